@@ -1,0 +1,108 @@
+# Shared build helpers: warnings, sanitizers, tests with their area label, fuzzers.
+
+set(RAVELMOOR_LABELS framework render data battle maps screens audio codecs music social dashboard)
+
+# Sanitizers apply to everything we compile, so add them globally.
+if(RAVELMOOR_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(RAVELMOOR_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT RAVELMOOR_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "RAVELMOOR_SANITIZER must be empty, 'address' or 'thread'")
+endif()
+
+# Warnings for our own targets (never for third-party code).
+function(ravelmoor_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+  if(RAVELMOOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# ravelmoor_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir...])
+# A static library of our own code; its folder is its public include root.
+function(ravelmoor_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  if(A_INCLUDE)
+    target_include_directories(${name} PUBLIC ${A_INCLUDE})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  ravelmoor_warnings(${name})
+endfunction()
+
+function(_ravelmoor_check_label label)
+  if(NOT label IN_LIST RAVELMOOR_LABELS)
+    message(FATAL_ERROR "Unknown test label '${label}'; use one of: ${RAVELMOOR_LABELS}")
+  endif()
+endfunction()
+
+# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...])
+# One GoogleTest binary; every case is registered with CTest under the one area label.
+function(ravelmoor_test name)
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  _ravelmoor_check_label("${A_LABEL}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    RAVELMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    RAVELMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    RAVELMOOR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  ravelmoor_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}")
+endfunction()
+
+# ravelmoor_script_test(NAME LABEL label COMMAND ...)
+# A test driven by a script or a tool rather than GoogleTest.
+function(ravelmoor_script_test name)
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
+  _ravelmoor_check_label("${A_LABEL}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${A_COMMAND} WORKING_DIRECTORY ${A_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}")
+endfunction()
+
+# ravelmoor_fuzzer(NAME LABEL label SOURCES ... [LIBS ...] [CORPUS dir])
+# The sources define LLVMFuzzerTestOneInput. With RAVELMOOR_FUZZ (clang) this is a real
+# libFuzzer target; otherwise it links a small driver that replays the corpus and a fixed
+# number of seeded random and mutated inputs, and runs as an ordinary test.
+function(ravelmoor_fuzzer name)
+  cmake_parse_arguments(A "" "LABEL;CORPUS;ITERATIONS" "SOURCES;LIBS" ${ARGN})
+  _ravelmoor_check_label("${A_LABEL}")
+  if(NOT A_ITERATIONS)
+    set(A_ITERATIONS 20000)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  ravelmoor_warnings(${name})
+  if(RAVELMOOR_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    set(corpus "")
+    if(A_CORPUS)
+      set(corpus ${A_CORPUS})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --iterations ${A_ITERATIONS} ${corpus})
+    set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,26 @@
+// The machine's clocks.
+#include "Clock.h"
+
+#include <ctime>
+
+namespace platform {
+
+namespace {
+int64_t readClock(clockid_t id)
+{
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+} // namespace
+
+int64_t SystemClock::monotonicMicros() const { return readClock(CLOCK_MONOTONIC); }
+int64_t SystemClock::wallMicros() const { return readClock(CLOCK_REALTIME); }
+
+SystemClock& SystemClock::instance()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+} // namespace platform
