@@ -1,0 +1,137 @@
+// The fixed-point resampling kernels: exact copies at speed 1, interpolation, formats, layouts.
+#include "DSPResamplerKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace ZVON;
+
+// Sixteen frames of three channels in every format, holding the same values k / 8.
+struct Data {
+    std::vector<int8_t> p8;
+    std::vector<int16_t> p16;
+    std::vector<uint8_t> p24;
+    std::vector<int32_t> p32;
+    std::vector<float> pf;
+    std::vector<float> expected; // the value every format decodes to
+
+    explicit Data(int samples)
+    {
+        for (int i = 0; i < samples; ++i) {
+            const int k = (i * 5) % 15 - 7; // -7..7
+            p8.push_back(int8_t(k * 16));
+            p16.push_back(int16_t(k * 4096));
+            const int32_t v24 = k * 1048576;
+            p24.push_back(uint8_t(v24));
+            p24.push_back(uint8_t(v24 >> 8));
+            p24.push_back(uint8_t(v24 >> 16));
+            p32.push_back(int32_t(k) * 268435456);
+            pf.push_back(float(k) / 8.0f);
+            expected.push_back(float(k) / 8.0f);
+        }
+    }
+    const void* of(int format) const
+    {
+        switch (format) {
+        case 1: return p8.data();
+        case 2: return p16.data();
+        case 3: return p24.data();
+        case 4: return p32.data();
+        default: return pf.data();
+        }
+    }
+};
+
+using KernelFn = void (*)(float*, int, const void*, int, ZVON_FIXED64*, ZVON_FIXED64, int);
+
+TEST(ResamplerKernels, SpeedOneReproducesEveryFormatAndLayoutExactly)
+{
+    const Data data(3 * 17);
+    for (KernelFn kernel : {&ZVON_Resampler_NoInterp, &ZVON_Resampler_Linear}) {
+        for (int format = 1; format <= 5; ++format) {
+            for (int channels : {1, 2, 3}) {
+                const int frames = 16; // the data holds 17 frames: one frame of lookahead
+                std::vector<float> out(size_t(frames * channels), -9.0f);
+                ZVON_FIXED64 pos = 0;
+                kernel(out.data(), frames, data.of(format), format, &pos, ZVON_FIXED_ONE, channels);
+                EXPECT_EQ(pos, ZVON_FIXED64(frames) << 32);
+                for (int i = 0; i < frames * channels; ++i)
+                    ASSERT_EQ(out[size_t(i)], data.expected[size_t(i)])
+                        << "format " << format << " channels " << channels << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST(ResamplerKernels, LinearBlendsNeighboursByTheFraction)
+{
+    const float mono[4] = {0.0f, 1.0f, -1.0f, 0.5f};
+    float out[6];
+    ZVON_FIXED64 pos = 0;
+    // Speed 0.5: 0, 0.5 of the way, 1, ...
+    ZVON_Resampler_Linear(out, 6, mono, 5, &pos, ZVON_FIXED_ONE / 2, 1);
+    const float want[6] = {0.0f, 0.5f, 1.0f, 0.0f, -1.0f, -0.25f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(out[i], want[i]) << i;
+    EXPECT_EQ(pos, 3 * ZVON_FIXED_ONE);
+
+    // A quarter of the way, per channel of a stereo pair.
+    const int16_t stereo[4] = {0, 16384, 16384, -16384};
+    float st[2];
+    pos = ZVON_FIXED_ONE / 4;
+    ZVON_Resampler_Linear(st, 1, stereo, 2, &pos, ZVON_FIXED_ONE, 2);
+    EXPECT_FLOAT_EQ(st[0], 0.125f);
+    EXPECT_FLOAT_EQ(st[1], 0.25f);
+}
+
+TEST(ResamplerKernels, NoInterpHoldsTheFrameUnderThePosition)
+{
+    const float mono[3] = {0.1f, 0.2f, 0.3f};
+    float out[6];
+    ZVON_FIXED64 pos = 0;
+    ZVON_Resampler_NoInterp(out, 6, mono, 5, &pos, ZVON_FIXED_ONE / 2, 1);
+    const float want[6] = {0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out[i], want[i]) << i;
+}
+
+TEST(ResamplerKernels, FractionCarriesIntoTheFrameWord)
+{
+    const float mono[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    float out[3];
+    ZVON_FIXED64 pos = 0xFFFFFFFFull; // frame 0, fraction just below one
+    ZVON_Resampler_NoInterp(out, 3, mono, 5, &pos, 1, 1);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 1.0f); // the carry moved to frame 1
+    EXPECT_EQ(pos, ZVON_FIXED_ONE + 2);
+}
+
+TEST(ResamplerKernels, NegatedSpeedReadsBackwards)
+{
+    const int16_t mono[4] = {0, 8192, 16384, 24576};
+    float out[4];
+    ZVON_FIXED64 pos = 3 * ZVON_FIXED_ONE;
+    ZVON_Resampler_NoInterp(out, 4, mono, 2, &pos, ZVON_FIXED64(0) - ZVON_FIXED_ONE, 1);
+    EXPECT_EQ(out[0], 0.75f);
+    EXPECT_EQ(out[3], 0.0f);
+    EXPECT_EQ(pos, ZVON_FIXED64(0) - ZVON_FIXED_ONE); // one frame before the start, wrapped
+}
+
+TEST(ResamplerKernels, UnknownFormatWritesNothingAndKeepsThePosition)
+{
+    const int16_t mono[4] = {1, 2, 3, 4};
+    for (int format : {0, 6, 7, 10}) {
+        float out[2] = {-3.0f, -3.0f};
+        ZVON_FIXED64 pos = ZVON_FIXED_ONE;
+        ZVON_Resampler_Linear(out, 2, mono, format, &pos, ZVON_FIXED_ONE, 1);
+        EXPECT_EQ(out[0], -3.0f) << format;
+        EXPECT_EQ(pos, ZVON_FIXED_ONE) << format;
+    }
+}
+
+} // namespace

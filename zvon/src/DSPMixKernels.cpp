@@ -1,0 +1,89 @@
+// Mixing kernels: four frames per step with SSE where the processor has it, plain loops otherwise.
+#include "DSPMixKernels.h"
+
+#include <cstdint>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#define ZVON_MIX_SSE 1
+#endif
+
+namespace ZVON {
+
+void ZVON_DSP_Connection_MixMonoToStereo_Plain(const float* src, float* dest, int frames, float left, float right)
+{
+    for (int i = 0; i < frames; ++i) {
+        dest[2 * i] += left * src[i];
+        dest[2 * i + 1] += right * src[i];
+    }
+}
+
+void ZVON_DSP_Connection_MixStereoToStereo_Plain(const float* src, float* dest, int frames, float left, float right)
+{
+    for (int i = 0; i < frames; ++i) {
+        dest[2 * i] += left * src[2 * i];
+        dest[2 * i + 1] += right * src[2 * i + 1];
+    }
+}
+
+#if ZVON_MIX_SSE
+
+// Multiplies and adds are separate instructions (no fused multiply-add), so each lane computes
+// exactly dest + level * src as the plain loop does.
+void ZVON_DSP_Connection_MixMonoToStereo_SIMD(const float* src, float* dest, int frames, float left, float right)
+{
+    const __m128 levels = _mm_setr_ps(left, right, left, right);
+    const bool aligned = (reinterpret_cast<uintptr_t>(dest) & 15u) == 0;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 in = _mm_loadu_ps(src + i);                           // s0 s1 s2 s3
+        const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(in, in), levels);    // s0 s0 s1 s1
+        const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(in, in), levels);    // s2 s2 s3 s3
+        float* d = dest + 2 * i;
+        if (aligned) {
+            _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), lo));
+            _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), hi));
+        } else {
+            _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), lo));
+            _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), hi));
+        }
+    }
+    ZVON_DSP_Connection_MixMonoToStereo_Plain(src + i, dest + 2 * i, frames - i, left, right);
+}
+
+void ZVON_DSP_Connection_MixStereoToStereo_SIMD(const float* src, float* dest, int frames, float left, float right)
+{
+    const __m128 levels = _mm_setr_ps(left, right, left, right);
+    const bool aligned = (reinterpret_cast<uintptr_t>(dest) & 15u) == 0;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const float* s = src + 2 * i;
+        float* d = dest + 2 * i;
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(s), levels);
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + 4), levels);
+        if (aligned) {
+            _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), a));
+            _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), b));
+        } else {
+            _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), a));
+            _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), b));
+        }
+    }
+    ZVON_DSP_Connection_MixStereoToStereo_Plain(src + 2 * i, dest + 2 * i, frames - i, left, right);
+}
+
+#else
+
+void ZVON_DSP_Connection_MixMonoToStereo_SIMD(const float* src, float* dest, int frames, float left, float right)
+{
+    ZVON_DSP_Connection_MixMonoToStereo_Plain(src, dest, frames, left, right);
+}
+
+void ZVON_DSP_Connection_MixStereoToStereo_SIMD(const float* src, float* dest, int frames, float left, float right)
+{
+    ZVON_DSP_Connection_MixStereoToStereo_Plain(src, dest, frames, left, right);
+}
+
+#endif
+
+} // namespace ZVON

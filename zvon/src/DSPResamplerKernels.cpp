@@ -1,0 +1,119 @@
+// Resampling kernels specialised per sample format and for mono and stereo data.
+#include "DSPResamplerKernels.h"
+
+namespace ZVON {
+namespace {
+
+// Reads sample i of a block as a float already scaled to -1..1.
+struct ReadPCM8 {
+    static float at(const void* d, uint64_t i) { return float(static_cast<const int8_t*>(d)[i]) * (1.0f / 128.0f); }
+};
+struct ReadPCM16 {
+    static float at(const void* d, uint64_t i) { return float(static_cast<const int16_t*>(d)[i]) * (1.0f / 32768.0f); }
+};
+struct ReadPCM24 {
+    // Three bytes little-endian, sign-extended.
+    static float at(const void* d, uint64_t i)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(d) + i * 3;
+        int32_t v = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16));
+        v = (v ^ 0x800000) - 0x800000;
+        return float(v) * (1.0f / 8388608.0f);
+    }
+};
+struct ReadPCM32 {
+    static float at(const void* d, uint64_t i) { return float(static_cast<const int32_t*>(d)[i]) * (1.0f / 2147483648.0f); }
+};
+struct ReadFloat {
+    static float at(const void* d, uint64_t i) { return static_cast<const float*>(d)[i]; }
+};
+
+// Channels is 1 or 2 for the unrolled layouts, 0 for any other count given at run time.
+template <typename Read, int Channels>
+void noInterp(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels)
+{
+    const int ch = Channels ? Channels : channels;
+    ZVON_FIXED64 pos = *position;
+    for (int i = 0; i < frames; ++i) {
+        const uint64_t base = uint64_t(ZVON_FixedFrame(pos)) * uint64_t(ch);
+        for (int c = 0; c < ch; ++c)
+            out[c] = Read::at(data, base + uint64_t(c));
+        out += ch;
+        pos += speed;
+    }
+    *position = pos;
+}
+
+template <typename Read, int Channels>
+void linear(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels)
+{
+    const int ch = Channels ? Channels : channels;
+    ZVON_FIXED64 pos = *position;
+    for (int i = 0; i < frames; ++i) {
+        const uint64_t base = uint64_t(ZVON_FixedFrame(pos)) * uint64_t(ch);
+        const float f = float(ZVON_FixedFraction(pos)) * (1.0f / 4294967296.0f);
+        const float g = 1.0f - f;
+        for (int c = 0; c < ch; ++c) {
+            const float a = Read::at(data, base + uint64_t(c));
+            const float b = Read::at(data, base + uint64_t(ch) + uint64_t(c));
+            out[c] = b * f + a * g;
+        }
+        out += ch;
+        pos += speed;
+    }
+    *position = pos;
+}
+
+using Kernel = void (*)(float*, int, const void*, ZVON_FIXED64*, ZVON_FIXED64, int);
+
+template <typename Read>
+Kernel pickNoInterp(int channels)
+{
+    return channels == 1 ? &noInterp<Read, 1> : channels == 2 ? &noInterp<Read, 2> : &noInterp<Read, 0>;
+}
+
+template <typename Read>
+Kernel pickLinear(int channels)
+{
+    return channels == 1 ? &linear<Read, 1> : channels == 2 ? &linear<Read, 2> : &linear<Read, 0>;
+}
+
+template <Kernel (*Pick8)(int), Kernel (*Pick16)(int), Kernel (*Pick24)(int), Kernel (*Pick32)(int),
+          Kernel (*PickF)(int)>
+Kernel pick(int format, int channels)
+{
+    switch (format) {
+    case 1: return Pick8(channels);
+    case 2: return Pick16(channels);
+    case 3: return Pick24(channels);
+    case 4: return Pick32(channels);
+    case 5: return PickF(channels);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void ZVON_Resampler_NoInterp(float* out, int frames, const void* data, int format,
+                             ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels)
+{
+    if (frames <= 0 || channels <= 0)
+        return;
+    Kernel k = pick<pickNoInterp<ReadPCM8>, pickNoInterp<ReadPCM16>, pickNoInterp<ReadPCM24>,
+                    pickNoInterp<ReadPCM32>, pickNoInterp<ReadFloat>>(format, channels);
+    if (k)
+        k(out, frames, data, position, speed, channels);
+}
+
+void ZVON_Resampler_Linear(float* out, int frames, const void* data, int format,
+                           ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels)
+{
+    if (frames <= 0 || channels <= 0)
+        return;
+    Kernel k = pick<pickLinear<ReadPCM8>, pickLinear<ReadPCM16>, pickLinear<ReadPCM24>,
+                    pickLinear<ReadPCM32>, pickLinear<ReadFloat>>(format, channels);
+    if (k)
+        k(out, frames, data, position, speed, channels);
+}
+
+} // namespace ZVON

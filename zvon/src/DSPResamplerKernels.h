@@ -1,0 +1,26 @@
+// Sample-rate conversion kernels: read PCM data at a 32.32 fixed-point position and speed.
+#pragma once
+
+#include <cstdint>
+
+namespace ZVON {
+
+// Positions and speeds are unsigned 32.32 fixed point: the high word is a frame index into the
+// data, the low word the fraction of a frame. A speed of 1 << 32 plays at the data's own rate;
+// a backwards speed is the two's complement of the forwards one.
+using ZVON_FIXED64 = uint64_t;
+constexpr ZVON_FIXED64 ZVON_FIXED_ONE = uint64_t(1) << 32;
+
+inline uint32_t ZVON_FixedFrame(ZVON_FIXED64 position) { return uint32_t(position >> 32); }
+inline uint32_t ZVON_FixedFraction(ZVON_FIXED64 position) { return uint32_t(position); }
+
+// Both kernels write frames x channels interleaved floats to out, reading data (of the given
+// sample format: 1 PCM8, 2 PCM16, 3 PCM24, 4 PCM32, 5 float) at the position's frame, and advance
+// *position by speed after each output frame. Other formats write nothing and leave the position.
+// The linear kernel reads one frame ahead of the position; the caller keeps that frame readable.
+void ZVON_Resampler_NoInterp(float* out, int frames, const void* data, int format,
+                             ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels);
+void ZVON_Resampler_Linear(float* out, int frames, const void* data, int format,
+                           ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels);
+
+} // namespace ZVON
