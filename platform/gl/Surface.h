@@ -1,0 +1,61 @@
+// The drawing surface the game's OpenGL ES 1.1 context draws into: a headless pbuffer for
+// tests and runs without a display, or a window for play. Both hold a portrait framebuffer
+// (320 x 480 for the game); a window shows it turned to landscape.
+#pragma once
+
+#include "gl/Picture.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::gl {
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // Makes this surface's context current on the calling thread. False when the platform
+    // refuses (logged once).
+    virtual bool makeCurrent() = 0;
+    // Shows the finished frame: a window presents it, a headless surface finishes drawing.
+    virtual bool present() = 0;
+    // Framebuffer size in pixels as the game draws it (portrait).
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Binds the framebuffer the game draws into (the window's off-screen one), for callers
+    // that bound another.
+    virtual void bindFramebuffer() = 0;
+
+    // Reads the game's framebuffer back, portrait, rows top to bottom. The context must be
+    // current.
+    Picture readFramebuffer();
+    // The same, turned into the landscape screen a person sees.
+    Picture readScreen() { return rotateToLandscape(readFramebuffer()); }
+    // Writes readScreen() as a PNG file.
+    bool writeScreenshot(const std::string& path, std::string* pError = nullptr);
+
+protected:
+    Surface() = default;
+};
+
+// Colour depth of a surface's framebuffer.
+enum class ColourFormat {
+    Rgba8888, // exact colours; what tests read back
+    Rgb565,   // the handheld's own framebuffer format
+};
+
+// A surface with no display: an EGL pbuffer on the surfaceless platform (llvmpipe here).
+// Null, with the reason in pError, when EGL offers no such surface.
+std::unique_ptr<Surface> createHeadlessSurface(int nWidth, int nHeight,
+                                               ColourFormat format = ColourFormat::Rgba8888,
+                                               std::string* pError = nullptr);
+
+// A window of nWidth x nHeight landscape screen pixels, each shown as nScale x nScale
+// window pixels; the game draws into a portrait framebuffer of nHeight x nWidth, which each
+// present() turns and scales into the window. Null, with the reason, without a display.
+std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale, const char* pTitle,
+                                             std::string* pError = nullptr);
+
+} // namespace platform::gl

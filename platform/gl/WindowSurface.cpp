@@ -1,0 +1,243 @@
+// The window surface: an SDL2 window with an OpenGL ES 1.1 context. The game draws into an
+// off-screen portrait framebuffer; present() turns it into the landscape window, scaled by a
+// whole factor, and swaps.
+#include "gl/Surface.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace platform::gl {
+
+namespace {
+
+struct FramebufferCalls {
+    PFNGLGENFRAMEBUFFERSOESPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSOESPROC del = nullptr;
+    PFNGLBINDFRAMEBUFFEROESPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DOESPROC attachTexture = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC status = nullptr;
+
+    bool load()
+    {
+        gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenFramebuffersOES"));
+        del = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffersOES"));
+        bind = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
+        attachTexture = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(
+            SDL_GL_GetProcAddress("glFramebufferTexture2DOES"));
+        status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(
+            SDL_GL_GetProcAddress("glCheckFramebufferStatusOES"));
+        return gen && del && bind && attachTexture && status;
+    }
+};
+
+class WindowSurface final : public Surface {
+public:
+    WindowSurface(SDL_Window* pWindow, SDL_GLContext context, const FramebufferCalls& calls, int nWidth,
+                  int nHeight, int nScale)
+        : m_pWindow(pWindow), m_context(context), m_calls(calls), m_nWidth(nWidth), m_nHeight(nHeight),
+          m_nScale(nScale)
+    {
+    }
+
+    ~WindowSurface() override
+    {
+        if (m_nFramebuffer) {
+            SDL_GL_MakeCurrent(m_pWindow, m_context);
+            m_calls.del(1, &m_nFramebuffer);
+            glDeleteTextures(1, &m_nTexture);
+        }
+        SDL_GL_DeleteContext(m_context);
+        SDL_DestroyWindow(m_pWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // The portrait framebuffer the game draws into: a texture so present() can turn it.
+    bool createFramebuffer(std::string* pError)
+    {
+        glGenTextures(1, &m_nTexture);
+        glBindTexture(GL_TEXTURE_2D, m_nTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_nWidth, m_nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        m_calls.gen(1, &m_nFramebuffer);
+        m_calls.bind(GL_FRAMEBUFFER_OES, m_nFramebuffer);
+        m_calls.attachTexture(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_nTexture, 0);
+        if (m_calls.status(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
+            if (pError)
+                *pError = "the off-screen framebuffer is incomplete";
+            return false;
+        }
+        glViewport(0, 0, m_nWidth, m_nHeight);
+        return true;
+    }
+
+    bool makeCurrent() override
+    {
+        if (SDL_GL_MakeCurrent(m_pWindow, m_context) == 0)
+            return true;
+        std::fprintf(stderr, "Failed to set current context: %s\n", SDL_GetError());
+        return false;
+    }
+
+    bool present() override;
+
+    int width() const override { return m_nWidth; }
+    int height() const override { return m_nHeight; }
+    void bindFramebuffer() override { m_calls.bind(GL_FRAMEBUFFER_OES, m_nFramebuffer); }
+
+private:
+    SDL_Window* m_pWindow;   // owned
+    SDL_GLContext m_context; // owned
+    FramebufferCalls m_calls;
+    GLuint m_nFramebuffer = 0; // owned off-screen framebuffer
+    GLuint m_nTexture = 0;     // owned colour texture of m_nFramebuffer
+    int m_nWidth;              // portrait framebuffer width, pixels
+    int m_nHeight;             // portrait framebuffer height, pixels
+    int m_nScale;              // window pixels per screen pixel, 1 or more
+};
+
+bool WindowSurface::present()
+{
+    // Everything this touches of the game's OpenGL state is saved and put back, so the
+    // renderer's cached state (blending, texture environment, arrays) stays true.
+    GLint nViewport[4];
+    glGetIntegerv(GL_VIEWPORT, nViewport);
+    GLint nTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &nTexture);
+    GLint nEnvMode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &nEnvMode);
+    GLint nMatrixMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &nMatrixMode);
+    const GLboolean bBlend = glIsEnabled(GL_BLEND);
+    const GLboolean bTexture = glIsEnabled(GL_TEXTURE_2D);
+    const GLboolean bScissor = glIsEnabled(GL_SCISSOR_TEST);
+    const GLboolean bVertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    const GLboolean bTexCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    GLvoid* pVertices = nullptr;
+    GLvoid* pTexCoords = nullptr;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pVertices);
+    glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pTexCoords);
+    GLint nVertexSize = 0, nVertexType = 0, nVertexStride = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_SIZE, &nVertexSize);
+    glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &nVertexType);
+    glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &nVertexStride);
+    GLint nTexSize = 0, nTexType = 0, nTexStride = 0;
+    glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &nTexSize);
+    glGetIntegerv(GL_TEXTURE_COORD_ARRAY_TYPE, &nTexType);
+    glGetIntegerv(GL_TEXTURE_COORD_ARRAY_STRIDE, &nTexStride);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+
+    m_calls.bind(GL_FRAMEBUFFER_OES, 0);
+    int nWindowWidth = 0;
+    int nWindowHeight = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &nWindowWidth, &nWindowHeight);
+    // The landscape picture keeps its whole-factor scale, centred in whatever the window got.
+    const int nShownWidth = m_nHeight * m_nScale;
+    const int nShownHeight = m_nWidth * m_nScale;
+    glViewport((nWindowWidth - nShownWidth) / 2, (nWindowHeight - nShownHeight) / 2, nShownWidth, nShownHeight);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, m_nTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1, 1, 1, 1);
+    // Window corners (bottom-left, bottom-right, top-left, top-right) and the portrait
+    // framebuffer texels they show: the screen's top-left is the framebuffer's top-right.
+    static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static const GLfloat texels[] = {0, 1, 0, 0, 1, 1, 1, 0};
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, corners);
+    glTexCoordPointer(2, GL_FLOAT, 0, texels);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    SDL_GL_SwapWindow(m_pWindow);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(nMatrixMode));
+    glVertexPointer(nVertexSize, static_cast<GLenum>(nVertexType), nVertexStride, pVertices);
+    glTexCoordPointer(nTexSize, static_cast<GLenum>(nTexType), nTexStride, pTexCoords);
+    if (!bVertexArray)
+        glDisableClientState(GL_VERTEX_ARRAY);
+    if (!bTexCoordArray)
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glColor4f(colour[0], colour[1], colour[2], colour[3]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, nEnvMode);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(nTexture));
+    if (bBlend)
+        glEnable(GL_BLEND);
+    if (!bTexture)
+        glDisable(GL_TEXTURE_2D);
+    if (bScissor)
+        glEnable(GL_SCISSOR_TEST);
+    m_calls.bind(GL_FRAMEBUFFER_OES, m_nFramebuffer);
+    glViewport(nViewport[0], nViewport[1], nViewport[2], nViewport[3]);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale, const char* pTitle,
+                                             std::string* pError)
+{
+    auto fail = [pError](const std::string& reason) -> std::unique_ptr<Surface> {
+        if (pError)
+            *pError = reason;
+        return nullptr;
+    };
+    if (nWidth <= 0 || nHeight <= 0 || nScale <= 0)
+        return fail("window size and scale must be positive");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("SDL video: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* pWindow = SDL_CreateWindow(pTitle ? pTitle : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           nWidth * nScale, nHeight * nScale, SDL_WINDOW_OPENGL);
+    if (!pWindow) {
+        const std::string reason = std::string("SDL window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(reason);
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(pWindow);
+    if (!context) {
+        const std::string reason = std::string("OpenGL ES 1 context: ") + SDL_GetError();
+        SDL_DestroyWindow(pWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(reason);
+    }
+    SDL_GL_SetSwapInterval(1);
+    FramebufferCalls calls;
+    if (!calls.load()) {
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(pWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("OpenGL ES has no framebuffer objects");
+    }
+    // The framebuffer is portrait: the window's height across, its width down.
+    auto surface = std::make_unique<WindowSurface>(pWindow, context, calls, nHeight, nWidth, nScale);
+    if (!surface->createFramebuffer(pError))
+        return nullptr;
+    return surface;
+}
+
+} // namespace platform::gl

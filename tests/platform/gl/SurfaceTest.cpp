@@ -1,0 +1,176 @@
+// The drawing surfaces: a headless context draws and reads back, the landscape turn puts
+// every corner where a person sees it, screenshots are PNG files other tools can read.
+#include "gl/Surface.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace platform::gl {
+namespace {
+
+TEST(HeadlessSurface, ClearsAndReadsBackTheWholeFramebuffer)
+{
+    std::string error;
+    auto surface = createHeadlessSurface(320, 480, ColourFormat::Rgba8888, &error);
+    ASSERT_TRUE(surface) << error;
+    EXPECT_EQ(surface->width(), 320);
+    EXPECT_EQ(surface->height(), 480);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(surface->present());
+    const Picture picture = surface->readFramebuffer();
+    ASSERT_EQ(picture.nWidth, 320);
+    ASSERT_EQ(picture.nHeight, 480);
+    for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 479}, {319, 479}, {160, 240}}) {
+        const uint8_t* p = picture.at(x, y);
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[1], 255);
+        EXPECT_EQ(p[2], 0);
+    }
+}
+
+TEST(HeadlessSurface, ReadsTheTopRowFirst)
+{
+    auto surface = createHeadlessSurface(8, 4);
+    ASSERT_TRUE(surface);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Scissor the top row of the window (window y 3) and paint it white.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 3, 8, 1);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    const Picture picture = surface->readFramebuffer();
+    EXPECT_EQ(picture.at(0, 0)[0], 255);
+    EXPECT_EQ(picture.at(0, 3)[0], 0);
+}
+
+TEST(HeadlessSurface, RgB565SurfaceQuantisesColours)
+{
+    auto surface = createHeadlessSurface(4, 4, ColourFormat::Rgb565);
+    ASSERT_TRUE(surface);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Picture picture = surface->readFramebuffer();
+    // 5 bits of red cannot hold 127.5 exactly; 6 bits of green come closer.
+    EXPECT_NEAR(picture.at(1, 1)[0], 128, 5);
+    EXPECT_NEAR(picture.at(1, 1)[1], 128, 3);
+}
+
+TEST(HeadlessSurface, RefusesAnEmptySize)
+{
+    std::string error;
+    EXPECT_FALSE(createHeadlessSurface(0, 480, ColourFormat::Rgba8888, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+Picture numbered(int nWidth, int nHeight)
+{
+    Picture picture;
+    picture.nWidth = nWidth;
+    picture.nHeight = nHeight;
+    picture.pixels.resize(static_cast<size_t>(nWidth) * nHeight * 4);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            uint8_t* p = picture.at(x, y);
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    return picture;
+}
+
+TEST(Landscape, TurnPutsTheCornersWhereThePlayerSeesThem)
+{
+    // Portrait 3 x 5 (x, y in red, green); the landscape screen is 5 x 3.
+    const Picture screen = rotateToLandscape(numbered(3, 5));
+    ASSERT_EQ(screen.nWidth, 5);
+    ASSERT_EQ(screen.nHeight, 3);
+    struct Case {
+        int nScreenX, nScreenY, nPortraitX, nPortraitY;
+    };
+    // The screen's top-left is the framebuffer's top-right; its bottom-right the bottom-left.
+    for (const Case& c : {Case{0, 0, 2, 0}, Case{4, 0, 2, 4}, Case{0, 2, 0, 0}, Case{4, 2, 0, 4}, Case{1, 1, 1, 1}}) {
+        EXPECT_EQ(screen.at(c.nScreenX, c.nScreenY)[0], c.nPortraitX) << c.nScreenX << "," << c.nScreenY;
+        EXPECT_EQ(screen.at(c.nScreenX, c.nScreenY)[1], c.nPortraitY) << c.nScreenX << "," << c.nScreenY;
+    }
+}
+
+TEST(Landscape, TheGameProjectionLandsTheScreenOriginTopLeft)
+{
+    // The landscape projection of the game: a quarter turn about -z, then x 0..480, y 320..0.
+    auto surface = createHeadlessSurface(320, 480);
+    ASSERT_TRUE(surface);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glRotatef(90, 0, 0, -1);
+    glOrthof(0, 480, 320, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    // A red 10 x 5 block at the screen's top-left corner.
+    const GLfloat block[] = {0, 5, 10, 5, 0, 0, 10, 0};
+    glVertexPointer(2, GL_FLOAT, 0, block);
+    glColor4f(1, 0, 0, 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const Picture screen = surface->readScreen();
+    ASSERT_EQ(screen.nWidth, 480);
+    ASSERT_EQ(screen.nHeight, 320);
+    EXPECT_EQ(screen.at(0, 0)[0], 255);
+    EXPECT_EQ(screen.at(9, 4)[0], 255);
+    EXPECT_EQ(screen.at(10, 4)[0], 0);
+    EXPECT_EQ(screen.at(9, 5)[0], 0);
+    EXPECT_EQ(screen.at(479, 319)[0], 0);
+}
+
+TEST(Screenshot, WritesAPngThatImageMagickReadsBackExactly)
+{
+    const std::string path = std::string(RAVELMOOR_BINARY_DIR) + "/tests/surface-screenshot.png";
+    const Picture picture = numbered(6, 3);
+    ASSERT_TRUE(writePng(picture, path));
+    // ImageMagick is the oracle: it turns the file back into raw RGBA bytes.
+    const std::string raw = path + ".rgba";
+    const std::string command = "convert " + path + " -depth 8 rgba:" + raw;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(raw, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, picture.pixels);
+}
+
+TEST(Screenshot, FailsCleanlyForAnUnwritablePath)
+{
+    std::string error;
+    EXPECT_FALSE(writePng(numbered(2, 2), "/nonexistent-dir/x.png", &error));
+    EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+    Picture empty;
+    EXPECT_FALSE(writePng(empty, "/tmp/never.png", &error));
+}
+
+TEST(WindowSurface, DrawsPortraitAndPresentsLandscape)
+{
+    std::string error;
+    auto surface = createWindowSurface(480, 320, 1, "test", &error);
+    if (!surface)
+        GTEST_SKIP() << "no window here: " << error;
+    EXPECT_EQ(surface->width(), 320);
+    EXPECT_EQ(surface->height(), 480);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(surface->present());
+    // The game's framebuffer is untouched by presenting and still bound afterwards.
+    const Picture picture = surface->readFramebuffer();
+    EXPECT_EQ(picture.at(5, 5)[2], 255);
+}
+
+} // namespace
+} // namespace platform::gl
