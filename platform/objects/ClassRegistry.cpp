@@ -1,0 +1,49 @@
+// The class-name registry.
+#include "objects/ClassRegistry.h"
+
+#include "objects/Values.h"
+
+#include <cstdio>
+
+namespace platform {
+
+ClassRegistry& ClassRegistry::instance()
+{
+    // Never destroyed: records register from static initialisers and are read until exit.
+    static ClassRegistry* s_pInstance = new ClassRegistry();
+    return *s_pInstance;
+}
+
+bool ClassRegistry::add(const ClassInfo& cls)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool added = m_classes.emplace(cls.name(), &cls).second;
+    if (!added)
+        std::fprintf(stderr, "ClassRegistry: class '%s' registered twice; the first one stays\n", cls.name().c_str());
+    return added;
+}
+
+const ClassInfo* ClassRegistry::find(std::string_view name) const
+{
+    // The built-in classes are findable by name before anyone has touched them.
+    static std::once_flag s_builtins;
+    std::call_once(s_builtins, [] {
+        Object::staticClass();
+        String::staticClass();
+        Number::staticClass();
+        Data::staticClass();
+        Array::staticClass();
+        Dictionary::staticClass();
+    });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_classes.find(name);
+    return it != m_classes.end() ? it->second : nullptr;
+}
+
+Ref<Object> ClassRegistry::create(std::string_view name) const
+{
+    const ClassInfo* cls = find(name);
+    return cls != nullptr ? cls->create() : nullptr;
+}
+
+} // namespace platform
