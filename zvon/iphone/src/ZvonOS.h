@@ -1,0 +1,121 @@
+// The audio engine's only door to the operating system (POSIX): threads and their priorities,
+// recursive mutexes, semaphores, clocks, stdio files, TCP sockets and the system allocator.
+// Everything returns a ZVON_RESULT unless it says otherwise.
+#pragma once
+
+#include "ZvonResult.h"
+#include "ZvonTypes.h"
+
+#include <cstdint>
+
+namespace platform {
+class Clock;
+}
+
+struct ZVON_OS_CRITICALSECTION;  // a recursive mutex
+struct ZVON_OS_SEMAPHORE;        // an unnamed counting semaphore (nothing outlives the process)
+struct ZVON_OS_THREAD;           // a joinable platform thread
+
+// Thread priorities: -2..0 time-sharing, 1..3 first-in-first-out real time at 90, 94 and 99.
+// A real-time priority the system refuses is logged once per process and the thread runs with
+// the default policy.
+enum ZVON_THREAD_PRIORITY : int32_t {
+    ZVON_THREAD_PRIORITY_VERY_LOW = -2,
+    ZVON_THREAD_PRIORITY_LOW = -1,
+    ZVON_THREAD_PRIORITY_NORMAL = 0,
+    ZVON_THREAD_PRIORITY_HIGH = 1,
+    ZVON_THREAD_PRIORITY_VERY_HIGH = 2,
+    ZVON_THREAD_PRIORITY_CRITICAL = 3,
+};
+
+// A message for the platform log (stderr here), printf style.
+void ZVON_OS_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Threads. func runs on the new thread with param. The stack arguments are accepted for the
+// callers' sake; threads get the platform's default stack (far above the 16 KB loaders need).
+ZVON_RESULT ZVON_OS_Thread_Create(const char* name, void* (*func)(void*), void* param,
+                                  ZVON_THREAD_PRIORITY priority, void* stack, int stackSize,
+                                  ZVON_OS_THREAD** handle);
+// Waits for the thread to finish (a thread cannot wait for itself: it is detached instead) and
+// frees the handle. Null does nothing.
+ZVON_RESULT ZVON_OS_Thread_Destroy(ZVON_OS_THREAD* handle);
+// The calling thread's identifier: never 0, unique among running threads.
+ZVON_RESULT ZVON_OS_Thread_GetCurrentID(unsigned int* id);
+// The policy the thread actually runs with: its priority, or 0 when real time was refused.
+ZVON_RESULT ZVON_OS_Thread_GetPriority(ZVON_OS_THREAD* handle, ZVON_THREAD_PRIORITY* priority);
+
+// Recursive mutexes. staticStorage selects the one statically initialised mutex that guards
+// the memory pool (it exists before any pool memory and is never destroyed).
+ZVON_RESULT ZVON_OS_CriticalSection_Create(ZVON_OS_CRITICALSECTION** crit, bool staticStorage = false);
+ZVON_RESULT ZVON_OS_CriticalSection_Free(ZVON_OS_CRITICALSECTION* crit);
+ZVON_RESULT ZVON_OS_CriticalSection_Enter(ZVON_OS_CRITICALSECTION* crit);
+ZVON_RESULT ZVON_OS_CriticalSection_Leave(ZVON_OS_CRITICALSECTION* crit);
+
+// Counting semaphores, created at count 0. wakeAll is accepted and ignored (one post).
+ZVON_RESULT ZVON_OS_Semaphore_Create(ZVON_OS_SEMAPHORE** sema);
+ZVON_RESULT ZVON_OS_Semaphore_Free(ZVON_OS_SEMAPHORE* sema);
+ZVON_RESULT ZVON_OS_Semaphore_Wait(ZVON_OS_SEMAPHORE* sema);
+ZVON_RESULT ZVON_OS_Semaphore_Signal(ZVON_OS_SEMAPHORE* sema, bool wakeAll = false);
+
+// Clocks: monotonic, counted from the first call to either, 64-bit so they never wrap.
+// GetNs keeps its historic name but counts microseconds.
+ZVON_RESULT ZVON_OS_Time_GetMs(uint64_t* ms);
+ZVON_RESULT ZVON_OS_Time_GetNs(uint64_t* us);
+ZVON_RESULT ZVON_OS_Time_Sleep(unsigned int ms);
+// Tests run the engine's clocks on a virtual clock; null restores the machine's. The start
+// point moves to the new clock's present.
+void ZVON_OS_Time_SetClock(const platform::Clock* clock);
+
+// Files through stdio. With wide set, name is a 16-bit (UTF-16) string converted to UTF-8.
+// length (optional) receives the file's size; files of 4 GiB or more are refused.
+ZVON_RESULT ZVON_OS_File_Open(const void* name, const char* mode, bool wide, unsigned int* length,
+                              void** handle);
+ZVON_RESULT ZVON_OS_File_Close(void* handle);
+// ZVON_ERR_FILE_END when the end was reached (even if bytes were read), ZVON_ERR_FILE_BAD on a
+// read error.
+ZVON_RESULT ZVON_OS_File_Read(void* handle, void* buffer, unsigned int bytes, unsigned int* read);
+ZVON_RESULT ZVON_OS_File_Seek(void* handle, unsigned int offset);
+ZVON_RESULT ZVON_OS_File_Cancel(void* handle);
+ZVON_RESULT ZVON_OS_File_DriveStatus();
+
+// The system allocator: the memory pool's default source.
+void* ZVON_OS_Memory_Alloc(unsigned int size, unsigned int type);
+void* ZVON_OS_Memory_Realloc(void* block, unsigned int size, unsigned int type);
+void ZVON_OS_Memory_Free(void* block, unsigned int type);
+
+// TCP over IPv4. A socket is a descriptor; ZVON_OS_INVALID_SOCKET is never a valid one.
+// Sends never raise SIGPIPE: a closed peer is an error result.
+using ZVON_OS_SOCKET = int;
+inline constexpr ZVON_OS_SOCKET ZVON_OS_INVALID_SOCKET = -1;
+
+extern int ZVON_Net_Timeout;                  // connect time-out, milliseconds
+extern char* ZVON_Net_ProxyHostname;          // borrowed; null: no proxy
+extern unsigned short ZVON_Net_ProxyPort;
+extern char* ZVON_Net_ProxyAuth;              // borrowed; sent after "Basic "
+
+ZVON_RESULT ZVON_OS_Net_Init();
+ZVON_RESULT ZVON_OS_Net_Shutdown();
+// Resolves host (dotted or a name) and connects within ZVON_Net_Timeout; the socket is left
+// blocking. ZVON_ERR_NET_UNKNOWN_HOST, ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
+ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock);
+// A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).
+ZVON_RESULT ZVON_OS_Net_Listen(unsigned short port, ZVON_OS_SOCKET* sock);
+ZVON_RESULT ZVON_OS_Net_GetPort(ZVON_OS_SOCKET sock, unsigned short* port);
+// Takes one waiting connection (made non-blocking); ZVON_ERR_NET_WOULD_BLOCK when none waits.
+ZVON_RESULT ZVON_OS_Net_Accept(ZVON_OS_SOCKET listener, ZVON_OS_SOCKET* sock);
+// Receives exactly `bytes`, adding to *read. ZVON_ERR_FILE_END when the peer closed first (the
+// bytes so far are counted), ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET.
+ZVON_RESULT ZVON_OS_Net_Read(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* read);
+// Reads one line: carriage returns are dropped, a line feed ends it, a full buffer ends it at
+// size - 1 characters; always terminated. ZVON_OK for a complete line (or a full buffer);
+// ZVON_ERR_FILE_END when the peer closed before a line feed (what arrived stays in the buffer);
+// ZVON_ERR_NET_SOCKET when a read fails; ZVON_ERR_NET_WOULD_BLOCK.
+ZVON_RESULT ZVON_OS_Net_ReadLine(ZVON_OS_SOCKET sock, char* buffer, unsigned int size);
+// Sends every byte, adding to *written.
+ZVON_RESULT ZVON_OS_Net_Write(ZVON_OS_SOCKET sock, const void* data, unsigned int bytes,
+                              unsigned int* written);
+ZVON_RESULT ZVON_OS_Net_Close(ZVON_OS_SOCKET sock);
+
+// The output this platform opens when the caller names none.
+ZVON_RESULT ZVON_OS_Output_GetDefault(ZVON_OUTPUTTYPE* type);
+ZVON_RESULT ZVON_OS_CheckDriverList(bool* changed);

@@ -1,0 +1,136 @@
+// Disk files of the audio engine through stdio, with 16-bit names converted to UTF-8.
+#include "ZvonOS.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// UTF-16 (host order, zero-terminated) to UTF-8; false when the text does not fit or a
+// surrogate is unpaired.
+bool utf16ToUtf8(const uint16_t* in, char* out, size_t outSize)
+{
+    size_t n = 0;
+    auto put = [&](unsigned char c) {
+        if (n + 1 >= outSize) {
+            return false;
+        }
+        out[n++] = static_cast<char>(c);
+        return true;
+    };
+    for (; *in; ++in) {
+        uint32_t cp = *in;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = in[1];
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            ++in;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;
+        }
+        bool ok;
+        if (cp < 0x80) {
+            ok = put(static_cast<unsigned char>(cp));
+        } else if (cp < 0x800) {
+            ok = put(0xC0 | (cp >> 6)) && put(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            ok = put(0xE0 | (cp >> 12)) && put(0x80 | ((cp >> 6) & 0x3F)) && put(0x80 | (cp & 0x3F));
+        } else {
+            ok = put(0xF0 | (cp >> 18)) && put(0x80 | ((cp >> 12) & 0x3F)) &&
+                 put(0x80 | ((cp >> 6) & 0x3F)) && put(0x80 | (cp & 0x3F));
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    out[n] = '\0';
+    return true;
+}
+
+} // namespace
+
+ZVON_RESULT ZVON_OS_File_Open(const void* name, const char* mode, bool wide, unsigned int* length,
+                              void** handle)
+{
+    if (!name || !mode || !handle) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    char converted[512];
+    const char* path = static_cast<const char*>(name);
+    if (wide) {
+        if (!utf16ToUtf8(static_cast<const uint16_t*>(name), converted, sizeof converted)) {
+            ZVON_OS_Log("zvon: a 16-bit file name is malformed or longer than %zu bytes",
+                        sizeof converted - 1);
+            return ZVON_ERR_FILE_NOT_FOUND;
+        }
+        path = converted;
+    }
+    FILE* file = std::fopen(path, mode);
+    if (!file) {
+        return ZVON_ERR_FILE_NOT_FOUND;
+    }
+    if (length) {
+        off_t size = -1;
+        if (fseeko(file, 0, SEEK_END) == 0) {
+            size = ftello(file);
+        }
+        if (size < 0 || size > static_cast<off_t>(UINT32_MAX) || fseeko(file, 0, SEEK_SET) != 0) {
+            ZVON_OS_Log("zvon: cannot take the size of \"%s\" (4 GiB or more, or not seekable)", path);
+            std::fclose(file);
+            return ZVON_ERR_FILE_NOT_FOUND;
+        }
+        *length = static_cast<unsigned int>(size);
+    }
+    *handle = file;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_File_Close(void* handle)
+{
+    if (handle) {
+        std::fclose(static_cast<FILE*>(handle));
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_File_Read(void* handle, void* buffer, unsigned int bytes, unsigned int* read)
+{
+    if (!handle || (!buffer && bytes > 0)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    auto* file = static_cast<FILE*>(handle);
+    size_t got = bytes ? std::fread(buffer, 1, bytes, file) : 0;
+    if (read) {
+        *read = static_cast<unsigned int>(got);
+    }
+    if (std::ferror(file)) {
+        std::clearerr(file);
+        return ZVON_ERR_FILE_BAD;
+    }
+    if (got < bytes || std::feof(file)) {
+        return ZVON_ERR_FILE_END;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_File_Seek(void* handle, unsigned int offset)
+{
+    if (!handle) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    return fseeko(static_cast<FILE*>(handle), static_cast<off_t>(offset), SEEK_SET) == 0
+        ? ZVON_OK
+        : ZVON_ERR_FILE_BAD;
+}
+
+ZVON_RESULT ZVON_OS_File_Cancel(void* /*handle*/)
+{
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_File_DriveStatus()
+{
+    return ZVON_OK;
+}

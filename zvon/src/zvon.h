@@ -1,0 +1,274 @@
+// The audio engine's public interface: the System, Sound, Channel, ChannelGroup and DSP handles
+// and the library entry points. Every call returns a ZVON_RESULT, ZVON_OK (0) on success.
+//
+// Handles are plain addresses the engine checks on every call: a System is accepted only while
+// it is in the library's list of systems; a Channel is no object but a 32-bit reference (system
+// index, channel index, reuse stamp), so a stale channel answers an error instead of touching a
+// reused voice; a Sound and a ChannelGroup point at the engine's own objects. Objects are freed
+// through their own release().
+#pragma once
+
+#include "ZvonResult.h"
+#include "ZvonTypes.h"
+
+#include <cstdint>
+
+// Caller memory callbacks for ZVON_Memory_Initialize. Sizes in bytes; type is the allocation's
+// type bits masked by the initialiser's type mask.
+using ZVON_MEMORY_ALLOCCALLBACK = void* (*)(unsigned int size, unsigned int type);
+using ZVON_MEMORY_REALLOCCALLBACK = void* (*)(void* block, unsigned int size, unsigned int type);
+using ZVON_MEMORY_FREECALLBACK = void (*)(void* block, unsigned int type);
+
+// The engine's version number; callers may require at least this.
+inline constexpr unsigned int ZVON_VERSION = 0x42410;
+
+// Creates one system object (not yet initialised). ZVON_ERR_INVALID_PARAM for a null out.
+ZVON_RESULT ZVON_System_Create(ZVON::System** system);
+
+// Chooses where the engine takes its memory: a fixed region (pool + length, a multiple of 256
+// and at least 256 bytes, no callbacks), three callbacks (no region), or neither (the system
+// allocator). ZVON_ERR_ALREADY_INITIALISED while any system exists; ZVON_ERR_INVALID_PARAM for
+// inconsistent arguments.
+ZVON_RESULT ZVON_Memory_Initialize(void* pool, int length, ZVON_MEMORY_ALLOCCALLBACK alloc,
+                                   ZVON_MEMORY_REALLOCCALLBACK realloc, ZVON_MEMORY_FREECALLBACK free,
+                                   unsigned int typeMask);
+
+// Bytes the engine has allocated now and at most so far (either pointer may be null).
+ZVON_RESULT ZVON_Memory_GetStats(int64_t* currentBytes, int64_t* peakBytes);
+
+// The callback the engine calls on allocation failures, device changes and new threads.
+ZVON_RESULT ZVON_Global_SetCallback(ZVON_SYSTEM_CALLBACK callback);
+
+namespace ZVON {
+
+class System {
+public:
+    ZVON_RESULT release();
+    ZVON_RESULT init(int maxChannels, ZVON_INITFLAGS flags, void* extraDriverData);
+    ZVON_RESULT close();
+    ZVON_RESULT update();
+    ZVON_RESULT getVersion(unsigned int* version);
+
+    ZVON_RESULT setOutput(ZVON_OUTPUTTYPE output);
+    ZVON_RESULT getOutput(ZVON_OUTPUTTYPE* output);
+    ZVON_RESULT setSoftwareFormat(int sampleRate, ZVON_SOUND_FORMAT format, int numOutputChannels,
+                                  int maxInputChannels, int resampleMethod);
+    ZVON_RESULT getSoftwareFormat(int* sampleRate, ZVON_SOUND_FORMAT* format, int* numOutputChannels,
+                                  int* maxInputChannels, int* resampleMethod, int* bits);
+    ZVON_RESULT setSoftwareChannels(int numSoftwareChannels);
+    ZVON_RESULT setDSPBufferSize(unsigned int bufferLength, int numBuffers);
+    ZVON_RESULT getDSPBufferSize(unsigned int* bufferLength, int* numBuffers);
+    ZVON_RESULT setSpeakerMode(ZVON_SPEAKERMODE mode);
+    ZVON_RESULT getSpeakerMode(ZVON_SPEAKERMODE* mode);
+    ZVON_RESULT setStreamBufferSize(unsigned int fileBufferSize, ZVON_TIMEUNIT unit);
+
+    // 3D: distance factor in units per metre, rolloff and Doppler scales.
+    ZVON_RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    ZVON_RESULT get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
+    ZVON_RESULT set3DNumListeners(int numListeners);
+    ZVON_RESULT get3DNumListeners(int* numListeners);
+    // Any vector may be null: that attribute stays as it is.
+    ZVON_RESULT set3DListenerAttributes(int listener, const ZVON_VECTOR* pos, const ZVON_VECTOR* vel,
+                                        const ZVON_VECTOR* forward, const ZVON_VECTOR* up);
+    ZVON_RESULT get3DListenerAttributes(int listener, ZVON_VECTOR* pos, ZVON_VECTOR* vel,
+                                        ZVON_VECTOR* forward, ZVON_VECTOR* up);
+
+    // nameOrData is a file name, or a memory block with ZVON_MODE_OPEN_MEMORY; exinfo may be null.
+    ZVON_RESULT createSound(const char* nameOrData, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo,
+                            Sound** sound);
+    ZVON_RESULT createStream(const char* nameOrData, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo,
+                             Sound** sound);
+    ZVON_RESULT createChannelGroup(const char* name, ChannelGroup** channelGroup);
+    ZVON_RESULT createDSPByType(int type, DSP** dsp);
+
+    // channelId: ZVON_CHANNEL_FREE, ZVON_CHANNEL_REUSE (the handle in *channel) or an index.
+    ZVON_RESULT playSound(ZVON_CHANNELINDEX channelId, Sound* sound, bool paused, Channel** channel);
+    ZVON_RESULT playDSP(ZVON_CHANNELINDEX channelId, DSP* dsp, bool paused, Channel** channel);
+    ZVON_RESULT getChannel(int channelId, Channel** channel);
+    ZVON_RESULT getMasterChannelGroup(ChannelGroup** channelGroup);
+    ZVON_RESULT getChannelsPlaying(int* channels);
+
+    ZVON_RESULT getDSPHead(DSP** dsp);
+    ZVON_RESULT addDSP(DSP* dsp);
+    ZVON_RESULT lockDSP();
+    ZVON_RESULT unlockDSP();
+    ZVON_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+
+    // CPU use in percent of real time; any pointer may be null.
+    ZVON_RESULT getCPUUsage(float* dsp, float* stream, float* update, float* total);
+
+    ZVON_RESULT setUserData(void* userData);
+    ZVON_RESULT getUserData(void** userData);
+
+protected:
+    System() = default;
+    ~System() = default;
+};
+
+class Sound {
+public:
+    // Frees the sound; every channel playing it stops first.
+    ZVON_RESULT release();
+    ZVON_RESULT getSystemObject(System** system);
+
+    ZVON_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2,
+                     unsigned int* len1, unsigned int* len2);
+    ZVON_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
+
+    // Frequency in Hz, volume 0..1, pan -1..1, priority 0 (most important)..256.
+    ZVON_RESULT setDefaults(float frequency, float volume, float pan, int priority);
+    ZVON_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    ZVON_RESULT setVariations(float frequencyVar, float volumeVar, float panVar);
+    ZVON_RESULT getVariations(float* frequencyVar, float* volumeVar, float* panVar);
+    ZVON_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
+    ZVON_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+
+    ZVON_RESULT getName(char* name, int nameLength);
+    ZVON_RESULT getLength(unsigned int* length, ZVON_TIMEUNIT unit);
+    ZVON_RESULT getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, int* channels, int* bits);
+    ZVON_RESULT getNumSubSounds(int* numSubSounds);
+    ZVON_RESULT getSubSound(int index, Sound** subsound);
+
+    ZVON_RESULT setMode(ZVON_MODE mode);
+    ZVON_RESULT getMode(ZVON_MODE* mode);
+    ZVON_RESULT setLoopCount(int loopCount);
+    ZVON_RESULT getLoopCount(int* loopCount);
+    ZVON_RESULT setLoopPoints(unsigned int loopStart, ZVON_TIMEUNIT startUnit, unsigned int loopEnd,
+                              ZVON_TIMEUNIT endUnit);
+    ZVON_RESULT getLoopPoints(unsigned int* loopStart, ZVON_TIMEUNIT startUnit, unsigned int* loopEnd,
+                              ZVON_TIMEUNIT endUnit);
+
+    ZVON_RESULT setSoundGroup(SoundGroup* soundGroup);
+    ZVON_RESULT getSoundGroup(SoundGroup** soundGroup);
+
+    ZVON_RESULT setUserData(void* userData);
+    ZVON_RESULT getUserData(void** userData);
+
+protected:
+    Sound() = default;
+    ~Sound() = default;
+};
+
+class Channel {
+public:
+    ZVON_RESULT getSystemObject(System** system);
+    ZVON_RESULT stop();
+    ZVON_RESULT setPaused(bool paused);
+    ZVON_RESULT getPaused(bool* paused);
+    // Volume 0..1; frequency in Hz (negative plays backwards); pan -1..1.
+    ZVON_RESULT setVolume(float volume);
+    ZVON_RESULT getVolume(float* volume);
+    ZVON_RESULT setFrequency(float frequency);
+    ZVON_RESULT getFrequency(float* frequency);
+    ZVON_RESULT setPan(float pan);
+    ZVON_RESULT getPan(float* pan);
+    ZVON_RESULT setMute(bool mute);
+    ZVON_RESULT getMute(bool* mute);
+    ZVON_RESULT setPriority(int priority);
+    ZVON_RESULT getPriority(int* priority);
+    ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit);
+    ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit);
+    ZVON_RESULT setLoopCount(int loopCount);
+    ZVON_RESULT getLoopCount(int* loopCount);
+    ZVON_RESULT setLoopPoints(unsigned int loopStart, ZVON_TIMEUNIT startUnit, unsigned int loopEnd,
+                              ZVON_TIMEUNIT endUnit);
+    ZVON_RESULT setMode(ZVON_MODE mode);
+    ZVON_RESULT getMode(ZVON_MODE* mode);
+
+    // On a stale handle: *playing = false and an error result.
+    ZVON_RESULT isPlaying(bool* playing);
+    ZVON_RESULT isVirtual(bool* isVirtual);
+
+    ZVON_RESULT set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR* vel);
+    ZVON_RESULT get3DAttributes(ZVON_VECTOR* pos, ZVON_VECTOR* vel);
+    ZVON_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
+    ZVON_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    ZVON_RESULT set3DCustomRolloff(ZVON_VECTOR* points, int numPoints);
+
+    ZVON_RESULT setChannelGroup(ChannelGroup* channelGroup);
+    ZVON_RESULT getChannelGroup(ChannelGroup** channelGroup);
+    ZVON_RESULT getCurrentSound(Sound** sound);
+    ZVON_RESULT getIndex(int* index);
+    ZVON_RESULT getDSPHead(DSP** dsp);
+    ZVON_RESULT addDSP(DSP* dsp);
+
+    ZVON_RESULT setUserData(void* userData);
+    ZVON_RESULT getUserData(void** userData);
+
+protected:
+    Channel() = default;
+    ~Channel() = default;
+};
+
+class ChannelGroup {
+public:
+    ZVON_RESULT release();
+    ZVON_RESULT getSystemObject(System** system);
+    ZVON_RESULT setVolume(float volume);
+    ZVON_RESULT getVolume(float* volume);
+    ZVON_RESULT setPitch(float pitch);
+    ZVON_RESULT getPitch(float* pitch);
+    ZVON_RESULT setPaused(bool paused);
+    ZVON_RESULT getPaused(bool* paused);
+    ZVON_RESULT setMute(bool mute);
+    ZVON_RESULT getMute(bool* mute);
+    ZVON_RESULT stop();
+    ZVON_RESULT addGroup(ChannelGroup* group);
+    ZVON_RESULT getNumGroups(int* numGroups);
+    ZVON_RESULT getGroup(int index, ChannelGroup** group);
+    ZVON_RESULT getParentGroup(ChannelGroup** group);
+    ZVON_RESULT getDSPHead(DSP** dsp);
+    ZVON_RESULT addDSP(DSP* dsp);
+    ZVON_RESULT getName(char* name, int nameLength);
+    ZVON_RESULT getNumChannels(int* numChannels);
+    ZVON_RESULT getChannel(int index, Channel** channel);
+    ZVON_RESULT setUserData(void* userData);
+    ZVON_RESULT getUserData(void** userData);
+
+protected:
+    ChannelGroup() = default;
+    ~ChannelGroup() = default;
+};
+
+class DSP {
+public:
+    ZVON_RESULT release();
+    ZVON_RESULT getSystemObject(System** system);
+
+    ZVON_RESULT addInput(DSP* target);
+    ZVON_RESULT disconnectFrom(DSP* target);
+    ZVON_RESULT disconnectAll(bool inputs, bool outputs);
+    ZVON_RESULT remove();
+    ZVON_RESULT getNumInputs(int* numInputs);
+    ZVON_RESULT getNumOutputs(int* numOutputs);
+    ZVON_RESULT getInput(int index, DSP** input);
+    ZVON_RESULT getOutput(int index, DSP** output);
+
+    ZVON_RESULT setActive(bool active);
+    ZVON_RESULT getActive(bool* active);
+    ZVON_RESULT setBypass(bool bypass);
+    ZVON_RESULT getBypass(bool* bypass);
+    ZVON_RESULT reset();
+
+    ZVON_RESULT setParameter(int index, float value);
+    // valueText receives at most valueTextLength characters (16 are enough).
+    ZVON_RESULT getParameter(int index, float* value, char* valueText, int valueTextLength);
+    ZVON_RESULT getNumParameters(int* numParameters);
+    ZVON_RESULT getParameterInfo(int index, char* name, char* label, char* description,
+                                 int descriptionLength, float* min, float* max);
+
+    // name receives up to 32 characters.
+    ZVON_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configWidth,
+                        int* configHeight);
+    ZVON_RESULT setDefaults(float frequency, float volume, float pan, int priority);
+    ZVON_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+
+    ZVON_RESULT setUserData(void* userData);
+    ZVON_RESULT getUserData(void** userData);
+
+protected:
+    DSP() = default;
+    ~DSP() = default;
+};
+
+} // namespace ZVON
