@@ -1,0 +1,4 @@
+// The shared null hash.
+#include "VRSdbmHashedString.h"
+
+const VRSdbmHashedString VRSdbmHashedString::sNullHash;

@@ -1,0 +1,15 @@
+// Percent-escaping of request parameter values.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class VRStringUtility {
+public:
+    // Every byte except ASCII letters, digits, '-' and '_' becomes '%' and two uppercase
+    // hexadecimal digits (so a non-ASCII character becomes one escape per UTF-8 byte).
+    static std::string convertToValidParameter(std::string_view value);
+    // Undoes every escape. Null when an escape is malformed or the result is not UTF-8.
+    static std::optional<std::string> convertFromValidParameter(std::string_view value);
+};
