@@ -10,6 +10,11 @@ constinit Global gGlobalStorage;
 
 Global* gGlobal = &gGlobalStorage;
 
+MemPool& memPool()
+{
+    return gGlobal->m_oMemPool;
+}
+
 ZVON_RESULT Global::callback(System* system, ZVON_CALLBACK_TYPE type, void* data1, void* data2) const
 {
     if (!m_pfnCallback) {

@@ -47,6 +47,5 @@ public:
 // Points to the one Global from program start.
 extern Global* gGlobal;
 
-inline MemPool& memPool() { return gGlobal->m_oMemPool; }
 
 } // namespace ZVON
