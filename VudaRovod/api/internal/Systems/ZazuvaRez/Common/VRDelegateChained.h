@@ -1,0 +1,28 @@
+// A delegate boxed as an object, so it can travel as another delegate's user parameter:
+// "call me, then call this".
+#pragma once
+
+#include "Common/VRDelegate.h"
+
+#include "objects/Ref.h"
+
+class VRDelegateChained : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    VRDelegateChained() = default;
+    explicit VRDelegateChained(const VRDelegate& chained) : m_chainedDelegate(chained) {}
+
+    static platform::Ref<VRDelegateChained> delegateWith(const VRDelegate& chained);
+
+    void invokeWith(platform::Object* argument) const { m_chainedDelegate.invoke(argument); }
+    void invoke() const { m_chainedDelegate.invoke(nullptr); }
+    void invokeWith(platform::Object* argument, double delaySeconds) const
+    {
+        m_chainedDelegate.invoke(argument, delaySeconds);
+    }
+
+    const VRDelegate& getChainedDelegate() const { return m_chainedDelegate; }
+
+private:
+    VRDelegate m_chainedDelegate;
+};
