@@ -1,0 +1,31 @@
+// The generic mixing unit: pulls and mixes its inputs, runs its read callback, keeps a history.
+#pragma once
+
+#include "DSPI.h"
+
+namespace ZVON {
+
+class DSPFilter : public DSPI {
+public:
+    DSPFilter() = default;
+    ~DSPFilter() override;
+
+    ZVON_RESULT execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
+                        ZVON_SPEAKERMODE speakermode, unsigned int tick) override;
+    using DSPI::execute;
+    ZVON_RESULT release(bool freeThis) override;
+    ZVON_RESULT stopBuffering() override;
+
+    // Keeps the last length frames of output in a ring for spectrum and wave-data queries.
+    ZVON_RESULT startBuffering(unsigned int length);
+    ZVON_RESULT getHistoryBuffer(float** buffer, unsigned int* position, unsigned int* length) const;
+
+protected:
+    float* m_pHistory = nullptr;          // owned (pool memory); length x channels floats
+    unsigned int m_nHistoryPosition = 0;  // frames
+    unsigned int m_nHistoryLength = 0;    // frames
+    int m_nHistoryChannels = 0;           // floats per history frame
+    int m_nBufferChannels = 0;            // channels of the data in the output buffer
+};
+
+} // namespace ZVON

@@ -1,0 +1,158 @@
+// The base of every unit of the software mixer's pull graph: inputs and outputs joined by
+// connections, tree levels that pick the shared mix buffers, and the queued graph edits.
+#pragma once
+
+#include "DSPDescription.h"
+#include "LinkedListNode.h"
+#include "ZvonTypes.h"
+
+#include <cstdint>
+
+namespace ZVON {
+
+class DSPConnectionI;
+class DSPGraph;
+
+class DSPI {
+public:
+    // Unit flags.
+    static constexpr uint32_t kFlagActive = 0x2;
+    static constexpr uint32_t kFlagBypass = 0x4;            // inputs still mixed, read callback skipped
+    static constexpr uint32_t kFlagFinished = 0x8;          // a voice unit played its data out
+    static constexpr uint32_t kFlagSilent = 0x10;           // no signal produced yet this tick
+    static constexpr uint32_t kFlagInserted = 0x20;         // placed between two units; remove splices it out
+    static constexpr uint32_t kFlagDisconnectPending = 0x100; // not executed until the queued edit is applied
+
+    static constexpr int kMaxTreeLevel = 127;
+
+    DSPI();
+    virtual ~DSPI();
+    DSPI(const DSPI&) = delete;
+    DSPI& operator=(const DSPI&) = delete;
+
+    // The graph the unit belongs to (borrowed); set once before alloc by whoever creates it.
+    void setGraph(DSPGraph* graph) { m_pGraph = graph; }
+    DSPGraph* getGraph() const { return m_pGraph; }
+
+    // Execute contract: in is lent by the caller for this unit's output (length x max(channels,
+    // unit channels) floats); *out receives the buffer holding the result; *length is clamped to
+    // the block length; *outchannels receives the result's channel count; tick numbers the block.
+    // A unit runs at most once per tick.
+    virtual ZVON_RESULT execute(void* in, void** out, unsigned int* length, int channels, int* outchannels,
+                                ZVON_SPEAKERMODE speakermode, unsigned int tick);
+    virtual ZVON_RESULT execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
+                                ZVON_SPEAKERMODE speakermode, unsigned int tick);
+    virtual ZVON_RESULT alloc(const ZVON_DSP_DESCRIPTION_EX* description);
+    virtual ZVON_RESULT setPosition(unsigned int position, bool recurse);
+    // Takes the unit out of the graph and runs the release callback; with freeThis the object
+    // (created with new) deletes itself.
+    virtual ZVON_RESULT release(bool freeThis);
+    virtual ZVON_RESULT addInput(DSPI* input, DSPConnectionI** connection);
+    virtual ZVON_RESULT remove();
+    virtual ZVON_RESULT reset();
+    virtual ZVON_RESULT setParameter(int index, float value);
+    virtual ZVON_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
+    virtual ZVON_RESULT getNumParameters(int* count);
+    virtual ZVON_RESULT getParameterInfo(int index, char* name, char* label, char* description, int descriptionlen,
+                                         float* min, float* max);
+    virtual ZVON_RESULT showConfigDialog(void* hwnd, bool show);
+    virtual ZVON_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
+    virtual ZVON_RESULT getType(int* type);
+    virtual ZVON_RESULT setDefaults(float frequency, float volume, float pan, int priority);
+    virtual ZVON_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    virtual ZVON_RESULT stopBuffering();
+    virtual ZVON_RESULT setTargetFrequency(int frequency);
+    virtual ZVON_RESULT getTargetFrequency(int* frequency);
+
+    // Queued edits: posted now, applied at the start of the next mix (or a query with flush).
+    ZVON_RESULT addInputQueued(DSPI* input, bool checkLoop, const DSPConnectionI* levelsFrom, DSPConnectionI** connection);
+    ZVON_RESULT disconnectFrom(DSPI* input, DSPConnectionI* connection = nullptr);
+    ZVON_RESULT disconnectAll(bool inputs, bool outputs);
+    ZVON_RESULT insertInputBetween(DSPI* unit, int index, DSPConnectionI** connection);
+
+    // Queries; with flush the queued edits are applied first.
+    ZVON_RESULT getNumInputs(int* count, bool flush);
+    ZVON_RESULT getNumOutputs(int* count, bool flush);
+    ZVON_RESULT getInput(int index, DSPI** unit, DSPConnectionI** connection, bool flush);
+    ZVON_RESULT getOutput(int index, DSPI** unit, DSPConnectionI** connection, bool flush);
+    // ZVON_OK when target is this unit or lies below it, else ZVON_ERR_INVALID_PARAM.
+    ZVON_RESULT doesUnitExist(const DSPI* target, bool flush);
+
+    // Immediate edits, for the graph's flush and for callers holding the locks (protect takes
+    // the connection lock, then the mix lock).
+    ZVON_RESULT addInputInternal(DSPI* input, bool checkLoop, DSPConnectionI* connection,
+                                 DSPConnectionI** connectionOut, bool protect);
+    ZVON_RESULT disconnectFromInternal(DSPI* target, DSPConnectionI* connection, bool protect);
+    ZVON_RESULT disconnectAllInternal(bool inputs, bool outputs, bool protect);
+    ZVON_RESULT removeInternal(bool protect);
+    ZVON_RESULT insertInputBetweenInternal(DSPI* unit, int index, DSPConnectionI* connection, bool protect);
+    ZVON_RESULT updateTreeLevel(int level);
+    // Marks this branch as executed for tick (units with several outputs are left alone).
+    void updateDSPTick(unsigned int tick);
+
+    ZVON_RESULT setUserData(void* data);
+    ZVON_RESULT getUserData(void** data);
+
+    uint32_t getFlags() const { return m_nFlags; }
+    void setFlags(uint32_t flags) { m_nFlags |= flags; }
+    void clearFlags(uint32_t flags) { m_nFlags &= ~flags; }
+    bool isActive() const { return (m_nFlags & kFlagActive) != 0; }
+    void setActive(bool active) { active ? setFlags(kFlagActive) : clearFlags(kFlagActive); }
+    bool isSilent() const { return (m_nFlags & kFlagSilent) != 0; }
+    int getTreeLevel() const { return m_nTreeLevel; }
+    unsigned int getLastTick() const { return m_nLastTick; }
+    void setLastTick(unsigned int tick) { m_nLastTick = tick; }
+    int getLastOutChannels() const { return m_nLastOutChannels; }
+    float* getOutputBuffer() const { return m_pOutputBuffer; }
+    bool hasPrivateBuffer() const { return m_pPrivateBuffer != nullptr; }
+    int getNumInputsUnlocked() const { return m_nNumInputs; }
+    int getNumOutputsUnlocked() const { return m_nNumOutputs; }
+    const ZVON_DSP_DESCRIPTION_EX& getDescription() const { return m_oDescription; }
+    ZVON_DSP_CATEGORY getCategory() const { return m_oDescription.category; }
+    // Microseconds spent in this unit alone during its last execute.
+    unsigned int getExclusiveTime() const { return m_nExclusiveTime; }
+
+protected:
+    ZVON_DSP_STATE* prepareState()
+    {
+        m_oState.instance = this;
+        return &m_oState;
+    }
+    // The connection of the index-th input (list order); null when there is none.
+    DSPConnectionI* inputConnection(int index) const;
+    DSPConnectionI* outputConnection(int index) const;
+    static DSPConnectionI* connectionOfInputNode(LinkedListNode* node);
+    static DSPConnectionI* connectionOfOutputNode(LinkedListNode* node);
+    // Points the output buffer at the private buffer or at this level's shared buffer.
+    void repointOutputBuffer();
+    ZVON_RESULT allocPrivateBuffer();
+    void freePrivateBuffer();
+    // Microsecond clock for the exclusive-time accounting.
+    static unsigned int timeMicros();
+
+    friend class DSPGraph;
+    friend class DSPConnectionI;
+
+    ZVON_DSP_STATE m_oState = {nullptr, nullptr, 0xFFFF};
+    LinkedListNode m_oInputHead;  // sentinel of the connections feeding this unit (their input nodes)
+    LinkedListNode m_oOutputHead; // sentinel of the connections this unit feeds (their output nodes)
+    int m_nNumInputs = 0;
+    int m_nNumOutputs = 0;
+    void* m_pPrivateBuffer = nullptr; // owned (pool memory); only while the unit has several outputs
+    int m_nTargetFrequency = 0;       // Hz
+    int16_t m_nTreeLevel = -1;        // 0 the root, -1 not under the root
+    int16_t m_nLastOutChannels = 0;
+    uint16_t m_nExclusiveTime = 0;    // microseconds, last execute
+    uint16_t m_nExclusiveTimeAcc = 0; // microseconds, running
+    ZVON_DSP_DESCRIPTION_EX m_oDescription = {};
+    float m_fDefaultVolume = 1.0f;    // 0..1
+    float m_fDefaultFrequency = 44100.0f; // Hz
+    float m_fDefaultPan = 0.0f;       // -1..1
+    int m_nDefaultPriority = 128;     // 0..256
+    float* m_pOutputBuffer = nullptr; // borrowed: the level's mix buffer, or the aligned private buffer
+    unsigned int m_nLastTick = 0;
+    uint32_t m_nFlags = 0;
+    DSPGraph* m_pGraph = nullptr;     // borrowed
+};
+
+} // namespace ZVON
