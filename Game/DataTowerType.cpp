@@ -163,7 +163,7 @@ void DataTowerType::loadTable(std::span<DataTowerType, TYPE_COUNT> types)
         type.m_HeadOffset.set(row.nHeadX, row.nHeadY);
         type.m_nGroup = row.nGroup;
         type.m_bHero = t < HERO_COUNT;
-        type.m_bWander = t == 1 || t == HERO_MAGE || (t >= ARCHER && t <= MAGE_MOON);
+        type.m_bWander = t == 1 || t == HERO_MAGE || (t >= ARCHER && t <= ELF);
         if (t >= ARCHER && t <= 13)
             type.m_nMinRadius = 120;
     }
