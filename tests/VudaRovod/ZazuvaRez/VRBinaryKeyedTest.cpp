@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -274,6 +277,40 @@ TEST(VRBinaryKeyedReaderTest, DecodesTheTypeWrittenWithTheStream)
     VRPointer<VRBinarySdbmKeyedReader> reader(new VRBinarySdbmKeyedReader);
     ASSERT_TRUE(reader->initialize(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
     EXPECT_EQ(reader->beginDecodeType(), &VRBinaryMemorySink::s_RTTI);
+}
+
+} // namespace
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fuzz seeds are written by hand; they must be streams the readers take, or the fuzzer
+// starts from nothing.
+TEST(VRBinaryKeyedReaderTest, FuzzSeedsAreValidStreams)
+{
+    const std::string dir = std::string(RAVELMOOR_TEST_DIR) + "/fuzz-corpus/binary-keyed/";
+    const std::string plain = readFile(dir + "string-keys.bin");
+    const std::string hashed = readFile(dir + "sdbm-keys.bin");
+    Profile expected = sampleProfile();
+    expected.m_friends = {"ann", "bo"};
+
+    VRPointer<VRBinaryKeyedReader> a(new VRBinaryKeyedReader);
+    ASSERT_TRUE(a->initialize(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()));
+    VRPointer<VRBinarySdbmKeyedReader> b(new VRBinarySdbmKeyedReader);
+    ASSERT_TRUE(b->initialize(reinterpret_cast<const uint8_t*>(hashed.data()), hashed.size()));
+    for (VRBinaryKeyedReader* reader : {a.get(), static_cast<VRBinaryKeyedReader*>(b.get())}) {
+        Profile read;
+        read.io(reader);
+        EXPECT_EQ(read.m_sName, expected.m_sName);
+        EXPECT_EQ(read.m_nScore, expected.m_nScore);
+        EXPECT_EQ(read.m_friends, expected.m_friends);
+        EXPECT_TRUE(reader->isValid());
+    }
 }
 
 } // namespace
