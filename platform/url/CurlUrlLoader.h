@@ -1,0 +1,54 @@
+// The real URL loader: libcurl's multi interface driven by one run loop's descriptor watches and timers.
+#pragma once
+
+#include "url/UrlLoader.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Connections started here run on the loader's run loop (borrowed): their sockets are watched
+// and their time-outs timed by it, on its clock. HTTPS verifies certificates against the system
+// store, plus the certificates added with addTrustedCertificates().
+class CurlUrlLoader final : public UrlLoader {
+public:
+    explicit CurlUrlLoader(RunLoop& loop);
+    ~CurlUrlLoader() override;  // cancels every running connection
+
+    std::unique_ptr<UrlConnection> start(const UrlRequest& request, UrlConnectionDelegate& delegate) override;
+    UrlResult sendSynchronous(const UrlRequest& request) override;
+
+    // Trusts the PEM certificates of that file besides the system store, for every later request
+    // of every loader (a test's own authority, say). An empty path trusts the system store alone.
+    static void addTrustedCertificates(const std::string& pemPath);
+
+    size_t runningCount() const;
+    RunLoop& loop() const { return *m_pLoop; }
+
+    struct Transfer;  // one connection's state, shared with its handle
+
+private:
+    class Connection;
+    friend class Connection;
+
+    void add(const std::shared_ptr<Transfer>& transfer);
+    void remove(Transfer& transfer);
+    void cancelTransfer(Transfer& transfer);
+    void socketAction(int fd, int events);
+    void dispatch();
+    void finishTransfer(const std::shared_ptr<Transfer>& transfer, int curlCode);
+    void armIdleTimer(const std::shared_ptr<Transfer>& transfer);
+    static int onSocket(void* easy, int fd, int what, void* loader, void* socketData);
+    static int onTimer(void* multi, long timeoutMs, void* loader);
+
+    RunLoop* m_pLoop;         // borrowed
+    void* m_pMulti;           // CURLM*, owned
+    RunLoop::TimerId m_nCurlTimer = 0;
+    std::map<int, RunLoop::WatchId> m_sockets;                   // curl's sockets and their watches
+    std::map<void*, std::shared_ptr<Transfer>> m_transfers;      // by CURL* easy handle
+    bool m_bDispatching = false;
+};
+
+} // namespace platform

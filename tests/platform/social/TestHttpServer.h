@@ -1,0 +1,44 @@
+// A tiny HTTP/1.1 server on 127.0.0.1 for URL loading tests: fixed routes, one thread per connection.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+// Routes: /status/N (status N, body "status N"), /redirect (302 to /status/200), /basic (401 with a
+// Basic challenge unless the credential is user:pass), /silent (reads the request, never answers),
+// /echo (method, body and the X-Test header back), /big (a 200000-byte body).
+// Every connection closes after one reply. Stop() (or the destructor) ends every thread.
+class TestHttpServer {
+public:
+    TestHttpServer();
+    ~TestHttpServer();
+
+    int port() const { return m_nPort; }
+    std::string url(const std::string& path) const;
+    // How many requests reached a path so far.
+    int hits(const std::string& path) const;
+    // The Authorization headers of the requests that reached a path, in order ("" when none).
+    std::vector<std::string> authorizations(const std::string& path) const;
+    void stop();
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    int m_nListenFd = -1;
+    int m_nPort = 0;
+    std::atomic<bool> m_bStopping{false};
+    std::thread m_acceptThread;
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_connections;
+    std::vector<int> m_openFds;
+    std::map<std::string, std::vector<std::string>> m_seen;  // path -> Authorization of each hit
+};
+
+} // namespace testing_support
