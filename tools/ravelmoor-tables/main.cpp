@@ -1,0 +1,52 @@
+// ravelmoor-tables: prints the built-in tables of the game as CSV so they can be checked by hand.
+//   ravelmoor-tables            every section
+//   ravelmoor-tables NAME...    the named sections
+//   ravelmoor-tables --list     the section names
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "TableSection.h"
+
+namespace {
+
+void printSection(const TableSection& section)
+{
+    std::printf("# %s\n", section.pName);
+    CsvWriter out(stdout);
+    section.pPrint(out);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<TableSection>& sections = tableSections();
+    std::sort(sections.begin(), sections.end(),
+              [](const TableSection& a, const TableSection& b) { return std::strcmp(a.pName, b.pName) < 0; });
+
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const TableSection& section : sections)
+            std::printf("%s\n", section.pName);
+        return 0;
+    }
+    if (argc == 1) {
+        for (const TableSection& section : sections)
+            printSection(section);
+        return 0;
+    }
+    for (int i = 1; i < argc; i++) {
+        auto it = std::find_if(sections.begin(), sections.end(),
+                               [&](const TableSection& s) { return std::strcmp(s.pName, argv[i]) == 0; });
+        if (it == sections.end()) {
+            std::fprintf(stderr, "ravelmoor-tables: no table named \"%s\" (see --list)\n", argv[i]);
+            return 2;
+        }
+    }
+    for (int i = 1; i < argc; i++)
+        for (const TableSection& section : sections)
+            if (std::strcmp(section.pName, argv[i]) == 0)
+                printSection(section);
+    return 0;
+}
