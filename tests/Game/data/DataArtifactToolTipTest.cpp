@@ -1,0 +1,207 @@
+// Item tooltips: the lines of a few items as the player reads them, and the text-area form.
+#include "DataArtifact.h"
+#include "DataArtifactCatalogue.h"
+#include "DataProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int H = DataArtifact::TARGET_HERO;
+constexpr int N = DataArtifact::TARGET_NONE;
+
+class DataArtifactToolTip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Profile.reset();
+        m_Context.pProfile = &m_Profile;
+        m_Context.fnPossessive = [](int nType) -> const char* {
+            switch (nType) {
+            case 4: return "Warrior's";
+            case 5: return "Berserker's";
+            case 21: return "Halfling's";
+            default: return nullptr;
+            }
+        };
+    }
+
+    static DataArtifact item(int nSlot, const char* pName, int nValue, int nUsers)
+    {
+        DataArtifact a;
+        a.reset();
+        a.set(nSlot, pName, 2, nValue, nUsers);
+        return a;
+    }
+
+    std::vector<std::string> texts(const DataArtifact& a, bool bShowPrice = true) const
+    {
+        std::vector<std::string> out;
+        for (const DataArtifact::ToolTipLine& line : a.getToolTip(m_Context, bShowPrice))
+            out.push_back(line.sText);
+        return out;
+    }
+
+    DataProfile m_Profile;
+    DataArtifact::ToolTipContext m_Context;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(DataArtifactToolTip, PlainHelmet)
+{
+    DataArtifact cap = item(0, "Cap", 2, 15);
+    cap.addEffect(2016, H, 1);
+    EXPECT_EQ(texts(cap), (Lines{"Cap", "Use by: General, Didora.", "+1 to Hero's armor rating", "Sell for 1 token(s)"}));
+    auto lines = cap.getToolTip(m_Context, true);
+    EXPECT_TRUE(lines[0].bName);
+    EXPECT_EQ(lines[0].nColour, 0x6496DCu);
+    EXPECT_EQ(lines[1].nColour, 0xE5EFF9u);
+    EXPECT_FALSE(lines[1].bMarked);
+}
+
+TEST_F(DataArtifactToolTip, EnhancedWeaponWithUnitEffectsAndAbilities)
+{
+    DataArtifact axe = item(1, "Superior Brutal War Axe of the Champion", 95, 1);
+    axe.m_nQuality = 2;
+    axe.addEffect(1004, H, 2);
+    axe.addEffect(2013, H, 140);
+    axe.addEffect(2013, 4, 10);
+    axe.addEffect(2019, H, -1);
+    axe.addSpecial(3021, H);
+    axe.addSpecial(3023, 21);
+    EXPECT_EQ(texts(axe), (Lines{"Superior Brutal War Axe of the Champion", "Use by: General.",
+                                 "Requires Reputation of Respected", "+2 to Hero's morale skill",
+                                 "+140 to Hero's attack rating", "+10 to Warrior's attack rating",
+                                 "-1 to Hero's movement speed", "+rage to Hero's abilities",
+                                 "+poison attack to Halfling's abilities", "Sell for 71 token(s)"}));
+    auto lines = axe.getToolTip(m_Context, true);
+    EXPECT_TRUE(lines[2].bMarked);   // reputation 0 is below Respected
+}
+
+TEST_F(DataArtifactToolTip, MageItemIsMarkedForTheGeneral)
+{
+    DataArtifact orb = item(3, "Orb of Healing", 10, 4);
+    orb.addEffect(3032, N, 100);
+    orb.addEffect(2022, H, 10);
+    EXPECT_EQ(texts(orb, false),
+              (Lines{"Orb of Healing", "Use by: Didora.",
+                     "Cost: 40 mana points. Duration: Instant.|Heal all units in the target guild for (spell power x 1) "
+                     "health points.",
+                     "+10 to Hero's mana points"}));
+    EXPECT_TRUE(orb.getToolTip(m_Context, false)[1].bMarked);
+    m_Profile.m_nActiveHero = 3;
+    EXPECT_FALSE(orb.getToolTip(m_Context, false)[1].bMarked);
+}
+
+TEST_F(DataArtifactToolTip, SpellValuesAreWrittenInHundredths)
+{
+    DataArtifact coronet = item(0, "Coronet", 16, 4);
+    coronet.addEffect(3033, N, 125);
+    coronet.addEffect(3037, N, 20);
+    coronet.addEffect(1, N, -2);
+    coronet.addEffect(3329, N, -20);
+    EXPECT_EQ(texts(coronet, false),
+              (Lines{"Coronet", "Use by: Didora.",
+                     "Cost: 80 mana points. Duration: (spell power x 1.25) ms.|Grant an Archmage double attack rating "
+                     "and +80 attack radius.",
+                     "Cost: 100 mana points. Duration: Instant.|Damage all enemies in the battlefield for (spell power "
+                     "x 0.2) attack rating.",
+                     "-2 to gate defense", "-20 to casting Healing spell"}));
+}
+
+TEST_F(DataArtifactToolTip, DescribedEffectsShowTheirFixedTexts)
+{
+    DataArtifact potion = item(3, "Healing Potion", 5, 15);
+    potion.addEffect(3029, N, 0);
+    EXPECT_EQ(texts(potion)[2], "Instant heal for 500 health points.|Usage: deliver to a guild during quest.|Dosage: 5x");
+
+    DataArtifact real = item(2, "Cloak of Invisibility", 5, 15);
+    real.addEffect(3025, N, 0);
+    EXPECT_EQ(texts(real)[2], "Is this the real one?");
+    DataArtifact fake = item(2, "Cloak of Invisibility", 1, 15);
+    fake.addEffect(3025, H, 0);
+    EXPECT_EQ(texts(fake)[2], "Is this the fake one?");
+
+    DataArtifact mask = item(0, "Myrtharnith's Mask", -2, 4);
+    mask.addEffect(3041, 16, 4);
+    mask.addEffect(4013, N, 4);
+    EXPECT_EQ(texts(mask), (Lines{"Myrtharnith's Mask", "Use by: Didora.",
+                                  "Archmage fires bolts of lightning at up to 15 targets",
+                                  "+dual elements (lightning major) to hero's abilities (set)", "( IAP Item )"}));
+}
+
+TEST_F(DataArtifactToolTip, PackDescriptionsPrintOnePercentSign)
+{
+    DataArtifact pack;
+    pack.createIAPItem(2);
+    std::vector<std::string> lines = texts(pack);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find("Set: -50% cost to build & upgrade warrior guilds| |About In App Purchase (IAP):|"),
+              std::string::npos);
+    EXPECT_EQ(lines[2].find("%%"), std::string::npos);
+    EXPECT_EQ(lines[3], "( IAP Item )");
+
+    DataArtifact set;
+    set.set(0, "Leandro's Spike Helm", 70, -2, 1);
+    set.addEffect(4013, N, 2);
+    EXPECT_EQ(texts(set)[2], "-50% cost to build & upgrade warrior guilds (set)");
+}
+
+TEST_F(DataArtifactToolTip, TokenPackNamesItsTokens)
+{
+    DataArtifact pack;
+    pack.createIAPItem(12);
+    std::vector<std::string> lines = texts(pack);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], std::string(" |Add 2,000 imperial tokens to your profile.|") + DataArtifactCatalogue::TOKEN_NOTE);
+    EXPECT_EQ(lines[3], "( Quest Item )");
+    DataArtifact diamond;
+    diamond.createIAPItem(15);
+    EXPECT_EQ(texts(diamond)[2].substr(0, 46), " |Add 30,000 imperial tokens to your profile.|");
+}
+
+TEST_F(DataArtifactToolTip, UnknownAndOutOfTableValuesAddNoLine)
+{
+    DataArtifact odd = item(3, "Odd Ring", 4, 15);
+    odd.addEffect(2012, H, 3);     // never carried by the catalogue
+    odd.addEffect(3041, 16, 9);    // outside its text table
+    odd.addEffect(4013, N, 8);
+    odd.addEffect(4022, N, -1);
+    odd.addEffect(77, N, 1);
+    EXPECT_EQ(texts(odd, false), (Lines{"Odd Ring", "Use by: General, Didora."}));
+}
+
+TEST_F(DataArtifactToolTip, TextAreaFormIndentsEveryLineAfterTheName)
+{
+    DataArtifact cap = item(0, "Cap", 2, 15);
+    cap.addEffect(2016, H, 1);
+    char area[256];
+    char* pEnd = cap.printToolTip(area, sizeof(area), m_Context, true);
+    EXPECT_STREQ(area, "Cap\n  Use by: General, Didora.\n  +1 to Hero's armor rating\n  Sell for 1 token(s)\n\n");
+    EXPECT_EQ(pEnd, area + std::strlen(area));
+
+    // A small area is filled and terminated, never overrun.
+    char small[12];
+    std::memset(small, 'x', sizeof(small));
+    cap.printToolTip(small, 10, m_Context, true);
+    EXPECT_EQ(std::strlen(small), 9u);
+    EXPECT_EQ(small[10], 'x');
+}
+
+TEST_F(DataArtifactToolTip, ChallengeTextListsTheActiveHerosEquipment)
+{
+    DataHero& general = m_Profile.m_Heroes[0];
+    general.m_Items[1].set(1, "Dagger", 4, 1, 15);
+    general.m_Items[1].addEffect(2013, H, 3);
+    char area[512];
+    m_Profile.printItemDescForChallenge(area, sizeof(area), m_Context);
+    EXPECT_STREQ(area, "Helmet: n/a\nWeapon: Dagger\n  Use by: General, Didora.\n  +3 to Hero's attack rating\n"
+                       "Armor: n/a\nExtra: n/a\nExtra: n/a\n");
+}
+
+} // namespace

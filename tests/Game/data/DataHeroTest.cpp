@@ -1,0 +1,124 @@
+// Heroes: the experience curve, levels, reputation, equipping rules and skill resets.
+#include "DataArtifactTestSupport.h"
+#include "DataHero.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataHero, ExperienceNeededFollowsTheCurve)
+{
+    const std::pair<int, int> cases[] = {{0, 500},   {1, 520},     {2, 540},     {3, 562},    {10, 740},
+                                         {50, 3552}, {99, 24276}, {100, 24331}, {101, 24381}};
+    for (auto [nLevel, nNeed] : cases)
+        EXPECT_EQ(DataHero::calcExpNeed(nLevel), nNeed) << "level " << nLevel;
+}
+
+TEST(DataHero, ExperienceRaisesLevelsAndGivesTwoSkillPointsEach)
+{
+    DataHero hero;
+    hero.resetTo("General", 1, 3, 0, 0, 0, 0);
+    hero.m_nExp = 0;
+    EXPECT_EQ(hero.addExpAndGainLevel(1100), 2);
+    EXPECT_EQ(hero.m_nLevel, 2);
+    EXPECT_EQ(hero.m_nExp, 80);
+    EXPECT_EQ(hero.m_nSkillPoints, 4);
+    EXPECT_EQ(hero.addExpAndGainLevel(10), 0);
+    EXPECT_EQ(hero.m_nExp, 90);
+}
+
+TEST(DataHero, ExperienceFromScore)
+{
+    struct Case {
+        int nScore;
+        bool bEndless;
+        int nExp;
+    };
+    const Case cases[] = {{74, false, 0}, {75, false, 1}, {300, true, 1}, {0, false, 0}, {15000, false, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DataHero::calcExpGainedFromScore(c.nScore, 999, c.bEndless), c.nExp) << c.nScore;
+}
+
+TEST(DataHero, ReputationComesFromStarsAndUltimateLevels)
+{
+    DataHero hero;
+    hero.resetTo("General", 1, 3, 0, 0, 0, 0);
+    for (int i = 0; i < DataHero::PLAYED_MAPS; ++i)
+        hero.m_nStars[i] = 7;
+    hero.m_nStars[12] = 7;   // maps past the ninth do not count
+    EXPECT_EQ(hero.getReputationInPercent(), 700);
+    EXPECT_EQ(hero.getReputation(), 7);
+    EXPECT_STREQ(hero.getOwnReputationName(), "Legend");
+    for (int i = 0; i < DataHero::PLAYED_MAPS; ++i)
+        hero.m_nUltimate[i] = 100;
+    EXPECT_EQ(hero.getReputationInPercent(), 700 + 500);
+    EXPECT_EQ(hero.getReputation(), 10);   // at most Demigod, however far the ultimate levels go
+    hero.m_nUltimate[0] = 100000;
+    EXPECT_EQ(hero.getReputation(), 10);
+    EXPECT_STREQ(DataHero::getReputationName(0), "Unknown");
+    EXPECT_STREQ(DataHero::getReputationName(10), "Demigod");
+}
+
+TEST(DataHero, CanEquipChecksReputationThenTheActiveHerosBit)
+{
+    DataHero hero;
+    hero.resetTo("General", 1, 3, 0, 0, 0, 0);
+    DataArtifact empty;
+    EXPECT_TRUE(hero.canEquip(empty, 0));
+
+    DataArtifact generalOnly;
+    generalOnly.set(1, "War Axe", 5, 30, 1);
+    EXPECT_TRUE(hero.canEquip(generalOnly, 0));
+    EXPECT_FALSE(hero.canEquip(generalOnly, 3));
+
+    DataArtifact superior;
+    superior.set(0, "Superior Cap", 2, 5, 15);
+    superior.m_nQuality = 2;
+    EXPECT_FALSE(hero.canEquip(superior, 0));
+    hero.m_nStars[0] = hero.m_nStars[1] = 5;   // 10 stars: 111 percent
+    EXPECT_TRUE(hero.canEquip(superior, 0));
+}
+
+TEST(DataHero, ResetSkillsLosesOneToThreeLevelsAndRestoresStartingSkills)
+{
+    struct Case {
+        int nHero, nDraw, nLevelBefore, nLevelAfter;
+        int nSkill0, nSkill6;
+    };
+    const Case cases[] = {{0, 0, 5, 4, 1, 0}, {0, 2, 5, 2, 1, 0}, {3, 1, 1, 0, 0, 3}, {1, 2, 9, 6, 0, 0}};
+    for (const Case& c : cases) {
+        DataHero hero;
+        hero.resetTo("Hero", 0, 0, 0, 0, 0, 0);
+        hero.m_nLevel = c.nLevelBefore;
+        hero.m_nExp = 100000;
+        for (int& nSkill : hero.m_nSkills)
+            nSkill = 9;
+        ScriptedRandom random({c.nDraw});
+        hero.resetSkills(c.nHero, random);
+        EXPECT_EQ(random.m_Asked, (std::vector<int>{3}));
+        EXPECT_EQ(hero.m_nLevel, c.nLevelAfter);
+        EXPECT_EQ(hero.m_nSkillPoints, 2 * c.nLevelAfter);
+        EXPECT_EQ(hero.m_nExp, DataHero::calcExpNeed(c.nLevelAfter) - 1);
+        EXPECT_EQ(hero.m_nSkills[0], c.nSkill0);
+        EXPECT_EQ(hero.m_nSkills[6], c.nSkill6);
+        EXPECT_EQ(hero.m_nSkills[4], 0);
+    }
+}
+
+TEST(DataHero, ResetLevelStartsOver)
+{
+    DataHero didora;
+    didora.resetTo("Didora", 0, 0, 0, 3, 1, 0);
+    didora.m_nLevel = 30;
+    didora.m_nSkills[8] = 12;
+    SeededRandom random(1);
+    didora.resetLevel(3, random);
+    EXPECT_EQ(didora.m_nLevel, 0);
+    EXPECT_EQ(didora.m_nSkillPoints, 0);
+    EXPECT_EQ(didora.m_nExp, 100);
+    EXPECT_EQ(didora.m_nSkills[6], 3);
+    EXPECT_EQ(didora.m_nSkills[7], 1);
+    EXPECT_EQ(didora.m_nSkills[8], 0);
+}
+
+} // namespace
