@@ -1,0 +1,143 @@
+// Discovering the bundle, device and folder facts.
+#include "device/DeviceInfo.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+DeviceInfo* g_pInstalled = nullptr;  // the newest of g_history; guarded by g_mutex
+
+// Every record ever installed, kept until exit: callers may still hold references into old ones.
+std::vector<std::unique_ptr<DeviceInfo>>& history()
+{
+    static auto* s_pHistory = new std::vector<std::unique_ptr<DeviceInfo>>();
+    return *s_pHistory;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string firstLineOf(const char* path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+std::string executableDirectory()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    std::string text(path, static_cast<size_t>(length));
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+} // namespace
+
+std::string localeIdentifierFromPosix(const std::string& name)
+{
+    std::string identifier = name.substr(0, name.find_first_of(".@"));
+    if (identifier.empty() || identifier == "C" || identifier == "POSIX")
+        return "en_US";
+    return identifier;
+}
+
+DeviceInfo DeviceInfo::discover()
+{
+    DeviceInfo info;
+    info.m_sBundleIdentifier = "org.ravelmoor.Ravelmoor";
+    info.m_sBundleVersion = "1.0";
+    info.m_sBundleDirectory = environment("RAVELMOOR_BUNDLE_DIR");
+    if (info.m_sBundleDirectory.empty())
+        info.m_sBundleDirectory = executableDirectory() + "/resources";
+
+    std::string locale = environment("LC_ALL");
+    if (locale.empty())
+        locale = environment("LC_MESSAGES");
+    if (locale.empty())
+        locale = environment("LANG");
+    info.m_sLocale = localeIdentifierFromPosix(locale);
+
+    utsname system{};
+    if (uname(&system) == 0) {
+        info.m_sSystemName = system.sysname;
+        info.m_sSystemVersion = system.release;
+        info.m_sDeviceModel = system.machine;
+    }
+    const std::string product = firstLineOf("/sys/devices/virtual/dmi/id/product_name");
+    if (!product.empty())
+        info.m_sDeviceModel = product;
+
+    std::string data = environment("XDG_DATA_HOME");
+    if (data.empty() || data[0] != '/') {
+        const std::string home = environment("HOME");
+        data = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
+    }
+    info.m_sDataDirectory = data + "/ravelmoor";
+    info.m_sDocumentsDirectory = info.m_sDataDirectory + "/Documents";
+    return info;
+}
+
+const DeviceInfo& DeviceInfo::current()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_pInstalled == nullptr) {
+        history().push_back(std::make_unique<DeviceInfo>(discover()));
+        g_pInstalled = history().back().get();
+    }
+    return *g_pInstalled;
+}
+
+void DeviceInfo::install(const DeviceInfo& info)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    history().push_back(std::make_unique<DeviceInfo>(info));
+    g_pInstalled = history().back().get();
+}
+
+std::string DeviceInfo::pathForResource(const std::string& name, const std::string& type) const
+{
+    if (name.empty() || name.find('/') != std::string::npos || type.find('/') != std::string::npos)
+        return {};
+    const std::string path = m_sBundleDirectory + "/" + name + (type.empty() ? "" : "." + type);
+    struct stat status{};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : std::string();
+}
+
+bool DeviceInfo::makeDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat status{};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace platform

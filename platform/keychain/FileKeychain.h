@@ -1,0 +1,37 @@
+// The keychain kept in an SQLite file readable by its owner alone.
+#pragma once
+
+#include "keychain/Keychain.h"
+
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace platform {
+
+// The file is created with mode 0600 in a folder of mode 0700, and an existing file with looser
+// permissions is tightened when opened. Every change is one transaction: a crash leaves the
+// previous or the new item, never a torn one.
+class FileKeychain final : public Keychain {
+public:
+    // Opens or creates the store; null (logged) when the file cannot be made private, is not a
+    // keychain, or cannot be opened. A file that is not a keychain is left as it is.
+    static std::unique_ptr<FileKeychain> open(const std::string& path);
+    // DeviceInfo's data folder + "/keychain.sqlite".
+    static std::string defaultPath();
+    ~FileKeychain() override;
+
+    std::optional<std::string> find(const KeychainItemKey& key) override;
+    KeychainStatus add(const KeychainItemKey& key, const std::string& value, uint32_t itemType) override;
+    KeychainStatus remove(const KeychainItemKey& key) override;
+
+    const std::string& path() const { return m_sPath; }
+
+private:
+    FileKeychain(sqlite3* db, std::string path) : m_pDb(db), m_sPath(std::move(path)) {}
+    sqlite3* m_pDb;  // owned
+    std::string m_sPath;
+};
+
+} // namespace platform

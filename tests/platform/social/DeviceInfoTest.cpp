@@ -1,0 +1,78 @@
+// Device facts: locale identifiers from POSIX names, the folders under XDG_DATA_HOME, resources.
+#include "device/DeviceInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using platform::DeviceInfo;
+
+TEST(DeviceInfo, LocaleIdentifierDropsEncodingAndModifier)
+{
+    struct Case {
+        const char* posix;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        {"en_GB.UTF-8", "en_GB"}, {"de_AT.UTF-8@euro", "de_AT"}, {"sr_RS@latin", "sr_RS"},
+        {"fr", "fr"}, {"C", "en_US"}, {"POSIX", "en_US"}, {"", "en_US"}, {"C.UTF-8", "en_US"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::localeIdentifierFromPosix(c.posix), c.identifier) << c.posix;
+}
+
+TEST(DeviceInfo, FoldersFollowXdgDataHomeAndFallBackToHome)
+{
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(DeviceInfo::discover().m_sDataDirectory, "/srv/data/ravelmoor");
+    EXPECT_EQ(DeviceInfo::discover().m_sDocumentsDirectory, "/srv/data/ravelmoor/Documents");
+    setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(DeviceInfo::discover().m_sDataDirectory, "/home/player/.local/share/ravelmoor");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(DeviceInfo::discover().m_sDataDirectory, "/home/player/.local/share/ravelmoor");
+}
+
+TEST(DeviceInfo, SystemFactsAreFilled)
+{
+    const DeviceInfo info = DeviceInfo::discover();
+    EXPECT_EQ(info.m_sSystemName, "Linux");
+    EXPECT_FALSE(info.m_sSystemVersion.empty());
+    EXPECT_FALSE(info.m_sDeviceModel.empty());
+    EXPECT_FALSE(info.m_sBundleIdentifier.empty());
+    EXPECT_FALSE(info.m_sBundleVersion.empty());
+}
+
+TEST(DeviceInfo, ResourcesAreFoundByNameAndTypeInsideTheBundleOnly)
+{
+    char pattern[] = "/tmp/ravelmoor-bundle-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::ofstream(folder + "/vudarovod_internal_settings.xml") << "<config/>";
+    std::filesystem::create_directory(folder + "/sub.xml");
+    DeviceInfo info;
+    info.m_sBundleDirectory = folder;
+    EXPECT_EQ(info.pathForResource("vudarovod_internal_settings", "xml"), folder + "/vudarovod_internal_settings.xml");
+    EXPECT_EQ(info.pathForResource("vudarovod_internal_settings", "plist"), "");
+    EXPECT_EQ(info.pathForResource("sub", "xml"), "") << "a folder is no resource";
+    EXPECT_EQ(info.pathForResource("../etc/passwd", ""), "");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DeviceInfo, MakeDirectoriesCreatesPrivateParents)
+{
+    char pattern[] = "/tmp/ravelmoor-dirs-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    ASSERT_TRUE(DeviceInfo::makeDirectories(folder + "/a/b/c"));
+    EXPECT_TRUE(DeviceInfo::makeDirectories(folder + "/a/b/c")) << "already there";
+    struct stat status{};
+    ASSERT_EQ(stat((folder + "/a/b").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    std::ofstream(folder + "/file") << "x";
+    EXPECT_FALSE(DeviceInfo::makeDirectories(folder + "/file/below"));
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,171 @@
+// Keychain: items survive a restart, the file is private to its owner, the add/find/delete rules
+// hold for the file and its in-memory twin, and a foreign file is refused untouched.
+#include "device/DeviceInfo.h"
+#include "keychain/FileKeychain.h"
+#include "keychain/MemoryKeychain.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kOAuthType = 0x6F617574;  // 'oaut'
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/ravelmoor-keychain-XXXXXX";
+        m_sPath = mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_sPath); }
+    const std::string& path() const { return m_sPath; }
+
+private:
+    std::string m_sPath;
+};
+
+unsigned modeOf(const std::string& path)
+{
+    struct stat status{};
+    return stat(path.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0xFFFF;
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+KeychainItemKey item(const char* account, const char* domain = "api.test", const char* server = "api.test")
+{
+    return KeychainItemKey{domain, server, account};
+}
+
+// The add/find/delete rules every keychain keeps.
+void checkItemRules(Keychain& keychain)
+{
+    EXPECT_FALSE(keychain.find(item("oauth_token_access")).has_value());
+    EXPECT_EQ(keychain.add(item("oauth_token_access"), "token-1", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.add(item("oauth_token_access"), "token-2", kOAuthType), KeychainStatus::Duplicate);
+    EXPECT_EQ(keychain.find(item("oauth_token_access")).value_or("-"), "token-1");
+
+    // Domain, server and account together are the identity.
+    EXPECT_EQ(keychain.add(item("oauth_token_access", "other.test"), "elsewhere", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.add(item("oauth_token_access", "api.test", "other.test"), "other server", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.find(item("oauth_token_access")).value_or("-"), "token-1");
+    EXPECT_EQ(keychain.find(item("oauth_token_access", "other.test")).value_or("-"), "elsewhere");
+
+    const std::string binary("a\0b\xff", 4);
+    EXPECT_EQ(keychain.add(item("binary"), binary, kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.find(item("binary")).value_or("-"), binary);
+    EXPECT_EQ(keychain.add(item("empty"), "", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.find(item("empty")).value_or("-"), "") << "an empty value is a value";
+
+    EXPECT_EQ(keychain.remove(item("oauth_token_access")), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.remove(item("oauth_token_access")), KeychainStatus::NotFound);
+    EXPECT_FALSE(keychain.find(item("oauth_token_access")).has_value());
+    EXPECT_EQ(keychain.add(item("oauth_token_access"), "token-2", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.find(item("oauth_token_access")).value_or("-"), "token-2");
+}
+
+} // namespace
+
+TEST(FileKeychain, KeepsTheItemRules)
+{
+    TempFolder folder;
+    auto keychain = FileKeychain::open(folder.path() + "/keychain.sqlite");
+    ASSERT_TRUE(keychain);
+    checkItemRules(*keychain);
+}
+
+TEST(MemoryKeychain, KeepsTheItemRulesAndCanActBroken)
+{
+    MemoryKeychain keychain;
+    checkItemRules(keychain);
+    keychain.setBroken(true);
+    EXPECT_FALSE(keychain.find(item("binary")).has_value());
+    EXPECT_EQ(keychain.add(item("new"), "x", kOAuthType), KeychainStatus::Failed);
+}
+
+TEST(FileKeychain, ItemsSurviveARestartInAPrivateFileInAPrivateFolder)
+{
+    TempFolder folder;
+    const std::string path = folder.path() + "/data/ravelmoor/keychain.sqlite";
+    {
+        auto keychain = FileKeychain::open(path);
+        ASSERT_TRUE(keychain);
+        ASSERT_EQ(keychain->add(item("oauth_token_access"), "tok", kOAuthType), KeychainStatus::Ok);
+        ASSERT_EQ(keychain->add(item("oauth_token_access_secret"), "sec", kOAuthType), KeychainStatus::Ok);
+        ASSERT_EQ(keychain->remove(item("oauth_token_access_secret")), KeychainStatus::Ok);
+    }
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(folder.path() + "/data/ravelmoor"), 0700u);
+    auto reopened = FileKeychain::open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->find(item("oauth_token_access")).value_or("-"), "tok");
+    EXPECT_FALSE(reopened->find(item("oauth_token_access_secret")).has_value());
+}
+
+TEST(FileKeychain, LooserPermissionsOfAnExistingFileAreTightened)
+{
+    TempFolder folder;
+    const std::string path = folder.path() + "/keychain.sqlite";
+    { ASSERT_TRUE(FileKeychain::open(path)); }
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    auto keychain = FileKeychain::open(path);
+    ASSERT_TRUE(keychain);
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+TEST(FileKeychain, ForeignFileIsRefusedAndLeftUntouched)
+{
+    TempFolder folder;
+    const std::string path = folder.path() + "/keychain.sqlite";
+    const std::string foreign = "this is a saved game, not a keychain\n" + std::string(5000, 'x');
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << foreign;
+    }
+    EXPECT_FALSE(FileKeychain::open(path));
+    EXPECT_EQ(contentsOf(path), foreign);
+}
+
+TEST(FileKeychain, StoredItemsReadBackThroughTheSqliteTool)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the sqlite3 tool is not installed";
+    TempFolder folder;
+    const std::string path = folder.path() + "/keychain.sqlite";
+    {
+        auto keychain = FileKeychain::open(path);
+        ASSERT_TRUE(keychain);
+        ASSERT_EQ(keychain->add(item("kZROAuthCredentialConsumerKey"), "consumer", kOAuthType), KeychainStatus::Ok);
+    }
+    const std::string out = folder.path() + "/out.txt";
+    const std::string command = "sqlite3 " + path +
+                                " \"SELECT security_domain, server, account, item_type, CAST(value AS TEXT) FROM items\" > " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(contentsOf(out), "api.test|api.test|kZROAuthCredentialConsumerKey|1868658036|consumer\n");
+}
+
+TEST(FileKeychain, DefaultPathIsInTheDataFolder)
+{
+    DeviceInfo info = DeviceInfo::current();
+    info.m_sDataDirectory = "/home/player/.local/share/ravelmoor";
+    DeviceInfo::install(info);
+    EXPECT_EQ(FileKeychain::defaultPath(), "/home/player/.local/share/ravelmoor/keychain.sqlite");
+}
