@@ -37,20 +37,20 @@ struct TowerRow {
     int nAttackCells;
 };
 
-constexpr uint32_t RAGE = DataTowerType::SPECIAL_RAGE;
-constexpr uint32_t TRUE_RAGE = DataTowerType::SPECIAL_TRUE_RAGE;
-constexpr uint32_t ETERNAL = DataTowerType::SPECIAL_ETERNAL_RAGE | DataTowerType::SPECIAL_TRUE_RAGE;
-constexpr uint32_t MASTERY = ETERNAL | DataTowerType::SPECIAL_RAGE_MASTERY;
-constexpr uint32_t P_IMMUNE = DataTowerType::SPECIAL_POISON_IMMUNITY;
-constexpr uint32_t THIEF = DataTowerType::SPECIAL_GREED | DataTowerType::SPECIAL_COWARDICE;
-constexpr uint32_t THIEF_POISON = THIEF | DataTowerType::SPECIAL_POISON;
-constexpr uint32_t THIEF_TRAP = THIEF_POISON | DataTowerType::SPECIAL_BUILD_TRAP;
-constexpr uint32_t INDUSTRIOUS = DataTowerType::SPECIAL_INDUSTRIOUS;
-constexpr uint32_t MELEE = DataTowerType::SPECIAL2_MELEE;
-constexpr uint32_t ARCHERY = DataTowerType::SPECIAL2_ARCHERY;
-constexpr uint32_t RAIN = DataTowerType::SPECIAL2_ARCHERY | DataTowerType::SPECIAL2_RAIN_OF_ARROWS;
-constexpr uint32_t LIGHTNING = DataTowerType::SPECIAL2_LIGHTNING | DataTowerType::SPECIAL2_INTELLIGENCE;
-constexpr uint32_t CHAIN = DataTowerType::SPECIAL2_CHAIN_LIGHTNING | DataTowerType::SPECIAL2_INTELLIGENCE;
+constexpr uint32_t RAGE = Special::RAGE;
+constexpr uint32_t TRUE_RAGE = Special::TRUE_RAGE;
+constexpr uint32_t ETERNAL = Special::ETERNAL_RAGE | Special::TRUE_RAGE;
+constexpr uint32_t MASTERY = ETERNAL | Special::RAGE_MASTERY;
+constexpr uint32_t P_IMMUNE = Special::POISON_IMMUNITY;
+constexpr uint32_t THIEF = Special::GREED | Special::COWARDICE;
+constexpr uint32_t THIEF_POISON = THIEF | Special::POISON;
+constexpr uint32_t THIEF_TRAP = THIEF_POISON | Special::BUILD_TRAP;
+constexpr uint32_t INDUSTRIOUS = Special::INDUSTRIOUS;
+constexpr uint32_t MELEE = Special2::MELEE;
+constexpr uint32_t ARCHERY = Special2::ARCHERY;
+constexpr uint32_t RAIN = Special2::ARCHERY | Special2::RAIN_OF_ARROWS;
+constexpr uint32_t LIGHTNING = Special2::LIGHTNING | Special2::INTELLIGENCE;
+constexpr uint32_t CHAIN = Special2::CHAIN_LIGHTNING | Special2::INTELLIGENCE;
 
 // clang-format off
 constexpr TowerRow kTowerRows[DataTowerType::TYPE_COUNT] = {
@@ -398,7 +398,7 @@ void DataTowerType::applyUltimateEffect(bool bExtraUnit, bool bDoubleAttack, boo
 void DataTowerType::addTahlAsel(std::span<DataTowerType, TYPE_COUNT> playerTypes)
 {
     m_nAttack[0] += 1200;
-    const uint32_t nBits = SPECIAL_GOLEM_SLAYER | SPECIAL_TAHL_ASEL;
+    const uint32_t nBits = Special::GOLEM_SLAYER | Special::ULTIMATE;
     addSpecial(nBits, nBits, nBits, nBits, nBits);
     playerTypes[WARRIOR].applyUltimateEffect(true, true, false);
     playerTypes[BERSERKER].applyUltimateEffect(true, true, false);

@@ -6,6 +6,7 @@
 
 #include "BXPoint.h"
 #include "BXRect.h"
+#include "AbilityBits.h"
 #include "BXString.h"
 
 class DataTowerType {
@@ -49,34 +50,6 @@ public:
 
     // Build groups (m_nGroup).
     enum { GROUP_HUMAN = 0, GROUP_EMBASSY = 1, GROUP_SUN_MOON = 2 };
-
-    // Ability bits of m_nSpecial, shared with the enemy types.
-    enum : uint32_t {
-        SPECIAL_RAGE = 0x1,
-        SPECIAL_GREED = 0x2,
-        SPECIAL_POISON = 0x4,
-        SPECIAL_POISON_IMMUNITY = 0x8,
-        SPECIAL_BUILD_TRAP = 0x10,
-        SPECIAL_PROVIDE_POISON = 0x20,
-        SPECIAL_COWARDICE = 0x80,
-        SPECIAL_GOLEM_SLAYER = 0x400,
-        SPECIAL_TAHL_ASEL = 0x20000,
-        SPECIAL_TRUE_RAGE = 0x200000,
-        SPECIAL_ETERNAL_RAGE = 0x400000,
-        SPECIAL_RAGE_MASTERY = 0x800000,
-        SPECIAL_INDUSTRIOUS = 0x1000000,
-        SPECIAL_FREE_HALFLINGS = 0x4000000,
-    };
-
-    // Ability bits of m_nSpecial2.
-    enum : uint32_t {
-        SPECIAL2_MELEE = 0x1,
-        SPECIAL2_ARCHERY = 0x2,
-        SPECIAL2_RAIN_OF_ARROWS = 0x4,
-        SPECIAL2_LIGHTNING = 0x8,
-        SPECIAL2_CHAIN_LIGHTNING = 0x10,
-        SPECIAL2_INTELLIGENCE = 0x20,
-    };
 
     DataTowerType() = default;
 

@@ -178,22 +178,22 @@ struct WalkerRow {
     Strips strips;
 };
 
-constexpr uint32_t MELEE = DataWalkerType::SPECIAL2_MELEE;
-constexpr uint32_t POISON = DataWalkerType::SPECIAL_POISON;
-constexpr uint32_t FLYING = DataWalkerType::SPECIAL2_FLYING;
-constexpr uint32_t WYRM = DataWalkerType::SPECIAL2_DOUBLE_TROUBLE | DataWalkerType::SPECIAL2_FLYING;
-constexpr uint32_t SLIME = MELEE | DataWalkerType::SPECIAL2_MULTIPLY | DataWalkerType::SPECIAL2_BOUNCING;
-constexpr uint32_t SLIME_SMALL = MELEE | DataWalkerType::SPECIAL2_BOUNCING;
-constexpr uint32_t BOMBER = DataWalkerType::SPECIAL2_FLYING | DataWalkerType::SPECIAL2_BOMBER;
-constexpr uint32_t FIRE = MELEE | DataWalkerType::SPECIAL2_FIRE_MAGIC;
-constexpr uint32_t MACHINE = DataWalkerType::SPECIAL_NON_LIVING | DataWalkerType::SPECIAL_LIGHTNING_RESISTANCE;
-constexpr uint32_t MACHINE2 = DataWalkerType::SPECIAL2_DOUBLE_TROUBLE | DataWalkerType::SPECIAL2_CHARGE;
-constexpr uint32_t GOLEM = DataWalkerType::SPECIAL_GOLEM | DataWalkerType::SPECIAL_NON_LIVING;
-constexpr uint32_t GIANT = GOLEM | DataWalkerType::SPECIAL_KNOCKBACK;
-constexpr uint32_t SKELETON = DataWalkerType::SPECIAL_ARROW_RESISTANCE | DataWalkerType::SPECIAL_UNDEAD;
-constexpr uint32_t BANSHEE = DataWalkerType::SPECIAL_SLOW_IMMUNITY | DataWalkerType::SPECIAL_SPECTRAL |
-                             DataWalkerType::SPECIAL_PHYSICAL_IMMUNITY | DataWalkerType::SPECIAL_MAGE_ENEMY |
-                             DataWalkerType::SPECIAL_RESIST_PIERCING | DataWalkerType::SPECIAL_UNDEAD;
+constexpr uint32_t MELEE = Special2::MELEE;
+constexpr uint32_t POISON = Special::POISON;
+constexpr uint32_t FLYING = Special2::FLYING;
+constexpr uint32_t WYRM = Special2::DOUBLE_TROUBLE | Special2::FLYING;
+constexpr uint32_t SLIME = MELEE | Special2::MULTIPLY | Special2::BOUNCING;
+constexpr uint32_t SLIME_SMALL = MELEE | Special2::BOUNCING;
+constexpr uint32_t BOMBER = Special2::FLYING | Special2::BOMBER;
+constexpr uint32_t FIRE = MELEE | Special2::FIRE_MAGIC;
+constexpr uint32_t MACHINE = Special::NON_LIVING | Special::LIGHTNING_RESISTANCE;
+constexpr uint32_t MACHINE2 = Special2::DOUBLE_TROUBLE | Special2::CHARGE;
+constexpr uint32_t GOLEM = Special::GOLEM | Special::NON_LIVING;
+constexpr uint32_t GIANT = GOLEM | Special::KNOCKBACK;
+constexpr uint32_t SKELETON = Special::ARROW_RESISTANCE | Special::UNDEAD;
+constexpr uint32_t BANSHEE = Special::SLOW_IMMUNITY | Special::SPECTRAL |
+                             Special::PHYSICAL_IMMUNITY | Special::MAGE_ENEMY |
+                             Special::RESIST_PIERCING | Special::UNDEAD;
 
 // clang-format off
 const WalkerRow kWalkerRows[DataWalkerType::TYPE_COUNT] = {

@@ -5,6 +5,7 @@
 
 #include "BXPoint.h"
 #include "BXRect.h"
+#include "AbilityBits.h"
 #include "BXString.h"
 
 class BXImage;
@@ -23,34 +24,6 @@ public:
         STANDBY_DURATION = 16, // steps of every type's standing animation
     };
     enum { ANIM_STANDBY = 0, ANIM_WALK = 1, ANIM_IDLE = 2, ANIM_ATTACK = 3, ANIM_DEATH = 4 };
-
-    // Ability bits of m_nSpecial that enemy types carry (the unit types share the set).
-    enum : uint32_t {
-        SPECIAL_POISON = 0x4,
-        SPECIAL_POISON_IMMUNITY = 0x8,
-        SPECIAL_ARROW_RESISTANCE = 0x40,
-        SPECIAL_KNOCKBACK = 0x100,
-        SPECIAL_SLOW_IMMUNITY = 0x1000,
-        SPECIAL_SPECTRAL = 0x2000,
-        SPECIAL_PHYSICAL_IMMUNITY = 0x4000,
-        SPECIAL_MAGE_ENEMY = 0x8000,
-        SPECIAL_RESIST_PIERCING = 0x10000, // the attacked unit defends with armour plus resistance
-        SPECIAL_GOLEM = 0x40000,
-        SPECIAL_UNDEAD = 0x80000,
-        SPECIAL_NON_LIVING = 0x100000,
-        SPECIAL_LIGHTNING_RESISTANCE = 0x8000000,
-    };
-    // Ability bits of m_nSpecial2 that enemy types carry.
-    enum : uint32_t {
-        SPECIAL2_MELEE = 0x1,
-        SPECIAL2_DOUBLE_TROUBLE = 0x40,
-        SPECIAL2_MULTIPLY = 0x80,
-        SPECIAL2_BOUNCING = 0x100,
-        SPECIAL2_FLYING = 0x200,
-        SPECIAL2_FIRE_MAGIC = 0x400,
-        SPECIAL2_BOMBER = 0x800,
-        SPECIAL2_CHARGE = 0x1000,
-    };
 
     DataWalkerType() = default;
 
@@ -71,7 +44,7 @@ public:
     // Enemies with any of these cannot be poisoned.
     bool isPoisonImmune() const
     {
-        return (m_nSpecial & (SPECIAL_POISON_IMMUNITY | SPECIAL_UNDEAD | SPECIAL_NON_LIVING)) != 0;
+        return (m_nSpecial & (Special::POISON_IMMUNITY | Special::UNDEAD | Special::NON_LIVING)) != 0;
     }
 
     // Fighting values in tenths. The attack, armour and spell-power tables are 32 bits wide: the

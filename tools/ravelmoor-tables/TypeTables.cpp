@@ -1,6 +1,8 @@
 // The unit, enemy and map tables and the speed names, as printed by ravelmoor-tables.
 #include <array>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "DataTowerType.h"
 #include "DataType.h"
@@ -51,36 +53,60 @@ void printUnitTypes(CsvWriter& out)
     }
 }
 
-// Frame counts per animation and the cells in use.
-void printUnitAnimations(CsvWriter& out)
+// Frame counts per animation and the cells in use, for unit or enemy types.
+template <typename Type>
+void printAnimations(CsvWriter& out, std::span<const Type> types)
 {
-    out.header({"type", "name", "standby", "walk", "idle", "attack", "rects"});
-    for (int t = 0; t < DataTowerType::TYPE_COUNT; t++) {
-        const DataTowerType& type = towerTypes()[t];
-        out.number(t).text(type.m_strName.getText());
-        for (int a = 0; a < DataTowerType::ANIM_COUNT; a++)
-            out.number(type.m_nFrameCount[a]);
-        out.number(type.m_nRectCount);
+    out.text("type").text("name");
+    for (int a = 0; a < Type::ANIM_COUNT; a++)
+        out.text(kAnimNames[a]);
+    out.text("rects").endRow();
+    for (size_t t = 0; t < types.size(); t++) {
+        out.number(static_cast<long long>(t)).text(types[t].m_strName.getText());
+        for (int a = 0; a < Type::ANIM_COUNT; a++)
+            out.number(types[t].m_nFrameCount[a]);
+        out.number(types[t].m_nRectCount);
         out.endRow();
     }
 }
 
-// One row per frame: which cell of the soldiers image each tick shows.
-void printUnitFrames(CsvWriter& out)
+// One row per frame: which cell of the sheet each step shows, for unit or enemy types.
+template <typename Type>
+void printFrames(CsvWriter& out, std::span<const Type> types)
 {
     out.header({"type", "animation", "frame", "rect", "x", "y", "width", "height", "offset_x", "offset_y"});
-    for (int t = 0; t < DataTowerType::TYPE_COUNT; t++) {
-        const DataTowerType& type = towerTypes()[t];
-        for (int a = 0; a < DataTowerType::ANIM_COUNT; a++)
+    for (size_t t = 0; t < types.size(); t++) {
+        const Type& type = types[t];
+        for (int a = 0; a < Type::ANIM_COUNT; a++)
             for (int f = 0; f < type.m_nFrameCount[a]; f++) {
                 const int nRect = type.m_nFrame[a][f];
                 const BXRect& rect = type.m_Rect[nRect];
-                out.number(t).text(kAnimNames[a]).number(f).number(nRect);
+                out.number(static_cast<long long>(t)).text(kAnimNames[a]).number(f).number(nRect);
                 out.number(rect.m_nX).number(rect.m_nY).number(rect.m_nWidth).number(rect.m_nHeight);
                 out.number(type.m_Offset[nRect].m_nX).number(type.m_Offset[nRect].m_nY);
                 out.endRow();
             }
     }
+}
+
+void printUnitAnimations(CsvWriter& out)
+{
+    printAnimations(out, std::span<const DataTowerType>(towerTypes()));
+}
+
+void printUnitFrames(CsvWriter& out)
+{
+    printFrames(out, std::span<const DataTowerType>(towerTypes()));
+}
+
+void printEnemyAnimations(CsvWriter& out)
+{
+    printAnimations(out, std::span<const DataWalkerType>(dataType().m_WalkerTypes));
+}
+
+void printEnemyFrames(CsvWriter& out)
+{
+    printFrames(out, std::span<const DataWalkerType>(dataType().m_WalkerTypes));
 }
 
 // One row per enemy type and level; fighting values in tenths.
@@ -102,36 +128,6 @@ void printEnemyTypes(CsvWriter& out)
             out.number(type.m_HeadOffset.m_nX).number(type.m_HeadOffset.m_nY);
             out.endRow();
         }
-    }
-}
-
-void printEnemyAnimations(CsvWriter& out)
-{
-    out.header({"type", "name", "standby", "walk", "idle", "attack", "death", "rects"});
-    for (int t = 0; t < DataType::WALKER_TYPE_COUNT; t++) {
-        const DataWalkerType& type = dataType().m_WalkerTypes[t];
-        out.number(t).text(type.m_strName.getText());
-        for (int a = 0; a < DataWalkerType::ANIM_COUNT; a++)
-            out.number(type.m_nFrameCount[a]);
-        out.number(type.m_nRectCount);
-        out.endRow();
-    }
-}
-
-void printEnemyFrames(CsvWriter& out)
-{
-    out.header({"type", "animation", "frame", "rect", "x", "y", "width", "height", "offset_x", "offset_y"});
-    for (int t = 0; t < DataType::WALKER_TYPE_COUNT; t++) {
-        const DataWalkerType& type = dataType().m_WalkerTypes[t];
-        for (int a = 0; a < DataWalkerType::ANIM_COUNT; a++)
-            for (int f = 0; f < type.m_nFrameCount[a]; f++) {
-                const int nRect = type.m_nFrame[a][f];
-                const BXRect& rect = type.m_Rect[nRect];
-                out.number(t).text(kAnimNames[a]).number(f).number(nRect);
-                out.number(rect.m_nX).number(rect.m_nY).number(rect.m_nWidth).number(rect.m_nHeight);
-                out.number(type.m_Offset[nRect].m_nX).number(type.m_Offset[nRect].m_nY);
-                out.endRow();
-            }
     }
 }
 

@@ -224,7 +224,7 @@ TEST_F(WalkerTable, FlagsRewardsAndFallingSpeeds)
         // Melee is shown by every type but the flyers and the war machine.
         const bool bMelee = !(t == 8 || t == 9 || t == 15 || t == 16 || t == 23 || t == 24 || t == 30 || t == 38 ||
                               t == 39);
-        EXPECT_EQ((walker.m_nSpecial2 & DataWalkerType::SPECIAL2_MELEE) != 0, bMelee) << t;
+        EXPECT_EQ((walker.m_nSpecial2 & Special2::MELEE) != 0, bMelee) << t;
         EXPECT_GE(walker.m_nRank, 1) << t;
         EXPECT_LE(walker.m_nRank, 4) << t;
         EXPECT_GE(walker.m_nMoveSpeed, 1) << t;
@@ -233,9 +233,9 @@ TEST_F(WalkerTable, FlagsRewardsAndFallingSpeeds)
     }
     // The banshees carry the Flying bit but walk on the ground.
     EXPECT_FALSE(type(DataWalkerType::BANSHEE).m_bFlying);
-    EXPECT_TRUE(type(DataWalkerType::BANSHEE).m_nSpecial2 & DataWalkerType::SPECIAL2_FLYING);
+    EXPECT_TRUE(type(DataWalkerType::BANSHEE).m_nSpecial2 & Special2::FLYING);
     EXPECT_EQ(type(DataWalkerType::BANSHEE_ELITE).m_nSpecial, 0x9F000u);
-    EXPECT_TRUE(type(DataWalkerType::BALOON_GOBLIN).m_nSpecial2 & DataWalkerType::SPECIAL2_BOMBER);
+    EXPECT_TRUE(type(DataWalkerType::BALOON_GOBLIN).m_nSpecial2 & Special2::BOMBER);
     EXPECT_EQ(type(DataWalkerType::BALOON_GOBLIN_ELITE).m_nLives, 6);
 }
 
