@@ -3,6 +3,7 @@
 
 #include "DSPAlloc.h"
 #include "DSPConnectionI.h"
+#include "DSPConvert.h"
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
@@ -307,6 +308,12 @@ ZVON_RESULT DSPI::getTargetFrequency(int* frequency)
         return ZVON_ERR_INVALID_PARAM;
     *frequency = m_nTargetFrequency;
     return ZVON_OK;
+}
+
+ZVON_RESULT DSPI::convert(void* out, const void* in, ZVON_SOUND_FORMAT outformat, ZVON_SOUND_FORMAT informat,
+                          unsigned int count, int outstride, int instride, float volume)
+{
+    return static_cast<ZVON_RESULT>(ZVON_DSP_Convert(out, in, outformat, informat, count, outstride, instride, volume));
 }
 
 ZVON_RESULT DSPI::setUserData(void* data)

@@ -90,6 +90,10 @@ public:
     // Marks this branch as executed for tick (units with several outputs are left alone).
     void updateDSPTick(unsigned int tick);
 
+    // Converts count samples between formats with strides and a volume (see ZVON_DSP_Convert).
+    static ZVON_RESULT convert(void* out, const void* in, ZVON_SOUND_FORMAT outformat, ZVON_SOUND_FORMAT informat,
+                               unsigned int count, int outstride, int instride, float volume);
+
     ZVON_RESULT setUserData(void* data);
     ZVON_RESULT getUserData(void** data);
 

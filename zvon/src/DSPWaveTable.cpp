@@ -1,0 +1,348 @@
+// Wavetable playback: segments between loop and end boundaries, each resampled without tests.
+#include "DSPWaveTable.h"
+
+#include "DSPGraph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace ZVON {
+
+namespace {
+
+void clearFrames(float* buffer, unsigned int from, unsigned int to, int channels)
+{
+    if (buffer && to > from)
+        std::fill(buffer + size_t(from) * size_t(channels), buffer + size_t(to) * size_t(channels), 0.0f);
+}
+
+// The subsound of a sentence entry, null when the entry or its subsound is missing.
+const DSPWaveData* entryOf(const DSPWaveData& sound, int index)
+{
+    if (index < 0 || index >= sound.sentenceLength)
+        return nullptr;
+    const int sub = sound.sentence[index];
+    if (sub < 0 || sub >= sound.numSubsounds)
+        return nullptr;
+    return sound.subsounds[sub];
+}
+
+constexpr ZVON_FIXED64 kMinimumSpeed = 256; // below this the position hardly moves: no boundary tests
+
+} // namespace
+
+DSPWaveTable::DSPWaveTable() : m_pPlayState(&m_oOwnPlayState) {}
+
+const ZVON_DSP_DESCRIPTION_EX* DSPWaveTable::getDescriptionEx()
+{
+    static const ZVON_DSP_DESCRIPTION_EX description = [] {
+        ZVON_DSP_DESCRIPTION_EX d = {};
+        std::strcpy(d.name, "ZVON Wavetable Unit");
+        d.version = 0x10100;
+        d.reset = resetCallback;
+        d.setposition = setPositionCallback;
+        d.format = ZVON_SOUND_FORMAT_PCMFLOAT;
+        d.size = int(sizeof(DSPWaveTable));
+        d.category = ZVON_DSP_CATEGORY_WAVETABLE;
+        return d;
+    }();
+    return &description;
+}
+
+ZVON_RESULT DSPWaveTable::setPositionCallback(ZVON_DSP_STATE* state, unsigned int position)
+{
+    return static_cast<DSPWaveTable*>(state->instance)->setPositionInternal(position);
+}
+
+ZVON_RESULT DSPWaveTable::resetCallback(ZVON_DSP_STATE* state)
+{
+    static_cast<DSPWaveTable*>(state->instance)->m_nPendingPosition = -1;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPWaveTable::alloc(const ZVON_DSP_DESCRIPTION_EX* description)
+{
+    const ZVON_RESULT r = DSPI::alloc(description);
+    if (r != ZVON_OK)
+        return r;
+    m_fFrequency = 0.0f;
+    m_nSpeed = 0;
+    m_nTargetFrequency = m_pGraph ? m_pGraph->getOutputRate() : 0;
+    m_nPendingPosition = -1;
+    m_pPlayState->finishedTick = 0xFFFFFFFFu;
+    m_nLastTick = 0xFFFFFFFFu;
+    m_nDirection = 0;
+    return ZVON_OK;
+}
+
+const DSPI* DSPWaveTable::referenceUnit() const
+{
+    if (m_oDescription.soundcard)
+        return m_oDescription.soundcard;
+    return m_pGraph ? m_pGraph->getRoot() : nullptr;
+}
+
+ZVON_RESULT DSPWaveTable::setFrequency(float frequency)
+{
+    if (frequency < 0.0f) {
+        m_nDirection = 1;
+        frequency = -frequency;
+    } else if (!(m_pSound && (m_pPlayState->mode & ZVON_MODE_LOOP_BIDI))) {
+        m_nDirection = 0;
+    }
+    m_fFrequency = frequency;
+    if (m_nTargetFrequency <= 0) {
+        m_nSpeed = 0;
+        return ZVON_OK;
+    }
+    const float speed = frequency / float(m_nTargetFrequency) * 4294967296.0f;
+    m_nSpeed = speed >= 9.2e18f ? ZVON_FIXED64(1) << 63 : ZVON_FIXED64(speed);
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPWaveTable::setPositionInternal(unsigned int frame)
+{
+    if (!m_pSound)
+        return ZVON_ERR_INVALID_PARAM;
+    m_nPendingPosition = int32_t(std::min({frame, m_pSound->length, unsigned(INT32_MAX)}));
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPWaveTable::getFinished(bool* finished) const
+{
+    if (!finished)
+        return ZVON_ERR_INVALID_PARAM;
+    const DSPI* ref = referenceUnit();
+    if (!ref)
+        *finished = true;
+    else if (m_pPlayState->finishedTick < ref->getLastTick())
+        *finished = true;
+    else
+        *finished = (m_nFlags & kFlagFinished) != 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPWaveTable::setFinished(bool finished, bool immediately)
+{
+    if (finished && immediately) {
+        std::unique_lock<std::recursive_mutex> guard;
+        if (m_pGraph)
+            guard = std::unique_lock<std::recursive_mutex>(m_pGraph->getMixLock());
+        m_pPlayState->finishedTick = 0;
+    } else if (finished) {
+        const DSPI* ref = referenceUnit();
+        m_pPlayState->finishedTick = (ref ? ref->getLastTick() : 0) + 1;
+    } else {
+        m_pPlayState->finishedTick = 0xFFFFFFFFu;
+        clearFlags(kFlagFinished);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
+                                  ZVON_SPEAKERMODE, unsigned int tick)
+{
+    if (!out || !length || !outchannels || !m_pGraph)
+        return ZVON_ERR_INVALID_PARAM;
+    const unsigned int startTime = timeMicros();
+    *length = std::min(*length, m_pGraph->getBlockLength());
+    const unsigned int frames = *length;
+    float* dest = m_pOutputBuffer ? m_pOutputBuffer : in;
+    *out = dest;
+    clearFlags(kFlagFinished | kFlagSilent);
+    DSPPlayState& ps = *m_pPlayState;
+    const DSPWaveData* sound = m_pSound;
+    const int ch = sound ? sound->channels : channels;
+    *outchannels = ch;
+    if (m_nLastTick == tick)
+        return ZVON_OK;
+
+    // Sounds wider than the mix buffers cannot be played; they give silence and finish.
+    const int widest = std::max(m_pGraph->getMaxInputChannels(), m_pGraph->getOutputChannels());
+    if (!sound || ch < 1 || ch > widest) {
+        *outchannels = channels;
+        clearFrames(dest, 0, frames, channels);
+        ps.finishedTick = tick;
+        setFlags(kFlagFinished);
+        return ZVON_OK;
+    }
+    if (ps.finishedTick <= tick) {
+        clearFrames(dest, 0, frames, ch);
+        setFlags(kFlagFinished | kFlagSilent);
+        return ZVON_OK;
+    }
+    if (m_nPendingPosition >= 0) {
+        m_nPosition = ZVON_FIXED64(uint32_t(m_nPendingPosition)) << 32;
+        m_nPendingPosition = -1;
+    }
+
+    const bool sentence = sound->sentence && sound->sentenceLength > 0 && sound->subsounds;
+    const DSPWaveData* current = sound;
+    int entry = 0;
+    uint64_t subOffset = 0; // frames before the current sentence entry
+    if (sentence) {
+        entry = std::clamp(ps.sentenceIndex, 0, sound->sentenceLength - 1);
+        for (int e = 0; e < entry; ++e) {
+            const DSPWaveData* s = entryOf(*sound, e);
+            subOffset += s ? s->length : 0;
+        }
+        current = entryOf(*sound, entry);
+        if (!current) {
+            clearFrames(dest, 0, frames, ch);
+            return ZVON_ERR_INVALID_PARAM;
+        }
+    }
+    if (!current->data) {
+        clearFrames(dest, 0, frames, ch);
+        ps.finishedTick = tick;
+        setFlags(kFlagFinished);
+        return ZVON_OK;
+    }
+
+    // Start, end and pause times against the DSP clock at the start of this block.
+    const uint64_t clock = m_pGraph->getDSPClock();
+    unsigned int begin = 0;
+    unsigned int endFrame = frames;
+    if (ps.endTime != 0 && ps.endTime < clock + frames) {
+        endFrame = ps.endTime > clock ? unsigned(ps.endTime - clock) : 0;
+        ps.finishedTick = tick;
+        setFlags(kFlagFinished);
+    }
+    if (ps.pauseTime != 0 && ps.pauseTime < clock + frames) {
+        endFrame = std::min(endFrame, ps.pauseTime > clock ? unsigned(ps.pauseTime - clock) : 0u);
+        clearFlags(kFlagActive);
+        ps.pauseTime = 0;
+    }
+    if (ps.startTime > clock)
+        begin = unsigned(std::min<uint64_t>(ps.startTime - clock, frames));
+    clearFrames(dest, 0, std::min(begin, frames), ch);
+    clearFrames(dest, std::max(begin, endFrame), frames, ch);
+    clearFrames(dest, endFrame, begin, ch);
+
+    const bool interpolate = m_pGraph->getResampler() != 0;
+    unsigned int offset = begin;
+    int idleTurns = 0; // boundaries crossed without producing a frame
+    while (offset < endFrame) {
+        // Loop points, cut to the sound; a loop of no frames does not loop.
+        const unsigned int loopStart = std::min(ps.loopStart, sound->length);
+        const unsigned int loopLength = std::min(ps.loopLength, sound->length - loopStart);
+        const bool normal = (ps.mode & ZVON_MODE_LOOP_NORMAL) != 0;
+        const bool bidi = (ps.mode & ZVON_MODE_LOOP_BIDI) != 0;
+        const bool looping = (normal || bidi) && ps.loopCount != 0 && loopLength > 0;
+        const ZVON_FIXED64 ls = ZVON_FIXED64(loopStart) << 32;
+        const ZVON_FIXED64 ll = ZVON_FIXED64(loopLength) << 32;
+        const bool backwards = m_nDirection != 0;
+
+        const unsigned int remaining = endFrame - offset;
+        unsigned int count = remaining;
+        bool boundary = false;
+        bool subBoundary = false;
+        if (m_nSpeed > kMinimumSpeed) {
+            ZVON_FIXED64 distance;
+            if (backwards) {
+                // Backwards, the lowest frame still played is the boundary itself (the loop
+                // start, or frame 0), so the segment runs until the position drops below it.
+                // A back-and-forth loop turns on reaching the loop start instead.
+                const ZVON_FIXED64 low = looping && m_nPosition >= ls ? ls : 0;
+                distance = m_nPosition - low + (looping && bidi && low == ls ? 0 : 1);
+                const ZVON_FIXED64 subStart = ZVON_FIXED64(subOffset) << 32;
+                if (sentence && m_nPosition - distance < subStart) {
+                    distance = m_nPosition > subStart ? m_nPosition - subStart : 0;
+                    subBoundary = true;
+                }
+            } else {
+                const ZVON_FIXED64 end = looping ? ls + ll : ZVON_FIXED64(sound->length) << 32;
+                distance = m_nPosition < end ? end - m_nPosition : 0;
+                const ZVON_FIXED64 subEnd = ZVON_FIXED64(subOffset + current->length) << 32;
+                if (sentence && m_nPosition + distance > subEnd) {
+                    distance = subEnd > m_nPosition ? subEnd - m_nPosition : 0;
+                    subBoundary = true;
+                }
+            }
+            const ZVON_FIXED64 toBoundary = (distance + m_nSpeed - 1) / m_nSpeed;
+            if (toBoundary <= remaining) {
+                count = unsigned(toBoundary);
+                boundary = true;
+            } else {
+                subBoundary = false;
+            }
+        }
+
+        if (count > 0) {
+            ZVON_FIXED64 relative = m_nPosition - (ZVON_FIXED64(subOffset) << 32);
+            const ZVON_FIXED64 step = backwards ? ZVON_FIXED64(0) - m_nSpeed : m_nSpeed;
+            float* at = dest + size_t(offset) * size_t(ch);
+            if (m_nSpeed == ZVON_FIXED_ONE || !interpolate)
+                ZVON_Resampler_NoInterp(at, int(count), current->data, current->format, &relative, step, ch);
+            else
+                ZVON_Resampler_Linear(at, int(count), current->data, current->format, &relative, step, ch);
+            m_nPosition = relative + (ZVON_FIXED64(subOffset) << 32);
+            offset += count;
+            idleTurns = 0;
+        } else if (++idleTurns > 4) {
+            break; // cannot happen with sane loop points; never spin in the mixer
+        }
+        if (!boundary)
+            continue;
+
+        if (subBoundary) {
+            if (!backwards && entry + 1 < sound->sentenceLength && entryOf(*sound, entry + 1)) {
+                subOffset += current->length;
+                current = entryOf(*sound, ++entry);
+                ps.sentenceIndex = entry;
+                continue;
+            }
+            if (backwards && entry > 0 && entryOf(*sound, entry - 1)) {
+                current = entryOf(*sound, --entry);
+                subOffset -= current->length;
+                m_nPosition -= ZVON_FIXED_ONE; // into the last frame of the previous entry
+                ps.sentenceIndex = entry;
+                continue;
+            }
+        }
+
+        if (looping && bidi) {
+            if (int64_t(m_nPosition) < 0)
+                m_nPosition = 0;
+            m_nDirection ^= 1;
+        } else if (looping) {
+            if (backwards) {
+                int64_t p = int64_t(m_nPosition);
+                while (p < int64_t(ls))
+                    p += int64_t(ll);
+                m_nPosition = ZVON_FIXED64(p);
+            } else {
+                m_nPosition = m_nPosition < ll ? 0 : m_nPosition - ll;
+                while (m_nPosition >= ls + ll)
+                    m_nPosition -= ll;
+            }
+            if (ps.loopCount > 0)
+                --ps.loopCount;
+            if (sentence) {
+                entry = 0;
+                subOffset = 0;
+                while (entry + 1 < sound->sentenceLength && entryOf(*sound, entry) &&
+                       (m_nPosition >> 32) >= subOffset + entryOf(*sound, entry)->length) {
+                    subOffset += entryOf(*sound, entry)->length;
+                    ++entry;
+                }
+                current = entryOf(*sound, entry);
+                ps.sentenceIndex = entry;
+                if (!current)
+                    break;
+            }
+        } else {
+            m_nPosition = ZVON_FIXED64(sound->length) << 32;
+            clearFrames(dest, offset, endFrame, ch);
+            ps.finishedTick = tick;
+            setFlags(kFlagFinished);
+            break;
+        }
+    }
+
+    m_nExclusiveTime = uint16_t(std::min(timeMicros() - startTime, 0xFFFFu));
+    return ZVON_OK;
+}
+
+} // namespace ZVON
