@@ -1,5 +1,6 @@
 // Run loop: cross-thread posting order, waiting calls, timers on a virtual clock, descriptor
 // watches and stopping.
+#include "runloop/LoopThread.h"
 #include "runloop/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +292,22 @@ TEST(RunLoopRunning, MainLoopIsTheMainThreadsCurrentLoopAndCanBeReplaced)
         RunLoop::installMain(previous);
     }
     EXPECT_EQ(&RunLoop::main(), &defaultMain);
+}
+
+TEST(LoopThread, RunsPostedWorkOnItsOwnThreadAndStopsWhenDestroyed)
+{
+    std::atomic<int> ran{0};
+    std::thread::id worker;
+    {
+        platform::LoopThread thread("presence");
+        EXPECT_FALSE(thread.loop().isCurrentThread());
+        for (int i = 0; i < 100; ++i)
+            thread.loop().post([&] { ++ran; });
+        const bool done = thread.loop().perform([&] { worker = std::this_thread::get_id(); }, true);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(ran.load(), 100) << "calls posted earlier ran first";
+        thread.loop().callAfter(60'000'000, [&] { ++ran; });  // far away: must not hold up the stop
+    }
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(ran.load(), 100);
 }
