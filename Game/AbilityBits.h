@@ -15,6 +15,7 @@ struct Special {
         ARROW_RESISTANCE = 0x40,
         COWARDICE = 0x80, // attacks rank-1 enemies only
         KNOCKBACK = 0x100,
+        INVISIBILITY = 0x200,
         GOLEM_SLAYER = 0x400,
         SLOW_IMMUNITY = 0x1000,
         SPECTRAL = 0x2000,
@@ -29,8 +30,14 @@ struct Special {
         ETERNAL_RAGE = 0x400000,
         RAGE_MASTERY = 0x800000,
         INDUSTRIOUS = 0x1000000,
+        HALFLING_LORD = 0x2000000,  // the hero's mark that gives Halfling guilds FREE_HALFLINGS
         FREE_HALFLINGS = 0x4000000, // a newly built guild grants free Halfling guilds
         LIGHTNING_RESISTANCE = 0x8000000,
+        ALPHA_RAGE = 0x10000000,
+
+        // Enemies with any of these cannot be poisoned.
+        POISON_IMMUNE_MASK = POISON_IMMUNITY | UNDEAD | NON_LIVING,
+        RAGE_MASK = RAGE | TRUE_RAGE | ETERNAL_RAGE | ALPHA_RAGE,
     };
 };
 
@@ -50,5 +57,9 @@ struct Special2 {
         FIRE_MAGIC = 0x400,
         BOMBER = 0x800,
         CHARGE = 0x1000,
+        DOUBLE_TOKENS = 0x2000,     // a victory pays twice the tokens
+        DOUBLE_EXPERIENCE = 0x4000, // a victory pays twice the experience
+        VAMPIRIC = 0x10000,
+        BLOCKING = 0x20000, // a unit at full health takes 1 point of a blow
     };
 };

@@ -44,7 +44,7 @@ public:
     // Enemies with any of these cannot be poisoned.
     bool isPoisonImmune() const
     {
-        return (m_nSpecial & (Special::POISON_IMMUNITY | Special::UNDEAD | Special::NON_LIVING)) != 0;
+        return (m_nSpecial & Special::POISON_IMMUNE_MASK) != 0;
     }
 
     // Fighting values in tenths. The attack, armour and spell-power tables are 32 bits wide: the

@@ -382,3 +382,13 @@ TEST_F(TowerTable, ReloadingUndoesEveryBattleChange)
     EXPECT_EQ(m_Types[4].m_nRectCount, 15);
     EXPECT_EQ(m_Types[4].m_nFrameCount[0], 8);
 }
+
+TEST(AbilityBits, MasksTheBattleTests)
+{
+    EXPECT_EQ(uint32_t{Special::POISON_IMMUNE_MASK}, 0x180008u);
+    EXPECT_EQ(uint32_t{Special::RAGE_MASK}, 0x10600001u);
+    // Both sets are 32 bits wide and every name stands for one bit.
+    for (uint32_t nBit : {uint32_t{Special::RAGE}, uint32_t{Special::ALPHA_RAGE}, uint32_t{Special::HALFLING_LORD},
+                          uint32_t{Special2::BLOCKING}, uint32_t{Special2::VAMPIRIC}})
+        EXPECT_EQ(nBit & (nBit - 1), 0u) << nBit;
+}
