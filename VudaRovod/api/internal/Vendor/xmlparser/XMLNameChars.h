@@ -1,0 +1,15 @@
+// Which characters may start and continue an XML name. ASCII by table; beyond it the name
+// ranges of XML 1.0 for one- to three-byte UTF-8 characters (four-byte characters never are).
+#pragma once
+
+#include <cstdint>
+
+namespace XMLNameChars {
+
+bool isNameStart(uint32_t codePoint);
+bool isNameChar(uint32_t codePoint);
+
+// Decodes the well-formed UTF-8 sequence at p (the input stream has checked it); sets *length.
+uint32_t decode(const unsigned char* p, int* length);
+
+} // namespace XMLNameChars

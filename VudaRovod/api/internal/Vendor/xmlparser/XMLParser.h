@@ -1,0 +1,135 @@
+// A streaming, non-validating XML 1.0 parser with namespaces: the caller supplies bytes
+// through an input function and receives the document through handler functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct tagXMLPARSER;
+using LPXMLPARSER = tagXMLPARSER*;
+class XMLParserState;
+
+// One attribute as handed to onStartElement; every string is zero-terminated UTF-8, "" when absent.
+struct XMLATTRIBUTE {
+    const char* qName;     // as written, prefix included
+    const char* value;     // references expanded, whitespace normalised (see XMLFLAG_PRESERVE_WS_ATTRIBUTES)
+    const char* uri;       // namespace URI; "" for unprefixed attributes
+    const char* localName;
+    const char* prefix;
+};
+
+// The attributes of one start tag; valid only during the onStartElement call.
+struct XMLVECTOR {
+    int length;
+    XMLATTRIBUTE* items;
+};
+
+// The attribute at index, or null outside 0..length-1.
+XMLATTRIBUTE* XMLVector_Get(XMLVECTOR* vector, int index);
+
+enum XMLFLAG : int {
+    XMLFLAG_NAMESPACES = 0x001,              // split names at the colon, resolve prefixes to URIs
+    XMLFLAG_PRESERVE_NAMESPACE_ATTRIBUTES = 0x002, // keep xmlns declarations in the attribute list
+    XMLFLAG_DEFAULT_RESERVED = 0x004,        // set by default; nothing reads it
+    XMLFLAG_PRESERVE_WS_ATTRIBUTES = 0x020,  // keep tabs and line feeds in attribute values
+    XMLFLAG_KEEP_DOCTYPE_NAME = 0x040,       // keep the document type name after the declaration
+    XMLFLAG_REPORT_CHARACTER_CHUNKS = 0x100, // pass long text on every 4091 bytes, not only at its end
+    XMLFLAG_STOP_AFTER_PROLOG = 0x200,       // return 1 once the XML declaration is read
+};
+
+enum XMLERRCODE : int {
+    XML_ERROR_NONE = 0,
+    XML_ERROR_NOMEMORY = 1,
+    XML_ERROR_FATAL = 2,
+    XML_ERROR_INVALIDTOKEN = 3,
+    XML_ERROR_INVALIDNAME = 4,
+    XML_ERROR_ENDTAGMISMATCH = 5,
+    XML_ERROR_UNDEFINEDENTITY = 6,
+    XML_ERROR_WHITESPACE = 7,
+    XML_ERROR_WHITESPACEREQUIRED = 8,
+    XML_ERROR_UNCLOSEDTAG = 9,
+    XML_ERROR_EXPECTED = 10,
+    XML_ERROR_EXPECTEDSTR = 11,
+    XML_ERROR_MULTIPLEROOTS = 12,
+    XML_ERROR_INVALIDATROOT = 13,
+    XML_ERROR_UNDEFINEDPREFIX = 14,
+    XML_ERROR_DUPLICATEATT = 15,
+    XML_ERROR_ENCODING = 16,
+    XML_ERROR_UNSUPPORTEDENCODING = 17,
+    XML_ERROR_INVALIDDECL = 18,
+    XML_ERROR_INVALIDATTVALUE = 19,
+    XML_ERROR_ABORT = 20,
+    XML_ERROR_ILLEGALCHAR = 21,
+    XML_ERROR_RECURSIVEENTITY = 22,
+    XML_ERROR_IO = 23,
+    XML_ERROR_SWITCHENCODING = 24,
+};
+
+// Input function results.
+constexpr int XML_INPUT_MORE = 0;     // more bytes may follow
+constexpr int XML_INPUT_END = 1;      // the input has ended (bytes delivered with it still count)
+constexpr int XML_INPUT_ERROR = -36;  // reading failed
+
+// Copies up to `wanted` bytes into buffer, stores the count in *delivered.
+using XML_INPUT_FUNCTION = int (*)(uint8_t* buffer, int wanted, int* delivered, void* inputData);
+
+// Handlers: userData first. A handler returning 1 stops the parse with XML_ERROR_ABORT.
+using XML_StartDocumentHandler = int (*)(void* userData);
+using XML_EndDocumentHandler = int (*)(void* userData);
+using XML_StartCDataHandler = int (*)(void* userData);
+using XML_EndCDataHandler = int (*)(void* userData);
+using XML_EndDoctypeHandler = int (*)(void* userData);
+using XML_CharactersHandler = int (*)(void* userData, const char* chars, int length);
+using XML_IgnorableWhitespaceHandler = int (*)(void* userData, const char* chars, int length);
+using XML_CommentHandler = int (*)(void* userData, const char* chars, int length);
+// May answer another encoding name to use instead of the declared one, or null.
+using XML_EncodingAliasHandler = const char* (*)(void* userData, const char* encoding);
+using XML_StartElementHandler = int (*)(void* userData, const char* uri, const char* localName, const char* qName,
+    XMLVECTOR* attributes);
+using XML_EndElementHandler = int (*)(void* userData, const char* uri, const char* localName, const char* qName);
+using XML_ProcessingInstructionHandler = int (*)(void* userData, const char* target, const char* data);
+using XML_StartDoctypeHandler = int (*)(void* userData, const char* name, const char* publicId, const char* systemId,
+    int hasInternalSubset);
+using XML_XmlDeclarationHandler = int (*)(void* userData, const char* version, const char* encoding,
+    const char* standalone);
+using XML_ErrorHandler = void (*)(LPXMLPARSER parser);
+
+struct tagXMLPARSER {
+    char* documentElement = nullptr; // name of the document element, copied at its start tag
+    char errorText[128] = {};        // message of the first error
+    int errorCode = 0;               // 0 when none; a caller may set 300 to keep later errors out
+    int errorLine = -1;              // 1-based; -1 when not known
+    int errorColumn = -1;            // 1-based, in characters
+    void* userData = nullptr;        // first argument of every handler
+    int flags = XMLFLAG_NAMESPACES | XMLFLAG_DEFAULT_RESERVED;
+
+    XML_StartDocumentHandler onStartDocument = nullptr;
+    XML_EndDocumentHandler onEndDocument = nullptr;
+    XML_StartCDataHandler onStartCData = nullptr;
+    XML_EndCDataHandler onEndCData = nullptr;
+    XML_EndDoctypeHandler onEndDoctype = nullptr;
+    XML_CharactersHandler onCharacters = nullptr;
+    XML_IgnorableWhitespaceHandler onIgnorableWhitespace = nullptr;
+    XML_CommentHandler onComment = nullptr;
+    XML_EncodingAliasHandler onEncodingAlias = nullptr;
+    XML_StartElementHandler onStartElement = nullptr;
+    XML_EndElementHandler onEndElement = nullptr;
+    XML_ProcessingInstructionHandler onProcessingInstruction = nullptr;
+    XML_StartDoctypeHandler onStartDoctype = nullptr;
+    XML_XmlDeclarationHandler onXmlDeclaration = nullptr;
+    XML_ErrorHandler onError = nullptr;
+
+    XMLParserState* state = nullptr; // owned; the working state of a parse
+};
+
+// A new parser with default flags, or null when memory runs out (*out is then left alone).
+LPXMLPARSER XMLParser_Create(LPXMLPARSER* out);
+// Parses one document. Returns 1 when it was well formed, 0 otherwise (see errorCode).
+// `encoding` (may be null) forces a decoder before the input is looked at.
+int XMLParser_Parse(LPXMLPARSER parser, XML_INPUT_FUNCTION input, void* inputData, const char* encoding);
+void XMLParser_Free(LPXMLPARSER parser);
+// 1-based position of the read point; -1 without a parser or buffered input.
+int XMLParser_GetCurrentLine(LPXMLPARSER parser);
+int XMLParser_GetCurrentColumn(LPXMLPARSER parser);
+// The message for an error code ("" for unknown codes), with its arguments not filled in.
+const char* XMLParser_ErrorMessage(int code);

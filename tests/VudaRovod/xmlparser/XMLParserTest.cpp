@@ -1,0 +1,333 @@
+// The XML parser's events and errors on small documents, fed whole and in tiny pieces.
+#include "xmlparser/XMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records events as text lines; with m_nAbortAt set, the handler of that event number answers 1.
+struct Recorder {
+    std::vector<std::string> m_events;
+    int m_nAbortAt = -1;
+    int stop() { return static_cast<int>(m_events.size()) - 1 == m_nAbortAt ? 1 : 0; }
+};
+
+Recorder* rec(void* user)
+{
+    return static_cast<Recorder*>(user);
+}
+
+int onStart(void* user, const char* uri, const char* local, const char* qName, XMLVECTOR* attributes)
+{
+    std::string line = std::string("start ") + qName + " {" + uri + "}" + local;
+    for (int i = 0; i < attributes->length; ++i) {
+        const XMLATTRIBUTE* a = XMLVector_Get(attributes, i);
+        line += std::string(" ") + a->qName + "{" + a->uri + "}=" + a->value;
+    }
+    rec(user)->m_events.push_back(line);
+    return rec(user)->stop();
+}
+
+int onEnd(void* user, const char*, const char*, const char* qName)
+{
+    rec(user)->m_events.push_back(std::string("end ") + qName);
+    return rec(user)->stop();
+}
+
+int onChars(void* user, const char* chars, int length)
+{
+    rec(user)->m_events.push_back("text " + std::string(chars, static_cast<size_t>(length)));
+    return rec(user)->stop();
+}
+
+int onWhitespace(void* user, const char*, int length)
+{
+    rec(user)->m_events.push_back("ws " + std::to_string(length));
+    return 0;
+}
+
+int onComment(void* user, const char* chars, int length)
+{
+    rec(user)->m_events.push_back("comment " + std::string(chars, static_cast<size_t>(length)));
+    return 0;
+}
+
+int onPI(void* user, const char* target, const char* data)
+{
+    rec(user)->m_events.push_back(std::string("pi ") + target + "|" + data);
+    return 0;
+}
+
+int onDeclaration(void* user, const char* version, const char* encoding, const char* standalone)
+{
+    rec(user)->m_events.push_back(std::string("decl ") + version + "|" + (encoding ? encoding : "-") + "|" +
+        (standalone ? standalone : "-"));
+    return 0;
+}
+
+int onDoctype(void* user, const char* name, const char* publicId, const char* systemId, int subset)
+{
+    rec(user)->m_events.push_back(std::string("doctype ") + name + "|" + (publicId ? publicId : "-") + "|" +
+        (systemId ? systemId : "-") + "|" + std::to_string(subset));
+    return 0;
+}
+
+struct Source {
+    std::string m_sBytes;
+    size_t m_nOffset = 0;
+    size_t m_nStep = 1u << 30;
+};
+
+int readInput(uint8_t* buffer, int wanted, int* delivered, void* data)
+{
+    auto* source = static_cast<Source*>(data);
+    const size_t n = std::min({source->m_sBytes.size() - source->m_nOffset, static_cast<size_t>(wanted), source->m_nStep});
+    std::memcpy(buffer, source->m_sBytes.data() + source->m_nOffset, n);
+    source->m_nOffset += n;
+    *delivered = static_cast<int>(n);
+    return source->m_nOffset == source->m_sBytes.size() ? XML_INPUT_END : XML_INPUT_MORE;
+}
+
+struct Outcome {
+    int m_nResult;
+    int m_nError;
+    std::string m_sMessage;
+    int m_nLine;
+    std::vector<std::string> m_events;
+};
+
+Outcome parse(const std::string& document, size_t step = 1u << 30, int flags = -1, int abortAt = -1)
+{
+    LPXMLPARSER parser = XMLParser_Create(nullptr);
+    Recorder recorder;
+    recorder.m_nAbortAt = abortAt;
+    parser->userData = &recorder;
+    parser->onStartElement = onStart;
+    parser->onEndElement = onEnd;
+    parser->onCharacters = onChars;
+    parser->onIgnorableWhitespace = onWhitespace;
+    parser->onComment = onComment;
+    parser->onProcessingInstruction = onPI;
+    parser->onXmlDeclaration = onDeclaration;
+    parser->onStartDoctype = onDoctype;
+    if (flags >= 0)
+        parser->flags = flags;
+    Source source{document, 0, step};
+    Outcome outcome;
+    outcome.m_nResult = XMLParser_Parse(parser, readInput, &source, nullptr);
+    outcome.m_nError = parser->errorCode;
+    outcome.m_sMessage = parser->errorText;
+    outcome.m_nLine = parser->errorLine;
+    outcome.m_events = recorder.m_events;
+    XMLParser_Free(parser);
+    return outcome;
+}
+
+using Events = std::vector<std::string>;
+
+struct WellFormedCase {
+    const char* note;
+    std::string document;
+    Events events;
+};
+
+TEST(XMLParserTest, WellFormedDocumentsGiveTheirEventsWholeAndInPieces)
+{
+    const WellFormedCase cases[] = {
+        {"empty-element tag", "<a/>", {"start a {}a", "end a"}},
+        {"references in one text run", "<a>&lt;&#65;&#x42;</a>", {"start a {}a", "text <AB", "end a"}},
+        {"unknown entity kept as written", "<a>x&nbsp;y</a>", {"start a {}a", "text x&nbsp;y", "end a"}},
+        {"byte order mark skipped", "\xEF\xBB\xBF<a/>", {"start a {}a", "end a"}},
+        {"CR LF becomes LF", "<a>x\r\ny\rz</a>", {"start a {}a", "text x\ny\nz", "end a"}},
+        {"whitespace between tags is ignorable", "<a>\n  <b/>\n</a>", {"start a {}a", "ws 3", "start b {}b", "end b", "ws 1", "end a"}},
+        {"attribute whitespace normalised, references expanded", "<a v=\"x\ty\nz &amp; &#10;\" w='\"'/>",
+            {"start a {}a v{}=x y z & \n w{}=\"", "end a"}},
+        {"default and prefixed namespaces", "<r xmlns='urn:d' xmlns:p='urn:p'><p:c p:at='1' at='2'/></r>",
+            {"start r {urn:d}r", "start p:c {urn:p}c p:at{urn:p}=1 at{}=2", "end p:c", "end r"}},
+        {"namespace scope ends with its element", "<r><a xmlns='urn:x'/><b/></r>",
+            {"start r {}r", "start a {urn:x}a", "end a", "start b {}b", "end b", "end r"}},
+        {"xml prefix is predeclared", "<a xml:lang='en'/>", {"start a {}a xml:lang{http://www.w3.org/XML/1998/namespace}=en", "end a"}},
+        {"declaration, doctype, comment and PI", "<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n"
+                                                 "<!DOCTYPE r PUBLIC \"-//X//  Y//EN\" 'r.dtd'><!--c--><?go now?><r/>",
+            {"decl 1.0|utf-8|yes", "doctype r|-//X// Y//EN|r.dtd|0", "comment c", "pi go|now", "start r {}r", "end r"}},
+        {"CDATA content as text", "<a><![CDATA[<b>&amp;]]]]></a>", {"start a {}a", "text <b>&amp;]]", "end a"}},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+            {"decl 1.0|ISO-8859-1|-", "start a {}a", "text \xC3\xA9", "end a"}},
+        {"non-ASCII names", "<\xC3\xA9l\xC3\xA9ment/>", {"start \xC3\xA9l\xC3\xA9ment {}\xC3\xA9l\xC3\xA9ment", "end \xC3\xA9l\xC3\xA9ment"}},
+        {"xml-stylesheet is a processing instruction", "<?xml-stylesheet href='s'?><a/>", {"pi xml-stylesheet|href='s'", "start a {}a", "end a"}},
+    };
+    for (const auto& c : cases) {
+        for (size_t step : {size_t(1) << 30, size_t(1), size_t(3)}) {
+            const Outcome outcome = parse(c.document, step);
+            EXPECT_EQ(outcome.m_nResult, 1) << c.note << ": " << outcome.m_sMessage;
+            EXPECT_EQ(outcome.m_events, c.events) << c.note << " in pieces of " << step;
+        }
+    }
+}
+
+struct ErrorCase {
+    const char* note;
+    std::string document;
+    int error;
+    const char* message;
+};
+
+TEST(XMLParserTest, MalformedDocumentsGiveTheirError)
+{
+    const ErrorCase cases[] = {
+        {"empty input", "", XML_ERROR_EXPECTEDSTR, "Expected 'document element'"},
+        {"only whitespace", "  \n", XML_ERROR_EXPECTEDSTR, "Expected 'document element'"},
+        {"mismatched end tag", "<a></b>", XML_ERROR_EXPECTED, "Expected 'a', found 'b'"},
+        {"letter before the root", "x<a/>", XML_ERROR_INVALIDATROOT, "Invalid at the top level of the document"},
+        {"second root", "<a/><b/>", XML_ERROR_MULTIPLEROOTS, "Only one top level element is allowed"},
+        {"UTF-16 mark", "\xFF\xFE<\0a\0/\0>\0", XML_ERROR_UNSUPPORTEDENCODING, "Unsupported encoding 'UTF-16'"},
+        {"version 1.1", "<?xml version='1.1'?><a/>", XML_ERROR_INVALIDDECL, "Invalid XML declaration"},
+        {"no whitespace between pseudo-attributes", "<?xml version='1.0'encoding='UTF-8'?><a/>", XML_ERROR_WHITESPACEREQUIRED, "Whitespace required"},
+        {"unknown encoding", "<?xml version='1.0' encoding='KOI8-R'?><a/>", XML_ERROR_UNSUPPORTEDENCODING, "Unsupported encoding 'KOI8-R'"},
+        {"undeclared element prefix", "<p:a/>", XML_ERROR_UNDEFINEDPREFIX, "Undefined namespace prefix 'p'"},
+        {"undeclared attribute prefix", "<a q:x='1'/>", XML_ERROR_UNDEFINEDPREFIX, "Undefined namespace prefix 'q'"},
+        {"unclosed element", "<a><b>", XML_ERROR_UNCLOSEDTAG, "Tag 'b' was not closed"},
+        {"end tag with nothing open", "</a>", XML_ERROR_ENDTAGMISMATCH, "End tag 'a' was not expected here"},
+        {"duplicate attribute", "<a x='1' x='2'/>", XML_ERROR_DUPLICATEATT, "Duplicate attribute 'x'"},
+        {"duplicate expanded attribute", "<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", XML_ERROR_DUPLICATEATT, "Duplicate attribute 'q:x'"},
+        {"less-than in attribute", "<a x='<'/>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
+        {"unterminated attribute", "<a x='1", XML_ERROR_EXPECTEDSTR, "Expected 'String'"},
+        {"]]> in text", "<a>]]></a>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
+        {"reference without digits", "<a>&#;</a>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
+        {"reference to a control character", "<a>&#1;</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
+        {"reference beyond Unicode", "<a>&#x110000;</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
+        {"reference cut short", "<a>&amp", XML_ERROR_EXPECTEDSTR, "Expected ';'"},
+        {"entity name then space", "<a>&amp ;</a>", XML_ERROR_WHITESPACE, "Whitespace not allowed here"},
+        {"control character", "<a>\x01</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
+        {"surrogate in UTF-8", "<a>\xED\xA0\x80</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
+        {"overlong UTF-8", "<a>\xC0\xAF</a>", XML_ERROR_ENCODING, "Encoding error"},
+        {"truncated UTF-8", "<a>\xE2\x82", XML_ERROR_ENCODING, "Encoding error"},
+        {"double hyphen in comment", "<a><!-- x -- y --></a>", XML_ERROR_WHITESPACE, "Whitespace not allowed here"},
+        {"unterminated comment", "<a><!-- x", XML_ERROR_EXPECTEDSTR, "Expected '-->'"},
+        {"CDATA outside the root", "<![CDATA[x]]><a/>", XML_ERROR_INVALIDATROOT, "Invalid at the top level of the document"},
+        {"unterminated CDATA", "<a><![CDATA[x", XML_ERROR_EXPECTEDSTR, "Expected ']]>'"},
+        {"PI named xml later on", "<a/><?XML x?>", XML_ERROR_INVALIDDECL, "Invalid xml declaration"},
+        {"internal DTD subset", "<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", XML_ERROR_INVALIDDECL, "Invalid doctype declaration"},
+        {"doctype after the root", "<a/><!DOCTYPE a>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
+        {"doctype keyword", "<!DOCTYPE a FOO 'x'><a/>", XML_ERROR_EXPECTEDSTR, "Expected 'PUBLIC or SYSTEM'"},
+        {"space after <", "< a/>", XML_ERROR_WHITESPACE, "Whitespace not allowed here"},
+        {"bad name start", "<1a/>", XML_ERROR_INVALIDNAME, "Invalid name"},
+        {"attributes run together", "<a x='1'y='2'/>", XML_ERROR_WHITESPACEREQUIRED, "Whitespace required"},
+        {"empty prefix declaration", "<a xmlns:p=''/>", XML_ERROR_INVALIDATTVALUE, "Invalid value for attribute 'xmlns:p'"},
+        {"bad xml:space", "<a xml:space='wide'/>", XML_ERROR_INVALIDATTVALUE, "Invalid value for attribute 'xml:space'"},
+        {"unmarked UTF-16", std::string("<\0a\0/\0>\0", 8), XML_ERROR_EXPECTEDSTR, "Expected 'EncodingDecl'"},
+    };
+    for (const auto& c : cases) {
+        for (size_t step : {size_t(1) << 30, size_t(1)}) {
+            const Outcome outcome = parse(c.document, step);
+            EXPECT_EQ(outcome.m_nResult, 0) << c.note;
+            EXPECT_EQ(outcome.m_nError, c.error) << c.note << " (" << outcome.m_sMessage << ")";
+            EXPECT_EQ(outcome.m_sMessage, c.message) << c.note;
+        }
+    }
+}
+
+TEST(XMLParserTest, EveryTruncationOfASampleFails)
+{
+    const std::string sample =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE r SYSTEM \"r.dtd\">\n<!-- note -->\n"
+        "<r xmlns='urn:a' xmlns:p='urn:p' p:x=\"1 &amp; 2\">\n  <p:e>t&lt;x&gt;<![CDATA[<raw>]]>&#x20AC;\xC3\xA4</p:e>\n"
+        "  <?pi data?><empty/>\n</r>";
+    ASSERT_EQ(parse(sample).m_nResult, 1);
+    for (size_t length = 0; length < sample.size(); ++length) {
+        const Outcome outcome = parse(sample.substr(0, length));
+        EXPECT_EQ(outcome.m_nResult, 0) << "cut at " << length;
+        EXPECT_NE(outcome.m_nError, 0) << "cut at " << length;
+    }
+}
+
+TEST(XMLParserTest, HandlerAnsweringOneStopsTheParse)
+{
+    const Outcome outcome = parse("<a><b/>text<c/></a>", 1u << 30, -1, 1);
+    EXPECT_EQ(outcome.m_nResult, 0);
+    EXPECT_EQ(outcome.m_nError, XML_ERROR_ABORT);
+    EXPECT_EQ(outcome.m_events, (Events{"start a {}a", "start b {}b"}));
+}
+
+TEST(XMLParserTest, ErrorLineCountsCrLfOnce)
+{
+    const Outcome outcome = parse("<a>\r\n\r\n<b></a>");
+    EXPECT_EQ(outcome.m_nError, XML_ERROR_EXPECTED);
+    EXPECT_EQ(outcome.m_nLine, 3);
+}
+
+TEST(XMLParserTest, WithoutNamespacesNamesStayWhole)
+{
+    const Outcome outcome = parse("<p:a xmlns:p='u' q:x='1'/>", 1u << 30, XMLFLAG_DEFAULT_RESERVED);
+    EXPECT_EQ(outcome.m_nResult, 1) << outcome.m_sMessage;
+    EXPECT_EQ(outcome.m_events, (Events{"start p:a {}p:a xmlns:p{}=u q:x{}=1", "end p:a"}));
+}
+
+TEST(XMLParserTest, NamespaceDeclarationsKeptWhenAsked)
+{
+    const Outcome outcome = parse("<a xmlns:p='u'/>", 1u << 30, XMLFLAG_NAMESPACES | XMLFLAG_PRESERVE_NAMESPACE_ATTRIBUTES);
+    EXPECT_EQ(outcome.m_events, (Events{"start a {}a xmlns:p{http://www.w3.org/2000/xmlns/}=u", "end a"}));
+}
+
+TEST(XMLParserTest, LongTextComesInChunksWhenAsked)
+{
+    const std::string text(10000, 'x');
+    const Outcome whole = parse("<a>" + text + "</a>");
+    ASSERT_EQ(whole.m_events.size(), 3u);
+    EXPECT_EQ(whole.m_events[1].size(), 5 + text.size());
+
+    const Outcome chunked = parse("<a>" + text + "</a>", 1u << 30, XMLFLAG_NAMESPACES | XMLFLAG_REPORT_CHARACTER_CHUNKS);
+    ASSERT_GT(chunked.m_events.size(), 3u);
+    size_t total = 0;
+    for (size_t i = 1; i + 1 < chunked.m_events.size(); ++i)
+        total += chunked.m_events[i].size() - 5;
+    EXPECT_EQ(total, text.size());
+}
+
+TEST(XMLParserTest, LargeDocumentKeepsMemoryBoundedAndPositionsRight)
+{
+    // Many lines of markup: the stream drops consumed input while the line count runs on.
+    std::string document = "<r>\n";
+    for (int i = 0; i < 20000; ++i)
+        document += "  <e i='" + std::to_string(i) + "'>v</e>\n";
+    document += "  <bad></r>";
+    const Outcome outcome = parse(document);
+    EXPECT_EQ(outcome.m_nError, XML_ERROR_EXPECTED);
+    EXPECT_EQ(outcome.m_nLine, 20002);
+}
+
+TEST(XMLParserTest, ParserCanBeReusedAfterAnError)
+{
+    LPXMLPARSER parser = nullptr;
+    ASSERT_NE(XMLParser_Create(&parser), nullptr);
+    ASSERT_NE(parser, nullptr);
+    Source bad{"<a>", 0};
+    EXPECT_EQ(XMLParser_Parse(parser, readInput, &bad, nullptr), 0);
+    EXPECT_STREQ(parser->documentElement, "a");
+    Source good{"<b/>", 0};
+    EXPECT_EQ(XMLParser_Parse(parser, readInput, &good, nullptr), 1);
+    EXPECT_EQ(parser->errorCode, 0);
+    EXPECT_STREQ(parser->documentElement, "b");
+    XMLParser_Free(parser);
+    XMLParser_Free(nullptr);
+}
+
+TEST(XMLParserTest, InputErrorIsReported)
+{
+    LPXMLPARSER parser = XMLParser_Create(nullptr);
+    auto failing = [](uint8_t* buffer, int, int* delivered, void*) {
+        std::memcpy(buffer, "<a>", 3);
+        *delivered = 3;
+        return XML_INPUT_ERROR;
+    };
+    EXPECT_EQ(XMLParser_Parse(parser, failing, nullptr, nullptr), 0);
+    EXPECT_EQ(parser->errorCode, XML_ERROR_IO);
+    XMLParser_Free(parser);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Prints the events our XML parser reports for each file named on the command line, in the
+// form the expat comparison script reads: one event per line, text merged between tags.
+//   ### <path>
+//   S {uri}local qname        start of an element
+//   A {uri}local qname=value  one attribute
+//   T text                    merged character data (backslash, LF and tab escaped)
+//   E qname                   end of an element
+//   ### result <1|0> <error code>
+#include "xmlparser/XMLParser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct Dump {
+    std::string m_sText; // character data since the last tag
+    std::string m_sOut;
+};
+
+void escape(std::string& out, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+}
+
+void flushText(Dump* d)
+{
+    if (d->m_sText.empty())
+        return;
+    d->m_sOut += "T ";
+    escape(d->m_sOut, d->m_sText.data(), d->m_sText.size());
+    d->m_sOut += '\n';
+    d->m_sText.clear();
+}
+
+int onStart(void* user, const char* uri, const char* local, const char* qName, XMLVECTOR* attributes)
+{
+    auto* d = static_cast<Dump*>(user);
+    flushText(d);
+    d->m_sOut += std::string("S {") + uri + "}" + local + " " + qName + "\n";
+    for (int i = 0; i < attributes->length; ++i) {
+        const XMLATTRIBUTE* a = XMLVector_Get(attributes, i);
+        d->m_sOut += std::string("A {") + a->uri + "}" + a->localName + " " + a->qName + "=";
+        escape(d->m_sOut, a->value, std::char_traits<char>::length(a->value));
+        d->m_sOut += '\n';
+    }
+    return 0;
+}
+
+int onEnd(void* user, const char*, const char*, const char* qName)
+{
+    auto* d = static_cast<Dump*>(user);
+    flushText(d);
+    d->m_sOut += std::string("E ") + qName + "\n";
+    return 0;
+}
+
+int onText(void* user, const char* chars, int length)
+{
+    static_cast<Dump*>(user)->m_sText.append(chars, static_cast<size_t>(length));
+    return 0;
+}
+
+struct Source {
+    const std::string* m_pBytes;
+    size_t m_nOffset;
+};
+
+int readInput(uint8_t* buffer, int wanted, int* delivered, void* data)
+{
+    auto* source = static_cast<Source*>(data);
+    const size_t left = source->m_pBytes->size() - source->m_nOffset;
+    const size_t n = std::min(left, static_cast<size_t>(wanted));
+    std::copy_n(source->m_pBytes->data() + source->m_nOffset, n, buffer);
+    source->m_nOffset += n;
+    *delivered = static_cast<int>(n);
+    return n < static_cast<size_t>(wanted) ? XML_INPUT_END : XML_INPUT_MORE;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LPXMLPARSER parser = XMLParser_Create(nullptr);
+    if (!parser)
+        return 2;
+    parser->onStartElement = onStart;
+    parser->onEndElement = onEnd;
+    parser->onCharacters = onText;
+    parser->onIgnorableWhitespace = onText;
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Dump dump;
+        parser->userData = &dump;
+        Source source{&bytes, 0};
+        const int result = XMLParser_Parse(parser, readInput, &source, nullptr);
+        flushText(&dump);
+        std::printf("### %s\n%s### result %d %d\n", argv[i], dump.m_sOut.c_str(), result, parser->errorCode);
+    }
+    XMLParser_Free(parser);
+    return 0;
+}
