@@ -201,21 +201,9 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
     }
 
     // Start, end and pause times against the DSP clock at the start of this block.
-    const uint64_t clock = m_pGraph->getDSPClock();
-    unsigned int begin = 0;
-    unsigned int endFrame = frames;
-    if (ps.endTime != 0 && ps.endTime < clock + frames) {
-        endFrame = ps.endTime > clock ? unsigned(ps.endTime - clock) : 0;
-        ps.finishedTick = tick;
-        setFlags(kFlagFinished);
-    }
-    if (ps.pauseTime != 0 && ps.pauseTime < clock + frames) {
-        endFrame = std::min(endFrame, ps.pauseTime > clock ? unsigned(ps.pauseTime - clock) : 0u);
-        clearFlags(kFlagActive);
-        ps.pauseTime = 0;
-    }
-    if (ps.startTime > clock)
-        begin = unsigned(std::min<uint64_t>(ps.startTime - clock, frames));
+    const DSPPlayState::Window w = ps.window(m_pGraph->getDSPClock(), frames, tick, *this);
+    const unsigned int begin = w.begin;
+    const unsigned int endFrame = w.end;
     clearFrames(dest, 0, std::min(begin, frames), ch);
     clearFrames(dest, std::max(begin, endFrame), frames, ch);
     clearFrames(dest, endFrame, begin, ch);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DSPI.h"
+#include "DSPPlayState.h"
 #include "DSPResamplerKernels.h"
 
 #include <cstdint>
@@ -22,19 +23,6 @@ struct DSPWaveData {
     int numSubsounds = 0;
     const int* sentence = nullptr;                 // borrowed; indices into subsounds
     int sentenceLength = 0;
-};
-
-// Written by the voice on the application thread, read by the unit once per block.
-struct DSPPlayState {
-    uint64_t startTime = 0;     // DSP clock frames; 0 = none
-    uint64_t endTime = 0;
-    uint64_t pauseTime = 0;
-    ZVON_MODE mode = ZVON_MODE_LOOP_OFF; // loop bits
-    unsigned int loopStart = 0;  // frames
-    unsigned int loopLength = 0; // frames
-    int loopCount = -1;          // loops left: -1 forever, 0 none
-    int sentenceIndex = 0;       // current sentence entry
-    unsigned int finishedTick = 0xFFFFFFFFu; // finished from this mix tick on
 };
 
 class DSPWaveTable : public DSPI {
