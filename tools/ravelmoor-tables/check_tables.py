@@ -165,10 +165,9 @@ def sections(text):
 def main():
     text = subprocess.run([sys.argv[1]], check=True, capture_output=True, text=True).stdout
     tables = sections(text)
-    check("sections", sorted(tables), sorted(["attack_speed_names", "enemy_animations", "enemy_frames",
-                                              "enemy_types", "maps", "move_speed_names", "sprites",
-                                              "unit_animations", "unit_frames", "unit_types"]
-                                             + [name for name in tables if name.startswith("item")]))
+    mine = ["attack_speed_names", "enemy_animations", "enemy_frames", "enemy_types", "maps", "move_speed_names",
+            "sprites", "unit_animations", "unit_frames", "unit_types"]
+    check("sections", [name for name in mine if name in tables], mine)  # other files may add more
 
     units = tables["unit_types"]
     check("unit rows", len(units), 25 * 6)

@@ -59,6 +59,20 @@ TEST(DataWalkerTypeLevels, TheLevelFormulaOverTenLevels)
     }
 }
 
+TEST(DataWalkerTypeAnim, ThirtyFiveCellsAndEightyStepsFit)
+{
+    DataWalkerType type;
+    type.init(0);
+    type.addAnimSet(DataWalkerType::ANIM_WALK, 0, 0, 10, 10, 0, 0, 35, 2, true);
+    type.addAnimSet(DataWalkerType::ANIM_WALK, 0, 0, 10, 10, 0, 0, 5, 2, true); // reuses cells 0-4
+    EXPECT_EQ(type.m_nRectCount, DataWalkerType::MAX_RECT);
+    EXPECT_EQ(type.m_nFrameCount[DataWalkerType::ANIM_WALK], DataWalkerType::MAX_FRAMES);
+    EXPECT_EQ(type.m_nFrame[DataWalkerType::ANIM_WALK][79], 4);
+    EXPECT_DEATH(type.addAnimSet(DataWalkerType::ANIM_IDLE, 0, 10, 10, 10, 0, 0, 1, 1, true), "m_nRectCount < MAX_RECT");
+    EXPECT_DEATH(type.addAnimSet(DataWalkerType::ANIM_WALK, 0, 0, 10, 10, 0, 0, 1, 1, true),
+                 "m_nFrameCount\\[type\\] < MAX_FRAMES");
+}
+
 TEST(DataWalkerTypeLevels, InitEmptiesTheTypeAndLeavesACorpse)
 {
     DataWalkerType type;

@@ -1,8 +1,10 @@
 // The sprite table: the strips, the named rectangles, and a layout without overlaps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
+#include "DataTowerType.h"
 #include "Res.h"
 
 namespace {
@@ -135,4 +137,33 @@ TEST_F(SpriteTable, EveryPictureLiesInsideItsSheetAndOverlapsNoOther)
             if (m_Res.getSheet(a) == m_Res.getSheet(b)) {
                 EXPECT_FALSE(full[a].isCollide(full[b])) << a << " and " << b;
             }
+}
+
+TEST_F(SpriteTable, UnitCellsAndProjectilesShareTheSoldiersSheetWithoutOverlap)
+{
+    std::array<DataTowerType, DataTowerType::TYPE_COUNT> types;
+    DataTowerType::loadTable(types);
+    struct Owned {
+        BXRect rect;
+        int nOwner; // unit type, or 100 + sprite entry
+    };
+    std::vector<Owned> cells;
+    for (int t = 0; t < DataTowerType::TYPE_COUNT; t++)
+        for (int i = 0; i < types[t].m_nRectCount; i++)
+            cells.push_back({types[t].m_Rect[i], t});
+    for (int i = 0; i < Res::COUNT; i++)
+        if (m_Res.getSheet(i) == Res::SHEET_SOLDIERS) {
+            BXRect rect = m_Res.getRect(i);
+            rect.m_nWidth += (m_Res.getFrameCount(i) - 1) * m_Res.getFrameStep(i);
+            cells.push_back({rect, 100 + i});
+        }
+    const BXRect bounds = sheetBounds(Res::SHEET_SOLDIERS);
+    for (size_t a = 0; a < cells.size(); a++) {
+        EXPECT_LE(cells[a].rect.m_nX + cells[a].rect.m_nWidth, bounds.m_nWidth) << cells[a].nOwner;
+        EXPECT_LE(cells[a].rect.m_nY + cells[a].rect.m_nHeight, bounds.m_nHeight) << cells[a].nOwner;
+        for (size_t b = a + 1; b < cells.size(); b++)
+            if (cells[a].nOwner != cells[b].nOwner) {
+                EXPECT_FALSE(cells[a].rect.isCollide(cells[b].rect)) << cells[a].nOwner << " and " << cells[b].nOwner;
+            }
+    }
 }
