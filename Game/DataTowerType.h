@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
+#include "AbilityBits.h"
 #include "BXPoint.h"
 #include "BXRect.h"
-#include "AbilityBits.h"
 #include "BXString.h"
 
 class DataTowerType {
@@ -46,7 +46,8 @@ public:
         ANIM_COUNT = 4,
     };
 
-    enum { ANIM_STANDBY = 0, ANIM_WALK = 1, ANIM_IDLE = 2, ANIM_ATTACK = 3 };
+    // Animations; the attack animation's length is the time between two blows, in ticks.
+    enum { ANIM_STAND = 0, ANIM_STANDBY = ANIM_STAND, ANIM_WALK = 1, ANIM_IDLE = 2, ANIM_ATTACK = 3 };
 
     // Build groups (m_nGroup).
     enum { GROUP_HUMAN = 0, GROUP_EMBASSY = 1, GROUP_SUN_MOON = 2 };

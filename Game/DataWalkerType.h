@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "AbilityBits.h"
 #include "BXPoint.h"
 #include "BXRect.h"
-#include "AbilityBits.h"
 #include "BXString.h"
 
 class BXImage;
