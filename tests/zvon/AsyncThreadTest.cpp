@@ -1,0 +1,150 @@
+// The non-blocking loader thread: requests run one at a time in queue order, callbacks follow
+// each, queued requests can be cancelled, and finished threads are released.
+#include "AsyncThread.h"
+#include "MemPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ZVON::AsyncRequest;
+using ZVON::AsyncThread;
+
+std::mutex gOrderMutex;
+std::vector<int> gOrder;
+
+class Recorder : public AsyncRequest {
+public:
+    Recorder(int id, ZVON_RESULT result, ZVON_OS_SEMAPHORE* gate = nullptr)
+        : m_nId(id), m_nAnswer(result), m_pGate(gate) {}
+    ZVON_RESULT run() override
+    {
+        if (m_pGate) {
+            ZVON_OS_Semaphore_Wait(m_pGate);
+        }
+        std::lock_guard<std::mutex> lock(gOrderMutex);
+        gOrder.push_back(m_nId);
+        return m_nAnswer;
+    }
+
+private:
+    int m_nId;
+    ZVON_RESULT m_nAnswer;
+    ZVON_OS_SEMAPHORE* m_pGate;  // borrowed; held shut to keep the thread busy
+};
+
+void waitDone(const AsyncRequest& request)
+{
+    for (int i = 0; i < 5000 && !request.isDone(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(request.isDone());
+}
+
+class AsyncThreadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gOrder.clear();
+        m_nBytesBefore = ZVON::memPool().getCurrentBytes();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(AsyncThread::shutDown(), ZVON_OK);
+        EXPECT_EQ(ZVON::memPool().getCurrentBytes(), m_nBytesBefore);
+    }
+    int64_t m_nBytesBefore = 0;
+};
+
+std::atomic<int> gCallbacks{0};
+ZVON_RESULT countCallback(void*)
+{
+    ++gCallbacks;
+    return ZVON_OK;
+}
+
+TEST_F(AsyncThreadTest, RequestsRunInQueueOrderWithTheirResultsAndCallbacks)
+{
+    AsyncThread* thread = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&thread), ZVON_OK);
+    AsyncThread* same = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&same), ZVON_OK);
+    EXPECT_EQ(same, thread);  // one loader serves every open
+    EXPECT_STREQ(thread->getName(), "ZVON thread for ZVON_NONBLOCKING");
+
+    gCallbacks = 0;
+    ASSERT_EQ(thread->addCallback(countCallback, nullptr), ZVON_OK);
+    Recorder a(1, ZVON_OK);
+    Recorder b(2, ZVON_ERR_FILE_NOT_FOUND);
+    Recorder c(3, ZVON_ERR_FORMAT);
+    ASSERT_EQ(thread->queue(&a), ZVON_OK);
+    ASSERT_EQ(thread->queue(&b), ZVON_OK);
+    ASSERT_EQ(thread->queue(&c), ZVON_OK);
+    waitDone(c);
+    waitDone(a);
+    waitDone(b);
+    EXPECT_EQ(gOrder, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(a.getResult(), ZVON_OK);
+    EXPECT_EQ(b.getResult(), ZVON_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(c.getResult(), ZVON_ERR_FORMAT);
+    for (int i = 0; i < 1000 && gCallbacks.load() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(gCallbacks.load(), 3);
+    EXPECT_EQ(thread->removeCallback(countCallback, nullptr), ZVON_OK);
+    EXPECT_EQ(thread->removeCallback(countCallback, nullptr), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST_F(AsyncThreadTest, AQueuedRequestCanBeCancelledButNotOneThatStarted)
+{
+    ZVON_OS_SEMAPHORE* gate = nullptr;
+    ASSERT_EQ(ZVON_OS_Semaphore_Create(&gate), ZVON_OK);
+    AsyncThread* thread = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&thread), ZVON_OK);
+    Recorder blocker(1, ZVON_OK, gate);
+    Recorder waiting(2, ZVON_OK);
+    ASSERT_EQ(thread->queue(&blocker), ZVON_OK);
+    for (int i = 0; i < 1000 && !thread->isBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(thread->isBusy());
+    ASSERT_EQ(thread->queue(&waiting), ZVON_OK);
+    EXPECT_FALSE(thread->cancel(&blocker));  // already running
+    EXPECT_TRUE(thread->cancel(&waiting));
+    EXPECT_FALSE(thread->cancel(&waiting));
+    ZVON_OS_Semaphore_Signal(gate);
+    waitDone(blocker);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(waiting.isDone());
+    EXPECT_EQ(gOrder, (std::vector<int>{1}));
+    ZVON_OS_Semaphore_Free(gate);
+}
+
+TEST_F(AsyncThreadTest, AThreadMarkedReleaseWhenDoneIsFreedByUpdateAndReplaced)
+{
+    AsyncThread* first = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&first), ZVON_OK);
+    Recorder r(1, ZVON_OK);
+    ASSERT_EQ(first->queue(&r), ZVON_OK);
+    first->setReleaseWhenDone();
+    waitDone(r);
+    AsyncThread* second = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&second), ZVON_OK);
+    EXPECT_NE(second, first);
+    // update frees the first once it has noticed its empty queue.
+    for (int i = 0; i < 100; ++i) {
+        AsyncThread::update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Recorder s(2, ZVON_OK);
+    ASSERT_EQ(second->queue(&s), ZVON_OK);
+    waitDone(s);
+    EXPECT_EQ(gOrder, (std::vector<int>{1, 2}));
+}
+
+} // namespace

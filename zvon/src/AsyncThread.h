@@ -1,0 +1,87 @@
+// The loader thread for non-blocking opens: requests queued from any thread run one at a time
+// on "ZVON thread for ZVON_NONBLOCKING", and registered callbacks run after each one.
+#pragma once
+
+#include "LinkedListNode.h"
+#include "Thread.h"
+#include "ZvonResult.h"
+
+#include <atomic>
+
+namespace ZVON {
+
+class AsyncThread;
+
+// One piece of work for the loader thread (a sound's non-blocking open, say). The queue
+// borrows it: the owner keeps it alive until it has run or been cancelled.
+class AsyncRequest {
+public:
+    AsyncRequest() { m_oNode.setData(this); }
+    virtual ~AsyncRequest() = default;
+    AsyncRequest(const AsyncRequest&) = delete;
+    AsyncRequest& operator=(const AsyncRequest&) = delete;
+
+    // Runs on the loader thread; the result is kept in m_nResult.
+    virtual ZVON_RESULT run() = 0;
+
+    bool isDone() const { return m_bDone.load(std::memory_order_acquire); }
+    ZVON_RESULT getResult() const { return m_nResult; }
+
+private:
+    friend class AsyncThread;
+    LinkedListNode m_oNode;               // in the thread's queue while waiting
+    AsyncThread* m_pThread = nullptr;     // borrowed; the thread it waits on, null once taken
+    ZVON_RESULT m_nResult = ZVON_OK;      // valid once done
+    std::atomic<bool> m_bDone{false};
+};
+
+class AsyncThread : public Thread {
+public:
+    using Callback = ZVON_RESULT (*)(void* param);
+
+    // The loader thread, started on first use (ZVON_ERR_MEMORY, or the thread's start failure).
+    static ZVON_RESULT getAsyncThread(AsyncThread** thread);
+    // Releases threads marked release-when-done that have finished (called by system updates).
+    static ZVON_RESULT update();
+    // Stops and frees every loader thread (at the last system's close).
+    static ZVON_RESULT shutDown();
+
+    // Appends the request and wakes the thread.
+    ZVON_RESULT queue(AsyncRequest* request);
+    // Takes a request out of the queue if it has not started; true when it was removed.
+    bool cancel(AsyncRequest* request);
+    // A function called after every request, in registration order; a failing one ends the walk.
+    ZVON_RESULT addCallback(Callback callback, void* param);
+    ZVON_RESULT removeCallback(Callback callback, void* param);
+
+    bool isBusy() const { return m_bBusy.load(std::memory_order_acquire); }
+    // The thread finishes its queue and is then freed by update(); getAsyncThread makes a new
+    // one for later requests.
+    void setReleaseWhenDone();
+
+    ~AsyncThread() override;
+
+protected:
+    ZVON_RESULT threadFunc() override;
+
+private:
+    struct CallbackEntry;
+    AsyncThread() = default;
+    template <class T, class... Args>
+    friend T* createInPool(int, const char*, int, Args&&...);
+    template <class T>
+    friend void destroyInPool(T*, const char*, int);
+
+    ZVON_RESULT init();
+    void reallyRelease();
+
+    LinkedListNode m_oListNode;           // in the global list of loader threads
+    LinkedListNode m_oQueue;              // sentinel of the waiting requests
+    LinkedListNode m_oCallbacks;          // sentinel of the CallbackEntry list
+    ZVON_OS_CRITICALSECTION* m_pCrit = nullptr;  // owned; guards the queue and the callbacks
+    std::atomic<bool> m_bBusy{false};
+    std::atomic<bool> m_bReleaseWhenDone{false};
+    std::atomic<bool> m_bFinished{false};
+};
+
+} // namespace ZVON
