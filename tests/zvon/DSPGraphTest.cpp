@@ -4,6 +4,8 @@
 #include "DSPFilter.h"
 #include "DSPGraph.h"
 #include "Global.h"
+#include "PluginFactory.h"
+#include "DSPWaveTable.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +376,63 @@ TEST_F(DSPGraphTest, HistoryKeepsTheLastFramesOfOutput)
     group->stopBuffering();
     group->getHistoryBuffer(&history, &position, &length);
     EXPECT_EQ(history, nullptr);
+}
+
+TEST_F(DSPGraphTest, UnitInPoolMemoryReleasesItselfOutOfTheGraph)
+{
+    // The shared mix buffers of levels 0 and 1 exist before the unit comes.
+    DSPI* x = mixer();
+    m_root->addInput(x, nullptr);
+    x->addInput(mixer(), nullptr);
+    mix(kBlock);
+    const int64_t before = memPool().getCurrentBytes();
+    DSPFilter* unit = nullptr;
+    ASSERT_EQ(PluginFactory::allocPlugin(int(sizeof(DSPFilter)), &unit), ZVON_OK);
+    unit->setGraph(&m_graph);
+    ZVON_DSP_DESCRIPTION_EX d = {};
+    unit->alloc(&d);
+    DSPI* a = mixer();
+    m_root->addInput(unit, nullptr);
+    m_root->addInput(a, nullptr);
+    unit->addInput(a, nullptr); // a now has two outputs and a private buffer
+    mix(kBlock);
+    EXPECT_TRUE(a->hasPrivateBuffer());
+    ASSERT_EQ(unit->release(), ZVON_OK);
+    EXPECT_EQ(inputs(m_root), 2);
+    EXPECT_FALSE(a->hasPrivateBuffer());
+    EXPECT_EQ(memPool().getCurrentBytes(), before);
+}
+
+TEST_F(DSPGraphTest, SteadyStateMixAllocatesNothing)
+{
+    std::vector<Source> sources(8);
+    std::vector<int16_t> tone(1000 + 4, 1000);
+    DSPWaveData sound;
+    sound.length = 1000;
+    sound.data = tone.data();
+    std::vector<std::unique_ptr<DSPWaveTable>> voices;
+    DSPI* group = mixer();
+    m_root->addInput(group, nullptr);
+    for (int i = 0; i < 8; ++i) {
+        voices.push_back(std::make_unique<DSPWaveTable>());
+        voices.back()->setGraph(&m_graph);
+        voices.back()->alloc(DSPWaveTable::getDescriptionEx());
+        voices.back()->setSound(&sound);
+        voices.back()->getPlayState().mode = ZVON_MODE_LOOP_NORMAL;
+        voices.back()->getPlayState().loopLength = 1000;
+        voices.back()->setFrequency(30000.0f + 1000.0f * float(i));
+        voices.back()->setActive(true);
+        group->addInput(voices.back().get(), nullptr);
+        m_root->addInput(source(sources[size_t(i)], 1), nullptr);
+    }
+    std::vector<float> out(kBlock * 2);
+    ASSERT_EQ(m_graph.mix(out.data(), kBlock), ZVON_OK);
+    const int64_t before = memPool().getCurrentBytes();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(m_graph.mix(out.data(), kBlock), ZVON_OK);
+    EXPECT_EQ(memPool().getCurrentBytes(), before);
+    for (auto& v : voices)
+        v->disconnectAllInternal(true, true, true);
 }
 
 // ---- unit settings

@@ -14,6 +14,7 @@ public:
                         ZVON_SPEAKERMODE speakermode, unsigned int tick) override;
     using DSPI::execute;
     ZVON_RESULT release(bool freeThis) override;
+    using DSPI::release;
     ZVON_RESULT stopBuffering() override;
 
     // Keeps the last length frames of output in a ring for spectrum and wave-data queries.

@@ -162,10 +162,12 @@ ZVON_RESULT DSPI::release(bool freeThis)
     }
     freePrivateBuffer();
     m_pOutputBuffer = nullptr;
+    m_oNode.removeNode();
+    m_nHandle = kNoHandle;
     if (m_oDescription.release)
         m_oDescription.release(prepareState());
     if (freeThis)
-        delete this;
+        Plugin::release();
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "DSPDescription.h"
 #include "LinkedListNode.h"
+#include "Plugin.h"
 #include "ZvonTypes.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace ZVON {
 class DSPConnectionI;
 class DSPGraph;
 
-class DSPI {
+class DSPI : public Plugin {
 public:
     // Unit flags.
     static constexpr uint32_t kFlagActive = 0x2;
@@ -27,8 +28,6 @@ public:
 
     DSPI();
     virtual ~DSPI();
-    DSPI(const DSPI&) = delete;
-    DSPI& operator=(const DSPI&) = delete;
 
     // The graph the unit belongs to (borrowed); set once before alloc by whoever creates it.
     void setGraph(DSPGraph* graph) { m_pGraph = graph; }
@@ -44,9 +43,11 @@ public:
                                 ZVON_SPEAKERMODE speakermode, unsigned int tick);
     virtual ZVON_RESULT alloc(const ZVON_DSP_DESCRIPTION_EX* description);
     virtual ZVON_RESULT setPosition(unsigned int position, bool recurse);
-    // Takes the unit out of the graph and runs the release callback; with freeThis the object
-    // (created with new) deletes itself.
+    // Takes the unit out of the graph, out of its owner's list and runs the release callback;
+    // with freeThis the object is destroyed and its memory given back to the pool (units freed
+    // this way are made in pool memory, PluginFactory::allocPlugin).
     virtual ZVON_RESULT release(bool freeThis);
+    ZVON_RESULT release() override { return release(true); }
     virtual ZVON_RESULT addInput(DSPI* input, DSPConnectionI** connection);
     virtual ZVON_RESULT remove();
     virtual ZVON_RESULT reset();

@@ -98,7 +98,7 @@ ZVON_RESULT DSPResampler::release(bool freeThis)
     m_pRingRaw = nullptr;
     m_pRingStart = nullptr;
     if (freeThis)
-        delete this;
+        Plugin::release();
     return r;
 }
 

@@ -25,6 +25,7 @@ public:
     // Empties the ring and starts the source again from frame position.
     ZVON_RESULT setPosition(unsigned int position, bool recurse) override;
     ZVON_RESULT release(bool freeThis) override;
+    using DSPFilter::release;
     // A resampler reads its own source and takes no inputs.
     ZVON_RESULT addInput(DSPI* input, DSPConnectionI** connection) override;
 
