@@ -407,17 +407,20 @@ ZVON_RESULT DSPI::insertInputBetween(DSPI* unit, int index, DSPConnectionI** con
 
 // ---- queries
 
+std::unique_lock<std::recursive_mutex> DSPI::flushForQuery(bool flush)
+{
+    if (!flush || !m_pGraph)
+        return {};
+    m_pGraph->flushRequests(true);
+    return std::unique_lock<std::recursive_mutex>(m_pGraph->getConnectionLock());
+}
+
 ZVON_RESULT DSPI::getNumInputs(int* count, bool flush)
 {
     if (!count)
         return ZVON_ERR_INVALID_PARAM;
-    if (flush && m_pGraph) {
-        m_pGraph->flushRequests(true);
-        std::lock_guard<std::recursive_mutex> guard(m_pGraph->getConnectionLock());
-        *count = m_nNumInputs;
-    } else {
-        *count = m_nNumInputs;
-    }
+    const auto guard = flushForQuery(flush);
+    *count = m_nNumInputs;
     return ZVON_OK;
 }
 
@@ -425,52 +428,41 @@ ZVON_RESULT DSPI::getNumOutputs(int* count, bool flush)
 {
     if (!count)
         return ZVON_ERR_INVALID_PARAM;
-    if (flush && m_pGraph) {
-        m_pGraph->flushRequests(true);
-        std::lock_guard<std::recursive_mutex> guard(m_pGraph->getConnectionLock());
-        *count = m_nNumOutputs;
-    } else {
-        *count = m_nNumOutputs;
-    }
+    const auto guard = flushForQuery(flush);
+    *count = m_nNumOutputs;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPI::getEdge(bool inputs, int index, DSPI** unit, DSPConnectionI** connection, bool flush)
+{
+    const auto guard = flushForQuery(flush);
+    if (index < 0 || index >= (inputs ? m_nNumInputs : m_nNumOutputs))
+        return ZVON_ERR_INVALID_PARAM;
+    DSPConnectionI* c = inputs ? inputConnection(index) : outputConnection(index);
+    if (!c)
+        return ZVON_ERR_INTERNAL;
+    if (unit)
+        *unit = inputs ? c->m_pInputUnit : c->m_pOutputUnit;
+    if (connection)
+        *connection = c;
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPI::getInput(int index, DSPI** unit, DSPConnectionI** connection, bool flush)
 {
-    std::unique_lock<std::recursive_mutex> guard;
-    if (flush && m_pGraph) {
-        m_pGraph->flushRequests(true);
-        guard = std::unique_lock<std::recursive_mutex>(m_pGraph->getConnectionLock());
-    }
-    if (index < 0 || index >= m_nNumInputs)
-        return ZVON_ERR_INVALID_PARAM;
-    DSPConnectionI* c = inputConnection(index);
-    if (!c)
-        return ZVON_ERR_INTERNAL;
-    if (unit)
-        *unit = c->m_pInputUnit;
-    if (connection)
-        *connection = c;
-    return ZVON_OK;
+    return getEdge(true, index, unit, connection, flush);
 }
 
 ZVON_RESULT DSPI::getOutput(int index, DSPI** unit, DSPConnectionI** connection, bool flush)
 {
-    std::unique_lock<std::recursive_mutex> guard;
-    if (flush && m_pGraph) {
-        m_pGraph->flushRequests(true);
-        guard = std::unique_lock<std::recursive_mutex>(m_pGraph->getConnectionLock());
-    }
-    if (index < 0 || index >= m_nNumOutputs)
-        return ZVON_ERR_INVALID_PARAM;
-    DSPConnectionI* c = outputConnection(index);
-    if (!c)
-        return ZVON_ERR_INTERNAL;
-    if (unit)
-        *unit = c->m_pOutputUnit;
-    if (connection)
-        *connection = c;
-    return ZVON_OK;
+    return getEdge(false, index, unit, connection, flush);
+}
+
+const DSPI* DSPI::referenceUnit() const
+{
+    if (m_oDescription.soundcard)
+        return m_oDescription.soundcard;
+    return m_pGraph ? m_pGraph->getRoot() : nullptr;
 }
 
 ZVON_RESULT DSPI::doesUnitExist(const DSPI* target, bool flush)

@@ -8,6 +8,7 @@
 #include "ZvonTypes.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace ZVON {
 
@@ -118,6 +119,12 @@ public:
     unsigned int getExclusiveTime() const { return m_nExclusiveTime; }
 
 protected:
+    // The unit whose last tick is "now" for the finished test of playback units: the one the
+    // description names, else the graph's root.
+    const DSPI* referenceUnit() const;
+    // With flush: applies the queued edits and holds the connection lock for the caller.
+    std::unique_lock<std::recursive_mutex> flushForQuery(bool flush);
+    ZVON_RESULT getEdge(bool inputs, int index, DSPI** unit, DSPConnectionI** connection, bool flush);
     ZVON_DSP_STATE* prepareState()
     {
         m_oState.instance = this;

@@ -25,4 +25,25 @@ DSPPlayState::Window DSPPlayState::window(uint64_t clock, unsigned int frames, u
     return w;
 }
 
+bool DSPPlayState::isFinished(const DSPI& unit, const DSPI* reference) const
+{
+    return !reference || finishedTick < reference->getLastTick() || (unit.getFlags() & DSPI::kFlagFinished);
+}
+
+void DSPPlayState::setFinished(bool finished, bool immediately, DSPI& unit, const DSPI* reference,
+                               std::recursive_mutex* mixLock)
+{
+    if (finished && immediately) {
+        std::unique_lock<std::recursive_mutex> guard;
+        if (mixLock)
+            guard = std::unique_lock<std::recursive_mutex>(*mixLock);
+        finishedTick = 0;
+    } else if (finished) {
+        finishedTick = (reference ? reference->getLastTick() : 0) + 1;
+    } else {
+        finishedTick = 0xFFFFFFFFu;
+        unit.clearFlags(DSPI::kFlagFinished);
+    }
+}
+
 } // namespace ZVON

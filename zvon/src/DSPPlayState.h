@@ -5,6 +5,7 @@
 #include "ZvonTypes.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace ZVON {
 
@@ -31,6 +32,14 @@ struct DSPPlayState {
         unsigned int end;
     };
     Window window(uint64_t clock, unsigned int frames, unsigned int tick, DSPI& unit);
+
+    // Finished: no reference unit, the finished tick passed the reference's last tick, or the
+    // unit played its data out.
+    bool isFinished(const DSPI& unit, const DSPI* reference) const;
+    // finished and immediately: at once (between blocks, under mixLock when given); finished:
+    // from the next mix; not finished: rearmed for the next sound.
+    void setFinished(bool finished, bool immediately, DSPI& unit, const DSPI* reference,
+                     std::recursive_mutex* mixLock);
 };
 
 } // namespace ZVON

@@ -121,42 +121,19 @@ ZVON_RESULT DSPResampler::setFrequency(float frequency)
     return ZVON_OK;
 }
 
-const DSPI* DSPResampler::referenceUnit() const
-{
-    if (m_oDescription.soundcard)
-        return m_oDescription.soundcard;
-    return m_pGraph ? m_pGraph->getRoot() : nullptr;
-}
-
 ZVON_RESULT DSPResampler::getFinished(bool* finished) const
 {
     if (!finished)
         return ZVON_ERR_INVALID_PARAM;
-    const DSPI* ref = referenceUnit();
-    if (!ref) {
-        *finished = true;
-    } else if (m_pPlayState->finishedTick < ref->getLastTick() || (m_nFlags & kFlagFinished)) {
-        *finished = !(m_nFlags & kFlagDisconnectPending);
-    } else {
-        *finished = false;
-    }
+    // A unit whose disconnect is still queued is not reported finished yet.
+    const DSPI* reference = referenceUnit();
+    *finished = m_pPlayState->isFinished(*this, reference) && (!reference || !(m_nFlags & kFlagDisconnectPending));
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPResampler::setFinished(bool finished, bool immediately)
 {
-    if (finished && immediately) {
-        std::unique_lock<std::recursive_mutex> guard;
-        if (m_pGraph)
-            guard = std::unique_lock<std::recursive_mutex>(m_pGraph->getMixLock());
-        m_pPlayState->finishedTick = 0;
-    } else if (finished) {
-        const DSPI* ref = referenceUnit();
-        m_pPlayState->finishedTick = (ref ? ref->getLastTick() : 0) + 1;
-    } else {
-        m_pPlayState->finishedTick = 0xFFFFFFFFu;
-        clearFlags(kFlagFinished);
-    }
+    m_pPlayState->setFinished(finished, immediately, *this, referenceUnit(), m_pGraph ? &m_pGraph->getMixLock() : nullptr);
     return ZVON_OK;
 }
 

@@ -51,7 +51,6 @@ protected:
     bool playRing(float* dest, unsigned int offset, unsigned int endFrame, unsigned int tick);
     void trackSourcePosition(unsigned int frames);
     ZVON_RESULT resetRing();
-    const DSPI* referenceUnit() const;
     size_t frameBytes() const { return size_t(m_nRingChannels) * size_t(m_nSampleBytes); }
     uint8_t* ringFrame(int64_t frame) const { return m_pRingStart + frame * int64_t(frameBytes()); }
 

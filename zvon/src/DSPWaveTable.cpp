@@ -76,13 +76,6 @@ ZVON_RESULT DSPWaveTable::alloc(const ZVON_DSP_DESCRIPTION_EX* description)
     return ZVON_OK;
 }
 
-const DSPI* DSPWaveTable::referenceUnit() const
-{
-    if (m_oDescription.soundcard)
-        return m_oDescription.soundcard;
-    return m_pGraph ? m_pGraph->getRoot() : nullptr;
-}
-
 ZVON_RESULT DSPWaveTable::setFrequency(float frequency)
 {
     if (frequency < 0.0f) {
@@ -113,30 +106,13 @@ ZVON_RESULT DSPWaveTable::getFinished(bool* finished) const
 {
     if (!finished)
         return ZVON_ERR_INVALID_PARAM;
-    const DSPI* ref = referenceUnit();
-    if (!ref)
-        *finished = true;
-    else if (m_pPlayState->finishedTick < ref->getLastTick())
-        *finished = true;
-    else
-        *finished = (m_nFlags & kFlagFinished) != 0;
+    *finished = m_pPlayState->isFinished(*this, referenceUnit());
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPWaveTable::setFinished(bool finished, bool immediately)
 {
-    if (finished && immediately) {
-        std::unique_lock<std::recursive_mutex> guard;
-        if (m_pGraph)
-            guard = std::unique_lock<std::recursive_mutex>(m_pGraph->getMixLock());
-        m_pPlayState->finishedTick = 0;
-    } else if (finished) {
-        const DSPI* ref = referenceUnit();
-        m_pPlayState->finishedTick = (ref ? ref->getLastTick() : 0) + 1;
-    } else {
-        m_pPlayState->finishedTick = 0xFFFFFFFFu;
-        clearFlags(kFlagFinished);
-    }
+    m_pPlayState->setFinished(finished, immediately, *this, referenceUnit(), m_pGraph ? &m_pGraph->getMixLock() : nullptr);
     return ZVON_OK;
 }
 

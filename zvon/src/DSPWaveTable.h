@@ -58,7 +58,6 @@ public:
 private:
     static ZVON_RESULT setPositionCallback(ZVON_DSP_STATE* state, unsigned int position);
     static ZVON_RESULT resetCallback(ZVON_DSP_STATE* state);
-    const DSPI* referenceUnit() const;
 
     ZVON_FIXED64 m_nPosition = 0;    // absolute, in frames of the whole sound
     int32_t m_nPendingPosition = -1; // frame taken over at the next execute; -1 none
