@@ -309,8 +309,9 @@ TEST(MemoryTracker, SumsTheCountersTheMasksSelect)
 }
 
 // Many threads allocating, resizing and freeing at once: the counters must come back to where
-// they started and no block may be handed to two threads. Clean under ThreadSanitizer
-// (configure with -DRAVELMOOR_SANITIZER=thread).
+// they started and no block may be handed to two threads. Clean under ThreadSanitizer:
+//   cmake -S . -B build-tsan -G Ninja -DRAVELMOOR_SANITIZER=thread && ninja -C build-tsan zvon_tests
+//   ctest --test-dir build-tsan -L audio -R MemPool
 void stress(bool useRegion)
 {
     alignas(256) static unsigned char region[4 * 1024 * 1024];

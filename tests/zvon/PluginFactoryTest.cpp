@@ -219,8 +219,16 @@ TEST_F(PluginFactoryTest, PluginPathMustFitItsBuffer)
     EXPECT_EQ(m_pFactory->setPluginPath(nullptr), ZVON_ERR_INVALID_PARAM);
 }
 
-// A plug-in kind of the tests' own, built from its registered description.
-class ProbeCodec : public ZVON::Plugin {
+// Something a plug-in class may carry in front of its plug-in part.
+class Tagged {
+public:
+    virtual ~Tagged() = default;
+    int m_nTag = 3;
+};
+
+// A plug-in kind of the tests' own, built from its registered description. Its plug-in part
+// does not sit at the start of the object, so release has to find the object's real start.
+class ProbeCodec : public Tagged, public ZVON::Plugin {
 public:
     explicit ProbeCodec(int* destroyed) : m_pDestroyed(destroyed) {}
     ~ProbeCodec() override { ++*m_pDestroyed; }
@@ -244,7 +252,8 @@ TEST_F(PluginFactoryTest, InstancesAreBuiltByHandleAtLeastAsLargeAsTheirDescript
     instance->m_nHandle = handle;
     EXPECT_EQ(ZVON::memPool().getCurrentBytes(), before + 4096);
     EXPECT_EQ(instance->m_nValue, 7);
-    EXPECT_EQ(instance->m_oNode.getData(), instance);
+    EXPECT_EQ(instance->m_nTag, 3);
+    EXPECT_EQ(instance->m_oNode.getData(), static_cast<ZVON::Plugin*>(instance));
     // The bytes past the class are zeroed and belong to the instance.
     const auto* tail = reinterpret_cast<const unsigned char*>(instance) + sizeof(ProbeCodec);
     for (size_t i = 0; i < 4096 - sizeof(ProbeCodec); ++i) {

@@ -12,9 +12,10 @@ Plugin::Plugin() : m_pGlobal(gGlobal)
 
 ZVON_RESULT Plugin::release()
 {
-    // The pool block starts at the most derived object, which is what `this` is for a
-    // single-inheritance plug-in made by allocPlugin.
-    destroyInPool(this, __FILE__, __LINE__);
+    // The pool block starts at the most derived object, wherever Plugin sits inside it.
+    void* block = dynamic_cast<void*>(this);
+    this->~Plugin();
+    memPool().free(block, __FILE__, __LINE__);
     return ZVON_OK;
 }
 
