@@ -1,7 +1,7 @@
 // Graph edit queue, mix buffers and the block loop that pulls the root unit.
 #include "DSPGraph.h"
 
-#include "DSPAlloc.h"
+#include "DSPAlign.h"
 #include "DSPI.h"
 #include "Global.h"
 #include "MemPool.h"

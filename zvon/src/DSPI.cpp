@@ -1,7 +1,7 @@
 // Unit base: description, parameters, defaults, and the edits and queries of the mixer graph.
 #include "DSPI.h"
 
-#include "DSPAlloc.h"
+#include "DSPAlign.h"
 #include "DSPConnectionI.h"
 #include "DSPConvert.h"
 #include "DSPGraph.h"

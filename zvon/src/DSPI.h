@@ -96,6 +96,15 @@ public:
     static ZVON_RESULT convert(void* out, const void* in, ZVON_SOUND_FORMAT outformat, ZVON_SOUND_FORMAT informat,
                                unsigned int count, int outstride, int instride, float volume);
 
+    // Fills a level matrix for a voice of inchannels channels from the levels wanted at the
+    // eight speakers: one row per speaker of the mode, *numlevels columns per row (0 when the
+    // combination is not supported). maptype: 0 default channel order, 1 all channels to the
+    // centre, 2 even channels left and odd right, 3 the alternative six-channel order.
+    static ZVON_RESULT calculateSpeakerLevels(float frontleft, float frontright, float center, float lfe,
+                                              float backleft, float backright, float sideleft, float sideright,
+                                              ZVON_SPEAKERMODE speakermode, int inchannels, int maptype,
+                                              float* levels, int* numlevels);
+
     ZVON_RESULT setUserData(void* data);
     ZVON_RESULT getUserData(void** data);
 

@@ -2,7 +2,7 @@
 // boundary is resampled without per-sample tests.
 #include "DSPResampler.h"
 
-#include "DSPAlloc.h"
+#include "DSPAlign.h"
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
