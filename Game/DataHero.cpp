@@ -138,7 +138,7 @@ bool DataHero::canEquip(const DataArtifact& item, int nActiveHero) const
     return (item.m_nUsers & 4) != 0;
 }
 
-bool DataHero::persistHead(BXBuffer& buffer, bool bReading)
+bool DataHero::persistIdentity(BXBuffer& buffer, bool bReading)
 {
     int nVer = VER;
     buffer.persist(nVer, bReading);
@@ -150,6 +150,13 @@ bool DataHero::persistHead(BXBuffer& buffer, bool bReading)
     // The reserved int comes before the skill points in the record.
     buffer.persist(m_nReserved, bReading);
     buffer.persist(m_nSkillPoints, bReading);
+    return true;
+}
+
+bool DataHero::persistHead(BXBuffer& buffer, bool bReading)
+{
+    if (!persistIdentity(buffer, bReading))
+        return false;
     for (int& nSkill : m_nSkills)
         buffer.persist(nSkill, bReading);
     for (DataArtifact& item : m_Items)
@@ -183,16 +190,9 @@ bool DataHero::persistData5or6(BXBuffer& buffer, bool bReading)
 bool DataHero::persistData3(BXBuffer& buffer, bool bReading)
 {
     BX_ASSERT(bReading);
-    int nVer = 0;
     int nIgnored = 0;
-    buffer.persist(nVer, bReading);
-    if (buffer.isFailed() || nVer != VER)
+    if (!persistIdentity(buffer, bReading))
         return false;
-    buffer.persist(m_Name, bReading);
-    buffer.persist(m_nLevel, bReading);
-    buffer.persist(m_nExp, bReading);
-    buffer.persist(m_nReserved, bReading);
-    buffer.persist(m_nSkillPoints, bReading);
     buffer.persist(m_nSkills[0], bReading);
     buffer.persist(m_nSkills[1], bReading);
     buffer.persist(nIgnored, bReading);

@@ -67,6 +67,8 @@ public:
     int m_nUltimate[MAP_COUNT];            // ultimate level reached per map index, 0 or more
 
 private:
+    // Version, name, level, experience, reserved and skill points: the start of every form.
+    bool persistIdentity(BXBuffer& buffer, bool bReading);
     // Items 1-8 shared by the version 9 and version 5 forms.
     bool persistHead(BXBuffer& buffer, bool bReading);
 };

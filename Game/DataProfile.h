@@ -126,8 +126,9 @@ private:
     bool persistData4(BXBuffer& buffer, bool bReading);
     bool persistData5or6(BXBuffer& buffer, bool bReading);
     bool persistData7or8(BXBuffer& buffer, bool bReading);
-    // The layout shared by versions 4 to 8 after the tracker: tokens to events.
-    bool readOlderBody(BXBuffer& buffer, bool bHeroesVersion5);
+    enum class HeroForm { Version9, Version5 };
+    // Tokens to events, shared by versions 4 to 9; older records hold fewer storage slots.
+    bool readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage);
     bool persistEvents(BXBuffer& buffer, bool bReading);
     bool isValid() const;
 

@@ -111,29 +111,10 @@ bool DataProfile::readVersion9(BXBuffer& buffer)
     buffer.persist(m_bNewProfile, true);
     if (!m_Tracker.persistData(buffer, true))
         return false;
-    buffer.persist(m_nTokens, true);
-    buffer.persist(m_Text, true);
-    persistInts(buffer, m_nOptions, OPTION_COUNT, true);
-    buffer.persist(m_nActiveHero, true);
-    if (buffer.isFailed())
-        return false;
-    for (DataHero& hero : m_Heroes)
-        if (!hero.persistData(buffer, true))
-            return false;
-    persistInts(buffer, m_nUnitUnlocked, UNIT_SLOTS, true);
-    persistInts(buffer, m_nHighscores, HIGHSCORE_COUNT, true);
-    if (!persistInts(buffer, m_nGoodies, GOODIES_COUNT, true))
-        return false;
-    for (DataArtifact& item : m_Inventory)
-        if (!item.persistData(buffer, true))
-            return false;
-    for (DataArtifact& item : m_Storage)
-        if (!item.persistData(buffer, true))
-            return false;
-    return persistEvents(buffer, true);
+    return readBody(buffer, HeroForm::Version9, STORAGE_COUNT);
 }
 
-bool DataProfile::readOlderBody(BXBuffer& buffer, bool bHeroesVersion5)
+bool DataProfile::readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage)
 {
     buffer.persist(m_nTokens, true);
     buffer.persist(m_Text, true);
@@ -142,7 +123,7 @@ bool DataProfile::readOlderBody(BXBuffer& buffer, bool bHeroesVersion5)
     if (buffer.isFailed())
         return false;
     for (DataHero& hero : m_Heroes) {
-        bool bHero = bHeroesVersion5 ? hero.persistData5or6(buffer, true) : hero.persistData(buffer, true);
+        bool bHero = eHeroForm == HeroForm::Version5 ? hero.persistData5or6(buffer, true) : hero.persistData(buffer, true);
         if (!bHero)
             return false;
     }
@@ -153,7 +134,7 @@ bool DataProfile::readOlderBody(BXBuffer& buffer, bool bHeroesVersion5)
     for (DataArtifact& item : m_Inventory)
         if (!item.persistData(buffer, true))
             return false;
-    for (int i = 0; i < OLD_STORAGE_COUNT; ++i)
+    for (int i = 0; i < nStorage; ++i)
         if (!m_Storage[i].persistData(buffer, true))
             return false;
     return persistEvents(buffer, true);
@@ -165,7 +146,7 @@ bool DataProfile::persistData7or8(BXBuffer& buffer, bool bReading)
     buffer.persist(m_bNewProfile, true);
     if (!m_Tracker.persistData(buffer, true))
         return false;
-    return readOlderBody(buffer, false);
+    return readBody(buffer, HeroForm::Version9, OLD_STORAGE_COUNT);
 }
 
 bool DataProfile::persistData5or6(BXBuffer& buffer, bool bReading)
@@ -174,14 +155,14 @@ bool DataProfile::persistData5or6(BXBuffer& buffer, bool bReading)
     buffer.persist(m_bNewProfile, true);
     if (!m_Tracker.persistData(buffer, true))
         return false;
-    return readOlderBody(buffer, true);
+    return readBody(buffer, HeroForm::Version5, OLD_STORAGE_COUNT);
 }
 
 bool DataProfile::persistData4(BXBuffer& buffer, bool bReading)
 {
     BX_ASSERT(bReading);
     buffer.persist(m_bNewProfile, true);
-    return readOlderBody(buffer, true);
+    return readBody(buffer, HeroForm::Version5, OLD_STORAGE_COUNT);
 }
 
 bool DataProfile::persistData3(BXBuffer& buffer, bool bReading)

@@ -155,14 +155,22 @@ TEST(DataTracker, CountsOnlyWhileEnabledForTheActiveHero)
     EXPECT_EQ(tracker.getTotal(5), 1);
 }
 
-TEST(DataTracker, KillsUnlockOnMultiplesOf256AboveTheThresholds)
-{
+// An enabled tracker of a new profile, recording what it unlocks.
+class DataTrackerUnlocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        profile.reset();
+        tracker.setAchievementSink(&sink);
+        tracker.enable();
+    }
     DataProfile profile;
-    profile.reset();
-    RecordingSink sink;
     DataTracker& tracker = profile.m_Tracker;
-    tracker.setAchievementSink(&sink);
-    tracker.enable();
+    RecordingSink sink;
+};
+
+TEST_F(DataTrackerUnlocks, KillsUnlockOnMultiplesOf256AboveTheThresholds)
+{
     for (int i = 0; i < 1000; ++i)
         tracker.trackKill(47);
     EXPECT_TRUE(sink.m_Unlocked.empty());   // 1000 is not a multiple of 256
@@ -184,14 +192,8 @@ TEST(DataTracker, KillsUnlockOnMultiplesOf256AboveTheThresholds)
     EXPECT_TRUE(sink.m_Unlocked.empty());
 }
 
-TEST(DataTracker, HealingCastsUnlockFromTheSixteenth)
+TEST_F(DataTrackerUnlocks, HealingCastsUnlockFromTheSixteenth)
 {
-    DataProfile profile;
-    profile.reset();
-    RecordingSink sink;
-    DataTracker& tracker = profile.m_Tracker;
-    tracker.setAchievementSink(&sink);
-    tracker.enable();
     for (int i = 0; i < 8; ++i)
         tracker.trackCast(53);
     EXPECT_TRUE(sink.m_Unlocked.empty());
