@@ -103,7 +103,10 @@ const DeviceInfo& DeviceInfo::current()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_pInstalled == nullptr) {
-        history().push_back(std::make_unique<DeviceInfo>(discover()));
+        // The documents folder is there whenever the program runs, as callers open files in it.
+        DeviceInfo discovered = discover();
+        makeDirectories(discovered.m_sDocumentsDirectory);
+        history().push_back(std::make_unique<DeviceInfo>(std::move(discovered)));
         g_pInstalled = history().back().get();
     }
     return *g_pInstalled;

@@ -17,7 +17,8 @@ struct DeviceInfo {
     std::string m_sDataDirectory;     // $XDG_DATA_HOME/ravelmoor (or ~/.local/share/ravelmoor)
     std::string m_sDocumentsDirectory;  // m_sDataDirectory + "/Documents"
 
-    // The facts of this process, read once; install() replaces them (a test's own).
+    // The facts of this process, read once (creating the documents folder); install() replaces
+    // them (a test's own, whose folders are left as they are).
     static const DeviceInfo& current();
     static void install(const DeviceInfo& info);
     // Reads the facts from the environment and the system now.

@@ -76,3 +76,16 @@ TEST(DeviceInfo, MakeDirectoriesCreatesPrivateParents)
     EXPECT_FALSE(DeviceInfo::makeDirectories(folder + "/file/below"));
     std::filesystem::remove_all(folder);
 }
+
+TEST(DeviceInfo, CurrentFactsComeWithTheDocumentsFolderInPlace)
+{
+    char pattern[] = "/tmp/ravelmoor-xdg-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    const DeviceInfo& info = DeviceInfo::current();
+    EXPECT_EQ(info.m_sDocumentsDirectory, folder + "/ravelmoor/Documents");
+    struct stat status{};
+    ASSERT_EQ(stat(info.m_sDocumentsDirectory.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    std::filesystem::remove_all(folder);
+}
