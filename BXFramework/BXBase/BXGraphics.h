@@ -27,8 +27,8 @@ public:
     }
     BXGraphics(const BXGraphics&) = delete;
     BXGraphics& operator=(const BXGraphics&) = delete;
-    // The renderer owns its fonts; the back end that creates them in loadFonts deletes them.
-    virtual ~BXGraphics() = default;
+    // The renderer owns its fonts: they are deleted here, the last added first.
+    virtual ~BXGraphics();
 
     virtual void setup() {}
     // Each component is 0 (none) or 1 and more (full); the clear alpha is 0.
@@ -152,6 +152,9 @@ public:
     }
 
 protected:
+    // Takes ownership of the font; loadFonts adds the renderer's fonts through it.
+    void addFont(BXFont* pFont) { m_Fonts.add(pFont); }
+
     int m_nScreenWidth;  // pixels; 480 in landscape
     int m_nScreenHeight; // pixels; 320 in landscape
     BXRect m_ScreenRect; // always 0, 0, screen width, screen height

@@ -1,0 +1,57 @@
+// Resource lookup in the bundle folders.
+#include "GLBundle.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+std::vector<std::string>& searchPath()
+{
+    static std::vector<std::string> directories;
+    return directories;
+}
+} // namespace
+
+void GLBundle::setDirectories(std::vector<std::string> directories) { searchPath() = std::move(directories); }
+
+void GLBundle::addDirectory(const std::string& directory) { searchPath().push_back(directory); }
+
+const std::vector<std::string>& GLBundle::directories() { return searchPath(); }
+
+std::string GLBundle::pathOf(const char* pName)
+{
+    if (!pName || !*pName)
+        return {};
+    std::error_code error;
+    if (searchPath().empty())
+        return std::filesystem::is_regular_file(pName, error) ? std::string(pName) : std::string();
+    for (const std::string& directory : searchPath()) {
+        std::filesystem::path path = std::filesystem::path(directory) / pName;
+        if (std::filesystem::is_regular_file(path, error))
+            return path.string();
+    }
+    return {};
+}
+
+bool GLBundle::readFile(const char* pName, std::vector<uint8_t>& bytes, size_t nMaxSize)
+{
+    bytes.clear();
+    const std::string path = pathOf(pName);
+    if (path.empty())
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long nSize = std::ftell(file.get());
+    if (nSize < 0 || static_cast<unsigned long>(nSize) > nMaxSize || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    bytes.resize(static_cast<size_t>(nSize));
+    if (nSize > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// The application bundle: the folders that hold the pictures, fonts and other resource
+// files, searched in order, and whole-file reads by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GLBundle {
+public:
+    // Replaces the search folders. Without any, names are read relative to the working folder.
+    static void setDirectories(std::vector<std::string> directories);
+    static void addDirectory(const std::string& directory);
+    static const std::vector<std::string>& directories();
+
+    // The whole file of that name from the first folder that has it. False when no folder has
+    // a readable file of that name, or when it is larger than nMaxSize bytes.
+    static bool readFile(const char* pName, std::vector<uint8_t>& bytes, size_t nMaxSize = 64u << 20);
+
+    // The path of the first folder's file of that name, or empty.
+    static std::string pathOf(const char* pName);
+};

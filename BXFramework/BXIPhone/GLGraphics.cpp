@@ -1,0 +1,459 @@
+// Textured quads, combine-mode effects, lines and the view rectangle with OpenGL ES 1.1.
+#include "GLGraphics.h"
+
+#include "BXAssert.h"
+#include "GLBMFont.h"
+#include "GLFont.h"
+#include "GLFontTables.h"
+#include "GLImage.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// Texture coordinates for lines and squares: the arrays stay enabled while texturing is off,
+// so they must point at live memory.
+const GLfloat kNoTexCoords[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+GLfixed fixedFromByte(unsigned n) { return static_cast<GLfixed>((n & 0xFF) << 8); }
+
+} // namespace
+
+GLGraphics::GLGraphics(int nScreenWidth, int nScreenHeight) : BXGraphics(nScreenWidth, nScreenHeight)
+{
+    const bool bLandscape = nScreenWidth > nScreenHeight;
+    m_projection = [bLandscape](const BXRect& view) { defaultProjection(view, bLandscape); };
+}
+
+GLGraphics::~GLGraphics() = default;
+
+void GLGraphics::defaultProjection(const BXRect& view, bool bLandscape)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (bLandscape)
+        glRotatef(90.0f, 0.0f, 0.0f, -1.0f);
+    glOrthof(static_cast<GLfloat>(view.m_nX), static_cast<GLfloat>(view.m_nX + view.m_nWidth),
+             static_cast<GLfloat>(view.m_nY + view.m_nHeight), static_cast<GLfloat>(view.m_nY), -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void GLGraphics::setup()
+{
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_BLEND);
+    m_bBlend = false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void GLGraphics::clearScreen(int nRed, int nGreen, int nBlue)
+{
+    glClearColor(static_cast<GLfloat>(nRed), static_cast<GLfloat>(nGreen), static_cast<GLfloat>(nBlue), 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GLGraphics::loadFonts()
+{
+    const GLFontTables::GlyphTableFont& comic = GLFontTables::kComicSans;
+    addFont(new GLFont(comic.pName, comic.nBaseline, 0, comic.nCount, comic.pChars, comic.pAdvances, comic.pRects,
+                       comic.pOffsets, 0, nullptr, nullptr));
+    for (const GLFontTables::BitmapFont* pFont : {&GLFontTables::kErinGoBragh, &GLFontTables::kBookAntiqua})
+        addFont(new GLBMFont(pFont->pName, pFont->nLineHeight, pFont->nBaseline, pFont->nCount, pFont->pGlyphs));
+}
+
+BXImage* GLGraphics::createImage(const char* pFilename, int nWidth, int nHeight, BXImage::PixelFormat format)
+{
+    auto* pImage = new GLImage();
+    if (!pImage->init(pFilename, nWidth, nHeight, format)) {
+        delete pImage;
+        return nullptr;
+    }
+    return pImage;
+}
+
+BXImage* GLGraphics::createImage(int nWidth, int nHeight, bool bHasAlpha, BXImage::PixelFormat format,
+                                 const void* pPixels)
+{
+    auto* pImage = new GLImage();
+    if (!pImage->init(nWidth, nHeight, bHasAlpha, format, pPixels)) {
+        delete pImage;
+        return nullptr;
+    }
+    return pImage;
+}
+
+void GLGraphics::enableBlend(bool bOn)
+{
+    if (bOn == m_bBlend)
+        return;
+    m_bBlend = bOn;
+    if (bOn)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+}
+
+GLImage* GLGraphics::prepare(BXImage* pImage)
+{
+    // A missing picture draws nothing: the screen shows the rest rather than stopping.
+    if (!pImage) {
+        if (!m_bNullLogged) {
+            std::fprintf(stderr, "Image is Null\n");
+            m_bNullLogged = true;
+        }
+        return nullptr;
+    }
+    if (!pImage->isLoaded())
+        return nullptr;
+    enableBlend(pImage->hasAlpha());
+    return static_cast<GLImage*>(pImage);
+}
+
+void GLGraphics::textureRect(const GLImage* pImage, int tx, int ty, int tw, int th, float& u0, float& v0, float& u1,
+                             float& v1) const
+{
+    const float fTexWidth = static_cast<float>(pImage->getTexWidth());
+    const float fTexHeight = static_cast<float>(pImage->getTexHeight());
+    u0 = static_cast<float>(tx) / fTexWidth;
+    v0 = static_cast<float>(ty) / fTexHeight;
+    u1 = static_cast<float>(tx + tw) / fTexWidth;
+    v1 = static_cast<float>(ty + th) / fTexHeight;
+}
+
+void GLGraphics::drawStrip(GLImage* pImage, float fLeft, float fTop, float fRight, float fBottom, float u0, float v0,
+                           float u1, float v1)
+{
+    // Bottom-left, bottom-right, top-left, top-right.
+    const GLfloat vertices[12] = {fLeft, fBottom, 0, fRight, fBottom, 0, fLeft, fTop, 0, fRight, fTop, 0};
+    const GLfloat texCoords[8] = {u0, v1, u1, v1, u0, v0, u1, v0};
+    glBindTexture(GL_TEXTURE_2D, pImage->getTexture());
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++m_nDrawCalls;
+}
+
+void GLGraphics::drawRect(GLImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th, bool bMirror)
+{
+    float u0, v0, u1, v1;
+    textureRect(pImage, tx, ty, tw, th, u0, v0, u1, v1);
+    if (bMirror)
+        std::swap(u0, u1);
+    drawStrip(pImage, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w),
+              static_cast<float>(y + h), u0, v0, u1, v1);
+}
+
+void GLGraphics::drawCentred(GLImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
+                             int nAngle)
+{
+    float u0, v0, u1, v1;
+    textureRect(pImage, tx, ty, tw, th, u0, v0, u1, v1);
+    // Halved as integers: an odd size is drawn one pixel smaller.
+    const float fHalfW = static_cast<float>(w >> 1);
+    const float fHalfH = static_cast<float>(h >> 1);
+    glTranslatef(static_cast<float>(cx), static_cast<float>(cy), 0.0f);
+    glRotatef(static_cast<float>(nAngle), 0.0f, 0.0f, -1.0f);
+    drawStrip(pImage, -fHalfW, -fHalfH, fHalfW, fHalfH, u0, v0, u1, v1);
+    glLoadIdentity();
+}
+
+void GLGraphics::drawImage(BXImage* pImage, int x, int y)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    drawStrip(pGL, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + pGL->getWidth()),
+              static_cast<float>(y + pGL->getHeight()), 0.0f, 0.0f, pGL->getMaxU(), pGL->getMaxV());
+}
+
+void GLGraphics::drawImageMirror(BXImage* pImage, int x, int y)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    drawStrip(pGL, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + pGL->getWidth()),
+              static_cast<float>(y + pGL->getHeight()), pGL->getMaxU(), 0.0f, 0.0f, pGL->getMaxV());
+}
+
+void GLGraphics::drawImage(BXImage* pImage, int x, int y, int tx, int ty, int tw, int th)
+{
+    if (GLImage* pGL = prepare(pImage))
+        drawRect(pGL, x, y, tw, th, tx, ty, tw, th, false);
+}
+
+void GLGraphics::drawImageMirror(BXImage* pImage, int x, int y, int tx, int ty, int tw, int th)
+{
+    if (GLImage* pGL = prepare(pImage))
+        drawRect(pGL, x, y, tw, th, tx, ty, tw, th, true);
+}
+
+void GLGraphics::drawImage(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th)
+{
+    if (GLImage* pGL = prepare(pImage))
+        drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+}
+
+void GLGraphics::drawImageMirror(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th)
+{
+    if (GLImage* pGL = prepare(pImage))
+        drawRect(pGL, x, y, w, h, tx, ty, tw, th, true);
+}
+
+void GLGraphics::drawImageCenter(BXImage* pImage, int cx, int cy, int nAngle)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    drawCentred(pGL, cx, cy, pGL->getWidth(), pGL->getHeight(), 0, 0, pGL->getWidth(), pGL->getHeight(), nAngle);
+}
+
+void GLGraphics::drawImageCenter(BXImage* pImage, int cx, int cy, int tx, int ty, int tw, int th, int nAngle)
+{
+    if (GLImage* pGL = prepare(pImage))
+        drawCentred(pGL, cx, cy, tw, th, tx, ty, tw, th, nAngle);
+}
+
+void GLGraphics::drawImageCenter(BXImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
+                                 int nAngle)
+{
+    if (GLImage* pGL = prepare(pImage))
+        drawCentred(pGL, cx, cy, w, h, tx, ty, tw, th, nAngle);
+}
+
+void GLGraphics::drawImageCenter(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                                 int nPivotX, int nPivotY, int nAngle)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL || tw == 0 || th == 0)
+        return;
+    float u0, v0, u1, v1;
+    textureRect(pGL, tx, ty, tw, th, u0, v0, u1, v1);
+    const int nLeft = w * -nPivotX / tw;
+    const int nTop = h * -nPivotY / th;
+    glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+    glRotatef(static_cast<float>(nAngle), 0.0f, 0.0f, -1.0f);
+    drawStrip(pGL, static_cast<float>(nLeft), static_cast<float>(nTop), static_cast<float>(nLeft + w),
+              static_cast<float>(nTop + h), u0, v0, u1, v1);
+    glLoadIdentity();
+}
+
+void GLGraphics::drawImageCenterBatch(BXImage* pImage, const float* pX, const float* pY, int nCount, int tx, int ty,
+                                      int tw, int th)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL || nCount <= 0)
+        return;
+    float u0, v0, u1, v1;
+    textureRect(pGL, tx, ty, tw, th, u0, v0, u1, v1);
+    const GLfloat fHalfW = static_cast<float>(tw >> 1);
+    const GLfloat fHalfH = static_cast<float>(th >> 1);
+    const GLfloat vertices[12] = {-fHalfW, fHalfH, 0, fHalfW, fHalfH, 0, -fHalfW, -fHalfH, 0, fHalfW, -fHalfH, 0};
+    const GLfloat texCoords[8] = {u0, v1, u1, v1, u0, v0, u1, v0};
+    glBindTexture(GL_TEXTURE_2D, pGL->getTexture());
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    const float fLeft = static_cast<float>(m_ViewRect.m_nX);
+    const float fTop = static_cast<float>(m_ViewRect.m_nY);
+    const float fRight = static_cast<float>(m_nViewRight);
+    const float fBottom = static_cast<float>(m_nViewBottom);
+    for (int i = nCount - 1; i >= 0; --i) {
+        if (pX[i] < fLeft || pX[i] > fRight || pY[i] < fTop || pY[i] > fBottom)
+            continue;
+        glTranslatef(pX[i], pY[i], 0.0f);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++m_nDrawCalls;
+        glLoadIdentity();
+    }
+}
+
+void GLGraphics::beginCombine(Combine mode, const GLfixed colour[4])
+{
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    const bool bTexelSquared = mode == Combine::Glow || mode == Combine::Brighten;
+    if (mode == Combine::Silhouette) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_CONSTANT);
+    } else {
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, bTexelSquared ? GL_TEXTURE : GL_CONSTANT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glTexEnvxv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+}
+
+void GLGraphics::endCombine() { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }
+
+void GLGraphics::drawImageBlend(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                                unsigned nTint, int nGlow)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    const GLfixed tint[4] = {fixedFromByte(nTint), fixedFromByte(nTint >> 8), fixedFromByte(nTint >> 16), 0xFF00};
+    beginCombine(Combine::Tint, tint);
+    drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+    if (nGlow != 0) {
+        const GLfixed glow[4] = {fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow)),
+                                 fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow))};
+        beginCombine(Combine::Glow, glow);
+        drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+    }
+    endCombine();
+}
+
+void GLGraphics::drawImageMirrorBlend(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                                      unsigned nTint, int nGlow)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    const GLfixed tint[4] = {fixedFromByte(nTint), fixedFromByte(nTint >> 8), fixedFromByte(nTint >> 16), 0xFF00};
+    beginCombine(Combine::Tint, tint);
+    drawRect(pGL, x, y, w, h, tx, ty, tw, th, true);
+    if (nGlow != 0) {
+        const GLfixed glow[4] = {fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow)),
+                                 fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow))};
+        beginCombine(Combine::Glow, glow);
+        drawRect(pGL, x, y, w, h, tx, ty, tw, th, true);
+    }
+    endCombine();
+}
+
+void GLGraphics::drawSpecialCenter(BXImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
+                                   int nAngle, int nStrength)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    const GLfixed strength = fixedFromByte(static_cast<unsigned>(nStrength));
+    const GLfixed colour[4] = {strength, strength, strength, strength};
+    beginCombine(Combine::Brighten, colour);
+    drawCentred(pGL, cx, cy, w, h, tx, ty, tw, th, nAngle);
+    endCombine();
+}
+
+void GLGraphics::drawSpecial(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                             int nStrength)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    const GLfixed strength = fixedFromByte(static_cast<unsigned>(nStrength));
+    const GLfixed colour[4] = {strength, strength, strength, strength};
+    beginCombine(Combine::Brighten, colour);
+    drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+    endCombine();
+}
+
+void GLGraphics::drawAlpha(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th, int nAlpha)
+{
+    if (nAlpha == 0)
+        return;
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    const GLfixed alpha = fixedFromByte(static_cast<unsigned>(nAlpha));
+    const GLfixed colour[4] = {alpha, alpha, alpha, alpha};
+    beginCombine(Combine::Fade, colour);
+    drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+    endCombine();
+}
+
+void GLGraphics::drawImageCenterAlpha(BXImage* pImage, int cx, int cy, int tx, int ty, int tw, int th, int nAngle,
+                                      int nAlpha)
+{
+    if (nAlpha == 0)
+        return;
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    const GLfixed alpha = fixedFromByte(static_cast<unsigned>(nAlpha));
+    const GLfixed colour[4] = {alpha, alpha, alpha, alpha};
+    beginCombine(Combine::Fade, colour);
+    drawCentred(pGL, cx, cy, tw, th, tx, ty, tw, th, nAngle);
+    endCombine();
+}
+
+void GLGraphics::drawShadowCenter(BXImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
+                                  int nAngle, const int* pColour)
+{
+    GLImage* pGL = prepare(pImage);
+    if (!pGL)
+        return;
+    static const GLfixed kBlack[4] = {0, 0, 0, 0xFF00};
+    GLfixed colour[4];
+    for (int i = 0; i < 4; ++i)
+        colour[i] = pColour ? pColour[i] : kBlack[i];
+    beginCombine(Combine::Silhouette, colour);
+    drawCentred(pGL, cx, cy, w, h, tx, ty, tw, th, nAngle);
+    endCombine();
+}
+
+void GLGraphics::drawSquare(int x, int y, int w, int h, unsigned)
+{
+    const GLfloat vertices[8] = {static_cast<float>(x), static_cast<float>(y + h), static_cast<float>(x + w),
+                                 static_cast<float>(y + h), static_cast<float>(x), static_cast<float>(y),
+                                 static_cast<float>(x + w), static_cast<float>(y)};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, kNoTexCoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++m_nDrawCalls;
+    glLoadIdentity();
+}
+
+void GLGraphics::drawText(int x, int y, const char* pText, unsigned int nColour, BXFont* pFont, Alignment align)
+{
+    if (pFont && pText)
+        pFont->draw(this, x, y, pText, nColour, align);
+}
+
+void GLGraphics::setViewRect(int x, int y, int w, int h)
+{
+    BXGraphics::setViewRect(x, y, w, h);
+    if (m_projection)
+        m_projection(m_ViewRect);
+}
+
+void GLGraphics::prepareDrawLine(float fWidth, float fRed, float fGreen, float fBlue)
+{
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(fWidth);
+    glColor4f(fRed, fGreen, fBlue, 1.0f);
+}
+
+void GLGraphics::drawLine(int x1, int y1, int x2, int y2)
+{
+    const GLfloat vertices[4] = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                 static_cast<float>(y2)};
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, kNoTexCoords);
+    glDrawArrays(GL_LINES, 0, 2);
+    ++m_nDrawCalls;
+}
+
+void GLGraphics::endDrawLine()
+{
+    glEnable(GL_TEXTURE_2D);
+    // Alpha-only textures take their colour from the current colour: back to white.
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}

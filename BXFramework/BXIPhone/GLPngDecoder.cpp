@@ -1,0 +1,57 @@
+// PNG decoding through libpng's simplified reader, which expands palettes, grey, low bit
+// depths and transparent colours and reduces 16-bit samples, and reports damage as an error
+// rather than jumping over our frames.
+#include "GLPngDecoder.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace {
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+}
+
+GLPngDecoder::Probe GLPngDecoder::probe(const uint8_t* pData, size_t nSize)
+{
+    const size_t nCompared = nSize < sizeof kSignature ? nSize : sizeof kSignature;
+    if (nCompared > 0 && std::memcmp(pData, kSignature, nCompared) != 0)
+        return Probe::Foreign;
+    return nCompared < sizeof kSignature ? Probe::NeedMore : Probe::Recognised;
+}
+
+bool GLPngDecoder::decode(const uint8_t* pData, size_t nSize, GLDecodedPicture& picture, std::string* pError)
+{
+    auto fail = [pError](const std::string& reason) {
+        if (pError)
+            *pError = reason;
+        return false;
+    };
+    if (!pData || probe(pData, nSize) != Probe::Recognised)
+        return fail("not a PNG file");
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, pData, nSize))
+        return fail(std::string("bad PNG header: ") + image.message);
+    if (image.width == 0 || image.height == 0 || image.width > GLDecodedPicture::kMaxSide
+        || image.height > GLDecodedPicture::kMaxSide) {
+        png_image_free(&image);
+        return fail("PNG picture size out of range");
+    }
+    picture.m_nWidth = static_cast<int>(image.width);
+    picture.m_nHeight = static_cast<int>(image.height);
+    picture.m_bHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    picture.m_bHasColour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    // Samples as stored: no gamma conversion, 16-bit samples scaled to 8 bits.
+    image.format = PNG_FORMAT_RGBA;
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    picture.m_pixels.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, picture.m_pixels.data(), 0, nullptr)) {
+        const std::string reason = std::string("damaged PNG data: ") + image.message;
+        png_image_free(&image);
+        picture.m_pixels.clear();
+        return fail(reason);
+    }
+    png_image_free(&image);
+    return true;
+}

@@ -1,0 +1,82 @@
+// The shared headless context of the render tests.
+#include "RenderFixture.h"
+
+#include "GLBundle.h"
+#include "GLTextureSize.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+std::unique_ptr<platform::gl::Surface> RenderTest::s_pSurface;
+
+const std::string& RenderTest::pictureDir()
+{
+    static const std::string dir = [] {
+        std::string d = std::string(RAVELMOOR_BINARY_DIR) + "/tests/bxiphone-pictures";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+void RenderTest::run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+void RenderTest::SetUpTestSuite()
+{
+    if (s_pSurface)
+        return;
+    std::string error;
+    s_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &error);
+    ASSERT_TRUE(s_pSurface) << error;
+    const char* pBundle = std::getenv("RAVELMOOR_BUNDLE_DIR");
+    GLBundle::setDirectories({pictureDir(), pBundle ? pBundle : std::string(RAVELMOOR_BINARY_DIR) + "/bundle"});
+}
+
+void RenderTest::TearDownTestSuite() {}
+
+void RenderTest::SetUp()
+{
+    ASSERT_TRUE(s_pSurface);
+    ASSERT_TRUE(s_pSurface->makeCurrent());
+    glViewport(0, 0, 320, 480);
+    m_pGraphics = std::make_unique<GLGraphics>(480, 320);
+    m_pGraphics->setup();
+    m_pGraphics->setViewRect(0, 0, 480, 320);
+    m_pGraphics->clearScreen(0, 0, 0);
+}
+
+void RenderTest::TearDown()
+{
+    m_pGraphics.reset();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+Rgba RenderTest::pixel(const platform::gl::Picture& picture, int x, int y) const
+{
+    const uint8_t* p = picture.at(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::unique_ptr<GLImage> RenderTest::image(int nWidth, int nHeight, const std::vector<Rgba>& texels, bool bHasAlpha)
+{
+    const int nTexWidth = GLTextureSize::powerOfTwo(nWidth);
+    const int nTexHeight = GLTextureSize::powerOfTwo(nHeight);
+    std::vector<uint8_t> buffer(static_cast<size_t>(nTexWidth) * nTexHeight * 4, 0);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            const Rgba& t = texels[static_cast<size_t>(y) * nWidth + x];
+            uint8_t* p = &buffer[(static_cast<size_t>(y) * nTexWidth + x) * 4];
+            p[0] = static_cast<uint8_t>((t.r * t.a + 127) / 255);
+            p[1] = static_cast<uint8_t>((t.g * t.a + 127) / 255);
+            p[2] = static_cast<uint8_t>((t.b * t.a + 127) / 255);
+            p[3] = static_cast<uint8_t>(t.a);
+        }
+    auto pImage = std::make_unique<GLImage>();
+    EXPECT_TRUE(pImage->init(nWidth, nHeight, bHasAlpha, BXImage::PF_RGBA8888, buffer.data()));
+    return pImage;
+}
+
+std::unique_ptr<GLImage> RenderTest::solid(int nWidth, int nHeight, Rgba colour, bool bHasAlpha)
+{
+    return image(nWidth, nHeight, std::vector<Rgba>(static_cast<size_t>(nWidth) * nHeight, colour), bHasAlpha);
+}
