@@ -346,6 +346,7 @@ size_t CurlUrlLoader::runningCount() const
 
 std::unique_ptr<UrlConnection> CurlUrlLoader::start(const UrlRequest& request, UrlConnectionDelegate& delegate)
 {
+    assert(m_pLoop->isCurrentThread() && "CurlUrlLoader.cpp: m_pLoop->isCurrentThread()");
     auto transfer = std::make_shared<Transfer>();
     transfer->m_pLoader = this;
     transfer->m_pDelegate = &delegate;

@@ -11,7 +11,8 @@ namespace platform {
 
 // Connections started here run on the loader's run loop (borrowed): their sockets are watched
 // and their time-outs timed by it, on its clock. HTTPS verifies certificates against the system
-// store, plus the certificates added with addTrustedCertificates().
+// store, plus the certificates added with addTrustedCertificates(). Start, cancel and destroy
+// connections on the loop's thread; proxies named in the environment are honoured.
 class CurlUrlLoader final : public UrlLoader {
 public:
     explicit CurlUrlLoader(RunLoop& loop);

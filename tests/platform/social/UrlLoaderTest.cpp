@@ -27,6 +27,13 @@ using testing_support::TestHttpServer;
 
 namespace {
 
+// The servers of these tests are local: a proxy from the environment must not come between.
+const bool g_bProxiesCleared = [] {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+    return true;
+}();
+
 // Records everything a connection reports, as a transcript.
 class Recorder : public UrlConnectionDelegate {
 public:
