@@ -1,6 +1,7 @@
 // Measuring and drawing the bitmap-glyph fonts.
 #include "GLBMFont.h"
 
+#include "GLGlyphQuad.h"
 #include "GLGraphics.h"
 #include "GLImage.h"
 
@@ -27,12 +28,7 @@ GLBMFont::GLBMFont(const char* pName, int nLineHeight, int nBaseline, int nCount
         g.m_nXOffset = static_cast<int8_t>(r[5]);
         g.m_nYOffset = static_cast<int8_t>(r[6]);
         g.m_nXAdvance = static_cast<int8_t>(r[7]);
-        const GLfixed left = r[1] << sx;
-        const GLfixed right = left + (r[3] << sx);
-        const GLfixed top = r[2] << sy;
-        const GLfixed bottom = top + (r[4] << sy);
-        const GLfixed coords[8] = {left, bottom, left, top, right, bottom, right, top};
-        std::memcpy(g.m_TexCoords, coords, sizeof coords);
+        GLGlyphQuad::texCoords(r[1], r[2], r[3], r[4], sx, sy, g.m_TexCoords);
     }
 }
 
@@ -91,21 +87,13 @@ void GLBMFont::draw(BXGraphics* pGraphics, int x, int y, const char* pText, unsi
     int nPen = alignX(pText, x, nAlignment);
     pGL->enableBlend(true);
     glBindTexture(GL_TEXTURE_2D, m_pImage->getTexture());
-    GLshort vertices[8];
     for (const char* p = pText; *p; ++p) {
         const Glyph* g = glyph(*p);
         if (!g)
             continue;
-        const GLshort left = static_cast<GLshort>(nPen + g->m_nXOffset);
-        const GLshort right = static_cast<GLshort>(left + g->m_nTexWidth);
-        const GLshort top = static_cast<GLshort>(y + g->m_nYOffset);
-        const GLshort bottom = static_cast<GLshort>(top + g->m_nTexHeight);
-        const GLshort quad[8] = {left, bottom, left, top, right, bottom, right, top};
-        std::memcpy(vertices, quad, sizeof quad);
-        glVertexPointer(2, GL_SHORT, 0, vertices);
-        glTexCoordPointer(2, GL_FIXED, 0, g->m_TexCoords);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        pGL->countDrawCall();
+        const int nLeft = nPen + g->m_nXOffset;
+        const int nTop = y + g->m_nYOffset;
+        GLGlyphQuad::draw(pGL, nLeft, nTop, nLeft + g->m_nTexWidth, nTop + g->m_nTexHeight, g->m_TexCoords);
         nPen += g->m_nXAdvance;
     }
 }

@@ -1,6 +1,7 @@
 // Measuring and drawing the glyph-table font.
 #include "GLFont.h"
 
+#include "GLGlyphQuad.h"
 #include "GLGraphics.h"
 #include "GLImage.h"
 
@@ -27,12 +28,7 @@ GLFont::GLFont(const char* pName, int nBaseline, int, int nCount, const char* pC
         g.m_nWidth = static_cast<int8_t>(pAdvances[i]);
         const int* r = &pRects[i * 4];
         g.m_nQuadWidth = static_cast<uint8_t>(r[2]);
-        const GLfixed left = r[0] << sx;
-        const GLfixed right = left + (r[2] << sx);
-        const GLfixed top = r[1] << sy;
-        const GLfixed bottom = top + (r[3] << sy);
-        const GLfixed coords[8] = {left, bottom, left, top, right, bottom, right, top};
-        std::memcpy(g.m_TexCoords, coords, sizeof coords);
+        GLGlyphQuad::texCoords(r[0], r[1], r[2], r[3], sx, sy, g.m_TexCoords);
     }
     for (int i = 0; i < nKerningPairs; ++i) {
         const char* pPair = pKerningPairs[i];
@@ -47,10 +43,7 @@ GLFont::GLFont(const char* pName, int nBaseline, int, int nCount, const char* pC
     if (space.m_nWidth == 0 && m_Chars[static_cast<int>('I')].m_nWidth != 0) {
         space.m_nWidth = m_Chars[static_cast<int>('I')].m_nWidth;
         space.m_nQuadWidth = 1;
-        const GLfixed one = 1 << sx;
-        const GLfixed oneDown = 1 << sy;
-        const GLfixed coords[8] = {0, oneDown, 0, 0, one, oneDown, one, 0};
-        std::memcpy(space.m_TexCoords, coords, sizeof coords);
+        GLGlyphQuad::texCoords(0, 0, 1, 1, sx, sy, space.m_TexCoords);
     }
 }
 
@@ -66,6 +59,11 @@ const GLFont::Glyph* GLFont::glyph(char c) const
     return &m_Chars[n];
 }
 
+int GLFont::advance(const Glyph& g, const char* pPrevious)
+{
+    return g.m_nWidth + (pPrevious ? g.m_Kerning[static_cast<int>(*pPrevious)] : 0);
+}
+
 int GLFont::stringWidth(const char* pText)
 {
     if (!pText)
@@ -76,9 +74,7 @@ int GLFont::stringWidth(const char* pText)
         const Glyph* g = glyph(*p);
         if (!g)
             continue; // a character without a glyph is skipped
-        nWidth += g->m_nWidth;
-        if (pPrevious)
-            nWidth += g->m_Kerning[static_cast<int>(*pPrevious)];
+        nWidth += advance(*g, pPrevious);
         pPrevious = p;
     }
     return nWidth;
@@ -95,9 +91,7 @@ int GLFont::charFit(const char* pText, int nWidth)
         const Glyph* g = glyph(*p);
         if (!g)
             continue;
-        nSum += g->m_nWidth;
-        if (pPrevious)
-            nSum += g->m_Kerning[static_cast<int>(*pPrevious)];
+        nSum += advance(*g, pPrevious);
         pPrevious = p;
         if (nSum > nWidth)
             return nCount;
@@ -147,49 +141,19 @@ void GLFont::drawGlyphs(BXGraphics* pGraphics, int x, int y, const char* pText, 
         static_cast<GLfixed>((((nColour >> 16) & 0xFF) * nScale / 255) << 8),
         static_cast<GLfixed>(nAlpha << 8),
     };
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_CONSTANT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    if (bOpaque) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
-    } else {
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_CONSTANT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
-    }
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-    glTexEnvxv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    pGL->beginCombine(bOpaque ? GLGraphics::Combine::TextureAlpha : GLGraphics::Combine::Tint, constant);
 
-    GLshort vertices[8];
     int nPen = x;
     const char* pPrevious = nullptr;
     for (const char* p = pText; *p; ++p) {
         const Glyph* g = glyph(*p);
         if (!g)
             continue;
-        const int nLeft = nPen;
         const int nRight = nPen + g->m_nQuadWidth;
-        if (!bLimit || (nLeft >= nLeftLimit && nRight <= nRightLimit)) {
-            const GLshort left = static_cast<GLshort>(nLeft);
-            const GLshort right = static_cast<GLshort>(nRight);
-            const GLshort top = static_cast<GLshort>(y);
-            const GLshort bottom = static_cast<GLshort>(y + m_nLineHeight);
-            const GLshort quad[8] = {left, bottom, left, top, right, bottom, right, top};
-            std::memcpy(vertices, quad, sizeof quad);
-            glVertexPointer(2, GL_SHORT, 0, vertices);
-            glTexCoordPointer(2, GL_FIXED, 0, g->m_TexCoords);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            pGL->countDrawCall();
-        }
-        nPen += g->m_nWidth;
-        if (pPrevious)
-            nPen += g->m_Kerning[static_cast<int>(*pPrevious)];
+        if (!bLimit || (nPen >= nLeftLimit && nRight <= nRightLimit))
+            GLGlyphQuad::draw(pGL, nPen, y, nRight, y + m_nLineHeight, g->m_TexCoords);
+        nPen += advance(*g, pPrevious);
         pPrevious = p;
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    pGL->endCombine();
 }

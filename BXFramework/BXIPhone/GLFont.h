@@ -41,6 +41,8 @@ private:
         int8_t m_Kerning[128] = {}; // pen adjustment after this glyph when it follows character i
     };
     const Glyph* glyph(char c) const;
+    // The pen's move after the glyph: its advance and its kerning after the previous character.
+    static int advance(const Glyph& g, const char* pPrevious);
     void drawGlyphs(BXGraphics* pGraphics, int x, int y, const char* pText, unsigned nColour, bool bLimit,
                     int nLeftLimit, int nRightLimit);
 

@@ -7,6 +7,7 @@
 #include "GLFontTables.h"
 #include "GLImage.h"
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -17,6 +18,13 @@ namespace {
 const GLfloat kNoTexCoords[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
 GLfixed fixedFromByte(unsigned n) { return static_cast<GLfixed>((n & 0xFF) << 8); }
+
+// The same 0..255 value in all four components, as 16.16.
+std::array<GLfixed, 4> uniform(int nValue)
+{
+    const GLfixed v = fixedFromByte(static_cast<unsigned>(nValue));
+    return {v, v, v, v};
+}
 
 } // namespace
 
@@ -293,9 +301,14 @@ void GLGraphics::beginCombine(Combine mode, const GLfixed colour[4])
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_CONSTANT);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
+    if (mode == Combine::TextureAlpha) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+    } else {
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_CONSTANT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
     glTexEnvxv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
@@ -303,110 +316,82 @@ void GLGraphics::beginCombine(Combine mode, const GLfixed colour[4])
 
 void GLGraphics::endCombine() { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }
 
-void GLGraphics::drawImageBlend(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
-                                unsigned nTint, int nGlow)
+void GLGraphics::drawTinted(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                            unsigned nTint, int nGlow, bool bMirror)
 {
     GLImage* pGL = prepare(pImage);
     if (!pGL)
         return;
     const GLfixed tint[4] = {fixedFromByte(nTint), fixedFromByte(nTint >> 8), fixedFromByte(nTint >> 16), 0xFF00};
     beginCombine(Combine::Tint, tint);
-    drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+    drawRect(pGL, x, y, w, h, tx, ty, tw, th, bMirror);
     if (nGlow != 0) {
-        const GLfixed glow[4] = {fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow)),
-                                 fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow))};
-        beginCombine(Combine::Glow, glow);
-        drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+        // The same quad again: the picture squared, covering by the glow's share.
+        beginCombine(Combine::Glow, uniform(nGlow).data());
+        drawRect(pGL, x, y, w, h, tx, ty, tw, th, bMirror);
     }
     endCombine();
+}
+
+void GLGraphics::drawImageBlend(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                                unsigned nTint, int nGlow)
+{
+    drawTinted(pImage, x, y, w, h, tx, ty, tw, th, nTint, nGlow, false);
 }
 
 void GLGraphics::drawImageMirrorBlend(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
                                       unsigned nTint, int nGlow)
 {
+    drawTinted(pImage, x, y, w, h, tx, ty, tw, th, nTint, nGlow, true);
+}
+
+void GLGraphics::drawCombined(Combine mode, const GLfixed colour[4], BXImage* pImage, int x, int y, int w, int h,
+                              int tx, int ty, int tw, int th, bool bCentred, int nAngle)
+{
     GLImage* pGL = prepare(pImage);
     if (!pGL)
         return;
-    const GLfixed tint[4] = {fixedFromByte(nTint), fixedFromByte(nTint >> 8), fixedFromByte(nTint >> 16), 0xFF00};
-    beginCombine(Combine::Tint, tint);
-    drawRect(pGL, x, y, w, h, tx, ty, tw, th, true);
-    if (nGlow != 0) {
-        const GLfixed glow[4] = {fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow)),
-                                 fixedFromByte(static_cast<unsigned>(nGlow)), fixedFromByte(static_cast<unsigned>(nGlow))};
-        beginCombine(Combine::Glow, glow);
-        drawRect(pGL, x, y, w, h, tx, ty, tw, th, true);
-    }
+    beginCombine(mode, colour);
+    if (bCentred)
+        drawCentred(pGL, x, y, w, h, tx, ty, tw, th, nAngle);
+    else
+        drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
     endCombine();
 }
 
 void GLGraphics::drawSpecialCenter(BXImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
                                    int nAngle, int nStrength)
 {
-    GLImage* pGL = prepare(pImage);
-    if (!pGL)
-        return;
-    const GLfixed strength = fixedFromByte(static_cast<unsigned>(nStrength));
-    const GLfixed colour[4] = {strength, strength, strength, strength};
-    beginCombine(Combine::Brighten, colour);
-    drawCentred(pGL, cx, cy, w, h, tx, ty, tw, th, nAngle);
-    endCombine();
+    drawCombined(Combine::Brighten, uniform(nStrength).data(), pImage, cx, cy, w, h, tx, ty, tw, th, true, nAngle);
 }
 
 void GLGraphics::drawSpecial(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th,
                              int nStrength)
 {
-    GLImage* pGL = prepare(pImage);
-    if (!pGL)
-        return;
-    const GLfixed strength = fixedFromByte(static_cast<unsigned>(nStrength));
-    const GLfixed colour[4] = {strength, strength, strength, strength};
-    beginCombine(Combine::Brighten, colour);
-    drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
-    endCombine();
+    drawCombined(Combine::Brighten, uniform(nStrength).data(), pImage, x, y, w, h, tx, ty, tw, th, false, 0);
 }
 
 void GLGraphics::drawAlpha(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th, int nAlpha)
 {
-    if (nAlpha == 0)
-        return;
-    GLImage* pGL = prepare(pImage);
-    if (!pGL)
-        return;
-    const GLfixed alpha = fixedFromByte(static_cast<unsigned>(nAlpha));
-    const GLfixed colour[4] = {alpha, alpha, alpha, alpha};
-    beginCombine(Combine::Fade, colour);
-    drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
-    endCombine();
+    if (nAlpha != 0)
+        drawCombined(Combine::Fade, uniform(nAlpha).data(), pImage, x, y, w, h, tx, ty, tw, th, false, 0);
 }
 
 void GLGraphics::drawImageCenterAlpha(BXImage* pImage, int cx, int cy, int tx, int ty, int tw, int th, int nAngle,
                                       int nAlpha)
 {
-    if (nAlpha == 0)
-        return;
-    GLImage* pGL = prepare(pImage);
-    if (!pGL)
-        return;
-    const GLfixed alpha = fixedFromByte(static_cast<unsigned>(nAlpha));
-    const GLfixed colour[4] = {alpha, alpha, alpha, alpha};
-    beginCombine(Combine::Fade, colour);
-    drawCentred(pGL, cx, cy, tw, th, tx, ty, tw, th, nAngle);
-    endCombine();
+    if (nAlpha != 0)
+        drawCombined(Combine::Fade, uniform(nAlpha).data(), pImage, cx, cy, tw, th, tx, ty, tw, th, true, nAngle);
 }
 
 void GLGraphics::drawShadowCenter(BXImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
                                   int nAngle, const int* pColour)
 {
-    GLImage* pGL = prepare(pImage);
-    if (!pGL)
-        return;
     static const GLfixed kBlack[4] = {0, 0, 0, 0xFF00};
     GLfixed colour[4];
     for (int i = 0; i < 4; ++i)
         colour[i] = pColour ? pColour[i] : kBlack[i];
-    beginCombine(Combine::Silhouette, colour);
-    drawCentred(pGL, cx, cy, w, h, tx, ty, tw, th, nAngle);
-    endCombine();
+    drawCombined(Combine::Silhouette, colour, pImage, cx, cy, w, h, tx, ty, tw, th, true, nAngle);
 }
 
 void GLGraphics::drawSquare(int x, int y, int w, int h, unsigned)

@@ -76,6 +76,19 @@ public:
     // Counts one draw call (the fonts draw through their own arrays).
     void countDrawCall() { ++m_nDrawCalls; }
 
+    // Texture-combine effects; endCombine goes back to plain replacement.
+    enum class Combine {
+        Tint,         // colour and alpha = constant x texel
+        TextureAlpha, // colour = constant x texel, alpha = texel alpha
+        Glow,         // colour = texel x texel, alpha = constant x texel alpha
+        Fade,         // as Tint, with the same value in all four components
+        Brighten,     // as Glow
+        Silhouette,   // colour = constant, alpha = constant x texel alpha
+    };
+    // colour: four 16.16 components (R, G, B, A).
+    void beginCombine(Combine mode, const GLfixed colour[4]);
+    void endCombine();
+
 private:
     // The image to draw, with blending matched to it, or null when there is nothing to draw.
     GLImage* prepare(BXImage* pImage);
@@ -87,9 +100,11 @@ private:
     void textureRect(const GLImage* pImage, int tx, int ty, int tw, int th, float& u0, float& v0, float& u1,
                      float& v1) const;
 
-    enum class Combine { Tint, Glow, Fade, Brighten, Silhouette };
-    void beginCombine(Combine mode, const GLfixed colour[4]);
-    void endCombine();
+    void drawTinted(BXImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th, unsigned nTint,
+                    int nGlow, bool bMirror);
+    // One quad in a combine mode: at x, y, or centred on it and turned.
+    void drawCombined(Combine mode, const GLfixed colour[4], BXImage* pImage, int x, int y, int w, int h, int tx,
+                      int ty, int tw, int th, bool bCentred, int nAngle);
 
     bool m_bBlend = false;        // mirrors GL_BLEND
     ProjectionHandler m_projection;
