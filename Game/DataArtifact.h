@@ -8,6 +8,8 @@
 #include <vector>
 
 class BXBuffer;
+class BXFont;
+class BXUI;
 class DataProfile;
 
 class DataArtifact {
@@ -94,6 +96,9 @@ public:
 
     // The description as lines: name, users, reputation, one line per effect, and the price.
     std::vector<ToolTipLine> getToolTip(const ToolTipContext& context, bool bShowPrice) const;
+    // Replaces the widget's tooltip with the description: the name in nameFont, the other lines
+    // in font, marked lines highlighted. Fonts are borrowed and may be null.
+    void setUIToolTip(BXUI* pUI, BXFont* pNameFont, BXFont* pFont, const ToolTipContext& context, bool bShowPrice) const;
     // The description written into a text area (lines after the name indented by two spaces);
     // the result is cut to fit nOutSize bytes and is always NUL-terminated. Returns the end.
     char* printToolTip(char* pOut, size_t nOutSize, const ToolTipContext& context, bool bShowPrice) const;
