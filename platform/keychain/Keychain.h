@@ -39,6 +39,13 @@ public:
     // left alone and Duplicate returned.
     virtual KeychainStatus add(const KeychainItemKey& key, const std::string& value, uint32_t itemType) = 0;
     virtual KeychainStatus remove(const KeychainItemKey& key) = 0;
+
+    // The user's keychain: the installed one (a test's), else the file at FileKeychain's default
+    // path, else (that file unusable, logged) one in memory, so that nothing stops working and
+    // only persistence is lost.
+    static Keychain& shared();
+    // Installs a keychain (borrowed) for shared(); null restores the default. Returns the previous.
+    static Keychain* install(Keychain* keychain);
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -26,6 +27,12 @@ public:
     // Reports the flags on the loop (borrowed) after every change of the network, also when the
     // flags came out the same. An empty callback stops the reports. Call on the loop's thread.
     virtual void setCallback(Callback callback, RunLoop& loop) = 0;
+
+    // A watcher for the host: made by the installed factory (a test's fake), else a HostReachability.
+    static std::unique_ptr<Reachability> forHost(const std::string& host);
+    using Factory = std::function<std::unique_ptr<Reachability>(const std::string& host)>;
+    // Installs the factory for forHost(); an empty one restores the real watcher.
+    static void installFactory(Factory factory);
 };
 
 } // namespace platform

@@ -169,3 +169,26 @@ TEST(FileKeychain, DefaultPathIsInTheDataFolder)
     DeviceInfo::install(info);
     EXPECT_EQ(FileKeychain::defaultPath(), "/home/player/.local/share/ravelmoor/keychain.sqlite");
 }
+
+TEST(SharedKeychain, InstalledKeychainServesUntilRemoved)
+{
+    MemoryKeychain fake;
+    Keychain* previous = Keychain::install(&fake);
+    EXPECT_EQ(&Keychain::shared(), &fake);
+    EXPECT_EQ(Keychain::shared().add(item("oauth_session_handle"), "h", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(fake.size(), 1u);
+    EXPECT_EQ(Keychain::install(previous), &fake);
+}
+
+TEST(SharedKeychain, UnusableFileFallsBackToMemory)
+{
+    TempFolder folder;
+    const std::string path = folder.path() + "/ravelmoor/keychain.sqlite";
+    std::filesystem::create_directories(path);  // a folder where the file should be
+    DeviceInfo info = DeviceInfo::current();
+    info.m_sDataDirectory = folder.path() + "/ravelmoor";
+    DeviceInfo::install(info);
+    Keychain& keychain = Keychain::shared();
+    EXPECT_EQ(keychain.add(item("oauth_token_access"), "tok", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain.find(item("oauth_token_access")).value_or("-"), "tok");
+}

@@ -76,3 +76,18 @@ TEST(FakeReachability, ReportsInFlightAreDroppedWithTheObject)
     loop.pump();
     EXPECT_EQ(reports, 0);
 }
+
+TEST(ReachabilityFactory, InstalledFactoryMakesTheWatchersUntilCleared)
+{
+    std::string asked;
+    Reachability::installFactory([&](const std::string& host) -> std::unique_ptr<Reachability> {
+        asked = host;
+        return std::make_unique<FakeReachability>(0);
+    });
+    auto fake = Reachability::forHost("api.test");
+    EXPECT_EQ(asked, "api.test");
+    EXPECT_EQ(fake->currentFlags().value_or(99), 0u);
+    Reachability::installFactory({});
+    auto real = Reachability::forHost("127.0.0.1");
+    EXPECT_NE(dynamic_cast<HostReachability*>(real.get()), nullptr);
+}
