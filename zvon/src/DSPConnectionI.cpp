@@ -148,7 +148,7 @@ ZVON_RESULT DSPConnectionI::setPan(float pan, int outchannels, int inchannels, Z
             m_pLevel[0][c] = 1.0f;
         break;
     case ZVON_SPEAKERMODE_STEREO:
-    case static_cast<ZVON_SPEAKERMODE>(1000): // stereo with a linear pan law
+    case ZVON_SPEAKERMODE_STEREO_LINEAR:
         if (inchannels == 1) {
             const bool linearLaw = speakermode != ZVON_SPEAKERMODE_STEREO;
             row(0, {linearLaw ? 1.0f - p : std::sqrt(1.0f - p)});

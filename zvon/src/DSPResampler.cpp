@@ -189,20 +189,12 @@ bool DSPResampler::playRing(float* dest, unsigned int offset, unsigned int endFr
             }
             const ZVON_FIXED64 target = ZVON_FIXED64(limit) << 32;
             const ZVON_FIXED64 distance = target > m_nReadPosition ? target - m_nReadPosition : 0;
-            const ZVON_FIXED64 toBoundary = (distance + m_nSpeed - 1) / m_nSpeed;
-            if (toBoundary <= remaining) {
-                count = unsigned(toBoundary);
-                boundary = true;
-            } else {
-                atEnd = false;
-            }
+            count = ZVON_Resampler_FramesTo(distance, m_nSpeed, remaining, &boundary);
+            atEnd = atEnd && boundary;
         }
         if (count > 0) {
-            float* at = dest + size_t(offset) * size_t(ch);
-            if (m_nSpeed == ZVON_FIXED_ONE || !interpolate)
-                ZVON_Resampler_NoInterp(at, int(count), m_pRingStart, m_eRingFormat, &m_nReadPosition, m_nSpeed, ch);
-            else
-                ZVON_Resampler_Linear(at, int(count), m_pRingStart, m_eRingFormat, &m_nReadPosition, m_nSpeed, ch);
+            ZVON_Resampler_Segment(dest + size_t(offset) * size_t(ch), int(count), m_pRingStart, m_eRingFormat,
+                                   &m_nReadPosition, m_nSpeed, ch, interpolate);
             offset += count;
             trackSourcePosition(count);
         }

@@ -23,4 +23,25 @@ void ZVON_Resampler_NoInterp(float* out, int frames, const void* data, int forma
 void ZVON_Resampler_Linear(float* out, int frames, const void* data, int format,
                            ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels);
 
+// Output frames until a position moving at speed has covered distance (rounded up, so the
+// boundary is reached), capped at remaining; *reached tells whether the boundary came first.
+inline unsigned int ZVON_Resampler_FramesTo(ZVON_FIXED64 distance, ZVON_FIXED64 speed, unsigned int remaining,
+                                            bool* reached)
+{
+    const ZVON_FIXED64 frames = (distance + speed - 1) / speed;
+    *reached = frames <= remaining;
+    return *reached ? unsigned(frames) : remaining;
+}
+
+// One segment with the kernel its speed calls for: exact copies at speed 1.0 or with
+// interpolation off, linear otherwise. step is the speed, negated when reading backwards.
+inline void ZVON_Resampler_Segment(float* out, int frames, const void* data, int format, ZVON_FIXED64* position,
+                                   ZVON_FIXED64 step, int channels, bool interpolate)
+{
+    if (step == ZVON_FIXED_ONE || !interpolate)
+        ZVON_Resampler_NoInterp(out, frames, data, format, position, step, channels);
+    else
+        ZVON_Resampler_Linear(out, frames, data, format, position, step, channels);
+}
+
 } // namespace ZVON

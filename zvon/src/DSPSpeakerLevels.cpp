@@ -9,21 +9,6 @@ namespace ZVON {
 
 namespace {
 
-// Speaker rows of a mode, in row order.
-int rowsOf(ZVON_SPEAKERMODE mode)
-{
-    switch (mode) {
-    case ZVON_SPEAKERMODE_MONO: return 1;
-    case ZVON_SPEAKERMODE_STEREO: return 2;
-    case ZVON_SPEAKERMODE_QUAD: return 4;
-    case ZVON_SPEAKERMODE_SURROUND: return 5;
-    case ZVON_SPEAKERMODE_5POINT1: return 6;
-    case ZVON_SPEAKERMODE_7POINT1: return 8;
-    case ZVON_SPEAKERMODE_MATRIX: return 2;
-    default: return 0;
-    }
-}
-
 // The speaker of each row of modes 3 to 6.
 const ZVON_SPEAKER* speakersOf(ZVON_SPEAKERMODE mode)
 {
@@ -55,7 +40,9 @@ ZVON_RESULT DSPI::calculateSpeakerLevels(float fl, float fr, float c, float lfe,
     if (!levels || !numlevels)
         return ZVON_ERR_INVALID_PARAM;
     *numlevels = 0;
-    const int rows = rowsOf(mode);
+    if (mode == ZVON_SPEAKERMODE_STEREO_LINEAR)
+        mode = ZVON_SPEAKERMODE_STEREO; // the pan law differs, the speakers do not
+    const int rows = ZVON_SpeakerMode_GetChannels(mode);
     if (rows == 0 || in < 1)
         return ZVON_OK;
     const float speaker[8] = {fl, fr, c, lfe, bl, br, sl, sr};

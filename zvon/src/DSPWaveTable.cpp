@@ -224,23 +224,15 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
                     subBoundary = true;
                 }
             }
-            const ZVON_FIXED64 toBoundary = (distance + m_nSpeed - 1) / m_nSpeed;
-            if (toBoundary <= remaining) {
-                count = unsigned(toBoundary);
-                boundary = true;
-            } else {
-                subBoundary = false;
-            }
+            count = ZVON_Resampler_FramesTo(distance, m_nSpeed, remaining, &boundary);
+            subBoundary = subBoundary && boundary;
         }
 
         if (count > 0) {
             ZVON_FIXED64 relative = m_nPosition - (ZVON_FIXED64(subOffset) << 32);
             const ZVON_FIXED64 step = backwards ? ZVON_FIXED64(0) - m_nSpeed : m_nSpeed;
-            float* at = dest + size_t(offset) * size_t(ch);
-            if (m_nSpeed == ZVON_FIXED_ONE || !interpolate)
-                ZVON_Resampler_NoInterp(at, int(count), current->data, current->format, &relative, step, ch);
-            else
-                ZVON_Resampler_Linear(at, int(count), current->data, current->format, &relative, step, ch);
+            ZVON_Resampler_Segment(dest + size_t(offset) * size_t(ch), int(count), current->data, current->format,
+                                   &relative, step, ch, interpolate);
             m_nPosition = relative + (ZVON_FIXED64(subOffset) << 32);
             offset += count;
             idleTurns = 0;
