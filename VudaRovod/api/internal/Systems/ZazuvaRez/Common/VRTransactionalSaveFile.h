@@ -1,0 +1,10 @@
+// Where the client keeps its own files: the user's documents folder.
+#pragma once
+
+#include <string>
+
+class VRTransactionalSaveFile {
+public:
+    // The documents folder with the file name appended.
+    static std::string getSavePathForFile(const std::string& fileName);
+};

@@ -1,0 +1,45 @@
+// Where the social service lives and what the client says about itself: built-in defaults,
+// bundle and device facts, then the optional bundle file "vudarovod_internal_settings.xml"
+// (config / environment-release / <key>). Built once at start-up, read-only afterwards.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class VRSettings {
+public:
+    using Value = std::optional<std::string>; // absent for "not set"
+
+    static void Initialize();
+    // The current instance, or null before Initialize and after Shutdown.
+    static VRSettings* Instance();
+    static void Shutdown();
+
+    ~VRSettings() = default;
+    VRSettings(const VRSettings&) = delete;
+    VRSettings& operator=(const VRSettings&) = delete;
+
+    Value serverUrl;                 // "server-url": base of every request, https, ends in "/"
+    Value multiplayerServerUrl;      // "multiplayer-server-url": the sandbox host, http, no trailing "/"
+    Value presenceHost;              // "presence-host": bare host name of the presence connection
+    Value facebookCallbackUrl;       // "facebook-callback-url": the built-in server URL unless overridden
+    Value facebookApplicationKey;    // "facebook-application-key": 32 lowercase hexadecimal digits
+    Value clientBundleIdentifier;    // from the bundle; not overridable
+    Value clientBundleVersion;
+    Value clientLocale;              // "en_US"
+    Value clientDeviceType;          // the device's model
+    Value clientDeviceSystemName;
+    Value clientDeviceSystemVersion;
+    Value debugOverrideKey;          // "debug-override-key": replaces the game's product key when set
+    Value debugOverrideSecret;       // "debug-override-secret": replaces the game's product secret when set
+
+    static constexpr const char* kSettingsFileName = "vudarovod_internal_settings";
+
+private:
+    VRSettings();
+    void discoverLocalConfiguration();
+    void loadSettingsFile();
+
+    static std::unique_ptr<VRSettings> s_UniqueInstance;
+};

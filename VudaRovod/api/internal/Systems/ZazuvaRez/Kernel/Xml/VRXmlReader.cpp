@@ -1,0 +1,131 @@
+// The keyed XML reader.
+#include "VRXmlReader.h"
+
+#include "Common/VRLog.h"
+#include "Kernel/Xml/VRXmlText.h"
+
+#include "device/DeviceInfo.h"
+
+#include <fstream>
+#include <iterator>
+
+VR_IMPLEMENT_RTTI(VRXmlReader, VRInputSerializer)
+
+namespace {
+
+platform::Ref<VRXmlDocument> loadBundleDocument(const char* fileName)
+{
+    const std::string path = platform::DeviceInfo::current().pathForResource(fileName, "xml");
+    if (path.empty())
+        return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        VRLog("cannot read %s", path.c_str());
+        return nullptr;
+    }
+    const VRData bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return VRXmlDocument::xmlDocumentWithData(bytes);
+}
+
+} // namespace
+
+VRXmlReader::VRXmlReader(const char* fileName, StringDecoder decoder)
+    : VRXmlReader(loadBundleDocument(fileName), std::move(decoder))
+{
+}
+
+VRXmlReader::VRXmlReader(platform::Ref<VRXmlDocument> document, StringDecoder decoder)
+    : m_pDocument(std::move(document)), m_decoder(std::move(decoder))
+{
+}
+
+bool VRXmlReader::getNextValueAtCurrentScope(VRISerializerKey* key, std::string& value)
+{
+    return m_pDocument && m_pDocument->nextValueAtCurrentScopeWithKey(key->getAsString(), value);
+}
+
+std::string VRXmlReader::decodeString(const std::string& text) const
+{
+    return m_decoder ? m_decoder(text) : text;
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, bool& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = VRXmlText::boolValue(text);
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, int& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = VRXmlText::intValue(text);
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, unsigned int& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = static_cast<unsigned int>(VRXmlText::intValue(text));
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, long long& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = VRXmlText::longLongValue(text);
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, float& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = static_cast<float>(VRXmlText::doubleValue(text));
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, double& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = VRXmlText::doubleValue(text);
+}
+
+void VRXmlReader::nviIo(VRISerializerKey* key, std::string& value)
+{
+    std::string text;
+    if (getNextValueAtCurrentScope(key, text))
+        value = decodeString(text);
+}
+
+void VRXmlReader::onScopePushed(VRISerializerKey* key)
+{
+    if (m_pDocument)
+        m_pDocument->pushNextScope(key->getAsString());
+}
+
+void VRXmlReader::onScopePopped(VRISerializerKey*)
+{
+    if (m_pDocument)
+        m_pDocument->popScope();
+}
+
+const VRRTTI* VRXmlReader::beginDecodeType()
+{
+    if (!m_pDocument)
+        return nullptr;
+    m_pDocument->pushNextUnreadScope();
+    const VRXmlElement* element = m_pDocument->activeElement();
+    return element ? VRRTTIRepository::Instance()->getType(element->getName().c_str()) : nullptr;
+}
+
+void VRXmlReader::endDecodeType()
+{
+    if (m_pDocument)
+        m_pDocument->popScope();
+}
+
+size_t VRXmlReader::maxElementsInCurrentScope() const
+{
+    return m_pDocument ? m_pDocument->countUnreadChildrenAtCurrentScope() : 0;
+}

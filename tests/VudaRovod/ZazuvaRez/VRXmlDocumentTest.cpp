@@ -1,0 +1,138 @@
+// The element tree of a reply and the scoped walk over it; malformed replies give no document.
+#include "Kernel/Xml/VRXmlDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+platform::Ref<VRXmlDocument> parse(const std::string& text)
+{
+    std::string error;
+    auto document = VRXmlDocument::xmlDocumentWithString(text, &error);
+    EXPECT_TRUE(document) << error;
+    return document;
+}
+
+const char kReply[] =
+    "<?xml version='1.0' encoding='UTF-8'?>\n"
+    "<users total='2'>\n"
+    "  <pagination_header><total_entries>2</total_entries></pagination_header>\n"
+    "  <user><id>7</id><name>Ann</name><name>Second</name></user>\n"
+    "  <user><id>8</id><name>Bo &amp; co</name><online/></user>\n"
+    "  <note>before <b>child</b> after</note>\n"
+    "  <blank>   </blank>\n"
+    "  <p:tagged xmlns:p='urn:p'>x</p:tagged>\n"
+    "</users>\n";
+
+TEST(VRXmlDocumentTest, TreeHoldsNamesValuesAndAttributes)
+{
+    auto document = parse(kReply);
+    ASSERT_TRUE(document);
+    VRPointer<VRXmlElement> root = document->getDocumentRoot();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->getName(), "users");
+    ASSERT_NE(root->getAttribute("total"), nullptr);
+    EXPECT_EQ(*root->getAttribute("total"), "2");
+    EXPECT_EQ(root->getChildCount(), 6u);
+    EXPECT_EQ(root->getChildWithName("note", false)->getValue(), "before  after");
+    EXPECT_EQ(root->getChildWithName("blank", false)->getValue(), "");
+    EXPECT_TRUE(root->getChildWithName("blank", false)->hasValue());
+    EXPECT_EQ(root->getChildAt(2)->getChildWithName("online", false)->getValue(), "");
+    // Prefixed names are kept as written.
+    EXPECT_TRUE(root->getChildWithName("p:tagged", false));
+    EXPECT_FALSE(root->getChildWithName("tagged", false));
+}
+
+TEST(VRXmlDocumentTest, ListItemsAreTakenOneAfterTheOther)
+{
+    auto document = parse(kReply);
+    document->pushNextScope("users");
+    std::vector<std::string> ids, names;
+    while (document->pushNextUnreadScopeWithNameIfAvailable("user")) {
+        std::string id, name;
+        EXPECT_TRUE(document->nextValueAtCurrentScopeWithKey("id", id));
+        EXPECT_TRUE(document->nextValueAtCurrentScopeWithKey("name", name));
+        ids.push_back(id);
+        names.push_back(name);
+        document->popScope();
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"7", "8"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bo & co"}));
+    EXPECT_FALSE(document->pushNextUnreadScopeWithNameIfAvailable("user"));
+    document->popScope();
+}
+
+TEST(VRXmlDocumentTest, SameKeyTwiceGivesFirstThenSecondThenNothing)
+{
+    auto document = parse(kReply);
+    document->pushNextScope("users");
+    document->pushNextScope("user");
+    std::string value = "untouched";
+    EXPECT_TRUE(document->nextValueAtCurrentScopeWithKey("name", value));
+    EXPECT_EQ(value, "Ann");
+    EXPECT_TRUE(document->nextValueAtCurrentScopeWithKey("name", value));
+    EXPECT_EQ(value, "Second");
+    EXPECT_FALSE(document->nextValueAtCurrentScopeWithKey("name", value));
+    EXPECT_EQ(value, "Second");
+}
+
+TEST(VRXmlDocumentTest, MissingScopeIsNullAndEverythingBelowFindsNothing)
+{
+    auto document = parse(kReply);
+    document->pushNextScope("users");
+    document->pushNextScope("nothing_here");
+    EXPECT_EQ(document->activeElement(), nullptr);
+    EXPECT_EQ(document->getCurrentScopeShortName(), "");
+    document->pushNextScope("deeper");
+    std::string value;
+    EXPECT_FALSE(document->nextValueAtCurrentScopeWithKey("id", value));
+    EXPECT_FALSE(document->readNextElement());
+    EXPECT_FALSE(document->pushNextUnreadScopeWithNameIfAvailable("user"));
+    document->popScope();
+    document->popScope();
+    EXPECT_EQ(document->getCurrentScopeShortName(), "users");
+}
+
+TEST(VRXmlDocumentTest, ElementValueByDottedPath)
+{
+    auto document = parse(kReply);
+    const std::pair<const char*, const char*> cases[] = {
+        {"users.pagination_header.total_entries", "2"},
+        {"whatever.pagination_header.total_entries", "2"}, // the first component is not checked
+        {"users.user.name", "Ann"},
+        {"users.missing.total_entries", ""},
+        {"users.user.id.deeper", ""},
+        {"users.note", "before  after"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(document->getElementValue(path), expected) << path;
+    // Read flags are neither used nor changed by the path lookup.
+    document->pushNextScope("users");
+    document->pushNextScope("user");
+    std::string name;
+    EXPECT_TRUE(document->nextValueAtCurrentScopeWithKey("name", name));
+    EXPECT_EQ(document->getElementValue("users.user.name"), "Ann");
+}
+
+TEST(VRXmlDocumentTest, TruncatedReplyIsAFailureAtEveryLength)
+{
+    const std::string reply = kReply;
+    const size_t end = reply.rfind('>') + 1; // only trailing whitespace may go
+    for (size_t length = 0; length < end; ++length) {
+        std::string error;
+        EXPECT_FALSE(VRXmlDocument::xmlDocumentWithString(reply.substr(0, length), &error)) << "cut at " << length;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(VRXmlDocument::xmlDocumentWithString(reply.substr(0, end)));
+}
+
+TEST(VRXmlDocumentTest, MalformedRepliesNameTheirError)
+{
+    std::string error;
+    EXPECT_FALSE(VRXmlDocument::xmlDocumentWithString("<a><b></a>", &error));
+    EXPECT_EQ(error, "Expected 'b', found 'a' at line 1, column 11");
+    EXPECT_FALSE(VRXmlDocument::xmlDocumentWithString("", &error));
+    EXPECT_FALSE(VRXmlDocument::xmlDocumentWithString("not xml at all", &error));
+}
+
+} // namespace

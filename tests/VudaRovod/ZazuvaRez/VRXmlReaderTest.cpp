@@ -1,0 +1,180 @@
+// The keyed XML reader: typed values from element text, scopes, series, type decoding.
+#include "Kernel/Xml/VRXmlReader.h"
+#include "Kernel/Xml/VRXmlText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct NumberCase {
+    const char* text;
+    int asInt;
+    long long asLongLong;
+    double asDouble;
+    bool asBool;
+};
+
+TEST(VRXmlTextTest, NumbersAndTruthValues)
+{
+    const NumberCase cases[] = {
+        {"42", 42, 42, 42.0, true},
+        {"  -17 apples", -17, -17, -17.0, true},
+        {"+3.75", 3, 3, 3.75, true},
+        {"0", 0, 0, 0.0, false},
+        {"007", 7, 7, 7.0, true},
+        {"", 0, 0, 0.0, false},
+        {"abc", 0, 0, 0.0, false},
+        {"true", 0, 0, 0.0, true},
+        {"YES", 0, 0, 0.0, true},
+        {"no", 0, 0, 0.0, false},
+        {"false", 0, 0, 0.0, false},
+        {"1e3", 1, 1, 1000.0, true},
+        {"99999999999", INT_MAX, 99999999999LL, 99999999999.0, true},
+        {"-99999999999", INT_MIN, -99999999999LL, -99999999999.0, true},
+        {"99999999999999999999", INT_MAX, LLONG_MAX, 1e20, true},
+        {"-9223372036854775808", INT_MIN, LLONG_MIN, -9223372036854775808.0, true},
+        {"\n\t 12", 12, 12, 12.0, true},
+        {".5", 0, 0, 0.5, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VRXmlText::intValue(c.text), c.asInt) << '"' << c.text << '"';
+        EXPECT_EQ(VRXmlText::longLongValue(c.text), c.asLongLong) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(VRXmlText::doubleValue(c.text), c.asDouble) << '"' << c.text << '"';
+        EXPECT_EQ(VRXmlText::boolValue(c.text), c.asBool) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(std::isinf(VRXmlText::doubleValue("1e999")));
+    EXPECT_LT(VRXmlText::doubleValue("-1e999"), 0.0);
+    EXPECT_EQ(VRXmlText::doubleValue("1e-999"), 0.0);
+}
+
+TEST(VRXmlTextTest, DecimalPointDoesNotFollowTheLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        // Build the locale into a private folder when the system has not generated it.
+        const std::string dir = std::string(RAVELMOOR_BINARY_DIR) + "/test-locales";
+        const std::string command = "test -d '" + dir + "/de_DE.UTF-8' || { mkdir -p '" + dir +
+            "' && localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1; }";
+        if (std::system(command.c_str()) == 0)
+            setenv("LOCPATH", dir.c_str(), 1);
+    }
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_DOUBLE_EQ(VRXmlText::doubleValue("2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(VRXmlText::doubleValue("-1234.125e-1"), -123.4125);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// A data class that reads itself.
+struct Player {
+    int m_nLevel = -1;
+    unsigned int m_nCoins = 0;
+    long long m_nScore = 0;
+    float m_fRatio = 0;
+    double m_fRating = 0;
+    bool m_bOnline = false;
+    std::string m_sName = "default";
+    std::vector<std::string> m_badges;
+
+    void io(VRISerializer* s)
+    {
+        VRISerializer::Scope scope(s, "player");
+        s->io("level", m_nLevel);
+        s->io("coins", m_nCoins);
+        s->io("score", m_nScore);
+        s->io("ratio", m_fRatio);
+        s->io("rating", m_fRating);
+        s->io("online", m_bOnline);
+        s->io("name", m_sName);
+        s->serialize("badges", "badge", m_badges);
+    }
+};
+
+VRPointer<VRXmlReader> readerFor(const std::string& xml, VRXmlReader::StringDecoder decoder = nullptr)
+{
+    auto document = VRXmlDocument::xmlDocumentWithString(xml);
+    EXPECT_TRUE(document);
+    return VRPointer<VRXmlReader>(new VRXmlReader(document, std::move(decoder)));
+}
+
+TEST(VRXmlReaderTest, DataClassReadsItsFields)
+{
+    auto reader = readerFor(
+        "<reply><player><level>12</level><coins>4000000000</coins><score>123456789012</score>"
+        "<ratio>0.5</ratio><rating>1234.25</rating><online>true</online><name>Ida</name>"
+        "<badges><num_elements>3</num_elements><badge>a</badge><badge>b</badge><badge>c</badge></badges>"
+        "</player></reply>");
+    reader->pushScope("reply", false);
+    Player player;
+    player.io(reader.get());
+    reader->popScope();
+    EXPECT_EQ(player.m_nLevel, 12);
+    EXPECT_EQ(player.m_nCoins, static_cast<unsigned int>(INT_MAX)); // read through the signed value
+    EXPECT_EQ(player.m_nScore, 123456789012LL);
+    EXPECT_FLOAT_EQ(player.m_fRatio, 0.5f);
+    EXPECT_DOUBLE_EQ(player.m_fRating, 1234.25);
+    EXPECT_TRUE(player.m_bOnline);
+    EXPECT_EQ(player.m_sName, "Ida");
+    EXPECT_EQ(player.m_badges, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(VRXmlReaderTest, MissingValuesKeepTheirDefaults)
+{
+    auto reader = readerFor("<reply><player><level>3</level></player></reply>");
+    reader->pushScope("reply", false);
+    Player player;
+    player.io(reader.get());
+    EXPECT_EQ(player.m_nLevel, 3);
+    EXPECT_EQ(player.m_sName, "default");
+    EXPECT_TRUE(player.m_badges.empty());
+
+    VRPointer<VRXmlReader> empty(new VRXmlReader(platform::Ref<VRXmlDocument>()));
+    Player untouched;
+    untouched.io(empty.get());
+    EXPECT_EQ(untouched.m_nLevel, -1);
+}
+
+TEST(VRXmlReaderTest, SeriesCountCannotOutrunTheElements)
+{
+    auto reader = readerFor("<r><ids><num_elements>1000000000</num_elements><id>x</id></ids></r>");
+    reader->pushScope("r", false);
+    std::vector<std::string> ids;
+    reader->serialize("ids", "id", ids);
+    ASSERT_LE(ids.size(), 2u);
+    EXPECT_EQ(ids[0], "x");
+}
+
+TEST(VRXmlReaderTest, StringDecoderIsApplied)
+{
+    auto reader = readerFor("<r><name>a%20b</name></r>", [](const std::string& s) {
+        std::string out = s;
+        const size_t at = out.find("%20");
+        if (at != std::string::npos)
+            out.replace(at, 3, " ");
+        return out;
+    });
+    reader->pushScope("r", false);
+    std::string name;
+    reader->io("name", name);
+    EXPECT_EQ(name, "a b");
+}
+
+TEST(VRXmlReaderTest, TypeDecodingUsesTheRegistry)
+{
+    auto reader = readerFor("<r><VRXmlReader/><NoSuchType/></r>");
+    reader->pushScope("r", false);
+    EXPECT_EQ(reader->beginDecodeType(), &VRXmlReader::s_RTTI);
+    reader->endDecodeType();
+    EXPECT_EQ(reader->beginDecodeType(), nullptr);
+    reader->endDecodeType();
+    EXPECT_EQ(VRRTTIRepository::Instance()->getType("VRXmlReader"), &VRXmlReader::s_RTTI);
+}
+
+} // namespace
