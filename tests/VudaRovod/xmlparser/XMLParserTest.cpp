@@ -180,47 +180,47 @@ struct ErrorCase {
 TEST(XMLParserTest, MalformedDocumentsGiveTheirError)
 {
     const ErrorCase cases[] = {
-        {"empty input", "", XML_ERROR_EXPECTEDSTR, "Expected 'document element'"},
-        {"only whitespace", "  \n", XML_ERROR_EXPECTEDSTR, "Expected 'document element'"},
-        {"mismatched end tag", "<a></b>", XML_ERROR_EXPECTED, "Expected 'a', found 'b'"},
-        {"letter before the root", "x<a/>", XML_ERROR_INVALIDATROOT, "Invalid at the top level of the document"},
-        {"second root", "<a/><b/>", XML_ERROR_MULTIPLEROOTS, "Only one top level element is allowed"},
-        {"UTF-16 mark", "\xFF\xFE<\0a\0/\0>\0", XML_ERROR_UNSUPPORTEDENCODING, "Unsupported encoding 'UTF-16'"},
-        {"version 1.1", "<?xml version='1.1'?><a/>", XML_ERROR_INVALIDDECL, "Invalid XML declaration"},
-        {"no whitespace between pseudo-attributes", "<?xml version='1.0'encoding='UTF-8'?><a/>", XML_ERROR_WHITESPACEREQUIRED, "Whitespace required"},
-        {"unknown encoding", "<?xml version='1.0' encoding='KOI8-R'?><a/>", XML_ERROR_UNSUPPORTEDENCODING, "Unsupported encoding 'KOI8-R'"},
-        {"undeclared element prefix", "<p:a/>", XML_ERROR_UNDEFINEDPREFIX, "Undefined namespace prefix 'p'"},
-        {"undeclared attribute prefix", "<a q:x='1'/>", XML_ERROR_UNDEFINEDPREFIX, "Undefined namespace prefix 'q'"},
-        {"unclosed element", "<a><b>", XML_ERROR_UNCLOSEDTAG, "Tag 'b' was not closed"},
-        {"end tag with nothing open", "</a>", XML_ERROR_ENDTAGMISMATCH, "End tag 'a' was not expected here"},
-        {"duplicate attribute", "<a x='1' x='2'/>", XML_ERROR_DUPLICATEATT, "Duplicate attribute 'x'"},
-        {"duplicate expanded attribute", "<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", XML_ERROR_DUPLICATEATT, "Duplicate attribute 'q:x'"},
-        {"less-than in attribute", "<a x='<'/>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
-        {"unterminated attribute", "<a x='1", XML_ERROR_EXPECTEDSTR, "Expected 'String'"},
-        {"]]> in text", "<a>]]></a>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
-        {"reference without digits", "<a>&#;</a>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
-        {"reference to a control character", "<a>&#1;</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
-        {"reference beyond Unicode", "<a>&#x110000;</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
-        {"reference cut short", "<a>&amp", XML_ERROR_EXPECTEDSTR, "Expected ';'"},
-        {"entity name then space", "<a>&amp ;</a>", XML_ERROR_WHITESPACE, "Whitespace not allowed here"},
-        {"control character", "<a>\x01</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
-        {"surrogate in UTF-8", "<a>\xED\xA0\x80</a>", XML_ERROR_ILLEGALCHAR, "Illegal character"},
-        {"overlong UTF-8", "<a>\xC0\xAF</a>", XML_ERROR_ENCODING, "Encoding error"},
-        {"truncated UTF-8", "<a>\xE2\x82", XML_ERROR_ENCODING, "Encoding error"},
-        {"double hyphen in comment", "<a><!-- x -- y --></a>", XML_ERROR_WHITESPACE, "Whitespace not allowed here"},
-        {"unterminated comment", "<a><!-- x", XML_ERROR_EXPECTEDSTR, "Expected '-->'"},
-        {"CDATA outside the root", "<![CDATA[x]]><a/>", XML_ERROR_INVALIDATROOT, "Invalid at the top level of the document"},
-        {"unterminated CDATA", "<a><![CDATA[x", XML_ERROR_EXPECTEDSTR, "Expected ']]>'"},
-        {"PI named xml later on", "<a/><?XML x?>", XML_ERROR_INVALIDDECL, "Invalid xml declaration"},
-        {"internal DTD subset", "<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", XML_ERROR_INVALIDDECL, "Invalid doctype declaration"},
-        {"doctype after the root", "<a/><!DOCTYPE a>", XML_ERROR_INVALIDTOKEN, "Invalid token"},
-        {"doctype keyword", "<!DOCTYPE a FOO 'x'><a/>", XML_ERROR_EXPECTEDSTR, "Expected 'PUBLIC or SYSTEM'"},
-        {"space after <", "< a/>", XML_ERROR_WHITESPACE, "Whitespace not allowed here"},
-        {"bad name start", "<1a/>", XML_ERROR_INVALIDNAME, "Invalid name"},
-        {"attributes run together", "<a x='1'y='2'/>", XML_ERROR_WHITESPACEREQUIRED, "Whitespace required"},
-        {"empty prefix declaration", "<a xmlns:p=''/>", XML_ERROR_INVALIDATTVALUE, "Invalid value for attribute 'xmlns:p'"},
-        {"bad xml:space", "<a xml:space='wide'/>", XML_ERROR_INVALIDATTVALUE, "Invalid value for attribute 'xml:space'"},
-        {"unmarked UTF-16", std::string("<\0a\0/\0>\0", 8), XML_ERROR_EXPECTEDSTR, "Expected 'EncodingDecl'"},
+        {"empty input", "", XMLERR_EXPECTEDSTR, "Expected 'document element'"},
+        {"only whitespace", "  \n", XMLERR_EXPECTEDSTR, "Expected 'document element'"},
+        {"mismatched end tag", "<a></b>", XMLERR_EXPECTED, "Expected 'a', found 'b'"},
+        {"letter before the root", "x<a/>", XMLERR_INVALIDATROOT, "Invalid at the top level of the document"},
+        {"second root", "<a/><b/>", XMLERR_MULTIPLEROOTS, "Only one top level element is allowed"},
+        {"UTF-16 mark", "\xFF\xFE<\0a\0/\0>\0", XMLERR_UNSUPPORTEDENCODING, "Unsupported encoding 'UTF-16'"},
+        {"version 1.1", "<?xml version='1.1'?><a/>", XMLERR_INVALIDDECL, "Invalid XML declaration"},
+        {"no whitespace between pseudo-attributes", "<?xml version='1.0'encoding='UTF-8'?><a/>", XMLERR_WHITESPACEREQUIRED, "Whitespace required"},
+        {"unknown encoding", "<?xml version='1.0' encoding='KOI8-R'?><a/>", XMLERR_UNSUPPORTEDENCODING, "Unsupported encoding 'KOI8-R'"},
+        {"undeclared element prefix", "<p:a/>", XMLERR_UNDEFINEDPREFIX, "Undefined namespace prefix 'p'"},
+        {"undeclared attribute prefix", "<a q:x='1'/>", XMLERR_UNDEFINEDPREFIX, "Undefined namespace prefix 'q'"},
+        {"unclosed element", "<a><b>", XMLERR_UNCLOSEDTAG, "Tag 'b' was not closed"},
+        {"end tag with nothing open", "</a>", XMLERR_ENDTAGMISMATCH, "End tag 'a' was not expected here"},
+        {"duplicate attribute", "<a x='1' x='2'/>", XMLERR_DUPLICATEATT, "Duplicate attribute 'x'"},
+        {"duplicate expanded attribute", "<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", XMLERR_DUPLICATEATT, "Duplicate attribute 'q:x'"},
+        {"less-than in attribute", "<a x='<'/>", XMLERR_INVALIDTOKEN, "Invalid token"},
+        {"unterminated attribute", "<a x='1", XMLERR_EXPECTEDSTR, "Expected 'String'"},
+        {"]]> in text", "<a>]]></a>", XMLERR_INVALIDTOKEN, "Invalid token"},
+        {"reference without digits", "<a>&#;</a>", XMLERR_INVALIDTOKEN, "Invalid token"},
+        {"reference to a control character", "<a>&#1;</a>", XMLERR_ILLEGALCHAR, "Illegal character"},
+        {"reference beyond Unicode", "<a>&#x110000;</a>", XMLERR_ILLEGALCHAR, "Illegal character"},
+        {"reference cut short", "<a>&amp", XMLERR_EXPECTEDSTR, "Expected ';'"},
+        {"entity name then space", "<a>&amp ;</a>", XMLERR_WHITESPACE, "Whitespace not allowed here"},
+        {"control character", "<a>\x01</a>", XMLERR_ILLEGALCHAR, "Illegal character"},
+        {"surrogate in UTF-8", "<a>\xED\xA0\x80</a>", XMLERR_ILLEGALCHAR, "Illegal character"},
+        {"overlong UTF-8", "<a>\xC0\xAF</a>", XMLERR_ENCODING, "Encoding error"},
+        {"truncated UTF-8", "<a>\xE2\x82", XMLERR_ENCODING, "Encoding error"},
+        {"double hyphen in comment", "<a><!-- x -- y --></a>", XMLERR_WHITESPACE, "Whitespace not allowed here"},
+        {"unterminated comment", "<a><!-- x", XMLERR_EXPECTEDSTR, "Expected '-->'"},
+        {"CDATA outside the root", "<![CDATA[x]]><a/>", XMLERR_INVALIDATROOT, "Invalid at the top level of the document"},
+        {"unterminated CDATA", "<a><![CDATA[x", XMLERR_EXPECTEDSTR, "Expected ']]>'"},
+        {"PI named xml later on", "<a/><?XML x?>", XMLERR_INVALIDDECL, "Invalid xml declaration"},
+        {"internal DTD subset", "<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", XMLERR_INVALIDDECL, "Invalid doctype declaration"},
+        {"doctype after the root", "<a/><!DOCTYPE a>", XMLERR_INVALIDTOKEN, "Invalid token"},
+        {"doctype keyword", "<!DOCTYPE a FOO 'x'><a/>", XMLERR_EXPECTEDSTR, "Expected 'PUBLIC or SYSTEM'"},
+        {"space after <", "< a/>", XMLERR_WHITESPACE, "Whitespace not allowed here"},
+        {"bad name start", "<1a/>", XMLERR_INVALIDNAME, "Invalid name"},
+        {"attributes run together", "<a x='1'y='2'/>", XMLERR_WHITESPACEREQUIRED, "Whitespace required"},
+        {"empty prefix declaration", "<a xmlns:p=''/>", XMLERR_INVALIDATTVALUE, "Invalid value for attribute 'xmlns:p'"},
+        {"bad xml:space", "<a xml:space='wide'/>", XMLERR_INVALIDATTVALUE, "Invalid value for attribute 'xml:space'"},
+        {"unmarked UTF-16", std::string("<\0a\0/\0>\0", 8), XMLERR_EXPECTEDSTR, "Expected 'EncodingDecl'"},
     };
     for (const auto& c : cases) {
         for (size_t step : {size_t(1) << 30, size_t(1)}) {
@@ -250,14 +250,14 @@ TEST(XMLParserTest, HandlerAnsweringOneStopsTheParse)
 {
     const Outcome outcome = parse("<a><b/>text<c/></a>", 1u << 30, -1, 1);
     EXPECT_EQ(outcome.m_nResult, 0);
-    EXPECT_EQ(outcome.m_nError, XML_ERROR_ABORT);
+    EXPECT_EQ(outcome.m_nError, XMLERR_ABORT);
     EXPECT_EQ(outcome.m_events, (Events{"start a {}a", "start b {}b"}));
 }
 
 TEST(XMLParserTest, ErrorLineCountsCrLfOnce)
 {
     const Outcome outcome = parse("<a>\r\n\r\n<b></a>");
-    EXPECT_EQ(outcome.m_nError, XML_ERROR_EXPECTED);
+    EXPECT_EQ(outcome.m_nError, XMLERR_EXPECTED);
     EXPECT_EQ(outcome.m_nLine, 3);
 }
 
@@ -297,7 +297,7 @@ TEST(XMLParserTest, LargeDocumentKeepsMemoryBoundedAndPositionsRight)
         document += "  <e i='" + std::to_string(i) + "'>v</e>\n";
     document += "  <bad></r>";
     const Outcome outcome = parse(document);
-    EXPECT_EQ(outcome.m_nError, XML_ERROR_EXPECTED);
+    EXPECT_EQ(outcome.m_nError, XMLERR_EXPECTED);
     EXPECT_EQ(outcome.m_nLine, 20002);
 }
 
@@ -326,7 +326,7 @@ TEST(XMLParserTest, InputErrorIsReported)
         return XML_INPUT_ERROR;
     };
     EXPECT_EQ(XMLParser_Parse(parser, failing, nullptr, nullptr), 0);
-    EXPECT_EQ(parser->errorCode, XML_ERROR_IO);
+    EXPECT_EQ(parser->errorCode, XMLERR_IO);
     XMLParser_Free(parser);
 }
 

@@ -47,7 +47,7 @@ bool XMLInputStream::readBlock()
     m_bStarted = true;
     if (result == XML_INPUT_ERROR || (result != XML_INPUT_MORE && result != XML_INPUT_END)) {
         m_bInputEnded = true;
-        m_nStreamError = XML_ERROR_IO;
+        m_nStreamError = XMLERR_IO;
         return delivered > 0;
     }
     if (result == XML_INPUT_END)
@@ -56,7 +56,7 @@ bool XMLInputStream::readBlock()
     m_nEmptyReads = delivered > 0 ? 0 : m_nEmptyReads + 1;
     if (!m_bInputEnded && m_nEmptyReads > kMaxEmptyReads) {
         m_bInputEnded = true;
-        m_nStreamError = XML_ERROR_IO;
+        m_nStreamError = XMLERR_IO;
         return false;
     }
     return delivered > 0 || !m_bInputEnded;
@@ -135,7 +135,7 @@ bool XMLInputStream::more()
             if (!m_raw.empty() && m_nStreamError == 0) {
                 decodeRaw();
                 if (!m_raw.empty())
-                    m_nStreamError = XML_ERROR_ENCODING;
+                    m_nStreamError = XMLERR_ENCODING;
                 m_raw.clear();
             }
             return m_buf.size() != before;
@@ -177,7 +177,7 @@ void XMLInputStream::decodeRaw()
         }
         m_bLastWasCR = false;
         if (c < 0x20) {
-            m_nStreamError = XML_ERROR_ILLEGALCHAR;
+            m_nStreamError = XMLERR_ILLEGALCHAR;
             break;
         }
         if (m_decoder == Decoder::Latin1) {
@@ -206,7 +206,7 @@ void XMLInputStream::decodeRaw()
             length = 6;
             code = c & 0x01;
         } else {
-            m_nStreamError = XML_ERROR_ENCODING;
+            m_nStreamError = XMLERR_ENCODING;
             break;
         }
         if (i + static_cast<size_t>(length) > size) {
@@ -215,7 +215,7 @@ void XMLInputStream::decodeRaw()
             for (size_t k = i + 1; k < size; ++k)
                 valid = valid && (in[k] & 0xC0) == 0x80;
             if (!valid)
-                m_nStreamError = XML_ERROR_ENCODING;
+                m_nStreamError = XMLERR_ENCODING;
             break;
         }
         bool valid = true;
@@ -226,11 +226,11 @@ void XMLInputStream::decodeRaw()
         }
         static const uint32_t kShortest[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
         if (!valid || code < kShortest[length]) {
-            m_nStreamError = XML_ERROR_ENCODING;
+            m_nStreamError = XMLERR_ENCODING;
             break;
         }
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) {
-            m_nStreamError = XML_ERROR_ILLEGALCHAR;
+            m_nStreamError = XMLERR_ILLEGALCHAR;
             break;
         }
         m_buf.append(reinterpret_cast<const char*>(in + i), static_cast<size_t>(length));

@@ -47,8 +47,8 @@ public:
     // Moves the read position forward over `count` buffered bytes.
     void consume(size_t count);
 
-    // The XML error that ends the decoded input (XML_ERROR_ENCODING, XML_ERROR_ILLEGALCHAR,
-    // XML_ERROR_IO), or 0 when the input simply ended. Only meaningful once more() said false.
+    // The XML error that ends the decoded input (XMLERR_ENCODING, XMLERR_ILLEGALCHAR,
+    // XMLERR_IO), or 0 when the input simply ended. Only meaningful once more() said false.
     int streamError() const { return m_nStreamError; }
     bool atEnd() { return peek() < 0; }
 

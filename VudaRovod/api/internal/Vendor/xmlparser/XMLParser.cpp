@@ -212,20 +212,20 @@ bool XMLParserState::error(int code, const char* first, const char* second)
 bool XMLParserState::unexpectedEnd(const char* what)
 {
     switch (m_in.streamError()) {
-    case XML_ERROR_ENCODING:
-        return error(XML_ERROR_ENCODING);
-    case XML_ERROR_ILLEGALCHAR:
-        return error(XML_ERROR_ILLEGALCHAR);
-    case XML_ERROR_IO:
-        return error(XML_ERROR_IO);
+    case XMLERR_ENCODING:
+        return error(XMLERR_ENCODING);
+    case XMLERR_ILLEGALCHAR:
+        return error(XMLERR_ILLEGALCHAR);
+    case XMLERR_IO:
+        return error(XMLERR_IO);
     default:
-        return error(XML_ERROR_EXPECTEDSTR, what);
+        return error(XMLERR_EXPECTEDSTR, what);
     }
 }
 
 bool XMLParserState::handled(int result)
 {
-    return result == 1 ? error(XML_ERROR_ABORT) : true;
+    return result == 1 ? error(XMLERR_ABORT) : true;
 }
 
 const std::string* XMLParserState::lookupPrefix(const std::string& prefix) const
@@ -249,9 +249,9 @@ bool XMLParserState::chooseEncoding(const char* name)
     else if (equalsIgnoreCase(chosen, "ISO-8859-1") || equalsIgnoreCase(chosen, "US-ASCII"))
         decoder = XMLInputStream::Decoder::Latin1;
     else
-        return error(XML_ERROR_UNSUPPORTEDENCODING, name);
+        return error(XMLERR_UNSUPPORTEDENCODING, name);
     if (m_pendingDecoder != XMLInputStream::Decoder::None && !equalsIgnoreCase(m_sEncoding, chosen.c_str()))
-        return error(XML_ERROR_SWITCHENCODING, m_sEncoding.empty() ? "UTF-8" : m_sEncoding.c_str(), name);
+        return error(XMLERR_SWITCHENCODING, m_sEncoding.empty() ? "UTF-8" : m_sEncoding.c_str(), name);
     m_pendingDecoder = decoder;
     m_sEncoding = chosen;
     return true;
@@ -286,11 +286,11 @@ int XMLParserState::parse(XML_INPUT_FUNCTION input, void* inputData, const char*
 
     const bool completed = parseContent();
     if (completed && !m_stack.empty())
-        error(XML_ERROR_UNCLOSEDTAG, m_stack.back().m_sQName.c_str());
+        error(XMLERR_UNCLOSEDTAG, m_stack.back().m_sQName.c_str());
     while (!m_stack.empty())
         popElement();
     if (p->errorCode == 0 && !m_bRootSeen)
-        error(XML_ERROR_EXPECTEDSTR, "document element");
+        error(XMLERR_EXPECTEDSTR, "document element");
     if (p->onEndDocument)
         handled(p->onEndDocument(p->userData));
     m_text.clear();
@@ -303,8 +303,8 @@ bool XMLParserState::sniffAndReadDeclaration()
     m_in.ensureRaw(4);
     const uint8_t* b = m_in.raw();
     const size_t n = m_in.rawSize();
-    if (n == 0 && m_in.streamError() == XML_ERROR_IO)
-        return error(XML_ERROR_IO);
+    if (n == 0 && m_in.streamError() == XMLERR_IO)
+        return error(XMLERR_IO);
     if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
         if (!chooseEncoding("UCS-4"))
             return false;
@@ -321,7 +321,7 @@ bool XMLParserState::sniffAndReadDeclaration()
         m_in.dropRaw(3);
     } else if (n >= 2 && ((b[0] == '<' && b[1] == 0) || (b[0] == 0 && (b[1] == '<' || b[1] == 0)))) {
         // Sixteen- or thirty-two-bit input without a mark: no decoder here reads it.
-        return error(XML_ERROR_EXPECTEDSTR, "EncodingDecl");
+        return error(XMLERR_EXPECTEDSTR, "EncodingDecl");
     }
 
     m_in.ensureRaw(6);
@@ -338,7 +338,7 @@ bool XMLParserState::sniffAndReadDeclaration()
                 return parseXmlDeclaration(i);
         searched = size > 0 ? size - 1 : 0;
         if (size > kMaxDeclarationSize || !m_in.ensureRaw(size + 1))
-            return error(XML_ERROR_INVALIDDECL, "XML");
+            return error(XMLERR_INVALIDDECL, "XML");
     }
 }
 
@@ -382,38 +382,38 @@ bool XMLParserState::parseXmlDeclaration(size_t end)
 
     for (unsigned char c : decl)
         if (c >= 0x80)
-            return error(XML_ERROR_INVALIDDECL, "XML");
+            return error(XMLERR_INVALIDDECL, "XML");
     std::string version, encoding, standalone;
     bool bad = false;
     bool separated = skip();
     if (!pseudo("version", version, bad) || version != "1.0")
-        return error(XML_ERROR_INVALIDDECL, "XML");
+        return error(XMLERR_INVALIDDECL, "XML");
     separated = skip();
     bool hasEncoding = false, hasStandalone = false;
     if (i < decl.size() && decl.compare(i, 8, "encoding") == 0) {
         if (!separated)
-            return error(XML_ERROR_WHITESPACEREQUIRED);
+            return error(XMLERR_WHITESPACEREQUIRED);
         if (!pseudo("encoding", encoding, bad))
-            return error(XML_ERROR_INVALIDDECL, "XML");
+            return error(XMLERR_INVALIDDECL, "XML");
         hasEncoding = true;
         bool validName = !encoding.empty() && ((encoding[0] >= 'A' && encoding[0] <= 'Z') || (encoding[0] >= 'a' && encoding[0] <= 'z'));
         for (char c : encoding)
             validName = validName && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                                          c == '.' || c == '_' || c == '-');
         if (!validName)
-            return error(XML_ERROR_INVALIDDECL, "XML");
+            return error(XMLERR_INVALIDDECL, "XML");
         separated = skip();
     }
     if (i < decl.size() && decl.compare(i, 10, "standalone") == 0) {
         if (!separated)
-            return error(XML_ERROR_WHITESPACEREQUIRED);
+            return error(XMLERR_WHITESPACEREQUIRED);
         if (!pseudo("standalone", standalone, bad) || (standalone != "yes" && standalone != "no"))
-            return error(XML_ERROR_INVALIDDECL, "XML");
+            return error(XMLERR_INVALIDDECL, "XML");
         hasStandalone = true;
         skip();
     }
     if (i != decl.size() || bad)
-        return error(XML_ERROR_INVALIDDECL, "XML");
+        return error(XMLERR_INVALIDDECL, "XML");
     if (hasEncoding && !chooseEncoding(encoding.c_str()))
         return false;
     m_in.dropRaw(end + 2);
@@ -501,7 +501,7 @@ bool XMLParserState::readText()
                 while (kText.m_table[data[k]] == 1)
                     ++k;
                 m_in.consume(k);
-                return error(XML_ERROR_INVALIDATROOT);
+                return error(XMLERR_INVALIDATROOT);
             }
             m_bTextNonWhitespace = true;
         }
@@ -513,15 +513,15 @@ bool XMLParserState::readText()
                 break;
             if (c == '&') {
                 if (m_stack.empty())
-                    return error(XML_ERROR_INVALIDATROOT);
+                    return error(XMLERR_INVALIDATROOT);
                 if (!parseReference(m_text))
                     return false;
                 m_bTextNonWhitespace = true;
             } else { // ']'
                 if (m_in.lookingAt("]]>", 3))
-                    return error(XML_ERROR_INVALIDTOKEN);
+                    return error(XMLERR_INVALIDTOKEN);
                 if (m_stack.empty())
-                    return error(XML_ERROR_INVALIDATROOT);
+                    return error(XMLERR_INVALIDATROOT);
                 m_text += ']';
                 m_in.consume(1);
                 m_bTextNonWhitespace = true;
@@ -566,9 +566,9 @@ bool XMLParserState::parseReference(std::string& out)
             m_in.consume(1);
         }
         if (c != ';' || digits == 0)
-            return error(XML_ERROR_INVALIDTOKEN);
+            return error(XMLERR_INVALIDTOKEN);
         if (!isAllowedCharacter(value))
-            return error(XML_ERROR_ILLEGALCHAR);
+            return error(XMLERR_ILLEGALCHAR);
         m_in.consume(1);
         appendUtf8(out, value);
         return true;
@@ -580,9 +580,9 @@ bool XMLParserState::parseReference(std::string& out)
     if (end == NameEnd::Input)
         return unexpectedEnd(";");
     if (end == NameEnd::Whitespace)
-        return error(XML_ERROR_WHITESPACE);
+        return error(XMLERR_WHITESPACE);
     if (m_name.empty())
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     m_in.consume(1); // ';'
     static const struct {
         const char* m_szName;
@@ -625,7 +625,7 @@ XMLParserState::NameEnd XMLParserState::readName(std::string& out, const char* t
             code = XMLNameChars::decode(reinterpret_cast<const unsigned char*>(m_in.data()), &length);
         }
         if (first ? !XMLNameChars::isNameStart(code) : !XMLNameChars::isNameChar(code)) {
-            error(XML_ERROR_INVALIDNAME);
+            error(XMLERR_INVALIDNAME);
             return NameEnd::Invalid;
         }
         out.append(m_in.data(), static_cast<size_t>(length));
@@ -673,7 +673,7 @@ bool XMLParserState::parseAttributeValue(int quote, std::string& out)
             return true;
         }
         if (c == '<')
-            return error(XML_ERROR_INVALIDTOKEN);
+            return error(XMLERR_INVALIDTOKEN);
         if (c == '&') {
             if (!parseReference(out))
                 return false;
@@ -688,7 +688,7 @@ bool XMLParserState::parseStartTag()
 {
     tagXMLPARSER* p = m_pParser;
     if (isWhitespace(m_in.peek()))
-        return error(XML_ERROR_WHITESPACE);
+        return error(XMLERR_WHITESPACE);
     OpenElement element;
     NameEnd end = readName(element.m_sQName, "/>");
     if (end == NameEnd::Invalid)
@@ -696,14 +696,14 @@ bool XMLParserState::parseStartTag()
     if (end == NameEnd::Input)
         return unexpectedEnd(">");
     if (element.m_sQName.empty())
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     if (m_stack.empty() && m_bRootSeen)
-        return error(XML_ERROR_MULTIPLEROOTS);
+        return error(XMLERR_MULTIPLEROOTS);
     if (!m_bRootSeen) {
         m_bRootSeen = true;
         p->documentElement = new (std::nothrow) char[element.m_sQName.size() + 1];
         if (!p->documentElement)
-            return error(XML_ERROR_NOMEMORY);
+            return error(XMLERR_NOMEMORY);
         std::memcpy(p->documentElement, element.m_sQName.c_str(), element.m_sQName.size() + 1);
     }
 
@@ -721,13 +721,13 @@ bool XMLParserState::parseStartTag()
         if (c == '/') {
             m_in.consume(1);
             if (m_in.peek() != '>')
-                return m_in.peek() < 0 ? unexpectedEnd(">") : error(XML_ERROR_EXPECTEDSTR, ">");
+                return m_in.peek() < 0 ? unexpectedEnd(">") : error(XMLERR_EXPECTEDSTR, ">");
             m_in.consume(1);
             empty = true;
             break;
         }
         if (!separated)
-            return error(XML_ERROR_WHITESPACEREQUIRED);
+            return error(XMLERR_WHITESPACEREQUIRED);
         if (m_nAttributes == m_attributes.size())
             m_attributes.emplace_back();
         Attribute& attribute = m_attributes[m_nAttributes];
@@ -740,21 +740,21 @@ bool XMLParserState::parseStartTag()
         if (end == NameEnd::Input)
             return unexpectedEnd("=");
         if (attribute.m_sQName.empty())
-            return error(XML_ERROR_INVALIDNAME);
+            return error(XMLERR_INVALIDNAME);
         skipWhitespace();
         if (m_in.peek() != '=')
-            return m_in.peek() < 0 ? unexpectedEnd("=") : error(XML_ERROR_EXPECTEDSTR, "=");
+            return m_in.peek() < 0 ? unexpectedEnd("=") : error(XMLERR_EXPECTEDSTR, "=");
         m_in.consume(1);
         skipWhitespace();
         const int quote = m_in.peek();
         if (quote != '"' && quote != '\'')
-            return quote < 0 ? unexpectedEnd("\"") : error(XML_ERROR_EXPECTEDSTR, "\"");
+            return quote < 0 ? unexpectedEnd("\"") : error(XMLERR_EXPECTEDSTR, "\"");
         m_in.consume(1);
         if (!parseAttributeValue(quote, attribute.m_sValue))
             return false;
         for (size_t k = 0; k < m_nAttributes; ++k)
             if (m_attributes[k].m_sQName == attribute.m_sQName)
-                return error(XML_ERROR_DUPLICATEATT, attribute.m_sQName.c_str());
+                return error(XMLERR_DUPLICATEATT, attribute.m_sQName.c_str());
         ++m_nAttributes;
     }
 
@@ -815,12 +815,12 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
             a.m_sLocal = a.m_sQName.substr(6);
             a.m_sUri = kXmlnsNamespace;
             if (a.m_sValue.empty())
-                return error(XML_ERROR_INVALIDATTVALUE, a.m_sQName.c_str());
+                return error(XMLERR_INVALIDATTVALUE, a.m_sQName.c_str());
             if (a.m_sLocal.empty() || a.m_sLocal.find(':') != std::string::npos)
-                return error(XML_ERROR_INVALIDNAME);
+                return error(XMLERR_INVALIDNAME);
             m_bindings.push_back({a.m_sLocal, a.m_sValue});
         } else if (a.m_sQName == "xml:space" && a.m_sValue != "default" && a.m_sValue != "preserve") {
-            return error(XML_ERROR_INVALIDATTVALUE, a.m_sQName.c_str());
+            return error(XMLERR_INVALIDATTVALUE, a.m_sQName.c_str());
         }
     }
 
@@ -838,13 +838,13 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
     };
 
     if (!split(element.m_sQName, element.m_sPrefix, element.m_sLocal))
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     if (element.m_sPrefix == "xml" || element.m_sPrefix == "xmlns")
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     if (const std::string* uri = lookupPrefix(element.m_sPrefix))
         element.m_sUri = *uri;
     else if (!element.m_sPrefix.empty())
-        return error(XML_ERROR_UNDEFINEDPREFIX, element.m_sPrefix.c_str());
+        return error(XMLERR_UNDEFINEDPREFIX, element.m_sPrefix.c_str());
     else
         element.m_sUri.clear();
 
@@ -853,7 +853,7 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
         if (a.m_bDeclaration)
             continue;
         if (!split(a.m_sQName, a.m_sPrefix, a.m_sLocal))
-            return error(XML_ERROR_INVALIDNAME);
+            return error(XMLERR_INVALIDNAME);
         if (a.m_sPrefix.empty())
             a.m_sUri.clear();
         else if (a.m_sPrefix == "xml")
@@ -861,14 +861,14 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
         else if (const std::string* uri = lookupPrefix(a.m_sPrefix); uri && !uri->empty())
             a.m_sUri = *uri;
         else
-            return error(XML_ERROR_UNDEFINEDPREFIX, a.m_sPrefix.c_str());
+            return error(XMLERR_UNDEFINEDPREFIX, a.m_sPrefix.c_str());
     }
     // Two prefixes bound to one namespace must not name the same attribute twice.
     for (size_t k = 0; k < m_nAttributes; ++k)
         for (size_t j = k + 1; j < m_nAttributes; ++j)
             if (!m_attributes[k].m_bDeclaration && !m_attributes[j].m_bDeclaration && !m_attributes[k].m_sUri.empty() &&
                 m_attributes[k].m_sUri == m_attributes[j].m_sUri && m_attributes[k].m_sLocal == m_attributes[j].m_sLocal)
-                return error(XML_ERROR_DUPLICATEATT, m_attributes[j].m_sQName.c_str());
+                return error(XMLERR_DUPLICATEATT, m_attributes[j].m_sQName.c_str());
     return true;
 }
 
@@ -888,16 +888,16 @@ bool XMLParserState::parseEndTag()
     if (end == NameEnd::Input)
         return unexpectedEnd(">");
     if (m_name.empty())
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     skipWhitespace();
     if (m_in.peek() != '>')
-        return m_in.peek() < 0 ? unexpectedEnd(">") : error(XML_ERROR_EXPECTEDSTR, ">");
+        return m_in.peek() < 0 ? unexpectedEnd(">") : error(XMLERR_EXPECTEDSTR, ">");
     m_in.consume(1);
     if (m_stack.empty())
-        return error(XML_ERROR_ENDTAGMISMATCH, m_name.c_str());
+        return error(XMLERR_ENDTAGMISMATCH, m_name.c_str());
     const OpenElement& open = m_stack.back();
     if (open.m_sQName != m_name)
-        return error(XML_ERROR_EXPECTED, open.m_sQName.c_str(), m_name.c_str());
+        return error(XMLERR_EXPECTED, open.m_sQName.c_str(), m_name.c_str());
     const bool ok = !m_pParser->onEndElement ||
         handled(m_pParser->onEndElement(m_pParser->userData, open.m_sUri.c_str(), open.m_sLocal.c_str(), open.m_sQName.c_str()));
     popElement();
@@ -935,7 +935,7 @@ bool XMLParserState::parseComment()
             return unexpectedEnd("-->");
         if (after != '>') {
             m_in.consume(2);
-            return error(isWhitespace(after) ? XML_ERROR_WHITESPACE : XML_ERROR_EXPECTEDSTR, ">");
+            return error(isWhitespace(after) ? XMLERR_WHITESPACE : XMLERR_EXPECTEDSTR, ">");
         }
         m_in.consume(3);
         break;
@@ -949,7 +949,7 @@ bool XMLParserState::parseComment()
 bool XMLParserState::parseCData()
 {
     if (m_stack.empty())
-        return error(XML_ERROR_INVALIDATROOT);
+        return error(XMLERR_INVALIDATROOT);
     m_in.consume(8); // "![CDATA["
     tagXMLPARSER* p = m_pParser;
     if (p->onStartCData && !handled(p->onStartCData(p->userData)))
@@ -997,7 +997,7 @@ bool XMLParserState::parseProcessingInstruction()
 {
     m_in.consume(1); // '?'
     if (isWhitespace(m_in.peek()))
-        return error(XML_ERROR_WHITESPACE);
+        return error(XMLERR_WHITESPACE);
     std::string target;
     const NameEnd end = readName(target, "?");
     if (end == NameEnd::Invalid)
@@ -1005,13 +1005,13 @@ bool XMLParserState::parseProcessingInstruction()
     if (end == NameEnd::Input)
         return unexpectedEnd("?>");
     if (target.empty())
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     if (equalsIgnoreCase(target, "xml"))
-        return error(XML_ERROR_INVALIDDECL, "xml");
+        return error(XMLERR_INVALIDDECL, "xml");
     m_text.clear();
     if (end == NameEnd::Terminator) {
         if (!m_in.lookingAt("?>", 2))
-            return m_in.peek(1) < 0 ? unexpectedEnd("?>") : error(XML_ERROR_WHITESPACEREQUIRED);
+            return m_in.peek(1) < 0 ? unexpectedEnd("?>") : error(XMLERR_WHITESPACEREQUIRED);
         m_in.consume(2);
     } else {
         skipWhitespace();
@@ -1050,7 +1050,7 @@ bool XMLParserState::parseQuotedLiteral(std::string& out)
 {
     const int quote = m_in.peek();
     if (quote != '"' && quote != '\'')
-        return quote < 0 ? unexpectedEnd("\"") : error(XML_ERROR_EXPECTEDSTR, "\"");
+        return quote < 0 ? unexpectedEnd("\"") : error(XMLERR_EXPECTEDSTR, "\"");
     m_in.consume(1);
     bool lastWasSpace = false;
     for (;;) {
@@ -1074,11 +1074,11 @@ bool XMLParserState::parseQuotedLiteral(std::string& out)
 bool XMLParserState::parseDoctype()
 {
     if (m_bRootSeen || m_bDoctypeSeen)
-        return error(XML_ERROR_INVALIDTOKEN);
+        return error(XMLERR_INVALIDTOKEN);
     m_bDoctypeSeen = true;
     m_in.consume(8); // "!DOCTYPE"
     if (!skipWhitespace())
-        return m_in.peek() < 0 ? unexpectedEnd(">") : error(XML_ERROR_WHITESPACEREQUIRED);
+        return m_in.peek() < 0 ? unexpectedEnd(">") : error(XMLERR_WHITESPACEREQUIRED);
     std::string name, publicId, systemId;
     const NameEnd end = readName(name, ">[");
     if (end == NameEnd::Invalid)
@@ -1086,17 +1086,17 @@ bool XMLParserState::parseDoctype()
     if (end == NameEnd::Input)
         return unexpectedEnd(">");
     if (name.empty())
-        return error(XML_ERROR_INVALIDNAME);
+        return error(XMLERR_INVALIDNAME);
     skipWhitespace();
     bool hasPublic = false, hasSystem = false;
     if (m_in.lookingAt("PUBLIC", 6)) {
         m_in.consume(6);
         if (!skipWhitespace())
-            return error(XML_ERROR_WHITESPACEREQUIRED);
+            return error(XMLERR_WHITESPACEREQUIRED);
         if (!parseQuotedLiteral(publicId))
             return false;
         if (!skipWhitespace())
-            return error(XML_ERROR_WHITESPACEREQUIRED);
+            return error(XMLERR_WHITESPACEREQUIRED);
         if (!parseQuotedLiteral(systemId))
             return false;
         hasPublic = hasSystem = true;
@@ -1104,7 +1104,7 @@ bool XMLParserState::parseDoctype()
     } else if (m_in.lookingAt("SYSTEM", 6)) {
         m_in.consume(6);
         if (!skipWhitespace())
-            return error(XML_ERROR_WHITESPACEREQUIRED);
+            return error(XMLERR_WHITESPACEREQUIRED);
         if (!parseQuotedLiteral(systemId))
             return false;
         hasSystem = true;
@@ -1112,7 +1112,7 @@ bool XMLParserState::parseDoctype()
     } else {
         const int c = m_in.peek();
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-            return error(XML_ERROR_EXPECTEDSTR, "PUBLIC or SYSTEM");
+            return error(XMLERR_EXPECTEDSTR, "PUBLIC or SYSTEM");
     }
     tagXMLPARSER* p = m_pParser;
     const int c = m_in.peek();
@@ -1122,10 +1122,10 @@ bool XMLParserState::parseDoctype()
                 hasSystem ? systemId.c_str() : nullptr, 1)))
             return false;
         // Internal subsets are not read: their declarations could change the document.
-        return error(XML_ERROR_INVALIDDECL, "doctype");
+        return error(XMLERR_INVALIDDECL, "doctype");
     }
     if (c != '>')
-        return c < 0 ? unexpectedEnd(">") : error(XML_ERROR_EXPECTEDSTR, ">");
+        return c < 0 ? unexpectedEnd(">") : error(XMLERR_EXPECTEDSTR, ">");
     m_in.consume(1);
     if (p->onStartDoctype &&
         !handled(p->onStartDoctype(p->userData, name.c_str(), hasPublic ? publicId.c_str() : nullptr,
@@ -1166,8 +1166,8 @@ int XMLParser_Parse(LPXMLPARSER parser, XML_INPUT_FUNCTION input, void* inputDat
         parser->errorCode = 0;
         parser->state->~XMLParserState();
         new (parser->state) XMLParserState(parser);
-        std::snprintf(parser->errorText, sizeof(parser->errorText), "%s", kMessages[XML_ERROR_NOMEMORY]);
-        parser->errorCode = XML_ERROR_NOMEMORY;
+        std::snprintf(parser->errorText, sizeof(parser->errorText), "%s", kMessages[XMLERR_NOMEMORY]);
+        parser->errorCode = XMLERR_NOMEMORY;
         if (parser->onError)
             parser->onError(parser);
         return 0;

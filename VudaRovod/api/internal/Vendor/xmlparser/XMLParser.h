@@ -38,31 +38,31 @@ enum XMLFLAG : int {
 };
 
 enum XMLERRCODE : int {
-    XML_ERROR_NONE = 0,
-    XML_ERROR_NOMEMORY = 1,
-    XML_ERROR_FATAL = 2,
-    XML_ERROR_INVALIDTOKEN = 3,
-    XML_ERROR_INVALIDNAME = 4,
-    XML_ERROR_ENDTAGMISMATCH = 5,
-    XML_ERROR_UNDEFINEDENTITY = 6,
-    XML_ERROR_WHITESPACE = 7,
-    XML_ERROR_WHITESPACEREQUIRED = 8,
-    XML_ERROR_UNCLOSEDTAG = 9,
-    XML_ERROR_EXPECTED = 10,
-    XML_ERROR_EXPECTEDSTR = 11,
-    XML_ERROR_MULTIPLEROOTS = 12,
-    XML_ERROR_INVALIDATROOT = 13,
-    XML_ERROR_UNDEFINEDPREFIX = 14,
-    XML_ERROR_DUPLICATEATT = 15,
-    XML_ERROR_ENCODING = 16,
-    XML_ERROR_UNSUPPORTEDENCODING = 17,
-    XML_ERROR_INVALIDDECL = 18,
-    XML_ERROR_INVALIDATTVALUE = 19,
-    XML_ERROR_ABORT = 20,
-    XML_ERROR_ILLEGALCHAR = 21,
-    XML_ERROR_RECURSIVEENTITY = 22,
-    XML_ERROR_IO = 23,
-    XML_ERROR_SWITCHENCODING = 24,
+    XMLERR_NONE = 0,
+    XMLERR_NOMEMORY = 1,
+    XMLERR_FATAL = 2,
+    XMLERR_INVALIDTOKEN = 3,
+    XMLERR_INVALIDNAME = 4,
+    XMLERR_ENDTAGMISMATCH = 5,
+    XMLERR_UNDEFINEDENTITY = 6,
+    XMLERR_WHITESPACE = 7,
+    XMLERR_WHITESPACEREQUIRED = 8,
+    XMLERR_UNCLOSEDTAG = 9,
+    XMLERR_EXPECTED = 10,
+    XMLERR_EXPECTEDSTR = 11,
+    XMLERR_MULTIPLEROOTS = 12,
+    XMLERR_INVALIDATROOT = 13,
+    XMLERR_UNDEFINEDPREFIX = 14,
+    XMLERR_DUPLICATEATT = 15,
+    XMLERR_ENCODING = 16,
+    XMLERR_UNSUPPORTEDENCODING = 17,
+    XMLERR_INVALIDDECL = 18,
+    XMLERR_INVALIDATTVALUE = 19,
+    XMLERR_ABORT = 20,
+    XMLERR_ILLEGALCHAR = 21,
+    XMLERR_RECURSIVEENTITY = 22,
+    XMLERR_IO = 23,
+    XMLERR_SWITCHENCODING = 24,
 };
 
 // Input function results.
@@ -73,26 +73,26 @@ constexpr int XML_INPUT_ERROR = -36;  // reading failed
 // Copies up to `wanted` bytes into buffer, stores the count in *delivered.
 using XML_INPUT_FUNCTION = int (*)(uint8_t* buffer, int wanted, int* delivered, void* inputData);
 
-// Handlers: userData first. A handler returning 1 stops the parse with XML_ERROR_ABORT.
-using XML_StartDocumentHandler = int (*)(void* userData);
-using XML_EndDocumentHandler = int (*)(void* userData);
-using XML_StartCDataHandler = int (*)(void* userData);
-using XML_EndCDataHandler = int (*)(void* userData);
-using XML_EndDoctypeHandler = int (*)(void* userData);
-using XML_CharactersHandler = int (*)(void* userData, const char* chars, int length);
-using XML_IgnorableWhitespaceHandler = int (*)(void* userData, const char* chars, int length);
-using XML_CommentHandler = int (*)(void* userData, const char* chars, int length);
+// Handlers: userData first. A handler returning 1 stops the parse with XMLERR_ABORT.
+using XMLStartDocumentHandler = int (*)(void* userData);
+using XMLEndDocumentHandler = int (*)(void* userData);
+using XMLStartCDataHandler = int (*)(void* userData);
+using XMLEndCDataHandler = int (*)(void* userData);
+using XMLEndDoctypeHandler = int (*)(void* userData);
+using XMLCharactersHandler = int (*)(void* userData, const char* chars, int length);
+using XMLIgnorableWhitespaceHandler = int (*)(void* userData, const char* chars, int length);
+using XMLCommentHandler = int (*)(void* userData, const char* chars, int length);
 // May answer another encoding name to use instead of the declared one, or null.
-using XML_EncodingAliasHandler = const char* (*)(void* userData, const char* encoding);
-using XML_StartElementHandler = int (*)(void* userData, const char* uri, const char* localName, const char* qName,
+using XMLEncodingAliasHandler = const char* (*)(void* userData, const char* encoding);
+using XMLStartElementHandler = int (*)(void* userData, const char* uri, const char* localName, const char* qName,
     XMLVECTOR* attributes);
-using XML_EndElementHandler = int (*)(void* userData, const char* uri, const char* localName, const char* qName);
-using XML_ProcessingInstructionHandler = int (*)(void* userData, const char* target, const char* data);
-using XML_StartDoctypeHandler = int (*)(void* userData, const char* name, const char* publicId, const char* systemId,
+using XMLEndElementHandler = int (*)(void* userData, const char* uri, const char* localName, const char* qName);
+using XMLProcessingInstructionHandler = int (*)(void* userData, const char* target, const char* data);
+using XMLStartDoctypeHandler = int (*)(void* userData, const char* name, const char* publicId, const char* systemId,
     int hasInternalSubset);
-using XML_XmlDeclarationHandler = int (*)(void* userData, const char* version, const char* encoding,
+using XMLDeclarationHandler = int (*)(void* userData, const char* version, const char* encoding,
     const char* standalone);
-using XML_ErrorHandler = void (*)(LPXMLPARSER parser);
+using XMLErrorHandler = void (*)(LPXMLPARSER parser);
 
 struct tagXMLPARSER {
     char* documentElement = nullptr; // name of the document element, copied at its start tag
@@ -103,21 +103,21 @@ struct tagXMLPARSER {
     void* userData = nullptr;        // first argument of every handler
     int flags = XMLFLAG_NAMESPACES | XMLFLAG_DEFAULT_RESERVED;
 
-    XML_StartDocumentHandler onStartDocument = nullptr;
-    XML_EndDocumentHandler onEndDocument = nullptr;
-    XML_StartCDataHandler onStartCData = nullptr;
-    XML_EndCDataHandler onEndCData = nullptr;
-    XML_EndDoctypeHandler onEndDoctype = nullptr;
-    XML_CharactersHandler onCharacters = nullptr;
-    XML_IgnorableWhitespaceHandler onIgnorableWhitespace = nullptr;
-    XML_CommentHandler onComment = nullptr;
-    XML_EncodingAliasHandler onEncodingAlias = nullptr;
-    XML_StartElementHandler onStartElement = nullptr;
-    XML_EndElementHandler onEndElement = nullptr;
-    XML_ProcessingInstructionHandler onProcessingInstruction = nullptr;
-    XML_StartDoctypeHandler onStartDoctype = nullptr;
-    XML_XmlDeclarationHandler onXmlDeclaration = nullptr;
-    XML_ErrorHandler onError = nullptr;
+    XMLStartDocumentHandler onStartDocument = nullptr;
+    XMLEndDocumentHandler onEndDocument = nullptr;
+    XMLStartCDataHandler onStartCData = nullptr;
+    XMLEndCDataHandler onEndCData = nullptr;
+    XMLEndDoctypeHandler onEndDoctype = nullptr;
+    XMLCharactersHandler onCharacters = nullptr;
+    XMLIgnorableWhitespaceHandler onIgnorableWhitespace = nullptr;
+    XMLCommentHandler onComment = nullptr;
+    XMLEncodingAliasHandler onEncodingAlias = nullptr;
+    XMLStartElementHandler onStartElement = nullptr;
+    XMLEndElementHandler onEndElement = nullptr;
+    XMLProcessingInstructionHandler onProcessingInstruction = nullptr;
+    XMLStartDoctypeHandler onStartDoctype = nullptr;
+    XMLDeclarationHandler onXmlDeclaration = nullptr;
+    XMLErrorHandler onError = nullptr;
 
     XMLParserState* state = nullptr; // owned; the working state of a parse
 };
