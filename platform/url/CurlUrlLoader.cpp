@@ -27,13 +27,7 @@ void initCurlOnce()
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trimLine(std::string_view line)
@@ -85,7 +79,7 @@ UrlError mapCurlError(CURLcode code, long osErrno, const char* detail)
 std::optional<std::string> basicRealm(const UrlResponse& response)
 {
     for (const auto& [name, value] : response.m_headers) {
-        if (!startsWithIgnoringCase(name, "WWW-Authenticate") || name.size() != 16)
+        if (!equalsIgnoringCase(name, "WWW-Authenticate"))
             continue;
         if (!startsWithIgnoringCase(value, "Basic"))
             continue;

@@ -6,8 +6,6 @@
 
 namespace platform {
 
-namespace {
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -18,6 +16,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     }
     return true;
 }
+
+namespace {
 
 std::string_view trim(std::string_view text)
 {

@@ -12,6 +12,9 @@ namespace platform {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// ASCII comparison ignoring case, as header names and schemes are compared.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // Header lookup ignoring the case of the name; the first match, or null.
 const std::string* findHeader(const HeaderList& headers, std::string_view name);
 
