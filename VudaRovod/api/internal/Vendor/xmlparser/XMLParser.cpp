@@ -109,6 +109,25 @@ struct TextClasses {
 };
 constexpr TextClasses kText;
 
+// ASCII name characters: 2 may start a name, 1 only continue one, 0 neither.
+struct NameAsciiClasses {
+    uint8_t m_table[256];
+    constexpr NameAsciiClasses() : m_table()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            m_table[c] = 2;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            m_table[c] = 2;
+        m_table[static_cast<int>('_')] = 2;
+        m_table[static_cast<int>(':')] = 2;
+        for (int c = '0'; c <= '9'; ++c)
+            m_table[c] = 1;
+        m_table[static_cast<int>('-')] = 1;
+        m_table[static_cast<int>('.')] = 1;
+    }
+};
+constexpr NameAsciiClasses kNameAscii;
+
 } // namespace
 
 // The working state of one parser: input, open elements, namespace bindings, scratch buffers.
@@ -605,6 +624,32 @@ XMLParserState::NameEnd XMLParserState::readName(std::string& out, const char* t
 {
     bool first = true;
     for (;;) {
+        // ASCII name characters straight from the buffer.
+        const size_t available = m_in.available();
+        if (available > 0) {
+            const auto* data = reinterpret_cast<const uint8_t*>(m_in.data());
+            size_t i = 0;
+            if (first && kNameAscii.m_table[data[0]] == 2)
+                i = 1;
+            if (i > 0 || !first)
+                while (i < available && kNameAscii.m_table[data[i]] != 0)
+                    ++i;
+            if (i > 0) {
+                out.append(m_in.data(), i);
+                m_in.consume(i);
+                first = false;
+                if (i < available && data[i] < 0x80) {
+                    const int c = data[i];
+                    if (isWhitespace(c))
+                        return NameEnd::Whitespace;
+                    if (std::strchr(terminators, c))
+                        return NameEnd::Terminator;
+                    error(XMLERR_INVALIDNAME);
+                    return NameEnd::Invalid;
+                }
+                continue;
+            }
+        }
         const int c = m_in.peek();
         if (c < 0)
             return NameEnd::Input;
