@@ -1,0 +1,57 @@
+// The framework's door to the platform: the one system object, reachable as BXSystem::m_pInstance,
+// owns the application and gives it logging, bundle files, platform random numbers, the date and
+// time and the key-value store. The device implementation derives from it.
+#pragma once
+
+#include "BXApp.h"
+
+#include <cstdint>
+#include <memory>
+
+class BXSystem {
+public:
+    // The one system object, or null before it is made and after it is gone.
+    static inline BXSystem* m_pInstance = nullptr;
+
+    BXSystem() { m_pInstance = this; }
+    BXSystem(const BXSystem&) = delete;
+    BXSystem& operator=(const BXSystem&) = delete;
+    // Deletes the application.
+    virtual ~BXSystem()
+    {
+        m_pApp.reset();
+        if (m_pInstance == this)
+            m_pInstance = nullptr;
+    }
+
+    virtual void log(const char* pText) = 0;
+    // The whole file as an owned block, or null; nSize receives its length in bytes.
+    virtual std::unique_ptr<uint8_t[]> readFile(const char* pFilename, int& nSize) = 0;
+    // Platform random numbers: not deterministic, never for anything that must replay.
+    virtual int rand(int n) = 0;
+    virtual int rand(int nLow, int nHigh) = 0;
+    virtual int randBit(int nMask) = 0;
+    // The last frame's time as a Gregorian date in the device's time zone: month 1-12,
+    // hour 0-23. Leaves the outputs untouched when the system cannot tell.
+    virtual void getCurrentTime(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, int& nSecond)
+    {
+        (void)nYear;
+        (void)nMonth;
+        (void)nDay;
+        (void)nHour;
+        (void)nMinute;
+        (void)nSecond;
+    }
+    // Saved byte blocks of the key-value store, scrambled when asked.
+    virtual bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) = 0;
+    virtual std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) = 0;
+
+    BXApp* getApplication() const { return m_pApp.get(); }
+    // Whole seconds of the platform's absolute time, kept current every frame.
+    int64_t getCurrentTimeSeconds() const { return m_nCurrentTime; }
+
+protected:
+    std::unique_ptr<BXApp> m_pApp; // owned; deleted with the system object
+    int64_t m_nCurrentTime = 0;    // whole seconds of the platform's absolute time
+    bool m_bLogging = false;       // log() prints only while set
+};
