@@ -355,12 +355,8 @@ void BXApp::onEvent(int nCode, BXObject* pSender, int nParam)
         m_pCurrentForm->onEvent(nCode, pSender, nParam);
 }
 
-void BXApp::drawToolTips(BXGraphics* pGraphics, int x, int y, BXVector* pLines)
+void BXApp::drawToolTips(BXGraphics* /*pGraphics*/, int /*x*/, int /*y*/, BXVector* /*pLines*/)
 {
-    (void)pGraphics;
-    (void)x;
-    (void)y;
-    (void)pLines;
 }
 
 void BXApp::drawFPS()

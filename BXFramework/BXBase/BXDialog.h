@@ -12,12 +12,7 @@ public:
     void onDraw(BXGraphics* pGraphics, int x, int y) override;
     virtual void onClose() {}
     // Drawn after the objects and before the tooltip.
-    virtual void onDrawOnTop(BXGraphics* pGraphics, int x, int y)
-    {
-        (void)pGraphics;
-        (void)x;
-        (void)y;
-    }
+    virtual void onDrawOnTop(BXGraphics* /*pGraphics*/, int /*x*/, int /*y*/) {}
 
     // onClose, then the application's closeDialog.
     void close();

@@ -137,9 +137,8 @@ void BXForm::setFocus(BXObject* pObject)
         pObject->onFocus(true);
 }
 
-bool BXForm::onFocusChanged(BXObject* pNewFocus)
+bool BXForm::onFocusChanged(BXObject* /*pNewFocus*/)
 {
-    (void)pNewFocus;
     return true;
 }
 
@@ -227,12 +226,8 @@ void BXForm::drawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, i
         onDrawBackground(pGraphics, pRect, x, y);
 }
 
-void BXForm::onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y)
+void BXForm::onDrawBackground(BXGraphics* /*pGraphics*/, const BXRect* /*pRect*/, int /*x*/, int /*y*/)
 {
-    (void)pGraphics;
-    (void)pRect;
-    (void)x;
-    (void)y;
 }
 
 void BXForm::beginDraw(BXGraphics* pGraphics, int x, int y)
@@ -298,21 +293,12 @@ void BXForm::onMouseUp(int x, int y)
     });
 }
 
-void BXForm::onEvent(int nCode, BXObject* pSender, int nParam)
+void BXForm::onEvent(int /*nCode*/, BXObject* /*pSender*/, int /*nParam*/)
 {
-    (void)nCode;
-    (void)pSender;
-    (void)nParam;
 }
 
-void BXForm::onHourChanged(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
+void BXForm::onHourChanged(int /*nYear*/, int /*nMonth*/, int /*nDay*/, int /*nHour*/, int /*nMinute*/, int /*nSecond*/)
 {
-    (void)nYear;
-    (void)nMonth;
-    (void)nDay;
-    (void)nHour;
-    (void)nMinute;
-    (void)nSecond;
 }
 
 void BXForm::handleHourChanged(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)

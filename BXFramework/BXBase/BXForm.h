@@ -28,7 +28,7 @@ public:
     virtual void onInit() {}
     virtual void onLoadResources() {}
     virtual void onUnloadResources() {}
-    virtual void onUpdate(int nElapsed) { (void)nElapsed; }
+    virtual void onUpdate(int /*nElapsed*/) {}
     virtual void onDraw(BXGraphics* pGraphics, int x, int y);
     // Paints what lies under pRect, or the whole background when pRect is null.
     virtual void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y);

@@ -17,38 +17,23 @@ BXObject::~BXObject()
         m_pOwner->forget(this);
 }
 
-int BXObject::onMouseDown(int x, int y, bool bFlag)
+int BXObject::onMouseDown(int /*x*/, int /*y*/, bool /*bFlag*/)
 {
-    (void)x;
-    (void)y;
-    (void)bFlag;
     return -1;
 }
 
-int BXObject::onMouseUp(int x, int y, bool bFlag)
+int BXObject::onMouseUp(int /*x*/, int /*y*/, bool /*bFlag*/)
 {
-    (void)x;
-    (void)y;
-    (void)bFlag;
     return -1;
 }
 
-int BXObject::onMouseDrag(int x, int y, int nPrevX, int nPrevY, int nTouchCount, bool bFlag)
+int BXObject::onMouseDrag(int /*x*/, int /*y*/, int /*nPrevX*/, int /*nPrevY*/, int /*nTouchCount*/, bool /*bFlag*/)
 {
-    (void)x;
-    (void)y;
-    (void)nPrevX;
-    (void)nPrevY;
-    (void)nTouchCount;
-    (void)bFlag;
     return -1;
 }
 
-int BXObject::onMouseDoubleTap(int x, int y, bool bFlag)
+int BXObject::onMouseDoubleTap(int /*x*/, int /*y*/, bool /*bFlag*/)
 {
-    (void)x;
-    (void)y;
-    (void)bFlag;
     return -1;
 }
 

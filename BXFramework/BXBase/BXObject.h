@@ -18,14 +18,14 @@ public:
     virtual void onDraw(BXGraphics* pGraphics, int x, int y, int nLayer) = 0;
     // Elapsed ms of the frame; false asks the form to delete the object.
     virtual bool onUpdate(int nElapsed) = 0;
-    virtual void onFocus(bool bGained) { (void)bGained; }
+    virtual void onFocus(bool /*bGained*/) {}
     // Touch handlers answer -1 when the object did not take the touch.
     virtual int onMouseDown(int x, int y, bool bFlag);
     virtual int onMouseUp(int x, int y, bool bFlag);
     virtual int onMouseDrag(int x, int y, int nPrevX, int nPrevY, int nTouchCount, bool bFlag);
     virtual int onMouseDoubleTap(int x, int y, bool bFlag);
     virtual void getPos(int& x, int& y);
-    virtual void invalidate(int nCount) { (void)nCount; }
+    virtual void invalidate(int /*nCount*/) {}
     // The tooltip lines (widgets only), or null.
     virtual BXVector* getToolTip() { return nullptr; }
 

@@ -33,15 +33,7 @@ public:
     virtual int randBit(int nMask) = 0;
     // The last frame's time as a Gregorian date in the device's time zone: month 1-12,
     // hour 0-23. Leaves the outputs untouched when the system cannot tell.
-    virtual void getCurrentTime(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, int& nSecond)
-    {
-        (void)nYear;
-        (void)nMonth;
-        (void)nDay;
-        (void)nHour;
-        (void)nMinute;
-        (void)nSecond;
-    }
+    virtual void getCurrentTime(int& /*nYear*/, int& /*nMonth*/, int& /*nDay*/, int& /*nHour*/, int& /*nMinute*/, int& /*nSecond*/) {}
     // Saved byte blocks of the key-value store, scrambled when asked.
     virtual bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) = 0;
     virtual std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) = 0;

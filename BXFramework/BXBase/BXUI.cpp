@@ -22,9 +22,8 @@ BXUI::~BXUI()
     clearToolTip();
 }
 
-void BXUI::onDraw(BXGraphics* pGraphics, int x, int y, int nLayer)
+void BXUI::onDraw(BXGraphics* pGraphics, int x, int y, int /*nLayer*/)
 {
-    (void)nLayer;
     if (m_nInvalidate <= 0)
         return;
     if (pGraphics != nullptr && m_Rect.isCollide(pGraphics->getScreenRect())) {
@@ -36,15 +35,13 @@ void BXUI::onDraw(BXGraphics* pGraphics, int x, int y, int nLayer)
     m_nInvalidate--;
 }
 
-bool BXUI::onUpdate(int nElapsed)
+bool BXUI::onUpdate(int /*nElapsed*/)
 {
-    (void)nElapsed;
     return m_bAlive;
 }
 
-int BXUI::onMouseDown(int x, int y, bool bFlag)
+int BXUI::onMouseDown(int x, int y, bool /*bFlag*/)
 {
-    (void)bFlag;
     if (!m_bVisible || !m_Rect.isCollide(x, y))
         return -1;
     if (m_ToolTips.size() > 0)
@@ -52,9 +49,8 @@ int BXUI::onMouseDown(int x, int y, bool bFlag)
     return onMouseDown(x, y) ? 0 : -1;
 }
 
-int BXUI::onMouseUp(int x, int y, bool bFlag)
+int BXUI::onMouseUp(int x, int y, bool /*bFlag*/)
 {
-    (void)bFlag;
     if (!m_bVisible)
         return -1;
     bool bTaken = onMouseUp(x, y);
@@ -63,17 +59,15 @@ int BXUI::onMouseUp(int x, int y, bool bFlag)
     return bTaken ? 0 : -1;
 }
 
-int BXUI::onMouseDrag(int x, int y, int nPrevX, int nPrevY, int nTouchCount, bool bFlag)
+int BXUI::onMouseDrag(int x, int y, int nPrevX, int nPrevY, int nTouchCount, bool /*bFlag*/)
 {
-    (void)bFlag;
     if (!m_bVisible)
         return -1;
     return onMouseDrag(x, y, nPrevX, nPrevY, nTouchCount) ? 0 : -1;
 }
 
-int BXUI::onMouseDoubleTap(int x, int y, bool bFlag)
+int BXUI::onMouseDoubleTap(int x, int y, bool /*bFlag*/)
 {
-    (void)bFlag;
     if (!m_bVisible || !m_Rect.isCollide(x, y))
         return -1;
     return onMouseDoubleTap(x, y) ? 0 : -1;
@@ -85,41 +79,27 @@ void BXUI::getToolTipPos(int& x, int& y)
     y = m_Rect.m_nY;
 }
 
-void BXUI::onRedraw(BXGraphics* pGraphics, int x, int y)
+void BXUI::onRedraw(BXGraphics* /*pGraphics*/, int /*x*/, int /*y*/)
 {
-    (void)pGraphics;
-    (void)x;
-    (void)y;
 }
 
-bool BXUI::onMouseDown(int x, int y)
+bool BXUI::onMouseDown(int /*x*/, int /*y*/)
 {
-    (void)x;
-    (void)y;
     return false;
 }
 
-bool BXUI::onMouseUp(int x, int y)
+bool BXUI::onMouseUp(int /*x*/, int /*y*/)
 {
-    (void)x;
-    (void)y;
     return false;
 }
 
-bool BXUI::onMouseDrag(int x, int y, int nPrevX, int nPrevY, int nTouchCount)
+bool BXUI::onMouseDrag(int /*x*/, int /*y*/, int /*nPrevX*/, int /*nPrevY*/, int /*nTouchCount*/)
 {
-    (void)x;
-    (void)y;
-    (void)nPrevX;
-    (void)nPrevY;
-    (void)nTouchCount;
     return false;
 }
 
-bool BXUI::onMouseDoubleTap(int x, int y)
+bool BXUI::onMouseDoubleTap(int /*x*/, int /*y*/)
 {
-    (void)x;
-    (void)y;
     return false;
 }
 
