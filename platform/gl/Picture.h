@@ -22,6 +22,10 @@ struct Picture {
 // rows top to bottom, shows screen pixel (y, width - 1 - x).
 Picture rotateToLandscape(const Picture& portrait);
 
+// Reads the bottom-left nWidth x nHeight pixels of the bound framebuffer, rows top to bottom.
+// A context must be current.
+Picture readBound(int nWidth, int nHeight);
+
 // Writes the picture as an 8-bit RGBA PNG. False (and the reason in pError) when the file
 // cannot be written.
 bool writePng(const Picture& picture, const std::string& path, std::string* pError = nullptr);

@@ -9,11 +9,16 @@ namespace platform::gl {
 
 Picture Surface::readFramebuffer()
 {
-    Picture picture;
-    picture.nWidth = width();
-    picture.nHeight = height();
-    picture.pixels.assign(static_cast<size_t>(picture.nWidth) * picture.nHeight * 4, 0);
     bindFramebuffer();
+    return readBound(width(), height());
+}
+
+Picture readBound(int nWidth, int nHeight)
+{
+    Picture picture;
+    picture.nWidth = nWidth;
+    picture.nHeight = nHeight;
+    picture.pixels.assign(static_cast<size_t>(picture.nWidth) * picture.nHeight * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, picture.nWidth, picture.nHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
     // OpenGL reads bottom row first; pictures keep the top row first.

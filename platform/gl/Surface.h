@@ -36,8 +36,16 @@ public:
     // Writes readScreen() as a PNG file.
     bool writeScreenshot(const std::string& path, std::string* pError = nullptr);
 
+    // With bKeep, every present() keeps a copy of what it showed, at the display's size
+    // (a window reads its own pixels back before swapping, which costs a read per frame).
+    virtual void keepPresented(bool bKeep) { m_bKeepPresented = bKeep; }
+    // The last frame present() showed as kept above; a headless surface shows its screen.
+    virtual Picture presented() { return readScreen(); }
+
 protected:
     Surface() = default;
+
+    bool m_bKeepPresented = false;
 };
 
 // Colour depth of a surface's framebuffer.

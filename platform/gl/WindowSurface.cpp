@@ -90,6 +90,7 @@ public:
     int width() const override { return m_nWidth; }
     int height() const override { return m_nHeight; }
     void bindFramebuffer() override { m_calls.bind(GL_FRAMEBUFFER_OES, m_nFramebuffer); }
+    Picture presented() override { return m_presented; }
 
 private:
     SDL_Window* m_pWindow;   // owned
@@ -100,6 +101,7 @@ private:
     int m_nWidth;              // portrait framebuffer width, pixels
     int m_nHeight;             // portrait framebuffer height, pixels
     int m_nScale;              // window pixels per screen pixel, 1 or more
+    Picture m_presented;       // the last frame shown, when kept
 };
 
 bool WindowSurface::present()
@@ -165,6 +167,8 @@ bool WindowSurface::present()
     glVertexPointer(2, GL_FLOAT, 0, corners);
     glTexCoordPointer(2, GL_FLOAT, 0, texels);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (m_bKeepPresented)
+        m_presented = readBound(nWindowWidth, nWindowHeight);
     SDL_GL_SwapWindow(m_pWindow);
 
     glMatrixMode(GL_PROJECTION);

@@ -103,26 +103,35 @@ TEST(Landscape, TurnPutsTheCornersWhereThePlayerSeesThem)
     }
 }
 
-TEST(Landscape, TheGameProjectionLandsTheScreenOriginTopLeft)
+// The game's landscape projection: a quarter turn about -z, then x 0..480, y 320..0.
+void landscapeProjection()
 {
-    // The landscape projection of the game: a quarter turn about -z, then x 0..480, y 320..0.
-    auto surface = createHeadlessSurface(320, 480);
-    ASSERT_TRUE(surface);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glRotatef(90, 0, 0, -1);
     glOrthof(0, 480, 320, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void fillBlock(float x, float y, float w, float h, float r, float g, float b)
+{
+    const GLfloat block[] = {x, y + h, x + w, y + h, x, y, x + w, y};
     glDisable(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
-    // A red 10 x 5 block at the screen's top-left corner.
-    const GLfloat block[] = {0, 5, 10, 5, 0, 0, 10, 0};
     glVertexPointer(2, GL_FLOAT, 0, block);
-    glColor4f(1, 0, 0, 1);
+    glColor4f(r, g, b, 1);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+TEST(Landscape, TheGameProjectionLandsTheScreenOriginTopLeft)
+{
+    auto surface = createHeadlessSurface(320, 480);
+    ASSERT_TRUE(surface);
+    landscapeProjection();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fillBlock(0, 0, 10, 5, 1, 0, 0); // a red 10 x 5 block at the screen's top-left corner
     const Picture screen = surface->readScreen();
     ASSERT_EQ(screen.nWidth, 480);
     ASSERT_EQ(screen.nHeight, 320);
@@ -156,20 +165,61 @@ TEST(Screenshot, FailsCleanlyForAnUnwritablePath)
     EXPECT_FALSE(writePng(empty, "/tmp/never.png", &error));
 }
 
-TEST(WindowSurface, DrawsPortraitAndPresentsLandscape)
+TEST(WindowSurface, PresentsTheLandscapeScreenScaledByAWholeFactor)
 {
     std::string error;
-    auto surface = createWindowSurface(480, 320, 1, "test", &error);
+    auto surface = createWindowSurface(480, 320, 2, "test", &error);
     if (!surface)
         GTEST_SKIP() << "no window here: " << error;
     EXPECT_EQ(surface->width(), 320);
     EXPECT_EQ(surface->height(), 480);
+    surface->keepPresented(true);
+    landscapeProjection();
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(surface->present());
-    // The game's framebuffer is untouched by presenting and still bound afterwards.
-    const Picture picture = surface->readFramebuffer();
-    EXPECT_EQ(picture.at(5, 5)[2], 255);
+    fillBlock(0, 0, 10, 5, 1, 0, 0);      // red at the screen's top-left
+    fillBlock(470, 315, 10, 5, 0, 1, 0);  // green at its bottom-right
+    ASSERT_TRUE(surface->present());
+
+    const Picture shown = surface->presented();
+    ASSERT_EQ(shown.nWidth, 960);
+    ASSERT_EQ(shown.nHeight, 640);
+    struct Case {
+        int x, y, r, g, b;
+    };
+    for (const Case& c : {Case{0, 0, 255, 0, 0}, Case{19, 9, 255, 0, 0}, Case{20, 9, 0, 0, 255}, Case{19, 10, 0, 0, 255},
+                          Case{959, 639, 0, 255, 0}, Case{940, 630, 0, 255, 0}, Case{939, 630, 0, 0, 255},
+                          Case{480, 320, 0, 0, 255}}) {
+        const uint8_t* p = shown.at(c.x, c.y);
+        EXPECT_EQ(p[0], c.r) << c.x << "," << c.y;
+        EXPECT_EQ(p[1], c.g) << c.x << "," << c.y;
+        EXPECT_EQ(p[2], c.b) << c.x << "," << c.y;
+    }
+    // The game's framebuffer and its state are untouched by presenting.
+    const Picture screen = surface->readScreen();
+    EXPECT_EQ(screen.at(0, 0)[0], 255);
+    EXPECT_EQ(screen.at(479, 319)[1], 255);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint nMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &nMode);
+    EXPECT_EQ(nMode, GL_MODELVIEW);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NE(projection[0], 1.0f) << "the game's projection is back in place";
+}
+
+TEST(HeadlessSurface, PresentedIsTheScreen)
+{
+    auto surface = createHeadlessSurface(320, 480);
+    ASSERT_TRUE(surface);
+    landscapeProjection();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fillBlock(0, 0, 10, 5, 1, 0, 0);
+    ASSERT_TRUE(surface->present());
+    const Picture shown = surface->presented();
+    EXPECT_EQ(shown.nWidth, 480);
+    EXPECT_EQ(shown.at(9, 4)[0], 255);
 }
 
 } // namespace
