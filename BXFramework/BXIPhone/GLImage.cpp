@@ -2,6 +2,7 @@
 #include "GLImage.h"
 
 #include "BXAssert.h"
+#include "BXSystem.h"
 #include "GLBundle.h"
 #include "GLDecodedPicture.h"
 #include "GLPngDecoder.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,6 +24,21 @@ void logProblem(const char* pWhat, const char* pFilename, const std::string& rea
 {
     std::fprintf(stderr, "%s\n", pWhat);
     std::fprintf(stderr, "  %s: %s\n", pFilename ? pFilename : "(no name)", reason.c_str());
+}
+
+// A bundle file: through the system object when there is one (it owns the bundle), else
+// straight from the bundle folders.
+bool readResource(const char* pName, std::vector<uint8_t>& bytes)
+{
+    if (BXSystem* pSystem = BXSystem::m_pInstance) {
+        int nSize = 0;
+        const std::unique_ptr<uint8_t[]> pData = pSystem->readFile(pName, nSize);
+        if (!pData || nSize <= 0)
+            return false;
+        bytes.assign(pData.get(), pData.get() + nSize);
+        return true;
+    }
+    return GLBundle::readFile(pName, bytes);
 }
 
 bool hasExtension(const char* pName)
@@ -193,7 +210,7 @@ void GLImage::setFilename(const char* pFilename)
 bool GLImage::readPicture(const char* pFilename, GLDecodedPicture& picture) const
 {
     std::vector<uint8_t> bytes;
-    if (!GLBundle::readFile(pFilename, bytes)) {
+    if (!readResource(pFilename, bytes)) {
         logProblem("Image is Null", pFilename, "no such picture in the bundle");
         return false;
     }
@@ -268,7 +285,7 @@ bool GLImage::initAsOneColor(const char* pFilename)
 bool GLImage::loadPvr()
 {
     std::vector<uint8_t> bytes;
-    if (!GLBundle::readFile(m_Filename.getText(), bytes)) {
+    if (!readResource(m_Filename.getText(), bytes)) {
         logProblem("Image is Null", m_Filename.getText(), "no such texture in the bundle");
         return false;
     }

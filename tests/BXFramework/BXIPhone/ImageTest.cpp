@@ -2,9 +2,12 @@
 // loading and unloading, and bad files failing cleanly.
 #include "RenderFixture.h"
 
+#include "BXSystem.h"
 #include "GLBundle.h"
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -236,6 +239,53 @@ TEST_F(ImageTest, PixelImagesUploadNarrowRowsTightly)
     m_pGraphics->drawImage(pImage.get(), 5, 5);
     EXPECT_RGB_NEAR(pixel(5, 5), 255, 0, 0, 0);
     EXPECT_RGB_NEAR(pixel(5, 6), 0, 0, 255, 0);
+}
+
+// A system object whose bundle is a map of files in memory.
+class MemoryBundleSystem : public BXSystem {
+public:
+    std::map<std::string, std::vector<uint8_t>> m_files;
+    std::vector<std::string> m_asked;
+
+    void log(const char*) override {}
+    std::unique_ptr<uint8_t[]> readFile(const char* pFilename, int& nSize) override
+    {
+        m_asked.emplace_back(pFilename);
+        nSize = 0;
+        auto it = m_files.find(pFilename);
+        if (it == m_files.end())
+            return nullptr;
+        nSize = static_cast<int>(it->second.size());
+        auto pData = std::make_unique<uint8_t[]>(it->second.size());
+        std::copy(it->second.begin(), it->second.end(), pData.get());
+        return pData;
+    }
+    int rand(int) override { return 0; }
+    int rand(int nLow, int) override { return nLow; }
+    int randBit(int) override { return 0; }
+    bool saveData(const char*, const uint8_t*, int, bool) override { return false; }
+    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool) override
+    {
+        nSize = 0;
+        return nullptr;
+    }
+};
+
+TEST_F(ImageTest, PicturesComeThroughTheSystemObjectWhenThereIsOne)
+{
+    run("convert -size 2x2 xc:lime " + pictureDir() + "/lime.png");
+    std::vector<uint8_t> lime;
+    ASSERT_TRUE(GLBundle::readFile("lime.png", lime));
+    MemoryBundleSystem system;
+    system.m_files["only-in-memory.png"] = lime;
+    GLImage image("only-in-memory.png", 0, 0, BXImage::PF_AUTO);
+    ASSERT_TRUE(image.load());
+    EXPECT_EQ(system.m_asked, std::vector<std::string>{"only-in-memory.png"});
+    // The bundle folders are not searched behind the system's back.
+    ::testing::internal::CaptureStderr();
+    GLImage onDisk("lime.png", 0, 0, BXImage::PF_AUTO);
+    EXPECT_FALSE(onDisk.load());
+    ::testing::internal::GetCapturedStderr();
 }
 
 } // namespace
