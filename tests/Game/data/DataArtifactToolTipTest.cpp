@@ -1,4 +1,6 @@
 // Item tooltips: the lines of a few items as the player reads them, and the text-area form.
+#include "BXForm.h"
+#include "BXUI.h"
 #include "DataArtifact.h"
 #include "DataArtifactCatalogue.h"
 #include "DataProfile.h"
@@ -191,6 +193,24 @@ TEST_F(DataArtifactToolTip, TextAreaFormIndentsEveryLineAfterTheName)
     cap.printToolTip(small, 10, m_Context, true);
     EXPECT_EQ(std::strlen(small), 9u);
     EXPECT_EQ(small[10], 'x');
+}
+
+TEST_F(DataArtifactToolTip, WidgetTooltipReplacesItsLinesAndMarksTheUnusable)
+{
+    BXForm form(BXRect(0, 0, 480, 320), 1);
+    BXUI cell(&form, nullptr);
+    cell.addToolTip("left over", 0, nullptr, 0);
+    DataArtifact orb = item(3, "Orb of Healing", 10, 4);
+    orb.addEffect(2022, H, 10);
+    orb.setUIToolTip(&cell, nullptr, nullptr, m_Context, true);
+    ASSERT_EQ(cell.getToolTipCount(), 4);
+    EXPECT_STREQ(cell.getToolTipLine(0)->m_sText.getText(), "Orb of Healing");
+    EXPECT_EQ(cell.getToolTipLine(0)->m_nColour, 0x6496DCu);
+    EXPECT_STREQ(cell.getToolTipLine(1)->m_sText.getText(), "Use by: Didora.");
+    EXPECT_EQ(cell.getToolTipLine(1)->m_nMark, 1);
+    EXPECT_EQ(cell.getToolTipLine(2)->m_nMark, 0);
+    EXPECT_STREQ(cell.getToolTipLine(3)->m_sText.getText(), "Sell for 7 token(s)");
+    EXPECT_EQ(cell.getToolTipLine(3)->m_nColour, 0xE5EFF9u);
 }
 
 TEST_F(DataArtifactToolTip, ChallengeTextListsTheActiveHerosEquipment)
