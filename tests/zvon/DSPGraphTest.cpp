@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -433,6 +435,41 @@ TEST_F(DSPGraphTest, SteadyStateMixAllocatesNothing)
     EXPECT_EQ(memPool().getCurrentBytes(), before);
     for (auto& v : voices)
         v->disconnectAllInternal(true, true, true);
+}
+
+// The application thread edits while the mixer thread mixes: every edit lands between blocks
+// and the graph ends in the state the last edits asked for.
+TEST_F(DSPGraphTest, EditsFromAnotherThreadLandBetweenBlocks)
+{
+    std::vector<Source> sources(16);
+    std::vector<DSPI*> units;
+    for (Source& s : sources) {
+        s.value = 1.0f / 16.0f;
+        units.push_back(source(s, 2));
+    }
+    DSPI* group = mixer();
+    m_root->addInput(group, nullptr);
+    std::atomic<bool> done{false};
+    std::thread mixerThread([&] {
+        std::vector<float> out(kBlock * 2);
+        while (!done.load())
+            m_graph.mix(out.data(), kBlock);
+    });
+    for (int round = 0; round < 200; ++round) {
+        for (DSPI* u : units)
+            group->addInput(u, nullptr);
+        for (DSPI* u : units)
+            group->disconnectFrom(u);
+    }
+    for (DSPI* u : units)
+        group->addInput(u, nullptr);
+    done = true;
+    mixerThread.join();
+    EXPECT_EQ(inputs(group), 16);
+    const std::vector<float> out = mix(kBlock);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    for (DSPI* u : units)
+        EXPECT_FALSE(u->getFlags() & DSPI::kFlagDisconnectPending);
 }
 
 // ---- unit settings

@@ -133,7 +133,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
             u->setLastTick(tick);
     }
 
-    if (m_oDescription.read && !(m_nFlags & kFlagBypass)) {
+    if (m_oDescription.read && !(getFlags() & kFlagBypass)) {
         const int inchannels = *outchannels;
         if (m_oDescription.channels > 0) {
             *outchannels = m_oDescription.channels;

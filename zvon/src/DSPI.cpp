@@ -679,7 +679,7 @@ ZVON_RESULT DSPI::removeInternal(bool protect)
     if (!m_pGraph)
         return ZVON_ERR_UNINITIALISED;
     GraphLocks locks(m_pGraph, protect);
-    if (m_nFlags & kFlagInserted) {
+    if (getFlags() & kFlagInserted) {
         if (m_nNumInputs == 1 && m_nNumOutputs == 1) {
             DSPI* above = inputConnection(0)->m_pInputUnit;
             DSPI* below = outputConnection(0)->m_pOutputUnit;
@@ -706,7 +706,7 @@ ZVON_RESULT DSPI::insertInputBetweenInternal(DSPI* unit, int index, DSPConnectio
     if (!m_pGraph)
         return ZVON_ERR_UNINITIALISED;
     GraphLocks locks(m_pGraph, protect);
-    if (unit->m_nFlags & kFlagInserted)
+    if (unit->getFlags() & kFlagInserted)
         unit->removeInternal(false);
     else
         unit->disconnectAllInternal(true, true, false);

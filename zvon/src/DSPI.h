@@ -7,6 +7,7 @@
 #include "Plugin.h"
 #include "ZvonTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -108,12 +109,14 @@ public:
     ZVON_RESULT setUserData(void* data);
     ZVON_RESULT getUserData(void** data);
 
-    uint32_t getFlags() const { return m_nFlags; }
-    void setFlags(uint32_t flags) { m_nFlags |= flags; }
-    void clearFlags(uint32_t flags) { m_nFlags &= ~flags; }
-    bool isActive() const { return (m_nFlags & kFlagActive) != 0; }
+    // Flags are set from the application thread (active, disconnect pending) while the mixer
+    // reads and sets others, so every change is one atomic read-modify-write.
+    uint32_t getFlags() const { return m_nFlags.load(std::memory_order_relaxed); }
+    void setFlags(uint32_t flags) { m_nFlags.fetch_or(flags, std::memory_order_relaxed); }
+    void clearFlags(uint32_t flags) { m_nFlags.fetch_and(~flags, std::memory_order_relaxed); }
+    bool isActive() const { return (getFlags() & kFlagActive) != 0; }
     void setActive(bool active) { active ? setFlags(kFlagActive) : clearFlags(kFlagActive); }
-    bool isSilent() const { return (m_nFlags & kFlagSilent) != 0; }
+    bool isSilent() const { return (getFlags() & kFlagSilent) != 0; }
     int getTreeLevel() const { return m_nTreeLevel; }
     unsigned int getLastTick() const { return m_nLastTick; }
     void setLastTick(unsigned int tick) { m_nLastTick = tick; }
@@ -172,7 +175,7 @@ protected:
     int m_nDefaultPriority = 128;     // 0..256
     float* m_pOutputBuffer = nullptr; // borrowed: the level's mix buffer, or the aligned private buffer
     unsigned int m_nLastTick = 0;
-    uint32_t m_nFlags = 0;
+    std::atomic<uint32_t> m_nFlags{0};
     DSPGraph* m_pGraph = nullptr;     // borrowed
 };
 

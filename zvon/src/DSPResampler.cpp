@@ -127,7 +127,7 @@ ZVON_RESULT DSPResampler::getFinished(bool* finished) const
         return ZVON_ERR_INVALID_PARAM;
     // A unit whose disconnect is still queued is not reported finished yet.
     const DSPI* reference = referenceUnit();
-    *finished = m_pPlayState->isFinished(*this, reference) && (!reference || !(m_nFlags & kFlagDisconnectPending));
+    *finished = m_pPlayState->isFinished(*this, reference) && (!reference || !(getFlags() & kFlagDisconnectPending));
     return ZVON_OK;
 }
 
