@@ -62,6 +62,7 @@ void GLGraphics::setup()
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_BLEND);
     m_bBlend = false;
+    m_bCombineKnown = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glDisable(GL_DEPTH_TEST);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -290,6 +291,13 @@ void GLGraphics::drawImageCenterBatch(BXImage* pImage, const float* pX, const fl
 void GLGraphics::beginCombine(Combine mode, const GLfixed colour[4])
 {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvxv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+    // The combiner's sources and operands stay in the texture environment while the mode is
+    // back at replace, so they are set only when another effect needs other ones.
+    if (m_bCombineKnown && m_lastCombine == mode)
+        return;
+    m_bCombineKnown = true;
+    m_lastCombine = mode;
     const bool bTexelSquared = mode == Combine::Glow || mode == Combine::Brighten;
     if (mode == Combine::Silhouette) {
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
@@ -311,7 +319,6 @@ void GLGraphics::beginCombine(Combine mode, const GLfixed colour[4])
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-    glTexEnvxv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
 }
 
 void GLGraphics::endCombine() { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }

@@ -85,7 +85,8 @@ public:
         Brighten,     // as Glow
         Silhouette,   // colour = constant, alpha = constant x texel alpha
     };
-    // colour: four 16.16 components (R, G, B, A).
+    // colour: four 16.16 components (R, G, B, A). Whoever else changes the combiner's
+    // sources or operands must call setup() again.
     void beginCombine(Combine mode, const GLfixed colour[4]);
     void endCombine();
 
@@ -110,4 +111,6 @@ private:
     ProjectionHandler m_projection;
     int m_nDrawCalls = 0;         // glDrawArrays calls since the last reset
     bool m_bNullLogged = false;   // "Image is Null" said once for null images
+    bool m_bCombineKnown = false; // m_lastCombine is what the texture environment holds
+    Combine m_lastCombine = Combine::Tint;
 };

@@ -1,7 +1,8 @@
 // One battle-sized frame on the headless llvmpipe context: 500 sprites (plain, mirrored,
 // turned, faded, tinted) and 300 glyphs of text, finished with glFinish. Reports the time
-// per frame and the draw calls per frame.
+// per frame, the draw calls and all OpenGL ES calls per frame.
 #include "BXFont.h"
+#include "GLCallCounter.h"
 #include "GLBundle.h"
 #include "GLGraphics.h"
 #include "GLImage.h"
@@ -99,13 +100,17 @@ void BM_BattleFrame(benchmark::State& state)
         return;
     }
     scene.frame(); // warm up: first use of each state compiles llvmpipe shaders
-    int nCalls = 0;
+    int nDrawCalls = 0;
+    long nGLCalls = 0;
     for (auto _ : state) {
         scene.pGraphics->resetDrawCallCount();
+        GLCallCounter::reset();
         scene.frame();
-        nCalls = scene.pGraphics->getDrawCallCount();
+        nDrawCalls = scene.pGraphics->getDrawCallCount();
+        nGLCalls = GLCallCounter::calls();
     }
-    state.counters["draw_calls_per_frame"] = nCalls;
+    state.counters["draw_calls_per_frame"] = nDrawCalls;
+    state.counters["gl_calls_per_frame"] = static_cast<double>(nGLCalls);
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                              benchmark::Counter::kIsRate);
 }

@@ -159,6 +159,34 @@ TEST_F(RenderTest, TintsMultiplyByTheColourBytes)
     EXPECT_EQ(envMode(), GL_REPLACE);
 }
 
+TEST_F(RenderTest, EffectsInAnyOrderGiveTheSameResult)
+{
+    // Effects change the combiner in turns, repeat, and mix with plain quads and text.
+    auto pImage = solid(4, 4, Rgba{200, 100, 50, 255}, false);
+    m_pGraphics->loadFonts();
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        const int y = nRound * 20;
+        m_pGraphics->drawAlpha(pImage.get(), 0, y, 4, 4, 0, 0, 4, 4, 128);
+        m_pGraphics->drawImageBlend(pImage.get(), 10, y, 4, 4, 0, 0, 4, 4, 0x00FF0000, 0);
+        m_pGraphics->drawText(100, y, "W", 0x00FFFFFF, m_pGraphics->getFont("ComicSansMS9"), BXGraphics::ALIGN_LEFT);
+        m_pGraphics->drawAlpha(pImage.get(), 20, y, 4, 4, 0, 0, 4, 4, 255);
+        m_pGraphics->drawAlpha(pImage.get(), 30, y, 4, 4, 0, 0, 4, 4, 64);
+        m_pGraphics->drawImage(pImage.get(), 40, y);
+        m_pGraphics->drawShadowCenter(pImage.get(), 52, y + 2, 4, 4, 0, 0, 4, 4, 0, nullptr);
+        m_pGraphics->drawImageBlend(pImage.get(), 60, y, 4, 4, 0, 0, 4, 4, 0x000000FF, 0);
+    }
+    const auto shot = screen();
+    for (int y : {1, 21}) {
+        EXPECT_RGB_NEAR(pixel(shot, 1, y), 100, 50, 25, 2) << y;
+        EXPECT_RGB_NEAR(pixel(shot, 11, y), 0, 0, 50, 2) << y;
+        EXPECT_RGB_NEAR(pixel(shot, 21, y), 199, 99, 49, 2) << y;
+        EXPECT_RGB_NEAR(pixel(shot, 31, y), 50, 25, 12, 2) << y;
+        EXPECT_RGB_NEAR(pixel(shot, 41, y), 200, 100, 50, 0) << y;
+        EXPECT_RGB_NEAR(pixel(shot, 51, y), 0, 0, 0, 0) << y;
+        EXPECT_RGB_NEAR(pixel(shot, 61, y), 199, 0, 0, 2) << y;
+    }
+}
+
 TEST_F(RenderTest, GlowPassAddsTheSquaredPictureOverTheTint)
 {
     // A grey picture with alpha, tinted red, glow 128: the tinted pass (0.5, 0, 0) is half
