@@ -129,6 +129,8 @@ private:
     enum class HeroForm { Version9, Version5 };
     // Tokens to events, shared by versions 4 to 9; older records hold fewer storage slots.
     bool readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage);
+    // Versions 5 to 8: the new-profile flag and the tracker, then the body with 48 storage slots.
+    bool readTrackedBody(BXBuffer& buffer, HeroForm eHeroForm);
     bool persistEvents(BXBuffer& buffer, bool bReading);
     bool isValid() const;
 

@@ -140,22 +140,24 @@ bool DataProfile::readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage)
     return persistEvents(buffer, true);
 }
 
-bool DataProfile::persistData7or8(BXBuffer& buffer, bool bReading)
+bool DataProfile::readTrackedBody(BXBuffer& buffer, HeroForm eHeroForm)
 {
-    BX_ASSERT(bReading);
     buffer.persist(m_bNewProfile, true);
     if (!m_Tracker.persistData(buffer, true))
         return false;
-    return readBody(buffer, HeroForm::Version9, OLD_STORAGE_COUNT);
+    return readBody(buffer, eHeroForm, OLD_STORAGE_COUNT);
+}
+
+bool DataProfile::persistData7or8(BXBuffer& buffer, bool bReading)
+{
+    BX_ASSERT(bReading);
+    return readTrackedBody(buffer, HeroForm::Version9);
 }
 
 bool DataProfile::persistData5or6(BXBuffer& buffer, bool bReading)
 {
     BX_ASSERT(bReading);
-    buffer.persist(m_bNewProfile, true);
-    if (!m_Tracker.persistData(buffer, true))
-        return false;
-    return readBody(buffer, HeroForm::Version5, OLD_STORAGE_COUNT);
+    return readTrackedBody(buffer, HeroForm::Version5);
 }
 
 bool DataProfile::persistData4(BXBuffer& buffer, bool bReading)
