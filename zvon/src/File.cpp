@@ -1,0 +1,740 @@
+// The buffered file reader shared by every file device: positions, the visible window, the block
+// buffer (one block, or two halves with read-ahead on the file thread), swapping and descrambling.
+#include "File.h"
+
+#include "FileThread.h"
+#include "MemPool.h"
+#include "MemoryTracker.h"
+#include "ZvonOS.h"
+#include "ZvonString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace ZVON {
+
+unsigned int File::gBufferSize = 2048;
+bool File::gUsesUserCallbacks = false;
+
+namespace {
+
+// The application's hold on the disk (ZVON_File_SetDiskBusy) and the engine's disk reads.
+std::recursive_mutex& diskBusyLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+unsigned char reverseBits(unsigned char b)
+{
+    b = static_cast<unsigned char>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = static_cast<unsigned char>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    b = static_cast<unsigned char>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+    return b;
+}
+
+} // namespace
+
+void lockDiskForRead()
+{
+    diskBusyLock().lock();
+}
+
+void unlockDiskForRead()
+{
+    diskBusyLock().unlock();
+}
+
+File::File()
+{
+    m_oThreadNode.setData(this);
+    init(0, gBufferSize);
+}
+
+File::~File()
+{
+    // A file must be closed before it goes; close() frees the buffer and the semaphore.
+    ZVON_Memory_Free(m_pBuffer);
+    if (m_pSemaphore) {
+        ZVON_OS_Semaphore_Free(m_pSemaphore);
+    }
+}
+
+void File::init(unsigned int length, unsigned int blockSize)
+{
+    m_nLength = m_nOpenLength = m_nDeviceLength = length;
+    m_nBlockSize = blockSize;
+    m_nBufferSize = 0;
+    m_nHalves = 1;
+    m_aHalves[0] = Half();
+    m_aHalves[1] = Half();
+    m_nPosition = m_nDevicePosition = 0;
+    m_nStartOffset = 0;
+    m_nKeyLength = m_nKeyPosition = 0;
+    m_nLastFillResult = ZVON_OK;
+    m_nPendingHalf = -1;
+    m_fPercentBuffered.store(0.0f);
+    m_sName[0] = '\0';
+    m_nFlags.store(kFlagSeekable | kFlagKeepName);
+}
+
+ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const char* key)
+{
+    clearFlag(kFlagBigEndian | kFlagChecking | kFlagCancelled);
+    if (wide) {
+        setFlag(kFlagWideName);
+    } else {
+        clearFlag(kFlagWideName);
+    }
+    m_nStartOffset = 0;
+    m_nPosition = m_nDevicePosition = 0;
+    m_aHalves[0] = Half();
+    m_aHalves[1] = Half();
+    m_nLastFillResult = ZVON_OK;
+    m_nLength = m_nOpenLength = m_nDeviceLength = length;
+
+    m_nKeyLength = 0;
+    m_nKeyPosition = 0;
+    std::memset(m_anKey, 0, sizeof(m_anKey));
+    if (key) {
+        m_nKeyLength = static_cast<unsigned int>(std::min(ZVON_strlen(key), kKeyLength));
+        std::memcpy(m_anKey, key, m_nKeyLength);
+    }
+
+    m_nBufferSize = m_nBlockSize;
+    if (m_nBufferSize && !m_pBuffer) {
+        m_pBuffer = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(m_nBufferSize)));
+        if (!m_pBuffer) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+
+    if (hasFlag(kFlagKeepName) && name) {
+        if (wide) {
+            // Narrowed by keeping each character's low byte.
+            const char16_t* w = static_cast<const char16_t*>(name);
+            int i = 0;
+            for (; i < kNameLength - 1 && w[i]; ++i) {
+                m_sName[i] = static_cast<char>(w[i] & 0xFF);
+            }
+            m_sName[i] = '\0';
+        } else {
+            ZVON_strncpy(m_sName, static_cast<const char*>(name), kNameLength - 1);
+            m_sName[kNameLength - 1] = '\0';
+        }
+    }
+
+    unsigned int deviceLength = 0;
+    ZVON_RESULT result = reallyOpen(name, &deviceLength);
+    if (result != ZVON_OK) {
+        ZVON_Memory_Free(m_pBuffer);
+        m_pBuffer = nullptr;
+        return result;
+    }
+    m_nDeviceLength = deviceLength;
+    if (length == 0) {
+        m_nLength = deviceLength;
+    }
+    m_nOpenLength = m_nLength;
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::close()
+{
+    cancel();
+    waitForFill();
+    if (m_pFileThread) {
+        FileThread* thread = m_pFileThread;
+        thread->removeFile(this);
+        if (m_bOwnsThread) {
+            thread->release();
+        }
+        m_pFileThread = nullptr;
+        m_bOwnsThread = false;
+    }
+    ZVON_RESULT result = reallyClose();
+    if (m_pSemaphore) {
+        ZVON_OS_Semaphore_Free(m_pSemaphore);
+        m_pSemaphore = nullptr;
+    }
+    ZVON_Memory_Free(m_pBuffer);
+    m_pBuffer = nullptr;
+    m_aHalves[0] = Half();
+    m_aHalves[1] = Half();
+    return result;
+}
+
+ZVON_RESULT File::deviceSeek(uint64_t offset)
+{
+    if (offset == m_nDevicePosition) {
+        return ZVON_OK;
+    }
+    if (!hasFlag(kFlagSeekable) || offset > 0xFFFFFFFFull) {
+        return ZVON_ERR_FILE_CANNOT_SEEK;
+    }
+    ZVON_RESULT result = reallySeek(static_cast<unsigned int>(offset));
+    if (result == ZVON_OK) {
+        m_nDevicePosition = offset;
+    }
+    return result;
+}
+
+ZVON_RESULT File::flip(int half, uint64_t start)
+{
+    Half& h = m_aHalves[half];
+    h = Half();
+    ZVON_RESULT result = deviceSeek(start);
+    if (result != ZVON_OK) {
+        m_nLastFillResult = result;
+        return result;
+    }
+    setFlag(kFlagReading);
+    unsigned char* dest = m_pBuffer + static_cast<size_t>(half) * m_nBlockSize;
+    unsigned int total = 0;
+    while (total < m_nBlockSize) {
+        unsigned int got = 0;
+        result = reallyRead(dest + total, m_nBlockSize - total, &got);
+        got = std::min(got, m_nBlockSize - total);  // a device never gets to write past the block
+        total += got;
+        if (result != ZVON_OK || got == 0 || isCancelled()) {
+            break;
+        }
+    }
+    m_nDevicePosition += total;
+    if (result == ZVON_OK && total < m_nBlockSize) {
+        result = ZVON_ERR_FILE_END;  // the device stopped delivering
+    }
+    if (result == ZVON_OK || result == ZVON_ERR_FILE_END) {
+        h.nStart = start;
+        h.nBytes = total;
+        h.bEnd = result == ZVON_ERR_FILE_END;
+        h.bValid = true;
+    }
+    setFlag(half == 0 ? kFlagFirstHalf : kFlagSecondHalf);
+    m_nLastFillResult = result;
+    clearFlag(kFlagReading);
+    return result;
+}
+
+void File::fillPending()
+{
+    flip(m_nPendingHalf, m_nPendingStart);
+    clearFlag(kFlagFillPending);
+    ZVON_OS_Semaphore_Signal(m_pSemaphore);
+}
+
+void File::waitForFill()
+{
+    if (m_nPendingHalf < 0) {
+        return;
+    }
+    setFlag(kFlagChecking);
+    ZVON_OS_Semaphore_Wait(m_pSemaphore);
+    ZVON_OS_Semaphore_Signal(m_pSemaphore);
+    clearFlag(kFlagChecking);
+    m_nPendingHalf = -1;
+}
+
+void File::learnLength(const Half& half)
+{
+    uint64_t end = half.nStart + half.nBytes;
+    if (half.bEnd && m_nLength == kUnknownLength && end >= m_nStartOffset) {
+        m_nLength = m_nOpenLength = static_cast<unsigned int>(end - m_nStartOffset);
+        m_nDeviceLength = static_cast<unsigned int>(end);
+    }
+}
+
+int File::findHalf(uint64_t position) const
+{
+    for (int i = 0; i < m_nHalves; ++i) {
+        if (i == m_nPendingHalf) {
+            continue;
+        }
+        const Half& h = m_aHalves[i];
+        if (h.bValid && position >= h.nStart && position - h.nStart < h.nBytes) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool File::endsAt(uint64_t position) const
+{
+    for (int i = 0; i < m_nHalves; ++i) {
+        const Half& h = m_aHalves[i];
+        if (i != m_nPendingHalf && h.bValid && h.bEnd && h.nStart + h.nBytes == position) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ZVON_RESULT File::checkBufferedStatus(int* half)
+{
+    int found = findHalf(m_nPosition);
+    if (found < 0 && m_nPendingHalf >= 0) {
+        // The file thread may be reading exactly this block.
+        waitForFill();
+        found = findHalf(m_nPosition);
+    }
+    if (found >= 0) {
+        learnLength(m_aHalves[found]);
+        *half = found;
+        return ZVON_OK;
+    }
+    if (endsAt(m_nPosition)) {
+        return ZVON_ERR_FILE_END;
+    }
+    // Read the block synchronously: continue a half that ends here, else the aligned block.
+    int target = 0;
+    uint64_t start = m_nPosition - m_nPosition % m_nBlockSize;
+    for (int i = 0; i < m_nHalves; ++i) {
+        const Half& h = m_aHalves[i];
+        if (h.bValid && h.nStart + h.nBytes == m_nPosition) {
+            target = (i + 1) % m_nHalves;
+            start = m_nPosition;
+        }
+    }
+    if (!hasFlag(kFlagSeekable)) {
+        // Only forward from where the device stands, and within one block.
+        if (m_nPosition < m_nDevicePosition || m_nPosition - m_nDevicePosition >= m_nBlockSize) {
+            return ZVON_ERR_FILE_CANNOT_SEEK;
+        }
+        start = m_nDevicePosition;
+    }
+    setFlag(kFlagChecking);
+    ZVON_RESULT result = flip(target, start);
+    clearFlag(kFlagChecking);
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+        return result;
+    }
+    learnLength(m_aHalves[target]);
+    if (findHalf(m_nPosition) != target) {
+        return ZVON_ERR_FILE_END;
+    }
+    *half = target;
+    return ZVON_OK;
+}
+
+void File::requestReadAhead(int readerHalf)
+{
+    if (m_nHalves != 2 || m_nPendingHalf >= 0 || isCancelled() || !m_pFileThread) {
+        return;
+    }
+    const Half& h = m_aHalves[readerHalf];
+    if (h.bEnd || h.nBytes < m_nBlockSize) {
+        return;
+    }
+    uint64_t next = h.nStart + h.nBytes;
+    if (m_nLength != kUnknownLength && next >= visibleEnd()) {
+        return;
+    }
+    int other = 1 - readerHalf;
+    const Half& o = m_aHalves[other];
+    if (o.bValid && o.nStart == next) {
+        return;
+    }
+    if (!hasFlag(kFlagSeekable) && next != m_nDevicePosition) {
+        return;
+    }
+    // The semaphore is free (no fill pending); take it on the thread's behalf, which gives it
+    // back when the block is in.
+    ZVON_OS_Semaphore_Wait(m_pSemaphore);
+    m_aHalves[other].bValid = false;
+    m_nPendingHalf = other;
+    m_nPendingStart = next;
+    setFlag(kFlagFillPending | kFlagReading);
+    m_pFileThread->wakeupThread();
+}
+
+void File::updatePercentBuffered()
+{
+    if (!m_nBufferSize) {
+        return;
+    }
+    uint64_t ahead = 0;
+    uint64_t at = m_nPosition;
+    for (int pass = 0; pass < m_nHalves; ++pass) {
+        int h = findHalf(at);
+        if (h < 0) {
+            break;
+        }
+        uint64_t end = m_aHalves[h].nStart + m_aHalves[h].nBytes;
+        ahead += end - at;
+        at = end;
+    }
+    m_fPercentBuffered.store(std::max(0.0f, float(ahead) / float(m_nBufferSize) * 100.0f));
+}
+
+ZVON_RESULT File::read(void* buffer, unsigned int itemSize, unsigned int count, unsigned int* itemsRead)
+{
+    if (itemsRead) {
+        *itemsRead = 0;
+    }
+    uint64_t bytes = uint64_t(itemSize) * count;
+    if (!buffer || bytes > 0x7FFFFFFFull) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    if (m_nLength != kUnknownLength) {
+        uint64_t end = visibleEnd();
+        if (m_nPosition > end) {
+            return ZVON_ERR_FILE_BAD;
+        }
+        if (m_nPosition + bytes > end) {
+            bytes = end - m_nPosition;
+            result = ZVON_ERR_FILE_END;
+        }
+    }
+
+    unsigned char* dest = static_cast<unsigned char*>(buffer);
+    uint64_t delivered = 0;
+    ZVON_RESULT last = ZVON_OK;
+    while (delivered < bytes) {
+        uint64_t remaining = bytes - delivered;
+        bool unbuffered = m_nBufferSize == 0;
+        bool direct = m_nHalves == 1 && hasFlag(kFlagSeekable) && remaining > m_nBlockSize &&
+            m_nBlockSize && m_nPosition % m_nBlockSize == 0;
+        if (unbuffered || direct) {
+            // Straight into the caller's memory: everything, or the whole blocks of it.
+            uint64_t want = unbuffered ? remaining : remaining / m_nBlockSize * m_nBlockSize;
+            last = deviceSeek(m_nPosition);
+            if (last != ZVON_OK) {
+                break;
+            }
+            unsigned int got = 0;
+            last = reallyRead(dest + delivered, static_cast<unsigned int>(want), &got);
+            got = static_cast<unsigned int>(std::min<uint64_t>(got, want));
+            m_nDevicePosition += got;
+            delivered += got;
+            m_nPosition += got;
+            if (last == ZVON_OK && got < want) {
+                last = ZVON_ERR_FILE_END;
+            }
+            if (last != ZVON_OK) {
+                break;
+            }
+            continue;
+        }
+        int half = 0;
+        last = checkBufferedStatus(&half);
+        if (last != ZVON_OK) {
+            break;
+        }
+        const Half& h = m_aHalves[half];
+        uint64_t inHalf = m_nPosition - h.nStart;
+        uint64_t n = std::min<uint64_t>(remaining, h.nBytes - inHalf);
+        std::memcpy(dest + delivered, m_pBuffer + static_cast<size_t>(half) * m_nBlockSize + inHalf, n);
+        delivered += n;
+        m_nPosition += n;
+        requestReadAhead(half);
+    }
+    if (last != ZVON_OK) {
+        result = last;
+    }
+    updatePercentBuffered();
+
+    if (hasFlag(kFlagBigEndian)) {
+        if (itemSize == 2) {
+            for (uint64_t i = 0; i + 1 < delivered; i += 2) {
+                std::swap(dest[i], dest[i + 1]);
+            }
+        } else if (itemSize == 4) {
+            for (uint64_t i = 0; i + 3 < delivered; i += 4) {
+                std::swap(dest[i], dest[i + 3]);
+                std::swap(dest[i + 1], dest[i + 2]);
+            }
+        }
+    }
+    if (m_nKeyLength) {
+        descramble(dest, static_cast<unsigned int>(delivered));
+    }
+    if (itemsRead && itemSize) {
+        *itemsRead = static_cast<unsigned int>(delivered / itemSize);
+    }
+    return result;
+}
+
+void File::descramble(unsigned char* data, unsigned int bytes)
+{
+    bool xorFirst = hasFlag(kFlagKeyXorFirst);
+    for (unsigned int i = 0; i < bytes; ++i) {
+        unsigned char k = m_anKey[m_nKeyPosition];
+        data[i] = xorFirst ? reverseBits(static_cast<unsigned char>(data[i] ^ k))
+                           : static_cast<unsigned char>(reverseBits(data[i]) ^ k);
+        if (++m_nKeyPosition >= m_nKeyLength) {
+            m_nKeyPosition = 0;
+        }
+    }
+}
+
+ZVON_RESULT File::seek(int offset, int origin)
+{
+    if (origin < 0 || origin > 2) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    int64_t base = m_nStartOffset;
+    if (origin == 1) {
+        base = static_cast<int64_t>(m_nPosition);
+    } else if (origin == 2) {
+        if (m_nLength == kUnknownLength) {
+            return ZVON_ERR_FILE_CANNOT_SEEK;
+        }
+        base = static_cast<int64_t>(visibleEnd());
+    }
+    int64_t target = base + offset;
+    // Never before the visible start: bytes in front of it belong to someone else (a tag, an
+    // enclosing bank), and never past the end.
+    target = std::max<int64_t>(target, m_nStartOffset);
+    if (m_nLength != kUnknownLength) {
+        target = std::min<int64_t>(target, static_cast<int64_t>(visibleEnd()));
+    }
+    uint64_t to = static_cast<uint64_t>(target);
+    if (!hasFlag(kFlagSeekable)) {
+        waitForFill();  // the device position is the file thread's while a fill runs
+    }
+    if (!hasFlag(kFlagSeekable) && findHalf(to) < 0 &&
+        !(to >= m_nDevicePosition && to - m_nDevicePosition < std::max(m_nBlockSize, 1u))) {
+        return ZVON_ERR_FILE_CANNOT_SEEK;
+    }
+    m_nPosition = to;
+    if (m_nKeyLength) {
+        m_nKeyPosition = static_cast<unsigned int>(to % m_nKeyLength);
+    }
+    if (m_nBufferSize == 0) {
+        return deviceSeek(to);
+    }
+    updatePercentBuffered();
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::tell(unsigned int* position) const
+{
+    if (!position) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *position = static_cast<unsigned int>(m_nPosition - m_nStartOffset);
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::setStartOffset(unsigned int offset)
+{
+    m_nStartOffset = offset;
+    m_nLength = m_nOpenLength;
+    if (m_nDeviceLength != kUnknownLength) {
+        unsigned int room = m_nDeviceLength > offset ? m_nDeviceLength - offset : 0;
+        if (m_nLength == kUnknownLength || m_nLength > room) {
+            m_nLength = room;
+        }
+    }
+    if (m_nPosition < offset) {
+        m_nPosition = offset;
+        if (m_nKeyLength) {
+            m_nKeyPosition = offset % m_nKeyLength;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::getStartOffset(unsigned int* offset) const
+{
+    if (!offset) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *offset = m_nStartOffset;
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::getName(const char** name) const
+{
+    if (!name) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *name = m_sName;
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::setName(const char* name)
+{
+    if (!name) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_strncpy(m_sName, name, kNameLength - 1);
+    m_sName[kNameLength - 1] = '\0';
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::getSize(unsigned int* size) const
+{
+    if (!size) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *size = m_nLength;
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::cancel()
+{
+    setFlag(kFlagCancelled);
+    return reallyCancel();
+}
+
+void File::setBigEndian(bool bigEndian)
+{
+    if (bigEndian) {
+        setFlag(kFlagBigEndian);
+    } else {
+        clearFlag(kFlagBigEndian);
+    }
+}
+
+void File::setKeyXorFirst(bool xorFirst)
+{
+    if (xorFirst) {
+        setFlag(kFlagKeyXorFirst);
+    } else {
+        clearFlag(kFlagKeyXorFirst);
+    }
+}
+
+ZVON_RESULT File::enableDoubleBuffer(unsigned int size)
+{
+    if (m_nBlockSize == 0 || m_nHalves == 2) {
+        return ZVON_OK;  // an unbuffered file stays unbuffered
+    }
+    ZVON_RESULT result = ZVON_OS_Semaphore_Create(&m_pSemaphore);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    ZVON_OS_Semaphore_Signal(m_pSemaphore);  // starts available
+
+    unsigned int want = std::max({size, 2048u, m_nBlockSize});
+    uint64_t half = uint64_t(m_nBlockSize) * (want / m_nBlockSize);
+    if (half * 2 > 0x7FFFFFFFull) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    unsigned char* buffer = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(half * 2)));
+    if (!buffer) {
+        return ZVON_ERR_MEMORY;
+    }
+    // Keep the block read so far (an unseekable device could not give it again).
+    if (m_pBuffer && m_aHalves[0].bValid) {
+        std::memcpy(buffer, m_pBuffer, m_aHalves[0].nBytes);
+    } else {
+        m_aHalves[0] = Half();
+    }
+    m_aHalves[1] = Half();
+    ZVON_Memory_Free(m_pBuffer);
+    m_pBuffer = buffer;
+    m_nBlockSize = static_cast<unsigned int>(half);
+    m_nBufferSize = static_cast<unsigned int>(half * 2);
+    m_nHalves = 2;
+
+    result = getFileThread();
+    if (result != ZVON_OK) {
+        return result;
+    }
+    m_pFileThread->addFile(this);
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::getFileThread()
+{
+    if (m_pFileThread) {
+        return ZVON_OK;
+    }
+    bool own = ZVON_strnicmp(m_sName, "http://", 7) == 0;
+    ZVON_RESULT result = FileThread::get(own ? kDeviceNet : kDeviceDisk, own, &m_pFileThread);
+    if (result == ZVON_OK) {
+        m_bOwnsThread = own;
+    }
+    return result;
+}
+
+ZVON_RESULT File::getMetadata(Metadata** metadata)
+{
+    if (metadata) {
+        *metadata = nullptr;
+    }
+    return ZVON_ERR_TAG_NOT_FOUND;
+}
+
+ZVON_RESULT File::getMemoryUsed(MemoryTracker* tracker)
+{
+    if (!tracker) {
+        m_bCounted = false;
+        return ZVON_OK;
+    }
+    if (m_bCounted) {
+        return ZVON_OK;
+    }
+    ZVON_RESULT result = getMemoryUsedImpl(tracker);
+    m_bCounted = true;
+    return result;
+}
+
+ZVON_RESULT File::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    trackerAdd(tracker, MemoryTracker::kFiles, sizeof(*this) + m_nBufferSize);
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::shutDown()
+{
+    return FileThread::releaseAll();
+}
+
+namespace {
+
+template <class T>
+ZVON_RESULT readScalar(File* file, T* value, unsigned int size)
+{
+    T v{};
+    unsigned int n = 0;
+    ZVON_RESULT result = file->read(&v, size, 1, &n);
+    if (value && n == 1) {
+        *value = v;
+    }
+    return result;
+}
+
+template <class Raw, class Out>
+ZVON_RESULT readWidened(File* file, Out* value)
+{
+    Raw v{};
+    unsigned int n = 0;
+    ZVON_RESULT result = file->read(&v, sizeof(Raw), 1, &n);
+    if (value && n == 1) {
+        *value = static_cast<Out>(v);
+    }
+    return result;
+}
+
+} // namespace
+
+ZVON_RESULT File::getByte(unsigned char* value) { return readScalar(this, value, 1); }
+ZVON_RESULT File::getByte(signed char* value) { return readScalar(this, value, 1); }
+ZVON_RESULT File::getByte(unsigned short* value) { return readWidened<uint8_t>(this, value); }
+ZVON_RESULT File::getByte(unsigned int* value) { return readWidened<uint8_t>(this, value); }
+ZVON_RESULT File::getByte(int* value) { return readWidened<int8_t>(this, value); }
+ZVON_RESULT File::getWord(unsigned short* value) { return readWidened<uint16_t>(this, value); }
+ZVON_RESULT File::getWord(unsigned int* value) { return readWidened<uint16_t>(this, value); }
+ZVON_RESULT File::getWord(int* value) { return readWidened<int16_t>(this, value); }
+ZVON_RESULT File::getDword(unsigned int* value) { return readScalar(this, value, 4); }
+ZVON_RESULT File::getDword(int* value) { return readScalar(this, value, 4); }
+
+} // namespace ZVON
+
+extern "C" ZVON_RESULT ZVON_File_SetDiskBusy(int busy)
+{
+    static thread_local int tHeld = 0;  // holds taken by this thread, so a stray 0 is harmless
+    if (busy) {
+        ZVON::lockDiskForRead();
+        ++tHeld;
+    } else if (tHeld > 0) {
+        --tHeld;
+        ZVON::unlockDiskForRead();
+    }
+    return ZVON_OK;
+}
