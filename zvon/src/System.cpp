@@ -1,27 +1,40 @@
 // The public System handle, forwarding to the engine's internal object of the same role.
-// Until the system object exists, calls that need it answer ZVON_ERR_UNINITIALISED.
+// Every call checks the handle first; calls whose engine part is not built yet answer
+// ZVON_ERR_UNINITIALISED.
+#include "SystemI.h"
 #include "zvon.h"
 
 namespace ZVON {
 
+namespace {
+// Runs f on the system behind handle, or returns the handle check's failure.
+template <class F>
+ZVON_RESULT withSystem(System* handle, F f)
+{
+    SystemI* system = nullptr;
+    const ZVON_RESULT r = SystemI::validate(handle, &system);
+    return r != ZVON_OK ? r : f(*system);
+}
+} // namespace
+
 ZVON_RESULT System::release()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [](SystemI& s) { return s.release(); });
 }
 
-ZVON_RESULT System::init(int, ZVON_INITFLAGS, void*)
+ZVON_RESULT System::init(int maxChannels, ZVON_INITFLAGS flags, void* extraDriverData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.init(maxChannels, flags, extraDriverData); });
 }
 
 ZVON_RESULT System::close()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [](SystemI& s) { return s.close(); });
 }
 
 ZVON_RESULT System::update()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [](SystemI& s) { return s.update(); });
 }
 
 ZVON_RESULT System::getVersion(unsigned int* version)
@@ -33,49 +46,61 @@ ZVON_RESULT System::getVersion(unsigned int* version)
     return ZVON_OK;
 }
 
-ZVON_RESULT System::setOutput(ZVON_OUTPUTTYPE)
+ZVON_RESULT System::setOutput(ZVON_OUTPUTTYPE output)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.setOutput(output); });
 }
 
-ZVON_RESULT System::getOutput(ZVON_OUTPUTTYPE*)
+ZVON_RESULT System::getOutput(ZVON_OUTPUTTYPE* output)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.getOutputType(output); });
 }
 
-ZVON_RESULT System::setSoftwareFormat(int, ZVON_SOUND_FORMAT, int, int, int)
+ZVON_RESULT System::setSoftwareFormat(int sampleRate, ZVON_SOUND_FORMAT format, int numOutputChannels,
+                                      int maxInputChannels, int resampleMethod)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        return s.setSoftwareFormat(sampleRate, format, numOutputChannels, maxInputChannels, resampleMethod);
+    });
 }
 
-ZVON_RESULT System::getSoftwareFormat(int*, ZVON_SOUND_FORMAT*, int*, int*, int*, int*)
+ZVON_RESULT System::getSoftwareFormat(int* sampleRate, ZVON_SOUND_FORMAT* format, int* numOutputChannels,
+                                      int* maxInputChannels, int* resampleMethod, int* bits)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        return s.getSoftwareFormat(sampleRate, format, numOutputChannels, maxInputChannels, resampleMethod, bits);
+    });
 }
 
-ZVON_RESULT System::setSoftwareChannels(int)
+ZVON_RESULT System::setSoftwareChannels(int numSoftwareChannels)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.setSoftwareChannels(numSoftwareChannels); });
 }
 
-ZVON_RESULT System::setDSPBufferSize(unsigned int, int)
+ZVON_RESULT System::setDSPBufferSize(unsigned int bufferLength, int numBuffers)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.setDSPBufferSize(bufferLength, numBuffers); });
 }
 
-ZVON_RESULT System::getDSPBufferSize(unsigned int*, int*)
+ZVON_RESULT System::getDSPBufferSize(unsigned int* bufferLength, int* numBuffers)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.getDSPBufferSize(bufferLength, numBuffers); });
 }
 
-ZVON_RESULT System::setSpeakerMode(ZVON_SPEAKERMODE)
+ZVON_RESULT System::setSpeakerMode(ZVON_SPEAKERMODE mode)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.setSpeakerMode(mode); });
 }
 
-ZVON_RESULT System::getSpeakerMode(ZVON_SPEAKERMODE*)
+ZVON_RESULT System::getSpeakerMode(ZVON_SPEAKERMODE* mode)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        if (!mode) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *mode = s.getSpeakerMode();
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT System::setStreamBufferSize(unsigned int, ZVON_TIMEUNIT)
@@ -83,34 +108,36 @@ ZVON_RESULT System::setStreamBufferSize(unsigned int, ZVON_TIMEUNIT)
     return ZVON_ERR_UNINITIALISED;
 }
 
-ZVON_RESULT System::set3DSettings(float, float, float)
+ZVON_RESULT System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.set3DSettings(dopplerScale, distanceFactor, rolloffScale); });
 }
 
-ZVON_RESULT System::get3DSettings(float*, float*, float*)
+ZVON_RESULT System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.get3DSettings(dopplerScale, distanceFactor, rolloffScale); });
 }
 
-ZVON_RESULT System::set3DNumListeners(int)
+ZVON_RESULT System::set3DNumListeners(int numListeners)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.set3DNumListeners(numListeners); });
 }
 
-ZVON_RESULT System::get3DNumListeners(int*)
+ZVON_RESULT System::get3DNumListeners(int* numListeners)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.get3DNumListeners(numListeners); });
 }
 
-ZVON_RESULT System::set3DListenerAttributes(int, const ZVON_VECTOR*, const ZVON_VECTOR*, const ZVON_VECTOR*, const ZVON_VECTOR*)
+ZVON_RESULT System::set3DListenerAttributes(int listener, const ZVON_VECTOR* pos, const ZVON_VECTOR* vel,
+                                            const ZVON_VECTOR* forward, const ZVON_VECTOR* up)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.set3DListenerAttributes(listener, pos, vel, forward, up); });
 }
 
-ZVON_RESULT System::get3DListenerAttributes(int, ZVON_VECTOR*, ZVON_VECTOR*, ZVON_VECTOR*, ZVON_VECTOR*)
+ZVON_RESULT System::get3DListenerAttributes(int listener, ZVON_VECTOR* pos, ZVON_VECTOR* vel, ZVON_VECTOR* forward,
+                                            ZVON_VECTOR* up)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.get3DListenerAttributes(listener, pos, vel, forward, up); });
 }
 
 ZVON_RESULT System::createSound(const char*, ZVON_MODE, ZVON_CREATESOUNDEXINFO*, Sound**)
@@ -160,7 +187,8 @@ ZVON_RESULT System::getChannelsPlaying(int*)
 
 ZVON_RESULT System::getDSPHead(DSP**)
 {
-    return ZVON_ERR_UNINITIALISED;
+    // Units are handed out once the public DSP handle forwards to them.
+    return withSystem(this, [](SystemI&) { return ZVON_ERR_UNINITIALISED; });
 }
 
 ZVON_RESULT System::addDSP(DSP*)
@@ -170,32 +198,41 @@ ZVON_RESULT System::addDSP(DSP*)
 
 ZVON_RESULT System::lockDSP()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [](SystemI& s) { return s.lockDSP(); });
 }
 
 ZVON_RESULT System::unlockDSP()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [](SystemI& s) { return s.unlockDSP(); });
 }
 
-ZVON_RESULT System::getDSPClock(unsigned int*, unsigned int*)
+ZVON_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.getDSPClock(hi, lo); });
 }
 
-ZVON_RESULT System::getCPUUsage(float*, float*, float*, float*)
+ZVON_RESULT System::getCPUUsage(float* dsp, float* stream, float* update, float* total)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) { return s.getCPUUsage(dsp, stream, update, total); });
 }
 
-ZVON_RESULT System::setUserData(void*)
+ZVON_RESULT System::setUserData(void* userData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        s.setUserData(userData);
+        return ZVON_OK;
+    });
 }
 
-ZVON_RESULT System::getUserData(void**)
+ZVON_RESULT System::getUserData(void** userData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        if (!userData) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *userData = s.getUserData();
+        return ZVON_OK;
+    });
 }
 
 } // namespace ZVON
@@ -205,6 +242,8 @@ ZVON_RESULT ZVON_System_Create(ZVON::System** system)
     if (!system) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    *system = nullptr;
-    return ZVON_ERR_UNINITIALISED;
+    ZVON::SystemI* created = nullptr;
+    const ZVON_RESULT r = ZVON::SystemI::create(&created);
+    *system = created;
+    return r;
 }

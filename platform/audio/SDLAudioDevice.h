@@ -1,0 +1,41 @@
+// The sound device on SDL2 audio (any of SDL's drivers, the dummy one included).
+#pragma once
+
+#include "audio/AudioDevice.h"
+
+#include <cstdint>
+
+namespace platform {
+
+class SDLAudioDevice final : public AudioDevice {
+public:
+    SDLAudioDevice() = default;
+    ~SDLAudioDevice() override;
+
+    bool open(AudioFormat* format, Render render, void* user, std::string* error) override;
+    bool start() override;
+    void stop() override;
+    void close() override;
+    bool isOpen() const override { return m_nDevice != 0; }
+
+    bool openCapture(AudioFormat* format, Capture capture, void* user, std::string* error) override;
+    void closeCapture() override;
+
+private:
+    static void playbackCallback(void* self, uint8_t* stream, int bytes);
+    static void captureCallback(void* self, uint8_t* stream, int bytes);
+    bool initSubsystem(std::string* error);
+    void quitSubsystem();
+
+    uint32_t m_nDevice = 0;         // SDL playback device id, 0 when closed
+    uint32_t m_nCaptureDevice = 0;  // SDL capture device id, 0 when closed
+    int m_nChannels = 2;
+    int m_nCaptureChannels = 1;
+    int m_nSubsystemRefs = 0;       // SDL audio initialisations this object holds
+    Render m_pfnRender = nullptr;
+    void* m_pRenderUser = nullptr;  // borrowed
+    Capture m_pfnCapture = nullptr;
+    void* m_pCaptureUser = nullptr; // borrowed
+};
+
+} // namespace platform

@@ -1,0 +1,353 @@
+// The system object: its life cycle on the silent outputs, the limit on systems, the handle
+// check, argument checks, listeners, the speaker layout and the output chosen by environment.
+#include "SystemTestSupport.h"
+
+#include "DSPSoundCard.h"
+#include "Global.h"
+#include "Output.h"
+#include "OutputEmulated.h"
+#include "OutputSoftware.h"
+#include "SpeakerAngle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace ZVON;
+using zvontest::ScopedSystem;
+
+int64_t poolBytes()
+{
+    int64_t current = 0;
+    ZVON_Memory_GetStats(&current, nullptr);
+    return current;
+}
+
+void lifeCycle(ZVON_OUTPUTTYPE output)
+{
+    System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(output), ZVON_OK);
+    ASSERT_EQ(system->init(100, 0, nullptr), ZVON_OK);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+    }
+    ASSERT_EQ(system->close(), ZVON_OK);
+    ASSERT_EQ(system->release(), ZVON_OK);
+}
+
+TEST(SystemITest, CreateInitUpdateCloseTenTimesGivesEveryByteBack)
+{
+    // The first init leaves the library-wide locks it creates once; nothing after that may stay.
+    lifeCycle(ZVON_OUTPUTTYPE_NOSOUND_NRT);
+    const int64_t before = poolBytes();
+    for (ZVON_OUTPUTTYPE output : {ZVON_OUTPUTTYPE_NOSOUND, ZVON_OUTPUTTYPE_NOSOUND_NRT}) {
+        for (int round = 0; round < 10; ++round) {
+            lifeCycle(output);
+            EXPECT_EQ(poolBytes(), before) << "output " << output << " round " << round;
+        }
+    }
+    EXPECT_EQ(gGlobal->m_nSystemsInitialised, 0);
+}
+
+TEST(SystemITest, InitBuildsTheMixerAndTheVoiceOutputs)
+{
+    ScopedSystem system;
+    ASSERT_EQ(system->init(100, 0, nullptr), ZVON_OK);
+    EXPECT_TRUE(system->isInitialised());
+    ASSERT_NE(system->getSoundCard(), nullptr);
+    ASSERT_NE(system->getGroupTarget(), nullptr);
+    EXPECT_EQ(system->getGraph().getRoot(), static_cast<DSPI*>(system->getSoundCard()));
+    ASSERT_NE(system->getSoftwareOutput(), nullptr);
+    EXPECT_EQ(system->getSoftwareOutput()->getVoiceCount(), 64);
+    ASSERT_NE(system->getEmulatedOutput(), nullptr);
+    EXPECT_EQ(system->getEmulatedOutput()->getVoiceCount(), 100);
+    DSPI* head = nullptr;
+    EXPECT_EQ(system->getDSPHead(&head), ZVON_OK);
+    EXPECT_EQ(head, static_cast<DSPI*>(system->getSoundCard()));
+}
+
+TEST(SystemITest, InitWithoutChannelsOrSoftwareMixing)
+{
+    ScopedSystem noChannels;
+    ASSERT_EQ(noChannels->init(0, 0, nullptr), ZVON_OK);
+    EXPECT_EQ(noChannels->getEmulatedOutput(), nullptr);
+
+    ScopedSystem noMixer;
+    ASSERT_EQ(noMixer->init(8, ZVON_INIT_SOFTWARE_DISABLE, nullptr), ZVON_OK);
+    EXPECT_EQ(noMixer->getSoundCard(), nullptr);
+    DSPI* head = nullptr;
+    EXPECT_EQ(noMixer->getDSPHead(&head), ZVON_ERR_INTERNAL);
+    ZVON_DSP_DESCRIPTION_EX d = {};
+    DSPI* unit = nullptr;
+    EXPECT_EQ(noMixer->createDSP(&d, &unit), ZVON_ERR_NEEDS_SOFTWARE);
+    // Without a mixer the clock follows update time instead.
+    EXPECT_EQ(noMixer->update(), ZVON_OK);
+}
+
+TEST(SystemITest, ArgumentChecks)
+{
+    ScopedSystem system;
+    struct Case {
+        const char* what;
+        ZVON_RESULT result;
+        ZVON_RESULT expected;
+    };
+    const Case before[] = {
+        {"init(4096)", system->init(4096, 0, nullptr), ZVON_ERR_INVALID_PARAM},
+        {"init(-1)", system->init(-1, 0, nullptr), ZVON_ERR_INVALID_PARAM},
+        {"setDSPBufferSize(1024, 1)", system->setDSPBufferSize(1024, 1), ZVON_ERR_INVALID_PARAM},
+        {"setDSPBufferSize(0, 4)", system->setDSPBufferSize(0, 4), ZVON_ERR_INVALID_PARAM},
+        {"setDSPBufferSize(512, 4)", system->setDSPBufferSize(512, 4), ZVON_OK},
+        {"set3DListenerAttributes(4)", system->set3DListenerAttributes(4, nullptr, nullptr, nullptr, nullptr),
+         ZVON_ERR_INVALID_PARAM},
+        {"set3DListenerAttributes(-1)", system->set3DListenerAttributes(-1, nullptr, nullptr, nullptr, nullptr),
+         ZVON_ERR_INVALID_PARAM},
+        {"set3DListenerAttributes(1) with one listener",
+         system->set3DListenerAttributes(1, nullptr, nullptr, nullptr, nullptr), ZVON_OK},
+        {"set3DSpeakerPosition(8)", system->set3DSpeakerPosition(ZVON_SPEAKER(8), 0, 1, true), ZVON_ERR_INVALID_PARAM},
+        {"setOutput(99)", system->setOutput(ZVON_OUTPUTTYPE(99)), ZVON_ERR_PLUGIN_MISSING},
+        {"setOutput(nrt)", system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK},
+        {"update before init", system->update(), ZVON_ERR_UNINITIALISED},
+    };
+    for (const Case& c : before) {
+        EXPECT_EQ(c.result, c.expected) << c.what;
+    }
+    unsigned int length = 0;
+    int count = 0;
+    system->getDSPBufferSize(&length, &count);
+    EXPECT_EQ(length, 512u);
+    EXPECT_EQ(count, 4);
+
+    ASSERT_EQ(system->init(0, 0, nullptr), ZVON_OK);
+    const Case after[] = {
+        {"init again", system->init(0, 0, nullptr), ZVON_ERR_ALREADY_INITIALISED},
+        {"setDSPBufferSize", system->setDSPBufferSize(1024, 4), ZVON_ERR_ALREADY_INITIALISED},
+        {"setSpeakerMode", system->setSpeakerMode(ZVON_SPEAKERMODE_QUAD), ZVON_ERR_ALREADY_INITIALISED},
+        {"setOutput", system->setOutput(ZVON_OUTPUTTYPE_NOSOUND), ZVON_ERR_ALREADY_INITIALISED},
+        {"setSoftwareFormat", system->setSoftwareFormat(48000, ZVON_SOUND_FORMAT_PCM16, 2, 6, 1),
+         ZVON_ERR_ALREADY_INITIALISED},
+    };
+    for (const Case& c : after) {
+        EXPECT_EQ(c.result, c.expected) << c.what;
+    }
+}
+
+TEST(SystemITest, FifteenSystemsAtMostAndFreedIndicesAreReused)
+{
+    std::vector<System*> systems;
+    for (int i = 0; i < SystemI::kMaxSystems; ++i) {
+        System* s = nullptr;
+        ASSERT_EQ(ZVON_System_Create(&s), ZVON_OK);
+        EXPECT_EQ(static_cast<SystemI*>(s)->getIndex(), i + 1);
+        systems.push_back(s);
+    }
+    System* extra = reinterpret_cast<System*>(&systems);
+    EXPECT_EQ(ZVON_System_Create(&extra), ZVON_ERR_MEMORY);
+    EXPECT_EQ(extra, nullptr) << "a refused create must not hand out a freed address";
+
+    ASSERT_EQ(systems[6]->release(), ZVON_OK);
+    System* again = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&again), ZVON_OK);
+    EXPECT_EQ(static_cast<SystemI*>(again)->getIndex(), 7);
+    SystemI* found = nullptr;
+    EXPECT_EQ(SystemI::getInstance(7, &found), ZVON_OK);
+    EXPECT_EQ(found, static_cast<SystemI*>(again));
+    systems[6] = again;
+    for (System* s : systems) {
+        EXPECT_EQ(s->release(), ZVON_OK);
+    }
+    EXPECT_EQ(SystemI::countSystems(), 0);
+}
+
+TEST(SystemITest, HandlesNotInTheListAreRefused)
+{
+    System* released = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&released), ZVON_OK);
+    ASSERT_EQ(released->release(), ZVON_OK);
+    EXPECT_EQ(released->update(), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(released->init(1, 0, nullptr), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(released->release(), ZVON_ERR_INVALID_HANDLE);
+
+    int notASystem = 0;
+    System* bogus = reinterpret_cast<System*>(&notASystem);
+    EXPECT_EQ(bogus->setOutput(ZVON_OUTPUTTYPE_NOSOUND), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(notASystem, 0);
+    SystemI* out = nullptr;
+    EXPECT_EQ(SystemI::validate(nullptr, &out), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(ZVON_System_Create(nullptr), ZVON_ERR_INVALID_PARAM);
+
+    unsigned int version = 0;
+    ScopedSystem system;
+    EXPECT_EQ(system.handle()->getVersion(&version), ZVON_OK);
+    EXPECT_EQ(version, 0x42410u);
+    EXPECT_EQ(system.handle()->getVersion(nullptr), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(SystemITest, ListenerVectorsFlagsAndRightVector)
+{
+    ScopedSystem system;
+    const ZVON_VECTOR pos = {1, 2, 3};
+    const ZVON_VECTOR forward = {1, 0, 0};
+    const ZVON_VECTOR up = {0, 1, 0};
+    ASSERT_EQ(system->set3DListenerAttributes(0, &pos, nullptr, &forward, &up), ZVON_OK);
+    const Listener& l = system->getListener(0);
+    EXPECT_TRUE(l.m_bMoved);
+    EXPECT_TRUE(l.m_bTurned);
+    // right = up x forward: with +x ahead and +y up, right is -z.
+    EXPECT_FLOAT_EQ(l.m_oRight.x, 0.0f);
+    EXPECT_FLOAT_EQ(l.m_oRight.y, 0.0f);
+    EXPECT_FLOAT_EQ(l.m_oRight.z, -1.0f);
+    ZVON_VECTOR got = {};
+    ASSERT_EQ(system->get3DListenerAttributes(0, &got, nullptr, nullptr, nullptr), ZVON_OK);
+    EXPECT_FLOAT_EQ(got.z, 3.0f);
+
+    ASSERT_EQ(system->init(0, 0, nullptr), ZVON_OK);
+    ASSERT_EQ(system->update(), ZVON_OK);
+    EXPECT_FALSE(l.m_bMoved) << "update clears the moved flag";
+    EXPECT_FALSE(l.m_bTurned);
+    ASSERT_EQ(system->set3DListenerAttributes(0, &pos, nullptr, &forward, &up), ZVON_OK);
+    EXPECT_FALSE(l.m_bMoved) << "the same position again is no move";
+
+    Listener* object = nullptr;
+    EXPECT_EQ(system->getListenerObject(1, &object), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(system->set3DNumListeners(2), ZVON_OK);
+    EXPECT_EQ(system->getListenerObject(1, &object), ZVON_OK);
+    EXPECT_EQ(system->set3DNumListeners(5), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(SystemITest, SpeakerAnglesFromPositions)
+{
+    ScopedSystem system;
+    struct Case {
+        float x;
+        float y;
+        int angle;
+    };
+    const Case cases[] = {{1, 1, 45}, {-1, 1, 315}, {0, 1, 0}, {0, -1, 180}, {1, 0, 90}, {-1, 0, 270},
+                          {-1, -1, 225}, {0, 0, 0},
+                          // The integer arctangent is a first-order fit: 30 degrees comes out as 33.
+                          {0.5f, 0.866f, 33}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(system->set3DSpeakerPosition(ZVON_SPEAKER_SIDE_LEFT, c.x, c.y, true), ZVON_OK);
+        EXPECT_EQ(system->getSpeaker(ZVON_SPEAKER_SIDE_LEFT).m_nAngle, c.angle) << c.x << "," << c.y;
+    }
+}
+
+TEST(SystemITest, SortedSpeakerRingPerSpeakerMode)
+{
+    struct Case {
+        ZVON_SPEAKERMODE mode;
+        int channels;
+        std::vector<ZVON_SPEAKER> ring;
+    };
+    const Case cases[] = {
+        {ZVON_SPEAKERMODE_STEREO, 2, {ZVON_SPEAKER_FRONT_RIGHT, ZVON_SPEAKER_FRONT_LEFT}},
+        {ZVON_SPEAKERMODE_QUAD, 4,
+         {ZVON_SPEAKER_FRONT_RIGHT, ZVON_SPEAKER_BACK_RIGHT, ZVON_SPEAKER_BACK_LEFT, ZVON_SPEAKER_FRONT_LEFT}},
+        {ZVON_SPEAKERMODE_5POINT1, 6,
+         {ZVON_SPEAKER_FRONT_CENTER, ZVON_SPEAKER_FRONT_RIGHT, ZVON_SPEAKER_BACK_RIGHT, ZVON_SPEAKER_BACK_LEFT,
+          ZVON_SPEAKER_FRONT_LEFT}},
+        {ZVON_SPEAKERMODE_7POINT1, 8,
+         {ZVON_SPEAKER_FRONT_CENTER, ZVON_SPEAKER_FRONT_RIGHT, ZVON_SPEAKER_SIDE_RIGHT, ZVON_SPEAKER_BACK_RIGHT,
+          ZVON_SPEAKER_BACK_LEFT, ZVON_SPEAKER_SIDE_LEFT, ZVON_SPEAKER_FRONT_LEFT}},
+        {ZVON_SPEAKERMODE_MATRIX, 2,
+         {ZVON_SPEAKER_FRONT_CENTER, ZVON_SPEAKER_FRONT_RIGHT, ZVON_SPEAKER_BACK_RIGHT, ZVON_SPEAKER_BACK_LEFT,
+          ZVON_SPEAKER_FRONT_LEFT}},
+        {ZVON_SPEAKERMODE_MONO, 1, {ZVON_SPEAKER_FRONT_LEFT}},
+    };
+    for (const Case& c : cases) {
+        ScopedSystem system;
+        ASSERT_EQ(system->setSpeakerMode(c.mode), ZVON_OK);
+        EXPECT_EQ(system->getOutputChannels(), c.channels) << "mode " << c.mode;
+        ASSERT_EQ(system->getSortedSpeakerCount(), int(c.ring.size())) << "mode " << c.mode;
+        for (size_t i = 0; i < c.ring.size(); ++i) {
+            EXPECT_EQ(system->getSortedSpeaker(int(i))->m_eSpeaker, c.ring[i]) << "mode " << c.mode << " slot " << i;
+        }
+    }
+}
+
+TEST(SystemITest, InactiveSpeakersLeaveTheRing)
+{
+    ScopedSystem system;
+    ASSERT_EQ(system->setSpeakerMode(ZVON_SPEAKERMODE_QUAD), ZVON_OK);
+    ASSERT_EQ(system->set3DSpeakerPosition(ZVON_SPEAKER_BACK_LEFT, -1, -1, false), ZVON_OK);
+    ASSERT_EQ(system->getSortedSpeakerCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(system->getSortedSpeaker(i)->m_eSpeaker, ZVON_SPEAKER_BACK_LEFT);
+    }
+}
+
+TEST(SystemITest, EnvironmentChoosesTheDefaultOutput)
+{
+    struct Case {
+        const char* value;
+        ZVON_OUTPUTTYPE expected;
+    };
+    const Case cases[] = {{"nosound", ZVON_OUTPUTTYPE_NOSOUND},
+                          {"WAVWRITER_NRT", ZVON_OUTPUTTYPE_WAVWRITER_NRT},
+                          {"4", ZVON_OUTPUTTYPE_NOSOUND_NRT},
+                          {"no-such-output", ZVON_OUTPUTTYPE_DEVICE}};
+    const char* saved = std::getenv(SystemI::kOutputEnvironment);
+    const std::string keep = saved ? saved : "";
+    for (const Case& c : cases) {
+        setenv(SystemI::kOutputEnvironment, c.value, 1);
+        ScopedSystem system(ZVON_OUTPUTTYPE_AUTODETECT);
+        ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_AUTODETECT), ZVON_OK) << c.value;
+        EXPECT_EQ(system->getOutput()->getDescription().type, c.expected) << c.value;
+    }
+    if (saved) {
+        setenv(SystemI::kOutputEnvironment, keep.c_str(), 1);
+    } else {
+        unsetenv(SystemI::kOutputEnvironment);
+    }
+}
+
+TEST(SystemITest, NonRealTimeOutputMixesOneBlockPerUpdate)
+{
+    ScopedSystem system;
+    ASSERT_EQ(system->setDSPBufferSize(256, 4), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    unsigned int hi = 1;
+    unsigned int lo = 1;
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+        ASSERT_EQ(system->getDSPClock(&hi, &lo), ZVON_OK);
+        EXPECT_EQ(hi, 0u);
+        EXPECT_EQ(lo, 256u * unsigned(i));
+    }
+}
+
+TEST(SystemITest, CPUUsageReportsEveryPart)
+{
+    ScopedSystem system;
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+    }
+    float dsp = -1;
+    float stream = -1;
+    float update = -1;
+    float total = -1;
+    ASSERT_EQ(system->getCPUUsage(&dsp, &stream, &update, &total), ZVON_OK);
+    EXPECT_GE(dsp, 0.0f);
+    EXPECT_GE(update, 0.0f);
+    EXPECT_FLOAT_EQ(total, dsp + stream + update);
+    EXPECT_EQ(system->getCPUUsage(nullptr, nullptr, nullptr, nullptr), ZVON_OK);
+}
+
+TEST(SystemITest, DSPLockHoldsOffTheMixer)
+{
+    ScopedSystem system;
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    EXPECT_EQ(system.handle()->lockDSP(), ZVON_OK);
+    EXPECT_FALSE(system->getDSPLock().try_lock() == false) << "the lock is recursive for its holder";
+    system->getDSPLock().unlock();
+    EXPECT_EQ(system.handle()->unlockDSP(), ZVON_OK);
+}
+
+} // namespace

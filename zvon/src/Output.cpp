@@ -1,0 +1,198 @@
+// Output base: driver calls through the description, voice hand-out and the mix road from the
+// soundcard unit down the graph.
+#include "Output.h"
+
+#include "ChannelPool.h"
+#include "DSPSoundCard.h"
+#include "SampleFormat.h"
+#include "SystemI.h"
+#include "ZvonOS.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace ZVON {
+
+Output::Output() { m_oRecordHead.setData(nullptr); }
+
+Output::~Output() = default;
+
+ZVON_OUTPUT_STATE* Output::prepareState()
+{
+    m_oState.instance = this;
+    m_oState.readfrommixer = &Output::mixCallback;
+    return &m_oState;
+}
+
+ZVON_RESULT Output::getFreeChannel(ZVON_MODE mode, ChannelReal** list, int count, int /*channels*/, int* found,
+                                   bool /*flag*/)
+{
+    if (!list) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ChannelPool* pool = (mode & ZVON_MODE_3D) ? m_pChannelPool3D : m_pChannelPool;
+    if (!pool) {
+        return ZVON_ERR_VOICE_POOL_INDEX;
+    }
+    return pool->allocateChannel(list, -1, count, found);
+}
+
+ZVON_RESULT Output::callInit(int driver, ZVON_INITFLAGS flags, int* rate, int channels, ZVON_SOUND_FORMAT* format,
+                             ZVON_SPEAKERMODE* speakerMode, unsigned int blockLength, int blockCount, void* extra)
+{
+    if (m_oDescription.initex) {
+        return m_oDescription.initex(prepareState(), driver, flags, rate, channels, format, speakerMode,
+                                     int(blockLength), blockCount, nullptr, nullptr, extra);
+    }
+    if (m_oDescription.init) {
+        return m_oDescription.init(prepareState(), driver, flags, rate, channels, format, int(blockLength),
+                                   blockCount, extra);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::start()
+{
+    return m_oDescription.start ? m_oDescription.start(prepareState()) : ZVON_OK;
+}
+
+ZVON_RESULT Output::stop()
+{
+    return m_oDescription.stop ? m_oDescription.stop(prepareState()) : ZVON_OK;
+}
+
+ZVON_RESULT Output::callUpdate()
+{
+    return m_oDescription.update ? m_oDescription.update(prepareState()) : ZVON_OK;
+}
+
+ZVON_RESULT Output::callClose()
+{
+    return m_oDescription.close ? m_oDescription.close(prepareState()) : ZVON_OK;
+}
+
+ZVON_RESULT Output::mixCallback(ZVON_OUTPUT_STATE* state, void* buffer, unsigned int frames)
+{
+    if (!state || !state->instance) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    return state->instance->mix(buffer, frames);
+}
+
+ZVON_RESULT Output::mix(void* buffer, unsigned int frames)
+{
+    if (!buffer || frames == 0 || !m_pSystem) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    SystemI& system = *m_pSystem;
+    DSPSoundCard* soundcard = system.getSoundCard();
+    if (!soundcard) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const int channels = system.getOutputChannels();
+    unsigned int bytesPerFrame = 0;
+    ZVON_RESULT r = SampleFormat::getBytesFromSamples(1, &bytesPerFrame, channels, system.getMixerFormat());
+    if (r != ZVON_OK) {
+        return r;
+    }
+    DSPGraph& graph = system.getGraph();
+    graph.flushRequests(false);
+    {
+        std::lock_guard<std::recursive_mutex> dspLock(system.getDSPLock());
+        std::lock_guard<std::recursive_mutex> mixLock(graph.getMixLock());
+        unsigned char* out = static_cast<unsigned char*>(buffer);
+        unsigned int done = 0;
+        while (done < frames) {
+            unsigned int block = frames - done;
+            graph.setScratchIndex(0);
+            void* target = out + size_t(done) * bytesPerFrame;
+            void* result = target;
+            int outChannels = channels;
+            // A failing unit below leaves whatever its parents mixed; the block is still played.
+            soundcard->execute(target, &result, &block, channels, &outChannels, system.getSpeakerMode(), m_nMixTick);
+            if (block == 0) {
+                block = std::min(frames - done, system.getDSPBlockLength());
+            }
+            ++m_nMixTick;
+            if (result && result != target) {
+                std::memcpy(target, result, size_t(block) * bytesPerFrame);
+            }
+            done += block;
+        }
+        if (m_oDescription.postmix) {
+            m_oDescription.postmix(prepareState());
+        }
+    }
+    system.addDSPClock(frames);
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::oneDriver(ZVON_OUTPUT_STATE*, int* count)
+{
+    if (!count) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *count = 1;
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::softwareCaps(ZVON_OUTPUT_STATE*, int, unsigned int* caps)
+{
+    if (!caps) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *caps |= 0xFC;  // every software format the mixer can write
+    return ZVON_OK;
+}
+
+void Output::copyDriverName(char* name, int length, const char* text)
+{
+    if (!name || length < 1) {
+        return;
+    }
+    std::strncpy(name, text, size_t(length - 1));
+    name[length - 1] = '\0';
+}
+
+ZVON_RESULT Output::lockRing(void* ring, unsigned int size, unsigned int offset, unsigned int length,
+                                   void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2)
+{
+    if (!ring || size == 0 || !ptr1 || !ptr2 || !len1 || !len2) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    offset %= size;
+    if (length > size) {
+        length = size;
+    }
+    auto* base = static_cast<unsigned char*>(ring);
+    *ptr1 = base + offset;
+    if (offset + length > size) {
+        *len1 = size - offset;
+        *ptr2 = base;
+        *len2 = length - *len1;
+    } else {
+        *len1 = length;
+        *ptr2 = nullptr;
+        *len2 = 0;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::recordGetInfo(int driver, ZVON_RECORDING_INFO** info)
+{
+    if (!info) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *info = nullptr;
+    for (LinkedListNode* n = m_oRecordHead.getNext(); n != &m_oRecordHead; n = n->getNext()) {
+        auto* record = static_cast<ZVON_RECORDING_INFO*>(n->getData());
+        if (record && record->m_nDriver == driver) {
+            *info = record;
+            break;
+        }
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

@@ -1,0 +1,74 @@
+// Silent real-time output: a ring of all blocks, position from the wall clock.
+#include "OutputNoSound.h"
+
+#include "MemPool.h"
+#include "SampleFormat.h"
+
+namespace ZVON {
+
+OutputNoSound::~OutputNoSound()
+{
+    OutputPolled::stop();
+    ZVON_Memory_Free(m_pBuffer);
+}
+
+ZVON_OUTPUT_DESCRIPTION_EX* OutputNoSound::getDescriptionEx()
+{
+    static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
+        ZVON_OUTPUT_DESCRIPTION_EX d = {};
+        d.name = "ZVON NoSound Output";
+        d.version = 0x10100;
+        d.polling = 1;
+        d.getnumdrivers = &Output::oneDriver;
+        d.getdrivername = &OutputNoSound::getDriverName;
+        d.getdrivercaps = &Output::softwareCaps;
+        d.init = &OutputNoSound::init;
+        d.close = &OutputNoSound::close;
+        d.getposition = &OutputPolled::clockPosition;
+        d.lock = &OutputNoSound::lock;
+        d.type = ZVON_OUTPUTTYPE_NOSOUND;
+        d.size = int(sizeof(OutputNoSound));
+        return d;
+    }();
+    return &description;
+}
+
+ZVON_RESULT OutputNoSound::getDriverName(ZVON_OUTPUT_STATE*, int, char* name, int length)
+{
+    copyDriverName(name, length, "NoSound Driver");
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputNoSound::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, int*, int channels,
+                                ZVON_SOUND_FORMAT* format, int blockLength, int blockCount, void*)
+{
+    OutputNoSound* out = self<OutputNoSound>(state);
+    unsigned int bytes = 0;
+    const ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength) * unsigned(blockCount), &bytes,
+                                                            channels, format ? *format : ZVON_SOUND_FORMAT_PCM16);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    ZVON_Memory_Free(out->m_pBuffer);
+    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
+    out->m_nBufferBytes = out->m_pBuffer ? bytes : 0;
+    return out->m_pBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
+}
+
+ZVON_RESULT OutputNoSound::close(ZVON_OUTPUT_STATE* state)
+{
+    OutputNoSound* out = self<OutputNoSound>(state);
+    ZVON_Memory_Free(out->m_pBuffer);
+    out->m_pBuffer = nullptr;
+    out->m_nBufferBytes = 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputNoSound::lock(ZVON_OUTPUT_STATE* state, unsigned int offset, unsigned int length, void** ptr1,
+                                void** ptr2, unsigned int* len1, unsigned int* len2)
+{
+    OutputNoSound* out = self<OutputNoSound>(state);
+    return lockRing(out->m_pBuffer, out->m_nBufferBytes, offset, length, ptr1, ptr2, len1, len2);
+}
+
+} // namespace ZVON

@@ -1,0 +1,69 @@
+// Silent non-real-time output: the system update pulls one block into a scratch buffer.
+#include "OutputNoSound_NRT.h"
+
+#include "MemPool.h"
+#include "SampleFormat.h"
+
+namespace ZVON {
+
+OutputNoSound_NRT::~OutputNoSound_NRT() { ZVON_Memory_Free(m_pBuffer); }
+
+ZVON_OUTPUT_DESCRIPTION_EX* OutputNoSound_NRT::getDescriptionEx()
+{
+    static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
+        ZVON_OUTPUT_DESCRIPTION_EX d = {};
+        d.name = "ZVON NoSound Output - Non real-time";
+        d.version = 0x10100;
+        d.getnumdrivers = &Output::oneDriver;
+        d.getdrivername = &OutputNoSound_NRT::getDriverName;
+        d.getdrivercaps = &Output::softwareCaps;
+        d.init = &OutputNoSound_NRT::init;
+        d.close = &OutputNoSound_NRT::close;
+        d.update = &OutputNoSound_NRT::update;
+        d.type = ZVON_OUTPUTTYPE_NOSOUND_NRT;
+        d.size = int(sizeof(OutputNoSound_NRT));
+        return d;
+    }();
+    return &description;
+}
+
+ZVON_RESULT OutputNoSound_NRT::getDriverName(ZVON_OUTPUT_STATE*, int, char* name, int length)
+{
+    copyDriverName(name, length, "NoSound Driver");
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputNoSound_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, int*, int channels,
+                                    ZVON_SOUND_FORMAT* format, int blockLength, int, void*)
+{
+    OutputNoSound_NRT* out = self<OutputNoSound_NRT>(state);
+    unsigned int bytes = 0;
+    const ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength), &bytes, channels,
+                                                            format ? *format : ZVON_SOUND_FORMAT_PCM16);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    ZVON_Memory_Free(out->m_pBuffer);
+    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
+    out->m_nBlockLength = unsigned(blockLength);
+    return out->m_pBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
+}
+
+ZVON_RESULT OutputNoSound_NRT::close(ZVON_OUTPUT_STATE* state)
+{
+    OutputNoSound_NRT* out = self<OutputNoSound_NRT>(state);
+    ZVON_Memory_Free(out->m_pBuffer);
+    out->m_pBuffer = nullptr;
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputNoSound_NRT::update(ZVON_OUTPUT_STATE* state)
+{
+    OutputNoSound_NRT* out = self<OutputNoSound_NRT>(state);
+    if (out->m_pBuffer) {
+        state->readfrommixer(state, out->m_pBuffer, out->m_nBlockLength);  // nobody hears a failed block
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

@@ -1,0 +1,105 @@
+// Real-time WAV writer: one block is mixed into the buffer and written out per played block.
+#include "OutputWavWriter.h"
+
+#include "MemPool.h"
+#include "SampleFormat.h"
+
+namespace ZVON {
+
+OutputWavWriter::~OutputWavWriter()
+{
+    OutputPolled::stop();
+    m_oFile.close();
+    ZVON_Memory_Free(m_pBuffer);
+}
+
+ZVON_OUTPUT_DESCRIPTION_EX* OutputWavWriter::getDescriptionEx()
+{
+    static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
+        ZVON_OUTPUT_DESCRIPTION_EX d = {};
+        d.name = "ZVON WavWriter Output";
+        d.version = 0x10100;
+        d.polling = 1;
+        d.getnumdrivers = &Output::oneDriver;
+        d.getdrivername = &OutputWavWriter::getDriverName;
+        d.getdrivercaps = &Output::softwareCaps;
+        d.init = &OutputWavWriter::init;
+        d.close = &OutputWavWriter::close;
+        d.gethandle = &OutputWavWriter::getHandle;
+        d.getposition = &OutputPolled::clockPosition;
+        d.lock = &OutputWavWriter::lock;
+        d.unlock = &OutputWavWriter::unlock;
+        d.type = ZVON_OUTPUTTYPE_WAVWRITER;
+        d.size = int(sizeof(OutputWavWriter));
+        return d;
+    }();
+    return &description;
+}
+
+ZVON_RESULT OutputWavWriter::getDriverName(ZVON_OUTPUT_STATE*, int, char* name, int length)
+{
+    copyDriverName(name, length, WavFile::kDefaultName);
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, int* rate, int channels,
+                                  ZVON_SOUND_FORMAT* format, int blockLength, int, void* extra)
+{
+    OutputWavWriter* out = self<OutputWavWriter>(state);
+    const ZVON_SOUND_FORMAT f = format ? *format : ZVON_SOUND_FORMAT_PCM16;
+    unsigned int bytes = 0;
+    ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength), &bytes, channels, f);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    ZVON_Memory_Free(out->m_pBuffer);
+    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
+    out->m_nBufferBytes = out->m_pBuffer ? bytes : 0;
+    if (!out->m_pBuffer) {
+        return ZVON_ERR_MEMORY;
+    }
+    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0);
+    return out->m_oFile.open();
+}
+
+ZVON_RESULT OutputWavWriter::close(ZVON_OUTPUT_STATE* state)
+{
+    OutputWavWriter* out = self<OutputWavWriter>(state);
+    out->m_oFile.close();
+    ZVON_Memory_Free(out->m_pBuffer);
+    out->m_pBuffer = nullptr;
+    out->m_nBufferBytes = 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputWavWriter::getHandle(ZVON_OUTPUT_STATE* state, void** handle)
+{
+    if (!handle) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *handle = self<OutputWavWriter>(state)->m_oFile.getHandle();
+    return ZVON_OK;
+}
+
+ZVON_RESULT OutputWavWriter::lock(ZVON_OUTPUT_STATE* state, unsigned int offset, unsigned int length, void** ptr1,
+                                  void** ptr2, unsigned int* len1, unsigned int* len2)
+{
+    OutputWavWriter* out = self<OutputWavWriter>(state);
+    return lockRing(out->m_pBuffer, out->m_nBufferBytes, offset, length, ptr1, ptr2, len1, len2);
+}
+
+ZVON_RESULT OutputWavWriter::unlock(ZVON_OUTPUT_STATE* state, void* ptr1, void* ptr2, unsigned int len1,
+                                    unsigned int len2)
+{
+    OutputWavWriter* out = self<OutputWavWriter>(state);
+    ZVON_RESULT r = ZVON_OK;
+    if (ptr1 && len1) {
+        r = out->m_oFile.write(ptr1, len1);
+    }
+    if (r == ZVON_OK && ptr2 && len2) {
+        r = out->m_oFile.write(ptr2, len2);
+    }
+    return r;
+}
+
+} // namespace ZVON

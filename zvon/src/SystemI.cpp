@@ -1,0 +1,968 @@
+// The system object: creation and the handle check, init step by step, the per-frame update,
+// close and release, and the settings, speakers and listeners the rest of the engine reads.
+#include "SystemI.h"
+
+#include "AsyncThread.h"
+#include "DSPFilter.h"
+#include "DSPSoundCard.h"
+#include "Global.h"
+#include "MemPool.h"
+#include "Output.h"
+#include "OutputEmulated.h"
+#include "OutputFactory.h"
+#include "OutputPolled.h"
+#include "OutputSoftware.h"
+#include "PluginFactory.h"
+#include "SampleFormat.h"
+#include "SpeakerAngle.h"
+#include "ZvonOS.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_VECTOR cross(const ZVON_VECTOR& a, const ZVON_VECTOR& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+bool differs(const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
+
+template <class F>
+void forEachSystem(F f)
+{
+    LinkedListNode& head = gGlobal->m_oSystemHead;
+    for (LinkedListNode* n = head.getNext(); n != &head; n = n->getNext()) {
+        f(static_cast<SystemI*>(n->getData()));
+    }
+}
+
+} // namespace
+
+SystemI::SystemI()
+{
+    m_oNode.setData(this);
+    const struct {
+        ZVON_SPEAKER speaker;
+        float x;
+        float y;
+    } places[ZVON_SPEAKER_COUNT] = {
+        {ZVON_SPEAKER_FRONT_LEFT, -1, 1}, {ZVON_SPEAKER_FRONT_RIGHT, 1, 1}, {ZVON_SPEAKER_FRONT_CENTER, 0, 1},
+        {ZVON_SPEAKER_LOW_FREQUENCY, 0, 0}, {ZVON_SPEAKER_BACK_LEFT, -1, -1}, {ZVON_SPEAKER_BACK_RIGHT, 1, -1},
+        {ZVON_SPEAKER_SIDE_LEFT, -1, 0}, {ZVON_SPEAKER_SIDE_RIGHT, 1, 0},
+    };
+    for (const auto& p : places) {
+        set3DSpeakerPosition(p.speaker, p.x, p.y, true);
+    }
+    setSpeakerMode(ZVON_SPEAKERMODE_STEREO);
+}
+
+SystemI::~SystemI()
+{
+    closeEx(false);
+    releaseOutput();
+    if (m_pPluginFactory) {
+        m_pPluginFactory->release();
+        m_pPluginFactory = nullptr;
+    }
+    m_oNode.removeNode();
+}
+
+ZVON_RESULT SystemI::create(SystemI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    bool used[kMaxSystems + 1] = {};
+    forEachSystem([&](SystemI* s) {
+        if (s->m_nIndex >= 1 && s->m_nIndex <= kMaxSystems) {
+            used[s->m_nIndex] = true;
+        }
+    });
+    int index = 1;
+    while (index <= kMaxSystems && used[index]) {
+        ++index;
+    }
+    if (index > kMaxSystems) {
+        return ZVON_ERR_MEMORY;
+    }
+    SystemI* system = ZVON_Object_Alloc(SystemI);
+    if (!system) {
+        return ZVON_ERR_MEMORY;
+    }
+    system->m_nIndex = index;
+    system->m_oNode.addBefore(&gGlobal->m_oSystemHead);
+    *out = system;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::validate(System* handle, SystemI** out)
+{
+    if (!handle) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    SystemI* found = nullptr;
+    forEachSystem([&](SystemI* s) {
+        if (static_cast<System*>(s) == handle) {
+            found = s;
+        }
+    });
+    *out = found;
+    return found ? ZVON_OK : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT SystemI::getInstance(int index, SystemI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    forEachSystem([&](SystemI* s) {
+        if (s->m_nIndex == index) {
+            *out = s;
+        }
+    });
+    return *out ? ZVON_OK : ZVON_ERR_INVALID_PARAM;
+}
+
+int SystemI::countSystems()
+{
+    int n = 0;
+    forEachSystem([&](SystemI*) { ++n; });
+    return n;
+}
+
+ZVON_RESULT SystemI::setUpPlugins()
+{
+    if (m_bPluginsSetUp) {
+        return ZVON_OK;
+    }
+    if (!m_pPluginFactory) {
+        ZVON_RESULT r = PluginFactory::create(this, &m_pPluginFactory);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    ZVON_RESULT r = OutputFactory::registerBuiltIns(*m_pPluginFactory);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_bPluginsSetUp = true;
+    return ZVON_OK;
+}
+
+ZVON_OUTPUTTYPE SystemI::defaultOutputType()
+{
+    ZVON_OUTPUTTYPE type = ZVON_OUTPUTTYPE_DEVICE;
+    ZVON_OS_Output_GetDefault(&type);
+    const char* chosen = std::getenv(kOutputEnvironment);
+    if (!chosen || !chosen[0]) {
+        return type;
+    }
+    static const struct {
+        const char* name;
+        ZVON_OUTPUTTYPE type;
+    } kNames[] = {
+        {"device", ZVON_OUTPUTTYPE_DEVICE},           {"nosound", ZVON_OUTPUTTYPE_NOSOUND},
+        {"wavwriter", ZVON_OUTPUTTYPE_WAVWRITER},     {"nosound_nrt", ZVON_OUTPUTTYPE_NOSOUND_NRT},
+        {"wavwriter_nrt", ZVON_OUTPUTTYPE_WAVWRITER_NRT},
+    };
+    for (const auto& n : kNames) {
+        if (strcasecmp(chosen, n.name) == 0) {
+            return n.type;
+        }
+    }
+    char* end = nullptr;
+    const long number = std::strtol(chosen, &end, 10);
+    if (end && *end == '\0' && number > 0) {
+        return static_cast<ZVON_OUTPUTTYPE>(number);
+    }
+    static bool logged = false;
+    if (!logged) {
+        ZVON_OS_Log("audio: %s=\"%s\" names no output; using the default", kOutputEnvironment, chosen);
+        logged = true;
+    }
+    return type;
+}
+
+void SystemI::releaseOutput()
+{
+    if (m_pOutput) {
+        m_pOutput->release();
+        m_pOutput = nullptr;
+    }
+}
+
+ZVON_RESULT SystemI::setOutput(ZVON_OUTPUTTYPE type)
+{
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    const ZVON_OUTPUTTYPE wanted = type == ZVON_OUTPUTTYPE_AUTODETECT ? defaultOutputType() : type;
+    if (m_pOutput && m_pOutput->getDescription().type == wanted) {
+        return ZVON_OK;
+    }
+    releaseOutput();
+    ZVON_RESULT r = setUpPlugins();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    int count = 0;
+    m_pPluginFactory->getNumOutputs(&count);
+    for (int i = 0; i < count; ++i) {
+        unsigned int handle = 0;
+        ZVON_OUTPUT_DESCRIPTION_EX* description = nullptr;
+        if (m_pPluginFactory->getOutputHandle(i, &handle) != ZVON_OK ||
+            m_pPluginFactory->getOutput(handle, &description) != ZVON_OK || description->type != wanted) {
+            continue;
+        }
+        Output* output = nullptr;
+        r = OutputFactory::create(*description, &output);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        output->m_pSystem = this;
+        output->m_nHandle = handle;
+        m_pOutput = output;
+        m_eOutputType = type;
+        m_nOutputHandle = handle;
+        return ZVON_OK;
+    }
+    return ZVON_ERR_PLUGIN_MISSING;
+}
+
+ZVON_RESULT SystemI::getOutputType(ZVON_OUTPUTTYPE* type) const
+{
+    if (!type) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *type = m_pOutput ? m_pOutput->getDescription().type : m_eOutputType;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::initOutput(void* driverData)
+{
+    ZVON_SPEAKERMODE mode = m_eSpeakerMode;
+    ZVON_RESULT r = m_pOutput->callInit(m_nDriver, m_nFlags, &m_nMixerRate, m_nOutputChannels, &m_eMixerFormat, &mode,
+                                        m_nDSPBufferLength, getDSPBlockCount(), driverData);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (mode != m_eSpeakerMode) {
+        setSpeakerMode(mode);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::createMixer()
+{
+    m_pSoftware = ZVON_Object_Alloc(OutputSoftware);
+    if (!m_pSoftware) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pSoftware->m_pSystem = this;
+    m_nMaxInputChannels = std::max(m_nMaxInputChannels, m_nOutputChannels);
+    DSPGraphSettings settings;
+    settings.blockLength = m_nDSPBufferLength;
+    settings.outputChannels = m_nOutputChannels;
+    settings.maxInputChannels = m_nMaxInputChannels;
+    settings.speakerMode = m_eSpeakerMode;
+    settings.outputRate = m_nMixerRate;
+    settings.resampler = m_nResampleMethod;
+    settings.softwareVoices = m_nSoftwareVoices;
+    settings.channels = std::max(m_nNumChannels, 1);
+    ZVON_RESULT r = m_oGraph.init(settings, this);
+    if (r != ZVON_OK) {
+        return r;
+    }
+
+    ZVON_DSP_DESCRIPTION_EX description = {};
+    std::strncpy(description.name, DSPSoundCard::kName, sizeof(description.name) - 1);
+    description.version = 0x10100;
+    description.channels = m_nOutputChannels;
+    description.format = m_eMixerFormat;
+    description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
+    m_pSoundCard = ZVON_Object_Alloc(DSPSoundCard);
+    if (!m_pSoundCard) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pSoundCard->setGraph(&m_oGraph);
+    m_pSoundCard->m_pSystem = this;
+    r = m_pSoundCard->alloc(&description);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pSoundCard->setActive(true);
+    r = m_oGraph.setRoot(m_pSoundCard);
+    if (r != ZVON_OK) {
+        return r;
+    }
+
+    description = {};
+    std::strncpy(description.name, "ZVON ChannelGroup Target Unit", sizeof(description.name) - 1);
+    description.version = 0x10100;
+    description.format = ZVON_SOUND_FORMAT_PCMFLOAT;
+    description.soundcard = m_pSoundCard;
+    m_pGroupTarget = ZVON_Object_Alloc(DSPFilter);
+    if (!m_pGroupTarget) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pGroupTarget->setGraph(&m_oGraph);
+    m_pGroupTarget->m_pSystem = this;
+    r = m_pGroupTarget->alloc(&description);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pGroupTarget->setDefaults(float(m_nMixerRate), 1.0f, 0.0f, 128);
+    m_pGroupTarget->setActive(true);
+    return m_pSoundCard->addInputInternal(m_pGroupTarget, false, nullptr, nullptr, true);
+}
+
+ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverData)
+{
+    if (channelCount < 0 || channelCount > kMaxChannels) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    ZVON_RESULT r = closeEx(true);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nFlags = flags;
+    m_nNumChannels = channelCount;
+    ZVON_OS_Thread_GetCurrentID(&m_nInitThreadId);
+    r = setOutput(m_eOutputType);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    r = initOutput(driverData);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_bOutputInitialised = true;
+    // From here on a failure takes down what was built.
+    auto fail = [this](ZVON_RESULT result) {
+        closeEx(true);
+        return result;
+    };
+    if (!(flags & ZVON_INIT_SOFTWARE_DISABLE)) {
+        r = createMixer();
+        if (r != ZVON_OK) {
+            return fail(r);
+        }
+        r = m_pSoftware->init(m_nSoftwareVoices);
+        if (r != ZVON_OK) {
+            return fail(r);
+        }
+        r = m_pOutput->start();
+        if (r != ZVON_OK) {
+            return fail(r);
+        }
+        m_bOutputStarted = true;
+    }
+    if (channelCount > 0) {
+        m_pEmulated = ZVON_Object_Alloc(OutputEmulated);
+        if (!m_pEmulated) {
+            return fail(ZVON_ERR_MEMORY);
+        }
+        m_pEmulated->m_pSystem = this;
+        r = m_pEmulated->init(channelCount);
+        if (r != ZVON_OK) {
+            return fail(r);
+        }
+    }
+    if (!(flags & ZVON_INIT_STREAM_FROM_UPDATE) && !m_bStreamThreadStarted) {
+        r = m_oStreamThread.initThread("ZVON stream thread", &SystemI::streamThreadCallback, this,
+                                       ZVON_THREAD_PRIORITY_VERY_HIGH, nullptr, 48 * 1024, false, 10);
+        if (r != ZVON_OK) {
+            return fail(r);
+        }
+        m_bStreamThreadStarted = true;
+    }
+    if (!gGlobal->m_pDiskBusyCrit) {
+        r = ZVON_OS_CriticalSection_Create(&gGlobal->m_pDiskBusyCrit);
+        if (r != ZVON_OK) {
+            return fail(r);
+        }
+    }
+    m_bUpdatedOnce = false;
+    m_nDeviceCheckMs = 0;
+    m_bInitialised = true;
+    ++gGlobal->m_nSystemsInitialised;
+    return ZVON_OK;
+}
+
+void SystemI::streamThreadCallback(void* self) { static_cast<SystemI*>(self)->updateStreams(); }
+
+void SystemI::updateStreams()
+{
+    // Streams register here once they exist; the pass is timed so CPU use reports it.
+    m_oStreamStamp.stampIn();
+    {
+        std::lock_guard<std::recursive_mutex> list(m_oStreamListLock);
+    }
+    m_oStreamStamp.stampOut(95);
+}
+
+ZVON_RESULT SystemI::update()
+{
+    if (!m_bInitialised) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    m_oUpdateStamp.stampIn();
+    uint64_t now = 0;
+    ZVON_OS_Time_GetMs(&now);
+    if (!m_bUpdatedOnce) {
+        m_nLastUpdateMs = now;
+        m_bUpdatedOnce = true;
+    }
+    // A clock that went backwards counts from its new start.
+    const unsigned int delta = unsigned(now >= m_nLastUpdateMs ? now - m_nLastUpdateMs : now);
+    m_nLastUpdateMs = now;
+
+    ZVON_RESULT r = ZVON_OK;
+    if (m_pEmulated) {
+        r = m_pEmulated->update();
+    }
+    if (r == ZVON_OK && !m_pSoftware) {
+        addDSPClock(uint64_t(delta) * uint64_t(m_nMixerRate) / 1000);
+    }
+    if (r == ZVON_OK && m_pOutput) {
+        m_oUpdateStamp.setPaused(true);
+        r = m_pOutput->callUpdate();
+        m_oUpdateStamp.setPaused(false);
+    }
+    if (r == ZVON_OK && gGlobal->m_pfnCallback) {
+        // The accumulator is tested before this call's time is added.
+        if (m_nDeviceCheckMs >= 1000) {
+            m_nDeviceCheckMs = 0;
+            bool changed = false;
+            ZVON_OS_CheckDriverList(&changed);
+            if (changed) {
+                gGlobal->callback(this, ZVON_CALLBACK_DEVICE_LIST_CHANGED, nullptr, nullptr);
+            }
+        }
+        m_nDeviceCheckMs += delta;
+    }
+    if (r == ZVON_OK) {
+        for (int i = 0; i < m_nNumListeners; ++i) {
+            m_aListeners[i].m_bMoved = false;
+            m_aListeners[i].m_bTurned = false;
+        }
+        r = AsyncThread::update();
+    }
+    m_oUpdateStamp.stampOut(95);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (m_nFlags & ZVON_INIT_STREAM_FROM_UPDATE) {
+        updateStreams();
+    }
+    if ((m_nFlags & ZVON_INIT_SYNCMIXERWITHUPDATE) && m_pOutput && m_pOutput->getDescription().polling) {
+        if (auto* polled = dynamic_cast<OutputPolled*>(m_pOutput)) {
+            r = polled->wakeFromUpdate();
+        }
+    }
+    return r;
+}
+
+ZVON_RESULT SystemI::closeEx(bool keepOutput)
+{
+    const bool wasInitialised = m_bInitialised;
+    if (wasInitialised) {
+        update();
+    }
+    if (m_bStreamThreadStarted) {
+        m_oStreamThread.closeThread();
+        m_bStreamThreadStarted = false;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    if (wasInitialised && gGlobal->m_nSystemsInitialised == 1) {
+        result = AsyncThread::shutDown();
+    }
+    if (m_pOutput && m_bOutputStarted) {
+        m_pOutput->stop();
+    }
+    m_bOutputStarted = false;
+    // Voices first: their units hang below the target unit.
+    if (m_pEmulated) {
+        m_pEmulated->release();
+        m_pEmulated = nullptr;
+    }
+    if (m_pSoftware) {
+        m_pSoftware->release();
+        m_pSoftware = nullptr;
+    }
+    if (m_pGroupTarget) {
+        m_pGroupTarget->release(true);
+        m_pGroupTarget = nullptr;
+    }
+    if (m_pOutput && m_bOutputInitialised) {
+        m_pOutput->callClose();
+    }
+    m_bOutputInitialised = false;
+    if (!keepOutput) {
+        releaseOutput();
+    }
+    if (m_pSoundCard) {
+        m_pSoundCard->release(true);
+        m_pSoundCard = nullptr;
+    }
+    m_oGraph.close();
+    if (wasInitialised) {
+        --gGlobal->m_nSystemsInitialised;
+    }
+    m_bInitialised = false;
+    return result;
+}
+
+ZVON_RESULT SystemI::release()
+{
+    if (m_bInitialised) {
+        ZVON_RESULT r = close();
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    ZVON_Object_Free(this);
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::setSoftwareFormat(int rate, ZVON_SOUND_FORMAT format, int outputChannels, int maxInputChannels,
+                                       int resampleMethod)
+{
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    if (rate < 8000 || rate > 192000 || format < ZVON_SOUND_FORMAT_PCM8 || format > ZVON_SOUND_FORMAT_PCMFLOAT ||
+        outputChannels < 0 || outputChannels > ZVON_SPEAKER_COUNT || maxInputChannels < 1 || maxInputChannels > 16 ||
+        resampleMethod < 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nMixerRate = rate;
+    m_eMixerFormat = format;
+    if (outputChannels > 0) {
+        m_nOutputChannels = outputChannels;
+    }
+    m_nMaxInputChannels = maxInputChannels;
+    m_nResampleMethod = resampleMethod;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getSoftwareFormat(int* rate, ZVON_SOUND_FORMAT* format, int* outputChannels,
+                                       int* maxInputChannels, int* resampleMethod, int* bits) const
+{
+    if (rate) {
+        *rate = m_nMixerRate;
+    }
+    if (format) {
+        *format = m_eMixerFormat;
+    }
+    if (outputChannels) {
+        *outputChannels = m_nOutputChannels;
+    }
+    if (maxInputChannels) {
+        *maxInputChannels = m_nMaxInputChannels;
+    }
+    if (resampleMethod) {
+        *resampleMethod = m_nResampleMethod;
+    }
+    if (bits) {
+        return SampleFormat::getBitsFromFormat(m_eMixerFormat, bits);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::setSoftwareChannels(int count)
+{
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    if (count < 0 || count > kMaxChannels) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nSoftwareVoices = count;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::setDSPBufferSize(unsigned int length, int count)
+{
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    if (length == 0 || count < 2) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nDSPBufferLength = length;
+    m_nDSPBufferTotal = length * unsigned(count);
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getDSPBufferSize(unsigned int* length, int* count) const
+{
+    if (length) {
+        *length = m_nDSPBufferLength;
+    }
+    if (count) {
+        *count = getDSPBlockCount();
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::setSpeakerMode(ZVON_SPEAKERMODE mode)
+{
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    m_eSpeakerMode = mode;
+    auto place = [this](ZVON_SPEAKER s, float x, float y) { set3DSpeakerPosition(s, x, y, true); };
+    auto surround = [&] {
+        place(ZVON_SPEAKER_FRONT_LEFT, -1, 1);
+        place(ZVON_SPEAKER_FRONT_RIGHT, 1, 1);
+        place(ZVON_SPEAKER_BACK_LEFT, -1, -1);
+        place(ZVON_SPEAKER_BACK_RIGHT, 1, -1);
+    };
+    switch (mode) {
+    case ZVON_SPEAKERMODE_RAW:
+        return ZVON_OK;
+    case ZVON_SPEAKERMODE_MONO:
+        m_nOutputChannels = 1;
+        break;
+    case ZVON_SPEAKERMODE_STEREO:
+        m_nOutputChannels = 2;
+        place(ZVON_SPEAKER_FRONT_LEFT, -1, 0);
+        place(ZVON_SPEAKER_FRONT_RIGHT, 1, 0);
+        break;
+    case ZVON_SPEAKERMODE_QUAD:
+        m_nOutputChannels = 4;
+        surround();
+        break;
+    case ZVON_SPEAKERMODE_SURROUND:
+    case ZVON_SPEAKERMODE_5POINT1:
+        m_nOutputChannels = mode == ZVON_SPEAKERMODE_SURROUND ? 5 : 6;
+        surround();
+        place(ZVON_SPEAKER_FRONT_CENTER, 0, 1);
+        break;
+    case ZVON_SPEAKERMODE_7POINT1:
+        m_nOutputChannels = 8;
+        surround();
+        place(ZVON_SPEAKER_FRONT_CENTER, 0, 1);
+        place(ZVON_SPEAKER_SIDE_LEFT, -1, 0);
+        place(ZVON_SPEAKER_SIDE_RIGHT, 1, 0);
+        break;
+    case ZVON_SPEAKERMODE_MATRIX:
+        m_nOutputChannels = 2;
+        surround();
+        place(ZVON_SPEAKER_FRONT_CENTER, 0, 1);
+        break;
+    default:
+        break;
+    }
+    sortSpeakerList();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::set3DSpeakerPosition(ZVON_SPEAKER speaker, float x, float y, bool active)
+{
+    if (unsigned(speaker) >= unsigned(ZVON_SPEAKER_COUNT)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    Speaker& s = m_aSpeakers[speaker];
+    s.m_eSpeaker = speaker;
+    s.m_oPosition = {x, 0.0f, y};
+    s.m_bActive = active;
+    s.m_nAngle = ZVON_Cart2Angle(int(x * 1024.0f), int(y * 1024.0f));
+    sortSpeakerList();
+    return ZVON_OK;
+}
+
+void SystemI::sortSpeakerList()
+{
+    if (m_eSpeakerMode == ZVON_SPEAKERMODE_RAW) {
+        return;
+    }
+    std::fill(std::begin(m_apSortedSpeakers), std::end(m_apSortedSpeakers), nullptr);
+    m_nSortedSpeakers = 0;
+    int count = (m_eSpeakerMode == ZVON_SPEAKERMODE_QUAD || m_eSpeakerMode == ZVON_SPEAKERMODE_MATRIX)
+        ? 6
+        : m_nOutputChannels;
+    count = std::clamp(count, 0, int(ZVON_SPEAKER_COUNT));
+    bool chosen[ZVON_SPEAKER_COUNT] = {};
+    for (int round = 0; round < count; ++round) {
+        int best = -1;
+        int bestAngle = 361;
+        for (int s = 0; s < count; ++s) {
+            const Speaker& speaker = m_aSpeakers[s];
+            if (s == ZVON_SPEAKER_LOW_FREQUENCY || !speaker.m_bActive || chosen[s] ||
+                (s == ZVON_SPEAKER_FRONT_CENTER && m_eSpeakerMode == ZVON_SPEAKERMODE_QUAD)) {
+                continue;
+            }
+            if (speaker.m_nAngle < bestAngle) {  // equal angles keep the lower speaker first
+                best = s;
+                bestAngle = speaker.m_nAngle;
+            }
+        }
+        if (best < 0) {
+            break;
+        }
+        chosen[best] = true;
+        m_apSortedSpeakers[m_nSortedSpeakers++] = &m_aSpeakers[best];
+    }
+}
+
+ZVON_RESULT SystemI::set3DSettings(float doppler, float distanceFactor, float rolloffScale)
+{
+    if (doppler < 0.0f || distanceFactor <= 0.0f || rolloffScale < 0.0f) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_fDopplerScale = doppler;
+    m_fDistanceFactor = distanceFactor;
+    m_fRolloffScale = rolloffScale;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::get3DSettings(float* doppler, float* distanceFactor, float* rolloffScale) const
+{
+    if (doppler) {
+        *doppler = m_fDopplerScale;
+    }
+    if (distanceFactor) {
+        *distanceFactor = m_fDistanceFactor;
+    }
+    if (rolloffScale) {
+        *rolloffScale = m_fRolloffScale;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::set3DNumListeners(int count)
+{
+    if (count < 1 || count > kMaxListeners) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nNumListeners = count;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::get3DNumListeners(int* count) const
+{
+    if (!count) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *count = m_nNumListeners;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::set3DListenerAttributes(int index, const ZVON_VECTOR* pos, const ZVON_VECTOR* vel,
+                                             const ZVON_VECTOR* forward, const ZVON_VECTOR* up)
+{
+    if (unsigned(index) >= unsigned(kMaxListeners)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    Listener& l = m_aListeners[index];
+    if (pos) {
+        l.m_bMoved |= differs(*pos, l.m_oPositionLast);
+        l.m_oPosition = *pos;
+        l.m_oPositionLast = *pos;
+    }
+    if (vel) {
+        l.m_bMoved |= differs(*vel, l.m_oVelocityLast);
+        l.m_oVelocityLast = l.m_oVelocity;
+        l.m_oVelocity = *vel;
+    }
+    if (forward) {
+        l.m_bTurned |= differs(*forward, l.m_oForwardLast);
+        l.m_oForwardLast = l.m_oForward;
+        l.m_oForward = *forward;
+    }
+    if (up) {
+        l.m_bTurned |= differs(*up, l.m_oUpLast);
+        l.m_oUpLast = l.m_oUp;
+        l.m_oUp = *up;
+    }
+    ZVON_VECTOR u = l.m_oUp;
+    ZVON_VECTOR f = l.m_oForward;
+    if (m_nFlags & ZVON_INIT_3D_RIGHTHANDED) {
+        u.z = -u.z;
+        f.z = -f.z;
+    }
+    l.m_oRight = cross(u, f);
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::get3DListenerAttributes(int index, ZVON_VECTOR* pos, ZVON_VECTOR* vel, ZVON_VECTOR* forward,
+                                             ZVON_VECTOR* up) const
+{
+    if (unsigned(index) >= unsigned(kMaxListeners)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const Listener& l = m_aListeners[index];
+    if (pos) {
+        *pos = l.m_oPosition;
+    }
+    if (vel) {
+        *vel = l.m_oVelocity;
+    }
+    if (forward) {
+        *forward = l.m_oForward;
+    }
+    if (up) {
+        *up = l.m_oUp;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getListenerObject(int index, Listener** out)
+{
+    if (!out || index < 0 || index >= m_nNumListeners) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = &m_aListeners[index];
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getDSPHead(DSPI** out) const
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = m_pSoundCard;
+    return m_pSoundCard ? ZVON_OK : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT SystemI::lockDSP()
+{
+    m_oDSPLock.lock();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::unlockDSP()
+{
+    m_oDSPLock.unlock();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getDSPClock(unsigned int* hi, unsigned int* lo) const
+{
+    const uint64_t clock = m_oGraph.getDSPClock();
+    if (hi) {
+        *hi = unsigned(clock >> 32);
+    }
+    if (lo) {
+        *lo = unsigned(clock & 0xFFFFFFFFu);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getCPUUsage(float* dsp, float* stream, float* update, float* total) const
+{
+    float values[3] = {};
+    const TimeStamp* stamps[3] = {&m_oMixerStamp, &m_oStreamStamp, &m_oUpdateStamp};
+    for (int i = 0; i < 3; ++i) {
+        if (stamps[i]->getCPUUsage(&values[i]) != ZVON_OK) {
+            values[i] = 0.0f;
+        }
+    }
+    if (dsp) {
+        *dsp = values[0];
+    }
+    if (stream) {
+        *stream = values[1];
+    }
+    if (update) {
+        *update = values[2];
+    }
+    if (total) {
+        *total = values[0] + values[1] + values[2];
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getHardwareChannels(int* num2d, int* num3d, int* total)
+{
+    int n2 = 0;
+    int n3 = 0;
+    int all = 0;
+    if (!m_bInitialised) {
+        ZVON_RESULT r = setOutput(m_eOutputType);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        n2 = m_pOutput->m_nHardware2D;
+        n3 = m_pOutput->m_nHardware3D;
+        all = m_pOutput->m_nHardwareTotal;
+    }
+    // After init every voice is a software one: this platform has no hardware voice pools.
+    if (num2d) {
+        *num2d = n2;
+    }
+    if (num3d) {
+        *num3d = n3;
+    }
+    if (total) {
+        *total = all;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out)
+{
+    if (!description || !out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (m_nFlags & ZVON_INIT_SOFTWARE_DISABLE) {
+        return ZVON_ERR_NEEDS_SOFTWARE;
+    }
+    DSPFilter* unit = nullptr;
+    ZVON_RESULT r = PluginFactory::allocPlugin<DSPFilter>(description->size, &unit);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    unit->setGraph(&m_oGraph);
+    unit->m_pSystem = this;
+    r = unit->alloc(description);
+    if (r != ZVON_OK) {
+        unit->release(true);
+        return r;
+    }
+    *out = unit;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::createDSPByType(int type, DSPI** out)
+{
+    if (!m_pPluginFactory) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (type == 1) {
+        ZVON_DSP_DESCRIPTION_EX description = {};
+        std::strncpy(description.name, "ZVON Mixer unit", sizeof(description.name) - 1);
+        description.version = 0x10100;
+        description.type = 1;
+        description.format = ZVON_SOUND_FORMAT_PCMFLOAT;
+        return createDSP(&description, out);
+    }
+    ZVON_DSP_DESCRIPTION_EX* description = nullptr;
+    ZVON_RESULT r = m_pPluginFactory->getDSPByType(type, &description);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return createDSP(description, out);
+}
+
+} // namespace ZVON

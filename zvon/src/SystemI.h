@@ -1,0 +1,204 @@
+// The audio engine's root object behind the public System handle: it owns the output, the
+// plug-in registry, the mixer graph with its soundcard unit, the voice outputs, the listeners,
+// the speaker layout and the stream thread, and keeps the locks they share.
+#pragma once
+
+#include "DSPDescription.h"
+#include "DSPGraph.h"
+#include "LinkedListNode.h"
+#include "Thread.h"
+#include "TimeStamp.h"
+#include "zvon.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace ZVON {
+
+class DSPFilter;
+class DSPI;
+class DSPSoundCard;
+class Output;
+class OutputEmulated;
+class OutputSoftware;
+class PluginFactory;
+
+struct Listener {
+    ZVON_VECTOR m_oPosition = {0.0f, 0.0f, 0.0f};
+    ZVON_VECTOR m_oPositionLast = {0.0f, 0.0f, 0.0f};
+    ZVON_VECTOR m_oVelocity = {0.0f, 0.0f, 0.0f};
+    ZVON_VECTOR m_oVelocityLast = {0.0f, 0.0f, 0.0f};
+    ZVON_VECTOR m_oUp = {0.0f, 1.0f, 0.0f};
+    ZVON_VECTOR m_oUpLast = {0.0f, 1.0f, 0.0f};
+    ZVON_VECTOR m_oForward = {0.0f, 0.0f, 1.0f};
+    ZVON_VECTOR m_oForwardLast = {0.0f, 0.0f, 1.0f};
+    ZVON_VECTOR m_oRight = {1.0f, 0.0f, 0.0f};
+    bool m_bMoved = false;    // position or velocity changed since the last update
+    bool m_bTurned = false;   // forward or up changed since the last update
+};
+
+struct Speaker {
+    ZVON_SPEAKER m_eSpeaker = ZVON_SPEAKER_FRONT_LEFT;
+    ZVON_VECTOR m_oPosition = {0.0f, 0.0f, 0.0f};  // x right, z forward; y unused
+    int m_nAngle = 0;                               // whole degrees 0..359, 0 straight ahead
+    bool m_bActive = false;
+};
+
+class SystemI : public System {
+public:
+    static constexpr int kMaxSystems = 15;
+    static constexpr int kMaxListeners = 4;
+    static constexpr int kMaxChannels = 4095;
+    // Names the output a system opens when the application sets none: a type number, or one of
+    // "device", "nosound", "wavwriter", "nosound_nrt", "wavwriter_nrt".
+    static constexpr const char* kOutputEnvironment = "RAVELMOOR_AUDIO_OUTPUT";
+
+    SystemI();
+    ~SystemI();
+
+    // A new system in the library's list with the lowest free index 1..15. ZVON_ERR_MEMORY when
+    // fifteen exist (*out is then null).
+    static ZVON_RESULT create(SystemI** out);
+    // ZVON_ERR_INVALID_HANDLE unless the handle is a system in the library's list.
+    static ZVON_RESULT validate(System* handle, SystemI** out);
+    static ZVON_RESULT getInstance(int index, SystemI** out);
+    static int countSystems();
+
+    ZVON_RESULT init(int channelCount, ZVON_INITFLAGS flags, void* driverData);
+    ZVON_RESULT update();
+    ZVON_RESULT close() { return closeEx(false); }
+    ZVON_RESULT closeEx(bool keepOutput);
+    // Closes, frees the registry and the object. A failing close keeps the system.
+    ZVON_RESULT release();
+
+    ZVON_RESULT setOutput(ZVON_OUTPUTTYPE type);
+    ZVON_RESULT getOutputType(ZVON_OUTPUTTYPE* type) const;
+    ZVON_RESULT setSoftwareFormat(int rate, ZVON_SOUND_FORMAT format, int outputChannels, int maxInputChannels,
+                                  int resampleMethod);
+    ZVON_RESULT getSoftwareFormat(int* rate, ZVON_SOUND_FORMAT* format, int* outputChannels, int* maxInputChannels,
+                                  int* resampleMethod, int* bits) const;
+    ZVON_RESULT setSoftwareChannels(int count);
+    ZVON_RESULT setDSPBufferSize(unsigned int length, int count);
+    ZVON_RESULT getDSPBufferSize(unsigned int* length, int* count) const;
+    ZVON_RESULT setSpeakerMode(ZVON_SPEAKERMODE mode);
+    ZVON_SPEAKERMODE getSpeakerMode() const { return m_eSpeakerMode; }
+    // x right and y forward, in any unit (only the direction counts).
+    ZVON_RESULT set3DSpeakerPosition(ZVON_SPEAKER speaker, float x, float y, bool active);
+    const Speaker& getSpeaker(int speaker) const { return m_aSpeakers[speaker]; }
+    // The active positioned speakers in ascending angle order (the panner's ring).
+    int getSortedSpeakerCount() const { return m_nSortedSpeakers; }
+    const Speaker* getSortedSpeaker(int index) const { return m_apSortedSpeakers[index]; }
+
+    ZVON_RESULT set3DSettings(float doppler, float distanceFactor, float rolloffScale);
+    ZVON_RESULT get3DSettings(float* doppler, float* distanceFactor, float* rolloffScale) const;
+    ZVON_RESULT set3DNumListeners(int count);
+    ZVON_RESULT get3DNumListeners(int* count) const;
+    ZVON_RESULT set3DListenerAttributes(int listener, const ZVON_VECTOR* pos, const ZVON_VECTOR* vel,
+                                        const ZVON_VECTOR* forward, const ZVON_VECTOR* up);
+    ZVON_RESULT get3DListenerAttributes(int listener, ZVON_VECTOR* pos, ZVON_VECTOR* vel, ZVON_VECTOR* forward,
+                                        ZVON_VECTOR* up) const;
+    ZVON_RESULT getListenerObject(int index, Listener** out);
+
+    ZVON_RESULT getDSPHead(DSPI** out) const;
+    ZVON_RESULT lockDSP();
+    ZVON_RESULT unlockDSP();
+    ZVON_RESULT getDSPClock(unsigned int* hi, unsigned int* lo) const;
+    ZVON_RESULT getCPUUsage(float* dsp, float* stream, float* update, float* total) const;
+    ZVON_RESULT getHardwareChannels(int* num2d, int* num3d, int* total);
+    // Type 1 is an empty mixing unit; other types the first registered unit kind of that type.
+    ZVON_RESULT createDSPByType(int type, DSPI** out);
+    ZVON_RESULT createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out);
+
+    bool isInitialised() const { return m_bInitialised; }
+    ZVON_INITFLAGS getFlags() const { return m_nFlags; }
+    int getIndex() const { return m_nIndex; }
+    int getMixerRate() const { return m_nMixerRate; }
+    int getOutputChannels() const { return m_nOutputChannels; }
+    ZVON_SOUND_FORMAT getMixerFormat() const { return m_eMixerFormat; }
+    Output* getOutput() const { return m_pOutput; }
+    OutputSoftware* getSoftwareOutput() const { return m_pSoftware; }
+    OutputEmulated* getEmulatedOutput() const { return m_pEmulated; }
+    DSPGraph& getGraph() { return m_oGraph; }
+    DSPSoundCard* getSoundCard() const { return m_pSoundCard; }
+    DSPFilter* getGroupTarget() const { return m_pGroupTarget; }
+    PluginFactory* getPluginFactory() const { return m_pPluginFactory; }
+    std::recursive_mutex& getDSPLock() { return m_oDSPLock; }
+    TimeStamp& getMixerStamp() { return m_oMixerStamp; }
+    uint64_t getDSPClockFrames() const { return m_oGraph.getDSPClock(); }
+    void addDSPClock(uint64_t frames) { m_oGraph.setDSPClock(m_oGraph.getDSPClock() + frames); }
+    unsigned int getDSPBlockLength() const { return m_nDSPBufferLength; }
+    int getDSPBlockCount() const { return int(m_nDSPBufferTotal / m_nDSPBufferLength); }
+    int getNumListeners() const { return m_nNumListeners; }
+    const Listener& getListener(int index) const { return m_aListeners[index]; }
+    void setUserData(void* data) { m_pUserData = data; }
+    void* getUserData() const { return m_pUserData; }
+
+private:
+    ZVON_RESULT setUpPlugins();
+    // The output type "platform default" stands for: the environment's choice, else the device.
+    static ZVON_OUTPUTTYPE defaultOutputType();
+    ZVON_RESULT initOutput(void* driverData);
+    ZVON_RESULT createMixer();
+    void sortSpeakerList();
+    void updateStreams();
+    static void streamThreadCallback(void* self);
+    void releaseOutput();
+
+    LinkedListNode m_oNode;             // in the library's list of systems; data = this
+    bool m_bInitialised = false;
+    bool m_bPluginsSetUp = false;
+    unsigned int m_nInitThreadId = 0;
+    ZVON_INITFLAGS m_nFlags = 0;
+    int m_nIndex = 0;                   // 1..15
+    int m_nNumChannels = 0;             // logical channels asked for by init
+
+    Output* m_pOutput = nullptr;        // owned (pool memory, released through its release())
+    ZVON_OUTPUTTYPE m_eOutputType = ZVON_OUTPUTTYPE_AUTODETECT;
+    unsigned int m_nOutputHandle = 0;   // registry handle of the output's description
+    ZVON_SOUND_FORMAT m_eMixerFormat = ZVON_SOUND_FORMAT_PCM16;
+    int m_nMixerRate = 24000;           // Hz
+    int m_nMaxInputChannels = 6;
+    int m_nOutputChannels = 2;
+    int m_nDriver = 0;
+    int m_nResampleMethod = 1;          // 0 none, 1 linear
+    unsigned int m_nDSPBufferLength = 1024;  // frames per mix block
+    unsigned int m_nDSPBufferTotal = 4096;   // frames in all blocks; blocks = total / length
+    int m_nSoftwareVoices = 64;
+
+    OutputSoftware* m_pSoftware = nullptr;   // owned
+    OutputEmulated* m_pEmulated = nullptr;   // owned
+    DSPGraph m_oGraph;                  // scratch and level buffers, connection and mix locks, edit queue
+    std::recursive_mutex m_oDSPLock;    // lockDSP; held by the mixer for a whole mix
+    DSPSoundCard* m_pSoundCard = nullptr;    // owned; the graph's root
+    DSPFilter* m_pGroupTarget = nullptr;     // owned; input of the soundcard, target of channel groups
+    PluginFactory* m_pPluginFactory = nullptr;  // owned
+
+    TimeStamp m_oMixerStamp;
+    TimeStamp m_oUpdateStamp;
+    TimeStamp m_oStreamStamp;
+
+    Listener m_aListeners[kMaxListeners];
+    int m_nNumListeners = 1;
+    float m_fDistanceFactor = 1.0f;     // units per metre
+    float m_fRolloffScale = 1.0f;
+    float m_fDopplerScale = 1.0f;
+
+    ZVON_SPEAKERMODE m_eSpeakerMode = ZVON_SPEAKERMODE_STEREO;
+    Speaker m_aSpeakers[ZVON_SPEAKER_COUNT];
+    const Speaker* m_apSortedSpeakers[ZVON_SPEAKER_COUNT] = {};
+    int m_nSortedSpeakers = 0;
+
+    uint64_t m_nLastUpdateMs = 0;       // 0 = never updated
+    bool m_bUpdatedOnce = false;
+    unsigned int m_nDeviceCheckMs = 0;  // accumulates update time towards the next device-list check
+
+    Thread m_oStreamThread;             // "ZVON stream thread", every 10 ms
+    bool m_bStreamThreadStarted = false;
+    bool m_bOutputInitialised = false;  // its init ran, so close must run
+    bool m_bOutputStarted = false;      // its start ran, so stop must run
+    std::recursive_mutex m_oStreamListLock;
+    std::recursive_mutex m_oStreamUpdateLock;
+    void* m_pUserData = nullptr;        // the caller's
+};
+
+} // namespace ZVON

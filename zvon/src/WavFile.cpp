@@ -1,0 +1,153 @@
+// WAV header layout and the writer shared by the real-time and non-real-time file outputs.
+#include "WavFile.h"
+
+#include "SampleFormat.h"
+#include "ZvonOS.h"
+
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+// The IEEE float sub-format identifier of an extensible format block.
+constexpr uint8_t kSubtypeFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint32_t kHeaderAfterRiffSize = WavFileHeader::kSize - 8;
+
+void put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = uint8_t(v >> (8 * i));
+    }
+}
+
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+} // namespace
+
+WavFileHeader WavFileHeader::forFormat(ZVON_SOUND_FORMAT format, int channels, int rate, int bits)
+{
+    WavFileHeader h;
+    if (format == ZVON_SOUND_FORMAT_PCMFLOAT) {
+        h.m_nFormatTag = channels > 2 ? kTagExtensible : kTagFloat;
+    }
+    h.m_nChannels = uint16_t(channels);
+    h.m_nRate = uint32_t(rate);
+    h.m_nBits = uint16_t(bits);
+    return h;
+}
+
+void WavFileHeader::encode(uint8_t out[kSize]) const
+{
+    std::memset(out, 0, kSize);
+    const bool extensible = m_nFormatTag == kTagExtensible;
+    std::memcpy(out + 0, "RIFF", 4);
+    put32(out + 4, m_nDataBytes + kHeaderAfterRiffSize);
+    std::memcpy(out + 8, "WAVE", 4);
+    std::memcpy(out + 12, "fmt ", 4);
+    put32(out + 16, 40);
+    put16(out + 20, m_nFormatTag);
+    put16(out + 22, m_nChannels);
+    put32(out + 24, m_nRate);
+    put32(out + 28, m_nRate * m_nChannels * m_nBits / 8);
+    put16(out + 32, uint16_t(m_nChannels * m_nBits / 8));
+    put16(out + 34, m_nBits);
+    put16(out + 36, extensible ? 22 : 0);
+    put16(out + 38, extensible ? m_nBits : 0);
+    put32(out + 40, 0);
+    if (extensible) {
+        std::memcpy(out + 44, kSubtypeFloat, 16);
+    }
+    std::memcpy(out + 60, "data", 4);
+    put32(out + 64, m_nDataBytes);
+}
+
+bool WavFileHeader::decode(const uint8_t in[kSize], WavFileHeader* header)
+{
+    if (!header || std::memcmp(in, "RIFF", 4) != 0 || std::memcmp(in + 8, "WAVE", 4) != 0 ||
+        std::memcmp(in + 12, "fmt ", 4) != 0 || get32(in + 16) != 40 || std::memcmp(in + 60, "data", 4) != 0) {
+        return false;
+    }
+    header->m_nFormatTag = get16(in + 20);
+    header->m_nChannels = get16(in + 22);
+    header->m_nRate = get32(in + 24);
+    header->m_nBits = get16(in + 34);
+    header->m_nDataBytes = get32(in + 64);
+    return get32(in + 4) == header->m_nDataBytes + kHeaderAfterRiffSize;
+}
+
+void WavFile::setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate)
+{
+    const char* chosen = (name && name[0]) ? name : kDefaultName;
+    std::strncpy(m_sName, chosen, kMaxName - 1);
+    m_sName[kMaxName - 1] = '\0';
+    int bits = 0;
+    SampleFormat::getBitsFromFormat(format, &bits);
+    m_oHeader = WavFileHeader::forFormat(format, channels, rate, bits);
+}
+
+ZVON_RESULT WavFile::open()
+{
+    close();
+    m_pFile = std::fopen(m_sName, "wb");
+    if (!m_pFile) {
+        ZVON_OS_Log("audio: cannot create \"%s\"", m_sName);
+        return ZVON_ERR_FILE_NOT_FOUND;
+    }
+    m_oHeader.m_nDataBytes = 0;
+    m_bFullLogged = false;
+    return writeHeader();
+}
+
+ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
+{
+    if (!m_pFile) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (uint64_t(m_oHeader.m_nDataBytes) + bytes > uint64_t(UINT32_MAX - kHeaderAfterRiffSize)) {
+        if (!m_bFullLogged) {
+            ZVON_OS_Log("audio: \"%s\" is full; further output is not written", m_sName);
+            m_bFullLogged = true;
+        }
+        return ZVON_ERR_FILE_BAD;
+    }
+    const size_t written = std::fwrite(data, 1, bytes, m_pFile);
+    m_oHeader.m_nDataBytes += uint32_t(written);
+    return written == bytes ? ZVON_OK : ZVON_ERR_FILE_BAD;
+}
+
+ZVON_RESULT WavFile::writeHeader()
+{
+    if (!m_pFile) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    uint8_t bytes[WavFileHeader::kSize];
+    m_oHeader.encode(bytes);
+    const long end = std::ftell(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
+    std::fwrite(bytes, 1, sizeof(bytes), m_pFile);
+    if (end > long(sizeof(bytes))) {
+        std::fseek(m_pFile, end, SEEK_SET);
+    }
+    return ZVON_OK;
+}
+
+void WavFile::close()
+{
+    if (!m_pFile) {
+        return;
+    }
+    writeHeader();  // a failing rewrite leaves the data; nothing more can be done here
+    std::fclose(m_pFile);
+    m_pFile = nullptr;
+}
+
+} // namespace ZVON

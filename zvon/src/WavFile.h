@@ -1,0 +1,68 @@
+// The WAV file the writing outputs produce: a 68-byte header (an extensible-size format block)
+// and the mixed samples, with the sizes patched in when the file is finished.
+#pragma once
+
+#include "ZvonTypes.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace ZVON {
+
+// The header as stored: every number little-endian.
+struct WavFileHeader {
+    static constexpr int kSize = 68;
+    static constexpr uint16_t kTagPCM = 1;
+    static constexpr uint16_t kTagFloat = 3;
+    static constexpr uint16_t kTagExtensible = 0xFFFE;
+
+    uint16_t m_nFormatTag = kTagPCM;
+    uint16_t m_nChannels = 0;
+    uint32_t m_nRate = 0;          // Hz
+    uint16_t m_nBits = 0;          // per sample
+    uint32_t m_nDataBytes = 0;
+
+    // Tag by format: integer PCM 1; float 3 with one or two channels, else extensible.
+    static WavFileHeader forFormat(ZVON_SOUND_FORMAT format, int channels, int rate, int bits);
+    void encode(uint8_t out[kSize]) const;
+    // false when the bytes are no header of this shape (for tests and tools).
+    static bool decode(const uint8_t in[kSize], WavFileHeader* header);
+};
+
+class WavFile {
+public:
+    static constexpr const char* kDefaultName = "zvonoutput.wav";
+    static constexpr int kMaxName = 256;
+
+    WavFile() = default;
+    ~WavFile() { close(); }
+    WavFile(const WavFile&) = delete;
+    WavFile& operator=(const WavFile&) = delete;
+
+    // Remembers the name (null or empty: the default; at most 255 characters kept) and format.
+    void setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate);
+    // Opens the file for writing and writes a header with no data. ZVON_ERR_FILE_NOT_FOUND when
+    // it cannot be created.
+    ZVON_RESULT open();
+    // Appends bytes and counts them. Past what the header's 32-bit sizes can say, nothing more
+    // is written and ZVON_ERR_FILE_BAD is returned (once logged).
+    ZVON_RESULT write(const void* data, unsigned int bytes);
+    // Patches the sizes into the header; ZVON_ERR_INVALID_PARAM when no file is open.
+    ZVON_RESULT writeHeader();
+    // Final header, then closes. Nothing to do when not open.
+    void close();
+
+    bool isOpen() const { return m_pFile != nullptr; }
+    std::FILE* getHandle() const { return m_pFile; }
+    uint32_t getDataBytes() const { return m_oHeader.m_nDataBytes; }
+    const char* getName() const { return m_sName; }
+    int getBits() const { return m_oHeader.m_nBits; }
+
+private:
+    char m_sName[kMaxName] = {};
+    WavFileHeader m_oHeader;
+    std::FILE* m_pFile = nullptr;  // owned
+    bool m_bFullLogged = false;
+};
+
+} // namespace ZVON
