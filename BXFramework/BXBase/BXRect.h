@@ -22,15 +22,15 @@ public:
     }
 
     // Overlap with a positive area; rectangles that only touch along an edge do not collide.
+    // Edges are summed in 64 bits so that rectangles near the int limits cannot wrap.
     bool isCollide(const BXRect& other) const
     {
-        return m_nX < other.m_nX + other.m_nWidth && other.m_nX < m_nX + m_nWidth &&
-               m_nY < other.m_nY + other.m_nHeight && other.m_nY < m_nY + m_nHeight;
+        return m_nX < other.getRight() && other.m_nX < getRight() && m_nY < other.getBottom() && other.m_nY < getBottom();
     }
     // The left and top edges are inside, the right and bottom edges outside.
     bool isCollide(int nPX, int nPY) const
     {
-        return m_nX <= nPX && nPX < m_nX + m_nWidth && m_nY <= nPY && nPY < m_nY + m_nHeight;
+        return m_nX <= nPX && nPX < getRight() && m_nY <= nPY && nPY < getBottom();
     }
     bool isEqual(const BXRect& other) const { return isEqual(other.m_nX, other.m_nY, other.m_nWidth, other.m_nHeight); }
     bool isEqual(int nX, int nY, int nWidth, int nHeight) const
@@ -38,6 +38,10 @@ public:
         return m_nX == nX && m_nY == nY && m_nWidth == nWidth && m_nHeight == nHeight;
     }
     bool operator==(const BXRect& other) const { return isEqual(other); }
+
+    // The first column and row outside the rectangle.
+    long long getRight() const { return static_cast<long long>(m_nX) + m_nWidth; }
+    long long getBottom() const { return static_cast<long long>(m_nY) + m_nHeight; }
 
     // Zero-initialised so that a rectangle declared and read before it is set is harmless.
     int m_nX = 0;

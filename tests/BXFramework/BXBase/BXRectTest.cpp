@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(BXRectTest, RectanglesCollideOnlyWithPositiveOverlap)
@@ -27,6 +29,12 @@ TEST(BXRectTest, PointsOnTheRightAndBottomEdgesAreOutside)
     const Case cases[] = {{0, 0, true}, {9, 9, true}, {10, 5, false}, {5, 10, false}, {-1, 5, false}, {5, -1, false}};
     for (const Case& c : cases)
         EXPECT_EQ(rect.isCollide(c.nX, c.nY), c.bInside) << c.nX << "," << c.nY;
+
+    // Near the int limit the right edge must not wrap round to a negative number.
+    const BXRect edge(INT_MAX - 5, INT_MAX - 5, 10, 10);
+    EXPECT_TRUE(edge.isCollide(INT_MAX - 1, INT_MAX - 1));
+    EXPECT_TRUE(edge.isCollide(BXRect(INT_MAX - 2, INT_MAX - 2, 1, 1)));
+    EXPECT_FALSE(edge.isCollide(0, 0));
 }
 
 TEST(BXRectTest, SettersAndEquality)
