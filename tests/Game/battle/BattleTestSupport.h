@@ -7,6 +7,7 @@
 #include "BXAssert.h"
 #include "BXSystem.h"
 #include "Data.h"
+#include "DataArrow.h"
 #include "DataGame.h"
 #include "DataTower.h"
 #include "DataType.h"
