@@ -1,6 +1,8 @@
 // HMAC-SHA1 against the seven cases of RFC 2202 and OpenSSL at the key-length edges.
 #include "Crypto/hmac.h"
 
+#include "Hex.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -12,17 +14,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string hex(const uint8_t* bytes, size_t length)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof(two), "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
 
 Bytes text(const char* s)
 {

@@ -1,6 +1,8 @@
 // SHA-1 against the standard's examples and, for odd sizes and piecewise input, OpenSSL.
 #include "Crypto/sha1.h"
 
+#include "Hex.h"
+
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
@@ -10,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string hex(const uint8_t* bytes, size_t length)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof(two), "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
 
 std::string sha1Hex(const std::vector<uint8_t>& data, size_t pieceSize)
 {
