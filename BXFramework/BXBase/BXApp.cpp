@@ -295,64 +295,46 @@ void BXApp::onResume()
         m_pSoundEngine->resume();
 }
 
-void BXApp::onMouseUp(int x, int y)
+template <typename Deliver>
+void BXApp::route(Deliver deliver)
 {
-    if (inputBlocked())
+    // Dropped, not queued, while a transition or a dialog swap is under way.
+    if (m_pNextForm != nullptr || m_pPendingDialog != nullptr)
         return;
     if (m_pCurrentDialog != nullptr)
-        m_pCurrentDialog->onMouseUp(x, y);
+        deliver(*m_pCurrentDialog);
     else if (m_pCurrentForm != nullptr)
-        m_pCurrentForm->onMouseUp(x, y);
+        deliver(*m_pCurrentForm);
+}
+
+void BXApp::onMouseUp(int x, int y)
+{
+    route([x, y](BXForm& form) { form.onMouseUp(x, y); });
 }
 
 void BXApp::onMouseDown(int x, int y)
 {
-    if (inputBlocked())
-        return;
-    if (m_pCurrentDialog != nullptr)
-        m_pCurrentDialog->onMouseDown(x, y);
-    else if (m_pCurrentForm != nullptr)
-        m_pCurrentForm->onMouseDown(x, y);
+    route([x, y](BXForm& form) { form.onMouseDown(x, y); });
 }
 
 void BXApp::onMouseDrag(const int* pTouches, int nCount)
 {
-    if (inputBlocked())
-        return;
-    if (m_pCurrentDialog != nullptr)
-        m_pCurrentDialog->onMouseDrag(pTouches, nCount);
-    else if (m_pCurrentForm != nullptr)
-        m_pCurrentForm->onMouseDrag(pTouches, nCount);
+    route([pTouches, nCount](BXForm& form) { form.onMouseDrag(pTouches, nCount); });
 }
 
 void BXApp::onMouseDoubleTap(int x, int y)
 {
-    if (inputBlocked())
-        return;
-    if (m_pCurrentDialog != nullptr)
-        m_pCurrentDialog->onMouseDoubleTap(x, y);
-    else if (m_pCurrentForm != nullptr)
-        m_pCurrentForm->onMouseDoubleTap(x, y);
+    route([x, y](BXForm& form) { form.onMouseDoubleTap(x, y); });
 }
 
 void BXApp::onShake()
 {
-    if (inputBlocked())
-        return;
-    if (m_pCurrentDialog != nullptr)
-        m_pCurrentDialog->onShake();
-    else if (m_pCurrentForm != nullptr)
-        m_pCurrentForm->onShake();
+    route([](BXForm& form) { form.onShake(); });
 }
 
 void BXApp::onEvent(int nCode, BXObject* pSender, int nParam)
 {
-    if (inputBlocked())
-        return;
-    if (m_pCurrentDialog != nullptr)
-        m_pCurrentDialog->onEvent(nCode, pSender, nParam);
-    else if (m_pCurrentForm != nullptr)
-        m_pCurrentForm->onEvent(nCode, pSender, nParam);
+    route([nCode, pSender, nParam](BXForm& form) { form.onEvent(nCode, pSender, nParam); });
 }
 
 void BXApp::drawToolTips(BXGraphics* /*pGraphics*/, int /*x*/, int /*y*/, BXVector* /*pLines*/)

@@ -108,7 +108,9 @@ private:
     void drawCurrent(int y);
     void finishTransition();
     void swapInPendingDialog();
-    bool inputBlocked() const { return m_pNextForm != nullptr || m_pPendingDialog != nullptr; }
+    // Hands an input to the current dialog, else the current form.
+    template <typename Deliver>
+    void route(Deliver deliver);
 
     // 64-bit so that a run of weeks never wraps the comparisons of the loop.
     int64_t m_nTime = 0;              // ms, the sum of all elapsed times
