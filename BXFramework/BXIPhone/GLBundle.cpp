@@ -1,16 +1,38 @@
 // Resource lookup in the bundle folders.
 #include "GLBundle.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 namespace {
-std::vector<std::string>& searchPath()
+
+std::vector<std::string> defaultDirectories()
 {
-    static std::vector<std::string> directories;
+    std::vector<std::string> directories;
+    if (const char* pList = std::getenv("RAVELMOOR_BUNDLE_DIR")) {
+        std::string list(pList);
+        for (size_t nStart = 0; nStart <= list.size();) {
+            const size_t nEnd = std::min(list.find(':', nStart), list.size());
+            if (nEnd > nStart)
+                directories.push_back(list.substr(nStart, nEnd - nStart));
+            nStart = nEnd + 1;
+        }
+    }
+#ifdef RAVELMOOR_BUILD_BUNDLE_DIR
+    directories.emplace_back(RAVELMOOR_BUILD_BUNDLE_DIR);
+#endif
     return directories;
 }
+
+std::vector<std::string>& searchPath()
+{
+    static std::vector<std::string> directories = defaultDirectories();
+    return directories;
+}
+
 } // namespace
 
 void GLBundle::setDirectories(std::vector<std::string> directories) { searchPath() = std::move(directories); }

@@ -8,7 +8,8 @@
 
 class GLBundle {
 public:
-    // Replaces the search folders. Without any, names are read relative to the working folder.
+    // Replaces the search folders. Until folders are set, the bundle searches the folders
+    // of $RAVELMOOR_BUNDLE_DIR (separated by ':') and then the build's generated bundle.
     static void setDirectories(std::vector<std::string> directories);
     static void addDirectory(const std::string& directory);
     static const std::vector<std::string>& directories();

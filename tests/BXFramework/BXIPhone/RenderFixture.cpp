@@ -28,8 +28,8 @@ void RenderTest::SetUpTestSuite()
     std::string error;
     s_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &error);
     ASSERT_TRUE(s_pSurface) << error;
-    const char* pBundle = std::getenv("RAVELMOOR_BUNDLE_DIR");
-    GLBundle::setDirectories({pictureDir(), pBundle ? pBundle : std::string(RAVELMOOR_BINARY_DIR) + "/bundle"});
+    // The font pictures come from the default folders: the build's generated bundle.
+    GLBundle::addDirectory(pictureDir());
 }
 
 void RenderTest::TearDownTestSuite() {}
