@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -344,10 +347,18 @@ TEST(SystemITest, DSPLockHoldsOffTheMixer)
 {
     ScopedSystem system;
     ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
-    EXPECT_EQ(system.handle()->lockDSP(), ZVON_OK);
-    EXPECT_FALSE(system->getDSPLock().try_lock() == false) << "the lock is recursive for its holder";
-    system->getDSPLock().unlock();
-    EXPECT_EQ(system.handle()->unlockDSP(), ZVON_OK);
+    std::vector<int16_t> block(1024 * 2);
+    std::atomic<bool> mixed{false};
+    ASSERT_EQ(system.handle()->lockDSP(), ZVON_OK);
+    std::thread mixer([&] {
+        system->getOutput()->mix(block.data(), 1024);
+        mixed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(mixed) << "a mix ran while the DSP lock was held";
+    ASSERT_EQ(system.handle()->unlockDSP(), ZVON_OK);
+    mixer.join();
+    EXPECT_TRUE(mixed);
 }
 
 } // namespace

@@ -415,7 +415,9 @@ void SystemI::updateStreams()
     m_oStreamStamp.stampOut(95);
 }
 
-ZVON_RESULT SystemI::update()
+ZVON_RESULT SystemI::update() { return updateInternal(true); }
+
+ZVON_RESULT SystemI::updateInternal(bool driveOutput)
 {
     if (!m_bInitialised) {
         return ZVON_ERR_UNINITIALISED;
@@ -438,7 +440,7 @@ ZVON_RESULT SystemI::update()
     if (r == ZVON_OK && !m_pSoftware) {
         addDSPClock(uint64_t(delta) * uint64_t(m_nMixerRate) / 1000);
     }
-    if (r == ZVON_OK && m_pOutput) {
+    if (r == ZVON_OK && m_pOutput && driveOutput) {
         m_oUpdateStamp.setPaused(true);
         r = m_pOutput->callUpdate();
         m_oUpdateStamp.setPaused(false);
@@ -481,7 +483,9 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
 {
     const bool wasInitialised = m_bInitialised;
     if (wasInitialised) {
-        update();
+        // Settles channel state only: a non-real-time output must not mix blocks nobody asked for,
+        // so its file holds exactly the blocks the application's updates mixed.
+        updateInternal(false);
     }
     if (m_bStreamThreadStarted) {
         m_oStreamThread.closeThread();

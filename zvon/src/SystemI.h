@@ -134,6 +134,8 @@ public:
     void* getUserData() const { return m_pUserData; }
 
 private:
+    // driveOutput: run the output's update (where non-real-time outputs mix a block).
+    ZVON_RESULT updateInternal(bool driveOutput);
     ZVON_RESULT setUpPlugins();
     // The output type "platform default" stands for: the environment's choice, else the device.
     static ZVON_OUTPUTTYPE defaultOutputType();

@@ -1,0 +1,178 @@
+// The WAV-writing outputs: the files hold exactly what was mixed, and independent readers (soxi
+// and Python's wave module) accept them.
+#include "SystemTestSupport.h"
+
+#include "OutputWavWriter.h"
+#include "OutputWavWriter_NRT.h"
+#include "WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ZVON;
+using zvontest::ScopedSystem;
+
+std::string tempPath(const char* name) { return testing::TempDir() + name; }
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool haveTool(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Standard output of a shell command, trailing newline removed.
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), p)) {
+            out += buffer;
+        }
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+// Mixes `updates` blocks of a constant into a non-real-time WAV file and closes it.
+void writeNonRealTime(const std::string& path, ZVON_SPEAKERMODE mode, ZVON_SOUND_FORMAT format, int rate,
+                      unsigned int block, int updates, float value)
+{
+    ScopedSystem system(ZVON_OUTPUTTYPE_WAVWRITER_NRT);
+    ASSERT_EQ(system->setSpeakerMode(mode), ZVON_OK);
+    ASSERT_EQ(system->setSoftwareFormat(rate, format, 0, 6, 1), ZVON_OK);
+    ASSERT_EQ(system->setDSPBufferSize(block, 4), ZVON_OK);
+    ASSERT_EQ(system->init(0, 0, const_cast<char*>(path.c_str())), ZVON_OK);
+    zvontest::addConstantSource(*system, value);
+    for (int i = 0; i < updates; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+    }
+    ASSERT_EQ(system->close(), ZVON_OK);
+}
+
+TEST(OutputWavWriterTest, NonRealTimeFileHoldsExactlyTheMixedBlocks)
+{
+    const std::string path = tempPath("zvon_nrt_pcm16.wav");
+    // 50 blocks of 960 frames at 48 kHz: one second of 16-bit stereo.
+    writeNonRealTime(path, ZVON_SPEAKERMODE_STEREO, ZVON_SOUND_FORMAT_PCM16, 48000, 960, 50, 0.5f);
+    const std::vector<uint8_t> bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 192000u + 68u);
+    WavFileHeader header;
+    ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header));
+    EXPECT_EQ(header.m_nDataBytes, 192000u);
+    EXPECT_EQ(header.m_nChannels, 2);
+    EXPECT_EQ(header.m_nRate, 48000u);
+    EXPECT_EQ(header.m_nBits, 16);
+    // Every sample is the constant in 16 bits: 0.5 of full scale.
+    for (size_t at = 68; at < bytes.size(); at += 2) {
+        const int16_t sample = int16_t(bytes[at] | bytes[at + 1] << 8);
+        ASSERT_EQ(sample, 16384) << "byte " << at;
+    }
+}
+
+TEST(OutputWavWriterTest, NonRealTimeFilesAreReadBySoxi)
+{
+    if (!haveTool("soxi")) {
+        GTEST_SKIP() << "soxi is not installed";
+    }
+    struct Case {
+        const char* file;
+        ZVON_SPEAKERMODE mode;
+        ZVON_SOUND_FORMAT format;
+        int rate;
+        unsigned int block;
+        int updates;
+        const char* channels;
+        const char* samples;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {"zvon_soxi_pcm16.wav", ZVON_SPEAKERMODE_STEREO, ZVON_SOUND_FORMAT_PCM16, 48000, 960, 50, "2", "48000",
+         "Signed Integer PCM"},
+        {"zvon_soxi_float2.wav", ZVON_SPEAKERMODE_STEREO, ZVON_SOUND_FORMAT_PCMFLOAT, 24000, 1024, 3, "2", "3072",
+         "Floating Point PCM"},
+        {"zvon_soxi_float6.wav", ZVON_SPEAKERMODE_5POINT1, ZVON_SOUND_FORMAT_PCMFLOAT, 24000, 256, 5, "6", "1280",
+         "Floating Point PCM"},
+        {"zvon_soxi_pcm8.wav", ZVON_SPEAKERMODE_MONO, ZVON_SOUND_FORMAT_PCM8, 22050, 441, 10, "1", "4410",
+         "Unsigned Integer PCM"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = tempPath(c.file);
+        writeNonRealTime(path, c.mode, c.format, c.rate, c.block, c.updates, 0.25f);
+        // soxi remarks on the extensible block's empty channel mask; only its answers are compared.
+        EXPECT_EQ(run("soxi -c '" + path + "' 2>/dev/null"), c.channels) << c.file;
+        EXPECT_EQ(run("soxi -s '" + path + "' 2>/dev/null"), c.samples) << c.file;
+        EXPECT_EQ(run("soxi -r '" + path + "' 2>/dev/null"), std::to_string(c.rate)) << c.file;
+        EXPECT_EQ(run("soxi -e '" + path + "' 2>/dev/null"), c.encoding) << c.file;
+    }
+}
+
+TEST(OutputWavWriterTest, NonRealTimeFileIsReadByPythonWave)
+{
+    if (!haveTool("python3")) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const std::string path = tempPath("zvon_python.wav");
+    writeNonRealTime(path, ZVON_SPEAKERMODE_STEREO, ZVON_SOUND_FORMAT_PCM16, 24000, 1000, 12, -0.5f);
+    const std::string script =
+        "import wave,struct,sys\n"
+        "w=wave.open(sys.argv[1],'rb')\n"
+        "n=w.getnframes()\n"
+        "d=w.readframes(n)\n"
+        "s=set(struct.unpack('<%dh'%(len(d)//2),d))\n"
+        "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),n,len(d),len(s),max(s)<0)\n";
+    const std::string scriptPath = tempPath("zvon_wave_check.py");
+    std::ofstream(scriptPath) << script;
+    EXPECT_EQ(run("python3 '" + scriptPath + "' '" + path + "' 2>&1"), "2 2 24000 12000 48000 1 True");
+}
+
+TEST(OutputWavWriterTest, NonRealTimeWriterNeedsAWritableFile)
+{
+    ScopedSystem system(ZVON_OUTPUTTYPE_WAVWRITER_NRT);
+    const std::string path = tempPath("no/such/folder/out.wav");
+    EXPECT_EQ(system->init(0, 0, const_cast<char*>(path.c_str())), ZVON_ERR_FILE_NOT_FOUND);
+    EXPECT_FALSE(system->isInitialised());
+}
+
+TEST(OutputWavWriterTest, RealTimeWriterWritesWholeBlocksAndAValidHeader)
+{
+    const std::string path = tempPath("zvon_realtime.wav");
+    {
+        ScopedSystem system(ZVON_OUTPUTTYPE_WAVWRITER);
+        ASSERT_EQ(system->setSoftwareFormat(48000, ZVON_SOUND_FORMAT_PCM16, 0, 6, 1), ZVON_OK);
+        ASSERT_EQ(system->setDSPBufferSize(256, 4), ZVON_OK);
+        ASSERT_EQ(system->init(0, 0, const_cast<char*>(path.c_str())), ZVON_OK);
+        zvontest::addConstantSource(*system, 0.5f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_EQ(system->close(), ZVON_OK);
+    }
+    const std::vector<uint8_t> bytes = readFile(path);
+    ASSERT_GE(bytes.size(), 68u);
+    WavFileHeader header;
+    ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header));
+    EXPECT_EQ(header.m_nDataBytes, bytes.size() - 68);
+    EXPECT_EQ(header.m_nDataBytes % (256 * 4), 0u) << "whole blocks only";
+    EXPECT_GT(header.m_nDataBytes, 0u) << "the mixer thread wrote nothing in 150 ms";
+    for (size_t at = 68; at < bytes.size(); at += 2) {
+        ASSERT_EQ(int16_t(bytes[at] | bytes[at + 1] << 8), 16384) << "byte " << at;
+    }
+}
+
+} // namespace
