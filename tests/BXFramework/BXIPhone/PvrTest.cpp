@@ -183,16 +183,21 @@ TEST(Pvrtc, ModulationBlendsColourAAndB)
     struct Case {
         const char* pName;
         uint32_t nModulation;
+        uint32_t nMode; // the block's mode bit
         int nBitsPerPixel;
-        int nRed, nBlue, nAlpha;
+        int nRed, nBlue;
     };
-    for (const Case& c : {Case{"4bpp all A", 0x00000000, 4, 255, 0, 255}, Case{"4bpp all B", 0xFFFFFFFF, 4, 0, 255, 255},
-                          Case{"4bpp 3/8", 0x55555555, 4, 159, 96, 255}, Case{"4bpp 5/8", 0xAAAAAAAA, 4, 96, 159, 255},
-                          Case{"2bpp all A", 0x00000000, 2, 255, 0, 255}, Case{"2bpp all B", 0xFFFFFFFF, 2, 0, 255, 255}}) {
+    for (const Case& c : {Case{"4bpp all A", 0x00000000, 0, 4, 255, 0}, Case{"4bpp all B", 0xFFFFFFFF, 0, 4, 0, 255},
+                          Case{"4bpp 3/8", 0x55555555, 0, 4, 159, 96}, Case{"4bpp 5/8", 0xAAAAAAAA, 0, 4, 96, 159},
+                          Case{"2bpp all A", 0x00000000, 0, 2, 255, 0}, Case{"2bpp all B", 0xFFFFFFFF, 0, 2, 0, 255},
+                          // The interpolated 2 bpp mode: texels between the stored ones take
+                          // their neighbours' weights, so uniform stored values stay uniform.
+                          Case{"2bpp interpolated all A", 0x00000000, 1, 2, 255, 0},
+                          Case{"2bpp interpolated all B", 0xFFFFFFFF, 1, 2, 0, 255}}) {
         const int nWidth = c.nBitsPerPixel == 4 ? 8 : 16;
         std::vector<uint8_t> rgba;
-        ASSERT_TRUE(GLPvrtcDecoder::decode(blocks(4, c.nModulation, colours).data(), 32, nWidth, 8, c.nBitsPerPixel,
-                                           rgba))
+        ASSERT_TRUE(GLPvrtcDecoder::decode(blocks(4, c.nModulation, colours | c.nMode).data(), 32, nWidth, 8,
+                                           c.nBitsPerPixel, rgba))
             << c.pName;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < nWidth; ++x) {
@@ -200,9 +205,31 @@ TEST(Pvrtc, ModulationBlendsColourAAndB)
                 ASSERT_EQ(t.r, c.nRed) << c.pName << " at " << x << "," << y;
                 ASSERT_EQ(t.g, 0) << c.pName;
                 ASSERT_EQ(t.b, c.nBlue) << c.pName;
-                ASSERT_EQ(t.a, c.nAlpha) << c.pName;
+                ASSERT_EQ(t.a, 255) << c.pName;
             }
     }
+}
+
+TEST(Pvrtc, InterpolatedTwoBppFillsTheGapsFromTheStoredTexels)
+{
+    // Stored texels alternate B (value 3) and A (value 0) by row; with all four neighbours
+    // averaged, the texels between them land half-way.
+    uint32_t nModulation = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            if (j % 2 == 0)
+                nModulation |= 3u << (2 * (j * 4 + k));
+    nModulation &= ~1u; // flag bit 0 clear: average all four neighbours
+    const uint32_t colours = opaqueA(31, 0, 0) | opaqueB(0, 0, 31) | 1u;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(GLPvrtcDecoder::decode(blocks(4, nModulation, colours).data(), 32, 16, 8, 2, rgba));
+    // Row 0 stored texels (even x) are B; row 1 stored texels (odd x) are A. Texel (1, 0) sits
+    // between B left and right and A above and below: half-way.
+    EXPECT_EQ(texelAt(rgba, 16, 2, 0).b, 255);
+    EXPECT_EQ(texelAt(rgba, 16, 3, 1).r, 255);
+    const Texel between = texelAt(rgba, 16, 1, 0);
+    EXPECT_NEAR(between.r, 128, 1);
+    EXPECT_NEAR(between.b, 128, 1);
 }
 
 TEST(Pvrtc, PunchThroughTexelsAreTransparentBlack)
