@@ -5,8 +5,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,47 @@ TEST_F(BXMathTest, CalcSqrtTruncates)
         ASSERT_LE(static_cast<long long>(r) * r, n);
         ASSERT_GT(static_cast<long long>(r + 1) * (r + 1), n);
     }
+}
+
+// Python's math module builds the same three tables from the formulas, as a second opinion.
+TEST_F(BXMathTest, TablesMatchPythonsMathModule)
+{
+    const char* pScript =
+        "import math\n"
+        "out = []\n"
+        "for i in range(361):\n"
+        "    a = (i * 2 * math.pi) / 360\n"
+        "    out.append(math.trunc(math.sin(a) * 65536))\n"
+        "    out.append(math.trunc(math.cos(a) * 65536))\n"
+        "for dy in range(-16, 17):\n"
+        "    for dx in range(-16, 17):\n"
+        "        d = math.trunc(math.atan2(dy, dx) * 180 / math.pi)\n"
+        "        out.append(d + 360 if d < 0 else d)\n"
+        "print(' '.join(map(str, out)))\n";
+    std::string sCommand = "python3 -c \"" + std::string(pScript) + "\" 2>/dev/null";
+    FILE* pPipe = popen(sCommand.c_str(), "r");
+    if (pPipe == nullptr)
+        GTEST_SKIP() << "python3 cannot be started";
+    std::string sOutput;
+    char sChunk[4096];
+    while (size_t n = fread(sChunk, 1, sizeof(sChunk), pPipe))
+        sOutput.append(sChunk, n);
+    if (pclose(pPipe) != 0 || sOutput.empty())
+        GTEST_SKIP() << "python3 is not installed";
+
+    std::istringstream in(sOutput);
+    std::vector<int> values;
+    for (int n; in >> n;)
+        values.push_back(n);
+    ASSERT_EQ(values.size(), 361u * 2 + 33u * 33u);
+    size_t k = 0;
+    for (int i = 0; i <= 360; i++) {
+        EXPECT_EQ(m_math.m_nSin[i], values[k++]) << "sin " << i;
+        EXPECT_EQ(m_math.m_nCos[i], values[k++]) << "cos " << i;
+    }
+    for (int dy = 0; dy < 33; dy++)
+        for (int dx = 0; dx < 33; dx++)
+            EXPECT_EQ(m_math.m_nAngle[dy][dx], values[k++]) << dx - 16 << "," << dy - 16;
 }
 
 TEST(BXMathDeathTest, CalcSqrtOfANegativeValueIsAProgrammingError)
