@@ -1,0 +1,192 @@
+// Battle-state benchmarks: full ticks with 200 live enemies on a long path, and the replay of a
+// saved 30,000-tick battle as a restored game runs it.
+#include "BattleTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace battletest;
+
+constexpr int WALKERS = 200;
+constexpr int REPLAY_TURNS = 30000;
+
+// A long winding path 0 of about 11,000 points with its waiting area, and four guild slots.
+void buildLongMap(Battle& b)
+{
+    b.buildPaths();
+    UnitPath* p = b.data.getPathPtr(0);
+    p->reset();
+    p->addAuto(-60, 100, UnitPath::TYPE_WALK);
+    p->addAuto(-20, 100, UnitPath::TYPE_WALK);
+    p->setWaitingLimit();
+    for (int i = 0; i < 3; ++i) {
+        p->addAuto(900, 100 + 80 * i, UnitPath::TYPE_WALK);
+        p->addAuto(900, 140 + 80 * i, UnitPath::TYPE_WALK);
+        p->addAuto(40, 140 + 80 * i, UnitPath::TYPE_WALK);
+        p->addAuto(40, 180 + 80 * i, UnitPath::TYPE_WALK);
+    }
+    b.data.prepare();
+    for (int i = 0; i < 4; ++i) {
+        b.data.addTowerTemplate();
+        b.data.setTowerTemplatePos(100 + 200 * i, 60);
+    }
+}
+
+void prepareStates(Battle& b)
+{
+    DataGame& g = b.game();
+    g.rescaleSchedule(6000);
+    g.scheduleWaves();
+    g.m_nGold = 1000;
+    g.m_nLives = 50;
+    std::vector<BXPoint> points;
+    for (int i = 0; i < b.data.getTowerTemplateCount(); ++i)
+        points.push_back(b.data.getTowerTemplate(i)->m_Pos);
+    b.addSlots(points);
+    g.calcTowerSpecial();
+    g.initDataForNewMap();
+    g.m_nTurnCounter = 0;
+}
+
+// What the enemy actors do each tick, reduced to walking: appear, wait, walk, and at the gate
+// cost a life and leave. With bKeep the enemy starts over instead, so the crowd stays the same.
+void walkEnemies(DataGame& g, bool bKeep)
+{
+    const UnitPath* pPath = g.getData()->getPathPtr(0);
+    for (int i = g.m_Walkers.size() - 1; i >= 0; --i) {
+        DataWalker* w = g.getWalker(i);
+        if (w->m_nTodo == DataWalker::TODO_NOT_SPAWNED) {
+            if (++w->m_nPathIdx >= 0)
+                w->m_nTodo = DataWalker::TODO_FREE;
+            continue;
+        }
+        if (w->m_nAttackTimeDelay > 0) {
+            if (--w->m_nAttackTimeDelay == 0) {
+                w->m_nTodo = DataWalker::TODO_WALK_FORWARD;
+                g.incAttackingWalkerCount(w);
+            }
+            continue;
+        }
+        w->m_nPathIdx += w->m_nSpeed;
+        if (w->m_nPathIdx < pPath->m_nLen)
+            continue;
+        if (bKeep) {
+            w->m_nPathIdx = pPath->m_nWaitingLimit;
+        } else {
+            g.reduceLive(1);
+            g.removeWalker(w);
+        }
+    }
+}
+
+void BM_TicksWithCrowdedPath(benchmark::State& state)
+{
+    Battle b;
+    b.data.restart(Data::GAME_MODE_CAMPAIGN, true, 1, 3);
+    buildLongMap(b);
+    DataGame& g = b.game();
+    for (int w = 0; w < 20; ++w) {
+        g.addWave(300 + 600 * w);
+        g.addSpawnToWave(w % 2 == 0 ? 0 : 3, 10, 40, w % 10, 0, -1);
+    }
+    prepareStates(b);
+    const UnitPath* pPath = b.data.getPathPtr(0);
+    for (int i = 0; i < WALKERS; ++i)
+        g.spawnMonsterImmediate(i % 40, i % 10, 0,
+                                pPath->m_nWaitingLimit + i * (pPath->m_nLen - pPath->m_nWaitingLimit) / WALKERS, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        g.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, i, DataTowerType::ARCHER, 0, 0);
+    for (auto _ : state) {
+        walkEnemies(g, true);
+        b.data.checkForWave(0);
+        b.data.tick();
+        if (g.m_Walkers.size() > WALKERS + 50) {
+            // Keep the crowd near its size over long runs: drop the newest arrivals.
+            while (g.m_Walkers.size() > WALKERS) {
+                DataWalker* w = g.getWalker(g.m_Walkers.size() - 1);
+                w->m_nTodo = DataWalker::TODO_FREE;
+                w->m_nAttackTimeDelay = 0;
+                g.removeWalker(w);
+            }
+        }
+    }
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["enemies"] = g.m_Walkers.size();
+}
+BENCHMARK(BM_TicksWithCrowdedPath);
+
+// The map of the saved battle: endless waves on the long path.
+void setUpReplayMap(Battle& b, int nMode, int nDifficulty)
+{
+    b.data.restart(nMode, true, 1, nDifficulty);
+    buildLongMap(b);
+    DataGame& g = b.game();
+    for (int w = 0; w < 12; ++w) {
+        g.addWave(300 + 450 * w);
+        g.addSpawnToWave(w % 3 == 0 ? 3 : 0, 12, 30, w % 6, 0, -1);
+    }
+    prepareStates(b);
+}
+
+void advance(Battle& b)
+{
+    walkEnemies(b.game(), false);
+    b.data.checkForWave(0);
+    b.data.tick();
+}
+
+// Plays 30,000 ticks with a command every 150 ticks and stores the game.
+const std::map<std::string, std::vector<uint8_t>>& savedLongBattle()
+{
+    static const std::map<std::string, std::vector<uint8_t>> store = [] {
+        Battle b;
+        setUpReplayMap(b, Data::GAME_MODE_CAMPAIGN, 3);
+        DataGame& g = b.game();
+        while (g.m_nTurnCounter < REPLAY_TURNS) {
+            if (g.m_nTurnCounter % 150 == 0) {
+                const int nSlot = (g.m_nTurnCounter / 150) % 4;
+                const bool bBuilt = g.getTower(nSlot)->m_nType >= 0;
+                const int nKind = !bBuilt ? DataUserInput::KIND_BUILD
+                                          : (g.getTower(nSlot)->m_nLevel < 3 ? DataUserInput::KIND_UPGRADE
+                                                                             : DataUserInput::KIND_SELL);
+                g.m_UserInputs.queueAtTime(nKind, nSlot, DataTowerType::WARRIOR, g.m_nTurnCounter, 0);
+                g.m_nGold = 1000; // the stand-in guilds earn nothing
+            }
+            advance(b);
+        }
+        b.data.saveGame(true);
+        return b.system.m_Store;
+    }();
+    return store;
+}
+
+void BM_ReplaySavedBattle(benchmark::State& state)
+{
+    const auto& store = savedLongBattle();
+    int nCommands = 0;
+    for (auto _ : state) {
+        Battle b;
+        b.system.m_Store = store;
+        if (!b.data.loadGame(true)) {
+            state.SkipWithError("the saved battle does not load");
+            return;
+        }
+        DataUserInputVector saved;
+        saved.copy(b.game().m_UserInputs);
+        const int nTurn = b.game().m_nTurnCounter;
+        setUpReplayMap(b, b.data.getGameMode(), b.data.m_nDifficulty);
+        b.game().setAssetsTemporarily();
+        b.game().m_UserInputs.copy(saved);
+        while (b.game().m_nTurnCounter < nTurn)
+            advance(b);
+        b.game().restoreSavedAssets();
+        nCommands = saved.size();
+        benchmark::DoNotOptimize(b.game().getGold());
+    }
+    state.counters["commands"] = nCommands;
+    state.counters["ticks"] = REPLAY_TURNS;
+}
+BENCHMARK(BM_ReplaySavedBattle)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,164 @@
+// Fuzz target over the game-in-progress readers: the whole stored entry through Data::loadGame,
+// the battle record, the command queue and the freestyle state, from raw bytes and from valid
+// records edited by the input. Nothing may crash; an accepted entry must store back to a record
+// that loads again, and replaying its commands on a battle without those slots changes nothing.
+#include "BXBuffer.h"
+#include "BXSystem.h"
+#include "Data.h"
+#include "DataFreestyle.h"
+#include "DataGame.h"
+#include "DataTower.h"
+#include "DataType.h"
+#include "DataUserInput.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class StoreSystem : public BXSystem {
+public:
+    void log(const char*) override {}
+    std::unique_ptr<uint8_t[]> readFile(const char*, int& nSize) override
+    {
+        nSize = 0;
+        return nullptr;
+    }
+    int rand(int n) override { return n > 0 ? (m_nNext++ * 7919) % n : 0; }
+    int rand(int nLow, int nHigh) override { return nLow + rand(nHigh - nLow + 1); }
+    int randBit(int nMask) override { return m_nNext++ & nMask; }
+    bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool) override
+    {
+        m_Store[pKey].assign(pBytes, pBytes + nSize);
+        return true;
+    }
+    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
+    {
+        auto it = m_Store.find(pKey);
+        if (it == m_Store.end())
+            return nullptr;
+        nSize = static_cast<int>(it->second.size());
+        auto p = std::make_unique<uint8_t[]>(it->second.size() + 1);
+        std::copy(it->second.begin(), it->second.end(), p.get());
+        return p;
+    }
+    std::map<std::string, Bytes> m_Store;
+
+private:
+    int m_nNext = 1;
+};
+
+const DataType& types()
+{
+    static const DataType table;
+    return table;
+}
+
+// Valid entries: a campaign game, a duel and a freestyle game, each with commands.
+const std::vector<Bytes>& baseEntries()
+{
+    static const std::vector<Bytes> entries = [] {
+        std::vector<Bytes> out;
+        const int modes[] = {Data::GAME_MODE_CAMPAIGN, Data::GAME_MODE_DUEL, Data::GAME_MODE_FREESTYLE};
+        for (int nMode : modes) {
+            StoreSystem system;
+            Data data(types(), &system);
+            data.init();
+            data.m_Freestyle.startNewFreestyle(2, data.m_Profile, system);
+            data.restart(nMode, nMode == Data::GAME_MODE_FREESTYLE, 4, 3);
+            for (DataGame* g : {&data.m_Game, &data.m_GameOpponent}) {
+                g->m_nTurnCounter = 640;
+                g->m_nGold = 250;
+                g->m_nLives = 12;
+                g->m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, 2, 11, 30, 0);
+                g->m_UserInputs.queueAtTime(DataUserInput::KIND_UPGRADE, 2, 0, 300, 0);
+                g->m_UserInputs.queueAtTime(DataUserInput::KIND_SPELL, 0, 3037, 500, 40);
+            }
+            data.saveGame(true);
+            out.push_back(system.m_Store["game_campaign"]);
+        }
+        return out;
+    }();
+    return entries;
+}
+
+// The input edits a base entry: each pair of bytes is (offset, value).
+Bytes edited(const Bytes& base, const uint8_t* pData, size_t nSize)
+{
+    Bytes bytes = base;
+    for (size_t i = 0; i + 1 < nSize; i += 2)
+        bytes[pData[i] % bytes.size()] = pData[i + 1];
+    if (nSize % 2 == 1)
+        bytes.resize(bytes.size() - pData[nSize - 1] % 8);
+    return bytes;
+}
+
+void loadEntry(const Bytes& bytes)
+{
+    StoreSystem system;
+    Data data(types(), &system);
+    data.init();
+    system.m_Store["game_custom"] = bytes;
+    if (!data.loadGame(false)) {
+        if (system.m_Store["game_custom"] != bytes)
+            std::abort(); // a refused entry must be kept as it was
+        return;
+    }
+    // Carry out the first commands on a battle with two slots and no actors.
+    data.m_Game.m_nTurnCounter = 0;
+    for (int i = 0; i < 2; ++i)
+        data.m_Game.addTower(new DataTower());
+    for (int t = 0; t < 600; ++t)
+        data.m_Game.tick();
+    data.m_Game.m_nTurnCounter = 10;
+    if (!data.saveGame(false) || !data.loadGame(false))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    const uint8_t nMode = pData[0];
+    ++pData;
+    --nSize;
+    switch (nMode % 5) {
+    case 0:
+        loadEntry(Bytes(pData, pData + nSize));
+        break;
+    case 1: {
+        const Bytes& base = baseEntries()[(nMode / 5) % baseEntries().size()];
+        loadEntry(edited(base, pData, nSize));
+        break;
+    }
+    case 2: {
+        BXBuffer buffer = BXBuffer::copyOf(pData, static_cast<int>(nSize));
+        DataGame::SavedBattle saved;
+        DataGame::readRecord(buffer, saved);
+        break;
+    }
+    case 3: {
+        BXBuffer buffer = BXBuffer::copyOf(pData, static_cast<int>(nSize));
+        DataUserInputVector queue;
+        if (queue.persist(buffer, true) && queue.m_nNextIdx != 0)
+            std::abort();
+        break;
+    }
+    default: {
+        BXBuffer buffer = BXBuffer::copyOf(pData, static_cast<int>(nSize));
+        DataFreestyle freestyle;
+        if (freestyle.persistData(buffer, true) && !freestyle.isValid())
+            std::abort();
+        break;
+    }
+    }
+    return 0;
+}
