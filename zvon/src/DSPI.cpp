@@ -458,6 +458,16 @@ ZVON_RESULT DSPI::getOutput(int index, DSPI** unit, DSPConnectionI** connection,
     return getEdge(false, index, unit, connection, flush);
 }
 
+float* DSPI::beginExecute(float* in, float** out, unsigned int* length, int* outchannels) const
+{
+    if (!out || !length || !outchannels || !m_pGraph)
+        return nullptr;
+    *length = std::min(*length, m_pGraph->getBlockLength());
+    float* dest = m_pOutputBuffer ? m_pOutputBuffer : in;
+    *out = dest;
+    return dest;
+}
+
 const DSPI* DSPI::referenceUnit() const
 {
     if (m_oDescription.soundcard)

@@ -134,6 +134,10 @@ protected:
     // The unit whose last tick is "now" for the finished test of playback units: the one the
     // description names, else the graph's root.
     const DSPI* referenceUnit() const;
+    // Common start of a playback unit's execute: clamps *length to the block length and hands out
+    // the destination (the unit's output buffer, else the lent in buffer). Null when an argument
+    // or the graph is missing.
+    float* beginExecute(float* in, float** out, unsigned int* length, int* outchannels) const;
     // With flush: applies the queued edits and holds the connection lock for the caller.
     std::unique_lock<std::recursive_mutex> flushForQuery(bool flush);
     ZVON_RESULT getEdge(bool inputs, int index, DSPI** unit, DSPConnectionI** connection, bool flush);

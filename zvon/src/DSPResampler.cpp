@@ -256,13 +256,11 @@ void DSPResampler::trackSourcePosition(unsigned int frames)
 ZVON_RESULT DSPResampler::execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
                                   ZVON_SPEAKERMODE, unsigned int tick)
 {
-    if (!out || !length || !outchannels || !m_pGraph)
+    float* const dest = beginExecute(in, out, length, outchannels);
+    if (!dest)
         return ZVON_ERR_INVALID_PARAM;
     const unsigned int startTime = timeMicros();
-    *length = std::min(*length, m_pGraph->getBlockLength());
     const unsigned int frames = *length;
-    float* dest = m_pOutputBuffer ? m_pOutputBuffer : in;
-    *out = dest;
     *outchannels = m_oDescription.channels > 0 ? m_oDescription.channels : channels;
     if (m_pPlayState->finishedTick <= tick) {
         setFlags(kFlagFinished | kFlagSilent);

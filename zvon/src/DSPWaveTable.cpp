@@ -119,13 +119,11 @@ ZVON_RESULT DSPWaveTable::setFinished(bool finished, bool immediately)
 ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
                                   ZVON_SPEAKERMODE, unsigned int tick)
 {
-    if (!out || !length || !outchannels || !m_pGraph)
+    float* const dest = beginExecute(in, out, length, outchannels);
+    if (!dest)
         return ZVON_ERR_INVALID_PARAM;
     const unsigned int startTime = timeMicros();
-    *length = std::min(*length, m_pGraph->getBlockLength());
     const unsigned int frames = *length;
-    float* dest = m_pOutputBuffer ? m_pOutputBuffer : in;
-    *out = dest;
     clearFlags(kFlagFinished | kFlagSilent);
     DSPPlayState& ps = *m_pPlayState;
     const DSPWaveData* sound = m_pSound;
