@@ -170,7 +170,14 @@ TEST(OutputWavWriterTest, RealTimeWriterWritesWholeBlocksAndAValidHeader)
     EXPECT_EQ(header.m_nDataBytes, bytes.size() - 68);
     EXPECT_EQ(header.m_nDataBytes % (256 * 4), 0u) << "whole blocks only";
     EXPECT_GT(header.m_nDataBytes, 0u) << "the mixer thread wrote nothing in 150 ms";
-    for (size_t at = 68; at < bytes.size(); at += 2) {
+    // The mixer thread runs from init on, so the file may begin with silence mixed before the
+    // source was added; from the source's first sample on it is the constant throughout.
+    size_t at = 68;
+    while (at < bytes.size() && bytes[at] == 0 && bytes[at + 1] == 0) {
+        at += 2;
+    }
+    ASSERT_LT(at, bytes.size()) << "only silence was written";
+    for (; at < bytes.size(); at += 2) {
         ASSERT_EQ(int16_t(bytes[at] | bytes[at + 1] << 8), 16384) << "byte " << at;
     }
 }
