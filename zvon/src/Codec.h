@@ -1,0 +1,147 @@
+// The codec plug-in base: the state record every codec callback receives, the per-subsound wave
+// format, and ZVON::Codec with the position, length and read logic the engine calls (never the
+// callbacks directly). A codec object owns its file once it has been opened.
+#pragma once
+
+#include "CodecDescription.h"
+#include "Metadata.h"
+#include "Plugin.h"
+#include "ZvonTypes.h"
+
+#include <cstdint>
+
+namespace ZVON {
+class Codec;
+class File;
+class MemoryTracker;
+class PluginFactory;
+} // namespace ZVON
+
+// One subsound's format.
+struct ZVON_CODEC_WAVEFORMAT {
+    char name[256];
+    ZVON_SOUND_FORMAT format;
+    int channels;
+    int frequency;              // Hz
+    unsigned int lengthbytes;   // raw file bytes
+    unsigned int lengthpcm;     // sample frames; 0xFFFFFFFF when unknown
+    unsigned int blockalign;    // bytes of one codec block: the unit of reads and seeks
+    unsigned int loopstart;     // frames
+    unsigned int loopend;       // frames
+    ZVON_MODE mode;             // mode bits the codec asks for (looping, say)
+    unsigned int channelmask;   // speaker mask
+};
+
+using ZVON_CODEC_METADATACALLBACK = ZVON_RESULT (*)(ZVON_CODEC_STATE* state, ZVON::ZVON_TAGTYPE type,
+                                                    const char* name, const void* data, unsigned int length,
+                                                    ZVON::ZVON_TAGDATATYPE dataType, int unique);
+
+// What every codec callback receives.
+struct ZVON_CODEC_STATE {
+    int numsubsounds;                   // 0: one sound at index 0
+    ZVON_CODEC_WAVEFORMAT* waveformat;  // owned by the codec: one per subsound
+    void* plugindata;                   // free for the codec
+    void* filehandle;                   // the ZVON::File being read
+    unsigned int filesize;              // visible length when the codec was offered the file
+    ZVON_FILE_READCALLBACK fileread;    // (handle, buffer, bytes, out read, user data)
+    ZVON_FILE_SEEKCALLBACK fileseek;    // (handle, offset from the start offset, user data)
+    ZVON_CODEC_METADATACALLBACK metadata;
+};
+
+namespace ZVON {
+
+class Codec : public Plugin {
+public:
+    // Flags word.
+    enum : unsigned int {
+        kFlagLengthKnown = 0x1,   // the probe opened it: lengthpcm is final
+        kFlagUserLength = 0x10,   // a user sound's length came from the create-info
+    };
+
+    Codec();
+    ~Codec() override = default;
+
+    // A codec object for a registered description, in pool memory of at least the description's
+    // size (ZVON_ERR_INVALID_PARAM, ZVON_ERR_MEMORY). The copy gets the default wave-format
+    // callback when the description has none.
+    static ZVON_RESULT create(const ZVON_CODEC_DESCRIPTION_EX* description, SystemI* system, Codec** out);
+    // The codec a callback's state belongs to.
+    static Codec* fromState(ZVON_CODEC_STATE* state);
+
+    // Hands the file to the codec (owned from now on) and fills the state's file fields.
+    void setFile(File* file);
+    File* getFile() const { return m_pFile; }
+    // Takes the file and the tag list away without closing them (a refused probe).
+    File* detachFile();
+    Metadata* detachMetadata();
+    void setMetadata(Metadata* metadata) { m_pMetadata = metadata; }
+    Metadata* getMetadata() const { return m_pMetadata; }
+
+    ZVON_RESULT getLength(unsigned int* length, ZVON_TIMEUNIT unit);
+    ZVON_RESULT setPosition(int subsound, unsigned int position, ZVON_TIMEUNIT unit);
+    ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit);
+    // Decoded PCM; with a decode buffer, any size regardless of the codec's block size.
+    ZVON_RESULT read(void* buffer, unsigned int bytes, unsigned int* bytesRead);
+    ZVON_RESULT reset();
+    ZVON_RESULT getWaveFormat(int index, ZVON_CODEC_WAVEFORMAT* waveformat);
+    // Closes, frees the file, the tags and the object.
+    ZVON_RESULT release() override;
+
+    ZVON_RESULT metaData(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
+                         ZVON_TAGDATATYPE dataType, bool unique);
+    // Moves the file's own tags (network headers) into the codec's list.
+    ZVON_RESULT getMetadataFromFile();
+    // A codec kind's own fields live in the object's memory after the base (the description's
+    // size covers them): constructed there on first use, zeroed until then.
+    static constexpr int extensionSize(int bytes) { return int(sizeof(Codec)) + 16 + bytes; }
+    template <class T>
+    T* extension()
+    {
+        uintptr_t at = reinterpret_cast<uintptr_t>(this) + sizeof(Codec);
+        at = (at + alignof(T) - 1) & ~uintptr_t(alignof(T) - 1);
+        return reinterpret_cast<T*>(at);
+    }
+
+    // A decode buffer of `bytes` bytes: reads go through it (ZVON_ERR_MEMORY).
+    ZVON_RESULT allocDecodeBuffer(unsigned int bytes);
+
+    ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
+
+    static ZVON_RESULT defaultFileRead(void* handle, void* buffer, unsigned int bytes, unsigned int* bytesRead,
+                                       void* userData);
+    static ZVON_RESULT defaultFileSeek(void* handle, unsigned int position, void* userData);
+    static ZVON_RESULT defaultMetaData(ZVON_CODEC_STATE* state, ZVON_TAGTYPE type, const char* name,
+                                       const void* data, unsigned int length, ZVON_TAGDATATYPE dataType,
+                                       int unique);
+    static ZVON_RESULT defaultGetWaveFormat(ZVON_CODEC_STATE* state, int index, ZVON_CODEC_WAVEFORMAT* out);
+
+    // The state every callback gets, with the way back to this object.
+    struct State : ZVON_CODEC_STATE {
+        Codec* m_pCodec;  // borrowed; the codec that embeds this state
+    };
+
+    State m_oState;
+    ZVON_CODEC_DESCRIPTION_EX m_oDescription;  // this object's copy
+    ZVON_SOUND_TYPE m_eRecordedType = ZVON_SOUND_TYPE_UNKNOWN;  // what open recorded first
+    void* m_pWaveFormatMemory = nullptr;   // freed by release only for sound banks (type 8)
+    unsigned int m_nSrcDataOffset = 0;     // file offset where the audio data starts
+    int m_nCurrentSubsound = 0;
+    unsigned int m_nFlags = 0;
+    unsigned int m_nBlockAlign = 0;        // bytes the engine reads with
+    ZVON_MODE m_nMode = 0;                 // normalised mode
+    ZVON_MODE m_nOriginalMode = 0;         // as the caller gave it
+
+protected:
+    virtual ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);
+
+private:
+    unsigned char* m_pDecodeBuffer = nullptr;  // owned; null without one
+    unsigned int m_nDecodeLength = 0;          // bytes
+    unsigned int m_nDecodeOffset = 0;          // next byte to hand out
+    unsigned int m_nDecodeFilled = 0;          // bytes the last refill delivered
+    Metadata* m_pMetadata = nullptr;           // owned; null until the first tag
+    File* m_pFile = nullptr;                   // owned once opened
+    bool m_bCounted = false;
+};
+
+} // namespace ZVON

@@ -1,0 +1,201 @@
+// Tag nodes and lists in pool memory.
+#include "Metadata.h"
+
+#include "MemPool.h"
+#include "ZvonString.h"
+
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+unsigned int textPadding(ZVON_TAGDATATYPE type)
+{
+    switch (type) {
+    case ZVON_TAGDATATYPE_STRING:
+        return 1;
+    case ZVON_TAGDATATYPE_STRING_UTF16:
+    case ZVON_TAGDATATYPE_STRING_UTF16BE:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+ZVON_RESULT TagNode::init(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
+                          ZVON_TAGDATATYPE dataType)
+{
+    m_eType = type;
+    m_eDataType = dataType;
+    m_sName = ZVON_strdup(name ? name : "");
+    if (!m_sName) {
+        return ZVON_ERR_MEMORY;
+    }
+    unsigned int padded = length + textPadding(dataType);
+    if (padded < length || padded > 0x7FFFFFFF) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_pData = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(padded ? padded : 1)));
+    if (!m_pData) {
+        return ZVON_ERR_MEMORY;
+    }
+    if (data && length) {
+        std::memcpy(m_pData, data, length);
+    }
+    m_nDataLength = padded;
+    m_bUpdated = true;
+    m_bUnique = false;
+    return ZVON_OK;
+}
+
+ZVON_RESULT TagNode::update(const void* data, unsigned int length)
+{
+    if (length == m_nDataLength && (length == 0 || std::memcmp(data, m_pData, length) == 0)) {
+        m_bUpdated = true;
+        return ZVON_OK;
+    }
+    unsigned char* copy = static_cast<unsigned char*>(ZVON_Memory_Alloc(int(length ? length : 1)));
+    if (!copy) {
+        return ZVON_ERR_MEMORY;
+    }
+    if (length) {
+        std::memcpy(copy, data, length);
+    }
+    ZVON_Memory_Free(m_pData);
+    m_pData = copy;
+    m_nDataLength = length;
+    m_bUpdated = true;
+    return ZVON_OK;
+}
+
+void TagNode::release()
+{
+    ZVON_Memory_Free(m_sName);
+    ZVON_Memory_Free(m_pData);
+    ZVON_Object_Free(this);
+}
+
+Metadata* Metadata::create()
+{
+    return ZVON_Object_Alloc(Metadata);
+}
+
+void Metadata::addTag(TagNode* node)
+{
+    node->addBefore(this);
+}
+
+TagNode* Metadata::find(const char* name, ZVON_TAGTYPE type, bool anyType) const
+{
+    for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
+        TagNode* tag = static_cast<TagNode*>(n);
+        if ((anyType || tag->m_eType == type) && ZVON_strcmp(tag->m_sName, name) == 0) {
+            return tag;
+        }
+    }
+    return nullptr;
+}
+
+ZVON_RESULT Metadata::addTag(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
+                             ZVON_TAGDATATYPE dataType, bool unique)
+{
+    if (!name) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (unique) {
+        if (TagNode* tag = find(name, type, false)) {
+            ZVON_RESULT result = tag->update(data, length);
+            tag->m_bUnique = true;
+            return result;
+        }
+    }
+    TagNode* tag = ZVON_Object_Alloc(TagNode);
+    if (!tag) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = tag->init(type, name, data, length, dataType);
+    if (result != ZVON_OK) {
+        // A tag that could not be copied never joins the list.
+        tag->release();
+        return result;
+    }
+    tag->m_bUnique = unique;
+    addTag(tag);
+    return ZVON_OK;
+}
+
+ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
+{
+    int seen = 0;
+    for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
+        TagNode* tag = static_cast<TagNode*>(n);
+        if (name && ZVON_strcmp(tag->m_sName, name) != 0) {
+            continue;
+        }
+        bool match = index < 0 ? tag->m_bUpdated : seen++ == index;
+        if (!match) {
+            continue;
+        }
+        if (out) {
+            out->type = tag->m_eType;
+            out->datatype = tag->m_eDataType;
+            out->name = tag->m_sName;
+            out->data = tag->m_pData;
+            out->datalen = tag->m_nDataLength;
+            out->updated = tag->m_bUpdated;
+        }
+        tag->m_bUpdated = false;
+        return ZVON_OK;
+    }
+    return ZVON_ERR_TAG_NOT_FOUND;
+}
+
+ZVON_RESULT Metadata::getNumTags(int* count, int* updated) const
+{
+    int all = 0;
+    int changed = 0;
+    for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
+        ++all;
+        if (static_cast<TagNode*>(n)->m_bUpdated) {
+            ++changed;
+        }
+    }
+    if (count) {
+        *count = all;
+    }
+    if (updated) {
+        *updated = changed;
+    }
+    return ZVON_OK;
+}
+
+void Metadata::add(Metadata* other)
+{
+    while (!other->isEmpty()) {
+        TagNode* tag = static_cast<TagNode*>(other->getNext());
+        tag->removeNode();
+        if (tag->m_bUnique) {
+            if (TagNode* same = find(tag->m_sName, tag->m_eType, true)) {
+                same->update(tag->m_pData, tag->m_nDataLength);
+                tag->release();
+                continue;
+            }
+        }
+        addTag(tag);
+    }
+}
+
+void Metadata::release()
+{
+    while (!isEmpty()) {
+        TagNode* tag = static_cast<TagNode*>(getNext());
+        tag->removeNode();
+        tag->release();
+    }
+    ZVON_Object_Free(this);
+}
+
+} // namespace ZVON

@@ -1,0 +1,87 @@
+// Tag lists: the ID3, Vorbis-comment, stream-header and format tags that codecs and files collect,
+// kept as a circular list of nodes that own copies of their names and data.
+#pragma once
+
+#include "LinkedListNode.h"
+#include "ZvonTypes.h"
+
+namespace ZVON {
+
+enum ZVON_TAGTYPE : int32_t {
+    ZVON_TAGTYPE_UNKNOWN = 0,
+    ZVON_TAGTYPE_ID3V1 = 1,
+    ZVON_TAGTYPE_ID3V2 = 2,
+    ZVON_TAGTYPE_VORBISCOMMENT = 3,
+    ZVON_TAGTYPE_SHOUTCAST = 4,
+    ZVON_TAGTYPE_ICECAST = 5,
+    ZVON_TAGTYPE_PLAYLIST = 8,
+    ZVON_TAGTYPE_FORMAT = 9,       // a value of the file format itself (a WAV chunk, say)
+};
+
+enum ZVON_TAGDATATYPE : int32_t {
+    ZVON_TAGDATATYPE_BINARY = 0,
+    ZVON_TAGDATATYPE_INT = 1,
+    ZVON_TAGDATATYPE_STRING = 3,             // 8-bit text
+    ZVON_TAGDATATYPE_STRING_UTF16 = 4,
+    ZVON_TAGDATATYPE_STRING_UTF16BE = 5,
+    ZVON_TAGDATATYPE_STRING_UTF8 = 6,
+};
+
+// What callers get back; name and data stay owned by the list.
+struct ZVON_TAG {
+    ZVON_TAGTYPE type;
+    ZVON_TAGDATATYPE datatype;
+    const char* name;
+    const void* data;
+    unsigned int datalen;   // bytes, terminator padding included for text types 3, 4 and 5
+    bool updated;
+};
+
+class TagNode : public LinkedListNode {
+public:
+    TagNode() { setData(this); }
+    TagNode(const TagNode&) = delete;
+    TagNode& operator=(const TagNode&) = delete;
+
+    // Copies name and data; text of types 3, 4 and 5 gains a zero terminator (1 or 2 bytes).
+    ZVON_RESULT init(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
+                     ZVON_TAGDATATYPE dataType);
+    // Same bytes: only marks the tag updated. Otherwise an exact copy of the new data replaces
+    // the old (ZVON_ERR_MEMORY leaves the old data in place).
+    ZVON_RESULT update(const void* data, unsigned int length);
+    // Frees name, data and the node itself.
+    void release();
+
+    ZVON_TAGTYPE m_eType = ZVON_TAGTYPE_UNKNOWN;
+    ZVON_TAGDATATYPE m_eDataType = ZVON_TAGDATATYPE_BINARY;
+    char* m_sName = nullptr;           // owned (pool memory)
+    unsigned char* m_pData = nullptr;  // owned (pool memory)
+    unsigned int m_nDataLength = 0;    // bytes of m_pData
+    bool m_bUpdated = false;
+    bool m_bUnique = false;
+};
+
+class Metadata : public LinkedListNode {
+public:
+    // A new empty list in pool memory; null when out of memory.
+    static Metadata* create();
+
+    void addTag(TagNode* node);
+    // unique: the first tag of the same name and type is updated instead of adding another.
+    ZVON_RESULT addTag(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
+                       ZVON_TAGDATATYPE dataType, bool unique);
+    // index >= 0: the index-th tag of that name (any name when null); index < 0: the first
+    // updated one. Clears the tag's updated mark. ZVON_ERR_TAG_NOT_FOUND when there is none.
+    ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
+    ZVON_RESULT getNumTags(int* count, int* updated) const;
+    // Moves every tag of `other` here, in order (other ends empty); a unique tag replaces the
+    // data of the first tag of the same name here (whatever its type).
+    void add(Metadata* other);
+    // Frees every tag and the list itself.
+    void release();
+
+private:
+    TagNode* find(const char* name, ZVON_TAGTYPE type, bool anyType) const;
+};
+
+} // namespace ZVON

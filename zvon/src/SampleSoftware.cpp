@@ -1,0 +1,232 @@
+// Software sample memory: allocation with the loop-edge reserve, ring-style locking, and the
+// frames kept after the loop end for the mixer's interpolation.
+#include "SampleSoftware.h"
+
+#include "Codec.h"
+#include "MemPool.h"
+#include "MemoryTracker.h"
+#include "ZvonOS.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+bool isPlainFormat(ZVON_SOUND_FORMAT format)
+{
+    return format >= ZVON_SOUND_FORMAT_PCM8 && format <= ZVON_SOUND_FORMAT_PCMFLOAT;
+}
+
+} // namespace
+
+ZVON_RESULT SampleSoftware::create(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
+                                   SampleSoftware** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (wf.lengthpcm == kUnknownLength || wf.channels <= 0) {
+        return ZVON_ERR_MEMORY;
+    }
+    bool compressed = (mode & ZVON_MODE_CREATE_COMPRESSED) != 0;
+    unsigned int bytes = 0;
+    unsigned int edge = 0;
+    if (compressed) {
+        bytes = wf.lengthbytes;
+    } else {
+        ZVON_RESULT result = getBytesFromSamples(wf.lengthpcm, &bytes, wf.channels, wf.format);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        if (isPlainFormat(wf.format)) {
+            getBytesFromSamples(4, &edge, wf.channels, wf.format);
+        }
+    }
+    uint64_t total = uint64_t(bytes) + 2ull * edge + 16;
+    if (total > 0x7FFFFFFFull) {
+        return ZVON_ERR_MEMORY;
+    }
+    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
+    if (!sample) {
+        return ZVON_ERR_MEMORY;
+    }
+    sample->m_pAllocation = ZVON_Memory_Calloc(int(total));
+    if (!sample->m_pAllocation) {
+        ZVON_Object_Free(sample);
+        return ZVON_ERR_MEMORY;
+    }
+    // Frame 0 sits after the front reserve, on a 16-byte boundary.
+    uintptr_t base = reinterpret_cast<uintptr_t>(sample->m_pAllocation) + edge;
+    base = (base + 15) & ~uintptr_t(15);
+    sample->m_pBuffer = reinterpret_cast<unsigned char*>(base);
+    sample->m_nBytes = bytes;
+    sample->m_nEdgeBytes = edge;
+    if (edge > kInlineSave) {
+        sample->m_pSave = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(edge)));
+        if (!sample->m_pSave) {
+            sample->release(true);
+            return ZVON_ERR_MEMORY;
+        }
+    } else if (edge) {
+        sample->m_pSave = sample->m_anSaveInline;
+    }
+    sample->m_pSystem = system;
+    sample->setFromWaveFormat(wf);
+    sample->m_nLoopStart = 0;
+    sample->m_nLoopLength = wf.lengthpcm;
+    ZVON_MODE loop = mode & ZVON_MODE_LOOP_MASK;
+    sample->m_nMode = (mode & ~ZVON_MODE_LOOP_MASK) | (loop ? loop : ZVON_MODE_LOOP_OFF);
+    *out = sample;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SampleSoftware::lockInternal(unsigned int offset, unsigned int length, void** ptr1, void** ptr2,
+                                         unsigned int* len1, unsigned int* len2)
+{
+    if (m_nSavedAt && offset >= m_nSavedAt && offset - m_nSavedAt < m_nEdgeBytes) {
+        restoreLoopPointData();
+    }
+    if (offset >= m_nBytes || length > m_nBytes) {
+        *ptr1 = nullptr;
+        *len1 = 0;
+        if (ptr2) {
+            *ptr2 = nullptr;
+        }
+        if (len2) {
+            *len2 = 0;
+        }
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *ptr1 = m_pBuffer + offset;
+    void* second = nullptr;
+    unsigned int secondLength = 0;
+    if (length > m_nBytes - offset) {
+        *len1 = m_nBytes - offset;
+        second = m_pBuffer;
+        secondLength = length - *len1;
+    } else {
+        *len1 = length;
+    }
+    if (ptr2) {
+        *ptr2 = second;
+    }
+    if (len2) {
+        *len2 = secondLength;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SampleSoftware::unlockInternal(void*, void*, unsigned int, unsigned int)
+{
+    setLoopPointData();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SampleSoftware::setBufferData(void* data)
+{
+    m_pBuffer = static_cast<unsigned char*>(data);
+    // The caller's memory has no room after the data: leave its bytes alone.
+    m_nEdgeBytes = 0;
+    m_nSavedAt = 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SampleSoftware::setMode(ZVON_MODE mode)
+{
+    ZVON_RESULT result = Sample::setMode(mode);
+    setLoopPointData();
+    return result;
+}
+
+ZVON_RESULT SampleSoftware::setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end,
+                                          ZVON_TIMEUNIT endUnit)
+{
+    ZVON_RESULT result = Sample::setLoopPoints(start, startUnit, end, endUnit);
+    if (result == ZVON_OK) {
+        setLoopPointData();
+    }
+    return result;
+}
+
+void SampleSoftware::restoreLoopPointData()
+{
+    if (!m_pSave || !m_nEdgeBytes || !isPlainFormat(m_eFormat)) {
+        return;
+    }
+    if (m_nSavedAt) {
+        std::memcpy(m_pBuffer + m_nSavedAt, m_pSave, m_nEdgeBytes);
+        m_nSavedAt = 0;
+    }
+}
+
+void SampleSoftware::setLoopPointData()
+{
+    if (!m_pSave || !m_nEdgeBytes || !isPlainFormat(m_eFormat) || m_nChannels <= 0) {
+        return;
+    }
+    unsigned int endBytes = 0;
+    unsigned int startBytes = 0;
+    if (getBytesFromSamples(m_nLoopStart + m_nLoopLength, &endBytes, m_nChannels, m_eFormat) != ZVON_OK ||
+        getBytesFromSamples(m_nLoopStart, &startBytes, m_nChannels, m_eFormat) != ZVON_OK ||
+        endBytes > m_nBytes || endBytes == 0) {
+        return;
+    }
+    restoreLoopPointData();
+    if (m_nMode & ZVON_MODE_LOOP_BIDI) {
+        std::memcpy(m_pSave, m_pBuffer + endBytes, m_nEdgeBytes);
+        m_nSavedAt = endBytes;
+        int bits = 0;
+        getBitsFromFormat(m_eFormat, &bits);
+        int size = bits / 8;
+        int k = m_nChannels;
+        int elements = 4 * k;
+        unsigned char* e = m_pBuffer + endBytes;
+        // The element K + i places before the end, for the i-th element after it. The front
+        // reserve keeps even a one-frame loop inside the allocation.
+        for (int i = 0; i < elements; ++i) {
+            std::memcpy(e + i * size, e - (k + i) * size, size_t(size));
+        }
+    } else if (m_nMode & ZVON_MODE_LOOP_NORMAL) {
+        std::memcpy(m_pSave, m_pBuffer + endBytes, m_nEdgeBytes);
+        m_nSavedAt = endBytes;
+        std::memmove(m_pBuffer + endBytes, m_pBuffer + startBytes, m_nEdgeBytes);
+    }
+}
+
+ZVON_RESULT SampleSoftware::release(bool free)
+{
+    for (;;) {
+        int state = m_nOpenState.load();
+        if ((state == kOpenReady || state == kOpenFailed || state == kOpenReadyToo) &&
+            !(m_nFlags.load() & kFlagReading)) {
+            break;
+        }
+        ZVON_OS_Time_Sleep(2);
+    }
+    ZVON_Memory_Free(m_pAllocation);
+    m_pAllocation = nullptr;
+    if (m_pSave && m_pSave != m_anSaveInline) {
+        ZVON_Memory_Free(m_pSave);
+    }
+    m_pSave = nullptr;
+    m_pBuffer = nullptr;
+    return Sample::release(free);
+}
+
+ZVON_RESULT SampleSoftware::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    if (m_pAllocation && !(m_nMode & ZVON_MODE_OPEN_MEMORY_POINT)) {
+        trackerAdd(tracker, MemoryTracker::kSounds, m_nBytes + 2 * m_nEdgeBytes + 16);
+    }
+    if (m_pSave && m_pSave != m_anSaveInline) {
+        trackerAdd(tracker, MemoryTracker::kSounds, m_nEdgeBytes);
+    }
+    trackerAdd(tracker, MemoryTracker::kSounds, sizeof(SampleSoftware) - sizeof(SoundI));
+    return Sample::getMemoryUsedImpl(tracker);
+}
+
+} // namespace ZVON

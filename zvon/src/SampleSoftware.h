@@ -1,0 +1,53 @@
+// A sample in the software mixer's memory. The data has four frames of room on each side; while
+// the sample loops, the four frames after the loop end hold what the mixer's interpolation must
+// find there (the loop's first frames, or the mirror image for back-and-forth loops), and the
+// sample's own bytes wait in a save area until someone locks them.
+#pragma once
+
+#include "Sample.h"
+
+struct ZVON_CODEC_WAVEFORMAT;
+
+namespace ZVON {
+
+class SampleSoftware : public Sample {
+public:
+    // An empty (zeroed) sample of the wave format's format, channels and length, in pool memory.
+    // mode is the sound's mode (loop bits and 0x200 compressed). ZVON_ERR_MEMORY when the
+    // length is unknown or too large, ZVON_ERR_FORMAT for an unknown format.
+    static ZVON_RESULT create(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat,
+                              SampleSoftware** out);
+
+    ZVON_RESULT lockInternal(unsigned int offset, unsigned int length, void** ptr1, void** ptr2,
+                             unsigned int* len1, unsigned int* len2) override;
+    ZVON_RESULT unlockInternal(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2) override;
+    ZVON_RESULT setBufferData(void* data) override;
+    ZVON_RESULT setMode(ZVON_MODE mode) override;
+    ZVON_RESULT setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end,
+                              ZVON_TIMEUNIT endUnit) override;
+    ZVON_RESULT release(bool free) override;
+
+    // Frame 0 of the data (what the mixer reads); the bytes of the data.
+    unsigned char* getBuffer() const { return m_pBuffer; }
+    unsigned int getByteLength() const { return m_nBytes; }
+
+    // Rebuilds, or takes back, the frames after the loop end.
+    void setLoopPointData();
+    void restoreLoopPointData();
+
+protected:
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
+
+private:
+    static constexpr unsigned int kInlineSave = 64;  // bytes; four frames of up to 16 bytes
+
+    unsigned char* m_pBuffer = nullptr;       // frame 0; borrowed from the caller after setBufferData
+    void* m_pAllocation = nullptr;            // owned (pool memory): data plus reserve
+    unsigned int m_nBytes = 0;                // bytes of the data
+    unsigned int m_nEdgeBytes = 0;            // bytes of four frames (0: no loop-edge care)
+    unsigned char* m_pSave = nullptr;         // the save area: m_anSaveInline or owned
+    unsigned char m_anSaveInline[kInlineSave] = {};
+    unsigned int m_nSavedAt = 0;              // byte offset whose own bytes are saved; 0 none
+};
+
+} // namespace ZVON

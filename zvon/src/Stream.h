@@ -1,0 +1,57 @@
+// A sound decoded while it plays: a small looping ring sample that the mixer plays like any
+// other, kept filled ahead of the play cursor by fill(), which follows the stream's loop points,
+// loop count and sentence, and writes silence once the stream has ended.
+#pragma once
+
+#include "SoundI.h"
+
+namespace ZVON {
+
+class SampleSoftware;
+
+class Stream : public SoundI {
+public:
+    Stream();
+
+    // Builds the ring sample for the codec's current wave format: blocks of the codec's block
+    // alignment (at least 256 frames), decodeFrames rounded down to whole blocks, at least two.
+    ZVON_RESULT setUpRing(unsigned int decodeFrames);
+
+    bool isStream() const override { return true; }
+    ZVON_RESULT setLoopCount(int count) override;
+    ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit) override;
+    ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit) override;
+    ZVON_RESULT release(bool free) override;
+
+    // Decodes `frames` frames into the ring at `offset` (ring frames), wrapping at its end;
+    // whatever the stream cannot give is zero-filled. ZVON_ERR_FILE_END (normal) when it ended.
+    ZVON_RESULT fill(unsigned int offset, unsigned int frames, unsigned int* filled, bool insideSentence);
+    // Fills the whole ring from its start.
+    ZVON_RESULT flush();
+
+    SampleSoftware* getRingSample() const { return m_pRingSample; }
+    unsigned int getRingFrames() const;
+    unsigned int getBlockFrames() const { return m_nBlockFrames; }
+    int getLoopsRemaining() const { return m_nLoopsRemaining; }
+    int getSentenceEntry() const { return m_nSentenceEntry; }
+
+    LinkedListNode m_oStreamNode;        // in the system's list of streams; data = this
+    unsigned int m_nInitialPosition = 0; // the create-info's initial seek position
+
+protected:
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
+
+private:
+    ZVON_RESULT fillPlain(SampleSoftware* ring, unsigned int& offset, unsigned int frames, unsigned int* filled,
+                          bool insideSentence);
+    ZVON_RESULT fillSentence(SampleSoftware* ring, unsigned int& offset, unsigned int frames, unsigned int* filled);
+    void markEnded();
+
+    SampleSoftware* m_pRingSample = nullptr;  // owned
+    unsigned int m_nFillPosition = 0;    // frame at which the last fill began
+    unsigned int m_nBlockFrames = 1;     // frames per codec block in the ring
+    int m_nLoopsRemaining = -1;          // -1 forever
+    int m_nSentenceEntry = 0;            // current sentence entry
+};
+
+} // namespace ZVON
