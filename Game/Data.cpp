@@ -5,6 +5,7 @@
 #include "BXBuffer.h"
 #include "BXRandom.h"
 #include "BXSystem.h"
+#include "DataProfileStore.h"
 #include "DataType.h"
 
 #include <algorithm>
@@ -42,9 +43,23 @@ void Data::init()
 
 void Data::loadProfile()
 {
-    // The stored profile is read by the profile store of the application; here the root starts
-    // from a fresh profile so that it is usable on its own.
-    m_Profile.reset();
+    if (m_pSystem == nullptr) {
+        m_Profile.reset();
+        return;
+    }
+    // A profile of another record version was converted: the games in progress stored beside it
+    // belong to the old layout and are emptied.
+    if (DataProfileStore(*m_pSystem).load(m_Profile) == DataProfileStore::Result::Converted) {
+        removeGame(false);
+        removeGame(true);
+    }
+}
+
+bool Data::saveProfile()
+{
+    if (m_pSystem == nullptr)
+        return false;
+    return DataProfileStore(*m_pSystem).save(m_Profile);
 }
 
 void Data::restart(int nMode, bool bEndless, int nMap, int nDifficulty)

@@ -80,6 +80,11 @@ public:
     int getUltimateLevel() const;
     int getCappedUltimateLevel() const;
 
+    // The profile in the key-value store: loading starts a new profile when nothing readable is
+    // stored, and empties both games in progress when the record was of another version.
+    void loadProfile();
+    bool saveProfile();
+
     // Games in progress: campaign true is "game_campaign", false "game_custom".
     bool saveGame(bool bCampaign);
     bool loadGame(bool bCampaign);
@@ -113,7 +118,6 @@ public:
 private:
     static const char* keyOf(bool bCampaign) { return bCampaign ? KEY_CAMPAIGN : KEY_CUSTOM; }
     bool storeBlock(bool bCampaign, BXBuffer& buffer);
-    void loadProfile();
 
     const DataType& m_Types;   // borrowed type tables
     BXSystem* m_pSystem;       // borrowed; the key-value store and the platform's random numbers

@@ -599,3 +599,36 @@ TEST(BattleRecordTest, CommandsAreStoredTimeSlotParamKindParam2)
 }
 
 } // namespace
+
+namespace {
+
+using namespace battletest;
+
+TEST(DataProfileStorageTest, AConvertedProfileEmptiesBothGamesInProgress)
+{
+    FakeSystem system;
+    {
+        Data data(types(), &system);
+        data.init();
+        data.m_Profile.m_nTokens = 77;
+        ASSERT_TRUE(data.saveProfile());
+        data.m_Game.m_nTurnCounter = 50;
+        data.saveGame(true);
+        data.saveGame(false);
+    }
+    {
+        Data data(types(), &system);
+        data.init();
+        EXPECT_EQ(data.m_Profile.m_nTokens, 77);
+        EXPECT_TRUE(data.gameExists(true));
+        EXPECT_TRUE(data.gameExists(false));
+    }
+    system.m_Store["profile"][0] = 12; // a later version, read as the current one
+    Data data(types(), &system);
+    data.init();
+    EXPECT_EQ(data.m_Profile.m_nTokens, 77);
+    EXPECT_FALSE(data.gameExists(true));
+    EXPECT_FALSE(data.gameExists(false));
+}
+
+} // namespace
