@@ -508,6 +508,9 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         m_pSoftware->release();
         m_pSoftware = nullptr;
     }
+    while (!m_oDSPHead.isEmpty()) {
+        static_cast<Plugin*>(m_oDSPHead.getNext()->getData())->release();
+    }
     if (m_pGroupTarget) {
         m_pGroupTarget->release(true);
         m_pGroupTarget = nullptr;
@@ -941,6 +944,7 @@ ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI*
         unit->release(true);
         return r;
     }
+    unit->m_oNode.addBefore(&m_oDSPHead);
     *out = unit;
     return ZVON_OK;
 }

@@ -106,6 +106,8 @@ public:
     ZVON_RESULT getCPUUsage(float* dsp, float* stream, float* update, float* total) const;
     ZVON_RESULT getHardwareChannels(int* num2d, int* num3d, int* total);
     // Type 1 is an empty mixing unit; other types the first registered unit kind of that type.
+    // Units belong to the caller, who releases them; those left at close are released then,
+    // since they cannot outlive the graph they are part of.
     ZVON_RESULT createDSPByType(int type, DSPI** out);
     ZVON_RESULT createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out);
 
@@ -174,6 +176,7 @@ private:
     DSPSoundCard* m_pSoundCard = nullptr;    // owned; the graph's root
     DSPFilter* m_pGroupTarget = nullptr;     // owned; input of the soundcard, target of channel groups
     PluginFactory* m_pPluginFactory = nullptr;  // owned
+    LinkedListNode m_oDSPHead;          // units made by createDSP and not yet released by their caller
 
     TimeStamp m_oMixerStamp;
     TimeStamp m_oUpdateStamp;
