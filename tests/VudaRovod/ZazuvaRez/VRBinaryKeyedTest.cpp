@@ -1,6 +1,7 @@
 // The binary keyed writers' exact bytes, and the readers' round trips and refusals.
 #include "Kernel/IO/VRBinaryKeyedReader.h"
 #include "Kernel/IO/VRBinaryKeyedWriter.h"
+#include "SampleProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,48 +14,6 @@
 namespace {
 
 using Bytes = std::string; // compared as text so that failures print readably
-
-// A small record as a data class would describe it: one function for both directions.
-struct Profile {
-    int m_nLevel = 0;
-    bool m_bOnline = false;
-    std::string m_sName;
-    double m_fRating = 0.0;
-    long long m_nScore = 0;
-    unsigned int m_nFlags = 0;
-    float m_fRatio = 0.0f;
-    VRData m_avatar;
-    std::vector<std::string> m_friends;
-
-    void io(VRISerializer* s)
-    {
-        VRISerializer::Scope scope(s, "profile");
-        s->io("level", m_nLevel);
-        s->io("online", m_bOnline);
-        s->io("name", m_sName);
-        s->io("rating", m_fRating);
-        s->io("score", m_nScore);
-        s->io("flags", m_nFlags);
-        s->io("ratio", m_fRatio);
-        s->io("avatar", m_avatar);
-        s->serialize("friends", "friend", m_friends);
-    }
-};
-
-Profile sampleProfile()
-{
-    Profile p;
-    p.m_nLevel = -7;
-    p.m_bOnline = true;
-    p.m_sName = "R\xc3\xa4ven";
-    p.m_fRating = 1234.5;
-    p.m_nScore = 1LL << 40;
-    p.m_nFlags = 0xFFFFFFFFu;
-    p.m_fRatio = 0.25f;
-    p.m_avatar = {0, 1, 2, 255};
-    p.m_friends = {"ann", "", "bo"};
-    return p;
-}
 
 template <class Writer>
 Bytes write(const std::function<void(VRISerializer*)>& fill)

@@ -1,6 +1,6 @@
 // Fuzz target: the XML parser over arbitrary bytes with every handler installed, once with
 // default flags and once with namespaces off and chunked text, fed in small uneven pieces.
-#include "xmlparser/XMLParser.h"
+#include "ChunkedInput.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,24 +8,6 @@
 #include <cstring>
 
 namespace {
-
-struct Input {
-    const uint8_t* m_pData;
-    size_t m_nSize;
-    size_t m_nOffset;
-    size_t m_nStep; // bytes delivered per call at most, to cross block edges anywhere
-};
-
-int readInput(uint8_t* buffer, int wanted, int* delivered, void* data)
-{
-    auto* input = static_cast<Input*>(data);
-    const size_t n = std::min({input->m_nSize - input->m_nOffset, static_cast<size_t>(wanted), input->m_nStep});
-    if (n)
-        std::memcpy(buffer, input->m_pData + input->m_nOffset, n);
-    input->m_nOffset += n;
-    *delivered = static_cast<int>(n);
-    return input->m_nOffset == input->m_nSize ? XML_INPUT_END : XML_INPUT_MORE;
-}
 
 // Touches every byte the handlers get, so reads past an end show under the sanitizers.
 size_t g_nChecksum = 0;
@@ -118,17 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parser->onXmlDeclaration = onDeclaration;
     parser->onError = onError;
 
-    Input whole{data, size, 0, SIZE_MAX};
-    const int first = XMLParser_Parse(parser, readInput, &whole, nullptr);
+    ChunkedInput whole(data, size);
+    const int first = XMLParser_Parse(parser, ChunkedInput::read, &whole, nullptr);
 
     // The same bytes in pieces of 1 to 7 bytes must give the same verdict.
     parser->flags = XMLFLAG_REPORT_CHARACTER_CHUNKS | XMLFLAG_PRESERVE_WS_ATTRIBUTES;
-    Input pieces{data, size, 0, 1 + size % 7};
-    XMLParser_Parse(parser, readInput, &pieces, size % 3 == 0 ? "ISO-8859-1" : nullptr);
+    ChunkedInput pieces(data, size, 1 + size % 7);
+    XMLParser_Parse(parser, ChunkedInput::read, &pieces, size % 3 == 0 ? "ISO-8859-1" : nullptr);
 
     parser->flags = XMLFLAG_NAMESPACES;
-    Input again{data, size, 0, 1 + size % 5};
-    const int second = XMLParser_Parse(parser, readInput, &again, nullptr);
+    ChunkedInput again(data, size, 1 + size % 5);
+    const int second = XMLParser_Parse(parser, ChunkedInput::read, &again, nullptr);
     if (first != second)
         __builtin_trap();
     XMLParser_Free(parser);

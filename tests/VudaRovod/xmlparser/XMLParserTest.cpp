@@ -1,5 +1,5 @@
 // The XML parser's events and errors on small documents, fed whole and in tiny pieces.
-#include "xmlparser/XMLParser.h"
+#include "ChunkedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -77,22 +77,6 @@ int onDoctype(void* user, const char* name, const char* publicId, const char* sy
     return 0;
 }
 
-struct Source {
-    std::string m_sBytes;
-    size_t m_nOffset = 0;
-    size_t m_nStep = 1u << 30;
-};
-
-int readInput(uint8_t* buffer, int wanted, int* delivered, void* data)
-{
-    auto* source = static_cast<Source*>(data);
-    const size_t n = std::min({source->m_sBytes.size() - source->m_nOffset, static_cast<size_t>(wanted), source->m_nStep});
-    std::memcpy(buffer, source->m_sBytes.data() + source->m_nOffset, n);
-    source->m_nOffset += n;
-    *delivered = static_cast<int>(n);
-    return source->m_nOffset == source->m_sBytes.size() ? XML_INPUT_END : XML_INPUT_MORE;
-}
-
 struct Outcome {
     int m_nResult;
     int m_nError;
@@ -117,9 +101,9 @@ Outcome parse(const std::string& document, size_t step = 1u << 30, int flags = -
     parser->onStartDoctype = onDoctype;
     if (flags >= 0)
         parser->flags = flags;
-    Source source{document, 0, step};
+    ChunkedInput input(document, step);
     Outcome outcome;
-    outcome.m_nResult = XMLParser_Parse(parser, readInput, &source, nullptr);
+    outcome.m_nResult = XMLParser_Parse(parser, ChunkedInput::read, &input, nullptr);
     outcome.m_nError = parser->errorCode;
     outcome.m_sMessage = parser->errorText;
     outcome.m_nLine = parser->errorLine;
@@ -306,11 +290,13 @@ TEST(XMLParserTest, ParserCanBeReusedAfterAnError)
     LPXMLPARSER parser = nullptr;
     ASSERT_NE(XMLParser_Create(&parser), nullptr);
     ASSERT_NE(parser, nullptr);
-    Source bad{"<a>", 0};
-    EXPECT_EQ(XMLParser_Parse(parser, readInput, &bad, nullptr), 0);
+    const std::string badText = "<a>";
+    ChunkedInput bad(badText);
+    EXPECT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &bad, nullptr), 0);
     EXPECT_STREQ(parser->documentElement, "a");
-    Source good{"<b/>", 0};
-    EXPECT_EQ(XMLParser_Parse(parser, readInput, &good, nullptr), 1);
+    const std::string goodText = "<b/>";
+    ChunkedInput good(goodText);
+    EXPECT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &good, nullptr), 1);
     EXPECT_EQ(parser->errorCode, 0);
     EXPECT_STREQ(parser->documentElement, "b");
     XMLParser_Free(parser);

@@ -6,7 +6,7 @@
 //   T text                    merged character data (backslash, LF and tab escaped)
 //   E qname                   end of an element
 //   ### result <1|0> <error code>
-#include "xmlparser/XMLParser.h"
+#include "ChunkedInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,22 +74,6 @@ int onText(void* user, const char* chars, int length)
     return 0;
 }
 
-struct Source {
-    const std::string* m_pBytes;
-    size_t m_nOffset;
-};
-
-int readInput(uint8_t* buffer, int wanted, int* delivered, void* data)
-{
-    auto* source = static_cast<Source*>(data);
-    const size_t left = source->m_pBytes->size() - source->m_nOffset;
-    const size_t n = std::min(left, static_cast<size_t>(wanted));
-    std::copy_n(source->m_pBytes->data() + source->m_nOffset, n, buffer);
-    source->m_nOffset += n;
-    *delivered = static_cast<int>(n);
-    return n < static_cast<size_t>(wanted) ? XML_INPUT_END : XML_INPUT_MORE;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,8 +90,8 @@ int main(int argc, char** argv)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Dump dump;
         parser->userData = &dump;
-        Source source{&bytes, 0};
-        const int result = XMLParser_Parse(parser, readInput, &source, nullptr);
+        ChunkedInput input(bytes);
+        const int result = XMLParser_Parse(parser, ChunkedInput::read, &input, nullptr);
         flushText(&dump);
         std::printf("### %s\n%s### result %d %d\n", argv[i], dump.m_sOut.c_str(), result, parser->errorCode);
     }
