@@ -317,3 +317,48 @@ TEST(XMLParserTest, InputErrorIsReported)
 }
 
 } // namespace
+
+namespace {
+
+const char* aliasLatin(void*, const char* name)
+{
+    return std::string(name) == "latin-1" ? "ISO-8859-1" : nullptr;
+}
+
+struct EncodingCase {
+    const char* note;
+    std::string document;
+    const char* forced;
+    int result;
+    int error;
+};
+
+TEST(XMLParserEncodingTest, ChoosingEncodings)
+{
+    const EncodingCase cases[] = {
+        {"alias maps a declared name", "<?xml version='1.0' encoding='latin-1'?><a>\xE9</a>", nullptr, 1, 0},
+        {"forced encoding, no declaration", "<a>\xE9</a>", "ISO-8859-1", 1, 0},
+        {"forced encoding, same declared", "<?xml version='1.0' encoding='iso-8859-1'?><a/>", "ISO-8859-1", 1, 0},
+        {"forced encoding, other declared", "<?xml version='1.0' encoding='UTF-8'?><a/>", "ISO-8859-1", 0, XMLERR_SWITCHENCODING},
+        {"forced encoding unsupported", "<a/>", "EBCDIC", 0, XMLERR_UNSUPPORTEDENCODING},
+        {"Latin-1 byte as UTF-8", "<a>\xE9</a>", nullptr, 0, XMLERR_ENCODING},
+    };
+    for (const auto& c : cases) {
+        LPXMLPARSER parser = XMLParser_Create(nullptr);
+        parser->onEncodingAlias = aliasLatin;
+        ChunkedInput input(c.document);
+        EXPECT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &input, c.forced), c.result) << c.note;
+        EXPECT_EQ(parser->errorCode, c.error) << c.note << ": " << parser->errorText;
+        XMLParser_Free(parser);
+    }
+}
+
+TEST(XMLParserEncodingTest, StopAfterPrologReadsOnlyTheDeclaration)
+{
+    const Outcome outcome = parse("<?xml version='1.0'?><a><unclosed></a>", 1u << 30,
+        XMLFLAG_NAMESPACES | XMLFLAG_STOP_AFTER_PROLOG);
+    EXPECT_EQ(outcome.m_nResult, 1);
+    EXPECT_EQ(outcome.m_events, (Events{"decl 1.0|-|-"}));
+}
+
+} // namespace
