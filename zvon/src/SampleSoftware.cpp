@@ -29,6 +29,24 @@ ZVON_RESULT SampleSoftware::create(SystemI* system, ZVON_MODE mode, const ZVON_C
         return ZVON_ERR_INVALID_PARAM;
     }
     *out = nullptr;
+    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
+    if (!sample) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = sample->allocate(system, mode, wf);
+    if (result != ZVON_OK) {
+        sample->release(true);
+        return result;
+    }
+    *out = sample;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SampleSoftware::allocate(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
+{
+    if (m_pAllocation) {
+        return ZVON_ERR_INTERNAL;
+    }
     if (wf.lengthpcm == kUnknownLength || wf.channels <= 0) {
         return ZVON_ERR_MEMORY;
     }
@@ -50,37 +68,30 @@ ZVON_RESULT SampleSoftware::create(SystemI* system, ZVON_MODE mode, const ZVON_C
     if (total > 0x7FFFFFFFull) {
         return ZVON_ERR_MEMORY;
     }
-    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
-    if (!sample) {
-        return ZVON_ERR_MEMORY;
-    }
-    sample->m_pAllocation = ZVON_Memory_Calloc(int(total));
-    if (!sample->m_pAllocation) {
-        ZVON_Object_Free(sample);
+    m_pAllocation = ZVON_Memory_Calloc(int(total));
+    if (!m_pAllocation) {
         return ZVON_ERR_MEMORY;
     }
     // Frame 0 sits after the front reserve, on a 16-byte boundary.
-    uintptr_t base = reinterpret_cast<uintptr_t>(sample->m_pAllocation) + edge;
+    uintptr_t base = reinterpret_cast<uintptr_t>(m_pAllocation) + edge;
     base = (base + 15) & ~uintptr_t(15);
-    sample->m_pBuffer = reinterpret_cast<unsigned char*>(base);
-    sample->m_nBytes = bytes;
-    sample->m_nEdgeBytes = edge;
+    m_pBuffer = reinterpret_cast<unsigned char*>(base);
+    m_nBytes = bytes;
+    m_nEdgeBytes = edge;
     if (edge > kInlineSave) {
-        sample->m_pSave = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(edge)));
-        if (!sample->m_pSave) {
-            sample->release(true);
+        m_pSave = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(edge)));
+        if (!m_pSave) {
             return ZVON_ERR_MEMORY;
         }
     } else if (edge) {
-        sample->m_pSave = sample->m_anSaveInline;
+        m_pSave = m_anSaveInline;
     }
-    sample->m_pSystem = system;
-    sample->setFromWaveFormat(wf);
-    sample->m_nLoopStart = 0;
-    sample->m_nLoopLength = wf.lengthpcm;
+    m_pSystem = system;
+    setFromWaveFormat(wf);
+    m_nLoopStart = 0;
+    m_nLoopLength = wf.lengthpcm;
     ZVON_MODE loop = mode & ZVON_MODE_LOOP_MASK;
-    sample->m_nMode = (mode & ~ZVON_MODE_LOOP_MASK) | (loop ? loop : ZVON_MODE_LOOP_OFF);
-    *out = sample;
+    m_nMode = (mode & ~ZVON_MODE_LOOP_MASK) | (loop ? loop : ZVON_MODE_LOOP_OFF);
     return ZVON_OK;
 }
 

@@ -17,6 +17,8 @@ public:
     // length is unknown or too large, ZVON_ERR_FORMAT for an unknown format.
     static ZVON_RESULT create(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat,
                               SampleSoftware** out);
+    // The same for an existing sample without memory (a non-blocking open's placeholder).
+    ZVON_RESULT allocate(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat);
 
     ZVON_RESULT lockInternal(unsigned int offset, unsigned int length, void** ptr1, void** ptr2,
                              unsigned int* len1, unsigned int* len2) override;

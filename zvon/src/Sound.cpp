@@ -1,132 +1,186 @@
-// The public Sound handle, forwarding to the engine's internal object of the same role.
-// Until the system object exists, calls that need it answer ZVON_ERR_UNINITIALISED.
+// The public Sound handle: each call checks the handle and forwards to the engine's sound. The
+// settings the game changes refuse a sound whose non-blocking open has not finished.
+#include "SoundI.h"
 #include "zvon.h"
 
 namespace ZVON {
 
+namespace {
+
+bool isReady(const SoundI* sound)
+{
+    int state = sound->m_nOpenState.load();
+    return state == SoundI::kOpenReady || state == SoundI::kOpenReadyToo;
+}
+
+} // namespace
+
+#define ZVON_SOUND_CALL(expr)                                   \
+    SoundI* s = nullptr;                                        \
+    ZVON_RESULT checked = SoundI::validate(this, &s);           \
+    if (checked != ZVON_OK) {                                   \
+        return checked;                                         \
+    }                                                           \
+    return s->expr
+
 ZVON_RESULT Sound::release()
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(release(true));
 }
 
-ZVON_RESULT Sound::getSystemObject(System**)
+ZVON_RESULT Sound::getSystemObject(System** system)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getSystemObject(system));
 }
 
-ZVON_RESULT Sound::lock(unsigned int, unsigned int, void**, void**, unsigned int*, unsigned int*)
+ZVON_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+                        unsigned int* len2)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(lock(offset, length, ptr1, ptr2, len1, len2));
 }
 
-ZVON_RESULT Sound::unlock(void*, void*, unsigned int, unsigned int)
+ZVON_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(unlock(ptr1, ptr2, len1, len2));
 }
 
-ZVON_RESULT Sound::setDefaults(float, float, float, int)
+ZVON_RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority)
 {
-    return ZVON_ERR_UNINITIALISED;
+    SoundI* s = nullptr;
+    ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    return isReady(s) ? s->setDefaults(frequency, volume, pan, priority) : ZVON_ERR_NOT_READY;
 }
 
-ZVON_RESULT Sound::getDefaults(float*, float*, float*, int*)
+ZVON_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
-    return ZVON_ERR_UNINITIALISED;
+    SoundI* s = nullptr;
+    ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    return isReady(s) ? s->getDefaults(frequency, volume, pan, priority) : ZVON_ERR_NOT_READY;
 }
 
-ZVON_RESULT Sound::setVariations(float, float, float)
+ZVON_RESULT Sound::setVariations(float frequencyVar, float volumeVar, float panVar)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(setVariations(frequencyVar, volumeVar, panVar));
 }
 
-ZVON_RESULT Sound::getVariations(float*, float*, float*)
+ZVON_RESULT Sound::getVariations(float* frequencyVar, float* volumeVar, float* panVar)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getVariations(frequencyVar, volumeVar, panVar));
 }
 
-ZVON_RESULT Sound::set3DMinMaxDistance(float, float)
+ZVON_RESULT Sound::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
-    return ZVON_ERR_UNINITIALISED;
+    SoundI* s = nullptr;
+    ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    return isReady(s) ? s->set3DMinMaxDistance(minDistance, maxDistance) : ZVON_ERR_NOT_READY;
 }
 
-ZVON_RESULT Sound::get3DMinMaxDistance(float*, float*)
+ZVON_RESULT Sound::get3DMinMaxDistance(float* minDistance, float* maxDistance)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(get3DMinMaxDistance(minDistance, maxDistance));
 }
 
-ZVON_RESULT Sound::getName(char*, int)
+ZVON_RESULT Sound::getName(char* name, int nameLength)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getName(name, nameLength));
 }
 
-ZVON_RESULT Sound::getLength(unsigned int*, ZVON_TIMEUNIT)
+ZVON_RESULT Sound::getLength(unsigned int* length, ZVON_TIMEUNIT unit)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getLength(length, unit));
 }
 
-ZVON_RESULT Sound::getFormat(ZVON_SOUND_TYPE*, ZVON_SOUND_FORMAT*, int*, int*)
+ZVON_RESULT Sound::getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, int* channels, int* bits)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getFormat(type, format, channels, bits));
 }
 
-ZVON_RESULT Sound::getNumSubSounds(int*)
+ZVON_RESULT Sound::getNumSubSounds(int* numSubSounds)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getNumSubSounds(numSubSounds));
 }
 
-ZVON_RESULT Sound::getSubSound(int, Sound**)
+ZVON_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
-    return ZVON_ERR_UNINITIALISED;
+    SoundI* s = nullptr;
+    ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    if (!subsound) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    SoundI* sub = nullptr;
+    ZVON_RESULT result = s->getSubSound(index, &sub);
+    *subsound = sub;
+    return result;
 }
 
-ZVON_RESULT Sound::setMode(ZVON_MODE)
+ZVON_RESULT Sound::setMode(ZVON_MODE mode)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(setMode(mode));
 }
 
-ZVON_RESULT Sound::getMode(ZVON_MODE*)
+ZVON_RESULT Sound::getMode(ZVON_MODE* mode)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getMode(mode));
 }
 
-ZVON_RESULT Sound::setLoopCount(int)
+ZVON_RESULT Sound::setLoopCount(int loopCount)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(setLoopCount(loopCount));
 }
 
-ZVON_RESULT Sound::getLoopCount(int*)
+ZVON_RESULT Sound::getLoopCount(int* loopCount)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getLoopCount(loopCount));
 }
 
-ZVON_RESULT Sound::setLoopPoints(unsigned int, ZVON_TIMEUNIT, unsigned int, ZVON_TIMEUNIT)
+ZVON_RESULT Sound::setLoopPoints(unsigned int loopStart, ZVON_TIMEUNIT startUnit, unsigned int loopEnd,
+                                 ZVON_TIMEUNIT endUnit)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(setLoopPoints(loopStart, startUnit, loopEnd, endUnit));
 }
 
-ZVON_RESULT Sound::getLoopPoints(unsigned int*, ZVON_TIMEUNIT, unsigned int*, ZVON_TIMEUNIT)
+ZVON_RESULT Sound::getLoopPoints(unsigned int* loopStart, ZVON_TIMEUNIT startUnit, unsigned int* loopEnd,
+                                 ZVON_TIMEUNIT endUnit)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getLoopPoints(loopStart, startUnit, loopEnd, endUnit));
 }
 
 ZVON_RESULT Sound::setSoundGroup(SoundGroup*)
 {
-    return ZVON_ERR_UNINITIALISED;
+    // Sound groups are not part of this engine yet.
+    return ZVON_ERR_UNSUPPORTED;
 }
 
-ZVON_RESULT Sound::getSoundGroup(SoundGroup**)
+ZVON_RESULT Sound::getSoundGroup(SoundGroup** soundGroup)
 {
-    return ZVON_ERR_UNINITIALISED;
+    if (soundGroup) {
+        *soundGroup = nullptr;
+    }
+    return ZVON_ERR_UNSUPPORTED;
 }
 
-ZVON_RESULT Sound::setUserData(void*)
+ZVON_RESULT Sound::setUserData(void* userData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(setUserData(userData));
 }
 
-ZVON_RESULT Sound::getUserData(void**)
+ZVON_RESULT Sound::getUserData(void** userData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    ZVON_SOUND_CALL(getUserData(userData));
 }
+
+#undef ZVON_SOUND_CALL
 
 } // namespace ZVON

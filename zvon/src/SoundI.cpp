@@ -8,6 +8,7 @@
 #include "MemoryTracker.h"
 #include "Metadata.h"
 #include "SampleFormat.h"
+#include "SoundLoadRequest.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
 
@@ -475,7 +476,8 @@ ZVON_RESULT SoundI::getOpenState(int* state, unsigned int* percentBuffered, bool
     if (starving) {
         *starving = file && file->isStarving();
     }
-    return m_nAsyncResult;
+    int settled = m_nOpenState.load();
+    return (settled == kOpenReady || settled == kOpenFailed) ? m_nAsyncResult : ZVON_OK;
 }
 
 ZVON_RESULT SoundI::readChunkSize(unsigned int* chunk)
@@ -1009,6 +1011,14 @@ ZVON_RESULT SoundI::release(bool free)
             break;
         }
         ZVON_OS_Time_Sleep(2);
+    }
+    if (m_pLoadRequest) {
+        // The loader thread may still be leaving the request it ran for this sound.
+        while (!m_pLoadRequest->isDone()) {
+            ZVON_OS_Time_Sleep(2);
+        }
+        m_pLoadRequest->release();
+        m_pLoadRequest = nullptr;
     }
     if (m_pCodec && m_pCodec->getFile() && !(m_pParent && m_pParent->m_pCodec == m_pCodec)) {
         m_pCodec->getFile()->cancel();

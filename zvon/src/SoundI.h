@@ -16,6 +16,7 @@ namespace ZVON {
 
 class Codec;
 class MemoryTracker;
+class SoundLoadRequest;
 class SoundI;
 class SystemI;
 
@@ -194,6 +195,7 @@ public:
     SystemI* m_pSystem = nullptr;      // borrowed
     std::atomic<int> m_nOpenState{kOpenReady};
     ZVON_RESULT m_nAsyncResult = ZVON_OK;  // the non-blocking open's result
+    SoundLoadRequest* m_pLoadRequest = nullptr;  // owned; the non-blocking open's record
     int m_nPlayingCount = 0;           // channels playing the sound now
     ZVON_SOUND_PCMREADCALLBACK m_pfnPCMRead = nullptr;
     ZVON_SOUND_PCMSETPOSCALLBACK m_pfnPCMSetPosition = nullptr;

@@ -1,0 +1,740 @@
+// Tests of sounds, samples and streams: settings and their clamps, loop points and sync points,
+// millisecond and frame conversions, sample locking and loop-edge frames, raw and user sounds
+// made through sound creation, stream rings against their source, non-blocking opens.
+#include "Codec.h"
+#include "CodecRaw.h"
+#include "CodecUser.h"
+#include "File.h"
+#include "PluginFactory.h"
+#include "SampleSoftware.h"
+#include "SoundCreator.h"
+#include "SoundI.h"
+#include "Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ZVON {
+namespace {
+
+ZVON_CODEC_WAVEFORMAT waveFormat(ZVON_SOUND_FORMAT format, int channels, unsigned int frames, int rate = 44100)
+{
+    ZVON_CODEC_WAVEFORMAT wf{};
+    wf.format = format;
+    wf.channels = channels;
+    wf.frequency = rate;
+    wf.lengthpcm = frames;
+    SoundI::getBytesFromSamples(frames, &wf.lengthbytes, channels, format);
+    wf.loopend = frames - 1;
+    return wf;
+}
+
+struct SampleDeleter {
+    void operator()(SoundI* s) const { s->release(true); }
+};
+using SamplePtr = std::unique_ptr<SampleSoftware, SampleDeleter>;
+
+SamplePtr makeSample(ZVON_SOUND_FORMAT format, int channels, unsigned int frames, ZVON_MODE mode = ZVON_MODE_LOOP_OFF)
+{
+    SampleSoftware* s = nullptr;
+    EXPECT_EQ(SampleSoftware::create(nullptr, mode, waveFormat(format, channels, frames), &s), ZVON_OK);
+    return SamplePtr(s);
+}
+
+// Settings.
+
+TEST(SoundSettingsTest, DefaultsAreClampedExceptTheFrequency)
+{
+    struct Case {
+        float fFrequency, fVolume, fPan;
+        int nPriority;
+        float fWantVolume, fWantPan;
+        int nWantPriority;
+    };
+    const Case cases[] = {
+        {22050, 1.5f, -2.0f, 300, 1.0f, -1.0f, 256},
+        {8000, -0.5f, 2.0f, -5, 0.0f, 1.0f, 0},
+        {48000, 0.25f, 0.5f, 128, 0.25f, 0.5f, 128},
+    };
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 100);
+    for (const Case& c : cases) {
+        ASSERT_EQ(s->setDefaults(c.fFrequency, c.fVolume, c.fPan, c.nPriority), ZVON_OK);
+        float f = 0, v = 0, p = 0;
+        int pr = 0;
+        ASSERT_EQ(s->getDefaults(&f, &v, &p, &pr), ZVON_OK);
+        EXPECT_EQ(f, c.fFrequency);
+        EXPECT_EQ(v, c.fWantVolume);
+        EXPECT_EQ(p, c.fWantPan);
+        EXPECT_EQ(pr, c.nWantPriority);
+    }
+    // Any out pointer may be null; the public handle checks its arguments.
+    EXPECT_EQ(s->getDefaults(nullptr, nullptr, nullptr, nullptr), ZVON_OK);
+    Sound* handle = s.get();
+    EXPECT_EQ(handle->setDefaults(11025, 1, 0, 0), ZVON_OK);
+    SoundI* found = nullptr;
+    EXPECT_EQ(SoundI::validate(nullptr, &found), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(SoundI::validate(handle, nullptr), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(SoundSettingsTest, DistancesConesRolloffAndNames)
+{
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 100);
+    EXPECT_EQ(s->set3DMinMaxDistance(5, 2), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(s->set3DMinMaxDistance(-1, 2), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(s->set3DMinMaxDistance(2, 5), ZVON_OK);
+    // The public call refuses a sound still loading.
+    s->m_nOpenState.store(SoundI::kOpenLoading);
+    EXPECT_EQ(static_cast<Sound*>(s.get())->set3DMinMaxDistance(1, 2), ZVON_ERR_NOT_READY);
+    s->m_nOpenState.store(SoundI::kOpenReady);
+
+    ASSERT_EQ(s->set3DConeSettings(400, -10, 2), ZVON_OK);
+    float in = 0, out = 0, vol = 0;
+    s->get3DConeSettings(&in, &out, &vol);
+    EXPECT_EQ(in, 360.0f);
+    EXPECT_EQ(out, 0.0f);
+    EXPECT_EQ(vol, 1.0f);
+
+    ZVON_VECTOR good[] = {{0, 1, 0}, {10, 0.5f, 0}, {20, 0, 0}};
+    ZVON_VECTOR backwards[] = {{0, 1, 0}, {10, 0.5f, 0}, {10, 0, 0}};
+    ZVON_VECTOR loud[] = {{0, 1, 0}, {10, 1.5f, 0}};
+    EXPECT_EQ(s->set3DCustomRolloff(good, 3), ZVON_OK);
+    EXPECT_EQ(s->set3DCustomRolloff(backwards, 3), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(s->set3DCustomRolloff(loud, 2), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(s->set3DCustomRolloff(good, -1), ZVON_ERR_INVALID_PARAM);
+
+    SampleSoftware* unnamed = nullptr;
+    ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM8, 1, 10), &unnamed), ZVON_OK);
+    char name[16] = "xxxxxxxxxxxxxxx";
+    ASSERT_EQ(unnamed->getName(name, sizeof(name)), ZVON_OK);
+    EXPECT_STREQ(name, "(null)");
+    EXPECT_EQ(unnamed->getName(nullptr, 4), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(unnamed->setLoopCount(-2), ZVON_ERR_INVALID_PARAM);
+    unnamed->release(true);
+}
+
+TEST(SoundSettingsTest, ModeKeepsExactlyOneOfEachExclusiveGroup)
+{
+    struct Case {
+        ZVON_MODE nSet;
+        ZVON_MODE nMask;
+        ZVON_MODE nWant;
+    };
+    const Case cases[] = {
+        {ZVON_MODE_LOOP_OFF | ZVON_MODE_LOOP_NORMAL, ZVON_MODE_LOOP_MASK, ZVON_MODE_LOOP_OFF},
+        {ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI, ZVON_MODE_LOOP_MASK, ZVON_MODE_LOOP_NORMAL},
+        {ZVON_MODE_LOOP_BIDI, ZVON_MODE_LOOP_MASK, ZVON_MODE_LOOP_BIDI},
+        {ZVON_MODE_3D_HEAD_RELATIVE | ZVON_MODE_3D_WORLD_RELATIVE,
+         ZVON_MODE_3D_HEAD_RELATIVE | ZVON_MODE_3D_WORLD_RELATIVE, ZVON_MODE_3D_HEAD_RELATIVE},
+        {ZVON_MODE_3D_LINEAR_ROLLOFF | ZVON_MODE_3D_CUSTOM_ROLLOFF, ZVON_MODE_3D_ROLLOFF_MASK,
+         ZVON_MODE_3D_LINEAR_ROLLOFF},
+        {ZVON_MODE_3D, ZVON_MODE_2D | ZVON_MODE_3D, ZVON_MODE_3D},
+        {ZVON_MODE_2D | ZVON_MODE_3D, ZVON_MODE_2D | ZVON_MODE_3D, ZVON_MODE_2D},
+    };
+    for (const Case& c : cases) {
+        SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 100, ZVON_MODE_LOOP_OFF | ZVON_MODE_2D);
+        ASSERT_EQ(s->setMode(c.nSet), ZVON_OK);
+        ZVON_MODE m = 0;
+        s->getMode(&m);
+        EXPECT_EQ(m & c.nMask, c.nWant) << std::hex << c.nSet;
+    }
+}
+
+TEST(SoundSettingsTest, LoopPointsAreCheckedAndConverted)
+{
+    struct Case {
+        unsigned int nStart;
+        ZVON_TIMEUNIT nStartUnit;
+        unsigned int nEnd;
+        ZVON_TIMEUNIT nEndUnit;
+        ZVON_RESULT eResult;
+        unsigned int nWantStart, nWantLength;
+    };
+    // 1000 frames of stereo PCM16 (4 bytes a frame) at 1000 Hz: 1 ms per frame.
+    const Case cases[] = {
+        {0, ZVON_TIMEUNIT_PCM, 0, ZVON_TIMEUNIT_PCM, ZVON_OK, 0, 1000},      // end 0 means the last frame
+        {100, ZVON_TIMEUNIT_PCM, 899, ZVON_TIMEUNIT_PCM, ZVON_OK, 100, 800},
+        {500, ZVON_TIMEUNIT_PCM, 100, ZVON_TIMEUNIT_PCM, ZVON_ERR_INVALID_PARAM, 0, 0},
+        {5000, ZVON_TIMEUNIT_PCM, 10, ZVON_TIMEUNIT_PCM, ZVON_OK, 0, 11},     // a start past the end is 0
+        {10, ZVON_TIMEUNIT_PCM, 5000, ZVON_TIMEUNIT_PCM, ZVON_OK, 10, 990},   // an end past the end is the last
+        {400, ZVON_TIMEUNIT_PCMBYTES, 800, ZVON_TIMEUNIT_PCMBYTES, ZVON_OK, 100, 101},
+        {250, ZVON_TIMEUNIT_MS, 750, ZVON_TIMEUNIT_MS, ZVON_OK, 250, 501},
+        {1, ZVON_TIMEUNIT_RAWBYTES, 5, ZVON_TIMEUNIT_PCM, ZVON_ERR_FORMAT, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SampleSoftware* s = nullptr;
+        ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM16, 2, 1000, 1000), &s), ZVON_OK);
+        EXPECT_EQ(s->setLoopPoints(c.nStart, c.nStartUnit, c.nEnd, c.nEndUnit), c.eResult) << c.nStart << "-" << c.nEnd;
+        if (c.eResult == ZVON_OK) {
+            EXPECT_EQ(s->m_nLoopStart, c.nWantStart);
+            EXPECT_EQ(s->m_nLoopLength, c.nWantLength);
+            unsigned int start = 0, end = 0;
+            ASSERT_EQ(s->getLoopPoints(&start, ZVON_TIMEUNIT_PCMBYTES, &end, ZVON_TIMEUNIT_PCMBYTES), ZVON_OK);
+            EXPECT_EQ(start, c.nWantStart * 4);
+            EXPECT_EQ(end, (c.nWantStart + c.nWantLength - 1) * 4);
+        }
+        s->release(true);
+    }
+}
+
+TEST(SoundSettingsTest, MillisecondsAndFramesConvertAtTheSoundsRate)
+{
+    struct Case {
+        int nRate;
+        unsigned int nFrames;
+        unsigned int nMs;         // getLength in milliseconds (truncated)
+        unsigned int nLoopMs;     // a loop start given in ms ...
+        unsigned int nLoopFrames; // ... lands on this frame (single precision, truncated)
+    };
+    const Case cases[] = {
+        {44100, 44100, 1000, 500, 22050},
+        {44100, 1000, 22, 10, 441},
+        {22050, 22050 * 3, 3000, 1, 22},
+        {48000, 47999, 999, 999, 47952},
+        {8000, 7, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SampleSoftware* s = nullptr;
+        ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM8, 1, c.nFrames, c.nRate), &s),
+                  ZVON_OK);
+        unsigned int ms = 0;
+        ASSERT_EQ(s->getLength(&ms, ZVON_TIMEUNIT_MS), ZVON_OK);
+        EXPECT_EQ(ms, c.nMs) << c.nRate << "/" << c.nFrames;
+        if (c.nLoopFrames + 1 < c.nFrames) {
+            ASSERT_EQ(s->setLoopPoints(c.nLoopMs, ZVON_TIMEUNIT_MS, 0, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            EXPECT_EQ(s->m_nLoopStart, c.nLoopFrames) << c.nRate << "/" << c.nLoopMs;
+        }
+        s->release(true);
+    }
+    // A sound of unknown length, or without a rate, has no length in milliseconds.
+    SampleSoftware* s = nullptr;
+    ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM8, 1, 10, 0), &s), ZVON_OK);
+    unsigned int ms = 0;
+    s->getLength(&ms, ZVON_TIMEUNIT_MS);
+    EXPECT_EQ(ms, SoundI::kUnknownLength);
+    s->release(true);
+}
+
+TEST(SoundSettingsTest, SyncPointsKeepOffsetOrderAndRenumberOnDelete)
+{
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 1000);
+    ZVON_SYNCPOINT* a = nullptr;
+    ZVON_SYNCPOINT* b = nullptr;
+    ZVON_SYNCPOINT* c = nullptr;
+    ASSERT_EQ(s->addSyncPoint(500, ZVON_TIMEUNIT_PCM, "first", &a, -1, true), ZVON_OK);
+    ASSERT_EQ(s->addSyncPoint(500, ZVON_TIMEUNIT_PCM, "second", &b, -1, true), ZVON_OK);
+    ASSERT_EQ(s->addSyncPoint(200, ZVON_TIMEUNIT_PCMBYTES, nullptr, &c, -1, true), ZVON_OK);
+    EXPECT_EQ(s->addSyncPoint(1, ZVON_TIMEUNIT_RAWBYTES, nullptr, nullptr, -1, true), ZVON_ERR_INVALID_PARAM);
+    int count = 0;
+    s->getNumSyncPoints(&count);
+    EXPECT_EQ(count, 3);
+    ZVON_SYNCPOINT* p = nullptr;
+    ASSERT_EQ(s->getSyncPoint(0, &p), ZVON_OK);
+    EXPECT_EQ(p, c);  // 200 bytes = frame 100
+    ASSERT_EQ(s->getSyncPoint(1, &p), ZVON_OK);
+    EXPECT_EQ(p, a);  // equal offsets keep the order they came in
+    EXPECT_EQ(b->m_nIndex, 2);
+    EXPECT_EQ(s->getSyncPoint(3, &p), ZVON_ERR_INVALID_PARAM);
+
+    char name[8];
+    unsigned int offset = 0;
+    ASSERT_EQ(s->getSyncPointInfo(c, name, sizeof(name), &offset, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(offset, 100u);
+    ASSERT_EQ(s->getSyncPointInfo(b, name, 4, nullptr, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_STREQ(name, "sec");
+
+    SamplePtr other = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 10);
+    EXPECT_EQ(other->deleteSyncPoint(a), ZVON_ERR_SUBSOUND_OWNER);
+    ASSERT_EQ(s->deleteSyncPoint(c), ZVON_OK);
+    ASSERT_EQ(s->deleteSyncPoint(a), ZVON_OK);
+    EXPECT_EQ(b->m_nIndex, 0);
+    s->getNumSyncPoints(&count);
+    EXPECT_EQ(count, 1);
+}
+
+// Sample memory.
+
+TEST(SampleSoftwareTest, LockWrapsLikeARingAndRefusesRegionsOutside)
+{
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 1000);  // 2000 bytes
+    struct Case {
+        unsigned int nOffset, nLength;
+        ZVON_RESULT eResult;
+        unsigned int nFirstAt, nFirst, nSecond;
+    };
+    const Case cases[] = {
+        {1990, 20, ZVON_OK, 1990, 10, 10},
+        {0, 2000, ZVON_OK, 0, 2000, 0},
+        {100, 50, ZVON_OK, 100, 50, 0},
+        {2000, 1, ZVON_ERR_INVALID_PARAM, 0, 0, 0},
+        {0, 2001, ZVON_ERR_INVALID_PARAM, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        void* p1 = reinterpret_cast<void*>(1);
+        void* p2 = reinterpret_cast<void*>(1);
+        unsigned int l1 = 7, l2 = 7;
+        EXPECT_EQ(s->lock(c.nOffset, c.nLength, &p1, &p2, &l1, &l2), c.eResult);
+        EXPECT_EQ(l1, c.nFirst);
+        EXPECT_EQ(l2, c.nSecond);
+        if (c.eResult == ZVON_OK) {
+            EXPECT_EQ(static_cast<unsigned char*>(p1), s->getBuffer() + c.nFirstAt);
+            EXPECT_EQ(p2, c.nSecond ? s->getBuffer() : nullptr);
+            EXPECT_EQ(s->unlock(p1, p2, l1, l2), ZVON_OK);
+        } else {
+            EXPECT_EQ(p1, nullptr);
+            EXPECT_EQ(p2, nullptr);
+        }
+    }
+}
+
+// Fills a sample's bytes with a counting pattern through lock and unlock.
+void fillPattern(SampleSoftware* s)
+{
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0, l2 = 0;
+    ASSERT_EQ(s->lock(0, s->getByteLength(), &p1, &p2, &l1, &l2), ZVON_OK);
+    for (unsigned int i = 0; i < l1; ++i) {
+        static_cast<unsigned char*>(p1)[i] = static_cast<unsigned char>(i * 7 + 3);
+    }
+    ASSERT_EQ(s->unlock(p1, p2, l1, l2), ZVON_OK);
+}
+
+TEST(SampleSoftwareTest, ForwardLoopEdgeHoldsTheLoopStartUntilLocked)
+{
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 1000);
+    fillPattern(s.get());
+    std::vector<unsigned char> own(s->getBuffer() + 1800, s->getBuffer() + 1808);
+    ASSERT_EQ(s->setLoopPoints(100, ZVON_TIMEUNIT_PCM, 899, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(s->setMode(ZVON_MODE_LOOP_NORMAL), ZVON_OK);
+    EXPECT_EQ(std::memcmp(s->getBuffer() + 1800, s->getBuffer() + 200, 8), 0);
+    // Locking the edge gives the sample's own bytes back.
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0, l2 = 0;
+    ASSERT_EQ(s->lock(1800, 8, &p1, &p2, &l1, &l2), ZVON_OK);
+    EXPECT_EQ(std::memcmp(p1, own.data(), 8), 0);
+    ASSERT_EQ(s->unlock(p1, p2, l1, l2), ZVON_OK);
+    EXPECT_EQ(std::memcmp(s->getBuffer() + 1800, s->getBuffer() + 200, 8), 0);
+    // No loop: the own bytes return for good.
+    ASSERT_EQ(s->setMode(ZVON_MODE_LOOP_OFF), ZVON_OK);
+    EXPECT_EQ(std::memcmp(s->getBuffer() + 1800, own.data(), 8), 0);
+}
+
+TEST(SampleSoftwareTest, BackAndForthLoopEdgeIsAMirrorImage)
+{
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 2, 100);  // 400 bytes
+    fillPattern(s.get());
+    ASSERT_EQ(s->setLoopPoints(10, ZVON_TIMEUNIT_PCM, 49, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    const int16_t* e = reinterpret_cast<const int16_t*>(s->getBuffer()) + 50 * 2;
+    std::vector<int16_t> before(e - 12, e);
+    ASSERT_EQ(s->setMode(ZVON_MODE_LOOP_BIDI), ZVON_OK);
+    // The i-th element after the end is the element 2 + i places before it.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(e[i], before[12 - (2 + i)]) << i;
+    }
+}
+
+TEST(SampleSoftwareTest, UnknownLengthOrFormatIsRefused)
+{
+    SampleSoftware* s = nullptr;
+    ZVON_CODEC_WAVEFORMAT wf = waveFormat(ZVON_SOUND_FORMAT_PCM16, 1, 10);
+    wf.lengthpcm = SoundI::kUnknownLength;
+    EXPECT_EQ(SampleSoftware::create(nullptr, 0, wf, &s), ZVON_ERR_MEMORY);
+    wf = waveFormat(ZVON_SOUND_FORMAT_PCM16, 1, 10);
+    wf.format = static_cast<ZVON_SOUND_FORMAT>(42);
+    EXPECT_EQ(SampleSoftware::create(nullptr, 0, wf, &s), ZVON_ERR_FORMAT);
+    EXPECT_EQ(s, nullptr);
+}
+
+// Raw and user sounds through sound creation.
+
+class SoundCreationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(PluginFactory::create(nullptr, &m_pFactory), ZVON_OK);
+        ASSERT_EQ(m_pFactory->registerCodec(CodecRaw::getDescriptionEx(), nullptr, 2500), ZVON_OK);
+        ASSERT_EQ(m_pFactory->registerCodec(CodecUser::getDescriptionEx(), nullptr, 2600), ZVON_OK);
+        m_oSettings.pFactory = m_pFactory;
+        std::mt19937 rng(99);
+        m_aData.resize(20000);  // 10,000 frames of mono PCM16
+        for (auto& b : m_aData) {
+            b = static_cast<unsigned char>(rng());
+        }
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_sPath = ::testing::TempDir() + "zvon_sound_" + name + ".raw";
+        FILE* f = std::fopen(m_sPath.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(m_aData.data(), 1, m_aData.size(), f);
+        std::fclose(f);
+    }
+    void TearDown() override
+    {
+        m_pFactory->release();
+        File::shutDown();
+        std::remove(m_sPath.c_str());
+    }
+
+    ZVON_CREATESOUNDEXINFO rawInfo(ZVON_SOUND_FORMAT format = ZVON_SOUND_FORMAT_PCM16, int channels = 1,
+                                   int rate = 44100)
+    {
+        ZVON_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.format = format;
+        info.numchannels = channels;
+        info.defaultfrequency = rate;
+        return info;
+    }
+
+    // The frames a stream plays: the ring after its first fill, then each stretch refilled as
+    // the play cursor leaves it, `stretch` frames at a time.
+    std::vector<unsigned char> playStream(Stream* stream, unsigned int stretch, unsigned int frames)
+    {
+        SampleSoftware* ring = stream->getRingSample();
+        unsigned int ringFrames = stream->getRingFrames();
+        std::vector<unsigned char> out(ring->getBuffer(), ring->getBuffer() + ringFrames * 2);
+        unsigned int at = 0;
+        while (out.size() < frames * 2) {
+            unsigned int filled = 0;
+            ZVON_RESULT r = stream->fill(at, stretch, &filled, false);
+            EXPECT_TRUE(r == ZVON_OK || r == ZVON_ERR_FILE_END) << r;
+            for (unsigned int i = 0; i < stretch; ++i) {
+                unsigned int f = (at + i) % ringFrames;
+                out.push_back(ring->getBuffer()[f * 2]);
+                out.push_back(ring->getBuffer()[f * 2 + 1]);
+            }
+            at = (at + stretch) % ringFrames;
+        }
+        out.resize(frames * 2);
+        return out;
+    }
+
+    PluginFactory* m_pFactory = nullptr;
+    SoundCreator::Settings m_oSettings;
+    std::vector<unsigned char> m_aData;
+    std::string m_sPath;
+};
+
+TEST_F(SoundCreationTest, RawSampleLoadsWithTheCreateInfosFormat)
+{
+    struct Case {
+        ZVON_MODE nMode;
+        bool bFromDisk;
+    };
+    const Case cases[] = {
+        {ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY, false},
+        {ZVON_MODE_OPEN_RAW, true},
+        {ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_SAMPLE | ZVON_MODE_3D, false},
+    };
+    for (const Case& c : cases) {
+        ZVON_CREATESOUNDEXINFO info = rawInfo();
+        info.length = static_cast<unsigned int>(m_aData.size());
+        SoundI* sound = nullptr;
+        const char* name = c.bFromDisk ? m_sPath.c_str() : reinterpret_cast<const char*>(m_aData.data());
+        ASSERT_EQ(SoundCreator::createSound(m_oSettings, name, c.nMode, &info, &sound), ZVON_OK);
+        ASSERT_NE(sound, nullptr);
+        ZVON_SOUND_TYPE type{};
+        ZVON_SOUND_FORMAT format{};
+        int channels = 0, bits = 0;
+        ASSERT_EQ(sound->getFormat(&type, &format, &channels, &bits), ZVON_OK);
+        EXPECT_EQ(type, ZVON_SOUND_TYPE_RAW);
+        EXPECT_EQ(format, ZVON_SOUND_FORMAT_PCM16);
+        EXPECT_EQ(channels, 1);
+        EXPECT_EQ(bits, 16);
+        unsigned int frames = 0;
+        sound->getLength(&frames, ZVON_TIMEUNIT_PCM);
+        EXPECT_EQ(frames, 10000u);
+        ZVON_MODE mode = 0;
+        sound->getMode(&mode);
+        EXPECT_TRUE(mode & ZVON_MODE_SOFTWARE);
+        EXPECT_FALSE(mode & ZVON_MODE_HARDWARE);
+        auto* sample = static_cast<SampleSoftware*>(sound);
+        EXPECT_EQ(std::memcmp(sample->getBuffer(), m_aData.data(), m_aData.size()), 0);
+        if (c.bFromDisk) {
+            char soundName[64];
+            sound->getName(soundName, sizeof(soundName));
+            EXPECT_EQ(std::string(soundName), m_sPath.substr(m_sPath.rfind('/') + 1));
+        }
+        sound->release(true);
+    }
+}
+
+TEST_F(SoundCreationTest, RawSeeksLandOnWholeFrames)
+{
+    struct Case {
+        ZVON_SOUND_FORMAT eFormat;
+        int nChannels;
+        unsigned int nBytes;
+        unsigned int nSeekFrame;
+        unsigned int nWantFrames;
+        unsigned int nWantByte;
+    };
+    const Case cases[] = {
+        {ZVON_SOUND_FORMAT_PCM16, 1, 88200, 1000, 44100, 2000},
+        {ZVON_SOUND_FORMAT_PCMFLOAT, 2, 8003, 999, 1000, 7992},  // 7994.997 rounds down to a frame
+        {ZVON_SOUND_FORMAT_PCM8, 1, 100, 50, 100, 50},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> data(c.nBytes, 1);
+        ZVON_CREATESOUNDEXINFO info = rawInfo(c.eFormat, c.nChannels);
+        info.length = c.nBytes;
+        SoundI* sound = nullptr;
+        ASSERT_EQ(SoundCreator::createSound(m_oSettings, reinterpret_cast<const char*>(data.data()),
+                                            ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_ONLY, &info,
+                                            &sound),
+                  ZVON_OK);
+        EXPECT_EQ(sound->m_nLength, c.nWantFrames);
+        ASSERT_EQ(sound->seekData(c.nSeekFrame), ZVON_OK);
+        unsigned int at = 0;
+        ASSERT_EQ(sound->m_pCodec->getPosition(&at, ZVON_TIMEUNIT_RAWBYTES), ZVON_ERR_UNSUPPORTED);
+        EXPECT_EQ(at, c.nWantByte);
+        sound->release(true);
+    }
+}
+
+TEST_F(SoundCreationTest, RawAndUserSoundsNeedAFormat)
+{
+    ZVON_CREATESOUNDEXINFO info = rawInfo();
+    info.numchannels = 0;
+    SoundI* sound = nullptr;
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_OPEN_RAW, &info, &sound),
+              ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_OPEN_RAW, nullptr, &sound),
+              ZVON_ERR_INVALID_PARAM);
+    // Software raw sounds take plain formats only; compressed software ones IMA ADPCM only.
+    info = rawInfo(ZVON_SOUND_FORMAT_MPEG);
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_OPEN_RAW, &info, &sound),
+              ZVON_ERR_FORMAT);
+    info = rawInfo(ZVON_SOUND_FORMAT_IMAADPCM, 3);
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(),
+                                        ZVON_MODE_OPEN_RAW | ZVON_MODE_CREATE_COMPRESSED, &info, &sound),
+              ZVON_ERR_TOO_MANY_CHANNELS);
+    // Without the raw bit no codec takes headerless data.
+    info = rawInfo();
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), 0, &info, &sound), ZVON_ERR_FORMAT);
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, "/no/such/file.raw", ZVON_MODE_OPEN_RAW, &info, &sound),
+              ZVON_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, "HTTP://example.invalid/a.raw", ZVON_MODE_OPEN_RAW, &info, &sound),
+              ZVON_ERR_UNSUPPORTED);
+    EXPECT_EQ(sound, nullptr);
+}
+
+TEST_F(SoundCreationTest, FileThatEndsEarlyLoadsWhatIsThere)
+{
+    // The caller claims more bytes than the file holds: the sample ends where the data does and
+    // nothing is read past it.
+    ZVON_CREATESOUNDEXINFO info = rawInfo();
+    info.length = static_cast<unsigned int>(m_aData.size()) + 6000;
+    info.fileoffset = 1000;
+    SoundI* sound = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_OPEN_RAW, &info, &sound), ZVON_OK);
+    // The visible window starts at the offset and the length is what the device really has.
+    EXPECT_EQ(sound->m_nLength, (m_aData.size() - 1000) / 2);
+    auto* sample = static_cast<SampleSoftware*>(sound);
+    EXPECT_EQ(std::memcmp(sample->getBuffer(), m_aData.data() + 1000, m_aData.size() - 1000), 0);
+    sound->release(true);
+}
+
+int gUserCalls = 0;
+ZVON_RESULT producePattern(Sound*, void* data, unsigned int bytes)
+{
+    ++gUserCalls;
+    for (unsigned int i = 0; i < bytes; ++i) {
+        static_cast<unsigned char*>(data)[i] = static_cast<unsigned char>(i ^ 0x5A);
+    }
+    return ZVON_OK;
+}
+
+TEST_F(SoundCreationTest, UserSoundsTakeTheirDataFromTheReadCallback)
+{
+    ZVON_CREATESOUNDEXINFO info = rawInfo(ZVON_SOUND_FORMAT_PCM16, 2);
+    info.length = 4000;
+    info.pcmreadcallback = producePattern;
+    SoundI* sound = nullptr;
+    gUserCalls = 0;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, nullptr, ZVON_MODE_OPEN_USER, &info, &sound), ZVON_OK);
+    EXPECT_EQ(sound->m_nLength, 1000u);
+    EXPECT_EQ(sound->m_eType, ZVON_SOUND_TYPE_USER);
+    EXPECT_GT(gUserCalls, 0);
+    auto* sample = static_cast<SampleSoftware*>(sound);
+    for (unsigned int i = 0; i < 4000; ++i) {
+        ASSERT_EQ(sample->getBuffer()[i], static_cast<unsigned char>((i % 16384) ^ 0x5A)) << i;
+    }
+    sound->release(true);
+
+    // The codec alone reports every byte as read and leaves the buffer alone.
+    ZVON_CODEC_DESCRIPTION_EX* user = CodecUser::getDescriptionEx();
+    unsigned char buf[16];
+    std::memset(buf, 0xCC, sizeof(buf));
+    unsigned int got = 0;
+    EXPECT_EQ(user->read(nullptr, buf, 16, &got), ZVON_OK);
+    EXPECT_EQ(got, 16u);
+    EXPECT_EQ(buf[0], 0xCC);
+
+    // Only plain formats.
+    info.format = ZVON_SOUND_FORMAT_IMAADPCM;
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, nullptr, ZVON_MODE_OPEN_USER, &info, &sound), ZVON_ERR_FORMAT);
+}
+
+TEST_F(SoundCreationTest, StreamRingPlaysTheSourceRepeatedByItsLoopCount)
+{
+    struct Case {
+        bool bFromDisk;
+        ZVON_MODE nLoop;
+        int nLoopCount;
+        unsigned int nStretch;
+    };
+    const Case cases[] = {
+        {false, ZVON_MODE_LOOP_NORMAL, 1, 300},
+        {false, ZVON_MODE_LOOP_NORMAL, 2, 512},
+        {true, ZVON_MODE_LOOP_NORMAL, 1, 300},   // through the double buffer and the file thread
+        {false, ZVON_MODE_LOOP_OFF, 0, 333},
+        {true, ZVON_MODE_LOOP_NORMAL, 0, 1000},
+    };
+    const unsigned int kFrames = 10000;
+    for (const Case& c : cases) {
+        ZVON_CREATESOUNDEXINFO info = rawInfo();
+        info.length = c.bFromDisk ? 0 : static_cast<unsigned int>(m_aData.size());
+        info.decodebuffersize = 1024;
+        SoundI* sound = nullptr;
+        ZVON_MODE mode = ZVON_MODE_OPEN_RAW | ZVON_MODE_CREATE_STREAM | c.nLoop |
+            (c.bFromDisk ? ZVON_MODE(0) : ZVON_MODE(ZVON_MODE_OPEN_MEMORY));
+        const char* name = c.bFromDisk ? m_sPath.c_str() : reinterpret_cast<const char*>(m_aData.data());
+        ASSERT_EQ(SoundCreator::createSound(m_oSettings, name, mode, &info, &sound), ZVON_OK);
+        ASSERT_TRUE(sound->isStream());
+        auto* stream = static_cast<Stream*>(sound);
+        EXPECT_EQ(stream->getRingFrames(), 1024u);
+        if (c.bFromDisk) {
+            EXPECT_TRUE(stream->m_pCodec->getFile()->isDoubleBuffered());
+        }
+        ASSERT_EQ(stream->setLoopCount(c.nLoopCount), ZVON_OK);
+        int plays = c.nLoop == ZVON_MODE_LOOP_NORMAL ? c.nLoopCount + 1 : 1;
+        std::vector<unsigned char> expected;
+        for (int i = 0; i < plays; ++i) {
+            expected.insert(expected.end(), m_aData.begin(), m_aData.end());
+        }
+        expected.resize(expected.size() + 3000 * 2, 0);  // silence after the end
+        std::vector<unsigned char> played = playStream(stream, c.nStretch, static_cast<unsigned int>(expected.size() / 2));
+        ASSERT_EQ(played.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(played[i], expected[i]) << "byte " << i << " of " << plays << " plays, stretch " << c.nStretch;
+        }
+        EXPECT_TRUE(stream->m_nFlags.load() & SoundI::kFlagStreamEnded);
+        // Once ended, every fill writes silence.
+        unsigned int filled = 7;
+        EXPECT_EQ(stream->fill(0, 100, &filled, false), ZVON_ERR_FILE_END);
+        EXPECT_EQ(filled, 0u);
+        EXPECT_EQ(stream->getRingSample()->getBuffer()[10], 0);
+        (void)kFrames;
+        sound->release(true);
+    }
+}
+
+TEST_F(SoundCreationTest, StreamPositionsAreCheckedAndReported)
+{
+    ZVON_CREATESOUNDEXINFO info = rawInfo();
+    info.length = static_cast<unsigned int>(m_aData.size());
+    info.decodebuffersize = 1024;
+    SoundI* sound = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, reinterpret_cast<const char*>(m_aData.data()),
+                                        ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_STREAM, &info,
+                                        &sound),
+              ZVON_OK);
+    auto* stream = static_cast<Stream*>(sound);
+    EXPECT_EQ(stream->setPosition(10000, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_POSITION);
+    ASSERT_EQ(stream->setPosition(4410, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    unsigned int at = 0;
+    ASSERT_EQ(stream->getPosition(&at, ZVON_TIMEUNIT_MS), ZVON_OK);
+    EXPECT_EQ(at, 100u);
+    ASSERT_EQ(stream->getPosition(&at, ZVON_TIMEUNIT_PCMBYTES), ZVON_OK);
+    EXPECT_EQ(at, 8820u);
+    // After a reposition the ring continues from there.
+    ASSERT_EQ(stream->flush(), ZVON_OK);
+    EXPECT_EQ(std::memcmp(stream->getRingSample()->getBuffer(), m_aData.data() + 8820, 1024 * 2), 0);
+    stream->m_nOpenState.store(SoundI::kOpenLoading);
+    EXPECT_EQ(stream->setLoopCount(3), ZVON_ERR_NOT_READY);
+    EXPECT_EQ(stream->getPosition(&at, ZVON_TIMEUNIT_PCM), ZVON_ERR_NOT_READY);
+    stream->m_nOpenState.store(SoundI::kOpenReady);
+    sound->release(true);
+}
+
+TEST_F(SoundCreationTest, StreamRingIsWholeBlocksOfAtLeast256Frames)
+{
+    struct Case {
+        unsigned int nDecode;  // frames asked for (0: 400 ms at the rate)
+        int nRate;
+        unsigned int nRing;
+    };
+    // Raw PCM16 mono has 1-frame blocks, so blocks become 256 frames.
+    const Case cases[] = {
+        {0, 44100, 17408},   // 17,640 frames rounded down to whole 256-frame blocks
+        {1000, 44100, 768},
+        {100, 44100, 512},   // never less than two blocks
+        {0, 8000, 3072},
+    };
+    for (const Case& c : cases) {
+        ZVON_CREATESOUNDEXINFO info = rawInfo(ZVON_SOUND_FORMAT_PCM16, 1, c.nRate);
+        info.length = static_cast<unsigned int>(m_aData.size());
+        info.decodebuffersize = c.nDecode;
+        SoundI* sound = nullptr;
+        ASSERT_EQ(SoundCreator::createSound(m_oSettings, reinterpret_cast<const char*>(m_aData.data()),
+                                            ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_STREAM |
+                                                ZVON_MODE_OPEN_ONLY,
+                                            &info, &sound),
+                  ZVON_OK);
+        auto* stream = static_cast<Stream*>(sound);
+        EXPECT_EQ(stream->getRingFrames(), c.nRing) << c.nDecode << " at " << c.nRate;
+        EXPECT_EQ(stream->getBlockFrames(), 256u);
+        sound->release(true);
+    }
+}
+
+TEST_F(SoundCreationTest, NonBlockingOpenIsNotReadyUntilTheLoaderFinishes)
+{
+    ZVON_CREATESOUNDEXINFO info = rawInfo();
+    SoundI* sound = nullptr;
+    // Holding the disk keeps the loader thread waiting in its first read.
+    ASSERT_EQ(ZVON_File_SetDiskBusy(1), ZVON_OK);
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING,
+                                        &info, &sound),
+              ZVON_OK);
+    ASSERT_NE(sound, nullptr);
+    int state = -1;
+    sound->getOpenState(&state, nullptr, nullptr);
+    EXPECT_EQ(state, SoundI::kOpenLoading);
+    EXPECT_EQ(static_cast<Sound*>(sound)->setDefaults(1000, 1, 0, 0), ZVON_ERR_NOT_READY);
+    ASSERT_EQ(ZVON_File_SetDiskBusy(0), ZVON_OK);
+    for (int i = 0; i < 5000 && state != SoundI::kOpenReady && state != SoundI::kOpenFailed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sound->getOpenState(&state, nullptr, nullptr);
+    }
+    EXPECT_EQ(state, SoundI::kOpenReady);
+    EXPECT_EQ(sound->getOpenState(nullptr, nullptr, nullptr), ZVON_OK);
+    EXPECT_EQ(std::memcmp(static_cast<SampleSoftware*>(sound)->getBuffer(), m_aData.data(), m_aData.size()), 0);
+    sound->release(true);
+
+    // A failing open leaves a failed placeholder with the open's result.
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, "/no/such/file.raw", ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING,
+                                        &info, &sound),
+              ZVON_OK);
+    state = -1;
+    for (int i = 0; i < 5000 && state != SoundI::kOpenFailed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sound->getOpenState(&state, nullptr, nullptr);
+    }
+    EXPECT_EQ(state, SoundI::kOpenFailed);
+    EXPECT_EQ(sound->getOpenState(nullptr, nullptr, nullptr), ZVON_ERR_FILE_NOT_FOUND);
+    sound->release(true);
+}
+
+} // namespace
+} // namespace ZVON

@@ -1,0 +1,47 @@
+// Sound creation: the file device for a name or block, the codec probe, and the sample loaded
+// whole or the stream with its ring; non-blocking opens hand the same work to the loader thread.
+#pragma once
+
+#include "ZvonTypes.h"
+
+struct ZVON_CODEC_WAVEFORMAT;
+
+namespace ZVON {
+
+class File;
+class PluginFactory;
+class SoundI;
+class SystemI;
+
+class SoundCreator {
+public:
+    // What creation needs of the system. fromSystem reads them from a running system; tests fill
+    // them by hand (a null system means a software-only engine).
+    struct Settings {
+        SystemI* pSystem = nullptr;              // borrowed
+        PluginFactory* pFactory = nullptr;       // borrowed; the registered codecs
+        int nMaxInputChannels = 6;
+        float fDistanceFactor = 1.0f;            // units per metre
+        unsigned int nStreamFileBufferSize = 16384;          // in nStreamFileBufferUnit
+        ZVON_TIMEUNIT nStreamFileBufferUnit = ZVON_TIMEUNIT_RAWBYTES;
+        unsigned int nDefaultDecodeMs = 400;     // a stream ring's length when the caller sets none
+    };
+    static Settings fromSystem(SystemI* system);
+
+    // Front end: argument checks, then the work at once or, with ZVON_MODE_NONBLOCKING, on the
+    // loader thread (the sound comes back at once in open state 1, ready or failed later).
+    static ZVON_RESULT createSound(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
+                                   ZVON_CREATESOUNDEXINFO* exinfo, SoundI** sound);
+    // The work. With async, *sound is the placeholder that the work fills in.
+    static ZVON_RESULT createSoundInternal(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
+                                           ZVON_CREATESOUNDEXINFO* exinfo, bool async, SoundI** sound);
+    // An empty software sample of the wave format.
+    static ZVON_RESULT createSample(const Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat,
+                                    SoundI** sample);
+    // The device a sound of this name and mode reads from, not yet opened (ZVON_ERR_MEMORY,
+    // ZVON_ERR_UNSUPPORTED for network names: this build has no network file).
+    static ZVON_RESULT chooseFile(const char* nameOrData, ZVON_MODE mode, const ZVON_CREATESOUNDEXINFO* exinfo,
+                                  File** file);
+};
+
+} // namespace ZVON
