@@ -260,7 +260,7 @@ bool Data::saveGame(bool bCampaign)
     return storeBlock(bCampaign, buffer);
 }
 
-bool Data::loadGame(bool bCampaign)
+bool Data::openStoredGame(bool bCampaign, BXBuffer& buffer) const
 {
     if (m_pSystem == nullptr)
         return false;
@@ -268,9 +268,15 @@ bool Data::loadGame(bool bCampaign)
     std::unique_ptr<uint8_t[]> pBytes = m_pSystem->loadData(keyOf(bCampaign), nSize, true);
     if (pBytes == nullptr)
         return false;
-    BXBuffer buffer(std::move(pBytes), std::max(0, nSize));
+    buffer = BXBuffer(std::move(pBytes), std::max(0, nSize));
     bool bHasGame = false;
-    if (!buffer.readBool(bHasGame) || !bHasGame)
+    return buffer.readBool(bHasGame) && bHasGame;
+}
+
+bool Data::loadGame(bool bCampaign)
+{
+    BXBuffer buffer;
+    if (!openStoredGame(bCampaign, buffer))
         return false;
     if (!persistData(buffer, true)) {
         m_pSystem->log("game: the stored game in progress cannot be read; it is left as it is");
@@ -281,15 +287,8 @@ bool Data::loadGame(bool bCampaign)
 
 bool Data::gameExists(bool bCampaign) const
 {
-    if (m_pSystem == nullptr)
-        return false;
-    int nSize = 0;
-    std::unique_ptr<uint8_t[]> pBytes = m_pSystem->loadData(keyOf(bCampaign), nSize, true);
-    if (pBytes == nullptr)
-        return false;
-    BXBuffer buffer(std::move(pBytes), std::max(0, nSize));
-    bool bHasGame = false;
-    return buffer.readBool(bHasGame) && bHasGame;
+    BXBuffer buffer;
+    return openStoredGame(bCampaign, buffer);
 }
 
 void Data::removeGame(bool bCampaign)

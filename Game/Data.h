@@ -118,6 +118,8 @@ public:
 private:
     static const char* keyOf(bool bCampaign) { return bCampaign ? KEY_CAMPAIGN : KEY_CUSTOM; }
     bool storeBlock(bool bCampaign, BXBuffer& buffer);
+    // The stored entry positioned after its has-game flag; false when there is none or it is empty.
+    bool openStoredGame(bool bCampaign, BXBuffer& buffer) const;
 
     const DataType& m_Types;   // borrowed type tables
     BXSystem* m_pSystem;       // borrowed; the key-value store and the platform's random numbers

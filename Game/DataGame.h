@@ -264,14 +264,41 @@ private:
     const DataWalkerType& walkerTypeOf(int nType) const;
     UnitPath& path(int nPath) const;
     int difficulty() const;
-    // The shower helpers: a point index on a level stretch of the path.
+    // A seeded shower of special spawns on one path, or on either of two.
+    struct Shower {
+        int nKind;       // DataSpecialSpawn::KIND_*
+        int nType;
+        int nLevel;
+        int nPath[2];
+        int nIdxMin[2];
+        int nIdxMax[2];
+        bool bTwoPaths;  // each enemy picks path 0 or 1 of the pair
+        int nAnim;       // rising: the animation shown
+        int t0;          // turns after the last wave's attack time
+        int tRange;
+        int nCount;      // before the difficulty's scaling
+        int nHPDelta;
+        bool bNewWave;
+        int nSeed;
+    };
+    void addShower(const Shower& shower);
+    // A point index on a level stretch of the path, or -1 when the draws find none.
     int pickLevelPoint(BXRandom& random, const UnitPath& path, int nIdxMin, int nIdxMax) const;
+    static DataSpecialSpawn* newSpecialSpawn(int nKind, int nType, int nLevel, int nPath, int nPos, int nTime,
+                                             int nHPDelta);
     void addSpecialSpawn(DataSpecialSpawn* pSpawn);
     void insertSpecialSpawnsSorted(DataSpecialSpawn** ppSpawns, int nCount, bool bNewWave);
+    // Shows step nStep of animation nAnim of the enemy type on the spawn animation; the cell index
+    // shown, or -1 when the type has no such step.
+    static int showFrame(DataSpawn& spawn, const DataWalkerType& type, int nAnim, int nStep);
     DataSpawn* newSpawnObject(int nPath, int nIdx, int nType, int nLevel, int nHPDelta, bool bNewWave,
                               int nStartDelay);
     void fillWalkerStats(DataWalker& walker, int nType, int nLevel);
     WalkerActor* createActor(DataWalker& walker, int nDrawLevel);
+    // An arcing arrow or ice bolt from (x, y) at the enemy, aimed off by delta, appended to the list.
+    DataArrow* launchArcing(BXVector& list, int nX, int nY, DataWalker* pTarget, BXPoint delta);
+    // A meteor aimed at the point, appended to m_Meteors; the caller sets its target and damage.
+    DataArrow* launchMeteor(BXPoint target);
     int rand(int nLow, int nHigh) const;
     void playSound(int nSound) const;
     void playSound3D(int nX, int nY, int nSound) const;

@@ -58,6 +58,22 @@ int DataGame::calcDamage(int nAttack, int nArmor)
     return static_cast<int>((200 - d) / 20);
 }
 
+DataArrow* DataGame::launchArcing(BXVector& list, int nX, int nY, DataWalker* pTarget, BXPoint delta)
+{
+    auto* pArrow = new DataArrow();
+    pArrow->m_pTarget = pTarget;
+    pArrow->m_nStartX = pArrow->m_nX = nX;
+    pArrow->m_nStartY = pArrow->m_nY = nY;
+    pArrow->m_nDX = delta.m_nX;
+    pArrow->m_nDY = delta.m_nY;
+    const BXPoint target = pTarget->m_pObject->getPos();
+    pArrow->m_nTargetX = target.m_nX;
+    pArrow->m_nTargetY = target.m_nY;
+    pArrow->m_fSteps = 0.0f; // the engine counts the flight up
+    list.add(pArrow);
+    return pArrow;
+}
+
 void DataGame::addArrow(int nX, int nY, int nDamage, DataWalker* pTarget, int nImage, unsigned nFlags)
 {
     BX_ASSERT(pTarget != nullptr && pTarget->m_pObject != nullptr);
@@ -65,23 +81,11 @@ void DataGame::addArrow(int nX, int nY, int nDamage, DataWalker* pTarget, int nI
         nImage = IMAGE_POISON_ARROW;
     WalkerActor* pActor = pTarget->m_pObject;
     bookDamage(pTarget, pActor->calcArrowDamageReceived(nDamage));
-
-    auto* pArrow = new DataArrow();
-    pArrow->m_pTarget = pTarget;
-    pArrow->m_nStartX = pArrow->m_nX = nX;
-    pArrow->m_nStartY = pArrow->m_nY = nY;
-    const BXPoint delta = pActor->getDeltaTargetArrow();
-    pArrow->m_nDX = delta.m_nX;
-    pArrow->m_nDY = delta.m_nY;
-    const BXPoint target = pActor->getPos();
-    pArrow->m_nTargetX = target.m_nX;
-    pArrow->m_nTargetY = target.m_nY;
-    pArrow->m_fSteps = 0.0f;
+    DataArrow* pArrow = launchArcing(m_Arrows, nX, nY, pTarget, pActor->getDeltaTargetArrow());
     pArrow->m_nAngle = 90;
     pArrow->m_nDamage = nDamage;
     pArrow->m_nImage = nImage;
     pArrow->m_nFlags = nFlags;
-    m_Arrows.add(pArrow);
     playSound3D(nX, nY, SOUND_ARROW);
 }
 
@@ -119,23 +123,11 @@ void DataGame::addFrost(int nX, int nY, int nDamage, DataWalker* pTarget, int nA
     BX_ASSERT(pTarget != nullptr && pTarget->m_pObject != nullptr);
     WalkerActor* pActor = pTarget->m_pObject;
     bookDamage(pTarget, pActor->calcMagicDamageReceived(nDamage));
-
-    auto* pArrow = new DataArrow();
-    pArrow->m_pTarget = pTarget;
-    pArrow->m_nStartX = pArrow->m_nX = nX;
-    pArrow->m_nStartY = pArrow->m_nY = nY;
-    const BXPoint delta = pActor->getDeltaTargetMagic();
-    pArrow->m_nDX = delta.m_nX;
-    pArrow->m_nDY = delta.m_nY;
-    const BXPoint target = pActor->getPos();
-    pArrow->m_nTargetX = target.m_nX;
-    pArrow->m_nTargetY = target.m_nY;
-    pArrow->m_fSteps = 0.0f;
+    DataArrow* pArrow = launchArcing(m_Frosts, nX, nY, pTarget, pActor->getDeltaTargetMagic());
     pArrow->m_nAngle = nAngle;
     pArrow->m_nDamage = nDamage;
     pArrow->m_nImage = IMAGE_FROST;
     pArrow->m_nFlags = DataArrow::FLAG_SLOW;
-    m_Frosts.add(pArrow);
     playSound3D(nX, nY, SOUND_MAGIC);
 }
 
@@ -173,75 +165,49 @@ bool DataGame::addLightning(DataTower* pSlot, int nX, int nY, int nDamage, DataW
     return true;
 }
 
-namespace {
-// A meteor falls from 100 pixels above the map onto (tx, ty): its launch x, steps and per-step
-// movement. Targets above the map's top edge still get one step and an empty spread, never a
-// division by zero.
-struct MeteorFlight {
-    int nStartX;
-    int nSteps;
-    int nDX;
-    int nDY;
-};
-
-MeteorFlight planMeteor(BattleHost* pHost, int tx, int ty)
+DataArrow* DataGame::launchMeteor(BXPoint target)
 {
+    // From 100 pixels above the map onto the target, spread by a quarter of the fall. Targets
+    // above the map's top edge still get one step and no spread, never a division by zero.
+    const int tx = target.m_nX;
+    const int ty = target.m_nY;
     const int q = std::max(0, (ty + 100) / 4);
-    MeteorFlight f{};
-    f.nStartX = pHost != nullptr ? pHost->rand(tx - q, tx + q) : tx;
-    f.nSteps = std::max(1, (ty + 139) / 40);
-    f.nDX = (tx - f.nStartX) / f.nSteps;
-    f.nDY = (ty + 100) / f.nSteps;
-    return f;
+    const int nStartX = rand(tx - q, tx + q);
+    const int nSteps = std::max(1, (ty + 139) / 40);
+
+    auto* pMeteor = new DataArrow();
+    pMeteor->m_nStartX = pMeteor->m_nX = nStartX;
+    pMeteor->m_nStartY = pMeteor->m_nY = -100;
+    pMeteor->m_nTargetX = tx;
+    pMeteor->m_nTargetY = ty;
+    pMeteor->m_nDX = (tx - nStartX) / nSteps;
+    pMeteor->m_nDY = (ty + 100) / nSteps;
+    pMeteor->m_fSteps = static_cast<float>(nSteps);
+    pMeteor->m_nAngle = m_pHost != nullptr ? m_pHost->rand(360) : 0; // it spins
+    pMeteor->m_nImage = (tx & 1) != 0 ? IMAGE_METEOR_ODD : IMAGE_METEOR_EVEN;
+    m_Meteors.add(pMeteor);
+    return pMeteor;
 }
-} // namespace
 
 void DataGame::addMeteor(DataWalker* pTarget, int nDamage)
 {
     BX_ASSERT(pTarget != nullptr && pTarget->m_pObject != nullptr);
     WalkerActor* pActor = pTarget->m_pObject;
     bookDamage(pTarget, pActor->calcMagicDamageReceived(nDamage));
-    const BXPoint target = pActor->getPos();
-    const MeteorFlight f = planMeteor(m_pHost, target.m_nX, target.m_nY);
-
-    auto* pMeteor = new DataArrow();
+    DataArrow* pMeteor = launchMeteor(pActor->getPos());
     pMeteor->m_pTarget = pTarget;
-    pMeteor->m_nStartX = pMeteor->m_nX = f.nStartX;
-    pMeteor->m_nStartY = pMeteor->m_nY = -100;
-    pMeteor->m_nTargetX = target.m_nX;
-    pMeteor->m_nTargetY = target.m_nY;
-    pMeteor->m_nDX = f.nDX;
-    pMeteor->m_nDY = f.nDY;
-    pMeteor->m_fSteps = static_cast<float>(f.nSteps);
-    pMeteor->m_nAngle = m_pHost != nullptr ? m_pHost->rand(360) : 0;
     pMeteor->m_nDamage = nDamage;
-    pMeteor->m_nImage = (target.m_nX & 1) != 0 ? IMAGE_METEOR_ODD : IMAGE_METEOR_EVEN;
-    pMeteor->m_nFlags = 0;
-    m_Meteors.add(pMeteor);
 }
 
 void DataGame::addMeteor(TowerActor* pSlotActor, int nUnit, int nDamage)
 {
     BX_ASSERT(pSlotActor != nullptr);
-    const BXPoint target = pSlotActor->getUnitPos(nUnit);
-    const MeteorFlight f = planMeteor(m_pHost, target.m_nX, target.m_nY);
-
-    auto* pMeteor = new DataArrow();
+    DataArrow* pMeteor = launchMeteor(pSlotActor->getUnitPos(nUnit));
     pMeteor->m_pTargetSlot = pSlotActor;
     pMeteor->m_nStartX = nUnit;
     pMeteor->m_nStartY = 0;
-    pMeteor->m_nX = f.nStartX;
-    pMeteor->m_nY = -100;
-    pMeteor->m_nTargetX = target.m_nX;
-    pMeteor->m_nTargetY = target.m_nY;
-    pMeteor->m_nDX = f.nDX;
-    pMeteor->m_nDY = f.nDY;
-    pMeteor->m_fSteps = static_cast<float>(f.nSteps);
-    pMeteor->m_nAngle = m_pHost != nullptr ? m_pHost->rand(360) : 0;
     pMeteor->m_nDamage = nDamage;
-    pMeteor->m_nImage = (target.m_nX & 1) != 0 ? IMAGE_METEOR_ODD : IMAGE_METEOR_EVEN;
     pMeteor->m_nFlags = DataArrow::FLAG_AT_UNIT;
-    m_Meteors.add(pMeteor);
 }
 
 void DataGame::addDroppedCoin(int nX, int nY)

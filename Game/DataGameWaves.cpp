@@ -225,16 +225,24 @@ void DataGame::addSpecialSpawn(DataSpecialSpawn* pSpawn)
     m_SpecialSpawns.add(pSpawn);
 }
 
-void DataGame::addFallingToWave(int nType, int nLevel, int nX, int t, int nHPDelta, bool bNewWave, int nY)
+DataSpecialSpawn* DataGame::newSpecialSpawn(int nKind, int nType, int nLevel, int nPath, int nPos, int nTime,
+                                            int nHPDelta)
 {
     auto* p = new DataSpecialSpawn();
+    p->m_nKind = static_cast<int8_t>(nKind);
     p->m_nType = nType;
     p->m_nLevel = nLevel;
-    p->m_nTime = t;
-    p->m_nPos = nX;
+    p->m_nPath = static_cast<int8_t>(nPath);
+    p->m_nPos = nPos;
+    p->m_nTime = nTime;
     p->m_nHPDelta = nHPDelta;
+    return p;
+}
+
+void DataGame::addFallingToWave(int nType, int nLevel, int nX, int t, int nHPDelta, bool bNewWave, int nY)
+{
+    DataSpecialSpawn* p = newSpecialSpawn(DataSpecialSpawn::KIND_FALLING, nType, nLevel, 0, nX, t, nHPDelta);
     p->m_bNewWave = bNewWave;
-    p->m_nKind = DataSpecialSpawn::KIND_FALLING;
     p->m_nY = static_cast<int16_t>(nY);
     addSpecialSpawn(p);
 }
@@ -242,15 +250,8 @@ void DataGame::addFallingToWave(int nType, int nLevel, int nX, int t, int nHPDel
 void DataGame::addRisingToWave(int nType, int nLevel, int nPath, int nIdx, int nAnim, int nFrame, int t,
                                int nHPDelta, bool bNewWave)
 {
-    auto* p = new DataSpecialSpawn();
-    p->m_nType = nType;
-    p->m_nLevel = nLevel;
-    p->m_nTime = t;
-    p->m_nPos = nIdx;
-    p->m_nHPDelta = nHPDelta;
+    DataSpecialSpawn* p = newSpecialSpawn(DataSpecialSpawn::KIND_RISING, nType, nLevel, nPath, nIdx, t, nHPDelta);
     p->m_bNewWave = bNewWave;
-    p->m_nKind = DataSpecialSpawn::KIND_RISING;
-    p->m_nPath = static_cast<int8_t>(nPath);
     p->m_nAnim = static_cast<int8_t>(nAnim);
     p->m_nFrame = static_cast<int8_t>(nFrame);
     addSpecialSpawn(p);
@@ -258,15 +259,8 @@ void DataGame::addRisingToWave(int nType, int nLevel, int nPath, int nIdx, int n
 
 void DataGame::addAppearToWave(int nType, int nLevel, int nPath, int nIdx, int t, int nHPDelta, bool bNewWave)
 {
-    auto* p = new DataSpecialSpawn();
-    p->m_nType = nType;
-    p->m_nLevel = nLevel;
-    p->m_nTime = t;
-    p->m_nPos = nIdx;
-    p->m_nHPDelta = nHPDelta;
+    DataSpecialSpawn* p = newSpecialSpawn(DataSpecialSpawn::KIND_APPEARING, nType, nLevel, nPath, nIdx, t, nHPDelta);
     p->m_bNewWave = bNewWave;
-    p->m_nKind = DataSpecialSpawn::KIND_APPEARING;
-    p->m_nPath = static_cast<int8_t>(nPath);
     addSpecialSpawn(p);
 }
 
@@ -283,6 +277,43 @@ int DataGame::pickLevelPoint(BXRandom& random, const UnitPath& unitPath, int nId
     return -1;
 }
 
+void DataGame::addShower(const Shower& shower)
+{
+    BX_ASSERT(shower.nLevel >= 0 && shower.nLevel < DataWalkerType::MAX_LEVEL);
+    BX_ASSERT(shower.nKind != DataSpecialSpawn::KIND_RISING ||
+              (shower.nAnim >= 0 && shower.nAnim < DataWalkerType::ANIM_COUNT));
+    BXRandom random;
+    random.seed(static_cast<uint32_t>(shower.nSeed));
+    const int nFrames =
+        shower.nKind == DataSpecialSpawn::KIND_RISING ? walkerTypeOf(shower.nType).m_nFrameCount[shower.nAnim] : 0;
+    std::vector<DataSpecialSpawn*> spawns;
+    const int n = showerCount(shower.nCount, difficulty());
+    for (int i = 0; i < n; ++i) {
+        // Place first (falling: a map x; otherwise a level point of one of the paths), then the
+        // time, then a rising enemy's frame: the order every seeded map was built with.
+        int nPath = shower.nPath[0];
+        int nPos = 0;
+        if (shower.nKind == DataSpecialSpawn::KIND_FALLING) {
+            nPos = draw(random, 960);
+        } else {
+            const int nWhich = shower.bTwoPaths ? random.generateBit(1) : 0;
+            nPath = shower.nPath[nWhich];
+            nPos = pickLevelPoint(random, path(nPath), shower.nIdxMin[nWhich], shower.nIdxMax[nWhich]);
+            if (nPos < 0)
+                continue;
+        }
+        const int nTime = shower.t0 + draw(random, shower.tRange);
+        DataSpecialSpawn* p =
+            newSpecialSpawn(shower.nKind, shower.nType, shower.nLevel, nPath, nPos, nTime, shower.nHPDelta);
+        if (shower.nKind == DataSpecialSpawn::KIND_RISING) {
+            p->m_nFrame = static_cast<int8_t>(draw(random, nFrames));
+            p->m_nAnim = static_cast<int8_t>(shower.nAnim);
+        }
+        spawns.push_back(p);
+    }
+    insertSpecialSpawnsSorted(spawns.data(), static_cast<int>(spawns.size()), shower.bNewWave);
+}
+
 void DataGame::insertSpecialSpawnsSorted(DataSpecialSpawn** ppSpawns, int nCount, bool bNewWave)
 {
     std::stable_sort(ppSpawns, ppSpawns + nCount,
@@ -296,47 +327,15 @@ void DataGame::insertSpecialSpawnsSorted(DataSpecialSpawn** ppSpawns, int nCount
 void DataGame::addFallingToWave(int nType, int nLevel, int t0, int tRange, int nCount, int nHPDelta, bool bNewWave,
                                 int nSeed)
 {
-    BX_ASSERT(nLevel >= 0 && nLevel < DataWalkerType::MAX_LEVEL);
-    BXRandom random;
-    random.seed(static_cast<uint32_t>(nSeed));
-    std::vector<DataSpecialSpawn*> spawns;
-    const int n = showerCount(nCount, difficulty());
-    for (int i = 0; i < n; ++i) {
-        auto* p = new DataSpecialSpawn();
-        p->m_nType = nType;
-        p->m_nLevel = nLevel;
-        p->m_nPos = draw(random, 960);
-        p->m_nTime = t0 + draw(random, tRange);
-        p->m_nHPDelta = nHPDelta;
-        p->m_nKind = DataSpecialSpawn::KIND_FALLING;
-        spawns.push_back(p);
-    }
-    insertSpecialSpawnsSorted(spawns.data(), static_cast<int>(spawns.size()), bNewWave);
+    addShower({DataSpecialSpawn::KIND_FALLING, nType, nLevel, {0, 0}, {0, 0}, {0, 0}, false, 0, t0, tRange, nCount,
+               nHPDelta, bNewWave, nSeed});
 }
 
 void DataGame::addAppearToWave(int nType, int nLevel, int nPath, int nIdxMin, int nIdxMax, int t0, int tRange,
                                int nCount, int nHPDelta, bool bNewWave, int nSeed)
 {
-    BX_ASSERT(nLevel >= 0 && nLevel < DataWalkerType::MAX_LEVEL);
-    BXRandom random;
-    random.seed(static_cast<uint32_t>(nSeed));
-    std::vector<DataSpecialSpawn*> spawns;
-    const int n = showerCount(nCount, difficulty());
-    for (int i = 0; i < n; ++i) {
-        const int nIdx = pickLevelPoint(random, path(nPath), nIdxMin, nIdxMax);
-        if (nIdx < 0)
-            continue;
-        auto* p = new DataSpecialSpawn();
-        p->m_nType = nType;
-        p->m_nLevel = nLevel;
-        p->m_nPos = nIdx;
-        p->m_nTime = t0 + draw(random, tRange);
-        p->m_nHPDelta = nHPDelta;
-        p->m_nKind = DataSpecialSpawn::KIND_APPEARING;
-        p->m_nPath = static_cast<int8_t>(nPath);
-        spawns.push_back(p);
-    }
-    insertSpecialSpawnsSorted(spawns.data(), static_cast<int>(spawns.size()), bNewWave);
+    addShower({DataSpecialSpawn::KIND_APPEARING, nType, nLevel, {nPath, nPath}, {nIdxMin, nIdxMin},
+               {nIdxMax, nIdxMax}, false, 0, t0, tRange, nCount, nHPDelta, bNewWave, nSeed});
 }
 
 void DataGame::addRisingToWave(int nType, int nLevel, int nPath, int nIdxMin, int nIdxMax, int nAnim, int t0,
@@ -347,30 +346,8 @@ void DataGame::addRisingToWave(int nType, int nLevel, int nPath, int nIdxMin, in
     const UnitPath* pPath = &path(nPath);
     BX_ASSERT(pathIdxStart >= 60);
     BX_ASSERT(pathIdxEnd + 60 < pPath->m_nLen);
-    BX_ASSERT(nLevel >= 0 && nLevel < DataWalkerType::MAX_LEVEL);
-    BX_ASSERT(nAnim >= 0 && nAnim < DataWalkerType::ANIM_COUNT);
-    BXRandom random;
-    random.seed(static_cast<uint32_t>(nSeed));
-    std::vector<DataSpecialSpawn*> spawns;
-    const int nFrames = walkerTypeOf(nType).m_nFrameCount[nAnim];
-    const int n = showerCount(nCount, difficulty());
-    for (int i = 0; i < n; ++i) {
-        const int nIdx = pickLevelPoint(random, *pPath, nIdxMin, nIdxMax);
-        if (nIdx < 0)
-            continue;
-        auto* p = new DataSpecialSpawn();
-        p->m_nType = nType;
-        p->m_nLevel = nLevel;
-        p->m_nPos = nIdx;
-        p->m_nTime = t0 + draw(random, tRange);
-        p->m_nFrame = static_cast<int8_t>(draw(random, nFrames));
-        p->m_nAnim = static_cast<int8_t>(nAnim);
-        p->m_nHPDelta = nHPDelta;
-        p->m_nKind = DataSpecialSpawn::KIND_RISING;
-        p->m_nPath = static_cast<int8_t>(nPath);
-        spawns.push_back(p);
-    }
-    insertSpecialSpawnsSorted(spawns.data(), static_cast<int>(spawns.size()), bNewWave);
+    addShower({DataSpecialSpawn::KIND_RISING, nType, nLevel, {nPath, nPath}, {nIdxMin, nIdxMin}, {nIdxMax, nIdxMax},
+               false, nAnim, t0, tRange, nCount, nHPDelta, bNewWave, nSeed});
 }
 
 void DataGame::addRisingToWave(int nType, int nLevel, int nPath1, int nIdxMin1, int nIdxMax1, int nPath2,
@@ -380,33 +357,8 @@ void DataGame::addRisingToWave(int nType, int nLevel, int nPath1, int nIdxMin1, 
     const int path1IdxStart = nIdxMin1;
     const int path2IdxStart = nIdxMin2;
     BX_ASSERT(path1IdxStart >= 60 && path2IdxStart >= 60);
-    BX_ASSERT(nLevel >= 0 && nLevel < DataWalkerType::MAX_LEVEL);
-    BX_ASSERT(nAnim >= 0 && nAnim < DataWalkerType::ANIM_COUNT);
-    BXRandom random;
-    random.seed(static_cast<uint32_t>(nSeed));
-    std::vector<DataSpecialSpawn*> spawns;
-    const int nFrames = walkerTypeOf(nType).m_nFrameCount[nAnim];
-    const int n = showerCount(nCount, difficulty());
-    for (int i = 0; i < n; ++i) {
-        const bool bSecond = random.generateBit(1) != 0;
-        const int nPath = bSecond ? nPath2 : nPath1;
-        const int nIdx = bSecond ? pickLevelPoint(random, path(nPath2), nIdxMin2, nIdxMax2)
-                                 : pickLevelPoint(random, path(nPath1), nIdxMin1, nIdxMax1);
-        if (nIdx < 0)
-            continue;
-        auto* p = new DataSpecialSpawn();
-        p->m_nType = nType;
-        p->m_nLevel = nLevel;
-        p->m_nPos = nIdx;
-        p->m_nTime = t0 + draw(random, tRange);
-        p->m_nFrame = static_cast<int8_t>(draw(random, nFrames));
-        p->m_nAnim = static_cast<int8_t>(nAnim);
-        p->m_nHPDelta = nHPDelta;
-        p->m_nKind = DataSpecialSpawn::KIND_RISING;
-        p->m_nPath = static_cast<int8_t>(nPath);
-        spawns.push_back(p);
-    }
-    insertSpecialSpawnsSorted(spawns.data(), static_cast<int>(spawns.size()), bNewWave);
+    addShower({DataSpecialSpawn::KIND_RISING, nType, nLevel, {nPath1, nPath2}, {nIdxMin1, nIdxMin2},
+               {nIdxMax1, nIdxMax2}, true, nAnim, t0, tRange, nCount, nHPDelta, bNewWave, nSeed});
 }
 
 int DataGame::addWaveRandom(BXRandom& random, int nAttackTime, int nType, int nPath, int P, int& nOutLength,
@@ -758,24 +710,22 @@ DataSpawn* DataGame::newSpawnObject(int nPath, int nIdx, int nType, int nLevel, 
     return pObj;
 }
 
-namespace {
-// The sprite cell shown at step nStep of an animation, or -1 when the type has no such frame.
-int frameCell(const DataWalkerType& type, int nAnim, int nStep)
+int DataGame::showFrame(DataSpawn& spawn, const DataWalkerType& type, int nAnim, int nStep)
 {
     if (nAnim < 0 || nAnim >= DataWalkerType::ANIM_COUNT || nStep < 0 || nStep >= type.m_nFrameCount[nAnim])
         return -1;
-    return type.m_nFrame[nAnim][nStep];
+    const int idx = type.m_nFrame[nAnim][nStep];
+    const DataWalkerType* pWalkerType = &type;
+    BX_ASSERT(idx < pWalkerType->m_nRectCount);
+    spawn.m_Src = type.m_Rect[idx];
+    spawn.m_Offset = type.m_Offset[idx];
+    return idx;
 }
-} // namespace
 
 void DataGame::addFallingWalker(int nX, int nY, int nType, int nLevel, bool bFacing, int nHPDelta, bool bLowest,
                                 bool bNewWave, int nVelocityY, int nStartDelay, int nPath)
 {
     const DataWalkerType& type = walkerTypeOf(nType);
-    const DataWalkerType* pWalkerType = &type;
-    const int idx = frameCell(type, 0, type.m_nFrameCount[0] - 1);
-    BX_ASSERT(idx < pWalkerType->m_nRectCount);
-
     int nFoundPath = -1;
     int nFoundIdx = -1;
     int nFoundY = 0;
@@ -805,10 +755,7 @@ void DataGame::addFallingWalker(int nX, int nY, int nType, int nLevel, bool bFac
 
     DataSpawn* pObj = newSpawnObject(nFoundPath, nFoundIdx, nType, nLevel, nHPDelta, bNewWave, nStartDelay);
     pObj->m_Pos.set(nX, nY);
-    if (idx >= 0) {
-        pObj->m_Src = type.m_Rect[idx];
-        pObj->m_Offset = type.m_Offset[idx];
-    }
+    showFrame(*pObj, type, DataWalkerType::ANIM_STANDBY, type.m_nFrameCount[DataWalkerType::ANIM_STANDBY] - 1);
     pObj->m_Velocity.set(0, nVelocityY);
     BX_ASSERT(pObj->m_Velocity.m_nX == 0);
     pObj->m_StartPos = pObj->m_Pos;
@@ -833,16 +780,9 @@ void placeOnPathPoint(DataSpawn& spawn, const UnitPath& path, int nIdx)
 void DataGame::addRisingWalker(int nPath, int nIdx, int nAnim, int nFrame, int nType, int nLevel, int nHPDelta,
                                bool bNewWave, int nStartDelay)
 {
-    const DataWalkerType& type = walkerTypeOf(nType);
-    const DataWalkerType* pWalkerType = &type;
-    const int idx = frameCell(type, nAnim, nFrame);
-    BX_ASSERT(idx < pWalkerType->m_nRectCount);
     DataSpawn* pObj = newSpawnObject(nPath, nIdx, nType, nLevel, nHPDelta, bNewWave, nStartDelay);
     placeOnPathPoint(*pObj, path(nPath), nIdx);
-    if (idx >= 0) {
-        pObj->m_Src = type.m_Rect[idx];
-        pObj->m_Offset = type.m_Offset[idx];
-    }
+    showFrame(*pObj, walkerTypeOf(nType), nAnim, nFrame);
     pObj->m_Velocity.set(0, 2);
     pObj->m_nState = DataSpawn::STATE_RISING;
     m_SpawnObjects.add(pObj);
@@ -864,16 +804,10 @@ void DataGame::addSpawnWalker(int nPath, int nIdx, int nType, int nLevel, int nH
                               int nStartDelay, int nExtra)
 {
     const DataWalkerType& type = walkerTypeOf(nType);
-    const DataWalkerType* pWalkerType = &type;
-    const int idx = frameCell(type, DataWalkerType::ANIM_WALK, type.m_nFrameCount[DataWalkerType::ANIM_WALK] - 1);
-    BX_ASSERT(idx < pWalkerType->m_nRectCount);
     DataSpawn* pObj = newSpawnObject(nPath, nIdx, nType, nLevel, nHPDelta, bNewWave, nStartDelay);
     placeOnPathPoint(*pObj, path(nPath), nIdx);
-    if (idx >= 0) {
-        pObj->m_Src = type.m_Rect[idx];
-        pObj->m_Offset = type.m_Offset[idx];
-        pObj->m_nTargetY = type.m_Rect[idx].m_nHeight;
-    }
+    if (showFrame(*pObj, type, DataWalkerType::ANIM_WALK, type.m_nFrameCount[DataWalkerType::ANIM_WALK] - 1) >= 0)
+        pObj->m_nTargetY = pObj->m_Src.m_nHeight;
     pObj->m_Velocity.set(0, 2);
     pObj->m_nExtra = nExtra;
     pObj->m_nState = DataSpawn::STATE_RISING;

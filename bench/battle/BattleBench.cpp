@@ -49,37 +49,6 @@ void prepareStates(Battle& b)
     g.m_nTurnCounter = 0;
 }
 
-// What the enemy actors do each tick, reduced to walking: appear, wait, walk, and at the gate
-// cost a life and leave. With bKeep the enemy starts over instead, so the crowd stays the same.
-void walkEnemies(DataGame& g, bool bKeep)
-{
-    const UnitPath* pPath = g.getData()->getPathPtr(0);
-    for (int i = g.m_Walkers.size() - 1; i >= 0; --i) {
-        DataWalker* w = g.getWalker(i);
-        if (w->m_nTodo == DataWalker::TODO_NOT_SPAWNED) {
-            if (++w->m_nPathIdx >= 0)
-                w->m_nTodo = DataWalker::TODO_FREE;
-            continue;
-        }
-        if (w->m_nAttackTimeDelay > 0) {
-            if (--w->m_nAttackTimeDelay == 0) {
-                w->m_nTodo = DataWalker::TODO_WALK_FORWARD;
-                g.incAttackingWalkerCount(w);
-            }
-            continue;
-        }
-        w->m_nPathIdx += w->m_nSpeed;
-        if (w->m_nPathIdx < pPath->m_nLen)
-            continue;
-        if (bKeep) {
-            w->m_nPathIdx = pPath->m_nWaitingLimit;
-        } else {
-            g.reduceLive(1);
-            g.removeWalker(w);
-        }
-    }
-}
-
 void BM_TicksWithCrowdedPath(benchmark::State& state)
 {
     Battle b;
@@ -98,7 +67,7 @@ void BM_TicksWithCrowdedPath(benchmark::State& state)
     for (int i = 0; i < 4; ++i)
         g.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, i, DataTowerType::ARCHER, 0, 0);
     for (auto _ : state) {
-        walkEnemies(g, true);
+        walkEnemies(g, *b.data.getPathPtr(0), true);
         b.data.checkForWave(0);
         b.data.tick();
         if (g.m_Walkers.size() > WALKERS + 50) {
@@ -131,7 +100,7 @@ void setUpReplayMap(Battle& b, int nMode, int nDifficulty)
 
 void advance(Battle& b)
 {
-    walkEnemies(b.game(), false);
+    walkEnemies(b.game(), *b.data.getPathPtr(0), false);
     b.data.checkForWave(0);
     b.data.tick();
 }

@@ -216,6 +216,37 @@ inline bool TestWalkerActor::receiveMagicAttack(DataArrow& bolt, bool, int, bool
     return false;
 }
 
+// What the enemy actors do each tick, reduced to walking: appear, wait out the attack delay
+// (counted from the appearance), walk, and at the end of the path cost a life and leave. With
+// bKeep an enemy at the end starts over from the waiting point instead, so a crowd keeps its size.
+inline void walkEnemies(DataGame& game, const UnitPath& path, bool bKeep)
+{
+    for (int i = game.m_Walkers.size() - 1; i >= 0; --i) {
+        DataWalker* w = game.getWalker(i);
+        if (w->m_nTodo == DataWalker::TODO_NOT_SPAWNED) {
+            if (++w->m_nPathIdx >= 0)
+                w->m_nTodo = DataWalker::TODO_FREE;
+            continue;
+        }
+        if (w->m_nAttackTimeDelay > 0) {
+            if (--w->m_nAttackTimeDelay == 0) {
+                w->m_nTodo = DataWalker::TODO_WALK_FORWARD;
+                game.incAttackingWalkerCount(w);
+            }
+            continue;
+        }
+        w->m_nPathIdx += w->m_nSpeed;
+        if (w->m_nPathIdx < path.m_nLen)
+            continue;
+        if (bKeep) {
+            w->m_nPathIdx = path.m_nWaitingLimit;
+        } else {
+            game.reduceLive(1);
+            game.removeWalker(w);
+        }
+    }
+}
+
 // The type tables, built once for every test.
 inline const DataType& types()
 {

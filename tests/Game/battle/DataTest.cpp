@@ -269,28 +269,7 @@ struct Skirmish {
 
     void actorStep(DataGame& g)
     {
-        const UnitPath* pPath = b.data.getPathPtr(0);
-        for (int i = g.m_Walkers.size() - 1; i >= 0; --i) {
-            DataWalker* w = g.getWalker(i);
-            if (w->m_nTodo == DataWalker::TODO_NOT_SPAWNED) {
-                // The attack delay counts from the enemy's appearance.
-                if (++w->m_nPathIdx >= 0)
-                    w->m_nTodo = DataWalker::TODO_FREE;
-                continue;
-            }
-            if (w->m_nAttackTimeDelay > 0) {
-                if (--w->m_nAttackTimeDelay == 0) {
-                    w->m_nTodo = DataWalker::TODO_WALK_FORWARD;
-                    g.incAttackingWalkerCount(w);
-                }
-                continue;
-            }
-            w->m_nPathIdx += w->m_nSpeed;
-            if (w->m_nPathIdx >= pPath->m_nLen) {
-                g.reduceLive(1);
-                g.removeWalker(w);
-            }
-        }
+        walkEnemies(g, *b.data.getPathPtr(0), false);
         if (g.m_nTurnCounter % 40 != 0)
             return;
         for (int t = 0; t < g.m_Towers.size(); ++t) {

@@ -2,6 +2,7 @@
 // the battle record, the command queue and the freestyle state, from raw bytes and from valid
 // records edited by the input. Nothing may crash; an accepted entry must store back to a record
 // that loads again, and replaying its commands on a battle without those slots changes nothing.
+#include "BattleTestSupport.h"
 #include "BXBuffer.h"
 #include "BXSystem.h"
 #include "Data.h"
@@ -20,45 +21,8 @@
 
 namespace {
 
+using namespace battletest;
 using Bytes = std::vector<uint8_t>;
-
-class StoreSystem : public BXSystem {
-public:
-    void log(const char*) override {}
-    std::unique_ptr<uint8_t[]> readFile(const char*, int& nSize) override
-    {
-        nSize = 0;
-        return nullptr;
-    }
-    int rand(int n) override { return n > 0 ? (m_nNext++ * 7919) % n : 0; }
-    int rand(int nLow, int nHigh) override { return nLow + rand(nHigh - nLow + 1); }
-    int randBit(int nMask) override { return m_nNext++ & nMask; }
-    bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool) override
-    {
-        m_Store[pKey].assign(pBytes, pBytes + nSize);
-        return true;
-    }
-    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
-    {
-        auto it = m_Store.find(pKey);
-        if (it == m_Store.end())
-            return nullptr;
-        nSize = static_cast<int>(it->second.size());
-        auto p = std::make_unique<uint8_t[]>(it->second.size() + 1);
-        std::copy(it->second.begin(), it->second.end(), p.get());
-        return p;
-    }
-    std::map<std::string, Bytes> m_Store;
-
-private:
-    int m_nNext = 1;
-};
-
-const DataType& types()
-{
-    static const DataType table;
-    return table;
-}
 
 // Valid entries: a campaign game, a duel and a freestyle game, each with commands.
 const std::vector<Bytes>& baseEntries()
@@ -67,7 +31,7 @@ const std::vector<Bytes>& baseEntries()
         std::vector<Bytes> out;
         const int modes[] = {Data::GAME_MODE_CAMPAIGN, Data::GAME_MODE_DUEL, Data::GAME_MODE_FREESTYLE};
         for (int nMode : modes) {
-            StoreSystem system;
+            FakeSystem system;
             Data data(types(), &system);
             data.init();
             data.m_Freestyle.startNewFreestyle(2, data.m_Profile, system);
@@ -101,7 +65,7 @@ Bytes edited(const Bytes& base, const uint8_t* pData, size_t nSize)
 
 void loadEntry(const Bytes& bytes)
 {
-    StoreSystem system;
+    FakeSystem system;
     Data data(types(), &system);
     data.init();
     system.m_Store["game_custom"] = bytes;
