@@ -251,6 +251,35 @@ TEST_F(WavesTest, EnemiesAttackAtTheirScheduledTimes)
     EXPECT_FALSE(game().checkForWave(0));
 }
 
+TEST_F(WavesTest, DuelOpponentsEnemiesCarryTheMirrorAxisAndDrawLevelsFollowPriorityAndFlight)
+{
+    b.data.m_nGameMode = Data::GAME_MODE_DUEL;
+    for (DataGame* g : {&b.data.m_Game, &b.data.m_GameOpponent}) {
+        g->addWave(300);
+        g->addSpawnToWave(0, 1, 0, 0, 0, -1);
+        g->addSpawnToWave(8, 1, 0, 0, 0, -1); // airborne
+        g->addSpawnToWave(3, 1, 0, 0, 0, -1);
+        g->setSpawnPriority(-1);
+        g->addWave(900);
+        g->addSpawnToWave(0, 1, 0, 0, 0, -1);
+        g->rescaleSchedule(3000);
+        g->scheduleWaves();
+        g->initDataForNewMap();
+        g->m_nTurnCounter = 0;
+    }
+    b.data.checkForWave(1950);
+    ASSERT_EQ(b.data.m_GameOpponent.m_Walkers.size(), 3);
+    ASSERT_EQ(game().m_Walkers.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(b.data.m_GameOpponent.getWalker(i)->m_nMirrorX, 1950);
+        EXPECT_EQ(game().getWalker(i)->m_nMirrorX, 0);
+    }
+    // The opponent's enemies are created first, then the player's.
+    EXPECT_EQ(b.host.m_DrawLevels, (std::vector<int>{1, 2, 2, 1, 2, 2}));
+    // Still a wave to come: the scheduler reports it.
+    EXPECT_TRUE(game().checkForWave(0));
+}
+
 TEST_F(WavesTest, AttackGroupsSplitOnTypeOrADelayGapAboveTheLimit)
 {
     struct Case {
