@@ -1,6 +1,8 @@
 // The public System handle, forwarding to the engine's internal object of the same role.
 // Every call checks the handle first; calls whose engine part is not built yet answer
 // ZVON_ERR_UNINITIALISED.
+#include "SoundCreator.h"
+#include "SoundI.h"
 #include "SystemI.h"
 #include "zvon.h"
 
@@ -140,14 +142,23 @@ ZVON_RESULT System::get3DListenerAttributes(int listener, ZVON_VECTOR* pos, ZVON
     return withSystem(this, [&](SystemI& s) { return s.get3DListenerAttributes(listener, pos, vel, forward, up); });
 }
 
-ZVON_RESULT System::createSound(const char*, ZVON_MODE, ZVON_CREATESOUNDEXINFO*, Sound**)
+ZVON_RESULT System::createSound(const char* nameOrData, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        if (!sound) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        SoundI* created = nullptr;
+        ZVON_RESULT r = SoundCreator::createSound(SoundCreator::fromSystem(&s), nameOrData, mode, exinfo, &created);
+        *sound = created;
+        return r;
+    });
 }
 
-ZVON_RESULT System::createStream(const char*, ZVON_MODE, ZVON_CREATESOUNDEXINFO*, Sound**)
+ZVON_RESULT System::createStream(const char* nameOrData, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo,
+                                 Sound** sound)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return createSound(nameOrData, mode | ZVON_MODE_CREATE_STREAM, exinfo, sound);
 }
 
 ZVON_RESULT System::createChannelGroup(const char*, ChannelGroup**)

@@ -3,8 +3,10 @@
 #include "SystemI.h"
 
 #include "AsyncThread.h"
+#include "CodecSetUp.h"
 #include "DSPFilter.h"
 #include "DSPSoundCard.h"
+#include "File.h"
 #include "Global.h"
 #include "MemPool.h"
 #include "Output.h"
@@ -153,6 +155,10 @@ ZVON_RESULT SystemI::setUpPlugins()
         }
     }
     ZVON_RESULT r = OutputFactory::registerBuiltIns(*m_pPluginFactory);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    r = registerBuiltInCodecs(*m_pPluginFactory);
     if (r != ZVON_OK) {
         return r;
     }
@@ -494,6 +500,7 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
     ZVON_RESULT result = ZVON_OK;
     if (wasInitialised && gGlobal->m_nSystemsInitialised == 1) {
         result = AsyncThread::shutDown();
+        File::shutDown();
     }
     if (m_pOutput && m_bOutputStarted) {
         m_pOutput->stop();
