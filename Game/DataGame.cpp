@@ -13,6 +13,7 @@
 #include "DataType.h"
 #include "DataWalker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -172,21 +173,22 @@ int DataGame::decScore(int n)
 
 int DataGame::addGoldForKillingEnemy(int nGold)
 {
-    int r = m_nHeroSkills[2] * nGold + m_nKillGoldCarry;
-    while (r > 99) {
-        ++nGold;
-        r -= 100;
+    // Whole coins of the bonus are paid now, the hundredths carried to the next kill.
+    long long r = static_cast<long long>(m_nHeroSkills[2]) * nGold + m_nKillGoldCarry;
+    long long nPaid = nGold;
+    if (r > 99) {
+        nPaid += r / 100;
+        r %= 100;
     }
-    m_nKillGoldCarry = r;
-    return addGold(nGold);
+    m_nKillGoldCarry = static_cast<int>(r);
+    return addGold(static_cast<int>(std::clamp<long long>(nPaid, 0, std::numeric_limits<int>::max())));
 }
 
 int DataGame::reduceLive(int n)
 {
     m_bLifeLost = true;
-    m_nLives = saturatingAdd(m_nLives, -n);
-    if (m_nLives < 1)
-        m_nLives = 0;
+    const long long nLeft = static_cast<long long>(m_nLives) - n;
+    m_nLives = nLeft < 1 ? 0 : static_cast<int>(std::min<long long>(nLeft, std::numeric_limits<int>::max()));
     return m_nLives;
 }
 

@@ -71,6 +71,10 @@ TEST(DataGameEconomyTest, KillGoldBonusCarriesFractions)
     game.addGoldForKillingEnemy(7);
     EXPECT_EQ(game.getGold(), 15);
     EXPECT_EQ(game.m_nKillGoldCarry, 40);
+    game.m_nHeroSkills[2] = 250; // more than a whole coin of bonus per coin
+    game.addGoldForKillingEnemy(3);
+    EXPECT_EQ(game.getGold(), 15 + 3 + 7);
+    EXPECT_EQ(game.m_nKillGoldCarry, 90);
 }
 
 TEST(DataGameTickTest, ManaRegainsEveryFourthTickUpToTheCeiling)
