@@ -25,6 +25,8 @@ public:
     }
 
     virtual void log(const char* pText) = 0;
+    // When logging is on, prints the format with the two ints (at most 255 bytes) and logs it.
+    void log(const char* pFormat, int nValue1, int nValue2);
     // The whole file as an owned block, or null; nSize receives its length in bytes.
     virtual std::unique_ptr<uint8_t[]> readFile(const char* pFilename, int& nSize) = 0;
     // Platform random numbers: not deterministic, never for anything that must replay.
@@ -37,6 +39,18 @@ public:
     // Saved byte blocks of the key-value store, scrambled when asked.
     virtual bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) = 0;
     virtual std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) = 0;
+
+    // The save-data scrambling. encryptData turns a record of 2..65534 bytes into a block of
+    // 4 n + 8 bytes, shuffled by a generator seeded from this system's rand (65536), so two
+    // scramblings of one record differ. decryptData restores the record, or answers null when
+    // the block is not a valid scrambled block.
+    static constexpr int SCRAMBLE_MIN = 2;
+    static constexpr int SCRAMBLE_MAX = 65534;
+    std::unique_ptr<uint8_t[]> encryptData(const uint8_t* pBytes, int nSize, int& nOutSize);
+    static std::unique_ptr<uint8_t[]> decryptData(const uint8_t* pBlock, int nSize, int& nOutSize);
+    // The same with the shuffle seed given, for a reproducible block.
+    static std::unique_ptr<uint8_t[]> encryptData(const uint8_t* pBytes, int nSize, int& nOutSize, uint32_t nSeed);
+    void setLogging(bool bLogging) { m_bLogging = bLogging; }
 
     BXApp* getApplication() const { return m_pApp.get(); }
     // Whole seconds of the platform's absolute time, kept current every frame.

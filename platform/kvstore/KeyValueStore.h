@@ -1,0 +1,36 @@
+// The key-value store of saved byte blocks (the device's user defaults): whole blocks by text key,
+// written through at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class KeyValueStore {
+public:
+    KeyValueStore() = default;
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+    virtual ~KeyValueStore() = default;
+
+    // The block stored under the key, or nothing when there is none or it cannot be read.
+    virtual std::optional<std::vector<uint8_t>> get(const std::string& key) = 0;
+    // Stores the block under the key, replacing what was there; durable when it returns true.
+    virtual bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) = 0;
+    // Removes the key; true also when there was nothing to remove.
+    virtual bool remove(const std::string& key) = 0;
+    // Every key, sorted.
+    virtual std::vector<std::string> keys() = 0;
+
+    bool put(const std::string& key, const std::vector<uint8_t>& bytes) { return put(key, bytes.data(), bytes.size()); }
+    bool contains(const std::string& key) { return get(key).has_value(); }
+};
+
+// The folder saved data lives in: $XDG_DATA_HOME/ravelmoor, or ~/.local/share/ravelmoor when the
+// variable is unset or empty. Empty when neither the variable nor $HOME is set.
+std::string defaultDataDirectory();
+
+} // namespace platform

@@ -1,0 +1,298 @@
+// The save-data scrambling and the saved records of the system object: round trips, the exact
+// bytes of a known record, the blocks that must not descramble, damaged blocks kept aside, and a
+// store that is missing or refuses writes.
+#include "GLSystem.h"
+#include "ShellSupport.h"
+
+#include "clock/Clock.h"
+#include "kvstore/MemoryKeyValueStore.h"
+#include "kvstore/SqliteKeyValueStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <set>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct SaveFixture {
+    SaveFixture(platform::KeyValueStore* pStore, uint32_t nSeed = 11)
+    {
+        GLSystemServices services;
+        services.m_pClock = &m_clock;
+        services.m_pStore = pStore;
+        services.m_nSeed = nSeed;
+        m_pSystem = std::make_unique<GLSystem>(std::make_unique<shelltest::RecordingApp>(), GLSystem::MODE_LANDSCAPE,
+                                               services);
+    }
+    platform::FakeClock m_clock;
+    std::unique_ptr<GLSystem> m_pSystem;
+};
+
+// The size is read by reference, after the call that fills it has run.
+Bytes toBytes(const std::unique_ptr<uint8_t[]>& p, const int& nSize)
+{
+    return p ? Bytes(p.get(), p.get() + nSize) : Bytes();
+}
+
+Bytes scramble(const Bytes& record, uint32_t nSeed)
+{
+    int nSize = 0;
+    auto pBlock = BXSystem::encryptData(record.data(), static_cast<int>(record.size()), nSize, nSeed);
+    return toBytes(pBlock, nSize);
+}
+
+std::optional<Bytes> descramble(const Bytes& block)
+{
+    int nSize = -1;
+    auto pRecord = BXSystem::decryptData(block.data(), static_cast<int>(block.size()), nSize);
+    if (!pRecord) {
+        EXPECT_EQ(nSize, 0);
+        return std::nullopt;
+    }
+    return toBytes(pRecord, nSize);
+}
+
+Bytes patterned(size_t n)
+{
+    Bytes record(n);
+    for (size_t i = 0; i < n; i++)
+        record[i] = static_cast<uint8_t>(i * 37 + 11);
+    return record;
+}
+
+TEST(ScramblingTest, RoundTripsRecordsOfEverySizeClass)
+{
+    for (size_t n : {2u, 3u, 4u, 63u, 64u, 255u, 256u, 257u, 4096u, 65534u}) {
+        const Bytes record = patterned(n);
+        const Bytes block = scramble(record, static_cast<uint32_t>(n));
+        ASSERT_EQ(block.size(), 4 * n + 8);
+        EXPECT_EQ(descramble(block), record) << n;
+    }
+}
+
+TEST(ScramblingTest, TwoScramblingsOfOneRecordDifferButBothRestoreIt)
+{
+    SaveFixture fixture(nullptr);
+    const Bytes record = {1, 2, 3, 4, 5, 6, 7, 8};
+    int nFirst = 0, nSecond = 0;
+    const Bytes first = toBytes(fixture.m_pSystem->encryptData(record.data(), 8, nFirst), nFirst);
+    const Bytes second = toBytes(fixture.m_pSystem->encryptData(record.data(), 8, nSecond), nSecond);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(descramble(first), record);
+    EXPECT_EQ(descramble(second), record);
+}
+
+TEST(ScramblingTest, EveryRecordByteLandsInExactlyOneCell)
+{
+    // Read straight from the layout: header, cells by selector, trailer, all masked by offset.
+    const Bytes record = patterned(300);
+    const int n = 300;
+    Bytes block = scramble(record, 1234);
+    for (size_t k = 0; k < block.size(); k++)
+        block[k] ^= static_cast<uint8_t>(k & 0xFF);
+    const unsigned nChecksum = std::accumulate(record.begin(), record.end(), 43361u) & 0xFFFF;
+    EXPECT_EQ(block[0] | (block[1] << 8), static_cast<int>(nChecksum ^ n));
+    EXPECT_EQ(block[2], 0xB1);
+    EXPECT_EQ(block[3], 0xD0);
+    EXPECT_EQ(block[4 + 4 * n], 0xDC);
+    EXPECT_EQ(block[5 + 4 * n], 0x86);
+    EXPECT_EQ(block[6 + 4 * n] | (block[7 + 4 * n] << 8), static_cast<int>(nChecksum ^ 0x38BC));
+    std::set<int> positions;
+    std::set<int> selectorKinds;
+    for (int i = 0; i < n; i++) {
+        const uint8_t* c = &block[4 + 4 * i];
+        const int s = c[0];
+        int p = 0, v = 0;
+        if ((s & 3) == 0) {
+            v = c[1];
+            p = c[2] | (c[3] << 8);
+        } else if ((s & 3) == 1) {
+            p = c[1] | (c[3] << 8);
+            v = c[2];
+        } else {
+            p = c[1] | (c[2] << 8);
+            v = c[3];
+        }
+        selectorKinds.insert(s & 3);
+        ASSERT_LT(p, n);
+        EXPECT_EQ(v ^ s, record[static_cast<size_t>(p)]) << "cell " << i;
+        positions.insert(p);
+    }
+    EXPECT_EQ(positions.size(), static_cast<size_t>(n)); // a permutation
+    EXPECT_EQ(selectorKinds.size(), 4u);                 // every cell layout is exercised
+}
+
+TEST(ScramblingTest, AKnownRecordGivesAKnownBlock)
+{
+    // Seed 4660 and the record "Ravel" followed by 0x00 0xFF: the block is fixed forever, as
+    // stored profiles depend on it.
+    const Bytes record = {'R', 'a', 'v', 'e', 'l', 0x00, 0xFF};
+    // Header: (0xA961 + 761) XOR 7 = 0xAC5D and the magic; trailer 0xDC 0x86 and 0xAC5A XOR
+    // 0x38BC; every byte masked by its offset.
+    const Bytes expected = {
+        0x5D, 0xAD, 0xB3, 0xD3, 0x67, 0x01, 0x06, 0x08, 0xC6, 0x0C, 0x0A, 0xC5,
+        0xAF, 0x0E, 0x0E, 0xC9, 0x83, 0x17, 0x12, 0x7F, 0xA0, 0xF3, 0x16, 0x17,
+        0x68, 0x1F, 0x18, 0x1B, 0x9C, 0xFC, 0x1F, 0x1F, 0xFC, 0xA7, 0xC4, 0xB7,
+    };
+    EXPECT_EQ(scramble(record, 4660), expected);
+    EXPECT_EQ(descramble(expected), record);
+}
+
+TEST(ScramblingTest, BrokenBlocksDoNotDescramble)
+{
+    const Bytes good = scramble(patterned(16), 99);
+    const int n = 16;
+    struct Case {
+        const char* pWhat;
+        std::function<Bytes(Bytes)> change;
+    };
+    const Case cases[] = {
+        {"size not a multiple of 4", [](Bytes b) { b.push_back(0); return b; }},
+        {"a byte short", [](Bytes b) { b.pop_back(); return b; }},
+        {"no cells", [](Bytes b) { b.resize(8); return b; }},
+        {"empty", [](Bytes) { return Bytes(); }},
+        {"magic", [](Bytes b) { b[2] ^= 1; return b; }},
+        {"trailer", [n](Bytes b) { b[4 + 4 * n] ^= 0x40; return b; }},
+        {"header checksum", [](Bytes b) { b[0] ^= 1; return b; }},
+        {"trailer checksum", [n](Bytes b) { b[7 + 4 * n] ^= 1; return b; }},
+        {"a value byte", [](Bytes b) {
+             // Find the value byte of cell 0 through its selector, and change it.
+             const uint8_t s = b[4] ^ 4;
+             const size_t nAt = (s & 3) == 0 ? 5 : (s & 3) == 1 ? 6 : 7;
+             b[nAt] ^= 0x10;
+             return b;
+         }},
+        {"a position past the end", [](Bytes b) {
+             const uint8_t s = b[4] ^ 4;
+             const size_t nHigh = (s & 3) == 0 ? 7 : (s & 3) == 1 ? 7 : 6;
+             b[nHigh] ^= 0x01; // the high byte of cell 0's position: now >= 256 > n
+             return b;
+         }},
+    };
+    ASSERT_TRUE(descramble(good).has_value());
+    for (const Case& c : cases)
+        EXPECT_FALSE(descramble(c.change(good)).has_value()) << c.pWhat;
+    int nSize = 5;
+    EXPECT_EQ(BXSystem::decryptData(nullptr, 40, nSize), nullptr);
+    EXPECT_EQ(nSize, 0);
+}
+
+TEST(SavedDataTest, ScrambledAndPlainRecordsRoundTrip)
+{
+    platform::MemoryKeyValueStore store;
+    SaveFixture fixture(&store);
+    const Bytes record = patterned(100);
+    ASSERT_TRUE(fixture.m_pSystem->saveData("profile", record.data(), 100, true));
+    ASSERT_TRUE(fixture.m_pSystem->saveData("plain", record.data(), 100, false));
+    EXPECT_EQ(store.get("profile")->size(), 408u);
+    EXPECT_EQ(store.get("plain"), record);
+    int nSize = 0;
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("plain", nSize, false), nSize), record);
+    EXPECT_EQ(fixture.m_pSystem->loadData("missing", nSize, true), nullptr);
+    EXPECT_EQ(nSize, 0);
+}
+
+TEST(SavedDataTest, RecordsTheScramblingCannotTakeAreRefusedNotCrashed)
+{
+    platform::MemoryKeyValueStore store;
+    SaveFixture fixture(&store);
+    const Bytes big(65535, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fixture.m_pSystem->saveData("one", big.data(), 1, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("big", big.data(), 65535, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("neg", big.data(), -1, false));
+    EXPECT_FALSE(fixture.m_pSystem->saveData(nullptr, big.data(), 4, false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.keys().empty());
+}
+
+TEST(SavedDataTest, ADamagedBlockCountsAsAbsentAndIsKeptAsideForGood)
+{
+    platform::MemoryKeyValueStore store;
+    SaveFixture fixture(&store);
+    Bytes damaged = scramble(patterned(40), 5);
+    damaged[20] ^= 0xFF;
+    store.put("profile", damaged);
+
+    testing::internal::CaptureStderr();
+    int nSize = 7;
+    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+    EXPECT_EQ(nSize, 0);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("profile.damaged"), std::string::npos) << message;
+    EXPECT_EQ(store.get("profile.damaged"), damaged);
+
+    // Loading the same damaged block again keeps no second copy.
+    testing::internal::CaptureStderr();
+    fixture.m_pSystem->loadData("profile", nSize, true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.contains("profile.damaged.2"));
+
+    // The next save replaces the record but never the kept copy.
+    const Bytes fresh = patterned(10);
+    ASSERT_TRUE(fixture.m_pSystem->saveData("profile", fresh.data(), 10, true));
+    EXPECT_EQ(store.get("profile.damaged"), damaged);
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
+
+    // A different damaged block goes beside the first.
+    Bytes other = damaged;
+    other[30] ^= 0x01;
+    store.put("profile", other);
+    testing::internal::CaptureStderr();
+    fixture.m_pSystem->loadData("profile", nSize, true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.get("profile.damaged"), damaged);
+    EXPECT_EQ(store.get("profile.damaged.2"), other);
+}
+
+TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndThatIsSaidOnce)
+{
+    SaveFixture fixture(nullptr);
+    const Bytes record = patterned(8);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 8, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("game_campaign", record.data(), 8, true));
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("not saved"), std::string::npos);
+    EXPECT_EQ(message.find("game_campaign"), std::string::npos) << "reported twice: " << message;
+    int nSize = 0;
+    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+}
+
+TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)
+{
+    platform::MemoryKeyValueStore store;
+    store.setFailWrites(true);
+    SaveFixture fixture(&store);
+    const Bytes record = patterned(8);
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 8, true));
+}
+
+TEST(SavedDataTest, RecordsSurviveANewSystemOnTheSameDatabase)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-save-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(pattern.data());
+    const Bytes record = patterned(33);
+    {
+        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
+        ASSERT_NE(pStore, nullptr);
+        SaveFixture fixture(pStore.get(), 1);
+        ASSERT_TRUE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
+    }
+    {
+        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
+        ASSERT_NE(pStore, nullptr);
+        SaveFixture fixture(pStore.get(), 2);
+        int nSize = 0;
+        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The key-value store: both implementations keep whole blocks by key; the SQLite file outlives
+// the process, can be read by the sqlite3 tool, and a folder that cannot hold it fails cleanly.
+#include "kvstore/MemoryKeyValueStore.h"
+#include "kvstore/SqliteKeyValueStore.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::KeyValueStore;
+using platform::MemoryKeyValueStore;
+using platform::SqliteKeyValueStore;
+
+// A fresh temporary folder per test, removed afterwards.
+struct TempDir {
+    fs::path m_path;
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "ravelmoor-kv-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+};
+
+std::string run(const std::string& command)
+{
+    std::string output;
+    if (FILE* pPipe = popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer {};
+        while (fgets(buffer.data(), buffer.size(), pPipe) != nullptr)
+            output += buffer.data();
+        pclose(pPipe);
+    }
+    return output;
+}
+
+using Factory = std::function<std::unique_ptr<KeyValueStore>(const fs::path&)>;
+
+class KeyValueStoreTest : public ::testing::TestWithParam<std::pair<const char*, Factory>> {
+protected:
+    void SetUp() override
+    {
+        m_pStore = GetParam().second(m_dir.m_path);
+        ASSERT_NE(m_pStore, nullptr);
+    }
+    TempDir m_dir;
+    std::unique_ptr<KeyValueStore> m_pStore;
+};
+
+TEST_P(KeyValueStoreTest, KeepsWholeBlocksByKey)
+{
+    const std::vector<uint8_t> profile = {0, 1, 2, 0, 255, 0};
+    const std::vector<uint8_t> game = {9};
+    EXPECT_FALSE(m_pStore->get("profile").has_value());
+    ASSERT_TRUE(m_pStore->put("profile", profile));
+    ASSERT_TRUE(m_pStore->put("game_campaign", game));
+    EXPECT_EQ(m_pStore->get("profile"), profile);
+    EXPECT_EQ(m_pStore->get("game_campaign"), game);
+    EXPECT_EQ(m_pStore->keys(), (std::vector<std::string>{"game_campaign", "profile"}));
+}
+
+TEST_P(KeyValueStoreTest, PutReplacesAndRemoveForgets)
+{
+    ASSERT_TRUE(m_pStore->put("k", std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(m_pStore->put("k", std::vector<uint8_t>{4}));
+    EXPECT_EQ(m_pStore->get("k"), (std::vector<uint8_t>{4}));
+    EXPECT_TRUE(m_pStore->remove("k"));
+    EXPECT_FALSE(m_pStore->contains("k"));
+    EXPECT_TRUE(m_pStore->remove("never there"));
+}
+
+TEST_P(KeyValueStoreTest, AnEmptyBlockIsStoredAndDiffersFromNone)
+{
+    ASSERT_TRUE(m_pStore->put("empty", std::vector<uint8_t>{}));
+    ASSERT_TRUE(m_pStore->get("empty").has_value());
+    EXPECT_TRUE(m_pStore->get("empty")->empty());
+}
+
+TEST_P(KeyValueStoreTest, KeysAreTakenLiterally)
+{
+    // Quotes and SQL wildcards are part of the key, not of any statement.
+    const std::vector<std::string> keys = {"a'b", "a%", "a_", "x\"; DROP TABLE entries; --", ""};
+    for (size_t i = 0; i < keys.size(); i++)
+        ASSERT_TRUE(m_pStore->put(keys[i], std::vector<uint8_t>{static_cast<uint8_t>(i)}));
+    for (size_t i = 0; i < keys.size(); i++)
+        EXPECT_EQ(m_pStore->get(keys[i]), (std::vector<uint8_t>{static_cast<uint8_t>(i)})) << keys[i];
+    EXPECT_FALSE(m_pStore->contains("ab"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, KeyValueStoreTest,
+    ::testing::Values(std::make_pair("Sqlite",
+                                     Factory([](const fs::path& dir) -> std::unique_ptr<KeyValueStore> {
+                                         return SqliteKeyValueStore::openInDirectory(dir.string());
+                                     })),
+                      std::make_pair("Memory", Factory([](const fs::path&) -> std::unique_ptr<KeyValueStore> {
+                                         return std::make_unique<MemoryKeyValueStore>();
+                                     }))),
+    [](const auto& testInfo) { return std::string(testInfo.param.first); });
+
+TEST(SqliteKeyValueStoreTest, BlocksSurviveReopeningAndReadWithTheSqliteTool)
+{
+    TempDir dir;
+    const fs::path folder = dir.m_path / "deep" / "ravelmoor";
+    {
+        auto pStore = SqliteKeyValueStore::openInDirectory(folder.string());
+        ASSERT_NE(pStore, nullptr);
+        ASSERT_TRUE(pStore->put("profile", std::vector<uint8_t>{0xDE, 0xAD, 0x00, 0xBE, 0xEF}));
+    }
+    auto pStore = SqliteKeyValueStore::openInDirectory(folder.string());
+    ASSERT_NE(pStore, nullptr);
+    EXPECT_EQ(pStore->get("profile"), (std::vector<uint8_t>{0xDE, 0xAD, 0x00, 0xBE, 0xEF}));
+    const std::string file = (folder / SqliteKeyValueStore::FILE_NAME).string();
+    EXPECT_EQ(run("sqlite3 '" + file + "' \"SELECT key, hex(value) FROM entries\""), "profile|DEAD00BEEF\n");
+}
+
+TEST(SqliteKeyValueStoreTest, AFolderThatCannotBeMadeFailsWithItsReason)
+{
+    TempDir dir;
+    // A plain file where a folder should be: even root cannot create a folder below it.
+    const fs::path blocker = dir.m_path / "file";
+    std::ofstream(blocker) << "x";
+    std::string error;
+    EXPECT_EQ(SqliteKeyValueStore::openInDirectory((blocker / "ravelmoor").string(), &error), nullptr);
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_EQ(SqliteKeyValueStore::openInDirectory("", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(SqliteKeyValueStoreTest, AFileThatIsNotADatabaseIsRefused)
+{
+    TempDir dir;
+    const fs::path file = dir.m_path / "junk.sqlite";
+    std::ofstream(file) << std::string(4096, 'j');
+    std::string error;
+    EXPECT_EQ(SqliteKeyValueStore::open(file.string(), &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)
+{
+    struct Case {
+        const char* pXdg;  // null: unset
+        const char* pHome; // null: unset
+        const char* pExpected;
+    };
+    const Case cases[] = {
+        {"/xdg", "/home/u", "/xdg/ravelmoor"},
+        {nullptr, "/home/u", "/home/u/.local/share/ravelmoor"},
+        {"", "/home/u", "/home/u/.local/share/ravelmoor"},
+        {"relative/path", "/home/u", "/home/u/.local/share/ravelmoor"},
+        {nullptr, nullptr, ""},
+    };
+    const char* pOldXdg = std::getenv("XDG_DATA_HOME");
+    const char* pOldHome = std::getenv("HOME");
+    const std::string oldXdg = pOldXdg ? pOldXdg : "";
+    const std::string oldHome = pOldHome ? pOldHome : "";
+    for (const Case& c : cases) {
+        c.pXdg ? setenv("XDG_DATA_HOME", c.pXdg, 1) : unsetenv("XDG_DATA_HOME");
+        c.pHome ? setenv("HOME", c.pHome, 1) : unsetenv("HOME");
+        EXPECT_EQ(platform::defaultDataDirectory(), c.pExpected) << (c.pXdg ? c.pXdg : "(unset)");
+    }
+    pOldXdg ? setenv("XDG_DATA_HOME", oldXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    pOldHome ? setenv("HOME", oldHome.c_str(), 1) : unsetenv("HOME");
+}
+
+TEST(MemoryKeyValueStoreTest, FailingWritesChangeNothing)
+{
+    MemoryKeyValueStore store;
+    ASSERT_TRUE(store.put("k", std::vector<uint8_t>{1}));
+    store.setFailWrites(true);
+    EXPECT_FALSE(store.put("k", std::vector<uint8_t>{2}));
+    EXPECT_FALSE(store.remove("k"));
+    EXPECT_EQ(store.get("k"), (std::vector<uint8_t>{1}));
+}
+
+} // namespace
