@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ZVON {
@@ -417,6 +419,56 @@ TEST_F(FileLayerTest, DoubleBufferedFileKeepsTheBlockReadBeforeIt)
     EXPECT_EQ(all, m_aData);
     EXPECT_GE(file.getPercentBuffered(), 0.0f);
     EXPECT_LE(file.getPercentBuffered(), 100.0f);
+    file.close();
+}
+
+TEST_F(FileLayerTest, BlockKeptFromBeforeADirectReadIsNotServedForAnotherOffset)
+{
+    // A buffered read leaves block 0 in the buffer; a long read bypasses the buffer; a seek back
+    // into the last block read directly must not be served from the stale buffer.
+    DiskFile file;
+    ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
+    std::vector<unsigned char> buf(8192);
+    ASSERT_EQ(file.read(buf.data(), 1, 100, nullptr), ZVON_OK);
+    ASSERT_EQ(file.seek(0, 0), ZVON_OK);
+    ASSERT_EQ(file.read(buf.data(), 1, 8192, nullptr), ZVON_OK);
+    ASSERT_EQ(file.seek(7000, 0), ZVON_OK);
+    ASSERT_EQ(file.read(buf.data(), 1, 64, nullptr), ZVON_OK);
+    EXPECT_EQ(std::memcmp(buf.data(), &m_aData[7000], 64), 0);
+    file.close();
+}
+
+std::atomic<int> gForeignReads{0};
+std::thread::id gReaderThread;
+ZVON_RESULT recordingRead(void* handle, void* buffer, unsigned int bytes, unsigned int* read, void* user)
+{
+    if (std::this_thread::get_id() != gReaderThread) {
+        ++gForeignReads;
+    }
+    return stdioRead(handle, buffer, bytes, read, user);
+}
+
+TEST_F(FileLayerTest, DoubleBufferedFileIsReadAheadByTheFileThread)
+{
+    gReaderThread = std::this_thread::get_id();
+    gForeignReads = 0;
+    File::gBufferSize = 2048;
+    UserFile file;
+    file.setUserCallbacks(stdioOpen, stdioClose, recordingRead, stdioSeek);
+    ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
+    ASSERT_EQ(file.enableDoubleBuffer(8192), ZVON_OK);
+    std::vector<unsigned char> all;
+    std::vector<unsigned char> chunk(1000);
+    ZVON_RESULT r = ZVON_OK;
+    while (r == ZVON_OK) {
+        unsigned int n = 0;
+        r = file.read(chunk.data(), 1, 1000, &n);
+        all.insert(all.end(), chunk.begin(), chunk.begin() + n);
+    }
+    EXPECT_EQ(r, ZVON_ERR_FILE_END);
+    EXPECT_EQ(all, m_aData);
+    // Every half after the first is requested from the file thread before the reader needs it.
+    EXPECT_GT(gForeignReads.load(), int(kSize / 8192) - 3);
     file.close();
 }
 

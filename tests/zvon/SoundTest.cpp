@@ -5,6 +5,8 @@
 #include "CodecRaw.h"
 #include "CodecUser.h"
 #include "File.h"
+#include "MemPool.h"
+#include "MemoryFile.h"
 #include "PluginFactory.h"
 #include "SampleSoftware.h"
 #include "SoundCreator.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -353,6 +356,103 @@ TEST(SampleSoftwareTest, UnknownLengthOrFormatIsRefused)
     wf.format = static_cast<ZVON_SOUND_FORMAT>(42);
     EXPECT_EQ(SampleSoftware::create(nullptr, 0, wf, &s), ZVON_ERR_FORMAT);
     EXPECT_EQ(s, nullptr);
+}
+
+// A codec of three subsounds whose frames say which subsound and frame they are.
+struct SubsoundCodec {
+    static constexpr unsigned int kLengths[3] = {300, 500, 700};
+    static int sCurrent;
+    static unsigned int sPosition;
+
+    static int16_t value(int subsound, unsigned int frame) { return int16_t((subsound + 1) * 1000 + int(frame % 997)); }
+
+    static ZVON_RESULT read(ZVON_CODEC_STATE*, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+    {
+        unsigned int frames = std::min(bytes / 2, kLengths[sCurrent] - sPosition);
+        for (unsigned int i = 0; i < frames; ++i) {
+            static_cast<int16_t*>(buffer)[i] = value(sCurrent, sPosition + i);
+        }
+        sPosition += frames;
+        *bytesRead = frames * 2;
+        return frames * 2 < bytes ? ZVON_ERR_FILE_END : ZVON_OK;
+    }
+    static ZVON_RESULT setPosition(ZVON_CODEC_STATE*, int subsound, unsigned int position, ZVON_TIMEUNIT)
+    {
+        sCurrent = subsound;
+        sPosition = position;
+        return ZVON_OK;
+    }
+};
+int SubsoundCodec::sCurrent = 0;
+unsigned int SubsoundCodec::sPosition = 0;
+
+TEST(StreamSentenceTest, SentencePlaysItsSubsoundsInOrderAndWrapsWhenLooping)
+{
+    ZVON_CODEC_DESCRIPTION_EX d{};
+    d.name = "subsounds";
+    d.timeunits = ZVON_TIMEUNIT_PCM;
+    d.read = &SubsoundCodec::read;
+    d.setposition = &SubsoundCodec::setPosition;
+    Codec* codec = nullptr;
+    ASSERT_EQ(Codec::create(&d, nullptr, &codec), ZVON_OK);
+    ZVON_CODEC_WAVEFORMAT formats[3];
+    for (int i = 0; i < 3; ++i) {
+        formats[i] = waveFormat(ZVON_SOUND_FORMAT_PCM16, 1, SubsoundCodec::kLengths[i]);
+    }
+    codec->m_oState.numsubsounds = 3;
+    codec->m_oState.waveformat = formats;
+    static unsigned char none[4];
+    MemoryFile* file = ZVON_Object_Alloc(MemoryFile);
+    ASSERT_EQ(file->open(none, sizeof(none), false, nullptr), ZVON_OK);
+    codec->setFile(file);
+    codec->m_nFlags |= Codec::kFlagLengthKnown;
+
+    Stream* stream = ZVON_Object_Alloc(Stream);
+    stream->m_pCodec = codec;
+    stream->setFromWaveFormat(formats[0]);
+    stream->m_nNumSubSounds = 3;
+    stream->m_nMode = ZVON_MODE_CREATE_STREAM | ZVON_MODE_LOOP_NORMAL | ZVON_MODE_SOFTWARE;
+    const int sentence[] = {2, 0, 1};
+    ASSERT_EQ(stream->setSubSoundSentence(sentence, 3), ZVON_OK);
+    EXPECT_EQ(stream->m_nLength, 1500u);
+    unsigned int entries = 0;
+    stream->getLength(&entries, 0x80000);
+    EXPECT_EQ(entries, 3u);
+    ASSERT_EQ(stream->setUpRing(512), ZVON_OK);
+    ASSERT_EQ(stream->setPosition(0, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(stream->flush(), ZVON_OK);
+
+    // Read the ring as a player would, 128 frames at a time, across the loop.
+    std::vector<int16_t> played;
+    const int16_t* ring = reinterpret_cast<const int16_t*>(stream->getRingSample()->getBuffer());
+    unsigned int ringFrames = stream->getRingFrames();
+    played.assign(ring, ring + ringFrames);
+    unsigned int at = 0;
+    while (played.size() < 2000) {
+        ASSERT_EQ(stream->fill(at, 128, nullptr, false), ZVON_OK);
+        played.insert(played.end(), ring + at, ring + at + 128);
+        at = (at + 128) % ringFrames;
+    }
+    std::vector<int16_t> expected;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int sub : sentence) {
+            for (unsigned int f = 0; f < SubsoundCodec::kLengths[sub]; ++f) {
+                expected.push_back(SubsoundCodec::value(sub, f));
+            }
+        }
+    }
+    for (size_t i = 0; i < 2000; ++i) {
+        ASSERT_EQ(played[i], expected[i]) << "frame " << i;
+    }
+    unsigned int entry = 9;
+    ASSERT_EQ(stream->getPosition(&entry, 0x10100000), ZVON_OK);
+    EXPECT_EQ(entry, 0u);  // the second pass is in its first entry again (subsound 2)
+    // A position inside the third entry selects it.
+    ASSERT_EQ(stream->setPosition(1100, ZVON_TIMEUNIT_PCM), ZVON_OK);  // 700 + 300 + 100
+    EXPECT_EQ(stream->getSentenceEntry(), 2);
+    EXPECT_EQ(SubsoundCodec::sCurrent, 1);
+    EXPECT_EQ(SubsoundCodec::sPosition, 100u);
+    stream->release(true);
 }
 
 // Raw and user sounds through sound creation.

@@ -4,6 +4,7 @@
 
 #include "CodecRaw.h"
 #include "CodecUser.h"
+#include "CodecWav.h"
 #include "PluginFactory.h"
 
 namespace ZVON {
@@ -15,6 +16,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         unsigned int nPriority;
     };
     const Entry entries[] = {
+        {&CodecWav::getDescriptionEx, CodecWav::kPriority},
         {&CodecRaw::getDescriptionEx, 2500},
         {&CodecUser::getDescriptionEx, 2600},
     };

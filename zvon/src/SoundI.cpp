@@ -336,7 +336,14 @@ ZVON_RESULT SoundI::setSubSoundSentence(const int* list, int count)
         int index = list ? list[i] : i;
         SoundI* sub = m_apSubSounds ? m_apSubSounds[index] : nullptr;
         sentence[i].nIndex = index;
-        sentence[i].nLength = sub ? sub->m_nLength : 0;
+        sentence[i].nLength = 0;
+        ZVON_CODEC_WAVEFORMAT wf;
+        if (sub && sub != m_pSubSoundShared) {
+            sentence[i].nLength = sub->m_nLength;
+        } else if (m_pCodec && m_pCodec->getWaveFormat(index, &wf) == ZVON_OK && wf.lengthpcm != kUnknownLength) {
+            // Subsounds that are not objects of their own are described by the codec.
+            sentence[i].nLength = wf.lengthpcm;
+        }
         total += sentence[i].nLength;
     }
     ZVON_Memory_Free(m_aSentence);
