@@ -104,10 +104,10 @@ TEST_F(ChannelPoolTest, InUseCountFollowsAllocAndStopOnce)
 
 TEST(ChannelPoolSetUpTest, BadSizesAndIndices)
 {
+    ChannelReal voice;  // outlives the pool, which closes its voices when it goes
     ChannelPool pool;
     EXPECT_EQ(pool.init(nullptr, nullptr, -1), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(pool.init(nullptr, nullptr, 0), ZVON_OK);
-    ChannelReal voice;
     EXPECT_EQ(pool.setChannel(0, &voice, nullptr), ZVON_ERR_INVALID_PARAM);
     ASSERT_EQ(pool.init(nullptr, nullptr, 1), ZVON_OK);
     EXPECT_EQ(pool.setChannel(0, nullptr, nullptr), ZVON_ERR_INVALID_PARAM);
