@@ -280,6 +280,34 @@ TEST_F(WavesTest, DuelOpponentsEnemiesCarryTheMirrorAxisAndDrawLevelsFollowPrior
     EXPECT_TRUE(game().checkForWave(0));
 }
 
+TEST_F(WavesTest, AGroupCreatedAfterItsAttackTimeAttacksOnAppearing)
+{
+    game().addWave(300);
+    game().addSpawnToWave(0, 2, 50, 0, 0, -1);
+    game().setSpawnExtraDelay(1000, 0, -1); // created long after its attack time
+    prepare(3);
+    game().checkForWave(0);
+    ASSERT_EQ(game().m_Walkers.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const DataWalker* p = game().getWalker(i);
+        EXPECT_EQ(p->m_nTodo, DataWalker::TODO_NOT_SPAWNED);
+        EXPECT_EQ(p->m_nAttackTimeDelay, 1);
+    }
+    EXPECT_EQ(game().calcAllAttackDelay(), 1 + 1001);
+}
+
+TEST_F(WavesTest, ShowersOnAPathWithoutLevelStretchesAddNothing)
+{
+    UnitPath* p = b.data.getPathPtr(2);
+    p->reset();
+    p->addAuto(0, 0, UnitPath::TYPE_WALK);
+    p->addAuto(200, 400, UnitPath::TYPE_WALK); // steep all along
+    game().addWave(300);
+    game().addAppearToWave(38, 0, 2, 100, 600, 0, 50, 3, 0, true, 5);
+    game().addRisingToWave(0, 0, 2, 100, 600, 2, 100, 600, 1, 0, 50, 3, 0, true, 6);
+    EXPECT_EQ(game().m_SpecialSpawns.size(), 0);
+}
+
 TEST_F(WavesTest, AttackGroupsSplitOnTypeOrADelayGapAboveTheLimit)
 {
     struct Case {
