@@ -3,6 +3,7 @@
 
 #include "File.h"
 #include "MemPool.h"
+#include "MemoryCount.h"
 #include "MemoryTracker.h"
 #include "PluginFactory.h"
 #include "SampleFormat.h"
@@ -243,6 +244,42 @@ ZVON_RESULT Codec::reset()
     return m_oDescription.reset ? m_oDescription.reset(&m_oState) : ZVON_OK;
 }
 
+ZVON_RESULT Codec::openHeaderless(ZVON_SOUND_TYPE type, ZVON_CODEC_WAVEFORMAT* waveformat)
+{
+    m_eRecordedType = type;
+    m_oState.numsubsounds = 0;
+    m_oState.waveformat = nullptr;
+    ZVON_RESULT result = m_oState.fileseek(m_oState.filehandle, 0, nullptr);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    m_oState.waveformat = waveformat;
+    m_nSrcDataOffset = 0;
+    return m_pFile ? m_pFile->getSize(&waveformat->lengthbytes) : ZVON_ERR_INVALID_PARAM;
+}
+
+ZVON_RESULT Codec::describeFrames(ZVON_CODEC_WAVEFORMAT& wf, ZVON_SOUND_FORMAT format, int channels, int frequency,
+                                  unsigned int pcmBytes)
+{
+    if (channels <= 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    wf.format = format;
+    wf.channels = channels;
+    wf.frequency = frequency;
+    ZVON_RESULT result = SampleFormat::getSamplesFromBytes(pcmBytes, &wf.lengthpcm, channels, format);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    result = SampleFormat::getBytesFromSamples(1, &wf.blockalign, channels, format);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    wf.loopstart = 0;
+    wf.loopend = wf.lengthpcm ? wf.lengthpcm - 1 : 0;
+    return ZVON_OK;
+}
+
 ZVON_RESULT Codec::allocDecodeBuffer(unsigned int bytes)
 {
     ZVON_Memory_Free(m_pDecodeBuffer);
@@ -316,16 +353,10 @@ ZVON_RESULT Codec::getMetadataFromFile()
 
 ZVON_RESULT Codec::getMemoryUsed(MemoryTracker* tracker)
 {
-    if (!tracker) {
-        m_bCounted = false;
-        return ZVON_OK;
+    if (!tracker && m_pFile) {
+        m_pFile->getMemoryUsed(nullptr);
     }
-    if (m_bCounted) {
-        return ZVON_OK;
-    }
-    ZVON_RESULT result = getMemoryUsedImpl(tracker);
-    m_bCounted = true;
-    return result;
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
 }
 
 ZVON_RESULT Codec::getMemoryUsedImpl(MemoryTracker* tracker)

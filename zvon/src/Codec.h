@@ -102,6 +102,14 @@ public:
         return reinterpret_cast<T*>(at);
     }
 
+    // For codecs of headerless data: records the sound type, points the state at the codec's
+    // one wave format, rewinds the file and takes its visible size as the raw length.
+    ZVON_RESULT openHeaderless(ZVON_SOUND_TYPE type, ZVON_CODEC_WAVEFORMAT* waveformat);
+    // Describes `pcmBytes` bytes of plain frames: format, channels, rate, length in frames, a
+    // one-frame block and a loop over everything.
+    static ZVON_RESULT describeFrames(ZVON_CODEC_WAVEFORMAT& waveformat, ZVON_SOUND_FORMAT format, int channels,
+                                      int frequency, unsigned int pcmBytes);
+
     // A decode buffer of `bytes` bytes: reads go through it (ZVON_ERR_MEMORY).
     ZVON_RESULT allocDecodeBuffer(unsigned int bytes);
 

@@ -2,7 +2,6 @@
 #include "CodecRaw.h"
 
 #include "File.h"
-#include "SampleFormat.h"
 
 #include <cstring>
 #include <new>
@@ -34,26 +33,14 @@ ZVON_CODEC_DESCRIPTION_EX* CodecRaw::getDescriptionEx()
 ZVON_RESULT CodecRaw::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     Codec* codec = Codec::fromState(state);
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_RAW;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
+    Fields* f = new (codec->extension<Fields>()) Fields();
+    ZVON_RESULT result = codec->openHeaderless(ZVON_SOUND_TYPE_RAW, &f->oWaveFormat);
+    if (result != ZVON_OK) {
+        return result;
+    }
     if (!exinfo) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    File* file = static_cast<File*>(state->filehandle);
-    ZVON_RESULT result = state->fileseek(state->filehandle, 0, nullptr);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    Fields* f = new (codec->extension<Fields>()) Fields();
-    state->waveformat = &f->oWaveFormat;
-    ZVON_CODEC_WAVEFORMAT& wf = f->oWaveFormat;
-    result = file->getSize(&wf.lengthbytes);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    codec->m_nSrcDataOffset = 0;
-
     ZVON_SOUND_FORMAT format = exinfo->format;
     if (mode & ZVON_MODE_SOFTWARE) {
         if (!(mode & ZVON_MODE_CREATE_COMPRESSED)) {
@@ -64,22 +51,11 @@ ZVON_RESULT CodecRaw::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
             return ZVON_ERR_FORMAT;
         }
     }
-    if (exinfo->numchannels <= 0) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    wf.format = format;
-    wf.channels = exinfo->numchannels;
-    wf.frequency = exinfo->defaultfrequency;
-    result = SampleFormat::getSamplesFromBytes(wf.lengthbytes, &wf.lengthpcm, wf.channels, wf.format);
+    ZVON_CODEC_WAVEFORMAT& wf = f->oWaveFormat;
+    result = Codec::describeFrames(wf, format, exinfo->numchannels, exinfo->defaultfrequency, wf.lengthbytes);
     if (result != ZVON_OK) {
         return result;
     }
-    result = SampleFormat::getBytesFromSamples(1, &wf.blockalign, wf.channels, wf.format);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    wf.loopstart = 0;
-    wf.loopend = wf.lengthpcm ? wf.lengthpcm - 1 : 0;
     if (format == ZVON_SOUND_FORMAT_IMAADPCM) {
         if (wf.channels > 2) {
             return ZVON_ERR_TOO_MANY_CHANNELS;
@@ -87,7 +63,6 @@ ZVON_RESULT CodecRaw::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
         f->nSamplesPerBlock = 64;
         wf.blockalign = unsigned(wf.channels) * 36u;
     }
-    state->numsubsounds = 0;
     return ZVON_OK;
 }
 

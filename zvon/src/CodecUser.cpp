@@ -1,9 +1,6 @@
 // User sounds: the format from the create-info, the data from the caller's PCM read callback.
 #include "CodecUser.h"
 
-#include "File.h"
-#include "SampleFormat.h"
-
 #include <cstring>
 #include <new>
 
@@ -33,48 +30,22 @@ ZVON_CODEC_DESCRIPTION_EX* CodecUser::getDescriptionEx()
 ZVON_RESULT CodecUser::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     Codec* codec = Codec::fromState(state);
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_USER;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
+    Fields* f = new (codec->extension<Fields>()) Fields();
+    ZVON_RESULT result = codec->openHeaderless(ZVON_SOUND_TYPE_USER, &f->oWaveFormat);
+    if (result != ZVON_OK) {
+        return result;
+    }
     if (!exinfo) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    ZVON_RESULT result = state->fileseek(state->filehandle, 0, nullptr);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    Fields* f = new (codec->extension<Fields>()) Fields();
-    state->waveformat = &f->oWaveFormat;
-    ZVON_CODEC_WAVEFORMAT& wf = f->oWaveFormat;
     if (exinfo->format < ZVON_SOUND_FORMAT_PCM8 || exinfo->format > ZVON_SOUND_FORMAT_PCMFLOAT) {
         return ZVON_ERR_FORMAT;
     }
-    if (exinfo->numchannels <= 0) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    result = static_cast<File*>(state->filehandle)->getSize(&wf.lengthbytes);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    codec->m_nSrcDataOffset = 0;
     if (exinfo->length) {
         codec->m_nFlags |= Codec::kFlagUserLength;
     }
-    wf.format = exinfo->format;
-    wf.channels = exinfo->numchannels;
-    wf.frequency = exinfo->defaultfrequency;
-    result = SampleFormat::getSamplesFromBytes(exinfo->length, &wf.lengthpcm, wf.channels, wf.format);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    result = SampleFormat::getBytesFromSamples(1, &wf.blockalign, wf.channels, wf.format);
-    if (result != ZVON_OK) {
-        return result;
-    }
-    wf.loopstart = 0;
-    wf.loopend = wf.lengthpcm ? wf.lengthpcm - 1 : 0;
-    state->numsubsounds = 0;
-    return ZVON_OK;
+    return Codec::describeFrames(f->oWaveFormat, exinfo->format, exinfo->numchannels, exinfo->defaultfrequency,
+                                 exinfo->length);
 }
 
 ZVON_RESULT CodecUser::closeCallback(ZVON_CODEC_STATE*)

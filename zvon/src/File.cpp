@@ -4,6 +4,7 @@
 
 #include "FileThread.h"
 #include "MemPool.h"
+#include "MemoryCount.h"
 #include "MemoryTracker.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
@@ -662,16 +663,7 @@ ZVON_RESULT File::getMetadata(Metadata** metadata)
 
 ZVON_RESULT File::getMemoryUsed(MemoryTracker* tracker)
 {
-    if (!tracker) {
-        m_bCounted = false;
-        return ZVON_OK;
-    }
-    if (m_bCounted) {
-        return ZVON_OK;
-    }
-    ZVON_RESULT result = getMemoryUsedImpl(tracker);
-    m_bCounted = true;
-    return result;
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
 }
 
 ZVON_RESULT File::getMemoryUsedImpl(MemoryTracker* tracker)

@@ -5,7 +5,6 @@
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryTracker.h"
-#include "ZvonOS.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -210,14 +209,7 @@ void SampleSoftware::setLoopPointData()
 
 ZVON_RESULT SampleSoftware::release(bool free)
 {
-    for (;;) {
-        int state = m_nOpenState.load();
-        if ((state == kOpenReady || state == kOpenFailed || state == kOpenReadyToo) &&
-            !(m_nFlags.load() & kFlagReading)) {
-            break;
-        }
-        ZVON_OS_Time_Sleep(2);
-    }
+    waitUntilSettled();
     ZVON_Memory_Free(m_pAllocation);
     m_pAllocation = nullptr;
     if (m_pSave && m_pSave != m_anSaveInline) {

@@ -5,6 +5,7 @@
 #include "Codec.h"
 #include "File.h"
 #include "MemPool.h"
+#include "MemoryCount.h"
 #include "MemoryTracker.h"
 #include "Metadata.h"
 #include "SampleFormat.h"
@@ -1006,19 +1007,25 @@ ZVON_RESULT SoundI::syncPointFixIndices()
 
 // Release and accounting.
 
+void SoundI::waitUntilSettled()
+{
+    // Release waits for readers instead of locking them out.
+    for (;;) {
+        int state = m_nOpenState.load();
+        if ((state == kOpenReady || state == kOpenFailed || state == kOpenReadyToo) &&
+            !(m_nFlags.load() & kFlagReading)) {
+            return;
+        }
+        ZVON_OS_Time_Sleep(2);
+    }
+}
+
 ZVON_RESULT SoundI::release(bool free)
 {
     if (m_nFlags.fetch_or(kFlagReleasing) & kFlagReleasing) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    for (;;) {
-        int state = m_nOpenState.load();
-        if ((state == kOpenReady || state == kOpenFailed || state == kOpenReadyToo) &&
-            !(m_nFlags.load() & kFlagReading)) {
-            break;
-        }
-        ZVON_OS_Time_Sleep(2);
-    }
+    waitUntilSettled();
     if (m_pLoadRequest) {
         // The loader thread may still be leaving the request it ran for this sound.
         while (!m_pLoadRequest->isDone()) {
@@ -1092,19 +1099,10 @@ ZVON_RESULT SoundI::release(bool free)
 
 ZVON_RESULT SoundI::getMemoryUsed(MemoryTracker* tracker)
 {
-    if (!tracker) {
-        m_bCounted = false;
-        if (m_pCodec) {
-            m_pCodec->getMemoryUsed(nullptr);
-        }
-        return ZVON_OK;
+    if (!tracker && m_pCodec) {
+        m_pCodec->getMemoryUsed(nullptr);
     }
-    if (m_bCounted) {
-        return ZVON_OK;
-    }
-    ZVON_RESULT result = getMemoryUsedImpl(tracker);
-    m_bCounted = true;
-    return result;
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
 }
 
 ZVON_RESULT SoundI::getMemoryUsedImpl(MemoryTracker* tracker)

@@ -208,9 +208,14 @@ protected:
 
     bool m_bCounted = false;
 
-private:
+    // Frames from and to milliseconds (at the default frequency), frames or PCM bytes;
+    // ZVON_ERR_FORMAT for any other unit.
     ZVON_RESULT convertToFrames(unsigned int value, ZVON_TIMEUNIT unit, unsigned int* frames) const;
     ZVON_RESULT convertFromFrames(unsigned int frames, ZVON_TIMEUNIT unit, unsigned int* value) const;
+    // Waits (2 ms sleeps) until a non-blocking open has settled and no read runs.
+    void waitUntilSettled();
+
+private:
     ZVON_RESULT walkRegion(unsigned int start, unsigned int frames, bool zero, unsigned int* framesDone);
 
     int m_nSyncPoints = 0;

@@ -103,15 +103,9 @@ ZVON_RESULT Stream::getPosition(unsigned int* position, ZVON_TIMEUNIT unit)
     }
     switch (unit) {
     case ZVON_TIMEUNIT_PCM:
-        *position = m_nFillPosition;
-        return ZVON_OK;
     case ZVON_TIMEUNIT_MS:
-        *position = m_fDefaultFrequency > 0.0f
-            ? static_cast<unsigned int>(uint64_t(m_nFillPosition) * 1000u / uint64_t(m_fDefaultFrequency))
-            : 0;
-        return ZVON_OK;
     case ZVON_TIMEUNIT_PCMBYTES:
-        return getBytesFromSamples(m_nFillPosition, position, m_nChannels, m_eFormat);
+        return convertFromFrames(m_nFillPosition, unit, position);
     case 0x10100000:
         *position = static_cast<unsigned int>(m_nSentenceEntry);
         return ZVON_OK;
@@ -201,6 +195,27 @@ void Stream::markEnded()
     m_nFlags.fetch_or(kFlagStreamEnded);
 }
 
+ZVON_RESULT Stream::readIntoRing(SampleSoftware* ring, unsigned int& offset, uint64_t frames, unsigned int* filled,
+                                 unsigned int* got)
+{
+    *got = 0;
+    ZVON_RESULT result = ZVON_OK;
+    if (frames) {
+        result = ring->read(offset, static_cast<unsigned int>(frames), got);
+        if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+            return result;
+        }
+    }
+    m_nFillPosition = m_nPosition;
+    m_nPosition += *got;
+    *filled += *got;
+    offset += *got;
+    if (offset >= ring->m_nLength) {
+        offset = 0;
+    }
+    return result;
+}
+
 ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsigned int frames, unsigned int* filled,
                               bool insideSentence)
 {
@@ -219,19 +234,9 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             want = m_nPosition > last ? 0 : std::min<uint64_t>(want, last - m_nPosition + 1);
         }
         unsigned int got = 0;
-        result = ZVON_OK;
-        if (want) {
-            result = ring->read(offset, static_cast<unsigned int>(want), &got);
-            if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
-                return result;
-            }
-        }
-        m_nFillPosition = m_nPosition;
-        m_nPosition += got;
-        *filled += got;
-        offset += got;
-        if (offset >= ringFrames) {
-            offset = 0;
+        result = readIntoRing(ring, offset, want, filled, &got);
+        if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+            return result;
         }
         if (got) {
             progressSinceWrap = true;
@@ -290,19 +295,9 @@ ZVON_RESULT Stream::fillSentence(SampleSoftware* ring, unsigned int& offset, uns
         want = std::min<uint64_t>(want, entry.nLength > inEntry ? entry.nLength - inEntry : 0);
         want = std::min<uint64_t>(want, endFrame > m_nPosition ? endFrame - m_nPosition : 0);
         unsigned int got = 0;
-        result = ZVON_OK;
-        if (want) {
-            result = ring->read(offset, static_cast<unsigned int>(want), &got);
-            if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
-                return result;
-            }
-        }
-        m_nFillPosition = m_nPosition;
-        m_nPosition += got;
-        *filled += got;
-        offset += got;
-        if (offset >= ringFrames) {
-            offset = 0;
+        result = readIntoRing(ring, offset, want, filled, &got);
+        if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+            return result;
         }
         emptyEntries = got ? 0 : emptyEntries + 1;
         if (emptyEntries > m_nSentenceEntries + 1) {

@@ -45,6 +45,9 @@ private:
     ZVON_RESULT fillPlain(SampleSoftware* ring, unsigned int& offset, unsigned int frames, unsigned int* filled,
                           bool insideSentence);
     ZVON_RESULT fillSentence(SampleSoftware* ring, unsigned int& offset, unsigned int frames, unsigned int* filled);
+    // Decodes `frames` frames at `offset` and advances position, count and offset (wrapping).
+    ZVON_RESULT readIntoRing(SampleSoftware* ring, unsigned int& offset, uint64_t frames, unsigned int* filled,
+                             unsigned int* got);
     void markEnded();
 
     SampleSoftware* m_pRingSample = nullptr;  // owned
