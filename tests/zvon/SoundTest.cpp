@@ -671,6 +671,19 @@ TEST_F(SoundCreationTest, UserSoundsTakeTheirDataFromTheReadCallback)
     }
     sound->release(true);
 
+    // As a stream, the ring is filled by the callback too.
+    info.length = 40000;
+    info.decodebuffersize = 1024;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, nullptr, ZVON_MODE_OPEN_USER | ZVON_MODE_CREATE_STREAM, &info,
+                                        &sound),
+              ZVON_OK);
+    ASSERT_TRUE(sound->isStream());
+    const unsigned char* ring = static_cast<Stream*>(sound)->getRingSample()->getBuffer();
+    for (unsigned int i = 0; i < 1024 * 4; ++i) {
+        ASSERT_EQ(ring[i], static_cast<unsigned char>(i ^ 0x5A)) << i;
+    }
+    sound->release(true);
+
     // The codec alone reports every byte as read and leaves the buffer alone.
     ZVON_CODEC_DESCRIPTION_EX* user = CodecUser::getDescriptionEx();
     unsigned char buf[16];

@@ -6,6 +6,7 @@
 #include "MemPool.h"
 #include "MemoryCount.h"
 #include "MemoryTracker.h"
+#include "ZvonAssert.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
 
@@ -55,7 +56,9 @@ File::File()
 
 File::~File()
 {
-    // A file must be closed before it goes; close() frees the buffer and the semaphore.
+    // A file must be closed before it goes: the file thread still lists an open double-buffered
+    // file. close() frees the buffer and the semaphore.
+    ZVON_ASSERT(m_pFileThread == nullptr);
     ZVON_Memory_Free(m_pBuffer);
     if (m_pSemaphore) {
         ZVON_OS_Semaphore_Free(m_pSemaphore);
