@@ -116,7 +116,7 @@ TEST(VRXmlReaderTest, DataClassReadsItsFields)
     player.io(reader.get());
     reader->popScope();
     EXPECT_EQ(player.m_nLevel, 12);
-    EXPECT_EQ(player.m_nCoins, static_cast<unsigned int>(INT_MAX)); // read through the signed value
+    EXPECT_EQ(player.m_nCoins, 4000000000u); // above the signed range, and still right
     EXPECT_EQ(player.m_nScore, 123456789012LL);
     EXPECT_FLOAT_EQ(player.m_fRatio, 0.5f);
     EXPECT_DOUBLE_EQ(player.m_fRating, 1234.25);
@@ -149,6 +149,21 @@ TEST(VRXmlReaderTest, SeriesCountCannotOutrunTheElements)
     reader->serialize("ids", "id", ids);
     ASSERT_LE(ids.size(), 2u);
     EXPECT_EQ(ids[0], "x");
+}
+
+TEST(VRXmlReaderTest, HashedStringSurvivesTheQueryWriterAndTheReader)
+{
+    // A hash above 2^31, as the query writer prints it, read back through the unsigned slot.
+    VRHashedString hash("root");
+    ASSERT_GT(hash.getHash(), 0x80000000u);
+    auto reader = readerFor("<r><h>" + std::to_string(hash.getHash()) + "</h><m>-1</m></r>");
+    reader->pushScope("r", false);
+    VRHashedString read;
+    reader->io("h", read);
+    EXPECT_EQ(read, hash);
+    unsigned int minusOne = 0;
+    reader->io("m", minusOne);
+    EXPECT_EQ(minusOne, 0xFFFFFFFFu);
 }
 
 TEST(VRXmlReaderTest, StringDecoderIsApplied)

@@ -66,8 +66,9 @@ void VRXmlReader::nviIo(VRISerializerKey* key, int& value)
 void VRXmlReader::nviIo(VRISerializerKey* key, unsigned int& value)
 {
     std::string text;
+    // Through the 64-bit value, so that numbers above 2^31 (hashes) keep their value.
     if (getNextValueAtCurrentScope(key, text))
-        value = static_cast<unsigned int>(VRXmlText::intValue(text));
+        value = static_cast<unsigned int>(VRXmlText::longLongValue(text));
 }
 
 void VRXmlReader::nviIo(VRISerializerKey* key, long long& value)
