@@ -465,7 +465,9 @@ ZVON_RESULT SoundI::getOpenState(int* state, unsigned int* percentBuffered, bool
 {
     int s = m_nOpenState.load();
     unsigned int flags = m_nFlags.load();
-    File* file = m_pCodec ? m_pCodec->getFile() : nullptr;
+    // While a non-blocking open runs, the loader thread owns the codec and its file.
+    bool settled = s == kOpenReady || s == kOpenFailed || s == kOpenReadyToo;
+    File* file = (settled && m_pCodec) ? m_pCodec->getFile() : nullptr;
     if (s == kOpenReady && (flags & kFlagReading)) {
         s = kOpenBuffering;
     } else if (s == kOpenReady && isStream() &&
@@ -484,8 +486,7 @@ ZVON_RESULT SoundI::getOpenState(int* state, unsigned int* percentBuffered, bool
     if (starving) {
         *starving = file && file->isStarving();
     }
-    int settled = m_nOpenState.load();
-    return (settled == kOpenReady || settled == kOpenFailed) ? m_nAsyncResult : ZVON_OK;
+    return settled ? m_nAsyncResult : ZVON_OK;
 }
 
 ZVON_RESULT SoundI::readChunkSize(unsigned int* chunk)
