@@ -135,4 +135,22 @@ TEST(VRXmlDocumentTest, MalformedRepliesNameTheirError)
     EXPECT_FALSE(VRXmlDocument::xmlDocumentWithString("not xml at all", &error));
 }
 
+TEST(VRXmlDocumentTest, DeeplyNestedReplyIsBuiltAndReleasedWithoutRecursion)
+{
+    const int depth = 300000;
+    std::string reply;
+    reply.reserve(depth * 8);
+    for (int i = 0; i < depth; ++i)
+        reply += "<d>";
+    reply += "x";
+    for (int i = 0; i < depth; ++i)
+        reply += "</d>";
+    auto document = parse(reply);
+    ASSERT_TRUE(document);
+    VRPointer<VRXmlElement> kept = document->getDocumentRoot()->getChildAt(0); // outlives the document
+    document = nullptr;
+    ASSERT_EQ(kept->getChildCount(), 1u);
+    EXPECT_EQ(kept->getChildAt(0)->getName(), "d");
+}
+
 } // namespace

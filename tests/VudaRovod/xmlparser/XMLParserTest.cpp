@@ -362,3 +362,41 @@ TEST(XMLParserEncodingTest, StopAfterPrologReadsOnlyTheDeclaration)
 }
 
 } // namespace
+
+namespace {
+
+TEST(XMLParserLimitsTest, ManyAttributesStillFindTheirDuplicate)
+{
+    std::string tag = "<a xmlns:p='u' xmlns:q='u'";
+    for (int i = 0; i < 20000; ++i)
+        tag += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    const Outcome distinct = parse(tag + "/>");
+    EXPECT_EQ(distinct.m_nResult, 1) << distinct.m_sMessage;
+
+    const Outcome repeated = parse(tag + " n19999='again'/>");
+    EXPECT_EQ(repeated.m_nError, XMLERR_DUPLICATEATT);
+    EXPECT_EQ(repeated.m_sMessage, "Duplicate attribute 'n19999'");
+
+    std::string prefixed = tag;
+    for (int i = 0; i < 40; ++i)
+        prefixed += " p:m" + std::to_string(i) + "='x'";
+    const Outcome expanded = parse(prefixed + " q:m39='y'/>");
+    EXPECT_EQ(expanded.m_nError, XMLERR_DUPLICATEATT);
+    EXPECT_EQ(expanded.m_sMessage, "Duplicate attribute 'q:m39'");
+}
+
+TEST(XMLParserLimitsTest, DeepNestingNeedsNoStack)
+{
+    const int depth = 200000;
+    std::string document;
+    for (int i = 0; i < depth; ++i)
+        document += "<d>";
+    for (int i = 0; i < depth; ++i)
+        document += "</d>";
+    LPXMLPARSER parser = XMLParser_Create(nullptr);
+    ChunkedInput input(document);
+    EXPECT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &input, nullptr), 1) << parser->errorText;
+    XMLParser_Free(parser);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "XMLInputStream.h"
@@ -187,6 +188,9 @@ private:
     bool resolveNamespaces(OpenElement& element);
     const std::string* lookupPrefix(const std::string& prefix) const;
     void popElement();
+    // Whether a tag's name was seen among its first `index` names (index 0 starts a new tag).
+    // Linear for the usual handful, hashed beyond, so a tag with very many attributes stays linear.
+    bool isDuplicate(size_t index, const std::string& name);
 
     tagXMLPARSER* m_pParser; // borrowed; owns this state
     XMLInputStream m_in;
@@ -198,6 +202,8 @@ private:
     std::vector<Attribute> m_attributes;
     size_t m_nAttributes = 0;
     std::vector<XMLATTRIBUTE> m_attributeView;
+    std::vector<std::string> m_seenNames;          // names of the tag so far, for duplicates
+    std::unordered_set<std::string> m_seenNameSet; // the same once there are many
     std::string m_text;
     bool m_bTextNonWhitespace = false;
     std::string m_name;
@@ -797,9 +803,8 @@ bool XMLParserState::parseStartTag()
         m_in.consume(1);
         if (!parseAttributeValue(quote, attribute.m_sValue))
             return false;
-        for (size_t k = 0; k < m_nAttributes; ++k)
-            if (m_attributes[k].m_sQName == attribute.m_sQName)
-                return error(XMLERR_DUPLICATEATT, attribute.m_sQName.c_str());
+        if (isDuplicate(m_nAttributes, attribute.m_sQName))
+            return error(XMLERR_DUPLICATEATT, attribute.m_sQName.c_str());
         ++m_nAttributes;
     }
 
@@ -909,12 +914,34 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
             return error(XMLERR_UNDEFINEDPREFIX, a.m_sPrefix.c_str());
     }
     // Two prefixes bound to one namespace must not name the same attribute twice.
-    for (size_t k = 0; k < m_nAttributes; ++k)
-        for (size_t j = k + 1; j < m_nAttributes; ++j)
-            if (!m_attributes[k].m_bDeclaration && !m_attributes[j].m_bDeclaration && !m_attributes[k].m_sUri.empty() &&
-                m_attributes[k].m_sUri == m_attributes[j].m_sUri && m_attributes[k].m_sLocal == m_attributes[j].m_sLocal)
-                return error(XMLERR_DUPLICATEATT, m_attributes[j].m_sQName.c_str());
+    size_t expanded = 0;
+    for (size_t k = 0; k < m_nAttributes; ++k) {
+        const Attribute& a = m_attributes[k];
+        if (a.m_bDeclaration || a.m_sUri.empty())
+            continue;
+        if (isDuplicate(expanded++, a.m_sUri + '\x01' + a.m_sLocal))
+            return error(XMLERR_DUPLICATEATT, a.m_sQName.c_str());
+    }
     return true;
+}
+
+bool XMLParserState::isDuplicate(size_t index, const std::string& name)
+{
+    constexpr size_t kLinearLimit = 16;
+    if (index == 0) {
+        m_seenNames.clear();
+        m_seenNameSet.clear();
+    }
+    if (index < kLinearLimit) {
+        for (const std::string& seen : m_seenNames)
+            if (seen == name)
+                return true;
+        m_seenNames.push_back(name);
+        return false;
+    }
+    if (index == kLinearLimit)
+        m_seenNameSet.insert(m_seenNames.begin(), m_seenNames.end());
+    return !m_seenNameSet.insert(name).second;
 }
 
 void XMLParserState::popElement()

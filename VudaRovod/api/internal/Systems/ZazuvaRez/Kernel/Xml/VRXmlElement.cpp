@@ -3,6 +3,22 @@
 
 #include "Common/VRAssert.h"
 
+VRXmlElement::~VRXmlElement()
+{
+    std::vector<VRPointer<VRXmlElement>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        VRPointer<VRXmlElement> child = std::move(pending.back());
+        pending.pop_back();
+        // When this is the last holder, the child's children are taken over before it goes,
+        // so that its own destructor has nothing left to recurse into.
+        if (child->GetRefCount() == 1) {
+            for (auto& grandchild : child->m_children)
+                pending.push_back(std::move(grandchild));
+            child->m_children.clear();
+        }
+    }
+}
+
 const std::string& VRXmlElement::getValue() const
 {
     static const std::string kEmpty;

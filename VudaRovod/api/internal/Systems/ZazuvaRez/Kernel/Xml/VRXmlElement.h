@@ -13,6 +13,8 @@
 class VRXmlElement : public VRSmartObject {
 public:
     explicit VRXmlElement(std::string name) : m_sName(std::move(name)) {}
+    // Takes the subtree apart without recursion, so that a deeply nested reply cannot exhaust the stack.
+    ~VRXmlElement() override;
 
     const std::string& getName() const { return m_sName; }
     // The concatenated text of the element; "" for an element without text once it has ended.
