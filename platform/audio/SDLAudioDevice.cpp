@@ -45,6 +45,40 @@ void SDLAudioDevice::captureCallback(void* self, uint8_t* stream, int bytes)
     device->m_pfnCapture(device->m_pCaptureUser, reinterpret_cast<const int16_t*>(stream), bytes / frameBytes);
 }
 
+uint32_t SDLAudioDevice::openDevice(bool capture, AudioFormat* format, void (*callback)(void*, uint8_t*, int),
+                                    std::string* error)
+{
+    if (!initSubsystem(error)) {
+        return 0;
+    }
+    if (capture && SDL_GetNumAudioDevices(1) <= 0) {
+        if (error) {
+            *error = "no audio input device";
+        }
+        quitSubsystem();
+        return 0;
+    }
+    SDL_AudioSpec wanted = {};
+    wanted.freq = format->rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = Uint8(format->channels);
+    wanted.samples = Uint16(format->frames);
+    wanted.callback = callback;
+    wanted.userdata = this;
+    SDL_AudioSpec got = {};
+    const SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &wanted, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (id == 0) {
+        if (error) {
+            *error = SDL_GetError();
+        }
+        quitSubsystem();
+        return 0;
+    }
+    format->frames = got.samples;
+    return id;
+}
+
 bool SDLAudioDevice::open(AudioFormat* format, Render render, void* user, std::string* error)
 {
     if (!format || !render) {
@@ -54,30 +88,11 @@ bool SDLAudioDevice::open(AudioFormat* format, Render render, void* user, std::s
         return false;
     }
     close();
-    if (!initSubsystem(error)) {
-        return false;
-    }
     m_pfnRender = render;
     m_pRenderUser = user;
     m_nChannels = format->channels;
-    SDL_AudioSpec wanted = {};
-    wanted.freq = format->rate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = Uint8(format->channels);
-    wanted.samples = Uint16(format->frames);
-    wanted.callback = &SDLAudioDevice::playbackCallback;
-    wanted.userdata = this;
-    SDL_AudioSpec got = {};
-    m_nDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (m_nDevice == 0) {
-        if (error) {
-            *error = SDL_GetError();
-        }
-        quitSubsystem();
-        return false;
-    }
-    format->frames = got.samples;
-    return true;
+    m_nDevice = openDevice(false, format, &SDLAudioDevice::playbackCallback, error);
+    return m_nDevice != 0;
 }
 
 bool SDLAudioDevice::start()
@@ -114,36 +129,13 @@ bool SDLAudioDevice::openCapture(AudioFormat* format, Capture capture, void* use
         return false;
     }
     closeCapture();
-    if (!initSubsystem(error)) {
-        return false;
-    }
-    if (SDL_GetNumAudioDevices(1) <= 0) {
-        if (error) {
-            *error = "no audio input device";
-        }
-        quitSubsystem();
-        return false;
-    }
     m_pfnCapture = capture;
     m_pCaptureUser = user;
     m_nCaptureChannels = format->channels;
-    SDL_AudioSpec wanted = {};
-    wanted.freq = format->rate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = Uint8(format->channels);
-    wanted.samples = Uint16(format->frames);
-    wanted.callback = &SDLAudioDevice::captureCallback;
-    wanted.userdata = this;
-    SDL_AudioSpec got = {};
-    m_nCaptureDevice = SDL_OpenAudioDevice(nullptr, 1, &wanted, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    m_nCaptureDevice = openDevice(true, format, &SDLAudioDevice::captureCallback, error);
     if (m_nCaptureDevice == 0) {
-        if (error) {
-            *error = SDL_GetError();
-        }
-        quitSubsystem();
         return false;
     }
-    format->frames = got.samples;
     SDL_PauseAudioDevice(m_nCaptureDevice, 0);
     return true;
 }

@@ -24,6 +24,8 @@ public:
 private:
     static void playbackCallback(void* self, uint8_t* stream, int bytes);
     static void captureCallback(void* self, uint8_t* stream, int bytes);
+    // Opens an SDL device paused (0 on failure, with the reason); format->frames becomes its slice.
+    uint32_t openDevice(bool capture, AudioFormat* format, void (*callback)(void*, uint8_t*, int), std::string* error);
     bool initSubsystem(std::string* error);
     void quitSubsystem();
 

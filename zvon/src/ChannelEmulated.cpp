@@ -5,7 +5,6 @@
 #include "SystemI.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace ZVON {
 
@@ -18,10 +17,7 @@ ZVON_RESULT ChannelEmulated::init(int index, SystemI* system, Output* output, DS
         return r;
     }
     if (system && !(system->getFlags() & ZVON_INIT_SOFTWARE_DISABLE) && !m_pHead) {
-        ZVON_DSP_DESCRIPTION_EX description = {};
-        std::strncpy(description.name, kHeadName, sizeof(description.name) - 1);
-        description.version = 0x10100;
-        description.format = ZVON_SOUND_FORMAT_PCMFLOAT;
+        const ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(kHeadName, ZVON_SOUND_FORMAT_PCMFLOAT);
         m_oHead.setGraph(&system->getGraph());
         m_oHead.m_pSystem = system;
         r = m_oHead.alloc(&description);

@@ -4,6 +4,7 @@
 
 #include "ChannelPool.h"
 #include "DSPSoundCard.h"
+#include "MemPool.h"
 #include "SampleFormat.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
@@ -153,6 +154,25 @@ void Output::copyDriverName(char* name, int length, const char* text)
     }
     std::strncpy(name, text, size_t(length - 1));
     name[length - 1] = '\0';
+}
+
+ZVON_RESULT Output::reallocFrames(void** buffer, unsigned int frames, int channels, ZVON_SOUND_FORMAT format,
+                                  unsigned int* bytes)
+{
+    *bytes = 0;
+    ZVON_Memory_Free(*buffer);
+    *buffer = nullptr;
+    unsigned int size = 0;
+    const ZVON_RESULT r = SampleFormat::getBytesFromSamples(frames, &size, channels, format);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    *buffer = ZVON_Memory_Calloc(int(size));
+    if (!*buffer) {
+        return ZVON_ERR_MEMORY;
+    }
+    *bytes = size;
+    return ZVON_OK;
 }
 
 ZVON_RESULT Output::lockRing(void* ring, unsigned int size, unsigned int offset, unsigned int length,

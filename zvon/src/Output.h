@@ -88,6 +88,10 @@ protected:
     static ZVON_RESULT softwareCaps(ZVON_OUTPUT_STATE* state, int driver, unsigned int* caps);
     // Copies at most length - 1 characters and terminates (nothing for a null name or length < 1).
     static void copyDriverName(char* name, int length, const char* text);
+    // Replaces *buffer (pool memory, may be null) with zeroed room for frames frames; *bytes is
+    // its size, 0 when it could not be had (ZVON_ERR_MEMORY, *buffer null).
+    static ZVON_RESULT reallocFrames(void** buffer, unsigned int frames, int channels, ZVON_SOUND_FORMAT format,
+                                     unsigned int* bytes);
     // The region [offset, offset + length) of a ring of size bytes, offset taken modulo the size
     // and split in two at the ring's end.
     static ZVON_RESULT lockRing(void* ring, unsigned int size, unsigned int offset, unsigned int length, void** ptr1,

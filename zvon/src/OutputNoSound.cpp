@@ -2,7 +2,6 @@
 #include "OutputNoSound.h"
 
 #include "MemPool.h"
-#include "SampleFormat.h"
 
 namespace ZVON {
 
@@ -43,16 +42,8 @@ ZVON_RESULT OutputNoSound::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, i
                                 ZVON_SOUND_FORMAT* format, int blockLength, int blockCount, void*)
 {
     OutputNoSound* out = self<OutputNoSound>(state);
-    unsigned int bytes = 0;
-    const ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength) * unsigned(blockCount), &bytes,
-                                                            channels, format ? *format : ZVON_SOUND_FORMAT_PCM16);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
-    out->m_nBufferBytes = out->m_pBuffer ? bytes : 0;
-    return out->m_pBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
+    return reallocFrames(&out->m_pBuffer, unsigned(blockLength) * unsigned(blockCount), channels,
+                         format ? *format : ZVON_SOUND_FORMAT_PCM16, &out->m_nBufferBytes);
 }
 
 ZVON_RESULT OutputNoSound::close(ZVON_OUTPUT_STATE* state)

@@ -2,7 +2,6 @@
 #include "OutputNoSound_NRT.h"
 
 #include "MemPool.h"
-#include "SampleFormat.h"
 
 namespace ZVON {
 
@@ -38,15 +37,9 @@ ZVON_RESULT OutputNoSound_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAG
 {
     OutputNoSound_NRT* out = self<OutputNoSound_NRT>(state);
     unsigned int bytes = 0;
-    const ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength), &bytes, channels,
-                                                            format ? *format : ZVON_SOUND_FORMAT_PCM16);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
     out->m_nBlockLength = unsigned(blockLength);
-    return out->m_pBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
+    return reallocFrames(&out->m_pBuffer, unsigned(blockLength), channels, format ? *format : ZVON_SOUND_FORMAT_PCM16,
+                         &bytes);
 }
 
 ZVON_RESULT OutputNoSound_NRT::close(ZVON_OUTPUT_STATE* state)

@@ -2,7 +2,6 @@
 #include "OutputWavWriter.h"
 
 #include "MemPool.h"
-#include "SampleFormat.h"
 
 namespace ZVON {
 
@@ -47,16 +46,9 @@ ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS,
 {
     OutputWavWriter* out = self<OutputWavWriter>(state);
     const ZVON_SOUND_FORMAT f = format ? *format : ZVON_SOUND_FORMAT_PCM16;
-    unsigned int bytes = 0;
-    ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength), &bytes, channels, f);
+    const ZVON_RESULT r = reallocFrames(&out->m_pBuffer, unsigned(blockLength), channels, f, &out->m_nBufferBytes);
     if (r != ZVON_OK) {
         return r;
-    }
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
-    out->m_nBufferBytes = out->m_pBuffer ? bytes : 0;
-    if (!out->m_pBuffer) {
-        return ZVON_ERR_MEMORY;
     }
     out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0);
     return out->m_oFile.open();

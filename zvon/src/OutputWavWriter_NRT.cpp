@@ -2,7 +2,6 @@
 #include "OutputWavWriter_NRT.h"
 
 #include "MemPool.h"
-#include "SampleFormat.h"
 
 namespace ZVON {
 
@@ -45,18 +44,11 @@ ZVON_RESULT OutputWavWriter_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFL
 {
     OutputWavWriter_NRT* out = self<OutputWavWriter_NRT>(state);
     const ZVON_SOUND_FORMAT f = format ? *format : ZVON_SOUND_FORMAT_PCM16;
-    unsigned int bytes = 0;
-    const ZVON_RESULT r = SampleFormat::getBytesFromSamples(unsigned(blockLength), &bytes, channels, f);
+    const ZVON_RESULT r = reallocFrames(&out->m_pBuffer, unsigned(blockLength), channels, f, &out->m_nBlockBytes);
     if (r != ZVON_OK) {
         return r;
     }
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = ZVON_Memory_Calloc(int(bytes));
-    if (!out->m_pBuffer) {
-        return ZVON_ERR_MEMORY;
-    }
     out->m_nBlockLength = unsigned(blockLength);
-    out->m_nBlockBytes = bytes;
     out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0);
     return ZVON_OK;
 }

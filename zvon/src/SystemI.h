@@ -17,6 +17,7 @@ namespace ZVON {
 
 class DSPFilter;
 class DSPI;
+class ChannelTable;
 class DSPSoundCard;
 class Output;
 class OutputEmulated;
@@ -111,6 +112,9 @@ public:
     ZVON_RESULT createDSPByType(int type, DSPI** out);
     ZVON_RESULT createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out);
 
+    // A description of a built-in unit: name (at most 31 characters kept), version and format.
+    static ZVON_DSP_DESCRIPTION_EX describeUnit(const char* name, ZVON_SOUND_FORMAT format);
+
     bool isInitialised() const { return m_bInitialised; }
     ZVON_INITFLAGS getFlags() const { return m_nFlags; }
     int getIndex() const { return m_nIndex; }
@@ -124,6 +128,9 @@ public:
     DSPSoundCard* getSoundCard() const { return m_pSoundCard; }
     DSPFilter* getGroupTarget() const { return m_pGroupTarget; }
     PluginFactory* getPluginFactory() const { return m_pPluginFactory; }
+    // The logical channels and channel groups; null until they are set up.
+    ChannelTable* getChannelTable() const { return m_pChannelTable; }
+    void setChannelTable(ChannelTable* table) { m_pChannelTable = table; }
     std::recursive_mutex& getDSPLock() { return m_oDSPLock; }
     TimeStamp& getMixerStamp() { return m_oMixerStamp; }
     uint64_t getDSPClockFrames() const { return m_oGraph.getDSPClock(); }
@@ -143,6 +150,9 @@ private:
     static ZVON_OUTPUTTYPE defaultOutputType();
     ZVON_RESULT initOutput(void* driverData);
     ZVON_RESULT createMixer();
+    // A unit of class T in pool memory, in this system's graph, allocated from the description.
+    template <class T>
+    ZVON_RESULT makeUnit(const ZVON_DSP_DESCRIPTION_EX& description, T** out);
     void sortSpeakerList();
     void updateStreams();
     static void streamThreadCallback(void* self);
@@ -176,6 +186,7 @@ private:
     DSPSoundCard* m_pSoundCard = nullptr;    // owned; the graph's root
     DSPFilter* m_pGroupTarget = nullptr;     // owned; input of the soundcard, target of channel groups
     PluginFactory* m_pPluginFactory = nullptr;  // owned
+    ChannelTable* m_pChannelTable = nullptr;  // borrowed; set up and released by the channel layer
     LinkedListNode m_oDSPHead;          // units made by createDSP and not yet released by their caller
 
     TimeStamp m_oMixerStamp;

@@ -1,0 +1,215 @@
+// The system's mixer graph: building its soundcard and target units, units made for callers,
+// the DSP lock and clock, and CPU use.
+#include "SystemI.h"
+
+#include "DSPFilter.h"
+#include "DSPSoundCard.h"
+#include "Output.h"
+#include "OutputSoftware.h"
+#include "PluginFactory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZVON {
+
+ZVON_DSP_DESCRIPTION_EX SystemI::describeUnit(const char* name, ZVON_SOUND_FORMAT format)
+{
+    ZVON_DSP_DESCRIPTION_EX description = {};
+    std::strncpy(description.name, name, sizeof(description.name) - 1);
+    description.version = 0x10100;
+    description.format = format;
+    return description;
+}
+
+template <class T>
+ZVON_RESULT SystemI::makeUnit(const ZVON_DSP_DESCRIPTION_EX& description, T** out)
+{
+    *out = nullptr;
+    T* unit = nullptr;
+    ZVON_RESULT r = PluginFactory::allocPlugin<T>(description.size, &unit);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    unit->setGraph(&m_oGraph);
+    unit->m_pSystem = this;
+    r = unit->alloc(&description);
+    if (r != ZVON_OK) {
+        unit->release(true);
+        return r;
+    }
+    *out = unit;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::createMixer()
+{
+    m_pSoftware = ZVON_Object_Alloc(OutputSoftware);
+    if (!m_pSoftware) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pSoftware->m_pSystem = this;
+    m_nMaxInputChannels = std::max(m_nMaxInputChannels, m_nOutputChannels);
+    DSPGraphSettings settings;
+    settings.blockLength = m_nDSPBufferLength;
+    settings.outputChannels = m_nOutputChannels;
+    settings.maxInputChannels = m_nMaxInputChannels;
+    settings.speakerMode = m_eSpeakerMode;
+    settings.outputRate = m_nMixerRate;
+    settings.resampler = m_nResampleMethod;
+    settings.softwareVoices = m_nSoftwareVoices;
+    settings.channels = std::max(m_nNumChannels, 1);
+    ZVON_RESULT r = m_oGraph.init(settings, this);
+    if (r != ZVON_OK) {
+        return r;
+    }
+
+    ZVON_DSP_DESCRIPTION_EX description = describeUnit(DSPSoundCard::kName, m_eMixerFormat);
+    description.channels = m_nOutputChannels;
+    description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
+    r = makeUnit(description, &m_pSoundCard);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pSoundCard->setActive(true);
+    r = m_oGraph.setRoot(m_pSoundCard);
+    if (r != ZVON_OK) {
+        return r;
+    }
+
+    description = describeUnit("ZVON ChannelGroup Target Unit", ZVON_SOUND_FORMAT_PCMFLOAT);
+    description.soundcard = m_pSoundCard;
+    r = makeUnit(description, &m_pGroupTarget);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pGroupTarget->setDefaults(float(m_nMixerRate), 1.0f, 0.0f, 128);
+    m_pGroupTarget->setActive(true);
+    return m_pSoundCard->addInputInternal(m_pGroupTarget, false, nullptr, nullptr, true);
+}
+
+ZVON_RESULT SystemI::getDSPHead(DSPI** out) const
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = m_pSoundCard;
+    return m_pSoundCard ? ZVON_OK : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT SystemI::lockDSP()
+{
+    m_oDSPLock.lock();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::unlockDSP()
+{
+    m_oDSPLock.unlock();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getDSPClock(unsigned int* hi, unsigned int* lo) const
+{
+    const uint64_t clock = m_oGraph.getDSPClock();
+    if (hi) {
+        *hi = unsigned(clock >> 32);
+    }
+    if (lo) {
+        *lo = unsigned(clock & 0xFFFFFFFFu);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getCPUUsage(float* dsp, float* stream, float* update, float* total) const
+{
+    float values[3] = {};
+    const TimeStamp* stamps[3] = {&m_oMixerStamp, &m_oStreamStamp, &m_oUpdateStamp};
+    for (int i = 0; i < 3; ++i) {
+        if (stamps[i]->getCPUUsage(&values[i]) != ZVON_OK) {
+            values[i] = 0.0f;
+        }
+    }
+    if (dsp) {
+        *dsp = values[0];
+    }
+    if (stream) {
+        *stream = values[1];
+    }
+    if (update) {
+        *update = values[2];
+    }
+    if (total) {
+        *total = values[0] + values[1] + values[2];
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getHardwareChannels(int* num2d, int* num3d, int* total)
+{
+    int n2 = 0;
+    int n3 = 0;
+    int all = 0;
+    if (!m_bInitialised) {
+        ZVON_RESULT r = setOutput(m_eOutputType);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        n2 = m_pOutput->m_nHardware2D;
+        n3 = m_pOutput->m_nHardware3D;
+        all = m_pOutput->m_nHardwareTotal;
+    }
+    // After init every voice is a software one: this platform has no hardware voice pools.
+    if (num2d) {
+        *num2d = n2;
+    }
+    if (num3d) {
+        *num3d = n3;
+    }
+    if (total) {
+        *total = all;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out)
+{
+    if (!description || !out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (m_nFlags & ZVON_INIT_SOFTWARE_DISABLE) {
+        return ZVON_ERR_NEEDS_SOFTWARE;
+    }
+    DSPFilter* unit = nullptr;
+    ZVON_RESULT r = makeUnit(*description, &unit);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    unit->m_oNode.addBefore(&m_oDSPHead);
+    *out = unit;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::createDSPByType(int type, DSPI** out)
+{
+    if (!m_pPluginFactory) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (type == 1) {
+        ZVON_DSP_DESCRIPTION_EX description = describeUnit("ZVON Mixer unit", ZVON_SOUND_FORMAT_PCMFLOAT);
+        description.type = 1;
+        return createDSP(&description, out);
+    }
+    ZVON_DSP_DESCRIPTION_EX* description = nullptr;
+    ZVON_RESULT r = m_pPluginFactory->getDSPByType(type, &description);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return createDSP(description, out);
+}
+
+} // namespace ZVON
