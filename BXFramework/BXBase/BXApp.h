@@ -51,6 +51,8 @@ public:
     virtual void onSuspend();
     virtual void onResume();
     virtual bool onMusicComplete() { return true; }
+    // A purchase ended: the product identifier when it was bought, null when it failed.
+    virtual void onIAPTransaction(const char* /*pProductId*/) {}
     virtual void onMouseUp(int x, int y);
     virtual void onMouseDown(int x, int y);
     virtual void onMouseDrag(const int* pTouches, int nCount);

@@ -217,12 +217,8 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
 {
     if (pKey == nullptr || pBytes == nullptr || nSize < 0)
         return false;
-    if (m_pStore == nullptr) {
-        if (!m_bReportedNoStore)
-            std::fprintf(stderr, "saved data: no data folder, \"%s\" is not saved\n", pKey);
-        m_bReportedNoStore = true;
-        return false;
-    }
+    if (m_pStore == nullptr)
+        return false; // the shell said once why there is no store
     if (!bScramble)
         return m_pStore->put(pKey, pBytes, static_cast<size_t>(nSize));
     if (nSize < SCRAMBLE_MIN || nSize > SCRAMBLE_MAX) {

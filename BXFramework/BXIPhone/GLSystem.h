@@ -23,7 +23,7 @@ class Launcher;
 // What the system object is given by the shell; every pointer is borrowed and may be null.
 struct GLSystemServices {
     const platform::Clock* m_pClock = nullptr;   // null: the machine's clock
-    platform::KeyValueStore* m_pStore = nullptr; // null: nothing can be saved (reported once)
+    platform::KeyValueStore* m_pStore = nullptr; // null: nothing can be saved (the shell says why)
     platform::Launcher* m_pLauncher = nullptr;   // null: URLs are not opened
     std::optional<uint32_t> m_nSeed;             // platform random seed; unset: the time in seconds
 };
@@ -154,7 +154,6 @@ private:
     bool m_bAutoFlip = false;
     bool m_bVudarovodStarted = false;
     bool m_bInitialised = false;         // init() made the renderer: projections may touch GL
-    bool m_bReportedNoStore = false;
     BXRect m_ProjectionRect;
     BXPoint m_ScreenSize;
     // Identifiers are copied: the game's texts need not outlive the queue.

@@ -13,10 +13,13 @@ public:
 
     const std::vector<std::string>& getOpened() const { return m_Opened; }
     void setFail(bool bFail) { m_bFail = bFail; }
+    // Also print every URL on stdout as "open: <url>".
+    void setEcho(bool bEcho) { m_bEcho = bEcho; }
 
 private:
     std::vector<std::string> m_Opened;
     bool m_bFail = false; // answer false, as when the handler is missing
+    bool m_bEcho = false;
 };
 
 } // namespace platform

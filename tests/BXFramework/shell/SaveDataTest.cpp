@@ -251,16 +251,15 @@ TEST(SavedDataTest, ADamagedBlockCountsAsAbsentAndIsKeptAsideForGood)
     EXPECT_EQ(store.get("profile.damaged.2"), other);
 }
 
-TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndThatIsSaidOnce)
+TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndNothingMoreIsSaid)
 {
+    // The shell reports the missing store once; every save then quietly fails.
     SaveFixture fixture(nullptr);
     const Bytes record = patterned(8);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 8, true));
     EXPECT_FALSE(fixture.m_pSystem->saveData("game_campaign", record.data(), 8, true));
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("not saved"), std::string::npos);
-    EXPECT_EQ(message.find("game_campaign"), std::string::npos) << "reported twice: " << message;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     int nSize = 0;
     EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
 }

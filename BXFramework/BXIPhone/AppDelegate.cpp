@@ -1,0 +1,224 @@
+// AppDelegate: start-up, the frame loop, input routing and the end of the run.
+#include "AppDelegate.h"
+
+#include "BXApp.h"
+#include "GLBundle.h"
+#include "InterfaceCPP.h"
+
+#include "events/SdlEventSource.h"
+#include "gl/Surface.h"
+#include "kvstore/SqliteKeyValueStore.h"
+#include "launcher/RecordingLauncher.h"
+#include "launcher/XdgLauncher.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+AppDelegate::AppDelegate(ShellOptions options, AppFactory factory)
+    : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy)
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    InterfaceCPP::releaseApp();
+}
+
+bool AppDelegate::openSavedData()
+{
+    const std::string directory = m_Options.m_sDataDir.empty() ? platform::defaultDataDirectory() : m_Options.m_sDataDir;
+    std::string error;
+    m_pStore = platform::SqliteKeyValueStore::openInDirectory(directory, &error);
+    if (!m_pStore) {
+        // The one message about it: the game goes on, and every save simply fails.
+        std::fprintf(stderr, "ravelmoor: saved data is off, nothing will be saved: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool AppDelegate::applicationDidFinishLaunching(std::string& error)
+{
+    std::printf("ApplicationDidFinsihLaunching\n");
+    if (!m_Options.m_sInput.empty() && !m_Input.load(m_Options.m_sInput, &error))
+        return false;
+    if (m_Options.m_bHeadless) {
+        m_pSurface = platform::gl::createHeadlessSurface(SCREEN_HEIGHT, SCREEN_WIDTH, platform::gl::ColourFormat::Rgba8888,
+                                                         &error);
+    } else {
+        m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
+        if (m_pSurface)
+            m_pEvents = std::make_unique<platform::SdlEventSource>(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale);
+    }
+    if (!m_pSurface || !m_pSurface->makeCurrent()) {
+        if (error.empty())
+            error = "the drawing context cannot be made current";
+        return false;
+    }
+    if (!m_Options.m_sResources.empty()) {
+        std::vector<std::string> directories = GLBundle::directories();
+        directories.insert(directories.begin(), m_Options.m_sResources);
+        GLBundle::setDirectories(directories);
+    }
+    openSavedData();
+    if (m_Options.m_bHeadless) {
+        // No desktop to hand URLs to: they are printed instead.
+        auto pLauncher = std::make_unique<platform::RecordingLauncher>();
+        pLauncher->setEcho(true);
+        m_pLauncher = std::move(pLauncher);
+    } else {
+        m_pLauncher = std::make_unique<platform::XdgLauncher>();
+    }
+    m_Social.setEcho(true);
+    m_pPurchases = std::make_unique<InAppPurchaseManager>(m_Store);
+    m_pPurchases->setObserver([](const char* pName, int nId) { std::printf("notification: %s %d\n", pName, nId); });
+    m_pPurchases->loadStore();
+    m_pRootViewController = std::make_unique<RootViewController>(*m_pLauncher, m_Social, *m_pPurchases);
+
+    GLSystemServices services;
+    if (m_Options.m_bVirtualClock) {
+        m_pVirtualClock = std::make_unique<platform::FakeClock>(0, VIRTUAL_START);
+        services.m_pClock = m_pVirtualClock.get();
+    }
+    services.m_pStore = m_pStore.get();
+    services.m_pLauncher = m_pLauncher.get();
+    services.m_nSeed = m_Options.m_nSeed;
+    InterfaceCPP::initApp(m_Factory(), services);
+    m_bLaunched = true;
+    m_nStartMicros = platform::SystemClock::instance().monotonicMicros();
+    return true;
+}
+
+void AppDelegate::handleEvent(const platform::HostEvent& event)
+{
+    // Screen pixels back to the portrait surface the bridge expects: the inverse of the
+    // system object's turn, screen (x, y) = device (y, 319 - x).
+    const auto deviceX = [](const platform::Touch& t) { return SCREEN_HEIGHT - 1 - t.m_nY; };
+    const auto deviceY = [](const platform::Touch& t) { return t.m_nX; };
+    switch (event.m_nKind) {
+    case platform::HostEvent::PRESS:
+        InterfaceCPP::mouseDown(deviceX(event.m_Touches[0]), deviceY(event.m_Touches[0]));
+        break;
+    case platform::HostEvent::DOUBLE_TAP:
+        InterfaceCPP::mouseDoubleTap(deviceX(event.m_Touches[0]), deviceY(event.m_Touches[0]));
+        break;
+    case platform::HostEvent::RELEASE:
+        InterfaceCPP::mouseUp(deviceX(event.m_Touches[0]), deviceY(event.m_Touches[0]));
+        break;
+    case platform::HostEvent::DRAG: {
+        int touches[GLSystem::MAX_TOUCHES * 4];
+        const int nCount = std::min(static_cast<int>(event.m_Touches.size()), GLSystem::MAX_TOUCHES);
+        for (int i = 0; i < nCount; i++) {
+            const platform::Touch& t = event.m_Touches[static_cast<size_t>(i)];
+            touches[i * 4] = deviceX(t);
+            touches[i * 4 + 1] = deviceY(t);
+            touches[i * 4 + 2] = SCREEN_HEIGHT - 1 - t.m_nPrevY;
+            touches[i * 4 + 3] = t.m_nPrevX;
+        }
+        InterfaceCPP::mouseDrag(touches, nCount);
+        break;
+    }
+    case platform::HostEvent::FOCUS_LOST:
+        applicationWillResignActive();
+        break;
+    case platform::HostEvent::FOCUS_GAINED:
+        applicationDidBecomeActive();
+        break;
+    case platform::HostEvent::MEMORY_WARNING:
+        applicationDidReceiveMemoryWarning();
+        break;
+    case platform::HostEvent::QUIT:
+        m_bQuit = true;
+        break;
+    }
+}
+
+void AppDelegate::renderScene()
+{
+    std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
+    if (m_pEvents)
+        m_pEvents->poll(events);
+    for (const platform::HostEvent& event : events)
+        handleEvent(event);
+
+    if (m_pVirtualClock && m_nFrame > 0) {
+        // Frame n happens at exactly n / 30 s; the sums never drift.
+        const int64_t nFrame = m_nFrame;
+        m_pVirtualClock->advanceMicros(nFrame * 1'000'000 / 30 - (nFrame - 1) * 1'000'000 / 30);
+    }
+    m_pRootViewController->renderScene([this] { m_pSurface->present(); });
+    if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
+        m_pRootViewController->performCommand(nCode);
+    m_pPurchases->update();
+    m_nFrame++;
+}
+
+void AppDelegate::applicationWillResignActive()
+{
+    if (!m_bActive)
+        return;
+    m_bActive = false;
+    m_Social.applicationWillResignActive();
+    InterfaceCPP::suspendApp();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (m_bActive)
+        return;
+    m_bActive = true;
+    m_Social.applicationDidBecomeActive();
+    InterfaceCPP::resumeApp();
+}
+
+void AppDelegate::applicationDidReceiveMemoryWarning()
+{
+    InterfaceCPP::warnMemoryApp();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    InterfaceCPP::destroyApp();
+}
+
+void AppDelegate::waitForNextFrame()
+{
+    if (m_pVirtualClock)
+        return;
+    const double fFps = InterfaceCPP::getRenderingFPS();
+    const auto nPeriod = static_cast<int64_t>(1'000'000.0 / (fFps > 0 ? fFps : 30.0));
+    const int64_t nDue = m_nStartMicros + m_nFrame * nPeriod;
+    const int64_t nNow = platform::SystemClock::instance().monotonicMicros();
+    if (nDue > nNow)
+        std::this_thread::sleep_for(std::chrono::microseconds(nDue - nNow));
+    else if (nNow - nDue > 10 * nPeriod)
+        m_nStartMicros = nNow - m_nFrame * nPeriod; // far behind (a debugger, a stall): do not race to catch up
+}
+
+int AppDelegate::run()
+{
+    std::string error;
+    if (!applicationDidFinishLaunching(error)) {
+        std::fprintf(stderr, "ravelmoor: %s\n", error.c_str());
+        return 1;
+    }
+    while (!m_bQuit && (m_Options.m_nFrames < 0 || m_nFrame < m_Options.m_nFrames)) {
+        renderScene();
+        if (m_bQuit)
+            break;
+        waitForNextFrame();
+    }
+    int nStatus = 0;
+    if (!m_Options.m_sScreenshot.empty()) {
+        m_pSurface->makeCurrent();
+        if (!m_pSurface->writeScreenshot(m_Options.m_sScreenshot, &error)) {
+            std::fprintf(stderr, "ravelmoor: cannot write the screenshot: %s\n", error.c_str());
+            nStatus = 1;
+        }
+    }
+    applicationWillTerminate();
+    InterfaceCPP::releaseApp();
+    return nStatus;
+}

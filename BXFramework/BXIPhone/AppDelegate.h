@@ -1,0 +1,87 @@
+// The Linux host: makes the drawing surface, the saved-data store and the platform stand-ins,
+// starts the application through the bridge, and runs the frame loop at 30 frames a second:
+// input, the frame, one mailbox command, the store's answers. Focus loss suspends, focus gain
+// resumes, closing the window ends the run.
+#pragma once
+
+#include "InAppPurchaseManager.h"
+#include "RootViewController.h"
+#include "ShellOptions.h"
+#include "SocialFacade.h"
+
+#include "clock/Clock.h"
+#include "events/HostEvent.h"
+#include "events/ScriptedInput.h"
+#include "store/PurchaseStore.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class BXApp;
+
+namespace platform {
+class KeyValueStore;
+class Launcher;
+class SdlEventSource;
+namespace gl {
+class Surface;
+}
+} // namespace platform
+
+class AppDelegate {
+public:
+    using AppFactory = std::function<std::unique_ptr<BXApp>()>;
+    static constexpr int SCREEN_WIDTH = 480;
+    static constexpr int SCREEN_HEIGHT = 320;
+    static constexpr int64_t VIRTUAL_START = 1'767'268'800'000'000; // 2026-01-01 12:00 UTC, microseconds
+
+    AppDelegate(ShellOptions options, AppFactory factory);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The whole run; the process's exit status.
+    int run();
+
+    // Start-up: surface, services, the application's init and the first frame. False, with
+    // the reason in error, when there is nothing to draw on or the input cannot be read.
+    bool applicationDidFinishLaunching(std::string& error);
+    // One timer tick: the frame, then at most one mailbox command and the store's answers.
+    void renderScene();
+    // Hands one host event to the game (touches in screen pixels).
+    void handleEvent(const platform::HostEvent& event);
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidReceiveMemoryWarning();
+    void applicationWillTerminate();
+
+    bool isQuitting() const { return m_bQuit; }
+    int getFrame() const { return m_nFrame; }
+    RecordingSocialFacade& getSocial() { return m_Social; }
+    platform::Launcher* getLauncher() const { return m_pLauncher.get(); }
+    platform::PurchaseStore& getStore() { return m_Store; }
+    platform::gl::Surface* getSurface() const { return m_pSurface.get(); }
+
+private:
+    bool openSavedData();
+    void waitForNextFrame();
+
+    ShellOptions m_Options;
+    AppFactory m_Factory;
+    std::unique_ptr<platform::gl::Surface> m_pSurface;
+    std::unique_ptr<platform::FakeClock> m_pVirtualClock; // set with --virtual-clock
+    std::unique_ptr<platform::KeyValueStore> m_pStore;     // null: saving is off
+    std::unique_ptr<platform::Launcher> m_pLauncher;
+    std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
+    platform::ScriptedInput m_Input;
+    platform::PurchaseStore m_Store;
+    RecordingSocialFacade m_Social;
+    std::unique_ptr<InAppPurchaseManager> m_pPurchases;
+    std::unique_ptr<RootViewController> m_pRootViewController;
+    int m_nFrame = 0;          // frames rendered so far
+    int64_t m_nStartMicros = 0; // monotonic time of frame 0, for pacing
+    bool m_bActive = true;
+    bool m_bQuit = false;
+    bool m_bLaunched = false;
+};

@@ -1,0 +1,156 @@
+// RootViewController: the frame and the commands.
+#include "RootViewController.h"
+
+#include "GLBundle.h"
+#include "GLSystem.h"
+#include "InAppPurchaseManager.h"
+#include "InterfaceCPP.h"
+#include "SocialFacade.h"
+
+#include "launcher/Launcher.h"
+
+#include <cstdio>
+#include <cstring>
+
+void RootViewController::renderScene(const std::function<void()>& present)
+{
+    if (m_bSupressRenderScene)
+        return;
+    InterfaceCPP::updateApp();
+    InterfaceCPP::drawApp();
+    if (present)
+        present();
+}
+
+void RootViewController::performCommand(int nCode)
+{
+    switch (nCode) {
+    case GLSystem::CMD_MUSIC_PICKER:
+        showIPodMusicPicker();
+        break;
+    case GLSystem::CMD_MAIL:
+        showMailComposer();
+        break;
+    case GLSystem::CMD_SOCIAL_START:
+        initVudarovod();
+        break;
+    case GLSystem::CMD_SOCIAL_STOP:
+        shutdownVudarovod();
+        break;
+    case GLSystem::CMD_SOCIAL_DASHBOARD:
+        launchVudarovod();
+        break;
+    case GLSystem::CMD_ACHIEVEMENT:
+        unlockAchievement();
+        break;
+    case GLSystem::CMD_HIGH_SCORE:
+        setLeaderboard();
+        break;
+    case GLSystem::CMD_MOVIE:
+        playMovie();
+        break;
+    case GLSystem::CMD_STORE_PAGE:
+        purchaseApp();
+        break;
+    case GLSystem::CMD_PURCHASE:
+        if (const char* pProduct = InterfaceCPP::getCmdParamString())
+            m_Purchases.purchase(pProduct);
+        break;
+    default:
+        break;
+    }
+}
+
+void RootViewController::reportMissing(bool& bReported, const char* pWhat)
+{
+    if (!bReported)
+        std::fprintf(stderr, "ravelmoor: no %s on this platform; the request is ignored\n", pWhat);
+    bReported = true;
+}
+
+void RootViewController::showIPodMusicPicker()
+{
+    reportMissing(m_bReportedPicker, "music picker");
+}
+
+void RootViewController::showMailComposer()
+{
+    // No composer sheet here: the desktop's mail program gets a mailto: URL.
+    launchMailAppOnDevice();
+}
+
+std::string RootViewController::percentEscape(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            result += static_cast<char>(c);
+        } else {
+            result += '%';
+            result += kHex[c >> 4];
+            result += kHex[c & 15];
+        }
+    }
+    return result;
+}
+
+std::string RootViewController::mailUrl(const char* pBody)
+{
+    // Escaping the body whole keeps a '&' or '=' in it from starting another header.
+    return "mailto:?subject=" + percentEscape(MAIL_SUBJECT) + "&body=" + percentEscape(pBody != nullptr ? pBody : "");
+}
+
+void RootViewController::launchMailAppOnDevice()
+{
+    m_Launcher.openUrl(mailUrl(InterfaceCPP::getCmdParamString()));
+}
+
+void RootViewController::initVudarovod()
+{
+    SocialSettings settings;
+    settings.m_nDashboardOrientation = 1;
+    settings.m_sShortDisplayName = DISPLAY_NAME;
+    settings.m_bEnablePushNotifications = false;
+    settings.m_bDisableUserGeneratedContent = false;
+    m_Social.initialize(PRODUCT_KEY, PRODUCT_SECRET, DISPLAY_NAME, settings);
+}
+
+void RootViewController::shutdownVudarovod()
+{
+    m_Social.shutdown();
+}
+
+void RootViewController::launchVudarovod()
+{
+    m_Social.launchDashboard();
+}
+
+void RootViewController::unlockAchievement()
+{
+    const char* pId = InterfaceCPP::getCmdParamString();
+    m_Social.unlockAchievement(pId != nullptr ? pId : "");
+}
+
+void RootViewController::setLeaderboard()
+{
+    const char* pId = InterfaceCPP::getCmdParamString();
+    const char* pDisplay = InterfaceCPP::getCmdParamString2();
+    const auto nScore = static_cast<int64_t>(InterfaceCPP::getCmdParamInteger());
+    const bool bHasDisplay = pDisplay != nullptr && pDisplay[0] != '\0';
+    m_Social.setHighScore(nScore, bHasDisplay ? pDisplay : nullptr, pId != nullptr ? pId : "", true);
+}
+
+void RootViewController::playMovie()
+{
+    const char* pName = InterfaceCPP::getCmdParamString();
+    if (pName == nullptr || GLBundle::pathOf(pName).empty())
+        return; // a missing movie file does nothing
+    reportMissing(m_bReportedMovie, "movie player");
+}
+
+void RootViewController::purchaseApp()
+{
+    m_Launcher.openUrl(STORE_PAGE_URL);
+}

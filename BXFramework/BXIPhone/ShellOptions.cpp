@@ -1,0 +1,121 @@
+// ShellOptions: strict parsing; a bad value is an error, never a silent default.
+#include "ShellOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool parseNumber(const char* pText, long long nLow, long long nHigh, long long& nValue)
+{
+    if (pText == nullptr || *pText == '\0')
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(pText, &pEnd, 10);
+    if (errno != 0 || *pEnd != '\0' || n < nLow || n > nHigh)
+        return false;
+    nValue = n;
+    return true;
+}
+
+} // namespace
+
+const char* ShellOptions::usage()
+{
+    return "usage: ravelmoor [options]\n"
+           "  --headless            draw off-screen (EGL), no window, no audio device\n"
+           "  --frames N            stop after N frames\n"
+           "  --virtual-clock       every frame advances exactly 1/30 s and runs as fast as it can\n"
+           "  --screenshot FILE     write the last frame as a 480 x 320 PNG\n"
+           "  --input FILE          scripted touches: lines of 'frame kind x y'\n"
+           "  --seed N              seed of the platform random generator\n"
+           "  --resources DIR       look for resources in DIR first\n"
+           "  --data-dir DIR        keep saved data in DIR (default $XDG_DATA_HOME/ravelmoor)\n"
+           "  --scale N             window pixels per screen pixel (1..8, default 2)\n"
+           "  --store-policy P      the stand-in store's answer: approve, decline or cancel\n"
+           "                        (also $RAVELMOOR_STORE_POLICY)\n";
+}
+
+bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& options, std::string& error)
+{
+    if (const char* pPolicy = std::getenv(STORE_POLICY_VARIABLE); pPolicy != nullptr && *pPolicy != '\0') {
+        std::optional<platform::PurchasePolicy> policy = platform::parsePurchasePolicy(pPolicy);
+        if (!policy) {
+            error = std::string(STORE_POLICY_VARIABLE) + " must be approve, decline or cancel, not \"" + pPolicy + "\"";
+            return false;
+        }
+        options.m_nStorePolicy = *policy;
+    }
+    for (int i = 1; i < argc; i++) {
+        const std::string option = argv[i];
+        const auto value = [&](const char*& pValue) {
+            if (i + 1 >= argc) {
+                error = option + " needs a value";
+                return false;
+            }
+            pValue = argv[++i];
+            return true;
+        };
+        const char* pValue = nullptr;
+        long long n = 0;
+        if (option == "--headless") {
+            options.m_bHeadless = true;
+        } else if (option == "--virtual-clock") {
+            options.m_bVirtualClock = true;
+        } else if (option == "--help" || option == "-h") {
+            options.m_bHelp = true;
+        } else if (option == "--frames") {
+            if (!value(pValue))
+                return false;
+            if (!parseNumber(pValue, 0, INT_MAX, n)) {
+                error = "--frames needs a whole number from 0, not \"" + std::string(pValue) + "\"";
+                return false;
+            }
+            options.m_nFrames = static_cast<int>(n);
+        } else if (option == "--seed") {
+            if (!value(pValue))
+                return false;
+            if (!parseNumber(pValue, 0, UINT32_MAX, n)) {
+                error = "--seed needs a whole number 0..4294967295, not \"" + std::string(pValue) + "\"";
+                return false;
+            }
+            options.m_nSeed = static_cast<uint32_t>(n);
+        } else if (option == "--scale") {
+            if (!value(pValue))
+                return false;
+            if (!parseNumber(pValue, 1, 8, n)) {
+                error = "--scale needs a whole number 1..8, not \"" + std::string(pValue) + "\"";
+                return false;
+            }
+            options.m_nScale = static_cast<int>(n);
+        } else if (option == "--store-policy") {
+            if (!value(pValue))
+                return false;
+            std::optional<platform::PurchasePolicy> policy = platform::parsePurchasePolicy(pValue);
+            if (!policy) {
+                error = "--store-policy must be approve, decline or cancel, not \"" + std::string(pValue) + "\"";
+                return false;
+            }
+            options.m_nStorePolicy = *policy;
+        } else if (option == "--screenshot" || option == "--input" || option == "--resources" || option == "--data-dir") {
+            if (!value(pValue))
+                return false;
+            if (*pValue == '\0') {
+                error = option + " needs a non-empty value";
+                return false;
+            }
+            std::string& target = option == "--screenshot" ? options.m_sScreenshot
+                                  : option == "--input"    ? options.m_sInput
+                                  : option == "--resources" ? options.m_sResources
+                                                            : options.m_sDataDir;
+            target = pValue;
+        } else {
+            error = "unknown option \"" + option + "\"";
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+// The command line of the Linux host: how it draws, how long it runs, where its clock, input,
+// resources and saved data come from, and how the stand-in store answers.
+#pragma once
+
+#include "store/PurchaseStore.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct ShellOptions {
+    bool m_bHeadless = false;      // EGL pbuffer, no window, no audio device
+    int m_nFrames = -1;            // stop after this many frames; -1: until the window closes
+    bool m_bVirtualClock = false;  // every frame advances exactly 1/30 s, as fast as possible
+    std::string m_sScreenshot;     // PNG written after the last frame
+    std::string m_sInput;          // scripted touches
+    std::optional<uint32_t> m_nSeed; // the platform random generator's seed
+    std::string m_sResources;      // searched before the built-in resource folders
+    std::string m_sDataDir;        // saved data; empty: $XDG_DATA_HOME/ravelmoor
+    int m_nScale = 2;              // window pixels per screen pixel
+    platform::PurchasePolicy m_nStorePolicy = platform::PurchasePolicy::Approve;
+    bool m_bHelp = false;
+
+    static constexpr const char* STORE_POLICY_VARIABLE = "RAVELMOOR_STORE_POLICY";
+
+    // Reads the store policy variable (when set), then the arguments. False with the reason in
+    // error for an unknown option or a bad value.
+    static bool parse(int argc, const char* const* argv, ShellOptions& options, std::string& error);
+    static const char* usage();
+};

@@ -1,0 +1,23 @@
+// Entry point of the Linux host: reads the options and runs the application.
+#include "AppDelegate.h"
+#include "StandInApplication.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    ShellOptions options;
+    std::string error;
+    if (!ShellOptions::parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "ravelmoor: %s\n%s", error.c_str(), ShellOptions::usage());
+        return 2;
+    }
+    if (options.m_bHelp) {
+        std::printf("%s", ShellOptions::usage());
+        return 0;
+    }
+    // Output reaches a pipe in order with the frames, as tests read it.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    AppDelegate delegate(options, [] { return std::make_unique<StandInApplication>(); });
+    return delegate.run();
+}

@@ -1,0 +1,123 @@
+// ScriptedInput: the line format, checked strictly so that a typo is not silently a no-op.
+#include "events/ScriptedInput.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 480;
+constexpr int SCREEN_HEIGHT = 320;
+
+bool parseInt(const std::string& word, long nLow, long nHigh, int& nValue)
+{
+    if (word.empty())
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    const long n = std::strtol(word.c_str(), &pEnd, 10);
+    if (errno != 0 || *pEnd != '\0' || n < nLow || n > nHigh)
+        return false;
+    nValue = static_cast<int>(n);
+    return true;
+}
+
+struct KindName {
+    const char* pName;
+    HostEvent::Kind kind;
+    bool bPoint; // takes x and y
+};
+
+constexpr KindName KINDS[] = {
+    {"press", HostEvent::PRESS, true},           {"double", HostEvent::DOUBLE_TAP, true},
+    {"release", HostEvent::RELEASE, true},       {"drag", HostEvent::DRAG, true},
+    {"suspend", HostEvent::FOCUS_LOST, false},   {"resume", HostEvent::FOCUS_GAINED, false},
+    {"memory", HostEvent::MEMORY_WARNING, false}, {"quit", HostEvent::QUIT, false},
+};
+
+} // namespace
+
+bool ScriptedInput::parse(const std::string& text, std::string* pError)
+{
+    m_Events.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int nLine = 0;
+    int nLastX = 0; // where the first touch was last seen
+    int nLastY = 0;
+    const auto fail = [&](const std::string& reason) {
+        if (pError != nullptr)
+            *pError = "line " + std::to_string(nLine) + ": " + reason;
+        m_Events.clear();
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        nLine++;
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        if (fields.empty() || fields[0][0] == '#')
+            continue;
+        int nFrame = 0;
+        if (!parseInt(fields[0], 0, INT_MAX, nFrame))
+            return fail("the frame must be a whole number from 0: \"" + fields[0] + "\"");
+        if (fields.size() < 2)
+            return fail("missing the kind of event");
+        const KindName* pKind = nullptr;
+        for (const KindName& k : KINDS)
+            if (fields[1] == k.pName)
+                pKind = &k;
+        if (pKind == nullptr)
+            return fail("unknown kind \"" + fields[1] + "\"");
+        const size_t nWanted = pKind->bPoint ? 4 : 2;
+        if (fields.size() != nWanted)
+            return fail(std::string("\"") + pKind->pName + "\" takes " + (pKind->bPoint ? "x and y" : "no point"));
+        int x = 0;
+        int y = 0;
+        if (pKind->bPoint && (!parseInt(fields[2], 0, SCREEN_WIDTH - 1, x) || !parseInt(fields[3], 0, SCREEN_HEIGHT - 1, y)))
+            return fail("x must be 0..479 and y 0..319");
+        HostEvent event = HostEvent::at(pKind->kind, x, y);
+        if (pKind->kind == HostEvent::DRAG) {
+            event.m_Touches[0].m_nPrevX = nLastX;
+            event.m_Touches[0].m_nPrevY = nLastY;
+        }
+        if (pKind->bPoint) {
+            nLastX = x;
+            nLastY = y;
+        }
+        m_Events[nFrame].push_back(event);
+    }
+    return true;
+}
+
+bool ScriptedInput::load(const std::string& path, std::string* pError)
+{
+    std::ifstream file(path);
+    if (!file) {
+        if (pError != nullptr)
+            *pError = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!parse(text.str(), pError)) {
+        if (pError != nullptr)
+            *pError = path + ": " + *pError;
+        return false;
+    }
+    return true;
+}
+
+std::vector<HostEvent> ScriptedInput::eventsAt(int nFrame) const
+{
+    auto it = m_Events.find(nFrame);
+    return it != m_Events.end() ? it->second : std::vector<HostEvent>();
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+// Scripted touches for unattended runs, one event a line: "frame kind x y" with the frame
+// counted from 0, the kind one of press, double, release, drag, suspend, resume, memory, quit,
+// and x, y in landscape screen pixels (0..479, 0..319). A drag moves the first touch from where
+// it was last seen. Blank lines and lines starting with '#' are skipped.
+#pragma once
+
+#include "events/HostEvent.h"
+
+#include <map>
+#include <string>
+
+namespace platform {
+
+class ScriptedInput {
+public:
+    // Parses the text; false, with the line and the reason in pError, when a line is malformed.
+    bool parse(const std::string& text, std::string* pError = nullptr);
+    bool load(const std::string& path, std::string* pError = nullptr);
+
+    // The events of that frame, in file order.
+    std::vector<HostEvent> eventsAt(int nFrame) const;
+    int getLastFrame() const { return m_Events.empty() ? -1 : m_Events.rbegin()->first; }
+
+private:
+    std::map<int, std::vector<HostEvent>> m_Events;
+};
+
+} // namespace platform

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Runs the ravelmoor executable headless and checks what a person or a script can see of it:
+the screenshot, saved data across two runs (read back with the sqlite3 tool), scripted input
+reaching the widgets in order, an unwritable data folder, and bad command lines."""
+import os
+import shutil
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = sys.argv.pop(1)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run(args, work, env=None):
+    full_env = dict(os.environ)
+    full_env.pop("RAVELMOOR_STORE_POLICY", None)
+    full_env.update(env or {})
+    return subprocess.run([PROGRAM] + args, cwd=work, capture_output=True, text=True, timeout=60, env=full_env)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    return struct.unpack(">II", head[16:24])
+
+
+class ShellRunTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ravelmoor-run-")
+        self.data = os.path.join(self.work, "data")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def base(self, frames=90):
+        return ["--headless", "--virtual-clock", "--frames", str(frames), "--data-dir", self.data]
+
+    def test_headless_run_writes_a_landscape_screenshot(self):
+        result = run(self.base() + ["--screenshot", "out.png"], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(png_size(os.path.join(self.work, "out.png")), (480, 320))
+
+    def test_saved_records_survive_two_runs_and_read_with_sqlite3(self):
+        first = run(self.base(3), self.work)
+        second = run(self.base(3), self.work)
+        self.assertIn("run 1\n", first.stdout)
+        self.assertIn("run 2\n", second.stdout)
+        database = os.path.join(self.data, "userdefaults.sqlite")
+        tool = subprocess.run(["sqlite3", database, "SELECT key, length(value) FROM entries"],
+                              capture_output=True, text=True, check=True)
+        # A 4-byte record scrambles into 4 * 4 + 8 bytes.
+        self.assertEqual(tool.stdout, "standin_runs|24\n")
+        with sqlite3.connect(database) as db:
+            (block,) = db.execute("SELECT value FROM entries WHERE key = 'standin_runs'").fetchone()
+        self.assertEqual(block[2] ^ 2, 0xB1)
+        self.assertEqual(block[3] ^ 3, 0xD0)
+
+    def test_xdg_data_home_is_the_default_home_of_saved_data(self):
+        args = ["--headless", "--virtual-clock", "--frames", "1"]
+        result = run(args, self.work, {"XDG_DATA_HOME": self.work, "HOME": "/nonexistent"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(os.path.join(self.work, "ravelmoor", "userdefaults.sqlite")))
+
+    def test_a_damaged_record_is_kept_aside_and_the_run_goes_on(self):
+        run(self.base(1), self.work)
+        database = os.path.join(self.data, "userdefaults.sqlite")
+        with sqlite3.connect(database) as db:
+            db.execute("UPDATE entries SET value = X'00112233445566778899AABB' WHERE key = 'standin_runs'")
+        result = run(self.base(1), self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("run 1\n", result.stdout)
+        self.assertIn("standin_runs.damaged", result.stderr)
+        with sqlite3.connect(database) as db:
+            kept = db.execute("SELECT hex(value) FROM entries WHERE key = 'standin_runs.damaged'").fetchone()
+        self.assertEqual(kept, ("00112233445566778899AABB",))
+
+    def test_an_unwritable_data_folder_is_said_once_and_the_game_goes_on(self):
+        blocker = os.path.join(self.work, "file")
+        with open(blocker, "w") as f:
+            f.write("not a folder")
+        result = run(["--headless", "--virtual-clock", "--frames", "30", "--data-dir",
+                      os.path.join(blocker, "ravelmoor")], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("run 1 (not saved)", result.stdout)
+        lines = [line for line in result.stderr.splitlines() if line]
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertIn("nothing will be saved", lines[0])
+
+    def test_scripted_touches_reach_the_widgets_in_order(self):
+        result = run(self.base() + ["--input", os.path.join(HERE, "scripted-input.txt")], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(HERE, "scripted-expected.txt")) as f:
+            expected = f.read()
+        lines = [line for line in result.stdout.splitlines(keepends=True) if not line.startswith("run ")]
+        self.assertEqual("".join(lines), expected)
+
+    def test_the_store_policy_decides_the_purchase(self):
+        cases = [("cancel", "purchase failed\n", None),
+                 ("decline", "purchase failed\n", "kInAppPurchaseManagerTransactionFailedNotification 1"),
+                 ("approve", "purchase granted com.example.ravelmoor.token1\n",
+                  "kInAppPurchaseManagerTransactionSucceededNotification 1")]
+        script = os.path.join(self.work, "buy.txt")
+        with open(script, "w") as f:
+            f.write("2 press 60 160\n3 release 60 160\n")
+        for policy, outcome, notification in cases:
+            with self.subTest(policy=policy):
+                result = run(self.base(10) + ["--input", script], self.work, {"RAVELMOOR_STORE_POLICY": policy})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(outcome, result.stdout)
+                if notification:
+                    self.assertIn(notification, result.stdout)
+                else:
+                    self.assertNotIn("notification:", result.stdout)
+        # The option wins over the variable.
+        result = run(self.base(10) + ["--input", script, "--store-policy", "approve"], self.work,
+                     {"RAVELMOOR_STORE_POLICY": "cancel"})
+        self.assertIn("purchase granted", result.stdout)
+
+    def test_bad_command_lines_are_refused_with_the_reason(self):
+        script = os.path.join(self.work, "bad.txt")
+        with open(script, "w") as f:
+            f.write("1 press 10 10\n2 poke 10 10\n")
+        cases = [(["--frames", "ten"], "--frames"), (["--frames"], "needs a value"), (["--bogus"], "unknown option"),
+                 (["--store-policy", "maybe"], "approve, decline or cancel"), (["--seed", "-1"], "--seed"),
+                 (["--headless", "--input", script], "line 2"),
+                 (["--headless", "--input", os.path.join(self.work, "missing.txt")], "cannot read")]
+        for args, reason in cases:
+            with self.subTest(args=args):
+                result = run(["--data-dir", self.data] + args, self.work)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(reason, result.stderr)
+
+    def test_the_same_seed_draws_the_same_picture(self):
+        for name in ("a.png", "b.png"):
+            result = run(self.base(20) + ["--seed", "42", "--screenshot", name], self.work)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.work, "a.png"), "rb") as a, open(os.path.join(self.work, "b.png"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
