@@ -752,6 +752,42 @@ TEST_F(SoundCreationTest, StreamRingPlaysTheSourceRepeatedByItsLoopCount)
     }
 }
 
+TEST_F(SoundCreationTest, RefillBehindAMovingCursorPlaysTheSourceInOrder)
+{
+    ZVON_CREATESOUNDEXINFO info = rawInfo();
+    info.decodebuffersize = 2048;
+    SoundI* sound = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(),
+                                        ZVON_MODE_OPEN_RAW | ZVON_MODE_CREATE_STREAM | ZVON_MODE_LOOP_NORMAL, &info,
+                                        &sound),
+              ZVON_OK);
+    auto* stream = static_cast<Stream*>(sound);
+    ASSERT_EQ(stream->setLoopCount(1), ZVON_OK);
+    const unsigned char* ring = stream->getRingSample()->getBuffer();
+    unsigned int ringFrames = stream->getRingFrames();
+    // A player whose cursor moves by uneven steps, always less than the ring, consuming what it
+    // passes; the stream thread refills behind it after each step.
+    std::mt19937 rng(5);
+    std::vector<unsigned char> played;
+    unsigned int cursor = 0;
+    while (played.size() < m_aData.size() * 2 + 4000) {
+        unsigned int step = 1 + rng() % (ringFrames - 1);
+        for (unsigned int i = 0; i < step; ++i) {
+            unsigned int f = (cursor + i) % ringFrames;
+            played.push_back(ring[f * 2]);
+            played.push_back(ring[f * 2 + 1]);
+        }
+        cursor = (cursor + step) % ringFrames;
+        ASSERT_EQ(stream->refillBehind(cursor), ZVON_OK);
+    }
+    std::vector<unsigned char> expected(m_aData);
+    expected.insert(expected.end(), m_aData.begin(), m_aData.end());
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(stream->refillBehind(ringFrames), ZVON_ERR_INVALID_PARAM);
+    sound->release(true);
+}
+
 TEST_F(SoundCreationTest, StreamPositionsAreCheckedAndReported)
 {
     ZVON_CREATESOUNDEXINFO info = rawInfo();

@@ -400,7 +400,29 @@ ZVON_RESULT Stream::flush()
         return result;
     }
     m_nFlags.fetch_and(~kFlagStreamRefill);
+    m_nRefillAt = 0;
     return ZVON_OK;
+}
+
+ZVON_RESULT Stream::refillBehind(unsigned int cursor)
+{
+    int state = m_nOpenState.load();
+    if (state != kOpenReady && state != kOpenReadyToo) {
+        return ZVON_ERR_NOT_READY;
+    }
+    unsigned int ringFrames = getRingFrames();
+    if (ringFrames == 0 || cursor >= ringFrames) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    unsigned int stretch = (cursor + ringFrames - m_nRefillAt) % ringFrames;
+    if (stretch == 0) {
+        return ZVON_OK;
+    }
+    m_nFlags.fetch_or(kFlagStreamFilling);
+    ZVON_RESULT result = fill(m_nRefillAt, stretch, nullptr, false);
+    m_nRefillAt = cursor;
+    m_nFlags.fetch_and(~kFlagStreamFilling);
+    return result == ZVON_ERR_FILE_END ? ZVON_OK : result;
 }
 
 ZVON_RESULT Stream::release(bool free)

@@ -28,6 +28,10 @@ public:
     ZVON_RESULT fill(unsigned int offset, unsigned int frames, unsigned int* filled, bool insideSentence);
     // Fills the whole ring from its start.
     ZVON_RESULT flush();
+    // The stream thread's step: the player has moved from where the ring was last refilled to
+    // `cursor` (a ring frame); that stretch no longer plays and is filled with what follows.
+    // ZVON_ERR_NOT_READY while the stream is still opening.
+    ZVON_RESULT refillBehind(unsigned int cursor);
 
     SampleSoftware* getRingSample() const { return m_pRingSample; }
     unsigned int getRingFrames() const;
@@ -55,6 +59,7 @@ private:
     unsigned int m_nBlockFrames = 1;     // frames per codec block in the ring
     int m_nLoopsRemaining = -1;          // -1 forever
     int m_nSentenceEntry = 0;            // current sentence entry
+    unsigned int m_nRefillAt = 0;        // ring frame where the next refill starts (the oldest data)
 };
 
 } // namespace ZVON
