@@ -32,6 +32,7 @@ int PurchaseStore::addPayment(const std::string& productId)
     PurchaseTransaction transaction;
     transaction.m_nId = static_cast<int>(m_Transactions.size()) + 1;
     transaction.m_sProductId = productId;
+    transaction.m_nQueuedAt = m_nPolls;
     m_Transactions.push_back(transaction);
     return transaction.m_nId;
 }
@@ -39,7 +40,7 @@ int PurchaseStore::addPayment(const std::string& productId)
 std::vector<PurchaseTransaction> PurchaseStore::poll()
 {
     std::vector<PurchaseTransaction> answered;
-    for (; m_nAnswered < m_Transactions.size(); m_nAnswered++) {
+    for (; m_nAnswered < m_Transactions.size() && m_Transactions[m_nAnswered].m_nQueuedAt < m_nPolls; m_nAnswered++) {
         PurchaseTransaction& transaction = m_Transactions[m_nAnswered];
         switch (m_nPolicy) {
         case PurchasePolicy::Approve:
@@ -56,6 +57,7 @@ std::vector<PurchaseTransaction> PurchaseStore::poll()
         }
         answered.push_back(transaction);
     }
+    m_nPolls++;
     return answered;
 }
 

@@ -28,6 +28,7 @@ struct PurchaseTransaction {
     State m_nState = PURCHASING;
     int m_nError = ERROR_UNKNOWN; // for FAILED
     bool m_bFinished = false;
+    int m_nQueuedAt = 0;          // the store's poll count when the payment was made
 };
 
 class PurchaseStore {
@@ -37,9 +38,10 @@ public:
     void setPolicy(PurchasePolicy policy) { m_nPolicy = policy; }
     PurchasePolicy getPolicy() const { return m_nPolicy; }
 
-    // Queues a payment; it is answered by the next poll(), never at once.
+    // Queues a payment; the poll() of the frame it was made in does not answer it yet.
     int addPayment(const std::string& productId);
-    // Answers the payments queued before this frame, by the policy in force now, in order.
+    // Once a frame: answers the payments queued before the previous poll, by the policy in
+    // force now, in order.
     std::vector<PurchaseTransaction> poll();
     // Marks an answered transaction finished; false for an unknown or already finished one.
     bool finishTransaction(int nId);
@@ -51,6 +53,7 @@ private:
     PurchasePolicy m_nPolicy;
     std::vector<PurchaseTransaction> m_Transactions;
     size_t m_nAnswered = 0; // transactions before this index have been answered
+    int m_nPolls = 0;       // poll() calls so far
 };
 
 } // namespace platform

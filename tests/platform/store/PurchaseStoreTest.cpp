@@ -24,6 +24,7 @@ TEST(PurchaseStoreTest, EachPolicyGivesItsOutcome)
     for (const Case& c : cases) {
         PurchaseStore store(c.policy);
         store.addPayment("com.example.token1");
+        EXPECT_TRUE(store.poll().empty());
         const auto answered = store.poll();
         ASSERT_EQ(answered.size(), 1u);
         EXPECT_EQ(answered[0].m_sProductId, "com.example.token1");
@@ -38,10 +39,15 @@ TEST(PurchaseStoreTest, PaymentsAreAnsweredOnceInOrderAndNeverAtOnce)
     const int nFirst = store.addPayment("a");
     const int nSecond = store.addPayment("b");
     EXPECT_EQ(store.getTransactions()[0].m_nState, PurchaseTransaction::PURCHASING);
+    EXPECT_TRUE(store.poll().empty()); // the frame the payments were made in
+    const int nLate = store.addPayment("c");
     const auto answered = store.poll();
     ASSERT_EQ(answered.size(), 2u);
     EXPECT_EQ(answered[0].m_nId, nFirst);
     EXPECT_EQ(answered[1].m_nId, nSecond);
+    const auto late = store.poll();
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].m_nId, nLate);
     EXPECT_TRUE(store.poll().empty());
     EXPECT_TRUE(store.finishTransaction(nFirst));
     EXPECT_FALSE(store.finishTransaction(nFirst));
@@ -54,6 +60,8 @@ TEST(PurchaseStoreTest, AnUnansweredPaymentCannotBeFinished)
 {
     PurchaseStore store;
     const int nId = store.addPayment("a");
+    EXPECT_FALSE(store.finishTransaction(nId));
+    store.poll();
     EXPECT_FALSE(store.finishTransaction(nId));
 }
 
