@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -16,6 +17,9 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
 {
     const auto clampX = [this](int x) { return std::clamp(x, 0, m_nWidth - 1); };
     const auto clampY = [this](int y) { return std::clamp(y, 0, m_nHeight - 1); };
+    // Finger positions are fractions of the window; rounded so float noise never moves a pixel.
+    const auto fingerX = [&](float f) { return clampX(static_cast<int>(std::lround(f * m_nWidth))); };
+    const auto fingerY = [&](float f) { return clampY(static_cast<int>(std::lround(f * m_nHeight))); };
     HostEvent fingers;        // moving fingers gathered into one drag per poll
     fingers.m_nKind = HostEvent::DRAG;
     SDL_FingerID firstFinger = -1;
@@ -85,22 +89,18 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
                 break;
             bFingerDown = true;
             firstFinger = event.tfinger.fingerId;
-            events.push_back(HostEvent::at(HostEvent::PRESS, clampX(static_cast<int>(event.tfinger.x * m_nWidth)),
-                                           clampY(static_cast<int>(event.tfinger.y * m_nHeight))));
+            events.push_back(HostEvent::at(HostEvent::PRESS, fingerX(event.tfinger.x), fingerY(event.tfinger.y)));
             break;
         case SDL_FINGERUP:
             if (bFingerDown && event.tfinger.fingerId != firstFinger)
                 break;
             bFingerDown = false;
-            events.push_back(HostEvent::at(HostEvent::RELEASE, clampX(static_cast<int>(event.tfinger.x * m_nWidth)),
-                                           clampY(static_cast<int>(event.tfinger.y * m_nHeight))));
+            events.push_back(HostEvent::at(HostEvent::RELEASE, fingerX(event.tfinger.x), fingerY(event.tfinger.y)));
             break;
         case SDL_FINGERMOTION: {
-            const int x = clampX(static_cast<int>(event.tfinger.x * m_nWidth));
-            const int y = clampY(static_cast<int>(event.tfinger.y * m_nHeight));
-            const int px = clampX(static_cast<int>((event.tfinger.x - event.tfinger.dx) * m_nWidth));
-            const int py = clampY(static_cast<int>((event.tfinger.y - event.tfinger.dy) * m_nHeight));
-            fingers.m_Touches.push_back({x, y, px, py});
+            fingers.m_Touches.push_back({fingerX(event.tfinger.x), fingerY(event.tfinger.y),
+                                         fingerX(event.tfinger.x - event.tfinger.dx),
+                                         fingerY(event.tfinger.y - event.tfinger.dy)});
             break;
         }
         default:

@@ -1,0 +1,135 @@
+// SDL events pushed into the queue come out as the game's touches: the mouse is the first touch
+// (scaled down from window pixels), a double click is a double tap, fingers move together, the
+// wheel pinches, and focus and close reach the host.
+#include "events/SdlEventSource.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::HostEvent;
+
+class SdlEventSourceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void SetUp() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    static void mouseButton(Uint32 type, int x, int y, Uint8 clicks = 1, Uint32 which = 0)
+    {
+        SDL_Event event {};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        event.button.clicks = clicks;
+        event.button.which = which;
+        push(event);
+    }
+    static void mouseMotion(int x, int y)
+    {
+        SDL_Event event {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        push(event);
+    }
+    static void finger(Uint32 type, SDL_FingerID id, float x, float y, float dx = 0, float dy = 0)
+    {
+        SDL_Event event {};
+        event.type = type;
+        event.tfinger.fingerId = id;
+        event.tfinger.x = x;
+        event.tfinger.y = y;
+        event.tfinger.dx = dx;
+        event.tfinger.dy = dy;
+        push(event);
+    }
+    static void window(Uint8 what)
+    {
+        SDL_Event event {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        push(event);
+    }
+
+    // Each event as "kind x,y<px,py ..." for compact comparison.
+    std::vector<std::string> poll()
+    {
+        std::vector<HostEvent> events;
+        m_source.poll(events);
+        std::vector<std::string> lines;
+        for (const HostEvent& event : events) {
+            std::string line = std::to_string(event.m_nKind);
+            for (const platform::Touch& t : event.m_Touches)
+                line += " " + std::to_string(t.m_nX) + "," + std::to_string(t.m_nY) + "<" + std::to_string(t.m_nPrevX) +
+                        "," + std::to_string(t.m_nPrevY);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    platform::SdlEventSource m_source{480, 320, 2};
+};
+
+TEST_F(SdlEventSourceTest, TheMouseIsTheFirstTouchInScreenPixels)
+{
+    mouseMotion(100, 100);          // not pressed: no drag
+    mouseButton(SDL_MOUSEBUTTONDOWN, 200, 100);
+    mouseMotion(210, 120);
+    mouseMotion(211, 121);          // the same screen pixel: nothing new
+    mouseButton(SDL_MOUSEBUTTONUP, 220, 130);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 220, 130, 2);
+    mouseButton(SDL_MOUSEBUTTONUP, 220, 130, 2);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 2000, -5); // outside the window: kept on the screen
+    EXPECT_EQ(poll(), (std::vector<std::string>{"0 100,50<100,50", "3 105,60<100,50", "2 110,65<110,65",
+                                                "1 110,65<110,65", "2 110,65<110,65", "0 479,0<479,0"}));
+}
+
+TEST_F(SdlEventSourceTest, SyntheticMouseEventsOfTouchesAreLeftToTheFingers)
+{
+    mouseButton(SDL_MOUSEBUTTONDOWN, 200, 100, 1, SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+    finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f); // a second finger does not press again
+    finger(SDL_FINGERMOTION, 7, 0.5f, 0.25f, 0.0f, -0.25f);
+    finger(SDL_FINGERMOTION, 8, 0.25f, 0.25f, 0.15f, 0.15f);
+    finger(SDL_FINGERUP, 8, 0.25f, 0.25f);  // not the first finger
+    finger(SDL_FINGERUP, 7, 0.5f, 0.25f);
+    EXPECT_EQ(poll(), (std::vector<std::string>{"0 240,160<240,160", "2 240,80<240,80", "3 240,80<240,160 120,80<48,32"}));
+}
+
+TEST_F(SdlEventSourceTest, TheWheelPinchesAboutThePointer)
+{
+    mouseMotion(400, 300); // screen (200, 150)
+    SDL_Event event {};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = 1;
+    push(event);
+    event.wheel.y = -2;
+    push(event);
+    EXPECT_EQ(poll(), (std::vector<std::string>{"3 160,150<168,150 240,150<232,150", "3 184,150<168,150 216,150<232,150"}));
+}
+
+TEST_F(SdlEventSourceTest, FocusAndClosingReachTheHost)
+{
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    window(SDL_WINDOWEVENT_MOVED);
+    window(SDL_WINDOWEVENT_CLOSE);
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    push(quit);
+    const std::vector<std::string> lines = poll();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, 1), std::to_string(HostEvent::FOCUS_LOST));
+    EXPECT_EQ(lines[1].substr(0, 1), std::to_string(HostEvent::FOCUS_GAINED));
+    EXPECT_EQ(lines[2].substr(0, 1), std::to_string(HostEvent::QUIT));
+    EXPECT_EQ(lines[3].substr(0, 1), std::to_string(HostEvent::QUIT));
+}
+
+} // namespace
