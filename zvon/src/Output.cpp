@@ -129,6 +129,18 @@ ZVON_RESULT Output::mix(void* buffer, unsigned int frames)
     return ZVON_OK;
 }
 
+ZVON_OUTPUT_DESCRIPTION_EX Output::describe(const char* name, ZVON_OUTPUTTYPE type, int size)
+{
+    ZVON_OUTPUT_DESCRIPTION_EX d = {};
+    d.name = name;
+    d.version = 0x10100;
+    d.type = type;
+    d.size = size;
+    d.getnumdrivers = &Output::oneDriver;
+    d.getdrivercaps = &Output::softwareCaps;
+    return d;
+}
+
 ZVON_RESULT Output::oneDriver(ZVON_OUTPUT_STATE*, int* count)
 {
     if (!count) {

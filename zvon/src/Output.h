@@ -83,6 +83,9 @@ public:
     LinkedListNode m_oRecordHead;             // sentinel of ZVON_RECORDING_INFO nodes
 
 protected:
+    // A description with the fields every built-in output fills: one driver, the software
+    // formats as its capabilities, name, type, object size, version 0x10100, not polled.
+    static ZVON_OUTPUT_DESCRIPTION_EX describe(const char* name, ZVON_OUTPUTTYPE type, int size);
     // Pieces of description callbacks that several outputs share.
     static ZVON_RESULT oneDriver(ZVON_OUTPUT_STATE* state, int* count);
     static ZVON_RESULT softwareCaps(ZVON_OUTPUT_STATE* state, int driver, unsigned int* caps);

@@ -14,19 +14,14 @@ OutputNoSound::~OutputNoSound()
 ZVON_OUTPUT_DESCRIPTION_EX* OutputNoSound::getDescriptionEx()
 {
     static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
-        ZVON_OUTPUT_DESCRIPTION_EX d = {};
-        d.name = "ZVON NoSound Output";
-        d.version = 0x10100;
+        ZVON_OUTPUT_DESCRIPTION_EX d =
+            describe("ZVON NoSound Output", ZVON_OUTPUTTYPE_NOSOUND, int(sizeof(OutputNoSound)));
         d.polling = 1;
-        d.getnumdrivers = &Output::oneDriver;
         d.getdrivername = &OutputNoSound::getDriverName;
-        d.getdrivercaps = &Output::softwareCaps;
         d.init = &OutputNoSound::init;
         d.close = &OutputNoSound::close;
         d.getposition = &OutputPolled::clockPosition;
         d.lock = &OutputNoSound::lock;
-        d.type = ZVON_OUTPUTTYPE_NOSOUND;
-        d.size = int(sizeof(OutputNoSound));
         return d;
     }();
     return &description;

@@ -10,17 +10,12 @@ OutputNoSound_NRT::~OutputNoSound_NRT() { ZVON_Memory_Free(m_pBuffer); }
 ZVON_OUTPUT_DESCRIPTION_EX* OutputNoSound_NRT::getDescriptionEx()
 {
     static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
-        ZVON_OUTPUT_DESCRIPTION_EX d = {};
-        d.name = "ZVON NoSound Output - Non real-time";
-        d.version = 0x10100;
-        d.getnumdrivers = &Output::oneDriver;
+        ZVON_OUTPUT_DESCRIPTION_EX d = describe("ZVON NoSound Output - Non real-time", ZVON_OUTPUTTYPE_NOSOUND_NRT,
+                                                int(sizeof(OutputNoSound_NRT)));
         d.getdrivername = &OutputNoSound_NRT::getDriverName;
-        d.getdrivercaps = &Output::softwareCaps;
         d.init = &OutputNoSound_NRT::init;
         d.close = &OutputNoSound_NRT::close;
         d.update = &OutputNoSound_NRT::update;
-        d.type = ZVON_OUTPUTTYPE_NOSOUND_NRT;
-        d.size = int(sizeof(OutputNoSound_NRT));
         return d;
     }();
     return &description;

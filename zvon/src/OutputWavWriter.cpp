@@ -15,21 +15,16 @@ OutputWavWriter::~OutputWavWriter()
 ZVON_OUTPUT_DESCRIPTION_EX* OutputWavWriter::getDescriptionEx()
 {
     static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
-        ZVON_OUTPUT_DESCRIPTION_EX d = {};
-        d.name = "ZVON WavWriter Output";
-        d.version = 0x10100;
+        ZVON_OUTPUT_DESCRIPTION_EX d =
+            describe("ZVON WavWriter Output", ZVON_OUTPUTTYPE_WAVWRITER, int(sizeof(OutputWavWriter)));
         d.polling = 1;
-        d.getnumdrivers = &Output::oneDriver;
         d.getdrivername = &OutputWavWriter::getDriverName;
-        d.getdrivercaps = &Output::softwareCaps;
         d.init = &OutputWavWriter::init;
         d.close = &OutputWavWriter::close;
         d.gethandle = &OutputWavWriter::getHandle;
         d.getposition = &OutputPolled::clockPosition;
         d.lock = &OutputWavWriter::lock;
         d.unlock = &OutputWavWriter::unlock;
-        d.type = ZVON_OUTPUTTYPE_WAVWRITER;
-        d.size = int(sizeof(OutputWavWriter));
         return d;
     }();
     return &description;

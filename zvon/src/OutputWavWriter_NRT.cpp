@@ -14,20 +14,15 @@ OutputWavWriter_NRT::~OutputWavWriter_NRT()
 ZVON_OUTPUT_DESCRIPTION_EX* OutputWavWriter_NRT::getDescriptionEx()
 {
     static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
-        ZVON_OUTPUT_DESCRIPTION_EX d = {};
-        d.name = "ZVON WavWriter Output - Non real-time";
-        d.version = 0x10100;
-        d.getnumdrivers = &Output::oneDriver;
+        ZVON_OUTPUT_DESCRIPTION_EX d = describe("ZVON WavWriter Output - Non real-time",
+                                                ZVON_OUTPUTTYPE_WAVWRITER_NRT, int(sizeof(OutputWavWriter_NRT)));
         d.getdrivername = &OutputWavWriter_NRT::getDriverName;
-        d.getdrivercaps = &Output::softwareCaps;
         d.init = &OutputWavWriter_NRT::init;
         d.close = &OutputWavWriter_NRT::close;
         d.update = &OutputWavWriter_NRT::update;
         d.gethandle = &OutputWavWriter_NRT::getHandle;
         d.start = &OutputWavWriter_NRT::onStart;
         d.stop = &OutputWavWriter_NRT::onStop;
-        d.type = ZVON_OUTPUTTYPE_WAVWRITER_NRT;
-        d.size = int(sizeof(OutputWavWriter_NRT));
         return d;
     }();
     return &description;

@@ -35,10 +35,10 @@ OutputDevice::~OutputDevice()
 ZVON_OUTPUT_DESCRIPTION_EX* OutputDevice::getDescriptionEx()
 {
     static ZVON_OUTPUT_DESCRIPTION_EX description = [] {
-        ZVON_OUTPUT_DESCRIPTION_EX d = {};
-        d.name = "ZVON Core Audio Output";
+        ZVON_OUTPUT_DESCRIPTION_EX d =
+            describe("ZVON Core Audio Output", ZVON_OUTPUTTYPE_DEVICE, int(sizeof(OutputDevice)));
         d.version = 0x10200;
-        d.getnumdrivers = &Output::oneDriver;
+        d.getdrivercaps = nullptr;
         d.getdriverinfo = &OutputDevice::getDriverInfo;
         d.init = &OutputDevice::init;
         d.close = &OutputDevice::close;
@@ -51,8 +51,6 @@ ZVON_OUTPUT_DESCRIPTION_EX* OutputDevice::getDescriptionEx()
         d.recordstop = &OutputDevice::recordStop;
         d.recordgetposition = &OutputDevice::recordGetPosition;
         d.recordlock = &OutputDevice::recordLock;
-        d.type = ZVON_OUTPUTTYPE_DEVICE;
-        d.size = int(sizeof(OutputDevice));
         return d;
     }();
     return &description;
