@@ -1,0 +1,108 @@
+// The host in-process, headless: start-up, input routing from screen pixels through the bridge,
+// focus as suspend and resume, the virtual clock's frame times and quitting.
+#include "AppDelegate.h"
+#include "InterfaceCPP.h"
+#include "ShellSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-host-XXXXXX").string();
+        m_dir = mkdtemp(pattern.data());
+        ShellOptions options;
+        options.m_bHeadless = true;
+        options.m_bVirtualClock = true;
+        options.m_sDataDir = m_dir.string();
+        options.m_nSeed = 5;
+        m_pDelegate = std::make_unique<AppDelegate>(options, [this] {
+            auto pApp = std::make_unique<shelltest::RecordingApp>();
+            m_pApp = pApp.get();
+            return pApp;
+        });
+        std::string error;
+        ASSERT_TRUE(m_pDelegate->applicationDidFinishLaunching(error)) << error;
+        ASSERT_NE(m_pApp, nullptr);
+        m_pApp->m_Lines.clear();
+    }
+    void TearDown() override
+    {
+        m_pDelegate.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    std::filesystem::path m_dir;
+    std::unique_ptr<AppDelegate> m_pDelegate;
+    shelltest::RecordingApp* m_pApp = nullptr; // owned by the system object
+};
+
+TEST_F(AppDelegateTest, ScreenTouchesReachTheApplicationAtTheSameScreenPoint)
+{
+    m_pDelegate->handleEvent(platform::HostEvent::at(platform::HostEvent::PRESS, 200, 219));
+    m_pDelegate->handleEvent(platform::HostEvent::at(platform::HostEvent::DOUBLE_TAP, 0, 319));
+    m_pDelegate->handleEvent(platform::HostEvent::at(platform::HostEvent::RELEASE, 479, 0));
+    platform::HostEvent drag;
+    drag.m_nKind = platform::HostEvent::DRAG;
+    for (int i = 0; i < 11; i++)
+        drag.m_Touches.push_back({100 + i, 50 + i, 90 + i, 40 + i});
+    m_pDelegate->handleEvent(drag);
+    ASSERT_EQ(m_pApp->m_Lines.size(), 4u);
+    EXPECT_EQ(m_pApp->m_Lines[0], "down 200,219");
+    EXPECT_EQ(m_pApp->m_Lines[1], "double 0,319");
+    EXPECT_EQ(m_pApp->m_Lines[2], "up 479,0");
+    EXPECT_EQ(m_pApp->m_Lines[3].substr(0, 33), "drag 10 100,50<90,40 101,51<91,41");
+}
+
+TEST_F(AppDelegateTest, FocusSuspendsAndResumesOnceEachAfterTellingTheSocialService)
+{
+    for (auto kind : {platform::HostEvent::FOCUS_LOST, platform::HostEvent::FOCUS_LOST, platform::HostEvent::FOCUS_GAINED,
+                      platform::HostEvent::FOCUS_GAINED, platform::HostEvent::MEMORY_WARNING})
+        m_pDelegate->handleEvent(platform::HostEvent::at(kind, 0, 0));
+    EXPECT_EQ(m_pApp->m_Lines, (Lines{"suspend", "resume", "memory"}));
+    EXPECT_EQ(m_pDelegate->getSocial().getCalls(), (Lines{"resign active", "become active"}));
+    EXPECT_FALSE(m_pDelegate->isQuitting());
+    m_pDelegate->handleEvent(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
+    EXPECT_TRUE(m_pDelegate->isQuitting());
+}
+
+TEST_F(AppDelegateTest, TheVirtualClockGivesEveryFrameItsThirtiethOfASecond)
+{
+    for (int i = 0; i < 31; i++)
+        m_pDelegate->renderScene();
+    Lines updates;
+    for (const std::string& line : m_pApp->m_Lines)
+        if (line.rfind("update", 0) == 0)
+            updates.push_back(line);
+    ASSERT_EQ(updates.size(), 31u);
+    EXPECT_EQ(updates[0], "update 0");
+    int nTotal = 0;
+    for (size_t i = 1; i < updates.size(); i++)
+        nTotal += std::stoi(updates[i].substr(7));
+    // 30 frames of 33.33 ms, each truncated to whole milliseconds.
+    EXPECT_GE(nTotal, 990);
+    EXPECT_LE(nTotal, 1000);
+    EXPECT_EQ(m_pDelegate->getFrame(), 31);
+}
+
+TEST_F(AppDelegateTest, CommandsOfAFrameArePerformedAtItsEnd)
+{
+    GLSystem* pSystem = InterfaceCPP::getSystem();
+    ASSERT_NE(pSystem, nullptr);
+    pSystem->postCommand(GLSystem::CMD_STORE_PAGE);
+    pSystem->unlockAchievement("3");
+    m_pDelegate->renderScene();
+    ASSERT_NE(m_pDelegate->getLauncher(), nullptr);
+    EXPECT_TRUE(m_pDelegate->getSocial().getCalls().empty());
+    m_pDelegate->renderScene();
+    EXPECT_EQ(m_pDelegate->getSocial().getCalls(), (Lines{"achievement 3"}));
+}
+
+} // namespace
