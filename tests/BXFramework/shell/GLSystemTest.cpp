@@ -307,3 +307,24 @@ TEST(GLSystemTest, CurrentTimeIsTheLastFrameAsALocalDate)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GLSystemTest, LoggingPrintsOnlyWhenSwitchedOn)
+{
+    SystemFixture fixture;
+    testing::internal::CaptureStderr();
+    fixture.m_pSystem->log("wave %d of %d", 3, 12);
+    fixture.m_pSystem->memoryWarning();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    fixture.m_pSystem->setLogging(true);
+    testing::internal::CaptureStderr();
+    fixture.m_pSystem->log("wave %d of %d", 3, 12);
+    fixture.m_pSystem->memoryWarning();
+    fixture.m_pSystem->log(std::string(400, 'x').append("%d").c_str(), 1, 2); // cut to 255 bytes
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.substr(0, 31), "wave 3 of 12\nMemory Warning!!!\n");
+    EXPECT_EQ(text.size(), 31u + 255u + 1u);
+}
+
+} // namespace
