@@ -172,6 +172,71 @@ TEST_F(OutputDeviceTest, RecordingFillsTheCaptureRing)
     EXPECT_EQ(d.recordstop(output->prepareState(), &info), ZVON_OK);
 }
 
+// A mono 16-bit sound of `frames` frames at 48 kHz to record into.
+Sound* makeTarget(ScopedSystem& system, unsigned int frames)
+{
+    ZVON_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = frames * 2;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = ZVON_SOUND_FORMAT_PCM16;
+    Sound* sound = nullptr;
+    EXPECT_EQ(system.handle()->createSound(nullptr, ZVON_MODE_OPEN_USER, &info, &sound), ZVON_OK);
+    return sound;
+}
+
+std::vector<int16_t> ramp(int from, int count)
+{
+    std::vector<int16_t> v(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        v[size_t(i)] = int16_t((from + i) * 7);
+    }
+    return v;
+}
+
+TEST_F(OutputDeviceTest, RecordingIntoASoundStopsAtItsEndOrWraps)
+{
+    m_bHasCapture = true;
+    for (bool loop : {false, true}) {
+        auto system = open();
+        Sound* sound = makeTarget(*system, 1000);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ((*system)->recordStart(1, sound, loop), ZVON_ERR_INVALID_PARAM) << "one input driver only";
+        ASSERT_EQ((*system)->recordStart(0, sound, loop), ZVON_OK);
+        EXPECT_EQ(m_pFake->getFormat().rate, 48000);
+
+        m_pFake->feed(ramp(0, 600));
+        m_pFake->pull(64);  // the mix moves captured frames into the sound
+        unsigned int position = 0;
+        bool recording = false;
+        ASSERT_EQ((*system)->getRecordPosition(0, &position, &recording), ZVON_OK);
+        EXPECT_EQ(position, 600u);
+        EXPECT_TRUE(recording);
+
+        m_pFake->feed(ramp(600, 600));
+        m_pFake->pull(64);
+        ASSERT_EQ((*system)->getRecordPosition(0, &position, &recording), ZVON_OK);
+        EXPECT_EQ(recording, loop) << "a one-shot recording ends with its sound";
+        EXPECT_EQ(position, loop ? 200u : 0u);
+
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        ASSERT_EQ(sound->lock(0, 2000, &p1, &p2, &l1, &l2), ZVON_OK);
+        ASSERT_EQ(l1, 2000u);
+        const auto* samples = static_cast<const int16_t*>(p1);
+        EXPECT_EQ(samples[599], int16_t(599 * 7));
+        EXPECT_EQ(samples[999], int16_t(999 * 7));
+        EXPECT_EQ(samples[0], int16_t((loop ? 1000 : 0) * 7)) << "a looping recording wrote over its start";
+        sound->unlock(p1, p2, l1, l2);
+        EXPECT_EQ((*system)->recordStop(0), ZVON_OK);
+        EXPECT_EQ((*system)->recordStop(3), ZVON_ERR_INVALID_PARAM);
+        sound->release();
+    }
+}
+
 // The real device, on SDL's dummy driver (no sound card needed).
 TEST(OutputDeviceSDLTest, DummyDriverRendersWithoutFailedBlocks)
 {

@@ -8,10 +8,12 @@
 #include "SampleFormat.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
+#include "zvon.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace ZVON {
 
@@ -102,6 +104,9 @@ ZVON_RESULT Output::mix(void* buffer, unsigned int frames)
     {
         std::lock_guard<std::recursive_mutex> dspLock(system.getDSPLock());
         std::lock_guard<std::recursive_mutex> mixLock(graph.getMixLock());
+        if (m_nRecordingsActive > 0) {
+            recordUpdate();
+        }
         unsigned char* out = static_cast<unsigned char*>(buffer);
         unsigned int done = 0;
         while (done < frames) {
@@ -208,6 +213,190 @@ ZVON_RESULT Output::lockRing(void* ring, unsigned int size, unsigned int offset,
         *ptr2 = nullptr;
         *len2 = 0;
     }
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::recordStart(int driver, Sound* sound, bool loop)
+{
+    if (!m_oDescription.recordstart || !m_oDescription.recordgetposition || !m_oDescription.recordlock) {
+        return ZVON_ERR_UNSUPPORTED;
+    }
+    int drivers = 0;
+    if (m_oDescription.recordgetnumdrivers) {
+        m_oDescription.recordgetnumdrivers(prepareState(), &drivers);
+    }
+    unsigned int length = 0;
+    ZVON_SOUND_FORMAT format = ZVON_SOUND_FORMAT_NONE;
+    int channels = 0;
+    if (!sound || driver < 0 || driver >= drivers || sound->getLength(&length, ZVON_TIMEUNIT_PCM) != ZVON_OK ||
+        length == 0 || sound->getFormat(nullptr, &format, &channels, nullptr) != ZVON_OK || channels < 1) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_RECORDING_INFO* running = nullptr;
+    recordGetInfo(driver, &running);
+    if (running) {
+        recordStop(running);
+    }
+    auto* info = ZVON_Object_Alloc(ZVON_RECORDING_INFO);
+    if (!info) {
+        return ZVON_ERR_MEMORY;
+    }
+    info->m_oNode.setData(info);
+    info->m_nDriver = driver;
+    info->m_nChannels = channels;
+    info->m_nTempFrames = m_pSystem ? m_pSystem->getDSPBlockLength() : 1024;
+    info->m_pTemp = static_cast<float*>(
+        ZVON_Memory_Calloc(int(info->m_nTempFrames * unsigned(channels) * sizeof(float))));
+    ZVON_RESULT r = info->m_pTemp ? m_oDescription.recordstart(prepareState(), info, sound, loop) : ZVON_ERR_MEMORY;
+    if (r != ZVON_OK) {
+        ZVON_Memory_Free(info->m_pTemp);
+        ZVON_Object_Free(info);
+        return r;
+    }
+    info->m_pSound = sound;
+    info->m_bLoop = loop;
+    info->m_nWritePosition = 0;
+    info->m_oNode.addBefore(&m_oRecordHead);
+    ++m_nRecordingsActive;
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::recordStop(ZVON_RECORDING_INFO* info)
+{
+    if (!info) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    info->m_oNode.removeNode();
+    m_nRecordingsActive = m_nRecordingsActive > 0 ? m_nRecordingsActive - 1 : 0;
+    const ZVON_RESULT r = m_oDescription.recordstop ? m_oDescription.recordstop(prepareState(), info) : ZVON_OK;
+    ZVON_Memory_Free(info->m_pTemp);
+    ZVON_Object_Free(info);
+    return r;
+}
+
+ZVON_RESULT Output::recordUpdate()
+{
+    if (!m_oDescription.recordgetposition) {
+        return ZVON_OK;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    LinkedListNode* next = nullptr;
+    for (LinkedListNode* n = m_oRecordHead.getNext(); n != &m_oRecordHead; n = next) {
+        next = n->getNext();  // a recording that reaches its end leaves the list
+        auto* info = static_cast<ZVON_RECORDING_INFO*>(n->getData());
+        if (info->m_nRingLength == 0) {
+            continue;
+        }
+        unsigned int position = 0;
+        ZVON_RESULT r = m_oDescription.recordgetposition(prepareState(), info, &position);
+        if (r != ZVON_OK) {
+            result = r;
+            continue;
+        }
+        const int64_t ring = info->m_nRingLength;
+        int64_t available = (int64_t(position) - int64_t(info->m_nReadPosition) + ring) % ring;
+        if (available < 0 || available > ring) {
+            available = 0;
+        }
+        if (available > 0) {
+            r = recordFill(info, unsigned(available));
+            if (r != ZVON_OK) {
+                result = r;
+            }
+        }
+    }
+    return result;
+}
+
+ZVON_RESULT Output::recordFill(ZVON_RECORDING_INFO* info, unsigned int frames)
+{
+    Sound* sound = info->m_pSound;
+    unsigned int length = 0;
+    ZVON_SOUND_FORMAT format = ZVON_SOUND_FORMAT_NONE;
+    int channels = 0;
+    if (!sound || sound->getLength(&length, ZVON_TIMEUNIT_PCM) != ZVON_OK || length == 0 ||
+        sound->getFormat(nullptr, &format, &channels, nullptr) != ZVON_OK || channels != info->m_nChannels) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    unsigned int bytesPerFrame = 0;
+    ZVON_RESULT r = SampleFormat::getBytesFromSamples(1, &bytesPerFrame, channels, format);
+    if (r != ZVON_OK || bytesPerFrame == 0) {
+        return r != ZVON_OK ? r : ZVON_ERR_FORMAT;
+    }
+    while (frames > 0) {
+        const unsigned int chunk = std::min({frames, info->m_nTempFrames, length - info->m_nWritePosition});
+        r = recordRead(info, nullptr, info->m_pTemp, chunk, 0, channels);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        r = sound->lock(info->m_nWritePosition * bytesPerFrame, chunk * bytesPerFrame, &p1, &p2, &l1, &l2);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        const unsigned int samples1 = l1 / bytesPerFrame * unsigned(channels);
+        DSPI::convert(p1, info->m_pTemp, format, ZVON_SOUND_FORMAT_PCMFLOAT, samples1, 1, 1, 1.0f);
+        if (p2 && l2) {
+            DSPI::convert(p2, info->m_pTemp + samples1, format, ZVON_SOUND_FORMAT_PCMFLOAT,
+                          l2 / bytesPerFrame * unsigned(channels), 1, 1, 1.0f);
+        }
+        sound->unlock(p1, p2, l1, l2);
+        info->m_nWritePosition += chunk;
+        frames -= chunk;
+        if (info->m_nWritePosition >= length) {
+            if (!info->m_bLoop) {
+                return recordStop(info);
+            }
+            info->m_nWritePosition %= length;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT Output::recordRead(ZVON_RECORDING_INFO* info, float*, float* out, unsigned int frames, int,
+                               int outchannels)
+{
+    if (!info || !out || outchannels < 1) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    unsigned int bytesPerFrame = 0;
+    ZVON_RESULT r = SampleFormat::getBytesFromSamples(1, &bytesPerFrame, outchannels, info->m_eFormat);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    r = m_oDescription.recordlock(prepareState(), info, info->m_nReadPosition * bytesPerFrame, frames * bytesPerFrame,
+                                  &p1, &p2, &l1, &l2);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (info->m_eFormat == ZVON_SOUND_FORMAT_PCM8) {
+        // Drivers deliver unsigned 8-bit data; the converter reads signed.
+        for (auto [p, l] : {std::pair{p1, l1}, std::pair{p2, l2}}) {
+            for (unsigned int i = 0; p && i < l; ++i) {
+                static_cast<unsigned char*>(p)[i] ^= 0x80;
+            }
+        }
+    }
+    const unsigned int samples1 = l1 / bytesPerFrame * unsigned(outchannels);
+    DSPI::convert(out, p1, ZVON_SOUND_FORMAT_PCMFLOAT, info->m_eFormat, samples1, 1, 1, 1.0f);
+    if (p2 && l2) {
+        DSPI::convert(out + samples1, p2, ZVON_SOUND_FORMAT_PCMFLOAT, info->m_eFormat,
+                      l2 / bytesPerFrame * unsigned(outchannels), 1, 1, 1.0f);
+    }
+    if (m_oDescription.recordunlock) {
+        r = m_oDescription.recordunlock(prepareState(), info, p1, p2, l1, l2);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    info->m_nReadPosition = (info->m_nReadPosition + frames) % info->m_nRingLength;
     return ZVON_OK;
 }
 

@@ -26,7 +26,7 @@ struct ZVON_OUTPUT_STATE {
 
 namespace ZVON {
 
-// One recording in progress (the driver side of it; the engine's sound fill is not built yet).
+// One recording in progress: where the driver's capture ring is read and the sound written.
 struct ZVON_RECORDING_INFO {
     LinkedListNode m_oNode;            // in the output's recording list; data = this
     int m_nDriver = 0;
@@ -37,6 +37,9 @@ struct ZVON_RECORDING_INFO {
     unsigned int m_nRingLength = 0;    // frames
     Sound* m_pSound = nullptr;         // borrowed
     int m_nRate = 0;                   // Hz, the driver's
+    int m_nChannels = 1;               // of the sound, and so of the driver's data
+    float* m_pTemp = nullptr;          // owned (pool memory); m_nTempFrames x m_nChannels floats
+    unsigned int m_nTempFrames = 0;
 };
 
 class Output : public Plugin {
@@ -69,7 +72,20 @@ public:
     ZVON_RESULT mix(void* buffer, unsigned int frames);
     static ZVON_RESULT mixCallback(ZVON_OUTPUT_STATE* state, void* buffer, unsigned int frames);
 
+    // Recording from a driver into a sound (made with the length to fill; looping wraps round,
+    // otherwise recording stops at its end). Starting a driver that records already restarts it.
+    // ZVON_ERR_INVALID_PARAM for no sound, a sound without length or a driver out of range;
+    // ZVON_ERR_UNSUPPORTED when the output cannot record.
+    ZVON_RESULT recordStart(int driver, Sound* sound, bool loop);
+    ZVON_RESULT recordStop(ZVON_RECORDING_INFO* info);
     ZVON_RESULT recordGetInfo(int driver, ZVON_RECORDING_INFO** info);
+    // Moves what every driver captured since the last call into its sound (run by the mix).
+    ZVON_RESULT recordUpdate();
+    ZVON_RESULT recordFill(ZVON_RECORDING_INFO* info, unsigned int frames);
+    // Reads frames from the driver's ring as floats into out (the shape of a unit's read, so
+    // that a resampling unit could pull it; in and inchannels are not used).
+    ZVON_RESULT recordRead(ZVON_RECORDING_INFO* info, float* in, float* out, unsigned int frames, int inchannels,
+                           int outchannels);
 
     ChannelPool* m_pChannelPool = nullptr;    // borrowed; voices for 2D sounds
     ChannelPool* m_pChannelPool3D = nullptr;  // borrowed; voices for 3D sounds

@@ -427,6 +427,12 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         m_bStreamThreadStarted = false;
     }
     ZVON_RESULT result = ZVON_OK;
+    if (m_pOutput) {
+        std::lock_guard<std::recursive_mutex> guard(m_oDSPLock);
+        while (!m_pOutput->m_oRecordHead.isEmpty()) {
+            m_pOutput->recordStop(static_cast<ZVON_RECORDING_INFO*>(m_pOutput->m_oRecordHead.getNext()->getData()));
+        }
+    }
     if (wasInitialised && gGlobal->m_nSystemsInitialised == 1) {
         result = AsyncThread::shutDown();
         File::shutDown();

@@ -106,6 +106,14 @@ public:
     ZVON_RESULT getDSPClock(unsigned int* hi, unsigned int* lo) const;
     ZVON_RESULT getCPUUsage(float* dsp, float* stream, float* update, float* total) const;
     ZVON_RESULT getHardwareChannels(int* num2d, int* num3d, int* total);
+    // Recording from the output's input driver into a sound (see Output::recordStart).
+    // ZVON_ERR_UNINITIALISED before init.
+    ZVON_RESULT recordStart(int driver, Sound* sound, bool loop);
+    // ZVON_ERR_INVALID_PARAM for a driver the output does not have; nothing to stop is success.
+    ZVON_RESULT recordStop(int driver);
+    // Frames written into the sound so far (wrapping with a looping recording); false when the
+    // driver records nothing.
+    ZVON_RESULT getRecordPosition(int driver, unsigned int* position, bool* recording);
     // Type 1 is an empty mixing unit; other types the first registered unit kind of that type.
     // Units belong to the caller, who releases them; those left at close are released then,
     // since they cannot outlive the graph they are part of.

@@ -172,6 +172,50 @@ ZVON_RESULT SystemI::getHardwareChannels(int* num2d, int* num3d, int* total)
     return ZVON_OK;
 }
 
+ZVON_RESULT SystemI::recordStart(int driver, Sound* sound, bool loop)
+{
+    if (!m_bInitialised || !m_pOutput) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_oDSPLock);
+    return m_pOutput->recordStart(driver, sound, loop);
+}
+
+ZVON_RESULT SystemI::recordStop(int driver)
+{
+    if (!m_bInitialised || !m_pOutput) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    int drivers = 0;
+    if (m_pOutput->getDescription().recordgetnumdrivers) {
+        m_pOutput->getDescription().recordgetnumdrivers(m_pOutput->prepareState(), &drivers);
+    }
+    if (driver < 0 || driver >= drivers) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_oDSPLock);
+    ZVON_RECORDING_INFO* info = nullptr;
+    m_pOutput->recordGetInfo(driver, &info);
+    return info ? m_pOutput->recordStop(info) : ZVON_OK;
+}
+
+ZVON_RESULT SystemI::getRecordPosition(int driver, unsigned int* position, bool* recording)
+{
+    if (!m_bInitialised || !m_pOutput) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_oDSPLock);
+    ZVON_RECORDING_INFO* info = nullptr;
+    m_pOutput->recordGetInfo(driver, &info);
+    if (position) {
+        *position = info ? info->m_nWritePosition : 0;
+    }
+    if (recording) {
+        *recording = info != nullptr;
+    }
+    return ZVON_OK;
+}
+
 ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out)
 {
     if (!description || !out) {

@@ -6,6 +6,7 @@
 #include "SystemI.h"
 #include "ZvonOS.h"
 #include "audio/AudioDevice.h"
+#include "zvon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,10 +213,16 @@ ZVON_RESULT OutputDevice::recordStart(ZVON_OUTPUT_STATE* state, ZVON_RECORDING_I
     if (!out->m_pDevice || !out->m_pSystem) {
         return ZVON_ERR_UNINITIALISED;
     }
+    // The device delivers the sound's own rate and channels (it converts), so the ring is
+    // copied into the sound frame for frame.
+    float frequency = 0.0f;
     platform::AudioFormat format;
-    format.rate = out->m_pSystem->getMixerRate();
-    format.channels = out->m_nRecordChannels;
+    format.rate = sound->getDefaults(&frequency, nullptr, nullptr, nullptr) == ZVON_OK && frequency >= 1.0f
+        ? int(frequency)
+        : out->m_pSystem->getMixerRate();
+    format.channels = std::max(info->m_nChannels, 1);
     format.frames = int(out->m_pSystem->getDSPBlockLength());
+    out->m_nRecordChannels = format.channels;
     out->freeRecordBuffers();
     out->m_nRingFrames = unsigned(format.frames) * kRingSlices;
     out->m_pRing = static_cast<int16_t*>(
