@@ -125,16 +125,43 @@ TEST_F(OutputDeviceTest, DeviceThatWillNotOpenFailsInit)
     EXPECT_FALSE(system->isInitialised());
 }
 
+// A mono 16-bit sound of `frames` frames at 48 kHz to record into.
+Sound* makeTarget(ScopedSystem& system, unsigned int frames)
+{
+    ZVON_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = frames * 2;
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = ZVON_SOUND_FORMAT_PCM16;
+    Sound* sound = nullptr;
+    EXPECT_EQ(system.handle()->createSound(nullptr, ZVON_MODE_OPEN_USER, &info, &sound), ZVON_OK);
+    return sound;
+}
+
+std::vector<int16_t> ramp(int from, int count)
+{
+    std::vector<int16_t> v(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        v[size_t(i)] = int16_t((from + i) * 7);
+    }
+    return v;
+}
+
 TEST_F(OutputDeviceTest, RecordingNeedsAnInputDevice)
 {
     auto system = open();
     Output* output = (*system)->getOutput();
     const ZVON_OUTPUT_DESCRIPTION_EX& d = output->getDescription();
     ZVON_RECORDING_INFO info;
-    int sound = 0;
-    auto* target = reinterpret_cast<Sound*>(&sound);
+    Sound* target = makeTarget(*system, 100);
     EXPECT_EQ(d.recordstart(output->prepareState(), &info, nullptr, false), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(d.recordstart(output->prepareState(), &info, target, false), static_cast<ZVON_RESULT>(50));
+    EXPECT_EQ((*system)->recordStart(0, target, false), static_cast<ZVON_RESULT>(50));
+    bool recording = true;
+    (*system)->getRecordPosition(0, nullptr, &recording);
+    EXPECT_FALSE(recording);
+    target->release();
 }
 
 TEST_F(OutputDeviceTest, RecordingFillsTheCaptureRing)
@@ -144,8 +171,8 @@ TEST_F(OutputDeviceTest, RecordingFillsTheCaptureRing)
     Output* output = (*system)->getOutput();
     const ZVON_OUTPUT_DESCRIPTION_EX& d = output->getDescription();
     ZVON_RECORDING_INFO info;
-    int sound = 0;
-    ASSERT_EQ(d.recordstart(output->prepareState(), &info, reinterpret_cast<Sound*>(&sound), true), ZVON_OK);
+    Sound* target = makeTarget(*system, 100);
+    ASSERT_EQ(d.recordstart(output->prepareState(), &info, target, true), ZVON_OK);
     EXPECT_EQ(info.m_nRingLength, 4u * 256u);
     EXPECT_EQ(info.m_nRate, 48000);
     std::vector<int16_t> captured(300);
@@ -170,29 +197,7 @@ TEST_F(OutputDeviceTest, RecordingFillsTheCaptureRing)
     EXPECT_EQ(d.recordlock(output->prepareState(), &info, ringBytes, 2, &p1, &p2, &l1, &l2), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(l1 + l2, 0u);
     EXPECT_EQ(d.recordstop(output->prepareState(), &info), ZVON_OK);
-}
-
-// A mono 16-bit sound of `frames` frames at 48 kHz to record into.
-Sound* makeTarget(ScopedSystem& system, unsigned int frames)
-{
-    ZVON_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.length = frames * 2;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = ZVON_SOUND_FORMAT_PCM16;
-    Sound* sound = nullptr;
-    EXPECT_EQ(system.handle()->createSound(nullptr, ZVON_MODE_OPEN_USER, &info, &sound), ZVON_OK);
-    return sound;
-}
-
-std::vector<int16_t> ramp(int from, int count)
-{
-    std::vector<int16_t> v(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        v[size_t(i)] = int16_t((from + i) * 7);
-    }
-    return v;
+    target->release();
 }
 
 TEST_F(OutputDeviceTest, RecordingIntoASoundStopsAtItsEndOrWraps)
