@@ -1,14 +1,14 @@
 // The output of software-mixed voices: the voices the mixer graph plays sounds through.
 #pragma once
 
-#include "ChannelRealManual3D.h"
+#include "ChannelSoftware.h"
 #include "OutputVoicePool.h"
 
 namespace ZVON {
 
-// Its voices pan in 3D; reading sample data into the graph is the software voice's, which
-// takes their place as the voice class here.
-class OutputSoftware : public OutputVoicePool<ChannelRealManual3D> {
+// Its voices are software voices: each wires a wavetable unit below its channel group's unit
+// and pans in 3D.
+class OutputSoftware : public OutputVoicePool<ChannelSoftware> {
 public:
     static constexpr int kMaxSampleChannels = 16;
 

@@ -1,6 +1,10 @@
 // The public System handle, forwarding to the engine's internal object of the same role.
 // Every call checks the handle first; calls whose engine part is not built yet answer
 // ZVON_ERR_UNINITIALISED.
+#include "ChannelGroupI.h"
+#include "ChannelI.h"
+#include "ChannelTable.h"
+#include "DSPFilter.h"
 #include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
@@ -17,26 +21,74 @@ ZVON_RESULT withSystem(System* handle, F f)
     const ZVON_RESULT r = SystemI::validate(handle, &system);
     return r != ZVON_OK ? r : f(*system);
 }
+
+// The channel table goes before anything it plays through: voices, groups' units, outputs.
+void releaseChannels(SystemI& system)
+{
+    if (ChannelTable* table = system.getChannelTable()) {
+        system.setChannelTable(nullptr);
+        table->release();
+    }
+}
+
+// Runs f on the system's channel table; ZVON_ERR_UNINITIALISED before init made one.
+template <class F>
+ZVON_RESULT withChannels(System* handle, F f)
+{
+    return withSystem(handle, [&](SystemI& s) {
+        ChannelTable* table = s.getChannelTable();
+        return table ? f(*table) : ZVON_ERR_UNINITIALISED;
+    });
+}
 } // namespace
 
 ZVON_RESULT System::release()
 {
-    return withSystem(this, [](SystemI& s) { return s.release(); });
+    return withSystem(this, [](SystemI& s) {
+        releaseChannels(s);
+        return s.release();
+    });
 }
 
 ZVON_RESULT System::init(int maxChannels, ZVON_INITFLAGS flags, void* extraDriverData)
 {
-    return withSystem(this, [&](SystemI& s) { return s.init(maxChannels, flags, extraDriverData); });
+    return withSystem(this, [&](SystemI& s) {
+        releaseChannels(s);
+        ZVON_RESULT r = s.init(maxChannels, flags, extraDriverData);
+        if (r != ZVON_OK || maxChannels <= 0) {
+            return r;
+        }
+        ChannelTable* table = nullptr;
+        r = ChannelTable::create(&s, maxChannels, s.getGroupTarget(), &table);
+        if (r != ZVON_OK) {
+            s.close();
+            return r;
+        }
+        s.setChannelTable(table);
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT System::close()
 {
-    return withSystem(this, [](SystemI& s) { return s.close(); });
+    return withSystem(this, [](SystemI& s) {
+        releaseChannels(s);
+        return s.close();
+    });
 }
 
 ZVON_RESULT System::update()
 {
-    return withSystem(this, [](SystemI& s) { return s.update(); });
+    return withSystem(this, [](SystemI& s) {
+        // Channels first, so that the mix this update drives hears their changes.
+        if (ChannelTable* table = s.getChannelTable()) {
+            const ZVON_RESULT r = table->updateChannels();
+            if (r != ZVON_OK) {
+                return r;
+            }
+        }
+        return s.update();
+    });
 }
 
 ZVON_RESULT System::getVersion(unsigned int* version)
@@ -161,9 +213,17 @@ ZVON_RESULT System::createStream(const char* nameOrData, ZVON_MODE mode, ZVON_CR
     return createSound(nameOrData, mode | ZVON_MODE_CREATE_STREAM, exinfo, sound);
 }
 
-ZVON_RESULT System::createChannelGroup(const char*, ChannelGroup**)
+ZVON_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelGroup)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withChannels(this, [&](ChannelTable& t) {
+        if (!channelGroup) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        ChannelGroupI* group = nullptr;
+        const ZVON_RESULT r = t.createChannelGroup(name, &group);
+        *channelGroup = group;
+        return r;
+    });
 }
 
 ZVON_RESULT System::createDSPByType(int, DSP**)
@@ -171,9 +231,18 @@ ZVON_RESULT System::createDSPByType(int, DSP**)
     return ZVON_ERR_UNINITIALISED;
 }
 
-ZVON_RESULT System::playSound(ZVON_CHANNELINDEX, Sound*, bool, Channel**)
+ZVON_RESULT System::playSound(ZVON_CHANNELINDEX channelId, Sound* sound, bool paused, Channel** channel)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withChannels(this, [&](ChannelTable& t) {
+        SoundI* s = nullptr;
+        if (!sound || SoundI::validate(sound, &s) != ZVON_OK) {
+            if (channel) {
+                *channel = nullptr;
+            }
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        return t.playSound(channelId, s, paused, channel);
+    });
 }
 
 ZVON_RESULT System::playDSP(ZVON_CHANNELINDEX, DSP*, bool, Channel**)
@@ -181,19 +250,38 @@ ZVON_RESULT System::playDSP(ZVON_CHANNELINDEX, DSP*, bool, Channel**)
     return ZVON_ERR_UNINITIALISED;
 }
 
-ZVON_RESULT System::getChannel(int, Channel**)
+ZVON_RESULT System::getChannel(int channelId, Channel** channel)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withChannels(this, [&](ChannelTable& t) {
+        if (!channel) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        ChannelI* c = t.getChannel(channelId);
+        *channel = c ? c->getHandle() : nullptr;
+        return c ? ZVON_OK : ZVON_ERR_INVALID_PARAM;
+    });
 }
 
-ZVON_RESULT System::getMasterChannelGroup(ChannelGroup**)
+ZVON_RESULT System::getMasterChannelGroup(ChannelGroup** channelGroup)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withChannels(this, [&](ChannelTable& t) {
+        if (!channelGroup) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *channelGroup = t.getMasterGroup();
+        return ZVON_OK;
+    });
 }
 
-ZVON_RESULT System::getChannelsPlaying(int*)
+ZVON_RESULT System::getChannelsPlaying(int* channels)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withChannels(this, [&](ChannelTable& t) {
+        if (!channels) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *channels = t.getChannelsPlaying();
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT System::getDSPHead(DSP**)

@@ -19,6 +19,11 @@ using ZVON_MEMORY_ALLOCCALLBACK = void* (*)(unsigned int size, unsigned int type
 using ZVON_MEMORY_REALLOCCALLBACK = void* (*)(void* block, unsigned int size, unsigned int type);
 using ZVON_MEMORY_FREECALLBACK = void (*)(void* block, unsigned int type);
 
+// Called on the thread that drives the system: type 0 when a channel ends, 1 when it moves
+// between a virtual and a real voice (data1 non-null when it is now virtual), 2 when it passes a
+// sync point (data1 holds the point's index in the sound).
+using ZVON_CHANNEL_CALLBACK = ZVON_RESULT (*)(ZVON::Channel* channel, int type, void* data1, void* data2);
+
 // The engine's version number; callers may require at least this.
 inline constexpr unsigned int ZVON_VERSION = 0x42410;
 
@@ -192,6 +197,7 @@ public:
     ZVON_RESULT getDSPHead(DSP** dsp);
     ZVON_RESULT addDSP(DSP* dsp);
 
+    ZVON_RESULT setCallback(ZVON_CHANNEL_CALLBACK callback);
     ZVON_RESULT setUserData(void* userData);
     ZVON_RESULT getUserData(void** userData);
 

@@ -1,0 +1,145 @@
+// Test support for playback: a system rendering through the non-real-time WAV writer into a
+// temporary file, sounds made from samples in memory, and the rendered samples read back.
+#pragma once
+
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zvontest {
+
+// A 16-bit PCM WAVE file of the interleaved samples.
+inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int channels, int rate)
+{
+    std::vector<uint8_t> b;
+    auto put = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
+    };
+    const uint32_t data = uint32_t(samples.size() * 2);
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    put(36 + data, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(1, 2);
+    put(uint32_t(channels), 2);
+    put(uint32_t(rate), 4);
+    put(uint32_t(rate * channels * 2), 4);
+    put(uint32_t(channels * 2), 2);
+    put(16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(data, 4);
+    for (int16_t s : samples) {
+        put(uint16_t(s), 2);
+    }
+    return b;
+}
+
+// The samples of a 16-bit PCM WAVE file, or none.
+inline std::vector<int16_t> readWav16(const std::string& path, int* channels = nullptr)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out;
+    auto le32 = [&b](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint32_t size = le32(at + 4);
+        if (std::memcmp(&b[at], "fmt ", 4) == 0 && channels) {
+            *channels = b[at + 10] | b[at + 11] << 8;
+        }
+        if (std::memcmp(&b[at], "data", 4) == 0) {
+            for (size_t i = at + 8; i + 1 < b.size() && i < at + 8 + size; i += 2) {
+                out.push_back(int16_t(b[i] | b[i + 1] << 8));
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+// A system mixing 16-bit audio at `rate` into a WAV file, block by block on update().
+class Renderer {
+public:
+    static constexpr unsigned int kBlock = 256;  // frames mixed per update
+
+    Renderer(const std::string& name, int rate, int outputChannels, int channels = 100, int voices = 64)
+        : m_sPath(::testing::TempDir() + "zvon_playback_" + name + ".wav")
+    {
+        EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
+        EXPECT_EQ(m_pSystem->setOutput(ZVON_OUTPUTTYPE_WAVWRITER_NRT), ZVON_OK);
+        EXPECT_EQ(m_pSystem->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, outputChannels, 6, 1), ZVON_OK);
+        EXPECT_EQ(m_pSystem->setSpeakerMode(outputChannels == 1 ? ZVON_SPEAKERMODE_MONO : ZVON_SPEAKERMODE_STEREO),
+                  ZVON_OK);
+        EXPECT_EQ(m_pSystem->setSoftwareChannels(voices), ZVON_OK);
+        EXPECT_EQ(m_pSystem->setDSPBufferSize(kBlock, 4), ZVON_OK);
+        EXPECT_EQ(m_pSystem->init(channels, 0, const_cast<char*>(m_sPath.c_str())), ZVON_OK);
+    }
+    ~Renderer()
+    {
+        for (ZVON::Sound* s : m_apSounds) {
+            s->release();
+        }
+        if (m_pSystem) {
+            m_pSystem->release();
+        }
+    }
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    ZVON::System* operator->() const { return m_pSystem; }
+    ZVON::System* system() const { return m_pSystem; }
+
+    // A sample from interleaved 16-bit data (released with the renderer).
+    ZVON::Sound* sound(const std::vector<int16_t>& samples, int channels, int rate, ZVON_MODE mode = 0)
+    {
+        m_aFiles.push_back(makeWav16(samples, channels, rate));
+        ZVON_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(m_aFiles.back().size());
+        ZVON::Sound* s = nullptr;
+        EXPECT_EQ(m_pSystem->createSound(reinterpret_cast<const char*>(m_aFiles.back().data()),
+                                         ZVON_MODE_OPEN_MEMORY | ZVON_MODE_SOFTWARE | mode, &info, &s),
+                  ZVON_OK);
+        if (s) {
+            m_apSounds.push_back(s);
+        }
+        return s;
+    }
+
+    void update(int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_EQ(m_pSystem->update(), ZVON_OK);
+        }
+    }
+
+    // Closes the system (finishing the file) and reads back what was mixed.
+    std::vector<int16_t> finish()
+    {
+        for (ZVON::Sound* s : m_apSounds) {
+            s->release();
+        }
+        m_apSounds.clear();
+        EXPECT_EQ(m_pSystem->release(), ZVON_OK);
+        m_pSystem = nullptr;
+        return readWav16(m_sPath);
+    }
+
+private:
+    std::string m_sPath;
+    ZVON::System* m_pSystem = nullptr;
+    std::vector<std::vector<uint8_t>> m_aFiles;
+    std::vector<ZVON::Sound*> m_apSounds;
+};
+
+} // namespace zvontest

@@ -1,0 +1,743 @@
+// Logical channel: handles and their stamps, play and stop, the settings forwarded to voices,
+// group membership, sync points and the state carried across a change of voices.
+#include "ChannelI.h"
+
+#include "ChannelGroupI.h"
+#include "ChannelSoftware.h"
+#include "ChannelTable.h"
+#include "SoundI.h"
+#include "SystemI.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ZVON {
+
+void ChannelI::init(int index, SystemI* system, ChannelTable* table)
+{
+    m_nIndex = index;
+    m_pSystem = system;
+    m_pTable = table;
+    m_nHandle = (uint32_t(system->getIndex()) << 28) | (uint32_t(index) << 16) | 1u;
+    m_nLastHandle = m_nHandle;
+    m_oNode.setData(this);
+    m_oPriorityNode.setData(this);
+    m_oGroupNode.setData(this);
+    m_oPriorityNode.setPriority(0xFFFFFFFFu);
+}
+
+ZVON_RESULT ChannelI::validate(const Channel* handle, ChannelI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    // The handle is no address but the 32-bit reference itself.
+    const uint32_t reference = uint32_t(reinterpret_cast<uintptr_t>(handle));
+    SystemI* system = nullptr;
+    if (!handle || SystemI::getInstance(int(reference >> 28), &system) != ZVON_OK || !system) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    ChannelTable* table = system->getChannelTable();
+    if (!table) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    ChannelI* channel = table->getChannel(int((reference >> 16) & 0xFFF));
+    if (!channel) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    const uint32_t stamp = reference & 0xFFFF;
+    if (stamp != 0 && stamp != (channel->m_nHandle & 0xFFFF)) {
+        return stamp == (channel->m_nLastHandle & 0xFFFF) ? ZVON_ERR_INVALID_HANDLE : kErrChannelStolen;
+    }
+    *out = channel;
+    return ZVON_OK;
+}
+
+Channel* ChannelI::getHandle() const
+{
+    return reinterpret_cast<Channel*>(uintptr_t(m_nHandle));
+}
+
+void ChannelI::referenceStamp(bool newHandle)
+{
+    uint32_t stamp = ((newHandle ? m_nHandle : m_nLastHandle) & 0xFFFF) + 1;
+    if (stamp > 0xFFFF) {
+        stamp = 1;
+    }
+    m_nHandle = (m_nHandle & 0xFFFF0000u) | stamp;
+    if (newHandle) {
+        m_nLastHandle = m_nHandle;
+    }
+}
+
+void ChannelI::attachVoice(int subIndex, ChannelReal* voice)
+{
+    if (subIndex < 0 || subIndex >= kMaxVoices) {
+        return;
+    }
+    m_apVoices[subIndex] = voice;
+    m_nVoices = std::max(m_nVoices, subIndex + 1);
+    voice->setSubIndex(subIndex);
+    voice->setParent(&m_oState);
+}
+
+float ChannelI::groupVolume() const
+{
+    return m_pGroup ? m_pGroup->getEffectiveVolume() : 1.0f;
+}
+
+bool ChannelI::groupMuted() const
+{
+    return m_pGroup && m_pGroup->isMutedFromAbove();
+}
+
+bool ChannelI::groupPaused() const
+{
+    return m_pGroup && m_pGroup->isPausedFromAbove();
+}
+
+ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
+{
+    if (!sound || m_nVoices == 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_pSound = sound;
+    m_oState = ChannelState();
+    m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
+    m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused;
+    m_nLoopCount = sound->m_nLoopCount;
+    VoiceSource source;
+    source.m_pSound = sound;
+    source.m_nChannels = sound->m_nChannels;
+    source.m_fFrequency = sound->m_fDefaultFrequency;
+    source.m_eFormat = sound->m_eFormat;
+    source.m_nLength = sound->m_nLength;
+    source.m_nSpeakerMask = sound->m_nChannelMask;
+    source.m_bStream = sound->isStream();
+    for (int i = 0; i < m_nVoices; ++i) {
+        ChannelReal* voice = m_apVoices[i];
+        voice->setParent(&m_oState);
+        voice->setSource(source);
+        voice->setDSP(nullptr);
+        voice->clearFlags(ChannelReal::kFlagStopped | ChannelReal::kFlagStarted);
+        voice->setFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagPaused);
+        voice->setMode(sound->m_nMode);
+        voice->setLoopCount(m_nLoopCount);
+        if (sound->m_nLoopLength > 0) {
+            voice->setLoopPoints(sound->m_nLoopStart, sound->m_nLoopLength);
+        }
+        ZVON_RESULT r = voice->alloc();
+        if (r != ZVON_OK) {
+            return r;
+        }
+        voice->setPaused(true);
+    }
+    m_bMuted = startMuted;
+    m_nPriority = sound->m_nDefaultPriority;
+    m_fFrequency = sound->m_fDefaultFrequency;
+    m_fVolume = std::clamp(sound->m_fDefaultVolume, 0.0f, 1.0f);
+    m_fPan = std::clamp(sound->m_fDefaultPan, -1.0f, 1.0f);
+    ZVON_RESULT r = applyFrequency();
+    if (r == ZVON_OK) {
+        r = applyVolume();
+    }
+    if (r == ZVON_OK) {
+        r = setPan(m_fPan);
+    }
+    for (int i = 0; i < m_nVoices && r == ZVON_OK; ++i) {
+        r = m_apVoices[i]->start();
+        m_apVoices[i]->clearFlags(ChannelReal::kFlagAllocated);
+        m_apVoices[i]->setFlags(ChannelReal::kFlagStarted);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    ++sound->m_nPlayingCount;
+    m_nLastSyncPosition = 0;
+    m_nNextSync = -1;
+    updateSyncPoints(true);
+    m_oState.m_nFlags = m_nFlags;
+    return paused ? ZVON_OK : setPaused(false);
+}
+
+ZVON_RESULT ChannelI::stopEx(unsigned int options)
+{
+    ChannelReal* first = m_nVoices > 0 ? m_apVoices[0] : nullptr;
+    if (!first) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (first->getFlags() & ChannelReal::kFlagStopped) {
+        return ZVON_OK;
+    }
+    if (options & kStopSyncFirst) {
+        updateSyncPoints(false);
+    }
+    for (int i = 0; i < m_nVoices; ++i) {
+        m_apVoices[i]->clearFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagStarted |
+                                  ChannelReal::kFlagPaused);
+        m_apVoices[i]->setFlags(ChannelReal::kFlagStopped);
+    }
+    if (options & kStopLeaveGroup) {
+        joinGroup(nullptr);
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->stop();
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    if (m_pSound && m_pSound->m_nPlayingCount > 0) {
+        --m_pSound->m_nPlayingCount;
+    }
+    if (options & kStopFree) {
+        m_pTable->freeChannel(this);
+        m_nFlags &= ~kFlagVirtualAtStart;
+    }
+    m_nFlags &= ~(kFlagJustStarted | 0x20u);
+    if (options & kStopCallEnd) {
+        callCallback(kCallbackEnd, nullptr, nullptr);
+    }
+    for (int i = 0; i < m_nVoices; ++i) {
+        ChannelReal* voice = m_apVoices[i];
+        if (voice->getFlags() & ChannelReal::kFlagStarted) {
+            continue;  // the end callback started it again
+        }
+        voice->setSource(VoiceSource());
+        voice->setDSP(nullptr);
+        voice->setParent(nullptr);
+    }
+    if (options & kStopFree) {
+        m_nVoices = 0;
+        m_pSound = nullptr;
+        if (options & kStopForgetCallback) {
+            m_pfnCallback = nullptr;
+            m_nNextSync = -1;
+        }
+        if (options & kStopRestamp) {
+            referenceStamp(false);
+        }
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelI::update(int elapsedMs)
+{
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->update(elapsedMs);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    if (!(m_nFlags & (kFlagPaused | kFlagJustStarted))) {
+        updateSyncPoints(false);
+    }
+    m_pTable->sortChannel(this);
+    return result;
+}
+
+ZVON_RESULT ChannelI::setPaused(bool paused)
+{
+    if (paused) {
+        m_nFlags |= kFlagPaused;
+    } else {
+        m_nFlags &= ~kFlagPaused;
+        if (m_nFlags & kFlagJustStarted) {
+            m_nFlags &= ~kFlagJustStarted;
+            // The first audible block starts at the levels set while paused.
+            for (int i = 0; i < m_nVoices; ++i) {
+                if (auto* software = dynamic_cast<ChannelSoftware*>(m_apVoices[i])) {
+                    software->settleLevels();
+                }
+            }
+        }
+    }
+    m_oState.m_nFlags = m_nFlags;
+    return applyPaused();
+}
+
+ZVON_RESULT ChannelI::applyPaused()
+{
+    const bool effective = (m_nFlags & kFlagPaused) || groupPaused();
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->setPaused(effective);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT ChannelI::getPaused(bool* paused) const
+{
+    if (!paused) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *paused = (m_nFlags & kFlagPaused) != 0;
+    return m_nVoices ? ZVON_OK : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT ChannelI::setVolume(float volume)
+{
+    m_fVolume = std::clamp(volume, 0.0f, 1.0f);
+    return applyVolume();
+}
+
+ZVON_RESULT ChannelI::applyVolume()
+{
+    const bool muted = m_bMuted || groupMuted();
+    const float gain = muted ? 0.0f : m_fVolume * groupVolume();
+    m_oState.m_fVolume = gain;
+    m_oState.m_bMuted = muted;
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->setVolume(gain);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    if (m_pTable) {
+        m_pTable->sortChannel(this);
+    }
+    return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT ChannelI::getVolume(float* volume) const
+{
+    if (!volume) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *volume = m_fVolume;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::setFrequency(float frequency)
+{
+    m_fFrequency = frequency;
+    return applyFrequency();
+}
+
+ZVON_RESULT ChannelI::applyFrequency()
+{
+    const float effective = m_fFrequency * (m_pGroup ? m_pGroup->getEffectivePitch() : 1.0f);
+    m_oState.m_fFrequency = effective;
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->setFrequency(effective);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT ChannelI::getFrequency(float* frequency) const
+{
+    if (!frequency) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *frequency = m_fFrequency;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::setPan(float pan)
+{
+    m_fPan = std::clamp(pan, -1.0f, 1.0f);
+    m_oState.m_fPan = m_fPan;
+    m_oState.m_nRouting = 0;
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        // The voices of a sound split over several voices take its channels left to right.
+        float voicePan = m_fPan;
+        if (m_nVoices == 2) {
+            voicePan = i == 0 ? -1.0f : 1.0f;
+        }
+        const ZVON_RESULT r = m_apVoices[i]->setPan(voicePan, 0.0f);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT ChannelI::getPan(float* pan) const
+{
+    if (!pan) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *pan = m_fPan;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::setMute(bool mute)
+{
+    m_bMuted = mute;
+    return applyVolume();
+}
+
+ZVON_RESULT ChannelI::getMute(bool* mute) const
+{
+    if (!mute) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *mute = m_bMuted;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::setPriority(int priority)
+{
+    if (priority < 0 || priority > 256) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nPriority = priority;
+    m_pTable->sortChannel(this);
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::getPriority(int* priority) const
+{
+    if (!priority) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *priority = m_nPriority;
+    return ZVON_OK;
+}
+
+unsigned int ChannelI::sortKey() const
+{
+    // Louder sorts first among equal priorities; a silent channel is the first to lose its voice.
+    const float audibility = std::clamp(m_oState.m_fVolume, 0.0f, 1.0f);
+    return (unsigned(m_nPriority) << 16) | unsigned(std::lround((1.0f - audibility) * 65535.0f));
+}
+
+ZVON_RESULT ChannelI::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
+{
+    if (m_nVoices == 0 || !m_pSound) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->setPosition(position, unit);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    if (result == ZVON_OK) {
+        updateSyncPoints(true);
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelI::getPosition(unsigned int* position, ZVON_TIMEUNIT unit) const
+{
+    if (!position) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return m_apVoices[0]->getPosition(position, unit);
+}
+
+ZVON_RESULT ChannelI::setLoopCount(int count)
+{
+    if (count < -1) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nLoopCount = count;
+    for (int i = 0; i < m_nVoices; ++i) {
+        m_apVoices[i]->setLoopCount(count);
+    }
+    return m_nVoices ? ZVON_OK : ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT ChannelI::getLoopCount(int* count) const
+{
+    if (!count) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *count = m_nLoopCount;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end,
+                                    ZVON_TIMEUNIT endUnit)
+{
+    if (!m_pSound || m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    auto toFrames = [&](unsigned int value, ZVON_TIMEUNIT unit, unsigned int* frames) -> ZVON_RESULT {
+        switch (unit) {
+        case ZVON_TIMEUNIT_PCM: *frames = value; return ZVON_OK;
+        case ZVON_TIMEUNIT_MS:
+            *frames = unsigned(double(value) / 1000.0 * double(m_pSound->m_fDefaultFrequency));
+            return ZVON_OK;
+        case ZVON_TIMEUNIT_PCMBYTES:
+            return SoundI::getSamplesFromBytes(value, frames, m_pSound->m_nChannels, m_pSound->m_eFormat);
+        default: return ZVON_ERR_FORMAT;
+        }
+    };
+    unsigned int first = 0;
+    unsigned int last = 0;
+    ZVON_RESULT r = toFrames(start, startUnit, &first);
+    if (r == ZVON_OK) {
+        r = toFrames(end, endUnit, &last);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (first >= last) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        r = m_apVoices[i]->setLoopPoints(first, last - first + 1);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelI::setMode(ZVON_MODE mode)
+{
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->setMode(mode);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::getMode(ZVON_MODE* mode) const
+{
+    if (!mode) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    *mode = m_apVoices[0]->getMode();
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::isPlaying(bool* playing)
+{
+    if (!playing) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *playing = false;
+    if (m_nVoices == 0 || (m_apVoices[0]->getFlags() & ChannelReal::kFlagStopped)) {
+        return ZVON_OK;
+    }
+    for (int i = 0; i < m_nVoices; ++i) {
+        bool voicePlaying = false;
+        m_apVoices[i]->isPlaying(&voicePlaying, false);
+        if (voicePlaying) {
+            *playing = true;
+            return ZVON_OK;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::isVirtual(bool* isVirtual) const
+{
+    if (!isVirtual) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *isVirtual = false;
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return m_apVoices[0]->isVirtual(isVirtual);
+}
+
+ZVON_RESULT ChannelI::set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR* vel)
+{
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (!(m_apVoices[0]->getMode() & ZVON_MODE_3D)) {
+        return ZVON_ERR_NO_EFFECT;
+    }
+    if (pos) {
+        m_oState.m_oPosition = *pos;
+    }
+    if (vel) {
+        m_oVelocity = *vel;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::get3DAttributes(ZVON_VECTOR* pos, ZVON_VECTOR* vel) const
+{
+    if (pos) {
+        *pos = m_oState.m_oPosition;
+    }
+    if (vel) {
+        *vel = m_oVelocity;
+    }
+    return ZVON_OK;
+}
+
+void ChannelI::joinGroup(ChannelGroupI* group)
+{
+    if (!group && m_pTable) {
+        group = m_pTable->getMasterGroup();
+    }
+    if (m_pGroup) {
+        m_oGroupNode.removeNode();
+        m_pGroup->addChannelCount(-1);
+    }
+    m_pGroup = group;
+    if (group) {
+        m_oGroupNode.addAfter(group->getChannelHead());
+        group->addChannelCount(1);
+    }
+}
+
+ZVON_RESULT ChannelI::setChannelGroup(ChannelGroupI* group)
+{
+    ChannelGroupI* old = m_pGroup;
+    joinGroup(group);
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    DSPI* from = old ? old->getTarget() : nullptr;
+    DSPI* to = m_pGroup ? m_pGroup->getTarget() : nullptr;
+    m_oState.m_pGroupTarget = to;
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        if (auto* software = dynamic_cast<ChannelSoftware*>(m_apVoices[i])) {
+            const ZVON_RESULT r = software->moveChannelGroup(from, to);
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+        }
+    }
+    const ZVON_RESULT rMute = applyVolume();
+    const ZVON_RESULT rPause = applyPaused();
+    const ZVON_RESULT rFrequency = applyFrequency();
+    for (ZVON_RESULT r : {rMute, rPause, rFrequency}) {
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelI::getDSPHead(DSPI** head) const
+{
+    if (!head) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return m_apVoices[0]->getDSPHead(head);
+}
+
+ZVON_RESULT ChannelI::setCallback(ZVON_CHANNEL_CALLBACK callback)
+{
+    m_pfnCallback = callback;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::callCallback(int type, void* data1, void* data2)
+{
+    return m_pfnCallback ? m_pfnCallback(getHandle(), type, data1, data2) : ZVON_OK;
+}
+
+void ChannelI::updateSyncPoints(bool reseat)
+{
+    int count = 0;
+    if (!m_pSound || m_nVoices == 0 || m_pSound->getNumSyncPoints(&count) != ZVON_OK || count == 0) {
+        m_nNextSync = -1;
+        return;
+    }
+    unsigned int position = 0;
+    if (m_apVoices[0]->getPosition(&position, ZVON_TIMEUNIT_PCM) != ZVON_OK) {
+        return;
+    }
+    auto offsetOf = [&](int index) {
+        ZVON_SYNCPOINT* point = nullptr;
+        return m_pSound->getSyncPoint(index, &point) == ZVON_OK && point ? point->m_nOffset : 0u;
+    };
+    if (reseat || m_nNextSync < 0) {
+        // The first point not yet behind the position.
+        m_nNextSync = count;
+        for (int i = 0; i < count; ++i) {
+            if (offsetOf(i) >= position) {
+                m_nNextSync = i;
+                break;
+            }
+        }
+        m_nLastSyncPosition = position;
+        if (reseat) {
+            return;
+        }
+    }
+    auto pass = [&](unsigned int upTo) {
+        while (m_nNextSync < count && offsetOf(m_nNextSync) < upTo) {
+            callCallback(kCallbackSyncPoint, reinterpret_cast<void*>(intptr_t(m_nNextSync)), nullptr);
+            ++m_nNextSync;
+        }
+    };
+    if (position < m_nLastSyncPosition) {
+        // Wrapped round a loop since the last check: the rest of the list, then from the start.
+        pass(0xFFFFFFFFu);
+        m_nNextSync = 0;
+    }
+    pass(position);
+    m_nLastSyncPosition = position;
+}
+
+ChannelI::Info ChannelI::getInfo() const
+{
+    Info info{};
+    if (m_nVoices > 0) {
+        m_apVoices[0]->getPosition(&info.nPosition, ZVON_TIMEUNIT_PCM);
+    }
+    info.bPaused = (m_nFlags & kFlagPaused) != 0;
+    return info;
+}
+
+ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
+{
+    SoundI* sound = m_pSound;
+    const float volume = m_fVolume;
+    const float frequency = m_fFrequency;
+    const float pan = m_fPan;
+    const bool muted = m_bMuted;
+    const int priority = m_nPriority;
+    const int loopCount = m_nLoopCount;
+    ZVON_RESULT r = play(sound, true, muted);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nPriority = priority;
+    m_fVolume = volume;
+    m_fFrequency = frequency;
+    setLoopCount(loopCount);
+    applyFrequency();
+    applyVolume();
+    setPan(pan);
+    for (int i = 0; i < m_nVoices; ++i) {
+        m_apVoices[i]->setPosition(info.nPosition, ZVON_TIMEUNIT_PCM);
+    }
+    m_nLastSyncPosition = info.nPosition;
+    bool now = false;
+    isVirtual(&now);
+    callCallback(kCallbackVirtualSwap, now ? this : nullptr, nullptr);
+    return info.bPaused ? ZVON_OK : setPaused(false);
+}
+
+} // namespace ZVON

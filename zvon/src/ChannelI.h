@@ -1,0 +1,169 @@
+// The logical channel behind the public Channel handle: what a caller holds while a sound plays.
+// It keeps the wanted state (volume, frequency, pan, pause, mute, loops, group, sync-point
+// progress) and forwards every change to the voice that produces the sound, a software voice or
+// a virtual one, so that the channel can move between the two without losing anything.
+#pragma once
+
+#include "ChannelReal.h"
+#include "LinkedListNode.h"
+#include "zvon.h"
+
+#include <cstdint>
+
+namespace ZVON {
+
+class ChannelGroupI;
+class ChannelTable;
+class SoundI;
+class SystemI;
+
+class ChannelI {
+public:
+    // A handle from an earlier play than the one the channel last stopped.
+    static constexpr ZVON_RESULT kErrChannelStolen = static_cast<ZVON_RESULT>(11);
+    static constexpr int kMaxVoices = 16;
+
+    // Channel flags.
+    static constexpr uint32_t kFlagPaused = 0x1;
+    static constexpr uint32_t kFlagVirtualAtStart = 0x4;   // put on a virtual voice as it started
+    static constexpr uint32_t kFlagKeepVirtual = 0x40;     // never a candidate for a real voice
+    static constexpr uint32_t kFlagJustStarted = 0x100;    // voices exist but wait for the first unpause
+    static constexpr uint32_t kFlagEndDelay = 0x400;       // finished, still playing out its end delay
+
+    // stopEx options.
+    static constexpr unsigned int kStopRestamp = 0x01;     // old handles fail from now on
+    static constexpr unsigned int kStopFree = 0x02;        // back to the free list
+    static constexpr unsigned int kStopForgetCallback = 0x04;
+    static constexpr unsigned int kStopCallEnd = 0x08;
+    static constexpr unsigned int kStopLeaveGroup = 0x10;
+    static constexpr unsigned int kStopRespectDelay = 0x20;
+    static constexpr unsigned int kStopSyncFirst = 0x40;
+    static constexpr unsigned int kStopCaller = 0x5F;      // the public stop()
+    static constexpr unsigned int kStopFinished = 0x7F;    // the update's stop of a finished channel
+
+    // Callback types.
+    static constexpr int kCallbackEnd = 0;
+    static constexpr int kCallbackVirtualSwap = 1;
+    static constexpr int kCallbackSyncPoint = 2;
+
+    ChannelI() = default;
+    ChannelI(const ChannelI&) = delete;
+    ChannelI& operator=(const ChannelI&) = delete;
+
+    // Places the channel in its system's table with reference stamp 1.
+    void init(int index, SystemI* system, ChannelTable* table);
+
+    // The channel a public handle names. Stamp 0 always validates; the handle of the play that
+    // was stopped last gives ZVON_ERR_INVALID_HANDLE, older ones kErrChannelStolen.
+    static ZVON_RESULT validate(const Channel* handle, ChannelI** out);
+    Channel* getHandle() const;
+    // The next stamp (1..65535, wrapping past 65535 to 1). newHandle: a new play's handle;
+    // otherwise the current handle moves one stamp on without a new one being issued.
+    void referenceStamp(bool newHandle);
+    uint32_t getHandleValue() const { return m_nHandle; }
+
+    // Voices, attached by the system before play.
+    void attachVoice(int subIndex, ChannelReal* voice);
+    void detachVoices() { m_nVoices = 0; }
+    void setVirtualAtStart(bool on) { on ? m_nFlags |= kFlagVirtualAtStart : m_nFlags &= ~kFlagVirtualAtStart; }
+    int getVoiceCount() const { return m_nVoices; }
+    ChannelReal* getVoice(int index) const { return index >= 0 && index < m_nVoices ? m_apVoices[index] : nullptr; }
+
+    // Starts the sound on the attached voices from its defaults, paused until setPaused(false)
+    // when asked. startMuted: a sound group over its audible limit decides what is heard.
+    ZVON_RESULT play(SoundI* sound, bool paused, bool startMuted);
+    ZVON_RESULT stop() { return stopEx(kStopCaller); }
+    ZVON_RESULT stopEx(unsigned int options);
+    // Advances virtual voices, reports sync points passed, and re-sorts the channel.
+    ZVON_RESULT update(int elapsedMs);
+
+    ZVON_RESULT setPaused(bool paused);
+    ZVON_RESULT getPaused(bool* paused) const;
+    ZVON_RESULT setVolume(float volume);
+    ZVON_RESULT getVolume(float* volume) const;
+    ZVON_RESULT setFrequency(float frequency);
+    ZVON_RESULT getFrequency(float* frequency) const;
+    ZVON_RESULT setPan(float pan);
+    ZVON_RESULT getPan(float* pan) const;
+    ZVON_RESULT setMute(bool mute);
+    ZVON_RESULT getMute(bool* mute) const;
+    ZVON_RESULT setPriority(int priority);
+    ZVON_RESULT getPriority(int* priority) const;
+    ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit);
+    ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit) const;
+    ZVON_RESULT setLoopCount(int count);
+    ZVON_RESULT getLoopCount(int* count) const;
+    ZVON_RESULT setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end, ZVON_TIMEUNIT endUnit);
+    ZVON_RESULT setMode(ZVON_MODE mode);
+    ZVON_RESULT getMode(ZVON_MODE* mode) const;
+    ZVON_RESULT isPlaying(bool* playing);
+    ZVON_RESULT isVirtual(bool* isVirtual) const;
+    ZVON_RESULT set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR* vel);
+    ZVON_RESULT get3DAttributes(ZVON_VECTOR* pos, ZVON_VECTOR* vel) const;
+    // The channel leaves its group for group (null: the master group) and takes on its state.
+    ZVON_RESULT setChannelGroup(ChannelGroupI* group);
+    ChannelGroupI* getChannelGroup() const { return m_pGroup; }
+    ZVON_RESULT getDSPHead(DSPI** head) const;
+    ZVON_RESULT setCallback(ZVON_CHANNEL_CALLBACK callback);
+    SoundI* getCurrentSound() const { return m_pSound; }
+    int getIndex() const { return m_nIndex; }
+    void setUserData(void* data) { m_pUserData = data; }
+    void* getUserData() const { return m_pUserData; }
+
+    // Group changes re-applied to the voices: volume and mute, pitch, pause.
+    ZVON_RESULT applyVolume();
+    ZVON_RESULT applyFrequency();
+    ZVON_RESULT applyPaused();
+    // The group's list takes the channel without re-applying anything (used on release).
+    void joinGroup(ChannelGroupI* group);
+
+    // What survives a move between a virtual and a real voice.
+    struct Info {
+        unsigned int nPosition;  // PCM frames
+        bool bPaused;
+    };
+    Info getInfo() const;
+    // Plays the same sound again on newly attached voices and restores the info.
+    ZVON_RESULT resumeOnVoices(const Info& info);
+
+    uint32_t getFlags() const { return m_nFlags; }
+    void clearFlags(uint32_t flags) { m_nFlags &= ~flags; }
+    // Sort key of the priority list: priority first, then how loud the channel is.
+    unsigned int sortKey() const;
+
+    LinkedListNode m_oNode;                 // in the table's free or in-use list; data = this
+    SortedLinkedListNode m_oPriorityNode;   // in the table's priority list; data = this
+    LinkedListNode m_oGroupNode;            // in the group's channel list; data = this
+
+private:
+    ZVON_RESULT callCallback(int type, void* data1, void* data2);
+    void updateSyncPoints(bool reseat);
+    float groupVolume() const;
+    bool groupMuted() const;
+    bool groupPaused() const;
+
+    int m_nIndex = 0;
+    SystemI* m_pSystem = nullptr;           // borrowed
+    ChannelTable* m_pTable = nullptr;       // borrowed; the system's
+    uint32_t m_nHandle = 0;                 // system index << 28 | channel index << 16 | stamp
+    uint32_t m_nLastHandle = 0;             // the handle given out for the last play
+    int m_nVoices = 0;
+    ChannelReal* m_apVoices[kMaxVoices] = {};  // borrowed; owned by the outputs
+    ChannelState m_oState;                  // what the voices read while bound
+    uint32_t m_nFlags = 0;
+    SoundI* m_pSound = nullptr;             // borrowed; what plays now
+    ChannelGroupI* m_pGroup = nullptr;      // borrowed
+    float m_fVolume = 1.0f;                 // 0..1, the caller's
+    float m_fFrequency = 44100.0f;          // Hz, the caller's
+    float m_fPan = 0.0f;                    // -1..1
+    bool m_bMuted = false;                  // the caller's own mute
+    int m_nPriority = 128;                  // 0 most important .. 256
+    int m_nLoopCount = -1;
+    ZVON_VECTOR m_oVelocity = {0.0f, 0.0f, 0.0f};
+    int m_nNextSync = -1;                   // index of the next sync point to pass; -1 none
+    unsigned int m_nLastSyncPosition = 0;   // PCM frames at the last check
+    ZVON_CHANNEL_CALLBACK m_pfnCallback = nullptr;
+    void* m_pUserData = nullptr;            // the caller's
+};
+
+} // namespace ZVON

@@ -1,0 +1,376 @@
+// Software voice: the head and wavetable units it owns, their wiring under the channel group's
+// unit, and the levels, speed and loop settings pushed to them from the channel.
+#include "ChannelSoftware.h"
+
+#include "DSPConnectionI.h"
+#include "DSPGraph.h"
+#include "SampleFormat.h"
+#include "SampleSoftware.h"
+#include "SystemI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace ZVON {
+
+ChannelSoftware::~ChannelSoftware() { ChannelSoftware::close(); }
+
+ZVON_RESULT ChannelSoftware::init(int index, SystemI* system, Output* output, DSPI* target)
+{
+    ZVON_RESULT r = ChannelRealManual3D::init(index, system, output, target);
+    if (r != ZVON_OK || !system || m_bReady) {
+        return r;
+    }
+    ZVON_DSP_DESCRIPTION_EX head = {};
+    std::strncpy(head.name, kHeadName, sizeof(head.name) - 1);
+    head.version = 0x10100;
+    head.format = ZVON_SOUND_FORMAT_PCMFLOAT;
+    m_oHead.setGraph(&system->getGraph());
+    m_oHead.m_pSystem = system;
+    r = m_oHead.alloc(&head);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_oWaveTable.setGraph(&system->getGraph());
+    m_oWaveTable.m_pSystem = system;
+    r = m_oWaveTable.alloc(DSPWaveTable::getDescriptionEx());
+    if (r != ZVON_OK) {
+        m_oHead.release(false);
+        return r;
+    }
+    m_oWaveTable.setPlayState(&m_oPlayState);
+    m_oWaveTable.setUserData(this);
+    m_oWaveTable.setFinished(true, true);
+    m_pDefaultTarget = target;
+    m_fMinFrequency = -m_fMaxFrequency;
+    m_bReady = true;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelSoftware::close()
+{
+    const ZVON_RESULT r = ChannelRealManual3D::close();
+    if (m_bReady) {
+        // Straight out of the graph: the system is closing and no further mix will run.
+        m_oWaveTable.release(false);
+        m_oHead.release(false);
+        m_pHeadConnection = nullptr;
+        m_pTarget = nullptr;
+        m_bReady = false;
+    }
+    return r;
+}
+
+void ChannelSoftware::updatePlayState()
+{
+    m_oPlayState.mode = m_nMode & ZVON_MODE_LOOP_MASK;
+    if (!m_oPlayState.mode) {
+        m_oPlayState.mode = ZVON_MODE_LOOP_OFF;
+    }
+    m_oPlayState.loopStart = m_nLoopStart;
+    m_oPlayState.loopLength = m_nLoopLength;
+    m_oPlayState.loopCount = m_nLoopCount;
+}
+
+ZVON_RESULT ChannelSoftware::alloc()
+{
+    ZVON_RESULT r = ChannelRealManual3D::alloc();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (!m_bReady) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    SoundI* sound = m_oSource.m_pSound;
+    const SampleSoftware* sample = sound && !sound->isStream() ? static_cast<const SampleSoftware*>(sound) : nullptr;
+    if (!sample || !sample->getBuffer()) {
+        return ZVON_ERR_INTERNAL;
+    }
+    m_oWaveData = DSPWaveData();
+    m_oWaveData.format = sample->m_eFormat;
+    m_oWaveData.channels = sample->m_nChannels;
+    m_oWaveData.length = sample->m_nLength;
+    m_oWaveData.data = sample->getBuffer();
+    m_oPlayState = DSPPlayState();
+    m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
+    updatePlayState();
+    m_oWaveTable.setSound(&m_oWaveData);
+    m_oWaveTable.setPositionInternal(0);
+    m_oWaveTable.setFinished(false, true);
+    m_oWaveTable.setActive(false);
+    m_oHead.setActive(false);
+    m_nPosition = 0;
+
+    m_oHead.disconnectAll(true, true);
+    m_oWaveTable.disconnectAll(false, true);
+    r = m_oHead.addInputQueued(&m_oWaveTable, false, nullptr, nullptr);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pTarget = (m_pParent && m_pParent->m_pGroupTarget) ? m_pParent->m_pGroupTarget : m_pDefaultTarget;
+    m_pHeadConnection = nullptr;
+    if (!m_pTarget) {
+        return ZVON_ERR_INTERNAL;
+    }
+    r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_fGain = 1.0f;
+    return ZVON_OK;
+}
+
+void ChannelSoftware::settleLevels()
+{
+    if (!m_pHeadConnection || !m_pSystem) {
+        return;
+    }
+    DSPGraph& graph = m_pSystem->getGraph();
+    std::lock_guard<std::recursive_mutex> connections(graph.getConnectionLock());
+    std::lock_guard<std::recursive_mutex> mix(graph.getMixLock());
+    m_pHeadConnection->finishRamp();
+}
+
+ZVON_RESULT ChannelSoftware::start()
+{
+    if (!(m_nFlags & kFlagPaused)) {
+        m_oHead.setActive(true);
+        if (m_oSource.m_pSound) {
+            m_oWaveTable.setActive(true);
+        }
+    }
+    if (m_oSource.m_pSound) {
+        m_oSource.m_pSound->m_nFlags |= 0x4u;  // played at least once
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelSoftware::stop()
+{
+    if (m_bReady) {
+        m_oHead.setActive(false);
+        m_oHead.disconnectAll(false, true);
+        m_oHead.stopBuffering();
+        m_oWaveTable.setFinished(true, false);
+        m_oWaveTable.setActive(false);
+        m_oWaveTable.disconnectAll(false, true);
+        m_pHeadConnection = nullptr;
+        m_pTarget = nullptr;
+    }
+    return ChannelRealManual3D::stop();
+}
+
+ZVON_RESULT ChannelSoftware::setPaused(bool paused)
+{
+    if (m_bReady) {
+        m_oHead.setActive(!paused);
+        if (m_oSource.m_pSound) {
+            m_oWaveTable.setActive(!paused);
+        }
+    }
+    return ChannelRealManual3D::setPaused(paused);
+}
+
+ZVON_RESULT ChannelSoftware::getPaused(bool* paused)
+{
+    if (!paused) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_bReady && (!m_oHead.isActive() || (m_oSource.m_pSound && !m_oWaveTable.isActive()))) {
+        *paused = true;
+        return ZVON_OK;
+    }
+    return ChannelRealManual3D::getPaused(paused);
+}
+
+ZVON_RESULT ChannelSoftware::setVolume(float volume)
+{
+    if (m_nSubIndex != 0) {
+        return ZVON_OK;
+    }
+    m_fGain = std::clamp(volume, 0.0f, 1.0f);
+    float gain = m_fGain;
+    if (m_pParent) {
+        const float l = m_pParent->m_f3DPanLevel;
+        const bool positioned = (m_nMode & ZVON_MODE_3D) != 0;
+        if (positioned) {
+            gain *= (1.0f - l) + l * m_pParent->m_fDistanceGain;
+            gain *= (1.0f - l) + l * m_pParent->m_fConeGain;
+        }
+        gain *= m_pParent->m_fDirectGain * (1.0f - m_pParent->m_fDirectOcclusion);
+    }
+    return m_pHeadConnection ? m_pHeadConnection->setMix(gain) : ZVON_OK;
+}
+
+ZVON_RESULT ChannelSoftware::setFrequency(float frequency)
+{
+    float effective = frequency;
+    if (m_pParent) {
+        effective *= m_pParent->m_fDopplerFactor;
+    }
+    effective = std::clamp(effective, m_fMinFrequency, m_fMaxFrequency);
+    return m_bReady ? m_oWaveTable.setFrequency(effective) : ZVON_OK;
+}
+
+ZVON_RESULT ChannelSoftware::setPan(float pan, float)
+{
+    const float q = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * 0.5f;
+    const int channels = sourceChannels();
+    if (channels <= 1) {
+        return setSpeakerMix(std::sqrt(1.0f - q), std::sqrt(q), 0, 0, 0, 0, 0, 0);
+    }
+    const float left = q <= 0.5f ? 1.0f : 2.0f * (1.0f - q);
+    const float right = q <= 0.5f ? 2.0f * q : 1.0f;
+    if (channels == 2 && !(m_oSource.m_nSpeakerMask & ZVON_SPEAKERMAP_MASK_1)) {
+        return setSpeakerMix(left, right, 0, 0, 0, 0, 0, 0);
+    }
+    return setSpeakerMix(left, right, 1, 1, left, right, left, right);
+}
+
+ZVON_RESULT ChannelSoftware::setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
+                                           float sr)
+{
+    if (m_nSubIndex != 0) {
+        return ZVON_OK;
+    }
+    const int channels = sourceChannels();
+    if (channels < 1) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (!m_pHeadConnection || !m_pSystem) {
+        return ZVON_OK;
+    }
+    const uint32_t mask = m_oSource.m_nSpeakerMask;
+    const int map = (mask & ZVON_SPEAKERMAP_MASK_1) ? 1 : (mask & ZVON_SPEAKERMAP_MASK_2) ? 2 : (mask & ZVON_SPEAKERMAP_MASK_3) ? 3 : 0;
+    const ZVON_SPEAKERMODE mode = (m_nMode & ZVON_MODE_3D) ? ZVON_SPEAKERMODE_STEREO : m_pSystem->getSpeakerMode();
+    float levels[DSPConnectionI::kMaxRows * DSPConnectionI::kMaxColumns] = {};
+    int columns = 0;
+    ZVON_RESULT r = DSPI::calculateSpeakerLevels(fl, fr, c, lfe, bl, br, sl, sr, mode, channels, map, levels, &columns);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (columns == 0) {
+        // A layout the table lacks: each sound channel to the speaker of the same number.
+        columns = std::min(channels, int(DSPConnectionI::kMaxColumns));
+        const int speakers = std::min(m_pSystem->getOutputChannels(), int(DSPConnectionI::kMaxRows));
+        for (int s = 0; s < speakers && s < columns; ++s) {
+            levels[s * columns + s] = 1.0f;
+        }
+    }
+    return m_pHeadConnection->setLevels(levels, columns);
+}
+
+ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
+{
+    if (m_nSubIndex != 0) {
+        return ZVON_OK;
+    }
+    if (unit != ZVON_TIMEUNIT_MS && unit != ZVON_TIMEUNIT_PCM && unit != ZVON_TIMEUNIT_PCMBYTES) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (!m_oSource.m_pSound) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    uint64_t frames = position;
+    if (unit == ZVON_TIMEUNIT_MS) {
+        frames = uint64_t(double(position) / 1000.0 * double(m_oSource.m_fFrequency));
+    } else if (unit == ZVON_TIMEUNIT_PCMBYTES) {
+        unsigned int f = 0;
+        const ZVON_RESULT r =
+            SampleFormat::getSamplesFromBytes(position, &f, std::max(1, m_oSource.m_nChannels), m_oSource.m_eFormat);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        frames = f;
+    }
+    const bool looping = (m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI)) != 0;
+    const uint64_t end = looping ? uint64_t(m_nLoopStart) + m_nLoopLength : m_oSource.m_nLength;
+    if (end == 0 || frames > end - 1) {
+        return ZVON_ERR_INVALID_POSITION;
+    }
+    m_nPosition = uint32_t(frames);
+    return m_bReady ? m_oWaveTable.setPositionInternal(uint32_t(frames)) : ZVON_OK;
+}
+
+ZVON_RESULT ChannelSoftware::getPosition(unsigned int* position, ZVON_TIMEUNIT unit)
+{
+    if (!position) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_bReady && m_oSource.m_pSound) {
+        m_nPosition = uint32_t(m_oWaveTable.getPosition() >> 32);
+    }
+    return ChannelRealManual3D::getPosition(position, unit);
+}
+
+ZVON_RESULT ChannelSoftware::setLoopPoints(unsigned int start, unsigned int length)
+{
+    const ZVON_RESULT r = ChannelRealManual3D::setLoopPoints(start, length);
+    if (r == ZVON_OK) {
+        updatePlayState();
+    }
+    return r;
+}
+
+ZVON_RESULT ChannelSoftware::setLoopCount(int count)
+{
+    const ZVON_RESULT r = ChannelRealManual3D::setLoopCount(count);
+    updatePlayState();
+    return r;
+}
+
+ZVON_RESULT ChannelSoftware::setMode(ZVON_MODE mode)
+{
+    const ZVON_RESULT r = ChannelRealManual3D::setMode(mode);
+    updatePlayState();
+    return r;
+}
+
+ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
+{
+    if (!playing) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *playing = false;
+    if (includeAllocated && (m_nFlags & kFlagAllocated)) {
+        *playing = true;
+        return ZVON_OK;
+    }
+    if (!(m_nFlags & kFlagStarted) || !m_bReady || !m_oSource.m_pSound) {
+        return ZVON_OK;
+    }
+    bool finished = false;
+    m_oWaveTable.getFinished(&finished);
+    *playing = !finished;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelSoftware::getDSPHead(DSPI** head)
+{
+    if (!head) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *head = m_bReady ? &m_oHead : nullptr;
+    return m_bReady ? ZVON_OK : ZVON_ERR_UNINITIALISED;
+}
+
+ZVON_RESULT ChannelSoftware::moveChannelGroup(DSPI* from, DSPI* to)
+{
+    if (!m_bReady || !to || from == to || !m_pTarget) {
+        return ZVON_OK;
+    }
+    const DSPConnectionI* old = m_pHeadConnection;
+    DSPConnectionI* moved = nullptr;
+    ZVON_RESULT r = to->addInputQueued(&m_oHead, false, old, &moved);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    r = m_pTarget->disconnectFrom(&m_oHead, m_pHeadConnection);
+    m_pHeadConnection = moved;
+    m_pTarget = to;
+    return r;
+}
+
+} // namespace ZVON

@@ -1,0 +1,69 @@
+// The software voice: plays a sample held in memory by wiring its wavetable unit under a head
+// unit that feeds its channel group's mixing unit, and turns the channel's volume, pan and
+// frequency into the head connection's levels and the wavetable's speed.
+#pragma once
+
+#include "ChannelRealManual3D.h"
+#include "DSPFilter.h"
+#include "DSPPlayState.h"
+#include "DSPWaveTable.h"
+
+namespace ZVON {
+
+class DSPConnectionI;
+
+class ChannelSoftware : public ChannelRealManual3D {
+public:
+    static constexpr const char* kHeadName = "ZVON Channel DSPHead Unit";
+
+    ChannelSoftware() = default;
+    ~ChannelSoftware() override;
+
+    // target: the unit the voice mixes into until a channel names its group's unit.
+    ZVON_RESULT init(int index, SystemI* system, Output* output, DSPI* target) override;
+    ZVON_RESULT close() override;
+    // Binds the wavetable to the source sample (a SampleSoftware) and queues head and
+    // wavetable into the group's unit, both inactive until start.
+    ZVON_RESULT alloc() override;
+    using ChannelRealManual3D::alloc;
+    ZVON_RESULT start() override;
+    ZVON_RESULT stop() override;
+    ZVON_RESULT setPaused(bool paused) override;
+    ZVON_RESULT getPaused(bool* paused) override;
+    // The channel's whole gain (its volume times its groups', 0 when muted) becomes the head
+    // connection's mix.
+    ZVON_RESULT setVolume(float volume) override;
+    // Hz, negative backwards; clamped to the voice's range.
+    ZVON_RESULT setFrequency(float frequency) override;
+    ZVON_RESULT setPan(float pan, float frontBack) override;
+    ZVON_RESULT setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
+                              float sr) override;
+    ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit) override;
+    ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit) override;
+    ZVON_RESULT setLoopPoints(unsigned int start, unsigned int length) override;
+    ZVON_RESULT setLoopCount(int count) override;
+    ZVON_RESULT setMode(ZVON_MODE mode) override;
+    ZVON_RESULT isPlaying(bool* playing, bool includeAllocated) override;
+    ZVON_RESULT getDSPHead(DSPI** head) override;
+
+    // Levels set before the voice is first heard apply at once instead of ramping from the last
+    // play's.
+    void settleLevels();
+    // Moves the head from the old group's unit to the new one, keeping its levels.
+    ZVON_RESULT moveChannelGroup(DSPI* from, DSPI* to);
+
+private:
+    void updatePlayState();
+
+    DSPFilter m_oHead;                     // created in place by init
+    DSPWaveTable m_oWaveTable;             // created in place by init
+    DSPWaveData m_oWaveData;               // what the wavetable reads; points into the sample
+    DSPPlayState m_oPlayState;             // loop and clock settings the wavetable follows
+    DSPConnectionI* m_pHeadConnection = nullptr;  // borrowed from the graph's pool; null unbound
+    DSPI* m_pDefaultTarget = nullptr;      // borrowed; the target given to init
+    DSPI* m_pTarget = nullptr;             // borrowed; the unit the head feeds now
+    float m_fGain = 1.0f;                  // last gain set, 0..1
+    bool m_bReady = false;                 // init created both units
+};
+
+} // namespace ZVON

@@ -1,0 +1,430 @@
+// Playing sounds: the channel and voice choice, stealing the least important channel when none
+// is free, freeing finished channels, and the per-update swap that moves the most important
+// virtual channels onto real voices.
+#include "ChannelTable.h"
+
+#include "ChannelGroupI.h"
+#include "ChannelI.h"
+#include "DSPFilter.h"
+#include "MemPool.h"
+#include "OutputEmulated.h"
+#include "OutputSoftware.h"
+#include "SoundI.h"
+#include "SystemI.h"
+#include "ZvonOS.h"
+
+#include <new>
+
+namespace ZVON {
+
+ChannelTable::~ChannelTable() = default;
+
+ZVON_RESULT ChannelTable::create(SystemI* system, int count, DSPI* masterTarget, ChannelTable** out)
+{
+    if (!system || !out || count <= 0 || count > 4095) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    ChannelTable* table = ZVON_Object_Alloc(ChannelTable);
+    if (!table) {
+        return ZVON_ERR_MEMORY;
+    }
+    table->m_pSystem = system;
+    table->m_pMaster = ZVON_Object_Alloc(ChannelGroupI);
+    table->m_pChannels = static_cast<ChannelI*>(ZVON_Memory_Calloc(int(sizeof(ChannelI)) * count));
+    if (!table->m_pMaster || !table->m_pChannels) {
+        table->release();
+        return ZVON_ERR_MEMORY;
+    }
+    table->m_pMaster->init(system, table, kMasterGroupName, nullptr, masterTarget);
+    for (int i = 0; i < count; ++i) {
+        ChannelI* channel = new (&table->m_pChannels[i]) ChannelI();
+        ++table->m_nCount;
+        channel->init(i, system, table);
+        channel->m_oNode.addBefore(&table->m_oFreeHead);
+        channel->joinGroup(table->m_pMaster);
+    }
+    *out = table;
+    return ZVON_OK;
+}
+
+void ChannelTable::release()
+{
+    for (int i = 0; i < m_nCount; ++i) {
+        if (m_pChannels[i].getVoiceCount() > 0) {
+            m_pChannels[i].stopEx(ChannelI::kStopFree | ChannelI::kStopRestamp | ChannelI::kStopForgetCallback);
+        }
+    }
+    if (m_pMaster) {
+        m_pMaster->releaseInternal(true);
+        m_pMaster->~ChannelGroupI();
+        ZVON_Memory_Free(m_pMaster);
+        m_pMaster = nullptr;
+    }
+    for (int i = 0; i < m_nCount; ++i) {
+        m_pChannels[i].~ChannelI();
+    }
+    ZVON_Memory_Free(m_pChannels);
+    m_pChannels = nullptr;
+    m_nCount = 0;
+    this->~ChannelTable();
+    ZVON_Memory_Free(this);
+}
+
+ChannelI* ChannelTable::getChannel(int index) const
+{
+    return index >= 0 && index < m_nCount ? &m_pChannels[index] : nullptr;
+}
+
+bool ChannelTable::isVirtual(const ChannelI* channel)
+{
+    bool result = false;
+    channel->isVirtual(&result);
+    return result;
+}
+
+void ChannelTable::freeChannel(ChannelI* channel)
+{
+    channel->m_oNode.removeNode();
+    channel->m_oNode.addBefore(&m_oFreeHead);
+    channel->m_oPriorityNode.removeNode();
+    channel->m_oPriorityNode.setPriority(0xFFFFFFFFu);
+}
+
+void ChannelTable::takeChannel(ChannelI* channel)
+{
+    channel->m_oNode.removeNode();
+    channel->m_oNode.addBefore(&m_oUsedHead);
+    channel->m_oPriorityNode.removeNode();
+    channel->m_oPriorityNode.addAt(&m_oPriorityHead, &m_oPriorityHead, channel->sortKey());
+}
+
+void ChannelTable::sortChannel(ChannelI* channel)
+{
+    // Only channels in use are ranked; a free channel stays out of the list.
+    if (channel->m_oPriorityNode.getNext() == &channel->m_oPriorityNode) {
+        return;
+    }
+    const unsigned int key = channel->sortKey();
+    if (key == channel->m_oPriorityNode.getPriority()) {
+        return;
+    }
+    channel->m_oPriorityNode.removeNode();
+    channel->m_oPriorityNode.addAt(&m_oPriorityHead, &m_oPriorityHead, key);
+}
+
+ZVON_RESULT ChannelTable::stopSound(SoundI* sound)
+{
+    ZVON_RESULT result = ZVON_OK;
+    for (LinkedListNode* n = m_oUsedHead.getNext(); n != &m_oUsedHead;) {
+        LinkedListNode* next = n->getNext();
+        ChannelI* channel = static_cast<ChannelI*>(n->getData());
+        if (channel->getCurrentSound() == sound) {
+            const ZVON_RESULT r = channel->stop();
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+        }
+        n = next;
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool paused, Channel** out)
+{
+    ChannelI* given = nullptr;
+    if (index == ZVON_CHANNEL_REUSE && out) {
+        ChannelI::validate(*out, &given);  // an invalid handle simply names no channel
+    }
+    auto fail = [out](ZVON_RESULT r) {
+        if (out) {
+            *out = nullptr;
+        }
+        return r;
+    };
+    if (!sound) {
+        return fail(ZVON_ERR_INVALID_PARAM);
+    }
+    if (sound->m_nOpenState.load() != SoundI::kOpenReady) {
+        return fail(ZVON_ERR_NOT_READY);
+    }
+    if (sound->isStream()) {
+        // Stream voices, which refill a ring from the stream thread, are not part of this engine
+        // yet: only samples play.
+        return fail(ZVON_ERR_UNSUPPORTED);
+    }
+    ChannelI* channel = nullptr;
+    ZVON_RESULT r = findChannel(index, sound, given, &channel);
+    if (r != ZVON_OK) {
+        return fail(r);
+    }
+    r = channel->play(sound, paused, false);
+    if (r != ZVON_OK) {
+        channel->stopEx(ChannelI::kStopFree | ChannelI::kStopForgetCallback | ChannelI::kStopLeaveGroup |
+                        ChannelI::kStopSyncFirst);
+        return fail(r);
+    }
+    sortChannel(channel);
+    if (!(index == ZVON_CHANNEL_REUSE && given == channel)) {
+        channel->referenceStamp(true);
+    }
+    if (out) {
+        *out = channel->getHandle();
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelTable::findChannel(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, ChannelI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (sound->m_nMode & ZVON_MODE_UNIQUE) {
+        stopSound(sound);
+    }
+    ChannelI* channel = nullptr;
+    if (index == ZVON_CHANNEL_REUSE && given) {
+        ChannelReal* first = given->getVoice(0);
+        if (first && !(first->getFlags() & ChannelReal::kFlagStopped)) {
+            given->stopEx(ChannelI::kStopLeaveGroup | ChannelI::kStopCallEnd);
+            channel = given;
+        } else {
+            index = given->getIndex();
+        }
+    } else if (index == ZVON_CHANNEL_REUSE) {
+        index = ZVON_CHANNEL_FREE;
+    }
+    if (!channel && index == ZVON_CHANNEL_FREE) {
+        if (!m_oFreeHead.isEmpty()) {
+            channel = static_cast<ChannelI*>(m_oFreeHead.getNext()->getData());
+        } else if (m_oPriorityHead.isEmpty()) {
+            return ZVON_ERR_VOICE_POOL_INDEX;
+        } else {
+            // The least important playing channel gives way.
+            channel = static_cast<ChannelI*>(m_oPriorityHead.getPrev()->getData());
+            channel->stopEx(ChannelI::kStopRestamp | ChannelI::kStopForgetCallback | ChannelI::kStopCallEnd |
+                            ChannelI::kStopLeaveGroup);
+        }
+    } else if (!channel) {
+        if (index < 0 || index >= m_nCount) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        channel = &m_pChannels[index];
+        if (channel->getVoiceCount() > 0) {
+            channel->stop();
+        }
+    }
+    takeChannel(channel);
+    ZVON_RESULT r = attachVoices(channel, sound);
+    if (r != ZVON_OK) {
+        freeChannel(channel);
+        return r;
+    }
+    *out = channel;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
+{
+    // One software voice plays every channel of a sample through its level matrix.
+    channel->detachVoices();
+    ChannelReal* voice = nullptr;
+    int found = 0;
+    OutputSoftware* software = m_pSystem->getSoftwareOutput();
+    const ZVON_MODE mode = sound->m_nMode;
+    bool real = false;
+    if (software && software->getFreeChannel(mode, &voice, 1, sound->m_nChannels, &found, false) == ZVON_OK &&
+        found == 1) {
+        real = true;
+    } else {
+        OutputEmulated* emulated = m_pSystem->getEmulatedOutput();
+        if (!emulated) {
+            return ZVON_ERR_VOICE_POOL_INDEX;
+        }
+        found = 0;
+        const ZVON_RESULT r = emulated->getFreeChannel(mode, &voice, 1, sound->m_nChannels, &found, false);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        if (found != 1) {
+            return ZVON_ERR_VOICE_POOL_INDEX;
+        }
+    }
+    channel->setVirtualAtStart(!real);
+    channel->attachVoice(0, voice);
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelTable::updateChannels()
+{
+    uint64_t now = 0;
+    ZVON_OS_Time_GetMs(&now);
+    // A clock that went backwards (or the first call) counts as no time.
+    const uint64_t elapsed = (m_nLastUpdateMs && now >= m_nLastUpdateMs) ? now - m_nLastUpdateMs : 0;
+    m_nLastUpdateMs = now;
+    return updateChannels(int(elapsed > 0x7FFFFFFF ? 0x7FFFFFFF : elapsed));
+}
+
+ZVON_RESULT ChannelTable::updateChannels(int elapsedMs)
+{
+    ZVON_RESULT result = ZVON_OK;
+    for (LinkedListNode* n = m_oUsedHead.getNext(); n != &m_oUsedHead;) {
+        LinkedListNode* next = n->getNext();
+        ChannelI* channel = static_cast<ChannelI*>(n->getData());
+        bool playing = false;
+        channel->isPlaying(&playing);
+        if (playing) {
+            const ZVON_RESULT r = channel->update(elapsedMs);
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+            channel->isPlaying(&playing);
+        }
+        if (!playing) {
+            channel->stopEx(ChannelI::kStopFinished);
+        }
+        n = next;
+    }
+    if (result != ZVON_OK) {
+        return result;
+    }
+    return swapVirtualVoices();
+}
+
+ZVON_RESULT ChannelTable::swapVirtualVoices()
+{
+    OutputEmulated* emulated = m_pSystem->getEmulatedOutput();
+    OutputSoftware* software = m_pSystem->getSoftwareOutput();
+    if (!emulated || !software) {
+        return ZVON_OK;
+    }
+    // Each round moves one virtual channel; a channel that cannot move ends the swap.
+    for (int round = 0; round < m_nCount; ++round) {
+        ChannelI* candidate = nullptr;
+        for (LinkedListNode* n = m_oPriorityHead.getNext(); n != &m_oPriorityHead; n = n->getNext()) {
+            ChannelI* c = static_cast<ChannelI*>(n->getData());
+            if (c->getVoiceCount() > 0 && !(c->getFlags() & ChannelI::kFlagKeepVirtual) && isVirtual(c)) {
+                candidate = c;
+                break;
+            }
+        }
+        if (!candidate) {
+            return ZVON_OK;
+        }
+        SoundI* sound = candidate->getCurrentSound();
+        ChannelReal* voice = nullptr;
+        int found = 0;
+        if (software->getFreeChannel(sound->m_nMode, &voice, 1, sound->m_nChannels, &found, false) != ZVON_OK ||
+            found != 1) {
+            // Take the voice of the least important real channel below the candidate.
+            ChannelI* victim = nullptr;
+            for (LinkedListNode* n = m_oPriorityHead.getPrev(); n != &candidate->m_oPriorityNode; n = n->getPrev()) {
+                ChannelI* c = static_cast<ChannelI*>(n->getData());
+                if (c->getVoiceCount() > 0 && !isVirtual(c)) {
+                    victim = c;
+                    break;
+                }
+            }
+            if (!victim) {
+                return ZVON_OK;  // every real channel matters more
+            }
+            const ChannelI::Info info = victim->getInfo();
+            victim->stopEx(0);
+            ChannelReal* virtualVoice = nullptr;
+            int got = 0;
+            ZVON_RESULT r = emulated->getFreeChannel(sound->m_nMode, &virtualVoice, 1, 1, &got, false);
+            if (r != ZVON_OK || got != 1) {
+                return r != ZVON_OK ? r : ZVON_ERR_VOICE_POOL_INDEX;
+            }
+            // The real voice is free again: take it before the victim moves to its virtual one.
+            found = 0;
+            r = software->getFreeChannel(sound->m_nMode, &voice, 1, sound->m_nChannels, &found, false);
+            victim->detachVoices();
+            victim->attachVoice(0, virtualVoice);
+            const ZVON_RESULT resumed = victim->resumeOnVoices(info);
+            if (resumed != ZVON_OK) {
+                return resumed;
+            }
+            if (r != ZVON_OK || found != 1) {
+                return ZVON_OK;
+            }
+        }
+        const ChannelI::Info info = candidate->getInfo();
+        candidate->stopEx(0);
+        candidate->detachVoices();
+        candidate->attachVoice(0, voice);
+        candidate->setVirtualAtStart(false);
+        const ZVON_RESULT r = candidate->resumeOnVoices(info);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    return ZVON_OK;
+}
+
+int ChannelTable::getChannelsPlaying() const
+{
+    return m_oUsedHead.count();
+}
+
+ZVON_RESULT ChannelTable::createChannelGroup(const char* name, ChannelGroupI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    DSPI* unit = nullptr;
+    if (m_pMaster->getTarget()) {
+        ZVON_RESULT r = m_pSystem->createDSPByType(1, &unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        unit->setActive(true);
+    }
+    ChannelGroupI* group = ZVON_Object_Alloc(ChannelGroupI);
+    if (!group) {
+        if (unit) {
+            unit->release(true);
+        }
+        return ZVON_ERR_MEMORY;
+    }
+    group->init(m_pSystem, this, name, unit, m_pMaster->getTarget());
+    const ZVON_RESULT r = m_pMaster->addGroup(group);
+    if (r != ZVON_OK) {
+        group->releaseInternal(false);
+        return r;
+    }
+    *out = group;
+    return ZVON_OK;
+}
+
+namespace {
+
+bool isBelow(const ChannelGroupI* root, const ChannelGroupI* group)
+{
+    for (int i = 0; i < root->getNumGroups(); ++i) {
+        const ChannelGroupI* child = root->getGroup(i);
+        if (child == group || isBelow(child, group)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ChannelTable::ownsGroup(const ChannelGroupI* group) const
+{
+    // Only groups found in the tree are real: the handle is compared, never dereferenced.
+    return m_pMaster && group && (group == m_pMaster || isBelow(m_pMaster, group));
+}
+
+void ChannelTable::forgetGroup(ChannelGroupI* group)
+{
+    if (group && group != m_pMaster) {
+        group->~ChannelGroupI();
+        ZVON_Memory_Free(group);
+    }
+}
+
+} // namespace ZVON

@@ -1,0 +1,76 @@
+// The system's logical channels: the fixed array with its free, in-use and priority lists, the
+// channel groups under the master group, and playing a sound: choosing a channel and voices,
+// and swapping virtual and real voices as channels come and go.
+#pragma once
+
+#include "LinkedListNode.h"
+#include "zvon.h"
+
+#include <cstdint>
+
+namespace ZVON {
+
+class ChannelGroupI;
+class ChannelI;
+class DSPI;
+class SoundI;
+class SystemI;
+
+class ChannelTable {
+public:
+    static constexpr const char* kMasterGroupName = "ZVON master group";
+
+    ChannelTable() = default;
+    ~ChannelTable();
+    ChannelTable(const ChannelTable&) = delete;
+    ChannelTable& operator=(const ChannelTable&) = delete;
+
+    // count channels (1..4095) whose master group mixes into masterTarget (may be null when
+    // the system mixes nothing). ZVON_ERR_MEMORY.
+    static ZVON_RESULT create(SystemI* system, int count, DSPI* masterTarget, ChannelTable** out);
+    // Stops every channel, releases every group and frees the table.
+    void release();
+
+    // index: ZVON_CHANNEL_FREE, ZVON_CHANNEL_REUSE (the handle in *out) or a channel number.
+    ZVON_RESULT playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool paused, Channel** out);
+    // Updates playing channels, frees finished ones, and gives real voices to the most
+    // important virtual channels (taking them from less important real ones). elapsedMs >= 0.
+    ZVON_RESULT updateChannels(int elapsedMs);
+    // The same with the time since the last call (0 the first time).
+    ZVON_RESULT updateChannels();
+    // Stops every channel playing the sound (before it goes away, or a unique sound replays).
+    ZVON_RESULT stopSound(SoundI* sound);
+
+    ZVON_RESULT createChannelGroup(const char* name, ChannelGroupI** out);
+    ChannelGroupI* getMasterGroup() const { return m_pMaster; }
+    bool ownsGroup(const ChannelGroupI* group) const;
+    // Frees a released group's memory (never the master's).
+    void forgetGroup(ChannelGroupI* group);
+
+    ChannelI* getChannel(int index) const;
+    int getCount() const { return m_nCount; }
+    int getChannelsPlaying() const;
+
+    // List bookkeeping for channels.
+    void freeChannel(ChannelI* channel);
+    void sortChannel(ChannelI* channel);
+
+private:
+    ZVON_RESULT findChannel(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, ChannelI** out);
+    void takeChannel(ChannelI* channel);
+    // One voice for the channel from the software output, else a virtual one.
+    ZVON_RESULT attachVoices(ChannelI* channel, SoundI* sound);
+    ZVON_RESULT swapVirtualVoices();
+    static bool isVirtual(const ChannelI* channel);
+
+    SystemI* m_pSystem = nullptr;       // borrowed
+    ChannelI* m_pChannels = nullptr;    // owned (pool memory), m_nCount constructed in place
+    int m_nCount = 0;
+    LinkedListNode m_oFreeHead;         // channels with no play
+    LinkedListNode m_oUsedHead;         // channels playing (or paused), oldest first
+    SortedLinkedListNode m_oPriorityHead;  // channels in use, most important first
+    ChannelGroupI* m_pMaster = nullptr; // owned (pool memory)
+    uint64_t m_nLastUpdateMs = 0;       // 0 before the first update
+};
+
+} // namespace ZVON
