@@ -1,6 +1,8 @@
 // The public Sound handle: each call checks the handle and forwards to the engine's sound. The
 // settings the game changes refuse a sound whose non-blocking open has not finished.
+#include "ChannelTable.h"
 #include "SoundI.h"
+#include "SystemI.h"
 #include "zvon.h"
 
 namespace ZVON {
@@ -25,7 +27,16 @@ bool isReady(const SoundI* sound)
 
 ZVON_RESULT Sound::release()
 {
-    ZVON_SOUND_CALL(release(true));
+    SoundI* s = nullptr;
+    const ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    // No voice may read the sound's data once it is gone.
+    if (ChannelTable* table = s->m_pSystem ? s->m_pSystem->getChannelTable() : nullptr) {
+        table->stopSound(s);
+    }
+    return s->release(true);
 }
 
 ZVON_RESULT Sound::getSystemObject(System** system)

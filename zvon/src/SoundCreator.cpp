@@ -166,24 +166,17 @@ ZVON_RESULT SoundCreator::chooseFile(const char* nameOrData, ZVON_MODE mode, con
     return ZVON_OK;
 }
 
-ZVON_RESULT SoundCreator::createSample(const Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
-                                       SoundI** out)
+namespace {
+
+// The mode of a sample of this wave format: software (this platform has no hardware voices),
+// 2D or 3D and the loop bits taken from the wave format where the caller gave none, exactly
+// one loop bit, and compressed when the wave format says so.
+ZVON_MODE sampleMode(ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
 {
-    if (!out) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *out = nullptr;
-    if (wf.lengthpcm == SoundI::kUnknownLength) {
-        return ZVON_ERR_MEMORY;
-    }
-    if (wf.channels > settings.nMaxInputChannels && wf.channels > 16) {
-        return ZVON_ERR_TOO_MANY_CHANNELS;
-    }
     ZVON_MODE m = mode;
     if (!(m & (ZVON_MODE_HARDWARE | ZVON_MODE_SOFTWARE))) {
-        m |= wf.mode & (ZVON_MODE_HARDWARE | ZVON_MODE_SOFTWARE | ZVON_MODE_2D | ZVON_MODE_3D);
+        m |= wf.mode & (ZVON_MODE_2D | ZVON_MODE_3D);
     }
-    // No hardware voices on this platform: every hardware request becomes software.
     m = (m & ~ZVON_MODE_HARDWARE) | ZVON_MODE_SOFTWARE;
     if (!(m & (ZVON_MODE_2D | ZVON_MODE_3D))) {
         m |= wf.mode & (ZVON_MODE_2D | ZVON_MODE_3D);
@@ -199,19 +192,49 @@ ZVON_RESULT SoundCreator::createSample(const Settings& settings, ZVON_MODE mode,
     if (wf.mode & ZVON_MODE_CREATE_COMPRESSED) {
         m = (m | ZVON_MODE_CREATE_COMPRESSED) & ~ZVON_MODE_CREATE_SAMPLE;
     }
-    SampleSoftware* sample = nullptr;
-    ZVON_RESULT result = SampleSoftware::create(settings.pSystem, m, wf, &sample);
-    if (result != ZVON_OK) {
-        return result;
+    return m;
+}
+
+// Gives an empty sample object its memory, name buffer and the wave format's description.
+ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
+{
+    ZVON_MODE m = sampleMode(mode, wf);
+    ZVON_RESULT result = sample->allocate(system, m, wf);
+    if (result == ZVON_OK) {
+        result = allocName(sample, m);
     }
-    result = allocName(sample, m);
+    if (result == ZVON_OK) {
+        sample->setFromWaveFormat(wf);
+        sample->m_nLoopStart = 0;
+        sample->m_nLoopLength = wf.lengthpcm;
+    }
+    return result;
+}
+
+} // namespace
+
+ZVON_RESULT SoundCreator::createSample(const Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
+                                       SoundI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (wf.lengthpcm == SoundI::kUnknownLength) {
+        return ZVON_ERR_MEMORY;
+    }
+    if (wf.channels > settings.nMaxInputChannels && wf.channels > 16) {
+        return ZVON_ERR_TOO_MANY_CHANNELS;
+    }
+    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
+    if (!sample) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = fillSample(settings.pSystem, sample, mode, wf);
     if (result != ZVON_OK) {
         sample->release(true);
         return result;
     }
-    sample->setFromWaveFormat(wf);
-    sample->m_nLoopStart = 0;
-    sample->m_nLoopLength = wf.lengthpcm;
     *out = sample;
     return ZVON_OK;
 }
@@ -410,15 +433,8 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             SoundI* sample = nullptr;
             if (!parent && placeholder) {
                 // The non-blocking placeholder becomes the sample itself.
-                SampleSoftware* s = static_cast<SampleSoftware*>(placeholder);
-                ZVON_CODEC_WAVEFORMAT pointed = wf;
-                result = s->allocate(settings.pSystem, (m & ~ZVON_MODE_LOOP_MASK) |
-                                         ((m & ZVON_MODE_LOOP_MASK) ? m & ZVON_MODE_LOOP_MASK : wf.mode & ZVON_MODE_LOOP_MASK),
-                                     pointed);
-                if (result == ZVON_OK) {
-                    result = allocName(s, m);
-                }
-                sample = s;
+                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, wf);
+                sample = placeholder;
             } else {
                 result = createSample(settings, m, wf, &sample);
             }

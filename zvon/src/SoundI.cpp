@@ -246,7 +246,12 @@ ZVON_RESULT SoundI::getSubSound(int index, SoundI** subsound)
     if (!subsound || index < 0 || index >= m_nNumSubSounds) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    *subsound = m_apSubSounds ? m_apSubSounds[index] : nullptr;
+    if (!m_apSubSounds) {
+        // A stream's subsounds are chosen by position and sentence, not handed out as objects.
+        *subsound = nullptr;
+        return ZVON_ERR_UNSUPPORTED_FOR_OBJECT;
+    }
+    *subsound = m_apSubSounds[index];
     if (*subsound && (*subsound)->m_nOpenState.load() == kOpenSeeking) {
         return ZVON_ERR_NOT_READY;
     }
