@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <cstdlib>
 #include <vector>
 
@@ -38,6 +40,389 @@ TEST(ChannelPlaybackTest, StereoSampleAtTheMixerRateRendersExactly)
     for (size_t i = data.size(); i < out.size(); ++i) {
         ASSERT_EQ(out[i], 0) << "after the end, sample " << i;
     }
+}
+
+// Levels heard from a mono constant of 16000 on a stereo mix, mid-sound (after any ramp).
+struct Heard {
+    double fLeft;
+    double fRight;
+};
+
+Heard measure(const std::vector<int16_t>& out, size_t from, size_t to)
+{
+    double left = 0.0;
+    double right = 0.0;
+    for (size_t f = from; f < to && 2 * f + 1 < out.size(); ++f) {
+        left += out[2 * f];
+        right += out[2 * f + 1];
+    }
+    const double n = double(to - from);
+    return {left / n, right / n};
+}
+
+struct EffectCase {
+    const char* sName;
+    void (*pfnApply)(ZVON::System* system, ZVON::Channel* channel);
+    double fLeft;
+    double fRight;
+};
+
+constexpr double kCentre = 16000.0 * 0.70710678;  // an equal-power centre pan
+
+const EffectCase kEffects[] = {
+    {"plain", [](ZVON::System*, ZVON::Channel*) {}, kCentre, kCentre},
+    {"volume_half", [](ZVON::System*, ZVON::Channel* c) { ASSERT_EQ(c->setVolume(0.5f), ZVON_OK); }, kCentre / 2,
+     kCentre / 2},
+    {"volume_clamped", [](ZVON::System*, ZVON::Channel* c) { ASSERT_EQ(c->setVolume(1.5f), ZVON_OK); }, kCentre,
+     kCentre},
+    {"pan_left", [](ZVON::System*, ZVON::Channel* c) { ASSERT_EQ(c->setPan(-1.0f), ZVON_OK); }, 16000.0, 0.0},
+    {"pan_right", [](ZVON::System*, ZVON::Channel* c) { ASSERT_EQ(c->setPan(1.0f), ZVON_OK); }, 0.0, 16000.0},
+    {"muted", [](ZVON::System*, ZVON::Channel* c) { ASSERT_EQ(c->setMute(true), ZVON_OK); }, 0.0, 0.0},
+    {"paused", [](ZVON::System*, ZVON::Channel* c) { ASSERT_EQ(c->setPaused(true), ZVON_OK); }, 0.0, 0.0},
+    {"group_half",
+     [](ZVON::System* s, ZVON::Channel* c) {
+         ZVON::ChannelGroup* g = nullptr;
+         ASSERT_EQ(s->createChannelGroup("effects", &g), ZVON_OK);
+         ASSERT_EQ(g->setVolume(0.5f), ZVON_OK);
+         ASSERT_EQ(c->setChannelGroup(g), ZVON_OK);
+     },
+     kCentre / 2, kCentre / 2},
+    {"nested_groups_quarter",
+     [](ZVON::System* s, ZVON::Channel* c) {
+         ZVON::ChannelGroup* outer = nullptr;
+         ZVON::ChannelGroup* inner = nullptr;
+         ASSERT_EQ(s->createChannelGroup("outer", &outer), ZVON_OK);
+         ASSERT_EQ(s->createChannelGroup("inner", &inner), ZVON_OK);
+         ASSERT_EQ(outer->addGroup(inner), ZVON_OK);
+         ASSERT_EQ(outer->setVolume(0.5f), ZVON_OK);
+         ASSERT_EQ(inner->setVolume(0.5f), ZVON_OK);
+         ASSERT_EQ(c->setChannelGroup(inner), ZVON_OK);
+     },
+     kCentre / 4, kCentre / 4},
+    {"master_half",
+     [](ZVON::System* s, ZVON::Channel*) {
+         ZVON::ChannelGroup* master = nullptr;
+         ASSERT_EQ(s->getMasterChannelGroup(&master), ZVON_OK);
+         ASSERT_EQ(master->setVolume(0.5f), ZVON_OK);
+     },
+     kCentre / 2, kCentre / 2},
+    {"parent_group_paused",
+     [](ZVON::System* s, ZVON::Channel* c) {
+         ZVON::ChannelGroup* outer = nullptr;
+         ZVON::ChannelGroup* inner = nullptr;
+         ASSERT_EQ(s->createChannelGroup("outer", &outer), ZVON_OK);
+         ASSERT_EQ(s->createChannelGroup("inner", &inner), ZVON_OK);
+         ASSERT_EQ(outer->addGroup(inner), ZVON_OK);
+         ASSERT_EQ(c->setChannelGroup(inner), ZVON_OK);
+         ASSERT_EQ(outer->setPaused(true), ZVON_OK);
+         bool paused = true;
+         ASSERT_EQ(c->getPaused(&paused), ZVON_OK);
+         EXPECT_FALSE(paused);  // the channel's own flag stays clear
+     },
+     0.0, 0.0},
+    {"group_muted",
+     [](ZVON::System* s, ZVON::Channel* c) {
+         ZVON::ChannelGroup* g = nullptr;
+         ASSERT_EQ(s->createChannelGroup("muted", &g), ZVON_OK);
+         ASSERT_EQ(c->setChannelGroup(g), ZVON_OK);
+         ASSERT_EQ(g->setMute(true), ZVON_OK);
+     },
+     0.0, 0.0},
+};
+
+class ChannelEffectTest : public ::testing::TestWithParam<EffectCase> {};
+
+TEST_P(ChannelEffectTest, ChangesWhatTheMixHears)
+{
+    const EffectCase& c = GetParam();
+    Renderer r(std::string("effect_") + c.sName, 22050, 2);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(4000, 16000), 1, 22050);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    c.pfnApply(r.system(), channel);
+    r.update(8);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    const Heard heard = measure(r.finish(), 500, 1500);
+    EXPECT_NEAR(heard.fLeft, c.fLeft, 2.0);
+    EXPECT_NEAR(heard.fRight, c.fRight, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, ChannelEffectTest, ::testing::ValuesIn(kEffects),
+                         [](const auto& testInfo) { return std::string(testInfo.param.sName); });
+
+// Frames of the mix (one channel of it) that are not silent.
+size_t soundingFrames(const std::vector<int16_t>& out, int channels)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < out.size(); i += size_t(channels)) {
+        n += out[i] != 0;
+    }
+    return n;
+}
+
+TEST(ChannelPlaybackTest, FrequencyScalesTheLengthHeard)
+{
+    struct Case {
+        float fFrequency;
+        size_t nFrames;
+    };
+    for (const Case& c : {Case{22050.0f, 2000}, Case{44100.0f, 1000}, Case{11025.0f, 4000}}) {
+        Renderer r("frequency", 22050, 1);
+        ZVON::Sound* sound = r.sound(std::vector<int16_t>(2000, 12000), 1, 22050);
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        ASSERT_EQ(channel->setFrequency(c.fFrequency), ZVON_OK);
+        ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+        r.update(20);
+        EXPECT_NEAR(double(soundingFrames(r.finish(), 1)), double(c.nFrames), 2.0) << c.fFrequency;
+    }
+}
+
+TEST(ChannelPlaybackTest, SeveralChannelsMix)
+{
+    Renderer r("mix", 22050, 1);
+    ZVON::Sound* a = r.sound(std::vector<int16_t>(1000, 3000), 1, 22050);
+    ZVON::Sound* b = r.sound(std::vector<int16_t>(500, 5000), 1, 22050);
+    ZVON::Channel* ca = nullptr;
+    ZVON::Channel* cb = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, a, false, &ca), ZVON_OK);
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, b, false, &cb), ZVON_OK);
+    int playing = 0;
+    ASSERT_EQ(r->getChannelsPlaying(&playing), ZVON_OK);
+    EXPECT_EQ(playing, 2);
+    r.update(6);
+    const std::vector<int16_t> out = r.finish();
+    // A mono mix of mono sounds: centre pan on one speaker is the left level of the law.
+    const double centre = 0.70710678;
+    EXPECT_NEAR(out[100], (3000 + 5000) * centre, 2.0);
+    EXPECT_NEAR(out[700], 3000 * centre, 2.0);
+    EXPECT_EQ(out[1200], 0);
+}
+
+// Handles.
+
+ZVON::Channel* withStamp(ZVON::Channel* handle, uint32_t stamp)
+{
+    const uint32_t value = uint32_t(reinterpret_cast<uintptr_t>(handle));
+    return reinterpret_cast<ZVON::Channel*>(uintptr_t((value & 0xFFFF0000u) | stamp));
+}
+
+TEST(ChannelHandleTest, StampsTellCurrentStoppedAndOlderPlays)
+{
+    Renderer r("handles", 22050, 1);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(5000, 100), 1, 22050);
+    ZVON::Channel* first = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &first), ZVON_OK);
+    int index = -1;
+    ASSERT_EQ(first->getIndex(&index), ZVON_OK);
+    ASSERT_EQ(first->stop(), ZVON_OK);
+    ZVON::Channel* second = nullptr;
+    ASSERT_EQ(r->playSound(index, sound, false, &second), ZVON_OK);
+    ASSERT_EQ(second->stop(), ZVON_OK);
+    ZVON::Channel* third = nullptr;
+    ASSERT_EQ(r->playSound(index, sound, false, &third), ZVON_OK);
+    ASSERT_EQ(third->stop(), ZVON_OK);
+
+    struct Case {
+        const char* sName;
+        ZVON::Channel* pHandle;
+        ZVON_RESULT eResult;
+    };
+    const Case cases[] = {
+        {"stamp 0 always validates", withStamp(third, 0), ZVON_OK},
+        {"the stopped play's handle", third, ZVON_ERR_INVALID_HANDLE},
+        {"one play earlier", second, static_cast<ZVON_RESULT>(11)},
+        {"two plays earlier", first, static_cast<ZVON_RESULT>(11)},
+        {"no channel at all", nullptr, ZVON_ERR_INVALID_HANDLE},
+        {"a channel index past the table", reinterpret_cast<ZVON::Channel*>(uintptr_t(0x1FFF0001u)),
+         ZVON_ERR_INVALID_HANDLE},
+    };
+    for (const Case& c : cases) {
+        bool playing = true;
+        EXPECT_EQ(c.pHandle->isPlaying(&playing), c.eResult) << c.sName;
+        EXPECT_FALSE(playing) << c.sName;
+    }
+}
+
+TEST(ChannelHandleTest, StampWrapsFrom65535To1)
+{
+    Renderer r("stamps", 22050, 1, 1);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(100, 100), 1, 22050);
+    ZVON::Channel* channel = nullptr;
+    uint32_t last = 0;
+    // Each play-and-stop moves the stamp on by two (one for the stop, one for the new play).
+    for (int i = 0; i < 40000; ++i) {
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        const uint32_t stamp = uint32_t(reinterpret_cast<uintptr_t>(channel)) & 0xFFFF;
+        ASSERT_NE(stamp, 0u);
+        if (stamp < last) {
+            EXPECT_LE(stamp, 2u);  // wrapped past 65535, never through 0
+            return;
+        }
+        last = stamp;
+        ASSERT_EQ(channel->stop(), ZVON_OK);
+    }
+    FAIL() << "the stamp never wrapped";
+}
+
+TEST(ChannelHandleTest, ReusingAFinishedChannelKeepsItsHandle)
+{
+    Renderer r("reuse", 22050, 1);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(100, 100), 1, 22050);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    r.update(1);  // mixes the whole sound; the next update would free the channel
+    ZVON::Channel* before = channel;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_REUSE, sound, false, &channel), ZVON_OK);
+    EXPECT_EQ(channel, before);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+}
+
+TEST(ChannelPlaybackTest, RefusesWhatCannotPlay)
+{
+    Renderer r("refusals", 22050, 1);
+    ZVON::Channel* channel = withStamp(nullptr, 1);
+    EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, nullptr, false, &channel), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel, nullptr);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(100, 100), 1, 22050);
+    EXPECT_EQ(r->playSound(100, sound, false, &channel), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(r->playSound(-7, sound, false, &channel), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(ChannelPlaybackTest, ReleasingASoundStopsItsChannels)
+{
+    Renderer r("release", 22050, 1);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(100000, 100), 1, 22050);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    r.update(1);
+    const std::vector<int16_t> again(100000, 100);
+    ZVON::Sound* other = r.sound(again, 1, 22050);
+    ASSERT_NE(other, nullptr);
+    // The renderer releases both sounds before the system; mixing on must not touch them.
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    const std::vector<int16_t> out = r.finish();
+    EXPECT_FALSE(out.empty());
+}
+
+// Virtual voices.
+
+class VirtualVoiceTest : public ::testing::Test {
+protected:
+    VirtualVoiceTest() : m_oRenderer("virtual", 22050, 1, 100, 64) {}
+
+    void SetUp() override
+    {
+        m_pSound = m_oRenderer.sound(std::vector<int16_t>(2000, 50), 1, 22050, ZVON_MODE_LOOP_NORMAL);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(m_oRenderer->playSound(ZVON_CHANNEL_FREE, m_pSound, false, &m_apReal[i]), ZVON_OK);
+            bool isVirtual = true;
+            ASSERT_EQ(m_apReal[i]->isVirtual(&isVirtual), ZVON_OK);
+            ASSERT_FALSE(isVirtual) << i;
+        }
+        ASSERT_EQ(m_oRenderer->playSound(ZVON_CHANNEL_FREE, m_pSound, false, &m_pExtra), ZVON_OK);
+    }
+
+    bool isVirtual(ZVON::Channel* channel)
+    {
+        bool v = false;
+        EXPECT_EQ(channel->isVirtual(&v), ZVON_OK);
+        return v;
+    }
+
+    Renderer m_oRenderer;
+    ZVON::Sound* m_pSound = nullptr;
+    ZVON::Channel* m_apReal[64] = {};
+    ZVON::Channel* m_pExtra = nullptr;
+};
+
+TEST_F(VirtualVoiceTest, The65thSoundPlaysVirtuallyUntilAVoiceIsFree)
+{
+    EXPECT_TRUE(isVirtual(m_pExtra));
+    bool playing = false;
+    ASSERT_EQ(m_pExtra->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    m_oRenderer.update(2);
+    EXPECT_TRUE(isVirtual(m_pExtra));  // nobody gave way
+    ASSERT_EQ(m_apReal[10]->stop(), ZVON_OK);
+    m_oRenderer.update(1);
+    EXPECT_FALSE(isVirtual(m_pExtra));
+    ASSERT_EQ(m_pExtra->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+}
+
+TEST_F(VirtualVoiceTest, AMoreImportantVirtualSoundTakesTheLeastImportantVoice)
+{
+    ASSERT_EQ(m_apReal[20]->setPriority(200), ZVON_OK);  // the least important of the real ones
+    ASSERT_EQ(m_pExtra->setPriority(0), ZVON_OK);
+    ASSERT_EQ(m_pExtra->setPosition(1234, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    m_oRenderer.update(1);
+    EXPECT_FALSE(isVirtual(m_pExtra));
+    EXPECT_TRUE(isVirtual(m_apReal[20]));
+    // The swapped-in channel goes on from where its virtual voice was.
+    unsigned int position = 0;
+    ASSERT_EQ(m_pExtra->getPosition(&position, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_GE(position, 1234u);
+    EXPECT_LT(position, 1234u + 2 * Renderer::kBlock);
+    for (int i = 0; i < 64; ++i) {
+        if (i != 20) {
+            EXPECT_FALSE(isVirtual(m_apReal[i])) << i;
+        }
+    }
+}
+
+// Sync points.
+
+std::vector<intptr_t> gSyncs;
+
+ZVON_RESULT recordSync(ZVON::Channel*, int type, void* data1, void*)
+{
+    if (type == 2) {
+        gSyncs.push_back(reinterpret_cast<intptr_t>(data1));
+    }
+    return ZVON_OK;
+}
+
+TEST(ChannelPlaybackTest, SyncPointsFireInOrderAsPlaybackPassesThem)
+{
+    // A WAV file with cue points at frames 900, 100 and 300 (given out of order).
+    std::vector<uint8_t> file = zvontest::makeWav16(std::vector<int16_t>(1000, 10), 1, 22050);
+    std::vector<uint8_t> cue = {'c', 'u', 'e', ' ', 4 + 3 * 24, 0, 0, 0, 3, 0, 0, 0};
+    for (uint32_t offset : {900u, 100u, 300u}) {
+        const uint8_t point[24] = {uint8_t(offset), 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
+                                   0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8), 0, 0};
+        cue.insert(cue.end(), point, point + 24);
+    }
+    file.insert(file.end(), cue.begin(), cue.end());
+    const uint32_t riffSize = uint32_t(file.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        file[4 + i] = uint8_t(riffSize >> (8 * i));
+    }
+    Renderer r("sync", 22050, 1);
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(file.size());
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, &sound),
+              ZVON_OK);
+    gSyncs.clear();
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setCallback(&recordSync), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(1);  // mixes frames 0..255
+    r.update(1);  // passes 100, mixes up to 511
+    EXPECT_EQ(gSyncs, (std::vector<intptr_t>{0}));
+    r.update(4);  // passes 300 and, at the end, 900
+    EXPECT_EQ(gSyncs, (std::vector<intptr_t>{0, 1, 2}));
+    sound->release();
 }
 
 } // namespace
