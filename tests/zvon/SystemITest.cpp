@@ -8,6 +8,8 @@
 #include "OutputEmulated.h"
 #include "OutputSoftware.h"
 #include "SpeakerAngle.h"
+#include "ZvonOS.h"
+#include "clock/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,30 @@ TEST(SystemITest, NonRealTimeOutputMixesOneBlockPerUpdate)
         EXPECT_EQ(hi, 0u);
         EXPECT_EQ(lo, 256u * unsigned(i));
     }
+}
+
+TEST(SystemITest, WithoutAMixerTheClockFollowsUpdateTime)
+{
+    platform::FakeClock clock(5'000'000);
+    ZVON_OS_Time_SetClock(&clock);
+    {
+        ScopedSystem system;
+        ASSERT_EQ(system->init(0, ZVON_INIT_SOFTWARE_DISABLE, nullptr), ZVON_OK);
+        struct Step {
+            int advanceMs;
+            unsigned int clockFrames;  // at 24 kHz
+        };
+        // The first update only notes the time.
+        const Step steps[] = {{700, 0}, {500, 12000}, {1000, 36000}, {0, 36000}, {1, 36024}};
+        for (const Step& step : steps) {
+            clock.advanceMillis(step.advanceMs);
+            ASSERT_EQ(system->update(), ZVON_OK);
+            unsigned int lo = 0;
+            system->getDSPClock(nullptr, &lo);
+            EXPECT_EQ(lo, step.clockFrames) << "after " << step.advanceMs << " ms";
+        }
+    }
+    ZVON_OS_Time_SetClock(nullptr);
 }
 
 TEST(SystemITest, CPUUsageReportsEveryPart)
