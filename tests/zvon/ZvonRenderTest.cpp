@@ -1,0 +1,152 @@
+// Tests of the zvon-render tool: a file rendered at its own rate comes back sample for sample,
+// loops repeat it, several files mix, and bad input fails with a message and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace {
+
+const std::string kTool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+
+std::string temp(const std::string& name)
+{
+    return ::testing::TempDir() + "zvon_render_" + name;
+}
+
+int run(const std::string& command)
+{
+    const int status = std::system((command + " 2>" + temp("stderr.txt")).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string errors()
+{
+    std::ifstream in(temp("stderr.txt"));
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file's samples as sox decodes them to 16-bit integers.
+std::vector<int16_t> samples(const std::string& wav)
+{
+    const std::string raw = wav + ".raw";
+    EXPECT_EQ(run("sox " + wav + " -t raw -e signed-integer -b 16 " + raw), 0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = int16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    }
+    return out;
+}
+
+class ZvonRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (run("command -v sox > /dev/null") != 0) {
+            GTEST_SKIP() << "sox is not installed";
+        }
+        ASSERT_EQ(run("test -x " + kTool), 0) << kTool << " is not built";
+    }
+
+    std::string make(const std::string& name, const std::string& arguments)
+    {
+        const std::string path = temp(name + ".wav");
+        EXPECT_EQ(run("sox -R -n " + arguments.substr(0, arguments.find(" synth")) + " " + path +
+                      arguments.substr(arguments.find(" synth"))),
+                  0);
+        return path;
+    }
+};
+
+TEST_F(ZvonRenderTest, SixteenBitFilesAtTheirOwnRateComeBackExactly)
+{
+    for (const char* format : {"-r 22050 -c 2 -b 16 synth 0.3 sine 440 sine 660 vol 0.7",
+                               "-r 44100 -c 1 -b 16 synth 0.2 sine 300 vol 0.9",
+                               "-r 11025 -c 2 -b 16 synth 0.25 whitenoise vol 0.5"}) {
+        SCOPED_TRACE(format);
+        const std::string in = make("exact", format);
+        const std::string out = temp("exact_out.wav");
+        ASSERT_EQ(run(kTool + " -o " + out + " " + in), 0) << errors();
+        EXPECT_EQ(samples(out), samples(in));
+    }
+}
+
+TEST_F(ZvonRenderTest, LoopRepeatsTheFile)
+{
+    const std::string in = make("loop", "-r 22050 -c 2 -b 16 synth 0.1 sine 500 sine 700 vol 0.6");
+    const std::string out = temp("loop_out.wav");
+    ASSERT_EQ(run(kTool + " --loop 3 -o " + out + " " + in), 0) << errors();
+    const std::vector<int16_t> once = samples(in);
+    std::vector<int16_t> thrice;
+    for (int i = 0; i < 3; ++i) {
+        thrice.insert(thrice.end(), once.begin(), once.end());
+    }
+    EXPECT_EQ(samples(out), thrice);
+}
+
+TEST_F(ZvonRenderTest, SeveralFilesMixIntoOne)
+{
+    const std::string a = make("mix_a", "-r 22050 -c 2 -b 16 synth 0.2 sine 440 sine 550 vol 0.4");
+    const std::string b = make("mix_b", "-r 22050 -c 2 -b 16 synth 0.1 square 300 square 200 vol 0.4");
+    const std::string out = temp("mix_out.wav");
+    ASSERT_EQ(run(kTool + " -o " + out + " " + a + " " + b), 0) << errors();
+    const std::vector<int16_t> sa = samples(a);
+    const std::vector<int16_t> sb = samples(b);
+    std::vector<int16_t> expected(std::max(sa.size(), sb.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int sum = (i < sa.size() ? sa[i] : 0) + (i < sb.size() ? sb[i] : 0);
+        expected[i] = int16_t(std::clamp(sum, -32768, 32767));
+    }
+    EXPECT_EQ(samples(out), expected);
+}
+
+TEST_F(ZvonRenderTest, AnotherRateResamplesToTheSameDuration)
+{
+    const std::string in = make("rate", "-r 22050 -c 1 -b 16 synth 0.5 sine 200 vol 0.5");
+    const std::string out = temp("rate_out.wav");
+    ASSERT_EQ(run(kTool + " --rate 44100 -o " + out + " " + in), 0) << errors();
+    const std::vector<int16_t> rendered = samples(out);
+    EXPECT_NEAR(double(rendered.size()), 2.0 * double(samples(in).size()), 2.0);
+    // A 200 Hz tone at half scale keeps its peak.
+    const int16_t peak = *std::max_element(rendered.begin(), rendered.end());
+    EXPECT_NEAR(peak, 16384, 300);
+}
+
+TEST_F(ZvonRenderTest, BadInputFailsWithAMessage)
+{
+    const std::string garbage = temp("garbage.wav");
+    {
+        std::ofstream g(garbage, std::ios::binary);
+        g << "RIFF\x10\x00\x00\x00WAVEfmt \x02\x00\x00\x00" << std::string(300, '\x7f');
+    }
+    const std::string truncated = temp("truncated.wav");
+    ASSERT_EQ(run("head -c 30 " + make("whole", "-r 22050 -c 1 -b 16 synth 0.1 sine 100") + " > " + truncated), 0);
+    struct Case {
+        std::string sArguments;
+        std::string sMessage;
+    };
+    const Case cases[] = {
+        {temp("missing.wav"), "file not found"},
+        {garbage, "unsupported or damaged format"},
+        {truncated, "unsupported or damaged format"},
+        {"--rate 7 " + garbage, "--rate"},
+        {"--bogus x", "unknown option"},
+        {"", "no input files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sArguments);
+        EXPECT_NE(run(kTool + " -o " + temp("bad_out.wav") + " " + c.sArguments), 0);
+        EXPECT_NE(errors().find(c.sMessage), std::string::npos) << errors();
+    }
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+// zvon-render: opens sound files with the audio engine, plays them together (each once, or N
+// times with --loop N) and renders the mix through the non-real-time WAV writer until every
+// channel has stopped. Uses nothing of the engine but its public interface.
+//
+//   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] file...
+#include "zvon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string sOutput = "zvonoutput.wav";
+    int nRate = 0;          // Hz; 0: the first file's own rate
+    int nChannels = 0;      // 0: the widest file's, at most 2
+    int nLoops = 1;         // times each file plays
+    std::vector<std::string> aFiles;
+};
+
+void usage()
+{
+    std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] file...\n");
+}
+
+bool parseInt(const char* text, int low, int high, int* out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!text[0] || *end || value < low || value > high) {
+        return false;
+    }
+    *out = int(value);
+    return true;
+}
+
+bool parse(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if ((arg == "-o" || arg == "--output") && hasValue) {
+            options->sOutput = argv[++i];
+        } else if (arg == "--rate" && hasValue) {
+            if (!parseInt(argv[++i], 8000, 192000, &options->nRate)) {
+                std::fprintf(stderr, "zvon-render: --rate must be 8000..192000\n");
+                return false;
+            }
+        } else if (arg == "--channels" && hasValue) {
+            if (!parseInt(argv[++i], 1, 8, &options->nChannels)) {
+                std::fprintf(stderr, "zvon-render: --channels must be 1..8\n");
+                return false;
+            }
+        } else if (arg == "--loop" && hasValue) {
+            if (!parseInt(argv[++i], 1, 1000000, &options->nLoops)) {
+                std::fprintf(stderr, "zvon-render: --loop must be 1 or more\n");
+                return false;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "zvon-render: unknown option %s\n", arg.c_str());
+            return false;
+        } else {
+            options->aFiles.push_back(arg);
+        }
+    }
+    if (options->aFiles.empty()) {
+        std::fprintf(stderr, "zvon-render: no input files\n");
+        return false;
+    }
+    return true;
+}
+
+// Rewrites the sizes of a finished 16-bit WAV file so that it ends after `frames` frames: the
+// writer mixes whole blocks, and the silence after the last sound is not part of the render.
+bool trimWav(const std::string& path, uint64_t frames, int channels)
+{
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) {
+        return false;
+    }
+    uint8_t header[12];
+    bool ok = std::fread(header, 1, sizeof(header), f) == sizeof(header) && std::memcmp(header, "RIFF", 4) == 0;
+    long at = 12;
+    while (ok) {
+        uint8_t chunk[8];
+        if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(chunk, 1, 8, f) != 8) {
+            ok = false;
+            break;
+        }
+        const uint32_t size = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 |
+                              uint32_t(chunk[7]) << 24;
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            const uint64_t wanted = std::min<uint64_t>(size, frames * uint64_t(channels) * 2);
+            const uint32_t data = uint32_t(wanted);
+            const uint32_t riff = uint32_t(at + long(data));  // the file's size less 8
+            auto put32 = [f](long where, uint32_t v) {
+                const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+                return std::fseek(f, where, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
+            };
+            ok = put32(at + 4, data) && put32(4, riff);
+            std::fclose(f);
+            std::error_code error;
+            std::filesystem::resize_file(path, uint64_t(at) + 8 + data, error);
+            return ok && !error;
+        }
+        at += 8 + long(size) + long(size & 1);
+    }
+    std::fclose(f);
+    return false;
+}
+
+const char* describe(ZVON_RESULT result)
+{
+    switch (result) {
+    case ZVON_ERR_FILE_NOT_FOUND: return "file not found";
+    case ZVON_ERR_FORMAT: return "unsupported or damaged format";
+    case ZVON_ERR_FILE_BAD: return "damaged file";
+    case ZVON_ERR_FILE_END: return "file ends too early";
+    case ZVON_ERR_MEMORY: return "out of memory";
+    default: return "engine error";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, &options)) {
+        usage();
+        return 2;
+    }
+
+    ZVON::System* system = nullptr;
+    ZVON_RESULT r = ZVON_System_Create(&system);
+    if (r != ZVON_OK) {
+        std::fprintf(stderr, "zvon-render: cannot create the audio system (%d)\n", int(r));
+        return 1;
+    }
+    // Sounds are opened on an uninitialised system to learn their rate and channels; a second,
+    // initialised system then plays them.
+    int rate = options.nRate;
+    int channels = options.nChannels;
+    {
+        ZVON::System* probe = nullptr;
+        if (ZVON_System_Create(&probe) == ZVON_OK && probe->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) == ZVON_OK &&
+            probe->init(1, 0, nullptr) == ZVON_OK) {
+            int widest = 0;
+            for (const std::string& name : options.aFiles) {
+                ZVON::Sound* sound = nullptr;
+                if (probe->createSound(name.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound) != ZVON_OK) {
+                    continue;  // reported below, when the file is opened for playing
+                }
+                float frequency = 0.0f;
+                int soundChannels = 0;
+                sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+                sound->getFormat(nullptr, nullptr, &soundChannels, nullptr);
+                if (rate == 0 && frequency >= 8000.0f && frequency <= 192000.0f) {
+                    rate = int(std::lround(frequency));
+                }
+                widest = std::max(widest, soundChannels);
+                sound->release();
+            }
+            if (channels == 0) {
+                channels = std::clamp(widest, 1, 2);
+            }
+        }
+        if (probe) {
+            probe->release();
+        }
+    }
+    if (rate == 0) {
+        rate = 48000;
+    }
+    if (channels == 0) {
+        channels = 2;
+    }
+
+    r = system->setOutput(ZVON_OUTPUTTYPE_WAVWRITER_NRT);
+    if (r == ZVON_OK) {
+        r = system->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, channels, 8, 1);
+    }
+    if (r == ZVON_OK) {
+        r = system->setSpeakerMode(channels == 1 ? ZVON_SPEAKERMODE_MONO
+                                   : channels == 2 ? ZVON_SPEAKERMODE_STEREO
+                                   : channels == 4 ? ZVON_SPEAKERMODE_QUAD
+                                   : channels == 6 ? ZVON_SPEAKERMODE_5POINT1
+                                   : channels == 8 ? ZVON_SPEAKERMODE_7POINT1
+                                                   : ZVON_SPEAKERMODE_RAW);
+    }
+    if (r == ZVON_OK) {
+        r = system->init(int(options.aFiles.size()), 0, const_cast<char*>(options.sOutput.c_str()));
+    }
+    if (r != ZVON_OK) {
+        std::fprintf(stderr, "zvon-render: cannot start the audio system for %s (%d)\n", options.sOutput.c_str(),
+                     int(r));
+        system->release();
+        return 1;
+    }
+
+    int failures = 0;
+    uint64_t longest = 0;  // output frames the longest sound lasts
+    std::vector<ZVON::Sound*> sounds;
+    std::vector<ZVON::Channel*> playing;
+    for (const std::string& name : options.aFiles) {
+        ZVON::Sound* sound = nullptr;
+        ZVON_MODE mode = ZVON_MODE_SOFTWARE;
+        if (options.nLoops > 1) {
+            mode |= ZVON_MODE_LOOP_NORMAL;
+        }
+        r = system->createSound(name.c_str(), mode, nullptr, &sound);
+        if (r != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), describe(r), int(r));
+            ++failures;
+            continue;
+        }
+        sounds.push_back(sound);
+        ZVON::Channel* channel = nullptr;
+        r = system->playSound(ZVON_CHANNEL_FREE, sound, true, &channel);
+        if (r == ZVON_OK && options.nLoops > 1) {
+            r = channel->setLoopCount(options.nLoops - 1);
+        }
+        if (r == ZVON_OK && channels == 1) {
+            // A one-speaker mix hears the left side of the pan law, which is unity at hard left.
+            r = channel->setPan(-1.0f);
+        }
+        if (r == ZVON_OK) {
+            r = channel->setPaused(false);
+        }
+        if (r != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", name.c_str(), int(r));
+            ++failures;
+            continue;
+        }
+        playing.push_back(channel);
+        unsigned int frames = 0;
+        float frequency = 0.0f;
+        sound->getLength(&frames, ZVON_TIMEUNIT_PCM);
+        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        if (frequency > 0.0f) {
+            const double out = std::ceil(double(frames) * options.nLoops * double(rate) / double(frequency));
+            longest = std::max<uint64_t>(longest, uint64_t(out));
+        }
+    }
+
+    // Each update mixes one block; stop once no channel plays.
+    bool any = !playing.empty();
+    ZVON_RESULT mixed = ZVON_OK;
+    while (any && mixed == ZVON_OK) {
+        mixed = system->update();
+        any = false;
+        for (ZVON::Channel* channel : playing) {
+            bool on = false;
+            channel->isPlaying(&on);
+            any = any || on;
+        }
+    }
+    if (mixed != ZVON_OK) {
+        std::fprintf(stderr, "zvon-render: mixing failed (%d)\n", int(mixed));
+        ++failures;
+    }
+    for (ZVON::Sound* sound : sounds) {
+        sound->release();
+    }
+    r = system->release();
+    if (r != ZVON_OK) {
+        std::fprintf(stderr, "zvon-render: closing %s failed (%d)\n", options.sOutput.c_str(), int(r));
+        ++failures;
+    }
+    if (!trimWav(options.sOutput, longest, channels)) {
+        std::fprintf(stderr, "zvon-render: cannot finish %s\n", options.sOutput.c_str());
+        ++failures;
+    }
+    return failures ? 1 : 0;
+}
