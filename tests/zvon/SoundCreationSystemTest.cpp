@@ -73,6 +73,25 @@ TEST_F(SoundCreationSystemTest, RawSampleAndStreamThroughThePublicHandles)
     EXPECT_EQ(stream->release(), ZVON_OK);
 }
 
+TEST_F(SoundCreationSystemTest, ReleasingAPlayingSoundStopsItsChannel)
+{
+    m_oInfo.length = static_cast<unsigned int>(m_aData.size());
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(m_pSystem->createSound(reinterpret_cast<const char*>(m_aData.data()),
+                                     ZVON_MODE_LOOP_NORMAL | ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY, &m_oInfo, &sound),
+              ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(m_pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(m_pSystem->update(), ZVON_OK);
+    ASSERT_EQ(sound->release(), ZVON_OK);
+    channel->isPlaying(&playing);
+    EXPECT_FALSE(playing);
+    ASSERT_EQ(m_pSystem->update(), ZVON_OK);  // the mixer no longer touches the freed sample
+}
+
 TEST_F(SoundCreationSystemTest, RefusalsLeaveNoSound)
 {
     ZVON::Sound* sound = reinterpret_cast<ZVON::Sound*>(1);

@@ -2,6 +2,7 @@
 // tags through the codec, chunked reads into samples, and release.
 #include "SoundI.h"
 
+#include "ChannelTable.h"
 #include "Codec.h"
 #include "File.h"
 #include "MemPool.h"
@@ -10,6 +11,7 @@
 #include "Metadata.h"
 #include "SampleFormat.h"
 #include "SoundLoadRequest.h"
+#include "SystemI.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
 
@@ -1042,6 +1044,10 @@ ZVON_RESULT SoundI::release(bool free)
     }
     if (m_pCodec && m_pCodec->getFile() && !(m_pParent && m_pParent->m_pCodec == m_pCodec)) {
         m_pCodec->getFile()->cancel();
+    }
+    // No channel may go on playing memory that is about to be freed.
+    if (m_pSystem && m_pSystem->getChannelTable()) {
+        m_pSystem->getChannelTable()->stopSound(this);
     }
 
     if (m_pSyncHead) {
