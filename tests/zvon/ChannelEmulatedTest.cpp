@@ -112,6 +112,26 @@ TEST_F(ChannelEmulatedTest, NormalLoopWrapsAndCountsDown)
     EXPECT_EQ(m_voice.getLoopCount(), 0);
 }
 
+TEST_F(ChannelEmulatedTest, EndlessLoopsLandTheSameInOneLongStepOrManyShortOnes)
+{
+    for (ZVON_MODE loop : {ZVON_MODE_LOOP_NORMAL, ZVON_MODE_LOOP_BIDI}) {
+        start(loop, 44100, 10000);
+        ASSERT_EQ(m_voice.setLoopPoints(300, 700), ZVON_OK);
+        m_voice.setLoopCount(-1);
+        for (int i = 0; i < 100; ++i) {
+            m_voice.update(10);  // 441 frames, less than one loop each
+        }
+        const uint32_t stepped = m_voice.getPositionFrames();
+        start(loop, 44100, 10000);
+        ASSERT_EQ(m_voice.setLoopPoints(300, 700), ZVON_OK);
+        m_voice.setLoopCount(-1);
+        m_voice.update(1000);
+        EXPECT_EQ(m_voice.getPositionFrames(), stepped) << "mode " << loop;
+        EXPECT_GE(stepped, 300u);
+        EXPECT_LT(stepped, 1000u);
+    }
+}
+
 TEST_F(ChannelEmulatedTest, BackAndForthLoopTurnsAround)
 {
     start(ZVON_MODE_LOOP_BIDI, 44100, 10000);
@@ -121,6 +141,15 @@ TEST_F(ChannelEmulatedTest, BackAndForthLoopTurnsAround)
     EXPECT_EQ(m_voice.getPositionFrames(), 3590u);
     m_voice.update(50);   // 2205 back
     EXPECT_EQ(m_voice.getPositionFrames(), 1385u);
+    EXPECT_TRUE(playing());
+
+    // A step many loops long bounces between the ends until it lands inside, however far.
+    start(ZVON_MODE_LOOP_BIDI, 44100, 10000);
+    ASSERT_EQ(m_voice.setLoopPoints(100, 100), ZVON_OK);
+    m_voice.setLoopCount(-1);
+    m_voice.update(1000);  // 44100 frames: 43900 past the end of a 100-frame loop
+    EXPECT_GE(m_voice.getPositionFrames(), 100u);
+    EXPECT_LE(m_voice.getPositionFrames(), 200u);
     EXPECT_TRUE(playing());
 }
 

@@ -76,17 +76,19 @@ ZVON_RESULT ChannelEmulated::update(int elapsedMs)
     if (m_nDirection == 1) {
         advance = -advance;
     }
+    // Kept signed until the loops are followed: a step back past frame 0 still has to be
+    // reflected by its full length off a loop start above 0.
     int64_t position = int64_t(m_nPosition) + advance;
-    m_nPosition = uint32_t(position > 0 ? position : 0);
     if (!m_oSource.m_pSound) {
+        m_nPosition = uint32_t(position > 0 ? position : 0);
         return ZVON_OK;
     }
-    position = m_nPosition;
     const int64_t loopStart = m_nLoopStart;
     const int64_t loopEnd = int64_t(m_nLoopStart) + m_nLoopLength;
     const bool looping = (m_nMode & ZVON_MODE_LOOP_NORMAL) || ((m_nMode & ZVON_MODE_LOOP_BIDI) && m_nLoopCount != 0);
     if (!looping || m_nLoopLength == 0) {
         // An empty loop cannot be followed: it plays out like a one-shot sound.
+        m_nPosition = uint32_t(position > 0 ? position : 0);
         if (position >= int64_t(m_oSource.m_nLength)) {
             endAt(m_oSource.m_nLength);
         }
@@ -94,6 +96,15 @@ ZVON_RESULT ChannelEmulated::update(int elapsedMs)
     }
     // Moving forwards is the frequency's sign, turned round while a back-and-forth loop runs back.
     auto forwards = [&] { return (frequency >= 0.0f) == (m_nDirection == 0); };
+    if (m_nLoopCount == -1) {
+        // Endless loops: whole turns change nothing, so a long step costs no more than a short one.
+        const int64_t turn = (m_nMode & ZVON_MODE_LOOP_NORMAL) ? int64_t(m_nLoopLength) : 2 * int64_t(m_nLoopLength);
+        if (forwards() && position >= loopEnd + turn) {
+            position = loopEnd + (position - loopEnd) % turn;
+        } else if (!forwards() && position <= loopStart - turn) {
+            position = loopStart - (loopStart - position) % turn;
+        }
+    }
     while ((forwards() && position >= loopEnd) || (!forwards() && position <= loopStart)) {
         if (m_nLoopCount == 0) {
             endAt(forwards() ? loopEnd : loopStart);
