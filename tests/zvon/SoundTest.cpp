@@ -7,6 +7,7 @@
 #include "File.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
+#include "MemoryTracker.h"
 #include "PluginFactory.h"
 #include "SampleSoftware.h"
 #include "SoundCreator.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -358,6 +360,53 @@ TEST(SampleSoftwareTest, UnknownLengthOrFormatIsRefused)
     EXPECT_EQ(s, nullptr);
 }
 
+TEST(SoundSubsoundTest, SubsoundSlotsRefuseConflictsAndSentencesSumLengths)
+{
+    SamplePtr parent = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 10);
+    parent->m_apSubSounds = static_cast<SoundI**>(ZVON_Memory_Calloc(int(sizeof(SoundI*)) * 3));
+    parent->m_nNumSubSounds = 3;
+    SampleSoftware* a = nullptr;
+    SampleSoftware* b = nullptr;
+    SampleSoftware* stereo = nullptr;
+    ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM16, 1, 100), &a), ZVON_OK);
+    ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM16, 1, 250), &b), ZVON_OK);
+    ASSERT_EQ(SampleSoftware::create(nullptr, 0, waveFormat(ZVON_SOUND_FORMAT_PCM16, 2, 50), &stereo), ZVON_OK);
+    EXPECT_EQ(parent->setSubSoundSentence(nullptr, 0), ZVON_OK);  // null: every subsound in order
+    EXPECT_EQ(parent->setSubSound(3, a), ZVON_ERR_INVALID_PARAM);
+    ASSERT_EQ(parent->setSubSound(0, a), ZVON_OK);
+    ASSERT_EQ(parent->setSubSound(1, b), ZVON_OK);
+    EXPECT_EQ(parent->m_nLength, 350u);  // the sentence's entries follow the slots
+    EXPECT_EQ(parent->setSubSound(2, a), ZVON_ERR_SUBSOUND_ALLOCATED);
+    EXPECT_EQ(parent->setSubSound(2, stereo), ZVON_ERR_FORMAT);  // the sentence fixes the format
+    const int order[] = {1, 0, 1};
+    ASSERT_EQ(parent->setSubSoundSentence(order, 3), ZVON_OK);
+    EXPECT_EQ(parent->m_nLength, 600u);
+    EXPECT_EQ(parent->m_nLoopLength, 600u);
+    const int missing[] = {0, 5};
+    EXPECT_EQ(parent->setSubSoundSentence(missing, 2), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(parent->setSubSoundSentence(order, 0), ZVON_ERR_INVALID_PARAM);
+    SoundI* got = nullptr;
+    ASSERT_EQ(parent->getSubSound(1, &got), ZVON_OK);
+    EXPECT_EQ(got, b);
+    EXPECT_EQ(parent->getSubSound(3, &got), ZVON_ERR_INVALID_PARAM);
+    stereo->release(true);
+    // Releasing the parent releases its subsounds.
+}
+
+TEST(SoundSubsoundTest, MemoryInfoCountsEachPartOnce)
+{
+    SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 1000);
+    ASSERT_EQ(s->addSyncPoint(10, ZVON_TIMEUNIT_PCM, "cue", nullptr, -1, true), ZVON_OK);
+    unsigned int first = 0;
+    unsigned int second = 0;
+    MemoryTracker details;
+    ASSERT_EQ(s->getMemoryInfo(0xFFFFFFFF, 0, &first, &details), ZVON_OK);
+    ASSERT_EQ(s->getMemoryInfo(0xFFFFFFFF, 0, &second, nullptr), ZVON_OK);
+    EXPECT_EQ(first, second);  // a new pass counts again, and only once
+    EXPECT_GE(details.get(MemoryTracker::kSounds), 2000u);
+    EXPECT_GT(details.get(MemoryTracker::kSyncPoints), 0u);
+}
+
 // A codec of three subsounds whose frames say which subsound and frame they are.
 struct SubsoundCodec {
     static constexpr unsigned int kLengths[3] = {300, 500, 700};
@@ -566,6 +615,73 @@ TEST_F(SoundCreationTest, RawSampleLoadsWithTheCreateInfosFormat)
         }
         sound->release(true);
     }
+}
+
+// A tag reader that always declines after collecting a title, and a headerless "format" that
+// takes any file as mono PCM16, to follow tags from the probe into the sound.
+ZVON_RESULT titleTagOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec::fromState(state)->m_eRecordedType = ZVON_SOUND_TYPE_TAG;
+    const char title[] = "Battle Theme";
+    state->metadata(state, ZVON_TAGTYPE_ID3V2, "TITLE", title, sizeof(title) - 1, ZVON_TAGDATATYPE_STRING, 0);
+    return ZVON_ERR_FORMAT;
+}
+
+struct AnyFileFields {
+    ZVON_CODEC_WAVEFORMAT oWaveFormat;
+};
+
+ZVON_RESULT anyFileOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec* codec = Codec::fromState(state);
+    AnyFileFields* f = new (codec->extension<AnyFileFields>()) AnyFileFields();
+    ZVON_RESULT r = codec->openHeaderless(ZVON_SOUND_TYPE_WAV, &f->oWaveFormat);
+    return r != ZVON_OK ? r : Codec::describeFrames(f->oWaveFormat, ZVON_SOUND_FORMAT_PCM16, 1, 8000, f->oWaveFormat.lengthbytes);
+}
+
+ZVON_RESULT anyFileRead(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    return static_cast<File*>(state->filehandle)->read(buffer, 1, bytes, bytesRead);
+}
+
+ZVON_RESULT anyFileSeek(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT)
+{
+    return state->fileseek(state->filehandle, position * 2, nullptr);
+}
+
+TEST_F(SoundCreationTest, TagsCollectedByTheTagReaderReachTheSoundAndNameIt)
+{
+    ZVON_CODEC_DESCRIPTION_EX tag{};
+    tag.name = "tags";
+    tag.open = &titleTagOpen;
+    tag.type = ZVON_SOUND_TYPE_TAG;
+    ZVON_CODEC_DESCRIPTION_EX any{};
+    any.name = "any";
+    any.timeunits = ZVON_TIMEUNIT_PCM;
+    any.open = &anyFileOpen;
+    any.read = &anyFileRead;
+    any.setposition = &anyFileSeek;
+    any.type = ZVON_SOUND_TYPE_WAV;
+    any.size = Codec::extensionSize(int(sizeof(AnyFileFields)));
+    ASSERT_EQ(m_pFactory->registerCodec(&any, nullptr, 600), ZVON_OK);
+    ASSERT_EQ(m_pFactory->registerCodec(&tag, nullptr, 100), ZVON_OK);
+
+    SoundI* sound = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_CREATE_STREAM, nullptr, &sound), ZVON_OK);
+    char name[64];
+    ASSERT_EQ(sound->getName(name, sizeof(name)), ZVON_OK);
+    EXPECT_STREQ(name, "Battle Theme");
+    int count = 0;
+    int updated = 0;
+    ASSERT_EQ(sound->getNumTags(&count, &updated), ZVON_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(updated, 1);  // naming re-adds it as updated
+    ZVON_TAG found{};
+    ASSERT_EQ(sound->getTag("TITLE", -1, &found), ZVON_OK);
+    EXPECT_EQ(found.type, ZVON_TAGTYPE_ID3V2);
+    EXPECT_EQ(sound->getTag("TITLE", -1, &found), ZVON_ERR_TAG_NOT_FOUND);
+    EXPECT_EQ(sound->getNumTags(nullptr, nullptr), ZVON_ERR_INVALID_PARAM);
+    sound->release(true);
 }
 
 TEST_F(SoundCreationTest, RawSeeksLandOnWholeFrames)
