@@ -5,6 +5,7 @@
 #include "ImaAdpcm.h"
 #include "MemoryFile.h"
 #include "MemPool.h"
+#include "PlaybackTestSupport.h"
 #include "SoundI.h"
 #include "zvon.h"
 
@@ -184,7 +185,7 @@ protected:
             GTEST_SKIP() << "sox is not installed";
         }
         const SoxCase& c = GetParam();
-        m_sWav = tempPath(std::string(c.sName) + ".wav");
+        m_sWav = zvontest::testFilePath("zvon_codec_wav_", std::string(c.sName) + ".wav");
         // An odd frame count, a different tone per channel and noise on the last one; sox's
         // own synthesis rate makes the length whatever it makes, which the codec must follow.
         std::string synth = " synth 0.023 ";

@@ -15,6 +15,19 @@
 
 namespace zvontest {
 
+// A path in the test folder that belongs to the running test alone (ctest runs the cases of one
+// binary side by side): prefix, the test's name with '/' made '_', then name.
+inline std::string testFilePath(const std::string& prefix, const std::string& name)
+{
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : test) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return ::testing::TempDir() + prefix + test + "_" + name;
+}
+
 // A 16-bit PCM WAVE file of the interleaved samples.
 inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int channels, int rate)
 {
@@ -73,7 +86,7 @@ public:
     static constexpr unsigned int kBlock = 256;  // frames mixed per update
 
     Renderer(const std::string& name, int rate, int outputChannels, int channels = 100, int voices = 64)
-        : m_sPath(::testing::TempDir() + "zvon_playback_" + name + ".wav")
+        : m_sPath(testFilePath("zvon_playback_", name + ".wav"))
     {
         EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
         EXPECT_EQ(m_pSystem->setOutput(ZVON_OUTPUTTYPE_WAVWRITER_NRT), ZVON_OK);

@@ -1,5 +1,7 @@
 // Tests of the zvon-render tool: a file rendered at its own rate comes back sample for sample,
 // loops repeat it, several files mix, and bad input fails with a message and a non-zero exit.
+#include "PlaybackTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ const std::string kTool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-rende
 
 std::string temp(const std::string& name)
 {
-    return ::testing::TempDir() + "zvon_render_" + name;
+    return zvontest::testFilePath("zvon_render_", name);
 }
 
 int run(const std::string& command)
@@ -91,6 +93,38 @@ TEST_F(ZvonRenderTest, LoopRepeatsTheFile)
         thrice.insert(thrice.end(), once.begin(), once.end());
     }
     EXPECT_EQ(samples(out), thrice);
+}
+
+TEST_F(ZvonRenderTest, StreamsDecodedWhilePlayingComeBackExactly)
+{
+    struct Case {
+        const char* sFormat;
+        int nLoops;
+    };
+    const Case cases[] = {
+        {"-r 22050 -c 2 -b 16 synth 1.3 sine 440 sine 660 vol 0.7", 1},
+        {"-r 44100 -c 1 -b 16 synth 0.4 whitenoise vol 0.5", 3},
+        {"-r 22050 -c 1 -e ima-adpcm synth 0.9 sine 300 vol 0.8", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sFormat);
+        const std::string in = make("stream", c.sFormat);
+        const std::string out = temp("stream_out.wav");
+        ASSERT_EQ(run(kTool + " --stream --loop " + std::to_string(c.nLoops) + " -o " + out + " " + in), 0)
+            << errors();
+        const std::vector<int16_t> once = samples(in);
+        std::vector<int16_t> expected;
+        for (int i = 0; i < c.nLoops; ++i) {
+            expected.insert(expected.end(), once.begin(), once.end());
+        }
+        const std::vector<int16_t> rendered = samples(out);
+        ASSERT_EQ(rendered.size(), expected.size());
+        size_t firstDifference = 0;
+        while (firstDifference < expected.size() && rendered[firstDifference] == expected[firstDifference]) {
+            ++firstDifference;
+        }
+        EXPECT_EQ(firstDifference, expected.size()) << "first difference at sample " << firstDifference;
+    }
 }
 
 TEST_F(ZvonRenderTest, SeveralFilesMixIntoOne)

@@ -2,7 +2,9 @@
 // times with --loop N) and renders the mix through the non-real-time WAV writer until every
 // channel has stopped. Uses nothing of the engine but its public interface.
 //
-//   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] file...
+//   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream] file...
+//
+// --stream decodes the files while they play instead of loading them whole first.
 #include "zvon.h"
 
 #include <algorithm>
@@ -22,12 +24,13 @@ struct Options {
     int nRate = 0;          // Hz; 0: the first file's own rate
     int nChannels = 0;      // 0: the widest file's, at most 2
     int nLoops = 1;         // times each file plays
+    bool bStream = false;   // decode while playing
     std::vector<std::string> aFiles;
 };
 
 void usage()
 {
-    std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] file...\n");
+    std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -63,6 +66,8 @@ bool parse(int argc, char** argv, Options* options)
                 std::fprintf(stderr, "zvon-render: --loop must be 1 or more\n");
                 return false;
             }
+        } else if (arg == "--stream") {
+            options->bStream = true;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "zvon-render: unknown option %s\n", arg.c_str());
             return false;
@@ -215,7 +220,8 @@ int main(int argc, char** argv)
         if (options.nLoops > 1) {
             mode |= ZVON_MODE_LOOP_NORMAL;
         }
-        r = system->createSound(name.c_str(), mode, nullptr, &sound);
+        r = options.bStream ? system->createStream(name.c_str(), mode, nullptr, &sound)
+                            : system->createSound(name.c_str(), mode, nullptr, &sound);
         if (r != ZVON_OK) {
             std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), describe(r), int(r));
             ++failures;

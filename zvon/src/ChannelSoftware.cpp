@@ -6,6 +6,7 @@
 #include "DSPGraph.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
+#include "Stream.h"
 #include "SystemI.h"
 
 #include <algorithm>
@@ -65,6 +66,13 @@ ZVON_RESULT ChannelSoftware::close()
 
 void ChannelSoftware::updatePlayState()
 {
+    if (m_pStream) {
+        m_oPlayState.mode = ZVON_MODE_LOOP_NORMAL;
+        m_oPlayState.loopStart = 0;
+        m_oPlayState.loopLength = m_oWaveData.length;
+        m_oPlayState.loopCount = -1;
+        return;
+    }
     m_oPlayState.mode = m_nMode & ZVON_MODE_LOOP_MASK;
     if (!m_oPlayState.mode) {
         m_oPlayState.mode = ZVON_MODE_LOOP_OFF;
@@ -84,8 +92,19 @@ ZVON_RESULT ChannelSoftware::alloc()
         return ZVON_ERR_UNINITIALISED;
     }
     SoundI* sound = m_oSource.m_pSound;
-    const SampleSoftware* sample = sound && !sound->isStream() ? static_cast<const SampleSoftware*>(sound) : nullptr;
-    if (!sample || !sample->getBuffer()) {
+    m_pStream = sound && sound->isStream() ? static_cast<Stream*>(sound) : nullptr;
+    const SampleSoftware* sample = nullptr;
+    if (m_pStream) {
+        // A stream plays its ring for ever; the stream's own ends and loops are counted here.
+        if (m_pStream->m_nFlags.load() & 0x4u) {
+            m_pStream->setPosition(0, ZVON_TIMEUNIT_PCM);
+            m_pStream->flush();
+        }
+        sample = m_pStream->getRingSample();
+    } else if (sound) {
+        sample = static_cast<const SampleSoftware*>(sound);
+    }
+    if (!sample || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_INTERNAL;
     }
     m_oWaveData = DSPWaveData();
@@ -96,6 +115,9 @@ ZVON_RESULT ChannelSoftware::alloc()
     m_oPlayState = DSPPlayState();
     m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
     updatePlayState();
+    m_nRingCursor = 0;
+    m_nStreamPlayed = 0;
+    m_nEndedAt = 0;
     m_oWaveTable.setSound(&m_oWaveData);
     m_oWaveTable.setPositionInternal(0);
     m_oWaveTable.setFinished(false, true);
@@ -145,6 +167,38 @@ ZVON_RESULT ChannelSoftware::start()
         m_oSource.m_pSound->m_nFlags |= 0x4u;  // played at least once
     }
     return ZVON_OK;
+}
+
+uint64_t ChannelSoftware::streamTotal() const
+{
+    const unsigned int length = m_pStream->m_nLength;
+    if (length == SoundI::kUnknownLength) {
+        return 0xFFFFFFFFu;
+    }
+    if (!(m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI))) {
+        return length;
+    }
+    if (m_nLoopCount < 0) {
+        return 0xFFFFFFFFu;
+    }
+    const uint64_t loopEnd = uint64_t(m_nLoopStart) + m_nLoopLength;
+    return loopEnd + uint64_t(m_nLoopCount) * m_nLoopLength + (length > loopEnd ? length - loopEnd : 0);
+}
+
+ZVON_RESULT ChannelSoftware::update(int)
+{
+    if (!m_pStream || !m_bReady || !(m_nFlags & kFlagStarted)) {
+        return ZVON_OK;
+    }
+    const unsigned int ring = m_oWaveData.length;
+    const unsigned int cursor = unsigned(m_oWaveTable.getPosition() >> 32) % ring;
+    m_nStreamPlayed += (cursor + ring - m_nRingCursor) % ring;
+    m_nRingCursor = cursor;
+    if ((m_pStream->m_nFlags.load() & SoundI::kFlagStreamEnded) && m_nEndedAt == 0) {
+        m_nEndedAt = m_nStreamPlayed + 1;
+    }
+    const ZVON_RESULT r = m_pStream->refillBehind(cursor);
+    return r == ZVON_ERR_NOT_READY ? ZVON_OK : r;
 }
 
 ZVON_RESULT ChannelSoftware::stop()
@@ -291,6 +345,20 @@ ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT un
         return ZVON_ERR_INVALID_POSITION;
     }
     m_nPosition = uint32_t(frames);
+    if (m_pStream) {
+        // The stream decodes from the new place into a fresh ring, played from its start.
+        ZVON_RESULT r = m_pStream->setPosition(uint32_t(frames), ZVON_TIMEUNIT_PCM);
+        if (r == ZVON_OK) {
+            r = m_pStream->flush();
+        }
+        if (r != ZVON_OK) {
+            return r;
+        }
+        m_nStreamPlayed = frames;
+        m_nRingCursor = 0;
+        m_nEndedAt = 0;
+        return m_bReady ? m_oWaveTable.setPositionInternal(0) : ZVON_OK;
+    }
     return m_bReady ? m_oWaveTable.setPositionInternal(uint32_t(frames)) : ZVON_OK;
 }
 
@@ -299,7 +367,14 @@ ZVON_RESULT ChannelSoftware::getPosition(unsigned int* position, ZVON_TIMEUNIT u
     if (!position) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (m_bReady && m_oSource.m_pSound) {
+    if (m_pStream) {
+        uint64_t played = m_nStreamPlayed;
+        const uint64_t loopEnd = uint64_t(m_nLoopStart) + m_nLoopLength;
+        if ((m_nMode & ZVON_MODE_LOOP_NORMAL) && m_nLoopLength > 0 && played >= loopEnd) {
+            played = m_nLoopStart + (played - loopEnd) % m_nLoopLength;
+        }
+        m_nPosition = uint32_t(std::min<uint64_t>(played, m_oSource.m_nLength));
+    } else if (m_bReady && m_oSource.m_pSound) {
         m_nPosition = uint32_t(m_oWaveTable.getPosition() >> 32);
     }
     return ChannelRealManual3D::getPosition(position, unit);
@@ -339,6 +414,15 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
         return ZVON_OK;
     }
     if (!(m_nFlags & kFlagStarted) || !m_bReady || !m_oSource.m_pSound) {
+        return ZVON_OK;
+    }
+    if (m_pStream) {
+        // Over once every frame of the stream has been heard, or, for a stream of unknown
+        // length, once a whole ring has played since it reported its end.
+        const uint64_t total = streamTotal();
+        const bool over = (total != 0xFFFFFFFFu && m_nStreamPlayed >= total) ||
+                          (m_nEndedAt != 0 && m_nStreamPlayed >= m_nEndedAt - 1 + m_oWaveData.length);
+        *playing = !over;
         return ZVON_OK;
     }
     bool finished = false;

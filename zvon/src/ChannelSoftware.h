@@ -11,6 +11,7 @@
 namespace ZVON {
 
 class DSPConnectionI;
+class Stream;
 
 class ChannelSoftware : public ChannelRealManual3D {
 public:
@@ -27,6 +28,9 @@ public:
     ZVON_RESULT alloc() override;
     using ChannelRealManual3D::alloc;
     ZVON_RESULT start() override;
+    // For a stream: counts the frames played since the last call and refills the ring behind
+    // the play cursor.
+    ZVON_RESULT update(int elapsedMs) override;
     ZVON_RESULT stop() override;
     ZVON_RESULT setPaused(bool paused) override;
     ZVON_RESULT getPaused(bool* paused) override;
@@ -54,6 +58,8 @@ public:
 
 private:
     void updatePlayState();
+    // Frames a stream plays in all before it ends; 0xFFFFFFFF for ever or unknown.
+    uint64_t streamTotal() const;
 
     DSPFilter m_oHead;                     // created in place by init
     DSPWaveTable m_oWaveTable;             // created in place by init
@@ -63,6 +69,10 @@ private:
     DSPI* m_pDefaultTarget = nullptr;      // borrowed; the target given to init
     DSPI* m_pTarget = nullptr;             // borrowed; the unit the head feeds now
     float m_fGain = 1.0f;                  // last gain set, 0..1
+    Stream* m_pStream = nullptr;           // borrowed; the stream whose ring the wavetable plays
+    unsigned int m_nRingCursor = 0;        // ring frame the player was at on the last update
+    uint64_t m_nStreamPlayed = 0;          // stream frames played since the start or the last seek
+    uint64_t m_nEndedAt = 0;               // m_nStreamPlayed when the stream was first seen ended; 0 not yet
     bool m_bReady = false;                 // init created both units
 };
 

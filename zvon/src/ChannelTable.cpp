@@ -148,11 +148,6 @@ ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool
     if (sound->m_nOpenState.load() != SoundI::kOpenReady) {
         return fail(ZVON_ERR_NOT_READY);
     }
-    if (sound->isStream()) {
-        // Stream voices, which refill a ring from the stream thread, are not part of this engine
-        // yet: only samples play.
-        return fail(ZVON_ERR_UNSUPPORTED);
-    }
     ChannelI* channel = nullptr;
     ZVON_RESULT r = findChannel(index, sound, given, &channel);
     if (r != ZVON_OK) {
@@ -179,7 +174,8 @@ ZVON_RESULT ChannelTable::findChannel(ZVON_CHANNELINDEX index, SoundI* sound, Ch
     if (!out) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (sound->m_nMode & ZVON_MODE_UNIQUE) {
+    // A stream has one ring: a new play takes over from the old one.
+    if ((sound->m_nMode & ZVON_MODE_UNIQUE) || sound->isStream()) {
         stopSound(sound);
     }
     ChannelI* channel = nullptr;
