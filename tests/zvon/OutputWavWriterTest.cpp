@@ -16,12 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace ZVON;
 using zvontest::ScopedSystem;
 
-std::string tempPath(const char* name) { return testing::TempDir() + name; }
+// Names carry the process id, so runs side by side never write each other's files.
+std::string tempPath(const char* name)
+{
+    return testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 std::vector<uint8_t> readFile(const std::string& path)
 {
