@@ -103,6 +103,7 @@ ZVON_RESULT WavFile::open()
         return ZVON_ERR_FILE_NOT_FOUND;
     }
     m_oHeader.m_nDataBytes = 0;
+    m_nWritten.store(0, std::memory_order_relaxed);
     m_bFullLogged = false;
     return writeHeader();
 }
@@ -121,6 +122,7 @@ ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
     }
     const size_t written = std::fwrite(data, 1, bytes, m_pFile);
     m_oHeader.m_nDataBytes += uint32_t(written);
+    m_nWritten.store(m_oHeader.m_nDataBytes, std::memory_order_relaxed);
     return written == bytes ? ZVON_OK : ZVON_ERR_FILE_BAD;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ZvonTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -54,7 +55,8 @@ public:
 
     bool isOpen() const { return m_pFile != nullptr; }
     std::FILE* getHandle() const { return m_pFile; }
-    uint32_t getDataBytes() const { return m_oHeader.m_nDataBytes; }
+    // Safe to read from any thread while another writes.
+    uint32_t getDataBytes() const { return m_nWritten.load(std::memory_order_relaxed); }
     const char* getName() const { return m_sName; }
     int getBits() const { return m_oHeader.m_nBits; }
 
@@ -63,6 +65,7 @@ private:
     WavFileHeader m_oHeader;
     std::FILE* m_pFile = nullptr;  // owned
     bool m_bFullLogged = false;
+    std::atomic<uint32_t> m_nWritten{0};  // the header's data size, for readers on other threads
 };
 
 } // namespace ZVON
