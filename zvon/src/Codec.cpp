@@ -80,6 +80,18 @@ ZVON_RESULT Codec::getWaveFormat(int index, ZVON_CODEC_WAVEFORMAT* waveformat)
     return m_oDescription.getwaveformat(&m_oState, index, waveformat);
 }
 
+ZVON_RESULT Codec::getBlockAlign(unsigned int* align)
+{
+    if (m_nBlockAlign) {
+        *align = m_nBlockAlign;
+        return ZVON_OK;
+    }
+    ZVON_CODEC_WAVEFORMAT wf;
+    ZVON_RESULT result = getWaveFormat(m_nCurrentSubsound, &wf);
+    *align = result == ZVON_OK ? wf.blockalign : 0;
+    return result;
+}
+
 ZVON_RESULT Codec::getLength(unsigned int* length, ZVON_TIMEUNIT unit)
 {
     if (!length) {

@@ -84,6 +84,9 @@ public:
     ZVON_RESULT read(void* buffer, unsigned int bytes, unsigned int* bytesRead);
     ZVON_RESULT reset();
     ZVON_RESULT getWaveFormat(int index, ZVON_CODEC_WAVEFORMAT* waveformat);
+    // Bytes the engine reads and seeks the current subsound in: the codec's own block size,
+    // else its wave format's (0: any size).
+    ZVON_RESULT getBlockAlign(unsigned int* align);
     // Closes, frees the file, the tags and the object.
     ZVON_RESULT release() override;
 

@@ -498,12 +498,11 @@ ZVON_RESULT SoundI::getOpenState(int* state, unsigned int* percentBuffered, bool
 
 ZVON_RESULT SoundI::readChunkSize(unsigned int* chunk)
 {
-    ZVON_CODEC_WAVEFORMAT wf;
-    ZVON_RESULT result = m_pCodec->getWaveFormat(m_pCodec->m_nCurrentSubsound, &wf);
+    unsigned int align = 0;
+    ZVON_RESULT result = m_pCodec->getBlockAlign(&align);
     if (result != ZVON_OK) {
         return result;
     }
-    unsigned int align = m_pCodec->m_nBlockAlign ? m_pCodec->m_nBlockAlign : wf.blockalign;
     if (align == 0) {
         *chunk = kReadChunk;
     } else if (align > kReadChunk) {
@@ -603,12 +602,11 @@ ZVON_RESULT SoundI::walkRegion(unsigned int start, unsigned int frames, bool zer
         if (!m_pCodec) {
             return ZVON_ERR_PLUGIN_MISSING;
         }
-        ZVON_CODEC_WAVEFORMAT wf;
-        ZVON_RESULT result = m_pCodec->getWaveFormat(m_pCodec->m_nCurrentSubsound, &wf);
+        unsigned int align = 0;
+        ZVON_RESULT result = m_pCodec->getBlockAlign(&align);
         if (result != ZVON_OK) {
             return result;
         }
-        unsigned int align = m_pCodec->m_nBlockAlign ? m_pCodec->m_nBlockAlign : wf.blockalign;
         if (align > kReadChunk) {
             return ZVON_ERR_INTERNAL;
         }

@@ -40,7 +40,8 @@ ZVON_RESULT Stream::setUpRing(unsigned int decodeFrames)
         return result;
     }
     unsigned int block = 0;
-    unsigned int align = m_pCodec->m_nBlockAlign ? m_pCodec->m_nBlockAlign : wf.blockalign;
+    unsigned int align = 0;
+    m_pCodec->getBlockAlign(&align);
     if (align) {
         getSamplesFromBytes(align, &block, wf.channels, wf.format);
     }
