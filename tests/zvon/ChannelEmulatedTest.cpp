@@ -29,6 +29,13 @@ protected:
         m_voice.alloc();
         m_voice.setFlags(ChannelReal::kFlagStarted);
     }
+    // A looping start: loop of `loopLength` frames from `loopStart`, `count` loops (-1 for ever).
+    void startLoop(ZVON_MODE mode, uint32_t length, unsigned int loopStart, unsigned int loopLength, int count)
+    {
+        start(mode, 44100, length);
+        ASSERT_EQ(m_voice.setLoopPoints(loopStart, loopLength), ZVON_OK);
+        m_voice.setLoopCount(count);
+    }
     bool playing()
     {
         bool p = false;
@@ -88,25 +95,19 @@ TEST_F(ChannelEmulatedTest, OneShotEndsAtTheSoundsEnd)
 
 TEST_F(ChannelEmulatedTest, NormalLoopWrapsAndCountsDown)
 {
-    start(ZVON_MODE_LOOP_NORMAL, 44100, 10000);
-    ASSERT_EQ(m_voice.setLoopPoints(1000, 4000), ZVON_OK);
-    m_voice.setLoopCount(-1);
+    startLoop(ZVON_MODE_LOOP_NORMAL, 10000, 1000, 4000, -1);
     m_voice.update(100);  // 4410 frames
     EXPECT_EQ(m_voice.getPositionFrames(), 4410u);
     m_voice.update(100);  // 8820 is past 5000: back by whole loops
     EXPECT_EQ(m_voice.getPositionFrames(), 4820u);
     EXPECT_TRUE(playing());
 
-    start(ZVON_MODE_LOOP_NORMAL, 44100, 10000);
-    ASSERT_EQ(m_voice.setLoopPoints(1000, 4000), ZVON_OK);
-    m_voice.setLoopCount(0);
+    startLoop(ZVON_MODE_LOOP_NORMAL, 10000, 1000, 4000, 0);
     m_voice.update(200);  // 8820: no loops left, so it ends at the loop end
     EXPECT_EQ(m_voice.getPositionFrames(), 5000u);
     EXPECT_FALSE(playing());
 
-    start(ZVON_MODE_LOOP_NORMAL, 44100, 10000);
-    ASSERT_EQ(m_voice.setLoopPoints(1000, 4000), ZVON_OK);
-    m_voice.setLoopCount(1);
+    startLoop(ZVON_MODE_LOOP_NORMAL, 10000, 1000, 4000, 1);
     m_voice.update(200);  // 8820 - 4000 = 4820 uses the one loop
     EXPECT_EQ(m_voice.getPositionFrames(), 4820u);
     EXPECT_EQ(m_voice.getLoopCount(), 0);
@@ -115,16 +116,12 @@ TEST_F(ChannelEmulatedTest, NormalLoopWrapsAndCountsDown)
 TEST_F(ChannelEmulatedTest, EndlessLoopsLandTheSameInOneLongStepOrManyShortOnes)
 {
     for (ZVON_MODE loop : {ZVON_MODE_LOOP_NORMAL, ZVON_MODE_LOOP_BIDI}) {
-        start(loop, 44100, 10000);
-        ASSERT_EQ(m_voice.setLoopPoints(300, 700), ZVON_OK);
-        m_voice.setLoopCount(-1);
+        startLoop(loop, 10000, 300, 700, -1);
         for (int i = 0; i < 100; ++i) {
             m_voice.update(10);  // 441 frames, less than one loop each
         }
         const uint32_t stepped = m_voice.getPositionFrames();
-        start(loop, 44100, 10000);
-        ASSERT_EQ(m_voice.setLoopPoints(300, 700), ZVON_OK);
-        m_voice.setLoopCount(-1);
+        startLoop(loop, 10000, 300, 700, -1);
         m_voice.update(1000);
         EXPECT_EQ(m_voice.getPositionFrames(), stepped) << "mode " << loop;
         EXPECT_GE(stepped, 300u);
@@ -134,9 +131,7 @@ TEST_F(ChannelEmulatedTest, EndlessLoopsLandTheSameInOneLongStepOrManyShortOnes)
 
 TEST_F(ChannelEmulatedTest, BackAndForthLoopTurnsAround)
 {
-    start(ZVON_MODE_LOOP_BIDI, 44100, 10000);
-    ASSERT_EQ(m_voice.setLoopPoints(0, 4000), ZVON_OK);
-    m_voice.setLoopCount(-1);
+    startLoop(ZVON_MODE_LOOP_BIDI, 10000, 0, 4000, -1);
     m_voice.update(100);  // 4410: 410 past the end, reflected to 3590 and now running backwards
     EXPECT_EQ(m_voice.getPositionFrames(), 3590u);
     m_voice.update(50);   // 2205 back
@@ -144,9 +139,7 @@ TEST_F(ChannelEmulatedTest, BackAndForthLoopTurnsAround)
     EXPECT_TRUE(playing());
 
     // A step many loops long bounces between the ends until it lands inside, however far.
-    start(ZVON_MODE_LOOP_BIDI, 44100, 10000);
-    ASSERT_EQ(m_voice.setLoopPoints(100, 100), ZVON_OK);
-    m_voice.setLoopCount(-1);
+    startLoop(ZVON_MODE_LOOP_BIDI, 10000, 100, 100, -1);
     m_voice.update(1000);  // 44100 frames: 43900 past the end of a 100-frame loop
     EXPECT_GE(m_voice.getPositionFrames(), 100u);
     EXPECT_LE(m_voice.getPositionFrames(), 200u);

@@ -17,6 +17,37 @@
 
 namespace ZVON {
 
+namespace {
+
+// A region of a ring or a sound, locked in up to two parts (bytes).
+struct LockedParts {
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+};
+
+// Converts between a run of floats and the locked parts in `format`, part 1 first.
+void convertParts(const LockedParts& parts, float* floats, ZVON_SOUND_FORMAT format, unsigned int bytesPerFrame,
+                  int channels, bool toFloats)
+{
+    const unsigned int samples1 = parts.l1 / bytesPerFrame * unsigned(channels);
+    const unsigned int samples2 = parts.p2 ? parts.l2 / bytesPerFrame * unsigned(channels) : 0;
+    if (toFloats) {
+        DSPI::convert(floats, parts.p1, ZVON_SOUND_FORMAT_PCMFLOAT, format, samples1, 1, 1, 1.0f);
+        if (samples2) {
+            DSPI::convert(floats + samples1, parts.p2, ZVON_SOUND_FORMAT_PCMFLOAT, format, samples2, 1, 1, 1.0f);
+        }
+    } else {
+        DSPI::convert(parts.p1, floats, format, ZVON_SOUND_FORMAT_PCMFLOAT, samples1, 1, 1, 1.0f);
+        if (samples2) {
+            DSPI::convert(parts.p2, floats + samples1, format, ZVON_SOUND_FORMAT_PCMFLOAT, samples2, 1, 1, 1.0f);
+        }
+    }
+}
+
+} // namespace
+
 Output::Output() { m_oRecordHead.setData(nullptr); }
 
 Output::~Output() = default;
@@ -104,6 +135,8 @@ ZVON_RESULT Output::mix(void* buffer, unsigned int frames)
     {
         std::lock_guard<std::recursive_mutex> dspLock(system.getDSPLock());
         std::lock_guard<std::recursive_mutex> mixLock(graph.getMixLock());
+        // Timed under the DSP lock, which is also what guards the stamp for CPU-use readers.
+        system.getMixerStamp().stampIn();
         if (m_nRecordingsActive > 0) {
             recordUpdate();
         }
@@ -129,6 +162,7 @@ ZVON_RESULT Output::mix(void* buffer, unsigned int frames)
         if (m_oDescription.postmix) {
             m_oDescription.postmix(prepareState());
         }
+        system.getMixerStamp().stampOut(95);
     }
     system.addDSPClock(frames);
     return ZVON_OK;
@@ -329,21 +363,14 @@ ZVON_RESULT Output::recordFill(ZVON_RECORDING_INFO* info, unsigned int frames)
         if (r != ZVON_OK) {
             return r;
         }
-        void* p1 = nullptr;
-        void* p2 = nullptr;
-        unsigned int l1 = 0;
-        unsigned int l2 = 0;
-        r = sound->lock(info->m_nWritePosition * bytesPerFrame, chunk * bytesPerFrame, &p1, &p2, &l1, &l2);
+        LockedParts parts;
+        r = sound->lock(info->m_nWritePosition * bytesPerFrame, chunk * bytesPerFrame, &parts.p1, &parts.p2, &parts.l1,
+                        &parts.l2);
         if (r != ZVON_OK) {
             return r;
         }
-        const unsigned int samples1 = l1 / bytesPerFrame * unsigned(channels);
-        DSPI::convert(p1, info->m_pTemp, format, ZVON_SOUND_FORMAT_PCMFLOAT, samples1, 1, 1, 1.0f);
-        if (p2 && l2) {
-            DSPI::convert(p2, info->m_pTemp + samples1, format, ZVON_SOUND_FORMAT_PCMFLOAT,
-                          l2 / bytesPerFrame * unsigned(channels), 1, 1, 1.0f);
-        }
-        sound->unlock(p1, p2, l1, l2);
+        convertParts(parts, info->m_pTemp, format, bytesPerFrame, channels, false);
+        sound->unlock(parts.p1, parts.p2, parts.l1, parts.l2);
         info->m_nWritePosition += chunk;
         frames -= chunk;
         if (info->m_nWritePosition >= length) {
@@ -367,31 +394,23 @@ ZVON_RESULT Output::recordRead(ZVON_RECORDING_INFO* info, float*, float* out, un
     if (r != ZVON_OK) {
         return r;
     }
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    unsigned int l1 = 0;
-    unsigned int l2 = 0;
+    LockedParts parts;
     r = m_oDescription.recordlock(prepareState(), info, info->m_nReadPosition * bytesPerFrame, frames * bytesPerFrame,
-                                  &p1, &p2, &l1, &l2);
+                                  &parts.p1, &parts.p2, &parts.l1, &parts.l2);
     if (r != ZVON_OK) {
         return r;
     }
     if (info->m_eFormat == ZVON_SOUND_FORMAT_PCM8) {
         // Drivers deliver unsigned 8-bit data; the converter reads signed.
-        for (auto [p, l] : {std::pair{p1, l1}, std::pair{p2, l2}}) {
+        for (auto [p, l] : {std::pair{parts.p1, parts.l1}, std::pair{parts.p2, parts.l2}}) {
             for (unsigned int i = 0; p && i < l; ++i) {
                 static_cast<unsigned char*>(p)[i] ^= 0x80;
             }
         }
     }
-    const unsigned int samples1 = l1 / bytesPerFrame * unsigned(outchannels);
-    DSPI::convert(out, p1, ZVON_SOUND_FORMAT_PCMFLOAT, info->m_eFormat, samples1, 1, 1, 1.0f);
-    if (p2 && l2) {
-        DSPI::convert(out + samples1, p2, ZVON_SOUND_FORMAT_PCMFLOAT, info->m_eFormat,
-                      l2 / bytesPerFrame * unsigned(outchannels), 1, 1, 1.0f);
-    }
+    convertParts(parts, out, info->m_eFormat, bytesPerFrame, outchannels, true);
     if (m_oDescription.recordunlock) {
-        r = m_oDescription.recordunlock(prepareState(), info, p1, p2, l1, l2);
+        r = m_oDescription.recordunlock(prepareState(), info, parts.p1, parts.p2, parts.l1, parts.l2);
         if (r != ZVON_OK) {
             return r;
         }

@@ -96,7 +96,6 @@ ZVON_RESULT OutputPolled::threadFunc()
     if (r != ZVON_OK) {
         return r;
     }
-    system.getMixerStamp().stampIn();
     const int playing = int((position / blockLength) % unsigned(blockCount));
     while (m_nNextBlock != playing) {
         int write = m_nNextBlock - m_nExtraBlocks;
@@ -126,7 +125,6 @@ ZVON_RESULT OutputPolled::threadFunc()
     if (m_pPassSem) {
         ZVON_OS_Semaphore_Signal(m_pPassSem);
     }
-    system.getMixerStamp().stampOut(95);
     return r;
 }
 

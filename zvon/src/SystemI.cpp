@@ -342,11 +342,10 @@ void SystemI::streamThreadCallback(void* self) { static_cast<SystemI*>(self)->up
 
 void SystemI::updateStreams()
 {
-    // Streams register here once they exist; the pass is timed so CPU use reports it.
+    // Streams register here once they exist; the pass is timed so CPU use reports it, under the
+    // list lock, which also guards the stamp for CPU-use readers.
+    std::lock_guard<std::recursive_mutex> list(m_oStreamListLock);
     m_oStreamStamp.stampIn();
-    {
-        std::lock_guard<std::recursive_mutex> list(m_oStreamListLock);
-    }
     m_oStreamStamp.stampOut(95);
 }
 

@@ -104,7 +104,7 @@ public:
     ZVON_RESULT lockDSP();
     ZVON_RESULT unlockDSP();
     ZVON_RESULT getDSPClock(unsigned int* hi, unsigned int* lo) const;
-    ZVON_RESULT getCPUUsage(float* dsp, float* stream, float* update, float* total) const;
+    ZVON_RESULT getCPUUsage(float* dsp, float* stream, float* update, float* total);
     ZVON_RESULT getHardwareChannels(int* num2d, int* num3d, int* total);
     // Recording from the output's input driver into a sound (see Output::recordStart).
     // ZVON_ERR_UNINITIALISED before init.
@@ -140,6 +140,7 @@ public:
     ChannelTable* getChannelTable() const { return m_pChannelTable; }
     void setChannelTable(ChannelTable* table) { m_pChannelTable = table; }
     std::recursive_mutex& getDSPLock() { return m_oDSPLock; }
+    // Stamped by whoever mixes, under the DSP lock.
     TimeStamp& getMixerStamp() { return m_oMixerStamp; }
     uint64_t getDSPClockFrames() const { return m_oGraph.getDSPClock(); }
     void addDSPClock(uint64_t frames) { m_oGraph.setDSPClock(m_oGraph.getDSPClock() + frames); }

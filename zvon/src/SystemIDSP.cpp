@@ -121,15 +121,24 @@ ZVON_RESULT SystemI::getDSPClock(unsigned int* hi, unsigned int* lo) const
     return ZVON_OK;
 }
 
-ZVON_RESULT SystemI::getCPUUsage(float* dsp, float* stream, float* update, float* total) const
+ZVON_RESULT SystemI::getCPUUsage(float* dsp, float* stream, float* update, float* total)
 {
+    // Each stamp is read under the lock its writer holds (a stamp that cannot report counts 0).
     float values[3] = {};
-    const TimeStamp* stamps[3] = {&m_oMixerStamp, &m_oStreamStamp, &m_oUpdateStamp};
-    for (int i = 0; i < 3; ++i) {
-        if (stamps[i]->getCPUUsage(&values[i]) != ZVON_OK) {
-            values[i] = 0.0f;
+    auto read = [](const TimeStamp& stamp, float* value) {
+        if (stamp.getCPUUsage(value) != ZVON_OK) {
+            *value = 0.0f;
         }
+    };
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_oDSPLock);
+        read(m_oMixerStamp, &values[0]);
     }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_oStreamListLock);
+        read(m_oStreamStamp, &values[1]);
+    }
+    read(m_oUpdateStamp, &values[2]);
     if (dsp) {
         *dsp = values[0];
     }

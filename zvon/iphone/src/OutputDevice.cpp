@@ -150,10 +150,6 @@ void OutputDevice::updateMixer(int16_t* samples, int frames)
     if (frames <= 0) {
         return;
     }
-    TimeStamp* stamp = m_pSystem ? &m_pSystem->getMixerStamp() : nullptr;
-    if (stamp) {
-        stamp->stampIn();
-    }
     if (mix(samples, unsigned(frames)) != ZVON_OK) {
         // The device plays what it is given: a failed block is silence, never stale memory.
         std::memset(samples, 0, size_t(frames) * size_t(m_nChannels) * sizeof(int16_t));
@@ -161,9 +157,6 @@ void OutputDevice::updateMixer(int16_t* samples, int frames)
         return;
     }
     m_nFrames.fetch_add(uint64_t(frames), std::memory_order_relaxed);
-    if (stamp) {
-        stamp->stampOut(95);
-    }
 }
 
 void OutputDevice::handleInterruption(int state)
