@@ -684,6 +684,71 @@ TEST_F(SoundCreationTest, TagsCollectedByTheTagReaderReachTheSoundAndNameIt)
     sound->release(true);
 }
 
+// Two subsounds, the second of which cannot be read.
+ZVON_CODEC_WAVEFORMAT gTwoParts[2];
+int gTwoPartsCurrent = 0;
+
+ZVON_RESULT twoPartsOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec::fromState(state)->m_eRecordedType = ZVON_SOUND_TYPE_WAV;
+    gTwoParts[0] = waveFormat(ZVON_SOUND_FORMAT_PCM8, 1, 100);
+    gTwoParts[1] = waveFormat(ZVON_SOUND_FORMAT_PCM8, 1, 100);
+    state->numsubsounds = 2;
+    state->waveformat = gTwoParts;
+    return ZVON_OK;
+}
+
+ZVON_RESULT twoPartsRead(ZVON_CODEC_STATE*, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    if (gTwoPartsCurrent == 1) {
+        *bytesRead = 0;
+        return ZVON_ERR_FILE_BAD;
+    }
+    std::memset(buffer, 0x11, bytes);
+    *bytesRead = bytes;
+    return ZVON_OK;
+}
+
+ZVON_RESULT twoPartsSeek(ZVON_CODEC_STATE*, int subsound, unsigned int, ZVON_TIMEUNIT)
+{
+    gTwoPartsCurrent = subsound;
+    return ZVON_OK;
+}
+
+TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMade)
+{
+    ZVON_CODEC_DESCRIPTION_EX two{};
+    two.name = "two parts";
+    two.timeunits = ZVON_TIMEUNIT_PCM;
+    two.open = &twoPartsOpen;
+    two.read = &twoPartsRead;
+    two.setposition = &twoPartsSeek;
+    two.type = ZVON_SOUND_TYPE_WAV;
+    ASSERT_EQ(m_pFactory->registerCodec(&two, nullptr, 600), ZVON_OK);
+    for (bool nonBlocking : {false, true}) {
+        SoundI* sound = nullptr;
+        ZVON_MODE mode = nonBlocking ? ZVON_MODE(ZVON_MODE_NONBLOCKING) : ZVON_MODE(0);
+        ZVON_RESULT r = SoundCreator::createSound(m_oSettings, m_sPath.c_str(), mode, nullptr, &sound);
+        if (!nonBlocking) {
+            EXPECT_EQ(r, ZVON_ERR_FILE_BAD);
+            EXPECT_EQ(sound, nullptr);
+            continue;
+        }
+        ASSERT_EQ(r, ZVON_OK);
+        int state = SoundI::kOpenLoading;
+        for (int i = 0; i < 5000 && state == SoundI::kOpenLoading; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sound->getOpenState(&state, nullptr, nullptr);
+        }
+        EXPECT_EQ(state, SoundI::kOpenFailed);
+        EXPECT_EQ(sound->getOpenState(nullptr, nullptr, nullptr), ZVON_ERR_FILE_BAD);
+        int count = 9;
+        sound->getNumSubSounds(&count);
+        EXPECT_EQ(count, 0);  // the placeholder kept nothing of the failed open
+        EXPECT_EQ(sound->release(true), ZVON_OK);
+    }
+}
+
 TEST_F(SoundCreationTest, RawSeeksLandOnWholeFrames)
 {
     struct Case {

@@ -586,7 +586,8 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         if (sound && sound != placeholder) {
             sound->release(true);
         } else if (placeholder) {
-            // The placeholder stays for the caller's handle; its codec goes.
+            // The placeholder stays for the caller's handle; what was made for it goes.
+            placeholder->releaseSubSounds();
             if (placeholder->m_pCodec == codec) {
                 placeholder->m_pCodec = nullptr;
             }

@@ -1026,6 +1026,37 @@ void SoundI::waitUntilSettled()
     }
 }
 
+void SoundI::releaseSubSounds()
+{
+    if (m_apSubSounds) {
+        SoundI* shared = m_pSubSoundShared;
+        for (int i = 0; i < m_nNumSubSounds; ++i) {
+            SoundI* sub = m_apSubSounds[i];
+            m_apSubSounds[i] = nullptr;
+            if (sub && sub != shared) {
+                releaseSubSound(sub);
+            }
+        }
+        if (shared) {
+            releaseSubSound(shared);
+            m_pSubSoundShared = nullptr;
+        }
+        ZVON_Memory_Free(m_apSubSounds);
+        m_apSubSounds = nullptr;
+    }
+    m_nNumSubSounds = 0;
+    m_nNumSubSoundsSet = 0;
+}
+
+void SoundI::releaseSubSound(SoundI* sub)
+{
+    sub->m_pParent = nullptr;
+    if (sub->m_pCodec == m_pCodec) {
+        sub->m_pCodec = nullptr;  // ours, released by us
+    }
+    sub->release(true);
+}
+
 ZVON_RESULT SoundI::release(bool free)
 {
     if (m_nFlags.fetch_or(kFlagReleasing) & kFlagReleasing) {
@@ -1058,31 +1089,7 @@ ZVON_RESULT SoundI::release(bool free)
         m_pSyncHead = m_pSyncTail = nullptr;
     }
 
-    if (m_apSubSounds) {
-        SoundI* shared = m_pSubSoundShared;
-        for (int i = 0; i < m_nNumSubSounds; ++i) {
-            SoundI* sub = m_apSubSounds[i];
-            m_apSubSounds[i] = nullptr;
-            if (!sub || sub == shared) {
-                continue;
-            }
-            sub->m_pParent = nullptr;
-            if (sub->m_pCodec == m_pCodec) {
-                sub->m_pCodec = nullptr;
-            }
-            sub->release(true);
-        }
-        if (shared) {
-            shared->m_pParent = nullptr;
-            if (shared->m_pCodec == m_pCodec) {
-                shared->m_pCodec = nullptr;
-            }
-            shared->release(true);
-            m_pSubSoundShared = nullptr;
-        }
-        ZVON_Memory_Free(m_apSubSounds);
-        m_apSubSounds = nullptr;
-    }
+    releaseSubSounds();
 
     if (m_pCodec && !(m_pParent && m_pParent->m_pCodec == m_pCodec)) {
         m_pCodec->release();

@@ -147,6 +147,8 @@ public:
         return ZVON_OK;
     }
     ZVON_RESULT deleteSyncPointInternal(ZVON_SYNCPOINT* point, bool keepIndices);
+    // Releases every subsound (those sharing this sound's codec leave it alone) and the slots.
+    void releaseSubSounds();
     ZVON_RESULT syncPointFixIndices();
 
     LinkedListNode m_oNode;            // in the library's list of sounds; data = this
@@ -217,6 +219,7 @@ protected:
 
 private:
     ZVON_RESULT walkRegion(unsigned int start, unsigned int frames, bool zero, unsigned int* framesDone);
+    void releaseSubSound(SoundI* sub);
 
     int m_nSyncPoints = 0;
     ZVON_SYNCPOINT* m_pSyncHead = nullptr;  // owned; head and tail sentinels in one allocation
