@@ -236,7 +236,8 @@ TEST(ChannelHandleTest, StampsTellCurrentStoppedAndOlderPlays)
         {"the stopped play's handle", third, ZVON_ERR_INVALID_HANDLE},
         {"one play earlier", second, static_cast<ZVON_RESULT>(11)},
         {"two plays earlier", first, static_cast<ZVON_RESULT>(11)},
-        {"no channel at all", nullptr, ZVON_ERR_INVALID_HANDLE},
+        {"a system index no system has", reinterpret_cast<ZVON::Channel*>(uintptr_t(0xE0000001u)),
+         ZVON_ERR_INVALID_HANDLE},
         {"a channel index past the table", reinterpret_cast<ZVON::Channel*>(uintptr_t(0x1FFF0001u)),
          ZVON_ERR_INVALID_HANDLE},
     };

@@ -554,7 +554,7 @@ TEST(CodecWavTest, CompressedAdpcmStaysCompressedUpToTwoChannels)
 TEST(CodecWavTest, AdpcmFileEndingInsideABlockDecodesNothingOfIt)
 {
     Bytes file = adpcmFile(2, 0);
-    file.resize(file.size() - 100);
+    file.erase(file.end() - 100, file.end());  // the second block loses its last 100 bytes
     WavCodec wav(file);
     ASSERT_EQ(wav.open(), ZVON_OK);
     ZVON_RESULT last = ZVON_OK;
