@@ -60,6 +60,14 @@ Heard measure(const std::vector<int16_t>& out, size_t from, size_t to)
     return {left / n, right / n};
 }
 
+// Two new groups, the second hung under the first.
+void nestedGroups(ZVON::System* system, ZVON::ChannelGroup** outer, ZVON::ChannelGroup** inner)
+{
+    ASSERT_EQ(system->createChannelGroup("outer", outer), ZVON_OK);
+    ASSERT_EQ(system->createChannelGroup("inner", inner), ZVON_OK);
+    ASSERT_EQ((*outer)->addGroup(*inner), ZVON_OK);
+}
+
 struct EffectCase {
     const char* sName;
     void (*pfnApply)(ZVON::System* system, ZVON::Channel* channel);
@@ -91,9 +99,7 @@ const EffectCase kEffects[] = {
      [](ZVON::System* s, ZVON::Channel* c) {
          ZVON::ChannelGroup* outer = nullptr;
          ZVON::ChannelGroup* inner = nullptr;
-         ASSERT_EQ(s->createChannelGroup("outer", &outer), ZVON_OK);
-         ASSERT_EQ(s->createChannelGroup("inner", &inner), ZVON_OK);
-         ASSERT_EQ(outer->addGroup(inner), ZVON_OK);
+         nestedGroups(s, &outer, &inner);
          ASSERT_EQ(outer->setVolume(0.5f), ZVON_OK);
          ASSERT_EQ(inner->setVolume(0.5f), ZVON_OK);
          ASSERT_EQ(c->setChannelGroup(inner), ZVON_OK);
@@ -110,9 +116,7 @@ const EffectCase kEffects[] = {
      [](ZVON::System* s, ZVON::Channel* c) {
          ZVON::ChannelGroup* outer = nullptr;
          ZVON::ChannelGroup* inner = nullptr;
-         ASSERT_EQ(s->createChannelGroup("outer", &outer), ZVON_OK);
-         ASSERT_EQ(s->createChannelGroup("inner", &inner), ZVON_OK);
-         ASSERT_EQ(outer->addGroup(inner), ZVON_OK);
+         nestedGroups(s, &outer, &inner);
          ASSERT_EQ(c->setChannelGroup(inner), ZVON_OK);
          ASSERT_EQ(outer->setPaused(true), ZVON_OK);
          bool paused = true;
@@ -200,6 +204,56 @@ TEST(ChannelPlaybackTest, SeveralChannelsMix)
     EXPECT_NEAR(out[100], (3000 + 5000) * centre, 2.0);
     EXPECT_NEAR(out[700], 3000 * centre, 2.0);
     EXPECT_EQ(out[1200], 0);
+}
+
+TEST(ChannelGroupTest, ReleasingAGroupHandsItsChannelsAndChildrenToTheMaster)
+{
+    Renderer r("group_release", 22050, 1);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(3000, 8000), 1, 22050);
+    ZVON::ChannelGroup* outer = nullptr;
+    ZVON::ChannelGroup* inner = nullptr;
+    nestedGroups(r.system(), &outer, &inner);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setChannelGroup(outer), ZVON_OK);
+    ASSERT_EQ(outer->setVolume(0.5f), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    ZVON::ChannelGroup* master = nullptr;
+    ASSERT_EQ(r->getMasterChannelGroup(&master), ZVON_OK);
+    EXPECT_EQ(master->release(), ZVON_ERR_INVALID_PARAM);  // the system's own
+    r.update(2);
+    ASSERT_EQ(outer->release(), ZVON_OK);
+    float volume = 0.0f;
+    EXPECT_EQ(outer->getVolume(&volume), ZVON_ERR_INVALID_HANDLE);  // gone
+    ZVON::ChannelGroup* group = nullptr;
+    ASSERT_EQ(channel->getChannelGroup(&group), ZVON_OK);
+    EXPECT_EQ(group, master);
+    ZVON::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(inner->getParentGroup(&parent), ZVON_OK);
+    EXPECT_EQ(parent, master);
+    r.update(4);
+    const std::vector<int16_t> out = r.finish();
+    const double centre = 8000 * 0.70710678;
+    EXPECT_NEAR(out[300], centre / 2, 2.0);   // under the half-volume group
+    EXPECT_NEAR(out[1400], centre, 2.0);      // back under the master at full volume
+}
+
+TEST(ChannelGroupTest, PitchMultipliesDownTheTree)
+{
+    Renderer r("group_pitch", 22050, 1);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(2000, 8000), 1, 22050);
+    ZVON::ChannelGroup* outer = nullptr;
+    ZVON::ChannelGroup* inner = nullptr;
+    nestedGroups(r.system(), &outer, &inner);
+    ASSERT_EQ(outer->setPitch(2.0f), ZVON_OK);
+    ASSERT_EQ(inner->setPitch(2.0f), ZVON_OK);
+    EXPECT_EQ(inner->setPitch(0.0f), ZVON_ERR_INVALID_PARAM);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setChannelGroup(inner), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(10);
+    EXPECT_NEAR(double(soundingFrames(r.finish(), 1)), 500.0, 2.0);  // four times as fast
 }
 
 // Handles.

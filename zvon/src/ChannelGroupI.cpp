@@ -71,6 +71,27 @@ void ChannelGroupI::forEachChannel(ZVON_RESULT (*apply)(ChannelI&), ZVON_RESULT*
     }
 }
 
+template <class F>
+void ChannelGroupI::forEachChild(F f, ZVON_RESULT* first)
+{
+    for (LinkedListNode* n = m_oChildHead.getNext(); n != &m_oChildHead; n = n->getNext()) {
+        const ZVON_RESULT r = f(*static_cast<ChannelGroupI*>(n->getData()));
+        if (r != ZVON_OK && *first == ZVON_OK) {
+            *first = r;
+        }
+    }
+}
+
+bool ChannelGroupI::anyFromHere(bool ChannelGroupI::*flag) const
+{
+    for (const ChannelGroupI* g = this; g; g = g->m_pParent) {
+        if (g->*flag) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ChannelGroupI::updateEffective()
 {
     m_fEffectiveVolume = m_fVolume * (m_pParent ? m_pParent->m_fEffectiveVolume : 1.0f);
@@ -82,13 +103,7 @@ ZVON_RESULT ChannelGroupI::setVolume(float volume)
     m_fVolume = std::clamp(volume, 0.0f, 1.0f);
     updateEffective();
     ZVON_RESULT result = ZVON_OK;
-    for (LinkedListNode* n = m_oChildHead.getNext(); n != &m_oChildHead; n = n->getNext()) {
-        ChannelGroupI* child = static_cast<ChannelGroupI*>(n->getData());
-        const ZVON_RESULT r = child->setVolume(child->m_fVolume);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    forEachChild([&](ChannelGroupI& g) { return g.setVolume(g.m_fVolume); }, &result);
     forEachChannel([](ChannelI& c) { return c.applyVolume(); }, &result);
     return result;
 }
@@ -101,35 +116,19 @@ ZVON_RESULT ChannelGroupI::setPitch(float pitch)
     m_fPitch = pitch;
     updateEffective();
     ZVON_RESULT result = ZVON_OK;
-    for (LinkedListNode* n = m_oChildHead.getNext(); n != &m_oChildHead; n = n->getNext()) {
-        ChannelGroupI* child = static_cast<ChannelGroupI*>(n->getData());
-        const ZVON_RESULT r = child->setPitch(child->m_fPitch);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    forEachChild([&](ChannelGroupI& g) { return g.setPitch(g.m_fPitch); }, &result);
     forEachChannel([](ChannelI& c) { return c.applyFrequency(); }, &result);
     return result;
 }
 
 bool ChannelGroupI::isPausedFromAbove() const
 {
-    for (const ChannelGroupI* g = this; g; g = g->m_pParent) {
-        if (g->m_bPaused) {
-            return true;
-        }
-    }
-    return false;
+    return anyFromHere(&ChannelGroupI::m_bPaused);
 }
 
 bool ChannelGroupI::isMutedFromAbove() const
 {
-    for (const ChannelGroupI* g = this; g; g = g->m_pParent) {
-        if (g->m_bMuted) {
-            return true;
-        }
-    }
-    return false;
+    return anyFromHere(&ChannelGroupI::m_bMuted);
 }
 
 ZVON_RESULT ChannelGroupI::setPaused(bool paused, bool store)
@@ -138,12 +137,7 @@ ZVON_RESULT ChannelGroupI::setPaused(bool paused, bool store)
         m_bPaused = paused;
     }
     ZVON_RESULT result = ZVON_OK;
-    for (LinkedListNode* n = m_oChildHead.getNext(); n != &m_oChildHead; n = n->getNext()) {
-        const ZVON_RESULT r = static_cast<ChannelGroupI*>(n->getData())->setPaused(paused, false);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    forEachChild([&](ChannelGroupI& g) { return g.setPaused(paused, false); }, &result);
     forEachChannel([](ChannelI& c) { return c.applyPaused(); }, &result);
     return result;
 }
@@ -154,12 +148,7 @@ ZVON_RESULT ChannelGroupI::setMute(bool muted, bool store)
         m_bMuted = muted;
     }
     ZVON_RESULT result = ZVON_OK;
-    for (LinkedListNode* n = m_oChildHead.getNext(); n != &m_oChildHead; n = n->getNext()) {
-        const ZVON_RESULT r = static_cast<ChannelGroupI*>(n->getData())->setMute(muted, false);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    forEachChild([&](ChannelGroupI& g) { return g.setMute(muted, false); }, &result);
     forEachChannel([](ChannelI& c) { return c.applyVolume(); }, &result);
     return result;
 }
@@ -167,12 +156,7 @@ ZVON_RESULT ChannelGroupI::setMute(bool muted, bool store)
 ZVON_RESULT ChannelGroupI::stopAll()
 {
     ZVON_RESULT result = ZVON_OK;
-    for (LinkedListNode* n = m_oChildHead.getNext(); n != &m_oChildHead; n = n->getNext()) {
-        const ZVON_RESULT r = static_cast<ChannelGroupI*>(n->getData())->stopAll();
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    forEachChild([&](ChannelGroupI& g) { return g.stopAll(); }, &result);
     forEachChannel([](ChannelI& c) { return c.stop(); }, &result);
     return result;
 }

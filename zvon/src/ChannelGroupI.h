@@ -72,6 +72,11 @@ public:
 private:
     void updateEffective();
     void forEachChannel(ZVON_RESULT (*apply)(ChannelI&), ZVON_RESULT* first);
+    // f on every child group; the first failure is kept in *first, every child is visited.
+    template <class F>
+    void forEachChild(F f, ZVON_RESULT* first);
+    // The flag is set on this group or on one above it.
+    bool anyFromHere(bool ChannelGroupI::*flag) const;
     void updateTarget(DSPI* target);
 
     SystemI* m_pSystem = nullptr;       // borrowed
