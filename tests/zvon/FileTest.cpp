@@ -472,6 +472,47 @@ TEST_F(FileLayerTest, DoubleBufferedFileIsReadAheadByTheFileThread)
     file.close();
 }
 
+// Fails once when asked for bytes at or past 100,000 (as a device error would), then recovers.
+std::atomic<bool> gFailOnce{false};
+ZVON_RESULT failingOnceRead(void* handle, void* buffer, unsigned int bytes, unsigned int* read, void* user)
+{
+    long at = std::ftell(static_cast<FILE*>(handle));
+    if (at >= 100000 && gFailOnce.exchange(false)) {
+        *read = 0;
+        return ZVON_ERR_FILE_BAD;
+    }
+    return stdioRead(handle, buffer, bytes, read, user);
+}
+
+TEST_F(FileLayerTest, FailedBackgroundBlockReadIsReportedThenRetried)
+{
+    gFailOnce = true;
+    File::gBufferSize = 2048;
+    UserFile file;
+    file.setUserCallbacks(stdioOpen, stdioClose, failingOnceRead, stdioSeek);
+    ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
+    ASSERT_EQ(file.enableDoubleBuffer(4096), ZVON_OK);
+    std::vector<unsigned char> all;
+    std::vector<unsigned char> chunk(700);
+    ZVON_RESULT failure = ZVON_OK;
+    for (;;) {
+        unsigned int n = 0;
+        ZVON_RESULT r = file.read(chunk.data(), 1, 700, &n);
+        all.insert(all.end(), chunk.begin(), chunk.begin() + n);
+        if (r == ZVON_ERR_FILE_BAD && failure == ZVON_OK) {
+            failure = r;  // reported once; the reader carries on from where it stopped
+            continue;
+        }
+        if (r != ZVON_OK) {
+            EXPECT_EQ(r, ZVON_ERR_FILE_END);
+            break;
+        }
+    }
+    EXPECT_EQ(failure, ZVON_ERR_FILE_BAD);
+    EXPECT_EQ(all, m_aData);  // nothing lost, nothing repeated
+    file.close();
+}
+
 TEST_F(FileLayerTest, NullFileCountsBytesWithoutDeliveringThem)
 {
     NullFile file;

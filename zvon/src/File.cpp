@@ -281,6 +281,12 @@ ZVON_RESULT File::checkBufferedStatus(int* half)
         // The file thread may be reading exactly this block.
         waitForFill();
         found = findHalf(m_nPosition);
+        if (found < 0 && m_nLastFillResult != ZVON_OK && m_nLastFillResult != ZVON_ERR_FILE_END) {
+            // Its failure is this read's; the next read tries the device again.
+            ZVON_RESULT failed = m_nLastFillResult;
+            m_nLastFillResult = ZVON_OK;
+            return failed;
+        }
     }
     if (found >= 0) {
         learnLength(m_aHalves[found]);

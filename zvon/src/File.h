@@ -199,7 +199,7 @@ private:
     int m_nPendingHalf = -1;            // half the file thread fills, -1 none
     uint64_t m_nPendingStart = 0;       // block it fills there
     std::atomic<float> m_fPercentBuffered{0.0f};
-    ZVON_RESULT m_nLastFillResult = ZVON_OK;
+    ZVON_RESULT m_nLastFillResult = ZVON_OK;  // of the latest block read (a background one included)
     std::atomic<unsigned int> m_nFlags{0};
     FileThread* m_pFileThread = nullptr;     // borrowed (owned when m_bOwnsThread)
     bool m_bOwnsThread = false;
