@@ -749,6 +749,42 @@ TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMad
     }
 }
 
+TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
+{
+    ZVON_CODEC_DESCRIPTION_EX two{};
+    two.name = "two parts";
+    two.timeunits = ZVON_TIMEUNIT_PCM;
+    two.open = &twoPartsOpen;
+    two.read = &twoPartsRead;
+    two.setposition = &twoPartsSeek;
+    two.type = ZVON_SOUND_TYPE_WAV;
+    ASSERT_EQ(m_pFactory->registerCodec(&two, nullptr, 600), ZVON_OK);
+    const int none[] = {-1};
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.inclusionlist = none;
+    info.inclusionlistnum = 1;
+    SoundI* bank = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), 0, &info, &bank), ZVON_OK);
+    int count = 0;
+    bank->getNumSubSounds(&count);
+    EXPECT_EQ(count, 2);
+    SoundI* sub = reinterpret_cast<SoundI*>(1);
+    ASSERT_EQ(bank->getSubSound(0, &sub), ZVON_OK);
+    EXPECT_EQ(sub, nullptr);
+    ASSERT_EQ(bank->loadSubSound(0, 0), ZVON_OK);
+    ASSERT_EQ(bank->getSubSound(0, &sub), ZVON_OK);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->m_nLength, 100u);
+    EXPECT_EQ(static_cast<SampleSoftware*>(sub)->getBuffer()[99], 0x11);
+    EXPECT_EQ(bank->loadSubSound(0, 0), ZVON_ERR_SUBSOUND_ALLOCATED);
+    EXPECT_EQ(bank->loadSubSound(1, 0), ZVON_ERR_FILE_BAD);  // its data cannot be read
+    ASSERT_EQ(bank->getSubSound(1, &sub), ZVON_OK);
+    EXPECT_EQ(sub, nullptr);
+    EXPECT_EQ(bank->loadSubSound(2, 0), ZVON_ERR_INVALID_PARAM);
+    bank->release(true);
+}
+
 TEST_F(SoundCreationTest, RawSeeksLandOnWholeFrames)
 {
     struct Case {

@@ -498,8 +498,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 ++parent->m_nNumSubSoundsSet;
             }
         }
-        if (result == ZVON_OK && !(mode & ZVON_MODE_OPEN_ONLY) && codec->getFile()) {
-            // Samples do not keep their file.
+        bool loadLater = subsounds > 0 && exinfo && exinfo->inclusionlist && exinfo->inclusionlistnum > 0;
+        if (result == ZVON_OK && !(mode & ZVON_MODE_OPEN_ONLY) && !loadLater && codec->getFile()) {
+            // Samples do not keep their file (a bank whose subsounds load later keeps it).
             freeFile(codec->detachFile());
         }
     } else {

@@ -10,6 +10,7 @@
 #include "MemoryTracker.h"
 #include "Metadata.h"
 #include "SampleFormat.h"
+#include "SoundCreator.h"
 #include "SoundLoadRequest.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
@@ -305,6 +306,57 @@ ZVON_RESULT SoundI::setSubSound(int index, SoundI* subsound)
         m_nLoopLength = total;
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT SoundI::loadSubSound(int index, ZVON_MODE mode)
+{
+    if (m_nNumSubSounds == 0 || !m_apSubSounds || !m_pCodec) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (index < 0 || index >= m_nNumSubSounds) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_apSubSounds[index]) {
+        return ZVON_ERR_SUBSOUND_ALLOCATED;
+    }
+    if (!m_pCodec->getFile()) {
+        return ZVON_ERR_FILE_CANNOT_SEEK;
+    }
+    ZVON_CODEC_WAVEFORMAT wf;
+    ZVON_RESULT result = m_pCodec->getWaveFormat(index, &wf);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    SoundI* sample = nullptr;
+    result = SoundCreator::createSample(SoundCreator::fromSystem(m_pSystem), mode, wf, &sample);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    sample->m_eType = m_eType;
+    sample->m_pCodec = m_pCodec;
+    sample->m_pSystem = m_pSystem;
+    sample->m_nSubSoundIndex = index;
+    if (m_pCodec->m_oDescription.soundcreate) {
+        m_pCodec->m_oDescription.soundcreate(&m_pCodec->m_oState, index, sample);
+    }
+    m_pCodec->reset();
+    result = sample->seek(index, 0);
+    if (result == ZVON_OK && !(mode & ZVON_MODE_OPEN_ONLY)) {
+        unsigned int frames = 0;
+        result = sample->read(0, wf.lengthpcm, &frames);
+        if (result == ZVON_ERR_FILE_END) {
+            result = ZVON_OK;
+        }
+        sample->m_nPosition = 0;
+    }
+    if (result == ZVON_OK) {
+        result = setSubSound(index, sample);
+    }
+    if (result != ZVON_OK) {
+        sample->m_pCodec = nullptr;
+        sample->release(true);
+    }
+    return result;
 }
 
 ZVON_RESULT SoundI::setSubSoundSentence(const int* list, int count)

@@ -98,6 +98,10 @@ public:
     ZVON_RESULT get3DCustomRolloff(ZVON_VECTOR** points, int* count);
     ZVON_RESULT getSubSound(int index, SoundI** subsound);
     ZVON_RESULT setSubSound(int index, SoundI* subsound);
+    // Loads subsound `index` from the codec into a new sample in its slot (ZVON_ERR_INVALID_HANDLE
+    // without subsounds, ZVON_ERR_SUBSOUND_ALLOCATED when the slot is taken). With the open-only
+    // bit the sample is made but not read.
+    ZVON_RESULT loadSubSound(int index, ZVON_MODE mode);
     // null: every subsound in order.
     ZVON_RESULT setSubSoundSentence(const int* list, int count);
     ZVON_RESULT getName(char* name, int length);
