@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <random>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <cstdlib>
@@ -431,6 +434,67 @@ TEST_F(VirtualVoiceTest, AMoreImportantVirtualSoundTakesTheLeastImportantVoice)
             EXPECT_FALSE(isVirtual(m_apReal[i])) << i;
         }
     }
+}
+
+// Channels changed from this thread while the device's thread mixes them.
+TEST(ChannelDeviceTest, PlayingAndStoppingWhileTheDeviceMixes)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_DEVICE), ZVON_OK);
+    ASSERT_EQ(system->setSoftwareChannels(16), ZVON_OK);
+    ASSERT_EQ(system->setDSPBufferSize(256, 4), ZVON_OK);
+    ASSERT_EQ(system->init(24, 0, nullptr), ZVON_OK);
+    std::vector<int16_t> data(3000);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = int16_t(i * 37);
+    }
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(data.size() * 2);
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.format = ZVON_SOUND_FORMAT_PCM16;
+    ZVON::Sound* sounds[2] = {};
+    for (ZVON::Sound*& sound : sounds) {
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(data.data()),
+                                      ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_SOFTWARE, &info, &sound),
+                  ZVON_OK);
+    }
+    ZVON::ChannelGroup* group = nullptr;
+    ASSERT_EQ(system->createChannelGroup("busy", &group), ZVON_OK);
+    std::mt19937 random(7);
+    std::vector<ZVON::Channel*> channels;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(700)) {
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(ZVON_CHANNEL_FREE, sounds[random() % 2], true, &channel), ZVON_OK);
+        channel->setVolume(float(random() % 100) / 100.0f);
+        channel->setPan(float(random() % 200) / 100.0f - 1.0f);
+        channel->setFrequency(float(8000 + random() % 40000));
+        if (random() % 3 == 0) {
+            channel->setChannelGroup(group);
+        }
+        channel->setPaused(false);
+        channels.push_back(channel);
+        if (random() % 4 == 0) {
+            channels[random() % channels.size()]->stop();  // stale handles just answer errors
+        }
+        if (random() % 10 == 0) {
+            group->setPaused(random() % 2 == 0);
+        }
+        ASSERT_EQ(system->update(), ZVON_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // One sound goes while channels may still play it.
+    ASSERT_EQ(sounds[0]->release(), ZVON_OK);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(sounds[1]->release(), ZVON_OK);
+    ASSERT_EQ(system->release(), ZVON_OK);
 }
 
 // Sync points.

@@ -107,14 +107,19 @@ ZVON_RESULT ChannelSoftware::alloc()
     if (!sample || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_INTERNAL;
     }
-    m_oWaveData = DSPWaveData();
-    m_oWaveData.format = sample->m_eFormat;
-    m_oWaveData.channels = sample->m_nChannels;
-    m_oWaveData.length = sample->m_nLength;
-    m_oWaveData.data = sample->getBuffer();
-    m_oPlayState = DSPPlayState();
-    m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
-    updatePlayState();
+    {
+        // A mix running on the device's thread may still be reading the previous sound through
+        // this voice: the data description changes between blocks only.
+        std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
+        m_oWaveData = DSPWaveData();
+        m_oWaveData.format = sample->m_eFormat;
+        m_oWaveData.channels = sample->m_nChannels;
+        m_oWaveData.length = sample->m_nLength;
+        m_oWaveData.data = sample->getBuffer();
+        m_oPlayState = DSPPlayState();
+        m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
+        updatePlayState();
+    }
     m_nRingCursor = 0;
     m_nStreamPlayed = 0;
     m_nEndedAt = 0;
