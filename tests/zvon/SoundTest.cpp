@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -783,6 +784,82 @@ TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
     EXPECT_EQ(sub, nullptr);
     EXPECT_EQ(bank->loadSubSound(2, 0), ZVON_ERR_INVALID_PARAM);
     bank->release(true);
+}
+
+// An allocator that fails from its n-th call on and counts what is still out.
+struct FailingAllocator {
+    static int sCalls;
+    static int sFailAt;
+    static int sOutstanding;
+    static void* alloc(unsigned int size, unsigned int)
+    {
+        if (sCalls++ >= sFailAt) {
+            return nullptr;
+        }
+        ++sOutstanding;
+        return std::malloc(size);
+    }
+    static void* realloc(void* block, unsigned int size, unsigned int)
+    {
+        if (sCalls++ >= sFailAt) {
+            return nullptr;
+        }
+        if (!block) {
+            ++sOutstanding;
+        }
+        return std::realloc(block, size);
+    }
+    static void free(void* block, unsigned int)
+    {
+        if (block) {
+            --sOutstanding;
+        }
+        std::free(block);
+    }
+};
+int FailingAllocator::sCalls = 0;
+int FailingAllocator::sFailAt = 0;
+int FailingAllocator::sOutstanding = 0;
+
+TEST_F(SoundCreationTest, RunningOutOfMemoryAnywhereFailsCleanly)
+{
+    // Every allocation of creating a sample and a double-buffered stream fails in turn: each
+    // attempt ends in success or ZVON_ERR_MEMORY, and gives back all it took.
+    struct Case {
+        ZVON_MODE nMode;
+        const char* sName;
+    };
+    const Case cases[] = {
+        {ZVON_MODE_OPEN_RAW, "sample"},
+        {ZVON_MODE_OPEN_RAW | ZVON_MODE_CREATE_STREAM | ZVON_MODE_LOOP_NORMAL, "stream"},
+    };
+    for (const Case& c : cases) {
+        bool succeeded = false;
+        for (int failAt = 0; failAt < 200 && !succeeded; ++failAt) {
+            ZVON_CREATESOUNDEXINFO info = rawInfo();
+            info.decodebuffersize = 1024;
+            FailingAllocator::sCalls = 0;
+            FailingAllocator::sFailAt = failAt;
+            FailingAllocator::sOutstanding = 0;
+            ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, &FailingAllocator::alloc, &FailingAllocator::realloc,
+                                             &FailingAllocator::free, 0xFFFFFFFF),
+                      ZVON_OK);
+            SoundI* sound = nullptr;
+            ZVON_RESULT r = SoundCreator::createSound(m_oSettings, m_sPath.c_str(), c.nMode, &info, &sound);
+            if (r == ZVON_OK) {
+                succeeded = true;
+                EXPECT_GT(failAt, 4) << c.sName << " needs more allocations than that";
+                sound->release(true);
+            } else {
+                EXPECT_EQ(r, ZVON_ERR_MEMORY) << c.sName << ", allocation " << failAt;
+                EXPECT_EQ(sound, nullptr);
+            }
+            File::shutDown();
+            EXPECT_EQ(FailingAllocator::sOutstanding, 0) << c.sName << ", allocation " << failAt;
+            ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0xFFFFFFFF), ZVON_OK);
+        }
+        EXPECT_TRUE(succeeded) << c.sName;
+    }
 }
 
 TEST_F(SoundCreationTest, RawSeeksLandOnWholeFrames)
