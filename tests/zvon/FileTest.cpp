@@ -62,6 +62,29 @@ protected:
         return out;
     }
 
+    // Reads on in `chunk`-byte requests until the end of the data; failures other than the end
+    // are collected and the reading carries on (a handful at most).
+    static std::vector<unsigned char> readToEnd(File& file, unsigned int chunk, std::vector<ZVON_RESULT>* failures)
+    {
+        std::vector<unsigned char> all;
+        std::vector<unsigned char> buffer(chunk);
+        for (int failed = 0; failed < 8;) {
+            unsigned int n = 0;
+            ZVON_RESULT r = file.read(buffer.data(), 1, chunk, &n);
+            all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+            if (r == ZVON_ERR_FILE_END) {
+                break;
+            }
+            if (r != ZVON_OK) {
+                ++failed;
+                if (failures) {
+                    failures->push_back(r);
+                }
+            }
+        }
+        return all;
+    }
+
     std::vector<unsigned char> m_aData;
     std::string m_sPath;
     unsigned int m_nSavedBufferSize = 0;
@@ -404,19 +427,12 @@ TEST_F(FileLayerTest, DoubleBufferedFileKeepsTheBlockReadBeforeIt)
     unsigned char head[100];
     ASSERT_EQ(file.read(head, 1, 100, nullptr), ZVON_OK);
     ASSERT_EQ(file.enableDoubleBuffer(4096), ZVON_OK);
-    std::vector<unsigned char> all(100);
-    std::memcpy(all.data(), head, 100);
-    std::vector<unsigned char> chunk(1500);
-    for (;;) {
-        unsigned int n = 0;
-        ZVON_RESULT r = file.read(chunk.data(), 1, 1500, &n);
-        all.insert(all.end(), chunk.begin(), chunk.begin() + n);
-        if (r != ZVON_OK) {
-            EXPECT_EQ(r, ZVON_ERR_FILE_END);
-            break;
-        }
-    }
+    std::vector<unsigned char> all(head, head + 100);
+    std::vector<ZVON_RESULT> failures;
+    std::vector<unsigned char> rest = readToEnd(file, 1500, &failures);
+    all.insert(all.end(), rest.begin(), rest.end());
     EXPECT_EQ(all, m_aData);
+    EXPECT_TRUE(failures.empty());
     EXPECT_GE(file.getPercentBuffered(), 0.0f);
     EXPECT_LE(file.getPercentBuffered(), 100.0f);
     file.close();
@@ -457,16 +473,9 @@ TEST_F(FileLayerTest, DoubleBufferedFileIsReadAheadByTheFileThread)
     file.setUserCallbacks(stdioOpen, stdioClose, recordingRead, stdioSeek);
     ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
     ASSERT_EQ(file.enableDoubleBuffer(8192), ZVON_OK);
-    std::vector<unsigned char> all;
-    std::vector<unsigned char> chunk(1000);
-    ZVON_RESULT r = ZVON_OK;
-    while (r == ZVON_OK) {
-        unsigned int n = 0;
-        r = file.read(chunk.data(), 1, 1000, &n);
-        all.insert(all.end(), chunk.begin(), chunk.begin() + n);
-    }
-    EXPECT_EQ(r, ZVON_ERR_FILE_END);
-    EXPECT_EQ(all, m_aData);
+    std::vector<ZVON_RESULT> failures;
+    EXPECT_EQ(readToEnd(file, 1000, &failures), m_aData);
+    EXPECT_TRUE(failures.empty());
     // Every half after the first is requested from the file thread before the reader needs it.
     EXPECT_GT(gForeignReads.load(), int(kSize / 8192) - 3);
     file.close();
@@ -492,23 +501,9 @@ TEST_F(FileLayerTest, FailedBackgroundBlockReadIsReportedThenRetried)
     file.setUserCallbacks(stdioOpen, stdioClose, failingOnceRead, stdioSeek);
     ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
     ASSERT_EQ(file.enableDoubleBuffer(4096), ZVON_OK);
-    std::vector<unsigned char> all;
-    std::vector<unsigned char> chunk(700);
-    ZVON_RESULT failure = ZVON_OK;
-    for (;;) {
-        unsigned int n = 0;
-        ZVON_RESULT r = file.read(chunk.data(), 1, 700, &n);
-        all.insert(all.end(), chunk.begin(), chunk.begin() + n);
-        if (r == ZVON_ERR_FILE_BAD && failure == ZVON_OK) {
-            failure = r;  // reported once; the reader carries on from where it stopped
-            continue;
-        }
-        if (r != ZVON_OK) {
-            EXPECT_EQ(r, ZVON_ERR_FILE_END);
-            break;
-        }
-    }
-    EXPECT_EQ(failure, ZVON_ERR_FILE_BAD);
+    std::vector<ZVON_RESULT> failures;
+    std::vector<unsigned char> all = readToEnd(file, 700, &failures);
+    EXPECT_EQ(failures, std::vector<ZVON_RESULT>{ZVON_ERR_FILE_BAD});  // reported once, then read on
     EXPECT_EQ(all, m_aData);  // nothing lost, nothing repeated
     file.close();
 }

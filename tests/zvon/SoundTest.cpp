@@ -716,7 +716,7 @@ ZVON_RESULT twoPartsSeek(ZVON_CODEC_STATE*, int subsound, unsigned int, ZVON_TIM
     return ZVON_OK;
 }
 
-TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMade)
+void registerTwoParts(PluginFactory* factory)
 {
     ZVON_CODEC_DESCRIPTION_EX two{};
     two.name = "two parts";
@@ -725,7 +725,12 @@ TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMad
     two.read = &twoPartsRead;
     two.setposition = &twoPartsSeek;
     two.type = ZVON_SOUND_TYPE_WAV;
-    ASSERT_EQ(m_pFactory->registerCodec(&two, nullptr, 600), ZVON_OK);
+    ASSERT_EQ(factory->registerCodec(&two, nullptr, 600), ZVON_OK);
+}
+
+TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMade)
+{
+    registerTwoParts(m_pFactory);
     for (bool nonBlocking : {false, true}) {
         SoundI* sound = nullptr;
         ZVON_MODE mode = nonBlocking ? ZVON_MODE(ZVON_MODE_NONBLOCKING) : ZVON_MODE(0);
@@ -752,14 +757,7 @@ TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMad
 
 TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
 {
-    ZVON_CODEC_DESCRIPTION_EX two{};
-    two.name = "two parts";
-    two.timeunits = ZVON_TIMEUNIT_PCM;
-    two.open = &twoPartsOpen;
-    two.read = &twoPartsRead;
-    two.setposition = &twoPartsSeek;
-    two.type = ZVON_SOUND_TYPE_WAV;
-    ASSERT_EQ(m_pFactory->registerCodec(&two, nullptr, 600), ZVON_OK);
+    registerTwoParts(m_pFactory);
     const int none[] = {-1};
     ZVON_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
