@@ -508,6 +508,22 @@ TEST_F(FileLayerTest, FailedBackgroundBlockReadIsReportedThenRetried)
     file.close();
 }
 
+TEST_F(FileLayerTest, SixteenBitNamesOpenTheSameFile)
+{
+    std::u16string wide(m_sPath.begin(), m_sPath.end());
+    DiskFile file;
+    ASSERT_EQ(file.open(wide.c_str(), 0, true, nullptr), ZVON_OK);
+    const char* name = nullptr;
+    ASSERT_EQ(file.getName(&name), ZVON_OK);
+    EXPECT_EQ(std::string(name), m_sPath);  // kept narrowed
+    unsigned char b[16];
+    ASSERT_EQ(file.read(b, 1, 16, nullptr), ZVON_OK);
+    EXPECT_EQ(std::memcmp(b, m_aData.data(), 16), 0);
+    file.close();
+    DiskFile empty;
+    EXPECT_EQ(empty.open(u"", 0, true, nullptr), ZVON_ERR_FILE_NOT_FOUND);
+}
+
 TEST_F(FileLayerTest, NullFileCountsBytesWithoutDeliveringThem)
 {
     NullFile file;
