@@ -243,17 +243,19 @@ void BXApp::onDraw()
 void BXApp::finishTransition()
 {
     BXForm* pOld = m_pCurrentForm;
-    if (m_nTransitionType == TRANSITION_CUT) {
-        if (pOld != nullptr) {
+    const bool bCut = m_nTransitionType == TRANSITION_CUT;
+    // The old form goes first, so that both never hold their resources at once; it is hidden
+    // only by a cut, not after a slide.
+    if (pOld != nullptr) {
+        if (bCut)
             pOld->hide();
-            pOld->unloadResources();
-        }
+        pOld->unloadResources();
+    }
+    // A slide up loaded and showed the next form when it began; for a slide down the caller did.
+    if (bCut) {
         m_pNextForm->loadResources();
         m_pNextForm->show();
     }
-    // The old form is not hidden after a slide.
-    if (pOld != nullptr)
-        pOld->unloadResources();
     m_pCurrentForm = m_pNextForm;
     m_pCurrentForm->setRedrawCount(2);
     m_pNextForm = nullptr;
