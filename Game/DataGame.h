@@ -299,6 +299,8 @@ private:
     DataArrow* launchArcing(BXVector& list, int nX, int nY, DataWalker* pTarget, BXPoint delta);
     // A meteor aimed at the point, appended to m_Meteors; the caller sets its target and damage.
     DataArrow* launchMeteor(BXPoint target);
+    // A decal appended to m_StaticImages: plain when nAlpha is 0, fading by nDuration per update otherwise.
+    void addDecal(int nX, int nY, BXImage* pImage, const BXRect& rect, int nDuration, int nAlpha, int nAngle);
     int rand(int nLow, int nHigh) const;
     void playSound(int nSound) const;
     void playSound3D(int nX, int nY, int nSound) const;

@@ -226,27 +226,25 @@ void DataGame::addDroppedCoin(int nX, int nY)
 
 void DataGame::addStaticImage(int nX, int nY, BXImage* pImage, const BXRect& rect, int nDuration, int nAngle)
 {
+    addDecal(nX, nY, pImage, rect, nDuration, 0, nAngle);
+}
+
+void DataGame::addStaticAlphaImage(int nX, int nY, BXImage* pImage, const BXRect& rect, int nAlpha, int nStep,
+                                   int nAngle)
+{
+    const int initialAlpha = nAlpha;  // named so that a failed check reads as what it means
+    BX_ASSERT(initialAlpha > 0);
+    addDecal(nX, nY, pImage, rect, nStep, nAlpha, nAngle);
+}
+
+void DataGame::addDecal(int nX, int nY, BXImage* pImage, const BXRect& rect, int nDuration, int nAlpha, int nAngle)
+{
     auto* pDecal = new DataStaticImage();
     pDecal->m_Pos.set(nX, nY);
     pDecal->m_Src = rect;
     pDecal->m_pImage = pImage;
     pDecal->m_nAngle = nAngle;
     pDecal->m_nDuration = nDuration;
-    pDecal->m_nAlpha = 0;
-    m_StaticImages.add(pDecal);
-}
-
-void DataGame::addStaticAlphaImage(int nX, int nY, BXImage* pImage, const BXRect& rect, int nAlpha, int nStep,
-                                   int nAngle)
-{
-    const int initialAlpha = nAlpha;
-    BX_ASSERT(initialAlpha > 0);
-    auto* pDecal = new DataStaticImage();
-    pDecal->m_Pos.set(nX, nY);
-    pDecal->m_Src = rect;
-    pDecal->m_pImage = pImage;
-    pDecal->m_nAngle = nAngle;
-    pDecal->m_nDuration = nStep;
     pDecal->m_nAlpha = nAlpha;
     m_StaticImages.add(pDecal);
 }
