@@ -40,7 +40,7 @@ void DataHero::resetSkills(int nHero, DataArtifact::Random& random)
     if (m_nExp >= calcExpNeed(nLevel))
         m_nExp = calcExpNeed(nLevel) - 1;
     m_nLevel = nLevel;
-    m_nSkillPoints = 2 * nLevel;
+    m_nSkillPoints = static_cast<int>(std::min(2LL * nLevel, static_cast<long long>(INT_MAX)));
     std::fill(std::begin(m_nSkills), std::end(m_nSkills), 0);
     if (nHero == GENERAL) {
         m_nSkills[0] = 1;
@@ -61,8 +61,11 @@ void DataHero::resetLevel(int nHero, DataArtifact::Random& random)
 
 int DataHero::calcExpNeed(int nLevel)
 {
+    // Past level 42,949,286 (only a damaged save gets there) the need stays at INT_MAX, so that it
+    // is never negative and experience cannot raise levels without end.
     if (nLevel >= 100)
-        return static_cast<int>((static_cast<long long>(nLevel) * 5000 + 1933100) / 100);
+        return static_cast<int>(std::min((static_cast<long long>(nLevel) * 5000 + 1933100) / 100,
+                                         static_cast<long long>(INT_MAX)));
     int a = 50000;
     for (int i = 0; i < nLevel; ++i)
         a = a + a / 25;
@@ -80,7 +83,7 @@ int DataHero::addExpAndGainLevel(int nExp)
             return nGained;
         ++m_nLevel;
         m_nExp -= nNeed;
-        m_nSkillPoints += 2;
+        m_nSkillPoints = m_nSkillPoints > INT_MAX - 2 ? INT_MAX : m_nSkillPoints + 2;
         ++nGained;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TEST(DataHero, ExperienceNeededFollowsTheCurve)
@@ -25,6 +27,42 @@ TEST(DataHero, ExperienceRaisesLevelsAndGivesTwoSkillPointsEach)
     EXPECT_EQ(hero.m_nSkillPoints, 4);
     EXPECT_EQ(hero.addExpAndGainLevel(10), 0);
     EXPECT_EQ(hero.m_nExp, 90);
+}
+
+// A damaged save can hold any level or skill-point count; the curve and the counters must stay
+// in range rather than wrap (a wrapped, negative need made experience raise levels endlessly).
+TEST(DataHero, HugeLevelsFromADamagedSaveStayInRange)
+{
+    EXPECT_EQ(DataHero::calcExpNeed(INT_MAX), INT_MAX);
+    EXPECT_EQ(DataHero::calcExpNeed(50'000'000), INT_MAX);
+    EXPECT_EQ(DataHero::calcExpNeed(42'000'000), 2'100'019'331);
+
+    struct Case {
+        int nLevel, nSkillPoints, nExpBefore, nExpAdded, nGained, nSkillPointsAfter;
+    };
+    const Case cases[] = {
+        {50'000'000, 0, 0, 1000, 0, 0},
+        {50'000'000, 0, INT_MAX - 10, 100, 1, 2},
+        {100, INT_MAX - 1, 24'000, 1000, 1, INT_MAX},
+        {INT_MAX, 5, INT_MAX, 1, 0, 5},
+    };
+    for (const Case& c : cases) {
+        DataHero hero;
+        hero.m_nLevel = c.nLevel;
+        hero.m_nSkillPoints = c.nSkillPoints;
+        hero.m_nExp = c.nExpBefore;
+        EXPECT_EQ(hero.addExpAndGainLevel(c.nExpAdded), c.nGained) << "level " << c.nLevel;
+        EXPECT_EQ(hero.m_nSkillPoints, c.nSkillPointsAfter) << "level " << c.nLevel;
+        EXPECT_GE(hero.m_nExp, 0) << "level " << c.nLevel;
+    }
+
+    DataHero hero;
+    hero.m_nLevel = INT_MAX;
+    ScriptedRandom random({0});
+    hero.resetSkills(DataHero::GENERAL, random);
+    EXPECT_EQ(hero.m_nLevel, INT_MAX - 1);
+    EXPECT_EQ(hero.m_nSkillPoints, INT_MAX);
+    EXPECT_EQ(hero.m_nExp, 0);
 }
 
 TEST(DataHero, ExperienceFromScore)
