@@ -212,7 +212,7 @@ ZVON_RESULT ChannelSoftware::stop()
         m_oHead.setActive(false);
         m_oHead.disconnectAll(false, true);
         m_oHead.stopBuffering();
-        m_oWaveTable.setFinished(true, false);
+        m_oWaveTable.setFinished(true, true);  // under the mix lock: a mix may be running
         m_oWaveTable.setActive(false);
         m_oWaveTable.disconnectAll(false, true);
         m_pHeadConnection = nullptr;
@@ -431,7 +431,11 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
         return ZVON_OK;
     }
     bool finished = false;
-    m_oWaveTable.getFinished(&finished);
+    {
+        // The finished test reads tick numbers the mixer writes.
+        std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
+        m_oWaveTable.getFinished(&finished);
+    }
     *playing = !finished;
     return ZVON_OK;
 }
