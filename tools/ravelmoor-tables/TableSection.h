@@ -31,7 +31,7 @@ struct TableSection {
     void (*pPrint)(CsvWriter& out);
 };
 
-// All registered sections, in the order of their names.
+// All registered sections, in the order of registration (main sorts them by name).
 std::vector<TableSection>& tableSections();
 
 struct TableSectionRegistrar {

@@ -36,6 +36,8 @@ int main(int argc, char** argv)
             printSection(section);
         return 0;
     }
+    // Every name is checked before anything is printed, so a typo prints no partial output.
+    std::vector<const TableSection*> chosen;
     for (int i = 1; i < argc; i++) {
         auto it = std::find_if(sections.begin(), sections.end(),
                                [&](const TableSection& s) { return std::strcmp(s.pName, argv[i]) == 0; });
@@ -43,10 +45,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "ravelmoor-tables: no table named \"%s\" (see --list)\n", argv[i]);
             return 2;
         }
+        chosen.push_back(&*it);
     }
-    for (int i = 1; i < argc; i++)
-        for (const TableSection& section : sections)
-            if (std::strcmp(section.pName, argv[i]) == 0)
-                printSection(section);
+    for (const TableSection* pSection : chosen)
+        printSection(*pSection);
     return 0;
 }
