@@ -3,6 +3,7 @@
 
 #include "BXAssert.h"
 #include "BXBuffer.h"
+#include "ClampToInt.h"
 #include "DataProfile.h"
 
 #include <algorithm>
@@ -14,36 +15,36 @@ void DataTracker::reset()
         std::fill(std::begin(hero), std::end(hero), 0);
 }
 
-int* DataTracker::activeCounter(int n)
+std::optional<int> DataTracker::step(int n, int nDelta)
 {
     BX_ASSERT(n >= 0 && n < COUNTER_COUNT);
     if (!m_bEnabled || m_pProfile == nullptr)
-        return nullptr;
+        return std::nullopt;
     int nHero = m_pProfile->m_nActiveHero;
     if (nHero < 0 || nHero >= HERO_COUNT)
-        return nullptr;
-    return &m_nCounters[nHero][n];
+        return std::nullopt;
+    int& nCount = m_nCounters[nHero][n];
+    nCount = clampToInt(static_cast<long long>(nCount) + nDelta);
+    return nCount;
 }
 
 void DataTracker::track(int n)
 {
-    if (int* pCount = activeCounter(n))
-        ++*pCount;
+    step(n, 1);
 }
 
 void DataTracker::trackDec(int n)
 {
-    if (int* pCount = activeCounter(n))
-        --*pCount;
+    step(n, -1);
 }
 
 int DataTracker::getTotal(int n) const
 {
     BX_ASSERT(n >= 0 && n < COUNTER_COUNT);
-    int nTotal = 0;
+    long long nTotal = 0;
     for (const auto& hero : m_nCounters)
         nTotal += hero[n];
-    return nTotal;
+    return clampToInt(nTotal);
 }
 
 int DataTracker::getCount(int nHero, int n) const
@@ -58,10 +59,10 @@ void DataTracker::trackKill(int n)
         {"19343", "19353", "19363"}, {"19373", "19383", "19393"}, {"19403", "19413", "19423"},
         {"19433", "19443", "19453"}, {"19463", "19473", "19483"}, {"19523", "19533", "19543"},
     };
-    int* pCount = activeCounter(n);
-    if (pCount == nullptr)
+    const std::optional<int> counted = step(n, 1);
+    if (!counted)
         return;
-    int nCount = ++*pCount;
+    const int nCount = *counted;
     if (nCount % 256 != 0 || nCount <= 999 || n < KILLS_FIRST || n > KILLS_LAST || m_pSink == nullptr)
         return;
     const char* const* pIds = kUnlocks[n - KILLS_FIRST];
@@ -74,10 +75,10 @@ void DataTracker::trackKill(int n)
 
 void DataTracker::trackCast(int n)
 {
-    int* pCount = activeCounter(n);
-    if (pCount == nullptr)
+    const std::optional<int> counted = step(n, 1);
+    if (!counted)
         return;
-    int nCount = ++*pCount;
+    const int nCount = *counted;
     if (nCount % 8 != 0 || nCount <= 9 || n != HEALING_CASTS || m_pSink == nullptr)
         return;
     m_pSink->unlockAchievement("19493");

@@ -1,6 +1,8 @@
 // The achievement counters: per hero and counter index, counted only while enabled.
 #pragma once
 
+#include <optional>
+
 class BXBuffer;
 class DataProfile;
 
@@ -41,8 +43,9 @@ public:
     int m_nCounters[HERO_COUNT][COUNTER_COUNT] = {};
 
 private:
-    // The active hero's counter n, or null while counting is off or no profile is attached.
-    int* activeCounter(int n);
+    // Moves the active hero's counter n by nDelta, stopping at the ends of int (a damaged save may
+    // hold any count); the new count, or nothing while counting is off or no profile is attached.
+    std::optional<int> step(int n, int nDelta);
 
     const DataProfile* m_pProfile = nullptr;   // borrowed: the owning profile, for the active hero
     AchievementSink* m_pSink = nullptr;        // borrowed; null drops unlocks

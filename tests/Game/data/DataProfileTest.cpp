@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,32 @@ TEST_F(DataTrackerUnlocks, HealingCastsUnlockFromTheSixteenth)
     tracker.m_nCounters[0][53] = 1007;
     tracker.trackCast(53);
     EXPECT_EQ(sink.m_Unlocked, (std::vector<std::string>{"19493", "19503", "19513"}));
+}
+
+// Counters come from the saved record unchecked; one at either end of int stays there instead of
+// wrapping, and the total over the heroes does not wrap either.
+TEST_F(DataTrackerUnlocks, CountersAtTheEndsOfIntStayThere)
+{
+    tracker.m_nCounters[0][5] = INT_MAX;
+    tracker.m_nCounters[0][6] = INT_MIN;
+    tracker.m_nCounters[0][47] = INT_MAX;
+    tracker.m_nCounters[0][53] = INT_MAX;
+    tracker.track(5);
+    tracker.trackDec(6);
+    tracker.trackKill(47);
+    tracker.trackCast(53);
+    EXPECT_EQ(tracker.getCount(0, 5), INT_MAX);
+    EXPECT_EQ(tracker.getCount(0, 6), INT_MIN);
+    EXPECT_EQ(tracker.getCount(0, 47), INT_MAX);
+    EXPECT_EQ(tracker.getCount(0, 53), INT_MAX);
+    EXPECT_TRUE(sink.m_Unlocked.empty());
+
+    for (auto& hero : tracker.m_nCounters) {
+        hero[7] = INT_MAX;
+        hero[8] = INT_MIN;
+    }
+    EXPECT_EQ(tracker.getTotal(7), INT_MAX);
+    EXPECT_EQ(tracker.getTotal(8), INT_MIN);
 }
 
 } // namespace
