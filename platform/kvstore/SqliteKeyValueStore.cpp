@@ -139,10 +139,15 @@ std::vector<std::string> SqliteKeyValueStore::keys()
         report("read");
         return result;
     }
-    while (sqlite3_step(statement.m_pStatement) == SQLITE_ROW) {
-        const auto* pText = sqlite3_column_text(statement.m_pStatement, 0);
-        result.emplace_back(pText != nullptr ? reinterpret_cast<const char*>(pText) : "");
+    int nResult;
+    while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+        // Taken by length: a key may hold a 0 byte, as put() and get() allow.
+        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
+        const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
+        result.emplace_back(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
     }
+    if (nResult != SQLITE_DONE)
+        report("read"); // the list stops short
     return result;
 }
 

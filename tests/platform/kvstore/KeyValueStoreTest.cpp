@@ -95,6 +95,19 @@ TEST_P(KeyValueStoreTest, KeysAreTakenLiterally)
     EXPECT_FALSE(m_pStore->contains("ab"));
 }
 
+TEST_P(KeyValueStoreTest, KeysListsEveryKeyWholeAndSorted)
+{
+    // A key may hold any byte, a 0 byte too: the list gives back exactly the keys that get() finds.
+    const std::string withZero("save\0slot", 9);
+    const std::vector<std::string> keys = {"b", withZero, "a", std::string("save", 4)};
+    for (const std::string& key : keys)
+        ASSERT_TRUE(m_pStore->put(key, std::vector<uint8_t>{1}));
+    const std::vector<std::string> expected = {"a", "b", std::string("save", 4), withZero};
+    EXPECT_EQ(m_pStore->keys(), expected);
+    for (const std::string& key : m_pStore->keys())
+        EXPECT_TRUE(m_pStore->contains(key)) << key.size();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stores, KeyValueStoreTest,
     ::testing::Values(std::make_pair("Sqlite",
