@@ -244,7 +244,7 @@ void BXApp::finishTransition()
 {
     BXForm* pOld = m_pCurrentForm;
     const bool bCut = m_nTransitionType == TRANSITION_CUT;
-    // The old form goes first, so that both never hold their resources at once; it is hidden
+    // On a cut the old form lets go of its resources before the next one loads; it is hidden
     // only by a cut, not after a slide.
     if (pOld != nullptr) {
         if (bCut)
