@@ -56,24 +56,35 @@ std::string GLBundle::pathOf(const char* pName)
     return {};
 }
 
-bool GLBundle::readFile(const char* pName, std::vector<uint8_t>& bytes, size_t nMaxSize)
+std::unique_ptr<uint8_t[]> GLBundle::readBlock(const char* pName, size_t& nSize, size_t nMaxSize)
 {
-    bytes.clear();
+    nSize = 0;
     const std::string path = pathOf(pName);
     if (path.empty())
-        return false;
+        return nullptr;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
-        return false;
+        return nullptr;
     if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
-    const long nSize = std::ftell(file.get());
-    if (nSize < 0 || static_cast<unsigned long>(nSize) > nMaxSize || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
-    bytes.resize(static_cast<size_t>(nSize));
-    if (nSize > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        return nullptr;
+    const long nLength = std::ftell(file.get());
+    if (nLength < 0 || static_cast<unsigned long>(nLength) > nMaxSize || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return nullptr;
+    auto pBlock = std::make_unique<uint8_t[]>(static_cast<size_t>(nLength));
+    if (nLength > 0 && std::fread(pBlock.get(), 1, static_cast<size_t>(nLength), file.get()) != static_cast<size_t>(nLength))
+        return nullptr;
+    nSize = static_cast<size_t>(nLength);
+    return pBlock;
+}
+
+bool GLBundle::readFile(const char* pName, std::vector<uint8_t>& bytes, size_t nMaxSize)
+{
+    size_t nSize = 0;
+    const std::unique_ptr<uint8_t[]> pBlock = readBlock(pName, nSize, nMaxSize);
+    if (!pBlock) {
         bytes.clear();
         return false;
     }
+    bytes.assign(pBlock.get(), pBlock.get() + nSize);
     return true;
 }

@@ -2,12 +2,16 @@
 // files, searched in order, and whole-file reads by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class GLBundle {
 public:
+    static constexpr size_t kMaxFileSize = 64u << 20; // bytes; far above any resource of ours
+
     // Replaces the search folders. Until folders are set, the bundle searches the folders
     // of $RAVELMOOR_BUNDLE_DIR (separated by ':') and then the build's generated bundle.
     static void setDirectories(std::vector<std::string> directories);
@@ -16,7 +20,10 @@ public:
 
     // The whole file of that name from the first folder that has it. False when no folder has
     // a readable file of that name, or when it is larger than nMaxSize bytes.
-    static bool readFile(const char* pName, std::vector<uint8_t>& bytes, size_t nMaxSize = 64u << 20);
+    static bool readFile(const char* pName, std::vector<uint8_t>& bytes, size_t nMaxSize = kMaxFileSize);
+    // The same, as an owned block of nSize bytes: null when readFile would fail, a block of 0
+    // bytes for an empty file.
+    static std::unique_ptr<uint8_t[]> readBlock(const char* pName, size_t& nSize, size_t nMaxSize = kMaxFileSize);
 
     // The path of the first folder's file of that name, or empty.
     static std::string pathOf(const char* pName);

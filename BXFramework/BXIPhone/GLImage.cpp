@@ -26,19 +26,20 @@ void logProblem(const char* pWhat, const char* pFilename, const std::string& rea
     std::fprintf(stderr, "  %s: %s\n", pFilename ? pFilename : "(no name)", reason.c_str());
 }
 
-// A bundle file: through the system object when there is one (it owns the bundle), else
-// straight from the bundle folders.
-bool readResource(const char* pName, std::vector<uint8_t>& bytes)
+// A bundle file as an owned block of nSize bytes, or null: through the system object when
+// there is one (it owns the bundle), else straight from the bundle folders.
+std::unique_ptr<uint8_t[]> readResource(const char* pName, size_t& nSize)
 {
+    nSize = 0;
     if (BXSystem* pSystem = BXSystem::m_pInstance) {
-        int nSize = 0;
-        const std::unique_ptr<uint8_t[]> pData = pSystem->readFile(pName, nSize);
-        if (!pData || nSize <= 0)
-            return false;
-        bytes.assign(pData.get(), pData.get() + nSize);
-        return true;
+        int nRead = 0;
+        std::unique_ptr<uint8_t[]> pData = pSystem->readFile(pName, nRead);
+        if (!pData || nRead <= 0)
+            return nullptr;
+        nSize = static_cast<size_t>(nRead);
+        return pData;
     }
-    return GLBundle::readFile(pName, bytes);
+    return GLBundle::readBlock(pName, nSize);
 }
 
 bool hasExtension(const char* pName)
@@ -209,13 +210,14 @@ void GLImage::setFilename(const char* pFilename)
 
 bool GLImage::readPicture(const char* pFilename, GLDecodedPicture& picture) const
 {
-    std::vector<uint8_t> bytes;
-    if (!readResource(pFilename, bytes)) {
+    size_t nSize = 0;
+    const std::unique_ptr<uint8_t[]> pBytes = readResource(pFilename, nSize);
+    if (!pBytes) {
         logProblem("Image is Null", pFilename, "no such picture in the bundle");
         return false;
     }
     std::string reason;
-    if (!GLPngDecoder::decode(bytes.data(), bytes.size(), picture, &reason)) {
+    if (!GLPngDecoder::decode(pBytes.get(), nSize, picture, &reason)) {
         logProblem("Image is Null", pFilename, reason);
         return false;
     }
@@ -284,14 +286,15 @@ bool GLImage::initAsOneColor(const char* pFilename)
 
 bool GLImage::loadPvr()
 {
-    std::vector<uint8_t> bytes;
-    if (!readResource(m_Filename.getText(), bytes)) {
+    size_t nSize = 0;
+    const std::unique_ptr<uint8_t[]> pBytes = readResource(m_Filename.getText(), nSize);
+    if (!pBytes) {
         logProblem("Image is Null", m_Filename.getText(), "no such texture in the bundle");
         return false;
     }
     GLPvrFile file;
     std::string reason;
-    if (!file.parse(bytes.data(), bytes.size(), &reason)) {
+    if (!file.parse(pBytes.get(), nSize, &reason)) {
         logProblem("Image is Null", m_Filename.getText(), reason);
         return false;
     }

@@ -169,13 +169,13 @@ void GLSystem::log(const char* pText)
 
 std::unique_ptr<uint8_t[]> GLSystem::readFile(const char* pFilename, int& nSize)
 {
+    static_assert(GLBundle::kMaxFileSize <= static_cast<size_t>(INT32_MAX), "a bundle file's size fits an int");
     nSize = 0;
-    std::vector<uint8_t> bytes;
-    if (pFilename == nullptr || !GLBundle::readFile(pFilename, bytes) || bytes.size() > static_cast<size_t>(INT32_MAX))
+    size_t nBytes = 0;
+    std::unique_ptr<uint8_t[]> pBlock = pFilename != nullptr ? GLBundle::readBlock(pFilename, nBytes) : nullptr;
+    if (!pBlock)
         return std::make_unique<uint8_t[]>(0); // a missing file is an empty block, not an error
-    auto pBlock = std::make_unique<uint8_t[]>(bytes.size());
-    std::memcpy(pBlock.get(), bytes.data(), bytes.size());
-    nSize = static_cast<int>(bytes.size());
+    nSize = static_cast<int>(nBytes);
     return pBlock;
 }
 
