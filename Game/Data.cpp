@@ -5,6 +5,7 @@
 #include "BXBuffer.h"
 #include "BXRandom.h"
 #include "BXSystem.h"
+#include "ClampToInt.h"
 #include "DataProfileStore.h"
 #include "DataType.h"
 
@@ -210,24 +211,17 @@ int Data::getCappedUltimateLevel() const
     return U;
 }
 
-namespace {
-int clampScore(long long n)
-{
-    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
-}
-} // namespace
-
 int Data::calcScore(int nScore) const
 {
     const long long s = nScore;
     switch (m_nDifficulty) {
     case DIFFICULTY_NOVICE: return nScore >> 1;
     case DIFFICULTY_CASUAL: return nScore;
-    case DIFFICULTY_VETERAN: return clampScore(s * 2);
-    case DIFFICULTY_MASTER: return clampScore(s * 4);
-    case DIFFICULTY_HEROIC: return clampScore(s * 5);
-    case DIFFICULTY_LEGEND: return clampScore(s * 10);
-    case DIFFICULTY_ULTIMATE: return clampScore(s * 5 * (2LL * getUltimateLevel() + 202) / 100);
+    case DIFFICULTY_VETERAN: return clampToInt(s * 2);
+    case DIFFICULTY_MASTER: return clampToInt(s * 4);
+    case DIFFICULTY_HEROIC: return clampToInt(s * 5);
+    case DIFFICULTY_LEGEND: return clampToInt(s * 10);
+    case DIFFICULTY_ULTIMATE: return clampToInt(s * 5 * (2LL * getUltimateLevel() + 202) / 100);
     default: return 0;
     }
 }
@@ -237,7 +231,7 @@ int Data::calcScore(int nValue, int nLevel) const
     const int walkerLevel = nLevel;
     BX_ASSERT(walkerLevel < DataWalkerType::MAX_LEVEL);
     BX_ASSERT(walkerLevel >= 0);
-    return calcScore(clampScore(static_cast<long long>(nValue) * m_nPow3[nLevel] / m_nPow2[nLevel]));
+    return calcScore(clampToInt(static_cast<long long>(nValue) * m_nPow3[nLevel] / m_nPow2[nLevel]));
 }
 
 bool Data::storeBlock(bool bCampaign, BXBuffer& buffer)

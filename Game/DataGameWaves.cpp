@@ -5,6 +5,7 @@
 #include "BattleActors.h"
 #include "BXAssert.h"
 #include "BXRandom.h"
+#include "ClampToInt.h"
 #include "Data.h"
 #include "DataSpawn.h"
 #include "DataSpecialSpawn.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -39,15 +39,6 @@ bool isLoneBossType(int nType)
     default:
         return false;
     }
-}
-
-int clampToInt(long long n)
-{
-    if (n > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (n < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(n);
 }
 
 // T x num / den - t0 / den', the stretch of a time by difficulty.

@@ -3,6 +3,7 @@
 
 #include "BXAssert.h"
 #include "BXBuffer.h"
+#include "ClampToInt.h"
 
 #include <algorithm>
 #include <climits>
@@ -40,7 +41,7 @@ void DataHero::resetSkills(int nHero, DataArtifact::Random& random)
     if (m_nExp >= calcExpNeed(nLevel))
         m_nExp = calcExpNeed(nLevel) - 1;
     m_nLevel = nLevel;
-    m_nSkillPoints = static_cast<int>(std::min(2LL * nLevel, static_cast<long long>(INT_MAX)));
+    m_nSkillPoints = clampToInt(2LL * nLevel);
     std::fill(std::begin(m_nSkills), std::end(m_nSkills), 0);
     if (nHero == GENERAL) {
         m_nSkills[0] = 1;
@@ -64,8 +65,7 @@ int DataHero::calcExpNeed(int nLevel)
     // Past level 42,949,286 (only a damaged save gets there) the need stays at INT_MAX, so that it
     // is never negative and experience cannot raise levels without end.
     if (nLevel >= 100)
-        return static_cast<int>(std::min((static_cast<long long>(nLevel) * 5000 + 1933100) / 100,
-                                         static_cast<long long>(INT_MAX)));
+        return clampToInt((static_cast<long long>(nLevel) * 5000 + 1933100) / 100);
     int a = 50000;
     for (int i = 0; i < nLevel; ++i)
         a = a + a / 25;
@@ -75,7 +75,7 @@ int DataHero::calcExpNeed(int nLevel)
 int DataHero::addExpAndGainLevel(int nExp)
 {
     long long nSum = static_cast<long long>(m_nExp) + nExp;
-    m_nExp = static_cast<int>(std::clamp<long long>(nSum, INT_MIN, INT_MAX));
+    m_nExp = clampToInt(nSum);
     int nGained = 0;
     for (;;) {
         int nNeed = calcExpNeed(m_nLevel);

@@ -2,6 +2,7 @@
 #include "DataProfile.h"
 
 #include "BXAssert.h"
+#include "ClampToInt.h"
 
 #include <algorithm>
 #include <climits>
@@ -112,7 +113,7 @@ int DataProfile::addScore(int nMode, bool bEndless, int nMap, int nScore)
     const int nBase = getHighscoreFirstIndex(nMode, bEndless);
     BX_ASSERT(nBase >= 0 && nBase + 10 <= HIGHSCORE_COUNT);
     // Scores are far below 2^23 in play; a larger one saturates rather than wrapping negative.
-    const int nEntry = static_cast<int>(std::clamp<long long>(static_cast<long long>(nScore) * 256 + nMap, INT_MIN, INT_MAX));
+    const int nEntry = clampToInt(static_cast<long long>(nScore) * 256 + nMap);
     int* pTable = m_nHighscores + nBase;
     for (int i = 0; i < 10; ++i) {
         if (pTable[i] <= nEntry) {
