@@ -259,6 +259,35 @@ TEST(ChannelGroupTest, PitchMultipliesDownTheTree)
     EXPECT_NEAR(double(soundingFrames(r.finish(), 1)), 500.0, 2.0);  // four times as fast
 }
 
+TEST(ChannelPlaybackTest, PlayingAStreamAgainStopsItsEarlierChannel)
+{
+    Renderer r("stream_again", 22050, 1);
+    const std::vector<uint8_t> file = zvontest::makeWav16(std::vector<int16_t>(30000, 900), 1, 22050);
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(file.size());
+    ZVON::Sound* stream = nullptr;
+    ASSERT_EQ(r->createStream(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, &stream),
+              ZVON_OK);
+    ZVON::Channel* first = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, stream, false, &first), ZVON_OK);
+    r.update(3);
+    ZVON::Channel* second = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, stream, false, &second), ZVON_OK);
+    bool playing = true;
+    EXPECT_EQ(first->isPlaying(&playing), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_FALSE(playing);
+    ASSERT_EQ(second->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    unsigned int position = 1;
+    ASSERT_EQ(second->getPosition(&position, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(position, 0u);  // the new play starts the stream from its beginning
+    r.update(2);
+    EXPECT_EQ(stream->release(), ZVON_OK);
+    const std::vector<int16_t> out = r.finish();
+    EXPECT_NEAR(out[100], 900 * 0.70710678, 2.0);
+}
+
 // Handles.
 
 ZVON::Channel* withStamp(ZVON::Channel* handle, uint32_t stamp)
