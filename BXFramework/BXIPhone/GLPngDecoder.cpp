@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -38,20 +39,22 @@ bool GLPngDecoder::decode(const uint8_t* pData, size_t nSize, GLDecodedPicture& 
         png_image_free(&image);
         return fail("PNG picture size out of range");
     }
-    picture.m_nWidth = static_cast<int>(image.width);
-    picture.m_nHeight = static_cast<int>(image.height);
-    picture.m_bHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    picture.m_bHasColour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    // Decoded aside and handed over whole: a damaged file leaves the caller's picture as it was.
+    GLDecodedPicture decoded;
+    decoded.m_nWidth = static_cast<int>(image.width);
+    decoded.m_nHeight = static_cast<int>(image.height);
+    decoded.m_bHasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    decoded.m_bHasColour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
     // Samples as stored: no gamma conversion, 16-bit samples scaled to 8 bits.
     image.format = PNG_FORMAT_RGBA;
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    picture.m_pixels.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, picture.m_pixels.data(), 0, nullptr)) {
+    decoded.m_pixels.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, decoded.m_pixels.data(), 0, nullptr)) {
         const std::string reason = std::string("damaged PNG data: ") + image.message;
         png_image_free(&image);
-        picture.m_pixels.clear();
         return fail(reason);
     }
     png_image_free(&image);
+    picture = std::move(decoded);
     return true;
 }

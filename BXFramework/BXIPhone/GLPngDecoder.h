@@ -17,6 +17,7 @@ public:
     static Probe probe(const uint8_t* pData, size_t nSize);
 
     // Decodes a whole file held in memory. False, with the reason in pError, for anything that
-    // is not a complete, valid PNG of at most GLDecodedPicture::kMaxSide pixels a side.
+    // is not a complete, valid PNG of at most GLDecodedPicture::kMaxSide pixels a side; the
+    // picture is then left as it was.
     static bool decode(const uint8_t* pData, size_t nSize, GLDecodedPicture& picture, std::string* pError = nullptr);
 };

@@ -204,6 +204,32 @@ TEST(PngDecoder, RefusesTruncatedAndCorruptFilesCleanly)
     EXPECT_FALSE(GLPngDecoder::decode(nullptr, 0, picture, &error));
 }
 
+TEST(PngDecoder, AFailedDecodeLeavesThePictureAsItWas)
+{
+    // A file whose header reads well but whose pixel data is cut short must not leave a picture
+    // that claims the new size without the pixels to go with it.
+    const std::string goodPath = workDir() + "/kept.png";
+    const std::string otherPath = workDir() + "/other.png";
+    ASSERT_EQ(std::system(("convert -size 40x30 gradient:red-blue " + goodPath).c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 20x10 plasma:fractal -seed 7 " + otherPath).c_str()), 0);
+    const std::vector<uint8_t> good = readAll(goodPath);
+    const std::vector<uint8_t> other = readAll(otherPath);
+    GLDecodedPicture picture;
+    ASSERT_TRUE(GLPngDecoder::decode(good.data(), good.size(), picture));
+    const std::vector<uint8_t> pixels = picture.m_pixels;
+
+    const std::string text(other.begin(), other.end());
+    const size_t nData = text.find("IDAT");
+    ASSERT_NE(nData, std::string::npos);
+    const std::vector<uint8_t> cut(other.begin(), other.begin() + static_cast<long>(nData + 12));
+    std::string error;
+    EXPECT_FALSE(GLPngDecoder::decode(cut.data(), cut.size(), picture, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(picture.m_nWidth, 40);
+    EXPECT_EQ(picture.m_nHeight, 30);
+    EXPECT_EQ(picture.m_pixels, pixels);
+}
+
 TEST(PngDecoder, RefusesPicturesLargerThanAnyTexture)
 {
     const std::string path = workDir() + "/huge.png";
