@@ -7,6 +7,7 @@
 #include "SpeakerLevelsPool.h"
 #include "ZvonTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -74,9 +75,9 @@ public:
     ZVON_RESULT mix(float* out, unsigned int frames);
     unsigned int getTick() const { return m_nTick; }
     void setTick(unsigned int tick) { m_nTick = tick; }
-    // Output frames mixed so far.
-    uint64_t getDSPClock() const { return m_nDSPClock; }
-    void setDSPClock(uint64_t clock) { m_nDSPClock = clock; }
+    // Output frames mixed so far. Written by the mixing thread, read by any thread.
+    uint64_t getDSPClock() const { return m_nDSPClock.load(std::memory_order_acquire); }
+    void setDSPClock(uint64_t clock) { m_nDSPClock.store(clock, std::memory_order_release); }
 
     // Queue of graph edits.
     ZVON_RESULT postRequest(RequestKind kind, DSPI* unit, DSPI* unit2, DSPConnectionI* connection, int index);
@@ -127,7 +128,7 @@ private:
     int m_nScratchIndex = 0;
     unsigned int m_nBufferFloats = 0;
     unsigned int m_nTick = 0;            // blocks mixed; the first block is tick 1
-    uint64_t m_nDSPClock = 0;
+    std::atomic<uint64_t> m_nDSPClock{0}; // output frames
     DSPConnectionPool m_oConnectionPool;
     SpeakerLevelsPool m_oSpeakerLevelsPool;
     bool m_bInitialised = false;
