@@ -12,6 +12,7 @@
 #include "DataTower.h"
 #include "DataType.h"
 #include "DataWalker.h"
+#include "MemoryStoreSystem.h"
 #include "UnitPath.h"
 
 #include <map>
@@ -21,36 +22,12 @@
 
 namespace battletest {
 
-// A system object whose store is a map; scrambling is left out, the blocks are stored as given.
-class FakeSystem : public BXSystem {
+// The in-memory system object drawing its random numbers from a fixed-seed generator.
+class FakeSystem : public MemoryStoreSystem {
 public:
-    void log(const char* pText) override { m_Log.push_back(pText); }
-    std::unique_ptr<uint8_t[]> readFile(const char*, int& nSize) override
-    {
-        nSize = 0;
-        return nullptr;
-    }
     int rand(int n) override { return n > 0 ? static_cast<int>(next() % static_cast<unsigned>(n)) : 0; }
     int rand(int nLow, int nHigh) override { return nLow + rand(nHigh - nLow + 1); }
     int randBit(int nMask) override { return static_cast<int>(next()) & nMask; }
-    bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool) override
-    {
-        m_Store[pKey].assign(pBytes, pBytes + nSize);
-        return true;
-    }
-    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
-    {
-        auto it = m_Store.find(pKey);
-        if (it == m_Store.end())
-            return nullptr;
-        nSize = static_cast<int>(it->second.size());
-        auto p = std::make_unique<uint8_t[]>(it->second.size() + 1);
-        std::copy(it->second.begin(), it->second.end(), p.get());
-        return p;
-    }
-
-    std::map<std::string, std::vector<uint8_t>> m_Store;
-    std::vector<std::string> m_Log;
 
 private:
     unsigned next()

@@ -3,6 +3,7 @@
 #include "BXSystem.h"
 #include "DataProfile.h"
 #include "DataProfileStore.h"
+#include "MemoryStoreSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -15,40 +16,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A system object whose key-value store is a map; scrambling is left out, as it is the
-// framework's own concern and undone before the reader sees the block.
-class StoreSystem : public BXSystem {
+// The in-memory system object with random numbers fixed to the low end.
+class StoreSystem : public MemoryStoreSystem {
 public:
-    void log(const char* pText) override { m_Log.emplace_back(pText); }
-    std::unique_ptr<uint8_t[]> readFile(const char*, int& nSize) override
-    {
-        nSize = 0;
-        return nullptr;
-    }
     int rand(int n) override { return n > 1 ? 1 : 0; }
     int rand(int nLow, int) override { return nLow; }
     int randBit(int nMask) override { return nMask & 1; }
-    bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool) override
-    {
-        if (m_bFull)
-            return false;
-        m_Store[pKey] = Bytes(pBytes, pBytes + nSize);
-        return true;
-    }
-    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
-    {
-        auto it = m_Store.find(pKey);
-        if (it == m_Store.end())
-            return nullptr;
-        nSize = static_cast<int>(it->second.size());
-        auto pBytes = std::make_unique<uint8_t[]>(it->second.size() + 1);
-        std::memcpy(pBytes.get(), it->second.data(), it->second.size());
-        return pBytes;
-    }
-
-    std::map<std::string, Bytes> m_Store;
-    std::vector<std::string> m_Log;
-    bool m_bFull = false;
 };
 
 class DataProfileStoreTest : public ::testing::Test {

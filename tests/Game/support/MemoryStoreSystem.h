@@ -1,0 +1,44 @@
+// A system object for the game's tests whose key-value store is a map, for the data, battle and
+// record fuzz tests. Scrambling is left out, as it is the framework's own concern and undone
+// before a reader sees the block; the random numbers are left to each test's subclass.
+#pragma once
+
+#include "BXSystem.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MemoryStoreSystem : public BXSystem {
+public:
+    void log(const char* pText) override { m_Log.emplace_back(pText); }
+    std::unique_ptr<uint8_t[]> readFile(const char*, int& nSize) override
+    {
+        nSize = 0;
+        return nullptr;
+    }
+    bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool) override
+    {
+        if (m_bFull)
+            return false;
+        m_Store[pKey].assign(pBytes, pBytes + nSize);
+        return true;
+    }
+    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
+    {
+        auto it = m_Store.find(pKey);
+        if (it == m_Store.end())
+            return nullptr;
+        nSize = static_cast<int>(it->second.size());
+        auto pBytes = std::make_unique<uint8_t[]>(it->second.size() + 1);
+        std::memcpy(pBytes.get(), it->second.data(), it->second.size());
+        return pBytes;
+    }
+
+    std::map<std::string, std::vector<uint8_t>> m_Store;
+    std::vector<std::string> m_Log;
+    bool m_bFull = false;   // true: every save is refused, as by a full device
+};
