@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,6 +40,12 @@ namespace {
 thread_local RunLoop* t_pCurrent = nullptr;          // borrowed
 thread_local std::unique_ptr<RunLoop> t_pOwnedLoop;  // the loop current() made for this thread
 std::atomic<RunLoop*> s_pInstalledMain{nullptr};     // borrowed; set by installMain()
+
+// A due time `delay` (0 or more) after `from`, held at the end of time rather than wrapping.
+int64_t dueAfter(int64_t from, int64_t delay)
+{
+    return delay > INT64_MAX - from ? INT64_MAX : from + delay;
+}
 
 int64_t realMicros()
 {
@@ -166,7 +173,7 @@ RunLoop::TimerId RunLoop::callAfter(int64_t delayMicros, Callback call, const vo
     assert(delayMicros >= 0 && "RunLoop.cpp: delayMicros >= 0");
     std::lock_guard<std::mutex> lock(m_mutex);
     const TimerId id = m_nNextId++;
-    const int64_t due = m_pClock->monotonicMicros() + (delayMicros < 0 ? 0 : delayMicros);
+    const int64_t due = dueAfter(m_pClock->monotonicMicros(), delayMicros < 0 ? 0 : delayMicros);
     m_timers.emplace(id, Timer{due, 0, target, std::make_shared<Callback>(std::move(call))});
     m_timerQueue.emplace(std::make_pair(due, id), id);
     if (!isCurrentThread())
@@ -181,7 +188,7 @@ RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, Callback call, const 
         intervalMicros = 1;
     std::lock_guard<std::mutex> lock(m_mutex);
     const TimerId id = m_nNextId++;
-    const int64_t due = m_pClock->monotonicMicros() + intervalMicros;
+    const int64_t due = dueAfter(m_pClock->monotonicMicros(), intervalMicros);
     m_timers.emplace(id, Timer{due, intervalMicros, target, std::make_shared<Callback>(std::move(call))});
     m_timerQueue.emplace(std::make_pair(due, id), id);
     if (!isCurrentThread())
@@ -319,9 +326,9 @@ int RunLoop::runDueTimers()
             call = timer.m_pCall;
             m_timerQueue.erase(std::make_pair(timer.m_nDue, id));
             if (timer.m_nInterval > 0) {
-                int64_t next = timer.m_nDue + timer.m_nInterval;
+                int64_t next = dueAfter(timer.m_nDue, timer.m_nInterval);
                 if (next <= now)
-                    next += ((now - next) / timer.m_nInterval + 1) * timer.m_nInterval;
+                    next = dueAfter(next, ((now - next) / timer.m_nInterval + 1) * timer.m_nInterval);
                 timer.m_nDue = next;
                 m_timerQueue.emplace(std::make_pair(next, id), id);
             } else {
@@ -354,7 +361,7 @@ int RunLoop::pollWatches(int64_t waitMicros)
     }
     int timeoutMs = -1;
     if (waitMicros >= 0)
-        timeoutMs = static_cast<int>(std::min<int64_t>((waitMicros + 999) / 1000, 60'000));
+        timeoutMs = static_cast<int>((std::min<int64_t>(waitMicros, 60'000'000) + 999) / 1000);
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
     if (ready <= 0)
         return 0;  // time-out or EINTR: the caller's next pass looks again

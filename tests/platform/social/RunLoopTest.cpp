@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +148,34 @@ TEST(RunLoopTimers, RepeatingTimerTicksOncePerIntervalAndSkipsMissedTicks)
     loop.pump();
     EXPECT_EQ(ticks, 5);
     EXPECT_FALSE(loop.isTimerActive(id));
+}
+
+// "Never" spelled as the largest delay or interval stays in the future instead of wrapping
+// round to a due time in the past.
+TEST(RunLoopTimers, DelaysAndIntervalsAsLongAsIntAllowStayInTheFuture)
+{
+    FakeClock clock(5'000'000);
+    RunLoop loop(clock);
+    int fired = 0;
+    loop.callAfter(INT64_MAX, [&] { ++fired; });
+    loop.addTimer(INT64_MAX, [&] { ++fired; });
+    loop.pump();
+    clock.advanceMillis(3'600'000);
+    loop.pump();
+    EXPECT_EQ(fired, 0);
+    EXPECT_GT(loop.microsUntilNextTimer(), 0);
+
+    // A loop waiting for such a timer sleeps until woken.
+    FakeClock start;
+    RunLoop waiting(start);
+    waiting.callAfter(INT64_MAX, [&] { ++fired; });
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waiting.stop();
+    });
+    waiting.run();
+    stopper.join();
+    EXPECT_EQ(fired, 0);
 }
 
 TEST(RunLoopTimers, TimerCancelledFromItsOwnOrAnEarlierCallbackDoesNotFireAgain)
