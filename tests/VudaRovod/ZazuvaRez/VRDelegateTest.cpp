@@ -185,6 +185,17 @@ TEST_F(VRDelegateTest, DelayDefersByThatManySeconds)
     EXPECT_EQ(m_pJournal->size(), 1u);
 }
 
+TEST_F(VRDelegateTest, DelayTooLongToCountInMicrosecondsIsNeverDue)
+{
+    auto target = makeTarget();
+    VRDelegate delegate(target.get(), kOnDone);
+    delegate.invoke(nullptr, 1e30);
+    m_loop.pump();
+    m_clock.advanceMillis(3'600'000);
+    m_loop.pump();
+    EXPECT_EQ(m_pJournal->size(), 0u);
+}
+
 TEST_F(VRDelegateTest, DestroyingTheDelegateAndTargetRefDoesNotCancelTheCall)
 {
     {

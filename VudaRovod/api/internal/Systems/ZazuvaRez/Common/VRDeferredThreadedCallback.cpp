@@ -6,6 +6,7 @@
 #include "runloop/RunLoop.h"
 
 #include <cmath>
+#include <cstdint>
 
 VRDeferredThreadedCallback::VRDeferredThreadedCallback(platform::Object* target, platform::Selector selector,
     platform::Object* paramOne, platform::Object* paramTwo, platform::RunLoop& loop, double delaySeconds)
@@ -28,8 +29,10 @@ void VRDeferredThreadedCallback::invokeCallbackWithDelay()
 {
     // A negative or non-finite delay is treated as none.
     if (m_fTimeDelay > 0.0f && std::isfinite(m_fTimeDelay)) {
-        const auto micros = static_cast<int64_t>(static_cast<double>(m_fTimeDelay) * 1e6);
-        m_loop.callAfter(micros, [self = shared_from_this()] { self->invokeCallback(); }, m_pTarget.get());
+        // A delay beyond what int64 microseconds can count is never due.
+        const double micros = static_cast<double>(m_fTimeDelay) * 1e6;
+        const int64_t delay = micros < 9.2e18 ? static_cast<int64_t>(micros) : INT64_MAX;
+        m_loop.callAfter(delay, [self = shared_from_this()] { self->invokeCallback(); }, m_pTarget.get());
     } else {
         invokeCallback();
     }
