@@ -12,8 +12,8 @@
 #include "DataTower.h"
 #include "DataType.h"
 #include "DataWalker.h"
-#include "MemoryStoreSystem.h"
 #include "UnitPath.h"
+#include "../support/MemoryStoreSystem.h"
 
 #include <map>
 #include <memory>

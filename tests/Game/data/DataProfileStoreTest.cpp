@@ -3,7 +3,7 @@
 #include "BXSystem.h"
 #include "DataProfile.h"
 #include "DataProfileStore.h"
-#include "MemoryStoreSystem.h"
+#include "../support/MemoryStoreSystem.h"
 
 #include <gtest/gtest.h>
 
