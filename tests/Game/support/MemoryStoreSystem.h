@@ -5,8 +5,8 @@
 
 #include "BXSystem.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +34,7 @@ public:
             return nullptr;
         nSize = static_cast<int>(it->second.size());
         auto pBytes = std::make_unique<uint8_t[]>(it->second.size() + 1);
-        std::memcpy(pBytes.get(), it->second.data(), it->second.size());
+        std::copy(it->second.begin(), it->second.end(), pBytes.get());
         return pBytes;
     }
 
