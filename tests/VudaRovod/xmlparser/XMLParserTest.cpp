@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -301,6 +302,28 @@ TEST(XMLParserTest, ParserCanBeReusedAfterAnError)
     EXPECT_STREQ(parser->documentElement, "b");
     XMLParser_Free(parser);
     XMLParser_Free(nullptr);
+}
+
+TEST(XMLParserTest, ErrorCodeSetByTheCallerKeepsLaterErrorsOut)
+{
+    LPXMLPARSER parser = XMLParser_Create(nullptr);
+    parser->userData = parser;
+    parser->onStartElement = [](void* user, const char*, const char*, const char*, XMLVECTOR*) {
+        auto* self = static_cast<LPXMLPARSER>(user);
+        self->errorCode = XMLERR_USER;
+        std::snprintf(self->errorText, sizeof(self->errorText), "stopped by the caller");
+        return 1;
+    };
+    static int s_nErrors;
+    s_nErrors = 0;
+    parser->onError = [](LPXMLPARSER) { ++s_nErrors; };
+    const std::string text = "<a><b/></a>";
+    ChunkedInput input(text);
+    EXPECT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &input, nullptr), 0);
+    EXPECT_EQ(parser->errorCode, XMLERR_USER);
+    EXPECT_STREQ(parser->errorText, "stopped by the caller");
+    EXPECT_EQ(s_nErrors, 1);
+    XMLParser_Free(parser);
 }
 
 TEST(XMLParserTest, InputErrorIsReported)

@@ -45,7 +45,7 @@ constexpr int kMessageCount = sizeof(kMessages) / sizeof(kMessages[0]);
 bool XMLParserState::error(int code, const char* first, const char* second)
 {
     tagXMLPARSER* p = m_pParser;
-    if (p->errorCode == 300) {
+    if (p->errorCode == XMLERR_USER) {
         if (p->onError)
             p->onError(p);
         return false;

@@ -63,6 +63,9 @@ enum XMLERRCODE : int {
     XMLERR_RECURSIVEENTITY = 22,
     XMLERR_IO = 23,
     XMLERR_SWITCHENCODING = 24,
+    // Set by a caller in errorCode: later errors still reach onError but leave errorCode and
+    // errorText as the caller put them.
+    XMLERR_USER = 300,
 };
 
 // Input function results.
@@ -97,7 +100,7 @@ using XMLErrorHandler = void (*)(LPXMLPARSER parser);
 struct tagXMLPARSER {
     char* documentElement = nullptr; // name of the document element, copied at its start tag
     char errorText[128] = {};        // message of the first error
-    int errorCode = 0;               // 0 when none; a caller may set 300 to keep later errors out
+    int errorCode = 0;               // 0 when none; a caller may set XMLERR_USER to keep later errors out
     int errorLine = -1;              // 1-based; -1 when not known
     int errorColumn = -1;            // 1-based, in characters
     void* userData = nullptr;        // first argument of every handler
