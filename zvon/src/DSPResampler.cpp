@@ -112,12 +112,7 @@ ZVON_RESULT DSPResampler::setFrequency(float frequency)
     m_nDirection = frequency < 0.0f ? 1 : 0;
     frequency = frequency < 0.0f ? -frequency : frequency;
     m_fFrequency = frequency;
-    if (m_nOutputRate <= 0) {
-        m_nSpeed = 0;
-        return ZVON_OK;
-    }
-    const float speed = frequency / float(m_nOutputRate) * 4294967296.0f;
-    m_nSpeed = speed >= 9.2e18f ? ZVON_FIXED64(1) << 63 : ZVON_FIXED64(speed);
+    m_nSpeed = ZVON_FixedSpeed(frequency, m_nOutputRate);
     return ZVON_OK;
 }
 

@@ -14,6 +14,16 @@ constexpr ZVON_FIXED64 ZVON_FIXED_ONE = uint64_t(1) << 32;
 inline uint32_t ZVON_FixedFrame(ZVON_FIXED64 position) { return uint32_t(position >> 32); }
 inline uint32_t ZVON_FixedFraction(ZVON_FIXED64 position) { return uint32_t(position); }
 
+// The step per output frame that plays data of the given frequency (Hz, not negative) at
+// outputRate Hz; 0 without an output rate, and at most 2^63 so that it stays a forwards step.
+inline ZVON_FIXED64 ZVON_FixedSpeed(float frequency, int outputRate)
+{
+    if (outputRate <= 0)
+        return 0;
+    const float speed = frequency / float(outputRate) * 4294967296.0f;
+    return speed >= 9.2e18f ? ZVON_FIXED64(1) << 63 : ZVON_FIXED64(speed);
+}
+
 // Both kernels write frames x channels interleaved floats to out, reading data (of the given
 // sample format: 1 PCM8, 2 PCM16, 3 PCM24, 4 PCM32, 5 float) at the position's frame, and advance
 // *position by speed after each output frame. Other formats write nothing and leave the position.

@@ -85,12 +85,7 @@ ZVON_RESULT DSPWaveTable::setFrequency(float frequency)
         m_nDirection = 0;
     }
     m_fFrequency = frequency;
-    if (m_nTargetFrequency <= 0) {
-        m_nSpeed = 0;
-        return ZVON_OK;
-    }
-    const float speed = frequency / float(m_nTargetFrequency) * 4294967296.0f;
-    m_nSpeed = speed >= 9.2e18f ? ZVON_FIXED64(1) << 63 : ZVON_FIXED64(speed);
+    m_nSpeed = ZVON_FixedSpeed(frequency, m_nTargetFrequency);
     return ZVON_OK;
 }
 
