@@ -1,7 +1,7 @@
 // The item catalogue, as printed by ravelmoor-tables: base items, the enhancement chain and the
 // purchasable items, effects written as code:target:value separated by blanks.
-#include "DataArtifact.h"
-#include "DataArtifactCatalogue.h"
+#include "model/DataArtifact.h"
+#include "model/DataArtifactCatalogue.h"
 #include "TableSection.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 // The sprite table, as printed by ravelmoor-tables.
-#include "Res.h"
+#include "model/Res.h"
 #include "TableSection.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "DataTowerType.h"
-#include "DataType.h"
+#include "model/DataTowerType.h"
+#include "model/DataType.h"
 #include "TableSection.h"
 
 namespace {

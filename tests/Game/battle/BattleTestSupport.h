@@ -3,16 +3,16 @@
 // actors, and a small hand-built map.
 #pragma once
 
-#include "BattleActors.h"
+#include "battle/BattleActors.h"
 #include "BXAssert.h"
 #include "BXSystem.h"
-#include "Data.h"
-#include "DataArrow.h"
-#include "DataGame.h"
-#include "DataTower.h"
-#include "DataType.h"
-#include "DataWalker.h"
-#include "UnitPath.h"
+#include "model/Data.h"
+#include "model/DataArrow.h"
+#include "model/DataGame.h"
+#include "model/DataTower.h"
+#include "model/DataType.h"
+#include "model/DataWalker.h"
+#include "battle/UnitPath.h"
 #include "../support/MemoryStoreSystem.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 // The damage rule and the launches of arrows, bolts, meteors and coins, and the decals.
 #include "BattleTestSupport.h"
 
-#include "DataStaticImage.h"
+#include "model/DataStaticImage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // and music phase.
 #include "BattleTestSupport.h"
 
-#include "DataArrow.h"
-#include "DataSpawn.h"
+#include "model/DataArrow.h"
+#include "model/DataSpawn.h"
 
 #include <gtest/gtest.h>
 

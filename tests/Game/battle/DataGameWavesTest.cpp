@@ -3,8 +3,8 @@
 #include "BattleTestSupport.h"
 
 #include "BXRandom.h"
-#include "DataSpawn.h"
-#include "DataSpecialSpawn.h"
+#include "model/DataSpawn.h"
+#include "model/DataSpecialSpawn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Enemy paths and unit branches: the segment rasteriser, waypoints, the waiting limit, the slope
 // re-sampling and the branch limits.
-#include "TowerPath.h"
-#include "UnitPath.h"
+#include "battle/TowerPath.h"
+#include "battle/UnitPath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The item catalogue: base items by group, the enhancement chain and the purchasable items.
-#include "DataArtifact.h"
-#include "DataArtifactCatalogue.h"
+#include "model/DataArtifact.h"
+#include "model/DataArtifactCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Random item creation: base item draws by shop and tier, the enhancement chain walk, quality and rank.
 #include "BXBuffer.h"
-#include "DataArtifact.h"
-#include "DataArtifactCatalogue.h"
+#include "model/DataArtifact.h"
+#include "model/DataArtifactCatalogue.h"
 #include "DataArtifactTestSupport.h"
-#include "DataProfile.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Item basics: effects, user masks, enhancement words, ordering, names, prices, marks and the record.
 #include "BXBuffer.h"
-#include "DataArtifact.h"
-#include "DataProfile.h"
+#include "model/DataArtifact.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

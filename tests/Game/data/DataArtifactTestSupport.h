@@ -2,7 +2,7 @@
 #pragma once
 
 #include "BXRandom.h"
-#include "DataArtifact.h"
+#include "model/DataArtifact.h"
 
 #include <deque>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // Item tooltips: the lines of a few items as the player reads them, and the text-area form.
 #include "BXForm.h"
 #include "BXUI.h"
-#include "DataArtifact.h"
-#include "DataArtifactCatalogue.h"
-#include "DataProfile.h"
+#include "model/DataArtifact.h"
+#include "model/DataArtifactCatalogue.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

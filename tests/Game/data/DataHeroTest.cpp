@@ -1,6 +1,6 @@
 // Heroes: the experience curve, levels, reputation, equipping rules and skill resets.
 #include "DataArtifactTestSupport.h"
-#include "DataHero.h"
+#include "model/DataHero.h"
 
 #include <gtest/gtest.h>
 

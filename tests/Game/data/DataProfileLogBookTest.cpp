@@ -1,5 +1,5 @@
 // The log book: its limit of twenty entries and the texts and kinds of the named entries.
-#include "DataProfile.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // edited by the input. Nothing may crash; a record that is accepted must write back and read again
 // to the same bytes, and its items must describe themselves without tripping an assertion.
 #include "BXBuffer.h"
-#include "DataProfile.h"
+#include "model/DataProfile.h"
 
 #include <cstdint>
 #include <cstdlib>

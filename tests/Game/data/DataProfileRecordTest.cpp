@@ -1,7 +1,7 @@
 // The profile record: version 9 written and read back byte for byte, the older layouts 3 to 8
 // built here from their documented layouts and converted, and damaged records rejected.
 #include "BXBuffer.h"
-#include "DataProfile.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

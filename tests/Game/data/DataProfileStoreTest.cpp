@@ -1,8 +1,8 @@
 // The profile in the key-value store: save and load, conversion, and unreadable records kept aside.
 #include "BXBuffer.h"
 #include "BXSystem.h"
-#include "DataProfile.h"
-#include "DataProfileStore.h"
+#include "model/DataProfile.h"
+#include "model/DataProfileStore.h"
 #include "../support/MemoryStoreSystem.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The profile's rules: a new profile, stars, net worth, high scores, item queries and the counters.
-#include "DataProfile.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Purchase grants: token packs once per profile, single items and three-piece sets into open storage.
-#include "DataProfile.h"
+#include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
 

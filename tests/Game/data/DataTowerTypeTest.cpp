@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "DataTowerType.h"
+#include "model/DataTowerType.h"
 
 namespace {
 

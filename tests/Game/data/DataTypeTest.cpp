@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "DataType.h"
+#include "model/DataType.h"
 
 namespace {
 

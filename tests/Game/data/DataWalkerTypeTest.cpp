@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "DataType.h"
-#include "DataWalkerType.h"
+#include "model/DataType.h"
+#include "model/DataWalkerType.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "DataTowerType.h"
-#include "Res.h"
+#include "model/DataTowerType.h"
+#include "model/Res.h"
 
 namespace {
 

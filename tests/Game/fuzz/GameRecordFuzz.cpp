@@ -5,12 +5,12 @@
 #include "BattleTestSupport.h"
 #include "BXBuffer.h"
 #include "BXSystem.h"
-#include "Data.h"
-#include "DataFreestyle.h"
-#include "DataGame.h"
-#include "DataTower.h"
-#include "DataType.h"
-#include "DataUserInput.h"
+#include "model/Data.h"
+#include "model/DataFreestyle.h"
+#include "model/DataGame.h"
+#include "model/DataTower.h"
+#include "model/DataType.h"
+#include "model/DataUserInput.h"
 
 #include <cstdint>
 #include <cstdlib>
