@@ -1,5 +1,6 @@
 // Entry point of the Linux host: reads the options and runs the application.
 #include "AppDelegate.h"
+#include "GLBundle.h"
 #include "StandInApplication.h"
 
 #include <cstdio>
@@ -18,6 +19,13 @@ int main(int argc, char** argv)
     }
     // Output reaches a pipe in order with the frames, as tests read it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    AppDelegate delegate(options, [] { return std::make_unique<StandInApplication>(); });
-    return delegate.run();
+    int nStatus = 0;
+    {
+        AppDelegate delegate(options, [] { return std::make_unique<StandInApplication>(); });
+        nStatus = delegate.run();
+    }
+    // Every resource the run asked for and did not find, for the scripts and tests that run us.
+    for (const std::string& name : GLBundle::missingNames())
+        std::fprintf(stderr, "bundle: missing %s\n", name.c_str());
+    return nStatus;
 }

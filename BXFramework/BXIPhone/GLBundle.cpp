@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -33,6 +34,26 @@ std::vector<std::string>& searchPath()
     return directories;
 }
 
+// Names that no folder held. Sounds may be opened off the main thread, hence the lock.
+struct MissingRecord {
+    std::mutex lock;
+    std::vector<std::string> names;
+};
+
+MissingRecord& missingRecord()
+{
+    static MissingRecord record;
+    return record;
+}
+
+void recordMissing(const char* pName)
+{
+    MissingRecord& record = missingRecord();
+    std::lock_guard<std::mutex> guard(record.lock);
+    if (std::find(record.names.begin(), record.names.end(), pName) == record.names.end())
+        record.names.emplace_back(pName);
+}
+
 } // namespace
 
 void GLBundle::setDirectories(std::vector<std::string> directories) { searchPath() = std::move(directories); }
@@ -46,14 +67,32 @@ std::string GLBundle::pathOf(const char* pName)
     if (!pName || !*pName)
         return {};
     std::error_code error;
-    if (searchPath().empty())
-        return std::filesystem::is_regular_file(pName, error) ? std::string(pName) : std::string();
-    for (const std::string& directory : searchPath()) {
-        std::filesystem::path path = std::filesystem::path(directory) / pName;
-        if (std::filesystem::is_regular_file(path, error))
-            return path.string();
+    if (searchPath().empty()) {
+        if (std::filesystem::is_regular_file(pName, error))
+            return pName;
+    } else {
+        for (const std::string& directory : searchPath()) {
+            std::filesystem::path path = std::filesystem::path(directory) / pName;
+            if (std::filesystem::is_regular_file(path, error))
+                return path.string();
+        }
     }
+    recordMissing(pName);
     return {};
+}
+
+std::vector<std::string> GLBundle::missingNames()
+{
+    MissingRecord& record = missingRecord();
+    std::lock_guard<std::mutex> guard(record.lock);
+    return record.names;
+}
+
+void GLBundle::clearMissingNames()
+{
+    MissingRecord& record = missingRecord();
+    std::lock_guard<std::mutex> guard(record.lock);
+    record.names.clear();
 }
 
 std::unique_ptr<uint8_t[]> GLBundle::readBlock(const char* pName, size_t& nSize, size_t nMaxSize)

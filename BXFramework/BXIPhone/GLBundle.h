@@ -25,6 +25,12 @@ public:
     // bytes for an empty file.
     static std::unique_ptr<uint8_t[]> readBlock(const char* pName, size_t& nSize, size_t nMaxSize = kMaxFileSize);
 
-    // The path of the first folder's file of that name, or empty.
+    // The path of the first folder's file of that name, or empty. An empty answer records the
+    // name as missing.
     static std::string pathOf(const char* pName);
+
+    // Every name asked for that no folder held, each once, in the order first asked. A run that
+    // loads the whole game must end with none.
+    static std::vector<std::string> missingNames();
+    static void clearMissingNames();
 };

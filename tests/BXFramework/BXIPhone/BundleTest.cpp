@@ -92,3 +92,22 @@ TEST_F(BundleTest, AFileLargerThanTheLimitIsNotRead)
 }
 
 } // namespace
+
+// Every name that no folder holds is recorded once, in the order first asked; found names and
+// a cleared record leave it empty.
+TEST_F(BundleTest, MissingNamesAreRecordedOnceInOrder)
+{
+    write("second", "found.png", "x");
+    GLBundle::clearMissingNames();
+    std::vector<uint8_t> bytes;
+    size_t nSize = 0;
+    EXPECT_FALSE(GLBundle::readFile("gone.png", bytes));
+    EXPECT_TRUE(GLBundle::pathOf("found.png").size() > 0);
+    EXPECT_EQ(GLBundle::readBlock("lost.wav", nSize), nullptr);
+    EXPECT_TRUE(GLBundle::pathOf("gone.png").empty());
+    EXPECT_EQ(GLBundle::missingNames(), (std::vector<std::string>{"gone.png", "lost.wav"}));
+    GLBundle::clearMissingNames();
+    EXPECT_TRUE(GLBundle::missingNames().empty());
+    EXPECT_TRUE(GLBundle::readFile("found.png", bytes));
+    EXPECT_TRUE(GLBundle::missingNames().empty());
+}
