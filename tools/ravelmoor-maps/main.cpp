@@ -1,0 +1,127 @@
+// ravelmoor-maps: the map scripts' figures, checks and what the loader builds from them.
+//   ravelmoor-maps summary                 CSV of each map's records
+//   ravelmoor-maps check [FILE...]         checks scripts (the bundle's nine by default)
+//   ravelmoor-maps dump MAP [options]      what the loader builds, as text
+#include "GLBundle.h"
+#include "MapTool.h"
+#include "maps/MapLoader.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: ravelmoor-maps summary\n"
+                 "       ravelmoor-maps check [FILE...]\n"
+                 "       ravelmoor-maps dump MAP [--mode M] [--endless] [--difficulty D] [--hero H] [--hq] "
+                 "[--extra-anim]\n"
+                 "  MAP 0-8, M 0-4 (default 0), D 0-6 (default 1), H 0-3 (default 0)\n");
+    return 2;
+}
+
+// A whole decimal number within [nMin, nMax].
+bool parseArg(const char* pText, int nMin, int nMax, int& nValue)
+{
+    char* pEnd = nullptr;
+    const long n = std::strtol(pText, &pEnd, 10);
+    if (pEnd == pText || *pEnd != '\0' || n < nMin || n > nMax)
+        return false;
+    nValue = static_cast<int>(n);
+    return true;
+}
+
+int printErrors(const std::vector<MapScriptError>& errors)
+{
+    for (const MapScriptError& e : errors)
+        std::printf("%s\n", e.format().c_str());
+    return errors.empty() ? 0 : 1;
+}
+
+int runCheck(int argc, char** argv)
+{
+    std::vector<MapScriptError> errors;
+    if (argc == 0) {
+        for (int nMap = 0; nMap < MapScript::MAP_COUNT; ++nMap) {
+            MapScript script;
+            std::vector<uint8_t> bytes;
+            const char* pFile = MapScript::scriptFileName(nMap);
+            if (!GLBundle::readFile(pFile, bytes, MapScript::MAX_SIZE)) {
+                errors.push_back({pFile, 0, "missing or unreadable in the bundle"});
+                continue;
+            }
+            if (script.parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pFile,
+                             errors))
+                MapLoader::checkAllContexts(script, errors);
+        }
+        return printErrors(errors);
+    }
+    for (int i = 0; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            errors.push_back({argv[i], 0, "missing or unreadable"});
+            continue;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        MapScript script;
+        if (script.parse(text.str(), argv[i], errors))
+            MapLoader::checkAllContexts(script, errors);
+    }
+    return printErrors(errors);
+}
+
+} // namespace
+
+bool readBundleScript(int nMap, MapScript& script)
+{
+    const char* pFile = MapScript::scriptFileName(nMap);
+    std::vector<uint8_t> bytes;
+    std::vector<MapScriptError> errors;
+    if (!GLBundle::readFile(pFile, bytes, MapScript::MAX_SIZE))
+        errors.push_back({pFile, 0, "missing or unreadable in the bundle"});
+    else
+        script.parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pFile, errors);
+    for (const MapScriptError& e : errors)
+        std::fprintf(stderr, "%s\n", e.format().c_str());
+    return errors.empty();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "summary")
+        return argc == 2 ? runSummary() : usage();
+    if (command == "check")
+        return runCheck(argc - 2, argv + 2);
+    if (command != "dump" || argc < 3)
+        return usage();
+    DumpOptions options;
+    if (!parseArg(argv[2], 0, MapScript::MAP_COUNT - 1, options.nMap))
+        return usage();
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool bHasValue = i + 1 < argc;
+        if (option == "--endless")
+            options.bEndless = true;
+        else if (option == "--hq")
+            options.bHQ = true;
+        else if (option == "--extra-anim")
+            options.bExtraAnim = true;
+        else if (option == "--mode" && bHasValue && parseArg(argv[i + 1], 0, 4, options.nMode))
+            ++i;
+        else if (option == "--difficulty" && bHasValue && parseArg(argv[i + 1], 0, 6, options.nDifficulty))
+            ++i;
+        else if (option == "--hero" && bHasValue && parseArg(argv[i + 1], 0, 3, options.nHero))
+            ++i;
+        else
+            return usage();
+    }
+    return runDump(options);
+}
