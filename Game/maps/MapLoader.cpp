@@ -21,7 +21,7 @@ using Records = std::vector<const MapRecord*>;
 
 // The applied records of one section, in file order.
 struct Sections {
-    Records header, markers, paths, waves, slots;
+    Records header, markers, paths, waves, slots, freestyle;
 };
 
 Sections applied(const MapScript& script, const MapLoadContext& context)
@@ -36,6 +36,7 @@ Sections applied(const MapScript& script, const MapLoadContext& context)
         case MapRecord::SECTION_PATHS: out.paths.push_back(&record); break;
         case MapRecord::SECTION_WAVES: out.waves.push_back(&record); break;
         case MapRecord::SECTION_SLOTS: out.slots.push_back(&record); break;
+        case MapRecord::SECTION_FREESTYLE: out.freestyle.push_back(&record); break;
         }
     }
     return out;
@@ -107,6 +108,9 @@ private:
 
     void header()
     {
+        for (const MapRecord* p : m_Sections.freestyle)
+            add(p->nLine, std::string(MapRecord::keywordName(p->nKeyword)) +
+                              " belongs in the freestyle table, not in a map script");
         const MapRecord* pSeen[MapRecord::KW_COUNT] = {};
         for (const MapRecord* p : m_Sections.header) {
             const bool bSingle = p->nKeyword != MapRecord::KW_AVAILABLE && p->nKeyword != MapRecord::KW_ANIMATION &&
@@ -476,7 +480,9 @@ bool MapLoader::loadMap(int nMap, const MapScript& script)
         locals.nEndTurn = m_pFreestyle->generateWaves(m_Data, m_Host, nMap, locals.nMapHeight);
         if (m_Data.m_Game.m_Waves.size() == 0 || locals.nEndTurn <= 0) {
             discardMap();
-            return fail(script.fileName(), 0, "the freestyle generator built no schedule");
+            const std::string& strWhy = m_pFreestyle->failure();
+            return fail(script.fileName(), 0,
+                        "the freestyle generator built no schedule" + (strWhy.empty() ? "" : ": " + strWhy));
         }
     }
     finish(context, locals);

@@ -4,6 +4,8 @@
 // screen implements it; a recording twin stands in for it in tools and tests.
 #pragma once
 
+#include <string>
+
 class BXImage;
 class Data;
 class DataGame;
@@ -74,5 +76,11 @@ public:
 class FreestyleWaveSource {
 public:
     virtual ~FreestyleWaveSource() = default;
+    // An end turn of 0 or less means the generator failed; failure() then says why.
     virtual int generateWaves(Data& data, MapLoaderHost& host, int nMap, int nMapHeight) = 0;
+    virtual const std::string& failure() const
+    {
+        static const std::string strNone;
+        return strNone;
+    }
 };

@@ -31,6 +31,8 @@ enum Field : char {
     F_BRANCH = 'B',     // 0 main, 1 up, 2 straight on, 3 down
     F_ANIM = 'A',       // enemy animation shown while rising
     F_SHEET = 'h',      // `lower` or `extra`
+    F_MAP = 'M',        // map 0-8
+    F_PATH_OR_NONE = 'Q', // enemy path 0-5, or -1 for none
 };
 
 constexpr int COORD_MIN = -8192;
@@ -79,9 +81,11 @@ const KeywordSpec kSpecs[MapRecord::KW_COUNT] = {
     {"slot", MapRecord::SECTION_SLOTS, "xx", 0, false}, // the preset follows, read apart
     {"branch", MapRecord::SECTION_SLOTS, "sBxxb", 1, false},
     {"shift", MapRecord::SECTION_SLOTS, "x", 0, false},
+    {"setup", MapRecord::SECTION_FREESTYLE, "MPQPQPQ", 0, false},
+    {"row", MapRecord::SECTION_FREESTYLE, "MnEP", 0, false},
 };
 
-const char* const kSectionNames[] = {"header", "markers", "paths", "waves", "slots"};
+const char* const kSectionNames[] = {"header", "markers", "paths", "waves", "slots", "freestyle"};
 
 struct MapEntry {
     const char* pScript;
@@ -163,6 +167,8 @@ Range rangeOf(char cField)
     case F_SIDE: return {0, 1};
     case F_BRANCH: return {0, 3};
     case F_ANIM: return {0, DataWalkerType::ANIM_COUNT - 1};
+    case F_MAP: return {0, MapScript::MAP_COUNT - 1};
+    case F_PATH_OR_NONE: return {-1, 5};
     default: return {INT32_MIN, INT32_MAX};
     }
 }

@@ -1,5 +1,6 @@
 // MapScript: one map script read into records with their line numbers. A script is text, one
-// record per line, in five sections (header, markers, paths, waves, slots); the reader checks
+// record per line, in five sections (header, markers, paths, waves, slots), or the freestyle
+// table's records in a file of their own; the reader checks
 // each record on its own (keyword, fields, number ranges, section order, path blocks) and the
 // loader checks what depends on the records applied together.
 #pragma once
@@ -33,9 +34,11 @@ struct MapRecord {
         KW_LEVEL_UNLESS_HEROIC, KW_FALL, KW_FALL_SHOWER, KW_RISE_SHOWER, KW_RISE_SHOWER2, KW_APPEAR_SHOWER,
         // slots
         KW_SLOT, KW_BRANCH, KW_SHIFT,
+        // the freestyle table (its own file)
+        KW_SETUP, KW_ROW,
         KW_COUNT
     };
-    enum Section { SECTION_HEADER, SECTION_MARKERS, SECTION_PATHS, SECTION_WAVES, SECTION_SLOTS };
+    enum Section { SECTION_HEADER, SECTION_MARKERS, SECTION_PATHS, SECTION_WAVES, SECTION_SLOTS, SECTION_FREESTYLE };
     enum Condition { COND_NONE, COND_EXTRA_ANIM, COND_NOT_FREESTYLE, COND_DIFFICULTY_AT_MOST,
                      COND_DIFFICULTY_AT_LEAST };
     // Sheets of an `animation` record (its first argument).

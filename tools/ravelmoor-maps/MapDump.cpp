@@ -2,6 +2,8 @@
 // schedule as the battle state's difficulty rescaling leaves it.
 #include "MapTool.h"
 
+#include "maps/FreestyleTable.h"
+#include "maps/FreestyleWaves.h"
 #include "maps/MapLoader.h"
 #include "maps/MapLoaderRecorder.h"
 #include "model/Data.h"
@@ -88,8 +90,17 @@ int runDump(const DumpOptions& options)
     data.m_Profile.m_nOptions[DataProfile::OPT_HQ_GRAPHICS] = options.bHQ ? DataProfile::OPTION_ON : 0;
     data.m_Profile.m_nOptions[DataProfile::OPT_EXTRA_ANIM] = options.bExtraAnim ? DataProfile::OPTION_ON : 0;
 
+    // A freestyle game's state as the world map would draw it, from seed 0.
+    FreestyleTable table;
+    if (options.nMode == Data::GAME_MODE_FREESTYLE) {
+        if (!readBundleFreestyleTable(table))
+            return 1;
+        drawFreestyleState(data, options.nMap, 0, 5);
+    }
+    FreestyleWaves generator(table);
     MapLoaderRecorder host(data);
     MapLoader loader(data, host);
+    loader.setFreestyleSource(&generator);
     if (!loader.loadMap(options.nMap, script)) {
         std::fprintf(stderr, "%s\n", loader.error().format().c_str());
         return 1;
@@ -102,6 +113,8 @@ int runDump(const DumpOptions& options)
                 MapScript::mapName(options.nMap), script.fileName().c_str(), options.nMode, kModeNames[options.nMode],
                 options.bEndless ? " endless" : "", options.nDifficulty, options.nHero, options.bHQ,
                 options.bExtraAnim);
+    if (options.nMode == Data::GAME_MODE_FREESTYLE)
+        printFreestyleState(data.m_Freestyle);
     std::printf("backgrounds %s%s%s\n", host.m_strUpper.c_str(), host.m_strLower.empty() ? "" : " ",
                 host.m_strLower.c_str());
     std::printf("height %d\nheroic %d\nintro path %d %s\nunlock %d\nsort by y %d\nsnow %d\n", host.m_nMapHeight,

@@ -22,3 +22,16 @@ struct DumpOptions {
     bool bExtraAnim = false;
 };
 int runDump(const DumpOptions& options);
+
+// The bundle's freestyle table; false with the errors printed on stderr.
+class FreestyleTable;
+bool readBundleFreestyleTable(FreestyleTable& table);
+
+int runFreestyle(int nMap, int nSeed, int nWaveCount);
+
+// A freestyle state for map nMap drawn for a seasoned profile (every map starred, every unit
+// unlocked) with the platform's random numbers seeded nSeed; printed as one `state` line.
+class Data;
+struct DataFreestyle;
+void drawFreestyleState(Data& data, int nMap, unsigned nSeed, int nWaveCount);
+void printFreestyleState(const DataFreestyle& state);

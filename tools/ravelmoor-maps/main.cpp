@@ -2,10 +2,13 @@
 //   ravelmoor-maps summary                 CSV of each map's records
 //   ravelmoor-maps check [FILE...]         checks scripts (the bundle's nine by default)
 //   ravelmoor-maps dump MAP [options]      what the loader builds, as text
+//   ravelmoor-maps freestyle MAP --seed N [--waves C]   a freestyle state and the schedule it draws
 #include "GLBundle.h"
 #include "MapTool.h"
+#include "maps/FreestyleTable.h"
 #include "maps/MapLoader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,7 +23,9 @@ int usage()
                  "       ravelmoor-maps check [FILE...]\n"
                  "       ravelmoor-maps dump MAP [--mode M] [--endless] [--difficulty D] [--hero H] [--hq] "
                  "[--extra-anim]\n"
-                 "  MAP 0-8, M 0-4 (default 0), D 0-6 (default 1), H 0-3 (default 0)\n");
+                 "       ravelmoor-maps freestyle MAP --seed N [--waves C]\n"
+                 "  MAP 0-8, M 0-4 (default 0), D 0-6 (default 1), H 0-3 (default 0), N 0 or above,\n"
+                 "  C the freestyle wave-count choice (default 5: 20-30 waves; any other value 30-40)\n");
     return 2;
 }
 
@@ -42,21 +47,32 @@ int printErrors(const std::vector<MapScriptError>& errors)
     return errors.empty() ? 0 : 1;
 }
 
+// A read script's problems: the freestyle table's, or a map script's in every context.
+void checkScript(const MapScript& script, std::vector<MapScriptError>& errors)
+{
+    if (FreestyleTable::isTable(script)) {
+        FreestyleTable table;
+        table.build(script, errors);
+    } else {
+        MapLoader::checkAllContexts(script, errors);
+    }
+}
+
 int runCheck(int argc, char** argv)
 {
     std::vector<MapScriptError> errors;
     if (argc == 0) {
-        for (int nMap = 0; nMap < MapScript::MAP_COUNT; ++nMap) {
+        for (int nMap = 0; nMap <= MapScript::MAP_COUNT; ++nMap) {
             MapScript script;
             std::vector<uint8_t> bytes;
-            const char* pFile = MapScript::scriptFileName(nMap);
+            const char* pFile = nMap < MapScript::MAP_COUNT ? MapScript::scriptFileName(nMap) : FreestyleTable::FILE_NAME;
             if (!GLBundle::readFile(pFile, bytes, MapScript::MAX_SIZE)) {
                 errors.push_back({pFile, 0, "missing or unreadable in the bundle"});
                 continue;
             }
             if (script.parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pFile,
                              errors))
-                MapLoader::checkAllContexts(script, errors);
+                checkScript(script, errors);
         }
         return printErrors(errors);
     }
@@ -70,12 +86,27 @@ int runCheck(int argc, char** argv)
         text << in.rdbuf();
         MapScript script;
         if (script.parse(text.str(), argv[i], errors))
-            MapLoader::checkAllContexts(script, errors);
+            checkScript(script, errors);
     }
     return printErrors(errors);
 }
 
 } // namespace
+
+bool readBundleFreestyleTable(FreestyleTable& table)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<MapScriptError> errors;
+    MapScript script;
+    if (!GLBundle::readFile(FreestyleTable::FILE_NAME, bytes, MapScript::MAX_SIZE))
+        errors.push_back({FreestyleTable::FILE_NAME, 0, "missing or unreadable in the bundle"});
+    else if (script.parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                          FreestyleTable::FILE_NAME, errors))
+        table.build(script, errors);
+    for (const MapScriptError& e : errors)
+        std::fprintf(stderr, "%s\n", e.format().c_str());
+    return errors.empty();
+}
 
 bool readBundleScript(int nMap, MapScript& script)
 {
@@ -100,6 +131,22 @@ int main(int argc, char** argv)
         return argc == 2 ? runSummary() : usage();
     if (command == "check")
         return runCheck(argc - 2, argv + 2);
+    if (command == "freestyle") {
+        int nMap = -1, nSeed = -1, nWaveCount = 5;
+        if (argc < 3 || !parseArg(argv[2], 0, MapScript::MAP_COUNT - 1, nMap))
+            return usage();
+        for (int i = 3; i < argc; i += 2) {
+            const std::string option = argv[i];
+            if (i + 1 >= argc)
+                return usage();
+            if (option == "--seed" && parseArg(argv[i + 1], 0, INT32_MAX, nSeed))
+                continue;
+            if (option == "--waves" && parseArg(argv[i + 1], INT32_MIN, INT32_MAX, nWaveCount))
+                continue;
+            return usage();
+        }
+        return nSeed >= 0 ? runFreestyle(nMap, nSeed, nWaveCount) : usage();
+    }
     if (command != "dump" || argc < 3)
         return usage();
     DumpOptions options;

@@ -70,7 +70,9 @@ def main():
             failures.append("check of a missing file: %d %r" % (out.returncode, out.stdout))
 
     for args in (["bogus"], ["dump"], ["dump", "9"], ["dump", "0", "--mode", "5"], ["dump", "0", "--hero"],
-                 ["summary", "x"], []):
+                 ["summary", "x"], [], ["freestyle", "3"], ["freestyle", "9", "--seed", "1"],
+                 ["freestyle", "3", "--seed", "-1"], ["freestyle", "3", "--seed", "1", "--waves"],
+                 ["freestyle", "3", "--seed", "x"]):
         out = run(tool, *args)
         if out.returncode != 2 or "usage:" not in out.stderr:
             failures.append("%s: status %d, stderr %r" % (args, out.returncode, out.stderr))
@@ -79,6 +81,25 @@ def main():
     if out.returncode != 0 or "path 0: " not in out.stdout or "schedule of the opponent" not in out.stdout or \
             "slot 11 at (374, 460) type 16" not in out.stdout or "end turn 13000" not in out.stdout:
         failures.append("dump: %d %s %s" % (out.returncode, out.stdout[:400], out.stderr))
+
+    # A freestyle draw: one state line, the counts, one line per wave, the end; the same twice.
+    out = run(tool, "freestyle", "7", "--seed", "12")
+    again = run(tool, "freestyle", "7", "--seed", "12")
+    lines = out.stdout.splitlines()
+    if out.returncode != 0 or out.stdout != again.stdout or not lines or not lines[0].startswith("state seed="):
+        failures.append("freestyle: %d %r" % (out.returncode, out.stdout[:300]))
+    else:
+        _, n, _, mid, _, ally = lines[1].split()
+        waves = [l.split() for l in lines[2:-1]]
+        kinds = [w[3] for w in waves]
+        if len(waves) != int(n) or not 20 <= int(n) <= 30 or kinds.count("boss") != 2 or \
+                waves[int(mid)][3] != "boss" or waves[-1][3] != "boss" or not lines[-1].startswith("end "):
+            failures.append("freestyle output: %r" % lines)
+        if any(w[3] == "pattern" and w[4] == "8" and w[5] != "4" for w in waves):
+            failures.append("freestyle on Helegom: type 8 off path 4: %r" % lines)
+    out = run(tool, "freestyle", "0", "--seed", "12", "--waves", "0")
+    if out.returncode != 0 or not 30 <= int(out.stdout.splitlines()[1].split()[1]) <= 40:
+        failures.append("freestyle --waves 0: %r" % out.stdout[:200])
 
     for f in failures:
         print("FAIL:", f)
