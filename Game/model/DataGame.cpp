@@ -468,6 +468,17 @@ void DataGame::incAttackingWalkerCount(DataWalker* pWalker)
     }
 }
 
+void DataGame::addBonusItem(int n)
+{
+    if (m_pData == nullptr || m_pData->m_nGameMode != Data::GAME_MODE_CAMPAIGN)
+        return;
+    if (n == 1 && m_pData->m_Profile.hasArtifact("Regalia of Dominion"))
+        return;
+    if (n == 2 && m_pData->m_Profile.hasArtifact("Merry Roper's Ale Bottle"))
+        return;
+    m_nBonusItem = n;
+}
+
 bool DataGame::removeWalker(DataWalker* pWalker)
 {
     const int nIndex = m_Walkers.find(pWalker);

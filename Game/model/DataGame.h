@@ -109,6 +109,9 @@ public:
     void dealArmageddonDamage(int nPower, DataWalker* pWalker, DataTower* pTower);
     void castMeteorShowerToAll(int nPower, bool bOnWalkers);
     void incAttackingWalkerCount(DataWalker* pWalker);
+    // Marks the special item this battle awards (campaign only; items the profile owns are not
+    // awarded again).
+    void addBonusItem(int n);
     bool removeWalker(DataWalker* pWalker);
     void notifyWalkerIsGone(DataWalker* pWalker);
     int calcAllAttackDelay() const;

@@ -1,6 +1,7 @@
 // One live enemy of a battle: its place on its path, fighting values and state.
 #pragma once
 
+class DataTower;
 class WalkerActor;
 
 class DataWalker {
@@ -22,7 +23,8 @@ public:
     int m_nSlow = 0;         // ticks left
     int m_nSpeed = 0;        // path points per tick
     int m_nTodo = TODO_NOT_SPAWNED;
-    int m_nTarget = 0;
+    int m_nTarget = 0;       // walking: the point index it walks to
+    DataTower* m_pTargetTower = nullptr; // fighting: the slot whose unit m_nTargetUnit it fights; borrowed
     int m_nTargetUnit = 0;
     int m_nAnim = 0;
     int m_nAnimFrame = 0;

@@ -1,6 +1,8 @@
-// Battle-state benchmarks: full ticks with 200 live enemies on a long path, and the replay of a
-// saved 30,000-tick battle as a restored game runs it.
+// Battle-state benchmarks: full ticks with 200 live enemies on a long path (walked by a stand-in,
+// the bare state's measure, and by the real enemy actors), and the replay of a saved 30,000-tick
+// battle as a restored game runs it.
 #include "BattleTestSupport.h"
+#include "EnemyTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,11 +13,9 @@ using namespace battletest;
 constexpr int WALKERS = 200;
 constexpr int REPLAY_TURNS = 30000;
 
-// A long winding path 0 of about 11,000 points with its waiting area, and four guild slots.
-void buildLongMap(Battle& b)
+// A long winding path 0 of about 11,000 points with its waiting area.
+void buildLongPath(UnitPath* p)
 {
-    b.buildPaths();
-    UnitPath* p = b.data.getPathPtr(0);
     p->reset();
     p->addAuto(-60, 100, UnitPath::TYPE_WALK);
     p->addAuto(-20, 100, UnitPath::TYPE_WALK);
@@ -26,6 +26,13 @@ void buildLongMap(Battle& b)
         p->addAuto(40, 140 + 80 * i, UnitPath::TYPE_WALK);
         p->addAuto(40, 180 + 80 * i, UnitPath::TYPE_WALK);
     }
+}
+
+// The long path and four guild slots.
+void buildLongMap(Battle& b)
+{
+    b.buildPaths();
+    buildLongPath(b.data.getPathPtr(0));
     b.data.prepare();
     for (int i = 0; i < 4; ++i) {
         b.data.addTowerTemplate();
@@ -84,6 +91,39 @@ void BM_TicksWithCrowdedPath(benchmark::State& state)
     state.counters["enemies"] = g.m_Walkers.size();
 }
 BENCHMARK(BM_TicksWithCrowdedPath);
+
+// The same crowd driven by the real enemy actors: walking, the attack delays of the waves, and
+// the gate; the crowd is topped up to its size from the waiting point.
+void BM_TicksWithEnemies(benchmark::State& state)
+{
+    EnemyBattle b(Data::DIFFICULTY_MASTER);
+    buildLongPath(b.data.getPathPtr(0));
+    DataGame& g = b.game();
+    for (int w = 0; w < 20; ++w) {
+        g.addWave(300 + 600 * w);
+        g.addSpawnToWave(w % 2 == 0 ? 0 : 3, 10, 40, w % 10, 0, -1);
+    }
+    g.rescaleSchedule(6000);
+    g.scheduleWaves();
+    g.m_nLives = 1000000000;
+    const UnitPath* pPath = b.data.getPathPtr(0);
+    auto fill = [&](int nFrom, int nSpan) {
+        for (int i = nFrom; g.m_Walkers.size() < WALKERS; ++i)
+            g.spawnMonsterImmediate(i % 38, i % 10, 0, pPath->m_nWaitingLimit + (i * nSpan / WALKERS) % nSpan, 0, 0);
+    };
+    fill(0, pPath->m_nLen - pPath->m_nWaitingLimit);
+    int n = 0;
+    for (auto _ : state) {
+        b.host.m_Form.update(33);
+        b.data.checkForWave(0);
+        b.data.tick();
+        if (g.m_Walkers.size() < WALKERS - 20)
+            fill(++n, 50);
+    }
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["enemies"] = g.m_Walkers.size();
+}
+BENCHMARK(BM_TicksWithEnemies);
 
 // The map of the saved battle: endless waves on the long path.
 void setUpReplayMap(Battle& b, int nMode, int nDifficulty)

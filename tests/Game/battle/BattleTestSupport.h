@@ -12,6 +12,7 @@
 #include "model/DataTower.h"
 #include "model/DataType.h"
 #include "model/DataWalker.h"
+#include "model/Res.h"
 #include "battle/UnitPath.h"
 #include "../support/MemoryStoreSystem.h"
 
@@ -63,6 +64,17 @@ public:
     bool receiveMagicAttack(DataArrow& bolt, bool, int, bool) override;
     void castSpell(int nSpell, int nPower) override { m_Spells.emplace_back(nSpell, nPower); }
     void placeOnPath(int nPathIdx) override { m_nPlacedAt = nPathIdx; }
+    bool isDying() const override { return m_Walker.m_nTodo == DataWalker::TODO_DIE; }
+    bool isFlying() const override { return false; }
+    bool isInWaitingPlace() const override { return m_Walker.m_nAttackTimeDelay > 0; }
+    int distanceToGate() const override { return 0; }
+    bool receiveArrowAttack(DataArrow&) override { return false; }
+    bool receiveAttack(DataTower*, int, const DataTowerType&, int, int, int, int) override { return false; }
+    bool receiveTrapAttack(DataTower*, int) override { return false; }
+    bool notifyIntentToAttack(DataTower*, int, const DataTowerType&, int, int) override { return false; }
+    void reduceHP(int nAmount) override { m_Walker.m_nHP -= nAmount; }
+    bool canDoQuickUpdate() const override { return false; }
+    bool quickUpdate() override { return false; }
 
     void setPos(int nX, int nY)
     {
@@ -131,6 +143,14 @@ public:
         slot().m_nType = -1;
         m_Journal.push_back("destroyed");
     }
+    bool receiveAttack(DataWalker*, int nUnit, const DataWalkerType&, int, int, int& nUnitX) override
+    {
+        nUnitX = getUnitPos(nUnit).m_nX;
+        ++m_nBlows;
+        return m_bEndFight;
+    }
+    int getAttackClass() const override { return m_nAttackClass; }
+    void addHP(int nUnit, int nHP) override { m_Healed.emplace_back(nUnit, nHP); }
 
     DataGame& m_Game;
     int m_nSlot;
@@ -138,6 +158,10 @@ public:
     bool m_bFocus = false;
     std::vector<std::string> m_Journal;
     std::vector<const DataWalker*> m_Gone;
+    int m_nBlows = 0;          // enemies' blows received
+    bool m_bEndFight = false;  // what receiveAttack answers
+    int m_nAttackClass = 0;
+    std::vector<std::pair<int, int>> m_Healed;
 };
 
 // The battle screen's stand-in: owns the actors, records sounds and achievements, and draws
@@ -155,7 +179,13 @@ public:
         m_Armageddons.emplace_back(nPower, pTower);
     }
     void playSound(int nSound) override { m_Sounds.push_back(nSound); }
+    void playSoundNoRestart(int nSound) override { m_Sounds.push_back(nSound); }
     void playSound3D(int, int, int nSound) override { m_Sounds.push_back(nSound); }
+    void playSoundHitSword(int, int) override { m_Sounds.push_back(SOUND_HIT_SWORD); }
+    void playDeathVoice(int nWalkerType, int, int) override { m_DeathVoices.push_back(nWalkerType); }
+    void vibrate() override { ++m_nVibrations; }
+    void shakeMap() override { ++m_nQuakes; }
+    const Res& getRes() const override { return m_Res; }
     void unlockAchievement(const char* pIdentifier) override { m_Achievements.push_back(pIdentifier); }
     int rand(int n) override { return n > 0 ? draw() % n : 0; }
     int rand(int nLow, int nHigh) override
@@ -164,6 +194,10 @@ public:
             return nLow + (m_nFixed < nHigh - nLow + 1 ? m_nFixed : nHigh - nLow);
         return nLow + rand(nHigh - nLow + 1);
     }
+    int randBit(int nMask) override { return draw() & nMask; }
+
+    // What playSoundHitSword records: one of the three sword sounds.
+    static constexpr int SOUND_HIT_SWORD = 47;
 
     std::vector<std::unique_ptr<TestWalkerActor>> m_WalkerActors;
     std::vector<int> m_DrawLevels;
@@ -171,6 +205,10 @@ public:
     std::vector<int> m_Sounds;
     std::vector<std::string> m_Achievements;
     std::vector<std::unique_ptr<TestTowerActor>> m_TowerActors;
+    std::vector<int> m_DeathVoices;
+    int m_nVibrations = 0;
+    int m_nQuakes = 0;
+    Res m_Res;
     int m_nFixed = -1; // when 0 or more, rand(lo, hi) answers lo + m_nFixed (clamped to hi)
 
 private:
