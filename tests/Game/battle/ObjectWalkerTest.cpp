@@ -116,6 +116,24 @@ TEST(ObjectWalkerTest, ATunnelOfTwelvePointsIsLeftSixteenPointsOnAfterItsDelay)
     }
 }
 
+TEST(ObjectWalkerTest, ATunnelRunningToThePathsEndSendsTheEnemyToTheGateOnce)
+{
+    EnemyBattle b;
+    b.type(GNOLL).m_nMoveSpeed = 1;
+    UnitPath& p = b.path(2);
+    p.reset();
+    for (int i = 0; i < 104; ++i)
+        p.add(i, 300, i >= 100 ? UnitPath::TYPE_TUNNEL : UnitPath::TYPE_WALK);
+    DataWalker* w = b.spawnAt(GNOLL, 0, 2, 99);
+    b.tick();
+    ASSERT_FALSE(b.alive(w));
+    ASSERT_EQ(b.game().m_SpawnObjects.size(), 1);
+    EXPECT_EQ(b.spawnRecord(0)->m_nPathIdx, 106) << "counted in steps of five past the end";
+    b.ticks(20);
+    EXPECT_EQ(b.game().m_Walkers.size(), 0);
+    EXPECT_EQ(b.game().getLives(), 20 - b.type(GNOLL).m_nLives) << "one gate, one cost";
+}
+
 TEST(ObjectWalkerTest, AFallPointDropsGroundEnemiesButNotFlyersOrBanshees)
 {
     struct Case {
