@@ -87,7 +87,12 @@ bool DataFreestyle::isValid() const
         m_nMidBoss == 15 || m_nMidBoss == 25 || m_nMidBoss == 27 || m_nMidBoss == 31 || m_nMidBoss == 34;
     const bool bAlly = m_nAllyGuild == -1 || m_nAllyGuild == 11 || m_nAllyGuild == 4 || m_nAllyGuild == 21 ||
                        m_nAllyGuild == 15;
-    return m_nSeed >= 0 && m_nSeed <= 65535 && bChampion && m_nHorde >= 0 && m_nHorde <= 3 && bMidBoss && bAlly;
+    if (!(m_nSeed >= 0 && m_nSeed <= 65535 && bChampion && m_nHorde >= 0 && m_nHorde <= 3 && bMidBoss && bAlly))
+        return false;
+    // The types startNewFreestyle always enables; with one of these groups missing, the wave
+    // generator may find no pattern row that applies.
+    const bool* e = m_bEnabled;
+    return e[m_nChampion] && e[m_nMidBoss] && (e[3] || e[21]) && (e[0] || e[5]) && e[8] && (e[36] || e[10]);
 }
 
 bool DataFreestyle::persistData(BXBuffer& buffer, bool bReading)

@@ -310,3 +310,33 @@ TEST(FreestyleWavesTest, AStateThatEnablesNoRowTypeFailsInsteadOfHanging)
     EXPECT_EQ(a.battle.data().getTowerTemplateCount(), 0);
     EXPECT_TRUE(a.battle.host().m_Preparations.empty());
 }
+
+TEST(FreestyleWavesTest, StoredStatesThatNoDrawGivesAreRefusedWhenRead)
+{
+    // Each damaged state clears flags startNewFreestyle always sets.
+    const std::vector<std::vector<int>> cleared = {{3, 21}, {0, 5}, {8}, {36, 10}, {}};
+    for (unsigned nSeed = 0; nSeed < 8; ++nSeed) {
+        FreestyleBattle a(4, nSeed);
+        const DataFreestyle drawn = a.battle.data().m_Freestyle;
+        for (size_t k = 0; k < cleared.size() + 2; ++k) {
+            DataFreestyle state = drawn;
+            if (k < cleared.size()) {
+                for (int t : cleared[k])
+                    state.m_bEnabled[t] = false;
+            } else if (k == cleared.size())
+                state.m_bEnabled[state.m_nChampion] = false;
+            else
+                state.m_bEnabled[state.m_nMidBoss] = false;
+            const bool bDrawable = k == cleared.size() - 1;
+            BXBuffer out;
+            ASSERT_TRUE(state.persistData(out, false));
+            BXBuffer in = BXBuffer::copyOf(out.getData(), out.getSize());
+            DataFreestyle read;
+            read.m_nSeed = 4321;
+            EXPECT_EQ(read.persistData(in, true), bDrawable) << "seed " << nSeed << " case " << k;
+            if (!bDrawable) {
+                EXPECT_EQ(read.m_nSeed, 4321);
+            }
+        }
+    }
+}
