@@ -220,15 +220,35 @@ ZVON_RESULT Channel::getIndex(int* index)
     });
 }
 
-ZVON_RESULT Channel::getDSPHead(DSP**)
+ZVON_RESULT Channel::getDSPHead(DSP** dsp)
 {
-    // Units are handed out once the public DSP handle forwards to them.
-    return withChannel(this, [](ChannelI&) { return ZVON_ERR_UNSUPPORTED; });
+    return withChannel(this, [&](ChannelI& c) {
+        if (!dsp) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        DSPI* head = nullptr;
+        const ZVON_RESULT r = c.getDSPHead(&head);
+        *dsp = head;
+        return r;
+    });
 }
 
-ZVON_RESULT Channel::addDSP(DSP*)
+ZVON_RESULT Channel::addDSP(DSP* dsp)
 {
-    return withChannel(this, [](ChannelI&) { return ZVON_ERR_UNSUPPORTED; });
+    // The unit goes directly below the voice's head unit: it processes what the voice plays.
+    return withChannel(this, [&](ChannelI& c) {
+        DSPI* unit = nullptr;
+        ZVON_RESULT r = SystemI::findDSP(dsp, &unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        DSPI* head = nullptr;
+        r = c.getDSPHead(&head);
+        if (r == ZVON_OK && !head) {
+            r = ZVON_ERR_UNSUPPORTED;
+        }
+        return r != ZVON_OK ? r : head->insertInputBetween(unit, 0, nullptr);
+    });
 }
 
 ZVON_RESULT Channel::setCallback(ZVON_CHANNEL_CALLBACK callback)

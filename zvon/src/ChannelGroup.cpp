@@ -1,6 +1,7 @@
 // The public ChannelGroup handle: every call checks that the group is one a live system still
 // holds and forwards to it.
 #include "ChannelGroupI.h"
+#include "DSPI.h"
 #include "ChannelI.h"
 #include "ChannelTable.h"
 #include "SystemI.h"
@@ -157,15 +158,29 @@ ZVON_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
     });
 }
 
-ZVON_RESULT ChannelGroup::getDSPHead(DSP**)
+ZVON_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 {
-    // Units are handed out once the public DSP handle forwards to them.
-    return withGroup(this, [](ChannelGroupI&) { return ZVON_ERR_UNSUPPORTED; });
+    return withGroup(this, [&](ChannelGroupI& g) {
+        if (!dsp) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *dsp = g.getTarget();
+        return g.getTarget() ? ZVON_OK : ZVON_ERR_INTERNAL;
+    });
 }
 
-ZVON_RESULT ChannelGroup::addDSP(DSP*)
+ZVON_RESULT ChannelGroup::addDSP(DSP* dsp)
 {
-    return withGroup(this, [](ChannelGroupI&) { return ZVON_ERR_UNSUPPORTED; });
+    // The unit goes above the group's unit and the units added to the group before, so it
+    // processes everything the group plays, after them.
+    return withGroup(this, [&](ChannelGroupI& g) {
+        DSPI* unit = nullptr;
+        const ZVON_RESULT r = SystemI::findDSP(dsp, &unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        return g.getTarget() ? SystemI::addDSPAbove(g.getTarget(), unit) : ZVON_ERR_INTERNAL;
+    });
 }
 
 ZVON_RESULT ChannelGroup::getName(char* name, int nameLength)

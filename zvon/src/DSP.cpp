@@ -1,127 +1,201 @@
-// The public DSP handle, forwarding to the engine's internal object of the same role.
-// Until the system object exists, calls that need it answer ZVON_ERR_UNINITIALISED.
+// The public DSP handle: a unit of the mixer graph, forwarded to after checking that a live
+// system still lists it (a stale or foreign handle answers ZVON_ERR_INVALID_HANDLE).
 #include "zvon.h"
+
+#include "DSPFilter.h"
+#include "DSPI.h"
+#include "SystemI.h"
 
 namespace ZVON {
 
+namespace {
+template <class F>
+ZVON_RESULT withUnit(DSP* handle, F f)
+{
+    DSPI* unit = nullptr;
+    const ZVON_RESULT r = SystemI::findDSP(handle, &unit);
+    return r != ZVON_OK ? r : f(*unit);
+}
+} // namespace
+
 ZVON_RESULT DSP::release()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [](DSPI& u) {
+        if (!u.m_pSystem || static_cast<DSPI*>(u.m_pSystem->getGroupTarget()) == &u) {
+            return ZVON_ERR_INVALID_PARAM;  // the system's own units go with the system
+        }
+        DSPI* head = nullptr;
+        if (u.m_pSystem->getDSPHead(&head) == ZVON_OK && head == &u) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        return u.release(true);
+    });
 }
 
-ZVON_RESULT DSP::getSystemObject(System**)
+ZVON_RESULT DSP::getSystemObject(System** system)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        if (!system) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *system = u.m_pSystem;
+        return ZVON_OK;
+    });
 }
 
-ZVON_RESULT DSP::addInput(DSP*)
+ZVON_RESULT DSP::addInput(DSP* target)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        DSPI* input = nullptr;
+        const ZVON_RESULT r = SystemI::findDSP(target, &input);
+        return r != ZVON_OK ? r : u.addInput(input, nullptr);
+    });
 }
 
-ZVON_RESULT DSP::disconnectFrom(DSP*)
+ZVON_RESULT DSP::disconnectFrom(DSP* target)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        DSPI* input = nullptr;
+        const ZVON_RESULT r = SystemI::findDSP(target, &input);
+        return r != ZVON_OK ? r : u.disconnectFrom(input);
+    });
 }
 
-ZVON_RESULT DSP::disconnectAll(bool, bool)
+ZVON_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.disconnectAll(inputs, outputs); });
 }
 
 ZVON_RESULT DSP::remove()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [](DSPI& u) { return u.remove(); });
 }
 
-ZVON_RESULT DSP::getNumInputs(int*)
+ZVON_RESULT DSP::getNumInputs(int* numInputs)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getNumInputs(numInputs, true); });
 }
 
-ZVON_RESULT DSP::getNumOutputs(int*)
+ZVON_RESULT DSP::getNumOutputs(int* numOutputs)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getNumOutputs(numOutputs, true); });
 }
 
-ZVON_RESULT DSP::getInput(int, DSP**)
+ZVON_RESULT DSP::getInput(int index, DSP** input)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        if (!input) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        DSPI* unit = nullptr;
+        const ZVON_RESULT r = u.getInput(index, &unit, nullptr, true);
+        *input = unit;
+        return r;
+    });
 }
 
-ZVON_RESULT DSP::getOutput(int, DSP**)
+ZVON_RESULT DSP::getOutput(int index, DSP** output)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        if (!output) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        DSPI* unit = nullptr;
+        const ZVON_RESULT r = u.getOutput(index, &unit, nullptr, true);
+        *output = unit;
+        return r;
+    });
 }
 
-ZVON_RESULT DSP::setActive(bool)
+ZVON_RESULT DSP::setActive(bool active)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        u.setActive(active);
+        return ZVON_OK;
+    });
 }
 
-ZVON_RESULT DSP::getActive(bool*)
+ZVON_RESULT DSP::getActive(bool* active)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        if (!active) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *active = u.isActive();
+        return ZVON_OK;
+    });
 }
 
-ZVON_RESULT DSP::setBypass(bool)
+ZVON_RESULT DSP::setBypass(bool bypass)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        bypass ? u.setFlags(DSPI::kFlagBypass) : u.clearFlags(DSPI::kFlagBypass);
+        return ZVON_OK;
+    });
 }
 
-ZVON_RESULT DSP::getBypass(bool*)
+ZVON_RESULT DSP::getBypass(bool* bypass)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        if (!bypass) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *bypass = (u.getFlags() & DSPI::kFlagBypass) != 0;
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT DSP::reset()
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [](DSPI& u) { return u.reset(); });
 }
 
-ZVON_RESULT DSP::setParameter(int, float)
+ZVON_RESULT DSP::setParameter(int index, float value)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.setParameter(index, value); });
 }
 
-ZVON_RESULT DSP::getParameter(int, float*, char*, int)
+ZVON_RESULT DSP::getParameter(int index, float* value, char* valueText, int valueTextLength)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getParameter(index, value, valueText, valueTextLength); });
 }
 
-ZVON_RESULT DSP::getNumParameters(int*)
+ZVON_RESULT DSP::getNumParameters(int* numParameters)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getNumParameters(numParameters); });
 }
 
-ZVON_RESULT DSP::getParameterInfo(int, char*, char*, char*, int, float*, float*)
+ZVON_RESULT DSP::getParameterInfo(int index, char* name, char* label, char* description, int descriptionLength,
+                                  float* min, float* max)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) {
+        return u.getParameterInfo(index, name, label, description, descriptionLength, min, max);
+    });
 }
 
-ZVON_RESULT DSP::getInfo(char*, unsigned int*, int*, int*, int*)
+ZVON_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configWidth, int* configHeight)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getInfo(name, version, channels, configWidth, configHeight); });
 }
 
-ZVON_RESULT DSP::setDefaults(float, float, float, int)
+ZVON_RESULT DSP::setDefaults(float frequency, float volume, float pan, int priority)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.setDefaults(frequency, volume, pan, priority); });
 }
 
-ZVON_RESULT DSP::getDefaults(float*, float*, float*, int*)
+ZVON_RESULT DSP::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getDefaults(frequency, volume, pan, priority); });
 }
 
-ZVON_RESULT DSP::setUserData(void*)
+ZVON_RESULT DSP::setUserData(void* userData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.setUserData(userData); });
 }
 
-ZVON_RESULT DSP::getUserData(void**)
+ZVON_RESULT DSP::getUserData(void** userData)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withUnit(this, [&](DSPI& u) { return u.getUserData(userData); });
 }
 
 } // namespace ZVON

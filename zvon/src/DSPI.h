@@ -6,6 +6,7 @@
 #include "LinkedListNode.h"
 #include "Plugin.h"
 #include "ZvonTypes.h"
+#include "zvon.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,9 @@ namespace ZVON {
 class DSPConnectionI;
 class DSPGraph;
 
-class DSPI : public Plugin {
+// A unit is also the public DSP handle callers hold (DSP forwards to the unit after checking
+// that some system still lists it).
+class DSPI : public Plugin, public DSP {
 public:
     // Unit flags.
     static constexpr uint32_t kFlagActive = 0x2;
@@ -44,6 +47,15 @@ public:
     virtual ZVON_RESULT execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
                                 ZVON_SPEAKERMODE speakermode, unsigned int tick);
     virtual ZVON_RESULT alloc(const ZVON_DSP_DESCRIPTION_EX* description);
+    // Runs the description's create callback (after alloc); ZVON_OK when there is none.
+    ZVON_RESULT create() { return m_oDescription.create ? m_oDescription.create(prepareState()) : ZVON_OK; }
+    // Runs the read callback once on one block outside the graph (offline processing, checks).
+    ZVON_RESULT process(float* in, float* out, unsigned int length, int inchannels, int outchannels)
+    {
+        if (!m_oDescription.read)
+            return ZVON_ERR_UNSUPPORTED;
+        return m_oDescription.read(prepareState(), in, out, length, inchannels, outchannels);
+    }
     virtual ZVON_RESULT setPosition(unsigned int position, bool recurse);
     // Takes the unit out of the graph, out of its owner's list and runs the release callback;
     // with freeThis the object is destroyed and its memory given back to the pool (units freed
@@ -116,6 +128,9 @@ public:
     void clearFlags(uint32_t flags) { m_nFlags.fetch_and(~flags, std::memory_order_relaxed); }
     bool isActive() const { return (getFlags() & kFlagActive) != 0; }
     void setActive(bool active) { active ? setFlags(kFlagActive) : clearFlags(kFlagActive); }
+    // Bit n set: channel n is processed by the unit's read callback (all set at alloc).
+    void setSpeakerMask(unsigned short mask) { m_oState.speakermask = mask; }
+    unsigned short getSpeakerMask() const { return m_oState.speakermask; }
     bool isSilent() const { return (getFlags() & kFlagSilent) != 0; }
     int getTreeLevel() const { return m_nTreeLevel; }
     unsigned int getLastTick() const { return m_nLastTick; }

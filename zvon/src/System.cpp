@@ -226,9 +226,17 @@ ZVON_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelG
     });
 }
 
-ZVON_RESULT System::createDSPByType(int, DSP**)
+ZVON_RESULT System::createDSPByType(int type, DSP** dsp)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [&](SystemI& s) {
+        if (!dsp) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        DSPI* unit = nullptr;
+        const ZVON_RESULT r = s.createDSPByType(type, &unit);
+        *dsp = unit;
+        return r;
+    });
 }
 
 ZVON_RESULT System::playSound(ZVON_CHANNELINDEX channelId, Sound* sound, bool paused, Channel** channel)
@@ -284,15 +292,33 @@ ZVON_RESULT System::getChannelsPlaying(int* channels)
     });
 }
 
-ZVON_RESULT System::getDSPHead(DSP**)
+ZVON_RESULT System::getDSPHead(DSP** dsp)
 {
-    // Units are handed out once the public DSP handle forwards to them.
-    return withSystem(this, [](SystemI&) { return ZVON_ERR_UNINITIALISED; });
+    return withSystem(this, [&](SystemI& s) {
+        if (!dsp) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        DSPI* head = nullptr;
+        const ZVON_RESULT r = s.getDSPHead(&head);
+        *dsp = head;
+        return r;
+    });
 }
 
-ZVON_RESULT System::addDSP(DSP*)
+ZVON_RESULT System::addDSP(DSP* dsp)
 {
-    return ZVON_ERR_UNINITIALISED;
+    // The unit goes directly below the soundcard unit: it processes the whole mix, after the
+    // units added before it.
+    return withSystem(this, [&](SystemI& s) {
+        DSPI* unit = nullptr;
+        ZVON_RESULT r = SystemI::findDSP(dsp, &unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        DSPI* head = nullptr;
+        r = s.getDSPHead(&head);
+        return r != ZVON_OK ? r : head->insertInputBetween(unit, 0, nullptr);
+    });
 }
 
 ZVON_RESULT System::lockDSP()

@@ -15,6 +15,7 @@
 #include "OutputPolled.h"
 #include "OutputSoftware.h"
 #include "PluginFactory.h"
+#include "effects/DSPEffectSetUp.h"
 #include "SampleFormat.h"
 #include "SpeakerAngle.h"
 #include "ZvonOS.h"
@@ -152,6 +153,10 @@ ZVON_RESULT SystemI::setUpPlugins()
         return r;
     }
     r = registerBuiltInCodecs(*m_pPluginFactory);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    r = registerBuiltInEffects(*m_pPluginFactory);
     if (r != ZVON_OK) {
         return r;
     }

@@ -119,6 +119,12 @@ public:
     // since they cannot outlive the graph they are part of.
     ZVON_RESULT createDSPByType(int type, DSPI** out);
     ZVON_RESULT createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI** out);
+    // The unit behind a public DSP handle, when a live system lists it (a unit made by
+    // createDSP, or the system's soundcard or group target); ZVON_ERR_INVALID_HANDLE otherwise.
+    static ZVON_RESULT findDSP(DSP* handle, DSPI** out);
+    // Places unit directly below the output unit above the chain that starts at `bottom` (units
+    // added before stay nearer to bottom, so they process first); the edit is queued.
+    static ZVON_RESULT addDSPAbove(DSPI* bottom, DSPI* unit);
 
     // A description of a built-in unit: name (at most 31 characters kept), version and format.
     static ZVON_DSP_DESCRIPTION_EX describeUnit(const char* name, ZVON_SOUND_FORMAT format);

@@ -7,6 +7,7 @@
 #include "Output.h"
 #include "OutputSoftware.h"
 #include "PluginFactory.h"
+#include "effects/DSPEffectSetUp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -234,14 +235,89 @@ ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI*
     if (m_nFlags & ZVON_INIT_SOFTWARE_DISABLE) {
         return ZVON_ERR_NEEDS_SOFTWARE;
     }
+    // A built-in effect unit is made as its own class; any other description gets the generic
+    // unit that runs its callbacks.
     DSPFilter* unit = nullptr;
-    ZVON_RESULT r = makeUnit(*description, &unit);
+    ZVON_RESULT r = ZVON_OK;
+    if (!allocBuiltInEffect(*description, &unit, &r)) {
+        r = PluginFactory::allocPlugin<DSPFilter>(description->size, &unit);
+    }
     if (r != ZVON_OK) {
+        return r;
+    }
+    unit->setGraph(&m_oGraph);
+    unit->m_pSystem = this;
+    r = unit->alloc(description);
+    if (r == ZVON_OK) {
+        r = unit->create();
+    }
+    if (r != ZVON_OK) {
+        unit->release(true);
         return r;
     }
     unit->m_oNode.addBefore(&m_oDSPHead);
     *out = unit;
     return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::findDSP(DSP* handle, DSPI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (!handle) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    const DSPI* wanted = static_cast<DSPI*>(handle);
+    for (int i = 1; i <= kMaxSystems; ++i) {
+        SystemI* system = nullptr;
+        if (getInstance(i, &system) != ZVON_OK || !system) {
+            continue;
+        }
+        if (wanted == system->m_pSoundCard || wanted == system->m_pGroupTarget) {
+            *out = static_cast<DSPI*>(handle);
+            return ZVON_OK;
+        }
+        for (LinkedListNode* n = system->m_oDSPHead.getNext(); n != &system->m_oDSPHead; n = n->getNext()) {
+            if (static_cast<Plugin*>(n->getData()) == static_cast<const Plugin*>(wanted)) {
+                *out = static_cast<DSPI*>(handle);
+                return ZVON_OK;
+            }
+        }
+    }
+    return ZVON_ERR_INVALID_HANDLE;
+}
+
+ZVON_RESULT SystemI::addDSPAbove(DSPI* bottom, DSPI* unit)
+{
+    if (!bottom || !unit || bottom == unit) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    // Climb through the units inserted above bottom before.
+    DSPI* top = bottom;
+    DSPI* above = nullptr;
+    for (int guard = 0; guard < DSPI::kMaxTreeLevel; ++guard) {
+        above = nullptr;
+        if (top->getOutput(0, &above, nullptr, true) != ZVON_OK || !above) {
+            return ZVON_ERR_INVALID_PARAM;  // bottom plays into nothing
+        }
+        int outputs = 0;
+        above->getNumOutputs(&outputs, false);
+        if (!(above->getFlags() & DSPI::kFlagInserted) || above == unit || outputs != 1) {
+            break;
+        }
+        top = above;
+    }
+    int count = 0;
+    above->getNumInputs(&count, true);
+    for (int i = 0; i < count; ++i) {
+        DSPI* input = nullptr;
+        if (above->getInput(i, &input, nullptr, true) == ZVON_OK && input == top) {
+            return above->insertInputBetween(unit, i, nullptr);
+        }
+    }
+    return ZVON_ERR_INVALID_PARAM;
 }
 
 ZVON_RESULT SystemI::createDSPByType(int type, DSPI** out)

@@ -1,0 +1,190 @@
+// "ZVON Chorus".
+#include "effects/DSPChorus.h"
+
+#include "MemPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+const ZVON_DSP_PARAMETER_RECORD kParameters[8] = {
+    {0.0f, 1.0f, 0.5f, "Dry mix", "", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 0.5."},
+    {0.0f, 1.0f, 0.5f, "Wet mix tap 1", "", "Volume of 1st chorus tap.  0.0 to 1.0.  Default = 0.5."},
+    {0.0f, 1.0f, 0.5f, "Wet mix tap 2", "",
+     "Volume of 2nd chorus tap. This tap is 90 degrees out of phase of the first tap.  0.0 to 1.0.  Default = 0.5."},
+    {0.0f, 1.0f, 0.5f, "Wet mix tap 3", "",
+     "Volume of 3rd chorus tap. This tap is 90 degrees out of phase of the second tap.  0.0 to 1.0.  Default = 0.5."},
+    {0.0f, 100.0f, 40.0f, "Delay", "ms", "Chorus delay in ms.  0.1 to 100.0.  Default = 40.0 ms."},
+    {0.0f, 20.0f, 0.8f, "Rate", "hz", "Chorus modulation rate in hz.  0.0 to 20.0.  Default = 0.8 hz."},
+    {0.0f, 1.0f, 0.03f, "Depth", "", "Chorus modulation depth.  0.0 to 1.0.  Default = 0.03."},
+    {0.0f, 1.0f, 0.0f, "Feedback", "",
+     "Chorus feedback.  Controls how much of the wet signal gets fed back into the chorus buffer.  0.0 to 1.0.  "
+     "Default = 0.0."},
+};
+ZVON_DSP_DESCRIPTION_EX gDescription;
+} // namespace
+
+ZVON_DSP_DESCRIPTION_EX* DSPChorus::getDescriptionEx()
+{
+    describeUnit(gDescription, "ZVON Chorus", kType, kParameters, 8);
+    gDescription.release = &releaseCallback;
+    gDescription.reset = &resetCallback;
+    return &gDescription;
+}
+
+ZVON_RESULT DSPChorus::createInternal()
+{
+    m_oCosine.fill();
+    int rate = 0, outputChannels = 0, maxInput = 0;
+    ZVON_RESULT r = outputFormat(&rate, &outputChannels, &maxInput);
+    if (r != ZVON_OK)
+        return r;
+    m_nRate = rate;
+    m_nLineChannels = std::max(outputChannels, maxInput);
+    const size_t frames = size_t(int(float(rate) * 200.0f)) / 1000u;
+    const size_t bytes = frames * size_t(m_nLineChannels) * sizeof(int16_t) + 1024;
+    m_pLine = bytes < 0x7FFFFFFF ? static_cast<int16_t*>(ZVON_Memory_Calloc(int(bytes))) : nullptr;
+    if (!m_pLine)
+        return ZVON_ERR_MEMORY;
+    m_nLineBytes = unsigned(bytes);
+    m_fPhase = 0.0f;
+    m_nLastMask = 0xFFFF;
+    return applyDefaults(true);
+}
+
+ZVON_RESULT DSPChorus::releaseInternal()
+{
+    ZVON_Memory_Free(m_pLine);
+    m_pLine = nullptr;
+    m_nLineBytes = 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPChorus::resetInternal()
+{
+    m_nPosition = 0;
+    if (m_pLine)
+        std::memset(m_pLine, 0, m_nLineBytes);
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPChorus::setParameterInternal(int index, float value)
+{
+    lockDSP();
+    switch (index) {
+    case 0: m_fDry = value; break;
+    case 1:
+    case 2:
+    case 3: m_aTap[index - 1] = value; break;
+    case 4:
+        if (value != m_fDelay) {
+            m_fDelay = value;
+            m_nLineLength = std::max(2u * unsigned(int(value * float(m_nRate) / 1000.0f)), 4u);
+            resetInternal();
+        }
+        break;
+    case 5: m_fRate = value; break;
+    case 6: m_fDepth = value; break;
+    case 7: m_fFeedback = value; break;
+    default: break;
+    }
+    m_fPhaseStep = m_nRate > 0 ? m_fRate / float(m_nRate) : 0.0f;
+    unlockDSP();
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPChorus::getParameterInternal(int index, float* value, char* text)
+{
+    float v = 0.0f;
+    switch (index) {
+    case 0: v = m_fDry; break;
+    case 1:
+    case 2:
+    case 3: v = m_aTap[index - 1]; break;
+    case 4: v = m_fDelay; break;
+    case 5: v = m_fRate; break;
+    case 6: v = m_fDepth; break;
+    case 7: v = m_fFeedback; break;
+    default: return ZVON_OK;
+    }
+    if (value)
+        *value = v;
+    formatText(text, "%.02f", double(v));
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
+{
+    if (!in || !out)
+        return ZVON_OK;
+    const unsigned int L = m_nLineLength;
+    const unsigned short mask = speakerMask();
+    const bool fits = m_pLine && inchannels <= m_nLineChannels;
+    if (fits) {
+        const unsigned short changed = mask ^ m_nLastMask;
+        for (int c = 0; c < inchannels && c < kMaxChannels; ++c) {
+            if (changed >> c & 1) {
+                for (unsigned int f = 0; f < L; ++f)
+                    m_pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
+            }
+        }
+    }
+    m_nLastMask = mask;
+    // Wider input than the line was sized for passes unchanged.
+    if (!fits || !anyEnabled(inchannels)) {
+        copyBlock(in, out, length, inchannels);
+        return ZVON_OK;
+    }
+    const float dry = m_fDry, depth = m_fDepth, feedback = m_fFeedback;
+    const size_t width = size_t(inchannels);
+    for (unsigned int f = 0; f < length; ++f) {
+        size_t at[3];
+        float frac[3];
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int whole = unsigned(m_aTapPosition[k]);
+            at[k] = size_t((m_nPosition + whole) % L) * width;
+            frac[k] = m_aTapPosition[k] - float(whole);
+        }
+        int16_t* write = m_pLine + size_t(m_nPosition) * width;
+        for (int c = 0; c < inchannels; ++c) {
+            const size_t io = size_t(f) * width + size_t(c);
+            const float x = in[io];
+            if (!enabled(c)) {
+                out[io] = x;
+                continue;
+            }
+            float v[3];
+            for (int k = 0; k < 3; ++k) {
+                const int16_t* p = m_pLine + at[k] + size_t(c);
+                v[k] = frac[k] * float(p[width]) + (1.0f - frac[k]) * float(p[0]);
+            }
+            const float s = v[0] * m_aTap[0] + x * dry * 32768.0f + v[1] * m_aTap[1] + v[2] * m_aTap[2];
+            const float stored = std::clamp(s * feedback + x * 32767.0f, -32768.0f, 32767.0f);
+            write[c] = int16_t(stored);
+            out[io] = s / 32767.0f;
+        }
+        if (m_nPosition == 0) {
+            // The frame past the end repeats frame 0 for the interpolation.
+            for (int c = 0; c < inchannels; ++c) {
+                if (enabled(c))
+                    m_pLine[size_t(L) * width + size_t(c)] = m_pLine[size_t(c)];
+            }
+        }
+        if (++m_nPosition >= L)
+            m_nPosition = 0;
+        const float half = float(L / 2u);
+        const float span = float(L) * depth / 2.0f;
+        m_aTapPosition[0] = half + span * (m_oCosine.cosine(m_fPhase - 0.25f) + 1.0f);
+        m_aTapPosition[1] = half + span * (m_oCosine.cosine(m_fPhase) + 1.0f);
+        m_aTapPosition[2] = half + span * (m_oCosine.cosine(m_fPhase + 0.25f) + 1.0f);
+        m_fPhase += m_fPhaseStep;
+        if (m_fPhase >= 1.0f)
+            m_fPhase -= 1.0f;
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

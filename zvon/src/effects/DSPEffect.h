@@ -1,0 +1,183 @@
+// The common form of the built-in effect units: description filling, the static callbacks that
+// turn a unit state back into its unit, default parameters applied through the engine's
+// clamping set-parameter entry, and the helpers the block routines share (output format, the
+// speaker mask, copying).
+#pragma once
+
+#include "DSPFilter.h"
+
+#include <cstdio>
+
+namespace ZVON {
+
+class MemoryTracker;
+class SystemI;
+
+// The parameter record of the built-in units (one per parameter, in index order).
+using ZVON_DSP_PARAMETER_RECORD = ZVON_DSP_PARAMETERDESC;
+
+class DSPEffect : public DSPFilter {
+public:
+    // Units of this family: version 0x00010100, category 0 (effect unit).
+    static constexpr unsigned int kVersion = 0x00010100;
+    // Memory category the units' own blocks are counted in.
+    static constexpr int kMemoryCategory = 14;
+    // Highest channel count whose per-channel state the units keep.
+    static constexpr int kMaxChannels = 16;
+    // Get-parameter texts hold at most this many characters with their terminator.
+    static constexpr int kTextLength = 16;
+
+    // Adds the unit's object size (as its description records it) to category 14. Shared by
+    // the units whose table names the shared memory-use callback.
+    static ZVON_RESULT getMemoryUsedCallback(ZVON_DSP_STATE* state, MemoryTracker* tracker);
+
+    // Copies frames x channels floats (in and out may be the same block).
+    static void copyBlock(const float* in, float* out, unsigned int frames, int channels);
+
+protected:
+    // Clears description, then fills the fields every unit sets.
+    static void describe(ZVON_DSP_DESCRIPTION_EX& description, const char* name, int type, int size,
+                         const ZVON_DSP_PARAMETER_RECORD* parameters, int count);
+
+    // Applies each parameter's default in index order through DSPI::setParameter (which clamps).
+    // With stopOnFailure the first failure is returned; otherwise every default is applied.
+    ZVON_RESULT applyDefaults(bool stopOnFailure);
+
+    // The mixer's output format; any pointer may be null.
+    ZVON_RESULT outputFormat(int* rate, int* outputChannels, int* maxInputChannels) const;
+    SystemI* system() const { return m_pSystem; }
+    ZVON_RESULT lockDSP();
+    ZVON_RESULT unlockDSP();
+
+    unsigned short speakerMask() const { return m_oState.speakermask; }
+    // True when at least one of the lowest `channels` mask bits (at most 16) is set.
+    bool anyEnabled(int channels) const;
+    // True when every one of the lowest `channels` bits is set (never for more than 16).
+    bool allEnabled(int channels) const;
+    bool enabled(int channel) const { return channel < kMaxChannels && (speakerMask() >> channel & 1) != 0; }
+
+    // Copies one channel's column of an interleaved block.
+    static void copyChannel(const float* in, float* out, unsigned int frames, int channels, int channel);
+
+    // The block shape the filters share. step(channel, x) filters one sample of a channel (x
+    // already carries the offset). With every channel enabled and 1, 2, 6 or 8 channels, frames
+    // are filtered whole with one offset per frame (fastDC); otherwise channel by channel with
+    // the offset (generalDC, through generalStep) flipping after every sample, channels whose
+    // bit is clear (and channels 16 and above) copied. Offsets are kept per unit.
+    template <class Step, class GeneralStep>
+    void filterBlock(const float* in, float* out, unsigned int length, int channels, float& fastDC, Step step,
+                     float& generalDC, GeneralStep generalStep) const
+    {
+        if (allEnabled(channels) && (channels == 1 || channels == 2 || channels == 6 || channels == 8)) {
+            float dc = fastDC;
+            for (unsigned int f = 0; f < length; ++f) {
+                const size_t base = size_t(f) * size_t(channels);
+                for (int c = 0; c < channels; ++c)
+                    out[base + size_t(c)] = step(c, in[base + size_t(c)] + dc);
+                dc = -dc;
+            }
+            fastDC = dc;
+            return;
+        }
+        float dc = generalDC;
+        for (int c = 0; c < channels; ++c) {
+            if (!enabled(c)) {
+                copyChannel(in, out, length, channels, c);
+                continue;
+            }
+            for (unsigned int f = 0; f < length; ++f) {
+                const size_t i = size_t(f) * size_t(channels) + size_t(c);
+                out[i] = generalStep(c, in[i] + dc);
+                dc = -dc;
+            }
+        }
+        generalDC = dc;
+    }
+
+    // Writes value with format into text (at most 16 characters with the terminator).
+    template <class... Args>
+    static void formatText(char* text, const char* format, Args... args)
+    {
+        if (text)
+            std::snprintf(text, kTextLength, format, args...);
+    }
+};
+
+// A quarter-wave cosine table of 8192 entries, T[i] = cos(i x 1.5707964 / 8192), read with
+// turns: only the fractional part of the argument matters.
+struct DSPCosineTable {
+    static constexpr int kSize = 8192;
+    float aTable[kSize];
+
+    void fill();
+    // a = |integer part of turns x 32768| masked to 15 bits; its quadrant picks the mirrored entry.
+    float cosine(float turns) const
+    {
+        int a = int(turns * 32768.0f);
+        a = (a < 0 ? -a : a) & 0x7FFF;
+        switch (a >> 13) {
+        case 0: return aTable[a];
+        case 1: return -aTable[16383 - a];
+        case 2: return -aTable[a - 16384];
+        default: return aTable[32767 - a];
+        }
+    }
+};
+
+// The static callbacks of unit class T: each turns the state back into the unit (a null state
+// gives a null unit, answered with ZVON_ERR_INVALID_PARAM) and forwards to the member of the
+// same stem.
+template <class T>
+class DSPEffectUnit : public DSPEffect {
+public:
+    static T* unitOf(ZVON_DSP_STATE* state)
+    {
+        return state && state->instance ? static_cast<T*>(state->instance) : nullptr;
+    }
+    static ZVON_RESULT createCallback(ZVON_DSP_STATE* state)
+    {
+        T* unit = unitOf(state);
+        return unit ? unit->createInternal() : ZVON_ERR_INVALID_PARAM;
+    }
+    static ZVON_RESULT releaseCallback(ZVON_DSP_STATE* state)
+    {
+        T* unit = unitOf(state);
+        return unit ? unit->releaseInternal() : ZVON_ERR_INVALID_PARAM;
+    }
+    static ZVON_RESULT resetCallback(ZVON_DSP_STATE* state)
+    {
+        T* unit = unitOf(state);
+        return unit ? unit->resetInternal() : ZVON_ERR_INVALID_PARAM;
+    }
+    static ZVON_RESULT readCallback(ZVON_DSP_STATE* state, float* in, float* out, unsigned int length,
+                                    int inchannels, int outchannels)
+    {
+        T* unit = unitOf(state);
+        return unit ? unit->readInternal(in, out, length, inchannels, outchannels) : ZVON_ERR_INVALID_PARAM;
+    }
+    static ZVON_RESULT setParameterCallback(ZVON_DSP_STATE* state, int index, float value)
+    {
+        T* unit = unitOf(state);
+        return unit ? unit->setParameterInternal(index, value) : ZVON_ERR_INVALID_PARAM;
+    }
+    static ZVON_RESULT getParameterCallback(ZVON_DSP_STATE* state, int index, float* value, char* text)
+    {
+        T* unit = unitOf(state);
+        return unit ? unit->getParameterInternal(index, value, text) : ZVON_ERR_INVALID_PARAM;
+    }
+
+protected:
+    // Fills description with the callbacks every unit has; release, reset and memory use are
+    // added by each unit as its kind needs.
+    static void describeUnit(ZVON_DSP_DESCRIPTION_EX& description, const char* name, int type,
+                             const ZVON_DSP_PARAMETER_RECORD* parameters, int count)
+    {
+        describe(description, name, type, int(sizeof(T)), parameters, count);
+        description.create = &createCallback;
+        description.read = &readCallback;
+        description.setparameter = &setParameterCallback;
+        description.getparameter = &getParameterCallback;
+    }
+};
+
+} // namespace ZVON

@@ -1,0 +1,77 @@
+// Registration order and construction of the built-in effect units.
+#include "effects/DSPEffectSetUp.h"
+
+#include "PluginFactory.h"
+#include "effects/DSPChorus.h"
+#include "effects/DSPCompressor.h"
+#include "effects/DSPDistortion.h"
+#include "effects/DSPEcho.h"
+#include "effects/DSPFlange.h"
+#include "effects/DSPHighPass.h"
+#include "effects/DSPITEcho.h"
+#include "effects/DSPLowPass.h"
+#include "effects/DSPLowPass2.h"
+#include "effects/DSPLowPassSimple.h"
+#include "effects/DSPNormalize.h"
+#include "effects/DSPOscillator.h"
+#include "effects/DSPParamEq.h"
+#include "effects/DSPPitchShift.h"
+
+namespace ZVON {
+
+namespace {
+struct BuiltIn {
+    ZVON_DSP_DESCRIPTION_EX* (*describe)();
+    ZVON_DSP_CREATECALLBACK create;
+    ZVON_RESULT (*alloc)(int size, DSPFilter** out);
+};
+
+template <class T>
+ZVON_RESULT allocAs(int size, DSPFilter** out)
+{
+    T* unit = nullptr;
+    const ZVON_RESULT r = PluginFactory::allocPlugin<T>(size, &unit);
+    *out = unit;
+    return r;
+}
+
+template <class T>
+constexpr BuiltIn entry()
+{
+    return BuiltIn{&T::getDescriptionEx, &T::createCallback, &allocAs<T>};
+}
+
+// Registration order. The comb/allpass reverb is registered between the chorus and the IT
+// echo, and the environmental reverb last, where those units are built.
+const BuiltIn kBuiltIns[] = {
+    entry<DSPOscillator>(), entry<DSPLowPass>(),  entry<DSPLowPass2>(),    entry<DSPLowPassSimple>(),
+    entry<DSPHighPass>(),   entry<DSPEcho>(),     entry<DSPFlange>(),      entry<DSPDistortion>(),
+    entry<DSPNormalize>(),  entry<DSPParamEq>(),  entry<DSPPitchShift>(),  entry<DSPChorus>(),
+    entry<DSPITEcho>(),     entry<DSPCompressor>(),
+};
+} // namespace
+
+ZVON_RESULT registerBuiltInEffects(PluginFactory& registry)
+{
+    for (const BuiltIn& b : kBuiltIns) {
+        const ZVON_RESULT r = registry.registerDSP(b.describe(), nullptr);
+        if (r != ZVON_OK)
+            return r;
+    }
+    return ZVON_OK;
+}
+
+bool allocBuiltInEffect(const ZVON_DSP_DESCRIPTION_EX& description, DSPFilter** out, ZVON_RESULT* result)
+{
+    if (!description.create)
+        return false;
+    for (const BuiltIn& b : kBuiltIns) {
+        if (b.create == description.create) {
+            *result = b.alloc(description.size, out);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace ZVON

@@ -1,0 +1,152 @@
+// "ZVON Flange".
+#include "effects/DSPFlange.h"
+
+#include "MemPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
+    {0.0f, 1.0f, 0.45f, "Drymix", "%", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 0.45."},
+    {0.0f, 1.0f, 0.55f, "Wetmix", "%", "Volume of flange signal to pass to output.  0.0 to 1.0. Default = 0.55."},
+    {0.01f, 1.0f, 1.0f, "Depth", "", "Flange depth.  0.01 to 1.0.  Default = 1.0."},
+    {0.0f, 20.0f, 0.1f, "Rate", "hz", "Flange speed in hz.  0.0 to 20.0.  Default = 0.1."},
+};
+ZVON_DSP_DESCRIPTION_EX gDescription;
+} // namespace
+
+ZVON_DSP_DESCRIPTION_EX* DSPFlange::getDescriptionEx()
+{
+    describeUnit(gDescription, "ZVON Flange", kType, kParameters, 4);
+    gDescription.release = &releaseCallback;
+    gDescription.reset = &resetCallback;
+    return &gDescription;
+}
+
+ZVON_RESULT DSPFlange::createInternal()
+{
+    m_oCosine.fill();
+    int rate = 0, outputChannels = 0;
+    ZVON_RESULT r = outputFormat(&rate, &outputChannels, nullptr);
+    if (r != ZVON_OK)
+        return r;
+    m_nRate = rate;
+    m_nLineChannels = outputChannels;
+    const size_t frames = size_t(int(float(rate) * 40.0f)) / 1000u;
+    const size_t bytes = frames * size_t(outputChannels) * sizeof(int16_t) + 1024;
+    m_pLine = bytes < 0x7FFFFFFF ? static_cast<int16_t*>(ZVON_Memory_Calloc(int(bytes))) : nullptr;
+    if (!m_pLine)
+        return ZVON_ERR_MEMORY;
+    m_nLineBytes = unsigned(bytes);
+    m_fPhase = 0.0f;
+    return applyDefaults(true);
+}
+
+ZVON_RESULT DSPFlange::releaseInternal()
+{
+    ZVON_Memory_Free(m_pLine);
+    m_pLine = nullptr;
+    m_nLineBytes = 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPFlange::resetInternal()
+{
+    m_nPosition = 0;
+    if (m_pLine)
+        std::memset(m_pLine, 0, m_nLineBytes);
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPFlange::setParameterInternal(int index, float value)
+{
+    lockDSP();
+    switch (index) {
+    case 0: m_fDry = value; break;
+    case 1: m_fWet = value; break;
+    case 2:
+        if (value != m_fDepth) {
+            m_fDepth = value;
+            m_nLineLength = std::max(unsigned(int(float(m_nRate) * value * 10.0f / 1000.0f)), 4u);
+            resetInternal();
+        }
+        break;
+    case 3: m_fRate = value; break;
+    default: break;
+    }
+    m_fPhaseStep = m_nRate > 0 ? m_fRate / float(m_nRate) : 0.0f;
+    unlockDSP();
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPFlange::getParameterInternal(int index, float* value, char* text)
+{
+    switch (index) {
+    case 0:
+    case 1: {
+        const float v = index == 0 ? m_fDry : m_fWet;
+        if (value)
+            *value = v;
+        formatText(text, "%.1f", double(v * 100.0f));
+        break;
+    }
+    case 2:
+    case 3: {
+        const float v = index == 2 ? m_fDepth : m_fRate;
+        if (value)
+            *value = v;
+        formatText(text, "%.02f", double(v));
+        break;
+    }
+    default: break;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPFlange::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
+{
+    if (!in || !out)
+        return ZVON_OK;
+    // Wider input than the line was sized for passes unchanged.
+    if (!m_pLine || inchannels > m_nLineChannels || !anyEnabled(inchannels)) {
+        copyBlock(in, out, length, inchannels);
+        return ZVON_OK;
+    }
+    const unsigned int L = m_nLineLength;
+    const float depth = m_fDepth, dry = m_fDry, wet = m_fWet;
+    const size_t width = size_t(inchannels);
+    for (unsigned int f = 0; f < length; ++f) {
+        const unsigned int whole = unsigned(m_fTap);
+        const size_t at = size_t((m_nPosition + whole) % L) * width;
+        const float frac = m_fTap - float(whole);
+        int16_t* write = m_pLine + size_t(m_nPosition) * width;
+        for (int c = 0; c < inchannels; ++c) {
+            const size_t io = size_t(f) * width + size_t(c);
+            const float x = in[io];
+            if (!enabled(c)) {
+                out[io] = x;
+                continue;
+            }
+            const float l0 = float(m_pLine[at + size_t(c)]);
+            const float l1 = float(m_pLine[at + width + size_t(c)]);
+            write[c] = int16_t(std::clamp(x * 32768.0f, -32768.0f, 32767.0f));
+            out[io] = (l1 / 32768.0f * frac + l0 / 32768.0f * (1.0f - frac)) * wet + x * dry;
+        }
+        if (m_nPosition == 0) {
+            for (int c = 0; c < inchannels; ++c)
+                m_pLine[size_t(L) * width + size_t(c)] = m_pLine[size_t(c)];
+        }
+        if (++m_nPosition >= L)
+            m_nPosition = 0;
+        m_fTap = depth * 0.5f * (m_oCosine.cosine(m_fPhase - 0.25f) + 1.0f) * float(L - 1);
+        m_fPhase += m_fPhaseStep;
+        if (m_fPhase >= 1.0f)
+            m_fPhase -= 1.0f;
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

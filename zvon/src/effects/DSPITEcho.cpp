@@ -1,0 +1,172 @@
+// "ZVON IT Echo".
+#include "effects/DSPITEcho.h"
+
+#include "MemPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+const ZVON_DSP_PARAMETER_RECORD kParameters[5] = {
+    {0.0f, 100.0f, 50.0f, "WetDryMix", "",
+     "Ratio of wet (processed) signal to dry (unprocessed) signal. Must be in the range from 0.0 through 100.0 (all "
+     "wet). The default value is 50."},
+    {0.0f, 100.0f, 50.0f, "Feedback", "%",
+     "Percentage of output fed back into input, in the range from 0.0 through 100.0. The default value is 50."},
+    {1.0f, 2000.0f, 500.0f, "LeftDelay", "ms",
+     "Delay for left channel, in milliseconds, in the range from 1.0 through 2000.0. The default value is 500 ms."},
+    {1.0f, 2000.0f, 500.0f, "RightDelay", "ms",
+     "Delay for right channel, in milliseconds, in the range from 1.0 through 2000.0. The default value is 500 ms."},
+    {0.0f, 1.0f, 0.0f, "PanDelay", "",
+     "Value that specifies whether to swap left and right delays with each successive echo. The default value is "
+     "zero, meaning no swap. Possible values are defined as 0.0 (equivalent to FALSE) and 1.0 (equivalent to TRUE)."},
+};
+ZVON_DSP_DESCRIPTION_EX gDescription;
+} // namespace
+
+ZVON_DSP_DESCRIPTION_EX* DSPITEcho::getDescriptionEx()
+{
+    describeUnit(gDescription, "ZVON IT Echo", kType, kParameters, 5);
+    gDescription.release = &releaseCallback;
+    gDescription.reset = &resetCallback;
+    return &gDescription;
+}
+
+ZVON_RESULT DSPITEcho::createInternal()
+{
+    m_nLastMask = 0xFFFF;
+    return applyDefaults(true);
+}
+
+void DSPITEcho::freeSide(Side& side)
+{
+    ZVON_Memory_Free(side.memory);
+    side = Side{};
+}
+
+ZVON_RESULT DSPITEcho::releaseInternal()
+{
+    freeSide(m_aSide[0]);
+    freeSide(m_aSide[1]);
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPITEcho::resetInternal()
+{
+    for (Side& side : m_aSide) {
+        side.position = 0;
+        if (side.line)
+            std::memset(side.line, 0, side.bytes);
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPITEcho::setParameterInternal(int index, float value)
+{
+    int rate = 0;
+    ZVON_RESULT r = outputFormat(&rate, nullptr, nullptr);
+    if (r != ZVON_OK)
+        return r;
+    m_nRate = rate;
+    lockDSP();
+    const float before[2] = {m_aDelay[0], m_aDelay[1]};
+    switch (index) {
+    case 0: m_fMix = value / 100.0f; break;
+    case 1: m_fFeedback = value / 100.0f; break;
+    case 2: m_aDelay[0] = value; break;
+    case 3: m_aDelay[1] = value; break;
+    case 4: m_bPanDelay = value >= 0.5f; break;
+    default: break;
+    }
+    bool rebuilt = false;
+    r = ZVON_OK;
+    for (int s = 0; s < 2; ++s) {
+        Side& side = m_aSide[s];
+        if (m_aDelay[s] == before[s] && side.memory)
+            continue;
+        if (m_aDelay[s] == before[s] && side.length == 0 && m_aDelay[s] == 0.0f)
+            continue;  // still no delay set: nothing to build
+        freeSide(side);
+        rebuilt = true;
+        const unsigned int length = unsigned(int(float(rate) * m_aDelay[s])) / 1000u;
+        if (length == 0)
+            continue;  // a zero-length line is never read or written
+        const size_t bytes = size_t(length) * sizeof(float);
+        side.memory = bytes < 0x7FFFFFFF ? ZVON_Memory_Calloc(int(bytes)) : nullptr;
+        if (!side.memory) {
+            r = ZVON_ERR_MEMORY;
+            break;
+        }
+        side.line = static_cast<float*>(side.memory);
+        side.bytes = unsigned(bytes);
+        side.length = length;
+    }
+    if (rebuilt && r == ZVON_OK)
+        resetInternal();
+    unlockDSP();
+    return r;
+}
+
+ZVON_RESULT DSPITEcho::getParameterInternal(int index, float* value, char* text)
+{
+    float v = 0.0f;
+    switch (index) {
+    case 0:
+    case 1:
+        v = (index == 0 ? m_fMix : m_fFeedback) * 100.0f;
+        formatText(text, "%.1f", double(v));
+        break;
+    case 2:
+    case 3:
+        v = m_aDelay[index - 2];
+        formatText(text, "%.02f", double(v));
+        break;
+    case 4:
+        v = m_bPanDelay ? 1.0f : 0.0f;
+        formatText(text, "%s", m_bPanDelay ? "on" : "off");
+        break;
+    default: return ZVON_OK;
+    }
+    if (value)
+        *value = v;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPITEcho::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
+{
+    if (!in || !out)
+        return ZVON_OK;
+    const int sides = std::min(inchannels, 2);
+    const unsigned short mask = speakerMask();
+    for (int s = 0; s < sides; ++s) {
+        if (((mask ^ m_nLastMask) >> s & 1) && m_aSide[s].line)
+            std::memset(m_aSide[s].line, 0, m_aSide[s].bytes);
+    }
+    m_nLastMask = mask;
+    if (!anyEnabled(sides) || inchannels > 2)
+        copyBlock(in, out, length, inchannels);
+    if (!anyEnabled(sides))
+        return ZVON_OK;
+    const float mix = m_fMix, feedback = m_fFeedback;
+    for (int s = 0; s < sides; ++s) {
+        Side& side = m_aSide[s];
+        if (!enabled(s) || !side.line || side.length == 0) {
+            copyChannel(in, out, length, inchannels, s);
+            continue;
+        }
+        for (unsigned int f = 0; f < length; ++f) {
+            const size_t i = size_t(f) * size_t(inchannels) + size_t(s);
+            const float x = in[i];
+            const float d = side.line[side.position];
+            out[i] = mix * d + (1.0f - mix) * x;
+            side.line[side.position] = x + d * feedback;
+            if (++side.position >= side.length)
+                side.position = 0;
+        }
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

@@ -1,0 +1,119 @@
+// "ZVON IT Lowpass".
+#include "effects/DSPLowPass2.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
+    {1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0"},
+    {1.0f, 127.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 0.0 to 127.0.  Default = 1.0"},
+};
+ZVON_DSP_DESCRIPTION_EX gDescription;
+} // namespace
+
+ZVON_DSP_DESCRIPTION_EX* DSPLowPass2::getDescriptionEx()
+{
+    describeUnit(gDescription, "ZVON IT Lowpass", kType, kParameters, 2);
+    gDescription.reset = &resetCallback;
+    gDescription.getmemoryused = &getMemoryUsedCallback;
+    return &gDescription;
+}
+
+ZVON_RESULT DSPLowPass2::createInternal()
+{
+    ZVON_RESULT r = applyDefaults(true);
+    if (r != ZVON_OK)
+        return r;
+    resetInternal();
+    m_fCutoff = m_fCutoffTarget;
+    m_fResonance = m_fResonanceTarget;
+    updateCoefficients(m_fResonance, m_fCutoff);
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPLowPass2::resetInternal()
+{
+    std::memset(m_aHistory, 0, sizeof(m_aHistory));
+    return ZVON_OK;
+}
+
+void DSPLowPass2::updateCoefficients(float resonance, float cutoff)
+{
+    int rate = 0;
+    if (outputFormat(&rate, nullptr, nullptr) != ZVON_OK || rate <= 0)
+        return;
+    const float w = cutoff * 6.2831855f / float(rate);
+    const float damp = float(std::pow(10.0, double(resonance) * -0.1875 / 20.0));
+    float d = std::fmin((1.0f - 2.0f * damp) * w, 2.0f);
+    d = (2.0f * damp - d) / w;
+    const float e = (1.0f / w) * (1.0f / w);
+    m_fFG = 1.0f / (1.0f + d + e);
+    if (m_fFG < 0.00001f)
+        m_fFG = 0.0f;
+    m_fFB0 = (d + 2.0f * e) / (1.0f + d + e);
+    m_fFB1 = -e / (1.0f + d + e);
+    if (m_fFB0 > 1.999f && m_fFB1 < -0.999f) {
+        m_fFB0 = 2.0f;
+        m_fFB1 = -1.0f;
+    }
+}
+
+ZVON_RESULT DSPLowPass2::setParameterInternal(int index, float value)
+{
+    if (index == 0)
+        m_fCutoffTarget = value;
+    else if (index == 1)
+        m_fResonanceTarget = value;
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPLowPass2::getParameterInternal(int index, float* value, char* text)
+{
+    float v = 0.0f;
+    if (index == 0)
+        v = m_fCutoffTarget;
+    else if (index == 1)
+        v = m_fResonanceTarget;
+    else
+        return ZVON_OK;
+    if (value)
+        *value = v;
+    formatText(text, "%.02f", double(v));
+    return ZVON_OK;
+}
+
+ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
+{
+    if (!in || !out)
+        return ZVON_OK;
+    if (m_fCutoffTarget != m_fCutoff || m_fResonanceTarget != m_fResonance) {
+        m_fCutoff = m_fCutoffTarget;
+        m_fResonance = m_fResonanceTarget;
+        updateCoefficients(m_fResonance, m_fCutoff);
+    }
+    if (!anyEnabled(inchannels)) {
+        copyBlock(in, out, length, inchannels);
+        return ZVON_OK;
+    }
+    if (m_fFG == 0.0f && m_fFB0 == 2.0f && m_fFB1 == -1.0f) {
+        std::memset(out, 0, size_t(length) * size_t(inchannels) * sizeof(float));
+        for (int c = 0; c < inchannels && c < kMaxChannels; ++c)
+            m_aHistory[c] = History{};
+        return ZVON_OK;
+    }
+    const float fg = m_fFG, fb0 = m_fFB0, fb1 = m_fFB1;
+    auto step = [&](int c, float x) {
+        History& h = m_aHistory[c];
+        const float y = fg * x + fb0 * h.y1 + fb1 * h.y2;
+        h.y2 = h.y1;
+        h.y1 = y;
+        return y;
+    };
+    filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
+    return ZVON_OK;
+}
+
+} // namespace ZVON
