@@ -5,6 +5,7 @@
 #include "GLBundle.h"
 #include "InterfaceCPP.h"
 
+#include "device/DeviceInfo.h"
 #include "events/SdlEventSource.h"
 #include "gl/Surface.h"
 #include "kvstore/SqliteKeyValueStore.h"
@@ -12,9 +13,7 @@
 #include "launcher/XdgLauncher.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 AppDelegate::AppDelegate(ShellOptions options, AppFactory factory)
     : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy)
@@ -24,6 +23,10 @@ AppDelegate::AppDelegate(ShellOptions options, AppFactory factory)
 AppDelegate::~AppDelegate()
 {
     InterfaceCPP::releaseApp();
+    if (m_pVirtualMainLoop) {
+        platform::RunLoop::installMain(m_pPreviousMainLoop);
+        m_pVirtualMainLoop.reset();
+    }
 }
 
 bool AppDelegate::openSavedData()
@@ -37,6 +40,19 @@ bool AppDelegate::openSavedData()
         return false;
     }
     return true;
+}
+
+void AppDelegate::installDeviceFacts()
+{
+    // The social client finds its files through the device facts: the same resource folders as
+    // the game's bundle, and with --data-dir its keychain and documents move with the saved data.
+    platform::DeviceInfo info = platform::DeviceInfo::discover();
+    if (!m_Options.m_sResources.empty())
+        info.prependBundleDirectory(m_Options.m_sResources);
+    if (!m_Options.m_sDataDir.empty())
+        info.setDataDirectory(m_Options.m_sDataDir);
+    platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory);
+    platform::DeviceInfo::install(info);
 }
 
 bool AppDelegate::applicationDidFinishLaunching(std::string& error)
@@ -62,6 +78,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         directories.insert(directories.begin(), m_Options.m_sResources);
         GLBundle::setDirectories(directories);
     }
+    installDeviceFacts();
     openSavedData();
     if (m_Options.m_bHeadless) {
         // No desktop to hand URLs to: they are printed instead.
@@ -81,6 +98,8 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     if (m_Options.m_bVirtualClock) {
         m_pVirtualClock = std::make_unique<platform::FakeClock>(0, VIRTUAL_START);
         services.m_pClock = m_pVirtualClock.get();
+        m_pVirtualMainLoop = std::make_unique<platform::RunLoop>(*m_pVirtualClock);
+        m_pPreviousMainLoop = platform::RunLoop::installMain(m_pVirtualMainLoop.get());
     }
     services.m_pStore = m_pStore.get();
     services.m_pLauncher = m_pLauncher.get();
@@ -148,6 +167,9 @@ void AppDelegate::renderScene()
         const int64_t nFrame = m_nFrame;
         m_pVirtualClock->advanceMicros(nFrame * 1'000'000 / 30 - (nFrame - 1) * 1'000'000 / 30);
     }
+    // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
+    // frame, never blocking it.
+    platform::RunLoop::main().pump();
     m_pRootViewController->renderScene([this] { m_pSurface->present(); });
     if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
         m_pRootViewController->performCommand(nCode);
@@ -192,7 +214,7 @@ void AppDelegate::waitForNextFrame()
     const int64_t nDue = m_nStartMicros + m_nFrame * nPeriod;
     const int64_t nNow = platform::SystemClock::instance().monotonicMicros();
     if (nDue > nNow)
-        std::this_thread::sleep_for(std::chrono::microseconds(nDue - nNow));
+        platform::RunLoop::main().runFor(nDue - nNow); // posted calls and timers run while we wait
     else if (nNow - nDue > 10 * nPeriod)
         m_nStartMicros = nNow - m_nFrame * nPeriod; // far behind (a debugger, a stall): do not race to catch up
 }

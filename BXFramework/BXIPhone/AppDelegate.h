@@ -1,7 +1,8 @@
 // The Linux host: makes the drawing surface, the saved-data store and the platform stand-ins,
 // starts the application through the bridge, and runs the frame loop at 30 frames a second:
-// input, the frame, one mailbox command, the store's answers. Focus loss suspends, focus gain
-// resumes, closing the window ends the run.
+// the main run loop's ready work, input, the frame, one mailbox command, the store's answers.
+// Between frames the host waits inside the main run loop, so calls posted to it and its timers
+// run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run.
 #pragma once
 
 #include "InAppPurchaseManager.h"
@@ -11,6 +12,7 @@
 
 #include "clock/Clock.h"
 #include "events/HostEvent.h"
+#include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
 #include "store/PurchaseStore.h"
 
@@ -65,12 +67,17 @@ public:
 
 private:
     bool openSavedData();
+    void installDeviceFacts();
     void waitForNextFrame();
 
     ShellOptions m_Options;
     AppFactory m_Factory;
     std::unique_ptr<platform::gl::Surface> m_pSurface;
     std::unique_ptr<platform::FakeClock> m_pVirtualClock; // set with --virtual-clock
+    // With --virtual-clock the main run loop runs on the virtual clock, so its timers follow the
+    // frames: installed as RunLoop::main() for the delegate's life, the previous one restored after.
+    std::unique_ptr<platform::RunLoop> m_pVirtualMainLoop;
+    platform::RunLoop* m_pPreviousMainLoop = nullptr; // borrowed; what main() was before ours
     std::unique_ptr<platform::KeyValueStore> m_pStore;     // null: saving is off
     std::unique_ptr<platform::Launcher> m_pLauncher;
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only

@@ -1,6 +1,8 @@
 // Resource lookup in the bundle folders.
 #include "GLBundle.h"
 
+#include "device/DeviceInfo.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,27 +12,9 @@
 
 namespace {
 
-std::vector<std::string> defaultDirectories()
-{
-    std::vector<std::string> directories;
-    if (const char* pList = std::getenv("RAVELMOOR_BUNDLE_DIR")) {
-        std::string list(pList);
-        for (size_t nStart = 0; nStart <= list.size();) {
-            const size_t nEnd = std::min(list.find(':', nStart), list.size());
-            if (nEnd > nStart)
-                directories.push_back(list.substr(nStart, nEnd - nStart));
-            nStart = nEnd + 1;
-        }
-    }
-#ifdef RAVELMOOR_BUILD_BUNDLE_DIR
-    directories.emplace_back(RAVELMOOR_BUILD_BUNDLE_DIR);
-#endif
-    return directories;
-}
-
 std::vector<std::string>& searchPath()
 {
-    static std::vector<std::string> directories = defaultDirectories();
+    static std::vector<std::string> directories = platform::DeviceInfo::bundleSearchPath();
     return directories;
 }
 

@@ -12,8 +12,9 @@ class GLBundle {
 public:
     static constexpr size_t kMaxFileSize = 64u << 20; // bytes; far above any resource of ours
 
-    // Replaces the search folders. Until folders are set, the bundle searches the folders
-    // of $RAVELMOOR_BUNDLE_DIR (separated by ':') and then the build's generated bundle.
+    // Replaces the search folders. Until folders are set, the bundle searches the device's
+    // bundle search path (DeviceInfo::bundleSearchPath): the folders of $RAVELMOOR_BUNDLE_DIR (separated by ':'), the build's generated
+    // bundle, then "resources" beside the executable.
     static void setDirectories(std::vector<std::string> directories);
     static void addDirectory(const std::string& directory);
     static const std::vector<std::string>& directories();

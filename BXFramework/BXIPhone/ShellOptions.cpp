@@ -33,7 +33,7 @@ const char* ShellOptions::usage()
            "  --input FILE          scripted touches: lines of 'frame kind x y'\n"
            "  --seed N              seed of the platform random generator\n"
            "  --resources DIR       look for resources in DIR first\n"
-           "  --data-dir DIR        keep saved data in DIR (default $XDG_DATA_HOME/ravelmoor)\n"
+           "  --data-dir DIR        keep saved data, keychain and documents in DIR (default $XDG_DATA_HOME/ravelmoor)\n"
            "  --scale N             window pixels per screen pixel (1..8, default 2)\n"
            "  --store-policy P      the stand-in store's answer: approve, decline or cancel\n"
            "                        (also $RAVELMOOR_STORE_POLICY)\n";

@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -68,9 +69,8 @@ DeviceInfo DeviceInfo::discover()
     DeviceInfo info;
     info.m_sBundleIdentifier = "org.ravelmoor.Ravelmoor";
     info.m_sBundleVersion = "1.0";
-    info.m_sBundleDirectory = environment("RAVELMOOR_BUNDLE_DIR");
-    if (info.m_sBundleDirectory.empty())
-        info.m_sBundleDirectory = executableDirectory() + "/resources";
+    info.m_bundleDirectories = bundleSearchPath();
+    info.m_sBundleDirectory = info.m_bundleDirectories.empty() ? std::string() : info.m_bundleDirectories.front();
 
     std::string locale = environment("LC_ALL");
     if (locale.empty())
@@ -94,9 +94,37 @@ DeviceInfo DeviceInfo::discover()
         const std::string home = environment("HOME");
         data = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
     }
-    info.m_sDataDirectory = data + "/ravelmoor";
-    info.m_sDocumentsDirectory = info.m_sDataDirectory + "/Documents";
+    info.setDataDirectory(data + "/ravelmoor");
     return info;
+}
+
+std::vector<std::string> DeviceInfo::bundleSearchPath()
+{
+    std::vector<std::string> directories;
+    const std::string list = environment("RAVELMOOR_BUNDLE_DIR");
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        if (end > start)
+            directories.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+#ifdef RAVELMOOR_BUILD_BUNDLE_DIR
+    directories.emplace_back(RAVELMOOR_BUILD_BUNDLE_DIR);
+#endif
+    directories.push_back(executableDirectory() + "/resources");
+    return directories;
+}
+
+void DeviceInfo::prependBundleDirectory(const std::string& directory)
+{
+    m_bundleDirectories.insert(m_bundleDirectories.begin(), directory);
+    m_sBundleDirectory = directory;
+}
+
+void DeviceInfo::setDataDirectory(const std::string& directory)
+{
+    m_sDataDirectory = directory;
+    m_sDocumentsDirectory = directory + "/Documents";
 }
 
 const DeviceInfo& DeviceInfo::current()
@@ -123,9 +151,17 @@ std::string DeviceInfo::pathForResource(const std::string& name, const std::stri
 {
     if (name.empty() || name.find('/') != std::string::npos || type.find('/') != std::string::npos)
         return {};
-    const std::string path = m_sBundleDirectory + "/" + name + (type.empty() ? "" : "." + type);
-    struct stat status{};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : std::string();
+    // m_sBundleDirectory is searched first: a record set by hand may name only that folder.
+    std::vector<std::string> directories = m_bundleDirectories;
+    if (!m_sBundleDirectory.empty() && (directories.empty() || directories.front() != m_sBundleDirectory))
+        directories.insert(directories.begin(), m_sBundleDirectory);
+    for (const std::string& directory : directories) {
+        const std::string path = directory + "/" + name + (type.empty() ? "" : "." + type);
+        struct stat status{};
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            return path;
+    }
+    return {};
 }
 
 bool DeviceInfo::makeDirectories(const std::string& path)

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 struct DeviceInfo {
     std::string m_sBundleIdentifier;  // "org.ravelmoor.Ravelmoor"
     std::string m_sBundleVersion;     // "1.0"
-    std::string m_sBundleDirectory;   // where bundle resources are looked up
+    std::string m_sBundleDirectory;   // searched first; discover() makes it the first of m_bundleDirectories
+    std::vector<std::string> m_bundleDirectories;  // where bundle resources are looked up, in order
     std::string m_sLocale;            // "en_US": language and region, no encoding
     std::string m_sDeviceModel;       // the machine's product name, else its architecture
     std::string m_sSystemName;        // "Linux"
@@ -24,7 +26,17 @@ struct DeviceInfo {
     // Reads the facts from the environment and the system now.
     static DeviceInfo discover();
 
-    // The path of a bundle resource "name.type", or "" when there is no such file.
+    // The bundle's search folders: those of $RAVELMOOR_BUNDLE_DIR (separated by ':'), then the
+    // build's generated bundle, then "resources" beside the executable. The game's picture and
+    // font lookup and the client's settings use this one list.
+    static std::vector<std::string> bundleSearchPath();
+    // Puts a folder first in the search (the host's --resources).
+    void prependBundleDirectory(const std::string& directory);
+    // Moves everything the program keeps (saved data, keychain, documents) into that folder.
+    void setDataDirectory(const std::string& directory);
+
+    // The path of a bundle resource "name.type" in the first folder that has it (m_sBundleDirectory,
+    // then m_bundleDirectories), or "" when there is no such file.
     std::string pathForResource(const std::string& name, const std::string& type) const;
     // Creates the folder and its missing parents with mode 0700; true when it exists afterwards.
     static bool makeDirectories(const std::string& path);

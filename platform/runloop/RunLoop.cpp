@@ -75,6 +75,19 @@ RunLoop::RunLoop(Clock& clock, pid_t thread, bool becomeCurrent)
 
 RunLoop::~RunLoop()
 {
+    // Attachments go first, newest first, while the loop still works: they may cancel their timers
+    // and watches here. Destroyed outside the lock, which their clean-up takes again.
+    for (;;) {
+        std::shared_ptr<void> last;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_attachments.empty())
+                break;
+            last = std::move(m_attachments.back().second);
+            m_attachments.pop_back();
+        }
+        last.reset();
+    }
     std::deque<std::shared_ptr<Posted>> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -241,6 +254,32 @@ int64_t RunLoop::microsUntilNextTimer() const
         return -1;
     const int64_t wait = m_timerQueue.begin()->first.first - m_pClock->monotonicMicros();
     return wait < 0 ? 0 : wait;
+}
+
+void* RunLoop::attachment(const void* key) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [owner, object] : m_attachments) {
+        if (owner == key)
+            return object.get();
+    }
+    return nullptr;
+}
+
+void RunLoop::attach(const void* key, std::shared_ptr<void> object)
+{
+    std::shared_ptr<void> replaced;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& entry : m_attachments) {
+            if (entry.first == key) {
+                replaced = std::move(entry.second);
+                entry.second = std::move(object);
+                return;  // the replaced object dies after the lock is released
+            }
+        }
+        m_attachments.emplace_back(key, std::move(object));
+    }
 }
 
 RunLoop::WatchId RunLoop::watch(int fd, unsigned events, WatchCallback callback)

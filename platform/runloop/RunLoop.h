@@ -81,6 +81,13 @@ public:
     // Microseconds until the earliest timer is due (0 when overdue), or -1 when there is none.
     int64_t microsUntilNextTimer() const;
 
+    // Objects kept for the loop's life under a key (any address, never dereferenced), such as a
+    // thread's URL loader: destroyed when the loop is, first of all, while the loop still works,
+    // so they may unwatch and cancel on it. attachment() gives the object of a key, or null.
+    // Attaching under a key that has an object replaces (and destroys) it.
+    void* attachment(const void* key) const;
+    void attach(const void* key, std::shared_ptr<void> object);
+
     // Watches a descriptor (not owned) for the given events; the callback gets what happened.
     WatchId watch(int fd, unsigned events, WatchCallback callback);
     void changeWatch(WatchId id, unsigned events);
@@ -137,6 +144,7 @@ private:
     std::map<WatchId, Watch> m_watches;
     uint64_t m_nNextId = 1;
     bool m_bStopRequested = false;  // set by stop(), consumed by the run it ends
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> m_attachments;  // in attach order
 };
 
 } // namespace platform

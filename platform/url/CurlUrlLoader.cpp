@@ -2,6 +2,8 @@
 // delegate is told afterwards, outside curl, so that it may cancel, destroy or start connections.
 #include "url/CurlUrlLoader.h"
 
+#include "reachability/Reachability.h"
+
 #include <curl/curl.h>
 
 #include <cassert>
@@ -98,6 +100,36 @@ std::optional<std::string> basicRealm(const UrlResponse& response)
     return std::nullopt;
 }
 
+// The host part of a URL, lower-cased, or "" when it has none.
+std::string hostOf(const std::string& url)
+{
+    std::string result;
+    char* host = nullptr;
+    CURLU* parsed = curl_url();
+    if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        result = host;
+        curl_free(host);
+    }
+    curl_url_cleanup(parsed);
+    for (char& c : result)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return result;
+}
+
+// A failed name lookup means "not connected" when the host cannot be reached at all (no network),
+// and "no such host" while the network is up.
+UrlError lookupFailure(const std::string& url, UrlError error)
+{
+    const std::string host = hostOf(url);
+    if (host.empty())
+        return error;
+    std::optional<uint32_t> flags = Reachability::forHost(host)->currentFlags();
+    if (flags && (*flags & kReachabilityReachable) == 0)
+        return UrlError::make(UrlErrorCode::NotConnectedToInternet, error.m_sDescription);
+    return error;
+}
+
 } // namespace
 
 struct CurlUrlLoader::Transfer {
@@ -123,6 +155,7 @@ struct CurlUrlLoader::Transfer {
     std::string m_sChallengeBody;
     bool m_bChallengeOffered = false;
     int64_t m_nLastActivity = 0;              // loop clock microseconds
+    curl_off_t m_nUploaded = 0;               // request body bytes sent so far
     RunLoop::TimerId m_nIdleTimer = 0;
 
     bool m_bCurlDone = false;
@@ -147,6 +180,17 @@ struct CurlUrlLoader::Transfer {
     {
         static_cast<Transfer*>(self)->headerLine(std::string_view(data, size * count));
         return size * count;
+    }
+
+    // Sent bytes count as progress too: a slow reader of a long upload is not idle.
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        auto* transfer = static_cast<Transfer*>(self);
+        if (uploaded != transfer->m_nUploaded) {
+            transfer->m_nUploaded = uploaded;
+            transfer->touch();
+        }
+        return 0;
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* self)
@@ -230,6 +274,11 @@ struct CurlUrlLoader::Transfer {
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        // A proxy's answer to CONNECT is not the server's reply: the delegate never sees it.
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         {
@@ -277,7 +326,17 @@ struct CurlUrlLoader::Transfer {
     {
         long osErrno = 0;
         curl_easy_getinfo(m_pEasy, CURLINFO_OS_ERRNO, &osErrno);
-        return mapCurlError(m_curlResult, osErrno, m_errorText);
+        long proxyStatus = 0;
+        curl_easy_getinfo(m_pEasy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+        if (proxyStatus != 0 && (proxyStatus < 200 || proxyStatus > 299)) {
+            // The proxy refused the tunnel: the server was never reached.
+            return UrlError::make(UrlErrorCode::CannotConnectToHost,
+                                  "the proxy refused the tunnel with status " + std::to_string(proxyStatus));
+        }
+        UrlError error = mapCurlError(m_curlResult, osErrno, m_errorText);
+        if (m_curlResult == CURLE_COULDNT_RESOLVE_HOST)
+            error = lookupFailure(m_request.m_sUrl, std::move(error));
+        return error;
     }
 };
 
@@ -285,7 +344,12 @@ struct CurlUrlLoader::Transfer {
 class CurlUrlLoader::Connection final : public UrlConnection {
 public:
     explicit Connection(std::shared_ptr<Transfer> transfer) : m_pTransfer(std::move(transfer)) {}
-    ~Connection() override { cancel(); }
+    ~Connection() override
+    {
+        cancel();
+        if (m_pTransfer->m_pLoader != nullptr)
+            m_pTransfer->m_pLoader->m_handled.erase(m_pTransfer.get());
+    }
 
     void cancel() override
     {
@@ -320,6 +384,10 @@ CurlUrlLoader::~CurlUrlLoader()
         remove(*transfer);
         transfer->m_pLoader = nullptr;
     }
+    // Handles that outlive the loader, finished or not, must not reach back into it.
+    for (Transfer* transfer : m_handled)
+        transfer->m_pLoader = nullptr;
+    m_handled.clear();
     for (auto& [fd, watch] : m_sockets)
         m_pLoop->unwatch(watch);
     if (m_nCurlTimer != 0)
@@ -347,6 +415,15 @@ std::unique_ptr<UrlConnection> CurlUrlLoader::start(const UrlRequest& request, U
     transfer->m_request = request;
     auto handle = std::make_unique<Connection>(transfer);
     transfer->m_pHandle = handle.get();
+    m_handled.insert(transfer.get());
+    if (isReservedHost(hostOf(request.m_sUrl))) {
+        // Names under the reserved test domains never exist: answered at once, no resolver asked.
+        m_pLoop->post([transfer] {
+            if (!transfer->m_bCancelled && transfer->m_pHandle != nullptr)
+                transfer->m_pDelegate->didFail(*transfer->m_pHandle, UrlError::make(UrlErrorCode::CannotFindHost, "reserved name"));
+        });
+        return handle;
+    }
     if (!transfer->configure(std::nullopt)) {
         // Reported from the loop like any other failure, never before start() returns.
         m_pLoop->post([transfer] {
@@ -541,35 +618,68 @@ void CurlUrlLoader::finishTransfer(const std::shared_ptr<Transfer>& transfer, in
         transfer->m_pDelegate->didFail(*transfer->m_pHandle, transfer->error());
 }
 
+namespace {
+
+// Collects one connection's reply for a synchronous send and stops the private loop at its end.
+class SynchronousReply final : public UrlConnectionDelegate {
+public:
+    explicit SynchronousReply(RunLoop& loop) : m_pLoop(&loop) {}
+
+    void didReceiveResponse(UrlConnection&, const UrlResponse& response) override
+    {
+        m_result.m_response = response;
+        m_result.m_sBody.clear();  // a later response's body replaces an earlier one's
+    }
+    void didReceiveData(UrlConnection&, std::string_view bytes) override { m_result.m_sBody.append(bytes); }
+    void didFinishLoading(UrlConnection&) override { end(); }
+    void didFail(UrlConnection&, const UrlError& error) override
+    {
+        // An error, never a cut-off reply beside it.
+        m_result.m_response.reset();
+        m_result.m_sBody.clear();
+        m_result.m_error = error;
+        end();
+    }
+
+    bool m_bDone = false;
+    UrlResult m_result;
+
+private:
+    void end()
+    {
+        m_bDone = true;
+        m_pLoop->stop();
+    }
+    RunLoop* m_pLoop;  // borrowed
+};
+
+} // namespace
+
+bool CurlUrlLoader::isReservedHost(const std::string& host)
+{
+    const auto endsWith = [&host](std::string_view suffix) {
+        return host.size() >= suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    std::string_view name = host;
+    if (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    const std::string bare(name);
+    return bare == "example" || bare == "invalid" || endsWith(".example") || endsWith(".invalid") ||
+           endsWith(".example.") || endsWith(".invalid.");
+}
+
 UrlResult CurlUrlLoader::sendSynchronous(const UrlRequest& request)
 {
-    initCurlOnce();
-    Transfer transfer;
-    transfer.m_request = request;
-    UrlResult result;
-    if (!transfer.configure(std::nullopt)) {
-        result.m_error = UrlError::make(UrlErrorCode::Unknown, "out of memory");
-        return result;
-    }
-    const int64_t timeout = request.m_nTimeoutMicros > 0 ? request.m_nTimeoutMicros : 60'000'000;
-    curl_easy_setopt(transfer.m_pEasy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout / 1000));
-    transfer.m_curlResult = curl_easy_perform(transfer.m_pEasy);
-    if (transfer.m_pendingChallenge) {
-        // Nobody to ask for a credential: the 401 is the answer.
-        transfer.m_events.push_back(Transfer::Event{true, std::move(*transfer.m_pendingChallenge), {}});
-        transfer.m_events.push_back(Transfer::Event{false, {}, std::move(transfer.m_sChallengeBody)});
-    }
-    for (auto& event : transfer.m_events) {
-        if (event.m_bIsResponse) {
-            result.m_response = std::move(event.m_response);
-            result.m_sBody.clear();
-        } else {
-            result.m_sBody += event.m_sData;
-        }
-    }
-    if (transfer.m_curlResult != CURLE_OK)
-        result.m_error = transfer.error();
-    return result;
+    // The asynchronous path on a private loop on the real clock: the same idle time-out, the same
+    // error codes, and the calling thread blocked until the end.
+    RunLoop loop(SystemClock::instance());
+    CurlUrlLoader loader(loop);
+    SynchronousReply reply(loop);
+    std::unique_ptr<UrlConnection> connection = loader.start(request, reply);
+    while (!reply.m_bDone)
+        loop.run();
+    connection.reset();
+    return std::move(reply.m_result);
 }
 
 } // namespace platform

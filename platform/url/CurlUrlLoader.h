@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -12,7 +13,11 @@ namespace platform {
 // Connections started here run on the loader's run loop (borrowed): their sockets are watched
 // and their time-outs timed by it, on its clock. HTTPS verifies certificates against the system
 // store, plus the certificates added with addTrustedCertificates(). Start, cancel and destroy
-// connections on the loop's thread; proxies named in the environment are honoured.
+// connections on the loop's thread; proxies named in the environment are honoured (their answer
+// to CONNECT never reaches the delegate; a refused tunnel is CannotConnectToHost). The idle
+// time-out counts sent and received bytes as progress. A failed name lookup is
+// NotConnectedToInternet when reachability says the host cannot be reached, else CannotFindHost.
+// Handles may outlive the loader: they are cut off then and report nothing.
 class CurlUrlLoader final : public UrlLoader {
 public:
     explicit CurlUrlLoader(RunLoop& loop);
@@ -26,6 +31,9 @@ public:
     static void addTrustedCertificates(const std::string& pemPath);
 
     size_t runningCount() const;
+    // True for names under the reserved test domains ".example" and ".invalid" (RFC 2606), which
+    // fail at once with CannotFindHost without asking a resolver.
+    static bool isReservedHost(const std::string& host);
     RunLoop& loop() const { return *m_pLoop; }
 
     struct Transfer;  // one connection's state, shared with its handle
@@ -49,6 +57,7 @@ private:
     RunLoop::TimerId m_nCurlTimer = 0;
     std::map<int, RunLoop::WatchId> m_sockets;                   // curl's sockets and their watches
     std::map<void*, std::shared_ptr<Transfer>> m_transfers;      // by CURL* easy handle
+    std::set<Transfer*> m_handled;  // transfers whose caller's handle still exists, running or not
     bool m_bDispatching = false;
 };
 

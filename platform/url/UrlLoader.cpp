@@ -15,15 +15,16 @@ UrlLoader& UrlLoader::forCurrentThread()
 {
     if (UrlLoader* installed = s_pInstalled.load())
         return *installed;
-    // One real loader for this thread's current loop. When a test replaces the main loop the old
-    // loader is let go without being destroyed: its loop may already be gone.
-    thread_local std::unique_ptr<CurlUrlLoader> t_pLoader;
+    // One real loader per run loop, kept by the loop itself: it goes when the loop goes (at the
+    // end of its thread, or when a test's loop is destroyed), never later.
+    static const char s_key = 0;
     RunLoop& loop = RunLoop::current();
-    if (!t_pLoader || &t_pLoader->loop() != &loop) {
-        [[maybe_unused]] CurlUrlLoader* abandoned = t_pLoader.release();
-        t_pLoader = std::make_unique<CurlUrlLoader>(loop);
-    }
-    return *t_pLoader;
+    if (auto* loader = static_cast<CurlUrlLoader*>(loop.attachment(&s_key)))
+        return *loader;
+    auto loader = std::make_shared<CurlUrlLoader>(loop);
+    CurlUrlLoader& result = *loader;
+    loop.attach(&s_key, std::move(loader));
+    return result;
 }
 
 UrlLoader* UrlLoader::install(UrlLoader* loader)

@@ -55,7 +55,8 @@ public:
     virtual UrlResult sendSynchronous(const UrlRequest& request) = 0;
 
     // The loader for connections started on this thread: the installed one (a test's fake), else
-    // a libcurl loader driven by this thread's RunLoop::current().
+    // the libcurl loader of this thread's RunLoop::current(), which that loop owns and destroys
+    // with itself (connections still held then are cut off and report nothing more).
     static UrlLoader& forCurrentThread();
     // Installs a loader for every thread (borrowed); null restores the real ones. Returns the
     // previous one.

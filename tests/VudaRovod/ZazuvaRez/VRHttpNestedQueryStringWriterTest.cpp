@@ -94,13 +94,16 @@ TEST(VRHttpNestedQueryStringWriterTest, NamesAndValues)
                 float f = 2.5f;
                 double d = -0.125;
                 unsigned int top = std::numeric_limits<unsigned int>::max();
+                unsigned int high = 3'000'000'000u;
                 s->io("yes", yes);
                 s->io("no", no);
                 s->io("f", f);
                 s->io("d", d);
                 s->io("top", top);
+                s->io("high", high);
             },
-            {{"yes", "1"}, {"no", "0"}, {"f", "2.500000"}, {"d", "-0.125000"}, {"top", "4294967295"}}},
+            // Unsigned values go out as signed 32-bit numbers, the form the server reads.
+            {{"yes", "1"}, {"no", "0"}, {"f", "2.500000"}, {"d", "-0.125000"}, {"top", "-1"}, {"high", "-1294967296"}}},
         {"strings are not escaped",
             [](VRISerializer* s) { s->io("text", "a b&c=d"); },
             {{"text", "a b&c=d"}}},

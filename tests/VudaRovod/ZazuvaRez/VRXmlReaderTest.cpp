@@ -40,6 +40,11 @@ TEST(VRXmlTextTest, NumbersAndTruthValues)
         {"-9223372036854775808", INT_MIN, LLONG_MIN, -9223372036854775808.0, true},
         {"\n\t 12", 12, 12, 12.0, true},
         {".5", 0, 0, 0.5, false},
+        // One sign only: a second one makes the text no number at all.
+        {"--5", 0, 0, 0.0, false},
+        {"+-5", 0, 0, 0.0, false},
+        {"-+5", 0, 0, 0.0, false},
+        {"- 5", 0, 0, 0.0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VRXmlText::intValue(c.text), c.asInt) << '"' << c.text << '"';
@@ -164,6 +169,38 @@ TEST(VRXmlReaderTest, HashedStringSurvivesTheQueryWriterAndTheReader)
     unsigned int minusOne = 0;
     reader->io("m", minusOne);
     EXPECT_EQ(minusOne, 0xFFFFFFFFu);
+}
+
+TEST(VRXmlReaderTest, UnsignedValuesSaturateBeyondThirtyTwoBits)
+{
+    const struct {
+        const char* text;
+        unsigned int expected;
+    } cases[] = {
+        {"4294967295", 0xFFFFFFFFu},
+        {"4294967296", 0xFFFFFFFFu}, // wrapped to 0 before
+        {"99999999999999999999", 0xFFFFFFFFu},
+        {"3000000000", 3000000000u},
+        {"-1", 0xFFFFFFFFu},         // the writer's signed form of the largest value
+        {"-2147483648", 0x80000000u},
+        {"-99999999999", 0x80000000u},
+        {"--5", 0u},
+    };
+    for (const auto& c : cases) {
+        auto reader = readerFor(std::string("<r><n>") + c.text + "</n></r>");
+        reader->pushScope("r", false);
+        unsigned int value = 7;
+        reader->io("n", value);
+        EXPECT_EQ(value, c.expected) << c.text;
+    }
+    auto reader = readerFor("<r><f>--5</f><d>-+2.5</d></r>");
+    reader->pushScope("r", false);
+    float f = 1;
+    double d = 1;
+    reader->io("f", f);
+    reader->io("d", d);
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(d, 0.0);
 }
 
 TEST(VRXmlReaderTest, StringDecoderIsApplied)

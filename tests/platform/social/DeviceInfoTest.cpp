@@ -89,3 +89,42 @@ TEST(DeviceInfo, CurrentFactsComeWithTheDocumentsFolderInPlace)
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     std::filesystem::remove_all(folder);
 }
+
+TEST(DeviceInfo, TheBundleIsSearchedThroughEveryFolderOfTheListInOrder)
+{
+    // The game reads $RAVELMOOR_BUNDLE_DIR as a ':'-separated list; the client's settings file is
+    // found through the same list (a single-folder reading missed a file in the second folder).
+    char pattern[] = "/tmp/ravelmoor-bundles-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder + "/first");
+    std::filesystem::create_directories(folder + "/second");
+    std::ofstream(folder + "/second/vudarovod_internal_settings.xml") << "<config/>";
+    std::ofstream(folder + "/first/both.xml") << "1";
+    std::ofstream(folder + "/second/both.xml") << "2";
+    const char* saved = std::getenv("RAVELMOOR_BUNDLE_DIR");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("RAVELMOOR_BUNDLE_DIR", (folder + "/first::" + folder + "/second").c_str(), 1);
+
+    const std::vector<std::string> path = DeviceInfo::bundleSearchPath();
+    ASSERT_GE(path.size(), 3u);
+    EXPECT_EQ(path[0], folder + "/first");
+    EXPECT_EQ(path[1], folder + "/second") << "an empty entry is skipped";
+    DeviceInfo info = DeviceInfo::discover();
+    EXPECT_EQ(info.m_bundleDirectories, path);
+    EXPECT_EQ(info.m_sBundleDirectory, folder + "/first");
+    EXPECT_EQ(info.pathForResource("vudarovod_internal_settings", "xml"), folder + "/second/vudarovod_internal_settings.xml");
+    EXPECT_EQ(info.pathForResource("both", "xml"), folder + "/first/both.xml") << "the first folder wins";
+
+    info.prependBundleDirectory(folder + "/second");
+    EXPECT_EQ(info.pathForResource("both", "xml"), folder + "/second/both.xml");
+
+    info.setDataDirectory("/srv/elsewhere");
+    EXPECT_EQ(info.m_sDataDirectory, "/srv/elsewhere");
+    EXPECT_EQ(info.m_sDocumentsDirectory, "/srv/elsewhere/Documents");
+
+    if (saved != nullptr)
+        setenv("RAVELMOOR_BUNDLE_DIR", previous.c_str(), 1);
+    else
+        unsetenv("RAVELMOOR_BUNDLE_DIR");
+    std::filesystem::remove_all(folder);
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,16 +152,21 @@ void TestHttpServer::serve(int fd)
     }
     const std::string head = request.substr(0, headEnd + 2);
     const size_t length = static_cast<size_t>(std::atol(headerValue(head, "Content-Length").c_str()));
-    std::string body = request.substr(headEnd + 4);
-    while (body.size() < length) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        body.append(buffer, static_cast<size_t>(n));
-    }
     const size_t methodEnd = head.find(' ');
     const std::string method = head.substr(0, methodEnd);
     const std::string path = head.substr(methodEnd + 1, head.find(' ', methodEnd + 1) - methodEnd - 1);
+    std::string body = request.substr(headEnd + 4);
+    // /slowread takes the body at about 12 MB/s: 256 KB, then a 20 ms pause.
+    const bool slow = path == "/slowread";
+    std::vector<char> piece(slow ? 256 * 1024 : sizeof buffer);
+    while (body.size() < length && !m_bStopping) {
+        const ssize_t n = recv(fd, piece.data(), piece.size(), 0);
+        if (n <= 0)
+            break;
+        body.append(piece.data(), static_cast<size_t>(n));
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_seen[path].push_back(headerValue(head, "Authorization"));
@@ -186,6 +192,8 @@ void TestHttpServer::serve(int fd)
         }
     } else if (path == "/echo") {
         sendAll(fd, reply(200, "OK", "", method + "\n" + body + "\n" + headerValue(head, "X-Test")));
+    } else if (path == "/slowread") {
+        sendAll(fd, reply(200, "OK", "", "read " + std::to_string(body.size())));
     } else if (path == "/big") {
         std::string big(200000, '\0');
         for (size_t i = 0; i < big.size(); ++i)

@@ -2,6 +2,8 @@
 // left unfollowed, Basic challenges answered once, time-outs on the virtual clock, refused
 // connections, cancellation, synchronous sends; and the scripted fake.
 #include "TestHttpServer.h"
+#include "reachability/FakeReachability.h"
+#include "runloop/LoopThread.h"
 #include "url/CurlUrlLoader.h"
 #include "url/FakeUrlLoader.h"
 
@@ -12,6 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -484,4 +490,369 @@ TEST(UrlLoaderTls, CertificatesAreVerifiedAndATestAuthorityCanBeTrusted)
     CurlUrlLoader::addTrustedCertificates("");
     EXPECT_EQ(trusted.m_sLog, "response 200; finished; ");
     EXPECT_FALSE(trusted.m_sBody.empty());
+}
+
+TEST_F(UrlLoaderTest, SentBytesCountAsProgressForTheIdleTimeOut)
+{
+    // 16 MB to a server that reads it in 20 ms steps: well over a second in all, yet bytes leave
+    // steadily, so a one-second idle time-out must not end it. Both paths follow the same rule.
+    UrlRequest request = get("/slowread");
+    request.m_sMethod = "POST";
+    request.m_sBody.assign(16u << 20, 'u');
+    request.m_nTimeoutMicros = 1'000'000;
+    const auto started = std::chrono::steady_clock::now();
+    Recorder recorder;
+    auto connection = m_loader.start(request, recorder);
+    for (int slice = 0; slice < 2000 && !recorder.m_bDone; ++slice)
+        m_loop.runFor(10'000);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
+    EXPECT_EQ(recorder.m_sBody, "read " + std::to_string(16u << 20));
+    EXPECT_GT(took, std::chrono::milliseconds(1500)) << "the upload was too quick to show anything";
+
+    UrlResult synchronous = m_loader.sendSynchronous(request);
+    ASSERT_FALSE(synchronous.m_error.has_value()) << synchronous.m_error->m_sDescription;
+    ASSERT_TRUE(synchronous.m_response.has_value());
+    EXPECT_EQ(synchronous.m_sBody, "read " + std::to_string(16u << 20));
+}
+
+TEST_F(UrlLoaderTest, SynchronousSendTimesOutWhenIdleAndGivesNoPartialReply)
+{
+    UrlRequest request = get("/silent");
+    request.m_nTimeoutMicros = 200'000;
+    const auto started = std::chrono::steady_clock::now();
+    UrlResult silent = m_loader.sendSynchronous(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_TRUE(silent.m_error.has_value());
+    EXPECT_EQ(silent.m_error->code(), UrlErrorCode::TimedOut);
+    EXPECT_FALSE(silent.m_response.has_value());
+    EXPECT_TRUE(silent.m_sBody.empty());
+}
+
+namespace {
+
+// A server that sends its headers and part of the promised body, then closes.
+class CuttingServer {
+public:
+    CuttingServer()
+    {
+        m_nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_nFd, 4);
+        socklen_t length = sizeof address;
+        getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_nPort = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            const int client = accept(m_nFd, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            [[maybe_unused]] ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part";
+            [[maybe_unused]] ssize_t sent = send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(client);
+        });
+    }
+    ~CuttingServer()
+    {
+        shutdown(m_nFd, SHUT_RDWR);
+        m_thread.join();
+        close(m_nFd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/cut"; }
+
+private:
+    int m_nFd = -1;
+    int m_nPort = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(UrlLoaderSynchronous, ACutOffBodyIsAnErrorWithoutTheBody)
+{
+    CuttingServer server;
+    RunLoop loop;
+    CurlUrlLoader loader(loop);
+    UrlRequest request;
+    request.m_sUrl = server.url();
+    UrlResult result = loader.sendSynchronous(request);
+    ASSERT_TRUE(result.m_error.has_value());
+    EXPECT_EQ(result.m_error->code(), UrlErrorCode::NetworkConnectionLost) << result.m_error->m_sDescription;
+    EXPECT_FALSE(result.m_response.has_value());
+    EXPECT_TRUE(result.m_sBody.empty());
+}
+
+TEST(UrlLoaderThreadExit, ConnectionsMayOutliveTheirThreadAndItsLoader)
+{
+    // A thread's own loader goes with its loop at the end of the thread; connections its caller
+    // still holds, one finished and one mid-request, are released later without touching it
+    // (the address sanitizer build shows any use after free here).
+    TestHttpServer server;
+    Recorder finishedLog, runningLog;
+    std::unique_ptr<UrlConnection> finished, running;
+    {
+        LoopThread thread("url-exit");
+        thread.loop().perform([&] {
+            UrlLoader& loader = UrlLoader::forCurrentThread();
+            UrlRequest request;
+            request.m_sUrl = server.url("/status/200");
+            finished = loader.start(request, finishedLog);
+            request.m_sUrl = server.url("/silent");
+            running = loader.start(request, runningLog);
+        }, true);
+        bool done = false;
+        for (int slice = 0; slice < 500 && !(done && server.hits("/silent") == 1); ++slice) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            thread.loop().perform([&] { done = finishedLog.m_bDone; }, true);
+        }
+        ASSERT_TRUE(done);
+    }
+    EXPECT_EQ(finishedLog.m_sLog, "response 200; finished; ");
+    EXPECT_EQ(runningLog.m_sLog, "");
+    EXPECT_FALSE(running->isRunning());
+    running->cancel();
+    running.reset();
+    finished.reset();
+}
+
+TEST(UrlLoaderThreadExit, TheLoaderOfALoopGoesWithTheLoop)
+{
+    auto loop = std::make_unique<RunLoop>();
+    RunLoop* previous = RunLoop::installMain(loop.get());
+    UrlLoader& first = UrlLoader::forCurrentThread();
+    EXPECT_EQ(&first, &UrlLoader::forCurrentThread()) << "one loader per loop";
+    EXPECT_EQ(&static_cast<CurlUrlLoader&>(first).loop(), loop.get());
+    Recorder recorder;
+    UrlRequest request;
+    request.m_sUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    std::unique_ptr<UrlConnection> connection = first.start(request, recorder);
+    loop.reset();  // takes the loader with it
+    RunLoop::installMain(previous);
+    connection.reset();
+    EXPECT_EQ(recorder.m_sLog, "");
+}
+
+TEST(UrlLoaderHostLookup, AFailedLookupIsOfflineWhenTheHostCannotBeReached)
+{
+    // A label of 64 characters is refused by the resolver library before anything is sent, so
+    // this lookup fails without traffic; reachability decides which failure it is.
+    const std::string unresolvable = "http://" + std::string(64, 'a') + ".test/";
+    struct Case {
+        const char* name;
+        std::string url;
+        uint32_t flags;
+        UrlErrorCode code;
+    };
+    const Case cases[] = {
+        {"network up", unresolvable, kReachabilityReachable, UrlErrorCode::CannotFindHost},
+        {"no network", unresolvable, 0, UrlErrorCode::NotConnectedToInternet},
+        {"connection required", unresolvable, kReachabilityConnectionRequired, UrlErrorCode::NotConnectedToInternet},
+        {"reserved name, network up", "http://api.example/x", kReachabilityReachable, UrlErrorCode::CannotFindHost},
+        {"reserved name, no network", "http://Sub.Domain.INVALID/", 0, UrlErrorCode::CannotFindHost},
+    };
+    for (const Case& c : cases) {
+        Reachability::installFactory([&c](const std::string&) { return std::make_unique<FakeReachability>(c.flags); });
+        RunLoop loop;
+        CurlUrlLoader loader(loop);
+        Recorder recorder;
+        UrlRequest request;
+        request.m_sUrl = c.url;
+        auto connection = loader.start(request, recorder);
+        EXPECT_FALSE(recorder.m_bDone);
+        runUntilDone(loop, recorder);
+        ASSERT_TRUE(recorder.m_error.has_value()) << c.name;
+        EXPECT_EQ(recorder.m_error->code(), c.code) << c.name << ": " << recorder.m_error->m_sDescription;
+        UrlResult synchronous = loader.sendSynchronous(request);
+        ASSERT_TRUE(synchronous.m_error.has_value()) << c.name;
+        EXPECT_EQ(synchronous.m_error->code(), c.code) << c.name;
+    }
+    Reachability::installFactory(nullptr);
+}
+
+TEST(UrlLoaderHostLookup, InsideAnEmptyNetworkNamespaceALookupIsOffline)
+{
+    // Runs this test program again with no network at all (a new network namespace holding only
+    // a loopback interface that is down); there the real reachability says "not reachable".
+    if (std::getenv("RAVELMOOR_IN_EMPTY_NETNS") != nullptr) {
+        RunLoop loop;
+        CurlUrlLoader loader(loop);
+        Recorder recorder;
+        UrlRequest request;
+        request.m_sUrl = "http://api.ravelmoor.test/";
+        auto connection = loader.start(request, recorder);
+        runUntilDone(loop, recorder);
+        ASSERT_TRUE(recorder.m_error.has_value()) << recorder.m_sLog;
+        EXPECT_EQ(recorder.m_error->code(), UrlErrorCode::NotConnectedToInternet) << recorder.m_error->m_sDescription;
+        return;
+    }
+    if (std::system("unshare -rn true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no network namespaces here (unshare -rn refused)";
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    const std::string command = std::string("RAVELMOOR_IN_EMPTY_NETNS=1 unshare -rn '") + self +
+                                "' --gtest_filter=UrlLoaderHostLookup.InsideAnEmptyNetworkNamespaceALookupIsOffline"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the lookup inside the empty namespace was not reported offline";
+}
+
+namespace {
+
+// An HTTP proxy on 127.0.0.1 that answers CONNECT with 200 and relays bytes both ways, or refuses
+// every tunnel with 403.
+class ConnectProxy {
+public:
+    explicit ConnectProxy(bool refuse) : m_bRefuse(refuse)
+    {
+        m_nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_nFd, 4);
+        socklen_t length = sizeof address;
+        getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_nPort = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ConnectProxy()
+    {
+        m_bStopping = true;
+        shutdown(m_nFd, SHUT_RDWR);
+        m_thread.join();
+        close(m_nFd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
+    int tunnels() const { return m_nTunnels; }
+
+private:
+    void serve()
+    {
+        while (!m_bStopping) {
+            pollfd waiting{m_nFd, POLLIN, 0};
+            if (poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = accept(m_nFd, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            relay(client);
+            close(client);
+        }
+    }
+    void relay(int client)
+    {
+        std::string head;
+        char buffer[16384];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        if (head.rfind("CONNECT ", 0) != 0)
+            return;
+        ++m_nTunnels;
+        if (m_bRefuse) {
+            const std::string refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 7\r\n\r\nrefused";
+            [[maybe_unused]] ssize_t sent = send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+            return;
+        }
+        const size_t colon = head.find(':', 8);
+        const int port = std::atoi(head.c_str() + colon + 1);
+        const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // the only place the tests reach
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(server);
+            return;
+        }
+        const std::string established = "HTTP/1.1 200 Connection established\r\nX-Proxy: test\r\n\r\n";
+        [[maybe_unused]] ssize_t sent = send(client, established.data(), established.size(), MSG_NOSIGNAL);
+        pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        while (!m_bStopping) {
+            if (poll(both, 2, 50) <= 0)
+                continue;
+            bool closed = false;
+            for (int i = 0; i < 2 && !closed; ++i) {
+                if (both[i].revents == 0)
+                    continue;
+                const ssize_t n = recv(both[i].fd, buffer, sizeof buffer, 0);
+                if (n <= 0 || send(both[1 - i].fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                    closed = true;
+            }
+            if (closed)
+                break;
+        }
+        close(server);
+    }
+
+    bool m_bRefuse;
+    int m_nFd = -1;
+    int m_nPort = 0;
+    std::atomic<bool> m_bStopping{false};
+    std::atomic<int> m_nTunnels{0};
+    std::thread m_thread;
+};
+
+// Sets the HTTPS proxy of the environment for one scope (and nothing exempt from it).
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const std::string& url)
+    {
+        setenv("https_proxy", url.c_str(), 1);
+        unsetenv("no_proxy");
+        unsetenv("NO_PROXY");
+    }
+    ~ProxyEnvironment() { unsetenv("https_proxy"); }
+};
+
+} // namespace
+
+TEST(UrlLoaderProxy, TheTunnelsReplyIsNotTheServersAndARefusedTunnelIsAConnectionFailure)
+{
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the openssl tool is not installed";
+    TlsServer server;
+    ASSERT_TRUE(server.start());
+    CurlUrlLoader::addTrustedCertificates(server.authority());
+    RunLoop loop;
+    CurlUrlLoader loader(loop);
+    UrlRequest request;
+    request.m_sUrl = server.url();
+    {
+        ConnectProxy proxy(false);
+        ProxyEnvironment environment(proxy.url());
+        Recorder recorder;
+        auto connection = loader.start(request, recorder);
+        runUntilDone(loop, recorder);
+        EXPECT_EQ(proxy.tunnels(), 1);
+        EXPECT_EQ(recorder.m_sLog, "response 200; finished; ") << "the CONNECT reply reached the delegate";
+        ASSERT_EQ(recorder.m_responses.size(), 1u);
+        EXPECT_EQ(recorder.m_responses[0].header("X-Proxy"), nullptr);
+        EXPECT_EQ(recorder.m_sBody.find("Connection established"), std::string::npos);
+
+        UrlResult synchronous = loader.sendSynchronous(request);
+        ASSERT_TRUE(synchronous.m_response.has_value());
+        EXPECT_EQ(synchronous.m_response->header("X-Proxy"), nullptr);
+        EXPECT_FALSE(synchronous.m_sBody.empty());
+    }
+    {
+        ConnectProxy proxy(true);
+        ProxyEnvironment environment(proxy.url());
+        Recorder recorder;
+        auto connection = loader.start(request, recorder);
+        runUntilDone(loop, recorder);
+        EXPECT_EQ(proxy.tunnels(), 1);
+        EXPECT_TRUE(recorder.m_responses.empty()) << "the proxy's 403 is not the server's";
+        ASSERT_TRUE(recorder.m_error.has_value()) << recorder.m_sLog;
+        EXPECT_EQ(recorder.m_error->code(), UrlErrorCode::CannotConnectToHost) << recorder.m_error->m_sDescription;
+    }
+    CurlUrlLoader::addTrustedCertificates("");
 }

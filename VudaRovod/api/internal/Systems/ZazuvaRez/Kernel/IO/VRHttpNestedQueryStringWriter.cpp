@@ -67,8 +67,8 @@ void VRHttpNestedQueryStringWriter::nviIo(VRISerializerKey* key, int& value)
 
 void VRHttpNestedQueryStringWriter::nviIo(VRISerializerKey* key, unsigned int& value)
 {
-    // Sent as the unsigned number it is (hashes and counts above 2^31 keep their value).
-    addAsciiParameter(formatScoped(key), format("%u", value));
+    // The wire form the server reads: the 32 bits as a signed number, so the largest value is -1.
+    addAsciiParameter(formatScoped(key), format("%d", static_cast<int>(value)));
 }
 
 void VRHttpNestedQueryStringWriter::nviIo(VRISerializerKey* key, long long& value)

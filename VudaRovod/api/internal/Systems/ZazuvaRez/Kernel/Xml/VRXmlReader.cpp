@@ -6,6 +6,8 @@
 
 #include "device/DeviceInfo.h"
 
+#include <climits>
+
 #include <fstream>
 #include <iterator>
 
@@ -66,9 +68,18 @@ void VRXmlReader::nviIo(VRISerializerKey* key, int& value)
 void VRXmlReader::nviIo(VRISerializerKey* key, unsigned int& value)
 {
     std::string text;
-    // Through the 64-bit value, so that numbers above 2^31 (hashes) keep their value.
-    if (getNextValueAtCurrentScope(key, text))
-        value = static_cast<unsigned int>(VRXmlText::longLongValue(text));
+    // Through the 64-bit value, so that numbers above 2^31 (hashes) keep their value; beyond 32
+    // bits it saturates like every other accessor. Negative numbers down to INT_MIN are the
+    // signed wire form of the same 32 bits ("-1" is the largest value).
+    if (getNextValueAtCurrentScope(key, text)) {
+        const long long wide = VRXmlText::longLongValue(text);
+        if (wide > static_cast<long long>(UINT_MAX))
+            value = UINT_MAX;
+        else if (wide < static_cast<long long>(INT_MIN))
+            value = static_cast<unsigned int>(INT_MIN);
+        else
+            value = static_cast<unsigned int>(wide);
+    }
 }
 
 void VRXmlReader::nviIo(VRISerializerKey* key, long long& value)
