@@ -54,6 +54,10 @@ std::string reply(int status, const std::string& reason, const std::string& extr
 TestHttpServer::TestHttpServer()
 {
     m_nListenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A fixed, small receive buffer (no growth) keeps what a slow reader has not read yet small,
+    // so /slowread paces the sender itself rather than filling megabytes of kernel buffer.
+    const int receiveBuffer = 128 * 1024;
+    setsockopt(m_nListenFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -156,16 +160,19 @@ void TestHttpServer::serve(int fd)
     const std::string method = head.substr(0, methodEnd);
     const std::string path = head.substr(methodEnd + 1, head.find(' ', methodEnd + 1) - methodEnd - 1);
     std::string body = request.substr(headEnd + 4);
-    // /slowread takes the body at about 12 MB/s: 256 KB, then a 20 ms pause.
+    // /slowread takes the body slowly (a read, then a 25 ms pause) until its last 4 MB,
+    // which it reads at full speed: whatever the sender's buffers still hold then arrives at
+    // once, so the sender is never left idle at the end.
     const bool slow = path == "/slowread";
+    constexpr size_t kFastTail = 4u << 20;
     std::vector<char> piece(slow ? 256 * 1024 : sizeof buffer);
     while (body.size() < length && !m_bStopping) {
         const ssize_t n = recv(fd, piece.data(), piece.size(), 0);
         if (n <= 0)
             break;
         body.append(piece.data(), static_cast<size_t>(n));
-        if (slow)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (slow && body.size() + kFastTail < length)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

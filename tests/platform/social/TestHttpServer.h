@@ -13,7 +13,7 @@ namespace testing_support {
 // Routes: /status/N (status N, body "status N"), /redirect (302 to /status/200), /basic (401 with a
 // Basic challenge unless the credential is user:pass), /silent (reads the request, never answers),
 // /echo (method, body and the X-Test header back), /big (a 200000-byte body), /slowread (reads the
-// request body slowly, about 12 MB/s, then answers "read N").
+// request body slowly, all but its last 4 MB, then answers "read N").
 // Every connection closes after one reply. Stop() (or the destructor) ends every thread.
 class TestHttpServer {
 public:

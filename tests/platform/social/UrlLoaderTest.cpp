@@ -494,11 +494,12 @@ TEST(UrlLoaderTls, CertificatesAreVerifiedAndATestAuthorityCanBeTrusted)
 
 TEST_F(UrlLoaderTest, SentBytesCountAsProgressForTheIdleTimeOut)
 {
-    // 16 MB to a server that reads it in 20 ms steps: well over a second in all, yet bytes leave
-    // steadily, so a one-second idle time-out must not end it. Both paths follow the same rule.
+    // 12 MB to a server that reads its first 8 MB in 25 ms steps: well over a second in all, yet
+    // bytes leave steadily, so a one-second idle time-out must not end it (nothing is received
+    // before the end). Both paths follow the same rule.
     UrlRequest request = get("/slowread");
     request.m_sMethod = "POST";
-    request.m_sBody.assign(16u << 20, 'u');
+    request.m_sBody.assign(12u << 20, 'u');
     request.m_nTimeoutMicros = 1'000'000;
     const auto started = std::chrono::steady_clock::now();
     Recorder recorder;
@@ -507,13 +508,13 @@ TEST_F(UrlLoaderTest, SentBytesCountAsProgressForTheIdleTimeOut)
         m_loop.runFor(10'000);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
-    EXPECT_EQ(recorder.m_sBody, "read " + std::to_string(16u << 20));
-    EXPECT_GT(took, std::chrono::milliseconds(1500)) << "the upload was too quick to show anything";
+    EXPECT_EQ(recorder.m_sBody, "read " + std::to_string(12u << 20));
+    EXPECT_GT(took, std::chrono::milliseconds(1200)) << "the upload was too quick to show anything";
 
     UrlResult synchronous = m_loader.sendSynchronous(request);
     ASSERT_FALSE(synchronous.m_error.has_value()) << synchronous.m_error->m_sDescription;
     ASSERT_TRUE(synchronous.m_response.has_value());
-    EXPECT_EQ(synchronous.m_sBody, "read " + std::to_string(16u << 20));
+    EXPECT_EQ(synchronous.m_sBody, "read " + std::to_string(12u << 20));
 }
 
 TEST_F(UrlLoaderTest, SynchronousSendTimesOutWhenIdleAndGivesNoPartialReply)
