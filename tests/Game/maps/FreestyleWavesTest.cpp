@@ -3,6 +3,7 @@
 #include "MapTestSupport.h"
 
 #include "BXBuffer.h"
+#include "BXRandom.h"
 #include "maps/FreestyleTable.h"
 #include "maps/FreestyleWaves.h"
 
@@ -336,6 +337,52 @@ TEST(FreestyleWavesTest, StoredStatesThatNoDrawGivesAreRefusedWhenRead)
             EXPECT_EQ(read.persistData(in, true), bDrawable) << "seed " << nSeed << " case " << k;
             if (!bDrawable) {
                 EXPECT_EQ(read.m_nSeed, 4321);
+            }
+        }
+    }
+}
+
+// The draws up to wave 0's row, followed with a second generator of the same seed: n, mid, the
+// ally's slot draws (only with an ally), then the first attempt's single draw (it takes the
+// set-up entry) and the attempts (row, then threshold draw) until a row applies. Any other
+// order gives other waves for a stored game's seed.
+TEST(FreestyleWavesTest, DrawsComeInTheirOrderUpToTheFirstWave)
+{
+    for (int nMap : {3, 4, 7}) {
+        for (int nAlly : {-1, 11}) {
+            for (unsigned nSeed = 0; nSeed < 6; ++nSeed) {
+                FreestyleBattle a(nMap, nSeed);
+                DataFreestyle& state = a.battle.data().m_Freestyle;
+                state.m_nAllyGuild = nAlly;
+                ASSERT_TRUE(a.load()) << a.battle.loader().error().format();
+
+                Battle plain;
+                ASSERT_TRUE(plain.load(nMap)); // the slots as the script leaves them
+                BXRandom random;
+                random.seed(static_cast<uint32_t>(state.m_nSeed));
+                const int n = random.generate(20, 30);
+                const int nMid = std::min(random.generate(3 * n / 4 + 2, 3 * n / 4 + 5), n - 2);
+                EXPECT_EQ(a.run().nWaves, n);
+                EXPECT_EQ(a.run().nMid, nMid);
+                if (nAlly != -1) {
+                    const int nSlots = plain.data().getTowerTemplateCount();
+                    int nSlot = -1;
+                    do {
+                        nSlot = random.generate(nSlots);
+                    } while (plain.slot(nSlot).m_nType != -1);
+                    EXPECT_EQ(a.run().nAllySlot, nSlot) << nMap << " seed " << nSeed;
+                }
+                random.generate(1000); // the first attempt: the set-up entry
+                const auto& rows = table().map(nMap).rows;
+                int nRow = -1;
+                while (nRow < 0) {
+                    const int d = random.generate(FreestyleTable::MAX_ROWS);
+                    const int r = random.generate(1000) + 1;
+                    if (d < static_cast<int>(rows.size()) && r > rows[d].nThreshold && state.m_bEnabled[rows[d].nType])
+                        nRow = d;
+                }
+                EXPECT_EQ(rowType(a.run().waves[0].nType), rows[nRow].nType) << nMap << " seed " << nSeed;
+                EXPECT_EQ(a.run().waves[0].nPath, rows[nRow].nPath) << nMap << " seed " << nSeed;
             }
         }
     }
