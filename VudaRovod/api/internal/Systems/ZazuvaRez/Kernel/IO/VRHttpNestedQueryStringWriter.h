@@ -46,6 +46,9 @@ public:
 
     // All parameters in the order they were written; two values under one name stay two.
     const std::vector<VRPointer<VRHttpQueryParameter>>& getQueryParameters() const { return m_parameters; }
+    // Every parameter as the signing layer takes it, in the order written. Defined with the
+    // signing layer (link vudarovod_oauth to call it).
+    std::vector<ZRURLRequestParameter> getQueryParametersAsZRURLRequestParameters() const;
 
     // Percent-escape string values (off unless asked for).
     void setEscapeStringValues(bool escape) { m_bEscapeStrings = escape; }

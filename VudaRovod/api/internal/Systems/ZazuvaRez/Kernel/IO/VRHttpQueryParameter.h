@@ -5,6 +5,8 @@
 
 #include "Kernel/IO/VRBinarySink.h"
 
+class ZRURLRequestParameter;  // the signing layer's parameter (vudarovod_oauth)
+
 class VRHttpQueryParameter : public VRSmartObject {
 public:
     explicit VRHttpQueryParameter(std::string name) : m_sName(std::move(name)) {}
@@ -17,6 +19,9 @@ public:
     virtual void appendToMultipartFormData(VRData& body) const = 0;
     // The text value; "" for binary parameters.
     virtual std::string getValueAsString() const = 0;
+    // The parameter as the signing layer takes it: text, or the bytes with their data type.
+    // Defined with the signing layer (link vudarovod_oauth to call it).
+    ZRURLRequestParameter getAsZRURLRequestParameter() const;
 
 private:
     std::string m_sName;

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""The local stand-in for the social service: an HTTP server on 127.0.0.1 that every social test
+talks to. It checks the OAuth 1.0 HMAC-SHA1 signature of every request with python3-oauthlib's
+signature functions, refuses reused nonces and stale timestamps, and answers from routes and
+faults each test scripts.
+
+Run: /usr/bin/python3 vudarovod_fixture.py  (prints "port N" once it listens, then serves until
+stdin closes). Control, all JSON, under /_fixture/ (never signed):
+  POST /_fixture/reset                      forget routes, credentials and recorded requests
+  POST /_fixture/credentials                {"consumers": {key: secret}, "tokens": {token: secret}}
+  POST /_fixture/route                      {"method": "GET", "path": "/x", "status": 200,
+                                             "headers": {...}, "body": "...",
+                                             "fault": null | "slow" | "truncate" | "drop",
+                                             "delay": seconds (for "slow")}
+  GET  /_fixture/requests                   every request so far: method, path, params, token,
+                                            verdict ("ok" or why it was refused)
+A request with no route gets 404. A bad signature gets 401 with an "oauth_problem" body."""
+import json
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, HTTPServer
+
+from oauthlib.oauth1.rfc5849 import signature, utils
+
+import base64
+import hashlib
+import hmac
+
+STALE_SECONDS = 600
+
+lock = threading.Lock()
+state = {}
+
+
+def reset():
+    with lock:
+        state.clear()
+        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set())
+
+
+reset()
+
+
+def multipart_parts(content_type, body):
+    boundary = None
+    for piece in content_type.replace(";", ",").split(","):
+        piece = piece.strip()
+        if piece.startswith("boundary="):
+            boundary = piece[len("boundary="):].strip('"')
+    if boundary is None:
+        raise ValueError("no boundary")
+    delimiter = b"--" + boundary.encode()
+    if not body.endswith(delimiter + b"--"):
+        raise ValueError("no closing boundary")
+    parts = []
+    for chunk in body[: -len(delimiter + b"--")].split(delimiter)[1:]:
+        if not chunk.startswith(b"\r\n"):
+            raise ValueError("bad boundary line")
+        chunk = chunk[2:]
+        if not chunk:
+            continue
+        head, _, content = chunk.partition(b"\r\n\r\n")
+        if not content.endswith(b"\r\n"):
+            raise ValueError("bad part end")
+        content = content[:-2]
+        disposition = {}
+        for line in head.decode("utf-8").split("\r\n"):
+            if line.lower().startswith("content-disposition:"):
+                for item in line.split(";")[1:]:
+                    key, _, value = item.strip().partition("=")
+                    disposition[key] = value.strip('"')
+        parts.append((disposition.get("name"), disposition.get("filename"), content))
+    return parts
+
+
+def verify(method, path, query, headers, body):
+    """Returns (params, token, verdict)."""
+    params = []
+    if query:
+        params += signature.collect_parameters(uri_query=query, exclude_oauth_signature=False)
+    content_type = headers.get("Content-Type", "")
+    files = {}
+    try:
+        if content_type.startswith("application/x-www-form-urlencoded"):
+            params += urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True)
+        elif content_type.startswith("multipart/form-data"):
+            for name, filename, content in multipart_parts(content_type, body):
+                if filename is not None:
+                    files[name] = content
+                else:
+                    params.append((name, content.decode("utf-8")))
+    except (ValueError, UnicodeDecodeError) as error:
+        return params, None, "unreadable body: %s" % error
+    values = dict(params)
+    token = values.get("oauth_token")
+    sent = [v for k, v in params if k == "oauth_signature"]
+    if len(sent) != 1:
+        return params, token, "signature_absent"
+    with lock:
+        consumer_secret = state["consumers"].get(values.get("oauth_consumer_key"))
+        token_secret = state["tokens"].get(token, None) if token is not None else ""
+    if consumer_secret is None:
+        return params, token, "consumer_key_unknown"
+    if token_secret is None:
+        return params, token, "token_rejected"
+    if values.get("oauth_signature_method") != "HMAC-SHA1":
+        return params, token, "signature_method_rejected"
+    signed = [(k, v) for k, v in params if k != "oauth_signature"]
+    uri = "http://%s%s" % (headers.get("Host", "127.0.0.1"), path)
+    base = signature.signature_base_string(method, signature.base_string_uri(uri), signature.normalize_parameters(signed))
+    if sent[0] != signature.sign_hmac_sha1(base, consumer_secret, token_secret):
+        return params, token, "signature_invalid"
+    key = (utils.escape(consumer_secret) + "&" + utils.escape(token_secret)).encode()
+    for name, content in files.items():
+        expected = base64.b64encode(hmac.new(key, str(len(content)).encode(), hashlib.sha1).digest()).decode()
+        if values.get(name + "_signature") != expected:
+            return params, token, "file_signature_invalid"
+    try:
+        stamp = int(values.get("oauth_timestamp", ""))
+    except ValueError:
+        return params, token, "timestamp_refused"
+    if abs(time.time() - stamp) > STALE_SECONDS:
+        return params, token, "timestamp_refused"
+    nonce = (values.get("oauth_consumer_key"), values.get("oauth_nonce"), stamp)
+    with lock:
+        if nonce in state["nonces"]:
+            return params, token, "nonce_used"
+        state["nonces"].add(nonce)
+    return params, token, "ok"
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body=b"", headers=None, fault=None, delay=0.0):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        if fault == "drop":
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if fault == "slow":
+            time.sleep(delay)
+        self.send_response(status)
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if fault == "truncate":
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        self.wfile.write(body)
+        self.close_connection = True
+
+    def handle_any(self):
+        parsed = urllib.parse.urlsplit(self.path)
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        if parsed.path.startswith("/_fixture/"):
+            return self.control(parsed.path, body)
+        params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body)
+        with lock:
+            state["requests"].append({"method": self.command, "path": parsed.path, "params": params,
+                                      "token": token, "verdict": verdict})
+            route = state["routes"].get((self.command, parsed.path))
+        if verdict != "ok":
+            return self.reply(401, "oauth_problem=" + verdict, {"Content-Type": "text/plain"})
+        if route is None:
+            return self.reply(404, "no route", {"Content-Type": "text/plain"})
+        return self.reply(route.get("status", 200), route.get("body", ""), route.get("headers"), route.get("fault"),
+                          float(route.get("delay", 0)))
+
+    def control(self, path, body):
+        data = json.loads(body.decode("utf-8")) if body else {}
+        if path == "/_fixture/reset":
+            reset()
+        elif path == "/_fixture/credentials":
+            with lock:
+                state["consumers"].update(data.get("consumers", {}))
+                state["tokens"].update(data.get("tokens", {}))
+        elif path == "/_fixture/route":
+            with lock:
+                state["routes"][(data.get("method", "GET"), data["path"])] = data
+        elif path == "/_fixture/requests":
+            with lock:
+                return self.reply(200, json.dumps(state["requests"]), {"Content-Type": "application/json"})
+        else:
+            return self.reply(404, "no such control")
+        return self.reply(200, "done")
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = handle_any
+
+
+class Server(socketserver.ThreadingMixIn, HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    print("port %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    sys.stdin.read()  # the test closes our stdin (or ends) to stop us
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,105 @@
+#!/usr/bin/python3
+"""Runs build/tools/vudarovod-sign and checks every printed request's oauth_signature with
+python3-oauthlib (oauth_oracle.py), then sends one to the local stand-in for the service, which
+checks signatures the same way.
+
+Usage: SignToolTest.py PATH_TO_VUDAROVOD_SIGN"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import oauth_oracle  # noqa: E402
+
+TOOL = sys.argv.pop(1)
+BASE = ["--consumer-key", "ck ~", "--consumer-secret", "cs&é", "--timestamp", "1700000000", "--nonce",
+        "0F8B8C4E-3C1D-4A5B-9E2F-1A2B3C4D5E6F"]
+
+
+def sign(args):
+    result = subprocess.run([TOOL] + args, capture_output=True, timeout=30)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr.decode())
+    return result.stdout
+
+
+class SignToolTest(unittest.TestCase):
+    def check(self, args, token_secret=""):
+        printed = sign(args)
+        method, url, headers, body = oauth_oracle.parse_request(printed)
+        self.assertEqual(oauth_oracle.verdict(method, url, headers, body, "cs&é", token_secret), "ok", printed)
+        return method, url, headers, body
+
+    def test_get_with_awkward_values_names_and_repeats(self):
+        for token in ([], ["--token", "tk", "--token-secret", "ts+/="]):
+            with self.subTest(token=bool(token)):
+                method, url, headers, body = self.check(
+                    BASE + token + ["http://127.0.0.1:9/api/x", "text=a b~c*d", "same=2", "same=10", "same=é",
+                                    "a.=dot", "a/=slash", "empty="], "ts+/=" if token else "")
+                self.assertEqual(method, "GET")
+                self.assertIn("text=a%20b~c%2Ad&same=2&same=10&same=%C3%A9&a.=dot&a%2F=slash&empty=&", url)
+                self.assertIn("oauth_timestamp=1700000000", url)
+                self.assertIn("oauth_nonce=0F8B8C4E-3C1D-4A5B-9E2F-1A2B3C4D5E6F", url)
+                self.assertEqual("oauth_token=tk" in url, bool(token))
+                self.assertEqual(body, b"")
+
+    def test_form_post(self):
+        method, url, headers, body = self.check(BASE + ["--method", "POST", "http://127.0.0.1:9/form", "a=1 2"])
+        self.assertEqual(headers["content-type"], "application/x-www-form-urlencoded")
+        self.assertTrue(body.startswith(b"a=1%202&"))
+        self.assertEqual(url, "http://127.0.0.1:9/form")
+
+    def test_multipart_post_with_a_blob_and_its_signature(self):
+        with tempfile.NamedTemporaryFile(delete=False) as blob:
+            blob.write(bytes(range(256)) * 3)
+        try:
+            method, url, headers, body = self.check(
+                BASE + ["--token", "tk", "--token-secret", "ts", "--method", "POST", "--blob", "blob=%s:blob" % blob.name,
+                        "http://127.0.0.1:9/upload", "note=x"], "ts")
+        finally:
+            os.unlink(blob.name)
+        self.assertEqual(headers["content-type"], "multipart/form-data,boundary=hhfm9yi5zvd7qmuhc0jg")
+        self.assertIn(b'name="blob_signature"', body)
+        self.assertIn(b'filename="blob.blob"', body)
+        self.assertIn(bytes(range(256)) * 3, body)
+
+    def test_send_reaches_a_server_that_checks_signatures(self):
+        server = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "..", "support", "vudarovod_fixture.py")],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            base = "http://127.0.0.1:%d" % int(server.stdout.readline().split()[1])
+
+            def control(path, data):
+                request = urllib.request.Request(base + path, data=json.dumps(data).encode(), method="POST")
+                urllib.request.urlopen(request).read()
+
+            control("/_fixture/credentials", {"consumers": {"ck": "cs"}, "tokens": {"tk": "ts"}})
+            control("/_fixture/route", {"method": "GET", "path": "/hello", "status": 200, "body": "hi"})
+            args = ["--consumer-key", "ck", "--consumer-secret", "cs", "--token", "tk", "--token-secret", "ts",
+                    "--send", base + "/hello", "x=1 2"]
+            result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=30)
+            self.assertEqual(result.stdout, "status 200\nhi")
+            self.assertEqual(result.returncode, 0)
+            wrong = [a if a != "cs" else "wrong" for a in args]
+            result = subprocess.run([TOOL] + wrong, capture_output=True, text=True, timeout=30)
+            self.assertEqual(result.stdout, "failed status 401\n")
+            self.assertEqual(result.returncode, 1)
+        finally:
+            server.stdin.close()
+            server.wait(timeout=10)
+
+    def test_bad_command_lines_are_refused(self):
+        for args in (["http://127.0.0.1/"], BASE + ["--token", "t", "http://127.0.0.1/"], BASE + ["--bogus"], BASE):
+            with self.subTest(args=args):
+                result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("usage:", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,148 @@
+// vudarovod-sign: builds one request with the client's signing and prints it as it would go on
+// the wire (method and URL, headers, an empty line, the body), or sends it and prints the reply.
+#include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
+#include "zroauthconnection/ZROAuthURLRequest.h"
+
+#include "Kernel/Settings/VRSettings.h"
+#include "url/CurlUrlLoader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: vudarovod-sign [--method M] --consumer-key K --consumer-secret S [--token T --token-secret TS]\n"
+    "                      [--timestamp N] [--nonce X] [--blob NAME=FILE:TYPE]... [--send] URL [NAME=VALUE]...\n";
+
+int usage(const std::string& reason)
+{
+    std::fprintf(stderr, "vudarovod-sign: %s\n%s", reason.c_str(), kUsage);
+    return 2;
+}
+
+bool readFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string method = "GET";
+    std::optional<std::string> consumerKey, consumerSecret, token, tokenSecret, timestamp, nonce, url;
+    std::vector<ZRURLRequestParameter> parameters;
+    bool send = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto value = [&](std::optional<std::string>& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        std::optional<std::string> text;
+        if (argument == "--method") {
+            if (!value(text))
+                return usage("--method needs a value");
+            method = *text;
+        } else if (argument == "--consumer-key") {
+            if (!value(consumerKey))
+                return usage("--consumer-key needs a value");
+        } else if (argument == "--consumer-secret") {
+            if (!value(consumerSecret))
+                return usage("--consumer-secret needs a value");
+        } else if (argument == "--token") {
+            if (!value(token))
+                return usage("--token needs a value");
+        } else if (argument == "--token-secret") {
+            if (!value(tokenSecret))
+                return usage("--token-secret needs a value");
+        } else if (argument == "--timestamp") {
+            if (!value(timestamp))
+                return usage("--timestamp needs a value");
+        } else if (argument == "--nonce") {
+            if (!value(nonce))
+                return usage("--nonce needs a value");
+        } else if (argument == "--blob") {
+            if (!value(text))
+                return usage("--blob needs NAME=FILE:TYPE");
+            const size_t equals = text->find('=');
+            const size_t colon = text->rfind(':');
+            if (equals == std::string::npos || colon == std::string::npos || colon < equals)
+                return usage("--blob needs NAME=FILE:TYPE, not " + *text);
+            std::string bytes;
+            const std::string path = text->substr(equals + 1, colon - equals - 1);
+            if (!readFile(path, bytes)) {
+                std::fprintf(stderr, "vudarovod-sign: cannot read %s\n", path.c_str());
+                return 2;
+            }
+            parameters.push_back(ZRURLRequestParameter::withBlob(text->substr(0, equals), std::move(bytes), text->substr(colon + 1)));
+        } else if (argument == "--send") {
+            send = true;
+        } else if (argument.rfind("--", 0) == 0) {
+            return usage("unknown option " + argument);
+        } else if (!url) {
+            url = argument;
+        } else {
+            const size_t equals = argument.find('=');
+            if (equals == std::string::npos)
+                return usage("a parameter is NAME=VALUE, not " + argument);
+            parameters.emplace_back(argument.substr(0, equals), argument.substr(equals + 1));
+        }
+    }
+    if (!consumerKey || !consumerSecret)
+        return usage("--consumer-key and --consumer-secret are needed");
+    if (token.has_value() != tokenSecret.has_value())
+        return usage("--token and --token-secret go together");
+    if (!url)
+        return usage("no URL");
+
+    VRSettings::Initialize();
+    ZROAuthCredentialConcreteStore credentials({{kZROAuthCredentialConsumerKey, *consumerKey},
+                                                {kZROAuthCredentialConsumerSecret, *consumerSecret}});
+    credentials.setSignatureMethod(std::string("HMAC-SHA1"));
+    credentials.setAccessToken(token);
+    credentials.setAccessTokenSecret(tokenSecret);
+    credentials.setFixedTimestamp(timestamp);
+    credentials.setFixedNonce(nonce);
+    ZROAuthURLRequest request(*url, parameters);
+    request.setHTTPMethod(method);
+    const platform::UrlRequest signedRequest =
+        request.urlRequestSignedWithSecret(credentials.signingKey(), "HMAC-SHA1", credentials.oauthParameters());
+    if (!send) {
+        std::string text = signedRequest.m_sMethod + " " + signedRequest.m_sUrl + "\n";
+        for (const auto& [name, value] : signedRequest.m_headers)
+            text += name + ": " + value + "\n";
+        text += "\n" + signedRequest.m_sBody;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        VRSettings::Shutdown();
+        return 0;
+    }
+    platform::RunLoop loop;
+    platform::CurlUrlLoader loader(loop);
+    const platform::UrlResult result = loader.sendSynchronous(signedRequest);
+    VRSettings::Shutdown();
+    if (result.m_error) {
+        std::printf("failed error %d\n", result.m_error->m_nCode);
+        return 1;
+    }
+    const int status = result.m_response ? result.m_response->m_nStatus : 0;
+    if (status < 200 || status > 299) {
+        std::printf("failed status %d\n", status);
+        return 1;
+    }
+    std::printf("status %d\n", status);
+    std::fwrite(result.m_sBody.data(), 1, result.m_sBody.size(), stdout);
+    return 0;
+}
