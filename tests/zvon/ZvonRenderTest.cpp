@@ -1,11 +1,13 @@
 // Tests of the zvon-render tool: a file rendered at its own rate comes back sample for sample,
 // loops repeat it, several files mix, and bad input fails with a message and a non-zero exit.
+#include "EffectTestSupport.h"
 #include "PlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -175,12 +177,69 @@ TEST_F(ZvonRenderTest, BadInputFailsWithAMessage)
         {"--rate 7 " + garbage, "--rate"},
         {"--bogus x", "unknown option"},
         {"", "no input files"},
+        {"--play-dsp 2 " + garbage, "--play-dsp needs --seconds"},
+        {"--dsp 2,x=1 " + garbage, "--dsp takes TYPE"},
+        {"--seconds 0 --play-dsp 2", "--seconds"},
+        // The engine's own results: no such unit (68), no such parameter (37).
+        {"--seconds 1 --play-dsp 99", "--play-dsp 99: cannot create the unit (68)"},
+        {"--dsp 6,7=1 " + make("click", "-r 8000 -c 1 -b 16 synth 0.1 sine 100"), "cannot set parameter 7 to 1 (37)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sArguments);
         EXPECT_NE(run(kTool + " -o " + temp("bad_out.wav") + " " + c.sArguments), 0);
         EXPECT_NE(errors().find(c.sMessage), std::string::npos) << errors();
     }
+}
+
+TEST_F(ZvonRenderTest, PlayDSPWritesTheUnitsToneForTheSecondsAsked)
+{
+    const std::string out = temp("a440.wav");
+    ASSERT_EQ(run(kTool + " --play-dsp 2,0=0,1=440 --seconds 2 -o " + out), 0) << errors();
+    int channels = 0;
+    const std::vector<int16_t> s = zvontest::readWav16(out, &channels);
+    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(s.size(), 2u * 96000u);  // two seconds at 48 kHz
+    std::vector<float> left;
+    for (size_t f = 0; f < 32768; ++f)
+        left.push_back(float(s[2 * f]) / 32767.0f);
+    const double peak = double(zvontest::peakBin(zvontest::spectrum(left, 32768))) * 48000.0 / 32768.0;
+    EXPECT_NEAR(peak, 440.0, 48000.0 / 32768.0);
+    // sox agrees on the length and hears a steady tone throughout.
+    FILE* p = popen(("sox " + out + " -n stat 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256];
+    std::string stat;
+    while (std::fgets(line, sizeof(line), p))
+        stat += line;
+    pclose(p);
+    EXPECT_NE(stat.find("Length (seconds):      2.000000"), std::string::npos) << stat;
+}
+
+TEST_F(ZvonRenderTest, DSPOnTheMasterGroupEchoesEveryFile)
+{
+    // A click at 8 kHz: the default echo repeats it every 500 ms at 1, 0.5, 0.25.
+    const std::string click = temp("click.wav");
+    {
+        std::vector<int16_t> samples(100, 0);
+        samples[0] = 20000;
+        const std::vector<uint8_t> wav = zvontest::makeWav16(samples, 1, 8000);
+        std::ofstream f(click, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+    }
+    const std::string out = temp("echo.wav");
+    ASSERT_EQ(run(kTool + " --dsp 6 --seconds 2 -o " + out + " " + click), 0) << errors();
+    int channels = 0;
+    const std::vector<int16_t> s = zvontest::readWav16(out, &channels);
+    ASSERT_EQ(channels, 1);
+    ASSERT_EQ(s.size(), 16000u);
+    ASSERT_GT(s[0], 10000);
+    EXPECT_NEAR(s[4000], s[0], 2);
+    EXPECT_NEAR(s[8000], s[0] / 2, 2);
+    EXPECT_NEAR(s[12000], s[0] / 4, 2);
+    EXPECT_EQ(s[2000], 0);
+    // Without --seconds the render ends with the file, before the first echo.
+    ASSERT_EQ(run(kTool + " --dsp 6 -o " + out + " " + click), 0) << errors();
+    EXPECT_EQ(zvontest::readWav16(out).size(), 100u);
 }
 
 } // namespace

@@ -2,9 +2,14 @@
 // times with --loop N) and renders the mix through the non-real-time WAV writer until every
 // channel has stopped. Uses nothing of the engine but its public interface.
 //
-//   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream] file...
+//   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
+//               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
+// --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
+// master channel group: every file passes through the units in the order given.
+// --play-dsp plays a unit on a channel of its own; with --seconds the render lasts S seconds
+// (files are cut there), and files are then optional (the mix is stereo at --rate or 48 kHz).
 #include "zvon.h"
 
 #include <algorithm>
@@ -19,18 +24,29 @@
 
 namespace {
 
+// A unit asked for on the command line: its DSP type and the parameters to set, in order.
+struct UnitRequest {
+    int nType = 0;
+    std::vector<std::pair<int, float>> aParameters;
+};
+
 struct Options {
     std::string sOutput = "zvonoutput.wav";
     int nRate = 0;          // Hz; 0: the first file's own rate
     int nChannels = 0;      // 0: the widest file's, at most 2
     int nLoops = 1;         // times each file plays
     bool bStream = false;   // decode while playing
+    double fSeconds = 0.0;  // render length; 0: until every file has played
+    std::vector<UnitRequest> aEffects;  // --dsp, in order
+    std::vector<UnitRequest> aPlayed;   // --play-dsp
     std::vector<std::string> aFiles;
 };
 
 void usage()
 {
-    std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream] file...\n");
+    std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
+                         "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
+                         "                   [--seconds S] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -41,6 +57,34 @@ bool parseInt(const char* text, int low, int high, int* out)
         return false;
     }
     *out = int(value);
+    return true;
+}
+
+// TYPE[,INDEX=VALUE...]
+bool parseUnit(const char* text, UnitRequest* unit)
+{
+    std::string rest = text;
+    size_t comma = rest.find(',');
+    if (!parseInt(rest.substr(0, comma).c_str(), -1000000, 1000000, &unit->nType)) {
+        return false;
+    }
+    while (comma != std::string::npos) {
+        rest = rest.substr(comma + 1);
+        comma = rest.find(',');
+        const std::string item = rest.substr(0, comma);
+        const size_t equals = item.find('=');
+        int index = 0;
+        if (equals == std::string::npos || !parseInt(item.substr(0, equals).c_str(), -1000000, 1000000, &index)) {
+            return false;
+        }
+        const std::string value = item.substr(equals + 1);
+        char* end = nullptr;
+        const float v = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end || !std::isfinite(v)) {
+            return false;
+        }
+        unit->aParameters.emplace_back(index, v);
+    }
     return true;
 }
 
@@ -68,6 +112,20 @@ bool parse(int argc, char** argv, Options* options)
             }
         } else if (arg == "--stream") {
             options->bStream = true;
+        } else if ((arg == "--dsp" || arg == "--play-dsp") && hasValue) {
+            UnitRequest unit;
+            if (!parseUnit(argv[++i], &unit)) {
+                std::fprintf(stderr, "zvon-render: %s takes TYPE[,INDEX=VALUE...]\n", arg.c_str());
+                return false;
+            }
+            (arg == "--dsp" ? options->aEffects : options->aPlayed).push_back(unit);
+        } else if (arg == "--seconds" && hasValue) {
+            char* end = nullptr;
+            options->fSeconds = std::strtod(argv[++i], &end);
+            if (!argv[i][0] || *end || !(options->fSeconds > 0.0) || options->fSeconds > 86400.0) {
+                std::fprintf(stderr, "zvon-render: --seconds must be above 0 and at most a day\n");
+                return false;
+            }
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "zvon-render: unknown option %s\n", arg.c_str());
             return false;
@@ -75,7 +133,11 @@ bool parse(int argc, char** argv, Options* options)
             options->aFiles.push_back(arg);
         }
     }
-    if (options->aFiles.empty()) {
+    if (!options->aPlayed.empty() && options->fSeconds <= 0.0) {
+        std::fprintf(stderr, "zvon-render: --play-dsp needs --seconds\n");
+        return false;
+    }
+    if (options->aFiles.empty() && options->aPlayed.empty()) {
         std::fprintf(stderr, "zvon-render: no input files\n");
         return false;
     }
@@ -133,6 +195,27 @@ const char* describe(ZVON_RESULT result)
     }
 }
 
+// Creates the unit and sets its parameters; reports a failure with the engine's result.
+ZVON::DSP* makeUnit(ZVON::System* system, const UnitRequest& request, const char* option)
+{
+    ZVON::DSP* unit = nullptr;
+    ZVON_RESULT r = system->createDSPByType(request.nType, &unit);
+    if (r != ZVON_OK) {
+        std::fprintf(stderr, "zvon-render: %s %d: cannot create the unit (%d)\n", option, request.nType, int(r));
+        return nullptr;
+    }
+    for (const auto& [index, value] : request.aParameters) {
+        r = unit->setParameter(index, value);
+        if (r != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: %s %d: cannot set parameter %d to %g (%d)\n", option, request.nType,
+                         index, double(value), int(r));
+            unit->release();
+            return nullptr;
+        }
+    }
+    return unit;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,7 +256,7 @@ int main(int argc, char** argv)
                 widest = std::max(widest, soundChannels);
                 sound->release();
             }
-            if (channels == 0) {
+            if (channels == 0 && widest > 0) {
                 channels = std::clamp(widest, 1, 2);
             }
         }
@@ -188,6 +271,8 @@ int main(int argc, char** argv)
         channels = 2;
     }
 
+    const uint64_t fixedFrames = options.fSeconds > 0.0 ? uint64_t(std::llround(options.fSeconds * rate)) : 0;
+
     r = system->setOutput(ZVON_OUTPUTTYPE_WAVWRITER_NRT);
     if (r == ZVON_OK) {
         r = system->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, channels, 8, 1);
@@ -201,7 +286,8 @@ int main(int argc, char** argv)
                                                    : ZVON_SPEAKERMODE_RAW);
     }
     if (r == ZVON_OK) {
-        r = system->init(int(options.aFiles.size()), 0, const_cast<char*>(options.sOutput.c_str()));
+        r = system->init(int(options.aFiles.size() + options.aPlayed.size()), 0,
+                         const_cast<char*>(options.sOutput.c_str()));
     }
     if (r != ZVON_OK) {
         std::fprintf(stderr, "zvon-render: cannot start the audio system for %s (%d)\n", options.sOutput.c_str(),
@@ -211,6 +297,41 @@ int main(int argc, char** argv)
     }
 
     int failures = 0;
+    std::vector<ZVON::DSP*> units;
+    ZVON::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    for (const UnitRequest& request : options.aEffects) {
+        ZVON::DSP* unit = makeUnit(system, request, "--dsp");
+        if (!unit) {
+            system->release();
+            return 1;
+        }
+        units.push_back(unit);
+        r = master ? master->addDSP(unit) : ZVON_ERR_INTERNAL;
+        if (r != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: --dsp %d: cannot add the unit (%d)\n", request.nType, int(r));
+            system->release();
+            return 1;
+        }
+    }
+    std::vector<ZVON::Channel*> unitChannels;
+    for (const UnitRequest& request : options.aPlayed) {
+        ZVON::DSP* unit = makeUnit(system, request, "--play-dsp");
+        if (!unit) {
+            system->release();
+            return 1;
+        }
+        units.push_back(unit);
+        ZVON::Channel* channel = nullptr;
+        r = system->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel);
+        if (r != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: --play-dsp %d: cannot play the unit (%d)\n", request.nType, int(r));
+            system->release();
+            return 1;
+        }
+        unitChannels.push_back(channel);
+    }
+
     uint64_t longest = 0;  // output frames the longest sound lasts
     std::vector<ZVON::Sound*> sounds;
     std::vector<ZVON::Channel*> playing;
@@ -256,11 +377,20 @@ int main(int argc, char** argv)
         }
     }
 
-    // Each update mixes one block; stop once no channel plays.
-    bool any = !playing.empty();
+    // Each update mixes one block; stop once no channel plays, or after the fixed length.
+    if (fixedFrames) {
+        longest = fixedFrames;
+    }
+    bool any = fixedFrames ? true : !playing.empty();
     ZVON_RESULT mixed = ZVON_OK;
     while (any && mixed == ZVON_OK) {
         mixed = system->update();
+        if (fixedFrames) {
+            unsigned int hi = 0, lo = 0;
+            system->getDSPClock(&hi, &lo);
+            any = ((uint64_t(hi) << 32) | lo) < fixedFrames;
+            continue;
+        }
         any = false;
         for (ZVON::Channel* channel : playing) {
             bool on = false;
@@ -274,6 +404,12 @@ int main(int argc, char** argv)
     }
     for (ZVON::Sound* sound : sounds) {
         sound->release();
+    }
+    for (ZVON::Channel* channel : unitChannels) {
+        channel->stop();
+    }
+    for (ZVON::DSP* unit : units) {
+        unit->release();
     }
     r = system->release();
     if (r != ZVON_OK) {

@@ -103,6 +103,7 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
         return ZVON_ERR_INVALID_PARAM;
     }
     m_pSound = sound;
+    m_pDSP = nullptr;
     m_oState = ChannelState();
     m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
     m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused;
@@ -161,6 +162,61 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
     return paused ? ZVON_OK : setPaused(false);
 }
 
+ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted)
+{
+    if (!unit || m_nVoices == 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_pSound = nullptr;
+    m_pDSP = unit;
+    m_oState = ChannelState();
+    m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
+    m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused;
+    m_nLoopCount = -1;
+    float frequency = 0.0f, volume = 1.0f, pan = 0.0f;
+    int priority = 128;
+    unit->getDefaults(&frequency, &volume, &pan, &priority);
+    VoiceSource source;
+    source.m_fFrequency = frequency;
+    source.m_eFormat = ZVON_SOUND_FORMAT_PCMFLOAT;
+    for (int i = 0; i < m_nVoices; ++i) {
+        ChannelReal* voice = m_apVoices[i];
+        voice->setParent(&m_oState);
+        voice->setSource(source);
+        voice->setDSP(unit);
+        voice->clearFlags(ChannelReal::kFlagStopped | ChannelReal::kFlagStarted);
+        voice->setFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagPaused);
+        voice->setMode(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
+        voice->setLoopCount(-1);
+        ZVON_RESULT r = voice->alloc(unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        voice->setPaused(true);
+    }
+    m_bMuted = startMuted;
+    m_nPriority = priority;
+    m_fFrequency = frequency;
+    m_fVolume = std::clamp(volume, 0.0f, 1.0f);
+    m_fPan = std::clamp(pan, -1.0f, 1.0f);
+    ZVON_RESULT r = applyVolume();
+    if (r == ZVON_OK) {
+        r = setPan(m_fPan);
+    }
+    for (int i = 0; i < m_nVoices && r == ZVON_OK; ++i) {
+        r = m_apVoices[i]->start();
+        m_apVoices[i]->clearFlags(ChannelReal::kFlagAllocated);
+        m_apVoices[i]->setFlags(ChannelReal::kFlagStarted);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nLastSyncPosition = 0;
+    m_nNextSync = -1;
+    m_oState.m_nFlags = m_nFlags;
+    return paused ? ZVON_OK : setPaused(false);
+}
+
 ZVON_RESULT ChannelI::stopEx(unsigned int options)
 {
     ChannelReal* first = m_nVoices > 0 ? m_apVoices[0] : nullptr;
@@ -211,6 +267,7 @@ ZVON_RESULT ChannelI::stopEx(unsigned int options)
     if (options & kStopFree) {
         m_nVoices = 0;
         m_pSound = nullptr;
+        m_pDSP = nullptr;
         if (options & kStopForgetCallback) {
             m_pfnCallback = nullptr;
             m_nNextSync = -1;
@@ -719,7 +776,7 @@ ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
     const bool muted = m_bMuted;
     const int priority = m_nPriority;
     const int loopCount = m_nLoopCount;
-    ZVON_RESULT r = play(sound, true, muted);
+    ZVON_RESULT r = m_pDSP ? play(m_pDSP, true, muted) : play(sound, true, muted);
     if (r != ZVON_OK) {
         return r;
     }

@@ -72,6 +72,10 @@ public:
     // Starts the sound on the attached voices from its defaults, paused until setPaused(false)
     // when asked. startMuted: a sound group over its audible limit decides what is heard.
     ZVON_RESULT play(SoundI* sound, bool paused, bool startMuted);
+    // Plays a unit instead of a sound: one voice at the unit's default frequency, volume, pan and
+    // priority; it plays until stopped.
+    ZVON_RESULT play(DSPI* unit, bool paused, bool startMuted);
+    DSPI* getCurrentDSP() const { return m_pDSP; }
     ZVON_RESULT stop() { return stopEx(kStopCaller); }
     ZVON_RESULT stopEx(unsigned int options);
     // Advances virtual voices, reports sync points passed, and re-sorts the channel.
@@ -152,6 +156,7 @@ private:
     ChannelState m_oState;                  // what the voices read while bound
     uint32_t m_nFlags = 0;
     SoundI* m_pSound = nullptr;             // borrowed; what plays now
+    DSPI* m_pDSP = nullptr;                 // borrowed; the unit played instead of a sound
     ChannelGroupI* m_pGroup = nullptr;      // borrowed
     float m_fVolume = 1.0f;                 // 0..1, the caller's
     float m_fFrequency = 44100.0f;          // Hz, the caller's

@@ -73,7 +73,8 @@ public:
     virtual ZVON_RESULT init(int index, SystemI* system, Output* output, DSPI* target);
     virtual ZVON_RESULT close() { return stop(); }
     virtual ZVON_RESULT alloc();
-    virtual ZVON_RESULT alloc(DSPI*) { return ChannelReal::alloc(); }
+    // Binds the voice to a unit played instead of a sound (set with setDSP first).
+    virtual ZVON_RESULT alloc(DSPI*) { return alloc(); }
     virtual ZVON_RESULT start() { return ZVON_OK; }
     virtual ZVON_RESULT update(int /*elapsedMs*/) { return ZVON_OK; }
     virtual ZVON_RESULT updateStream() { return ZVON_OK; }
@@ -104,6 +105,7 @@ public:
     void setSource(const VoiceSource& source);
     const VoiceSource& getSource() const { return m_oSource; }
     void setDSP(DSPI* dsp) { m_pDSP = dsp; }
+    DSPI* getDSP() const { return m_pDSP; }
     void setPool(ChannelPool* pool) { m_pPool = pool; }
     void setSubIndex(int index) { m_nSubIndex = index; }
 

@@ -149,6 +149,49 @@ ZVON_RESULT ChannelSoftware::alloc()
     return ZVON_OK;
 }
 
+ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
+{
+    ZVON_RESULT r = ChannelRealManual3D::alloc();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (!m_bReady) {
+        return ZVON_ERR_UNINITIALISED;
+    }
+    if (!unit) {
+        return ZVON_ERR_INTERNAL;
+    }
+    m_pStream = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
+        m_oWaveData = DSPWaveData();
+        m_oWaveTable.setFinished(true, true);
+    }
+    m_oWaveTable.setActive(false);
+    m_oHead.setActive(false);
+    unit->setActive(false);
+    m_nPosition = 0;
+    // A unit plays from one voice at a time: it leaves whatever it fed before.
+    m_oHead.disconnectAll(true, true);
+    m_oWaveTable.disconnectAll(false, true);
+    unit->disconnectAll(false, true);
+    r = m_oHead.addInputQueued(unit, false, nullptr, nullptr);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pTarget = (m_pParent && m_pParent->m_pGroupTarget) ? m_pParent->m_pGroupTarget : m_pDefaultTarget;
+    m_pHeadConnection = nullptr;
+    if (!m_pTarget) {
+        return ZVON_ERR_INTERNAL;
+    }
+    r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_fGain = 1.0f;
+    return ZVON_OK;
+}
+
 void ChannelSoftware::settleLevels()
 {
     if (!m_pHeadConnection || !m_pSystem) {
@@ -166,6 +209,9 @@ ZVON_RESULT ChannelSoftware::start()
         m_oHead.setActive(true);
         if (m_oSource.m_pSound) {
             m_oWaveTable.setActive(true);
+        }
+        if (m_pDSP) {
+            m_pDSP->setActive(true);
         }
     }
     if (m_oSource.m_pSound) {
@@ -215,6 +261,11 @@ ZVON_RESULT ChannelSoftware::stop()
         m_oWaveTable.setFinished(true, true);  // under the mix lock: a mix may be running
         m_oWaveTable.setActive(false);
         m_oWaveTable.disconnectAll(false, true);
+        if (m_pDSP) {
+            // The played unit stays the caller's: it only leaves this voice.
+            m_pDSP->setActive(false);
+            m_oHead.disconnectAll(true, false);
+        }
         m_pHeadConnection = nullptr;
         m_pTarget = nullptr;
     }
@@ -228,6 +279,9 @@ ZVON_RESULT ChannelSoftware::setPaused(bool paused)
         if (m_oSource.m_pSound) {
             m_oWaveTable.setActive(!paused);
         }
+        if (m_pDSP) {
+            m_pDSP->setActive(!paused);
+        }
     }
     return ChannelRealManual3D::setPaused(paused);
 }
@@ -237,7 +291,8 @@ ZVON_RESULT ChannelSoftware::getPaused(bool* paused)
     if (!paused) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (m_bReady && (!m_oHead.isActive() || (m_oSource.m_pSound && !m_oWaveTable.isActive()))) {
+    if (m_bReady && (!m_oHead.isActive() || (m_oSource.m_pSound && !m_oWaveTable.isActive()) ||
+                     (m_pDSP && !m_pDSP->isActive()))) {
         *paused = true;
         return ZVON_OK;
     }
@@ -418,7 +473,11 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
         *playing = true;
         return ZVON_OK;
     }
-    if (!(m_nFlags & kFlagStarted) || !m_bReady || !m_oSource.m_pSound) {
+    if (!(m_nFlags & kFlagStarted) || !m_bReady) {
+        return ZVON_OK;
+    }
+    if (!m_oSource.m_pSound) {
+        *playing = m_pDSP != nullptr;  // a unit plays until it is stopped
         return ZVON_OK;
     }
     if (m_pStream) {

@@ -26,7 +26,8 @@ public:
     // Binds the wavetable to the source sample (a SampleSoftware) and queues head and
     // wavetable into the group's unit, both inactive until start.
     ZVON_RESULT alloc() override;
-    using ChannelRealManual3D::alloc;
+    // Plays unit instead of a sound: unit -> head -> group target.
+    ZVON_RESULT alloc(DSPI* unit) override;
     ZVON_RESULT start() override;
     // For a stream: counts the frames played since the last call and refills the ring behind
     // the play cursor.

@@ -169,13 +169,62 @@ ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool
     return ZVON_OK;
 }
 
+ZVON_RESULT ChannelTable::playDSP(ZVON_CHANNELINDEX index, DSPI* unit, bool paused, Channel** out)
+{
+    ChannelI* given = nullptr;
+    if (index == ZVON_CHANNEL_REUSE && out) {
+        ChannelI::validate(*out, &given);
+    }
+    auto fail = [out](ZVON_RESULT r) {
+        if (out) {
+            *out = nullptr;
+        }
+        return r;
+    };
+    if (!unit) {
+        return fail(ZVON_ERR_INVALID_PARAM);
+    }
+    // A unit has one place in the graph: a new play takes it from the channel playing it.
+    stopDSP(unit);
+    ChannelI* channel = nullptr;
+    ZVON_RESULT r = findChannel(index, nullptr, given, &channel);
+    if (r != ZVON_OK) {
+        return fail(r);
+    }
+    r = channel->play(unit, paused, false);
+    if (r != ZVON_OK) {
+        channel->stopEx(ChannelI::kStopFree | ChannelI::kStopForgetCallback | ChannelI::kStopLeaveGroup |
+                        ChannelI::kStopSyncFirst);
+        return fail(r);
+    }
+    sortChannel(channel);
+    if (!(index == ZVON_CHANNEL_REUSE && given == channel)) {
+        channel->referenceStamp(true);
+    }
+    if (out) {
+        *out = channel->getHandle();
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelTable::stopDSP(const DSPI* unit)
+{
+    for (int i = 0; i < m_nCount; ++i) {
+        ChannelI& c = m_pChannels[i];
+        if (c.getVoiceCount() > 0 && c.getCurrentDSP() == unit) {
+            c.stopEx(ChannelI::kStopFree | ChannelI::kStopRestamp | ChannelI::kStopCallEnd | ChannelI::kStopLeaveGroup);
+        }
+    }
+    return ZVON_OK;
+}
+
 ZVON_RESULT ChannelTable::findChannel(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, ChannelI** out)
 {
     if (!out) {
         return ZVON_ERR_INVALID_PARAM;
     }
     // A stream has one ring: a new play takes over from the old one.
-    if ((sound->m_nMode & ZVON_MODE_UNIQUE) || sound->isStream()) {
+    if (sound && ((sound->m_nMode & ZVON_MODE_UNIQUE) || sound->isStream())) {
         stopSound(sound);
     }
     ChannelI* channel = nullptr;
@@ -227,9 +276,11 @@ ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
     ChannelReal* voice = nullptr;
     int found = 0;
     OutputSoftware* software = m_pSystem->getSoftwareOutput();
-    const ZVON_MODE mode = sound->m_nMode;
+    // A unit plays on one 2D software voice.
+    const ZVON_MODE mode = sound ? sound->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
+    const int sourceChannels = sound ? sound->m_nChannels : 1;
     bool real = false;
-    if (software && software->getFreeChannel(mode, &voice, 1, sound->m_nChannels, &found, false) == ZVON_OK &&
+    if (software && software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) == ZVON_OK &&
         found == 1) {
         real = true;
     } else {
@@ -238,7 +289,7 @@ ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
             return ZVON_ERR_VOICE_POOL_INDEX;
         }
         found = 0;
-        const ZVON_RESULT r = emulated->getFreeChannel(mode, &voice, 1, sound->m_nChannels, &found, false);
+        const ZVON_RESULT r = emulated->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false);
         if (r != ZVON_OK) {
             return r;
         }
@@ -308,9 +359,11 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
             return ZVON_OK;
         }
         SoundI* sound = candidate->getCurrentSound();
+        const ZVON_MODE mode = sound ? sound->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
+        const int sourceChannels = sound ? sound->m_nChannels : 1;
         ChannelReal* voice = nullptr;
         int found = 0;
-        if (software->getFreeChannel(sound->m_nMode, &voice, 1, sound->m_nChannels, &found, false) != ZVON_OK ||
+        if (software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) != ZVON_OK ||
             found != 1) {
             // Take the voice of the least important real channel below the candidate.
             ChannelI* victim = nullptr;
@@ -328,13 +381,13 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
             victim->stopEx(0);
             ChannelReal* virtualVoice = nullptr;
             int got = 0;
-            ZVON_RESULT r = emulated->getFreeChannel(sound->m_nMode, &virtualVoice, 1, 1, &got, false);
+            ZVON_RESULT r = emulated->getFreeChannel(mode, &virtualVoice, 1, 1, &got, false);
             if (r != ZVON_OK || got != 1) {
                 return r != ZVON_OK ? r : ZVON_ERR_VOICE_POOL_INDEX;
             }
             // The real voice is free again: take it before the victim moves to its virtual one.
             found = 0;
-            r = software->getFreeChannel(sound->m_nMode, &voice, 1, sound->m_nChannels, &found, false);
+            r = software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false);
             victim->detachVoices();
             victim->attachVoice(0, virtualVoice);
             const ZVON_RESULT resumed = victim->resumeOnVoices(info);

@@ -33,6 +33,10 @@ public:
 
     // index: ZVON_CHANNEL_FREE, ZVON_CHANNEL_REUSE (the handle in *out) or a channel number.
     ZVON_RESULT playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool paused, Channel** out);
+    // Plays a unit on a channel, as playSound does a sound.
+    ZVON_RESULT playDSP(ZVON_CHANNELINDEX index, DSPI* unit, bool paused, Channel** out);
+    // Stops every channel playing unit.
+    ZVON_RESULT stopDSP(const DSPI* unit);
     // Updates playing channels, frees finished ones, and gives real voices to the most
     // important virtual channels (taking them from less important real ones). elapsedMs >= 0.
     ZVON_RESULT updateChannels(int elapsedMs);

@@ -4,6 +4,7 @@
 
 #include "DSPFilter.h"
 #include "DSPI.h"
+#include "ChannelTable.h"
 #include "SystemI.h"
 
 namespace ZVON {
@@ -27,6 +28,10 @@ ZVON_RESULT DSP::release()
         DSPI* head = nullptr;
         if (u.m_pSystem->getDSPHead(&head) == ZVON_OK && head == &u) {
             return ZVON_ERR_INVALID_PARAM;
+        }
+        // Channels playing the unit stop first.
+        if (ChannelTable* table = u.m_pSystem->getChannelTable()) {
+            table->stopDSP(&u);
         }
         return u.release(true);
     });

@@ -253,9 +253,18 @@ ZVON_RESULT System::playSound(ZVON_CHANNELINDEX channelId, Sound* sound, bool pa
     });
 }
 
-ZVON_RESULT System::playDSP(ZVON_CHANNELINDEX, DSP*, bool, Channel**)
+ZVON_RESULT System::playDSP(ZVON_CHANNELINDEX channelId, DSP* dsp, bool paused, Channel** channel)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withChannels(this, [&](ChannelTable& t) {
+        DSPI* unit = nullptr;
+        if (SystemI::findDSP(dsp, &unit) != ZVON_OK) {
+            if (channel) {
+                *channel = nullptr;
+            }
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        return t.playDSP(channelId, unit, paused, channel);
+    });
 }
 
 ZVON_RESULT System::getChannel(int channelId, Channel** channel)

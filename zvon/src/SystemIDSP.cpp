@@ -249,6 +249,10 @@ ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI*
     unit->m_pSystem = this;
     r = unit->alloc(description);
     if (r == ZVON_OK) {
+        // A unit made for a caller runs at the mixer's rate; played on a channel, it plays there.
+        r = unit->setDefaults(float(m_nMixerRate), 1.0f, 0.0f, 128);
+    }
+    if (r == ZVON_OK) {
         r = unit->create();
     }
     if (r != ZVON_OK) {

@@ -1,0 +1,209 @@
+// Effect units in the mix: a unit played on a channel (heard at the channel's volume and pan,
+// paused, stopped, virtual and back), units added to the master group, the system and a channel,
+// and the order they process in.
+#include "EffectTestSupport.h"
+#include "PlaybackTestSupport.h"
+
+namespace {
+
+using zvontest::Renderer;
+
+// RMS of one side of a 16-bit interleaved stereo render, over frames [from, to).
+double sideRMS(const std::vector<int16_t>& out, int side, size_t from, size_t to)
+{
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t f = from; f < to && 2 * f + 1 < out.size(); ++f, ++n)
+        sum += double(out[2 * f + size_t(side)]) * double(out[2 * f + size_t(side)]);
+    return n ? std::sqrt(sum / double(n)) / 32767.0 : 0.0;
+}
+
+ZVON::DSP* oscillator(ZVON::System* system, float frequency)
+{
+    ZVON::DSP* unit = nullptr;
+    EXPECT_EQ(system->createDSPByType(2, &unit), ZVON_OK);
+    if (unit) {
+        EXPECT_EQ(unit->setParameter(1, frequency), ZVON_OK);
+    }
+    return unit;
+}
+
+TEST(EffectPlayTest, OscillatorOnAChannelFollowsVolumePanPauseAndStop)
+{
+    const int rate = 48000;
+    const size_t block = Renderer::kBlock;
+    Renderer r("osc", rate, 2);
+    ZVON::DSP* unit = oscillator(r.system(), 1000.0f);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_OK);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    r.update(40);                                 // blocks 0-39: centre, full volume
+    ASSERT_EQ(channel->setVolume(0.5f), ZVON_OK);
+    ASSERT_EQ(channel->setPan(-1.0f), ZVON_OK);
+    r.update(40);                                 // 40-79: half volume, hard left
+    ASSERT_EQ(channel->setPaused(true), ZVON_OK);
+    bool paused = false;
+    ASSERT_EQ(channel->getPaused(&paused), ZVON_OK);
+    EXPECT_TRUE(paused);
+    r.update(20);                                 // 80-99: paused
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(20);                                 // 100-119: playing again
+    ASSERT_EQ(channel->stop(), ZVON_OK);
+    EXPECT_NE(channel->isPlaying(&playing), ZVON_OK);
+    r.update(20);                                 // 120-139: stopped
+    const std::vector<int16_t> out = r.finish();
+    ASSERT_GE(out.size(), 2 * 140 * block);
+
+    const double sine = 1.0 / std::sqrt(2.0);     // RMS of a full-scale sine
+    EXPECT_NEAR(sideRMS(out, 0, 4 * block, 39 * block), sine * 0.7071, 0.01);
+    EXPECT_NEAR(sideRMS(out, 1, 4 * block, 39 * block), sine * 0.7071, 0.01);
+    EXPECT_NEAR(sideRMS(out, 0, 42 * block, 79 * block), sine * 0.5, 0.01);
+    EXPECT_LT(sideRMS(out, 1, 42 * block, 79 * block), 0.001);
+    EXPECT_LT(sideRMS(out, 0, 82 * block, 99 * block), 0.001);
+    EXPECT_NEAR(sideRMS(out, 0, 102 * block, 119 * block), sine * 0.5, 0.01);
+    EXPECT_LT(sideRMS(out, 0, 122 * block, 139 * block), 0.001);
+
+    // The tone is the oscillator's: 1,000 Hz at the mixer's rate.
+    std::vector<float> left;
+    for (size_t f = 4 * block; f < 4 * block + 8192; ++f)
+        left.push_back(float(out[2 * f]) / 32767.0f);
+    const double peak = double(zvontest::peakBin(zvontest::spectrum(left, 8192))) * rate / 8192.0;
+    EXPECT_NEAR(peak, 1000.0, double(rate) / 8192.0);
+}
+
+TEST(EffectPlayTest, PlayingAUnitGoesVirtualAndComesBackLikeASound)
+{
+    Renderer r("virtual_unit", 22050, 2, 10, 2);
+    ZVON::Sound* quiet = r.sound(std::vector<int16_t>(2000, 0), 1, 22050, ZVON_MODE_LOOP_NORMAL);
+    ZVON::Channel* a = nullptr;
+    ZVON::Channel* b = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, quiet, false, &a), ZVON_OK);
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, quiet, false, &b), ZVON_OK);
+    ZVON::DSP* unit = oscillator(r.system(), 500.0f);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_OK);
+    bool isVirtual = false;
+    ASSERT_EQ(channel->isVirtual(&isVirtual), ZVON_OK);
+    EXPECT_TRUE(isVirtual);
+    bool playing = false;
+    ASSERT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    r.update(20);                                 // 0-19: virtual, silent
+    ASSERT_EQ(a->stop(), ZVON_OK);
+    r.update(20);                                 // 20-39: on the freed voice
+    ASSERT_EQ(channel->isVirtual(&isVirtual), ZVON_OK);
+    EXPECT_FALSE(isVirtual);
+    // A more important sound takes the voice back.
+    ZVON::Channel* c = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, quiet, false, &c), ZVON_OK);
+    ASSERT_EQ(channel->setPriority(256), ZVON_OK);
+    ASSERT_EQ(c->setPriority(0), ZVON_OK);
+    r.update(20);                                 // 40-59: virtual again
+    ASSERT_EQ(channel->isVirtual(&isVirtual), ZVON_OK);
+    EXPECT_TRUE(isVirtual);
+    const std::vector<int16_t> out = r.finish();
+    const size_t block = Renderer::kBlock;
+    EXPECT_LT(sideRMS(out, 0, 0, 19 * block), 0.001);
+    EXPECT_GT(sideRMS(out, 0, 22 * block, 39 * block), 0.3);
+    EXPECT_LT(sideRMS(out, 0, 42 * block, 59 * block), 0.001);
+}
+
+TEST(EffectPlayTest, ReleasingAPlayedUnitStopsItsChannel)
+{
+    Renderer r("release_unit", 22050, 2);
+    ZVON::DSP* unit = oscillator(r.system(), 500.0f);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_OK);
+    r.update(4);
+    ASSERT_EQ(unit->release(), ZVON_OK);
+    bool playing = true;
+    EXPECT_NE(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_FALSE(playing);
+    r.update(4);
+    EXPECT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(EffectPlayTest, EchoOnTheMasterGroupRepeatsWhatEveryChannelPlays)
+{
+    const int rate = 8000;
+    Renderer r("echo_master", rate, 2);
+    std::vector<int16_t> click(200, 0);
+    click[0] = 16000;
+    ZVON::Sound* sound = r.sound(click, 1, rate);
+    ZVON::DSP* echo = nullptr;
+    ASSERT_EQ(r->createDSPByType(6, &echo), ZVON_OK);
+    ASSERT_EQ(echo->setParameter(0, 250.0f), ZVON_OK);  // 2,000 frames
+    ZVON::ChannelGroup* master = nullptr;
+    ASSERT_EQ(r->getMasterChannelGroup(&master), ZVON_OK);
+    ASSERT_EQ(master->addDSP(echo), ZVON_OK);
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, nullptr), ZVON_OK);
+    r.update(40);
+    const std::vector<int16_t> out = r.finish();
+    ASSERT_GE(out.size(), 2u * 7000u);
+    const double first = out[0];
+    ASSERT_GT(first, 1000.0);
+    EXPECT_NEAR(out[2 * 2000], first, 2.0);
+    EXPECT_NEAR(out[2 * 4000], first / 2, 2.0);
+    EXPECT_NEAR(out[2 * 6000], first / 4, 2.0);
+    EXPECT_EQ(out[2 * 1000], 0);
+}
+
+TEST(EffectPlayTest, UnitsAddedToAGroupProcessInTheOrderAdded)
+{
+    Renderer r("order", 22050, 2);
+    ZVON::DSP* first = nullptr;
+    ZVON::DSP* second = nullptr;
+    ASSERT_EQ(r->createDSPByType(8, &first), ZVON_OK);
+    ASSERT_EQ(r->createDSPByType(3, &second), ZVON_OK);
+    ZVON::ChannelGroup* master = nullptr;
+    ASSERT_EQ(r->getMasterChannelGroup(&master), ZVON_OK);
+    ZVON::DSP* target = nullptr;
+    ASSERT_EQ(master->getDSPHead(&target), ZVON_OK);
+    ASSERT_EQ(master->addDSP(first), ZVON_OK);
+    ASSERT_EQ(master->addDSP(second), ZVON_OK);
+    // soundcard <- second <- first <- the group's unit
+    ZVON::DSP* head = nullptr;
+    ASSERT_EQ(r->getDSPHead(&head), ZVON_OK);
+    ZVON::DSP* input = nullptr;
+    ASSERT_EQ(head->getInput(0, &input), ZVON_OK);
+    EXPECT_EQ(input, second);
+    ASSERT_EQ(second->getInput(0, &input), ZVON_OK);
+    EXPECT_EQ(input, first);
+    ASSERT_EQ(first->getInput(0, &input), ZVON_OK);
+    EXPECT_EQ(input, target);
+    // The system's own addDSP puts a unit straight below the soundcard, above the group's.
+    ZVON::DSP* third = nullptr;
+    ASSERT_EQ(r->createDSPByType(17, &third), ZVON_OK);
+    ASSERT_EQ(r->addDSP(third), ZVON_OK);
+    ASSERT_EQ(head->getInput(0, &input), ZVON_OK);
+    EXPECT_EQ(input, third);
+    ASSERT_EQ(third->getInput(0, &input), ZVON_OK);
+    EXPECT_EQ(input, second);
+    r.update(2);
+}
+
+TEST(EffectPlayTest, DistortionOnAChannelShapesOnlyThatChannel)
+{
+    Renderer r("channel_unit", 22050, 2);
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(4000, 4000), 1, 22050);
+    ZVON::Channel* shaped = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &shaped), ZVON_OK);
+    ZVON::DSP* distortion = nullptr;
+    ASSERT_EQ(r->createDSPByType(8, &distortion), ZVON_OK);
+    ASSERT_EQ(distortion->setParameter(0, 0.9f), ZVON_OK);  // k = 18
+    ASSERT_EQ(shaped->addDSP(distortion), ZVON_OK);
+    ASSERT_EQ(shaped->setPan(-1.0f), ZVON_OK);
+    ZVON::Channel* plain = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &plain), ZVON_OK);
+    ASSERT_EQ(plain->setPan(1.0f), ZVON_OK);
+    r.update(8);
+    const std::vector<int16_t> out = r.finish();
+    const double x = 4000.0 / 32768.0;
+    const double shapedLevel = x * 19.0 / (1.0 + 18.0 * x);
+    EXPECT_NEAR(out[2 * 1000] / 32767.0, shapedLevel, 0.002);
+    EXPECT_NEAR(out[2 * 1000 + 1] / 32767.0, x, 0.002);
+}
+
+} // namespace
