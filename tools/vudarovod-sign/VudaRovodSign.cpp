@@ -1,14 +1,15 @@
 // vudarovod-sign: builds one request with the client's signing and prints it as it would go on
 // the wire (method and URL, headers, an empty line, the body), or sends it and prints the reply.
+#include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 #include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
 #include "zroauthconnection/ZROAuthURLRequest.h"
 
 #include "Kernel/Settings/VRSettings.h"
-#include "url/CurlUrlLoader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -109,40 +110,41 @@ int main(int argc, char** argv)
         return usage("no URL");
 
     VRSettings::Initialize();
-    ZROAuthCredentialConcreteStore credentials({{kZROAuthCredentialConsumerKey, *consumerKey},
-                                                {kZROAuthCredentialConsumerSecret, *consumerSecret}});
-    credentials.setSignatureMethod(std::string("HMAC-SHA1"));
-    credentials.setAccessToken(token);
-    credentials.setAccessTokenSecret(tokenSecret);
-    credentials.setFixedTimestamp(timestamp);
-    credentials.setFixedNonce(nonce);
+    auto credentials = std::make_shared<ZROAuthCredentialConcreteStore>(ZROAuthCredentialConcreteStore::Credentials{
+        {kZROAuthCredentialConsumerKey, *consumerKey}, {kZROAuthCredentialConsumerSecret, *consumerSecret}});
+    credentials->setSignatureMethod(std::string("HMAC-SHA1"));
+    credentials->setAccessToken(token);
+    credentials->setAccessTokenSecret(tokenSecret);
+    credentials->setFixedTimestamp(timestamp);
+    credentials->setFixedNonce(nonce);
     ZROAuthURLRequest request(*url, parameters);
     request.setHTTPMethod(method);
-    const platform::UrlRequest signedRequest =
-        request.urlRequestSignedWithSecret(credentials.signingKey(), "HMAC-SHA1", credentials.oauthParameters());
+    auto loader = platform::makeRef<ZROAuthAPIRequestLoader>(std::move(request));
+    loader->setCredentials(credentials);
+    int status = 0;
     if (!send) {
+        const platform::UrlRequest signedRequest = loader->getConfiguredRequest();
         std::string text = signedRequest.m_sMethod + " " + signedRequest.m_sUrl + "\n";
         for (const auto& [name, value] : signedRequest.m_headers)
             text += name + ": " + value + "\n";
         text += "\n" + signedRequest.m_sBody;
         std::fwrite(text.data(), 1, text.size(), stdout);
-        VRSettings::Shutdown();
-        return 0;
+    } else {
+        // Through a request loader, as the client sends.
+        loader->loadSynchronously(true);
+        const int code = loader->oauthResponse().statusCode();
+        if (loader->error()) {
+            std::printf("failed error %d\n", loader->error()->m_nCode);
+            status = 1;
+        } else if (code < 200 || code > 299) {
+            std::printf("failed status %d\n", code);
+            status = 1;
+        } else {
+            std::printf("status %d\n", code);
+            std::fwrite(loader->data().data(), 1, loader->data().size(), stdout);
+        }
     }
-    platform::RunLoop loop;
-    platform::CurlUrlLoader loader(loop);
-    const platform::UrlResult result = loader.sendSynchronous(signedRequest);
+    loader = nullptr;
     VRSettings::Shutdown();
-    if (result.m_error) {
-        std::printf("failed error %d\n", result.m_error->m_nCode);
-        return 1;
-    }
-    const int status = result.m_response ? result.m_response->m_nStatus : 0;
-    if (status < 200 || status > 299) {
-        std::printf("failed status %d\n", status);
-        return 1;
-    }
-    std::printf("status %d\n", status);
-    std::fwrite(result.m_sBody.data(), 1, result.m_sBody.size(), stdout);
-    return 0;
+    return status;
 }

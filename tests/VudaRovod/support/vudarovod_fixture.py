@@ -14,6 +14,7 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
                                              "delay": seconds (for "slow")}
   GET  /_fixture/requests                   every request so far: method, path, params, token,
                                             verdict ("ok" or why it was refused)
+  GET  /_fixture/requests.txt               the same, one tab-separated line per request
 A request with no route gets 404. A bad signature gets 401 with an "oauth_problem" body."""
 import json
 import socketserver
@@ -194,6 +195,14 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/_fixture/requests":
             with lock:
                 return self.reply(200, json.dumps(state["requests"]), {"Content-Type": "application/json"})
+        elif path == "/_fixture/requests.txt":
+            # One line per request for programs without a JSON reader: method, path, verdict,
+            # token ("-" when none) and the parameters as a query string, separated by tabs.
+            with lock:
+                lines = ["%s\t%s\t%s\t%s\t%s" % (r["method"], r["path"], r["verdict"], r["token"] or "-",
+                                                urllib.parse.urlencode(r["params"], quote_via=urllib.parse.quote))
+                         for r in state["requests"]]
+            return self.reply(200, "".join(line + "\n" for line in lines), {"Content-Type": "text/plain"})
         else:
             return self.reply(404, "no such control")
         return self.reply(200, "done")

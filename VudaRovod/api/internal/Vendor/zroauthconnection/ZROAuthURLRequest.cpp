@@ -106,6 +106,7 @@ platform::UrlRequest ZROAuthURLRequest::urlRequestSignedWithSecret(const std::st
     all.push_back(ZROAuthSignatureParameter(signedParameterString(signedList), secret, m_sHttpMethod, m_sUrl, signatureMethod));
 
     platform::UrlRequest request;
+    request.m_nTimeoutMicros = m_nTimeoutMicros;
     request.m_sMethod = m_sHttpMethod;
     request.m_sUrl = m_sUrl;
     if (m_sHttpMethod == "GET" || m_sHttpMethod == "PUT" || m_sHttpMethod == "DELETE") {

@@ -24,6 +24,9 @@ public:
     const std::string& HTTPMethod() const { return m_sHttpMethod; }
     void setHTTPMethod(std::string method) { m_sHttpMethod = std::move(method); }
     const std::vector<ZRURLRequestParameter>& parameters() const { return m_parameters; }
+    // The longest wait for any progress of the signed request, in microseconds (60 s by default).
+    void setTimeoutInterval(int64_t micros) { m_nTimeoutMicros = micros; }
+    int64_t timeoutInterval() const { return m_nTimeoutMicros; }
     // Appends for good.
     void addParameters(const std::vector<ZRURLRequestParameter>& parameters);
 
@@ -47,4 +50,5 @@ private:
     std::string m_sHttpMethod = "GET";
     std::vector<ZRURLRequestParameter> m_parameters;
     std::optional<platform::UrlRequest> m_urlRequest;
+    int64_t m_nTimeoutMicros = platform::UrlRequest().m_nTimeoutMicros;
 };

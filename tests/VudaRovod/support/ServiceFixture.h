@@ -1,0 +1,58 @@
+// The local stand-in for the service seen from a C++ test: one server per test program
+// (vudarovod_fixture.py run with Debian's /usr/bin/python3 on 127.0.0.1), started on first use and
+// stopped at exit; each test resets it and scripts its own routes, faults and credentials.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vrtest {
+
+class ServiceFixture {
+public:
+    struct Route {
+        std::string m_sMethod = "GET";
+        std::string m_sPath;
+        int m_nStatus = 200;
+        std::string m_sBody;
+        std::map<std::string, std::string> m_headers;
+        std::string m_sFault;   // "", "slow", "truncate" or "drop"
+        double m_fDelay = 0;    // seconds, for "slow"
+    };
+    struct Request {
+        std::string m_sMethod;
+        std::string m_sPath;
+        std::string m_sVerdict;  // "ok", or why the signature was refused
+        std::string m_sToken;    // "-" when none
+        std::vector<std::pair<std::string, std::string>> m_params;
+    };
+
+    // The program's server; fails the calling test (and returns a stopped one) when it cannot start.
+    static ServiceFixture& shared();
+    bool isRunning() const { return m_nPort != 0; }
+    std::string url(const std::string& path) const;
+
+    // Forgets routes, credentials, nonces and recorded requests.
+    void reset();
+    void addConsumer(const std::string& key, const std::string& secret);
+    void addToken(const std::string& token, const std::string& secret);
+    void route(const Route& route);
+    std::vector<Request> requests();
+
+    ~ServiceFixture();
+
+private:
+    ServiceFixture();
+    std::string control(const std::string& method, const std::string& path, const std::string& json);
+
+    int m_nPort = 0;
+    int m_nStdin = -1;  // closing it stops the server
+    int m_nPid = -1;
+};
+
+// A JSON string literal of the text.
+std::string jsonString(const std::string& text);
+
+} // namespace vrtest
