@@ -2,6 +2,7 @@
 #include "model/DataType.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 namespace {
@@ -123,7 +124,7 @@ constexpr EnemyStrip kGiantGolem[] = {
     {3, 0, 1, 1, 60, 0, 0}, {3, 1, 1, 4, 5, 0, 0},
     {4, 0, 3, 3, 8, 0, 0},
 };
-// Also the layout of the super giant golem, whose frame counts are the same.
+// Also the layout of the super giant golem, whose frame counts are the same (moved below).
 constexpr EnemyStrip kSkeleton[] = {
     {0, 0, 2, 2, 8, 0, 0},
     {1, 0, 0, 5, 8, 0, 0},
@@ -146,6 +147,25 @@ constexpr EnemyStrip kBanshee[] = {
     {4, 0, 3, 4, 6, 0, 0},
 };
 // clang-format on
+
+// The strips moved down by nRows cells: types that share a sheet with another family but use
+// that family's layout keep their frames and rectangles, in rows of the sheet of their own.
+template <size_t N>
+constexpr std::array<EnemyStrip, N> rowsDown(const EnemyStrip (&strips)[N], int nRows)
+{
+    std::array<EnemyStrip, N> moved{};
+    for (size_t i = 0; i < N; ++i) {
+        moved[i] = strips[i];
+        moved[i].nRow += nRows;
+    }
+    return moved;
+}
+
+// The second orcs below the wyrm riders (3 rows of 158 pixels), the super giant golem below the
+// giant golem (4 rows of 85) and the goblin aviators below the royal goblins (4 rows of 75).
+constexpr auto kOrc2 = rowsDown(kOrc, 7);
+constexpr auto kSuperGiantGolem = rowsDown(kSkeleton, 10);
+constexpr auto kAviator = rowsDown(kBalloon, 4);
 
 // One row of the enemy table. Fighting values are the shown ratings v (stored as 10 v per level).
 struct WalkerRow {
@@ -211,9 +231,9 @@ const WalkerRow kWalkerRows[DataWalkerType::TYPE_COUNT] = {
     {"Queen Goblin", 0, 600, 0, 0, 5, 3, 2, 200, 2, 1, 0, FLYING, true, false, 0xFF8080, 0, 6, 0, 12, 61, 75, -24, -61, true, 0, kRoyalGoblin},
     {"Orc", 75, 240, 25, 0, 5, 2, 2, 150, 2, 2, 0, MELEE, false, false, 0, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc},
     {"Orc General", 150, 480, 50, 0, 5, 2, 4, 300, 4, 2, 0, MELEE, false, false, 0x8080FF, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc},
-    {"Orc2", 75, 240, 25, 0, 5, 2, 2, 150, 2, 2, 0, MELEE, false, false, 0, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc},
-    {"Orc2 General", 150, 480, 50, 0, 5, 2, 4, 300, 4, 2, 0, MELEE, false, false, 0x8080FF, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc},
-    {"Orc2 Lord", 300, 960, 100, 0, 5, 2, 6, 450, 6, 2, 0, MELEE, false, false, 0xFF00FF, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc},
+    {"Orc2", 75, 240, 25, 0, 5, 2, 2, 150, 2, 2, 0, MELEE, false, false, 0, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc2},
+    {"Orc2 General", 150, 480, 50, 0, 5, 2, 4, 300, 4, 2, 0, MELEE, false, false, 0x8080FF, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc2},
+    {"Orc2 Lord", 300, 960, 100, 0, 5, 2, 6, 450, 6, 2, 0, MELEE, false, false, 0xFF00FF, 0, 8, 0, 3, 67, 73, -46, -70, true, 0, kOrc2},
     {"Wyrm Rider", 0, 360, 18, 0, 3, 2, 2, 200, 2, 2, 0, WYRM, true, false, 0, 0, 10, 0, 5, 119, 158, -59, -158, false, 0, kWyrmRider},
     {"Wyrm Marauder+", 0, 720, 36, 0, 3, 2, 4, 400, 4, 2, 0, WYRM, true, false, 0x8080FF, 0, 10, 0, 5, 119, 158, -59, -158, false, 0, kWyrmMarauder},
     {"Slimeball (big)", 110, 2300, 0, 0, 3, 2, 3, 475, 3, 3, 0, SLIME, false, false, 0, 0, 12, 0, -7, 84, 71, -42, -65, true, 8, kSlimeBig},
@@ -222,8 +242,8 @@ const WalkerRow kWalkerRows[DataWalkerType::TYPE_COUNT] = {
     {"Slimeball (med)", 72, 1000, 0, 0, 5, 3, 2, 330, 4, 2, 0, SLIME, false, false, 0x2020FF, 128, 12, 0, -5, 84, 71, -42, -65, true, 5, kSlimeMedium},
     {"Slimeball (small)", 13, 230, 0, 0, 9, 4, 1, 55, 1, 1, 0, SLIME_SMALL, false, false, 0, 64, 12, 0, -3, 84, 71, -42, -65, true, 3, kSlimeSmall},
     {"Slimeball (small)", 26, 460, 0, 0, 9, 4, 2, 110, 2, 1, 0, SLIME_SMALL, false, false, 0x2020FF, 64, 12, 0, -3, 84, 71, -42, -65, true, 3, kSlimeSmall},
-    {"Goblin Aviator", 120, 970, 0, 0, 5, 0, 3, 100, 3, 3, 0, BOMBER, true, true, 0, 0, 9, 0, -2, 65, 79, -32, -79, false, 0, kBalloon},
-    {"Queen Goblin", 0, 1940, 0, 0, 5, 0, 6, 200, 6, 3, 0, BOMBER, true, true, 0x8080FF, 0, 9, 0, -2, 65, 79, -32, -79, false, 0, kBalloon},
+    {"Goblin Aviator", 120, 970, 0, 0, 5, 0, 3, 100, 3, 3, 0, BOMBER, true, true, 0, 0, 9, 0, -2, 65, 79, -32, -79, false, 0, kAviator},
+    {"Queen Goblin", 0, 1940, 0, 0, 5, 0, 6, 200, 6, 3, 0, BOMBER, true, true, 0x8080FF, 0, 9, 0, -2, 65, 79, -32, -79, false, 0, kAviator},
     {"Ogre", 155, 1420, 63, 0, 3, 2, 3, 450, 3, 3, 0, MELEE, false, false, 0, 0, 13, 0, -2, 106, 113, -66, -108, true, 0, kOgre},
     {"Ogre General", 310, 2840, 126, 0, 3, 2, 6, 900, 6, 3, 0, MELEE, false, false, 0x2020FF, 0, 13, 0, -2, 106, 113, -66, -108, true, 0, kOgre},
     {"Ogre Magi", 525, 2620, 133, 200, 3, 1, 4, 1350, 4, 4, 0, FIRE, false, false, 0, 0, 54, 0, -2, 89, 113, -49, -108, true, 0, kOgreMagi},
@@ -232,7 +252,7 @@ const WalkerRow kWalkerRows[DataWalkerType::TYPE_COUNT] = {
     {"War Machine", 0, 1840, 135, 0, 2, 2, 3, 550, 3, 3, MACHINE, MACHINE2, false, false, 0, 0, 14, 0, -2, 159, 163, -68, -157, true, 0, kWarMachine},
     {"Giant Golem", 469, 3550, 156, 0, 1, 1, 4, 1750, 4, 4, GIANT, MELEE, false, false, 0, 512, 15, 0, -2, 81, 85, -50, -82, true, 0, kGiantGolem},
     {"Giant Golem", 469, 3550, 156, 0, 1, 1, 4, 1750, 4, 4, GIANT, MELEE, false, false, 0, 0, 15, 0, -2, 162, 170, -100, -165, true, 0, kGiantGolem},
-    {"Super Giant Golem", 366, 2100, 126, 0, 3, 2, 8, 3500, 8, 4, GIANT, MELEE, false, false, 0x8080FF, 512, 15, 0, -2, 36, 35, -26, -47, false, 0, kSkeleton},
+    {"Super Giant Golem", 366, 2100, 126, 0, 3, 2, 8, 3500, 8, 4, GIANT, MELEE, false, false, 0x8080FF, 512, 15, 0, -2, 36, 35, -26, -47, false, 0, kSuperGiantGolem},
     {"Crystal Golem", 276, 2160, 308, 0, 3, 2, 4, 1500, 4, 4, GOLEM, MELEE, false, false, 0, 512, 16, 0, -2, 80, 84, -50, -80, true, 0, kCrystalGolem},
     {"Crystal Golem", 276, 2160, 308, 0, 3, 2, 4, 1500, 4, 4, GOLEM, MELEE, false, false, 0, 0, 16, 0, -2, 162, 170, -100, -165, true, 0, kCrystalGolem},
     {"Skeleton", 35, 160, 0, 0, 4, 2, 1, 60, 1, 1, SKELETON, MELEE, false, true, 0, 0, 7, 0, 8, 73, 71, -52, -66, false, 0, kSkeleton},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EnemySheets.h"
+#include "model/DataType.h"
 #include "SharedImages.h"
 #include "SoundTable.h"
 
@@ -190,5 +191,31 @@ TEST(EnemySheets, SheetOfType)
             ASSERT_GE(nSheet, 0) << c.nType;
             EXPECT_STREQ(EnemySheets::ROWS[nSheet].szFile, c.szFile) << c.nType;
         }
+    }
+}
+
+// Types drawn from one sheet either share a cell exactly (a family's tinted variants, the
+// slimeballs' common frames) or keep clear of each other's cells: a cell that cut into another
+// family's cell would show pieces of two pictures.
+TEST(EnemySheets, CellsOfOneSheetCoincideOrKeepApart)
+{
+    static const DataType s_types;
+    const auto overlap = [](const BXRect& a, const BXRect& b) {
+        return a.m_nX < b.m_nX + b.m_nWidth && b.m_nX < a.m_nX + a.m_nWidth && a.m_nY < b.m_nY + b.m_nHeight
+            && b.m_nY < a.m_nY + a.m_nHeight;
+    };
+    for (const EnemySheetRow& row : EnemySheets::ROWS) {
+        for (int i = 0; i < row.nTypeCount; ++i)
+            for (int j = i + 1; j < row.nTypeCount; ++j) {
+                const DataWalkerType& a = s_types.m_WalkerTypes[row.nTypes[i]];
+                const DataWalkerType& b = s_types.m_WalkerTypes[row.nTypes[j]];
+                for (int ra = 0; ra < a.m_nRectCount; ++ra)
+                    for (int rb = 0; rb < b.m_nRectCount; ++rb) {
+                        if (overlap(a.m_Rect[ra], b.m_Rect[rb])) {
+                            EXPECT_EQ(a.m_Rect[ra], b.m_Rect[rb])
+                                << row.szFile << ": types " << row.nTypes[i] << " and " << row.nTypes[j];
+                        }
+                    }
+            }
     }
 }
