@@ -24,6 +24,7 @@ constexpr Res::Sheet E = Res::SHEET_EVENT;
 constexpr Res::Sheet H = Res::SHEET_HIGHSCORES;
 constexpr Res::Sheet L = Res::SHEET_LIBRARY;
 constexpr Res::Sheet P = Res::SHEET_PROMO;
+constexpr Res::Sheet Q = Res::SHEET_PAPER;
 
 // clang-format off
 constexpr ResRect kRects[Res::COUNT] = {
@@ -341,8 +342,8 @@ constexpr ResRect kRects[Res::COUNT] = {
     {481, 270, 100, 120, T}, // 304
     {582, 270, 140, 36, T}, // 305
     {723, 270, 140, 36, T}, // 306
-    // log book
-    {5, 4, 480, 320, E}, // 307
+    // log book: its background lies on the paper picture, the event icons on the event sheet
+    {5, 4, 480, 320, Q}, // 307
     {0, 330, 61, 48, E}, // 308
     {62, 330, 61, 48, E}, // 309
     {124, 330, 61, 48, E}, // 310

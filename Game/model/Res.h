@@ -36,6 +36,7 @@ public:
         SHEET_HIGHSCORES, // "gui_highscores.png"
         SHEET_LIBRARY,    // the library book
         SHEET_PROMO,      // "gui_promo.png"
+        SHEET_PAPER,      // the log book's paper ("gui_paper_bkg.pvr")
         SHEET_COUNT
     };
 

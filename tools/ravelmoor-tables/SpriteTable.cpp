@@ -5,7 +5,7 @@
 namespace {
 
 const char* kSheetNames[Res::SHEET_COUNT] = {"interface", "soldiers", "extra", "menu", "map",
-                                              "story", "event", "highscores", "library", "promo"};
+                                              "story", "event", "highscores", "library", "promo", "paper"};
 
 void printSprites(CsvWriter& out)
 {

@@ -107,7 +107,7 @@ TEST_F(SpriteTable, GroupSizes)
         {303, 303, 480, 216, Res::SHEET_STORY},  {328, 328, 480, 320, Res::SHEET_HIGHSCORES},
         {329, 347, 60, 40, Res::SHEET_HIGHSCORES}, {348, 348, 480, 320, Res::SHEET_LIBRARY},
         {359, 370, 47, 47, Res::SHEET_LIBRARY},  {371, 371, 480, 320, Res::SHEET_PROMO},
-        {385, 386, 2, 2, Res::SHEET_EXTRA},
+        {385, 386, 2, 2, Res::SHEET_EXTRA},      {307, 307, 480, 320, Res::SHEET_PAPER},
     };
     for (const Case& c : cases)
         for (int i = c.nFirst; i <= c.nLast; i++) {
