@@ -3,13 +3,16 @@
 // channel has stopped. Uses nothing of the engine but its public interface.
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
-//               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S] file...
+//               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
+//               [--accurate] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
 // master channel group: every file passes through the units in the order given.
 // --play-dsp plays a unit on a channel of its own; with --seconds the render lasts S seconds
 // (files are cut there), and files are then optional (the mix is stereo at --rate or 48 kHz).
+// --accurate opens the files in accurate-time mode: compressed files are scanned for their
+// exact length, so the render ends at the last decoded frame rather than at an estimate.
 #include "zvon.h"
 
 #include <algorithm>
@@ -39,6 +42,7 @@ struct Options {
     double fSeconds = 0.0;  // render length; 0: until every file has played
     std::vector<UnitRequest> aEffects;  // --dsp, in order
     std::vector<UnitRequest> aPlayed;   // --play-dsp
+    bool bAccurate = false; // scan compressed files for their exact length
     std::vector<std::string> aFiles;
 };
 
@@ -46,7 +50,7 @@ void usage()
 {
     std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
-                         "                   [--seconds S] file...\n");
+                         "                   [--seconds S] [--accurate] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -126,6 +130,8 @@ bool parse(int argc, char** argv, Options* options)
                 std::fprintf(stderr, "zvon-render: --seconds must be above 0 and at most a day\n");
                 return false;
             }
+        } else if (arg == "--accurate") {
+            options->bAccurate = true;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "zvon-render: unknown option %s\n", arg.c_str());
             return false;
@@ -243,7 +249,8 @@ int main(int argc, char** argv)
             int widest = 0;
             for (const std::string& name : options.aFiles) {
                 ZVON::Sound* sound = nullptr;
-                if (probe->createSound(name.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound) != ZVON_OK) {
+                const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
+                if (probe->createSound(name.c_str(), probeMode, nullptr, &sound) != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
                 float frequency = 0.0f;
@@ -340,6 +347,9 @@ int main(int argc, char** argv)
         ZVON_MODE mode = ZVON_MODE_SOFTWARE;
         if (options.nLoops > 1) {
             mode |= ZVON_MODE_LOOP_NORMAL;
+        }
+        if (options.bAccurate) {
+            mode |= ZVON_MODE_ACCURATE_TIME;
         }
         r = options.bStream ? system->createStream(name.c_str(), mode, nullptr, &sound)
                             : system->createSound(name.c_str(), mode, nullptr, &sound);

@@ -69,9 +69,10 @@ ZVON_RESULT CodecProbe::run(PluginFactory* factory, SystemI* system, File* file,
         candidate->m_nMode = mode;
         candidate->m_nOriginalMode = originalMode;
         candidate->setFile(file);
+        // Set before the open, so that a codec whose length is only an estimate can clear it.
+        candidate->m_nFlags |= Codec::kFlagLengthKnown;
         ZVON_RESULT opened = description->open(&candidate->m_oState, mode, exinfo);
         if (opened == ZVON_OK) {
-            candidate->m_nFlags |= Codec::kFlagLengthKnown;
             if (kept) {
                 if (Metadata* own = candidate->getMetadata()) {
                     own->add(kept);

@@ -1,26 +1,45 @@
 // Probe order of the built-in codecs: format codecs by priority, raw and user data last (the
-// probe offers files to those two only in raw and user mode).
+// probe offers files to those two only in raw and user mode). The table keeps every format's
+// place, so a codec added later takes the priority written here.
 #include "CodecSetUp.h"
 
 #include "CodecRaw.h"
 #include "CodecUser.h"
 #include "CodecWav.h"
 #include "PluginFactory.h"
+#include "codecs/CodecMPEG.h"
+#include "codecs/CodecTag.h"
 
 namespace ZVON {
 
 ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
 {
     struct Entry {
-        ZVON_CODEC_DESCRIPTION_EX* (*pfnDescription)();
+        ZVON_CODEC_DESCRIPTION_EX* (*pfnDescription)();  // null: the format is not built yet
         unsigned int nPriority;
     };
     const Entry entries[] = {
-        {&CodecWav::getDescriptionEx, CodecWav::kPriority},
+        {&CodecTag::getDescriptionEx, CodecTag::kPriority},  // 100, ID3 tags, always refuses
+        {nullptr, 300},                                      // sound banks
+        {&CodecWav::getDescriptionEx, CodecWav::kPriority},  // 600
+        {nullptr, 800},                                      // Ogg Vorbis
+        {nullptr, 1000},                                     // AIFF
+        {nullptr, 1100},                                     // FLAC
+        {nullptr, 1200},                                     // MOD
+        {nullptr, 1300},                                     // S3M
+        {nullptr, 1400},                                     // XM
+        {nullptr, 1500},                                     // IT
+        {nullptr, 1600},                                     // MIDI
+        {nullptr, 1700},                                     // DLS
+        {nullptr, 2200},                                     // playlists
+        {&CodecMPEG::getDescriptionEx, CodecMPEG::kPriority},  // 2400
         {&CodecRaw::getDescriptionEx, 2500},
         {&CodecUser::getDescriptionEx, 2600},
     };
     for (const Entry& e : entries) {
+        if (!e.pfnDescription) {
+            continue;
+        }
         ZVON_RESULT result = factory.registerCodec(e.pfnDescription(), nullptr, e.nPriority);
         if (result != ZVON_OK) {
             return result;

@@ -87,6 +87,7 @@ public:
     ZVON_RESULT getSize(unsigned int* size) const;
     ZVON_RESULT cancel();
     bool isCancelled() const { return (m_nFlags.load() & kFlagCancelled) != 0; }
+    bool isSeekable() const { return (m_nFlags.load() & kFlagSeekable) != 0; }
 
     // Makes the buffer two halves of at least `size` bytes each (whole blocks, at least 2048)
     // and lets the file thread read the next half ahead of the reader.

@@ -7,36 +7,6 @@
 
 namespace ZVON {
 
-enum ZVON_TAGTYPE : int32_t {
-    ZVON_TAGTYPE_UNKNOWN = 0,
-    ZVON_TAGTYPE_ID3V1 = 1,
-    ZVON_TAGTYPE_ID3V2 = 2,
-    ZVON_TAGTYPE_VORBISCOMMENT = 3,
-    ZVON_TAGTYPE_SHOUTCAST = 4,
-    ZVON_TAGTYPE_ICECAST = 5,
-    ZVON_TAGTYPE_PLAYLIST = 8,
-    ZVON_TAGTYPE_FORMAT = 9,       // a value of the file format itself (a WAV chunk, say)
-};
-
-enum ZVON_TAGDATATYPE : int32_t {
-    ZVON_TAGDATATYPE_BINARY = 0,
-    ZVON_TAGDATATYPE_INT = 1,
-    ZVON_TAGDATATYPE_STRING = 3,             // 8-bit text
-    ZVON_TAGDATATYPE_STRING_UTF16 = 4,
-    ZVON_TAGDATATYPE_STRING_UTF16BE = 5,
-    ZVON_TAGDATATYPE_STRING_UTF8 = 6,
-};
-
-// What callers get back; name and data stay owned by the list.
-struct ZVON_TAG {
-    ZVON_TAGTYPE type;
-    ZVON_TAGDATATYPE datatype;
-    const char* name;
-    const void* data;
-    unsigned int datalen;   // bytes, terminator padding included for text types 3, 4 and 5
-    bool updated;
-};
-
 class TagNode : public LinkedListNode {
 public:
     TagNode() { setData(this); }

@@ -120,6 +120,19 @@ ZVON_RESULT Sound::getNumSubSounds(int* numSubSounds)
     ZVON_SOUND_CALL(getNumSubSounds(numSubSounds));
 }
 
+ZVON_RESULT Sound::getNumTags(int* tags, int* updated)
+{
+    ZVON_SOUND_CALL(getNumTags(tags, updated));
+}
+
+ZVON_RESULT Sound::getTag(const char* name, int index, ZVON_TAG* tag)
+{
+    if (!tag) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_SOUND_CALL(getTag(name, index, tag));
+}
+
 ZVON_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
     SoundI* s = nullptr;

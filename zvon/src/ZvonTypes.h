@@ -32,6 +32,8 @@ enum : ZVON_MODE {
     ZVON_MODE_OPEN_MEMORY = 0x800,         // the name is a memory block
     ZVON_MODE_OPEN_RAW = 0x1000,
     ZVON_MODE_OPEN_ONLY = 0x2000,
+    ZVON_MODE_ACCURATE_TIME = 0x4000,      // scan compressed files for an exact length and seek table
+    ZVON_MODE_MPEG_SEARCH = 0x8000,        // look for the first MPEG frame through the whole file
     ZVON_MODE_NONBLOCKING = 0x10000,
     ZVON_MODE_UNIQUE = 0x20000,            // playing stops every other channel of the sound
     ZVON_MODE_3D_HEAD_RELATIVE = 0x40000,
@@ -243,5 +245,40 @@ namespace ZVON {
 // and logarithmic); a stream is neither a sample nor a compressed sample, and a compressed
 // sample is not also a plain one.
 ZVON_MODE normaliseMode(ZVON_MODE mode);
+
+} // namespace ZVON
+
+namespace ZVON {
+
+// Tags of a sound's file (ID3, stream headers, format values).
+enum ZVON_TAGTYPE : int32_t {
+    ZVON_TAGTYPE_UNKNOWN = 0,
+    ZVON_TAGTYPE_ID3V1 = 1,
+    ZVON_TAGTYPE_ID3V2 = 2,
+    ZVON_TAGTYPE_VORBISCOMMENT = 3,
+    ZVON_TAGTYPE_SHOUTCAST = 4,
+    ZVON_TAGTYPE_ICECAST = 5,
+    ZVON_TAGTYPE_PLAYLIST = 8,
+    ZVON_TAGTYPE_FORMAT = 9,       // a value of the file format itself (a WAV chunk, say)
+};
+
+enum ZVON_TAGDATATYPE : int32_t {
+    ZVON_TAGDATATYPE_BINARY = 0,
+    ZVON_TAGDATATYPE_INT = 1,
+    ZVON_TAGDATATYPE_STRING = 3,             // 8-bit text
+    ZVON_TAGDATATYPE_STRING_UTF16 = 4,
+    ZVON_TAGDATATYPE_STRING_UTF16BE = 5,
+    ZVON_TAGDATATYPE_STRING_UTF8 = 6,
+};
+
+// What callers get back; name and data stay owned by the list.
+struct ZVON_TAG {
+    ZVON_TAGTYPE type;
+    ZVON_TAGDATATYPE datatype;
+    const char* name;
+    const void* data;
+    unsigned int datalen;   // bytes, terminator padding included for text types 3, 4 and 5
+    bool updated;
+};
 
 } // namespace ZVON

@@ -133,6 +133,12 @@ public:
     ZVON_RESULT getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, int* channels, int* bits);
     ZVON_RESULT getNumSubSounds(int* numSubSounds);
     ZVON_RESULT getSubSound(int index, Sound** subsound);
+    // Tags the sound's file carries (ID3, stream headers): all of them and those updated since
+    // they were last read; either pointer may be null, not both.
+    ZVON_RESULT getNumTags(int* tags, int* updated);
+    // index >= 0: the index-th tag called `name` (any tag when name is null); index < 0: the
+    // first updated one. name and data stay owned by the sound. ZVON_ERR_TAG_NOT_FOUND past the end.
+    ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
 
     ZVON_RESULT setMode(ZVON_MODE mode);
     ZVON_RESULT getMode(ZVON_MODE* mode);

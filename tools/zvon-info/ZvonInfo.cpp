@@ -1,0 +1,202 @@
+// zvon-info: opens sound files with the audio engine and prints what it found, one block of
+// lines per file. Uses nothing of the engine but its public interface.
+//
+//   zvon-info [--accurate] FILE...
+//
+// Lines per file: "file: NAME", "type: N", "format: N", "channels: N", "frequency: N",
+// "length_pcm: N", "length_ms: N" (each length "unknown" when the engine has none),
+// "subsounds: N", then "tag: TYPE NAME = VALUE" per tag in list order. --accurate opens in
+// accurate-time mode (exact lengths of compressed files). A file that fails is reported on
+// stderr, the others still print, and the exit status is 1.
+#include "zvon.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// 16-bit text: the byte-order mark decides the order (`bigEndian` without one); ends at the
+// first zero unit.
+std::string fromUtf16(const uint8_t* p, unsigned int bytes, bool bigEndian)
+{
+    std::string out;
+    unsigned int i = 0;
+    if (bytes >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        bigEndian = false;
+        i = 2;
+    } else if (bytes >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        bigEndian = true;
+        i = 2;
+    }
+    for (; i + 1 < bytes; i += 2) {
+        uint32_t unit = bigEndian ? (uint32_t(p[i]) << 8 | p[i + 1]) : (uint32_t(p[i + 1]) << 8 | p[i]);
+        if (unit == 0) {
+            break;
+        }
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes) {
+            const uint32_t low = bigEndian ? (uint32_t(p[i + 2]) << 8 | p[i + 3]) : (uint32_t(p[i + 3]) << 8 | p[i + 2]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+std::string valueOf(const ZVON::ZVON_TAG& tag)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(tag.data);
+    const unsigned int n = tag.datalen;
+    switch (tag.datatype) {
+    case ZVON::ZVON_TAGDATATYPE_STRING: {
+        // 8-bit text as Latin-1.
+        std::string out;
+        for (unsigned int i = 0; i < n && p[i]; ++i) {
+            appendUtf8(out, p[i]);
+        }
+        return out;
+    }
+    case ZVON::ZVON_TAGDATATYPE_STRING_UTF16:
+        return fromUtf16(p, n, false);
+    case ZVON::ZVON_TAGDATATYPE_STRING_UTF16BE:
+        return fromUtf16(p, n, true);
+    case ZVON::ZVON_TAGDATATYPE_STRING_UTF8: {
+        unsigned int end = 0;
+        while (end < n && p[end]) {
+            ++end;
+        }
+        return std::string(reinterpret_cast<const char*>(p), end);
+    }
+    case ZVON::ZVON_TAGDATATYPE_INT: {
+        int64_t value = 0;
+        for (unsigned int i = 0; i < n && i < 8; ++i) {
+            value |= int64_t(p[i]) << (8 * i);
+        }
+        if (n > 0 && n < 8 && (p[n - 1] & 0x80)) {
+            value -= int64_t(1) << (8 * n);  // sign of a short integer
+        }
+        return std::to_string(value);
+    }
+    default:
+        return "<" + std::to_string(n) + " bytes>";
+    }
+}
+
+void printLength(const char* label, unsigned int value)
+{
+    if (value == 0xFFFFFFFFu) {
+        std::printf("%s: unknown\n", label);
+    } else {
+        std::printf("%s: %u\n", label, value);
+    }
+}
+
+bool report(ZVON::System* system, const std::string& name, bool accurate)
+{
+    ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY;
+    if (accurate) {
+        mode |= ZVON_MODE_ACCURATE_TIME;
+    }
+    ZVON::Sound* sound = nullptr;
+    ZVON_RESULT r = system->createSound(name.c_str(), mode, nullptr, &sound);
+    if (r != ZVON_OK) {
+        std::fprintf(stderr, "zvon-info: %s: cannot open (%d)\n", name.c_str(), int(r));
+        return false;
+    }
+    ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
+    ZVON_SOUND_FORMAT format = ZVON_SOUND_FORMAT_NONE;
+    int channels = 0;
+    float frequency = 0.0f;
+    unsigned int pcm = 0xFFFFFFFFu;
+    unsigned int ms = 0xFFFFFFFFu;
+    int subsounds = 0;
+    sound->getFormat(&type, &format, &channels, nullptr);
+    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    if (sound->getLength(&pcm, ZVON_TIMEUNIT_PCM) != ZVON_OK) {
+        pcm = 0xFFFFFFFFu;
+    }
+    if (sound->getLength(&ms, ZVON_TIMEUNIT_MS) != ZVON_OK) {
+        ms = 0xFFFFFFFFu;
+    }
+    sound->getNumSubSounds(&subsounds);
+    std::printf("file: %s\n", name.c_str());
+    std::printf("type: %d\n", int(type));
+    std::printf("format: %d\n", int(format));
+    std::printf("channels: %d\n", channels);
+    std::printf("frequency: %d\n", int(frequency + 0.5f));
+    printLength("length_pcm", pcm);
+    printLength("length_ms", ms);
+    std::printf("subsounds: %d\n", subsounds);
+    int tags = 0;
+    sound->getNumTags(&tags, nullptr);
+    for (int i = 0; i < tags; ++i) {
+        ZVON::ZVON_TAG tag;
+        if (sound->getTag(nullptr, i, &tag) != ZVON_OK) {
+            break;
+        }
+        std::printf("tag: %d %s = %s\n", int(tag.type), tag.name ? tag.name : "", valueOf(tag).c_str());
+    }
+    sound->release();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool accurate = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--accurate") == 0) {
+            accurate = true;
+        } else if (argv[i][0] == '-' && argv[i][1]) {
+            std::fprintf(stderr, "zvon-info: unknown option %s\nusage: zvon-info [--accurate] FILE...\n", argv[i]);
+            return 2;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: zvon-info [--accurate] FILE...\n");
+        return 2;
+    }
+    ZVON::System* system = nullptr;
+    if (ZVON_System_Create(&system) != ZVON_OK || system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) != ZVON_OK ||
+        system->init(1, 0, nullptr) != ZVON_OK) {
+        std::fprintf(stderr, "zvon-info: cannot start the audio system\n");
+        if (system) {
+            system->release();
+        }
+        return 1;
+    }
+    bool ok = true;
+    for (const std::string& name : files) {
+        ok = report(system, name, accurate) && ok;
+    }
+    system->release();
+    return ok ? 0 : 1;
+}

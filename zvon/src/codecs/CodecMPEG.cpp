@@ -1,0 +1,627 @@
+// MPEG audio files: the frame search, the RIFF wrapper, the "Xing" frame, length, seeking and
+// reading a frame at a time. A frame that does not decode becomes a frame of silence; an
+// invalid header makes the reader slide on byte by byte (over an ID3v1 "TAG" block whole).
+#include "codecs/CodecMPEG.h"
+
+#include "CodecWav.h"
+#include "File.h"
+#include "MemPool.h"
+#include "SoundI.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gMpegCodec;
+
+CodecMPEG::Fields& fieldsOf(Codec* codec)
+{
+    return *codec->extension<CodecMPEG::Fields>();
+}
+
+File* fileOf(Codec* codec)
+{
+    return static_cast<File*>(codec->m_oState.filehandle);
+}
+
+ZVON_RESULT seekTo(Codec* codec, uint64_t position)
+{
+    if (position > 0xFFFFFFFFull) {
+        return ZVON_ERR_FILE_END;
+    }
+    return codec->m_oState.fileseek(codec->m_oState.filehandle, static_cast<unsigned int>(position), nullptr);
+}
+
+// Reads exactly `bytes`; a short read is the file's end.
+ZVON_RESULT readExact(Codec* codec, void* buffer, unsigned int bytes)
+{
+    unsigned int got = 0;
+    const ZVON_RESULT result = fileOf(codec)->read(buffer, 1, bytes, &got);
+    if (got == bytes) {
+        return ZVON_OK;
+    }
+    return result == ZVON_OK ? ZVON_ERR_FILE_END : result;
+}
+
+uint32_t be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+uint16_t le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Frames of PCM per decoded frame.
+int samplesPerFrame(const MpegDecoder::Header& h)
+{
+    return (h.nLayer == 3 && h.nLsf) ? 576 : 1152;
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecMPEG::getDescriptionEx()
+{
+    std::memset(&gMpegCodec, 0, sizeof(gMpegCodec));
+    gMpegCodec.name = "ZVON MPEG Codec";
+    gMpegCodec.version = 0x10100;
+    gMpegCodec.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES;
+    gMpegCodec.open = &CodecMPEG::openCallback;
+    gMpegCodec.close = &CodecMPEG::closeCallback;
+    gMpegCodec.read = &CodecMPEG::readCallback;
+    gMpegCodec.setposition = &CodecMPEG::setPositionCallback;
+    gMpegCodec.soundcreate = &CodecMPEG::soundCreateCallback;
+    gMpegCodec.reset = &CodecMPEG::resetCallback;
+    gMpegCodec.type = ZVON_SOUND_TYPE_MPEG;
+    gMpegCodec.size = Codec::extensionSize(int(sizeof(Fields)));
+    return &gMpegCodec;
+}
+
+ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, const MpegDecoder::Header& h,
+                                        Fields& fields)
+{
+    int at = 0;
+    if (!h.nLsf) {
+        at = h.nChannels == 2 ? 36 : 21;
+    } else {
+        at = h.nChannels == 2 ? 21 : 13;
+    }
+    if (at + 8 > frameBytes || std::memcmp(frame + at, "Xing", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    const uint32_t flags = be32(frame + at + 4);
+    int p = at + 8;
+    if ((flags & 1) && p + 4 <= frameBytes) {
+        fields.nXingFrameCount = be32(frame + p);
+        fields.bXingFrames = true;
+        p += 4;
+    }
+    if (flags & 2) {
+        p += 4;
+    }
+    if ((flags & 4) && p + 100 <= frameBytes) {
+        std::memcpy(fields.aToc, frame + p, 100);
+        fields.bXingToc = true;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecMPEG::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec* codec = Codec::fromState(state);
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_MPEG;
+    state->numsubsounds = 0;
+    state->waveformat = nullptr;
+    codec->m_nSrcDataOffset = 0;
+    Fields* fields = new (codec->extension<Fields>()) Fields{};
+    const ZVON_RESULT result = openInternal(codec, *fields, mode);
+    if (result != ZVON_OK) {
+        freeFields(*fields);
+        state->waveformat = nullptr;
+        codec->allocDecodeBuffer(0);
+    }
+    return result;
+}
+
+ZVON_RESULT CodecMPEG::readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength)
+{
+    *wrapperLength = 0;
+    uint8_t header[12];
+    if (readExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
+        readExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
+        return ZVON_OK;
+    }
+    CodecWav::Fields wav{};
+    ZVON_RESULT result = CodecWav::parseChunk(codec, wav, le32(header + 4));
+    if (result == ZVON_OK && wav.bHaveData && wav.bHaveFormat) {
+        const uint16_t tag = le16(wav.aFormatChunk);
+        if (tag != CodecWav::kTagMpeg && tag != CodecWav::kTagMpegLayer3) {
+            ZVON_Memory_Free(wav.pSync);
+            return ZVON_ERR_FORMAT;
+        }
+        *wrapperLength = wav.nRawLength;
+        if (wav.nLoopStart < wav.nLoopEnd) {
+            fields.oWaveFormat.loopstart = wav.nLoopStart;
+            fields.oWaveFormat.loopend = wav.nLoopEnd;
+            fields.oWaveFormat.mode = ZVON_MODE_LOOP_NORMAL;
+        }
+        if (wav.nSync > 0) {
+            fields.pSync = static_cast<PendingSync*>(ZVON_Memory_Calloc(int(sizeof(PendingSync)) * wav.nSync));
+            if (!fields.pSync) {
+                ZVON_Memory_Free(wav.pSync);
+                return ZVON_ERR_MEMORY;
+            }
+            for (int i = 0; i < wav.nSync; ++i) {
+                fields.pSync[i].nOffset = wav.pSync[i].nOffset;
+                std::memcpy(fields.pSync[i].sName, wav.pSync[i].sName, sizeof(fields.pSync[i].sName));
+                fields.pSync[i].sName[sizeof(fields.pSync[i].sName) - 1] = '\0';
+            }
+            fields.nSync = wav.nSync;
+        }
+        ZVON_Memory_Free(wav.pSync);
+        return ZVON_OK;
+    }
+    // Not a usable wrapper: read the file as bare MPEG data.
+    ZVON_Memory_Free(wav.pSync);
+    codec->m_nSrcDataOffset = 0;
+    return result == ZVON_OK || result == ZVON_ERR_FILE_END || result == ZVON_ERR_FILE_BAD ? ZVON_OK : result;
+}
+
+ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mode, MpegDecoder::Header* header)
+{
+    MpegDecoder& decoder = *fields.pDecoder;
+    const bool bank = (codec->m_nFlags & kFlagBank) != 0;
+    uint64_t limit = fields.nByteLength;
+    if (!(mode & ZVON_MODE_MPEG_SEARCH) && limit > uint64_t(kSearchLimit)) {
+        limit = kSearchLimit;
+    }
+    uint64_t offset = codec->m_nSrcDataOffset;
+    uint64_t tried = 0;
+    for (;;) {
+        if (tried >= limit) {
+            return ZVON_ERR_FORMAT;
+        }
+        ZVON_RESULT result = seekTo(codec, offset);
+        if (result == ZVON_ERR_FILE_CANNOT_SEEK) {
+            ++offset;
+            ++tried;
+            continue;
+        }
+        if (result != ZVON_OK) {
+            return result;
+        }
+        uint8_t bytes[4];
+        result = readExact(codec, bytes, 4);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        decoder.clearLayerLock();
+        MpegDecoder::Header first;
+        if (decoder.decodeHeader(bytes, &first, bank) != ZVON_OK) {
+            ++offset;
+            ++tried;
+            continue;
+        }
+        // Confirmed by the header one frame further on, or by the end of the file there.
+        result = fileOf(codec)->seek(first.nFrameSize, 1);
+        if (result == ZVON_OK) {
+            result = readExact(codec, bytes, 4);
+        }
+        if (result == ZVON_ERR_FILE_END) {
+            *header = first;
+            codec->m_nSrcDataOffset = static_cast<unsigned int>(offset);
+            return ZVON_OK;
+        }
+        if (result != ZVON_OK) {
+            return result;
+        }
+        MpegDecoder::Header second;
+        if (decoder.decodeHeader(bytes, &second, bank) == ZVON_OK) {
+            first.nChannels = second.nChannels;
+            first.nFreqIndex = second.nFreqIndex;
+            *header = first;
+            codec->m_nSrcDataOffset = static_cast<unsigned int>(offset);
+            return ZVON_OK;
+        }
+        ++offset;
+        tried = 0;
+    }
+}
+
+ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
+{
+    ZVON_CODEC_STATE* state = &codec->m_oState;
+    ZVON_RESULT result = seekTo(codec, 0);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    unsigned int wrapperLength = 0;
+    result = readWrapper(codec, fields, &wrapperLength);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    bool lengthFromFile = false;
+    if (wrapperLength) {
+        fields.nByteLength = wrapperLength;
+    } else {
+        if (fileOf(codec)->getSize(&fields.nByteLength) != ZVON_OK) {
+            fields.nByteLength = File::kUnknownLength;
+        }
+        lengthFromFile = true;
+    }
+
+    void* memory = ZVON_Memory_Calloc(int(sizeof(MpegDecoder)));
+    if (!memory) {
+        return ZVON_ERR_MEMORY;
+    }
+    fields.pDecoder = new (memory) MpegDecoder();
+    MpegDecoder& decoder = *fields.pDecoder;
+
+    MpegDecoder::Header header;
+    result = findFirstFrame(codec, fields, mode, &header);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    decoder.reset();
+    ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    wf.channels = header.nChannels;
+    static const int kFreqs[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+    wf.frequency = kFreqs[header.nFreqIndex];
+    wf.format = ZVON_SOUND_FORMAT_PCM16;
+
+    // The first frame: a "Xing" frame describes the file and holds no audio.
+    const unsigned int first = codec->m_nSrcDataOffset;
+    unsigned int frameBytes = unsigned(header.nFrameSize) + 4;
+    result = seekTo(codec, first);
+    if (result == ZVON_OK) {
+        result = readExact(codec, fields.aFrame, frameBytes);
+    }
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+        return result;
+    }
+    if (result == ZVON_OK && decodeXingHeader(fields.aFrame, int(frameBytes), header, fields) == ZVON_OK) {
+        codec->m_nSrcDataOffset = first + frameBytes;
+        if (readExact(codec, fields.aFrame, frameBytes) != ZVON_OK) {
+            std::memset(fields.aFrame, 0, frameBytes);
+        }
+    }
+    // Decode it once to learn how much PCM a frame gives.
+    int samples = 0;
+    int16_t pcm[MpegDecoder::kMaxSamplesPerFrame * 2];
+    decoder.clearLayerLock();
+    decoder.decodeFrame(fields.aFrame, int(frameBytes), pcm, wf.channels, &samples);
+    decoder.reset();
+    if (samples == 0) {
+        samples = samplesPerFrame(header);
+    }
+    fields.nPcmFrameBytes = unsigned(samples) * unsigned(wf.channels) * 2;
+    fields.nEstimateFrameBytes = (unsigned(header.nFrameSize) + 1) & ~1u;
+    result = seekTo(codec, codec->m_nSrcDataOffset);
+    if (result != ZVON_OK) {
+        return result;
+    }
+
+    // The length in PCM bytes, or in frames straight from a "Xing" count.
+    bool inFrames = false;
+    unsigned int length = 0;
+    const bool seekable = fileOf(codec)->isSeekable();
+    if ((mode & ZVON_MODE_ACCURATE_TIME) && seekable && fields.nByteLength != File::kUnknownLength) {
+        result = getPCMLength(codec, fields, &length);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    } else if (fields.nByteLength == File::kUnknownLength) {
+        length = 0xFFFFFFFFu;
+    } else if (fields.bXingFrames) {
+        length = static_cast<unsigned int>(
+            std::min<uint64_t>(uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header)), 0xFFFFFFFEu));
+        inFrames = true;
+    } else {
+        // An estimate: a few frames more than the audio, whose reading ends at the data's end.
+        const uint64_t frames = (uint64_t(fields.nByteLength) + fields.nEstimateFrameBytes - 1) /
+            fields.nEstimateFrameBytes;
+        length = static_cast<unsigned int>(std::min<uint64_t>((frames + 1) * fields.nPcmFrameBytes, 0xFFFFFFFEu));
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
+    if (lengthFromFile && fields.nByteLength != File::kUnknownLength) {
+        const unsigned int dataStart = codec->m_nSrcDataOffset;
+        fields.nByteLength = fields.nByteLength > dataStart ? fields.nByteLength - dataStart : 0;
+    }
+    if (length != 0xFFFFFFFFu && !inFrames) {
+        length = length / 2 / unsigned(wf.channels);
+    }
+    wf.lengthpcm = length;
+    wf.lengthbytes = fields.nByteLength;
+    if (!(wf.mode & ZVON_MODE_LOOP_NORMAL)) {
+        wf.loopstart = 0;
+        wf.loopend = length && length != 0xFFFFFFFFu ? length - 1 : 0;
+    }
+    wf.blockalign = unsigned(wf.channels) * 2304;
+    result = codec->allocDecodeBuffer(unsigned(wf.channels) * 1152 * 2);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    codec->m_nBlockAlign = wf.blockalign;
+    state->waveformat = &wf;
+    state->numsubsounds = 0;
+    decoder.reset();
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes)
+{
+    MpegDecoder& decoder = *fields.pDecoder;
+    const bool bank = (codec->m_nFlags & kFlagBank) != 0;
+    unsigned int remembered = 0;
+    ZVON_RESULT result = fileOf(codec)->tell(&remembered);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const int channels = fields.oWaveFormat.channels;
+    fields.nFrames = 0;
+    uint64_t pcm = 0;
+    // Offsets from the source-data offset; the scan follows the file position exactly, also
+    // while sliding over bytes that are not a frame.
+    uint64_t offset = 0;
+    const uint64_t end = fields.nByteLength > codec->m_nSrcDataOffset ? fields.nByteLength - codec->m_nSrcDataOffset : 0;
+    decoder.clearLayerLock();
+    result = seekTo(codec, codec->m_nSrcDataOffset);
+    while (result == ZVON_OK && offset + 4 <= end) {
+        uint8_t bytes[4];
+        if (readExact(codec, bytes, 4) != ZVON_OK) {
+            break;
+        }
+        MpegDecoder::Header h;
+        if (decoder.decodeHeader(bytes, &h, bank) != ZVON_OK || h.nChannels != channels ||
+            offset + 4 + unsigned(h.nFrameSize) > end) {
+            ++offset;
+            result = seekTo(codec, codec->m_nSrcDataOffset + offset);
+            continue;
+        }
+        if (fields.nFrames == fields.nFrameCapacity) {
+            const unsigned int capacity = fields.nFrameCapacity + 1000;
+            void* grown = ZVON_Memory_ReAlloc(fields.pFrameOffsets, int(capacity * sizeof(uint32_t)));
+            if (!grown) {
+                return ZVON_ERR_MEMORY;
+            }
+            fields.pFrameOffsets = static_cast<uint32_t*>(grown);
+            fields.nFrameCapacity = capacity;
+        }
+        fields.pFrameOffsets[fields.nFrames++] = static_cast<uint32_t>(offset);
+        pcm += fields.nPcmFrameBytes;
+        offset += 4 + unsigned(h.nFrameSize);
+        result = fileOf(codec)->seek(h.nFrameSize, 1);
+    }
+    decoder.clearLayerLock();
+    *pcmBytes = static_cast<unsigned int>(std::min<uint64_t>(pcm, 0xFFFFFFFEull));
+    return seekTo(codec, remembered);
+}
+
+ZVON_RESULT CodecMPEG::closeCallback(ZVON_CODEC_STATE* state)
+{
+    Codec* codec = Codec::fromState(state);
+    freeFields(fieldsOf(codec));
+    state->waveformat = nullptr;
+    return ZVON_OK;
+}
+
+void CodecMPEG::freeFields(Fields& fields)
+{
+    ZVON_Memory_Free(fields.pFrameOffsets);
+    fields.pFrameOffsets = nullptr;
+    fields.nFrames = fields.nFrameCapacity = 0;
+    if (fields.pDecoder) {
+        fields.pDecoder->~MpegDecoder();
+        ZVON_Memory_Free(fields.pDecoder);
+        fields.pDecoder = nullptr;
+    }
+    ZVON_Memory_Free(fields.pSync);
+    fields.pSync = nullptr;
+    fields.nSync = 0;
+}
+
+ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    Codec* codec = Codec::fromState(state);
+    *bytesRead = 0;
+    if (!state->waveformat || !fieldsOf(codec).pDecoder) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    // One frame at a time: the caller's buffer must hold a whole frame.
+    if (bytes < unsigned(state->waveformat->channels) * MpegDecoder::kMaxSamplesPerFrame * 2) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    return readInternal(codec, fieldsOf(codec), buffer, bytesRead);
+}
+
+ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
+{
+    MpegDecoder& decoder = *fields.pDecoder;
+    File* file = fileOf(codec);
+    const int channels = fields.oWaveFormat.channels;
+    const bool bank = (codec->m_nFlags & kFlagBank) != 0;
+    const bool seekable = file->isSeekable();
+    bool failed = false;
+    for (;;) {
+        uint8_t* frame = fields.aFrame;
+        ZVON_RESULT result = readExact(codec, frame, 4);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        if (failed) {
+            decoder.clearLayerLock();
+        }
+        MpegDecoder::Header h;
+        bool valid = decoder.decodeHeader(frame, &h, bank) == ZVON_OK && h.nChannels == channels;
+        if (valid && (failed || (codec->m_nFlags & kFlagConfirm))) {
+            unsigned int at = 0;
+            file->tell(&at);
+            uint8_t next[4];
+            result = file->seek(h.nFrameSize, 1);
+            if (result == ZVON_OK) {
+                result = readExact(codec, next, 4);
+            }
+            if (result == ZVON_OK) {
+                const bool sync = next[0] == 0xFF && (next[1] & 0xE0) == 0xE0;
+                valid = sync && ((next[1] >> 1) & 3) == ((frame[1] >> 1) & 3);
+            } else if (result != ZVON_ERR_FILE_END) {
+                valid = false;
+            }
+            if (seekable) {
+                seekTo(codec, at);
+            }
+        }
+        if (valid) {
+            const unsigned int body = unsigned(h.nFrameSize);
+            unsigned int got = 0;
+            file->read(frame + 4, 1, body, &got);
+            if (got < body) {
+                return ZVON_ERR_FILE_END;  // a frame cut off by the end of the data
+            }
+            int samples = 0;
+            int16_t* out = static_cast<int16_t*>(buffer);
+            if (decoder.decodeFrame(frame, int(body + 4), out, channels, &samples) != ZVON_OK || samples == 0) {
+                // A damaged frame is a gap of silence as long as a frame.
+                samples = samplesPerFrame(h);
+                std::memset(out, 0, size_t(samples) * size_t(channels) * 2);
+            }
+            *bytesRead = unsigned(samples) * unsigned(channels) * 2;
+            return ZVON_OK;
+        }
+        failed = true;
+        if (std::memcmp(frame, "TAG", 3) == 0) {
+            result = file->seek(124, 1);
+        } else {
+            result = file->seek(-3, 1);
+        }
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+}
+
+ZVON_RESULT CodecMPEG::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
+{
+    Codec* codec = Codec::fromState(state);
+    if (!state->waveformat || !fieldsOf(codec).pDecoder) {
+        return ZVON_ERR_INTERNAL;
+    }
+    return setPositionInternal(codec, fieldsOf(codec), position, unit);
+}
+
+ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigned int position, ZVON_TIMEUNIT unit)
+{
+    const uint64_t data = codec->m_nSrcDataOffset;
+    fields.pDecoder->reset();
+    if (unit == ZVON_TIMEUNIT_RAWBYTES) {
+        return seekTo(codec, data + position);
+    }
+    if (unit != ZVON_TIMEUNIT_PCM) {
+        return ZVON_ERR_FORMAT;
+    }
+    const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    const uint64_t frameBytes = fields.nPcmFrameBytes;
+    const uint64_t bytePosition = uint64_t(position) * unsigned(wf.channels) * 2;
+    uint64_t frame = bytePosition / frameBytes;
+    uint64_t discard = 0;
+    if (position != 0) {
+        const uint64_t preRoll =
+            std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
+        discard = bytePosition % frameBytes + preRoll * frameBytes;
+        frame -= preRoll;
+    }
+    const uint64_t discardSamples = discard / (unsigned(wf.channels) * 2);
+    const bool beyond = position > discardSamples;
+    uint64_t offset = 0;
+    if ((codec->m_nMode & ZVON_MODE_ACCURATE_TIME) && fields.pFrameOffsets && fields.nFrames) {
+        offset = fields.pFrameOffsets[std::min<uint64_t>(frame, fields.nFrames - 1)];
+    } else if (fields.bXingToc && wf.lengthpcm && wf.lengthpcm != 0xFFFFFFFFu) {
+        if (beyond) {
+            float percent = float(position - discardSamples) / float(wf.lengthpcm) * 100.0f;
+            percent = std::clamp(percent, 0.0f, 100.0f);
+            int i = int(percent);
+            float lower = 0;
+            float upper = 256;
+            if (i < 99) {
+                lower = fields.aToc[i];
+                upper = fields.aToc[i + 1];
+            } else {
+                i = 99;
+                lower = fields.aToc[99];
+            }
+            offset = uint64_t((lower + (upper - lower) * (percent - float(i))) / 256.0f * float(fields.nByteLength));
+        } else {
+            offset = uint64_t(fields.aToc[0] / 256.0f * float(fields.nByteLength));
+        }
+    } else if (beyond && wf.lengthpcm && wf.lengthpcm != 0xFFFFFFFFu) {
+        // The average frame size times the frame index.
+        const double frames = double(wf.lengthpcm) * unsigned(wf.channels) * 2 / double(frameBytes);
+        offset = uint64_t(double(fields.nByteLength) / frames * double(frame));
+    }
+    uint64_t target = data + offset;
+    if (target > data + fields.nByteLength) {
+        target = data;
+    }
+    ZVON_RESULT result = seekTo(codec, target);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    if (!(codec->m_nFlags & kFlagBank)) {
+        codec->m_nFlags |= kFlagConfirm;
+    }
+    uint8_t scratch[4608];
+    while (discard > 0) {
+        const unsigned int piece = static_cast<unsigned int>(std::min<uint64_t>(discard, sizeof(scratch)));
+        unsigned int got = 0;
+        result = codec->read(scratch, piece, &got);
+        if (result != ZVON_OK || got == 0) {
+            break;
+        }
+        discard -= std::min<uint64_t>(got, discard);
+    }
+    codec->m_nFlags &= ~unsigned(kFlagConfirm);
+    return result;
+}
+
+ZVON_RESULT CodecMPEG::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    if (fields.nSync == 0 || !sound) {
+        return ZVON_OK;
+    }
+    SoundI* target = static_cast<SoundI*>(sound);
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < fields.nSync && result == ZVON_OK; ++i) {
+        result = target->addSyncPoint(fields.pSync[i].nOffset, ZVON_TIMEUNIT_PCM, fields.pSync[i].sName, nullptr, 0,
+                                      false);
+    }
+    if (result == ZVON_OK) {
+        result = target->syncPointFixIndices();
+    }
+    ZVON_Memory_Free(fields.pSync);
+    fields.pSync = nullptr;
+    fields.nSync = 0;
+    return result;
+}
+
+ZVON_RESULT CodecMPEG::resetCallback(ZVON_CODEC_STATE* state)
+{
+    Codec* codec = Codec::fromState(state);
+    if (fieldsOf(codec).pDecoder) {
+        fieldsOf(codec).pDecoder->reset();
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

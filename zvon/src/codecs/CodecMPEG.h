@@ -1,0 +1,80 @@
+// The MPEG audio codec: layer II and III files (".mp3", ".mp2"), bare or in a RIFF WAVE wrapper,
+// turned into 16-bit PCM a frame at a time. It finds the first frame by its headers, reads a
+// "Xing" frame count and seek table, estimates or (in accurate-time mode) scans the length,
+// and seeks by raw bytes or by samples with a pre-roll of decoded frames.
+#pragma once
+
+#include "Codec.h"
+#include "codecs/MpegDecoder.h"
+
+#include <cstdint>
+
+namespace ZVON {
+
+class CodecMPEG {
+public:
+    static constexpr int kPriority = 2400;
+    static constexpr int kSearchLimit = 4096;     // header positions tried without mode 0x8000
+    static constexpr int kPreRollFrames = 9;      // decoded and dropped before a seek target
+    static constexpr int kBankPreRollFrames = 3;
+
+    // Codec flags (the codec base's flags word) this codec reads or writes.
+    enum : unsigned int {
+        kFlagBank = 0x2,        // inside a sound bank: short pre-roll, no layer II rate checks
+        kFlagConfirm = 0x4,     // pre-roll after a seek: every header confirmed by the next
+        kFlagBankEven = 0x8,    // inside a sound bank: layer III frames padded to even length
+    };
+
+    // The codec's description ("ZVON MPEG Codec", sound type 13), filled on each call.
+    static ZVON_CODEC_DESCRIPTION_EX* getDescriptionEx();
+
+    // A cue point of the wrapper, waiting for the sound to exist.
+    struct PendingSync {
+        uint32_t nOffset;   // frames
+        char sName[256];
+    };
+
+    // The codec's own fields, after the codec base.
+    struct Fields {
+        ZVON_CODEC_WAVEFORMAT oWaveFormat;
+        MpegDecoder* pDecoder;         // owned (pool memory)
+        unsigned int nByteLength;      // bytes of MPEG data from the source-data offset; all ones: unknown
+        unsigned int nPcmFrameBytes;   // 16-bit PCM bytes one frame decodes to, all channels
+        unsigned int nEstimateFrameBytes;  // the first frame's body, rounded up to even
+        uint32_t* pFrameOffsets;       // owned: accurate-time scan, offset of each frame
+        unsigned int nFrames;          // entries in pFrameOffsets
+        unsigned int nFrameCapacity;
+        bool bXingFrames;              // a "Xing" frame gave the frame count
+        bool bXingToc;                 // ... and a 100-point seek table
+        uint32_t nXingFrameCount;
+        uint8_t aToc[100];
+        PendingSync* pSync;            // owned (pool memory)
+        int nSync;
+        uint8_t aFrame[MpegDecoder::kMaxFrameBytes + 8];  // one frame as read; this codec's own
+    };
+
+    // Reads a "Xing" header in a frame beginning with its 4-byte header (frameBytes long).
+    // ZVON_OK when present (fields filled), ZVON_ERR_FORMAT when not.
+    static ZVON_RESULT decodeXingHeader(const uint8_t* frame, int frameBytes, const MpegDecoder::Header& header,
+                                        Fields& fields);
+
+private:
+    static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
+    static ZVON_RESULT closeCallback(ZVON_CODEC_STATE* state);
+    static ZVON_RESULT readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,
+                                    unsigned int* bytesRead);
+    static ZVON_RESULT setPositionCallback(ZVON_CODEC_STATE* state, int subsound, unsigned int position,
+                                           ZVON_TIMEUNIT unit);
+    static ZVON_RESULT soundCreateCallback(ZVON_CODEC_STATE* state, int subsound, Sound* sound);
+    static ZVON_RESULT resetCallback(ZVON_CODEC_STATE* state);
+
+    static ZVON_RESULT openInternal(Codec* codec, Fields& fields, ZVON_MODE mode);
+    static ZVON_RESULT readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength);
+    static ZVON_RESULT findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mode, MpegDecoder::Header* header);
+    static ZVON_RESULT getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes);
+    static ZVON_RESULT readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
+    static ZVON_RESULT setPositionInternal(Codec* codec, Fields& fields, unsigned int position, ZVON_TIMEUNIT unit);
+    static void freeFields(Fields& fields);
+};
+
+} // namespace ZVON

@@ -1,0 +1,761 @@
+// The MPEG audio frame decoder: headers, layer III and the synthesis filter bank (layer II
+// lives in MpegLayer2.cpp). Single-precision floats throughout.
+#include "codecs/MpegDecoder.h"
+
+#include "codecs/MpegBitReader.h"
+#include "codecs/MpegTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+const int kSlen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
+const int kSlen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+const int kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
+// MPEG-2 scale factors per slen group, by [table][long, short, mixed][group].
+const int kLsfBands[6][3][4] = {
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
+    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
+    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+};
+
+int16_t toPcm(float v)
+{
+    const float scaled = v * 32767.0f;
+    if (scaled >= 32767.0f) {
+        return 32767;
+    }
+    if (scaled <= -32768.0f) {
+        return -32768;
+    }
+    return int16_t(std::lrintf(scaled));
+}
+
+// DCT-II of N points, halving recursively (stage = log2(32 / N)).
+template <int N>
+void dct(const float* in, float* out, const MpegTables& t, int stage)
+{
+    float even[N / 2];
+    float odd[N / 2];
+    for (int k = 0; k < N / 2; ++k) {
+        even[k] = in[k] + in[N - 1 - k];
+        odd[k] = (in[k] - in[N - 1 - k]) * t.aDctCos[stage][k];
+    }
+    float evenOut[N / 2];
+    float oddOut[N / 2];
+    dct<N / 2>(even, evenOut, t, stage + 1);
+    dct<N / 2>(odd, oddOut, t, stage + 1);
+    for (int m = 0; m < N / 2; ++m) {
+        out[2 * m] = evenOut[m];
+        out[2 * m + 1] = oddOut[m] + (m + 1 < N / 2 ? oddOut[m + 1] : 0.0f);
+    }
+}
+
+template <>
+void dct<1>(const float* in, float* out, const MpegTables&, int)
+{
+    out[0] = in[0];
+}
+
+// Frequency bands of the frame's rate and the line where a mixed block's long part ends.
+int mixedLongEnd(int freqIndex)
+{
+    return freqIndex == 8 ? 72 : 36;
+}
+
+} // namespace
+
+void MpegDecoder::reset()
+{
+    m_nLayerLock = 0;
+    m_nMainHeld = 0;
+    m_bHaveFrame = false;
+    std::memset(m_aMain, 0, sizeof(m_aMain));
+    std::memset(m_aXr, 0, sizeof(m_aXr));
+    std::memset(m_aOverlap, 0, sizeof(m_aOverlap));
+    std::memset(m_aSynthV, 0, sizeof(m_aSynthV));
+    m_aSynthPos[0] = m_aSynthPos[1] = 0;
+    m_aNonZero[0] = m_aNonZero[1] = 0;
+}
+
+ZVON_RESULT MpegDecoder::decodeHeader(const uint8_t* bytes, Header* header, bool skipLayer2Checks)
+{
+    const MpegTables& t = mpegTables();
+    const uint32_t h = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    if ((h & 0xFFE00000u) != 0xFFE00000u) {
+        return ZVON_ERR_FORMAT;
+    }
+    Header f;
+    if (h & (1u << 20)) {
+        f.nLsf = (h & (1u << 19)) ? 0 : 1;
+    } else {
+        if (h & (1u << 19)) {
+            return ZVON_ERR_FORMAT;  // the reserved version
+        }
+        f.nLsf = 1;
+        f.nMpeg25 = 1;
+    }
+    f.nLayer = 4 - int((h >> 17) & 3);
+    if (f.nLayer != 2 && f.nLayer != 3) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (m_nLayerLock == 0) {
+        m_nLayerLock = f.nLayer;
+    } else if (f.nLayer != m_nLayerLock) {
+        return ZVON_ERR_FORMAT;
+    }
+    const int rate = int((h >> 10) & 3);
+    if (rate == 3) {
+        return ZVON_ERR_FORMAT;
+    }
+    f.nFreqIndex = f.nMpeg25 ? rate + 6 : rate + 3 * f.nLsf;
+    f.nProtection = (h & (1u << 16)) ? 0 : 1;
+    f.nBitrateIndex = int((h >> 12) & 15);
+    f.nPadding = int((h >> 9) & 1);
+    f.nMode = int((h >> 6) & 3);
+    f.nModeExt = int((h >> 4) & 3);
+    f.nChannels = f.nMode == 3 ? 1 : 2;
+    if (f.nBitrateIndex == 0 || f.nBitrateIndex == 15) {
+        return ZVON_ERR_FORMAT;
+    }
+    const int kbps = t.aBitrate[f.nLsf][f.nLayer][f.nBitrateIndex];
+    if (f.nLayer == 2) {
+        if (!skipLayer2Checks) {
+            if (f.nChannels == 1 && kbps > 192) {
+                return ZVON_ERR_FORMAT;
+            }
+            if (f.nChannels == 2 && (kbps == 32 || kbps == 48 || kbps == 56 || kbps == 80)) {
+                return ZVON_ERR_FORMAT;
+            }
+        }
+        if (f.nMode != 1 && f.nModeExt != 0) {
+            return ZVON_ERR_FORMAT;
+        }
+    }
+    const int freq = t.aFreqs[f.nFreqIndex];
+    int size = f.nLayer == 2 ? kbps * 144000 / freq : kbps * 144000 / (freq << f.nLsf);
+    size = size + f.nPadding - 4;
+    if (size <= 15 || size + 4 > kMaxFrameBytes) {
+        return ZVON_ERR_FORMAT;
+    }
+    f.nFrameSize = size;
+    m_oHeader = f;
+    if (header) {
+        *header = f;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MpegDecoder::decodeFrame(const uint8_t* frame, int frameBytes, int16_t* out, int outChannels, int* samples)
+{
+    *samples = 0;
+    if (!out || !frame || outChannels < 1 || outChannels > 2) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (frameBytes < 4) {
+        return ZVON_ERR_FORMAT;
+    }
+    const int lock = m_nLayerLock;
+    ZVON_RESULT result = decodeHeader(frame, nullptr, true);
+    m_nLayerLock = lock ? lock : m_nLayerLock;
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const int body = std::min(m_oHeader.nFrameSize, frameBytes - 4);
+    if (m_oHeader.nLayer == 3) {
+        return decodeLayer3(frame + 4, body, outChannels, out, samples);
+    }
+    return decodeLayer2(frame + 4, body, outChannels, out, samples);
+}
+
+ZVON_RESULT MpegDecoder::readSideInfo(MpegBitReader& bits, Granule (*granules)[2], int* mainDataBegin, int scfsi[2][4])
+{
+    const Header& h = m_oHeader;
+    const int channels = h.nChannels;
+    const int count = h.nLsf ? 1 : 2;
+    if (h.nLsf) {
+        *mainDataBegin = bits.get(8);
+        bits.skip(channels == 1 ? 1 : 2);
+    } else {
+        *mainDataBegin = bits.get(9);
+        bits.skip(channels == 1 ? 5 : 3);
+        for (int ch = 0; ch < channels; ++ch) {
+            for (int b = 0; b < 4; ++b) {
+                scfsi[ch][b] = bits.get1();
+            }
+        }
+    }
+    const MpegTables& t = mpegTables();
+    bool bad = false;
+    for (int gr = 0; gr < count; ++gr) {
+        for (int ch = 0; ch < channels; ++ch) {
+            Granule& g = granules[gr][ch];
+            g = Granule{};
+            g.nPart23 = bits.get(12);
+            g.nBigValues = bits.get(9);
+            g.nGlobalGain = bits.get(8);
+            g.nScaleCompress = bits.get(h.nLsf ? 9 : 4);
+            g.nWindowSwitching = bits.get1();
+            if (g.nBigValues > 288) {
+                bad = true;
+            }
+            if (g.nWindowSwitching) {
+                g.nBlockType = bits.get(2);
+                g.nMixed = bits.get1();
+                g.aTable[0] = bits.get(5);
+                g.aTable[1] = bits.get(5);
+                g.aTable[2] = 0;
+                for (int w = 0; w < 3; ++w) {
+                    g.aSubblockGain[w] = bits.get(3);
+                }
+                if (g.nBlockType == 0) {
+                    bad = true;
+                }
+                if (g.nBlockType == 2 || !h.nLsf) {
+                    // Short blocks start region 1 at the fourth short band: 36 lines (72 at 8 kHz).
+                    g.nRegion1Start = (h.nFreqIndex == 8 && g.nBlockType == 2) ? 72 : 36;
+                } else {
+                    g.nRegion1Start = h.nFreqIndex == 8 ? 108 : 54;
+                }
+                g.nRegion2Start = 576;
+            } else {
+                for (int r = 0; r < 3; ++r) {
+                    g.aTable[r] = bits.get(5);
+                }
+                const int region0 = bits.get(4);
+                const int region1 = bits.get(3);
+                // Counts that run past the band table end at its last line.
+                g.nRegion1Start = t.aLongBands[h.nFreqIndex][std::min(region0 + 1, 22)];
+                g.nRegion2Start = t.aLongBands[h.nFreqIndex][std::min(region0 + region1 + 2, 22)];
+            }
+            g.nPreflag = h.nLsf ? 0 : bits.get1();
+            g.nScaleScale = bits.get1();
+            g.nCount1Table = bits.get1();
+        }
+    }
+    return bad ? ZVON_ERR_FILE_BAD : ZVON_OK;
+}
+
+void MpegDecoder::readScaleFactorsMpeg1(MpegBitReader& bits, Granule& g, int gr, int, const int scfsi[4], Granule* first)
+{
+    const int slen1 = kSlen1[g.nScaleCompress & 15];
+    const int slen2 = kSlen2[g.nScaleCompress & 15];
+    if (g.nWindowSwitching && g.nBlockType == 2) {
+        int band = 0;
+        if (g.nMixed) {
+            for (; band < 8; ++band) {
+                g.aLong[band] = bits.get(slen1);
+            }
+            band = 3;
+        }
+        for (; band < 12; ++band) {
+            const int slen = band < 6 ? slen1 : slen2;
+            for (int w = 0; w < 3; ++w) {
+                g.aShort[band][w] = bits.get(slen);
+            }
+        }
+        for (int w = 0; w < 3; ++w) {
+            g.aShort[12][w] = 0;
+        }
+        return;
+    }
+    const int groups[5] = {0, 6, 11, 16, 21};
+    for (int b = 0; b < 4; ++b) {
+        const int slen = b < 2 ? slen1 : slen2;
+        for (int band = groups[b]; band < groups[b + 1]; ++band) {
+            if (gr == 1 && first && scfsi[b]) {
+                g.aLong[band] = first->aLong[band];
+            } else {
+                g.aLong[band] = bits.get(slen);
+            }
+        }
+    }
+    g.aLong[21] = 0;
+}
+
+void MpegDecoder::readScaleFactorsMpeg2(MpegBitReader& bits, Granule& g, bool intensityChannel)
+{
+    int slen[4] = {};
+    int table = 0;
+    int sfc = g.nScaleCompress;
+    if (intensityChannel) {
+        g.nIntensityScale = sfc & 1;
+        sfc >>= 1;
+        if (sfc < 180) {
+            slen[0] = sfc / 36;
+            slen[1] = (sfc % 36) / 6;
+            slen[2] = sfc % 6;
+            table = 3;
+        } else if (sfc < 244) {
+            sfc -= 180;
+            slen[0] = (sfc % 64) >> 4;
+            slen[1] = (sfc % 16) >> 2;
+            slen[2] = sfc % 4;
+            table = 4;
+        } else {
+            sfc -= 244;
+            slen[0] = sfc / 3;
+            slen[1] = sfc % 3;
+            table = 5;
+        }
+    } else if (sfc < 400) {
+        slen[0] = (sfc >> 4) / 5;
+        slen[1] = (sfc >> 4) % 5;
+        slen[2] = (sfc & 15) >> 2;
+        slen[3] = sfc & 3;
+        table = 0;
+    } else if (sfc < 500) {
+        sfc -= 400;
+        slen[0] = (sfc >> 2) / 5;
+        slen[1] = (sfc >> 2) % 5;
+        slen[2] = sfc & 3;
+        table = 1;
+    } else {
+        sfc -= 500;
+        slen[0] = std::min(sfc / 3, 4);
+        slen[1] = sfc % 3;
+        table = 2;
+        g.nPreflag = 1;
+    }
+    const bool shortBlocks = g.nWindowSwitching && g.nBlockType == 2;
+    const int kind = shortBlocks ? (g.nMixed ? 2 : 1) : 0;
+    int slot = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int count = kLsfBands[table][kind][k];
+        for (int i = 0; i < count; ++i, ++slot) {
+            const int value = bits.get(slen[k]);
+            const int illegal = (1 << slen[k]) - 1;
+            if (kind == 0) {
+                if (slot < 22) {
+                    g.aLong[slot] = value;
+                    g.aLongIllegal[slot] = illegal;
+                }
+            } else if (kind == 2 && slot < 6) {
+                g.aLong[slot] = value;
+                g.aLongIllegal[slot] = illegal;
+            } else {
+                const int s = kind == 2 ? slot - 6 + 9 : slot;
+                if (s / 3 < 13) {
+                    g.aShort[s / 3][s % 3] = value;
+                    g.aShortIllegal[s / 3][s % 3] = illegal;
+                }
+            }
+        }
+    }
+}
+
+int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
+{
+    const MpegTables& t = mpegTables();
+    const int freq = m_oHeader.nFreqIndex;
+    int ix[576 + 4];
+    const int bigEnd = std::min(g.nBigValues * 2, 576);
+    const int region1 = std::min(g.nRegion1Start, bigEnd);
+    const int region2 = std::min(std::max(g.nRegion2Start, region1), bigEnd);
+    int i = 0;
+    for (int r = 0; r < 3; ++r) {
+        const int regionEnd = r == 0 ? region1 : r == 1 ? region2 : bigEnd;
+        const MpegTables::Huffman& table = t.aBig[g.aTable[r] & 31];
+        if (table.nPrimaryBits == 0) {
+            for (; i < regionEnd; ++i) {
+                ix[i] = 0;
+            }
+            continue;
+        }
+        for (; i < regionEnd; i += 2) {
+            uint32_t word = bits.peek();
+            uint32_t e = table.pEntries[word >> (32 - table.nPrimaryBits)];
+            if (e & 0x80000000u) {
+                const int subBits = int((e >> 16) & 31);
+                e = table.pEntries[(e & 0xFFFF) + ((word << table.nPrimaryBits) >> (32 - subBits))];
+            }
+            bits.skip((e >> 16) & 0xFF);
+            int x = int((e >> 4) & 15);
+            int y = int(e & 15);
+            if (x == 15 && table.nLinBits) {
+                x += bits.get(table.nLinBits);
+            }
+            if (x && bits.get1()) {
+                x = -x;
+            }
+            if (y == 15 && table.nLinBits) {
+                y += bits.get(table.nLinBits);
+            }
+            if (y && bits.get1()) {
+                y = -y;
+            }
+            ix[i] = x;
+            ix[i + 1] = y;
+        }
+    }
+    const MpegTables::Huffman& quad = t.aCount1[g.nCount1Table];
+    while (i <= 572 && bits.pos() < end) {
+        const size_t before = bits.pos();
+        const uint32_t word = bits.peek();
+        const uint32_t e = quad.pEntries[word >> (32 - quad.nPrimaryBits)];
+        bits.skip((e >> 16) & 0xFF);
+        const int value = int((e >> 4) & 15);
+        int v[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
+        for (int k = 0; k < 4; ++k) {
+            if (v[k] && bits.get1()) {
+                v[k] = -1;
+            }
+        }
+        if (bits.pos() > end) {
+            // The last quadruple ran past the granule's bits: it is not part of the data.
+            bits.setPos(before);
+            break;
+        }
+        for (int k = 0; k < 4; ++k) {
+            ix[i + k] = v[k];
+        }
+        i += 4;
+    }
+    const int nonZero = i;
+    float* xr = m_aXr[ch];
+    // Requantise: |ix|^(4/3) times 2 to the gain less the scale factors, in quarter steps.
+    const int base = g.nGlobalGain - 210;
+    const int shift = g.nScaleScale ? 4 : 2;
+    auto scaled = [&](int q, int exponent) {
+        const int index = std::clamp(exponent + MpegTables::kGainOffset, 0, 511);
+        const int magnitude = std::min(q < 0 ? -q : q, 8206);
+        const float v = t.aPow43[magnitude] * t.aGainPow2[index];
+        return q < 0 ? -v : v;
+    };
+    const bool shortBlocks = g.nWindowSwitching && g.nBlockType == 2;
+    int line = 0;
+    if (!shortBlocks || g.nMixed) {
+        const int longEnd = shortBlocks ? mixedLongEnd(freq) : 576;
+        for (int band = 0; band < 22 && line < longEnd; ++band) {
+            const int bandEnd = std::min(t.aLongBands[freq][band + 1], longEnd);
+            const int exponent = base - shift * (g.aLong[band] + (g.nPreflag ? kPretab[band] : 0));
+            for (; line < bandEnd; ++line) {
+                xr[line] = line < nonZero ? scaled(ix[line], exponent) : 0.0f;
+            }
+        }
+    }
+    if (shortBlocks) {
+        int band = g.nMixed ? 3 : 0;
+        if (g.nMixed && freq == 8) {
+            band = 6;
+        }
+        for (; band < 13; ++band) {
+            const int width = t.aShortBands[freq][band + 1] - t.aShortBands[freq][band];
+            for (int w = 0; w < 3; ++w) {
+                const int exponent = base - 8 * g.aSubblockGain[w] - shift * g.aShort[band][w];
+                for (int k = 0; k < width && line < 576; ++k, ++line) {
+                    xr[line] = line < nonZero ? scaled(ix[line], exponent) : 0.0f;
+                }
+            }
+        }
+    }
+    for (; line < 576; ++line) {
+        xr[line] = 0.0f;
+    }
+    return nonZero;
+}
+
+void MpegDecoder::stereo(Granule& right, bool ms, bool intensity)
+{
+    const MpegTables& t = mpegTables();
+    const int freq = m_oHeader.nFreqIndex;
+    float* l = m_aXr[0];
+    float* r = m_aXr[1];
+    // Lines coded as intensity stereo (true) are left out of mid/side.
+    bool isLine[576] = {};
+    if (intensity) {
+        const bool lsf = m_oHeader.nLsf != 0;
+        auto apply = [&](int start, int count, int position, int illegal) {
+            if (position == illegal) {
+                return;
+            }
+            float kl;
+            float kr;
+            if (lsf) {
+                const int p = std::min(position, 31);
+                kl = t.aLsfIntensity[right.nIntensityScale][p][0];
+                kr = t.aLsfIntensity[right.nIntensityScale][p][1];
+            } else {
+                kl = t.aTan[position & 15][0];
+                kr = t.aTan[position & 15][1];
+            }
+            for (int k = start; k < start + count && k < 576; ++k) {
+                const float v = l[k];
+                l[k] = v * kl;
+                r[k] = v * kr;
+                isLine[k] = true;
+            }
+        };
+        const bool shortBlocks = right.nWindowSwitching && right.nBlockType == 2;
+        if (shortBlocks) {
+            // Per window: bands above the right channel's last non-zero band.
+            const int firstBand = right.nMixed ? 3 : 0;
+            for (int w = 0; w < 3; ++w) {
+                int lastNonZero = firstBand - 1;
+                for (int band = firstBand; band < 13; ++band) {
+                    const int width = t.aShortBands[freq][band + 1] - t.aShortBands[freq][band];
+                    const int start = 3 * t.aShortBands[freq][band] + w * width;
+                    for (int k = 0; k < width; ++k) {
+                        if (r[start + k] != 0.0f) {
+                            lastNonZero = band;
+                            break;
+                        }
+                    }
+                }
+                for (int band = lastNonZero + 1; band < 13; ++band) {
+                    const int width = t.aShortBands[freq][band + 1] - t.aShortBands[freq][band];
+                    const int start = 3 * t.aShortBands[freq][band] + w * width;
+                    const int source = band == 12 ? 11 : band;
+                    apply(start, width, right.aShort[source][w], lsf ? right.aShortIllegal[source][w] : 7);
+                }
+            }
+        } else {
+            int lastNonZero = -1;
+            for (int k = 575; k >= 0; --k) {
+                if (r[k] != 0.0f) {
+                    lastNonZero = k;
+                    break;
+                }
+            }
+            int band = 0;
+            while (band < 22 && t.aLongBands[freq][band + 1] <= lastNonZero) {
+                ++band;
+            }
+            if (lastNonZero >= 0) {
+                ++band;
+            }
+            for (; band < 22; ++band) {
+                const int start = t.aLongBands[freq][band];
+                const int width = t.aLongBands[freq][band + 1] - start;
+                const int source = band == 21 ? 20 : band;
+                apply(start, width, right.aLong[source], lsf ? right.aLongIllegal[source] : 7);
+            }
+        }
+    }
+    if (ms) {
+        const float half = 0.70710678118654752f;
+        const int lines = std::max(m_aNonZero[0], m_aNonZero[1]);
+        for (int k = 0; k < lines; ++k) {
+            if (!isLine[k]) {
+                const float m = l[k];
+                const float s = r[k];
+                l[k] = (m + s) * half;
+                r[k] = (m - s) * half;
+            }
+        }
+    }
+    const int lines = intensity ? 576 : std::max(m_aNonZero[0], m_aNonZero[1]);
+    m_aNonZero[0] = m_aNonZero[1] = lines;
+}
+
+void MpegDecoder::reorder(const Granule& g, int ch)
+{
+    if (!(g.nWindowSwitching && g.nBlockType == 2)) {
+        return;
+    }
+    const MpegTables& t = mpegTables();
+    const int freq = m_oHeader.nFreqIndex;
+    float* xr = m_aXr[ch];
+    float copy[576];
+    std::memcpy(copy, xr, sizeof(copy));
+    int band = g.nMixed ? (freq == 8 ? 6 : 3) : 0;
+    for (; band < 13; ++band) {
+        const int start = t.aShortBands[freq][band];
+        const int width = t.aShortBands[freq][band + 1] - start;
+        for (int w = 0; w < 3; ++w) {
+            for (int k = 0; k < width; ++k) {
+                xr[3 * (start + k) + w] = copy[3 * start + w * width + k];
+            }
+        }
+    }
+}
+
+int MpegDecoder::activeLines(const Granule& g, int nonZero)
+{
+    if (g.nWindowSwitching && g.nBlockType == 2) {
+        return 576;  // reordering spreads the lines over every subband
+    }
+    // Antialiasing reaches one subband further.
+    return std::min(576, ((nonZero + 17) / 18 + 1) * 18);
+}
+
+void MpegDecoder::antialias(const Granule& g, int ch)
+{
+    const MpegTables& t = mpegTables();
+    int boundaries = 31;
+    if (g.nWindowSwitching && g.nBlockType == 2) {
+        boundaries = g.nMixed ? 1 : 0;
+    } else {
+        boundaries = std::min(31, (m_aNonZero[ch] + 17) / 18);
+    }
+    float* xr = m_aXr[ch];
+    for (int sb = 1; sb <= boundaries; ++sb) {
+        for (int i = 0; i < 8; ++i) {
+            const float a = xr[18 * sb - 1 - i];
+            const float b = xr[18 * sb + i];
+            xr[18 * sb - 1 - i] = a * t.aAntialiasCs[i] - b * t.aAntialiasCa[i];
+            xr[18 * sb + i] = b * t.aAntialiasCs[i] + a * t.aAntialiasCa[i];
+        }
+    }
+}
+
+void MpegDecoder::hybrid(const Granule& g, int ch)
+{
+    const MpegTables& t = mpegTables();
+    const float* xr = m_aXr[ch];
+    const int active = (activeLines(g, m_aNonZero[ch]) + 17) / 18;
+    const bool shortBlocks = g.nWindowSwitching && g.nBlockType == 2;
+    for (int sb = 0; sb < 32; ++sb) {
+        float* overlap = m_aOverlap[ch][sb];
+        float y[36];
+        if (sb >= active) {
+            std::memset(y, 0, sizeof(y));
+        } else {
+            const float* x = xr + 18 * sb;
+            const int type = (g.nMixed && sb < 2) ? 0 : (g.nWindowSwitching ? g.nBlockType : 0);
+            if (shortBlocks && type == 2) {
+                std::memset(y, 0, sizeof(y));
+                for (int w = 0; w < 3; ++w) {
+                    for (int n = 0; n < 12; ++n) {
+                        float sum = 0.0f;
+                        for (int k = 0; k < 6; ++k) {
+                            sum += x[3 * k + w] * t.aImdct12[k][n];
+                        }
+                        y[6 + 6 * w + n] += sum * t.aImdctWindow[2][n];
+                    }
+                }
+            } else {
+                const float* window = t.aImdctWindow[type == 2 ? 0 : type];
+                for (int n = 0; n < 36; ++n) {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 18; ++k) {
+                        sum += x[k] * t.aImdct36[k][n];
+                    }
+                    y[n] = sum * window[n];
+                }
+            }
+        }
+        for (int n = 0; n < 18; ++n) {
+            float v = y[n] + overlap[n];
+            overlap[n] = y[n + 18];
+            // Odd subbands are frequency-inverted: every odd sample changes sign.
+            if ((sb & 1) && (n & 1)) {
+                v = -v;
+            }
+            m_aHybridOut[ch][n][sb] = v;
+        }
+    }
+}
+
+void MpegDecoder::synthesize(const float* subbands, int ch, int16_t* out, int stride)
+{
+    const MpegTables& t = mpegTables();
+    float x[32];
+    dct<32>(subbands, x, t, 0);
+    const int pos = (m_aSynthPos[ch] - 64) & 1023;
+    m_aSynthPos[ch] = pos;
+    float* v = m_aSynthV[ch];
+    for (int i = 0; i < 16; ++i) {
+        v[pos + i] = x[i + 16];
+    }
+    v[pos + 16] = 0.0f;
+    for (int i = 17; i < 48; ++i) {
+        v[pos + i] = -x[48 - i];
+    }
+    for (int i = 48; i < 64; ++i) {
+        v[pos + i] = -x[i - 48];
+    }
+    const float* d = t.aSynthWindow;
+    for (int j = 0; j < 32; ++j) {
+        float sum = 0.0f;
+        for (int m = 0; m < 8; ++m) {
+            sum += v[(pos + 128 * m + j) & 1023] * d[64 * m + j];
+            sum += v[(pos + 128 * m + 96 + j) & 1023] * d[64 * m + 32 + j];
+        }
+        out[j * stride] = toPcm(sum);
+    }
+}
+
+ZVON_RESULT MpegDecoder::decodeLayer3(const uint8_t* body, int bodyBytes, int outChannels, int16_t* out, int* samples)
+{
+    const Header& h = m_oHeader;
+    const int channels = h.nChannels;
+    const int granuleCount = h.nLsf ? 1 : 2;
+    MpegBitReader side(body, size_t(bodyBytes));
+    if (h.nProtection) {
+        side.skip(16);
+    }
+    Granule granules[2][2];
+    int mainDataBegin = 0;
+    int scfsi[2][4] = {};
+    ZVON_RESULT result = readSideInfo(side, granules, &mainDataBegin, scfsi);
+    const int sideBytes = int((side.pos() + 7) / 8);
+    const int mainBytes = bodyBytes - sideBytes;
+    if (result != ZVON_OK || mainBytes < 0) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    // The main data may begin in earlier frames; without them, it is read from this frame's
+    // own bytes.
+    int start = m_nMainHeld;
+    if (m_bHaveFrame && mainDataBegin <= m_nMainHeld) {
+        start = m_nMainHeld - mainDataBegin;
+    }
+    std::memcpy(m_aMain + m_nMainHeld, body + sideBytes, size_t(mainBytes));
+    const int total = m_nMainHeld + mainBytes;
+    std::memset(m_aMain + total, 0, sizeof(m_aMain) - size_t(total));
+    MpegBitReader bits(m_aMain, size_t(total));
+    bits.setPos(size_t(start) * 8);
+
+    const bool ms = h.nMode == 1 && (h.nModeExt & 2);
+    const bool intensity = h.nMode == 1 && (h.nModeExt & 1);
+    for (int gr = 0; gr < granuleCount; ++gr) {
+        for (int ch = 0; ch < channels; ++ch) {
+            Granule& g = granules[gr][ch];
+            const size_t part2 = bits.pos();
+            if (h.nLsf) {
+                readScaleFactorsMpeg2(bits, g, intensity && ch == 1);
+            } else {
+                readScaleFactorsMpeg1(bits, g, gr, ch, scfsi[ch], gr == 1 ? &granules[0][ch] : nullptr);
+            }
+            const size_t end = part2 + size_t(g.nPart23);
+            m_aNonZero[ch] = dequantize(bits, end, g, ch);
+            bits.setPos(end);
+        }
+        if (channels == 2 && (ms || intensity)) {
+            stereo(granules[gr][1], ms, intensity);
+        }
+        for (int ch = 0; ch < channels; ++ch) {
+            reorder(granules[gr][ch], ch);
+            antialias(granules[gr][ch], ch);
+            hybrid(granules[gr][ch], ch);
+        }
+        int16_t* granuleOut = out + gr * 576 * outChannels;
+        for (int ts = 0; ts < 18; ++ts) {
+            int16_t* slot = granuleOut + ts * 32 * outChannels;
+            for (int ch = 0; ch < std::min(channels, outChannels); ++ch) {
+                synthesize(m_aHybridOut[ch][ts], ch, slot + ch, outChannels);
+            }
+            if (channels < outChannels) {
+                for (int j = 0; j < 32; ++j) {
+                    slot[j * 2 + 1] = slot[j * 2];
+                }
+            }
+        }
+    }
+    // Keep the tail of the main data for the next frame's reservoir.
+    const int keep = std::min(total, kReservoirBytes);
+    std::memmove(m_aMain, m_aMain + total - keep, size_t(keep));
+    m_nMainHeld = keep;
+    m_bHaveFrame = true;
+    *samples = granuleCount * 576;
+    return ZVON_OK;
+}
+
+} // namespace ZVON
