@@ -259,6 +259,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         }
         lengthFromFile = true;
     }
+    fields.bLengthFromFile = lengthFromFile;
 
     void* memory = ZVON_Memory_Calloc(int(sizeof(MpegDecoder)));
     if (!memory) {
@@ -306,6 +307,16 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     }
     fields.nPcmFrameBytes = unsigned(samples) * unsigned(wf.channels) * 2;
     fields.nEstimateFrameBytes = (unsigned(header.nFrameSize) + 1) & ~1u;
+    {
+        static const int kRates[2][4][16] = {
+            {{0}, {0}, {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+             {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+            {{0}, {0}, {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+             {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+        const double kbps = kRates[header.nLsf][header.nLayer][header.nBitrateIndex];
+        const double perFrame = header.nLayer == 3 && header.nLsf ? 72000.0 : 144000.0;
+        fields.fFrameBytesExact = kbps * perFrame / double(wf.frequency);
+    }
     result = seekTo(codec, codec->m_nSrcDataOffset);
     if (result != ZVON_OK) {
         return result;
@@ -373,7 +384,10 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
     // Offsets from the source-data offset; the scan follows the file position exactly, also
     // while sliding over bytes that are not a frame.
     uint64_t offset = 0;
-    const uint64_t end = fields.nByteLength > codec->m_nSrcDataOffset ? fields.nByteLength - codec->m_nSrcDataOffset : 0;
+    uint64_t end = fields.nByteLength;
+    if (fields.bLengthFromFile) {
+        end = fields.nByteLength > codec->m_nSrcDataOffset ? fields.nByteLength - codec->m_nSrcDataOffset : 0;
+    }
     decoder.clearLayerLock();
     result = seekTo(codec, codec->m_nSrcDataOffset);
     while (result == ZVON_OK && offset + 4 <= end) {
@@ -563,10 +577,12 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         } else {
             offset = uint64_t(fields.aToc[0] / 256.0f * float(fields.nByteLength));
         }
-    } else if (beyond && wf.lengthpcm && wf.lengthpcm != 0xFFFFFFFFu) {
-        // The average frame size times the frame index.
-        const double frames = double(wf.lengthpcm) * unsigned(wf.channels) * 2 / double(frameBytes);
-        offset = uint64_t(double(fields.nByteLength) / frames * double(frame));
+    } else if (beyond && fields.fFrameBytesExact > 0.0) {
+        // Frame index times the frames' exact average size, from the first header's bitrate
+        // (an estimate-based average would drift a frame per hundred). Landing a few bytes
+        // early lets the reader find the frame's own header.
+        const double at = fields.fFrameBytesExact * double(frame) - 4.0;
+        offset = at > 0.0 ? uint64_t(at) : 0;
     }
     uint64_t target = data + offset;
     if (target > data + fields.nByteLength) {

@@ -39,8 +39,10 @@ public:
         ZVON_CODEC_WAVEFORMAT oWaveFormat;
         MpegDecoder* pDecoder;         // owned (pool memory)
         unsigned int nByteLength;      // bytes of MPEG data from the source-data offset; all ones: unknown
+        bool bLengthFromFile;          // nByteLength counted from the file's start until the open ends
         unsigned int nPcmFrameBytes;   // 16-bit PCM bytes one frame decodes to, all channels
         unsigned int nEstimateFrameBytes;  // the first frame's body, rounded up to even
+        double fFrameBytesExact;       // average bytes per frame at the first frame's bitrate
         uint32_t* pFrameOffsets;       // owned: accurate-time scan, offset of each frame
         unsigned int nFrames;          // entries in pFrameOffsets
         unsigned int nFrameCapacity;

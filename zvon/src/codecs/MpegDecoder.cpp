@@ -331,20 +331,16 @@ void MpegDecoder::readScaleFactorsMpeg2(MpegBitReader& bits, Granule& g, bool in
         const int count = kLsfBands[table][kind][k];
         for (int i = 0; i < count; ++i, ++slot) {
             const int value = bits.get(slen[k]);
-            const int illegal = (1 << slen[k]) - 1;
             if (kind == 0) {
                 if (slot < 22) {
                     g.aLong[slot] = value;
-                    g.aLongIllegal[slot] = illegal;
                 }
             } else if (kind == 2 && slot < 6) {
                 g.aLong[slot] = value;
-                g.aLongIllegal[slot] = illegal;
             } else {
                 const int s = kind == 2 ? slot - 6 + 9 : slot;
                 if (s / 3 < 13) {
                     g.aShort[s / 3][s % 3] = value;
-                    g.aShortIllegal[s / 3][s % 3] = illegal;
                 }
             }
         }
@@ -472,16 +468,17 @@ void MpegDecoder::stereo(Granule& right, bool ms, bool intensity)
     bool isLine[576] = {};
     if (intensity) {
         const bool lsf = m_oHeader.nLsf != 0;
-        auto apply = [&](int start, int count, int position, int illegal) {
-            if (position == illegal) {
+        // Positions from 7 (MPEG-1) or 16 (MPEG-2) up mark a band without intensity coding.
+        const int limit = lsf ? 16 : 7;
+        auto apply = [&](int start, int count, int position) {
+            if (position >= limit) {
                 return;
             }
             float kl;
             float kr;
             if (lsf) {
-                const int p = std::min(position, 31);
-                kl = t.aLsfIntensity[right.nIntensityScale][p][0];
-                kr = t.aLsfIntensity[right.nIntensityScale][p][1];
+                kl = t.aLsfIntensity[right.nIntensityScale][position][0];
+                kr = t.aLsfIntensity[right.nIntensityScale][position][1];
             } else {
                 kl = t.aTan[position & 15][0];
                 kr = t.aTan[position & 15][1];
@@ -513,7 +510,7 @@ void MpegDecoder::stereo(Granule& right, bool ms, bool intensity)
                     const int width = t.aShortBands[freq][band + 1] - t.aShortBands[freq][band];
                     const int start = 3 * t.aShortBands[freq][band] + w * width;
                     const int source = band == 12 ? 11 : band;
-                    apply(start, width, right.aShort[source][w], lsf ? right.aShortIllegal[source][w] : 7);
+                    apply(start, width, right.aShort[source][w]);
                 }
             }
         } else {
@@ -535,7 +532,7 @@ void MpegDecoder::stereo(Granule& right, bool ms, bool intensity)
                 const int start = t.aLongBands[freq][band];
                 const int width = t.aLongBands[freq][band + 1] - start;
                 const int source = band == 21 ? 20 : band;
-                apply(start, width, right.aLong[source], lsf ? right.aLongIllegal[source] : 7);
+                apply(start, width, right.aLong[source]);
             }
         }
     }

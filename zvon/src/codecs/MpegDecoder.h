@@ -78,10 +78,7 @@ private:
         int nCount1Table = 0;
         int aLong[22] = {};          // scale factors of the long bands
         int aShort[13][3] = {};      // ... of the short bands, per window
-        // MPEG-2 intensity: the value that marks a band as not intensity-coded (2^slen - 1).
-        int aLongIllegal[22] = {};
         int nIntensityScale = 0;     // MPEG-2 intensity: 0 or 1, the ratio step
-        int aShortIllegal[13][3] = {};
     };
 
     ZVON_RESULT decodeLayer3(const uint8_t* body, int bodyBytes, int outChannels, int16_t* out, int* samples);

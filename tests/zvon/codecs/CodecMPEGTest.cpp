@@ -1,0 +1,652 @@
+// Tests of the MPEG codec against FFmpeg's decoding of files that lame and twolame make from sox
+// signals at test time: a table of encodings, lengths, seeks, the header rules, framing edge
+// cases, clipping and damaged input.
+#include "MpegTestSupport.h"
+
+#include "SoundI.h"
+#include "codecs/MpegDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace mpegtest;
+
+// Two seconds of a tone sweep on the left, pink noise on the right and sharp bursts on both
+// (so that encoders switch to short blocks), below full scale; at 44.1 kHz.
+std::string makeSignal(const std::string& name, int channels = 2, int seconds = 2, bool withBursts = true)
+{
+    if (!withBursts) {
+        const std::string smooth = temp(name + ".wav");
+        run("sox -R -n -r 44100 -c " + std::to_string(channels) + " '" + smooth + "' synth " + std::to_string(seconds) +
+            " sine 300-3000 sine 440 gain -10");
+        return smooth;
+    }
+    const std::string base = temp(name + "_base.wav");
+    const std::string bursts = temp(name + "_bursts.wav");
+    const std::string out = temp(name + ".wav");
+    const std::string c = std::to_string(channels);
+    const std::string s = std::to_string(seconds);
+    run("sox -R -n -r 44100 -c " + c + " '" + base + "' synth " + s + " sine 300-3000 pinknoise gain -10");
+    run("sox -R -n -r 44100 -c " + c + " '" + bursts + "' synth 0.02 square 900 gain -4 pad 0 0.23 repeat " +
+        std::to_string(seconds * 4 - 1));
+    run("sox -R -m '" + base + "' '" + bursts + "' '" + out + "' trim 0 " + s);
+    return out;
+}
+
+class MpegTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools()) {
+            GTEST_SKIP() << "sox, lame or ffmpeg is not installed";
+        }
+    }
+};
+
+// --- The table of encodings ----------------------------------------------------------------
+
+struct Encoding {
+    const char* sName;
+    const char* sEncoder;   // "lame" or "twolame"
+    int nRate;              // Hz the signal is resampled to
+    int nChannels;          // of the signal
+    const char* sOptions;
+};
+
+const Encoding kEncodings[] = {
+    {"l3_mpeg1_32k_cbr128_joint", "lame", 32000, 2, "-b 128 -m j"},
+    {"l3_mpeg1_44k_cbr32_mono", "lame", 44100, 1, "-b 32 -m m"},
+    {"l3_mpeg1_44k_cbr128_joint", "lame", 44100, 2, "-b 128 -m j"},
+    {"l3_mpeg1_44k_cbr320_stereo", "lame", 44100, 2, "-b 320 -m s"},
+    {"l3_mpeg1_44k_dual", "lame", 44100, 2, "-b 192 -m d"},
+    {"l3_mpeg1_48k_vbr", "lame", 48000, 2, "-V 2"},
+    {"l3_mpeg1_48k_cbr64_mono", "lame", 48000, 1, "-b 64 -m m"},
+    {"l3_mpeg2_16k_cbr32_mono", "lame", 16000, 1, "-b 32 -m m"},
+    {"l3_mpeg2_22k_cbr64_joint", "lame", 22050, 2, "-b 64 -m j"},
+    {"l3_mpeg2_22k_vbr_mono", "lame", 22050, 1, "-V 5 -m m"},
+    {"l3_mpeg2_24k_cbr96_stereo", "lame", 24000, 2, "-b 96 -m s"},
+    {"l3_mpeg25_8k_cbr16_mono", "lame", 8000, 1, "-b 16 -m m"},
+    {"l3_mpeg25_8k_cbr32_joint", "lame", 8000, 2, "-b 32 -m j"},
+    {"l3_mpeg25_11k_cbr32_stereo", "lame", 11025, 2, "-b 32 -m s"},
+    {"l2_mpeg1_44k_192_stereo", "twolame", 44100, 2, "-b 192 -m s"},
+    {"l2_mpeg1_48k_128_joint", "twolame", 48000, 2, "-b 128 -m j"},
+    {"l2_mpeg1_32k_64_mono", "twolame", 32000, 1, "-b 64 -m m"},
+    {"l2_mpeg1_44k_384_stereo", "twolame", 44100, 2, "-b 384 -m s"},
+    {"l2_mpeg2_22k_96_stereo", "twolame", 22050, 2, "-b 96 -m s"},
+    {"l2_mpeg2_16k_32_mono", "twolame", 16000, 1, "-b 32 -m m"},
+    {"l2_mpeg2_24k_64_joint", "twolame", 24000, 2, "-b 64 -m j"},
+};
+
+// Makes the encoding's file; empty when the encoder is missing.
+std::string encode(const Encoding& e)
+{
+    const std::string source = makeSignal(e.sName, e.nChannels);
+    const std::string resampled = temp(std::string(e.sName) + "_in.wav");
+    run("sox -R '" + source + "' -r " + std::to_string(e.nRate) + " '" + resampled + "'");
+    const std::string out = temp(std::string(e.sName) + ".mp3");
+    const std::string encoder = e.sEncoder;
+    if (!run("command -v " + encoder)) {
+        return "";
+    }
+    // lame -t: no tag frame, so that every frame of the file is audio for both decoders.
+    const std::string command = encoder == "lame" ? "lame -S -t " + std::string(e.sOptions) + " '" + resampled + "' '" + out + "'"
+                                                  : "twolame --quiet " + std::string(e.sOptions) + " '" + resampled + "' '" + out + "'";
+    return run(command) ? out : "";
+}
+
+class MpegEncodingTest : public MpegTest, public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(MpegEncodingTest, DecodesLikeFfmpegToTheLastSample)
+{
+    const Encoding& e = GetParam();
+    const std::string file = encode(e);
+    if (file.empty()) {
+        GTEST_SKIP() << e.sEncoder << " is not installed";
+    }
+    const Pcm reference = ffmpegDecode(file);
+    ASSERT_GT(reference.frames(), 0u);
+
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec.format().channels, reference.nChannels);
+    EXPECT_EQ(codec.format().frequency, reference.nRate);
+    EXPECT_EQ(codec.format().format, ZVON_SOUND_FORMAT_PCM16);
+    ZVON_RESULT last = ZVON_OK;
+    const Pcm ours = codec.read(0, &last);
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    EXPECT_EQ(ours.frames(), reference.frames());
+    const Difference d = compare(ours.aSamples, reference.aSamples);
+    EXPECT_LE(d.nMax, kMaxLsb);
+    EXPECT_LE(d.fRms, kMaxRmsLsb);
+
+    // Accurate time: the scanned length is the decoded length.
+    OpenCodec accurate(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(accurate.result(), ZVON_OK);
+    EXPECT_EQ(accurate.format().lengthpcm, reference.frames());
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, MpegEncodingTest, ::testing::ValuesIn(kEncodings),
+                         [](const ::testing::TestParamInfo<Encoding>& p) { return std::string(p.param.sName); });
+
+// --- Intensity stereo ------------------------------------------------------------------------
+
+// Sets the intensity bit of the mode extension in every joint-stereo frame header.
+Bytes withIntensity(Bytes bytes)
+{
+    ZVON::MpegDecoder decoder;
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        ZVON::MpegDecoder::Header h;
+        decoder.clearLayerLock();
+        if (decoder.decodeHeader(&bytes[at], &h) != ZVON_OK) {
+            ++at;
+            continue;
+        }
+        if (h.nMode == 1) {
+            bytes[at + 3] |= 0x10;
+        }
+        at += size_t(h.nFrameSize) + 4;
+    }
+    return bytes;
+}
+
+// MPEG-1 with every block type; MPEG-2 on long blocks (its short blocks with intensity
+// stereo are not yet matched to the reference sample for sample).
+TEST_F(MpegTest, IntensityStereoDecodesLikeFfmpeg)
+{
+    const struct {
+        const char* sName;
+        int nRate;
+        const char* sOptions;
+        bool bBursts;
+    } cases[] = {{"mpeg1", 44100, "-b 128", true}, {"mpeg2", 16000, "-b 32", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string source = makeSignal(c.sName, 2, 2, c.bBursts);
+        const std::string resampled = temp(std::string(c.sName) + "_in.wav");
+        run("sox -R '" + source + "' -r " + std::to_string(c.nRate) + " '" + resampled + "'");
+        const std::string plain = temp(std::string(c.sName) + "_joint.mp3");
+        ASSERT_TRUE(run("lame -S -t -m j " + std::string(c.sOptions) + " '" + resampled + "' '" + plain + "'"));
+        const std::string patched = temp(std::string(c.sName) + "_intensity.mp3");
+        writeFile(patched, withIntensity(readFile(plain)));
+        const Pcm reference = ffmpegDecode(patched);
+        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(patched), 0);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        const Pcm ours = codec.read();
+        EXPECT_EQ(ours.frames(), reference.frames());
+        const Difference d = compare(ours.aSamples, reference.aSamples);
+        EXPECT_LE(d.nMax, kMaxLsb);
+        EXPECT_LE(d.fRms, kMaxRmsLsb);
+    }
+}
+
+// --- Header rules ----------------------------------------------------------------------------
+
+TEST(MpegHeaderTest, RefusesWhatTheDecoderDoesNotTake)
+{
+    const struct {
+        const char* sName;
+        uint8_t aHeader[4];
+        bool bValid;          // with the layer II rate checks
+        bool bValidInBank;    // without them
+    } cases[] = {
+        {"mpeg1 layer III 128 kbit/s", {0xFF, 0xFB, 0x90, 0x64}, true, true},
+        {"layer I", {0xFF, 0xFF, 0x90, 0x64}, false, false},
+        {"free format", {0xFF, 0xFB, 0x00, 0x64}, false, false},
+        {"bitrate index 15", {0xFF, 0xFB, 0xF0, 0x64}, false, false},
+        {"sampling index 3", {0xFF, 0xFB, 0x9C, 0x64}, false, false},
+        {"reserved version", {0xFF, 0xEB, 0x90, 0x64}, false, false},
+        {"reserved layer", {0xFF, 0xF9, 0x90, 0x64}, false, false},
+        {"no sync", {0xFF, 0x1B, 0x90, 0x64}, false, false},
+        {"layer II stereo 56 kbit/s", {0xFF, 0xFD, 0x30, 0x04}, false, true},
+        {"layer II mpeg2 stereo 56 kbit/s", {0xFF, 0xF5, 0x70, 0x04}, false, true},
+        {"layer II mono 224 kbit/s", {0xFF, 0xFD, 0xC0, 0xC4}, false, true},
+        {"layer II stereo 128 kbit/s", {0xFF, 0xFD, 0x80, 0x04}, true, true},
+        {"layer II stereo with a mode extension", {0xFF, 0xFD, 0x80, 0x14}, false, false},
+        {"layer II joint stereo with a mode extension", {0xFF, 0xFD, 0x80, 0x54}, true, true},
+        {"mpeg2.5 layer III 8 kbit/s", {0xFF, 0xE3, 0x18, 0xC4}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        ZVON::MpegDecoder decoder;
+        EXPECT_EQ(decoder.decodeHeader(c.aHeader, nullptr) == ZVON_OK, c.bValid);
+        decoder.clearLayerLock();
+        EXPECT_EQ(decoder.decodeHeader(c.aHeader, nullptr, true) == ZVON_OK, c.bValidInBank);
+    }
+}
+
+TEST(MpegHeaderTest, TheFirstLayerLocksTheOthersOut)
+{
+    ZVON::MpegDecoder decoder;
+    const uint8_t layer3[4] = {0xFF, 0xFB, 0x90, 0x64};
+    const uint8_t layer2[4] = {0xFF, 0xFD, 0x80, 0x04};
+    EXPECT_EQ(decoder.decodeHeader(layer3, nullptr), ZVON_OK);
+    EXPECT_EQ(decoder.decodeHeader(layer2, nullptr), ZVON_ERR_FORMAT);
+    decoder.clearLayerLock();
+    EXPECT_EQ(decoder.decodeHeader(layer2, nullptr), ZVON_OK);
+}
+
+TEST(MpegHeaderTest, FrameSizesFollowBitrateAndRate)
+{
+    const struct {
+        uint8_t aHeader[4];
+        int nSize;   // bytes after the header
+    } cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x64}, 417 - 4},     // 128 kbit/s at 44.1 kHz
+        {{0xFF, 0xFB, 0x92, 0x64}, 418 - 4},     // ... padded
+        {{0xFF, 0xF3, 0xC0, 0x64}, 417 - 4},     // MPEG-2 128 kbit/s at 22.05 kHz: half the samples
+        {{0xFF, 0xFD, 0x80, 0x04}, 417 - 4},     // layer II 128 kbit/s at 44.1 kHz
+        {{0xFF, 0xE5, 0xE8, 0x04}, 2880 - 4},    // MPEG-2.5 layer II 160 kbit/s at 8 kHz
+        {{0xFF, 0xE5, 0xEA, 0x04}, 2881 - 4},    // ... padded: the largest frame there is
+    };
+    for (const auto& c : cases) {
+        ZVON::MpegDecoder decoder;
+        ZVON::MpegDecoder::Header h;
+        ASSERT_EQ(decoder.decodeHeader(c.aHeader, &h), ZVON_OK);
+        EXPECT_EQ(h.nFrameSize, c.nSize);
+        EXPECT_LE(h.nFrameSize + 4, ZVON::MpegDecoder::kMaxFrameBytes);
+    }
+}
+
+// --- Framing, length and seeking ----------------------------------------------------------------
+
+std::string lameFile(const std::string& name, const std::string& options, int channels = 2, int seconds = 2)
+{
+    const std::string source = makeSignal(name, channels, seconds);
+    const std::string out = temp(name + ".mp3");
+    run("lame -S " + options + " '" + source + "' '" + out + "'");
+    return out;
+}
+
+TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
+{
+    const std::string file = lameFile("xing", "-V 4");
+    const Pcm reference = ffmpegDecode(file);
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+    EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+    const Pcm ours = codec.read();
+    EXPECT_EQ(ours.frames(), reference.frames());
+    const Difference d = compare(ours.aSamples, reference.aSamples);
+    EXPECT_LE(d.nMax, kMaxLsb);
+}
+
+TEST_F(MpegTest, WithoutXingTheLengthIsTheEstimateAndItsTailIsSilence)
+{
+    const std::string file = lameFile("estimate", "-t -b 128");
+    const Bytes bytes = readFile(file);
+    const Pcm reference = ffmpegDecode(file);
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    ZVON::MpegDecoder decoder;
+    ZVON::MpegDecoder::Header h;
+    ASSERT_EQ(decoder.decodeHeader(bytes.data(), &h), ZVON_OK);
+    const unsigned int even = (unsigned(h.nFrameSize) + 1) & ~1u;
+    const unsigned int frames = (unsigned(bytes.size()) + even - 1) / even;
+    EXPECT_EQ(codec.format().lengthpcm, (frames + 1) * 1152u);
+    EXPECT_GT(codec.format().lengthpcm, reference.frames());
+    EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+
+    // As a sample through the public interface: the decoded audio, then silence.
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+    unsigned int length = 0;
+    ASSERT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(length, codec.format().lengthpcm);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
+    std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
+    sound->unlock(p1, p2, l1, l2);
+    ASSERT_EQ(data.size(), size_t(length) * 2);
+    const Difference d = compare(data, reference.aSamples);
+    EXPECT_LE(d.nMax, kMaxLsb);
+    for (size_t i = reference.aSamples.size(); i < data.size(); ++i) {
+        ASSERT_EQ(data[i], 0) << "at sample " << i;
+    }
+    sound->release();
+    system->release();
+}
+
+TEST_F(MpegTest, SeeksGiveTheSamplesOfTheContinuousDecode)
+{
+    const struct {
+        const char* sName;
+        const char* sOptions;
+        ZVON_MODE nMode;
+    } cases[] = {
+        {"cbr", "-t -b 128", 0},
+        {"cbr_mono_mpeg2", "-t -b 32 --resample 22.05 -m m", 0},
+        {"vbr_accurate", "-t -V 3", ZVON_MODE_ACCURATE_TIME},
+        {"cbr_accurate", "-t -b 96", ZVON_MODE_ACCURATE_TIME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const Bytes bytes = readFile(lameFile(c.sName, c.sOptions, 2, 3));
+        OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, c.nMode);
+        ASSERT_EQ(whole.result(), ZVON_OK);
+        const Pcm all = whole.read();
+        ASSERT_GT(all.frames(), 20000u);
+        const int channels = all.nChannels;
+        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, c.nMode);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        const size_t count = 2000;
+        for (size_t position : {size_t(0), size_t(1), size_t(575), size_t(1152), size_t(5000), size_t(12345),
+                                all.frames() / 2, all.frames() - count, size_t(7)}) {
+            SCOPED_TRACE(position);
+            ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+            const Pcm part = codec.read(count);
+            ASSERT_EQ(part.frames(), count);
+            const std::vector<int16_t> expected(all.aSamples.begin() + long(position) * channels,
+                                                all.aSamples.begin() + long(position + count) * channels);
+            EXPECT_TRUE(part.aSamples == expected);
+        }
+    }
+}
+
+TEST_F(MpegTest, XingSeeksLandWithinTwoFramesOfTheTarget)
+{
+    const Bytes bytes = readFile(lameFile("xing_seek", "-V 3", 2, 4));
+    OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    ASSERT_EQ(whole.result(), ZVON_OK);
+    const Pcm all = whole.read();
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    const long count = 1152;
+    for (long position : {long(30000), long(80000), long(all.frames()) / 2, long(all.frames()) - 10000}) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+        const Pcm part = codec.read(size_t(count));
+        // Where the samples read match the continuous decode, within two frames either way.
+        long best = -1;
+        for (long lag = -2 * 1152; lag <= 2 * 1152 && best < 0; ++lag) {
+            const long at = position + lag;
+            if (at < 0 || at + count > long(all.frames())) {
+                continue;
+            }
+            const std::vector<int16_t> there(all.aSamples.begin() + at * 2, all.aSamples.begin() + (at + count) * 2);
+            if (compare(part.aSamples, there).nMax <= kMaxLsb) {
+                best = lag;
+            }
+        }
+        EXPECT_GE(best, -2 * 1152) << "the samples read are nowhere within two frames of the target";
+    }
+}
+
+TEST_F(MpegTest, OneFrameFileOpensAndDecodes)
+{
+    const Bytes bytes = readFile(lameFile("one", "-t -b 128"));
+    ZVON::MpegDecoder decoder;
+    ZVON::MpegDecoder::Header h;
+    ASSERT_EQ(decoder.decodeHeader(bytes.data(), &h), ZVON_OK);
+    const Bytes frame(bytes.begin(), bytes.begin() + h.nFrameSize + 4);
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), frame, 0);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec.read().frames(), 1152u);
+}
+
+TEST_F(MpegTest, LowSamplingFrequencyLayerThreeFramesHold576Samples)
+{
+    const Bytes bytes = readFile(lameFile("lsf", "-t -b 64 --resample 22.05"));
+    ZVON::MpegDecoder decoder;
+    ZVON::MpegDecoder::Header h;
+    ASSERT_EQ(decoder.decodeHeader(bytes.data(), &h), ZVON_OK);
+    std::vector<int16_t> out(1152 * 2);
+    int samples = 0;
+    EXPECT_EQ(decoder.decodeFrame(bytes.data(), h.nFrameSize + 4, out.data(), 2, &samples), ZVON_OK);
+    EXPECT_EQ(samples, 576);
+}
+
+TEST(MpegFramingTest, ZeroBytesAreRefusedAfterTheSearchLimit)
+{
+    const Bytes zeros(5000, 0);
+    OpenCodec limited(ZVON::CodecMPEG::getDescriptionEx(), zeros, 0);
+    EXPECT_EQ(limited.result(), ZVON_ERR_FORMAT);
+    // With the whole-file search the end of the data ends it.
+    OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), zeros, ZVON_MODE_MPEG_SEARCH);
+    EXPECT_EQ(whole.result(), ZVON_ERR_FILE_END);
+}
+
+TEST_F(MpegTest, AFrameFoundLateIsFoundOnlyWithTheWholeFileSearch)
+{
+    Bytes bytes(6000, 0);
+    const Bytes audio = readFile(lameFile("late", "-t -b 128"));
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    OpenCodec limited(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    EXPECT_EQ(limited.result(), ZVON_ERR_FORMAT);
+    OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, ZVON_MODE_MPEG_SEARCH);
+    EXPECT_EQ(whole.result(), ZVON_OK);
+    EXPECT_EQ(whole->m_nSrcDataOffset, 6000u);
+}
+
+// RIFF WAVE around `payload` with the given format tag.
+Bytes wrap(const Bytes& payload, uint16_t tag, int channels, int rate)
+{
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    auto put16 = [&b](uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    b.insert(b.end(), {'f', 'm', 't', ' '});
+    put32(16);
+    put16(tag);
+    put16(uint32_t(channels));
+    put32(uint32_t(rate));
+    put32(uint32_t(rate * channels * 2));
+    put16(uint32_t(channels * 2));
+    put16(16);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put32(uint32_t(payload.size()));
+    b.insert(b.end(), payload.begin(), payload.end());
+    if (payload.size() & 1) {
+        b.push_back(0);
+    }
+    b.insert(b.end(), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'});
+    const uint32_t size = uint32_t(b.size() - 8);
+    b[4] = uint8_t(size);
+    b[5] = uint8_t(size >> 8);
+    b[6] = uint8_t(size >> 16);
+    b[7] = uint8_t(size >> 24);
+    return b;
+}
+
+TEST_F(MpegTest, RiffWrapperOfMpegOpensAtItsDataWhilePcmStaysWithTheWavCodec)
+{
+    const std::string file = lameFile("riff", "-t -b 128");
+    const Bytes mp3 = readFile(file);
+    const Pcm reference = ffmpegDecode(file);
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    const struct {
+        uint16_t nTag;
+        ZVON_SOUND_TYPE eType;
+    } cases[] = {{0x55, ZVON_SOUND_TYPE_MPEG}, {0x50, ZVON_SOUND_TYPE_MPEG}, {1, ZVON_SOUND_TYPE_WAV}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nTag);
+        Bytes wrapped = wrap(mp3, c.nTag, 2, 44100);
+        ZVON_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(wrapped.size());
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wrapped.data()),
+                                      ZVON_MODE_OPEN_MEMORY | ZVON_MODE_SOFTWARE | ZVON_MODE_ACCURATE_TIME, &info,
+                                      &sound),
+                  ZVON_OK);
+        ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
+        sound->getFormat(&type, nullptr, nullptr, nullptr);
+        EXPECT_EQ(type, c.eType);
+        if (c.eType == ZVON_SOUND_TYPE_MPEG) {
+            unsigned int length = 0;
+            sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+            EXPECT_EQ(length, reference.frames());
+            void* p1 = nullptr;
+            void* p2 = nullptr;
+            unsigned int l1 = 0;
+            unsigned int l2 = 0;
+            ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
+            const std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
+            sound->unlock(p1, p2, l1, l2);
+            EXPECT_LE(compare(data, reference.aSamples).nMax, kMaxLsb);
+        }
+        sound->release();
+    }
+    system->release();
+}
+
+TEST_F(MpegTest, TrailingTagBlockIsSkippedAndReadingEndsAtTheData)
+{
+    Bytes bytes = readFile(lameFile("trailing", "-t -b 96"));
+    OpenCodec plain(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    const Pcm expected = plain.read();
+    Bytes tag(128, ' ');
+    std::memcpy(tag.data(), "TAG", 3);
+    tag[3] = 0xFF;  // a sync-looking byte inside the block
+    tag[4] = 0xFB;
+    bytes.insert(bytes.end(), tag.begin(), tag.end());
+    OpenCodec tagged(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    ASSERT_EQ(tagged.result(), ZVON_OK);
+    ZVON_RESULT last = ZVON_OK;
+    const Pcm ours = tagged.read(0, &last);
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    EXPECT_TRUE(ours.aSamples == expected.aSamples);
+}
+
+TEST_F(MpegTest, FullScaleClipsInsteadOfWrapping)
+{
+    const std::string wav = temp("loud.wav");
+    run("sox -R -n -r 44100 -c 1 '" + wav + "' synth 1 square 440 gain -0.1");
+    const std::string file = temp("loud.mp3");
+    ASSERT_TRUE(run("lame -S -t -b 192 '" + wav + "' '" + file + "'"));
+    const Pcm reference = ffmpegDecode(file);
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    const Pcm ours = codec.read();
+    int high = 0;
+    int low = 0;
+    for (int16_t s : ours.aSamples) {
+        high += s == 32767;
+        low += s == -32768;
+    }
+    EXPECT_GT(high, 0);
+    EXPECT_GT(low, 0);
+    // A wrapped sample would lie a whole range away from the reference.
+    EXPECT_LE(compare(ours.aSamples, reference.aSamples).nMax, kMaxLsb);
+}
+
+// --- Damaged input -------------------------------------------------------------------------------
+
+// Decodes whatever opens, to the end, and seeks; the point is that it returns.
+void decodeAnything(const Bytes& bytes)
+{
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    if (codec.result() != ZVON_OK) {
+        return;
+    }
+    codec.read();
+    if (codec->setPosition(0, 3000, ZVON_TIMEUNIT_PCM) == ZVON_OK) {
+        codec.read(2000);
+    }
+}
+
+TEST_F(MpegTest, EveryTruncationOpensOrFailsWithAResult)
+{
+    const Bytes bytes = readFile(lameFile("cut", "-b 16 --resample 8 -m m", 1, 1));
+    ASSERT_GT(bytes.size(), 500u);
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        decodeAnything(Bytes(bytes.begin(), bytes.begin() + long(n)));
+    }
+}
+
+TEST_F(MpegTest, RandomByteFlipsDecodeOrFail)
+{
+    const struct {
+        const char* sName;
+        const char* sEncoder;
+    } cases[] = {{"flip3", "lame -S -b 64"}, {"flip2", "twolame --quiet -b 128"}};
+    std::mt19937 random(1234);
+    for (const auto& c : cases) {
+        const std::string source = makeSignal(c.sName, 2, 1);
+        const std::string file = temp(std::string(c.sName) + ".mp3");
+        if (!run(std::string(c.sEncoder) + " '" + source + "' '" + file + "'")) {
+            continue;
+        }
+        const Bytes bytes = readFile(file);
+        for (int round = 0; round < 60; ++round) {
+            Bytes damaged = bytes;
+            for (int k = 0; k < 40; ++k) {
+                damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
+            }
+            decodeAnything(damaged);
+        }
+    }
+}
+
+TEST_F(MpegTest, CraftedSideInformationStaysInsideTheBuffers)
+{
+    const Bytes bytes = readFile(lameFile("crafted", "-t -b 128", 2, 1));
+    ZVON::MpegDecoder probe;
+    ZVON::MpegDecoder::Header h;
+    ASSERT_EQ(probe.decodeHeader(bytes.data(), &h), ZVON_OK);
+    const size_t frameBytes = size_t(h.nFrameSize) + 4;
+    // Side information all ones (largest pointers, lengths, counts and tables 14 and 31),
+    // alternating, or with tables 4 and 14 for every region.
+    const uint8_t patterns[] = {0xFF, 0xAA, 0x55, 0x0E, 0x04};
+    for (uint8_t pattern : patterns) {
+        SCOPED_TRACE(int(pattern));
+        Bytes damaged = bytes;
+        for (size_t at = 0; at + frameBytes <= damaged.size(); at += frameBytes) {
+            for (size_t k = 4; k < 4 + 32; ++k) {
+                damaged[at + k] = pattern;
+            }
+        }
+        decodeAnything(damaged);
+        ZVON::MpegDecoder decoder;
+        std::vector<int16_t> out(1152 * 2);
+        for (size_t at = 0; at + frameBytes <= damaged.size(); at += frameBytes) {
+            int samples = 0;
+            decoder.decodeFrame(&damaged[at], int(frameBytes), out.data(), 2, &samples);
+        }
+    }
+}
+
+TEST_F(MpegTest, TwoThreadsOpenAndDecodeAtOnce)
+{
+    const Bytes a = readFile(lameFile("thread_a", "-t -b 128"));
+    const Bytes b = readFile(lameFile("thread_b", "-t -b 64 --resample 22.05 -m m"));
+    OpenCodec ra(ZVON::CodecMPEG::getDescriptionEx(), a, 0);
+    OpenCodec rb(ZVON::CodecMPEG::getDescriptionEx(), b, 0);
+    const Pcm expectA = ra.read();
+    const Pcm expectB = rb.read();
+    Pcm gotA;
+    Pcm gotB;
+    std::thread first([&] {
+        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), a, 0);
+        gotA = codec.read();
+    });
+    std::thread second([&] {
+        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), b, 0);
+        gotB = codec.read();
+    });
+    first.join();
+    second.join();
+    EXPECT_TRUE(gotA.aSamples == expectA.aSamples);
+    EXPECT_TRUE(gotB.aSamples == expectB.aSamples);
+}
+
+} // namespace
