@@ -265,16 +265,25 @@ std::string lameFile(const std::string& name, const std::string& options, int ch
 
 TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
 {
-    const std::string file = lameFile("xing", "-V 4");
-    const Pcm reference = ffmpegDecode(file);
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
-    ASSERT_EQ(codec.result(), ZVON_OK);
-    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-    EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
-    const Pcm ours = codec.read();
-    EXPECT_EQ(ours.frames(), reference.frames());
-    const Difference d = compare(ours.aSamples, reference.aSamples);
-    EXPECT_LE(d.nMax, kMaxLsb);
+    // lame writes "Xing" into variable-bitrate files and the same header as "Info" into
+    // constant-bitrate ones.
+    const struct {
+        const char* sName;
+        const char* sOptions;
+    } cases[] = {{"xing", "-V 4"}, {"info", "-b 128"}, {"xing_mpeg2", "-V 6 --resample 22.05"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string file = lameFile(c.sName, c.sOptions);
+        const Pcm reference = ffmpegDecode(file);
+        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        const Pcm ours = codec.read();
+        EXPECT_EQ(ours.frames(), reference.frames());
+        const Difference d = compare(ours.aSamples, reference.aSamples);
+        EXPECT_LE(d.nMax, kMaxLsb);
+    }
 }
 
 TEST_F(MpegTest, WithoutXingTheLengthIsTheEstimateAndItsTailIsSilence)

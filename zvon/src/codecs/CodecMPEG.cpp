@@ -96,7 +96,8 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
     } else {
         at = h.nChannels == 2 ? 21 : 13;
     }
-    if (at + 8 > frameBytes || std::memcmp(frame + at, "Xing", 4) != 0) {
+    // "Info" is the same header as encoders write it into constant-bitrate files.
+    if (at + 8 > frameBytes || (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0)) {
         return ZVON_ERR_FORMAT;
     }
     const uint32_t flags = be32(frame + at + 4);
