@@ -92,8 +92,12 @@ public:
                                int& nUnitX) = 0;
     // How the guild's units fight: 0 melee on foot, 1 ranged, 2 magic, 3 mounted melee, 4 no guild.
     virtual int getAttackClass() const = 0;
-    // Heals unit nUnit by nHP (tenths), up to its full health.
+    // Heals unit nUnit by 10 x nHP tenths, up to its full health (a vampiric blow).
     virtual void addHP(int nUnit, int nHP) = 0;
+    // An enemy projectile's magic hit on unit nUnit, power in tenths.
+    virtual void dealMagicDamageToUnit(int nAmount, int nUnit) = 0;
+    // The fast-forward step of idle time: poison, regeneration and rage only; nothing moves.
+    virtual void quickUpdate() = 0;
 };
 
 // The battle screen as the battle state and the actors see it: actors, sounds, voices, vibration,
@@ -113,6 +117,9 @@ public:
     virtual void playSound3D(int nX, int nY, int nSound) = 0;
     // One of the sword-hit sounds.
     virtual void playSoundHitSword(int nX, int nY) = 0;
+    // A unit type's voice line of the kind (0 built, 1 selected, 2 upgraded, 3 into battle, 4 last
+    // level, 5 a unit died, 6 idle chatter) at map pixels; the host decides whether it plays.
+    virtual void playVoice(int nUnitType, int nX, int nY, int nKind) = 0;
     // The death cry of the enemy type's family, where it has one.
     virtual void playDeathVoice(int nWalkerType, int nX, int nY) = 0;
     virtual void vibrate() = 0;

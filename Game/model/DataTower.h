@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BXPoint.h"
+#include "model/DataTowerUnit.h"
 
 #include <cstdint>
 
@@ -22,4 +23,5 @@ public:
     TowerActor* m_pObject = nullptr; // borrowed; owned by the battle screen
     int m_nKills = 0;
     int m_nCoins = 0;
+    DataTowerUnit m_Units[3];  // the guild's units; those the level does not have are not used
 };

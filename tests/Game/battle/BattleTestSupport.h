@@ -151,6 +151,8 @@ public:
     }
     int getAttackClass() const override { return m_nAttackClass; }
     void addHP(int nUnit, int nHP) override { m_Healed.emplace_back(nUnit, nHP); }
+    void dealMagicDamageToUnit(int nAmount, int nUnit) override { m_MagicHits.emplace_back(nUnit, nAmount); }
+    void quickUpdate() override {}
 
     DataGame& m_Game;
     int m_nSlot;
@@ -162,6 +164,7 @@ public:
     bool m_bEndFight = false;  // what receiveAttack answers
     int m_nAttackClass = 0;
     std::vector<std::pair<int, int>> m_Healed;
+    std::vector<std::pair<int, int>> m_MagicHits;
 };
 
 // The battle screen's stand-in: owns the actors, records sounds and achievements, and draws
@@ -183,6 +186,7 @@ public:
     void playSound3D(int, int, int nSound) override { m_Sounds.push_back(nSound); }
     void playSoundHitSword(int, int) override { m_Sounds.push_back(SOUND_HIT_SWORD); }
     void playDeathVoice(int nWalkerType, int, int) override { m_DeathVoices.push_back(nWalkerType); }
+    void playVoice(int nUnitType, int, int, int nKind) override { m_Voices.emplace_back(nUnitType, nKind); }
     void vibrate() override { ++m_nVibrations; }
     void shakeMap() override { ++m_nQuakes; }
     const Res& getRes() const override { return m_Res; }
@@ -206,6 +210,7 @@ public:
     std::vector<std::string> m_Achievements;
     std::vector<std::unique_ptr<TestTowerActor>> m_TowerActors;
     std::vector<int> m_DeathVoices;
+    std::vector<std::pair<int, int>> m_Voices; // unit type, kind
     int m_nVibrations = 0;
     int m_nQuakes = 0;
     Res m_Res;

@@ -1,0 +1,633 @@
+// Guild slots with their units and traps, against the real enemy actors on a hand-built map:
+// economy, timing, walking, searches, blows, spells, potions, traps and restored commands.
+#include "EnemyTestSupport.h"
+#include "battle/ObjectTower.h"
+#include "battle/ObjectTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace battletest;
+
+namespace {
+
+constexpr int GNOLL = 0;
+
+// Path 0 runs along y 200 from x -50, one point per pixel, waiting until x 0. Slots stand on it
+// with straight branches along the same line: a unit at index i of side 0 stands i pixels left of
+// its slot, on side 1 i pixels right.
+struct GuildBattle : EnemyBattle {
+    GuildBattle()
+    {
+        buildLine(0, -50, 200, 900, 50);
+        game().m_nGold = 100000;
+        game().m_nScore = 100000;
+    }
+
+    ObjectTower& addSlot(int x, int nLeft = 100, int nRight = 100, int nStraightLeft = 0)
+    {
+        TowerTemplate* t = data.addTowerTemplate();
+        t->m_Pos.set(x, 200);
+        TowerPath& p = t->m_Path;
+        p.reset();
+        for (int i = 0; i < nLeft; ++i)
+            p.m_Branch[0][0].add(x - i, 200);
+        for (int i = 0; i < nRight; ++i)
+            p.m_Branch[1][0].add(x + i, 200);
+        for (int i = 0; i < nStraightLeft; ++i)
+            p.m_Branch[0][2].add(x - (nLeft - 1) - i, 200);
+        auto* pSlot = new DataTower();
+        pSlot->m_Pos.set(x, 200);
+        pSlot->m_pPath = &t->m_Path;
+        game().addTower(pSlot);
+        auto* pActor = new ObjectTower(&host.m_Form, &game(), pSlot, nullptr, nullptr, nullptr);
+        pSlot->m_pObject = pActor;
+        return *pActor;
+    }
+
+    // An enemy walking forward at map x (path 0, y 200).
+    DataWalker* enemyAt(int x, int nType = GNOLL) { return spawnAt(nType, 0, 0, x + 50); }
+    DataTowerType& towerType(int n) { return game().m_TowerTypes[n]; }
+};
+
+DataTowerUnit& unitOf(ObjectTower& slot, int n)
+{
+    return slot.m_pData->m_Units[n];
+}
+
+// Puts unit n outside, standing at (side, index) of the main branch.
+void standAt(ObjectTower& slot, int n, int nSide, int nIdx)
+{
+    DataTowerUnit& u = unitOf(slot, n);
+    u.m_nTodo = DataTowerUnit::TODO_STAND;
+    u.m_nSide = nSide;
+    u.m_nBranch = 0;
+    u.m_nPathIdx = nIdx;
+    u.m_nHP = slot.m_pType->m_nHP[slot.m_pData->m_nLevel];
+    u.m_nHold = 0;
+    u.m_nAnim = DataTowerType::ANIM_STAND;
+    u.m_nAnimFrame = 0;
+}
+
+TEST(ObjectTowerTest, BuildingSellingAndAdvancingMoveGoldScoreAndSellValueByTheRules)
+{
+    {
+        SCOPED_TRACE("a paid build, sold at once");
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        const DataTowerType& t = b.towerType(DataTowerType::WARRIOR);
+        s.buildTower(DataTowerType::WARRIOR, false);
+        EXPECT_EQ(b.game().getGold(), 100000 - t.m_nCost[0]);
+        EXPECT_EQ(s.getSellValue(), (3 * t.m_nTotalCost[0] + 2) / 4);
+        s.sellTower();
+        EXPECT_EQ(b.game().getGold(), 100000 - t.m_nCost[0] + (3 * t.m_nTotalCost[0] + 2) / 4);
+        EXPECT_EQ(b.game().getScore(), 100000 - b.data.calcScore(3000));
+        EXPECT_EQ(s.m_pData->m_nType, DataTowerType::EMPTY);
+        EXPECT_EQ(s.getAttackClass(), ObjectTower::ATTACK_NONE);
+    }
+    {
+        SCOPED_TRACE("an advanced guild counts the basic guild's cost");
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::WARRIOR, false);
+        for (int i = 0; i < 4; ++i)
+            s.upgradeTower(false);
+        s.m_pData->m_nKills = 77;
+        s.buildTower(DataTowerType::BERSERKER, false);
+        const DataTowerType& t = b.towerType(DataTowerType::BERSERKER);
+        EXPECT_EQ(s.m_pData->m_nLevel, 0);
+        EXPECT_EQ(s.m_pData->m_nKills, 77) << "advancing keeps the kill points";
+        EXPECT_EQ(s.getSellValue(), t.getSellValue(0));
+        EXPECT_GT(s.getSellValue(), (3 * t.m_nCost[0] + 2) / 4);
+    }
+    {
+        SCOPED_TRACE("a free guild, and after a free upgrade");
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::HALFLING, true);
+        EXPECT_EQ(b.game().getGold(), 100000);
+        EXPECT_EQ(s.getSellValue(), 0);
+        s.upgradeTower(true);
+        EXPECT_EQ(s.getSellValue(), 0);
+        s.upgradeTower(false);
+        const DataTowerType& t = b.towerType(DataTowerType::HALFLING);
+        EXPECT_EQ(s.getSellValue(), t.getSellValue(2) - t.getSellValue(1));
+    }
+    {
+        SCOPED_TRACE("an Industrious guild upgrades twice from its kill points in one check");
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::BABY_OGRE, false);
+        const DataTowerType& t = b.towerType(DataTowerType::BABY_OGRE);
+        s.m_pData->m_nKills = t.m_nCost[1] + t.m_nCost[2] + 3;
+        const int nGold = b.game().getGold();
+        s.checkIndustrious();
+        EXPECT_EQ(s.m_pData->m_nLevel, 2);
+        EXPECT_EQ(s.m_pData->m_nKills, 3);
+        EXPECT_EQ(b.game().getGold(), nGold);
+        int nKills = -1;
+        int nNeeded = -1;
+        s.getKillForUpgradeStat(nKills, nNeeded);
+        EXPECT_EQ(nKills, 3);
+        EXPECT_EQ(nNeeded, t.m_nCost[3]);
+    }
+}
+
+TEST(ObjectTowerTest, ImpossibleRestoredCommandsChangeNothing)
+{
+    struct Case {
+        const char* pName;
+        int nType;  // the slot's guild, -1 empty
+        int nLevel;
+        int nKind;
+        int nParam;
+    };
+    const Case cases[] = {
+        {"build on a level-2 guild", DataTowerType::WARRIOR, 2, DataUserInput::KIND_BUILD, DataTowerType::ARCHER},
+        {"upgrade at the last level", DataTowerType::WARRIOR, 4, DataUserInput::KIND_UPGRADE, 0},
+        {"upgrade an empty slot", -1, 0, DataUserInput::KIND_UPGRADE, 0},
+        {"sell an empty slot", -1, 0, DataUserInput::KIND_SELL, 0},
+        {"potion on an empty slot", -1, 0, DataUserInput::KIND_POTION, DataGame::POTION_HEALING},
+        {"build of no type", -1, 0, DataUserInput::KIND_BUILD, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        if (c.nType >= 0) {
+            s.buildTower(c.nType, true);
+            for (int i = 0; i < c.nLevel; ++i)
+                s.upgradeTower(true);
+        }
+        const int nGold = b.game().getGold();
+        const int nScore = b.game().getScore();
+        const int nUnits = s.unitCount();
+        DataUserInput input{0, c.nKind, 0, c.nParam, 0};
+        b.game().doUserInput(input);
+        EXPECT_EQ(b.game().getGold(), nGold);
+        EXPECT_EQ(b.game().getScore(), nScore);
+        EXPECT_EQ(s.m_pData->m_nType, c.nType);
+        EXPECT_EQ(s.m_pData->m_nLevel, c.nLevel);
+        EXPECT_EQ(s.unitCount(), nUnits);
+        EXPECT_EQ(s.m_pData->m_nPotionQty, 0);
+    }
+}
+
+TEST(ObjectTowerTest, UnitsStepOutThirtyTicksAfterABuildAndRefreshAfterAnUpgrade)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, false);
+    s.upgradeTower(false); // level 1: one unit
+    b.ticks(29);
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_INSIDE);
+    b.tick();
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_WALK_TO_POINT);
+    b.ticks(100);
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_STAND);
+    EXPECT_EQ(unitOf(s, 0).m_nPathIdx, 0) << "a lone unit rallies on the slot point";
+    // Level 2 has two units: the one outside walks home and steps out 150 ticks after the
+    // command, the new one 30 ticks after it.
+    s.upgradeTower(false);
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_GO_INSIDE);
+    EXPECT_EQ(unitOf(s, 1).m_nTodo, DataTowerUnit::TODO_INSIDE);
+    b.ticks(29);
+    EXPECT_EQ(unitOf(s, 1).m_nTodo, DataTowerUnit::TODO_INSIDE);
+    b.tick();
+    EXPECT_GT(unitOf(s, 1).m_nTodo, DataTowerUnit::TODO_GO_INSIDE);
+    b.ticks(119);
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_INSIDE);
+    b.tick();
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_WALK_TO_POINT);
+    EXPECT_EQ(unitOf(s, 0).m_nHP, b.towerType(DataTowerType::WARRIOR).m_nHP[2]);
+}
+
+TEST(ObjectTowerTest, AUnitThatDiesStepsOutThreeHundredTicksAfterItsDeath)
+{
+    for (const int nIdx : {0, 50}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::WARRIOR, false);
+        standAt(s, 0, 0, nIdx);
+        EXPECT_TRUE(s.dealDamageToUnit(0, 100000, 42));
+        EXPECT_EQ(unitOf(s, 0).m_nKillerSerial, 42);
+        EXPECT_EQ(b.host.m_Voices.back(), std::make_pair(int(DataTowerType::WARRIOR), int(ObjectTower::VOICE_DIED)));
+        b.ticks(299);
+        EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_INSIDE) << nIdx;
+        b.tick();
+        EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_WALK_TO_POINT) << nIdx;
+    }
+}
+
+TEST(ObjectTowerTest, RallyPointsDependOnTheBranchLengths)
+{
+    struct Case {
+        int nMain;
+        int nStraight;
+        int nUnit;
+        int nLevel; // Warrior: one unit at levels 0-1, two from 2
+        int nSide, nBranch, nIdx;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 2, 0, 0, 50}, {100, 0, 1, 2, 1, 0, 50}, {100, 0, 0, 0, 0, 0, 0},
+        {30, 40, 0, 2, 0, 2, 20}, {30, 15, 0, 2, 0, 0, 29}, {100, 0, 2, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300, c.nMain, 100, c.nStraight);
+        s.buildTower(DataTowerType::WARRIOR, true);
+        for (int i = 0; i < c.nLevel; ++i)
+            s.upgradeTower(true);
+        s.walkToDefaultPosition(c.nUnit);
+        const DataTowerUnit& u = unitOf(s, c.nUnit);
+        EXPECT_EQ(u.m_nTodoParam1, c.nSide) << c.nMain << " " << c.nStraight << " " << c.nUnit;
+        EXPECT_EQ(u.m_nTodoParam2, c.nBranch);
+        EXPECT_EQ(u.m_nTodoParam3, c.nIdx);
+    }
+}
+
+TEST(ObjectTowerTest, AUnitWalksAcrossTheSlotPointToTheOtherSide)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    b.towerType(DataTowerType::WARRIOR).m_nMoveSpeed = 4;
+    s.buildTower(DataTowerType::WARRIOR, true);
+    DataTowerUnit& u = unitOf(s, 0);
+    standAt(s, 0, 0, 10);
+    u.m_nTodo = DataTowerUnit::TODO_WALK_TO_POINT;
+    u.m_nTodoParam1 = 1;
+    u.m_nTodoParam2 = 0;
+    u.m_nTodoParam3 = 5;
+    u.m_nAnim = DataTowerType::ANIM_WALK;
+    u.m_nHold = 100; // no searching
+    const int expected[][2] = {{0, 6}, {0, 2}, {1, 2}, {1, 5}};
+    for (const auto& e : expected) {
+        s.onUpdateUnit(0);
+        EXPECT_EQ(u.m_nSide, e[0]);
+        EXPECT_EQ(u.m_nPathIdx, e[1]);
+    }
+    EXPECT_EQ(u.m_nTodo, DataTowerUnit::TODO_STAND);
+    EXPECT_EQ(u.m_bFacing, 1);
+}
+
+TEST(ObjectTowerTest, KnockBackPushesAHundredPointsAcrossTheSlot)
+{
+    for (const auto& [nLeft, nIdx] : {std::pair{100, 70}, {72, 70}, {50, 48}}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300, nLeft);
+        s.buildTower(DataTowerType::WARRIOR, true);
+        standAt(s, 0, 1, 30);
+        s.pushUnitBack(0, true);
+        const DataTowerUnit& u = unitOf(s, 0);
+        EXPECT_EQ(u.m_nSide, 0);
+        EXPECT_EQ(u.m_nPathIdx, nIdx) << nLeft;
+        EXPECT_EQ(u.m_nHold, 45);
+        EXPECT_EQ(u.m_nPushed, 45);
+    }
+}
+
+TEST(ObjectTowerTest, EachUnitSearchesOnlyOnItsOwnQuarterOfTheTicks)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::BERSERKER, true);
+    standAt(s, 0, 0, 0);
+    standAt(s, 1, 0, 0);
+    b.enemyAt(310);
+    for (int nTurn = 0; nTurn < 4; ++nTurn) {
+        standAt(s, 0, 0, 0);
+        standAt(s, 1, 0, 0);
+        b.game().m_nTurnCounter = 100 + nTurn;
+        s.onUpdateUnit(0);
+        s.onUpdateUnit(1);
+        EXPECT_EQ(unitOf(s, 0).m_nTodo == DataTowerUnit::TODO_ATTACK, nTurn == 0) << nTurn;
+        EXPECT_EQ(unitOf(s, 1).m_nTodo == DataTowerUnit::TODO_ATTACK, nTurn == 1) << nTurn;
+    }
+}
+
+TEST(ObjectTowerTest, MeleeSearchesSkipTheKillerAndPreferForwardThenNearestTheGateThenEarlier)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, true);
+    standAt(s, 0, 0, 0);
+    DataWalker* killer = b.enemyAt(320);
+    unitOf(s, 0).m_nKillerSerial = killer->m_nSerial;
+    EXPECT_EQ(s.getWalkerToAttackMelee(0), nullptr) << "the only one in reach killed it last time";
+    DataWalker* near = b.enemyAt(330);  // nearest the gate, walking
+    DataWalker* far = b.enemyAt(280);
+    EXPECT_EQ(s.getWalkerToAttackMelee(0), near);
+    near->m_nTodo = DataWalker::TODO_FREE;
+    EXPECT_EQ(s.getWalkerToAttackMelee(0), far) << "walking forward beats standing";
+    near->m_nTodo = DataWalker::TODO_WALK_FORWARD;
+    DataWalker* twin = b.enemyAt(330);
+    EXPECT_EQ(s.getWalkerToAttackMelee(0), near) << "among equals the earlier in the list";
+    (void)twin;
+    b.type(GNOLL).m_bFlying = true;
+    EXPECT_EQ(s.getWalkerToAttackMelee(0), nullptr) << "melee units never reach flyers";
+}
+
+TEST(ObjectTowerTest, ARangerFiresHalfAgainAtALoneEnemyAndAtTheThreeMostDangerousOfFive)
+{
+    for (const int nEnemies : {1, 5}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::RANGER, true);
+        standAt(s, 0, 0, 0);
+        std::vector<DataWalker*> enemies;
+        for (int i = 0; i < nEnemies; ++i)
+            enemies.push_back(b.enemyAt(450 + 20 * i));
+        b.enemyAt(350); // inside the inner radius: never a target
+        ASSERT_TRUE(s.findEnemyToAttackRange(0, ObjectTower::ATTACK_TYPE_FIRST));
+        s.unitDealDamageRange(0);
+        const int a = b.towerType(DataTowerType::RANGER).m_nAttack[0];
+        ASSERT_EQ(b.game().m_Arrows.size(), nEnemies == 1 ? 1 : 3);
+        for (int i = 0; i < b.game().m_Arrows.size(); ++i) {
+            const DataArrow* p = b.game().m_Arrows.at<DataArrow>(i);
+            EXPECT_EQ(p->m_nDamage, nEnemies == 1 ? 3 * a / 2 : a);
+            if (nEnemies == 5) {
+                EXPECT_GE(p->m_pTarget->m_nPathIdx, 450 + 50 + 40) << "the three nearest the gate";
+            }
+        }
+    }
+}
+
+TEST(ObjectTowerTest, AMageTakesTheMostArmouredEnemyOutsideItsInnerRadius)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    b.towerType(DataTowerType::MAGE).m_nMinRadius = 40;
+    s.buildTower(DataTowerType::MAGE, true);
+    standAt(s, 0, 0, 0);
+    DataWalker* inner = b.enemyAt(320);
+    inner->m_nArmor = 500;
+    DataWalker* light = b.enemyAt(400);
+    light->m_nArmor = 10;
+    DataWalker* heavy = b.enemyAt(380);
+    heavy->m_nArmor = 50;
+    ASSERT_TRUE(s.findEnemyToAttackMagic(0, ObjectTower::ATTACK_TYPE_FIRST));
+    EXPECT_EQ(unitOf(s, 0).m_pTarget[0], heavy);
+}
+
+TEST(ObjectTowerTest, ChainLightningJumpsAtHalfPowerAndStrikesNoEnemyTwice)
+{
+    struct Case {
+        int nKind;
+        int nOthers;
+        int nStruckOthers;
+    };
+    for (const Case& c : {Case{1, 1, 1}, Case{1, 4, 2}, Case{3, 6, 6}}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        b.game().m_nArchmageAttack = c.nKind;
+        s.buildTower(DataTowerType::ARCHMAGE, true);
+        standAt(s, 0, 0, 0);
+        DataWalker* main = b.enemyAt(400);
+        main->m_nHP = main->m_nMaxHP = 1000000;
+        std::vector<DataWalker*> others;
+        for (int i = 0; i < c.nOthers; ++i) {
+            others.push_back(b.enemyAt(405 + 3 * i));
+            others.back()->m_nHP = others.back()->m_nMaxHP = 1000000;
+            others.back()->m_nArmor = 1; // below the main target's: the main target is picked first
+        }
+        main->m_nArmor = 5;
+        ASSERT_TRUE(s.findEnemyToAttackMagic(0, ObjectTower::ATTACK_TYPE_FIRST));
+        ASSERT_EQ(unitOf(s, 0).m_pTarget[0], main);
+        s.unitDealDamageMagic(0);
+        const int P = b.towerType(DataTowerType::ARCHMAGE).m_nAttack[0];
+        static const int percent[] = {0, 90, 80, 72};
+        const int p = percent[c.nKind] * P / 100;
+        EXPECT_EQ(main->m_nMaxHP - main->m_nHP, p - 5);
+        int nStruck = 0;
+        for (DataWalker* o : others) {
+            const int nLost = o->m_nMaxHP - o->m_nHP;
+            EXPECT_TRUE(nLost == 0 || nLost == p / 2 - 1) << nLost;
+            nStruck += nLost > 0;
+        }
+        EXPECT_EQ(nStruck, c.nStruckOthers);
+    }
+}
+
+TEST(ObjectTowerTest, AFrostVolleyIsDealtRoundFromTheLeastArmoured)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    b.game().m_nArchmageAttack = 5; // 8 bolts
+    s.buildTower(DataTowerType::ARCHMAGE, true);
+    standAt(s, 0, 0, 0);
+    DataWalker* e30 = b.enemyAt(380);
+    e30->m_nArmor = 30;
+    DataWalker* e10 = b.enemyAt(390);
+    e10->m_nArmor = 10;
+    DataWalker* e20 = b.enemyAt(400);
+    e20->m_nArmor = 20;
+    for (DataWalker* w : {e10, e20, e30})
+        w->m_nHP = w->m_nMaxHP = 1000000;
+    ASSERT_TRUE(s.findEnemyToAttackMagic(0, ObjectTower::ATTACK_TYPE_FIRST));
+    s.unitDealDamageMagic(0);
+    ASSERT_EQ(b.game().m_Frosts.size(), 8);
+    auto bolts = [&](DataWalker* w) {
+        int n = 0;
+        for (int i = 0; i < b.game().m_Frosts.size(); ++i)
+            n += b.game().m_Frosts.at<DataArrow>(i)->m_pTarget == w;
+        return n;
+    };
+    EXPECT_EQ(bolts(e10), 3);
+    EXPECT_EQ(bolts(e20), 3);
+    EXPECT_EQ(bolts(e30), 2);
+}
+
+TEST(ObjectTowerTest, BlowsOnUnitsFollowBlockingPoisonImmunityAndRage)
+{
+    {
+        SCOPED_TRACE("Blocking");
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::WARRIOR, true);
+        standAt(s, 0, 0, 0);
+        s.m_pData->m_nSpecial2 |= Special2::BLOCKING;
+        DataWalker* w = b.enemyAt(310);
+        w->m_nAttack = 1000;
+        const int nMax = unitOf(s, 0).m_nHP;
+        int nUnitX = 0;
+        EXPECT_FALSE(s.receiveAttack(w, 0, b.type(GNOLL), 0, 310, nUnitX));
+        EXPECT_EQ(nUnitX, 300);
+        EXPECT_EQ(unitOf(s, 0).m_nHP, nMax - 1);
+        EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_ATTACK) << "it strikes back";
+        s.receiveAttack(w, 0, b.type(GNOLL), 0, 310, nUnitX);
+        const int d = DataGame::calcDamage(1000, b.towerType(DataTowerType::WARRIOR).m_nArmor[0]);
+        EXPECT_EQ(unitOf(s, 0).m_nHP, nMax - 1 - d);
+    }
+    {
+        SCOPED_TRACE("poison on a Poison Immunity guild");
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::RANGER, true);
+        standAt(s, 0, 0, 0);
+        b.type(GNOLL).m_nSpecial |= Special::POISON;
+        DataWalker* w = b.enemyAt(310);
+        int nUnitX = 0;
+        EXPECT_FALSE(s.receiveAttack(w, 0, b.type(GNOLL), 0, 310, nUnitX));
+        EXPECT_EQ(unitOf(s, 0).m_nPoison, 0);
+        s.m_pData->m_nSpecial &= ~Special::POISON_IMMUNITY;
+        s.receiveAttack(w, 0, b.type(GNOLL), 0, 310, nUnitX);
+        EXPECT_EQ(unitOf(s, 0).m_nPoison, 40);
+    }
+    for (const auto& [nBits, nGain] : {std::pair<uint32_t, int>{Special::ALPHA_RAGE | Special::RAGE, 200},
+                                       {Special::TRUE_RAGE | Special::RAGE, 100}, {Special::RAGE, 50},
+                                       {Special::ETERNAL_RAGE, 0}}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::WARRIOR, true);
+        standAt(s, 0, 0, 0);
+        s.m_pData->m_nSpecial = nBits;
+        DataWalker* w = b.enemyAt(310);
+        int nUnitX = 0;
+        s.receiveAttack(w, 0, b.type(GNOLL), 0, 310, nUnitX);
+        EXPECT_EQ(unitOf(s, 0).m_nRage, nGain) << nBits;
+    }
+}
+
+TEST(ObjectTowerTest, HealingIsSharedRoundedUpAndAGuildWithoutUnitsTakesItHarmlessly)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::RANGER, true);
+    s.upgradeTower(true);
+    s.upgradeTower(true);
+    ASSERT_EQ(s.unitCount(), 3);
+    for (int n = 0; n < 3; ++n) {
+        standAt(s, n, n & 1, 10);
+        unitOf(s, n).m_nHP -= 500;
+    }
+    s.castSpellToAll(DataGame::SPELL_HEALING, 100);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(unitOf(s, n).m_nHP, b.towerType(DataTowerType::RANGER).m_nHP[2] - 500 + 34);
+
+    ObjectTower& gnome = b.addSlot(600);
+    gnome.buildTower(DataTowerType::GNOME, true);
+    EXPECT_EQ(gnome.unitCount(), 0);
+    gnome.castSpellToAll(DataGame::SPELL_HEALING, 100);
+    gnome.castSpellToAll(DataGame::SPELL_ARMAGEDDON, 100);
+    gnome.givePotion(DataGame::POTION_HEALING);
+    b.ticks(50);
+}
+
+TEST(ObjectTowerTest, AHeroDyingWithOneBreakableKindWornBreaksIt)
+{
+    struct Case {
+        int nIcon3;
+        int nIcon4;
+        int nBrokenSlot; // -1 none
+        int nNewIcon;
+        int nNewValue;
+    };
+    for (const Case& c : {Case{20, 5, 3, 225 - 204, 22}, Case{5, 22, 4, 227 - 204, 11}, Case{20, 20, 4, 21, 22},
+                          Case{20, 22, -1, 0, 0}, Case{5, 6, -1, 0, 0}}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(0, true);
+        standAt(s, 0, 0, 0);
+        DataHero& hero = b.data.m_Profile.m_Heroes[0];
+        hero.m_Items[3].m_nIcon = c.nIcon3;
+        hero.m_Items[4].m_nIcon = c.nIcon4;
+        hero.m_Items[3].m_nValue = hero.m_Items[4].m_nValue = 1000;
+        s.dealDamageToUnit(0, 1000000, -1);
+        for (int nSlot : {3, 4}) {
+            const DataArtifact& item = hero.m_Items[nSlot];
+            if (nSlot == c.nBrokenSlot) {
+                EXPECT_EQ(item.m_nIcon, c.nNewIcon) << nSlot;
+                EXPECT_EQ(item.m_nValue, c.nNewValue);
+            } else {
+                EXPECT_EQ(item.m_nValue, 1000) << c.nIcon3 << " " << c.nIcon4 << " slot " << nSlot;
+            }
+        }
+    }
+}
+
+TEST(ObjectTowerTest, ASecondDeliveryOfTheSamePotionAddsFiveDoses)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, true);
+    s.givePotion(DataGame::POTION_HEALING);
+    EXPECT_EQ(s.m_pData->m_nPotionQty, 5);
+    s.givePotion(DataGame::POTION_HEALING);
+    EXPECT_EQ(s.m_pData->m_nPotionQty, 10);
+    standAt(s, 0, 0, 0);
+    s.dealDamageToUnit(0, unitOf(s, 0).m_nHP - 50, -1);
+    EXPECT_EQ(s.m_pData->m_nPotionQty, 9) << "a unit near death drinks";
+}
+
+TEST(ObjectTowerTest, TheSunAndMoonTowersCastBoltsAndKill)
+{
+    for (const int nType : {DataTowerType::MAGE_SUN, DataTowerType::MAGE_MOON}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(nType, true);
+        DataWalker* w = b.enemyAt(390);
+        w->m_nHP = 300;
+        b.type(GNOLL).m_nMoveSpeed = 0;
+        w->m_nSpeed = 0;
+        for (int t = 0; t < 400 && b.alive(w); ++t)
+            b.tick();
+        EXPECT_FALSE(b.alive(w)) << nType;
+    }
+}
+
+TEST(ObjectTowerTest, ATrapComesOnceWithTheUpgradeThatGrantsItAndGoesAfterASale)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::HALFLING, true);
+    s.upgradeTower(true);
+    s.upgradeTower(true);
+    EXPECT_EQ(s.m_pTrap, nullptr);
+    s.upgradeTower(true); // level 3: Build Trap
+    ASSERT_NE(s.m_pTrap, nullptr);
+    ObjectTrap* pTrap = s.m_pTrap;
+    s.upgradeTower(true);
+    EXPECT_EQ(s.m_pTrap, pTrap);
+    const int nObjects = b.host.m_Form.getObjects().size();
+    s.sellTower();
+    b.tick();
+    EXPECT_EQ(b.host.m_Form.getObjects().size(), nObjects - 1);
+}
+
+TEST(ObjectTrapTest, ASnapHitsEveryGroundEnemyInItsBoxTwiceSixTicksApartButNeverAFlyer)
+{
+    GuildBattle b;
+    b.type(GNOLL).m_nMoveSpeed = 0;
+    b.type(GNOLL).m_nSpecial |= Special::POISON_IMMUNITY; // only the blows count
+    b.type(3).m_nMoveSpeed = 0;
+    b.type(3).m_bFlying = true;
+    auto* pTrap = new ObjectTrap(&b.host.m_Form, nullptr, &b.game(), nullptr, 300, 200);
+    pTrap->m_nState = ObjectTrap::STATE_ARMED;
+    DataWalker* a = b.enemyAt(290);
+    DataWalker* c = b.enemyAt(320);
+    DataWalker* far = b.enemyAt(330);
+    DataWalker* flyer = b.enemyAt(300, 3);
+    for (DataWalker* w : {a, c, far, flyer}) {
+        w->m_nSpeed = 0;
+        w->m_nHP = w->m_nMaxHP = 1000000;
+    }
+    b.game().m_nTurnCounter = 4; // the trap looks on turns 5, 9, ...
+    b.tick();
+    EXPECT_EQ(pTrap->m_nState, ObjectTrap::STATE_ARMED) << "turn 4 is not its turn";
+    b.tick();
+    EXPECT_EQ(pTrap->m_nState, ObjectTrap::STATE_SNAPPING);
+    const int d = DataGame::calcDamage(ObjectTrap::ATTACK, 0);
+    EXPECT_EQ(a->m_nMaxHP - a->m_nHP, d);
+    EXPECT_EQ(c->m_nMaxHP - c->m_nHP, d);
+    EXPECT_EQ(far->m_nHP, far->m_nMaxHP);
+    EXPECT_EQ(flyer->m_nHP, flyer->m_nMaxHP);
+    b.ticks(5);
+    EXPECT_EQ(a->m_nMaxHP - a->m_nHP, d);
+    b.tick();
+    EXPECT_EQ(a->m_nMaxHP - a->m_nHP, 2 * d);
+    EXPECT_EQ(c->m_nMaxHP - c->m_nHP, 2 * d);
+    EXPECT_EQ(flyer->m_nHP, flyer->m_nMaxHP);
+}
+
+} // namespace
