@@ -758,7 +758,8 @@ void ObjectTower::drawUnit(BXGraphics* pGraphics, int n)
             const int v = u.m_nRage / 10;
             const int B = v + 120 < 256 ? v + 120 : 255;
             const int Rd = v + 120 < 256 ? 0 : std::min(v - 15, 255);
-            nTint = static_cast<unsigned>((Rd << 16) | B);
+            // The renderer takes red in the lowest byte: blue goes in the third.
+            nTint = static_cast<unsigned>((B << 16) | Rd);
         }
         if (nTint != 0) {
             if (bRight)

@@ -4,6 +4,7 @@
 
 #include "BattleTestSupport.h"
 #include "BXForm.h"
+#include "battle/ObjectTower.h"
 #include "battle/ObjectWalker.h"
 #include "battle/SpawnEngine.h"
 #include "battle/StaticImageEngine.h"
@@ -24,7 +25,8 @@ public:
     }
 
     BXForm m_Form{BXRect(0, 0, 480, 320), 4};
-    BXImage* m_pUIImage = nullptr; // borrowed; the drawing tests set it
+    BXImage* m_pUIImage = nullptr;   // borrowed; the drawing tests set them
+    BXImage* m_pUnitImage = nullptr;
 };
 
 // A root over type tables of its own, with the actor host on both battle states and the decal
@@ -101,6 +103,29 @@ struct EnemyBattle {
     DataWalker* spawnAt(int nType, int nLevel, int nPath, int nIdx)
     {
         return game().spawnMonsterImmediate(nType, nLevel, nPath, nIdx, 0, 0);
+    }
+
+    // A guild slot at (x, y) with the real guild actor; its main branches run straight left and
+    // right along y, one point per pixel, and branch 2 of the left side continues the left one.
+    ObjectTower& addGuildSlot(int x, int y, int nLeft = 100, int nRight = 100, int nStraightLeft = 0)
+    {
+        TowerTemplate* t = data.addTowerTemplate();
+        t->m_Pos.set(x, y);
+        TowerPath& p = t->m_Path;
+        p.reset();
+        for (int i = 0; i < nLeft; ++i)
+            p.m_Branch[0][0].add(x - i, y);
+        for (int i = 0; i < nRight; ++i)
+            p.m_Branch[1][0].add(x + i, y);
+        for (int i = 0; i < nStraightLeft; ++i)
+            p.m_Branch[0][2].add(x - (nLeft - 1) - i, y);
+        auto* pSlot = new DataTower();
+        pSlot->m_Pos.set(x, y);
+        pSlot->m_pPath = &t->m_Path;
+        game().addTower(pSlot);
+        auto* pActor = new ObjectTower(&host.m_Form, &game(), pSlot, nullptr, host.m_pUIImage, host.m_pUnitImage);
+        pSlot->m_pObject = pActor;
+        return *pActor;
     }
 
     static ObjectWalker& actor(DataWalker* p) { return *static_cast<ObjectWalker*>(p->m_pObject); }

@@ -27,23 +27,7 @@ struct GuildBattle : EnemyBattle {
 
     ObjectTower& addSlot(int x, int nLeft = 100, int nRight = 100, int nStraightLeft = 0)
     {
-        TowerTemplate* t = data.addTowerTemplate();
-        t->m_Pos.set(x, 200);
-        TowerPath& p = t->m_Path;
-        p.reset();
-        for (int i = 0; i < nLeft; ++i)
-            p.m_Branch[0][0].add(x - i, 200);
-        for (int i = 0; i < nRight; ++i)
-            p.m_Branch[1][0].add(x + i, 200);
-        for (int i = 0; i < nStraightLeft; ++i)
-            p.m_Branch[0][2].add(x - (nLeft - 1) - i, 200);
-        auto* pSlot = new DataTower();
-        pSlot->m_Pos.set(x, 200);
-        pSlot->m_pPath = &t->m_Path;
-        game().addTower(pSlot);
-        auto* pActor = new ObjectTower(&host.m_Form, &game(), pSlot, nullptr, nullptr, nullptr);
-        pSlot->m_pObject = pActor;
-        return *pActor;
+        return addGuildSlot(x, 200, nLeft, nRight, nStraightLeft);
     }
 
     // An enemy walking forward at map x (path 0, y 200).

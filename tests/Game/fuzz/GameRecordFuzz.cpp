@@ -2,7 +2,10 @@
 // the battle record, the command queue and the freestyle state, from raw bytes and from valid
 // records edited by the input. Nothing may crash; an accepted entry must store back to a record
 // that loads again, and replaying its commands on a battle without those slots changes nothing.
+// Every accepted command queue is also replayed, for a bounded number of turns, through the real
+// guild and enemy actors on a small hand-built map.
 #include "BattleTestSupport.h"
+#include "EnemyTestSupport.h"
 #include "BXBuffer.h"
 #include "BXSystem.h"
 #include "model/Data.h"
@@ -63,6 +66,36 @@ Bytes edited(const Bytes& base, const uint8_t* pData, size_t nSize)
     return bytes;
 }
 
+constexpr int REPLAY_TURNS = 900;
+
+void replayWithActors(const DataUserInputVector& inputs)
+{
+    EnemyBattle b(Data::DIFFICULTY_MASTER);
+    b.buildLine(0, -50, 200, 900, 50);
+    b.buildLine(1, -50, 260, 900, 50);
+    for (int i = 0; i < 3; ++i)
+        b.addGuildSlot(150 + 200 * i, 200 + 60 * (i & 1), 60, 60, 20);
+    DataGame& g = b.game();
+    g.addWave(100);
+    g.addSpawnToWave(0, 4, 30, 1, 0, -1);
+    g.addSpawnToWave(30, 1, 0, 1, 1, -1);
+    g.addWave(450);
+    g.addSpawnToWave(17, 2, 40, 1, 1, -1);
+    g.addSpawnToWave(27, 1, 0, 0, 0, -1);
+    g.rescaleSchedule(600);
+    g.scheduleWaves();
+    g.m_nGold = 1000000;
+    g.m_nMana = 1000;
+    g.m_nSpellPower = 100;
+    g.m_UserInputs.copy(inputs);
+    g.m_UserInputs.m_nNextIdx = 0;
+    for (int t = 0; t < REPLAY_TURNS; ++t) {
+        b.host.m_Form.update(33);
+        g.checkForWave(0);
+        g.tick();
+    }
+}
+
 void loadEntry(const Bytes& bytes)
 {
     FakeSystem system;
@@ -74,6 +107,7 @@ void loadEntry(const Bytes& bytes)
             std::abort(); // a refused entry must be kept as it was
         return;
     }
+    replayWithActors(data.m_Game.m_UserInputs);
     // Carry out the first commands on a battle with two slots and no actors.
     data.m_Game.m_nTurnCounter = 0;
     for (int i = 0; i < 2; ++i)
