@@ -45,6 +45,11 @@ class ShellRunTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(png_size(os.path.join(self.work, "out.png")), (480, 320))
 
+    def test_a_complete_run_reports_no_missing_resource(self):
+        result = run(self.base(30), self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("bundle: missing", result.stderr)
+
     def test_saved_records_survive_two_runs_and_read_with_sqlite3(self):
         first = run(self.base(3), self.work)
         second = run(self.base(3), self.work)
