@@ -185,7 +185,32 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if ((e >= 29 && e <= 34) || e == 39 || e == 46) { // guild buildings by unit type
-        p.house(b, unitColour(e));
+        // roof colour and the emblem over the door tell the guilds apart: bowmen 29, infantry 30,
+        // mages 31, rangers 32, berserkers 33, heroes 34, halflings 39, the mini ogre 46
+        struct Guild {
+            int nEntry;
+            Rgba roof;
+            char cEmblem; // b bow, s sword, o orb, a axe, c crown, d dagger, k club
+        };
+        const Guild guilds[] = {{29, rgb(60, 140, 60), 'b'}, {30, rgb(170, 60, 40), 's'}, {31, rgb(70, 70, 190), 'o'},
+                                {32, rgb(40, 100, 50), 'b'}, {33, rgb(200, 110, 40), 'a'}, {34, rgb(220, 180, 40), 'c'},
+                                {39, rgb(110, 80, 50), 'd'}, {46, rgb(120, 110, 70), 'k'}};
+        for (const Guild& g : guilds) {
+            if (g.nEntry != e)
+                continue;
+            p.house(b, g.roof);
+            const float ex = cx, ey = b.y + b.h * 0.36f, er = std::min(b.w, b.h) * 0.11f;
+            c.fillCircle(ex, ey, er + 2, rgb(240, 230, 200));
+            switch (g.cEmblem) {
+            case 'b': c.ring(ex + er * 0.3f, ey, er, 2, rgb(110, 70, 30)); break;
+            case 's': c.line(ex - er, ey + er, ex + er, ey - er, 2.5f, rgb(120, 120, 130)); break;
+            case 'o': c.fillCircle(ex, ey, er * 0.7f, rgb(80, 120, 240)); break;
+            case 'a': c.line(ex - er, ey + er, ex + er * 0.5f, ey - er * 0.5f, 2, rgb(110, 70, 30)); c.fillCircle(ex + er * 0.5f, ey - er * 0.5f, er * 0.5f, rgb(150, 150, 160)); break;
+            case 'c': c.polygon({ex - er, ey + er * 0.6f, ex - er, ey - er * 0.4f, ex - er * 0.4f, ey, ex, ey - er, ex + er * 0.4f, ey, ex + er, ey - er * 0.4f, ex + er, ey + er * 0.6f}, rgb(230, 180, 30)); break;
+            case 'd': c.line(ex - er * 0.6f, ey + er * 0.6f, ex + er * 0.6f, ey - er * 0.6f, 1.5f, rgb(140, 140, 150)); break;
+            default: c.line(ex - er * 0.6f, ey + er * 0.8f, ex + er * 0.5f, ey - er * 0.5f, 3, rgb(110, 70, 30)); break;
+            }
+        }
         return;
     }
     if (e >= 36 && e <= 38) { // the hero guild's waving flag
