@@ -220,6 +220,50 @@ def check_mp3(name, path, detail, seconds):
         fail("%s: first frame header %02x %02x" % (name, head[0], head[1]))
 
 
+def samples_of(path):
+    with wave.open(path, "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        samples = array("h")
+        samples.frombytes(w.readframes(w.getnframes()))
+    return rate, samples[::channels]  # the first channel
+
+
+def pitch(path):
+    """The fundamental (Hz) of the loudest 2048 samples' window, by autocorrelation."""
+    rate, samples = samples_of(path)
+    n = 2048
+    start = max(range(0, max(1, len(samples) - n), n // 4), key=lambda i: sum(abs(v) for v in samples[i:i + n:16]))
+    window = [float(v) for v in samples[start:start + n]]
+    best, best_lag = None, 0
+    for lag in range(rate // 500, rate // 60):
+        score = sum(window[i] * window[i + lag] for i in range(0, n - lag, 2))
+        if best is None or score > best:
+            best, best_lag = score, lag
+    return rate / best_lag
+
+
+def crossing_rate(path):
+    """Sign changes per second of the first channel."""
+    rate, samples = samples_of(path)
+    changes = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+    return changes * rate / len(samples)
+
+
+def check_told_apart(bundle):
+    """Each unit voice family speaks at its own pitch; positive and negative buttons differ."""
+    families = ["Archer", "Archmage", "Berserker", "Halfling", "Mage", "MiniOgre2", "Ranger", "warrior", "HeroGeneral",
+                "HeroElfPrincess"]
+    pitches = {f: pitch(os.path.join(bundle, f + "_idleshort.wav")) for f in families}
+    ordered = sorted(pitches.items(), key=lambda item: item[1])
+    for (a, pa), (b, pb) in zip(ordered, ordered[1:]):
+        if pb < pa * 1.04:
+            fail("voices %s (%.0f Hz) and %s (%.0f Hz) are at one pitch" % (a, pa, b, pb))
+    positive = crossing_rate(os.path.join(bundle, "ButtonPressedSoundAPositiveLight12k16S.wav"))
+    negative = crossing_rate(os.path.join(bundle, "ButtonPressedSoundNegative16k16S.wav"))
+    if positive < 2 * negative:
+        fail("the positive button (%.0f crossings/s) sounds like the negative one (%.0f)" % (positive, negative))
+
+
 def tables(tool, section):
     out = subprocess.run([tool, section], capture_output=True, text=True, check=True).stdout
     lines = [l for l in out.splitlines() if l and not l.startswith("#")]
@@ -329,6 +373,7 @@ def main():
     bundle, source, tool = sys.argv[1:4]
     manifest = read_manifest(bundle)
     pictures = check_files(bundle, manifest)
+    check_told_apart(bundle)
     check_cells(bundle, pictures, cells_by_picture(tool, source))
     check_code_names(source, manifest)
     print("%d files checked, %d failures" % (len(manifest), len(failures)))
