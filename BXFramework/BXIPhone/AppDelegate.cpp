@@ -5,6 +5,7 @@
 #include "GLBundle.h"
 #include "InterfaceCPP.h"
 
+#include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
 #include "events/SdlEventSource.h"
 #include "gl/Surface.h"
@@ -23,6 +24,8 @@ AppDelegate::AppDelegate(ShellOptions options, AppFactory factory)
 AppDelegate::~AppDelegate()
 {
     InterfaceCPP::releaseApp();
+    if (m_pUserDefaults)
+        platform::UserDefaults::install(m_pPreviousUserDefaults);
     if (m_pVirtualMainLoop) {
         platform::RunLoop::installMain(m_pPreviousMainLoop);
         m_pVirtualMainLoop.reset();
@@ -80,6 +83,11 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     }
     installDeviceFacts();
     openSavedData();
+    if (m_pStore) {
+        // The social client's user defaults live in the saved data, so --data-dir moves them too.
+        m_pUserDefaults = std::make_unique<platform::UserDefaults>(*m_pStore);
+        m_pPreviousUserDefaults = platform::UserDefaults::install(m_pUserDefaults.get());
+    }
     if (m_Options.m_bHeadless) {
         // No desktop to hand URLs to: they are printed instead.
         auto pLauncher = std::make_unique<platform::RecordingLauncher>();

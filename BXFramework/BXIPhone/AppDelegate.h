@@ -24,6 +24,7 @@ class BXApp;
 
 namespace platform {
 class KeyValueStore;
+class UserDefaults;
 class Launcher;
 class SdlEventSource;
 namespace gl {
@@ -79,6 +80,8 @@ private:
     std::unique_ptr<platform::RunLoop> m_pVirtualMainLoop;
     platform::RunLoop* m_pPreviousMainLoop = nullptr; // borrowed; what main() was before ours
     std::unique_ptr<platform::KeyValueStore> m_pStore;     // null: saving is off
+    std::unique_ptr<platform::UserDefaults> m_pUserDefaults;  // over m_pStore, installed as the standard set
+    platform::UserDefaults* m_pPreviousUserDefaults = nullptr; // borrowed; restored at the end
     std::unique_ptr<platform::Launcher> m_pLauncher;
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
     platform::ScriptedInput m_Input;

@@ -1,12 +1,14 @@
 // The host's frame loop serves the main run loop: calls posted to it, zero-delay calls and
 // repeating timers run within the first frames of a headless run, on the real clock (the wait
 // between frames is the main loop's own wait) and on the virtual clock (the loop follows it).
-// The host's folders reach the social client's device facts.
+// The host's folders reach the social client's device facts and user defaults.
 #include "AppDelegate.h"
 #include "GLBundle.h"
 #include "ShellSupport.h"
 
+#include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
+#include "kvstore/SqliteKeyValueStore.h"
 #include "keychain/FileKeychain.h"
 #include "runloop/RunLoop.h"
 
@@ -136,6 +138,12 @@ TEST(HostFoldersTest, DataDirMovesKeychainAndDocumentsAndResourcesAreSharedWithT
         EXPECT_EQ(info.pathForResource("vudarovod_internal_settings", "xml"),
                   (resources / "vudarovod_internal_settings.xml").string());
         EXPECT_EQ(GLBundle::directories().front(), resources.string());
+        // The client's user defaults are kept in the same saved data.
+        platform::UserDefaults::standard().setInteger("probe", 7);
+        std::string openError;
+        auto store = platform::SqliteKeyValueStore::openInDirectory(data.string(), &openError);
+        ASSERT_TRUE(store) << openError;
+        EXPECT_TRUE(store->contains("userdefault.probe"));
     }
     std::filesystem::remove_all(root);
 }

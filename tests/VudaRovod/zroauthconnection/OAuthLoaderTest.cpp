@@ -2,17 +2,20 @@
 // every signature with python3-oauthlib: statuses, faults, time-outs, cancelling, token replies
 // and their credential states, and tokens kept in the keychain across a restart.
 #include "ServiceFixture.h"
+#include "TlsTestServer.h"
 
 #include "zroauthconnection/ZROAuthAPI.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "Kernel/Settings/VRSettings.h"
 
+#include "defaults/UserDefaults.h"
 #include "keychain/FileKeychain.h"
 #include "keychain/MemoryKeychain.h"
 #include "launcher/RecordingLauncher.h"
 #include "notify/NotificationCenter.h"
 #include "objects/Values.h"
+#include "url/CurlUrlLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +284,35 @@ TEST_F(OAuthLoaderTest, SynchronousLoadsCallNoDelegateAndWithoutCredentialsNothi
     EXPECT_EQ(m_server.requests().size(), 1u) << "only the first load reached the server";
 }
 
+TEST_F(OAuthLoaderTest, HttpsReachesATrustedAuthoritysServerAndRefusesASelfSignedOne)
+{
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the openssl tool is not installed";
+    for (bool selfSigned : {false, true}) {
+        testing_support::TlsTestServer server;
+        ASSERT_TRUE(server.start(selfSigned));
+        platform::CurlUrlLoader::addTrustedCertificates(server.authority());
+        m_pJournal->m_calls.clear();
+        ZROAuthURLRequest request(server.url());
+        auto secure = platform::makeRef<ZROAuthAPIRequestLoader>(std::move(request));
+        secure->setCredentials(m_pCredentials);
+        secure->setOnSuccess(VRDelegate(m_pJournal.get(), platform::Selector::named("onSuccess:withParam:")));
+        secure->setOnFailure(VRDelegate(m_pJournal.get(), platform::Selector::named("onFailure:withParam:")));
+        secure->loadSynchronously(false);
+        runUntilCalled();
+        platform::CurlUrlLoader::addTrustedCertificates("");
+        if (!selfSigned) {
+            EXPECT_EQ(m_pJournal->m_calls, std::vector<std::string>{"success"});
+            EXPECT_EQ(secure->oauthResponse().statusCode(), 200);
+        } else {
+            EXPECT_EQ(m_pJournal->m_calls, std::vector<std::string>{"failure"});
+            ASSERT_TRUE(secure->error().has_value());
+            EXPECT_EQ(secure->error()->code(), platform::UrlErrorCode::ServerCertificateUntrusted)
+                << secure->error()->m_sDescription;
+        }
+    }
+}
+
 TEST(ZRDecodeResponseBodyTest, TheCharsetDecidesTheDecoding)
 {
     EXPECT_EQ(ZRDecodeResponseBody("caf\xE9", "iso-8859-1"), "café");
@@ -371,6 +403,33 @@ TEST_F(OAuthAPITest, CredentialsAreRemovedLoadersAreMadeAndPagesOpened)
     api.authenticationRequestForUserPermissionsConfirmationAtURL("https://api.ravelmoor.test/authorize?x=1");
     ASSERT_EQ(launcher.getOpened().size(), 1u);
     EXPECT_EQ(launcher.getOpened()[0], "https://api.ravelmoor.test/authorize?x=1");
+}
+
+TEST_F(OAuthAPITest, AnArrivingAccessTokenRecordsItsExpiryAndStartsTheRefreshTimer)
+{
+    platform::UserDefaults defaults;
+    platform::UserDefaults* previous = platform::UserDefaults::install(&defaults);
+    platform::MemoryKeychain keychain;
+    ZROAuthAPI api(product("ck"), "https://api.ravelmoor.test/v1/", keychain);
+    const double before = static_cast<double>(platform::SystemClock::instance().wallMicros()) / 1e6 - 978'307'200.0;
+    platform::Ref<platform::Dictionary> userInfo = platform::Dictionary::make();
+    userInfo->setString("oauth_token", "at");
+    userInfo->setString("oauth_token_secret", "as");
+    userInfo->setString("oauth_session_handle", "sh");
+    userInfo->setString("oauth_expires_in", "3600");
+    platform::NotificationCenter::defaultCenter().post(ZROAuthNotificationAccessTokenReceived, nullptr, userInfo);
+    platform::RunLoop::main().pump();
+    const double expiry = defaults.doubleValue("ZROAuthAutomaticTokenRefreshLastExpiryDate");
+    EXPECT_GE(expiry, before + 3600);
+    EXPECT_LT(expiry, before + 3600 + 60);
+    EXPECT_EQ(keychain.find({"api.ravelmoor.test", "api.ravelmoor.test", "oauth_session_handle"}), "sh");
+    ASSERT_NE(api.refreshTimer(), 0u);
+    EXPECT_TRUE(platform::RunLoop::main().isTimerActive(api.refreshTimer()));
+    const platform::RunLoop::TimerId timer = api.refreshTimer();
+    platform::NotificationCenter::defaultCenter().post(ZROAuthNotificationAccessTokenReceived, nullptr, userInfo);
+    platform::RunLoop::main().pump();
+    EXPECT_EQ(api.refreshTimer(), timer) << "one refresh timer at most";
+    platform::UserDefaults::install(previous);
 }
 
 } // namespace

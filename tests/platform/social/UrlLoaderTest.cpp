@@ -2,6 +2,7 @@
 // left unfollowed, Basic challenges answered once, time-outs on the virtual clock, refused
 // connections, cancellation, synchronous sends; and the scripted fake.
 #include "TestHttpServer.h"
+#include "TlsTestServer.h"
 #include "reachability/FakeReachability.h"
 #include "runloop/LoopThread.h"
 #include "url/CurlUrlLoader.h"
@@ -392,85 +393,12 @@ TEST(FakeUrlLoader, RepliesFromTheScriptAsksForCredentialsAndRecordsRequests)
     EXPECT_EQ(dropped.m_sLog, "");
 }
 
-namespace {
-
-// A certificate authority and a server certificate for 127.0.0.1 made with the openssl tool, and
-// that tool serving HTTPS with them; stopped when the fixture ends.
-class TlsServer {
-public:
-    bool start()
-    {
-        char pattern[] = "/tmp/ravelmoor-tls-XXXXXX";
-        m_sFolder = mkdtemp(pattern);
-        const std::string f = m_sFolder;
-        const std::string quiet = " >/dev/null 2>&1";
-        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string commands[] = {
-            "openssl req -x509" + ec + " -keyout " + f + "/ca.key -out " + f + "/ca.pem -days 2 -subj '/CN=Ravelmoor Test CA'"
-                " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign" + quiet,
-            "openssl req" + ec + " -keyout " + f + "/server.key -out " + f + "/server.csr -subj /CN=127.0.0.1" + quiet,
-            "printf 'subjectAltName=IP:127.0.0.1\\n' > " + f + "/ext.cnf",
-            "openssl x509 -req -in " + f + "/server.csr -CA " + f + "/ca.pem -CAkey " + f + "/ca.key -CAcreateserial -out " +
-                f + "/server.pem -days 2 -extfile " + f + "/ext.cnf" + quiet,
-        };
-        for (const std::string& command : commands) {
-            if (std::system(command.c_str()) != 0)
-                return false;
-        }
-        m_nPort = closedPort();
-        const std::string accept = "127.0.0.1:" + std::to_string(m_nPort);
-        const std::string cert = f + "/server.pem", key = f + "/server.key";
-        const char* argv[] = {"openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(),
-                              "-cert", cert.c_str(), "-key", key.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&m_nPid, "openssl", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_nPid = -1;
-            return false;
-        }
-        for (int attempt = 0; attempt < 250; ++attempt) {  // up to five seconds
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(m_nPort));
-            const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            close(fd);
-            if (up)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    ~TlsServer()
-    {
-        if (m_nPid > 0) {
-            kill(m_nPid, SIGTERM);
-            waitpid(m_nPid, nullptr, 0);
-        }
-        if (!m_sFolder.empty())
-            std::filesystem::remove_all(m_sFolder);
-    }
-    std::string url() const { return "https://127.0.0.1:" + std::to_string(m_nPort) + "/"; }
-    std::string authority() const { return m_sFolder + "/ca.pem"; }
-
-private:
-    std::string m_sFolder;
-    int m_nPort = 0;
-    pid_t m_nPid = -1;
-};
-
-} // namespace
 
 TEST(UrlLoaderTls, CertificatesAreVerifiedAndATestAuthorityCanBeTrusted)
 {
     if (std::system("command -v openssl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "the openssl tool is not installed";
-    TlsServer server;
+    testing_support::TlsTestServer server;
     ASSERT_TRUE(server.start());
     RunLoop loop;
     CurlUrlLoader loader(loop);
@@ -820,7 +748,7 @@ TEST(UrlLoaderProxy, TheTunnelsReplyIsNotTheServersAndARefusedTunnelIsAConnectio
 {
     if (std::system("command -v openssl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "the openssl tool is not installed";
-    TlsServer server;
+    testing_support::TlsTestServer server;
     ASSERT_TRUE(server.start());
     CurlUrlLoader::addTrustedCertificates(server.authority());
     RunLoop loop;

@@ -3,6 +3,8 @@
 
 #include "Common/VRLog.h"
 
+#include "clock/Clock.h"
+#include "defaults/UserDefaults.h"
 #include "launcher/Launcher.h"
 #include "objects/Values.h"
 
@@ -14,6 +16,7 @@ const char* const kItemRequestTokenSecret = "oauth_token_request_secret";
 const char* const kItemAccessToken = "oauth_token_access";
 const char* const kItemAccessTokenSecret = "oauth_token_access_secret";
 const char* const kItemSessionHandle = "oauth_session_handle";
+const char* const kExpiryDefault = "ZROAuthAutomaticTokenRefreshLastExpiryDate";
 
 std::optional<std::string> stringIn(const platform::Notification& notification, const char* key)
 {
@@ -165,6 +168,9 @@ void ZROAuthAPI::accessTokenReceived(const platform::Notification& notification)
     long long expiresIn = 0;
     if (std::optional<std::string> text = stringIn(notification, "oauth_expires_in"))
         expiresIn = std::atoll(text->c_str());
+    // The expiry moment in seconds since 2001-01-01 UTC (978307200 s after 1970).
+    const double now = static_cast<double>(platform::SystemClock::instance().wallMicros()) / 1e6 - 978'307'200.0;
+    platform::UserDefaults::standard().setDouble(kExpiryDefault, now + static_cast<double>(expiresIn));
     if (m_nRefreshTimer == 0 && expiresIn > 0 && expiresIn < INT64_MAX / 1'000'000)
         m_nRefreshTimer = platform::RunLoop::main().addTimer(expiresIn * 1'000'000, [this] { refreshAccessToken(); }, this);
 }

@@ -54,7 +54,10 @@ public:
     bool isAuthenticated() const { return m_pCredentials->accessToken().has_value(); }
     std::optional<std::string> getAccessToken() const { return m_pCredentials->accessToken(); }
     std::optional<std::string> getRequestToken() const { return m_pCredentials->requestToken(); }
-    // Stores both and announces them, which also keeps them in the keychain.
+    // Stores both and announces them, which also keeps them in the keychain. Every access token
+    // that arrives records its expiry (now + "oauth_expires_in" seconds, since 2001-01-01 UTC) in
+    // the user default "ZROAuthAutomaticTokenRefreshLastExpiryDate" and, when that is above 0 and
+    // no refresh timer runs, starts one that asks the access-token URL with the session handle.
     void setAccessTokenAndSecret(const std::string& token, const std::string& secret);
     // Deletes the five token items and clears the tokens and the session handle.
     void removeAllCredentials();

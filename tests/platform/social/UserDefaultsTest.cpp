@@ -1,0 +1,118 @@
+// User defaults: every kind of value survives reopening the SQLite store, registered defaults
+// answer only for keys without a value, conversions between kinds, damaged blocks, the twin.
+#include "defaults/UserDefaults.h"
+#include "kvstore/MemoryKeyValueStore.h"
+#include "kvstore/SqliteKeyValueStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+using platform::UserDefaults;
+
+TEST(UserDefaults, EveryKindOfValueSurvivesReopeningTheStore)
+{
+    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const double expiry = 787'654'321.125;  // seconds since 2001
+    {
+        std::string error;
+        auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
+        ASSERT_TRUE(store) << error;
+        UserDefaults defaults(*store);
+        defaults.setString("text", "Grüße & <tags>");
+        defaults.setBool("flag", true);
+        defaults.setInteger("count", -9'007'199'254'740'993LL);
+        defaults.setDouble("ratio", 0.1);
+        defaults.setDate("ZROAuthAutomaticTokenRefreshLastExpiryDate", UserDefaults::Date{expiry});
+        defaults.setData("bytes", std::string("\0\xFF\x01", 3));
+        defaults.setString("gone", "x");
+        defaults.remove("gone");
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    std::string error;
+    auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
+    ASSERT_TRUE(store) << error;
+    UserDefaults defaults(*store);
+    EXPECT_EQ(defaults.string("text"), "Grüße & <tags>");
+    EXPECT_TRUE(defaults.boolValue("flag"));
+    EXPECT_EQ(defaults.integer("count"), -9'007'199'254'740'993LL);
+    EXPECT_EQ(defaults.doubleValue("ratio"), 0.1) << "doubles round-trip exactly";
+    ASSERT_TRUE(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").has_value());
+    EXPECT_EQ(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate")->m_fSeconds, expiry);
+    EXPECT_EQ(defaults.data("bytes"), std::string("\0\xFF\x01", 3));
+    EXPECT_FALSE(defaults.object("gone").has_value());
+    EXPECT_TRUE(store->contains("userdefault.text")) << "kept in the store beside the game's records";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForKeysWithoutAValue)
+{
+    UserDefaults defaults;
+    defaults.registerDefaults({{"approved", false}, {"limit", int64_t{25}}});
+    EXPECT_FALSE(defaults.boolValue("approved"));
+    EXPECT_EQ(defaults.integer("limit"), 25);
+    defaults.setBool("approved", true);
+    EXPECT_TRUE(defaults.boolValue("approved"));
+    defaults.remove("approved");
+    EXPECT_FALSE(defaults.boolValue("approved")) << "the default is back";
+    EXPECT_EQ(defaults.integer("missing"), 0);
+    EXPECT_FALSE(defaults.string("missing").has_value());
+}
+
+TEST(UserDefaults, ReadersConvertBetweenNumbersTextAndTruthValues)
+{
+    UserDefaults defaults;
+    const struct {
+        UserDefaults::Value value;
+        bool asBool;
+        int64_t asInteger;
+        double asDouble;
+        const char* asString;  // null: no text
+    } cases[] = {
+        {true, true, 1, 1.0, nullptr},
+        {int64_t{0}, false, 0, 0.0, "0"},
+        {int64_t{-7}, true, -7, -7.0, "-7"},
+        {2.75, true, 2, 2.75, "2.75"},
+        {1e300, true, INT64_MAX, 1e300, "1.0000000000000001e+300"},
+        {std::string("YES"), true, 0, 0.0, "YES"},
+        {std::string("42"), true, 42, 42.0, "42"},
+        {std::string("no"), false, 0, 0.0, "no"},
+        {UserDefaults::Data{"1"}, false, 0, 0.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        defaults.setObject("k", c.value);
+        const std::string block = UserDefaults::encode(c.value);
+        EXPECT_EQ(defaults.boolValue("k"), c.asBool) << block;
+        EXPECT_EQ(defaults.integer("k"), c.asInteger) << block;
+        EXPECT_EQ(defaults.doubleValue("k"), c.asDouble) << block;
+        EXPECT_EQ(defaults.string("k"), c.asString ? std::optional<std::string>(c.asString) : std::nullopt) << block;
+    }
+}
+
+TEST(UserDefaults, ADamagedBlockReadsAsNoValue)
+{
+    platform::MemoryKeyValueStore store;
+    UserDefaults defaults(store);
+    defaults.registerDefaults({{"n", int64_t{5}}});
+    for (const char* block : {"", "i", "i12x", "i99999999999999999999", "b2", "dabc", "q1"}) {
+        store.put("userdefault.n", reinterpret_cast<const uint8_t*>(block), std::strlen(block));
+        EXPECT_EQ(defaults.integer("n"), 5) << '"' << block << '"';
+    }
+}
+
+TEST(UserDefaults, TheStandardSetIsTheInstalledOneElseInMemory)
+{
+    UserDefaults& memory = UserDefaults::standard();
+    platform::MemoryKeyValueStore store;
+    UserDefaults mine(store);
+    EXPECT_EQ(UserDefaults::install(&mine), nullptr);
+    EXPECT_EQ(&UserDefaults::standard(), &mine);
+    UserDefaults::standard().setInteger("x", 3);
+    EXPECT_TRUE(store.contains("userdefault.x"));
+    EXPECT_EQ(UserDefaults::install(nullptr), &mine);
+    EXPECT_EQ(&UserDefaults::standard(), &memory);
+}
