@@ -1,31 +1,8 @@
-// Entry point of the Linux host: reads the options and runs the application.
-#include "AppDelegate.h"
-#include "GLBundle.h"
-#include "StandInApplication.h"
-
-#include <cstdio>
+// Entry point of the game on Linux: the host runs the game's application object.
+#include "Game.h"
+#include "HostMain.h"
 
 int main(int argc, char** argv)
 {
-    ShellOptions options;
-    std::string error;
-    if (!ShellOptions::parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "ravelmoor: %s\n%s", error.c_str(), ShellOptions::usage());
-        return 2;
-    }
-    if (options.m_bHelp) {
-        std::printf("%s", ShellOptions::usage());
-        return 0;
-    }
-    // Output reaches a pipe in order with the frames, as tests read it.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int nStatus = 0;
-    {
-        AppDelegate delegate(options, [] { return std::make_unique<StandInApplication>(); });
-        nStatus = delegate.run();
-    }
-    // Every resource the run asked for and did not find, for the scripts and tests that run us.
-    for (const std::string& name : GLBundle::missingNames())
-        std::fprintf(stderr, "bundle: missing %s\n", name.c_str());
-    return nStatus;
+    return runHost(argc, argv, [] { return std::make_unique<Game>(); });
 }

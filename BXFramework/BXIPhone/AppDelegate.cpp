@@ -112,6 +112,8 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     services.m_pStore = m_pStore.get();
     services.m_pLauncher = m_pLauncher.get();
     services.m_nSeed = m_Options.m_nSeed;
+    // Headless runs mix to the silent output; $RAVELMOOR_AUDIO_OUTPUT wins over either.
+    services.m_bSilentAudio = m_Options.m_bHeadless;
     InterfaceCPP::initApp(m_Factory(), services);
     m_bLaunched = true;
     m_nStartMicros = platform::SystemClock::instance().monotonicMicros();
@@ -179,10 +181,26 @@ void AppDelegate::renderScene()
     // frame, never blocking it.
     platform::RunLoop::main().pump();
     m_pRootViewController->renderScene([this] { m_pSurface->present(); });
+    writeScreenshotsAt(m_nFrame);
     if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
         m_pRootViewController->performCommand(nCode);
     m_pPurchases->update();
     m_nFrame++;
+}
+
+void AppDelegate::writeScreenshotsAt(int nFrame)
+{
+    for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
+        if (nAt != nFrame)
+            continue;
+        std::string error;
+        if (m_pSurface->writeScreenshot(file, &error)) {
+            m_Written.insert(file);
+        } else {
+            std::fprintf(stderr, "ravelmoor: cannot write the screenshot %s: %s\n", file.c_str(), error.c_str());
+            m_bScreenshotFailed = true;
+        }
+    }
 }
 
 void AppDelegate::applicationWillResignActive()
@@ -240,7 +258,14 @@ int AppDelegate::run()
             break;
         waitForNextFrame();
     }
-    int nStatus = 0;
+    int nStatus = m_bScreenshotFailed ? 1 : 0;
+    for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
+        if (m_Written.count(file) == 0 && nAt >= m_nFrame) {
+            std::fprintf(stderr, "ravelmoor: the run ended at frame %d before frame %d: %s was not written\n",
+                         m_nFrame, nAt, file.c_str());
+            nStatus = 1;
+        }
+    }
     if (!m_Options.m_sScreenshot.empty()) {
         m_pSurface->makeCurrent();
         if (!m_pSurface->writeScreenshot(m_Options.m_sScreenshot, &error)) {

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class BXApp;
@@ -70,6 +71,8 @@ private:
     bool openSavedData();
     void installDeviceFacts();
     void waitForNextFrame();
+    // Writes the pictures asked for at this frame (--screenshot-at).
+    void writeScreenshotsAt(int nFrame);
 
     ShellOptions m_Options;
     AppFactory m_Factory;
@@ -94,4 +97,6 @@ private:
     bool m_bActive = true;
     bool m_bQuit = false;
     bool m_bLaunched = false;
+    std::set<std::string> m_Written;   // --screenshot-at files written so far
+    bool m_bScreenshotFailed = false;  // one of them could not be written
 };

@@ -6,10 +6,12 @@
 #include "BXSoundEngine.h"
 #include "GLBundle.h"
 #include "GLGraphics.h"
+#include "ZvonSoundEngine.h"
 
 #include "clock/Clock.h"
 #include "kvstore/KeyValueStore.h"
 #include "launcher/Launcher.h"
+#include "vibration/Vibration.h"
 
 #include <GLES/gl.h>
 
@@ -32,7 +34,9 @@ void copyText(char* pDest, size_t nSize, const char* pText)
 
 GLSystem::GLSystem(std::unique_ptr<BXApp> pApp, int nMode, GLSystemServices services)
     : m_Clock(services.m_pClock != nullptr ? *services.m_pClock : platform::SystemClock::instance()),
-      m_pStore(services.m_pStore), m_pLauncher(services.m_pLauncher), m_nMode(nMode),
+      m_pStore(services.m_pStore), m_pLauncher(services.m_pLauncher),
+      m_pVibration(services.m_pVibration != nullptr ? services.m_pVibration : &platform::DesktopVibration::instance()),
+      m_bSilentAudio(services.m_bSilentAudio), m_nMode(nMode),
       m_pCmdString(std::make_unique<char[]>(STRING_PARAM_SIZE))
 {
     BX_ASSERT(nMode >= MODE_PORTRAIT && nMode <= MODE_LANDSCAPE_OTHER);
@@ -109,7 +113,8 @@ void GLSystem::init()
     pGraphics->setup();
     m_pApp->install(std::move(pGraphics));
     m_bInitialised = true;
-    // No sound engine of the device's own yet: the application runs silent until one is installed.
+    m_pApp->install(std::make_unique<ZvonSoundEngine>(
+        m_pApp->getScratch(), m_bSilentAudio ? ZVON_OUTPUTTYPE_NOSOUND : ZVON_OUTPUTTYPE_DEVICE, m_pVibration));
     m_pApp->onInit();
 }
 

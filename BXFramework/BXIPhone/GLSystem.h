@@ -18,6 +18,7 @@ namespace platform {
 class Clock;
 class KeyValueStore;
 class Launcher;
+class Vibration;
 } // namespace platform
 
 // What the system object is given by the shell; every pointer is borrowed and may be null.
@@ -26,6 +27,9 @@ struct GLSystemServices {
     platform::KeyValueStore* m_pStore = nullptr; // null: nothing can be saved (the shell says why)
     platform::Launcher* m_pLauncher = nullptr;   // null: URLs are not opened
     std::optional<uint32_t> m_nSeed;             // platform random seed; unset: the time in seconds
+    platform::Vibration* m_pVibration = nullptr; // null: the desktop's (nothing vibrates)
+    bool m_bSilentAudio = false;                 // mix to the silent output instead of the device
+                                                 // ($RAVELMOOR_AUDIO_OUTPUT wins over both)
 };
 
 class GLSystem : public BXSystem {
@@ -61,7 +65,8 @@ public:
     ~GLSystem() override;
 
     virtual void setup2D();
-    // Creates and installs the renderer (a GL context must be current), then the application's onInit.
+    // Creates and installs the renderer (a GL context must be current) and the sound engine,
+    // then calls the application's onInit.
     virtual void init();
     virtual void destroy();
     virtual void draw();
@@ -143,6 +148,8 @@ private:
     const platform::Clock& m_Clock;
     platform::KeyValueStore* m_pStore;   // borrowed; null: saving is off
     platform::Launcher* m_pLauncher;     // borrowed
+    platform::Vibration* m_pVibration;   // borrowed
+    bool m_bSilentAudio;
     std::mt19937 m_Random;               // the platform generator: not for anything that replays
     double m_fLastFrameTime = 0;         // seconds of absolute time
     int m_nMode;                         // a Mode

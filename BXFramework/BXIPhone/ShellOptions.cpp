@@ -30,6 +30,7 @@ const char* ShellOptions::usage()
            "  --frames N            stop after N frames\n"
            "  --virtual-clock       every frame advances exactly 1/30 s and runs as fast as it can\n"
            "  --screenshot FILE     write the last frame as a 480 x 320 PNG\n"
+           "  --screenshot-at N=FILE  write frame N (from 0) as a 480 x 320 PNG; repeatable\n"
            "  --input FILE          scripted touches: lines of 'frame kind x y'\n"
            "  --seed N              seed of the platform random generator\n"
            "  --resources DIR       look for resources in DIR first\n"
@@ -91,6 +92,16 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
                 return false;
             }
             options.m_nScale = static_cast<int>(n);
+        } else if (option == "--screenshot-at") {
+            if (!value(pValue))
+                return false;
+            const char* pEquals = std::strchr(pValue, '=');
+            const std::string frame = pEquals != nullptr ? std::string(pValue, pEquals) : std::string();
+            if (pEquals == nullptr || !parseNumber(frame.c_str(), 0, INT_MAX, n) || pEquals[1] == '\0') {
+                error = "--screenshot-at needs FRAME=FILE with a whole frame number from 0, not \"" + std::string(pValue) + "\"";
+                return false;
+            }
+            options.m_ScreenshotsAt.emplace_back(static_cast<int>(n), std::string(pEquals + 1));
         } else if (option == "--store-policy") {
             if (!value(pValue))
                 return false;

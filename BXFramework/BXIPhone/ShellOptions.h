@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct ShellOptions {
     bool m_bHeadless = false;      // EGL pbuffer, no window, no audio device
     int m_nFrames = -1;            // stop after this many frames; -1: until the window closes
     bool m_bVirtualClock = false;  // every frame advances exactly 1/30 s, as fast as possible
     std::string m_sScreenshot;     // PNG written after the last frame
+    // PNGs of chosen frames: (frame counted from 0, file), the picture drawn after that
+    // frame's input; in the order given.
+    std::vector<std::pair<int, std::string>> m_ScreenshotsAt;
     std::string m_sInput;          // scripted touches
     std::optional<uint32_t> m_nSeed; // the platform random generator's seed
     std::string m_sResources;      // searched before the built-in resource folders

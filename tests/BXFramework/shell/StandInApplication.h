@@ -1,4 +1,4 @@
-// The application the host runs until the game's own exists: one screen of pictures, a line of
+// A stand-in application for the shell's run tests: one screen of pictures, a line of
 // text and the widgets (buttons, an on/off switch, a draggable gem with two slots). Every event
 // a widget sends is printed on stdout, so scripted runs can be checked; it counts its runs in
 // saved data.

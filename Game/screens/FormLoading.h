@@ -1,0 +1,51 @@
+// The loading screen, current when the application starts: the splash picture (the data model is
+// made while it is up), the publisher picture, then the title with the menu music and a blinking
+// "tap" picture; a tap dims the title and hands over to the main menu.
+#pragma once
+
+#include "BXForm.h"
+
+class BXUIImage;
+class GLImage;
+
+class FormLoading : public BXForm {
+public:
+    enum { STEP_START, STEP_WAIT, STEP_SPLASH, STEP_PUBLISHER_START, STEP_PUBLISHER, STEP_TITLE, STEP_LEAVING };
+    static constexpr int FADE = 30;             // updates of a fade in or out
+    static constexpr int INIT_AT = 31;          // splash counter at which the data model is made
+    static constexpr int INIT_JUMP = 25;        // added to the counter then
+    static constexpr int TITLE_MUSIC_AT = 31;
+    static constexpr int TITLE_READY_AT = 35;   // the social service is asked for; taps count after it
+    static constexpr int LEAVE_UPDATES = 16;
+
+    explicit FormLoading(const BXRect& rect);
+    ~FormLoading() override;
+
+    void onInit() override;
+    void onShow() override;
+    void onUpdate(int nElapsed) override;
+    void onMouseDown(int x, int y) override;
+    void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
+    bool onFocusChanged(BXObject*) override { return true; }
+    // Loads the renderer's fonts, then has the application make the data model.
+    void initializeSystem();
+
+    int getStep() const { return m_nStep; }
+    int getCounter() const { return m_nCounter; }
+    BXUIImage* getPicture() const { return m_pPicture; }
+    BXUIImage* getBackground() const { return m_pBackground; }
+    BXUIImage* getLogo() const { return m_pLogo; }
+    BXUIImage* getTap() const { return m_pTap; }
+    GLImage* getSplashImage() const { return m_pSplash; }
+    GLImage* getPublisherImage() const { return m_pPublisher; }
+
+private:
+    int m_nStep = STEP_START;
+    int m_nCounter = 0;                 // update steps within the step
+    GLImage* m_pSplash = nullptr;       // "splash.png", owned
+    GLImage* m_pPublisher = nullptr;    // "Quennet.png", owned
+    BXUIImage* m_pPicture = nullptr;    // owned by the form: the splash, later the publisher picture
+    BXUIImage* m_pBackground = nullptr; // owned by the form: the title background
+    BXUIImage* m_pLogo = nullptr;       // owned by the form
+    BXUIImage* m_pTap = nullptr;        // owned by the form: the blinking "tap" picture
+};

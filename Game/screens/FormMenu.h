@@ -1,0 +1,11 @@
+// The main menu.
+// Registered at its form index from the start; its set-up operations have their final
+// signatures and do nothing more until the screen is built.
+#pragma once
+
+#include "BXForm.h"
+
+class FormMenu : public BXForm {
+public:
+    explicit FormMenu(const BXRect& rect);
+};

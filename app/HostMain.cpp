@@ -1,0 +1,32 @@
+// runHost: the command line, then the whole run.
+#include "HostMain.h"
+
+#include "GLBundle.h"
+
+#include <cstdio>
+
+int runHost(int argc, char** argv, AppDelegate::AppFactory factory)
+{
+    ShellOptions options;
+    std::string error;
+    if (!ShellOptions::parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "ravelmoor: %s\n%s", error.c_str(), ShellOptions::usage());
+        return 2;
+    }
+    if (options.m_bHelp) {
+        std::printf("%s", ShellOptions::usage());
+        return 0;
+    }
+    // Output reaches a pipe in order with the frames, as tests read it.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int nStatus = 0;
+    {
+        AppDelegate delegate(options, std::move(factory));
+        nStatus = delegate.run();
+    }
+    // Every resource the run asked for and did not find, for the scripts and tests that run us.
+    for (const std::string& name : GLBundle::missingNames())
+        std::fprintf(stderr, "bundle: missing %s
+", name.c_str());
+    return nStatus;
+}
