@@ -36,6 +36,8 @@ public:
     void setImage(BXImage* pImage) { m_pImage = pImage; }
 
     BXImage* getImage() const { return m_pImage; }
+    int getBrightness() const { return m_nBrightness; }
+    int getAlpha() const { return m_nAlpha; }
     const BXRect& getTexRect() const { return m_TexRect; }
     int getBlinkCounter() const { return m_Blink.m_nCounter; }
     // The overlay strength of the blink for the current counter, 0..255.

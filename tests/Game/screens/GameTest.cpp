@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Anchors, GameToolTipTest,
 
 TEST_F(GameTest, DrawingATooltipWithoutItsPictureIsAProgrammingError)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the audio engine runs threads
     Game& game = m_pHarness->game();
     BXVector lines;
     BXUIToolTipLine line;
