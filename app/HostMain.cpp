@@ -26,7 +26,6 @@ int runHost(int argc, char** argv, AppDelegate::AppFactory factory)
     }
     // Every resource the run asked for and did not find, for the scripts and tests that run us.
     for (const std::string& name : GLBundle::missingNames())
-        std::fprintf(stderr, "bundle: missing %s
-", name.c_str());
+        std::fprintf(stderr, "bundle: missing %s\n", name.c_str());
     return nStatus;
 }
