@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,7 +46,7 @@ TEST_P(FrameLoopTest, PostedCallsZeroDelayCallsAndTimersRunWithinTheFirstFrames)
     options.m_sDataDir = m_dir.string();
     options.m_nFrames = 6;
     AppDelegate* pDelegate = nullptr;
-    int nPostedAt = -1, nZeroDelayAt = -1, nFromThreadAt = -1;
+    int nPostedAt = -1, nZeroDelayAt = -1, nFromThreadAt = -1, nWokenAt = -1;
     std::vector<int> timerFrames;
     platform::RunLoop::TimerId nTimer = 0;
     std::thread other;
@@ -56,24 +57,36 @@ TEST_P(FrameLoopTest, PostedCallsZeroDelayCallsAndTimersRunWithinTheFirstFrames)
         loop.post([&] { nPostedAt = pDelegate->getFrame(); });
         loop.callAfter(0, [&] { nZeroDelayAt = pDelegate->getFrame(); });
         nTimer = loop.addTimer(10'000, [&] { timerFrames.push_back(pDelegate->getFrame()); });
-        // A call from another thread must wake and run on the main thread too.
-        other = std::thread([&loop, &nFromThreadAt, &pDelegate] {
+        // A call posted from another thread runs on the main thread too.
+        std::thread([&loop, &nFromThreadAt, &pDelegate] {
             loop.post([&] {
                 EXPECT_TRUE(platform::RunLoop::isMainThread());
                 nFromThreadAt = pDelegate->getFrame();
             });
-        });
+        }).join();
+        if (!GetParam().m_bVirtualClock) {
+            // On the real clock the frame waits inside the loop: a call posted 50 ms in (while
+            // the host waits between its first frames) wakes it and runs within a frame or two.
+            other = std::thread([&loop, &nWokenAt, &pDelegate] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                loop.post([&] { nWokenAt = pDelegate->getFrame(); });
+            });
+        }
         return std::make_unique<shelltest::RecordingApp>();
     });
     pDelegate = &delegate;
     ASSERT_EQ(delegate.run(), 0);
-    other.join();
+    if (other.joinable())
+        other.join();
     platform::RunLoop::main().cancelTimer(nTimer);
 
     EXPECT_EQ(nPostedAt, 0) << "a posted call runs before the first frame is drawn";
     EXPECT_EQ(nZeroDelayAt, 0);
-    EXPECT_GE(nFromThreadAt, 0);
-    EXPECT_LE(nFromThreadAt, 1);
+    EXPECT_EQ(nFromThreadAt, 0);
+    if (!GetParam().m_bVirtualClock) {
+        EXPECT_GE(nWokenAt, 0) << "the call posted during the run never ran";
+        EXPECT_LE(nWokenAt, 3);
+    }
     ASSERT_FALSE(timerFrames.empty()) << "the 10 ms timer never fired";
     EXPECT_LE(timerFrames.front(), 1);
     // Every frame lasts 33 ms, so the timer comes back at least every frame after its first.
