@@ -55,7 +55,7 @@ const std::string& TestBundle::path()
     return s_sBundle;
 }
 
-GameHarness::GameHarness(bool bSilent) : m_Clock(0, 1'767'268'800'000'000)
+GameHarness::GameHarness(bool bSilent, bool bTestBundle) : m_Clock(0, 1'767'268'800'000'000)
 {
     std::string error;
     m_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &error);
@@ -65,7 +65,8 @@ GameHarness::GameHarness(bool bSilent) : m_Clock(0, 1'767'268'800'000'000)
     }
     m_OldDirectories = GLBundle::directories();
     std::vector<std::string> directories = m_OldDirectories;
-    directories.insert(directories.begin(), TestBundle::path());
+    if (bTestBundle)
+        directories.insert(directories.begin(), TestBundle::path());
     GLBundle::setDirectories(directories);
     GLSystemServices services;
     services.m_pClock = &m_Clock;

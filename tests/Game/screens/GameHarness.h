@@ -40,7 +40,8 @@ public:
 class GameHarness {
 public:
     // bSilent: the silent output (else $RAVELMOOR_AUDIO_OUTPUT or the device decides).
-    explicit GameHarness(bool bSilent = true);
+    // bTestBundle: the scratch bundle is searched first; else only the build's generated bundle.
+    explicit GameHarness(bool bSilent = true, bool bTestBundle = true);
     ~GameHarness();
     GameHarness(const GameHarness&) = delete;
     GameHarness& operator=(const GameHarness&) = delete;

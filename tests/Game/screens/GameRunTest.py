@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Runs the game's executable headless on the virtual clock: the title asks the shell to start
+the social service and is written into the build folder for a person to look at; --screenshot-at
+writes the frames asked for, refuses malformed values and reports frames the run never reaches."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+PROGRAM = sys.argv.pop(1)
+BUILD = sys.argv.pop(1)
+
+
+def run(args, work):
+    env = dict(os.environ)
+    env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+    return subprocess.run([PROGRAM] + args, cwd=work, capture_output=True, text=True, timeout=120, env=env)
+
+
+def png_pixels(path):
+    """Width, height and the decoded rows of an 8-bit RGB or RGBA PNG without interlacing."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, idat, width, height, channels = 8, b"", 0, 0, 0
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8
+            channels = {2: 3, 6: 4}[colour]
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows
+
+
+class GameRunTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ravelmoor-game-")
+        self.data = os.path.join(self.work, "data")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def base(self, frames):
+        return ["--headless", "--virtual-clock", "--frames", str(frames), "--data-dir", self.data]
+
+    def test_the_title_asks_for_the_social_service_and_is_kept_for_a_person(self):
+        result = run(self.base(320) + ["--screenshot", "title.png"], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("social: initialize", result.stdout)
+        self.assertNotIn("bundle: missing", result.stderr)
+        width, height, rows = png_pixels(os.path.join(self.work, "title.png"))
+        self.assertEqual((width, height), (480, 320))
+        # The title is not a black screen.
+        self.assertGreater(sum(rows[160]), 480 * 3 * 20)
+        os.makedirs(os.path.join(BUILD, "screens"), exist_ok=True)
+        shutil.copy(os.path.join(self.work, "title.png"), os.path.join(BUILD, "screens", "00-FormLoading.png"))
+
+    def test_screenshot_at_writes_each_frame_asked_for(self):
+        # Frame 0 is drawn before the splash shows (black); frame 100 shows the splash picture.
+        result = run(self.base(120) + ["--screenshot-at", "0=first.png", "--screenshot-at", "100=splash.png"],
+                     self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        _, _, first = png_pixels(os.path.join(self.work, "first.png"))
+        width, height, splash = png_pixels(os.path.join(self.work, "splash.png"))
+        self.assertEqual((width, height), (480, 320))
+        self.assertEqual(max(max(row) for row in first), 0)
+        self.assertGreater(sum(splash[160]), 480 * 3 * 20)
+
+    def test_a_frame_the_run_never_reaches_is_reported(self):
+        result = run(self.base(10) + ["--screenshot-at", "5=early.png", "--screenshot-at", "50=late.png"], self.work)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("late.png", result.stderr)
+        self.assertTrue(os.path.exists(os.path.join(self.work, "early.png")))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "late.png")))
+
+    def test_malformed_screenshot_at_values_are_refused_with_the_usage(self):
+        for value in ["x=a.png", "5", "-1=a.png", "5=", "=a.png", "3x=a.png"]:
+            result = run(self.base(5) + ["--screenshot-at", value], self.work)
+            self.assertEqual(result.returncode, 2, value)
+            self.assertIn("--screenshot-at", result.stderr, value)
+            self.assertIn("usage:", result.stderr, value)
+        help_text = run(["--help"], self.work)
+        self.assertIn("--screenshot-at N=FILE", help_text.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
