@@ -313,6 +313,41 @@ TEST_F(OAuthLoaderTest, HttpsReachesATrustedAuthoritysServerAndRefusesASelfSigne
     }
 }
 
+TEST_F(OAuthLoaderTest, TheStandInRefusesBadSignaturesReusedNoncesAndStaleTimestamps)
+{
+    // The stand-in must not let a signing fault pass: each refusal is a 401 with its problem.
+    m_server.route({"GET", "/guarded", 200, "in", {}, "", 0});
+    platform::RunLoop loop;
+    platform::CurlUrlLoader sender(loop);
+    const auto send = [&](const platform::UrlRequest& request) {
+        const platform::UrlResult result = sender.sendSynchronous(request);
+        return std::to_string(result.m_response ? result.m_response->m_nStatus : 0) + " " + result.m_sBody;
+    };
+    platform::Ref<ZROAuthAPIRequestLoader> request = loader("/guarded");
+    const platform::UrlRequest signedRequest = request->getConfiguredRequest();
+    EXPECT_EQ(send(signedRequest), "200 in");
+    EXPECT_EQ(send(signedRequest), "401 oauth_problem=nonce_used");
+
+    platform::UrlRequest tampered = request->getConfiguredRequest();
+    tampered.m_sUrl.replace(tampered.m_sUrl.find("info_client_device_locale="), 26, "info_client_device_locale=x");
+    EXPECT_EQ(send(tampered), "401 oauth_problem=signature_invalid");
+
+    m_pCredentials->setFixedTimestamp(std::string("1000000000"));
+    EXPECT_EQ(send(request->getConfiguredRequest()), "401 oauth_problem=timestamp_refused");
+    m_pCredentials->setFixedTimestamp(std::nullopt);
+
+    auto stranger = std::make_shared<ZROAuthCredentialConcreteStore>(ZROAuthCredentialConcreteStore::Credentials{
+        {kZROAuthCredentialConsumerKey, "ck"}, {kZROAuthCredentialConsumerSecret, "not the secret"}});
+    stranger->setSignatureMethod(std::string("HMAC-SHA1"));
+    request->setCredentials(stranger);
+    EXPECT_EQ(send(request->getConfiguredRequest()), "401 oauth_problem=signature_invalid");
+
+    const std::vector<ServiceFixture::Request> seen = m_server.requests();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].m_sVerdict, "ok");
+    EXPECT_EQ(seen[1].m_sVerdict, "nonce_used");
+}
+
 TEST(ZRDecodeResponseBodyTest, TheCharsetDecidesTheDecoding)
 {
     EXPECT_EQ(ZRDecodeResponseBody("caf\xE9", "iso-8859-1"), "café");
