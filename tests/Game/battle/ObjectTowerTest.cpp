@@ -615,3 +615,223 @@ TEST(ObjectTrapTest, ASnapHitsEveryGroundEnemyInItsBoxTwiceSixTicksApartButNever
 }
 
 } // namespace
+
+namespace {
+
+TEST(ObjectTowerTest, SoundsAndThePendingVoicePlayWhenTheFirstUnitStepsOut)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, false);
+    EXPECT_EQ(b.host.m_Sounds, std::vector<int>{40});
+    b.ticks(30);
+    ASSERT_FALSE(b.host.m_Voices.empty());
+    EXPECT_EQ(b.host.m_Voices.front(), std::make_pair(int(DataTowerType::WARRIOR), int(ObjectTower::VOICE_BUILT)));
+    s.upgradeTower(false);
+    EXPECT_EQ(b.host.m_Sounds.back(), 42);
+    EXPECT_EQ(s.m_nPendingVoice, ObjectTower::VOICE_UPGRADED);
+    s.upgradeTower(false);
+    s.upgradeTower(false);
+    s.upgradeTower(false);
+    EXPECT_EQ(s.m_nPendingVoice, ObjectTower::VOICE_LAST_LEVEL);
+    s.sellTower();
+    EXPECT_EQ(b.host.m_Sounds.back(), 41);
+    EXPECT_EQ(s.m_nPendingVoice, -1);
+}
+
+TEST(ObjectTowerTest, TheSlotTakesTouchesInItsBoxOnThePlayersSideOnly)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    struct Case {
+        int x, y;
+        int nMirrorX;
+        int nAnswer;
+    };
+    for (const Case& c : {Case{300, 150, 0, 0}, Case{250, 104, 0, 0}, Case{349, 200, 0, 0}, Case{350, 150, 0, -1},
+                          Case{300, 103, 0, -1}, Case{300, 201, 0, -1}, Case{300, 150, 480, -1}}) {
+        s.m_pData->m_nMirrorX = c.nMirrorX;
+        EXPECT_EQ(s.onMouseDown(c.x, c.y, false), c.nAnswer) << c.x << " " << c.y;
+    }
+    s.m_pData->m_nMirrorX = 0;
+    EXPECT_EQ(s.onMouseDown(300, 150, true), 0);
+    EXPECT_TRUE(s.hasFocus());
+    EXPECT_EQ(s.onMouseDown(300, 150, false), -1) << "in focus the menu takes the touches";
+}
+
+TEST(ObjectTowerTest, TheAngryStatShowsEachUnitsRageOrADashForOneInside)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::BERSERKER, true);
+    char text[32];
+    s.getAngryStat(text);
+    EXPECT_STREQ(text, "-/-");
+    standAt(s, 0, 0, 10);
+    unitOf(s, 0).m_nRage = 1000;
+    s.getAngryStat(text);
+    EXPECT_STREQ(text, "40/-");
+    standAt(s, 1, 1, 10);
+    unitOf(s, 1).m_nRage = 12;
+    s.getAngryStat(text);
+    EXPECT_STREQ(text, "40/0");
+}
+
+TEST(ObjectTowerTest, NoUnitKeepsAnEnemyThatIsGone)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::RANGER, true);
+    s.upgradeTower(true);
+    s.upgradeTower(true);
+    for (int n = 0; n < 3; ++n)
+        standAt(s, n, n & 1, 0);
+    std::vector<DataWalker*> enemies;
+    for (int i = 0; i < 3; ++i)
+        enemies.push_back(b.enemyAt(450 + 20 * i));
+    ASSERT_TRUE(s.findEnemyToAttackRange(0, ObjectTower::ATTACK_TYPE_FIRST));
+    ASSERT_TRUE(s.findEnemyToAttackRange(1, ObjectTower::ATTACK_TYPE_FIRST));
+    DataWalker* gone = unitOf(s, 0).m_pTarget[1];
+    ASSERT_NE(gone, nullptr);
+    DataArrow shot;
+    shot.m_nDamage = 10000000;
+    EnemyBattle::actor(gone).receiveArrowAttack(shot);
+    for (int n = 0; n < 2; ++n)
+        for (DataWalker* p : unitOf(s, n).m_pTarget)
+            EXPECT_NE(p, gone);
+    EXPECT_NE(unitOf(s, 0).m_pTarget[0], nullptr) << "only the one parameter is cleared";
+    b.ticks(60); // the corpse goes, the units shoot on at the others
+}
+
+TEST(ObjectTowerTest, AKnockBackEnemysSplashHitsOnlyMeleeGuildsUnitsInFrontOfIt)
+{
+    for (const int nType : {DataTowerType::WARRIOR, DataTowerType::KNIGHT, DataTowerType::ARCHER}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(nType, true);
+        standAt(s, 0, 1, 20); // x 320
+        b.type(GNOLL).m_nSpecial |= Special::KNOCKBACK;
+        DataWalker* w = b.enemyAt(330);
+        w->m_bFacing = false; // facing left, towards the unit
+        w->m_nAttack = 50;
+        b.game().dealSplashDamageWithPush(w, b.type(GNOLL), 0, BXPoint(330, 200));
+        const bool bHit = nType == DataTowerType::WARRIOR;
+        EXPECT_EQ(unitOf(s, 0).m_nPushed > 0, bHit) << nType;
+        if (bHit) {
+            EXPECT_EQ(unitOf(s, 0).m_nSide, 0) << "pushed away to the left, across the slot";
+            EXPECT_EQ(unitOf(s, 0).m_nPathIdx, 80);
+        }
+    }
+}
+
+TEST(ObjectTowerTest, SpellsOnUnits)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, true);
+    s.upgradeTower(true);
+    s.upgradeTower(true);
+    standAt(s, 0, 0, 10);
+    standAt(s, 1, 1, 10);
+    DataTowerType& t = b.towerType(DataTowerType::WARRIOR);
+    t.m_nResist[2] = 1000;
+    const int nMax = unitOf(s, 0).m_nHP;
+    s.castSpellToAll(DataGame::SPELL_ARMAGEDDON, 300);
+    EXPECT_EQ(unitOf(s, 0).m_nHP, nMax - DataGame::calcDamage(300, t.m_nArmor[2])) << "no resistance";
+    s.dealMagicDamageToUnit(300, 1);
+    EXPECT_EQ(unitOf(s, 1).m_nHP,
+              nMax - DataGame::calcDamage(300, t.m_nArmor[2]) - DataGame::calcDamage(300, t.m_nArmor[2] + 1000))
+        << "the Armageddon, then a magic hit with resistance";
+    s.castSpellToAll(DataGame::SPELL_METEOR_SHOWER, 70);
+    EXPECT_EQ(b.game().m_Meteors.size(), 2);
+    s.castSpellToAll(DataGame::SPELL_ARMAGEDDON, 1000000);
+    EXPECT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_GO_INSIDE);
+    EXPECT_EQ(unitOf(s, 0).m_nTodoParam5, ObjectTower::RESPAWN_TIME);
+}
+
+TEST(ObjectTowerTest, QuickUpdateMovesNothingAndStopsInsideUnitsOneTickShort)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::BERSERKER, true); // Rage
+    standAt(s, 0, 0, 20);
+    unitOf(s, 0).m_nHP -= 100;
+    unitOf(s, 0).m_nRage = 10;
+    for (int t = 0; t < 40; ++t) {
+        b.game().m_nTurnCounter = t;
+        s.quickUpdate();
+    }
+    EXPECT_EQ(unitOf(s, 0).m_nPathIdx, 20);
+    EXPECT_EQ(unitOf(s, 0).m_nHP, b.towerType(DataTowerType::BERSERKER).m_nHP[0]) << "ten regenerations of 10";
+    EXPECT_EQ(unitOf(s, 0).m_nRage, 0);
+    EXPECT_EQ(unitOf(s, 1).m_nTodo, DataTowerUnit::TODO_INSIDE);
+    EXPECT_EQ(unitOf(s, 1).m_nPathIdx, -1);
+}
+
+TEST(ObjectTowerTest, AnIndustriousGuildPaysAnUpgradeWhenAUnitDies)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::BABY_OGRE, true);
+    standAt(s, 0, 0, 0);
+    s.m_pData->m_nKills = b.towerType(DataTowerType::BABY_OGRE).m_nCost[1];
+    s.dealDamageToUnit(0, 1000000, -1);
+    EXPECT_EQ(s.m_pData->m_nLevel, 1);
+    EXPECT_EQ(s.m_pData->m_nKills, 0);
+}
+
+TEST(ObjectTowerTest, AChasingUnitWalksToTheNearestBranchPointInTheEnemysRow)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, true);
+    standAt(s, 0, 0, 0);
+    DataWalker* w = b.enemyAt(370);
+    s.chase(0, w);
+    const DataTowerUnit& u = unitOf(s, 0);
+    EXPECT_EQ(u.m_nTodo, DataTowerUnit::TODO_WALK_TO_POINT);
+    EXPECT_EQ(u.m_nTodoParam1, 1);
+    EXPECT_EQ(u.m_nTodoParam2, 0);
+    // Every fourth point from the last (99, 95, ... 71, 67): 71 is nearest x 370.
+    EXPECT_EQ(u.m_nTodoParam3, 71);
+}
+
+TEST(ObjectTowerTest, AStrollOfAWanderingUnitStaysOnItsBranches)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300, 60, 60, 30);
+    s.buildTower(DataTowerType::ARCHER, true);
+    standAt(s, 0, 0, 10);
+    EXPECT_TRUE(s.setToWalkRandom(0, 20));
+    EXPECT_EQ(unitOf(s, 0).m_nTodoParam3, 30);
+    standAt(s, 0, 0, 10);
+    EXPECT_TRUE(s.setToWalkRandom(0, -20)) << "inwards across the slot";
+    EXPECT_EQ(unitOf(s, 0).m_nTodoParam1, 1);
+    EXPECT_EQ(unitOf(s, 0).m_nTodoParam3, 10);
+    standAt(s, 0, 0, 50);
+    EXPECT_TRUE(s.setToWalkRandom(0, 20)) << "onto the only side branch";
+    EXPECT_EQ(unitOf(s, 0).m_nTodoParam2, 2);
+    EXPECT_EQ(unitOf(s, 0).m_nTodoParam3, 10);
+    standAt(s, 1, 1, 50);
+    EXPECT_FALSE(s.setToWalkRandom(1, 20)) << "side 1 has no branch beyond its end";
+}
+
+TEST(ObjectTrapTest, ASaleRemovesTheTrapOnItsNextUpdateInEveryState)
+{
+    for (int nState = 0; nState <= 4; ++nState) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::HALFLING, true);
+        for (int i = 0; i < 3; ++i)
+            s.upgradeTower(true);
+        ASSERT_NE(s.m_pTrap, nullptr);
+        s.m_pTrap->m_nState = nState;
+        const int nObjects = b.host.m_Form.getObjects().size();
+        s.sellTower();
+        EXPECT_EQ(s.m_pTrap, nullptr);
+        b.tick();
+        EXPECT_EQ(b.host.m_Form.getObjects().size(), nObjects - 1) << nState;
+    }
+}
+
+} // namespace
