@@ -835,3 +835,42 @@ TEST(ObjectTrapTest, ASaleRemovesTheTrapOnItsNextUpdateInEveryState)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ObjectTowerTest, TheBattleVoiceNeedsSixtyQuietCyclesAndChatterComesWhenItsCountIsPassed)
+{
+    for (const auto& [nCycles, bVoice] : {std::pair{60, true}, {59, false}}) {
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::WARRIOR, true);
+        standAt(s, 0, 0, 0);
+        b.enemyAt(310);
+        b.host.m_Voices.clear();
+        s.m_nVoiceCycles = nCycles;
+        b.game().m_nTurnCounter = 8;
+        s.onUpdateUnit(0);
+        ASSERT_EQ(unitOf(s, 0).m_nTodo, DataTowerUnit::TODO_ATTACK);
+        const bool bPlayed = !b.host.m_Voices.empty() && b.host.m_Voices.back().second == ObjectTower::VOICE_BATTLE;
+        EXPECT_EQ(bPlayed, bVoice) << nCycles;
+        EXPECT_EQ(s.m_nVoiceCycles, bVoice ? 0 : nCycles);
+    }
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, true);
+    standAt(s, 0, 0, 0);
+    unitOf(s, 0).m_nHold = 1000; // it stands without searching
+    s.m_nNextChatter = 2;
+    s.m_nVoiceCycles = 0;
+    b.host.m_Voices.clear();
+    const int nStand = b.towerType(DataTowerType::WARRIOR).m_nFrameCount[DataTowerType::ANIM_STAND];
+    for (int t = 0; t < 3 * nStand; ++t)
+        s.onUpdateUnit(0);
+    ASSERT_EQ(b.host.m_Voices.size(), 1u);
+    EXPECT_EQ(b.host.m_Voices[0].second, ObjectTower::VOICE_CHATTER);
+    EXPECT_EQ(s.m_nVoiceCycles, 0);
+    EXPECT_GE(s.m_nNextChatter, 120);
+    EXPECT_LE(s.m_nNextChatter, 480);
+}
+
+} // namespace
