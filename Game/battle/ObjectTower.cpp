@@ -346,7 +346,7 @@ bool ObjectTower::onUpdate(int /*nElapsed*/)
     return true;
 }
 
-void ObjectTower::onDraw(BXGraphics* pGraphics, int x, int y, int nLayer)
+void ObjectTower::onDraw(BXGraphics* pGraphics, int /*x*/, int /*y*/, int nLayer)
 {
     const Res& res = host().getRes();
     const BXPoint& p = m_pData->m_Pos;
@@ -397,8 +397,6 @@ void ObjectTower::onDraw(BXGraphics* pGraphics, int x, int y, int nLayer)
             return;
         for (int i = 0; i < unitCount(); ++i)
             drawUnit(pGraphics, i);
-        return;
     }
-    (void)x;
-    (void)y;
+    // Layer 3, the guild menu's map overlay, is drawn by the menu once it exists.
 }
