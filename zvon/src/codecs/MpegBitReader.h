@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ZVON {
 
@@ -18,8 +19,8 @@ public:
         const size_t i = m_nPos >> 3;
         uint32_t word = 0;
         if (i + 4 <= m_nBytes) {
-            word = (uint32_t(m_pData[i]) << 24) | (uint32_t(m_pData[i + 1]) << 16) |
-                (uint32_t(m_pData[i + 2]) << 8) | uint32_t(m_pData[i + 3]);
+            std::memcpy(&word, m_pData + i, 4);
+            word = __builtin_bswap32(word);  // the stream is big-endian
         } else {
             for (size_t k = 0; k < 4; ++k) {
                 if (i + k < m_nBytes) {

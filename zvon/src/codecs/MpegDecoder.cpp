@@ -35,7 +35,8 @@ int16_t toPcm(float v)
     if (scaled <= -32768.0f) {
         return -32768;
     }
-    return int16_t(std::lrintf(scaled));
+    // Nearest, halves away from zero.
+    return int16_t(scaled >= 0.0f ? int(scaled + 0.5f) : -int(0.5f - scaled));
 }
 
 // DCT-II of N points, halving recursively (stage = log2(32 / N)).
@@ -416,25 +417,33 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
     }
     const int nonZero = i;
     float* xr = m_aXr[ch];
-    // Requantise: |ix|^(4/3) times 2 to the gain less the scale factors, in quarter steps.
+    // Requantise: |ix|^(4/3) times 2 to the gain less the scale factors, in quarter steps; one
+    // factor per band (and window).
     const int base = g.nGlobalGain - 210;
     const int shift = g.nScaleScale ? 4 : 2;
-    auto scaled = [&](int q, int exponent) {
-        const int index = std::clamp(exponent + MpegTables::kGainOffset, 0, 511);
-        const int magnitude = std::min(q < 0 ? -q : q, 8206);
-        const float v = t.aPow43[magnitude] * t.aGainPow2[index];
-        return q < 0 ? -v : v;
+    auto gainOf = [&](int exponent) {
+        return t.aGainPow2[std::clamp(exponent + MpegTables::kGainOffset, 0, 511)];
+    };
+    auto fill = [&](int from, int to, float gain) {
+        const int last = std::min(to, nonZero);
+        for (int k = from; k < last; ++k) {
+            const int q = ix[k];
+            const float v = t.aPow43[std::min(q < 0 ? -q : q, 8206)] * gain;
+            xr[k] = q < 0 ? -v : v;
+        }
     };
     const bool shortBlocks = g.nWindowSwitching && g.nBlockType == 2;
     int line = 0;
     if (!shortBlocks || g.nMixed) {
         const int longEnd = shortBlocks ? mixedLongEnd(freq) : 576;
-        for (int band = 0; band < 22 && line < longEnd; ++band) {
+        for (int band = 0; band < 22 && line < longEnd && line < nonZero; ++band) {
             const int bandEnd = std::min(t.aLongBands[freq][band + 1], longEnd);
-            const int exponent = base - shift * (g.aLong[band] + (g.nPreflag ? kPretab[band] : 0));
-            for (; line < bandEnd; ++line) {
-                xr[line] = line < nonZero ? scaled(ix[line], exponent) : 0.0f;
-            }
+            fill(line, bandEnd, gainOf(base - shift * (g.aLong[band] + (g.nPreflag ? kPretab[band] : 0))));
+            line = bandEnd;
+        }
+        line = std::min(line, nonZero);
+        if (shortBlocks) {
+            line = mixedLongEnd(freq);
         }
     }
     if (shortBlocks) {
@@ -442,16 +451,16 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
         if (g.nMixed && freq == 8) {
             band = 6;
         }
-        for (; band < 13; ++band) {
+        for (; band < 13 && line < nonZero; ++band) {
             const int width = t.aShortBands[freq][band + 1] - t.aShortBands[freq][band];
-            for (int w = 0; w < 3; ++w) {
-                const int exponent = base - 8 * g.aSubblockGain[w] - shift * g.aShort[band][w];
-                for (int k = 0; k < width && line < 576; ++k, ++line) {
-                    xr[line] = line < nonZero ? scaled(ix[line], exponent) : 0.0f;
-                }
+            for (int w = 0; w < 3 && line < 576; ++w) {
+                const int windowEnd = std::min(line + width, 576);
+                fill(line, windowEnd, gainOf(base - 8 * g.aSubblockGain[w] - shift * g.aShort[band][w]));
+                line = windowEnd;
             }
         }
     }
+    line = std::min(line, nonZero);
     for (; line < 576; ++line) {
         xr[line] = 0.0f;
     }
@@ -620,22 +629,47 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
             if (shortBlocks && type == 2) {
                 std::memset(y, 0, sizeof(y));
                 for (int w = 0; w < 3; ++w) {
-                    for (int n = 0; n < 12; ++n) {
+                    // 12-point IMDCT from a 6-point DCT-IV z: y[n] = z[n + 3], -z[8 - n], -z[n - 9].
+                    float z[6];
+                    for (int m = 0; m < 6; ++m) {
                         float sum = 0.0f;
                         for (int k = 0; k < 6; ++k) {
-                            sum += x[3 * k + w] * t.aImdct12[k][n];
+                            sum += x[3 * k + w] * t.aDct4Short[m][k];
                         }
-                        y[6 + 6 * w + n] += sum * t.aImdctWindow[2][n];
+                        z[m] = sum;
+                    }
+                    const float* window = t.aImdctWindow[2];
+                    float* out = y + 6 + 6 * w;
+                    for (int n = 0; n < 3; ++n) {
+                        out[n] += z[n + 3] * window[n];
+                    }
+                    for (int n = 3; n < 9; ++n) {
+                        out[n] -= z[8 - n] * window[n];
+                    }
+                    for (int n = 9; n < 12; ++n) {
+                        out[n] -= z[n - 9] * window[n];
                     }
                 }
             } else {
-                const float* window = t.aImdctWindow[type == 2 ? 0 : type];
-                for (int n = 0; n < 36; ++n) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 18; ++k) {
-                        sum += x[k] * t.aImdct36[k][n];
+                // 36-point IMDCT from an 18-point DCT-IV z: y[n] = z[n + 9], -z[26 - n], -z[n - 27].
+                // The matrix is symmetric: row k holds every output's factor for input k.
+                float z[18] = {};
+                for (int k = 0; k < 18; ++k) {
+                    const float xk = x[k];
+                    const float* c = t.aDct4Long[k];
+                    for (int m = 0; m < 18; ++m) {
+                        z[m] += xk * c[m];
                     }
-                    y[n] = sum * window[n];
+                }
+                const float* window = t.aImdctWindow[type == 2 ? 0 : type];
+                for (int n = 0; n < 9; ++n) {
+                    y[n] = z[n + 9] * window[n];
+                }
+                for (int n = 9; n < 27; ++n) {
+                    y[n] = -z[26 - n] * window[n];
+                }
+                for (int n = 27; n < 36; ++n) {
+                    y[n] = -z[n - 27] * window[n];
                 }
             }
         }
@@ -658,25 +692,32 @@ void MpegDecoder::synthesize(const float* subbands, int ch, int16_t* out, int st
     dct<32>(subbands, x, t, 0);
     const int pos = (m_aSynthPos[ch] - 64) & 1023;
     m_aSynthPos[ch] = pos;
+    // The history is kept twice over (at pos and pos + 1024), so reads never wrap.
     float* v = m_aSynthV[ch];
+    float fresh[64];
     for (int i = 0; i < 16; ++i) {
-        v[pos + i] = x[i + 16];
+        fresh[i] = x[i + 16];
     }
-    v[pos + 16] = 0.0f;
+    fresh[16] = 0.0f;
     for (int i = 17; i < 48; ++i) {
-        v[pos + i] = -x[48 - i];
+        fresh[i] = -x[48 - i];
     }
     for (int i = 48; i < 64; ++i) {
-        v[pos + i] = -x[i - 48];
+        fresh[i] = -x[i - 48];
     }
+    std::memcpy(v + pos, fresh, sizeof(fresh));
+    std::memcpy(v + pos + 1024, fresh, sizeof(fresh));
     const float* d = t.aSynthWindow;
-    for (int j = 0; j < 32; ++j) {
-        float sum = 0.0f;
-        for (int m = 0; m < 8; ++m) {
-            sum += v[(pos + 128 * m + j) & 1023] * d[64 * m + j];
-            sum += v[(pos + 128 * m + 96 + j) & 1023] * d[64 * m + 32 + j];
+    float sum[32] = {};
+    for (int m = 0; m < 8; ++m) {
+        const float* a = v + pos + 128 * m;
+        const float* wa = d + 64 * m;
+        for (int j = 0; j < 32; ++j) {
+            sum[j] += a[j] * wa[j] + a[96 + j] * wa[32 + j];
         }
-        out[j * stride] = toPcm(sum);
+    }
+    for (int j = 0; j < 32; ++j) {
+        out[j * stride] = toPcm(sum[j]);
     }
 }
 

@@ -109,8 +109,9 @@ private:
     int m_aNonZero[2];         // lines of each channel that may be non-zero
     float m_aHybridOut[2][18][32];  // [ch][time][subband]
     float m_aOverlap[2][32][18];
-    // Polyphase history: 16 vectors of 64 per channel, newest at m_aSynthPos[ch].
-    float m_aSynthV[2][1024];
+    // Polyphase history: 16 vectors of 64 per channel, newest at m_aSynthPos[ch], stored twice
+    // (the second copy 1,024 floats on) so that a window of 1,024 never wraps.
+    float m_aSynthV[2][2048];
     int m_aSynthPos[2];
     // Layer II subband samples of one block of three: [ch][part][subband].
     float m_aSubband[2][3][32];

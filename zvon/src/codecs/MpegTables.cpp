@@ -543,14 +543,14 @@ void build()
         t.aImdctWindow[3][i] = float(stop);
         t.aImdctWindow[2][i] = i < 12 ? float(std::sin(pi / 12 * (i + 0.5))) : 0.0f;
     }
-    for (int k = 0; k < 18; ++k) {
-        for (int n = 0; n < 36; ++n) {
-            t.aImdct36[k][n] = float(std::cos(pi / 72 * (2 * n + 1 + 18) * (2 * k + 1)));
+    for (int m = 0; m < 18; ++m) {
+        for (int k = 0; k < 18; ++k) {
+            t.aDct4Long[m][k] = float(std::cos(pi / 72 * (2 * m + 1) * (2 * k + 1)));
         }
     }
-    for (int k = 0; k < 6; ++k) {
-        for (int n = 0; n < 12; ++n) {
-            t.aImdct12[k][n] = float(std::cos(pi / 24 * (2 * n + 1 + 6) * (2 * k + 1)));
+    for (int m = 0; m < 6; ++m) {
+        for (int k = 0; k < 6; ++k) {
+            t.aDct4Short[m][k] = float(std::cos(pi / 24 * (2 * m + 1) * (2 * k + 1)));
         }
     }
     for (int p = 0; p < 16; ++p) {
