@@ -60,6 +60,12 @@ public:
     const BXUIToolTipLine* getToolTipLine(int nIndex) const { return m_ToolTips.at<BXUIToolTipLine>(nIndex); }
 
     const BXRect& getRect() const { return m_Rect; }
+    // Moves and sizes the widget (screen coordinates); it is drawn anew.
+    void setRect(const BXRect& rect)
+    {
+        m_Rect = rect;
+        invalidate(2);
+    }
     int getInvalidate() const { return m_nInvalidate; }
     void setAlive(bool bAlive) { m_bAlive = bAlive; }
 

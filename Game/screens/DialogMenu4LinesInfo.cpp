@@ -1,12 +1,23 @@
-// DialogMenu4LinesInfo: registered empty; its set-up operations have their final signatures.
+// DialogMenu4LinesInfo: one of the message and choice boxes.
 #include "screens/DialogMenu4LinesInfo.h"
 
-DialogMenu4LinesInfo::DialogMenu4LinesInfo(const BXRect& rect) : BXDialog(rect)
+namespace {
+
+constexpr DialogMenuBox::Layout LAYOUT = {4, 48, 1, {140, 0, 0, 0}, false, false};
+
+} // namespace
+
+DialogMenu4LinesInfo::DialogMenu4LinesInfo(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
 {
 }
 
-void DialogMenu4LinesInfo::setInfo(const char* /*pTitle*/, const char* /*pLine1*/, const char* /*pLine2*/, const char* /*pLine3*/, const char* /*pLine4*/,
-                                   int nTag)
+void DialogMenu4LinesInfo::setInfo(const char* pTitle, const char* pLine1, const char* pLine2, const char* pLine3,
+                                   const char* pLine4, int nTag)
 {
+    setTitle(pTitle);
+    setLine(0, pLine1);
+    setLine(1, pLine2);
+    setLine(2, pLine3);
+    setLine(3, pLine4);
     m_nTag = nTag;
 }

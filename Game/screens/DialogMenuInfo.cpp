@@ -1,14 +1,20 @@
-// DialogMenuInfo: registered empty; its set-up operations have their final signatures.
+// DialogMenuInfo: one of the message and choice boxes.
 #include "screens/DialogMenuInfo.h"
 
-DialogMenuInfo::DialogMenuInfo(const BXRect& rect) : BXDialog(rect)
+namespace {
+
+constexpr DialogMenuBox::Layout LAYOUT = {2, 48, 1, {125, 0, 0, 0}, false, true};
+
+} // namespace
+
+DialogMenuInfo::DialogMenuInfo(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
 {
 }
 
 void DialogMenuInfo::setInfo(const char* pTitle, const char* pLine1, const char* pLine2, int nTag)
 {
-    m_Title.set(pTitle);
-    m_Line1.set(pLine1);
-    m_Line2.set(pLine2);
+    setTitle(pTitle);
+    setLine(0, pLine1);
+    setLine(1, pLine2);
     m_nTag = nTag;
 }

@@ -1,15 +1,11 @@
 // A two-button box with three text lines.
-// Registered at its form index from the start; its set-up operations have their final
-// signatures and do nothing more until the screen is built.
 #pragma once
 
-#include "BXDialog.h"
+#include "screens/DialogMenuBox.h"
 
-class DialogMenuSelect3LinesInfo : public BXDialog {
+class DialogMenuSelect3LinesInfo : public DialogMenuBox {
 public:
     explicit DialogMenuSelect3LinesInfo(const BXRect& rect);
     void setSelection(const char* pTitle, const char* pLine1, const char* pLine2, const char* pLine3,
                       const char* pButton1, const char* pButton2, int nTag);
-
-    int m_nTag = 0; // the caller's tag
 };

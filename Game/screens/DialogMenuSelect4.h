@@ -1,15 +1,15 @@
-// A four-choice menu box.
-// Registered at its form index from the start; its set-up operations have their final
-// signatures and do nothing more until the screen is built.
+// A four-choice menu box: a title and four answer buttons in four rows, or three rows for a caller
+// that leaves the fourth label empty; buttons with empty labels stay hidden.
 #pragma once
 
-#include "BXDialog.h"
+#include "screens/DialogMenuBox.h"
 
-class DialogMenuSelect4 : public BXDialog {
+class DialogMenuSelect4 : public DialogMenuBox {
 public:
     explicit DialogMenuSelect4(const BXRect& rect);
     void setSelection(const char* pTitle, const char* pButton1, const char* pButton2, const char* pButton3,
                       const char* pButton4, int nTag, bool bThreeRows);
 
-    int m_nTag = 0; // the caller's tag
+protected:
+    bool isButtonShown(int i) const override;
 };

@@ -40,6 +40,7 @@
 #include "screens/FormText.h"
 #include "screens/FormTradeShop.h"
 #include "screens/FormWorldMap.h"
+#include "BXUIText.h"
 
 #include <gtest/gtest.h>
 
@@ -211,9 +212,9 @@ TEST_P(GamePurchaseTest, AnswersGrantAndReportOnlyOnThePurchaseShop)
         return;
     }
     ASSERT_EQ(game.getPendingDialog(), pInfo);
-    EXPECT_STREQ(pInfo->m_Title.getText(), "Thank you");
-    EXPECT_STREQ(pInfo->m_Line1.getText(), p.pLine1);
-    EXPECT_STREQ(pInfo->m_Line2.getText(), p.pLine2);
+    EXPECT_STREQ(pInfo->getTitle(), "Thank you");
+    EXPECT_STREQ(pInfo->getLine(0)->getText(), p.pLine1);
+    EXPECT_STREQ(pInfo->getLine(1)->getText(), p.pLine2);
     EXPECT_EQ(pInfo->m_nTag, 0);
 }
 
@@ -243,13 +244,13 @@ TEST_F(GameTest, ASecondToken2IsADuplicateAndAFullStrongholdGrantsNoItem)
     m_pHarness->showForm(Game::FORM_IAP_SHOP);
     auto* pInfo = static_cast<DialogMenuInfo*>(game.getForm(Game::DIALOG_MENU_INFO));
     game.onIAPTransaction("org.ravelmoor.Ravelmoor.token2");
-    EXPECT_STREQ(pInfo->m_Line1.getText(), "Tokens have been added.");
+    EXPECT_STREQ(pInfo->getLine(0)->getText(), "Tokens have been added.");
     m_pHarness->frames(2);
     game.closeDialog();
     const int nTokens = m_pHarness->data().m_Profile.m_nTokens;
     game.onIAPTransaction("org.ravelmoor.Ravelmoor.token2");
-    EXPECT_STREQ(pInfo->m_Line1.getText(), "Tokens not added.");
-    EXPECT_STREQ(pInfo->m_Line2.getText(), "Reason: duplicate purchase.");
+    EXPECT_STREQ(pInfo->getLine(0)->getText(), "Tokens not added.");
+    EXPECT_STREQ(pInfo->getLine(1)->getText(), "Reason: duplicate purchase.");
     EXPECT_EQ(m_pHarness->data().m_Profile.m_nTokens, nTokens);
     m_pHarness->frames(2);
     game.closeDialog();
@@ -258,8 +259,8 @@ TEST_F(GameTest, ASecondToken2IsADuplicateAndAFullStrongholdGrantsNoItem)
     for (int i = 0; i < profile.getOpenStorageCount(); i++)
         ASSERT_NE(profile.addItemToStorage(("Filler " + std::to_string(i)).c_str(), 204, 0, 1, 1), nullptr);
     game.onIAPTransaction("org.ravelmoor.Ravelmoor.general2");
-    EXPECT_STREQ(pInfo->m_Line1.getText(), "Item(s) not added.");
-    EXPECT_STREQ(pInfo->m_Line2.getText(), "Reason: stronghold is full.");
+    EXPECT_STREQ(pInfo->getLine(0)->getText(), "Item(s) not added.");
+    EXPECT_STREQ(pInfo->getLine(1)->getText(), "Reason: stronghold is full.");
 }
 
 // Remembers the dialog results the current form is handed.

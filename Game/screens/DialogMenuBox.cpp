@@ -1,0 +1,206 @@
+// DialogMenuBox: the boxes' widgets, their step machine and the answer.
+#include "screens/DialogMenuBox.h"
+
+#include "BXFont.h"
+#include "BXGraphics.h"
+#include "BXUIButton.h"
+#include "BXUIImage.h"
+#include "BXUIText.h"
+#include "BXUITiledImage.h"
+#include "Game.h"
+#include "model/Res.h"
+
+namespace {
+
+constexpr int SOUND_CLICK = 36;
+constexpr int SOUND_BACK = 38;
+constexpr int RES_BANNER = 117;
+constexpr int RES_PANEL_TILES = 121; // nine 50 x 50 tiles, row by row
+constexpr int RES_BUTTON = 130;
+constexpr int RES_BUTTON_PRESSED = 131;
+constexpr int RES_BACK = 148;
+constexpr int RES_DIMMER = 384;
+constexpr int BUTTON_X = 54;
+constexpr int LINE_X = 176;
+
+} // namespace
+
+DialogMenuBox::DialogMenuBox(const BXRect& rect, const Layout& layout) : BXDialog(rect), m_Layout(layout)
+{
+    m_nX0 = (rect.m_nWidth - PANEL_W) / 2;
+    m_nY0 = (rect.m_nHeight - PANEL_H) / 2;
+}
+
+void DialogMenuBox::onInit()
+{
+    Game* pGame = Game::getInstance();
+    const Res& res = *pGame->m_pRes;
+    BXImage* pMenu = pGame->m_pImages[Game::IMAGE_GUI_MENU];
+    m_pFont = pGame->getGraphics() != nullptr ? pGame->getGraphics()->getFont("ErinGoBragh19") : nullptr;
+    const int nLineHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 19;
+    const int w = m_Rect.m_nWidth;
+    const int h = m_Rect.m_nHeight;
+
+    m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
+    m_pPanel = new BXUITiledImage(this, m_nX0, m_nY0, PANEL_W, PANEL_H, pMenu);
+    m_pPanel->setTile(&res.getRect(RES_PANEL_TILES), &res.getRect(RES_PANEL_TILES + 1), &res.getRect(RES_PANEL_TILES + 2),
+                      &res.getRect(RES_PANEL_TILES + 3), &res.getRect(RES_PANEL_TILES + 4),
+                      &res.getRect(RES_PANEL_TILES + 5), &res.getRect(RES_PANEL_TILES + 6),
+                      &res.getRect(RES_PANEL_TILES + 7), &res.getRect(RES_PANEL_TILES + 8));
+    const BXRect& banner = res.getRect(RES_BANNER);
+    m_pBanner = new BXUIImage(this, m_nX0 + (PANEL_W - banner.m_nWidth) / 2, m_nY0 - 11, pMenu, &banner);
+    for (int i = 0; i < m_Layout.nLines; i++)
+        m_pLines[i] = new BXUIText(this, m_nX0 + LINE_X, m_nY0 + m_Layout.nLineTop + i * nLineHeight, "", 0, m_pFont,
+                                   BXGraphics::ALIGN_CENTER);
+    const BXRect& pressed = res.getRect(RES_BUTTON_PRESSED);
+    for (int i = 0; i < m_Layout.nButtons; i++) {
+        m_pButtons[i] = new BXUIButton(this, m_nX0 + BUTTON_X, m_nY0 + m_Layout.nButtonTop[i], pMenu, &res.getRect(RES_BUTTON), i);
+        m_pButtons[i]->setHighlight(pressed.m_nX, pressed.m_nY);
+        m_pButtons[i]->setText(m_Layout.bChoice ? "" : "Close", m_pFont);
+    }
+    if (m_Layout.bChoice)
+        m_pBack = new BXUIButton(this, w - BACK_MARGIN - BACK_SIZE, h - BACK_MARGIN - BACK_SIZE, pMenu, &res.getRect(RES_BACK), -1);
+}
+
+void DialogMenuBox::setLine(int i, const char* pText)
+{
+    if (i < m_Layout.nLines && m_pLines[i] != nullptr)
+        m_pLines[i]->setText(pText != nullptr ? pText : "");
+}
+
+void DialogMenuBox::setButton(int i, const char* pLabel)
+{
+    if (i < m_Layout.nButtons && m_pButtons[i] != nullptr)
+        m_pButtons[i]->setText(pLabel != nullptr ? pLabel : "", nullptr);
+}
+
+bool DialogMenuBox::isButtonShown(int /*i*/) const
+{
+    return true;
+}
+
+void DialogMenuBox::onShow()
+{
+    m_nStep = STEP_STARTING;
+    m_nCounter = 0;
+    setFocus(nullptr);
+    for (int i = 0; i < m_Objects.size(); i++) {
+        auto* pWidget = m_Objects.at<BXUI>(i);
+        if (pWidget != m_pDimmer)
+            pWidget->setVisible(false);
+    }
+    m_pDimmer->setVisible(true);
+    m_pDimmer->setAlpha(0);
+}
+
+void DialogMenuBox::place(int c)
+{
+    const int w = m_Rect.m_nWidth;
+    const int h = m_Rect.m_nHeight;
+    const int nWidth = PANEL_W * c / ANIMATION_UPDATES;
+    const int nHeight = PANEL_H * c / ANIMATION_UPDATES;
+    const int nSin = Game::getInstance()->getMath().m_nSin[9 * c];
+    m_pPanel->setRect(BXRect((w - nWidth) / 2, h - ((h * nSin) >> 17) - nHeight / 2, nWidth, nHeight));
+    m_pDimmer->setAlpha(DIMMER_ALPHA * c / ANIMATION_UPDATES);
+    if (m_pBack != nullptr) {
+        const BXRect& back = m_pBack->getRect();
+        m_pBack->setRect(BXRect(w - (BACK_SIZE + BACK_MARGIN) * c / ANIMATION_UPDATES, back.m_nY, back.m_nWidth, back.m_nHeight));
+    }
+}
+
+void DialogMenuBox::onUpdate(int /*nElapsed*/)
+{
+    switch (m_nStep) {
+    case STEP_STARTING:
+        m_pPanel->setVisible(true);
+        m_pPanel->setRect(BXRect(0, m_Rect.m_nHeight, m_pPanel->getRect().m_nWidth, m_pPanel->getRect().m_nHeight));
+        if (m_pBack != nullptr) {
+            const BXRect& back = m_pBack->getRect();
+            m_pBack->setRect(BXRect(m_Rect.m_nWidth, back.m_nY, back.m_nWidth, back.m_nHeight));
+            m_pBack->setVisible(true);
+        }
+        m_nStep = STEP_OPENING;
+        m_nCounter = 0;
+        break;
+    case STEP_OPENING:
+        m_nCounter++;
+        if (m_nCounter <= ANIMATION_UPDATES) {
+            place(m_nCounter);
+        } else {
+            for (int i = 0; i < m_Objects.size(); i++)
+                m_Objects.at<BXUI>(i)->setVisible(true);
+            for (int i = 0; i < m_Layout.nButtons; i++)
+                m_pButtons[i]->setVisible(isButtonShown(i));
+            onOpened();
+            m_nStep = STEP_WAITING;
+            m_nCounter = 0;
+        }
+        break;
+    case STEP_PAUSING:
+        m_nCounter++;
+        if (m_nCounter > PAUSE_UPDATES) {
+            m_pBanner->setVisible(false);
+            for (int i = 0; i < m_Layout.nLines; i++)
+                m_pLines[i]->setVisible(false);
+            for (int i = 0; i < m_Layout.nButtons; i++)
+                m_pButtons[i]->setVisible(false);
+            m_nStep = STEP_CLOSING;
+            m_nCounter = 0;
+        }
+        break;
+    case STEP_CLOSING:
+        m_nCounter++;
+        if (m_nCounter <= ANIMATION_UPDATES) {
+            place(ANIMATION_UPDATES - m_nCounter);
+        } else {
+            m_nStep = STEP_CLOSED;
+            close();
+            // After the close, so that the form may open another box from its handler.
+            Game::getInstance()->sendDialogResult(this, m_Layout.bChoice ? m_nResult : m_nTag);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DialogMenuBox::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
+{
+    if (nCode != 0 || m_nStep != STEP_WAITING)
+        return;
+    if (m_Layout.bChoice) {
+        if (pSender == m_pBack) {
+            m_nResult = -1;
+            Game::getInstance()->playSound(SOUND_BACK);
+        } else {
+            m_nResult = 0;
+            for (int i = 0; i < m_Layout.nButtons; i++)
+                if (pSender == m_pButtons[i])
+                    m_nResult = i;
+            Game::getInstance()->playSound(SOUND_CLICK);
+        }
+    } else {
+        Game::getInstance()->playSound(SOUND_CLICK);
+    }
+    m_nStep = STEP_PAUSING;
+    m_nCounter = 0;
+}
+
+void DialogMenuBox::onDrawOnTop(BXGraphics* pGraphics, int x, int y)
+{
+    if (m_nStep != STEP_WAITING || m_pFont == nullptr || pGraphics == nullptr)
+        return;
+    const BXRect& banner = m_pBanner->getRect();
+    const int nX = x + banner.m_nX + banner.m_nWidth / 2;
+    const int nY = y + banner.m_nY + 13;
+    const int nLimit = banner.m_nWidth - 40;
+    if (m_Layout.bFirstTitleLineOnly && m_pFont->stringWidth(m_Title.getText()) >= nLimit) {
+        BXVector lines(5, 5);
+        m_pFont->splitText(m_Title.getText(), lines, nLimit);
+        if (lines.size() > 0)
+            pGraphics->drawText(nX, nY, static_cast<const char*>(lines.get(0)), 0, m_pFont, BXGraphics::ALIGN_CENTER);
+        m_pFont->freeSplitText(lines);
+        return;
+    }
+    pGraphics->drawText(nX, nY, m_Title.getText(), 0, m_pFont, BXGraphics::ALIGN_CENTER);
+}

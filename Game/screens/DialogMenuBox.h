@@ -1,0 +1,88 @@
+// The look and animation the six message and choice boxes share: a dimmer, a nine-slice panel that
+// grows from the bottom edge along a quarter sine, a title banner, text lines, answer buttons and
+// either a back button (choice boxes) or a "Close" button (information boxes). After its closing
+// animation a box closes itself and hands its answer to the current form as a dialog result.
+#pragma once
+
+#include "BXDialog.h"
+#include "BXString.h"
+
+class BXFont;
+class BXUIButton;
+class BXUIImage;
+class BXUIText;
+class BXUITiledImage;
+
+class DialogMenuBox : public BXDialog {
+public:
+    enum Step { STEP_STARTING, STEP_OPENING, STEP_WAITING, STEP_PAUSING, STEP_CLOSING, STEP_CLOSED };
+    static constexpr int PANEL_W = 353;
+    static constexpr int PANEL_H = 203;
+    static constexpr int ANIMATION_UPDATES = 10;  // opening and closing
+    static constexpr int PAUSE_UPDATES = 2;       // after an answer, before closing
+    static constexpr int DIMMER_ALPHA = 208;
+    static constexpr int BACK_SIZE = 48;
+    static constexpr int BACK_MARGIN = 6;
+    static constexpr int MAX_LINES = 4;
+    static constexpr int MAX_BUTTONS = 4;
+
+    // What a member of the family has: lines at nLineTop + k x line height, buttons at the given
+    // offsets below the panel's top, a back button (a choice box) or a "Close" button.
+    struct Layout {
+        int nLines;
+        int nLineTop;                 // below y0
+        int nButtons;
+        int nButtonTop[MAX_BUTTONS];  // below y0
+        bool bChoice;                 // back button and answers; else "Close" and the tag
+        bool bFirstTitleLineOnly;     // a title of banner width - 40 or more shows its first line
+    };
+
+    DialogMenuBox(const BXRect& rect, const Layout& layout);
+
+    void onInit() override;
+    void onShow() override;
+    void onUpdate(int nElapsed) override;
+    void onEvent(int nCode, BXObject* pSender, int nParam) override;
+    void onDrawOnTop(BXGraphics* pGraphics, int x, int y) override;
+
+    int getStep() const { return m_nStep; }
+    int getCounter() const { return m_nCounter; }
+    int getResult() const { return m_nResult; }
+    const char* getTitle() const { return m_Title.getText(); }
+    BXUIImage* getDimmer() const { return m_pDimmer; }
+    BXUITiledImage* getPanel() const { return m_pPanel; }
+    BXUIImage* getBanner() const { return m_pBanner; }
+    BXUIButton* getBack() const { return m_pBack; }
+    BXUIText* getLine(int i) const { return m_pLines[i]; }
+    BXUIButton* getButton(int i) const { return m_pButtons[i]; }
+    int getPanelX() const { return m_nX0; }
+    int getPanelY() const { return m_nY0; }
+
+    int m_nTag = 0; // the caller's tag
+
+protected:
+    void setTitle(const char* pTitle) { m_Title.set(pTitle); }
+    void setLine(int i, const char* pText);
+    void setButton(int i, const char* pLabel);
+    // Called when the box reaches Waiting; a member may hide more.
+    virtual void onOpened() {}
+    // Whether button i shows when the box has opened.
+    virtual bool isButtonShown(int i) const;
+    // The panel's, dimmer's and back button's places for animation step c (0..10).
+    void place(int c);
+
+    Layout m_Layout;
+    int m_nX0 = 0;                  // the panel's place when open
+    int m_nY0 = 0;
+    BXUIImage* m_pDimmer = nullptr;        // the widgets belong to the dialog
+    BXUITiledImage* m_pPanel = nullptr;
+    BXUIButton* m_pBack = nullptr;         // choice boxes only
+    BXUIImage* m_pBanner = nullptr;
+    BXUIText* m_pLines[MAX_LINES] = {};
+    BXUIButton* m_pButtons[MAX_BUTTONS] = {}; // information boxes: [0] is "Close"
+    int m_nStep = STEP_STARTING;
+    int m_nCounter = 0;             // updates in the step
+    int m_nResult = 0;
+    BXString m_Title;
+    BXFont* m_pFont = nullptr;      // "ErinGoBragh19", borrowed from the renderer
+};
