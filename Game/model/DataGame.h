@@ -15,7 +15,9 @@ class BattleHost;
 class BXBuffer;
 class BXImage;
 struct BXRandom;
+class BXForm;
 class Data;
+class DataProfile;
 class DataTower;
 class DataWalker;
 class DataWalkerType;
@@ -109,6 +111,23 @@ public:
     void dealArmageddonDamage(int nPower, DataWalker* pWalker, DataTower* pTower);
     void castMeteorShowerToAll(int nPower, bool bOnWalkers);
     void incAttackingWalkerCount(DataWalker* pWalker);
+    // Battle preparation, in this order after loadTowerData and the map script. applyProfile
+    // also runs on its own, any number of times, to show the unit values a battle would use.
+    void preparePlayerData();
+    // gold and lives receive the items' changes to the starting amounts, doubleLives whether the
+    // items double the starting lives. A damaged profile's entries are skipped with a log line.
+    void applyProfile(const DataProfile* pProfile, int& gold, int& lives, bool& doubleLives);
+    // Commander skills (percent) on the infantry, bowmen and mage guilds; the bowmen's radius grows
+    // only under the warrior hero, the mages' only under the mage hero.
+    void applyInfantryCommander(int nPercent, bool bMage);
+    void applyBowmenCommander(int nPercent, bool bMage);
+    void applyMageCommander(int nPercent, bool bMage);
+    // Starting gold and lives and enemy strength by difficulty, the schedule, the guild slots with
+    // their actors (made by the host; the duel opponent's without a menu) and the effect engines on
+    // the form (owned by it). gold and lives come from applyProfile; nEndTurn is the map's cycle
+    // length; nMirrorX 0 for the player's state, the mirror axis for the duel opponent's.
+    void prepareMapData(BXForm* pForm, int gold, int lives, int nEndTurn, BXImage* pInterfaceImage,
+                        BXImage* pSoldiersImage, int nMirrorX, bool bDoubleLives);
     // Marks the special item this battle awards (campaign only; items the profile owns are not
     // awarded again).
     void addBonusItem(int n);
@@ -267,6 +286,11 @@ private:
     const DataWalkerType& walkerTypeOf(int nType) const;
     UnitPath& path(int nPath) const;
     int difficulty() const;
+    // The abilities preparePlayerData resets, achievement flags aside.
+    void resetPlayerAbilities();
+    // Starting gold, lives and enemy factors by difficulty, then the campaign's map adjustments.
+    void applyDifficulty(int gold, int lives, bool bDoubleLives);
+    void log(const char* pText) const;
     // A seeded shower of special spawns on one path, or on either of two.
     struct Shower {
         int nKind;       // DataSpecialSpawn::KIND_*
