@@ -4,6 +4,8 @@
 
 #include "BXPoint.h"
 
+class BXForm;
+class BXImage;
 class DataGame;
 class DataTower;
 class DataWalker;
@@ -133,4 +135,17 @@ public:
     virtual int rand(int n) = 0;               // 0..n - 1
     virtual int rand(int nLow, int nHigh) = 0; // inclusive
     virtual int randBit(int nMask) = 0;        // a draw AND nMask
+
+    // What the battle preparation asks: the actor of a guild slot (owned by the host, on pForm;
+    // bWithMenu false for the duel opponent's slots, which take no touches), the shared "extra"
+    // picture the meteors are drawn from, and the application's in-game snow switch. A host whose
+    // states are never drawn may keep these defaults.
+    virtual TowerActor* createTowerActor(BXForm* /*pForm*/, DataGame& /*game*/, DataTower& /*slot*/,
+                                         bool /*bWithMenu*/, BXImage* /*pInterfaceImage*/,
+                                         BXImage* /*pSoldiersImage*/)
+    {
+        return nullptr;
+    }
+    virtual BXImage* getExtraImage() { return nullptr; }
+    virtual bool isInGameSnow() const { return false; }
 };
