@@ -471,4 +471,27 @@ TEST_F(TagTest, ZvonRenderPlaysMpegAndEndsAtTheLastFrameWhenAccurate)
     EXPECT_LE(compare(rendered, reference.aSamples).nMax, kMaxLsb + 1);
 }
 
+TEST_F(TagTest, ASampleAndAStreamOfTheSameFileRenderTheSameSamples)
+{
+    const std::string mp3 = temp("both.mp3");
+    writeFile(mp3, audio());
+    const struct {
+        const char* sName;
+        const char* sOptions;
+    } cases[] = {{"estimated", ""}, {"accurate", "--accurate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string sample = temp(std::string(c.sName) + "_sample.wav");
+        const std::string stream = temp(std::string(c.sName) + "_stream.wav");
+        ASSERT_EQ(status("'" + kRender + "' " + c.sOptions + " -o '" + sample + "' '" + mp3 + "' 2>/dev/null"), 0);
+        ASSERT_EQ(status("'" + kRender + "' " + c.sOptions + " --stream -o '" + stream + "' '" + mp3 + "' 2>/dev/null"),
+                  0);
+        const std::vector<int16_t> a = wavData(readFile(sample));
+        const std::vector<int16_t> b = wavData(readFile(stream));
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b);
+    }
+}
+
 } // namespace
