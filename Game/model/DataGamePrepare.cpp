@@ -1,13 +1,22 @@
 // DataGame: the player's battle abilities from the profile (hero skills, the five equipped items,
-// set bonuses, the hero's marks, the unit unlocks) and the commanders.
+// set bonuses, the hero's marks, the unit unlocks), the commanders, and the map's preparation:
+// starting gold, lives and enemy strength, the guild slots with their actors, the effect engines.
 #include "model/DataGame.h"
 
+#include "BXAssert.h"
 #include "BXSystem.h"
+#include "battle/BattleActors.h"
+#include "battle/BowEngine.h"
+#include "battle/SnowEngine.h"
+#include "battle/SpawnEngine.h"
+#include "battle/StaticImageEngine.h"
+#include "battle/TowerPath.h"
 #include "model/AbilityBits.h"
 #include "model/ClampToInt.h"
 #include "model/Data.h"
 #include "model/DataArtifact.h"
 #include "model/DataProfile.h"
+#include "model/DataTower.h"
 
 #include <algorithm>
 #include <climits>
@@ -472,4 +481,127 @@ void DataGame::applyProfile(const DataProfile* pProfile, int& gold, int& lives, 
     for (int t = 0; t < DataTowerType::TYPE_COUNT; ++t)
         if (pProfile->m_nUnitUnlocked[t] != 0)
             m_TowerTypes[t].m_bAvailable = true;
+}
+
+void DataGame::applyDifficulty(int gold, int lives, bool bDoubleLives)
+{
+    const int nMap = m_pData != nullptr ? m_pData->m_nMap : 0;
+    int nGold = 50;
+    int nLives = 10;
+    switch (difficulty()) {
+    case Data::DIFFICULTY_NOVICE:
+        nGold = 120;
+        nLives = 50;
+        m_nEnemyHPFactor = nMap == 0 || nMap == 1 ? 800 : 500;
+        break;
+    case Data::DIFFICULTY_CASUAL:
+        nGold = 80;
+        nLives = 30;
+        break;
+    case Data::DIFFICULTY_VETERAN:
+        nGold = 60;
+        nLives = 20;
+        break;
+    case Data::DIFFICULTY_LEGEND:
+        m_nEnemyHPFactor = 2000;
+        m_nEnemyAttackFactor = m_nEnemyArmorFactor = 1500;
+        break;
+    case Data::DIFFICULTY_ULTIMATE: {
+        const long long U = m_pData != nullptr ? m_pData->getCappedUltimateLevel() : 0;
+        m_nEnemyHPFactor = clampToInt(2000 + 20 * U);
+        m_nEnemyAttackFactor = m_nEnemyArmorFactor = clampToInt(1500 + 20 * U);
+        break;
+    }
+    default:
+        break; // Master and Heroic
+    }
+    m_nGold = clampToInt(static_cast<long long>(gold) + nGold);
+    m_nLives = clampToInt(static_cast<long long>(lives) + nLives);
+    if (bDoubleLives)
+        m_nLives = clampToInt(2LL * m_nLives);
+
+    if (m_pData == nullptr || m_pData->m_nGameMode != Data::GAME_MODE_CAMPAIGN)
+        return;
+    // Two campaign maps are made easier by design.
+    const int nDifficulty = difficulty();
+    if (nMap == 8) {
+        if (nDifficulty <= Data::DIFFICULTY_HEROIC) {
+            m_nEnemyHPFactor /= 2;
+            m_nEnemyArmorFactor /= 2;
+        } else if (nDifficulty == Data::DIFFICULTY_LEGEND) {
+            m_nEnemyHPFactor /= 2;
+            m_nEnemyArmorFactor = m_nEnemyArmorFactor * 3 / 4;
+        } else if (nDifficulty == Data::DIFFICULTY_ULTIMATE && m_pData->getUltimateLevel() <= 19) {
+            m_nEnemyHPFactor = clampToInt(static_cast<long long>(m_nEnemyHPFactor) * 3 / 5);
+        }
+    } else if (nMap == 7) {
+        if (nDifficulty <= Data::DIFFICULTY_VETERAN) {
+            m_nEnemyHPFactor = m_nEnemyHPFactor * 3 / 4;
+            m_nEnemyArmorFactor = m_nEnemyArmorFactor * 3 / 4;
+        } else if (nDifficulty <= Data::DIFFICULTY_HEROIC) {
+            m_nEnemyHPFactor = m_nEnemyHPFactor * 3 / 4;
+        }
+    }
+}
+
+void DataGame::prepareMapData(BXForm* pForm, int gold, int lives, int nEndTurn, BXImage* pInterfaceImage,
+                              BXImage* pSoldiersImage, int nMirrorX, bool bDoubleLives)
+{
+    BX_ASSERT(m_Waves.size() > 0);
+    const int nRepeatAdvanceTime = nEndTurn;
+    BX_ASSERT(nRepeatAdvanceTime > 0);
+    m_nRepeatAdvanceTime = nEndTurn;
+    m_nBonusItem = -1;
+    m_nAttackGroupGap = 150;
+    m_nEnemyHPFactor = m_nEnemyAttackFactor = m_nEnemyArmorFactor = 1000;
+    m_FreeHalflingGuildToConstruct.removeAll();
+
+    applyDifficulty(gold, lives, bDoubleLives);
+    rescaleSchedule(nEndTurn);
+    scheduleWaves();
+
+    // The slots, rebuilt from the templates so that preparing again gives the same battle.
+    removeAllTowers();
+    const int nTemplates = m_pData != nullptr ? m_pData->getTowerTemplateCount() : 0;
+    for (int i = 0; i < nTemplates; ++i) {
+        TowerTemplate* pTowerTemplate = m_pData->getTowerTemplate(i);
+        BX_ASSERT(!(pTowerTemplate->m_Pos == BXPoint(0, 0)));
+        for (int nSide = 0; nSide < TowerPath::SIDE_COUNT; ++nSide) {
+            const int mainLen = pTowerTemplate->m_Path.m_Branch[nSide][TowerPath::BRANCH_MAIN].m_nLen;
+            bool bSideBranch = false;
+            for (int nBranch = 1; nBranch < TowerPath::BRANCH_COUNT; ++nBranch) {
+                const int len = pTowerTemplate->m_Path.m_Branch[nSide][nBranch].m_nLen;
+                BX_ASSERT(len == 0 || mainLen + len == Branch::PATH_LEN_MAX);
+                bSideBranch = bSideBranch || len != 0;
+            }
+            if (!bSideBranch)
+                BX_ASSERT(mainLen == Branch::PATH_LEN_MAX);
+        }
+        auto* pSlot = new DataTower();
+        pSlot->m_Pos = pTowerTemplate->m_Pos;
+        pSlot->m_nType = pTowerTemplate->m_nType;
+        pSlot->m_nLevel = pTowerTemplate->m_nLevel;
+        pSlot->m_pPath = &pTowerTemplate->m_Path;
+        pSlot->m_nMirrorX = nMirrorX;
+        pSlot->m_nPotionKind = 0;
+        for (DataTowerUnit& unit : pSlot->m_Units)
+            unit.m_nTodo = DataTowerUnit::TODO_NOT_USED;
+        m_Towers.add(pSlot);
+        if (m_pHost != nullptr)
+            pSlot->m_pObject = m_pHost->createTowerActor(pForm, *this, *pSlot, nMirrorX == 0, pInterfaceImage,
+                                                         pSoldiersImage);
+    }
+
+    calcTowerSpecial();
+    initDataForNewMap();
+
+    // The engines belong to the form's objects, not to this state.
+    if (pForm == nullptr)
+        return;
+    new BowEngine(pForm, this, pSoldiersImage, pInterfaceImage, &m_Arrows, &m_StraightArrows, &m_Meteors,
+                  &m_Lightnings, &m_Frosts, &m_Coins, 2, nMirrorX);
+    new StaticImageEngine(pForm, &m_StaticImages, 2, nMirrorX);
+    new SpawnEngine(pForm, this, &m_SpawnObjects, 2, nMirrorX);
+    if (m_pHost != nullptr && m_pHost->isInGameSnow())
+        new SnowEngine(pForm, this, pInterfaceImage, 3, nMirrorX);
 }
