@@ -28,7 +28,7 @@ constexpr int LINE_X = 176;
 DialogMenuBox::DialogMenuBox(const BXRect& rect, const Layout& layout) : BXDialog(rect), m_Layout(layout)
 {
     m_nX0 = (rect.m_nWidth - PANEL_W) / 2;
-    m_nY0 = (rect.m_nHeight - PANEL_H) / 2;
+    m_nY0 = (rect.m_nHeight - layout.nPanelHeight) / 2;
 }
 
 void DialogMenuBox::onInit()
@@ -42,7 +42,7 @@ void DialogMenuBox::onInit()
     const int h = m_Rect.m_nHeight;
 
     m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
-    m_pPanel = new BXUITiledImage(this, m_nX0, m_nY0, PANEL_W, PANEL_H, pMenu);
+    m_pPanel = new BXUITiledImage(this, m_nX0, m_nY0, PANEL_W, m_Layout.nPanelHeight, pMenu);
     m_pPanel->setTile(&res.getRect(RES_PANEL_TILES), &res.getRect(RES_PANEL_TILES + 1), &res.getRect(RES_PANEL_TILES + 2),
                       &res.getRect(RES_PANEL_TILES + 3), &res.getRect(RES_PANEL_TILES + 4),
                       &res.getRect(RES_PANEL_TILES + 5), &res.getRect(RES_PANEL_TILES + 6),
@@ -98,7 +98,7 @@ void DialogMenuBox::place(int c)
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
     const int nWidth = PANEL_W * c / ANIMATION_UPDATES;
-    const int nHeight = PANEL_H * c / ANIMATION_UPDATES;
+    const int nHeight = m_Layout.nPanelHeight * c / ANIMATION_UPDATES;
     const int nSin = Game::getInstance()->getMath().m_nSin[9 * c];
     m_pPanel->setRect(BXRect((w - nWidth) / 2, h - ((h * nSin) >> 17) - nHeight / 2, nWidth, nHeight));
     m_pDimmer->setAlpha(DIMMER_ALPHA * c / ANIMATION_UPDATES);
@@ -139,11 +139,12 @@ void DialogMenuBox::onUpdate(int /*nElapsed*/)
     case STEP_PAUSING:
         m_nCounter++;
         if (m_nCounter > PAUSE_UPDATES) {
-            m_pBanner->setVisible(false);
-            for (int i = 0; i < m_Layout.nLines; i++)
-                m_pLines[i]->setVisible(false);
-            for (int i = 0; i < m_Layout.nButtons; i++)
-                m_pButtons[i]->setVisible(false);
+            // Only the panel, the dimmer and the back button stay for the closing.
+            for (int i = 0; i < m_Objects.size(); i++) {
+                auto* pWidget = m_Objects.at<BXUI>(i);
+                if (pWidget != m_pPanel && pWidget != m_pDimmer && pWidget != m_pBack)
+                    pWidget->setVisible(false);
+            }
             m_nStep = STEP_CLOSING;
             m_nCounter = 0;
         }
@@ -155,8 +156,12 @@ void DialogMenuBox::onUpdate(int /*nElapsed*/)
         } else {
             m_nStep = STEP_CLOSED;
             close();
+            onClosed();
             // After the close, so that the form may open another box from its handler.
-            Game::getInstance()->sendDialogResult(this, m_Layout.bChoice ? m_nResult : m_nTag);
+            if (!m_Layout.bChoice)
+                Game::getInstance()->sendDialogResult(this, m_nTag);
+            else if (m_nResult != -1 || m_Layout.bReportBack)
+                Game::getInstance()->sendDialogResult(this, m_nResult);
         }
         break;
     default:
@@ -166,7 +171,7 @@ void DialogMenuBox::onUpdate(int /*nElapsed*/)
 
 void DialogMenuBox::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
 {
-    if (nCode != 0 || m_nStep != STEP_WAITING)
+    if (nCode != 0 || m_nStep != STEP_WAITING || onWaitingClick(pSender))
         return;
     if (m_Layout.bChoice) {
         if (pSender == m_pBack) {
@@ -182,6 +187,13 @@ void DialogMenuBox::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
     } else {
         Game::getInstance()->playSound(SOUND_CLICK);
     }
+    m_nStep = STEP_PAUSING;
+    m_nCounter = 0;
+}
+
+void DialogMenuBox::answer(int nResult)
+{
+    m_nResult = nResult;
     m_nStep = STEP_PAUSING;
     m_nCounter = 0;
 }

@@ -35,6 +35,8 @@ public:
         int nButtonTop[MAX_BUTTONS];  // below y0
         bool bChoice;                 // back button and answers; else "Close" and the tag
         bool bFirstTitleLineOnly;     // a title of banner width - 40 or more shows its first line
+        int nPanelHeight = PANEL_H;
+        bool bReportBack = true;      // the back button's -1 reaches the form
     };
 
     DialogMenuBox(const BXRect& rect, const Layout& layout);
@@ -70,6 +72,12 @@ protected:
     virtual bool isButtonShown(int i) const;
     // The panel's, dimmer's and back button's places for animation step c (0..10).
     void place(int c);
+    // A click while waiting that the member takes itself (a switch); true when taken.
+    virtual bool onWaitingClick(BXObject* /*pSender*/) { return false; }
+    // The box has closed, before its answer goes out.
+    virtual void onClosed() {}
+    // Answers with nResult after the pause and the closing animation.
+    void answer(int nResult);
 
     Layout m_Layout;
     int m_nX0 = 0;                  // the panel's place when open

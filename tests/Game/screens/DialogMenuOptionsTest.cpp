@@ -1,0 +1,162 @@
+// The main menu's options box driven with taps through the game: each switch as a table (the
+// option before and after, sound 35, the music), high-quality graphics both ways, auto flip while
+// flipped, the vibrate row hidden on the desktop, and when the box saves and answers.
+#include "GameHarness.h"
+
+#include "BXUIButton.h"
+#include "BXUIImage.h"
+#include "model/Res.h"
+#include "screens/DialogMenuOptions.h"
+
+#include <gtest/gtest.h>
+
+using gametest::GameHarness;
+
+namespace {
+
+class ResultForm : public BXForm {
+public:
+    ResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
+    void onEvent(int nCode, BXObject*, int nParam) override { m_Results.push_back(nCode == 3 ? nParam : -100); }
+    std::vector<int> m_Results;
+};
+
+class DialogMenuOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gametest::TestBundle::haveTools())
+            GTEST_SKIP() << "sox or ImageMagick is not installed";
+        m_pHarness.reset();
+        m_pHarness = std::make_unique<GameHarness>();
+        m_pHarness->initializeData();
+        m_pForm = new ResultForm;
+        m_pHarness->showForm(game().add(m_pForm));
+        m_pBox = static_cast<DialogMenuOptions*>(game().getForm(Game::DIALOG_MENU_OPTIONS));
+        m_pBox->loadResources();
+    }
+    Game& game() { return m_pHarness->game(); }
+    int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
+    void open()
+    {
+        game().showDialog(m_pBox);
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_WAITING; }, 30));
+    }
+    void tapOn(const BXUI* pWidget)
+    {
+        const BXRect& r = pWidget->getRect();
+        m_pHarness->tap(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
+    }
+    bool showsOn(int nRow)
+    {
+        return m_pBox->getCheck(nRow)->getTexRect().m_nX == game().m_pRes->getRect(164).m_nX &&
+               m_pBox->getCheck(nRow)->getTexRect().m_nY == game().m_pRes->getRect(164).m_nY;
+    }
+    bool samplePlayed() { return m_pHarness->zvon().getSound(35)->m_nState == ZvonSoundEngine::STATE_PLAYING; }
+    void finish()
+    {
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
+    }
+
+    std::unique_ptr<GameHarness> m_pHarness;
+    ResultForm* m_pForm = nullptr;
+    DialogMenuOptions* m_pBox = nullptr;
+};
+
+TEST_F(DialogMenuOptionsTest, EachSwitchWritesItsOptionAtOnceWithItsFeedback)
+{
+    struct Case {
+        int nRow;
+        int nBefore, nAfter;
+        bool bSample;     // sound 35 heard
+    };
+    const int ON = DataProfile::OPTION_ON;
+    const Case cases[] = {
+        {1, 0, ON, true},  {1, ON, 0, false}, {2, 0, ON, true},   {2, ON, 0, false},
+        {3, 0, ON, true},  {3, ON, 0, true},  {4, ON, 0, false},  {6, 0, ON, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.nRow) + " from " + std::to_string(c.nBefore));
+        SetUp();
+        const int nOption = DialogMenuOptions::ROW_OPTIONS[c.nRow];
+        options()[nOption] = c.nBefore;
+        open();
+        EXPECT_EQ(showsOn(c.nRow), c.nBefore == ON);
+        tapOn(m_pBox->getTouch(c.nRow));
+        EXPECT_EQ(options()[nOption], c.nAfter);
+        EXPECT_EQ(samplePlayed(), c.bSample);
+        EXPECT_EQ(showsOn(c.nRow), c.nAfter == ON);
+        EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_WAITING);
+        EXPECT_TRUE(m_pBox->isChanged());
+    }
+}
+
+TEST_F(DialogMenuOptionsTest, MusicStartsAndStopsWithItsSwitch)
+{
+    options()[DataProfile::OPT_MUSIC] = 0;
+    open();
+    tapOn(m_pBox->getTouch(0));
+    EXPECT_EQ(options()[DataProfile::OPT_MUSIC], DataProfile::OPTION_ON);
+    EXPECT_TRUE(m_pHarness->zvon().isPlaying(0));
+    tapOn(m_pBox->getTouch(0));
+    EXPECT_EQ(options()[DataProfile::OPT_MUSIC], 0);
+    EXPECT_FALSE(m_pHarness->zvon().isPlaying(0));
+}
+
+TEST_F(DialogMenuOptionsTest, HighQualityGraphicsOnAsksTheMenuAndOffActsAtOnce)
+{
+    options()[DataProfile::OPT_HQ_GRAPHICS] = 0;
+    open();
+    tapOn(m_pBox->getTouch(4));
+    EXPECT_EQ(options()[DataProfile::OPT_HQ_GRAPHICS], 0);
+    EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_PAUSING);
+    EXPECT_TRUE(samplePlayed());
+    finish();
+    ASSERT_EQ(m_pForm->m_Results, std::vector<int>{2});
+}
+
+TEST_F(DialogMenuOptionsTest, AutoFlipTurnedOffWhileFlippedStoresOneAndShowsOff)
+{
+    options()[DataProfile::OPT_AUTO_FLIP] = DataProfile::OPTION_ON;
+    m_pHarness->system().setAutoFlipVertical(true);
+    InterfaceCPP::reportDeviceOrientation(150);
+    ASSERT_TRUE(m_pHarness->system().isFlipped());
+    open();
+    EXPECT_TRUE(showsOn(6));
+    // The box is drawn turned: touch its area where the turned screen shows it.
+    const BXRect& r = m_pBox->getTouch(6)->getRect();
+    InterfaceCPP::mouseDown(r.m_nY + r.m_nHeight / 2, 479 - (r.m_nX + r.m_nWidth / 2));
+    InterfaceCPP::mouseUp(r.m_nY + r.m_nHeight / 2, 479 - (r.m_nX + r.m_nWidth / 2));
+    EXPECT_EQ(options()[DataProfile::OPT_AUTO_FLIP], 1);
+    EXPECT_FALSE(showsOn(6));
+    EXPECT_TRUE(m_pHarness->system().isFlipped());
+}
+
+TEST_F(DialogMenuOptionsTest, TheVibrateRowIsHiddenOnTheDesktop)
+{
+    open();
+    EXPECT_FALSE(m_pHarness->system().supportVibration());
+    EXPECT_FALSE(m_pBox->getCheck(5)->isVisible());
+    EXPECT_FALSE(m_pBox->getTouch(5)->isVisible());
+    EXPECT_TRUE(m_pBox->getCheck(4)->isVisible());
+}
+
+TEST_F(DialogMenuOptionsTest, BackAfterAToggleSavesAndSaysNothingAButtonAfterNoneSaysAndSavesNothing)
+{
+    open();
+    tapOn(m_pBox->getTouch(3));
+    int nWrites = m_pHarness->store().getWriteCount();
+    tapOn(m_pBox->getBack());
+    finish();
+    EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites + 1);
+    EXPECT_TRUE(m_pForm->m_Results.empty());
+
+    open();
+    nWrites = m_pHarness->store().getWriteCount();
+    tapOn(m_pBox->getButton(1));
+    finish();
+    EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites);
+    EXPECT_EQ(m_pForm->m_Results, std::vector<int>{1});
+}
+
+} // namespace
