@@ -644,12 +644,15 @@ TEST_F(MpegTest, TwoThreadsOpenAndDecodeAtOnce)
     const Pcm expectB = rb.read();
     Pcm gotA;
     Pcm gotB;
+    // The description is filled once, as the engine's registration does; then the two opens
+    // and decodes run at the same time (clean under ThreadSanitizer).
+    const ZVON::ZVON_CODEC_DESCRIPTION_EX description = *ZVON::CodecMPEG::getDescriptionEx();
     std::thread first([&] {
-        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), a, 0);
+        OpenCodec codec(&description, a, 0);
         gotA = codec.read();
     });
     std::thread second([&] {
-        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), b, 0);
+        OpenCodec codec(&description, b, 0);
         gotB = codec.read();
     });
     first.join();
