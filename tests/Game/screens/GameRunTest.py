@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the game's executable headless on the virtual clock: the title asks the shell to start
 the social service and is written into the build folder for a person to look at; --screenshot-at
-writes the frames asked for, refuses malformed values and reports frames the run never reaches."""
+writes the frames asked for, refuses malformed values and reports frames the run never reaches;
+scripted taps through the title and the main menu save a new profile and send the challenge mail."""
 import os
 import shutil
 import struct
@@ -9,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 import zlib
 
 PROGRAM = sys.argv.pop(1)
@@ -102,6 +104,41 @@ class GameRunTest(unittest.TestCase):
         self.assertIn("late.png", result.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.work, "early.png")))
         self.assertFalse(os.path.exists(os.path.join(self.work, "late.png")))
+
+    def script(self, name, lines):
+        path = os.path.join(self.work, name)
+        with open(path, "w") as f:
+            f.write("".join("%d %s %d %d\n" % line for line in lines))
+        return path
+
+    # A tap on the title at frame 240, then the menu waits for its buttons from about frame 310.
+    TITLE_TAP = [(240, "press", 240, 160), (241, "release", 240, 160)]
+
+    def test_play_on_a_fresh_profile_leaves_a_saved_profile(self):
+        taps = self.script("play.txt", self.TITLE_TAP + [(340, "press", 240, 221), (341, "release", 240, 221)])
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        result = run(self.base(420) + ["--input", taps, "--screenshot-at",
+                                       "330=" + os.path.join(screens, "01-FormMenu.png")], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        database = os.path.join(self.data, "userdefaults.sqlite")
+        tool = subprocess.run(["sqlite3", database, "SELECT key FROM entries"], capture_output=True, text=True,
+                              check=True)
+        self.assertIn("profile", tool.stdout.split())
+
+    def test_extras_then_challenge_prints_the_mail(self):
+        taps = self.script("mail.txt", self.TITLE_TAP + [(340, "press", 405, 294), (341, "release", 405, 294),
+                                                         (370, "press", 241, 146), (371, "release", 241, 146)])
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        result = run(self.base(420) + ["--input", taps, "--screenshot-at",
+                                       "360=" + os.path.join(screens, "30-DialogMenuSelect4.png")], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = [line for line in result.stdout.splitlines() if line.startswith("open: mailto:")]
+        self.assertEqual(len(lines), 1, result.stdout)
+        body = urllib.parse.unquote(lines[0].split("body=", 1)[1])
+        self.assertTrue(body.startswith("Can you do better?\n\n"), body)
+        self.assertTrue(body.endswith("\n\nRavelmoor\nOnly on iTunes\n"), body)
 
     def test_malformed_screenshot_at_values_are_refused_with_the_usage(self):
         for value in ["x=a.png", "5", "-1=a.png", "5=", "=a.png", "3x=a.png"]:
