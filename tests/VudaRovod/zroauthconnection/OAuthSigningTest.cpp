@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 namespace {
 
@@ -62,6 +61,23 @@ std::string parameterIn(const std::string& text, const std::string& name)
             return parameter.value().value_or("<absent>");
     }
     return "<missing>";
+}
+
+// 8-4-4-4-12 uppercase hexadecimal digits of a version 4 UUID.
+bool isUppercaseUuid(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && (text[19] == '8' || text[19] == '9' || text[19] == 'A' || text[19] == 'B');
 }
 
 std::string queryOf(const std::string& url)
@@ -214,9 +230,7 @@ TEST_F(OAuthSigningTest, SigningKeyAndOAuthParametersInEachTokenState)
         }
         EXPECT_EQ(first[1 + shift].value(), "HMAC-SHA1");
         EXPECT_EQ(first[2 + shift].value(), "1765432100") << "whole seconds, the fraction cut off";
-        EXPECT_TRUE(std::regex_match(*first[3 + shift].value(),
-                                     std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
-            << *first[3 + shift].value();
+        EXPECT_TRUE(isUppercaseUuid(*first[3 + shift].value())) << *first[3 + shift].value();
         EXPECT_NE(first[3 + shift].value(), second[3 + shift].value()) << "a fresh nonce per call";
         EXPECT_EQ(first[4 + shift].value(), "1.0");
     }

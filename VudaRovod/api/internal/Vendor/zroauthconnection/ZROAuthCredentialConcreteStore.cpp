@@ -21,12 +21,13 @@ ZROAuthCredentialConcreteStore::ZROAuthCredentialConcreteStore(Credentials crede
 {
 }
 
-void ZROAuthCredentialConcreteStore::set(const std::string& key, std::optional<std::string> value)
+void ZROAuthCredentialConcreteStore::set(const std::string& key, const std::optional<std::string>& value)
 {
-    if (value)
-        m_store[key] = std::move(*value);
-    else
+    if (!value.has_value()) {
         m_store.erase(key);
+        return;
+    }
+    m_store.insert_or_assign(key, value.value());
 }
 
 std::optional<std::string> ZROAuthCredentialConcreteStore::get(const std::string& key) const

@@ -41,13 +41,13 @@ public:
     std::optional<std::string> signatureMethod() const { return get(kZROAuthSignatureMethod); }
 
     // An absent value removes the key.
-    void setRequestToken(std::optional<std::string> value) { set(kZROAuthCredentialRequestToken, std::move(value)); }
-    void setRequestTokenSecret(std::optional<std::string> value) { set(kZROAuthCredentialRequestTokenSecret, std::move(value)); }
-    void setAccessToken(std::optional<std::string> value) { set(kZROAuthCredentialAccessToken, std::move(value)); }
-    void setAccessTokenSecret(std::optional<std::string> value) { set(kZROAuthCredentialAccessTokenSecret, std::move(value)); }
-    void setSessionHandle(std::optional<std::string> value) { set(kZROAuthCredentialSessionHandle, std::move(value)); }
-    void setSignatureMethod(std::optional<std::string> value) { set(kZROAuthSignatureMethod, std::move(value)); }
-    void set(const std::string& key, std::optional<std::string> value);
+    void setRequestToken(const std::optional<std::string>& value) { set(kZROAuthCredentialRequestToken, value); }
+    void setRequestTokenSecret(const std::optional<std::string>& value) { set(kZROAuthCredentialRequestTokenSecret, value); }
+    void setAccessToken(const std::optional<std::string>& value) { set(kZROAuthCredentialAccessToken, value); }
+    void setAccessTokenSecret(const std::optional<std::string>& value) { set(kZROAuthCredentialAccessTokenSecret, value); }
+    void setSessionHandle(const std::optional<std::string>& value) { set(kZROAuthCredentialSessionHandle, value); }
+    void setSignatureMethod(const std::optional<std::string>& value) { set(kZROAuthSignatureMethod, value); }
+    void set(const std::string& key, const std::optional<std::string>& value);
     std::optional<std::string> get(const std::string& key) const;
 
     // The access token's secret when an access token is held, else the request token's secret
