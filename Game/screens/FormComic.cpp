@@ -1,6 +1,228 @@
-// FormComic: registered empty; its set-up operations have their final signatures.
+// FormComic: page locks by reputation, the opening zoom, panning and pinch zoom in integer
+// arithmetic on the view rectangle.
 #include "screens/FormComic.h"
 
-FormComic::FormComic(const BXRect& rect) : BXForm(rect, 1)
+#include "BXFont.h"
+#include "BXGraphics.h"
+#include "BXUIButton.h"
+#include "BXUIImage.h"
+#include "BXUIText.h"
+#include "GLImage.h"
+#include "Game.h"
+#include "model/Data.h"
+#include "model/Res.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int REQUIRED_REPUTATION[FormComic::PAGE_COUNT] = {0, 0, 3, 4, 5};
+constexpr int SOUND_BUTTON = 36;
+constexpr int SOUND_BACK = 38;
+
+void loadImage(BXImage* pImage)
 {
+    if (pImage != nullptr && !pImage->isLoaded())
+        pImage->load();
+}
+
+} // namespace
+
+FormComic::FormComic(const BXRect& rect) : BXForm(rect, 1), m_View(240, 160, 480, 320)
+{
+}
+
+FormComic::~FormComic()
+{
+    delete m_pImage;
+}
+
+int FormComic::requiredReputation(int nPage)
+{
+    return REQUIRED_REPUTATION[nPage];
+}
+
+void FormComic::onInit()
+{
+    Game* pGame = Game::getInstance();
+    const Res& res = *pGame->m_pRes;
+    const int w = m_Rect.m_nWidth;
+    const int h = m_Rect.m_nHeight;
+    m_pImage = new GLImage("comic1.png", 0, 0, BXImage::PF_AUTO);
+    if (BXGraphics* pGraphics = pGame->getGraphics(); pGraphics != nullptr)
+        m_pFont = pGraphics->getFont("ErinGoBragh19");
+    const int nFontHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 0;
+    BXImage* pExtra = pGame->m_pImages[Game::IMAGE_EXTRA];
+    BXImage* pMenu = pGame->m_pImages[Game::IMAGE_GUI_MENU];
+    m_pVeil = new BXUIImage(this, 0, 0, w, h, pExtra, &res.getRect(384));
+    m_pPrevious = new BXUIButton(this, 0, 0, w / 6, h, pMenu, &res.getRect(166), 0);
+    m_pNext = new BXUIButton(this, w * 5 / 6, 0, w / 6, h, pMenu, &res.getRect(166), 0);
+    m_pBack = new BXUIButton(this, 2, 2, pExtra, &res.getRect(389), 0);
+    m_pLine1 = new BXUIText(this, w / 2, 1, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
+    m_pLine2 = new BXUIText(this, w / 2, nFontHeight + 1, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
+    m_pCurtain = new BXUIImage(this, 0, 0, w, h, pExtra, &res.getRect(384));
+}
+
+void FormComic::onLoadResources()
+{
+    Game* pGame = Game::getInstance();
+    loadImage(pGame->m_pImages[Game::IMAGE_EXTRA]);
+    loadImage(pGame->m_pImages[Game::IMAGE_GUI_MENU]);
+}
+
+void FormComic::onUnloadResources()
+{
+    if (m_pImage != nullptr && m_pImage->isLoaded())
+        m_pImage->unload();
+}
+
+void FormComic::setPage(int nPage)
+{
+    m_nPage = nPage;
+    char name[24];
+    std::snprintf(name, sizeof(name), "comic%d.png", nPage + 1);
+    m_pImage->setFilename(name);
+    loadImage(m_pImage);
+    m_pPrevious->setEnable(nPage > 0);
+    m_pNext->setEnable(nPage < PAGE_COUNT - 1);
+    const int nNeeded = REQUIRED_REPUTATION[nPage];
+    const DataHero& hero = Game::getInstance()->m_pData->m_Profile.getActiveHero();
+    if (nNeeded > hero.getReputation()) {
+        m_pLine1->setVisible(true);
+        m_pLine2->setVisible(true);
+        m_pLine1->setText("Achieve Reputation of %s", DataHero::getReputationName(nNeeded));
+        m_pLine2->setText("to unlock this panel");
+        m_pNext->setEnable(false);
+        m_pVeil->setAlpha(240);
+    } else {
+        m_pLine1->setVisible(false);
+        m_pLine2->setVisible(false);
+        m_pVeil->setAlpha(0);
+    }
+}
+
+void FormComic::onShow()
+{
+    setPage(0);
+    m_nCounter = 0;
+    m_pCurtain->setAlpha(255);
+    m_View = BXRect(240, 160, 480, 320);
+    m_nStep = STEP_SHOWN;
+    for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
+        pButton->setVisible(false);
+}
+
+void FormComic::onUpdate(int /*nElapsed*/)
+{
+    m_nCounter++;
+    const int c = m_nCounter;
+    switch (m_nStep) {
+    case STEP_SHOWN:
+        m_nStep = STEP_OPENING;
+        m_nCounter = 0;
+        break;
+    case STEP_OPENING:
+        if (c < FADE) {
+            m_pCurtain->setAlpha((FADE - c) * 255 / FADE);
+            m_View = BXRect(240 - 12 * c, 160 - 8 * c, 480 + 24 * c, 320 + 16 * c);
+        } else {
+            m_View = BXRect(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
+            m_pCurtain->setAlpha(0);
+            for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
+                pButton->setVisible(true);
+            m_nClickDelay = 1;
+            m_nStep = STEP_VIEWING;
+        }
+        break;
+    case STEP_VIEWING:
+        if (m_nClickDelay > 0)
+            m_nClickDelay--;
+        break;
+    case STEP_LEAVE:
+        m_nStep = STEP_FADE_OUT;
+        m_nCounter = 0;
+        break;
+    case STEP_FADE_OUT:
+        if (c < FADE) {
+            m_pCurtain->setAlpha(c * 255 / FADE);
+        } else {
+            m_pCurtain->setAlpha(255);
+            m_nStep = STEP_FINISHED;
+        }
+        break;
+    case STEP_FINISHED:
+        Game::getInstance()->show(Game::FORM_WORLD_MAP, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void FormComic::onDrawBackground(BXGraphics* pGraphics, const BXRect* /*pRect*/, int /*x*/, int /*y*/)
+{
+    pGraphics->clearScreen(0, 0, 0);
+    if (m_pImage->isLoaded())
+        pGraphics->drawImage(m_pImage, 0, 0, m_Rect.m_nWidth, m_Rect.m_nHeight, m_View.m_nX, m_View.m_nY, m_View.m_nWidth,
+                             m_View.m_nHeight);
+}
+
+void FormComic::clampView()
+{
+    m_View.m_nX = std::max(0, std::min(m_View.m_nX, PAGE_WIDTH - m_View.m_nWidth));
+    m_View.m_nY = std::max(0, std::min(m_View.m_nY, PAGE_HEIGHT - m_View.m_nHeight));
+}
+
+void FormComic::onMouseDrag(const int* pTouches, int nCount)
+{
+    if (m_nStep != STEP_VIEWING || nCount < 1)
+        return;
+    if (nCount == 1) {
+        int dx = pTouches[2] - pTouches[0];
+        int dy = pTouches[3] - pTouches[1];
+        if (BXGraphics* pGraphics = Game::getInstance()->getGraphics(); pGraphics != nullptr)
+            pGraphics->scaleViewToScr(dx, dy, m_View);
+        m_View.m_nX += dx;
+        m_View.m_nY += dy;
+        clampView();
+        return;
+    }
+    const int* a = pTouches;
+    const int* b = pTouches + 4;
+    const int nPrevX = a[2] - b[2];
+    const int nPrevY = a[3] - b[3];
+    const int nNowX = a[0] - b[0];
+    const int nNowY = a[1] - b[1];
+    const int d = (nPrevX * nPrevX + nPrevY * nPrevY) - (nNowX * nNowX + nNowY * nNowY);
+    if (d >= -PINCH_DEAD_ZONE && d <= PINCH_DEAD_ZONE)
+        return;
+    int r = static_cast<int>(std::sqrt(static_cast<double>(d < 0 ? -d : d)));
+    if (d < 0)
+        r = -r;
+    int nChange = (r * 480) >> 10;
+    nChange = std::max(MIN_VIEW_WIDTH - m_View.m_nWidth, std::min(nChange, PAGE_WIDTH - m_View.m_nWidth));
+    m_View.m_nX -= nChange >> 1;
+    m_View.m_nY -= (nChange * 320 / 480) >> 1;
+    m_View.m_nWidth += nChange;
+    m_View.m_nHeight = m_View.m_nWidth * 320 / 480;
+    clampView();
+}
+
+void FormComic::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
+{
+    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_VIEWING)
+        return;
+    Game* pGame = Game::getInstance();
+    if (pSender == m_pBack) {
+        m_nStep = STEP_LEAVE;
+        m_nCounter = 0;
+        pGame->playSound(SOUND_BACK);
+    } else if (pSender == m_pNext || pSender == m_pPrevious) {
+        if (m_nClickDelay > 0)
+            return;
+        pGame->playSound(SOUND_BUTTON);
+        setPage(pSender == m_pNext ? m_nPage + 1 : m_nPage - 1);
+        m_nClickDelay = CLICK_DELAY;
+    }
 }

@@ -1,11 +1,73 @@
-// The comic panels.
-// Registered at its form index from the start; its set-up operations have their final
-// signatures and do nothing more until the screen is built.
+// The comic: five full-screen pages of 960 x 640 pixels that the player zooms into and pans
+// around; pages beyond the first two are locked until the active hero has the reputation each
+// needs. Opens zooming out from the middle of the first page; leaving returns to the world map.
 #pragma once
 
 #include "BXForm.h"
 
+class BXFont;
+class BXUIButton;
+class BXUIImage;
+class BXUIText;
+class GLImage;
+
 class FormComic : public BXForm {
 public:
+    enum { STEP_SHOWN = 8, STEP_OPENING, STEP_VIEWING, STEP_LEAVE, STEP_FADE_OUT, STEP_FINISHED };
+    static constexpr int PAGE_COUNT = 5;
+    static constexpr int PAGE_WIDTH = 960;  // pixels of a page picture
+    static constexpr int PAGE_HEIGHT = 640;
+    static constexpr int MIN_VIEW_WIDTH = 480;
+    static constexpr int FADE = 20;         // updates of a fade
+    static constexpr int CLICK_DELAY = 5;   // updates between two page turns
+    static constexpr int PINCH_DEAD_ZONE = 256; // squared pixels
+
     explicit FormComic(const BXRect& rect);
+    ~FormComic() override;
+
+    void setPage(int nPage);
+    // The reputation level page nPage needs.
+    static int requiredReputation(int nPage);
+
+    void onInit() override;
+    void onLoadResources() override;
+    void onUnloadResources() override;
+    void onShow() override;
+    void onUpdate(int nElapsed) override;
+    void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
+    void onMouseDrag(const int* pTouches, int nCount) override;
+    void onEvent(int nCode, BXObject* pSender, int nParam) override;
+
+    int getStep() const { return m_nStep; }
+    int getPage() const { return m_nPage; }
+    int getClickDelay() const { return m_nClickDelay; }
+    const BXRect& getView() const { return m_View; }
+    void setView(const BXRect& view) { m_View = view; }
+    GLImage* getImage() const { return m_pImage; }
+    BXUIImage* getVeil() const { return m_pVeil; }
+    BXUIImage* getCurtain() const { return m_pCurtain; }
+    BXUIButton* getPrevious() const { return m_pPrevious; }
+    BXUIButton* getNext() const { return m_pNext; }
+    BXUIButton* getBack() const { return m_pBack; }
+    BXUIText* getLine1() const { return m_pLine1; }
+    BXUIText* getLine2() const { return m_pLine2; }
+
+private:
+    void clampView();
+
+    int m_nStep = STEP_SHOWN;
+    int m_nCounter = 0;    // updates within the step
+    int m_nPage = 0;       // 0..4
+    int m_nClickDelay = 0; // updates until the page buttons answer again
+    BXRect m_View;         // pixels of the page shown on the whole screen; 3:2, 480..960 wide
+    GLImage* m_pImage = nullptr; // the page picture, owned
+    BXFont* m_pFont = nullptr;   // "ErinGoBragh19", borrowed from the renderer
+    // Widgets, owned by the form.
+    BXUIImage* m_pVeil = nullptr;
+    BXUIButton* m_pPrevious = nullptr;
+    BXUIButton* m_pNext = nullptr;
+    BXUIButton* m_pBack = nullptr;
+    BXUIText* m_pLine1 = nullptr;
+    BXUIText* m_pLine2 = nullptr;
+    BXUIImage* m_pCurtain = nullptr;
 };
