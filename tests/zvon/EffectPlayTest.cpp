@@ -73,6 +73,28 @@ TEST(EffectPlayTest, OscillatorOnAChannelFollowsVolumePanPauseAndStop)
     EXPECT_NEAR(peak, 1000.0, double(rate) / 8192.0);
 }
 
+TEST(EffectPlayTest, TheChannelsFrequencyResamplesTheUnit)
+{
+    // The unit runs at the mixer's rate; a channel frequency of 1.5 times that plays it 1.5 times
+    // as fast.
+    const int rate = 48000;
+    Renderer r("osc_frequency", rate, 2);
+    ZVON::DSP* unit = oscillator(r.system(), 1000.0f);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_OK);
+    float frequency = 0.0f;
+    ASSERT_EQ(channel->getFrequency(&frequency), ZVON_OK);
+    EXPECT_EQ(frequency, float(rate));
+    ASSERT_EQ(channel->setFrequency(1.5f * rate), ZVON_OK);
+    r.update(60);
+    const std::vector<int16_t> out = r.finish();
+    std::vector<float> left;
+    for (size_t f = 8 * Renderer::kBlock; f < 8 * Renderer::kBlock + 8192; ++f)
+        left.push_back(float(out[2 * f]) / 32767.0f);
+    const double peak = double(zvontest::peakBin(zvontest::spectrum(left, 8192))) * rate / 8192.0;
+    EXPECT_NEAR(peak, 1500.0, double(rate) / 8192.0);
+}
+
 TEST(EffectPlayTest, PlayingAUnitGoesVirtualAndComesBackLikeASound)
 {
     Renderer r("virtual_unit", 22050, 2, 10, 2);

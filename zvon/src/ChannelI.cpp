@@ -199,7 +199,10 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted)
     m_fFrequency = frequency;
     m_fVolume = std::clamp(volume, 0.0f, 1.0f);
     m_fPan = std::clamp(pan, -1.0f, 1.0f);
-    ZVON_RESULT r = applyVolume();
+    ZVON_RESULT r = applyFrequency();
+    if (r == ZVON_OK) {
+        r = applyVolume();
+    }
     if (r == ZVON_OK) {
         r = setPan(m_fPan);
     }

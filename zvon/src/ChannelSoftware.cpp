@@ -41,6 +41,15 @@ ZVON_RESULT ChannelSoftware::init(int index, SystemI* system, Output* output, DS
         m_oHead.release(false);
         return r;
     }
+    m_oResampler.setGraph(&system->getGraph());
+    m_oResampler.m_pSystem = system;
+    r = m_oResampler.alloc(DSPResamplerMultiInput::getDescriptionEx());
+    if (r != ZVON_OK) {
+        m_oWaveTable.release(false);
+        m_oHead.release(false);
+        return r;
+    }
+    m_oResampler.setUserData(this);
     m_oWaveTable.setPlayState(&m_oPlayState);
     m_oWaveTable.setUserData(this);
     m_oWaveTable.setFinished(true, true);
@@ -55,6 +64,7 @@ ZVON_RESULT ChannelSoftware::close()
     const ZVON_RESULT r = ChannelRealManual3D::close();
     if (m_bReady) {
         // Straight out of the graph: the system is closing and no further mix will run.
+        m_oResampler.release(false);
         m_oWaveTable.release(false);
         m_oHead.release(false);
         m_pHeadConnection = nullptr;
@@ -91,6 +101,7 @@ ZVON_RESULT ChannelSoftware::alloc()
     if (!m_bReady) {
         return ZVON_ERR_UNINITIALISED;
     }
+    m_fMinFrequency = -m_fMaxFrequency;  // a sample may play backwards (a unit may not)
     SoundI* sound = m_oSource.m_pSound;
     m_pStream = sound && sound->isStream() ? static_cast<Stream*>(sound) : nullptr;
     const SampleSoftware* sample = nullptr;
@@ -169,13 +180,22 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
     }
     m_oWaveTable.setActive(false);
     m_oHead.setActive(false);
+    m_oResampler.setActive(false);
     unit->setActive(false);
     m_nPosition = 0;
+    m_fMinFrequency = 0.0f;  // a unit cannot play backwards
     // A unit plays from one voice at a time: it leaves whatever it fed before.
     m_oHead.disconnectAll(true, true);
     m_oWaveTable.disconnectAll(false, true);
+    m_oResampler.disconnectAll(true, true);
     unit->disconnectAll(false, true);
-    r = m_oHead.addInputQueued(unit, false, nullptr, nullptr);
+    // A unit of fixed width (the oscillator's one channel) keeps it through the ring; the head's
+    // levels then place it as they place a sound of that many channels.
+    m_oResampler.limitChannels(unit->getDescription().channels);
+    r = m_oResampler.addInput(unit, nullptr);
+    if (r == ZVON_OK) {
+        r = m_oHead.addInputQueued(&m_oResampler, false, nullptr, nullptr);
+    }
     if (r != ZVON_OK) {
         return r;
     }
@@ -211,6 +231,7 @@ ZVON_RESULT ChannelSoftware::start()
             m_oWaveTable.setActive(true);
         }
         if (m_pDSP) {
+            m_oResampler.setActive(true);
             m_pDSP->setActive(true);
         }
     }
@@ -264,6 +285,8 @@ ZVON_RESULT ChannelSoftware::stop()
         if (m_pDSP) {
             // The played unit stays the caller's: it only leaves this voice.
             m_pDSP->setActive(false);
+            m_oResampler.setActive(false);
+            m_oResampler.disconnectAll(true, true);
             m_oHead.disconnectAll(true, false);
         }
         m_pHeadConnection = nullptr;
@@ -280,6 +303,7 @@ ZVON_RESULT ChannelSoftware::setPaused(bool paused)
             m_oWaveTable.setActive(!paused);
         }
         if (m_pDSP) {
+            m_oResampler.setActive(!paused);
             m_pDSP->setActive(!paused);
         }
     }
@@ -292,7 +316,7 @@ ZVON_RESULT ChannelSoftware::getPaused(bool* paused)
         return ZVON_ERR_INVALID_PARAM;
     }
     if (m_bReady && (!m_oHead.isActive() || (m_oSource.m_pSound && !m_oWaveTable.isActive()) ||
-                     (m_pDSP && !m_pDSP->isActive()))) {
+                     (m_pDSP && (!m_pDSP->isActive() || !m_oResampler.isActive())))) {
         *paused = true;
         return ZVON_OK;
     }
@@ -325,7 +349,10 @@ ZVON_RESULT ChannelSoftware::setFrequency(float frequency)
         effective *= m_pParent->m_fDopplerFactor;
     }
     effective = std::clamp(effective, m_fMinFrequency, m_fMaxFrequency);
-    return m_bReady ? m_oWaveTable.setFrequency(effective) : ZVON_OK;
+    if (!m_bReady) {
+        return ZVON_OK;
+    }
+    return m_pDSP ? m_oResampler.setFrequency(effective) : m_oWaveTable.setFrequency(effective);
 }
 
 ZVON_RESULT ChannelSoftware::setPan(float pan, float)

@@ -6,6 +6,7 @@
 #include "ChannelRealManual3D.h"
 #include "DSPFilter.h"
 #include "DSPPlayState.h"
+#include "DSPResamplerMultiInput.h"
 #include "DSPWaveTable.h"
 
 namespace ZVON {
@@ -26,7 +27,7 @@ public:
     // Binds the wavetable to the source sample (a SampleSoftware) and queues head and
     // wavetable into the group's unit, both inactive until start.
     ZVON_RESULT alloc() override;
-    // Plays unit instead of a sound: unit -> head -> group target.
+    // Plays unit instead of a sound: unit -> resampler -> head -> group target.
     ZVON_RESULT alloc(DSPI* unit) override;
     ZVON_RESULT start() override;
     // For a stream: counts the frames played since the last call and refills the ring behind
@@ -64,6 +65,7 @@ private:
 
     DSPFilter m_oHead;                     // created in place by init
     DSPWaveTable m_oWaveTable;             // created in place by init
+    DSPResamplerMultiInput m_oResampler;   // created in place by init; plays a unit at the channel's frequency
     DSPWaveData m_oWaveData;               // what the wavetable reads; points into the sample
     DSPPlayState m_oPlayState;             // loop and clock settings the wavetable follows
     DSPConnectionI* m_pHeadConnection = nullptr;  // borrowed from the graph's pool; null unbound

@@ -32,7 +32,13 @@ ZVON_RESULT DSPResamplerMultiInput::alloc(const ZVON_DSP_DESCRIPTION_EX* descrip
     d.resamplerblocklength = 0;
     const ZVON_RESULT r = DSPResampler::alloc(&d);
     m_nWidest = m_nRingChannels;
+    m_nCapacity = m_nRingChannels;
     return r;
+}
+
+void DSPResamplerMultiInput::limitChannels(int channels)
+{
+    m_nWidest = channels > 0 ? std::min(channels, m_nCapacity) : m_nCapacity;
 }
 
 ZVON_RESULT DSPResamplerMultiInput::addInput(DSPI* input, DSPConnectionI** connection)
