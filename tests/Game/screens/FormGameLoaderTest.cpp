@@ -132,6 +132,33 @@ TEST_F(FormGameLoaderTest, AReplayWhoseTurnNeverMovesEndsPausedWithEverythingPut
     ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_GAME); }, 30));
 }
 
+TEST_F(FormGameLoaderTest, TheReplaySkipsTheIntroductionAndShowsThePercentageOnlyForLongGames)
+{
+    // (saved turn, percentage shown during the replay)
+    const struct {
+        int nSavedTurn;
+        bool bPercent;
+    } cases[] = {{15000, false}, {20000, false}, {20001, true}, {30000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nSavedTurn);
+        DataUserInputVector inputs;
+        const BXRect view(0, 0, 480, 320);
+        m_pLoader->setData(0, false, 0, 0, c.nSavedTurn, &view, &inputs, nullptr);
+        game().show(Game::FORM_GAME_LOADER, 0);
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() == FormGameLoader::STEP_IMAGES; }, 30));
+        // The battle stands at the start of its introduction; the replay jumps as a tap would.
+        m_pHarness->data().m_Game.m_nTurnCounter = -800;
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() == FormGameLoader::STEP_REPLAY; }, 10));
+        EXPECT_EQ(m_pHarness->data().m_Game.m_nTurnCounter, -100);
+        EXPECT_EQ(m_pLoader->getPercent()->isVisible(), c.bPercent);
+        EXPECT_STREQ(m_pLoader->getPercent()->getText(), "");
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() >= FormGameLoader::STEP_MUSIC; }, 30));
+        EXPECT_FALSE(m_pLoader->getPercent()->isVisible());
+        EXPECT_TRUE(m_pLoader->replayStalled());
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_GAME); }, 30));
+    }
+}
+
 TEST(FormGameLoaderPicture, ATipAndTheBarAreKeptForAPerson)
 {
     GameHarness harness(true, false);
