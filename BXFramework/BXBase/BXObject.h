@@ -40,6 +40,10 @@ public:
 
     BXForm* getOwner() const { return m_pOwner; }
 
+    // A link a form may thread its objects through while drawing (the battle screen's depth
+    // sort); borrowed, rewritten every frame, meaningless outside that drawing.
+    BXObject* m_pNext = nullptr;
+
 private:
     friend class BXForm;
     BXForm* m_pOwner; // borrowed; the form owns this object; null once the form let it go

@@ -148,4 +148,6 @@ public:
     }
     virtual BXImage* getExtraImage() { return nullptr; }
     virtual bool isInGameSnow() const { return false; }
+    // The enemy record is about to be freed: forget every reference to it.
+    virtual void notifyWalkerIsGone(const DataWalker* /*pWalker*/) {}
 };

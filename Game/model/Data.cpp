@@ -103,11 +103,11 @@ void Data::processUserInputs()
         m_GameOpponent.processUserInputs();
 }
 
-void Data::checkForWave(int nXOffset)
+bool Data::checkForWave(int nXOffset)
 {
     if (nXOffset != 0)
         m_GameOpponent.checkForWave(nXOffset);
-    m_Game.checkForWave(0);
+    return m_Game.checkForWave(0);
 }
 
 UnitPath* Data::getPathPtr(int nPath) const

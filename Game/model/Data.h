@@ -54,7 +54,8 @@ public:
     // The per-tick battle operations for the states in play.
     void tick();
     void processUserInputs();
-    void checkForWave(int nXOffset);
+    // True while the player's battle has waves left to start or began a special spawn now.
+    bool checkForWave(int nXOffset);
     int getStarRating() const { return m_Game.getStarRating(); }
 
     // Map geometry.

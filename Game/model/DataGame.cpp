@@ -494,6 +494,8 @@ bool DataGame::removeWalker(DataWalker* pWalker)
 
 void DataGame::notifyWalkerIsGone(DataWalker* pWalker)
 {
+    if (m_pHost != nullptr)
+        m_pHost->notifyWalkerIsGone(pWalker);
     for (int i = 0; i < m_Towers.size(); ++i) {
         DataTower* pSlot = getTower(i);
         if (pSlot->m_pObject != nullptr)

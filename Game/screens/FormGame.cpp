@@ -1,41 +1,803 @@
-// FormGame: registered empty; its set-up operations have their final signatures.
+// FormGame: the battle's update step, introduction, camera, touches, effects and the hosts'
+// operations. The drawing is in FormGameDraw.cpp.
 #include "screens/FormGame.h"
 
-FormGame::FormGame(const BXRect& rect) : BXForm(rect, 1)
+#include "BXApp.h"
+#include "BXAssert.h"
+#include "BXGraphics.h"
+#include "BXImage.h"
+#include "BXSystem.h"
+#include "EnemySheets.h"
+#include "battle/BowEngine.h"
+#include "battle/ObjectArrow.h"
+#include "battle/ObjectBkgAnim.h"
+#include "battle/ObjectTower.h"
+#include "battle/ObjectWalker.h"
+#include "battle/SpawnEngine.h"
+#include "battle/StaticImageEngine.h"
+#include "maps/MapLoader.h"
+#include "model/Data.h"
+#include "model/DataGame.h"
+#include "model/DataProfile.h"
+#include "model/DataTower.h"
+#include "model/DataType.h"
+#include "model/DataWalker.h"
+#include "model/DataWalkerType.h"
+#include "screens/BattleApp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int SCREEN_W = 480;
+constexpr int SCREEN_H = 320;
+constexpr int VIEW_MAX_W = 960;
+constexpr int VIEW_MAX_H = 640;
+constexpr int SECRET_HASTE = 14;
+constexpr int FOCUS_MARGIN = 60;   // map pixels kept between a focused object and the view's edge
+constexpr int DRAG_DROPS_FOCUS = 100; // squared screen pixels
+constexpr int PINCH_DEAD_ZONE = 256;  // squared screen pixels
+
+int moveTowards(int nFrom, int nTo, int nStep)
+{
+    if (nFrom < nTo)
+        return std::min(nTo, nFrom + nStep);
+    return std::max(nTo, nFrom - nStep);
+}
+
+} // namespace
+
+FormGame::FormGame(const BXRect& rect) : BXForm(rect, LAYER_COUNT)
 {
 }
 
-void FormGame::restart(int /*nMode*/, bool /*bEndless*/, int /*nMap*/, int /*nDifficulty*/)
+FormGame::~FormGame()
 {
+    // The actors refer to the battle records; they go first.
+    removeAll();
+    for (BXImage*& pImage : m_pMonsterImages) {
+        delete pImage;
+        pImage = nullptr;
+    }
+    delete m_pBkg;
+    delete m_pBkg2;
 }
 
-void FormGame::loadData()
+Data& FormGame::data() const
 {
+    BX_ASSERT(m_pApp != nullptr);
+    return m_pApp->getData();
+}
+
+DataGame& FormGame::game() const
+{
+    return data().m_Game;
+}
+
+int FormGame::turn() const
+{
+    return game().m_nTurnCounter;
+}
+
+bool FormGame::isDuel() const
+{
+    return data().getGameMode() == Data::GAME_MODE_DUEL;
+}
+
+void FormGame::restart(int nMode, bool bEndless, int nMap, int nDifficulty)
+{
+    setFocus(nullptr);
+    Data& d = data();
+    d.m_Game.setHost(this);
+    d.m_GameOpponent.setHost(this);
+    d.m_pBattleView = &m_View;
+    d.restart(nMode, bEndless, nMap, nDifficulty);
+    // The records are gone; the actors that pointed at them go now.
+    removeAll();
+    setFastForward(false);
+    setPause(false);
+    m_nNextMusicTurn = 1000000000;
+    m_nEffect = EFFECT_NONE;
+    m_nExtraTicks = 0;
+    m_pArmageddonWalker = nullptr;
+    m_pArmageddonTower = nullptr;
+    m_nArmageddonDamage = 0;
+    m_bArmageddonHold = false;
+    m_nShakeX = 0;
+    m_nShakeY = 0;
+}
+
+bool FormGame::loadData()
+{
+    m_nMapWidth = isDuel() ? MAP_WIDTH_DUEL : MAP_WIDTH;
+    m_pGuiImage = m_pApp->getSharedImage(BattleApp::IMAGE_INGAME_GUI);
+    m_nEffect = EFFECT_NONE;
+    m_View = data().m_ViewRect;
+    adjustSound();
+    if (!loadMap(data().m_nMap)) {
+        discardMap();
+        return false;
+    }
+    manageUI();
+    return true;
+}
+
+bool FormGame::loadMap(int nMap)
+{
+    MapLoader loader(data(), *this);
+    loader.setFreestyleSource(m_pFreestyle);
+    if (!loader.loadMap(nMap)) {
+        m_strLoadError = loader.error().strFile + ":" + std::to_string(loader.error().nLine) + ": " +
+                         loader.error().strReason;
+        if (BXSystem::m_pInstance != nullptr)
+            BXSystem::m_pInstance->log(("battle: map " + std::to_string(nMap) + " not built: " + m_strLoadError).c_str());
+        return false;
+    }
+    m_strLoadError.clear();
+    return true;
+}
+
+void FormGame::discardMap()
+{
+    // What a fresh restart leaves: no objects, no records, no pictures of a map.
+    restart(data().m_nGameMode, data().m_bEndless, data().m_nMap, data().m_nDifficulty);
+    resetScreenResources();
 }
 
 int FormGame::loadMonsterImage()
 {
-    return 0;
+    int nLoadedNow = -1;
+    bool bCounted[SHEET_COUNT] = {};
+    int nLeft = 0;
+    for (int nType = 0; nType < WALKER_TYPES; ++nType) {
+        if (!m_bUsedWalkerTypes[nType])
+            continue;
+        const int nSheet = EnemySheets::sheetOfType(nType);
+        if (nSheet < 0 || m_pMonsterImages[nSheet] == nullptr || m_pMonsterImages[nSheet]->isLoaded() ||
+            nSheet == nLoadedNow || bCounted[nSheet])
+            continue;
+        if (nLoadedNow < 0) {
+            m_pMonsterImages[nSheet]->load();
+            nLoadedNow = nSheet;
+            continue;
+        }
+        bCounted[nSheet] = true;
+        ++nLeft;
+    }
+    return nLeft;
 }
 
 void FormGame::enableTutorial()
 {
+    m_bTutorial = true;
+    m_nTutorialStep = 0;
 }
 
-void FormGame::setPause(bool /*bPause*/)
+void FormGame::setPause(bool bPause)
 {
+    if (bPause == m_bPause)
+        return;
+    m_bPause = bPause;
+    manageUI();
 }
 
-void FormGame::setFastForward(int /*nTicks*/)
+void FormGame::setFastForward(bool bOn)
 {
+    if (bOn == m_bFastForward)
+        return;
+    m_bFastForward = bOn;
+    manageUI();
+}
+
+void FormGame::setFastForward(int nTicks)
+{
+    m_nExtraTicks = nTicks;
+}
+
+void FormGame::manageUI()
+{
+    if (turn() < TURN_WAIT_TAP) {
+        m_bHudShown = false;
+        m_bOptionsShown = false;
+        return;
+    }
+    m_bHudShown = true;
+    m_bOptionsShown = m_bPause;
+    const bool bHaste = data().m_Profile.m_nGoodies[SECRET_HASTE] == 2;
+    if (bHaste)
+        m_pApp->setUpdateTimeMS(m_bFastForward ? 10 : 22);
+    else
+        m_pApp->setUpdateTimeMS(m_bFastForward ? 16 : 33);
+}
+
+void FormGame::handleOptions()
+{
+    m_pApp->showGameOptions();
+}
+
+void FormGame::dealPendingArmageddon()
+{
+    if (m_nEffect != EFFECT_ARMAGEDDON || m_nEffectTick >= ARMAGEDDON_DAMAGE_STEP)
+        return;
+    // The damage of a cast still building up: its mana is spent, so it is dealt now.
+    m_bArmageddonHold = false;
+    DataWalker* pWalker = m_pArmageddonWalker;
+    m_pArmageddonWalker = nullptr;
+    game().dealArmageddonDamage(m_nArmageddonDamage, pWalker, m_pArmageddonTower);
+}
+
+void FormGame::inflictArmageddon(int nPower, DataWalker* pWalker, DataTower* pTower)
+{
+    if (m_bReplaying) {
+        game().dealArmageddonDamage(nPower, pWalker, pTower);
+    } else {
+        dealPendingArmageddon();
+        m_nEffect = EFFECT_ARMAGEDDON;
+        m_nEffectTick = 0;
+        m_nShakeX = 0;
+        m_nShakeY = 0;
+        m_pArmageddonWalker = pWalker;
+        m_pArmageddonTower = pTower;
+        m_nArmageddonDamage = nPower;
+        m_bArmageddonHold = true;
+    }
+    playSound(SOUND_ARMAGEDDON);
+}
+
+void FormGame::notifyWalkerIsGone(const DataWalker* pWalker)
+{
+    if (pWalker != nullptr && pWalker == m_pArmageddonWalker)
+        m_pArmageddonWalker = nullptr;
+}
+
+void FormGame::shakeMap()
+{
+    m_nEffect = EFFECT_QUAKE;
+    m_nEffectTick = turn();
+}
+
+int FormGame::checkWalkerType(int nType)
+{
+    if (data().m_Profile.m_nOptions[DataProfile::OPT_HQ_GRAPHICS] > 0) {
+        if (nType == 31)
+            return 32;
+        if (nType == 34)
+            return 35;
+    }
+    return nType;
+}
+
+void FormGame::clampView()
+{
+    m_View.m_nX = std::clamp(m_View.m_nX, 0, std::max(0, m_nMapWidth - m_View.m_nWidth));
+    m_View.m_nY = std::clamp(m_View.m_nY, 0, std::max(0, m_nMapHeight - m_View.m_nHeight));
+}
+
+void FormGame::moveMapToFocus()
+{
+    BXObject* pFocus = getFocus();
+    if (pFocus == nullptr)
+        return;
+    int px = 0;
+    int py = 0;
+    pFocus->getPos(px, py);
+    if (px < m_View.m_nX + FOCUS_MARGIN)
+        m_View.m_nX = px - FOCUS_MARGIN;
+    else if (px > m_View.m_nX + m_View.m_nWidth - FOCUS_MARGIN)
+        m_View.m_nX = px - m_View.m_nWidth + FOCUS_MARGIN;
+    if (py < m_View.m_nY + FOCUS_MARGIN)
+        m_View.m_nY = py - FOCUS_MARGIN;
+    else if (py > m_View.m_nY + m_View.m_nHeight - FOCUS_MARGIN)
+        m_View.m_nY = py - m_View.m_nHeight + FOCUS_MARGIN;
+    clampView();
+}
+
+float FormGame::calcMusicVolume() const
+{
+    if (m_pApp == nullptr || turn() < 0)
+        return 0.5f;
+    return static_cast<float>(2.5 * (0.2 + (m_View.m_nWidth - 480) * 0.000416667));
+}
+
+void FormGame::adjustSound()
+{
+    const int x = (m_View.m_nX + m_View.m_nWidth / 2) / 8;
+    const int y = (m_View.m_nY + m_View.m_nHeight / 2) / 8;
+    const int z = (25 * m_View.m_nWidth - 12000) / 480;
+    m_pApp->setListenerPosition(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    m_pApp->setMusicVolume(calcMusicVolume());
+}
+
+void FormGame::saveFrames()
+{
+    DataGame& g = game();
+    Data& d = data();
+    int nBudget = QUICK_TICK_BUDGET;
+    auto towersQuick = [&]() {
+        for (int i = g.m_Towers.size() - 1; i >= 0; --i)
+            if (TowerActor* pActor = g.getTower(i)->m_pObject)
+                pActor->quickUpdate();
+    };
+    bool bEnemies = false;
+    while (nBudget > 0) {
+        if (g.m_Walkers.size() > 0 || g.m_SpawnObjects.size() > 0) {
+            bEnemies = g.m_Walkers.size() > 0;
+            break;
+        }
+        if (!d.checkForWave(0))
+            break;
+        towersQuick();
+        --nBudget;
+        d.tick();
+    }
+    if (!bEnemies || nBudget <= 0 || g.m_nAttackingWalkerCount != 0 || g.m_SpawnObjects.size() != 0 ||
+        g.m_nAttackGroup <= 0)
+        return;
+    for (int i = 0; i < g.m_Walkers.size(); ++i) {
+        const WalkerActor* pActor = g.getWalker(i)->m_pObject;
+        if (pActor == nullptr || !pActor->canDoQuickUpdate())
+            return;
+    }
+    for (int k = 0; k < nBudget; ++k) {
+        for (int i = g.m_Walkers.size() - 1; i >= 0; --i) {
+            WalkerActor* pActor = g.getWalker(i)->m_pObject;
+            if (pActor != nullptr && !pActor->quickUpdate())
+                k = 30; // this round is the last
+        }
+        towersQuick();
+        d.checkForWave(0);
+        d.tick();
+    }
 }
 
 void FormGame::update(int nElapsed)
 {
-    BXForm::update(nElapsed);
+    const int t = turn();
+    Data& d = data();
+    if (t < 0 || m_bPause || m_bTutorialHold || m_bArmageddonHold) {
+        onUpdate(nElapsed);
+        d.processUserInputs();
+    } else {
+        if (!isDuel())
+            saveFrames();
+        int n = 1;
+        if (m_nExtraTicks > 0) {
+            n = m_nExtraTicks;
+            m_nExtraTicks = 0;
+        }
+        const int nMirror = isDuel() ? m_nMapWidth - 1 : 0;
+        for (int i = 0; i < n; ++i) {
+            BXForm::update(nElapsed);
+            d.checkForWave(nMirror);
+            d.tick();
+        }
+        if (game().getLives() < 1) {
+            setFastForward(false);
+            m_pApp->showGameEnd(0, 0);
+        }
+    }
+    if (m_nEffect == EFFECT_ARMAGEDDON) {
+        ++m_nEffectTick;
+        if (m_nEffectTick == ARMAGEDDON_DAMAGE_STEP) {
+            m_bArmageddonHold = false;
+            DataWalker* pWalker = m_pArmageddonWalker;
+            m_pArmageddonWalker = nullptr;
+            game().dealArmageddonDamage(m_nArmageddonDamage, pWalker, m_pArmageddonTower);
+        } else if (m_nEffectTick > ARMAGEDDON_LAST_STEP) {
+            m_nEffect = EFFECT_NONE;
+        }
+    }
+    if (t < 0) {
+        onIntroduceMap();
+    } else if (t >= m_nNextMusicTurn) {
+        m_pApp->nextMusicTrack();
+        m_nNextMusicTurn = game().getNextMusicTrackTime();
+    }
 }
 
-float FormGame::calcMusicVolume()
+void FormGame::onUpdate(int /*nElapsed*/)
 {
-    return 1.0f;
+    moveMapToFocus();
+    const int nRating = data().getStarRating();
+    if (nRating >= 0) {
+        setFastForward(false);
+        m_pApp->showGameEnd(1, nRating + 1);
+    }
+}
+
+int FormGame::startY() const
+{
+    return m_bIntroScrollDown ? 0 : m_nMapHeight - VIEW_MAX_H;
+}
+
+int FormGame::farY() const
+{
+    return m_bIntroScrollDown ? m_nMapHeight - VIEW_MAX_H : 0;
+}
+
+void FormGame::onIntroduceMap()
+{
+    int& t = game().m_nTurnCounter;
+    BX_ASSERT(t < 0 && "turnCounter < 0");
+    const int nStep = std::max(1, (m_nMapHeight - VIEW_MAX_H) / std::max(1, m_nMapHeight / 33));
+    if (t >= -890 && t <= TURN_PAUSE_END) {
+        ++t;
+        return;
+    }
+    if (t == TURN_START) {
+        if (!isDuel()) {
+            t = TURN_SHOW;
+        } else {
+            m_View.set(990, startY(), VIEW_MAX_W, VIEW_MAX_H);
+            t = TURN_DUEL_PAN;
+            return;
+        }
+    }
+    if (t == TURN_DUEL_PAN) {
+        m_View.m_nY = moveTowards(m_View.m_nY, farY(), nStep);
+        if (m_View.m_nY == farY())
+            t = TURN_DUEL_BACK;
+        return;
+    }
+    if (t == TURN_DUEL_BACK) {
+        const int d = std::max(1, m_nMapHeight / 33);
+        m_View.m_nX = std::max(0, m_View.m_nX - std::max(1, 990 / d));
+        m_View.m_nY = moveTowards(m_View.m_nY, startY(), nStep);
+        if (m_View.m_nX == 0 && m_View.m_nY == startY())
+            t = TURN_SHOW;
+        return;
+    }
+    if (t == TURN_SHOW) {
+        m_View.set(0, startY(), VIEW_MAX_W, VIEW_MAX_H);
+        t = -830;
+        return;
+    }
+    if (t == TURN_SCROLL) {
+        m_View.m_nY = moveTowards(m_View.m_nY, farY(), nStep);
+        if (m_View.m_nY == farY()) {
+            t = TURN_WAIT_TAP;
+            manageUI();
+        }
+        return;
+    }
+    if (t == TURN_WAIT_TAP) {
+        m_View.set(0, farY(), VIEW_MAX_W, VIEW_MAX_H);
+        return;
+    }
+    if (t == TURN_ZOOM) {
+        const UnitPath* pPath = data().getPathPtr(std::clamp(m_nIntroPath, 0, Data::PATH_COUNT - 1));
+        const int px = pPath->m_nLen > 0 ? pPath->m_nX[0] : 0;
+        const int py = pPath->m_nLen > 0 ? pPath->m_nY[0] : 0;
+        const int tx = std::clamp(px - 240, 0, 480);
+        int ty = std::max(0, py - 210);
+        if (m_nMapHeight < py + 110)
+            ty = m_nMapHeight - SCREEN_H;
+        m_View.m_nX += tx / 30;
+        m_View.m_nY += (ty - farY()) / 30;
+        m_View.m_nWidth -= 16;
+        m_View.m_nHeight -= 10;
+        if (m_View.m_nWidth > SCREEN_W && m_View.m_nHeight > SCREEN_H)
+            return;
+        m_View.set(tx, ty, SCREEN_W, SCREEN_H);
+        t = 0;
+        adjustSound();
+        manageUI();
+    }
+}
+
+void FormGame::onMouseDown(int x, int y)
+{
+    if (turn() < 0) {
+        if (turn() == TURN_WAIT_TAP)
+            game().m_nTurnCounter = TURN_ZOOM;
+        return;
+    }
+    int mx = x;
+    int my = y;
+    if (BXGraphics* pGraphics = BXApp::getInstance() != nullptr ? BXApp::getInstance()->getGraphics() : nullptr)
+        pGraphics->adjustScrPosToView(mx, my, m_View);
+    else {
+        mx = x * m_View.m_nWidth / SCREEN_W + m_View.m_nX;
+        my = y * m_View.m_nHeight / SCREEN_H + m_View.m_nY;
+    }
+    BXObject* pBest = nullptr;
+    int nBest = -1;
+    const BXVector& objects = getObjects();
+    for (int i = objects.size() - 1; i >= 0; --i) {
+        BXObject* pObject = objects.at<BXObject>(i);
+        const int nAnswer = pObject->onMouseDown(mx, my, false);
+        if (nAnswer > nBest) {
+            nBest = nAnswer;
+            pBest = pObject;
+        }
+    }
+    if (nBest >= 0 && pBest != nullptr)
+        pBest->onMouseDown(mx, my, true);
+    else
+        setFocus(nullptr);
+}
+
+void FormGame::onMouseDrag(const int* pTouches, int nCount)
+{
+    if (turn() < 0 || nCount < 1)
+        return;
+    if (nCount == 1) {
+        int dx = pTouches[2] - pTouches[0];
+        int dy = pTouches[3] - pTouches[1];
+        if (getFocus() != nullptr && dx * dx + dy * dy > DRAG_DROPS_FOCUS)
+            setFocus(nullptr);
+        dx = dx * m_View.m_nWidth / SCREEN_W;
+        dy = dy * m_View.m_nHeight / SCREEN_H;
+        m_View.m_nX += dx;
+        m_View.m_nY += dy;
+    } else {
+        auto sq = [](int ax, int ay, int bx, int by) { return (ax - bx) * (ax - bx) + (ay - by) * (ay - by); };
+        const int nPrev = sq(pTouches[2], pTouches[3], pTouches[6], pTouches[7]);
+        const int nNow = sq(pTouches[0], pTouches[1], pTouches[4], pTouches[5]);
+        const int D = nPrev - nNow;
+        if (D >= -PINCH_DEAD_ZONE && D <= PINCH_DEAD_ZONE)
+            return;
+        int s = static_cast<int>(std::sqrt(static_cast<double>(std::abs(D))));
+        if (D < 0)
+            s = -s;
+        int dw = (SCREEN_W * s) >> 10;
+        dw = std::clamp(dw, SCREEN_W - m_View.m_nWidth, VIEW_MAX_W - m_View.m_nWidth);
+        const int dh = dw * SCREEN_H / SCREEN_W;
+        m_View.m_nX -= dw >> 1;
+        m_View.m_nY -= dh >> 1;
+        m_View.m_nWidth += dw;
+        m_View.m_nHeight = m_View.m_nWidth * SCREEN_H / SCREEN_W;
+    }
+    clampView();
+    adjustSound();
+}
+
+void FormGame::onShow()
+{
+    m_pApp->playNewMusic(3);
+    m_nNextMusicTurn = game().getNextMusicTrackTime();
+}
+
+void FormGame::onHide()
+{
+    setFastForward(false);
+    m_pApp->stopMusic(true);
+}
+
+void FormGame::onInit()
+{
+    for (int i = 0; i < SHEET_COUNT; ++i)
+        if (m_pMonsterImages[i] == nullptr)
+            m_pMonsterImages[i] = m_pApp->createImage(EnemySheets::ROWS[i].szFile);
+    DataType& types = const_cast<DataType&>(data().getTypes());
+    for (int nType = 0; nType < WALKER_TYPES; ++nType) {
+        const int nSheet = EnemySheets::sheetOfType(nType);
+        types.m_WalkerTypes[nType].m_pImage = nSheet >= 0 ? m_pMonsterImages[nSheet] : nullptr;
+    }
+    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr)
+        m_pFont = BXApp::getInstance()->getGraphics()->getFont("BookAntiqua19");
+}
+
+void FormGame::onUnloadResources()
+{
+    for (BXImage* pImage : m_pMonsterImages)
+        if (pImage != nullptr && pImage->isLoaded())
+            pImage->unload();
+}
+
+// BattleHost.
+
+WalkerActor* FormGame::createWalkerActor(DataGame& g, DataWalker& walker, int nDrawLevel)
+{
+    return ObjectWalker::create(this, g, walker, nDrawLevel, m_pGuiImage);
+}
+
+void FormGame::playSound(int nSound)
+{
+    m_pApp->playSound(nSound);
+}
+
+void FormGame::playSoundNoRestart(int nSound)
+{
+    m_pApp->playSoundNoRestart(nSound);
+}
+
+void FormGame::playSound3D(int nX, int nY, int nSound)
+{
+    m_pApp->playSound3D(nSound, nX, nY);
+}
+
+void FormGame::playSoundHitSword(int nX, int nY)
+{
+    m_pApp->playSoundHitSword(nX, nY);
+}
+
+void FormGame::playVoice(int nUnitType, int nX, int nY, int nKind)
+{
+    m_pApp->playVoice(nUnitType, nX, nY, nKind);
+}
+
+void FormGame::playDeathVoice(int nWalkerType, int nX, int nY)
+{
+    m_pApp->playDeathVoice(nWalkerType, nX, nY);
+}
+
+void FormGame::vibrate()
+{
+    m_pApp->vibrate();
+}
+
+const Res& FormGame::getRes() const
+{
+    return m_pApp->getRes();
+}
+
+void FormGame::unlockAchievement(const char* pIdentifier)
+{
+    m_pApp->unlockAchievement(pIdentifier);
+}
+
+int FormGame::rand(int n)
+{
+    return data().getSystem()->rand(n);
+}
+
+int FormGame::rand(int nLow, int nHigh)
+{
+    return data().getSystem()->rand(nLow, nHigh);
+}
+
+int FormGame::randBit(int nMask)
+{
+    return data().getSystem()->randBit(nMask);
+}
+
+// MapLoaderHost.
+
+void FormGame::regenerateShops()
+{
+    m_pApp->regenerateShops();
+}
+
+void FormGame::resetScreenFields()
+{
+    m_bTutorial = false;
+    m_bTutorialHold = false;
+    m_nTutorialStep = 0;
+    m_nTutorialBoxPos = 0;
+    m_bArmageddonHold = false;
+    m_bSortByY = true;
+    m_nHeroicScore = 0;
+    m_bIntroScrollDown = true;
+    m_nIntroPath = 0;
+    m_nUnlockUnitType = -1;
+}
+
+void FormGame::resetScreenResources()
+{
+    m_nExtraTicks = 0;
+    for (bool& b : m_bUsedWalkerTypes)
+        b = false;
+    delete m_pBkg;
+    m_pBkg = nullptr;
+    delete m_pBkg2;
+    m_pBkg2 = nullptr;
+    m_bHalfSizeBkg = false;
+}
+
+void FormGame::setBackgrounds(const char* pUpper, const char* pLower)
+{
+    delete m_pBkg;
+    delete m_pBkg2;
+    m_pBkg = m_pApp->createImage(pUpper);
+    if (m_pBkg != nullptr)
+        m_pBkg->load();
+    m_pBkg2 = nullptr;
+    if (pLower != nullptr) {
+        m_pBkg2 = m_pApp->createImage(pLower);
+        if (m_pBkg2 != nullptr)
+            m_pBkg2->load();
+    }
+}
+
+void FormGame::setIntro(int nPath, bool bScrollDown)
+{
+    m_nIntroPath = nPath;
+    m_bIntroScrollDown = bScrollDown;
+}
+
+void FormGame::addDecoration(const MapDecoration& dec)
+{
+    BXImage* pSheet = dec.nSheet == MapRecord::SHEET_EXTRA ? m_pApp->getSharedImage(BattleApp::IMAGE_EXTRA)
+                      : m_pBkg2 != nullptr                 ? m_pBkg2
+                                                           : m_pBkg;
+    auto* pAnim = new ObjectBkgAnim(this, pSheet, &game(), dec.nSrcX, dec.nSrcY, dec.nWidth, dec.nHeight, dec.nStep,
+                                    dec.nFrames, dec.nX, dec.nY, dec.nPeriod);
+    (void)pAnim; // owned by the form, on layer 0
+}
+
+void FormGame::addMarker(int nDirection, int nX, int nY)
+{
+    new ObjectArrow(this, m_pGuiImage, &game(), nDirection, nX, nY);
+}
+
+void FormGame::markWalkerTypeUsed(int nType)
+{
+    if (nType >= 0 && nType < WALKER_TYPES)
+        m_bUsedWalkerTypes[nType] = true;
+}
+
+void FormGame::setInGameSnow(bool bSnow)
+{
+    m_bSnow = bSnow;
+    m_pApp->setInGameSnow(bSnow);
+    m_pGuiImage = m_pApp->getSharedImage(BattleApp::IMAGE_INGAME_GUI);
+}
+
+BXImage* FormGame::getImageSoldiers()
+{
+    return m_pApp->getImageSoldiers();
+}
+
+TowerActor* FormGame::createTowerActor(BXForm* pForm, DataGame& g, DataTower& slot, bool /*bWithMenu*/,
+                                       BXImage* pInterfaceImage, BXImage* pSoldiersImage)
+{
+    // The guild menu comes with the HUD; until then no slot has one.
+    return new ObjectTower(pForm, &g, &slot, nullptr, pInterfaceImage, pSoldiersImage);
+}
+
+BXImage* FormGame::getExtraImage()
+{
+    return m_pApp->getSharedImage(BattleApp::IMAGE_EXTRA);
+}
+
+bool FormGame::isInGameSnow() const
+{
+    return m_bSnow;
+}
+
+void FormGame::preparePlayerData(DataGame& g)
+{
+    g.preparePlayerData();
+}
+
+void FormGame::applyProfile(DataGame& g, int& nGoldBonus, int& nLivesBonus, bool& bDoubleLives)
+{
+    g.applyProfile(&data().m_Profile, nGoldBonus, nLivesBonus, bDoubleLives);
+}
+
+void FormGame::prepareMapData(DataGame& g, int nGoldBonus, int nLivesBonus, int nEndTurn, BXImage* pSoldiers,
+                              int nMirrorX, bool bDoubleLives)
+{
+    // Starting amounts, the schedule, the slots with their guild actors and the effect engines.
+    // The battle state's own preparation by difficulty takes this place once it exists.
+    g.initDataForNewMap();
+    g.m_nGold = std::max(0, 500 + nGoldBonus);
+    g.m_nLives = std::max(1, (bDoubleLives ? 40 : 20) + nLivesBonus);
+    if (g.m_Waves.size() > 0 && nEndTurn > 0) {
+        g.rescaleSchedule(nEndTurn);
+        g.scheduleWaves();
+    }
+    Data& d = data();
+    for (int i = 0; i < d.getTowerTemplateCount(); ++i) {
+        TowerTemplate* pTemplate = d.getTowerTemplate(i);
+        auto* pSlot = new DataTower();
+        pSlot->m_Pos = pTemplate->m_Pos;
+        if (nMirrorX > 0)
+            pSlot->m_Pos.m_nX = nMirrorX - pSlot->m_Pos.m_nX;
+        pSlot->m_nMirrorX = nMirrorX;
+        pSlot->m_pPath = &pTemplate->m_Path;
+        if (pTemplate->m_nType >= 4) {
+            pSlot->m_nType = pTemplate->m_nType;
+            pSlot->m_nLevel = pTemplate->m_nLevel;
+        }
+        g.addTower(pSlot);
+        pSlot->m_pObject = createTowerActor(this, g, *pSlot, nMirrorX == 0, m_pGuiImage, pSoldiers);
+    }
+    g.calcTowerSpecial();
+    new StaticImageEngine(this, &g.m_StaticImages, 1, nMirrorX);
+    new SpawnEngine(this, &g, &g.m_SpawnObjects, 2, nMirrorX);
+    new BowEngine(this, &g, pSoldiers, m_pGuiImage, &g.m_Arrows, &g.m_StraightArrows, &g.m_Meteors, &g.m_Lightnings,
+                  &g.m_Frosts, &g.m_Coins, 2, nMirrorX);
 }
