@@ -888,6 +888,10 @@ bool ObjectWalker::quickUpdate()
     const int s = moveSpeed();
     if (w.m_nAttackTimeDelay - (waitingLimit() - 1 + s - w.m_nPathIdx) / s < 16)
         return false;
+    // An enemy past its waiting point (one that left at the gate and counts down to its return)
+    // passes the check above whatever its delay; its delay never counts below 0 here.
+    if (w.m_nAttackTimeDelay <= 0)
+        return false;
     --w.m_nAttackTimeDelay;
     BX_ASSERT(m_pData->m_nAttackTimeDelay >= 0);
     return true;

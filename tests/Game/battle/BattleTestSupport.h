@@ -29,6 +29,7 @@ public:
     int rand(int n) override { return n > 0 ? static_cast<int>(next() % static_cast<unsigned>(n)) : 0; }
     int rand(int nLow, int nHigh) override { return nLow + rand(nHigh - nLow + 1); }
     int randBit(int nMask) override { return static_cast<int>(next()) & nMask; }
+    void seed(unsigned nSeed) { m_nSeed = nSeed; }
 
 private:
     unsigned next()
