@@ -30,6 +30,7 @@
 #include "screens/FormBeastiary.h"
 #include "screens/FormComic.h"
 #include "screens/FormCredits.h"
+#include "GameBattleApp.h"
 #include "screens/FormGame.h"
 #include "screens/FormGameLoader.h"
 #include "screens/FormHero.h"
@@ -173,7 +174,11 @@ void Game::onInit()
     add(new FormText(rect));
     add(new FormPromo(rect));
     add(new FormGameLoader(rect));
-    add(new FormGame(rect));
+    auto* pFormGame = new FormGame(rect);
+    if (m_pBattleApp == nullptr)
+        m_pBattleApp = std::make_unique<GameBattleApp>(*this);
+    pFormGame->setApp(m_pBattleApp.get());
+    add(pFormGame);
     add(new DialogSelectDifficulty(rect));
     add(new DialogSelectDifficultyLegend(rect));
     add(new DialogSelectDifficultyUltimate(rect));

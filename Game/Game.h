@@ -9,8 +9,11 @@
 #include "SharedImages.h"
 #include "model/DataTracker.h"
 
+#include <memory>
+
 class BXImage;
 class Data;
+class GameBattleApp;
 class DataType;
 class Res;
 class ZvonSoundEngine;
@@ -114,6 +117,7 @@ public:
     BXRandom m_random;                   // the application's own; seeded in onInit
 
 private:
+    friend class GameBattleApp;
     // The profile's achievements go to the social service's queue.
     void unlockAchievement(const char* pIdentifier) override;
     bool option(int nOption) const;
@@ -123,4 +127,5 @@ private:
 
     BXFont* m_pTitleFont = nullptr;      // borrowed from the renderer; null until initializeData
     BXDialog* m_pResultDialog = nullptr; // set only while a result is delivered
+    std::unique_ptr<GameBattleApp> m_pBattleApp; // what the battle screen asks of the game
 };
