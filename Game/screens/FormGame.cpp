@@ -91,7 +91,7 @@ void FormGame::restart(int nMode, bool bEndless, int nMap, int nDifficulty)
     Data& d = data();
     d.m_Game.setHost(this);
     d.m_GameOpponent.setHost(this);
-    d.m_pBattleView = &m_View;
+    d.m_pBattleView = &m_ViewRect;
     d.restart(nMode, bEndless, nMap, nDifficulty);
     // The records are gone; the actors that pointed at them go now.
     removeAll();
@@ -113,7 +113,7 @@ bool FormGame::loadData()
     m_nMapWidth = isDuel() ? MAP_WIDTH_DUEL : MAP_WIDTH;
     m_pGuiImage = m_pApp->getSharedImage(BattleApp::IMAGE_INGAME_GUI);
     m_nEffect = EFFECT_NONE;
-    m_View = data().m_ViewRect;
+    m_ViewRect = data().m_ViewRect;
     adjustSound();
     if (!loadMap(data().m_nMap)) {
         discardMap();
@@ -229,7 +229,7 @@ void FormGame::dealPendingArmageddon()
 
 void FormGame::inflictArmageddon(int nPower, DataWalker* pWalker, DataTower* pTower)
 {
-    if (m_bReplaying) {
+    if (m_bReplay) {
         game().dealArmageddonDamage(nPower, pWalker, pTower);
     } else {
         dealPendingArmageddon();
@@ -270,8 +270,8 @@ int FormGame::checkWalkerType(int nType)
 
 void FormGame::clampView()
 {
-    m_View.m_nX = std::clamp(m_View.m_nX, 0, std::max(0, m_nMapWidth - m_View.m_nWidth));
-    m_View.m_nY = std::clamp(m_View.m_nY, 0, std::max(0, m_nMapHeight - m_View.m_nHeight));
+    m_ViewRect.m_nX = std::clamp(m_ViewRect.m_nX, 0, std::max(0, m_nMapWidth - m_ViewRect.m_nWidth));
+    m_ViewRect.m_nY = std::clamp(m_ViewRect.m_nY, 0, std::max(0, m_nMapHeight - m_ViewRect.m_nHeight));
 }
 
 void FormGame::moveMapToFocus()
@@ -282,14 +282,14 @@ void FormGame::moveMapToFocus()
     int px = 0;
     int py = 0;
     pFocus->getPos(px, py);
-    if (px < m_View.m_nX + FOCUS_MARGIN)
-        m_View.m_nX = px - FOCUS_MARGIN;
-    else if (px > m_View.m_nX + m_View.m_nWidth - FOCUS_MARGIN)
-        m_View.m_nX = px - m_View.m_nWidth + FOCUS_MARGIN;
-    if (py < m_View.m_nY + FOCUS_MARGIN)
-        m_View.m_nY = py - FOCUS_MARGIN;
-    else if (py > m_View.m_nY + m_View.m_nHeight - FOCUS_MARGIN)
-        m_View.m_nY = py - m_View.m_nHeight + FOCUS_MARGIN;
+    if (px < m_ViewRect.m_nX + FOCUS_MARGIN)
+        m_ViewRect.m_nX = px - FOCUS_MARGIN;
+    else if (px > m_ViewRect.m_nX + m_ViewRect.m_nWidth - FOCUS_MARGIN)
+        m_ViewRect.m_nX = px - m_ViewRect.m_nWidth + FOCUS_MARGIN;
+    if (py < m_ViewRect.m_nY + FOCUS_MARGIN)
+        m_ViewRect.m_nY = py - FOCUS_MARGIN;
+    else if (py > m_ViewRect.m_nY + m_ViewRect.m_nHeight - FOCUS_MARGIN)
+        m_ViewRect.m_nY = py - m_ViewRect.m_nHeight + FOCUS_MARGIN;
     clampView();
 }
 
@@ -297,14 +297,14 @@ float FormGame::calcMusicVolume() const
 {
     if (m_pApp == nullptr || turn() < 0)
         return 0.5f;
-    return static_cast<float>(2.5 * (0.2 + (m_View.m_nWidth - 480) * 0.000416667));
+    return static_cast<float>(2.5 * (0.2 + (m_ViewRect.m_nWidth - 480) * 0.000416667));
 }
 
 void FormGame::adjustSound()
 {
-    const int x = (m_View.m_nX + m_View.m_nWidth / 2) / 8;
-    const int y = (m_View.m_nY + m_View.m_nHeight / 2) / 8;
-    const int z = (25 * m_View.m_nWidth - 12000) / 480;
+    const int x = (m_ViewRect.m_nX + m_ViewRect.m_nWidth / 2) / 8;
+    const int y = (m_ViewRect.m_nY + m_ViewRect.m_nHeight / 2) / 8;
+    const int z = (25 * m_ViewRect.m_nWidth - 12000) / 480;
     m_pApp->setListenerPosition(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     m_pApp->setMusicVolume(calcMusicVolume());
 }
@@ -429,40 +429,40 @@ void FormGame::onIntroduceMap()
         if (!isDuel()) {
             t = TURN_SHOW;
         } else {
-            m_View.set(990, startY(), VIEW_MAX_W, VIEW_MAX_H);
+            m_ViewRect.set(990, startY(), VIEW_MAX_W, VIEW_MAX_H);
             t = TURN_DUEL_PAN;
             return;
         }
     }
     if (t == TURN_DUEL_PAN) {
-        m_View.m_nY = moveTowards(m_View.m_nY, farY(), nStep);
-        if (m_View.m_nY == farY())
+        m_ViewRect.m_nY = moveTowards(m_ViewRect.m_nY, farY(), nStep);
+        if (m_ViewRect.m_nY == farY())
             t = TURN_DUEL_BACK;
         return;
     }
     if (t == TURN_DUEL_BACK) {
         const int d = std::max(1, m_nMapHeight / 33);
-        m_View.m_nX = std::max(0, m_View.m_nX - std::max(1, 990 / d));
-        m_View.m_nY = moveTowards(m_View.m_nY, startY(), nStep);
-        if (m_View.m_nX == 0 && m_View.m_nY == startY())
+        m_ViewRect.m_nX = std::max(0, m_ViewRect.m_nX - std::max(1, 990 / d));
+        m_ViewRect.m_nY = moveTowards(m_ViewRect.m_nY, startY(), nStep);
+        if (m_ViewRect.m_nX == 0 && m_ViewRect.m_nY == startY())
             t = TURN_SHOW;
         return;
     }
     if (t == TURN_SHOW) {
-        m_View.set(0, startY(), VIEW_MAX_W, VIEW_MAX_H);
+        m_ViewRect.set(0, startY(), VIEW_MAX_W, VIEW_MAX_H);
         t = -830;
         return;
     }
     if (t == TURN_SCROLL) {
-        m_View.m_nY = moveTowards(m_View.m_nY, farY(), nStep);
-        if (m_View.m_nY == farY()) {
+        m_ViewRect.m_nY = moveTowards(m_ViewRect.m_nY, farY(), nStep);
+        if (m_ViewRect.m_nY == farY()) {
             t = TURN_WAIT_TAP;
             manageUI();
         }
         return;
     }
     if (t == TURN_WAIT_TAP) {
-        m_View.set(0, farY(), VIEW_MAX_W, VIEW_MAX_H);
+        m_ViewRect.set(0, farY(), VIEW_MAX_W, VIEW_MAX_H);
         return;
     }
     if (t == TURN_ZOOM) {
@@ -473,13 +473,13 @@ void FormGame::onIntroduceMap()
         int ty = std::max(0, py - 210);
         if (m_nMapHeight < py + 110)
             ty = m_nMapHeight - SCREEN_H;
-        m_View.m_nX += tx / 30;
-        m_View.m_nY += (ty - farY()) / 30;
-        m_View.m_nWidth -= 16;
-        m_View.m_nHeight -= 10;
-        if (m_View.m_nWidth > SCREEN_W && m_View.m_nHeight > SCREEN_H)
+        m_ViewRect.m_nX += tx / 30;
+        m_ViewRect.m_nY += (ty - farY()) / 30;
+        m_ViewRect.m_nWidth -= 16;
+        m_ViewRect.m_nHeight -= 10;
+        if (m_ViewRect.m_nWidth > SCREEN_W && m_ViewRect.m_nHeight > SCREEN_H)
             return;
-        m_View.set(tx, ty, SCREEN_W, SCREEN_H);
+        m_ViewRect.set(tx, ty, SCREEN_W, SCREEN_H);
         t = 0;
         adjustSound();
         manageUI();
@@ -496,10 +496,10 @@ void FormGame::onMouseDown(int x, int y)
     int mx = x;
     int my = y;
     if (BXGraphics* pGraphics = BXApp::getInstance() != nullptr ? BXApp::getInstance()->getGraphics() : nullptr)
-        pGraphics->adjustScrPosToView(mx, my, m_View);
+        pGraphics->adjustScrPosToView(mx, my, m_ViewRect);
     else {
-        mx = x * m_View.m_nWidth / SCREEN_W + m_View.m_nX;
-        my = y * m_View.m_nHeight / SCREEN_H + m_View.m_nY;
+        mx = x * m_ViewRect.m_nWidth / SCREEN_W + m_ViewRect.m_nX;
+        my = y * m_ViewRect.m_nHeight / SCREEN_H + m_ViewRect.m_nY;
     }
     BXObject* pBest = nullptr;
     int nBest = -1;
@@ -527,10 +527,10 @@ void FormGame::onMouseDrag(const int* pTouches, int nCount)
         int dy = pTouches[3] - pTouches[1];
         if (getFocus() != nullptr && dx * dx + dy * dy > DRAG_DROPS_FOCUS)
             setFocus(nullptr);
-        dx = dx * m_View.m_nWidth / SCREEN_W;
-        dy = dy * m_View.m_nHeight / SCREEN_H;
-        m_View.m_nX += dx;
-        m_View.m_nY += dy;
+        dx = dx * m_ViewRect.m_nWidth / SCREEN_W;
+        dy = dy * m_ViewRect.m_nHeight / SCREEN_H;
+        m_ViewRect.m_nX += dx;
+        m_ViewRect.m_nY += dy;
     } else {
         auto sq = [](int ax, int ay, int bx, int by) { return (ax - bx) * (ax - bx) + (ay - by) * (ay - by); };
         const int nPrev = sq(pTouches[2], pTouches[3], pTouches[6], pTouches[7]);
@@ -542,12 +542,12 @@ void FormGame::onMouseDrag(const int* pTouches, int nCount)
         if (D < 0)
             s = -s;
         int dw = (SCREEN_W * s) >> 10;
-        dw = std::clamp(dw, SCREEN_W - m_View.m_nWidth, VIEW_MAX_W - m_View.m_nWidth);
+        dw = std::clamp(dw, SCREEN_W - m_ViewRect.m_nWidth, VIEW_MAX_W - m_ViewRect.m_nWidth);
         const int dh = dw * SCREEN_H / SCREEN_W;
-        m_View.m_nX -= dw >> 1;
-        m_View.m_nY -= dh >> 1;
-        m_View.m_nWidth += dw;
-        m_View.m_nHeight = m_View.m_nWidth * SCREEN_H / SCREEN_W;
+        m_ViewRect.m_nX -= dw >> 1;
+        m_ViewRect.m_nY -= dh >> 1;
+        m_ViewRect.m_nWidth += dw;
+        m_ViewRect.m_nHeight = m_ViewRect.m_nWidth * SCREEN_H / SCREEN_W;
     }
     clampView();
     adjustSound();

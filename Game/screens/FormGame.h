@@ -151,8 +151,8 @@ public:
     BXImage* m_pBkg2 = nullptr;  // owned; the lower part of a tall map, or null
     BXFont* m_pFont = nullptr;   // borrowed from the renderer
     BXImage* m_pGuiImage = nullptr; // borrowed: the application's battle interface picture
-    bool m_bReplaying = false;   // the loader replays a saved battle
-    BXRect m_View{0, 0, 960, 640}; // map pixels; 3:2, width 480 (full zoom) to 960
+    bool m_bReplay = false;   // the loader replays a saved battle
+    BXRect m_ViewRect{0, 0, 960, 640}; // map pixels; 3:2, width 480 (full zoom) to 960
     int m_nMapHeight = 640;      // map pixels
     int m_nMapWidth = MAP_WIDTH; // map pixels
     bool m_bPause = false;
@@ -194,7 +194,7 @@ private:
     void saveFrames();
     void clampView();
     void dealPendingArmageddon();
-    void setVertical(int y) { m_View.m_nY = y; }
+    void setVertical(int y) { m_ViewRect.m_nY = y; }
     int startY() const;
     int farY() const;
     // Hides every battle object and data of a half-built map.

@@ -96,7 +96,7 @@ void FormGame::onDraw(BXGraphics* g, int /*x*/, int /*y*/)
         }
         drawArmageddon(g, m_nShakeX, m_nShakeY, armageddonDarkness(nPhase));
     } else {
-        g->setViewRect(m_View);
+        g->setViewRect(m_ViewRect);
         if (m_nEffect == EFFECT_QUAKE) {
             const int nPhase = (turn() - m_nEffectTick) / 4;
             if (nPhase >= 0 && nPhase < 9) {
@@ -150,7 +150,7 @@ void FormGame::drawGround(BXGraphics* g, int dx, int dy)
 
 void FormGame::drawArmageddon(BXGraphics* g, int sx, int sy, int nValue)
 {
-    const BXRect view(m_View.m_nX + sx, m_View.m_nY + sy, m_View.m_nWidth, m_View.m_nHeight);
+    const BXRect view(m_ViewRect.m_nX + sx, m_ViewRect.m_nY + sy, m_ViewRect.m_nWidth, m_ViewRect.m_nHeight);
     g->setViewRect(view);
     drawGround(g, 0, 0);
     BXImage* pExtra = m_pApp->getSharedImage(BattleApp::IMAGE_EXTRA);

@@ -160,7 +160,7 @@ struct ScreenBattle {
         game().loadTowerData();
         form.m_nMapWidth = nMode == Data::GAME_MODE_DUEL ? FormGame::MAP_WIDTH_DUEL : FormGame::MAP_WIDTH;
         form.m_pGuiImage = app.m_pGui;
-        form.m_View = data.m_ViewRect;
+        form.m_ViewRect = data.m_ViewRect;
         form.resetScreenFields();
         form.resetScreenResources();
         form.setMapHeight(nHeight);
@@ -197,7 +197,7 @@ struct ScreenBattle {
     void startBattle(const BXRect& view = BXRect(0, 0, 480, 320))
     {
         game().m_nTurnCounter = 0;
-        form.m_View = view;
+        form.m_ViewRect = view;
         form.manageUI();
     }
     void steps(int n)

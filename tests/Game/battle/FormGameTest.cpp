@@ -204,8 +204,8 @@ TEST(FormGameIntro, TurnsAndViewsOnShortTallAndDuelMaps)
         for (int i = 0; i < 2000 && b.game().m_nTurnCounter != FormGame::TURN_WAIT_TAP; ++i) {
             b.steps(1);
             turns.push_back(b.game().m_nTurnCounter);
-            EXPECT_TRUE(b.form.m_View.m_nY >= 0 && b.form.m_View.m_nY <= std::max(0, c.nHeight - 640));
-            EXPECT_TRUE(b.form.m_View.m_nX >= 0 && b.form.m_View.m_nX <= 990);
+            EXPECT_TRUE(b.form.m_ViewRect.m_nY >= 0 && b.form.m_ViewRect.m_nY <= std::max(0, c.nHeight - 640));
+            EXPECT_TRUE(b.form.m_ViewRect.m_nX >= 0 && b.form.m_ViewRect.m_nX <= 990);
         }
         ASSERT_EQ(b.game().m_nTurnCounter, FormGame::TURN_WAIT_TAP);
         if (c.nMode == Data::GAME_MODE_DUEL)
@@ -216,7 +216,7 @@ TEST(FormGameIntro, TurnsAndViewsOnShortTallAndDuelMaps)
         // Waiting for the tap: the view at the far end; other taps than at -800 do nothing.
         b.steps(5);
         EXPECT_EQ(b.game().m_nTurnCounter, -800);
-        EXPECT_EQ(b.form.m_View.m_nY, c.nHeight - 640);
+        EXPECT_EQ(b.form.m_ViewRect.m_nY, c.nHeight - 640);
         b.form.onMouseDown(10, 10);
         EXPECT_EQ(b.game().m_nTurnCounter, -100);
         b.form.onMouseDown(10, 10);
@@ -225,7 +225,7 @@ TEST(FormGameIntro, TurnsAndViewsOnShortTallAndDuelMaps)
             b.steps(1);
         EXPECT_EQ(b.game().m_nTurnCounter, 0);
         // The path's first point (-40, 200): x clamped to 0, y 0.
-        EXPECT_TRUE(b.form.m_View == BXRect(0, 0, 480, 320));
+        EXPECT_TRUE(b.form.m_ViewRect == BXRect(0, 0, 480, 320));
         EXPECT_FLOAT_EQ(b.app.m_fListener[0], 30.0f);
         EXPECT_FLOAT_EQ(b.app.m_fListener[1], 20.0f);
         EXPECT_FLOAT_EQ(b.app.m_fListener[2], 0.0f);
@@ -250,11 +250,11 @@ TEST(FormGameIntro, ZoomTargetClamps)
         b.path(2).add(c.px, c.py, UnitPath::TYPE_WALK);
         b.form.setIntro(2, true);
         b.game().m_nTurnCounter = FormGame::TURN_ZOOM;
-        b.form.m_View.set(0, c.nHeight - 640, 960, 640);
+        b.form.m_ViewRect.set(0, c.nHeight - 640, 960, 640);
         for (int i = 0; i < 40 && b.game().m_nTurnCounter < 0; ++i)
             b.steps(1);
         EXPECT_EQ(b.game().m_nTurnCounter, 0);
-        EXPECT_TRUE(b.form.m_View == c.view) << b.form.m_View.m_nX << "," << b.form.m_View.m_nY;
+        EXPECT_TRUE(b.form.m_ViewRect == c.view) << b.form.m_ViewRect.m_nX << "," << b.form.m_ViewRect.m_nY;
     }
 }
 
@@ -290,17 +290,17 @@ TEST(FormGameTouch, DragKeepsFocusUpToTenPixelsAndScrollsInsideTheMap)
         const int touch[4] = {100, 100, 100 + d, 100};
         b.form.onMouseDrag(touch, 1);
         EXPECT_EQ(b.form.getFocus() != nullptr, d == 10);
-        EXPECT_EQ(b.form.m_View.m_nX, 200 + d);
+        EXPECT_EQ(b.form.m_ViewRect.m_nX, 200 + d);
     }
     ScreenBattle b;
     b.buildMap(Data::GAME_MODE_CAMPAIGN, 1000);
     b.startBattle(BXRect(0, 0, 960, 640));
     const int far[4] = {0, 0, 300, 300}; // doubled to map pixels at this zoom
     b.form.onMouseDrag(far, 1);
-    EXPECT_TRUE(b.form.m_View == BXRect(0, 360, 960, 640));
+    EXPECT_TRUE(b.form.m_ViewRect == BXRect(0, 360, 960, 640));
     const int back[4] = {300, 300, 0, 0};
     b.form.onMouseDrag(back, 1);
-    EXPECT_TRUE(b.form.m_View == BXRect(0, 0, 960, 640));
+    EXPECT_TRUE(b.form.m_ViewRect == BXRect(0, 0, 960, 640));
 }
 
 TEST(FormGameTouch, PinchDeadZoneArithmeticAndClamps)
@@ -311,27 +311,27 @@ TEST(FormGameTouch, PinchDeadZoneArithmeticAndClamps)
     // Previous distance 100 (squared 10000); 10016 now is within 256: nothing happens.
     const int still[8] = {0, 0, 0, 0, 100, 16, 100, 0};
     b.form.onMouseDrag(still, 2); // current squared 10256 - previous 10000 = 256
-    EXPECT_TRUE(b.form.m_View == BXRect(200, 200, 600, 400));
+    EXPECT_TRUE(b.form.m_ViewRect == BXRect(200, 200, 600, 400));
     // Fingers closing: D = 40000 - 10000 = 30000, s = 173, dw = 480 * 173 >> 10 = 81.
     const int closing[8] = {0, 0, 0, 0, 100, 0, 200, 0};
     b.form.onMouseDrag(closing, 2);
-    EXPECT_TRUE(b.form.m_View == BXRect(160, 173, 681, 454)) << b.form.m_View.m_nX << " " << b.form.m_View.m_nY
-                                                               << " " << b.form.m_View.m_nWidth;
+    EXPECT_TRUE(b.form.m_ViewRect == BXRect(160, 173, 681, 454)) << b.form.m_ViewRect.m_nX << " " << b.form.m_ViewRect.m_nY
+                                                               << " " << b.form.m_ViewRect.m_nWidth;
     // Spreading: D = -30000, dw = 480 * -173 >> 10 = -82 (the shift floors), x += 41.
     const int spreading[8] = {0, 0, 0, 0, 200, 0, 100, 0};
     b.form.onMouseDrag(spreading, 2);
-    EXPECT_EQ(b.form.m_View.m_nWidth, 599);
-    EXPECT_EQ(b.form.m_View.m_nHeight, 399);
-    EXPECT_EQ(b.form.m_View.m_nX, 201);
+    EXPECT_EQ(b.form.m_ViewRect.m_nWidth, 599);
+    EXPECT_EQ(b.form.m_ViewRect.m_nHeight, 399);
+    EXPECT_EQ(b.form.m_ViewRect.m_nX, 201);
     for (int i = 0; i < 20; ++i)
         b.form.onMouseDrag(spreading, 2);
-    EXPECT_EQ(b.form.m_View.m_nWidth, 480);
-    EXPECT_EQ(b.form.m_View.m_nHeight, 320);
+    EXPECT_EQ(b.form.m_ViewRect.m_nWidth, 480);
+    EXPECT_EQ(b.form.m_ViewRect.m_nHeight, 320);
     for (int i = 0; i < 30; ++i)
         b.form.onMouseDrag(closing, 2);
-    EXPECT_EQ(b.form.m_View.m_nWidth, 960);
-    EXPECT_EQ(b.form.m_View.m_nX, 0);
-    EXPECT_TRUE(b.form.m_View.m_nY >= 0 && b.form.m_View.m_nY <= 1000 - 640);
+    EXPECT_EQ(b.form.m_ViewRect.m_nWidth, 960);
+    EXPECT_EQ(b.form.m_ViewRect.m_nX, 0);
+    EXPECT_TRUE(b.form.m_ViewRect.m_nY >= 0 && b.form.m_ViewRect.m_nY <= 1000 - 640);
 }
 
 TEST(FormGameSound, ListenerAndMusicVolumeFollowTheView)
@@ -351,7 +351,7 @@ TEST(FormGameSound, ListenerAndMusicVolumeFollowTheView)
         ScreenBattle b;
         b.buildMap();
         b.game().m_nTurnCounter = c.nTurn;
-        b.form.m_View = c.view;
+        b.form.m_ViewRect = c.view;
         b.form.adjustSound();
         EXPECT_FLOAT_EQ(b.app.m_fListener[0], c.x);
         EXPECT_FLOAT_EQ(b.app.m_fListener[1], c.y);
@@ -419,7 +419,7 @@ TEST(FormGameArmageddon, DealtAtOnceWhileReplayingElseHeldUntilStep100)
     DataWalker* pVictim = stepUntilWalking(r);
     ASSERT_NE(pVictim, nullptr);
     const int nHP = pVictim->m_nHP;
-    r.form.m_bReplaying = true;
+    r.form.m_bReplay = true;
     r.form.inflictArmageddon(50, nullptr, nullptr);
     EXPECT_EQ(r.form.m_nEffect, FormGame::EFFECT_NONE);
     EXPECT_FALSE(r.form.m_bArmageddonHold);
