@@ -43,6 +43,8 @@ public:
     std::unique_ptr<uint8_t[]> readFile(const char* pName, int& nSize) override
     {
         nSize = 0;
+        if (m_bNoFiles)
+            return nullptr;
         std::ifstream in(std::string(RAVELMOOR_SOURCE_DIR) + "/data/maps/" + pName, std::ios::binary);
         if (!in)
             return nullptr;
@@ -55,6 +57,7 @@ public:
         nSize = static_cast<int>(s.size());
         return p;
     }
+    bool m_bNoFiles = false; // every bundle file is missing
 };
 
 // The application as the battle screen sees it, recording what it is asked.
