@@ -1,0 +1,93 @@
+// The battle screen's depth order probed on the headless screen: squares of the test's own
+// colours drawn over one another by actors on layers 1 and 2.
+#include "BattleScreenSupport.h"
+#include "DrawTestSupport.h"
+
+#include "BXGraphics.h"
+#include "BXObject.h"
+
+#include <gtest/gtest.h>
+
+using namespace battletest;
+
+namespace {
+
+constexpr Colour RED{255, 0, 0};
+constexpr Colour GREEN{0, 255, 0};
+constexpr Colour BLUE{0, 0, 255};
+
+// An actor at map y nY that paints a 20 x 20 square of cell nCell at (100, 100).
+class Square : public BXObject {
+public:
+    Square(BXForm* pForm, GLImage* pSheet, int nCell, int nLayer, int nY)
+        : BXObject(pForm), m_pSheet(pSheet), m_nCell(nCell), m_nY(nY)
+    {
+        addToDrawLayer(nLayer, true);
+    }
+    void onDraw(BXGraphics* g, int, int, int) override { g->drawImage(m_pSheet, 100, 100, 16 * m_nCell, 0, 16, 16); }
+    bool onUpdate(int) override { return true; }
+    void getPos(int& x, int& y) override
+    {
+        x = 100;
+        y = m_nY;
+    }
+    GLImage* m_pSheet;
+    int m_nCell;
+    int m_nY;
+};
+
+class FormGameDraw : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        m_pSheet = SpriteSheet(64, 16).fill({0, 0, 16, 16}, RED).fill({16, 0, 16, 16}, GREEN).fill({32, 0, 16, 16}, BLUE).make();
+        b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 0);
+        b.startBattle(BXRect(0, 0, 480, 320));
+        b.form.removeAll();
+    }
+    void draw()
+    {
+        m_pGraphics->clearScreen(0, 0, 0);
+        b.form.onDraw(m_pGraphics.get(), 0, 0);
+        capture();
+    }
+    std::unique_ptr<GLImage> m_pSheet;
+    ScreenBattle b;
+};
+
+} // namespace
+
+TEST_F(FormGameDraw, SameRowLaterAddedFirstAndLayerOneBeforeLayerTwo)
+{
+    new Square(&b.form, m_pSheet.get(), 0, 1, 300); // red, added first: drawn last, in front
+    new Square(&b.form, m_pSheet.get(), 1, 1, 300); // green
+    draw();
+    EXPECT_PIXEL(108, 108, RED);
+
+    b.form.removeAll();
+    new Square(&b.form, m_pSheet.get(), 0, 1, 501); // red at 501 on layer 1
+    new Square(&b.form, m_pSheet.get(), 2, 2, 500); // blue at 500 on layer 2: behind
+    draw();
+    EXPECT_PIXEL(108, 108, RED);
+
+    b.form.removeAll();
+    new Square(&b.form, m_pSheet.get(), 2, 2, 700); // blue, lower on the map: in front
+    new Square(&b.form, m_pSheet.get(), 0, 1, 700); // red on layer 1 at the same row: behind
+    draw();
+    EXPECT_PIXEL(108, 108, BLUE);
+}
+
+TEST_F(FormGameDraw, RowsOutsideTheBucketsAreSkippedOnlyWhileSorting)
+{
+    for (int y : {-1, 2048}) {
+        b.form.removeAll();
+        new Square(&b.form, m_pSheet.get(), 1, 1, y);
+        b.form.m_bSortByY = true;
+        draw();
+        EXPECT_PIXEL(108, 108, BLACK) << y;
+        b.form.m_bSortByY = false;
+        draw();
+        EXPECT_PIXEL(108, 108, GREEN) << y;
+    }
+}
