@@ -47,6 +47,8 @@ public:
             return nullptr;
         std::ifstream in(std::string(RAVELMOOR_SOURCE_DIR) + "/data/maps/" + pName, std::ios::binary);
         if (!in)
+            in.open(std::string(RAVELMOOR_BINARY_DIR) + "/bundle/" + pName, std::ios::binary);
+        if (!in)
             return nullptr;
         std::ostringstream text;
         text << in.rdbuf();

@@ -91,3 +91,54 @@ TEST_F(FormGameDraw, RowsOutsideTheBucketsAreSkippedOnlyWhileSorting)
         EXPECT_PIXEL(108, 108, GREEN) << y;
     }
 }
+
+// A frame of a battle on the first campaign map with the bundle's stand-in pictures, written to
+// battle-demo.png in the build folder for a person to look at.
+TEST_F(FormGameDraw, BattleDemoPicture)
+{
+    ScreenBattle d;
+    std::vector<std::unique_ptr<GLImage>> shared;
+    for (const char* pFile : {"extra.png", "ingame_gui.png", "soldiers_warrior.png"}) {
+        shared.push_back(std::make_unique<GLImage>(pFile, 0, 0, BXImage::PF_AUTO));
+        ASSERT_TRUE(shared.back()->load()) << pFile;
+    }
+    d.app.m_pExtra = shared[0].get();
+    d.app.m_pGui = shared[1].get();
+    d.app.m_pSoldiers = shared[2].get();
+    d.app.m_MakeImage = [](const char* pFile) -> BXImage* { return new GLImage(pFile, 0, 0, BXImage::PF_AUTO); };
+    // The sheets were made as stand-ins before the maker was set; make them real.
+    for (BXImage*& p : d.form.m_pMonsterImages) {
+        const std::string strFile = static_cast<StubImage*>(p)->m_strFile;
+        delete p;
+        p = new GLImage(strFile.c_str(), 0, 0, BXImage::PF_AUTO);
+    }
+    d.form.onInit();
+    d.form.restart(Data::GAME_MODE_CAMPAIGN, false, 0, 1);
+    d.game().loadTowerData();
+    ASSERT_TRUE(d.form.loadData()) << d.form.m_strLoadError;
+    while (d.form.loadMonsterImage() > 0) {
+    }
+    d.game().m_nTurnCounter = 0;
+    d.game().m_nGold = 100000;
+    for (int i = 0; i < d.game().m_Towers.size() && i < 6; ++i)
+        d.game().m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, i, 4 + (i % 4), 0, 0);
+    d.game().m_nLives = 1000;
+    for (int i = 0; i < 900; ++i)
+        d.form.update(33);
+    d.form.m_ViewRect.set(0, 0, 960, 640);
+    for (int i = 0; i < d.game().m_Walkers.size(); ++i) {
+        const BXPoint p = d.game().getWalker(i)->m_pObject->getPos();
+        if (p.m_nX > 0 && p.m_nY > 0) {
+            d.form.m_ViewRect.set(std::clamp(p.m_nX - 240, 0, 480), std::clamp(p.m_nY - 160, 0, d.form.m_nMapHeight - 320),
+                                  480, 320);
+            break;
+        }
+    }
+    m_pGraphics->clearScreen(0, 0, 0);
+    d.form.onDraw(m_pGraphics.get(), 0, 0);
+    glFinish();
+    const std::string path = std::string(RAVELMOOR_BINARY_DIR) + "/battle-demo.png";
+    std::string error;
+    ASSERT_TRUE(s_pSurface->writeScreenshot(path, &error)) << error;
+    d.form.removeAll();
+}
