@@ -344,7 +344,12 @@ void FormGameLoader::onUpdate(int /*nElapsed*/)
         pGame->initVoices();
         pBattle->restart(m_nMode, m_bEndless, m_nMap, m_nDifficulty);
         pGame->m_pData->m_Game.loadTowerData();
-        pBattle->loadData();
+        if (!pBattle->loadData()) {
+            // A missing or malformed map script starts no battle.
+            m_nStep = STEP_DONE;
+            pGame->show(Game::FORM_WORLD_MAP, 0);
+            break;
+        }
         if (m_bTutorial)
             pBattle->enableTutorial();
         m_pMarks[0]->setVisible(true);
