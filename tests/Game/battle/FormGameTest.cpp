@@ -511,3 +511,40 @@ TEST(FormGameLifecycle, MusicOnShowAndHideAndBattlesOneAfterAnother)
     EXPECT_EQ(std::count(b.app.m_Calls.begin(), b.app.m_Calls.end(), "music 3"), 3);
     EXPECT_EQ(std::count(b.app.m_Calls.begin(), b.app.m_Calls.end(), "stopMusic"), 3);
 }
+
+TEST(FormGameDeterminism, SameSeedSameBattleTickByTick)
+{
+    auto run = [](unsigned nSeed) {
+        ScreenBattle b;
+        b.system.seed(nSeed);
+        b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 8, 60);
+        b.startBattle();
+        b.game().m_nGold = 5000;
+        b.game().m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, 0, 4, 10, 0);
+        b.game().m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, 1, 5, 40, 0);
+        b.game().m_UserInputs.queueAtTime(DataUserInput::KIND_UPGRADE, 0, 0, 90, 0);
+        std::vector<long long> digest;
+        for (int i = 0; i < 500; ++i) {
+            b.steps(1);
+            DataGame& g = b.game();
+            digest.insert(digest.end(), {g.m_nTurnCounter, g.getGold(), g.getLives(), g.getScore(), g.m_nMana});
+            for (int k = 0; k < g.m_Walkers.size(); ++k) {
+                const DataWalker* w = g.getWalker(k);
+                const BXPoint p = w->m_pObject->getPos();
+                digest.insert(digest.end(), {w->m_nTodo, w->m_nHP, p.m_nX, p.m_nY});
+            }
+            for (int k = 0; k < g.m_Towers.size(); ++k) {
+                const DataTower* t = g.getTower(k);
+                digest.insert(digest.end(), {t->m_nType, t->m_nLevel});
+                for (int u = 0; u < 3 && t->m_nType >= 0; ++u) {
+                    const BXPoint p = t->m_pObject->getUnitPos(u);
+                    digest.insert(digest.end(), {p.m_nX, p.m_nY});
+                }
+            }
+        }
+        return digest;
+    };
+    const std::vector<long long> first = run(7);
+    EXPECT_EQ(first, run(7));
+    EXPECT_NE(first, run(8));
+}
