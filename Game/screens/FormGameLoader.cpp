@@ -23,6 +23,9 @@ constexpr int INTRO_START = -800; // the introduction's turn a tap skips
 constexpr int INTRO_SKIP_TO = -100;
 // Updates the introduction may take at most; a battle whose turn stops moving never gets there.
 constexpr int INTRO_UPDATE_LIMIT = 100000;
+// Updates in a row without the turn moving after which the battle counts as stalled (the
+// introduction's zoom may hold the turn for a while).
+constexpr int STALL_UPDATES = 300;
 
 // The tips. Tip 0 is for resumed battles; a '|' joins a quiz question to its answer.
 constexpr const char* TIPS[FormGameLoader::TIP_COUNT] = {
@@ -247,12 +250,14 @@ void FormGameLoader::startReplay()
     pData->m_Game.setAssetsTemporarily();
     // The introduction with plain updates; a tap would skip from -800 to -100. A battle whose
     // turn stops moving ends the introduction where it stands.
+    int nStill = 0;
     for (int n = 0; currentTurn() < 0 && n < INTRO_UPDATE_LIMIT; n++) {
         if (currentTurn() == INTRO_START)
             pData->m_Game.m_nTurnCounter = INTRO_SKIP_TO;
         const int nBefore = currentTurn();
         pBattle->update(1);
-        if (currentTurn() == nBefore) {
+        nStill = currentTurn() == nBefore ? nStill + 1 : 0;
+        if (nStill >= STALL_UPDATES) {
             m_bStalled = true;
             break;
         }
@@ -278,6 +283,8 @@ void FormGameLoader::replayStep()
         pBattle->setFastForward(nBatch);
         pBattle->update(1);
         // A battle that ended or stalled before the saved turn ends the replay here.
+        for (int k = 1; k < STALL_UPDATES && currentTurn() == nBefore; k++)
+            pBattle->update(1);
         if (currentTurn() == nBefore)
             m_bStalled = true;
         m_pPercent->setText("%d%%", static_cast<int>(100LL * currentTurn() / m_nSavedTurn));
@@ -288,10 +295,12 @@ void FormGameLoader::replayStep()
         return;
     }
     if (!m_bStalled) {
+        int nStill = 0;
         while (currentTurn() < m_nSavedTurn) {
             const int nBefore = currentTurn();
             pBattle->update(1);
-            if (currentTurn() == nBefore) {
+            nStill = currentTurn() == nBefore ? nStill + 1 : 0;
+            if (nStill >= STALL_UPDATES) {
                 m_bStalled = true;
                 break;
             }

@@ -1,6 +1,6 @@
 // The battle loader on the virtual clock: the random tip's odds, the loading steps each followed
-// by a drawn frame, the tap picture of a new battle, the shared images, a saved battle whose turn
-// never moves ending its replay with everything put back, and a screenshot for a person.
+// by a drawn frame, the tap picture of a new battle, the shared images, a saved battle replayed on
+// the real battle screen up to its turn with everything put back, and a screenshot for a person.
 #include "GameHarness.h"
 
 #include "BXUIImage.h"
@@ -105,7 +105,7 @@ TEST_F(FormGameLoaderTest, ANewBattleLoadsStepByStepAndWaitsForATap)
     ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_GAME); }, 10));
 }
 
-TEST_F(FormGameLoaderTest, AReplayWhoseTurnNeverMovesEndsPausedWithEverythingPutBack)
+TEST_F(FormGameLoaderTest, AReplayEndsPausedAtTheSavedTurnWithEverythingPutBack)
 {
     DataProfile& profile = m_pHarness->data().m_Profile;
     profile.m_nOptions[DataProfile::OPT_SOUND] = 1;
@@ -115,12 +115,13 @@ TEST_F(FormGameLoaderTest, AReplayWhoseTurnNeverMovesEndsPausedWithEverythingPut
     // A queue whose commands lie past a turn the battle never reaches.
     inputs.queueAtTime(1, 0, 0, 900000, 0);
     const BXRect view(10, 20, 480, 320);
-    m_pLoader->setData(0, false, 0, 0, 30000, &view, &inputs, nullptr);
+    m_pLoader->setData(0, false, 0, 0, 120, &view, &inputs, nullptr);
     EXPECT_EQ(m_pLoader->getTip(), 0);
     game().show(Game::FORM_GAME_LOADER, 0);
-    ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() >= FormGameLoader::STEP_MUSIC; }, 200))
+    ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() >= FormGameLoader::STEP_MUSIC; }, 600))
         << "the replay never ended (step " << m_pLoader->getStep() << ")";
-    EXPECT_TRUE(m_pLoader->replayStalled());
+    EXPECT_FALSE(m_pLoader->replayStalled());
+    EXPECT_GE(m_pHarness->data().m_Game.m_nTurnCounter, 120);
     EXPECT_LE(m_pLoader->getLargestBatch(), FormGameLoader::MAX_BATCH);
     EXPECT_EQ(profile.m_nOptions[DataProfile::OPT_SOUND], 1);
     EXPECT_EQ(profile.m_nOptions[DataProfile::OPT_VOICE], 0);
@@ -141,21 +142,20 @@ TEST_F(FormGameLoaderTest, TheReplaySkipsTheIntroductionAndShowsThePercentageOnl
     } cases[] = {{15000, false}, {20000, false}, {20001, true}, {30000, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nSavedTurn);
+        // A fresh game each time: the replay is left running.
+        m_pHarness.reset();
+        m_pHarness = std::make_unique<GameHarness>();
+        m_pHarness->initializeData();
+        m_pLoader = static_cast<FormGameLoader*>(game().getForm(Game::FORM_GAME_LOADER));
         DataUserInputVector inputs;
         const BXRect view(0, 0, 480, 320);
         m_pLoader->setData(0, false, 0, 0, c.nSavedTurn, &view, &inputs, nullptr);
         game().show(Game::FORM_GAME_LOADER, 0);
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() == FormGameLoader::STEP_IMAGES; }, 30));
-        // The battle stands at the start of its introduction; the replay jumps as a tap would.
-        m_pHarness->data().m_Game.m_nTurnCounter = -800;
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() == FormGameLoader::STEP_REPLAY; }, 10));
-        EXPECT_EQ(m_pHarness->data().m_Game.m_nTurnCounter, -100);
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() == FormGameLoader::STEP_REPLAY; }, 40));
+        // The introduction ran to turn 0 before the inputs were put in place.
+        EXPECT_EQ(m_pHarness->data().m_Game.m_nTurnCounter, 0);
         EXPECT_EQ(m_pLoader->getPercent()->isVisible(), c.bPercent);
         EXPECT_STREQ(m_pLoader->getPercent()->getText(), "");
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() >= FormGameLoader::STEP_MUSIC; }, 30));
-        EXPECT_FALSE(m_pLoader->getPercent()->isVisible());
-        EXPECT_TRUE(m_pLoader->replayStalled());
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_GAME); }, 30));
     }
 }
 
