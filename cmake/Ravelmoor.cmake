@@ -2,6 +2,16 @@
 
 set(RAVELMOOR_LABELS framework render data battle maps screens audio codecs music social dashboard)
 
+# Source files are named relative to the project root in assertion and log lines (__FILE__) and
+# in debug information, so messages and builds do not depend on where the tree was checked out.
+# The compiler may be handed either the absolute path or one relative to the build folder.
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
+file(RELATIVE_PATH RAVELMOOR_SOURCE_FROM_BUILD "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "/+$" "" RAVELMOOR_SOURCE_FROM_BUILD "${RAVELMOOR_SOURCE_FROM_BUILD}")
+if(RAVELMOOR_SOURCE_FROM_BUILD)
+  add_compile_options("-ffile-prefix-map=${RAVELMOOR_SOURCE_FROM_BUILD}/=")
+endif()
+
 # Sanitizers apply to everything we compile, so add them globally.
 if(RAVELMOOR_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

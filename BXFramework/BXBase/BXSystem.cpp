@@ -117,13 +117,17 @@ std::unique_ptr<uint8_t[]> BXSystem::decryptData(const uint8_t* pBlock, int nSiz
     if (pBlock == nullptr || nSize < 12 || nSize % 4 != 0)
         return nullptr;
     const int n = (nSize - 8) / 4;
+    // The header holds n only in 16 bits: a longer block could never be told from a shorter
+    // one by its check, so it is refused rather than accepted on a cut length.
+    if (n > 0xFFFF)
+        return nullptr;
     std::vector<uint8_t> block(pBlock, pBlock + nSize);
     maskByOffset(block.data(), nSize);
     const uint8_t* pTrailer = block.data() + 4 + 4 * n;
     if (std::memcmp(block.data() + 2, MAGIC, 2) != 0 || std::memcmp(pTrailer, TRAILER, 2) != 0)
         return nullptr;
-    // The header keeps the checksum XOR n (n cut to 16 bits), the trailer the checksum XOR 0x38BC.
-    const unsigned nChecksum = get16(block.data()) ^ (static_cast<unsigned>(n) & 0xFFFF);
+    // The header keeps the checksum XOR n, the trailer the checksum XOR 0x38BC.
+    const unsigned nChecksum = get16(block.data()) ^ static_cast<unsigned>(n);
     if (nChecksum != (get16(pTrailer + 2) ^ TRAILER_KEY))
         return nullptr;
 

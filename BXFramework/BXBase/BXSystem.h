@@ -38,7 +38,12 @@ public:
     virtual void getCurrentTime(int& /*nYear*/, int& /*nMonth*/, int& /*nDay*/, int& /*nHour*/, int& /*nMinute*/, int& /*nSecond*/) {}
     // Saved byte blocks of the key-value store, scrambled when asked.
     virtual bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) = 0;
+    // With bScramble a block that does not descramble comes back as stored, so a record saved
+    // without scrambling still loads; its reader validates it.
     virtual std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) = 0;
+    // A reader refused the block stored under the key: keep a copy of it where the next save of
+    // the key cannot reach. Systems without a lasting store keep nothing.
+    virtual void keepDamagedData(const char* /*pKey*/) {}
 
     // The save-data scrambling. encryptData turns a record of 2..65534 bytes into a block of
     // 4 n + 8 bytes, shuffled by a generator seeded from this system's rand (65536), so two

@@ -58,10 +58,14 @@ bool BXUIButton::onMouseDown(int /*x*/, int /*y*/)
 {
     if (!m_bEnabled || !m_bVisible)
         return false;
+    // One click per touch: without a pressed look on the press, else on the release. A button
+    // with tooltip lines is focused by the press either way, so the release must not click again.
     if (m_nPressedX == NONE) {
+        m_bClickOnRelease = false;
         sendEvent(EVENT_CLICK, this, m_nUserValue);
         return true;
     }
+    m_bClickOnRelease = true;
     setFocus();
     invalidate(2);
     return true;
@@ -71,7 +75,9 @@ bool BXUIButton::onMouseUp(int x, int y)
 {
     if (!isInFocus())
         return false;
-    if (m_Rect.isCollide(x, y) && m_bEnabled)
+    const bool bClick = m_bClickOnRelease;
+    m_bClickOnRelease = false;
+    if (bClick && m_Rect.isCollide(x, y) && m_bEnabled)
         sendEvent(EVENT_CLICK, this, m_nUserValue);
     removeFocus();
     return false;

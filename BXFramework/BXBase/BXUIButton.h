@@ -48,6 +48,7 @@ private:
 
     int m_nUserValue;         // the click event's parameter
     bool m_bEnabled = true;
+    bool m_bClickOnRelease = false; // pressed with a pressed look: the release clicks
     int16_t m_nPressedX = NONE;
     int16_t m_nPressedY = 0;
     int16_t m_nNormalX;

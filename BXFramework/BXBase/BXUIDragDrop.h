@@ -52,6 +52,7 @@ public:
     void setTexCoords(int x, int y);
 
     bool isDragging() const { return m_bDragging; }
+    int getBlinkPeriod() const { return m_Blink.m_nPeriod; }   // updates per half blink, 0 = still
     int getUserValue() const { return m_nUserValue; }
     int getDropPosCount() const { return static_cast<int>(m_DropPositions.size()); }
 

@@ -133,13 +133,17 @@ void GLSystem::draw()
 void GLSystem::update()
 {
     const double fNow = now();
-    const double fElapsed = (fNow - m_fLastFrameTime) * 1000.0;
+    // Whole milliseconds first, then the sign test: a clock set back by less than 1 ms is a
+    // frame of 0 ms, not a backwards step. Counted through whole microseconds, so that a step of
+    // exactly 1 ms is not lost to the rounding of two large second counts.
+    const double fMicros = std::round((fNow - m_fLastFrameTime) * 1e6);
+    const double fElapsed = std::trunc(fMicros / 1000.0);
     m_fLastFrameTime = fNow;
     m_nCurrentTime = static_cast<int64_t>(std::floor(fNow));
     int nElapsed = 0;
     if (fElapsed < 0)
         nElapsed = BACKWARDS_ELAPSED;
-    else if (fElapsed > MAX_ELAPSED)
+    else if (!(fElapsed <= MAX_ELAPSED))
         nElapsed = MAX_ELAPSED; // also keeps a huge jump from overflowing the int
     else
         nElapsed = static_cast<int>(fElapsed);
@@ -248,17 +252,23 @@ std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool
         std::unique_ptr<uint8_t[]> pRecord = decryptData(stored->data(), nStored, nSize);
         if (pRecord != nullptr)
             return pRecord;
-        // A damaged block counts as absent; a copy is kept aside so the next save of the
-        // key cannot destroy what is left of it.
-        keepDamaged(pKey, *stored);
-        nSize = 0;
-        return nullptr;
+        // Not a scrambled block: handed on as stored (a record saved plain still loads); the
+        // reader refuses a damaged one and then asks for it to be kept aside.
     }
     auto pBlock = std::make_unique<uint8_t[]>(stored->size());
     if (!stored->empty())
         std::memcpy(pBlock.get(), stored->data(), stored->size());
     nSize = nStored;
     return pBlock;
+}
+
+void GLSystem::keepDamagedData(const char* pKey)
+{
+    if (pKey == nullptr || m_pStore == nullptr)
+        return;
+    std::optional<std::vector<uint8_t>> stored = m_pStore->get(pKey);
+    if (stored)
+        keepDamaged(pKey, *stored);
 }
 
 void GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& block)
@@ -272,14 +282,14 @@ void GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& b
             continue;
         }
         if (m_pStore->put(copyKey, block))
-            std::fprintf(stderr, "saved data: \"%s\" is damaged and counts as absent; its bytes are kept as \"%s\"\n",
+            std::fprintf(stderr, "saved data: \"%s\" cannot be read; its bytes are kept as \"%s\"\n",
                          key.c_str(), copyKey.c_str());
         else
-            std::fprintf(stderr, "saved data: \"%s\" is damaged and counts as absent; it could not be kept aside\n",
+            std::fprintf(stderr, "saved data: \"%s\" cannot be read; it could not be kept aside\n",
                          key.c_str());
         return;
     }
-    std::fprintf(stderr, "saved data: \"%s\" is damaged and counts as absent; no room to keep another copy\n", key.c_str());
+    std::fprintf(stderr, "saved data: \"%s\" cannot be read; no room to keep another copy\n", key.c_str());
 }
 
 void GLSystem::pauseSoundEngine()

@@ -58,7 +58,7 @@ public:
     static constexpr int MAX_ELAPSED = 500;         // ms; a longer frame counts as 500
     static constexpr int BACKWARDS_ELAPSED = 25;    // ms given when the clock went backwards
     static constexpr int FLIP_TILT = 100;           // hundredths of a radian
-    // Saved blocks that fail to descramble are copied to "<key>.damaged", "<key>.damaged.2", ...
+    // Saved blocks a reader refused are copied to "<key>.damaged", "<key>.damaged.2", ...
     static constexpr int MAX_DAMAGED_COPIES = 9;
 
     GLSystem(std::unique_ptr<BXApp> pApp, int nMode, GLSystemServices services = {});
@@ -84,6 +84,7 @@ public:
     void getCurrentTime(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, int& nSecond) override;
     bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) override;
     std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) override;
+    void keepDamagedData(const char* pKey) override;
 
     void pauseSoundEngine();
     void resumeSoundEngine();

@@ -48,9 +48,10 @@ void Data::loadProfile()
         m_Profile.reset();
         return;
     }
-    // A profile of another record version was converted: the games in progress stored beside it
-    // belong to the old layout and are emptied.
-    if (DataProfileStore(*m_pSystem).load(m_Profile) == DataProfileStore::Result::Converted) {
+    // A profile of another record version: the games in progress stored beside it belong to the
+    // old layout and are emptied, whether the old record could be read or not.
+    const DataProfileStore::Result eResult = DataProfileStore(*m_pSystem).load(m_Profile);
+    if (eResult == DataProfileStore::Result::Converted || eResult == DataProfileStore::Result::UnreadableOtherVersion) {
         removeGame(false);
         removeGame(true);
     }
@@ -105,6 +106,7 @@ void Data::processUserInputs()
 
 bool Data::checkForWave(int nXOffset)
 {
+    bool bOpponent = false;
     if (nXOffset != 0)
         m_GameOpponent.checkForWave(nXOffset);
     return m_Game.checkForWave(0);
@@ -273,7 +275,8 @@ bool Data::loadGame(bool bCampaign)
     if (!openStoredGame(bCampaign, buffer))
         return false;
     if (!persistData(buffer, true)) {
-        m_pSystem->log("game: the stored game in progress cannot be read; it is left as it is");
+        m_pSystem->log("game: the stored game in progress cannot be read; a copy is kept aside");
+        m_pSystem->keepDamagedData(keyOf(bCampaign));
         return false;
     }
     return true;

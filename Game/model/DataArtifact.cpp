@@ -254,7 +254,24 @@ bool DataArtifact::isValid() const
     return true;
 }
 
-bool DataArtifact::persistData(BXBuffer& buffer, bool bReading)
+bool DataArtifact::repair()
+{
+    if (isValid())
+        return false;
+    for (int i = 0; i < EFFECT_COUNT; ++i) {
+        const int target = m_nEffectTargets[i];
+        if (target != TARGET_NONE && target != TARGET_HERO && (target < 0 || target >= UNIT_TYPE_COUNT)) {
+            m_nEffectTypes[i] = 0;
+            m_nEffectTargets[i] = TARGET_NONE;
+            m_nEffectValues[i] = 0;
+        }
+    }
+    if (!isValid())
+        reset();   // a bad slot, quality, rank, icon or word count: the item cannot be trusted
+    return true;
+}
+
+bool DataArtifact::persistData(BXBuffer& buffer, bool bReading, int* pRepairs)
 {
     int nVer = VER;
     buffer.persist(nVer, bReading);
@@ -276,5 +293,13 @@ bool DataArtifact::persistData(BXBuffer& buffer, bool bReading)
     }
     if (!bReading)
         return true;
-    return !buffer.isFailed() && isValid();
+    if (buffer.isFailed())
+        return false;
+    if (isValid())
+        return true;
+    if (pRepairs == nullptr)
+        return false;
+    repair();
+    ++*pRepairs;
+    return true;
 }

@@ -10,6 +10,7 @@
 class BXBuffer;
 class BXFont;
 class BXUI;
+class BXUIDragDrop;
 class DataProfile;
 
 class DataArtifact {
@@ -79,12 +80,18 @@ public:
     void setBroken(int nSprite, int nValue);
     // The tint colour of the item's cell; 0 means no tint and no blinking.
     int getMarkColour() const;
+    // Marks an item cell: tinted with the mark colour and blinking every 30 updates, or untinted
+    // and still for an item without a mark.
+    void setItemBkgColor(BXUIDragDrop* pCell) const;
 
     bool addEnhancement(const char* pWord, int nValueDelta, int nSlotMask, bool bPrefix);
     // Adds exactly one enhancement from the chain; false only when none fits after many draws.
     bool addRandomEnhancement(int nTier, Random& random);
     // Weight tables of 6 rank and 7 quality entries, each summing to 128.
     void setQuality(int nHighTier, const int* pRankWeights, const int* pQualityWeights, Random& random);
+    // The price words of the name: "Cheap" or "Unfashionable" x 8 / 10 (at least 1), "Expensive"
+    // or "Designer" x 12 / 10; a name with words of both kinds gets both.
+    void applyNamePrice();
     // False (and an empty item) when no base item can satisfy the shop, tier and slot at all.
     bool createBaseItem(int nShop, int nTier, int& nEnhancementTier, bool& bPriceLimited, int nSlot,
                         const DataProfile* pProfile, Random& random);
@@ -105,9 +112,14 @@ public:
     // Copies the text and a newline into the area, cut to fit; returns the position after it.
     static char* printDesc(char* pOut, size_t nOutSize, const char* pText);
 
-    // Reading rejects (returns false) a record of another version or with fields out of range.
-    bool persistData(BXBuffer& buffer, bool bReading);
+    // Reading rejects (returns false) a record of another version or cut short. A field out of
+    // range rejects it too, unless pRepairs is given: then the item is mended instead (an
+    // effect with a bad target cleared, an item with any other bad field emptied) and
+    // *pRepairs counts it.
+    bool persistData(BXBuffer& buffer, bool bReading, int* pRepairs = nullptr);
     bool isValid() const;
+    // Makes an invalid item valid with the least loss; false when it was valid already.
+    bool repair();
 
     int m_nSlot;                             // -1 empty, 0 helmet, 1 weapon, 2 armour, 3 extra
     BXString m_strName;                      // with enhancement words, quality and rank built in

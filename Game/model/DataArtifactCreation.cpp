@@ -236,6 +236,15 @@ bool DataArtifact::createBaseItem(int nShop, int nTier, int& nEnhancementTier, b
     }
 }
 
+void DataArtifact::applyNamePrice()
+{
+    // Two separate rules: a name holding words of both kinds gets both, cheap first.
+    if (m_strName.contains("Cheap") || m_strName.contains("Unfashionable"))
+        m_nValue = std::max(m_nValue * 8 / 10, 1);
+    if (m_strName.contains("Expensive") || m_strName.contains("Designer"))
+        m_nValue = m_nValue * 12 / 10;
+}
+
 bool DataArtifact::createItem(int nEnhancements, int nShop, int nTier, const int* pRankWeights,
                               const int* pQualityWeights, bool& bPriceLimited, int nSlot,
                               const DataProfile* pProfile, Random& random)
@@ -248,10 +257,7 @@ bool DataArtifact::createItem(int nEnhancements, int nShop, int nTier, const int
             addRandomEnhancement(nEnhancementTier, random);
         setQuality(nTier, pRankWeights, pQualityWeights, random);
         sortEffects();
-        if (m_strName.contains("Cheap") || m_strName.contains("Unfashionable"))
-            m_nValue = std::max(m_nValue * 8 / 10, 1);
-        else if (m_strName.contains("Expensive") || m_strName.contains("Designer"))
-            m_nValue = m_nValue * 12 / 10;
+        applyNamePrice();
         // Plain rings and the like only come out with an enhancement that gives them an effect.
         if (hasEffect())
             return true;

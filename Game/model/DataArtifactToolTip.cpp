@@ -191,7 +191,7 @@ std::vector<DataArtifact::ToolTipLine> DataArtifact::getToolTip(const ToolTipCon
     int nRequired = getRequiredReputation();
     if (nRequired > 0) {
         bool bMarked = pProfile != nullptr && pProfile->getActiveHero().getReputation() < nRequired;
-        addLine(printOne("Requires Reputation of %s", DataHero::getReputationName(nRequired)), bMarked);
+        addLine(printOne("Requires Reputation of %s", DataHero::getRankName(nRequired)), bMarked);
     }
 
     auto targetName = [&context](int target) -> const char* {

@@ -1,6 +1,17 @@
-// DataArtifact's tooltip on a widget: each line of the description added to the widget's tooltip.
+// DataArtifact on widgets: each line of the description added to a widget's tooltip, and the
+// mark of an item cell.
 #include "BXUI.h"
+#include "BXUIDragDrop.h"
 #include "model/DataArtifact.h"
+
+void DataArtifact::setItemBkgColor(BXUIDragDrop* pCell) const
+{
+    if (pCell == nullptr)
+        return;
+    const int nColour = getMarkColour();
+    pCell->m_nTintColour = static_cast<unsigned int>(nColour);
+    pCell->setBlinking(nColour != 0 ? 30 : 0);
+}
 
 void DataArtifact::setUIToolTip(BXUI* pUI, BXFont* pNameFont, BXFont* pFont, const ToolTipContext& context,
                                 bool bShowPrice) const

@@ -120,7 +120,12 @@ int DataHero::getReputation() const
     return std::clamp(getReputationInPercent() / 100, 0, MAX_REPUTATION);
 }
 
-const char* DataHero::getReputationName(int nReputation)
+const char* DataHero::getReputationName(int nReputation) const
+{
+    return getRankName(nReputation == -1 ? getReputation() : nReputation);
+}
+
+const char* DataHero::getRankName(int nReputation)
 {
     static const char* const kNames[MAX_REPUTATION + 1] = {
         "Unknown", "Respected", "Celebrated", "Distinguished", "Eminent", "Renowned",
@@ -156,41 +161,66 @@ bool DataHero::persistIdentity(BXBuffer& buffer, bool bReading)
     return true;
 }
 
-bool DataHero::persistHead(BXBuffer& buffer, bool bReading)
+bool DataHero::persistHead(BXBuffer& buffer, bool bReading, int* pRepairs)
 {
     if (!persistIdentity(buffer, bReading))
         return false;
     for (int& nSkill : m_nSkills)
         buffer.persist(nSkill, bReading);
     for (DataArtifact& item : m_Items)
-        if (!item.persistData(buffer, bReading))
+        if (!item.persistData(buffer, bReading, pRepairs))
             return false;
     return !bReading || !buffer.isFailed();
 }
 
-bool DataHero::persistData(BXBuffer& buffer, bool bReading)
+bool DataHero::acceptRead(const BXBuffer& buffer, int* pRepairs)
 {
-    if (!persistHead(buffer, bReading))
+    if (buffer.isFailed())
+        return false;
+    if (isValid())
+        return true;
+    if (pRepairs == nullptr)
+        return false;
+    if (m_nLevel < 0) {
+        m_nLevel = 0;
+        ++*pRepairs;
+    }
+    for (int i = 0; i < MAP_COUNT; ++i) {
+        if (m_nStars[i] < 0 || m_nStars[i] > MAX_STARS) {
+            m_nStars[i] = 0;
+            ++*pRepairs;
+        }
+        if (m_nUltimate[i] < 0) {
+            m_nUltimate[i] = 0;
+            ++*pRepairs;
+        }
+    }
+    return true;
+}
+
+bool DataHero::persistData(BXBuffer& buffer, bool bReading, int* pRepairs)
+{
+    if (!persistHead(buffer, bReading, pRepairs))
         return false;
     for (int i = 0; i < MAP_COUNT; ++i) {
         buffer.persist(m_nStars[i], bReading);
         buffer.persist(m_nUltimate[i], bReading);
     }
-    return !bReading || (!buffer.isFailed() && isValid());
+    return !bReading || acceptRead(buffer, pRepairs);
 }
 
-bool DataHero::persistData5or6(BXBuffer& buffer, bool bReading)
+bool DataHero::persistData5or6(BXBuffer& buffer, bool bReading, int* pRepairs)
 {
     BX_ASSERT(bReading);
-    if (!persistHead(buffer, bReading))
+    if (!persistHead(buffer, bReading, pRepairs))
         return false;
     for (int& nStars : m_nStars)
         buffer.persist(nStars, bReading);
     std::fill(std::begin(m_nUltimate), std::end(m_nUltimate), 0);
-    return !buffer.isFailed() && isValid();
+    return acceptRead(buffer, pRepairs);
 }
 
-bool DataHero::persistData3(BXBuffer& buffer, bool bReading)
+bool DataHero::persistData3(BXBuffer& buffer, bool bReading, int* pRepairs)
 {
     BX_ASSERT(bReading);
     int nIgnored = 0;
@@ -205,12 +235,12 @@ bool DataHero::persistData3(BXBuffer& buffer, bool bReading)
     buffer.persist(nIgnored, bReading);
     buffer.persist(m_nSkills[5], bReading);
     for (DataArtifact& item : m_Items)
-        if (!item.persistData(buffer, bReading))
+        if (!item.persistData(buffer, bReading, pRepairs))
             return false;
     m_nSkills[6] = m_nSkills[7] = m_nSkills[8] = 0;
     std::fill(std::begin(m_nStars), std::end(m_nStars), 0);
     std::fill(std::begin(m_nUltimate), std::end(m_nUltimate), 0);
-    return !buffer.isFailed() && isValid();
+    return acceptRead(buffer, pRepairs);
 }
 
 bool DataHero::isValid() const

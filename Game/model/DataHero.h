@@ -41,18 +41,22 @@ public:
     int countUltimateLevels() const;
     int getReputationInPercent() const;
     int getReputation() const;   // 0..10
-    // The rank name of a reputation 0..10.
-    static const char* getReputationName(int nReputation);
-    const char* getOwnReputationName() const { return getReputationName(getReputation()); }
+    // The rank name of a reputation 0..10, or of this hero's own reputation for -1.
+    const char* getReputationName(int nReputation) const;
+    const char* getOwnReputationName() const { return getReputationName(-1); }
+    // The rank name of a reputation 0..10, for callers without a hero at hand.
+    static const char* getRankName(int nReputation);
     // Whether the hero, as the profile's active hero nActiveHero (0 or 3), may equip the item.
     bool canEquip(const DataArtifact& item, int nActiveHero) const;
 
-    // Version 9 form; reading rejects a damaged record or fields out of range.
-    bool persistData(BXBuffer& buffer, bool bReading);
+    // Version 9 form; reading rejects a damaged record, and fields out of range unless
+    // pRepairs is given: then a bad value is cleared (a star count or ultimate level to 0, a
+    // negative level to 0), a bad item mended, and *pRepairs counts each.
+    bool persistData(BXBuffer& buffer, bool bReading, int* pRepairs = nullptr);
     // Older forms, reading only: version 5 has no ultimate levels, version 3 neither stars
     // nor skills 6-8.
-    bool persistData5or6(BXBuffer& buffer, bool bReading);
-    bool persistData3(BXBuffer& buffer, bool bReading);
+    bool persistData5or6(BXBuffer& buffer, bool bReading, int* pRepairs = nullptr);
+    bool persistData3(BXBuffer& buffer, bool bReading, int* pRepairs = nullptr);
 
     bool isValid() const;
 
@@ -70,5 +74,7 @@ private:
     // Version, name, level, experience, reserved and skill points: the start of every form.
     bool persistIdentity(BXBuffer& buffer, bool bReading);
     // Items 1-8 shared by the version 9 and version 5 forms.
-    bool persistHead(BXBuffer& buffer, bool bReading);
+    bool persistHead(BXBuffer& buffer, bool bReading, int* pRepairs);
+    // The end of every read: valid, or mended and counted when pRepairs is given.
+    bool acceptRead(const BXBuffer& buffer, int* pRepairs);
 };

@@ -97,15 +97,19 @@ public:
     // or the open storage is full. The icon is given as a sprite number.
     DataArtifact* addItemToStorage(const char* pName, int nIconSprite, int nSlot, int nMask, int nValue);
     // Grants purchase 0-15 and saves through fnSave. True only when everything was granted and
-    // saved; a repeated token pack is false and saves nothing.
+    // saved; a repeated token pack is false and saves nothing. When the save fails the grant is
+    // undone in memory too.
     bool unlockIAP(int nPurchase, const std::function<bool()>& fnSave);
 
     // Writing gives the version 9 record. Reading accepts versions 3 and up (older ones are
     // converted) and returns false, leaving the profile unusable until reset, for a damaged
-    // record or one with fields out of range.
+    // record (cut short, an inner record of another version). A field out of range costs only
+    // itself: the value is cleared or the item emptied, and getRepairCount says how many.
     bool persistData(BXBuffer& buffer, bool bReading);
     // The version of the record last read (0 before any read).
     int getReadVersion() const { return m_nReadVersion; }
+    // Values and items mended by the last read (0 before any read).
+    int getRepairCount() const { return m_nRepairs; }
 
     bool m_bNewProfile;                            // true after reset; cleared by every save
     DataTracker m_Tracker;
@@ -136,4 +140,5 @@ private:
 
     std::vector<std::unique_ptr<DataEvent>> m_Events; // owned log-book entries, oldest first
     int m_nReadVersion = 0;
+    int m_nRepairs = 0;
 };

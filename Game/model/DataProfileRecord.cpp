@@ -70,6 +70,7 @@ bool DataProfile::persistData(BXBuffer& buffer, bool bReading)
     }
 
     int nVersion = 0;
+    m_nRepairs = 0;
     buffer.persist(nVersion, true);
     if (buffer.isFailed())
         return false;
@@ -103,7 +104,13 @@ bool DataProfile::persistData(BXBuffer& buffer, bool bReading)
         for (int i = OLD_STORAGE_COUNT; i < STORAGE_COUNT; ++i)
             m_Storage[i].reset();
     }
-    return bRead && !buffer.isFailed() && isValid();
+    if (!bRead || buffer.isFailed())
+        return false;
+    if (m_nActiveHero != DataHero::GENERAL && m_nActiveHero != DataHero::DIDORA) {
+        m_nActiveHero = DataHero::GENERAL;
+        ++m_nRepairs;
+    }
+    return isValid();
 }
 
 bool DataProfile::readVersion9(BXBuffer& buffer)
@@ -123,7 +130,8 @@ bool DataProfile::readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage)
     if (buffer.isFailed())
         return false;
     for (DataHero& hero : m_Heroes) {
-        bool bHero = eHeroForm == HeroForm::Version5 ? hero.persistData5or6(buffer, true) : hero.persistData(buffer, true);
+        bool bHero = eHeroForm == HeroForm::Version5 ? hero.persistData5or6(buffer, true, &m_nRepairs)
+                                                     : hero.persistData(buffer, true, &m_nRepairs);
         if (!bHero)
             return false;
     }
@@ -132,10 +140,10 @@ bool DataProfile::readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage)
     if (!persistInts(buffer, m_nGoodies, GOODIES_COUNT, true))
         return false;
     for (DataArtifact& item : m_Inventory)
-        if (!item.persistData(buffer, true))
+        if (!item.persistData(buffer, true, &m_nRepairs))
             return false;
     for (int i = 0; i < nStorage; ++i)
-        if (!m_Storage[i].persistData(buffer, true))
+        if (!m_Storage[i].persistData(buffer, true, &m_nRepairs))
             return false;
     return persistEvents(buffer, true);
 }
@@ -178,7 +186,7 @@ bool DataProfile::persistData3(BXBuffer& buffer, bool bReading)
     if (!persistInts(buffer, m_nOptions, 3, true))
         return false;
     for (DataHero& hero : m_Heroes)
-        if (!hero.persistData3(buffer, true))
+        if (!hero.persistData3(buffer, true, &m_nRepairs))
             return false;
     persistInts(buffer, m_nUnitUnlocked, UNIT_SLOTS, true);
     int nStars[56] = {};
@@ -187,7 +195,7 @@ bool DataProfile::persistData3(BXBuffer& buffer, bool bReading)
     if (!persistInts(buffer, m_nGoodies, GOODIES_COUNT, true))
         return false;
     for (DataArtifact& item : m_Inventory)
-        if (!item.persistData(buffer, true))
+        if (!item.persistData(buffer, true, &m_nRepairs))
             return false;
     if (!persistEvents(buffer, true))
         return false;
@@ -203,8 +211,14 @@ bool DataProfile::persistData3(BXBuffer& buffer, bool bReading)
     std::fill(std::begin(didora.m_nSkills), std::end(didora.m_nSkills), 0);
     didora.m_nSkills[6] = 3;
     didora.m_nSkills[7] = 1;
-    for (int i = 0; i < DataHero::MAP_COUNT; ++i)
-        m_Heroes[DataHero::GENERAL].m_nStars[i] = nStars[i];
+    for (int i = 0; i < DataHero::MAP_COUNT; ++i) {
+        int nStar = nStars[i];
+        if (nStar < 0 || nStar > DataHero::MAX_STARS) {
+            nStar = 0;
+            ++m_nRepairs;
+        }
+        m_Heroes[DataHero::GENERAL].m_nStars[i] = nStar;
+    }
     removeAllStorage();
     return true;
 }

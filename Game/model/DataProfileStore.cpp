@@ -5,6 +5,8 @@
 #include "BXSystem.h"
 #include "model/DataProfile.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 DataProfileStore::Result DataProfileStore::load(DataProfile& profile)
@@ -18,11 +20,21 @@ DataProfileStore::Result DataProfileStore::load(DataProfile& profile)
     if (nSize < 0)
         nSize = 0;
     BXBuffer buffer(std::move(pBytes), nSize);
+    // The version is the record's first int; it decides about the games in progress even when
+    // the rest turns out to be unreadable.
+    const bool bOtherVersion = nSize >= 4 && readVersion(buffer.getData()) != DataProfile::VERSION;
     if (!profile.persistData(buffer, true)) {
         m_System.log("profile: the stored record cannot be read; starting a new profile");
         keepAside(buffer.getData(), buffer.getSize());
         profile.reset();
-        return Result::Unreadable;
+        return bOtherVersion ? Result::UnreadableOtherVersion : Result::Unreadable;
+    }
+    if (profile.getRepairCount() > 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "profile: %d stored values out of range were cleared; the record is kept aside",
+                      profile.getRepairCount());
+        m_System.log(text);
+        keepAside(buffer.getData(), buffer.getSize());
     }
     return profile.getReadVersion() == DataProfile::VERSION ? Result::Loaded : Result::Converted;
 }
@@ -33,6 +45,13 @@ bool DataProfileStore::save(DataProfile& profile)
     profile.m_bNewProfile = false;
     profile.persistData(buffer, false);
     return m_System.saveData(KEY, buffer.getData(), buffer.getSize(), true);
+}
+
+int DataProfileStore::readVersion(const unsigned char* pBytes)
+{
+    // BXBuffer's int: 4 bytes little-endian two's complement.
+    const uint32_t n = pBytes[0] | (pBytes[1] << 8) | (pBytes[2] << 16) | (static_cast<uint32_t>(pBytes[3]) << 24);
+    return static_cast<int32_t>(n);
 }
 
 void DataProfileStore::keepAside(const unsigned char* pBytes, int nSize)

@@ -18,17 +18,22 @@ public:
         Converted,   // another version, read and converted: the games in progress must be emptied
         Fresh,       // nothing stored: a new profile
         Unreadable,  // a damaged record: a new profile, the record kept aside
+        UnreadableOtherVersion, // the same for a record of another version: the games in
+                                // progress must be emptied as for a converted one
     };
 
     explicit DataProfileStore(BXSystem& system) : m_System(system) {}
 
-    // Loads the stored profile; anything but a readable record leaves a new profile.
+    // Loads the stored profile; anything but a readable record leaves a new profile. A record
+    // read with fields out of range mended is kept (the values the player earned stay), and the
+    // stored block is kept aside as it was.
     Result load(DataProfile& profile);
     // Clears the new-profile flag and stores the version 9 record; false when the store refused it.
     bool save(DataProfile& profile);
 
 private:
     void keepAside(const unsigned char* pBytes, int nSize);
+    static int readVersion(const unsigned char* pBytes);   // the first int of a record of 4 bytes or more
 
     BXSystem& m_System;   // borrowed; the one system object
 };

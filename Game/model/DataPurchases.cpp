@@ -3,6 +3,10 @@
 
 #include "BXAssert.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
 namespace {
 
 constexpr int H = DataArtifact::TARGET_HERO;
@@ -99,9 +103,22 @@ DataArtifact* DataProfile::addItemToStorage(const char* pName, int nIconSprite, 
 
 bool DataProfile::unlockIAP(int nPurchase, const std::function<bool()>& fnSave)
 {
-    auto save = [&fnSave] { return !fnSave || fnSave(); };
     if (nPurchase < 0 || nPurchase >= IAP_COUNT)
         return false;
+    // A grant is what was saved: when the save fails, everything the grant changed in memory is
+    // put back, so a retry of the same purchase starts from where it started and can succeed.
+    const int nTokensBefore = m_nTokens;
+    const int nPurchasesBefore = m_nOptions[OPT_PURCHASES];
+    auto pStorageBefore = std::make_unique<std::array<DataArtifact, STORAGE_COUNT>>();
+    std::copy(std::begin(m_Storage), std::end(m_Storage), pStorageBefore->begin());
+    auto save = [&] {
+        if (!fnSave || fnSave())
+            return true;
+        m_nTokens = nTokensBefore;
+        m_nOptions[OPT_PURCHASES] = nPurchasesBefore;
+        std::copy(pStorageBefore->begin(), pStorageBefore->end(), std::begin(m_Storage));
+        return false;
+    };
 
     if (nPurchase >= IAP_FIRST_TOKEN_PACK) {
         const int nPack = nPurchase - IAP_FIRST_TOKEN_PACK;

@@ -2,6 +2,7 @@
 #include "keychain/FileKeychain.h"
 
 #include "device/DeviceInfo.h"
+#include "kvstore/DamagedDatabase.h"
 
 #include <sqlite3.h>
 
@@ -79,27 +80,43 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
         std::fprintf(stderr, "Keychain: cannot create the folder of %s\n", path.c_str());
         return nullptr;
     }
-    if (!makePrivateFile(path))
-        return nullptr;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
-        logFailure(db, "opening the store");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!makePrivateFile(path))
+            return nullptr;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+            logFailure(db, "opening the store");
+            sqlite3_close(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 2000);
+        const char* schema =
+            "CREATE TABLE IF NOT EXISTS items ("
+            " security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL,"
+            " item_type INTEGER NOT NULL, value BLOB NOT NULL,"
+            " PRIMARY KEY (security_domain, server, account))";
+        int result = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK && !DamagedDatabase::isSound(db))
+            result = SQLITE_CORRUPT;
+        if (result == SQLITE_OK)
+            return std::unique_ptr<FileKeychain>(new FileKeychain(db, path));
+        if (attempt > 0 || !DamagedDatabase::isDamageCode(result)) {
+            logFailure(db, ("reading " + path).c_str());
+            sqlite3_close(db);
+            return nullptr;
+        }
+        // A damaged file is kept whole beside a fresh keychain; the secrets in it are lost to
+        // this run but not destroyed.
         sqlite3_close(db);
-        return nullptr;
+        std::string aside;
+        if (!DamagedDatabase::setAside(path, &aside)) {
+            std::fprintf(stderr, "Keychain: %s is damaged and cannot be moved aside\n", path.c_str());
+            return nullptr;
+        }
+        std::fprintf(stderr, "Keychain: %s is damaged; it is kept as %s and a fresh keychain is started\n", path.c_str(),
+                     aside.c_str());
     }
-    sqlite3_busy_timeout(db, 2000);
-    // Fails on a file that is not a database, which is then left untouched.
-    const char* schema =
-        "CREATE TABLE IF NOT EXISTS items ("
-        " security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL,"
-        " item_type INTEGER NOT NULL, value BLOB NOT NULL,"
-        " PRIMARY KEY (security_domain, server, account))";
-    if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        logFailure(db, ("reading " + path).c_str());
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return std::unique_ptr<FileKeychain>(new FileKeychain(db, path));
+    return nullptr;
 }
 
 FileKeychain::~FileKeychain()

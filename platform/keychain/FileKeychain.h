@@ -15,8 +15,9 @@ namespace platform {
 // previous or the new item, never a torn one.
 class FileKeychain final : public Keychain {
 public:
-    // Opens or creates the store; null (logged) when the file cannot be made private, is not a
-    // keychain, or cannot be opened. A file that is not a keychain is left as it is.
+    // Opens or creates the store; null (logged) when the file cannot be made private or cannot be
+    // opened. A file that is no database, or fails its integrity check, is moved aside whole
+    // ("<path>.damaged", ...) and a fresh keychain started in its place.
     static std::unique_ptr<FileKeychain> open(const std::string& path);
     // DeviceInfo's data folder + "/keychain.sqlite".
     static std::string defaultPath();

@@ -2,6 +2,8 @@
 // implicit transaction.
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "kvstore/DamagedDatabase.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -24,15 +26,46 @@ struct Statement {
 
 } // namespace
 
-std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
+namespace {
+
+// Opens the file and makes the table. SQLITE_OK and the database, or the failure; bDamaged
+// when the failure is the file's own (not a database, or failing its integrity check).
+int openDatabase(const std::string& path, sqlite3*& pDatabase, bool& bDamaged)
 {
-    sqlite3* pDatabase = nullptr;
+    pDatabase = nullptr;
+    bDamaged = false;
     int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (nResult == SQLITE_OK) {
         sqlite3_busy_timeout(pDatabase, 2000);
         // The table is made on first use; a folder we may not write fails here.
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
                                nullptr, nullptr, nullptr);
+    }
+    if (nResult == SQLITE_OK && !DamagedDatabase::isSound(pDatabase))
+        nResult = SQLITE_CORRUPT;
+    bDamaged = nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult);
+    return nResult;
+}
+
+} // namespace
+
+std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
+{
+    sqlite3* pDatabase = nullptr;
+    bool bDamaged = false;
+    int nResult = openDatabase(path, pDatabase, bDamaged);
+    if (bDamaged) {
+        // Saving must go on: the damaged file is kept whole beside a fresh one.
+        sqlite3_close(pDatabase);
+        pDatabase = nullptr;
+        std::string aside;
+        if (DamagedDatabase::setAside(path, &aside)) {
+            std::fprintf(stderr, "saved data: %s is damaged; it is kept as %s and a fresh store is started\n", path.c_str(),
+                         aside.c_str());
+            nResult = openDatabase(path, pDatabase, bDamaged);
+        } else {
+            nResult = SQLITE_CORRUPT;
+        }
     }
     if (nResult != SQLITE_OK) {
         if (pError != nullptr)

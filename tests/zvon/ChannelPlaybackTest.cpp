@@ -188,6 +188,30 @@ TEST(ChannelPlaybackTest, FrequencyScalesTheLengthHeard)
     }
 }
 
+// The stored frequency is the one played: past the voice's limit it is the limit.
+TEST(ChannelPlaybackTest, FrequencyIsStoredWithinTheVoicesLimits)
+{
+    struct Case {
+        float fSet;
+        float fStored;
+    };
+    const Case cases[] = {
+        {2000000.0f, 1000000.0f}, {1000000.0f, 1000000.0f}, {500000.0f, 500000.0f},
+        {-5000000.0f, -1000000.0f},   // a software voice on a PCM sample plays backwards
+        {22050.0f, 22050.0f},
+    };
+    for (const Case& c : cases) {
+        Renderer r("frequency_limit", 22050, 1);
+        ZVON::Sound* sound = r.sound(std::vector<int16_t>(2000, 12000), 1, 22050);
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        ASSERT_EQ(channel->setFrequency(c.fSet), ZVON_OK);
+        float stored = 0.0f;
+        ASSERT_EQ(channel->getFrequency(&stored), ZVON_OK);
+        EXPECT_EQ(stored, c.fStored) << c.fSet;
+    }
+}
+
 TEST(ChannelPlaybackTest, SeveralChannelsMix)
 {
     Renderer r("mix", 22050, 1);

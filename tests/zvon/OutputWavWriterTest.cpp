@@ -149,6 +149,42 @@ TEST(OutputWavWriterTest, NonRealTimeFileIsReadByPythonWave)
     EXPECT_EQ(run("python3 '" + scriptPath + "' '" + path + "' 2>&1"), "2 2 24000 12000 48000 1 True");
 }
 
+// 8-bit WAV data is unsigned with silence at 128: a reader must hear the mixed level, not a
+// full-scale offset. Judged by Python's wave module and by sox's own statistics.
+TEST(OutputWavWriterTest, EightBitFilesAreUnsignedAroundTheMiddle)
+{
+    if (!haveTool("python3")) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    struct Case {
+        const char* file;
+        float level;
+        const char* expected;   // smallest and largest byte, and the count of frames
+    };
+    const Case cases[] = {
+        {"zvon_pcm8_silence.wav", 0.0f, "128 128 4410"},
+        {"zvon_pcm8_quarter.wav", 0.25f, "160 160 4410"},
+        {"zvon_pcm8_negative.wav", -0.5f, "64 64 4410"},
+    };
+    const std::string script =
+        "import wave,sys\n"
+        "w=wave.open(sys.argv[1],'rb')\n"
+        "d=w.readframes(w.getnframes())\n"
+        "print(min(d),max(d),w.getnframes())\n";
+    const std::string scriptPath = tempPath("zvon_pcm8_check.py");
+    std::ofstream(scriptPath) << script;
+    for (const Case& c : cases) {
+        const std::string path = tempPath(c.file);
+        writeNonRealTime(path, ZVON_SPEAKERMODE_MONO, ZVON_SOUND_FORMAT_PCM8, 22050, 441, 10, c.level);
+        EXPECT_EQ(run("python3 '" + scriptPath + "' '" + path + "' 2>&1"), c.expected) << c.file;
+        if (haveTool("sox")) {
+            // sox reads the unsigned bytes back as the level that was mixed.
+            const std::string mean = run("sox '" + path + "' -n stat 2>&1 | awk '/Mean    amplitude/ {print $3}'");
+            EXPECT_NEAR(std::stod(mean.empty() ? "9" : mean), c.level, 0.01) << c.file;
+        }
+    }
+}
+
 TEST(OutputWavWriterTest, NonRealTimeWriterNeedsAWritableFile)
 {
     ScopedSystem system(ZVON_OUTPUTTYPE_WAVWRITER_NRT);

@@ -376,6 +376,11 @@ ZVON_RESULT ChannelI::getVolume(float* volume) const
 
 ZVON_RESULT ChannelI::setFrequency(float frequency)
 {
+    // Stored within voice 0's limits (100 Hz to 1,000,000 Hz on most voices; down to minus the
+    // maximum where a voice plays backwards), so getFrequency answers what is played.
+    if (m_nVoices > 0) {
+        frequency = std::clamp(frequency, m_apVoices[0]->getMinFrequency(), m_apVoices[0]->getMaxFrequency());
+    }
     m_fFrequency = frequency;
     return applyFrequency();
 }

@@ -21,7 +21,7 @@ ChannelTable::~ChannelTable() = default;
 
 ZVON_RESULT ChannelTable::create(SystemI* system, int count, DSPI* masterTarget, ChannelTable** out)
 {
-    if (!system || !out || count <= 0 || count > 4095) {
+    if (!system || !out || count < 0 || count > 4095) {
         return ZVON_ERR_INVALID_PARAM;
     }
     *out = nullptr;
@@ -31,8 +31,11 @@ ZVON_RESULT ChannelTable::create(SystemI* system, int count, DSPI* masterTarget,
     }
     table->m_pSystem = system;
     table->m_pMaster = ZVON_Object_Alloc(ChannelGroupI);
-    table->m_pChannels = static_cast<ChannelI*>(ZVON_Memory_Calloc(int(sizeof(ChannelI)) * count));
-    if (!table->m_pMaster || !table->m_pChannels) {
+    // A table of no channels has its master group only; every play finds no channel.
+    if (count > 0) {
+        table->m_pChannels = static_cast<ChannelI*>(ZVON_Memory_Calloc(int(sizeof(ChannelI)) * count));
+    }
+    if (!table->m_pMaster || (count > 0 && !table->m_pChannels)) {
         table->release();
         return ZVON_ERR_MEMORY;
     }

@@ -53,11 +53,20 @@ ZVON_RESULT System::release()
 ZVON_RESULT System::init(int maxChannels, ZVON_INITFLAGS flags, void* extraDriverData)
 {
     return withSystem(this, [&](SystemI& s) {
+        // A refused init touches nothing: a running system keeps playing.
+        if (maxChannels < 0 || maxChannels > SystemI::kMaxChannels) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        if (s.isInitialised()) {
+            return ZVON_ERR_ALREADY_INITIALISED;
+        }
         releaseChannels(s);
         ZVON_RESULT r = s.init(maxChannels, flags, extraDriverData);
-        if (r != ZVON_OK || maxChannels <= 0) {
+        if (r != ZVON_OK) {
             return r;
         }
+        // Even without channels there is a master group, and plays are refused for want of a
+        // channel rather than for want of a system.
         ChannelTable* table = nullptr;
         r = ChannelTable::create(&s, maxChannels, s.getGroupTarget(), &table);
         if (r != ZVON_OK) {
@@ -93,11 +102,13 @@ ZVON_RESULT System::update()
 
 ZVON_RESULT System::getVersion(unsigned int* version)
 {
-    if (!version) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *version = ZVON_VERSION;
-    return ZVON_OK;
+    return withSystem(this, [&](SystemI&) {
+        if (!version) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *version = ZVON_VERSION;
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT System::setOutput(ZVON_OUTPUTTYPE output)
@@ -159,7 +170,7 @@ ZVON_RESULT System::getSpeakerMode(ZVON_SPEAKERMODE* mode)
 
 ZVON_RESULT System::setStreamBufferSize(unsigned int, ZVON_TIMEUNIT)
 {
-    return ZVON_ERR_UNINITIALISED;
+    return withSystem(this, [](SystemI&) { return ZVON_ERR_UNINITIALISED; });
 }
 
 ZVON_RESULT System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)

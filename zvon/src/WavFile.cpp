@@ -4,6 +4,7 @@
 #include "SampleFormat.h"
 #include "ZvonOS.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ZVON {
@@ -120,7 +121,26 @@ ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
         }
         return ZVON_ERR_FILE_BAD;
     }
-    const size_t written = std::fwrite(data, 1, bytes, m_pFile);
+    size_t written = 0;
+    if (m_oHeader.m_nBits == 8) {
+        // The mixer's 8-bit samples are signed; 8-bit WAV data is unsigned with silence at 128.
+        // Converted through a small buffer on the stack: this runs on the mixer thread.
+        const auto* in = static_cast<const uint8_t*>(data);
+        uint8_t chunk[1024];
+        while (written < bytes) {
+            const size_t n = std::min(sizeof chunk, size_t(bytes) - written);
+            for (size_t i = 0; i < n; ++i) {
+                chunk[i] = uint8_t(in[written + i] ^ 0x80);
+            }
+            const size_t done = std::fwrite(chunk, 1, n, m_pFile);
+            written += done;
+            if (done != n) {
+                break;
+            }
+        }
+    } else {
+        written = std::fwrite(data, 1, bytes, m_pFile);
+    }
     m_oHeader.m_nDataBytes += uint32_t(written);
     m_nWritten.store(m_oHeader.m_nDataBytes, std::memory_order_relaxed);
     return written == bytes ? ZVON_OK : ZVON_ERR_FILE_BAD;

@@ -43,6 +43,8 @@ TEST(GLSystemTest, FrameTimeIsClampedBeforeTheApplicationSeesIt)
         {33'333, 33},       // truncated, never rounded
         {0, 0},
         {999, 0},
+        {-1, 0},            // back by less than 1 ms: truncated to 0 before the sign test
+        {-999, 0},
         {-1'000, 25},       // the clock went backwards
         {-3'600'000'000, 25},
         {400'000'000'000'000, 500}, // years: no overflow of the int

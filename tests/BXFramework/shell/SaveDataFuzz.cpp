@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     s_store.put("profile", pData, nSize);
     int nLoaded = 0;
     std::unique_ptr<uint8_t[]> pLoaded = s_system.loadData("profile", nLoaded, true);
-    if ((pLoaded != nullptr) != (pRecord != nullptr))
+    // A block that descrambles gives its record; any other comes back as stored.
+    if (pLoaded == nullptr || (pRecord != nullptr ? nLoaded != nRecord || std::memcmp(pLoaded.get(), pRecord.get(), size_t(nRecord)) != 0
+                                                  : nLoaded != n || std::memcmp(pLoaded.get(), pData, nSize) != 0))
         std::abort();
+    s_system.keepDamagedData("profile");
     s_store.remove("profile.damaged");
 
     // The bytes as a record: scrambled with a seed from the input, it must come back intact;

@@ -182,6 +182,41 @@ TEST(ScramblingTest, BrokenBlocksDoNotDescramble)
     EXPECT_EQ(nSize, 0);
 }
 
+// The header holds the record length in 16 bits, so a block of more than 65,535 cells can
+// never pass its check honestly. Built here as a valid block in every other respect: cells
+// 0..n-1 in order, with the header's length cut to 16 bits.
+TEST(ScramblingTest, ABlockLongerThanTheLengthCheckCanHoldIsRefused)
+{
+    for (const int n : {65534, 65535, 65536, 65537, 131073}) {
+        Bytes block(4 * static_cast<size_t>(n) + 8);
+        Bytes record(static_cast<size_t>(n));   // what the cells write, positions cut to 16 bits
+        for (int i = 0; i < n; i++) {
+            const uint8_t v = static_cast<uint8_t>(i * 7);
+            uint8_t* c = &block[4 + 4 * static_cast<size_t>(i)];
+            c[0] = 0;   // selector 0: value, then the position low and high
+            c[1] = v;
+            c[2] = static_cast<uint8_t>(i);
+            c[3] = static_cast<uint8_t>(i >> 8);
+            record[static_cast<size_t>(i & 0xFFFF)] = v;
+        }
+        unsigned nChecksum = std::accumulate(record.begin(), record.end(), 43361u);
+        nChecksum &= 0xFFFF;
+        const unsigned nHeader = nChecksum ^ (static_cast<unsigned>(n) & 0xFFFF);
+        block[0] = static_cast<uint8_t>(nHeader);
+        block[1] = static_cast<uint8_t>(nHeader >> 8);
+        block[2] = 0xB1;
+        block[3] = 0xD0;
+        const size_t t = 4 + 4 * static_cast<size_t>(n);
+        block[t] = 0xDC;
+        block[t + 1] = 0x86;
+        block[t + 2] = static_cast<uint8_t>(nChecksum ^ 0x38BC);
+        block[t + 3] = static_cast<uint8_t>((nChecksum ^ 0x38BC) >> 8);
+        for (size_t k = 0; k < block.size(); k++)
+            block[k] ^= static_cast<uint8_t>(k & 0xFF);
+        EXPECT_EQ(descramble(block).has_value(), n <= 0xFFFF) << n;
+    }
+}
+
 TEST(SavedDataTest, ScrambledAndPlainRecordsRoundTrip)
 {
     platform::MemoryKeyValueStore store;
@@ -212,7 +247,27 @@ TEST(SavedDataTest, RecordsTheScramblingCannotTakeAreRefusedNotCrashed)
     EXPECT_TRUE(store.keys().empty());
 }
 
-TEST(SavedDataTest, ADamagedBlockCountsAsAbsentAndIsKeptAsideForGood)
+TEST(SavedDataTest, ABlockThatDoesNotDescrambleIsHandedOnAsStored)
+{
+    platform::MemoryKeyValueStore store;
+    SaveFixture fixture(&store);
+    Bytes damaged = scramble(patterned(40), 5);
+    damaged[20] ^= 0xFF;
+    const Bytes plain = patterned(13);   // a record saved without scrambling
+    store.put("profile", damaged);
+    store.put("plain", plain);
+
+    testing::internal::CaptureStderr();
+    int nSize = 7;
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), damaged);
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("plain", nSize, true), nSize), plain);
+    // Nothing is kept aside until a reader refuses the block.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(store.contains("profile.damaged"));
+    EXPECT_FALSE(store.contains("plain.damaged"));
+}
+
+TEST(SavedDataTest, ARefusedBlockIsKeptAsideForGood)
 {
     platform::MemoryKeyValueStore store;
     SaveFixture fixture(&store);
@@ -221,34 +276,35 @@ TEST(SavedDataTest, ADamagedBlockCountsAsAbsentAndIsKeptAsideForGood)
     store.put("profile", damaged);
 
     testing::internal::CaptureStderr();
-    int nSize = 7;
-    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
-    EXPECT_EQ(nSize, 0);
+    fixture.m_pSystem->keepDamagedData("profile");
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("profile.damaged"), std::string::npos) << message;
     EXPECT_EQ(store.get("profile.damaged"), damaged);
 
-    // Loading the same damaged block again keeps no second copy.
+    // Refusing the same block again keeps no second copy.
     testing::internal::CaptureStderr();
-    fixture.m_pSystem->loadData("profile", nSize, true);
+    fixture.m_pSystem->keepDamagedData("profile");
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(store.contains("profile.damaged.2"));
 
     // The next save replaces the record but never the kept copy.
     const Bytes fresh = patterned(10);
+    int nSize = 0;
     ASSERT_TRUE(fixture.m_pSystem->saveData("profile", fresh.data(), 10, true));
     EXPECT_EQ(store.get("profile.damaged"), damaged);
     EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
 
-    // A different damaged block goes beside the first.
+    // A different refused block goes beside the first.
     Bytes other = damaged;
     other[30] ^= 0x01;
     store.put("profile", other);
     testing::internal::CaptureStderr();
-    fixture.m_pSystem->loadData("profile", nSize, true);
+    fixture.m_pSystem->keepDamagedData("profile");
+    fixture.m_pSystem->keepDamagedData("missing");   // nothing stored: nothing kept
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(store.get("profile.damaged"), damaged);
     EXPECT_EQ(store.get("profile.damaged.2"), other);
+    EXPECT_FALSE(store.contains("missing.damaged"));
 }
 
 TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndNothingMoreIsSaid)
@@ -262,6 +318,7 @@ TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndNothingMoreIsSaid)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     int nSize = 0;
     EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+    fixture.m_pSystem->keepDamagedData("profile");
 }
 
 TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)

@@ -218,6 +218,8 @@ void StandInApplication::countRun()
     std::unique_ptr<uint8_t[]> pRecord = pSystem->loadData(RUNS_KEY, nSize, true);
     if (pRecord != nullptr && nSize == 4)
         nRuns = pRecord[0] | (pRecord[1] << 8) | (pRecord[2] << 16) | (static_cast<uint32_t>(pRecord[3]) << 24);
+    else if (pRecord != nullptr)
+        pSystem->keepDamagedData(RUNS_KEY);   // not a count: kept aside before the new count replaces it
     nRuns++;
     const uint8_t bytes[4] = {static_cast<uint8_t>(nRuns), static_cast<uint8_t>(nRuns >> 8),
                               static_cast<uint8_t>(nRuns >> 16), static_cast<uint8_t>(nRuns >> 24)};

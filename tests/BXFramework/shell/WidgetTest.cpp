@@ -24,16 +24,19 @@ TEST(BXUIButtonTest, ClickTimingDependsOnThePressedLook)
     struct Case {
         const char* pWhat;
         bool bPressedLook;
+        bool bToolTip;  // a button with tooltip lines takes the focus on the press
         int nReleaseX; // screen x of the release; the button spans 110..149
         Lines afterPress;
-        Lines afterRelease;
+        Lines afterRelease; // all events so far: one click per press and release in every case
     };
     const Case cases[] = {
-        {"no pressed look: clicks on the press", false, 120, {"F event 0 42"}, {"F event 0 42"}},
-        {"no pressed look, released outside", false, 300, {"F event 0 42"}, {"F event 0 42"}},
-        {"pressed look: clicks on a release inside", true, 120, {}, {"F event 0 42"}},
-        {"pressed look, released outside: no click", true, 300, {}, {}},
-        {"pressed look, released on the right edge (outside)", true, 150, {}, {}},
+        {"no pressed look: clicks on the press", false, false, 120, {"F event 0 42"}, {"F event 0 42"}},
+        {"no pressed look, released outside", false, false, 300, {"F event 0 42"}, {"F event 0 42"}},
+        {"no pressed look, tooltip: clicks on the press only", false, true, 120, {"F event 0 42"}, {"F event 0 42"}},
+        {"pressed look: clicks on a release inside", true, false, 120, {}, {"F event 0 42"}},
+        {"pressed look, tooltip: clicks on the release only", true, true, 120, {}, {"F event 0 42"}},
+        {"pressed look, released outside: no click", true, false, 300, {}, {}},
+        {"pressed look, released on the right edge (outside)", true, false, 150, {}, {}},
     };
     for (const Case& c : cases) {
         FormFixture f;
@@ -41,6 +44,8 @@ TEST(BXUIButtonTest, ClickTimingDependsOnThePressedLook)
         auto* pButton = new BXUIButton(&f.m_form, 100, 30, &f.m_image, &tex, 42);
         if (c.bPressedLook)
             pButton->setHighlight(0, 20);
+        if (c.bToolTip)
+            pButton->addToolTip("Sell", 0xFFFFFF, nullptr, 0);
         f.press(115, 55);
         EXPECT_EQ(f.events(), c.afterPress) << c.pWhat;
         if (c.bPressedLook) {

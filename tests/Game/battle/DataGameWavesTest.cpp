@@ -249,6 +249,8 @@ TEST_F(WavesTest, EnemiesAttackAtTheirScheduledTimes)
     EXPECT_EQ(pThird->m_nAttackTimeDelay, 1040 - nTc3);
     EXPECT_EQ(pThird->m_nLevel, 2);
     EXPECT_FALSE(game().checkForWave(0));
+    // The data root passes the answer on: the battle screen's idle skip stops on it.
+    EXPECT_FALSE(b.data.checkForWave(0));
 }
 
 TEST_F(WavesTest, DuelOpponentsEnemiesCarryTheMirrorAxisAndDrawLevelsFollowPriorityAndFlight)
@@ -267,7 +269,7 @@ TEST_F(WavesTest, DuelOpponentsEnemiesCarryTheMirrorAxisAndDrawLevelsFollowPrior
         g->initDataForNewMap();
         g->m_nTurnCounter = 0;
     }
-    b.data.checkForWave(1950);
+    EXPECT_TRUE(b.data.checkForWave(1950));   // waves left on both sides
     ASSERT_EQ(b.data.m_GameOpponent.m_Walkers.size(), 3);
     ASSERT_EQ(game().m_Walkers.size(), 3);
     for (int i = 0; i < 3; ++i) {

@@ -522,6 +522,8 @@ TEST_P(DamagedRecordTest, IsRefusedAndKept)
     EXPECT_EQ(b.game().m_nTurnCounter, 42);
     EXPECT_EQ(b.data.m_GameOpponent.m_UserInputs.size(), 0);
     EXPECT_EQ(b.system.m_Store["game_campaign"], bytes);
+    // The refused record is handed to the system to be kept where the next save cannot reach.
+    EXPECT_EQ(b.system.m_KeptDamaged, std::vector<std::string>{"game_campaign"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -608,6 +610,41 @@ TEST(DataProfileStorageTest, AConvertedProfileEmptiesBothGamesInProgress)
     EXPECT_EQ(data.m_Profile.m_nTokens, 77);
     EXPECT_FALSE(data.gameExists(true));
     EXPECT_FALSE(data.gameExists(false));
+}
+
+// The games in progress belong to the stored profile's version: a record of another version
+// empties them even when it turns out unreadable; an unreadable current record leaves them.
+TEST(DataProfileStorageTest, AnUnreadableProfileOfAnotherVersionEmptiesTheGamesToo)
+{
+    struct Case {
+        std::vector<uint8_t> profile;
+        bool bGamesKept;
+    };
+    const Case cases[] = {
+        {{8, 0, 0, 0, 1, 2, 3}, false},
+        {{4, 0, 0, 0}, false},
+        {{12, 0, 0, 0, 7}, false},
+        {{9, 0, 0, 0, 1, 2, 3}, true},
+        {{9, 0}, true},   // not even a version: nothing to go by
+    };
+    for (const Case& c : cases) {
+        FakeSystem system;
+        {
+            Data data(types(), &system);
+            data.init();
+            data.m_Game.m_nTurnCounter = 50;
+            data.saveGame(true);
+            data.saveGame(false);
+            ASSERT_TRUE(data.gameExists(true));
+            ASSERT_TRUE(data.gameExists(false));
+        }
+        system.m_Store["profile"] = c.profile;
+        Data data(types(), &system);
+        data.init();
+        EXPECT_TRUE(data.m_Profile.m_bNewProfile) << int(c.profile[0]);
+        EXPECT_EQ(data.gameExists(true), c.bGamesKept) << int(c.profile[0]);
+        EXPECT_EQ(data.gameExists(false), c.bGamesKept) << int(c.profile[0]);
+    }
 }
 
 } // namespace

@@ -354,4 +354,28 @@ TEST(DataArtifactCreation, CheapAndExpensiveWordsChangeThePrice)
     EXPECT_GT(nExpensive, 0);
 }
 
+TEST(DataArtifactCreation, PriceWordsOfTheNameAreTwoRules)
+{
+    struct Case {
+        const char* pName;
+        int nValue;
+        int nPrice;
+    };
+    const Case cases[] = {
+        {"Ring", 100, 100},
+        {"Cheap Ring", 100, 80},
+        {"Unfashionable Ring", 1, 1},              // never below 1
+        {"Expensive Ring", 100, 120},
+        {"Designer Ring", 55, 66},
+        {"Cheap Expensive Ring", 100, 96},         // 100 x 8 / 10 = 80, then x 12 / 10
+        {"Unfashionable Designer Ring", 13, 12},   // 10, then 12
+        {"Expensive Ring of the Cheap", 7, 6},     // order in the name does not matter: 5, then 6
+    };
+    for (const Case& c : cases) {
+        DataArtifact item = plainItem(3, c.pName, c.nValue);
+        item.applyNamePrice();
+        EXPECT_EQ(item.m_nValue, c.nPrice) << c.pName;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Item tooltips: the lines of a few items as the player reads them, and the text-area form.
 #include "BXForm.h"
 #include "BXUI.h"
+#include "BXUIDragDrop.h"
 #include "model/DataArtifact.h"
 #include "model/DataArtifactCatalogue.h"
 #include "model/DataProfile.h"
@@ -211,6 +212,35 @@ TEST_F(DataArtifactToolTip, WidgetTooltipReplacesItsLinesAndMarksTheUnusable)
     EXPECT_EQ(cell.getToolTipLine(2)->m_nMark, 0);
     EXPECT_STREQ(cell.getToolTipLine(3)->m_sText.getText(), "Sell for 7 token(s)");
     EXPECT_EQ(cell.getToolTipLine(3)->m_nColour, 0xE5EFF9u);
+}
+
+TEST_F(DataArtifactToolTip, ItemCellIsTintedAndBlinksByTheItemsMark)
+{
+    struct Case {
+        int nRank, nQuality, nWords;
+        unsigned int nTint;
+        int nBlink;
+    };
+    const Case cases[] = {
+        {5, 5, 2, 0xFFA0FF, 30}, {5, 1, 0, 0xA0FFFF, 30}, {0, 6, 0, 0xFFFFA0, 30},
+        {3, 3, 2, 0xFFC0C0, 30}, {0, 4, 1, 0xC0FFC0, 30}, {0, 1, 2, 0xA0A0FF, 30}, {2, 2, 1, 0, 0},
+    };
+    BXForm form(BXRect(0, 0, 480, 320), 1);
+    BXUIDragDrop cell(&form, 0, 0, nullptr, BXRect(0, 0, 47, 47), BXRect(0, 0, 47, 47), 0);
+    for (const Case& c : cases) {
+        // The cell starts from the opposite state, so both directions are seen.
+        cell.m_nTintColour = c.nTint != 0 ? 0u : 0x123456u;
+        cell.setBlinking(c.nBlink != 0 ? 0 : 30);
+        DataArtifact cap = item(0, "Cap", 10, 15);
+        cap.m_nRank = c.nRank;
+        cap.m_nQuality = c.nQuality;
+        cap.m_nPrefixCount = c.nWords > 1 ? 1 : 0;
+        cap.m_nSuffixCount = c.nWords > 0 ? 1 : 0;
+        cap.setItemBkgColor(&cell);
+        EXPECT_EQ(cell.m_nTintColour, c.nTint) << c.nRank << " " << c.nQuality << " " << c.nWords;
+        EXPECT_EQ(cell.getBlinkPeriod(), c.nBlink) << c.nRank << " " << c.nQuality << " " << c.nWords;
+    }
+    item(0, "Cap", 10, 15).setItemBkgColor(nullptr);   // no cell: nothing happens
 }
 
 TEST_F(DataArtifactToolTip, ChallengeTextListsTheActiveHerosEquipment)

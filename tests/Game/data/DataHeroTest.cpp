@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -87,14 +88,26 @@ TEST(DataHero, ReputationComesFromStarsAndUltimateLevels)
     EXPECT_EQ(hero.getReputationInPercent(), 700);
     EXPECT_EQ(hero.getReputation(), 7);
     EXPECT_STREQ(hero.getOwnReputationName(), "Legend");
+    // -1 names the hero's own reputation; 0..10 name that rank whatever the hero has.
+    const std::pair<int, const char*> names[] = {{-1, "Legend"}, {0, "Unknown"}, {3, "Distinguished"}, {10, "Demigod"}};
+    for (const auto& [nReputation, pName] : names)
+        EXPECT_STREQ(hero.getReputationName(nReputation), pName) << nReputation;
     for (int i = 0; i < DataHero::PLAYED_MAPS; ++i)
         hero.m_nUltimate[i] = 100;
     EXPECT_EQ(hero.getReputationInPercent(), 700 + 500);
     EXPECT_EQ(hero.getReputation(), 10);   // at most Demigod, however far the ultimate levels go
     hero.m_nUltimate[0] = 100000;
     EXPECT_EQ(hero.getReputation(), 10);
-    EXPECT_STREQ(DataHero::getReputationName(0), "Unknown");
-    EXPECT_STREQ(DataHero::getReputationName(10), "Demigod");
+    EXPECT_STREQ(DataHero::getRankName(0), "Unknown");
+    EXPECT_STREQ(DataHero::getRankName(10), "Demigod");
+}
+
+// The assertion names the source file relative to the project root, whatever the build
+// machine's checkout path, so messages are the same on every machine.
+TEST(DataHeroDeathTest, AReputationOutOfRangeNamesTheFileFromTheProjectRoot)
+{
+    EXPECT_DEATH(DataHero::getRankName(11), "^Game/model/DataHero\\.cpp:[0-9]+: assertion failed: .*Impossible path");
+    EXPECT_DEATH(DataHero::getRankName(-2), "^Game/model/DataHero\\.cpp:[0-9]+: ");
 }
 
 TEST(DataHero, CanEquipChecksReputationThenTheActiveHerosBit)

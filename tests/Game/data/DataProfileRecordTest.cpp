@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -403,7 +404,7 @@ void putInt(Bytes& bytes, size_t nOffset, int nValue)
         bytes[nOffset + static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<unsigned>(nValue) >> (8 * k));
 }
 
-TEST(DataProfileRecord, OutOfRangeFieldsAreRejected)
+TEST(DataProfileRecord, DamagedRecordsAreRejectedAndOutOfRangeFieldsCleared)
 {
     DataProfile profile;
     profile.reset();
@@ -415,24 +416,43 @@ TEST(DataProfileRecord, OutOfRangeFieldsAreRejected)
         size_t nOffset;
         int nValue;
     };
-    const Case cases[] = {
-        {"active hero 1", OFF_ACTIVE_HERO, 1},
-        {"active hero -1", OFF_ACTIVE_HERO, -1},
-        {"active hero 4", OFF_ACTIVE_HERO, 4},
+    // The record's structure is damaged: nothing after it can be trusted.
+    const Case damaged[] = {
         {"hero record version", OFF_HERO0, 2},
         {"event count 21", nEventCount, 21},
         {"event count -1", nEventCount, -1},
         {"event record version", nEventCount + 4, 0},
-        {"stars 8", nHero0Stars, 8},
-        {"stars -1", nHero0Stars, -1},
-        {"ultimate -5", nHero0Stars + 4, -5},
-        {"level -1", OFF_HERO0 + 4 + 8, -1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : damaged) {
         Bytes bad = good;
         putInt(bad, c.nOffset, c.nValue);
         DataProfile back;
         EXPECT_FALSE(read(back, bad)) << c.sWhat;
+    }
+    // One value out of range: read, that value cleared and counted.
+    struct Cleared {
+        const char* sWhat;
+        size_t nOffset;
+        int nValue;
+        std::function<int(const DataProfile&)> field;
+        int nCleared;
+    };
+    const Cleared cleared[] = {
+        {"active hero 1", OFF_ACTIVE_HERO, 1, [](const DataProfile& p) { return p.m_nActiveHero; }, 0},
+        {"active hero -1", OFF_ACTIVE_HERO, -1, [](const DataProfile& p) { return p.m_nActiveHero; }, 0},
+        {"active hero 4", OFF_ACTIVE_HERO, 4, [](const DataProfile& p) { return p.m_nActiveHero; }, 0},
+        {"stars 8", nHero0Stars, 8, [](const DataProfile& p) { return p.m_Heroes[0].m_nStars[0]; }, 0},
+        {"stars -1", nHero0Stars, -1, [](const DataProfile& p) { return p.m_Heroes[0].m_nStars[0]; }, 0},
+        {"ultimate -5", nHero0Stars + 4, -5, [](const DataProfile& p) { return p.m_Heroes[0].m_nUltimate[0]; }, 0},
+        {"level -1", OFF_HERO0 + 4 + 8, -1, [](const DataProfile& p) { return p.m_Heroes[0].m_nLevel; }, 0},
+    };
+    for (const Cleared& c : cleared) {
+        Bytes bad = good;
+        putInt(bad, c.nOffset, c.nValue);
+        DataProfile back;
+        EXPECT_TRUE(read(back, bad)) << c.sWhat;
+        EXPECT_EQ(back.getRepairCount(), 1) << c.sWhat;
+        EXPECT_EQ(c.field(back), c.nCleared) << c.sWhat;
     }
     DataProfile back;
     EXPECT_TRUE(read(back, good));

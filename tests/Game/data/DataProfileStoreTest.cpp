@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,6 +100,88 @@ TEST_F(DataProfileStoreTest, AnUnreadableRecordIsKeptAsideAndNeverOverwritten)
     EXPECT_EQ(m_Store.load(profile), DataProfileStore::Result::Unreadable);
     EXPECT_EQ(m_System.m_Store["profile.unreadable.1"], garbage);
     EXPECT_EQ(m_System.m_Store["profile.unreadable.2"], other);
+}
+
+// One field out of range costs only itself: the value is cleared or the item emptied, the rest of
+// the profile loads, the matter is logged once and the stored block is kept aside as it was.
+TEST_F(DataProfileStoreTest, OneFieldOutOfRangeIsClearedAndTheProfileKept)
+{
+    struct Case {
+        const char* pWhat;
+        std::function<void(DataProfile&)> damage;
+        std::function<void(const DataProfile&)> check;
+    };
+    const Case cases[] = {
+        {"a stored item's suffix count", [](DataProfile& p) { p.m_Storage[3].m_nSuffixCount = 5; },
+         [](const DataProfile& p) { EXPECT_TRUE(p.m_Storage[3].isEmpty()); }},
+        {"an inventory item's slot", [](DataProfile& p) { p.m_Inventory[0].m_nSlot = 9; },
+         [](const DataProfile& p) { EXPECT_TRUE(p.m_Inventory[0].isEmpty()); }},
+        {"an equipped item's effect target",
+         [](DataProfile& p) {
+             p.m_Heroes[0].m_Items[1].m_nEffectTargets[1] = 999;
+         },
+         [](const DataProfile& p) {
+             const DataArtifact& sword = p.m_Heroes[0].m_Items[1];
+             EXPECT_STREQ(sword.m_strName.getText(), "Sword");
+             EXPECT_EQ(sword.m_nEffectTypes[0], 2013);
+             EXPECT_EQ(sword.m_nEffectValues[0], 5);
+             EXPECT_EQ(sword.m_nEffectTypes[1], 0);
+         }},
+        {"a star value", [](DataProfile& p) { p.m_Heroes[3].m_nStars[4] = 99; },
+         [](const DataProfile& p) {
+             EXPECT_EQ(p.m_Heroes[3].m_nStars[4], 0);
+             EXPECT_EQ(p.m_Heroes[3].m_nStars[5], 6);
+         }},
+        {"an ultimate level", [](DataProfile& p) { p.m_Heroes[0].m_nUltimate[2] = -4; },
+         [](const DataProfile& p) { EXPECT_EQ(p.m_Heroes[0].m_nUltimate[2], 0); }},
+        {"a hero's level", [](DataProfile& p) { p.m_Heroes[1].m_nLevel = -1; },
+         [](const DataProfile& p) { EXPECT_EQ(p.m_Heroes[1].m_nLevel, 0); }},
+        {"the active hero", [](DataProfile& p) { p.m_nActiveHero = 2; },
+         [](const DataProfile& p) { EXPECT_EQ(p.m_nActiveHero, DataHero::GENERAL); }},
+    };
+    for (const Case& c : cases) {
+        m_System.m_Store.clear();
+        m_System.m_Log.clear();
+        DataProfile profile;
+        profile.reset();
+        profile.m_nTokens = 4321;
+        profile.m_Storage[3].createIAPItem(10);
+        profile.m_Storage[7].createIAPItem(11);
+        profile.m_Inventory[0].createIAPItem(9);
+        DataArtifact& sword = profile.m_Heroes[0].m_Items[1];
+        sword.reset();
+        sword.set(1, "Sword", 4, 10, 15);
+        sword.addEffect(2013, DataArtifact::TARGET_HERO, 5);
+        sword.addEffect(2016, DataArtifact::TARGET_HERO, 7);
+        profile.m_Heroes[3].m_nStars[4] = 3;
+        profile.m_Heroes[3].m_nStars[5] = 6;
+        c.damage(profile);
+        ASSERT_TRUE(m_Store.save(profile)) << c.pWhat;
+        const Bytes stored = m_System.m_Store["profile"];
+
+        DataProfile loaded;
+        EXPECT_EQ(m_Store.load(loaded), DataProfileStore::Result::Loaded) << c.pWhat;
+        EXPECT_FALSE(loaded.m_bNewProfile) << c.pWhat;
+        EXPECT_EQ(loaded.m_nTokens, 4321) << c.pWhat;
+        EXPECT_STREQ(loaded.m_Storage[7].m_strName.getText(), "Archangel Statue") << c.pWhat;
+        c.check(loaded);
+        EXPECT_GT(loaded.getRepairCount(), 0) << c.pWhat;
+        EXPECT_EQ(m_System.m_Log.size(), 1u) << c.pWhat;
+        EXPECT_EQ(m_System.m_Store["profile.unreadable.1"], stored) << c.pWhat;
+        EXPECT_EQ(m_System.m_Store["profile"], stored) << c.pWhat;   // loading writes nothing back
+    }
+
+    // A sound record mends nothing and sets nothing aside.
+    m_System.m_Store.clear();
+    m_System.m_Log.clear();
+    DataProfile profile;
+    profile.reset();
+    ASSERT_TRUE(m_Store.save(profile));
+    DataProfile loaded;
+    EXPECT_EQ(m_Store.load(loaded), DataProfileStore::Result::Loaded);
+    EXPECT_EQ(loaded.getRepairCount(), 0);
+    EXPECT_TRUE(m_System.m_Log.empty());
+    EXPECT_EQ(m_System.m_Store.count("profile.unreadable.1"), 0u);
 }
 
 TEST_F(DataProfileStoreTest, AFullStoreReportsTheSaveAsFailed)

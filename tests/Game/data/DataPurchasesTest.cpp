@@ -204,11 +204,45 @@ TEST_F(DataPurchases, ItemsStayInTheOpenStoragePages)
     EXPECT_STREQ(m_Profile.m_Storage[48].m_strName.getText(), "Golden Goose");
 }
 
-TEST_F(DataPurchases, AFailedSaveIsNotReportedAsGranted)
+TEST_F(DataPurchases, AFailedSaveUndoesTheGrantAndARetrySucceeds)
 {
+    struct Case {
+        int nPurchase;
+        int nTokens;                // after the successful retry
+        int nPurchaseBits;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {13, 20 + 7000, 0x2000, {}},
+        {15, 20 + 30000, 0x8000, {}},
+        {11, 20, 0, {"Archangel Statue"}},
+        {2, 20, 0, {"Leandro's Long Dagger", "Leandro's Spike Helm", "Leandro's Platemail"}},
+    };
+    for (const Case& c : cases) {
+        m_Profile.reset();
+        m_bSaveWorks = false;
+        m_nSaves = 0;
+        EXPECT_FALSE(grant(c.nPurchase)) << c.nPurchase;
+        EXPECT_EQ(m_nSaves, 1) << c.nPurchase;
+        // Memory agrees with the store: nothing of the grant is left.
+        EXPECT_EQ(m_Profile.m_nTokens, 20) << c.nPurchase;
+        EXPECT_EQ(m_Profile.m_nOptions[DataProfile::OPT_PURCHASES], 0) << c.nPurchase;
+        EXPECT_TRUE(storedNames().empty()) << c.nPurchase;
+        // The store works again: the same purchase is granted once, in full.
+        m_bSaveWorks = true;
+        EXPECT_TRUE(grant(c.nPurchase)) << c.nPurchase;
+        EXPECT_EQ(m_Profile.m_nTokens, c.nTokens) << c.nPurchase;
+        EXPECT_EQ(m_Profile.m_nOptions[DataProfile::OPT_PURCHASES], c.nPurchaseBits) << c.nPurchase;
+        EXPECT_EQ(storedNames(), c.names) << c.nPurchase;
+    }
+}
+
+TEST_F(DataPurchases, AFailedSaveOfAPartlyGrantedSetTakesItsPiecesBack)
+{
+    fillStorage(2);
     m_bSaveWorks = false;
-    EXPECT_FALSE(grant(11));
-    EXPECT_FALSE(grant(13));
+    EXPECT_FALSE(grant(3));
+    EXPECT_TRUE(storedNames().empty());
 }
 
 TEST_F(DataPurchases, UnknownPurchaseNumbersGrantNothing)

@@ -117,6 +117,40 @@ TEST_F(SpriteTable, GroupSizes)
         }
 }
 
+// The sizes the screens place their pictures by: a screen's layout arithmetic (centring a
+// picture on another, stepping a row of cells) only works out with these.
+TEST_F(SpriteTable, SizesTheScreensLayOutBy)
+{
+    struct Case {
+        int nFirst;
+        int nLast;
+        int nWidth;
+        int nHeight;
+    };
+    const Case cases[] = {
+        // battle options dialog
+        {60, 60, 353, 216}, {61, 61, 248, 30}, {64, 64, 48, 48}, {65, 65, 18, 21}, {66, 66, 48, 51},
+        // end-of-battle dialog
+        {87, 87, 289, 74}, {88, 88, 289, 60}, {89, 89, 20, 20}, {90, 91, 46, 36},
+        // menu screens
+        {117, 117, 304, 47}, {121, 129, 50, 50}, {130, 130, 248, 30}, {133, 133, 187, 47},
+        {140, 140, 148, 33}, {148, 148, 48, 48}, {149, 149, 69, 63}, {185, 185, 84, 30},
+        {301, 301, 480, 320}, {388, 388, 21, 32},
+        // library of secrets
+        {348, 348, 480, 320}, {349, 349, 163, 30}, {350, 350, 103, 30}, {351, 356, 43, 29},
+        {357, 357, 48, 48}, {358, 358, 57, 20}, {359, 370, 47, 47},
+    };
+    for (const Case& c : cases)
+        for (int i = c.nFirst; i <= c.nLast; i++) {
+            EXPECT_EQ(m_Res.getRect(i).m_nWidth, c.nWidth) << i;
+            EXPECT_EQ(m_Res.getRect(i).m_nHeight, c.nHeight) << i;
+        }
+    // The library's rows, as its layout works them out: a tab row centred on an icon row
+    // ((h359 - h350) / 2 = 8) and a label centred under an icon ((w359 - w358) / 2 = -5).
+    EXPECT_EQ((m_Res.getRect(359).m_nHeight - m_Res.getRect(350).m_nHeight) / 2, 8);
+    EXPECT_EQ((m_Res.getRect(359).m_nWidth - m_Res.getRect(358).m_nWidth) / 2, -5);
+}
+
 TEST_F(SpriteTable, EveryPictureLiesInsideItsSheetAndOverlapsNoOther)
 {
     std::vector<BXRect> full(Res::COUNT);

@@ -38,7 +38,10 @@ public:
         return pBytes;
     }
 
+    void keepDamagedData(const char* pKey) override { m_KeptDamaged.emplace_back(pKey); }
+
     std::map<std::string, std::vector<uint8_t>> m_Store;
+    std::vector<std::string> m_KeptDamaged;   // keys a reader refused, in order
     std::vector<std::string> m_Log;
     bool m_bFull = false;   // true: every save is refused, as by a full device
 };

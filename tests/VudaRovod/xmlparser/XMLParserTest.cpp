@@ -217,6 +217,69 @@ TEST(XMLParserTest, MalformedDocumentsGiveTheirError)
     }
 }
 
+// The namespace and name rules a server's document can run into, as a table of small documents
+// and their verdicts: 0 when well formed, else the error. Each is fed whole and byte by byte.
+TEST(XMLParserTest, NamespaceAndNameRules)
+{
+    const char* const xmlNs = "http://www.w3.org/XML/1998/namespace";
+    const char* const xmlnsNs = "http://www.w3.org/2000/xmlns/";
+    struct Case {
+        const char* note;
+        std::string document;
+        int error;
+    };
+    const Case cases[] = {
+        // The xml prefix: bound to its own namespace only, usable on elements too.
+        {"xml bound to its own namespace", std::string("<a xmlns:xml='") + xmlNs + "'/>", 0},
+        {"xml bound elsewhere", "<a xmlns:xml='urn:other'/>", XMLERR_INVALIDATTVALUE},
+        {"xml bound to the xmlns namespace", std::string("<a xmlns:xml='") + xmlnsNs + "'/>", XMLERR_INVALIDATTVALUE},
+        {"element with the xml prefix", "<xml:foo/>", 0},
+        {"element with the xml prefix and content", "<xml:foo><xml:bar xml:lang='en'/></xml:foo>", 0},
+        // The xmlns prefix: never declared, never an element prefix.
+        {"xmlns declared", std::string("<a xmlns:xmlns='") + xmlnsNs + "'/>", XMLERR_INVALIDATTVALUE},
+        {"xmlns declared elsewhere", "<a xmlns:xmlns='urn:x'/>", XMLERR_INVALIDATTVALUE},
+        {"element with the xmlns prefix", "<xmlns:foo/>", XMLERR_INVALIDNAME},
+        // No other prefix, nor the default namespace, may take either reserved name.
+        {"other prefix to the xml namespace", std::string("<a xmlns:p='") + xmlNs + "'/>", XMLERR_INVALIDATTVALUE},
+        {"other prefix to the xmlns namespace", std::string("<a xmlns:p='") + xmlnsNs + "'/>", XMLERR_INVALIDATTVALUE},
+        {"default to the xml namespace", std::string("<a xmlns='") + xmlNs + "'/>", XMLERR_INVALIDATTVALUE},
+        {"default to the xmlns namespace", std::string("<a xmlns='") + xmlnsNs + "'/>", XMLERR_INVALIDATTVALUE},
+        {"ordinary bindings", "<a xmlns='urn:d' xmlns:p='urn:p'><p:b/></a>", 0},
+        // Names from the supplementary planes, #x10000 to #xEFFFF.
+        {"name starting with U+10000", "<\xF0\x90\x80\x80/>", 0},
+        {"name continuing with U+1D11E", "<a\xF0\x9D\x84\x9E b\xF3\xAF\xBF\xBF='1'/>", 0},
+        {"name with U+EFFFF", "<\xF3\xAF\xBF\xBF/>", 0},
+        {"name with U+F0000 (private use)", "<\xF3\xB0\x80\x80/>", XMLERR_INVALIDNAME},
+        // Public identifiers hold only their own small set of characters.
+        {"public identifier", "<!DOCTYPE a PUBLIC \"-//A//B 1.0//EN\" 'a.dtd'><a/>", 0},
+        {"public identifier with every punctuation", "<!DOCTYPE a PUBLIC \"-'()+,./:=?;!*#@$_%\" 'a.dtd'><a/>", 0},
+        {"public identifier with [", "<!DOCTYPE a PUBLIC \"-//A[B//EN\" 'a.dtd'><a/>", XMLERR_INVALIDDECL},
+        {"public identifier with <", "<!DOCTYPE a PUBLIC '<' 'a.dtd'><a/>", XMLERR_INVALIDDECL},
+        {"public identifier with a non-ASCII letter", "<!DOCTYPE a PUBLIC '\xC3\xA9' 'a.dtd'><a/>", XMLERR_INVALIDDECL},
+        // Processing-instruction targets are names without a colon.
+        {"PI target with a colon", "<a><?p:q data?></a>", XMLERR_INVALIDNAME},
+        {"PI target with a colon before the root", "<?p:q?><a/>", XMLERR_INVALIDNAME},
+        {"PI target without", "<a><?pq data?></a>", 0},
+        // Kept as they are on purpose.
+        {"internal subset refused", "<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", XMLERR_INVALIDDECL},
+        {"undeclared entity kept", "<a>&foo;</a>", 0},
+        {"UTF-16 refused", std::string("\xFE\xFF\0<\0a\0/\0>", 10), XMLERR_UNSUPPORTEDENCODING},
+    };
+    for (const Case& c : cases) {
+        for (size_t step : {size_t(1) << 30, size_t(1)}) {
+            const Outcome outcome = parse(c.document, step);
+            EXPECT_EQ(outcome.m_nResult, c.error == 0 ? 1 : 0) << c.note << " in pieces of " << step << ": " << outcome.m_sMessage;
+            EXPECT_EQ(outcome.m_nError, c.error) << c.note << " in pieces of " << step << ": " << outcome.m_sMessage;
+        }
+    }
+    // Without namespace processing a colon in a target is only a name character.
+    EXPECT_EQ(parse("<a><?p:q?></a>", size_t(1) << 30, 0).m_nResult, 1);
+    // The element in the xml namespace reports it.
+    const Outcome named = parse("<xml:foo/>");
+    ASSERT_FALSE(named.m_events.empty());
+    EXPECT_EQ(named.m_events[0], std::string("start xml:foo {") + xmlNs + "}foo");
+}
+
 TEST(XMLParserTest, EveryTruncationOfASampleFails)
 {
     const std::string sample =

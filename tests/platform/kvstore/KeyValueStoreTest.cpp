@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -148,14 +152,74 @@ TEST(SqliteKeyValueStoreTest, AFolderThatCannotBeMadeFailsWithItsReason)
     EXPECT_FALSE(error.empty());
 }
 
-TEST(SqliteKeyValueStoreTest, AFileThatIsNotADatabaseIsRefused)
+std::string bytesOf(const fs::path& file)
 {
-    TempDir dir;
-    const fs::path file = dir.m_path / "junk.sqlite";
-    std::ofstream(file) << std::string(4096, 'j');
-    std::string error;
-    EXPECT_EQ(SqliteKeyValueStore::open(file.string(), &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A real store of several pages, cut to nKeep bytes.
+std::string truncatedDatabase(const fs::path& file, size_t nKeep)
+{
+    {
+        auto pStore = SqliteKeyValueStore::open(file.string());
+        EXPECT_NE(pStore, nullptr);
+        for (int i = 0; i < 40; ++i)
+            pStore->put("key" + std::to_string(i), std::vector<uint8_t>(3000, static_cast<uint8_t>(i)));
+    }
+    fs::resize_file(file, nKeep);
+    return bytesOf(file);
+}
+
+// A damaged store is moved aside byte for byte (never over an earlier copy), a fresh one takes
+// its place, this is said once on stderr, and saving works as usual.
+TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
+{
+    struct Case {
+        const char* pWhat;
+        std::function<std::string(const fs::path&)> damage;   // writes the file, returns its bytes
+        int nEarlierCopies;                                    // ".damaged" files already there
+    };
+    const Case cases[] = {
+        {"garbage", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << std::string(4096, 'j'); return bytesOf(f); }, 0},
+        {"a short garbage file", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "not sqlite"; return bytesOf(f); }, 0},
+        {"a truncated database", [](const fs::path& f) { return truncatedDatabase(f, 40000); }, 0},
+        {"a database cut inside its header", [](const fs::path& f) { return truncatedDatabase(f, 60); }, 0},
+        {"garbage beside two earlier copies", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << std::string(5000, 'q'); return bytesOf(f); }, 2},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path file = dir.m_path / SqliteKeyValueStore::FILE_NAME;
+        const std::string damaged = c.damage(file);
+        for (int i = 1; i <= c.nEarlierCopies; ++i)
+            std::ofstream(file.string() + ".damaged" + (i > 1 ? "." + std::to_string(i) : "")) << "earlier " << i;
+        const std::string expectedAside = file.string() + ".damaged" +
+                                          (c.nEarlierCopies > 0 ? "." + std::to_string(c.nEarlierCopies + 1) : "");
+
+        testing::internal::CaptureStderr();
+        std::string error;
+        auto pStore = SqliteKeyValueStore::openInDirectory(dir.m_path.string(), &error);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(pStore, nullptr) << c.pWhat << ": " << error;
+        EXPECT_EQ(bytesOf(expectedAside), damaged) << c.pWhat;
+        EXPECT_NE(said.find(expectedAside), std::string::npos) << c.pWhat << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.pWhat << ": " << said;
+        for (int i = 1; i <= c.nEarlierCopies; ++i)
+            EXPECT_EQ(bytesOf(file.string() + ".damaged" + (i > 1 ? "." + std::to_string(i) : "")), "earlier " + std::to_string(i))
+                << c.pWhat;
+
+        // Saving works, and the next run opens the fresh store without a word.
+        ASSERT_TRUE(pStore->put("profile", std::vector<uint8_t>{1, 2, 3})) << c.pWhat;
+        pStore.reset();
+        testing::internal::CaptureStderr();
+        pStore = SqliteKeyValueStore::openInDirectory(dir.m_path.string());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.pWhat;
+        ASSERT_NE(pStore, nullptr) << c.pWhat;
+        EXPECT_EQ(pStore->get("profile"), (std::vector<uint8_t>{1, 2, 3})) << c.pWhat;
+        if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
+            EXPECT_EQ(run("sqlite3 '" + file.string() + "' 'PRAGMA integrity_check'"), "ok\n") << c.pWhat;
+        }
+    }
 }
 
 TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)

@@ -131,17 +131,58 @@ TEST(FileKeychain, LooserPermissionsOfAnExistingFileAreTightened)
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
-TEST(FileKeychain, ForeignFileIsRefusedAndLeftUntouched)
+// A damaged keychain file is moved aside byte for byte (never over an earlier copy), still private
+// to its owner, and a fresh keychain file takes its place instead of secrets living in memory.
+TEST(FileKeychain, ADamagedFileIsSetAsideAndAFreshKeychainStarted)
 {
-    TempFolder folder;
-    const std::string path = folder.path() + "/keychain.sqlite";
-    const std::string foreign = "this is a saved game, not a keychain\n" + std::string(5000, 'x');
-    {
-        std::ofstream file(path, std::ios::binary);
-        file << foreign;
+    struct Case {
+        const char* pWhat;
+        bool bTruncatedDatabase;   // else garbage
+        bool bEarlierCopy;         // a ".damaged" file is there already
+    };
+    const Case cases[] = {
+        {"garbage", false, false},
+        {"a truncated keychain", true, false},
+        {"garbage beside an earlier copy", false, true},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.path() + "/keychain.sqlite";
+        if (c.bTruncatedDatabase) {
+            {
+                auto keychain = FileKeychain::open(path);
+                ASSERT_TRUE(keychain) << c.pWhat;
+                for (int i = 0; i < 60; ++i)
+                    keychain->add(item(("account" + std::to_string(i)).c_str()), std::string(2000, char('a' + i % 26)), kOAuthType);
+            }
+            std::filesystem::resize_file(path, 30000);
+        } else {
+            std::ofstream file(path, std::ios::binary);
+            file << "this is a saved game, not a keychain\n" << std::string(5000, 'x');
+        }
+        const std::string damaged = contentsOf(path);
+        if (c.bEarlierCopy)
+            std::ofstream(path + ".damaged") << "earlier";
+        const std::string aside = path + (c.bEarlierCopy ? ".damaged.2" : ".damaged");
+
+        testing::internal::CaptureStderr();
+        auto keychain = FileKeychain::open(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(keychain) << c.pWhat << ": " << said;
+        EXPECT_EQ(contentsOf(aside), damaged) << c.pWhat;
+        EXPECT_EQ(modeOf(aside), 0600u) << c.pWhat;
+        EXPECT_NE(said.find(aside), std::string::npos) << c.pWhat << ": " << said;
+        if (c.bEarlierCopy) {
+            EXPECT_EQ(contentsOf(path + ".damaged"), "earlier") << c.pWhat;
+        }
+        EXPECT_EQ(modeOf(path), 0600u) << c.pWhat;
+        checkItemRules(*keychain);
+        keychain.reset();
+        // The fresh file keeps what was stored in it.
+        keychain = FileKeychain::open(path);
+        ASSERT_TRUE(keychain) << c.pWhat;
+        EXPECT_EQ(keychain->find(item("oauth_token_access")).value_or("-"), "token-2") << c.pWhat;
     }
-    EXPECT_FALSE(FileKeychain::open(path));
-    EXPECT_EQ(contentsOf(path), foreign);
 }
 
 TEST(FileKeychain, StoredItemsReadBackThroughTheSqliteTool)

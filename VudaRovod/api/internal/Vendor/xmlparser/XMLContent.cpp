@@ -357,6 +357,9 @@ bool XMLParserState::parseProcessingInstruction()
         return error(XMLERR_INVALIDNAME);
     if (equalsIgnoreCase(target, "xml"))
         return error(XMLERR_INVALIDDECL, "xml");
+    // With namespaces a target is a name without a colon.
+    if ((m_pParser->flags & XMLFLAG_NAMESPACES) && target.find(':') != std::string::npos)
+        return error(XMLERR_INVALIDNAME);
     m_text.clear();
     if (end == NameEnd::Terminator) {
         if (!m_in.lookingAt("?>", 2))

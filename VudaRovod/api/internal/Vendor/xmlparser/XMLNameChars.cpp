@@ -10,10 +10,11 @@ struct Range {
     uint32_t last;
 };
 
-// Name-start characters above ASCII, up to U+FFFF.
+// Name-start characters above ASCII, four-byte characters of the supplementary planes included.
 constexpr Range kNameStart[] = {
     {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0x2FF}, {0x370, 0x37D}, {0x37F, 0x1FFF}, {0x200C, 0x200D},
     {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD},
+    {0x10000, 0xEFFFF},
 };
 // Further characters allowed after the first.
 constexpr Range kNameExtra[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
@@ -37,15 +38,15 @@ bool isNameStart(uint32_t c)
 {
     if (c < 0x80)
         return asciiNameStart(c);
-    return c <= 0xFFFF && inRanges(c, kNameStart, sizeof(kNameStart) / sizeof(kNameStart[0]));
+    return inRanges(c, kNameStart, sizeof(kNameStart) / sizeof(kNameStart[0]));
 }
 
 bool isNameChar(uint32_t c)
 {
     if (c < 0x80)
         return asciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    return c <= 0xFFFF && (inRanges(c, kNameStart, sizeof(kNameStart) / sizeof(kNameStart[0])) ||
-                              inRanges(c, kNameExtra, sizeof(kNameExtra) / sizeof(kNameExtra[0])));
+    return inRanges(c, kNameStart, sizeof(kNameStart) / sizeof(kNameStart[0])) ||
+           inRanges(c, kNameExtra, sizeof(kNameExtra) / sizeof(kNameExtra[0]));
 }
 
 uint32_t decode(const unsigned char* p, int* length)

@@ -1,5 +1,5 @@
 // Which characters may start and continue an XML name. ASCII by table; beyond it the name
-// ranges of XML 1.0 for one- to three-byte UTF-8 characters (four-byte characters never are).
+// ranges of XML 1.0, #x10000 to #xEFFFF included.
 #pragma once
 
 #include <cstdint>

@@ -154,6 +154,7 @@ private:
     bool parseDoctype();
     bool parseAttributeValue(int quote, std::string& out);
     bool parseQuotedLiteral(std::string& out);
+    static bool isPublicIdentifier(const std::string& text);
     bool resolveNamespaces(OpenElement& element);
     const std::string* lookupPrefix(const std::string& prefix) const;
     void popElement();

@@ -177,6 +177,18 @@ bool XMLParserState::parseQuotedLiteral(std::string& out)
     }
 }
 
+bool XMLParserState::isPublicIdentifier(const std::string& text)
+{
+    // Space, carriage return, line feed, ASCII letters and digits, and -'()+,./:=?;!*#@$_%.
+    for (const char c : text) {
+        const bool ok = c == ' ' || c == '\r' || c == '\n' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || std::strchr("-'()+,./:=?;!*#@$_%", c) != nullptr;
+        if (!ok || c == '\0')
+            return false;
+    }
+    return true;
+}
+
 bool XMLParserState::parseDoctype()
 {
     if (m_bRootSeen || m_bDoctypeSeen)
@@ -201,6 +213,8 @@ bool XMLParserState::parseDoctype()
             return error(XMLERR_WHITESPACEREQUIRED);
         if (!parseQuotedLiteral(publicId))
             return false;
+        if (!isPublicIdentifier(publicId))
+            return error(XMLERR_INVALIDDECL, "doctype");
         if (!skipWhitespace())
             return error(XMLERR_WHITESPACEREQUIRED);
         if (!parseQuotedLiteral(systemId))

@@ -167,6 +167,9 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
             a.m_sPrefix.clear();
             a.m_sLocal = "xmlns";
             a.m_sUri = kXmlnsNamespace;
+            // The default namespace may be neither of the two reserved names.
+            if (a.m_sValue == kXmlNamespace || a.m_sValue == kXmlnsNamespace)
+                return error(XMLERR_INVALIDATTVALUE, a.m_sQName.c_str());
             m_bindings.push_back({std::string(), a.m_sValue});
         } else if (a.m_sQName.compare(0, 6, "xmlns:") == 0) {
             a.m_bDeclaration = true;
@@ -177,6 +180,12 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
                 return error(XMLERR_INVALIDATTVALUE, a.m_sQName.c_str());
             if (a.m_sLocal.empty() || a.m_sLocal.find(':') != std::string::npos)
                 return error(XMLERR_INVALIDNAME);
+            // "xml" may only be bound to its own namespace, "xmlns" not at all, and no other
+            // prefix to either reserved name.
+            const bool xmlPrefix = a.m_sLocal == "xml";
+            if (a.m_sLocal == "xmlns" || (xmlPrefix && a.m_sValue != kXmlNamespace) ||
+                (!xmlPrefix && (a.m_sValue == kXmlNamespace || a.m_sValue == kXmlnsNamespace)))
+                return error(XMLERR_INVALIDATTVALUE, a.m_sQName.c_str());
             m_bindings.push_back({a.m_sLocal, a.m_sValue});
         } else if (a.m_sQName == "xml:space" && a.m_sValue != "default" && a.m_sValue != "preserve") {
             return error(XMLERR_INVALIDATTVALUE, a.m_sQName.c_str());
@@ -198,9 +207,12 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
 
     if (!split(element.m_sQName, element.m_sPrefix, element.m_sLocal))
         return error(XMLERR_INVALIDNAME);
-    if (element.m_sPrefix == "xml" || element.m_sPrefix == "xmlns")
+    // Only "xmlns" is reserved as an element prefix; "xml" names the XML namespace.
+    if (element.m_sPrefix == "xmlns")
         return error(XMLERR_INVALIDNAME);
-    if (const std::string* uri = lookupPrefix(element.m_sPrefix))
+    if (element.m_sPrefix == "xml")
+        element.m_sUri = kXmlNamespace;
+    else if (const std::string* uri = lookupPrefix(element.m_sPrefix))
         element.m_sUri = *uri;
     else if (!element.m_sPrefix.empty())
         return error(XMLERR_UNDEFINEDPREFIX, element.m_sPrefix.c_str());
