@@ -122,6 +122,44 @@ TEST(ResamplerKernels, NegatedSpeedReadsBackwards)
     EXPECT_EQ(pos, ZVON_FIXED64(0) - ZVON_FIXED_ONE); // one frame before the start, wrapped
 }
 
+// The vector path of mono 16-bit data equals the plain kernel bit for bit: every sample, every
+// block length (tails included), every speed the mixer uses and some it rarely does.
+TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
+{
+    std::vector<int16_t> data(70000);
+    uint32_t seed = 2024;
+    for (int16_t& s : data) {
+        seed = seed * 1664525u + 1013904223u;
+        s = int16_t(seed >> 16);
+    }
+    data[5] = INT16_MIN;
+    data[6] = INT16_MAX;
+    const ZVON_FIXED64 speeds[] = {
+        ZVON_FixedSpeed(22050.0f, 48000), ZVON_FixedSpeed(11025.0f, 48000), ZVON_FixedSpeed(44100.0f, 48000),
+        ZVON_FixedSpeed(48000.0f, 22050), ZVON_FixedSpeed(8000.0f, 44100), 0x0000000100000001ull, 0x00000000FFFFFFFFull,
+        0x0000000000000101ull, 0x0000000380000000ull, ~ZVON_FixedSpeed(22050.0f, 48000) + 1,   // backwards
+    };
+    const ZVON_FIXED64 starts[] = {0, 0x7FFFFFFFull, 0x00000003FFFFFFFFull, (ZVON_FIXED64(30000) << 32) | 0x12345678u};
+    for (ZVON_FIXED64 speed : speeds) {
+        const bool backwards = speed > (ZVON_FIXED64(1) << 63);
+        for (ZVON_FIXED64 start : starts) {
+            if (backwards && (start >> 32) < 20000)
+                continue;   // backwards only from far enough in
+            for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 1000}) {
+                std::vector<float> fast(size_t(frames) + 1, -9.0f);
+                std::vector<float> plain(size_t(frames) + 1, -9.0f);
+                ZVON_FIXED64 fastPos = start;
+                ZVON_FIXED64 plainPos = start;
+                ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, speed, 1);
+                ZVON_Resampler_LinearPlain(plain.data(), frames, data.data(), 2, &plainPos, speed, 1);
+                ASSERT_EQ(fastPos, plainPos) << speed << " " << start << " " << frames;
+                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
+                    << speed << " " << start << " " << frames;
+            }
+        }
+    }
+}
+
 TEST(ResamplerKernels, UnknownFormatWritesNothingAndKeepsThePosition)
 {
     const int16_t mono[4] = {1, 2, 3, 4};

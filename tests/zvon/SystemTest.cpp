@@ -48,12 +48,14 @@ TEST(SystemTest, ARefusedInitLeavesARunningSystemPlaying)
         bool bPlaying = false;
         EXPECT_EQ(channel->isPlaying(&bPlaying), ZVON_OK) << c.pWhat;
         EXPECT_TRUE(bPlaying) << c.pWhat;
-        r.update(8);
+        r.update(16);
         const std::vector<int16_t> out = r.finish();
         // Blocks of 256 frames: the sound runs on past the init through frame 3999.
-        ASSERT_GE(out.size(), 4000u) << c.pWhat;
+        ASSERT_GE(out.size(), 4200u) << c.pWhat;
+        // The level heard before the init (the mono mix's centre pan) is heard to the end.
+        EXPECT_NE(out[300], 0) << c.pWhat;
         for (size_t i : {600u, 1500u, 3000u, 3990u}) {
-            EXPECT_EQ(out[i], 12000) << c.pWhat << ", frame " << i;
+            EXPECT_EQ(out[i], out[300]) << c.pWhat << ", frame " << i;
         }
         EXPECT_EQ(out[4100], 0) << c.pWhat;
     }

@@ -32,6 +32,9 @@ void ZVON_Resampler_NoInterp(float* out, int frames, const void* data, int forma
                              ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels);
 void ZVON_Resampler_Linear(float* out, int frames, const void* data, int format,
                            ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels);
+// The linear kernel one sample at a time: the reference the vector paths must equal exactly.
+void ZVON_Resampler_LinearPlain(float* out, int frames, const void* data, int format,
+                                ZVON_FIXED64* position, ZVON_FIXED64 speed, int channels);
 
 // Output frames until a position moving at speed has covered distance (rounded up, so the
 // boundary is reached), capped at remaining; *reached tells whether the boundary came first.
