@@ -92,7 +92,7 @@ void FormComic::setPage(int nPage)
     if (nNeeded > hero.getReputation()) {
         m_pLine1->setVisible(true);
         m_pLine2->setVisible(true);
-        m_pLine1->setText("Achieve Reputation of %s", DataHero::getReputationName(nNeeded));
+        m_pLine1->setText("Achieve Reputation of %s", DataHero::getRankName(nNeeded));
         m_pLine2->setText("to unlock this panel");
         m_pNext->setEnable(false);
         m_pVeil->setAlpha(240);
