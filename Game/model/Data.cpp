@@ -106,7 +106,6 @@ void Data::processUserInputs()
 
 bool Data::checkForWave(int nXOffset)
 {
-    bool bOpponent = false;
     if (nXOffset != 0)
         m_GameOpponent.checkForWave(nXOffset);
     return m_Game.checkForWave(0);
