@@ -1,10 +1,6 @@
 // Resampling kernels specialised per sample format and for mono and stereo data.
 #include "DSPResamplerKernels.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ZVON {
 namespace {
 
@@ -70,48 +66,6 @@ void linear(float* out, int frames, const void* data, ZVON_FIXED64* position, ZV
 
 using Kernel = void (*)(float*, int, const void*, ZVON_FIXED64*, ZVON_FIXED64, int);
 
-#if defined(__SSE2__)
-// Mono 16-bit linear interpolation four frames at a time: the commonest voice by far (every
-// game sound effect). The data is gathered lane by lane; the conversions and the arithmetic
-// are the plain kernel's, operation for operation, so every output equals linear<ReadPCM16, 1>.
-void linearMono16(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
-{
-    const auto* d = static_cast<const int16_t*>(data);
-    ZVON_FIXED64 pos = *position;
-    const __m128 sampleScale = _mm_set1_ps(1.0f / 32768.0f);
-    const __m128 fractionScale = _mm_set1_ps(1.0f / 4294967296.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 high = _mm_set1_ps(65536.0f);
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        alignas(16) int32_t a[4];
-        alignas(16) int32_t b[4];
-        alignas(16) int32_t fractionHigh[4];
-        alignas(16) int32_t fractionLow[4];
-        for (int k = 0; k < 4; ++k) {
-            const uint64_t base = uint64_t(ZVON_FixedFrame(pos));
-            const uint32_t fraction = ZVON_FixedFraction(pos);
-            a[k] = d[base];
-            b[k] = d[base + 1];
-            fractionHigh[k] = int32_t(fraction >> 16);
-            fractionLow[k] = int32_t(fraction & 0xFFFFu);
-            pos += speed;
-        }
-        const __m128 va = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(a))), sampleScale);
-        const __m128 vb = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(b))), sampleScale);
-        // float(fraction) in two exact halves and one rounding, as the plain conversion rounds.
-        const __m128 vFraction =
-            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fractionHigh))), high),
-                       _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fractionLow))));
-        const __m128 f = _mm_mul_ps(vFraction, fractionScale);
-        const __m128 g = _mm_sub_ps(one, f);
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(vb, f), _mm_mul_ps(va, g)));
-    }
-    *position = pos;
-    if (i < frames)
-        linear<ReadPCM16, 1>(out + i, frames - i, data, position, speed, 1);
-}
-#endif
 
 template <typename Read>
 Kernel pickNoInterp(int channels)
@@ -125,13 +79,7 @@ Kernel pickLinear(int channels)
     return channels == 1 ? &linear<Read, 1> : channels == 2 ? &linear<Read, 2> : &linear<Read, 0>;
 }
 
-#if defined(__SSE2__)
-template <>
-Kernel pickLinear<ReadPCM16>(int channels)
-{
-    return channels == 1 ? &linearMono16 : channels == 2 ? &linear<ReadPCM16, 2> : &linear<ReadPCM16, 0>;
-}
-#endif
+
 
 template <Kernel (*Pick8)(int), Kernel (*Pick16)(int), Kernel (*Pick24)(int), Kernel (*Pick32)(int),
           Kernel (*PickF)(int)>
