@@ -10,13 +10,6 @@ using namespace battletest;
 namespace {
 
 constexpr int GNOLL = 0;
-constexpr Colour RED{255, 0, 0};
-constexpr Colour GREEN{0, 255, 0};
-constexpr Colour BLUE{0, 0, 255};
-constexpr Colour WHITE{255, 255, 255};
-constexpr Colour YELLOW{255, 255, 0};
-constexpr Colour CYAN{0, 255, 255};
-constexpr Colour MAGENTA{255, 0, 255};
 
 class ActorDrawTest : public DrawTest {
 protected:

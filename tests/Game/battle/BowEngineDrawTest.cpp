@@ -13,10 +13,6 @@ using namespace battletest;
 
 namespace {
 
-constexpr Colour RED{255, 0, 0};
-constexpr Colour GREEN{0, 255, 0};
-constexpr Colour WHITE{255, 255, 255};
-constexpr Colour YELLOW{255, 255, 0};
 
 class DrawHost : public FakeHost {
 public:

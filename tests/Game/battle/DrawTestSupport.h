@@ -52,6 +52,15 @@ protected:
 };
 
 constexpr Colour BLACK{0, 0, 0};
+constexpr Colour RED{255, 0, 0};
+constexpr Colour GREEN{0, 255, 0};
+constexpr Colour BLUE{0, 0, 255};
+constexpr Colour WHITE{255, 255, 255};
+constexpr Colour YELLOW{255, 255, 0};
+constexpr Colour CYAN{0, 255, 255};
+constexpr Colour MAGENTA{255, 0, 255};
+constexpr Colour GREY{128, 128, 128};
+constexpr Colour ORANGE{255, 128, 0};
 
 } // namespace battletest
 

@@ -12,9 +12,6 @@ using namespace battletest;
 
 namespace {
 
-constexpr Colour RED{255, 0, 0};
-constexpr Colour GREEN{0, 255, 0};
-constexpr Colour BLUE{0, 0, 255};
 
 // An actor at map y nY that paints a 20 x 20 square of cell nCell at (100, 100).
 class Square : public BXObject {
