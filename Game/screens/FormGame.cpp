@@ -770,34 +770,5 @@ void FormGame::applyProfile(DataGame& g, int& nGoldBonus, int& nLivesBonus, bool
 void FormGame::prepareMapData(DataGame& g, int nGoldBonus, int nLivesBonus, int nEndTurn, BXImage* pSoldiers,
                               int nMirrorX, bool bDoubleLives)
 {
-    // Starting amounts, the schedule, the slots with their guild actors and the effect engines.
-    // The battle state's own preparation by difficulty takes this place once it exists.
-    g.initDataForNewMap();
-    g.m_nGold = std::max(0, 500 + nGoldBonus);
-    g.m_nLives = std::max(1, (bDoubleLives ? 40 : 20) + nLivesBonus);
-    if (g.m_Waves.size() > 0 && nEndTurn > 0) {
-        g.rescaleSchedule(nEndTurn);
-        g.scheduleWaves();
-    }
-    Data& d = data();
-    for (int i = 0; i < d.getTowerTemplateCount(); ++i) {
-        TowerTemplate* pTemplate = d.getTowerTemplate(i);
-        auto* pSlot = new DataTower();
-        pSlot->m_Pos = pTemplate->m_Pos;
-        if (nMirrorX > 0)
-            pSlot->m_Pos.m_nX = nMirrorX - pSlot->m_Pos.m_nX;
-        pSlot->m_nMirrorX = nMirrorX;
-        pSlot->m_pPath = &pTemplate->m_Path;
-        if (pTemplate->m_nType >= 4) {
-            pSlot->m_nType = pTemplate->m_nType;
-            pSlot->m_nLevel = pTemplate->m_nLevel;
-        }
-        g.addTower(pSlot);
-        pSlot->m_pObject = createTowerActor(this, g, *pSlot, nMirrorX == 0, m_pGuiImage, pSoldiers);
-    }
-    g.calcTowerSpecial();
-    new StaticImageEngine(this, &g.m_StaticImages, 1, nMirrorX);
-    new SpawnEngine(this, &g, &g.m_SpawnObjects, 2, nMirrorX);
-    new BowEngine(this, &g, pSoldiers, m_pGuiImage, &g.m_Arrows, &g.m_StraightArrows, &g.m_Meteors, &g.m_Lightnings,
-                  &g.m_Frosts, &g.m_Coins, 2, nMirrorX);
+    g.prepareMapData(this, nGoldBonus, nLivesBonus, nEndTurn, m_pGuiImage, pSoldiers, nMirrorX, bDoubleLives);
 }

@@ -182,19 +182,27 @@ struct ScreenBattle {
         for (int k = 0; k < 2; ++k) {
             TowerTemplate* t = data.addTowerTemplate();
             t->m_Pos.set(120 + 80 * k, 240);
-            for (int i = 0; i < 60; ++i) {
+            // The preparation takes whole branches only: the main branch runs its full length.
+            for (int i = 0; i < Branch::PATH_LEN_MAX; ++i) {
                 t->m_Path.m_Branch[0][0].add(120 + 80 * k - i, 240 - i / 2);
                 t->m_Path.m_Branch[1][0].add(120 + 80 * k + i, 240 - i / 2);
             }
         }
-        if (nCount > 0) {
-            game().addWave(nAttack);
+        // The preparation needs a wave; with no enemies asked for, the placeholder goes again
+        // afterwards and the test adds its own.
+        game().addWave(nAttack);
+        if (nCount > 0)
             game().addSpawnToWave(3, nCount, 30, 0, 0, -1);
-        }
         form.markWalkerTypeUsed(3);
         form.prepareMapData(game(), 0, 0, 5000, app.m_pSoldiers, 0, false);
-        if (nMode == Data::GAME_MODE_DUEL)
+        if (nMode == Data::GAME_MODE_DUEL) {
+            data.m_GameOpponent.addWave(nAttack);
             form.prepareMapData(data.m_GameOpponent, 0, 0, 5000, app.m_pSoldiers, form.m_nMapWidth - 1, false);
+            if (nCount == 0)
+                data.m_GameOpponent.removeAllWaves();
+        }
+        if (nCount == 0)
+            game().removeAllWaves();
         form.manageUI();
     }
 

@@ -32,8 +32,12 @@ TEST(FormGameLoadMap, NineScriptsInTheScriptedModes)
             EXPECT_TRUE(bAnyUsed);
             if (nMode == Data::GAME_MODE_DUEL) {
                 ASSERT_EQ(b.data.m_GameOpponent.m_Towers.size(), b.game().m_Towers.size());
-                for (int i = 0; i < b.game().m_Towers.size(); ++i)
-                    EXPECT_EQ(b.data.m_GameOpponent.getTower(i)->m_Pos.m_nX, 1949 - b.game().getTower(i)->m_Pos.m_nX);
+                // The opponent's slots keep the map's positions and are drawn about the mirror axis.
+                for (int i = 0; i < b.game().m_Towers.size(); ++i) {
+                    EXPECT_EQ(b.data.m_GameOpponent.getTower(i)->m_Pos.m_nX, b.game().getTower(i)->m_Pos.m_nX);
+                    EXPECT_EQ(b.data.m_GameOpponent.getTower(i)->m_nMirrorX, 1949);
+                    EXPECT_EQ(b.game().getTower(i)->m_nMirrorX, 0);
+                }
             }
             // The battle runs its introduction on the built map.
             b.steps(50);
