@@ -2,6 +2,7 @@
 // and cue points. Sizes in the file are never trusted: every chunk is read only as far as it
 // lies inside the file, and the data chunk is cut to the bytes actually present.
 #include "CodecWav.h"
+#include "CodecFileAccess.h"
 
 #include "File.h"
 #include "ImaAdpcm.h"
@@ -44,34 +45,10 @@ CodecWav::Fields& fieldsOf(Codec* codec)
     return *codec->extension<CodecWav::Fields>();
 }
 
-File* fileOf(Codec* codec)
-{
-    return static_cast<File*>(codec->m_oState.filehandle);
-}
-
-ZVON_RESULT seekTo(Codec* codec, uint64_t position)
-{
-    if (position > 0xFFFFFFFFull) {
-        return ZVON_ERR_FILE_END;
-    }
-    return codec->m_oState.fileseek(codec->m_oState.filehandle, static_cast<unsigned int>(position), nullptr);
-}
-
-// Reads exactly `bytes`; a short read is the file's end.
-ZVON_RESULT readExact(Codec* codec, void* buffer, unsigned int bytes)
-{
-    unsigned int got = 0;
-    const ZVON_RESULT result = fileOf(codec)->read(buffer, 1, bytes, &got);
-    if (got == bytes) {
-        return ZVON_OK;
-    }
-    return result == ZVON_OK ? ZVON_ERR_FILE_END : result;
-}
-
 unsigned int fileSize(Codec* codec)
 {
     unsigned int size = 0;
-    if (fileOf(codec)->getSize(&size) != ZVON_OK) {
+    if (codecFile(codec)->getSize(&size) != ZVON_OK) {
         return 0;
     }
     return size;
@@ -124,7 +101,7 @@ namespace {
 ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t size, int depth)
 {
     unsigned int start = 0;
-    ZVON_RESULT result = fileOf(codec)->tell(&start);
+    ZVON_RESULT result = codecFile(codec)->tell(&start);
     if (result != ZVON_OK) {
         return result;
     }
@@ -133,7 +110,7 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
     uint64_t total = 4;  // the form or list type already read
     while (total < size && offset + 8 <= end) {
         uint8_t header[8];
-        if (seekTo(codec, offset) != ZVON_OK || readExact(codec, header, 8) != ZVON_OK) {
+        if (codecSeek(codec, offset) != ZVON_OK || codecReadExact(codec, header, 8) != ZVON_OK) {
             break;
         }
         const uint32_t chunkSize = le32(header + 4);
@@ -144,7 +121,7 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
             if (!fields.bHaveFormat) {
                 std::memset(fields.aFormatChunk, 0, sizeof(fields.aFormatChunk));
                 const unsigned int want = std::min<unsigned int>(present, CodecWav::kFormatChunkBytes);
-                result = readExact(codec, fields.aFormatChunk, want);
+                result = codecReadExact(codec, fields.aFormatChunk, want);
                 if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
                     return result;
                 }
@@ -153,7 +130,7 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
             }
         } else if (std::memcmp(header, "fact", 4) == 0) {
             uint8_t word[4];
-            if (present >= 4 && readExact(codec, word, 4) == ZVON_OK) {
+            if (present >= 4 && codecReadExact(codec, word, 4) == ZVON_OK) {
                 fields.nFactLength = le32(word);
             }
         } else if (std::memcmp(header, "data", 4) == 0) {
@@ -164,7 +141,7 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
             }
         } else if (std::memcmp(header, "LIST", 4) == 0) {
             uint8_t type[4];
-            if (present >= 4 && depth < kMaxListDepth && readExact(codec, type, 4) == ZVON_OK) {
+            if (present >= 4 && depth < kMaxListDepth && codecReadExact(codec, type, 4) == ZVON_OK) {
                 result = parseChunkDepth(codec, fields, present, depth + 1);
                 if (result != ZVON_OK) {
                     return result;
@@ -179,7 +156,7 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
             CodecWav::readLabel(codec, fields, present);
         } else if (std::memcmp(header, "smpl", 4) == 0) {
             uint8_t smpl[60];
-            if (present >= sizeof(smpl) && readExact(codec, smpl, sizeof(smpl)) == ZVON_OK && le32(smpl + 28) != 0) {
+            if (present >= sizeof(smpl) && codecReadExact(codec, smpl, sizeof(smpl)) == ZVON_OK && le32(smpl + 28) != 0) {
                 fields.nLoopStart = le32(smpl + 44);
                 fields.nLoopEnd = le32(smpl + 48);
             }
@@ -196,7 +173,7 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
 ZVON_RESULT CodecWav::readCue(Codec* codec, Fields& fields, uint32_t size)
 {
     uint8_t word[4];
-    if (size < 4 || readExact(codec, word, 4) != ZVON_OK) {
+    if (size < 4 || codecReadExact(codec, word, 4) != ZVON_OK) {
         return ZVON_OK;
     }
     // The count cannot promise more points than the chunk holds.
@@ -213,7 +190,7 @@ ZVON_RESULT CodecWav::readCue(Codec* codec, Fields& fields, uint32_t size)
     }
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t cue[24];
-        if (readExact(codec, cue, sizeof(cue)) != ZVON_OK) {
+        if (codecReadExact(codec, cue, sizeof(cue)) != ZVON_OK) {
             break;
         }
         PendingSync& point = fields.pSync[fields.nSync++];
@@ -227,7 +204,7 @@ ZVON_RESULT CodecWav::readCue(Codec* codec, Fields& fields, uint32_t size)
 ZVON_RESULT CodecWav::readLabel(Codec* codec, Fields& fields, uint32_t size)
 {
     uint8_t word[4];
-    if (size < 4 || readExact(codec, word, 4) != ZVON_OK) {
+    if (size < 4 || codecReadExact(codec, word, 4) != ZVON_OK) {
         return ZVON_OK;
     }
     const uint32_t id = le32(word);
@@ -238,7 +215,7 @@ ZVON_RESULT CodecWav::readLabel(Codec* codec, Fields& fields, uint32_t size)
         }
         const unsigned int length = std::min<unsigned int>(size - 4, kSyncNameLength - 1);
         unsigned int got = 0;
-        fileOf(codec)->read(point.sName, 1, length, &got);
+        codecFile(codec)->read(point.sName, 1, length, &got);
         point.sName[got] = '\0';
         break;
     }
@@ -266,7 +243,7 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
 {
     ZVON_CODEC_STATE* state = &codec->m_oState;
     uint8_t header[12];
-    if (seekTo(codec, 0) != ZVON_OK || readExact(codec, header, sizeof(header)) != ZVON_OK ||
+    if (codecSeek(codec, 0) != ZVON_OK || codecReadExact(codec, header, sizeof(header)) != ZVON_OK ||
         std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
         return ZVON_ERR_FORMAT;
     }
@@ -360,7 +337,7 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
     codec->m_nBlockAlign = wf.blockalign;
     state->waveformat = &wf;
     state->numsubsounds = 0;
-    return seekTo(codec, codec->m_nSrcDataOffset);
+    return codecSeek(codec, codec->m_nSrcDataOffset);
 }
 
 ZVON_RESULT CodecWav::closeCallback(ZVON_CODEC_STATE* state)
@@ -393,7 +370,7 @@ ZVON_RESULT CodecWav::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsign
         return readAdpcm(codec, fields, buffer, bytes, bytesRead);
     }
     unsigned int position = 0;
-    ZVON_RESULT result = fileOf(codec)->tell(&position);
+    ZVON_RESULT result = codecFile(codec)->tell(&position);
     if (result != ZVON_OK) {
         return result;
     }
@@ -411,10 +388,10 @@ ZVON_RESULT CodecWav::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsign
     if (state->waveformat->format == ZVON_SOUND_FORMAT_PCM16) {
         // As 16-bit items, so that a byte-swapping file swaps them.
         unsigned int items = 0;
-        result = fileOf(codec)->read(buffer, 2, want / 2, &items);
+        result = codecFile(codec)->read(buffer, 2, want / 2, &items);
         got = items * 2;
     } else {
-        result = fileOf(codec)->read(buffer, 1, want, &got);
+        result = codecFile(codec)->read(buffer, 1, want, &got);
     }
     if (state->waveformat->format == ZVON_SOUND_FORMAT_PCM8) {
         uint8_t* p = static_cast<uint8_t*>(buffer);
@@ -438,7 +415,7 @@ ZVON_RESULT CodecWav::readAdpcm(Codec* codec, Fields& fields, void* buffer, unsi
         return ZVON_ERR_INVALID_PARAM;
     }
     unsigned int position = 0;
-    ZVON_RESULT result = fileOf(codec)->tell(&position);
+    ZVON_RESULT result = codecFile(codec)->tell(&position);
     if (result != ZVON_OK) {
         return result;
     }
@@ -447,7 +424,7 @@ ZVON_RESULT CodecWav::readAdpcm(Codec* codec, Fields& fields, void* buffer, unsi
     if (uint64_t(position) + fields.nBlockBytes > uint64_t(codec->m_nSrcDataOffset) + fields.nRawLength) {
         return ZVON_ERR_FILE_END;
     }
-    result = readExact(codec, fields.pBlock, fields.nBlockBytes);
+    result = codecReadExact(codec, fields.pBlock, fields.nBlockBytes);
     if (result != ZVON_OK) {
         return result;
     }
@@ -476,7 +453,7 @@ ZVON_RESULT CodecWav::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned
     }
     const uint64_t data = codec->m_nSrcDataOffset;
     if (unit == ZVON_TIMEUNIT_RAWBYTES) {
-        return seekTo(codec, data + std::min<uint64_t>(position, fields.nRawLength));
+        return codecSeek(codec, data + std::min<uint64_t>(position, fields.nRawLength));
     }
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
@@ -486,13 +463,13 @@ ZVON_RESULT CodecWav::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned
         if (wf->format == ZVON_SOUND_FORMAT_IMAADPCM) {
             // Compressed data moves by whole blocks.
             const uint64_t block = fields.nSamplesPerBlock ? position / fields.nSamplesPerBlock : 0;
-            return seekTo(codec, data + block * wf->blockalign);
+            return codecSeek(codec, data + block * wf->blockalign);
         }
-        return seekTo(codec, data + uint64_t(position) * wf->blockalign);
+        return codecSeek(codec, data + uint64_t(position) * wf->blockalign);
     }
     // ADPCM: go to the block holding the frame, then decode and drop the frames before it.
     const unsigned int block = position / fields.nSamplesPerBlock;
-    ZVON_RESULT result = seekTo(codec, data + uint64_t(block) * fields.nBlockBytes);
+    ZVON_RESULT result = codecSeek(codec, data + uint64_t(block) * fields.nBlockBytes);
     if (result != ZVON_OK) {
         return result;
     }

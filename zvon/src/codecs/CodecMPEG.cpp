@@ -2,6 +2,7 @@
 // reading a frame at a time. A frame that does not decode becomes a frame of silence; an
 // invalid header makes the reader slide on byte by byte (over an ID3v1 "TAG" block whole).
 #include "codecs/CodecMPEG.h"
+#include "CodecFileAccess.h"
 
 #include "CodecWav.h"
 #include "File.h"
@@ -21,30 +22,6 @@ ZVON_CODEC_DESCRIPTION_EX gMpegCodec;
 CodecMPEG::Fields& fieldsOf(Codec* codec)
 {
     return *codec->extension<CodecMPEG::Fields>();
-}
-
-File* fileOf(Codec* codec)
-{
-    return static_cast<File*>(codec->m_oState.filehandle);
-}
-
-ZVON_RESULT seekTo(Codec* codec, uint64_t position)
-{
-    if (position > 0xFFFFFFFFull) {
-        return ZVON_ERR_FILE_END;
-    }
-    return codec->m_oState.fileseek(codec->m_oState.filehandle, static_cast<unsigned int>(position), nullptr);
-}
-
-// Reads exactly `bytes`; a short read is the file's end.
-ZVON_RESULT readExact(Codec* codec, void* buffer, unsigned int bytes)
-{
-    unsigned int got = 0;
-    const ZVON_RESULT result = fileOf(codec)->read(buffer, 1, bytes, &got);
-    if (got == bytes) {
-        return ZVON_OK;
-    }
-    return result == ZVON_OK ? ZVON_ERR_FILE_END : result;
 }
 
 uint32_t be32(const uint8_t* p)
@@ -138,8 +115,8 @@ ZVON_RESULT CodecMPEG::readWrapper(Codec* codec, Fields& fields, unsigned int* w
 {
     *wrapperLength = 0;
     uint8_t header[12];
-    if (readExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
-        readExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    if (codecReadExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
+        codecReadExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
         return ZVON_OK;
     }
     CodecWav::Fields wav{};
@@ -192,7 +169,7 @@ ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mo
         if (tried >= limit) {
             return ZVON_ERR_FORMAT;
         }
-        ZVON_RESULT result = seekTo(codec, offset);
+        ZVON_RESULT result = codecSeek(codec, offset);
         if (result == ZVON_ERR_FILE_CANNOT_SEEK) {
             ++offset;
             ++tried;
@@ -202,7 +179,7 @@ ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mo
             return result;
         }
         uint8_t bytes[4];
-        result = readExact(codec, bytes, 4);
+        result = codecReadExact(codec, bytes, 4);
         if (result != ZVON_OK) {
             return result;
         }
@@ -214,9 +191,9 @@ ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mo
             continue;
         }
         // Confirmed by the header one frame further on, or by the end of the file there.
-        result = fileOf(codec)->seek(first.nFrameSize, 1);
+        result = codecFile(codec)->seek(first.nFrameSize, 1);
         if (result == ZVON_OK) {
-            result = readExact(codec, bytes, 4);
+            result = codecReadExact(codec, bytes, 4);
         }
         if (result == ZVON_ERR_FILE_END) {
             *header = first;
@@ -242,7 +219,7 @@ ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mo
 ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
 {
     ZVON_CODEC_STATE* state = &codec->m_oState;
-    ZVON_RESULT result = seekTo(codec, 0);
+    ZVON_RESULT result = codecSeek(codec, 0);
     if (result != ZVON_OK) {
         return result;
     }
@@ -255,7 +232,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     if (wrapperLength) {
         fields.nByteLength = wrapperLength;
     } else {
-        if (fileOf(codec)->getSize(&fields.nByteLength) != ZVON_OK) {
+        if (codecFile(codec)->getSize(&fields.nByteLength) != ZVON_OK) {
             fields.nByteLength = File::kUnknownLength;
         }
         lengthFromFile = true;
@@ -284,16 +261,16 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     // The first frame: a "Xing" frame describes the file and holds no audio.
     const unsigned int first = codec->m_nSrcDataOffset;
     unsigned int frameBytes = unsigned(header.nFrameSize) + 4;
-    result = seekTo(codec, first);
+    result = codecSeek(codec, first);
     if (result == ZVON_OK) {
-        result = readExact(codec, fields.aFrame, frameBytes);
+        result = codecReadExact(codec, fields.aFrame, frameBytes);
     }
     if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
         return result;
     }
     if (result == ZVON_OK && decodeXingHeader(fields.aFrame, int(frameBytes), header, fields) == ZVON_OK) {
         codec->m_nSrcDataOffset = first + frameBytes;
-        if (readExact(codec, fields.aFrame, frameBytes) != ZVON_OK) {
+        if (codecReadExact(codec, fields.aFrame, frameBytes) != ZVON_OK) {
             std::memset(fields.aFrame, 0, frameBytes);
         }
     }
@@ -318,7 +295,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         const double perFrame = header.nLayer == 3 && header.nLsf ? 72000.0 : 144000.0;
         fields.fFrameBytesExact = kbps * perFrame / double(wf.frequency);
     }
-    result = seekTo(codec, codec->m_nSrcDataOffset);
+    result = codecSeek(codec, codec->m_nSrcDataOffset);
     if (result != ZVON_OK) {
         return result;
     }
@@ -326,7 +303,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     // The length in PCM bytes, or in frames straight from a "Xing" count.
     bool inFrames = false;
     unsigned int length = 0;
-    const bool seekable = fileOf(codec)->isSeekable();
+    const bool seekable = codecFile(codec)->isSeekable();
     if ((mode & ZVON_MODE_ACCURATE_TIME) && seekable && fields.nByteLength != File::kUnknownLength) {
         result = getPCMLength(codec, fields, &length);
         if (result != ZVON_OK) {
@@ -375,7 +352,7 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
     MpegDecoder& decoder = *fields.pDecoder;
     const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     unsigned int remembered = 0;
-    ZVON_RESULT result = fileOf(codec)->tell(&remembered);
+    ZVON_RESULT result = codecFile(codec)->tell(&remembered);
     if (result != ZVON_OK) {
         return result;
     }
@@ -390,17 +367,17 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
         end = fields.nByteLength > codec->m_nSrcDataOffset ? fields.nByteLength - codec->m_nSrcDataOffset : 0;
     }
     decoder.clearLayerLock();
-    result = seekTo(codec, codec->m_nSrcDataOffset);
+    result = codecSeek(codec, codec->m_nSrcDataOffset);
     while (result == ZVON_OK && offset + 4 <= end) {
         uint8_t bytes[4];
-        if (readExact(codec, bytes, 4) != ZVON_OK) {
+        if (codecReadExact(codec, bytes, 4) != ZVON_OK) {
             break;
         }
         MpegDecoder::Header h;
         if (decoder.decodeHeader(bytes, &h, bank) != ZVON_OK || h.nChannels != channels ||
             offset + 4 + unsigned(h.nFrameSize) > end) {
             ++offset;
-            result = seekTo(codec, codec->m_nSrcDataOffset + offset);
+            result = codecSeek(codec, codec->m_nSrcDataOffset + offset);
             continue;
         }
         if (fields.nFrames == fields.nFrameCapacity) {
@@ -415,11 +392,11 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
         fields.pFrameOffsets[fields.nFrames++] = static_cast<uint32_t>(offset);
         pcm += fields.nPcmFrameBytes;
         offset += 4 + unsigned(h.nFrameSize);
-        result = fileOf(codec)->seek(h.nFrameSize, 1);
+        result = codecFile(codec)->seek(h.nFrameSize, 1);
     }
     decoder.clearLayerLock();
     *pcmBytes = static_cast<unsigned int>(std::min<uint64_t>(pcm, 0xFFFFFFFEull));
-    return seekTo(codec, remembered);
+    return codecSeek(codec, remembered);
 }
 
 ZVON_RESULT CodecMPEG::closeCallback(ZVON_CODEC_STATE* state)
@@ -462,14 +439,14 @@ ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
 ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
 {
     MpegDecoder& decoder = *fields.pDecoder;
-    File* file = fileOf(codec);
+    File* file = codecFile(codec);
     const int channels = fields.oWaveFormat.channels;
     const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     const bool seekable = file->isSeekable();
     bool failed = false;
     for (;;) {
         uint8_t* frame = fields.aFrame;
-        ZVON_RESULT result = readExact(codec, frame, 4);
+        ZVON_RESULT result = codecReadExact(codec, frame, 4);
         if (result != ZVON_OK) {
             return result;
         }
@@ -484,7 +461,7 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
             uint8_t next[4];
             result = file->seek(h.nFrameSize, 1);
             if (result == ZVON_OK) {
-                result = readExact(codec, next, 4);
+                result = codecReadExact(codec, next, 4);
             }
             if (result == ZVON_OK) {
                 const bool sync = next[0] == 0xFF && (next[1] & 0xE0) == 0xE0;
@@ -493,7 +470,7 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
                 valid = false;
             }
             if (seekable) {
-                seekTo(codec, at);
+                codecSeek(codec, at);
             }
         }
         if (valid) {
@@ -539,7 +516,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     const uint64_t data = codec->m_nSrcDataOffset;
     fields.pDecoder->reset();
     if (unit == ZVON_TIMEUNIT_RAWBYTES) {
-        return seekTo(codec, data + position);
+        return codecSeek(codec, data + position);
     }
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
@@ -589,7 +566,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     if (target > data + fields.nByteLength) {
         target = data;
     }
-    ZVON_RESULT result = seekTo(codec, target);
+    ZVON_RESULT result = codecSeek(codec, target);
     if (result != ZVON_OK) {
         return result;
     }
