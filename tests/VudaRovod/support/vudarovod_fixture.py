@@ -26,6 +26,8 @@ from http.server import BaseHTTPRequestHandler, HTTPServer
 
 from oauthlib.oauth1.rfc5849 import signature, utils
 
+from multipart import multipart_parts
+
 import base64
 import hashlib
 import hmac
@@ -43,38 +45,6 @@ def reset():
 
 
 reset()
-
-
-def multipart_parts(content_type, body):
-    boundary = None
-    for piece in content_type.replace(";", ",").split(","):
-        piece = piece.strip()
-        if piece.startswith("boundary="):
-            boundary = piece[len("boundary="):].strip('"')
-    if boundary is None:
-        raise ValueError("no boundary")
-    delimiter = b"--" + boundary.encode()
-    if not body.endswith(delimiter + b"--"):
-        raise ValueError("no closing boundary")
-    parts = []
-    for chunk in body[: -len(delimiter + b"--")].split(delimiter)[1:]:
-        if not chunk.startswith(b"\r\n"):
-            raise ValueError("bad boundary line")
-        chunk = chunk[2:]
-        if not chunk:
-            continue
-        head, _, content = chunk.partition(b"\r\n\r\n")
-        if not content.endswith(b"\r\n"):
-            raise ValueError("bad part end")
-        content = content[:-2]
-        disposition = {}
-        for line in head.decode("utf-8").split("\r\n"):
-            if line.lower().startswith("content-disposition:"):
-                for item in line.split(";")[1:]:
-                    key, _, value = item.strip().partition("=")
-                    disposition[key] = value.strip('"')
-        parts.append((disposition.get("name"), disposition.get("filename"), content))
-    return parts
 
 
 def verify(method, path, query, headers, body):

@@ -12,10 +12,14 @@ prints what differs and exits 1."""
 import base64
 import hashlib
 import hmac
+import pathlib
 import sys
 import urllib.parse
 
 from oauthlib.oauth1.rfc5849 import signature, utils
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from multipart import multipart_parts  # noqa: E402
 
 
 def read_request(path):
@@ -32,39 +36,6 @@ def parse_request(data):
         name, _, value = line.partition(": ")
         headers[name.lower()] = value
     return method, url, headers, body
-
-
-def multipart_parts(content_type, body):
-    # The client's header reads "multipart/form-data,boundary=..." (a comma, no space).
-    boundary = None
-    for piece in content_type.replace(";", ",").split(","):
-        piece = piece.strip()
-        if piece.startswith("boundary="):
-            boundary = piece[len("boundary="):].strip('"')
-    if boundary is None:
-        raise ValueError("no boundary in " + content_type)
-    delimiter = b"--" + boundary.encode()
-    if not body.endswith(delimiter + b"--"):
-        raise ValueError("the body does not end with the closing boundary")
-    parts = []
-    for chunk in body[: -len(delimiter + b"--")].split(delimiter)[1:]:
-        if not chunk.startswith(b"\r\n"):
-            raise ValueError("a boundary line does not end with CR LF")
-        chunk = chunk[2:]
-        if not chunk:
-            continue
-        part_head, _, content = chunk.partition(b"\r\n\r\n")
-        if not content.endswith(b"\r\n"):
-            raise ValueError("a part does not end with CR LF")
-        content = content[:-2]
-        disposition = {}
-        for line in part_head.decode("utf-8").split("\r\n"):
-            if line.lower().startswith("content-disposition:"):
-                for item in line.split(";")[1:]:
-                    key, _, value = item.strip().partition("=")
-                    disposition[key] = value.strip('"')
-        parts.append((disposition.get("name"), disposition.get("filename"), content))
-    return parts
 
 
 def verdict(method, url, headers, body, consumer_secret, token_secret=""):
