@@ -24,24 +24,26 @@ ZVON_RESULT ChannelSoftware::init(int index, SystemI* system, Output* output, DS
     if (r != ZVON_OK || !system || m_bReady) {
         return r;
     }
+    // A voice lives in the graph of the unit it mixes into: the system's, or a song's private one.
+    m_pGraph = target && target->getGraph() ? target->getGraph() : &system->getGraph();
     ZVON_DSP_DESCRIPTION_EX head = {};
     std::strncpy(head.name, kHeadName, sizeof(head.name) - 1);
     head.version = 0x10100;
     head.format = ZVON_SOUND_FORMAT_PCMFLOAT;
-    m_oHead.setGraph(&system->getGraph());
+    m_oHead.setGraph(m_pGraph);
     m_oHead.m_pSystem = system;
     r = m_oHead.alloc(&head);
     if (r != ZVON_OK) {
         return r;
     }
-    m_oWaveTable.setGraph(&system->getGraph());
+    m_oWaveTable.setGraph(m_pGraph);
     m_oWaveTable.m_pSystem = system;
     r = m_oWaveTable.alloc(DSPWaveTable::getDescriptionEx());
     if (r != ZVON_OK) {
         m_oHead.release(false);
         return r;
     }
-    m_oResampler.setGraph(&system->getGraph());
+    m_oResampler.setGraph(m_pGraph);
     m_oResampler.m_pSystem = system;
     r = m_oResampler.alloc(DSPResamplerMultiInput::getDescriptionEx());
     if (r != ZVON_OK) {
@@ -121,7 +123,7 @@ ZVON_RESULT ChannelSoftware::alloc()
     {
         // A mix running on the device's thread may still be reading the previous sound through
         // this voice: the data description changes between blocks only.
-        std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
+        std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
         m_oWaveData = DSPWaveData();
         m_oWaveData.format = sample->m_eFormat;
         m_oWaveData.channels = sample->m_nChannels;
@@ -174,7 +176,7 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
     }
     m_pStream = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
+        std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
         m_oWaveData = DSPWaveData();
         m_oWaveTable.setFinished(true, true);
     }
@@ -214,10 +216,10 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
 
 void ChannelSoftware::settleLevels()
 {
-    if (!m_pHeadConnection || !m_pSystem) {
+    if (!m_pHeadConnection || !m_pGraph) {
         return;
     }
-    DSPGraph& graph = m_pSystem->getGraph();
+    DSPGraph& graph = *m_pGraph;
     std::lock_guard<std::recursive_mutex> connections(graph.getConnectionLock());
     std::lock_guard<std::recursive_mutex> mix(graph.getMixLock());
     m_pHeadConnection->finishRamp();
@@ -519,7 +521,7 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
     bool finished = false;
     {
         // The finished test reads tick numbers the mixer writes.
-        std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
+        std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
         m_oWaveTable.getFinished(&finished);
     }
     *playing = !finished;

@@ -12,6 +12,7 @@
 namespace ZVON {
 
 class DSPConnectionI;
+class DSPGraph;
 class Stream;
 
 class ChannelSoftware : public ChannelRealManual3D {
@@ -69,6 +70,7 @@ private:
     DSPWaveData m_oWaveData;               // what the wavetable reads; points into the sample
     DSPPlayState m_oPlayState;             // loop and clock settings the wavetable follows
     DSPConnectionI* m_pHeadConnection = nullptr;  // borrowed from the graph's pool; null unbound
+    DSPGraph* m_pGraph = nullptr;          // borrowed; the graph of the target given to init
     DSPI* m_pDefaultTarget = nullptr;      // borrowed; the target given to init
     DSPI* m_pTarget = nullptr;             // borrowed; the unit the head feeds now
     float m_fGain = 1.0f;                  // last gain set, 0..1

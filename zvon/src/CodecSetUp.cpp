@@ -9,6 +9,7 @@
 #include "PluginFactory.h"
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecTag.h"
+#include "music/CodecMOD.h"
 
 namespace ZVON {
 
@@ -25,7 +26,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {nullptr, 800},                                      // Ogg Vorbis
         {nullptr, 1000},                                     // AIFF
         {nullptr, 1100},                                     // FLAC
-        {nullptr, 1200},                                     // MOD
+        {&CodecMOD::getDescriptionEx, CodecMOD::kPriority},  // 1200
         {nullptr, 1300},                                     // S3M
         {nullptr, 1400},                                     // XM
         {nullptr, 1500},                                     // IT

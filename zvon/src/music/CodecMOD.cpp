@@ -1,0 +1,647 @@
+// MOD loading (signature, sample headers with their loop rules, patterns, sample data taken from
+// the end of the file when it would run past it) and the MOD row and tick effects.
+#include "music/CodecMOD.h"
+
+#include "CodecFileAccess.h"
+#include "MemPool.h"
+#include "SoundCreator.h"
+#include "SoundI.h"
+#include "SystemI.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gModCodec;
+
+unsigned int be16(const uint8_t* p)
+{
+    return unsigned(p[0]) << 8 | p[1];
+}
+
+bool isDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecMOD::getDescriptionEx()
+{
+    std::memset(&gModCodec, 0, sizeof(gModCodec));
+    gModCodec.name = "ZVON MOD Codec";
+    describeSong(gModCodec);
+    gModCodec.open = &CodecMOD::openCallback;
+    gModCodec.type = ZVON_SOUND_TYPE_MOD;
+    gModCodec.size = Codec::extensionSize(int(sizeof(CodecMOD)));
+    return &gModCodec;
+}
+
+int CodecMOD::channelsFromSignature(const uint8_t s[4])
+{
+    auto is = [&](const char* text) { return std::memcmp(s, text, 4) == 0; };
+    int channels = 0;
+    if (is("M.K.") || is("M!K!") || is("FLT4")) {
+        channels = 4;
+    } else if (is("6CHN")) {
+        channels = 6;
+    } else if (is("8CHN")) {
+        channels = 8;
+    } else if (s[2] == 'C' && s[3] == 'H' && isDigit(s[0]) && isDigit(s[1])) {
+        channels = (s[0] - '0') * 10 + (s[1] - '0');
+    } else if (s[1] == 'C' && s[2] == 'H' && s[3] == 'N' && isDigit(s[0])) {
+        channels = s[0] - '0';
+    }
+    return channels >= 1 && channels <= 32 ? channels : 0;
+}
+
+int CodecMOD::getAmigaPeriod(int note, unsigned int rate)
+{
+    if (note < 1 || note > kPeriodTableNotes || rate == 0) {
+        return 0;
+    }
+    return int(unsigned(gPeriodTable[note - 1]) * 8363u / rate);
+}
+
+int CodecMOD::noteFromPeriod(int period)
+{
+    if (period <= 0) {
+        return 0;
+    }
+    for (int k = 0; k < 108; ++k) {
+        if (period >= gPeriodTable[24 + k]) {
+            return k + 1;
+        }
+    }
+    return 0;
+}
+
+ZVON_RESULT CodecMOD::checkHeader(Codec* codec)
+{
+    File* file = codecFile(codec);
+    if (!file || !file->isSeekable()) {
+        return ZVON_ERR_FORMAT;
+    }
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_MOD;
+    uint8_t signature[4];
+    ZVON_RESULT r = codecSeek(codec, kSignatureOffset);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, signature, 4);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return channelsFromSignature(signature) ? ZVON_OK : ZVON_ERR_FORMAT;
+}
+
+ZVON_RESULT CodecMOD::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    return openSong<CodecMOD>(state, mode, exinfo);
+}
+
+ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    unsigned int fileSize = 0;
+    codecFile(codec)->getSize(&fileSize);
+    uint8_t header[kHeaderBytes];
+    ZVON_RESULT r = codecSeek(codec, 0);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, header, kHeaderBytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nNumChannels = channelsFromSignature(header + kSignatureOffset);
+    if (m_nNumChannels == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    const int channels = m_nNumChannels;
+    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
+    std::memcpy(m_sSongName, header, 20);
+    m_sSongName[20] = '\0';
+
+    m_nDefaultSpeed = 6;
+    m_nDefaultBPM = 125;
+    m_fPanSeparation = 0.8f;
+    m_fMasterSpeed = 1.0f;
+    m_nRestartOrder = 0;
+    m_nNumSamples = kNumSamples;
+    m_bContinueAfterEnd = true;
+    m_nNumVirtualChannels = m_nNumChannels;
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        m_aDefaultPan[c] = ((c + 1) & 2) ? 255 : 0;
+        m_aDefaultVolume[c] = 64;
+    }
+
+    m_nNumOrders = header[950];
+    std::memset(m_aOrderList, 0, sizeof(m_aOrderList));
+    std::memcpy(m_aOrderList, header + 952, 128);
+    int highest = 0;
+    for (int i = 0; i < 128; ++i) {
+        highest = std::max<int>(highest, m_aOrderList[i]);
+    }
+    m_nNumPatterns = highest + 1;
+    // An order count past the 128 stored entries would read orders the file never wrote.
+    m_nNumOrders = std::min(m_nNumOrders, 128);
+
+    r = allocChannels();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nNumPatternsAllocated = m_nNumPatterns;
+    m_pPatterns = static_cast<MusicPattern*>(ZVON_Memory_Calloc(int(sizeof(MusicPattern)) * m_nNumPatterns));
+    if (!m_pPatterns) {
+        return ZVON_ERR_MEMORY;
+    }
+    const unsigned int cellsPerPattern = 64u * unsigned(m_nNumChannels);
+    uint8_t* raw = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(cellsPerPattern * 4)));
+    if (!raw) {
+        return ZVON_ERR_MEMORY;
+    }
+    for (int p = 0; p < m_nNumPatterns && r == ZVON_OK; ++p) {
+        MusicPattern& pattern = m_pPatterns[p];
+        pattern.rows = 64;
+        pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote) * cellsPerPattern)));
+        if (!pattern.notes) {
+            r = ZVON_ERR_MEMORY;
+            break;
+        }
+        // A pattern cut short by the file's end keeps what is there; the rest stays empty.
+        std::memset(raw, 0, cellsPerPattern * 4);
+        unsigned int got = 0;
+        const ZVON_RESULT read = codecFile(codec)->read(raw, 1, cellsPerPattern * 4, &got);
+        if (read != ZVON_OK && read != ZVON_ERR_FILE_END) {
+            r = read;
+            break;
+        }
+        for (unsigned int i = 0; i < cellsPerPattern; ++i) {
+            const uint8_t* b = raw + i * 4;
+            MusicNote& note = pattern.notes[i];
+            note.instrument = uint8_t((b[0] & 0xF0) | (b[2] >> 4));
+            note.note = uint8_t(noteFromPeriod(int((b[0] & 0x0F) << 8 | b[1])));
+            note.volume = 0;
+            note.effect = b[2] & 0x0F;
+            note.param = b[3];
+        }
+    }
+    ZVON_Memory_Free(raw);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    r = readSamples(codec, header, mode);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    (void)fileSize;
+    return finishOpen(codec, mode, exinfo, "ZVON MOD Target Unit");
+}
+
+ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE)
+{
+    SoundCreator::Settings settings = SoundCreator::fromSystem(codec->m_pSystem);
+    uint64_t total = 0;
+    for (int i = 0; i < kNumSamples; ++i) {
+        const uint8_t* h = header + 20 + i * 30;
+        MusicSample& sample = m_aSamples[i];
+        sample = MusicSample();
+        char name[23] = {};
+        std::memcpy(name, h, 22);
+        for (char& c : name) {
+            if (c < 32 || c > 126) {
+                c = 0;
+            }
+        }
+        char tag[32];
+        std::snprintf(tag, sizeof(tag), "Sample name %d", i);
+        codec->metaData(ZVON_TAGTYPE(9), tag, name, 22, ZVON_TAGDATATYPE(3), false);
+        const unsigned int length = be16(h + 22) * 2;
+        fineTune2Hz(h[24], &sample.middleCRate);
+        sample.defaultVolume = h[25];
+        unsigned int loopStart = be16(h + 26);
+        if (loopStart * 2 < length) {
+            loopStart *= 2;
+        }
+        unsigned int loopLength = be16(h + 28) * 2;
+        if (loopStart >= length) {
+            // A loop that starts past the end cannot play: the sample plays once.
+            loopLength = 0;
+        } else if (loopStart + loopLength > length) {
+            loopLength = length - loopStart;
+        }
+        const bool loops = loopLength > 2;
+        if (!loops) {
+            loopStart = 0;
+            loopLength = length;
+        }
+        sample.loopStart = loopStart;
+        sample.loopLength = loopLength;
+        if (length == 0) {
+            continue;
+        }
+        ZVON_CODEC_WAVEFORMAT wf = {};
+        wf.format = ZVON_SOUND_FORMAT_PCM8;
+        wf.channels = 1;
+        wf.frequency = int(sample.middleCRate);
+        wf.lengthpcm = length;
+        wf.lengthbytes = length;
+        wf.blockalign = 1;
+        wf.loopstart = loops ? loopStart : 0;
+        wf.loopend = loops ? loopStart + loopLength - 1 : length - 1;
+        wf.mode = loops ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
+        const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_2D | wf.mode;
+        ZVON_RESULT r = SoundCreator::createSample(settings, mode, wf, &sample.sound);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        sample.sound->setDefaults(float(sample.middleCRate), 1.0f, 0.0f, 128);
+        if (loops) {
+            r = sample.sound->setLoopPoints(loopStart, ZVON_TIMEUNIT_PCM, loopStart + loopLength - 1, ZVON_TIMEUNIT_PCM);
+            if (r != ZVON_OK) {
+                return r;
+            }
+        }
+        total += length;
+    }
+
+    unsigned int fileSize = 0;
+    unsigned int position = 0;
+    codecFile(codec)->getSize(&fileSize);
+    codecFile(codec)->tell(&position);
+    if (int64_t(fileSize) - int64_t(total) > int64_t(kSignatureOffset) && uint64_t(position) + total > fileSize) {
+        codecSeek(codec, fileSize - total);
+    }
+    for (MusicSample& sample : m_aSamples) {
+        if (!sample.sound) {
+            continue;
+        }
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        ZVON_RESULT r = sample.sound->lock(0, sample.sound->m_nLength, &p1, &p2, &l1, &l2);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        unsigned int got = 0;
+        r = codecFile(codec)->read(p1, 1, l1, &got);
+        if (got < l1) {
+            std::memset(static_cast<uint8_t*>(p1) + got, 0, l1 - got);
+        }
+        sample.sound->unlock(p1, p2, l1, l2);
+        if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
+            return r;
+        }
+    }
+    return ZVON_OK;
+}
+
+void CodecMOD::releaseSamples()
+{
+    for (MusicSample& sample : m_aSamples) {
+        if (sample.sound) {
+            sample.sound->release(true);
+            sample.sound = nullptr;
+        }
+    }
+}
+
+MusicSample* CodecMOD::sampleOf(const MusicChannel& channel)
+{
+    return channel.sampleIndex < kNumSamples ? &m_aSamples[channel.sampleIndex] : &gDummySample;
+}
+
+float CodecMOD::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
+{
+    return float(vc.volume + vc.volumeDelta) / 64.0f * 0.5f * channel.volume;
+}
+
+void CodecMOD::patternLoop(MusicChannel& channel, int y)
+{
+    if (y == 0) {
+        channel.loopRow = m_nRow;
+        return;
+    }
+    if (channel.loopCount) {
+        --channel.loopCount;
+    } else {
+        channel.loopCount = y;
+    }
+    if (channel.loopCount) {
+        m_nNextRow = channel.loopRow;
+        clearVisited(m_nOrder, channel.loopRow, m_nRow);
+    }
+}
+
+ZVON_RESULT CodecMOD::updateNote(bool audible)
+{
+    if (visitRow()) {
+        m_bFinished = true;
+        return ZVON_OK;
+    }
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    bool jumped = false;
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
+        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        MusicChannel& ch = *m_apChannels[c];
+        MusicVirtualChannel* vc = currentOrDummy(ch);
+        if (cell.instrument) {
+            ch.sampleIndex = uint8_t(cell.instrument - 1);
+        }
+        MusicSample* sample = sampleOf(ch);
+        const int rememberedVolume = vc->volume;
+        const int rememberedPeriod = vc->period;
+        if (ch.lastEffect == 7 && cell.effect != 7) {
+            vc->volume += vc->volumeDelta;
+        }
+        ch.lastEffect = cell.effect;
+        vc->volumeDelta = 0;
+        vc->noteFlags = 0;
+        if (cell.note) {
+            if (vc->isDummy()) {
+                MusicVirtualChannel* spawned = nullptr;
+                if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
+                    vc = spawned;
+                }
+            }
+            vc->sample = sample;
+            ch.note = cell.note;
+            ch.notePeriod = getAmigaPeriod(cell.note, sample->middleCRate);
+            vc->pan = m_aDefaultPan[c];
+            if ((ch.waveControl & 0x0F) < 4) {
+                ch.vibratoPos = 0;
+            }
+            if ((ch.waveControl >> 4) < 4) {
+                ch.tremoloPos = 0;
+            }
+            if (cell.effect != 3 && cell.effect != 5) {
+                vc->period = ch.notePeriod;
+            }
+            vc->noteFlags = kMusicTrigger;
+        }
+        if (cell.instrument) {
+            vc->volume = sample->defaultVolume;
+        }
+        vc->periodDelta = 0;
+        vc->noteFlags |= kMusicFrequency | kMusicVolume | kMusicPan;
+        const int x = cell.param >> 4;
+        const int y = cell.param & 0x0F;
+        switch (cell.effect) {
+        case 3:
+            if (cell.param) {
+                ch.portaSpeed = cell.param;
+            }
+            [[fallthrough]];
+        case 5:
+            ch.portaTarget = ch.notePeriod;
+            vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+            break;
+        case 4:
+            if (x) {
+                ch.vibratoSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.vibratoDepth = uint8_t(y);
+            }
+            break;
+        case 7:
+            if (x) {
+                ch.tremoloSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.tremoloDepth = uint8_t(y);
+            }
+            vc->noteFlags &= uint8_t(~kMusicVolume);
+            break;
+        case 8:
+            vc->pan = cell.param * 2;
+            vc->noteFlags |= kMusicPan;
+            break;
+        case 9: {
+            if (cell.param) {
+                ch.offsetMemory = cell.param;
+            }
+            const unsigned int offset = unsigned(ch.offsetMemory) * 256u;
+            const unsigned int end = vc->sample->loopStart + vc->sample->loopLength;
+            vc->startOffset = offset < end ? offset : (end ? end - 1 : 0);
+            break;
+        }
+        case 11:
+            m_nNextOrder = cell.param >= m_nNumOrders ? 0 : cell.param;
+            m_nNextRow = 0;
+            jumped = true;
+            break;
+        case 12:
+            vc->volume = cell.param;
+            break;
+        case 13:
+            m_nNextRow = x * 10 + y;
+            if (m_nNextRow > 63) {
+                m_nNextRow = 0;
+            }
+            if (!jumped) {
+                m_nNextOrder = m_nOrder + 1;
+                if (m_nNextOrder >= m_nNumOrders) {
+                    m_nNextOrder = 0;
+                }
+            }
+            break;
+        case 14:
+            switch (x) {
+            case 1: vc->period -= y * 4; break;
+            case 2: vc->period += y * 4; break;
+            case 4: ch.waveControl = uint8_t((ch.waveControl & 0xF0) | y); break;
+            case 5: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
+            case 6: patternLoop(ch, y); break;
+            case 7: ch.waveControl = uint8_t((ch.waveControl & 0x0F) | (y << 4)); break;
+            case 8:
+                vc->pan = y * 16;
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 10: vc->volume = std::min(64, vc->volume + y); break;
+            case 11: vc->volume = std::max(0, vc->volume - y); break;
+            case 13:
+                vc->volume = rememberedVolume;
+                vc->period = rememberedPeriod;
+                vc->noteFlags = 0;
+                break;
+            case 14: m_nPatternDelayTicks = y * m_nSpeed; break;
+            default: break;
+            }
+            break;
+        case 15:
+            if (cell.param > 31) {
+                setBPM(cell.param);
+            } else if (cell.param > 0) {
+                m_nSpeed = cell.param;
+            }
+            break;
+        default: break;
+        }
+        if (audible) {
+            applyNote(ch);
+        }
+    }
+    return ZVON_OK;
+}
+
+void CodecMOD::portamento(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    const int step = ch.portaSpeed * 4;
+    if (vc.period < ch.portaTarget) {
+        vc.period = std::min(vc.period + step, ch.portaTarget);
+    } else if (vc.period > ch.portaTarget) {
+        vc.period = std::max(vc.period - step, ch.portaTarget);
+    }
+    vc.noteFlags |= kMusicFrequency;
+}
+
+namespace {
+
+// The vibrato and tremolo waveforms at a phase of -32..31: 0 sine, 1 ramp, 2 square, 3 random.
+int waveValue(int waveform, int8_t position, bool randomForThree)
+{
+    switch (waveform & 3) {
+    case 0: return gSineTable[position & 31];
+    case 1: {
+        const int ramp = (position & 31) * 8;
+        return position < 0 ? ramp ^ 255 : ramp;
+    }
+    case 2: return 255;
+    default: return randomForThree ? MusicSong::nextRandom() : gSineTable[position & 31];
+    }
+}
+
+int8_t advancePhase(int8_t position, int speed)
+{
+    int p = position + speed;
+    if (p > 31) {
+        p -= 64;
+    }
+    return int8_t(p);
+}
+
+} // namespace
+
+void CodecMOD::vibrato(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos, true);
+    const int delta = (value * ch.vibratoDepth) >> 7;
+    vc.periodDelta = ch.vibratoPos >= 0 ? delta * 4 : -delta * 4;
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void CodecMOD::tremolo(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    // MOD's tremolo waveform 3 is a sine, not random.
+    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos, false);
+    const int delta = (value * ch.tremoloDepth) >> 6;
+    if (ch.tremoloPos >= 0) {
+        vc.volumeDelta = std::min(delta, 64 - vc.volume);
+    } else {
+        vc.volumeDelta = -std::min(delta, vc.volume);
+    }
+    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
+    vc.noteFlags |= kMusicVolume;
+}
+
+ZVON_RESULT CodecMOD::updateEffects()
+{
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    if (!notes) {
+        return ZVON_OK;
+    }
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        const MusicNote& cell = notes[c];
+        MusicChannel& ch = *m_apChannels[c];
+        MusicVirtualChannel* vc = currentOrDummy(ch);
+        MusicSample* sample = sampleOf(ch);
+        vc->volumeDelta = 0;
+        vc->periodDelta = 0;
+        vc->noteFlags = 0;
+        const int x = cell.param >> 4;
+        const int y = cell.param & 0x0F;
+        auto volumeSlide = [&]() {
+            if (x) {
+                vc->volume = std::min(64, vc->volume + x);
+            } else if (y) {
+                vc->volume = std::max(0, vc->volume - y);
+            }
+            vc->noteFlags |= kMusicVolume;
+        };
+        switch (cell.effect) {
+        case 0:
+            if (cell.param) {
+                const int base = getAmigaPeriod(ch.note, sample->middleCRate);
+                const int phase = m_nTick % 3;
+                const int offset = phase == 1 ? x : phase == 2 ? y : 0;
+                const int shifted = offset ? getAmigaPeriod(ch.note + offset, sample->middleCRate) : base;
+                // An offset past the table's last note is no note: the base note sounds.
+                vc->periodDelta = shifted ? shifted - base : 0;
+                vc->noteFlags |= kMusicFrequency;
+            }
+            break;
+        case 1:
+            vc->period = std::max(56, vc->period - cell.param * 4);
+            vc->noteFlags |= kMusicFrequency;
+            break;
+        case 2:
+            vc->period += cell.param * 4;
+            vc->noteFlags |= kMusicFrequency;
+            break;
+        case 3: portamento(ch, *vc); break;
+        case 4: vibrato(ch, *vc); break;
+        case 5:
+            portamento(ch, *vc);
+            volumeSlide();
+            break;
+        case 6:
+            vibrato(ch, *vc);
+            volumeSlide();
+            break;
+        case 7: tremolo(ch, *vc); break;
+        case 10: volumeSlide(); break;
+        case 14:
+            if (x == 12) {
+                if (m_nTick == y) {
+                    vc->volume = 0;
+                    vc->noteFlags |= kMusicVolume;
+                }
+            } else if (x == 9) {
+                if (y && m_nTick % y == 0) {
+                    vc->noteFlags |= kMusicTrigger | kMusicVolume | kMusicPan;
+                }
+            } else if (x == 13) {
+                if (m_nTick == y) {
+                    if (vc->isDummy()) {
+                        MusicVirtualChannel* spawned = nullptr;
+                        if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
+                            vc = spawned;
+                        }
+                    }
+                    vc->sample = sample;
+                    if (cell.instrument) {
+                        vc->volume = sample->defaultVolume;
+                        vc->noteFlags |= kMusicVolume;
+                    }
+                    vc->pan = m_aDefaultPan[c];
+                    vc->period = ch.notePeriod;
+                    vc->noteFlags |= kMusicFrequency | kMusicPan | kMusicTrigger;
+                } else {
+                    vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicTrigger));
+                }
+            }
+            break;
+        default: break;
+        }
+        applyNote(ch);
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON

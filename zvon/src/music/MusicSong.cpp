@@ -1,0 +1,984 @@
+// The tracker core's shared tables, stand-ins and the song skeleton: timing, play and stop,
+// virtual channels and their voices, the per-tick update, rendering through the private graph,
+// seeking, length and the music-channel volumes.
+#include "music/MusicSong.h"
+
+#include "ChannelPool.h"
+#include "ChannelSoftware.h"
+#include "DSPSoundCard.h"
+#include "File.h"
+#include "Global.h"
+#include "MemPool.h"
+#include "OutputSoftware.h"
+#include "SoundI.h"
+#include "SystemI.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace ZVON {
+
+const uint8_t gSineTable[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,
+                                255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+// round(64 x sin(2 pi i / 256)): a full period for the instruments' auto-vibrato.
+const int8_t gFineSineTable[256] = {
+0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 16, 17, 19, 20, 22, 23,
+24, 26, 27, 29, 30, 32, 33, 34, 36, 37, 38, 39, 41, 42, 43, 44,
+45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 56, 57, 58, 59,
+59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64,
+64, 64, 64, 64, 64, 64, 63, 63, 63, 62, 62, 62, 61, 61, 60, 60,
+59, 59, 58, 57, 56, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+45, 44, 43, 42, 41, 39, 38, 37, 36, 34, 33, 32, 30, 29, 27, 26,
+24, 23, 22, 20, 19, 17, 16, 14, 12, 11, 9, 8, 6, 5, 3, 2,
+0, -2, -3, -5, -6, -8, -9, -11, -12, -14, -16, -17, -19, -20, -22, -23,
+-24, -26, -27, -29, -30, -32, -33, -34, -36, -37, -38, -39, -41, -42, -43, -44,
+-45, -46, -47, -48, -49, -50, -51, -52, -53, -54, -55, -56, -56, -57, -58, -59,
+-59, -60, -60, -61, -61, -62, -62, -62, -63, -63, -63, -64, -64, -64, -64, -64,
+-64, -64, -64, -64, -64, -64, -63, -63, -63, -62, -62, -62, -61, -61, -60, -60,
+-59, -59, -58, -57, -56, -56, -55, -54, -53, -52, -51, -50, -49, -48, -47, -46,
+-45, -44, -43, -42, -41, -39, -38, -37, -36, -34, -33, -32, -30, -29, -27, -26,
+-24, -23, -22, -20, -19, -17, -16, -14, -12, -11, -9, -8, -6, -5, -3, -2};
+
+// Eleven octaves of periods in quarter Amiga units (entry 60 is 856), then two zeros. Each entry
+// is the one an octave below halved, except 88, 91, 92 and 100, one more than that rule.
+const int gPeriodTable[134] = {
+27392, 25856, 24384, 23040, 21696, 20480, 19328, 18240, 17216, 16256, 15360, 14496,
+13696, 12928, 12192, 11520, 10848, 10240, 9664, 9120, 8608, 8128, 7680, 7248,
+6848, 6464, 6096, 5760, 5424, 5120, 4832, 4560, 4304, 4064, 3840, 3624,
+3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
+1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906,
+856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
+107, 101, 95, 90, 85, 80, 75, 71, 67, 63, 60, 56,
+53, 50, 47, 45, 42, 40, 37, 35, 33, 31, 30, 28,
+26, 25, 23, 22, 21, 20, 18, 17, 16, 15, 15, 14,
+0, 0};
+
+// Middle-C rates for the sixteen fine-tune steps 0..7, -8..-1.
+const unsigned int gFineTuneRates[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
+                                         7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
+
+MusicSample gDummySample;
+MusicVirtualChannel gDummyVirtualChannel;
+MusicChannel gDummyChannel;
+
+namespace {
+
+// The stand-ins point at themselves and at the dummy sample from program start.
+struct DummySetUp {
+    DummySetUp()
+    {
+        gDummySample = MusicSample();
+        gDummySample.defaultVolume = 255;
+        gDummyVirtualChannel.node.setData(&gDummyVirtualChannel);
+        gDummyVirtualChannel.sample = &gDummySample;
+    }
+};
+const DummySetUp gDummySetUp;
+
+// Ticks a length measurement may run before the song counts as endless (about 2^31 frames at
+// the slowest tempo); pattern loops that re-arm each other would otherwise never finish.
+constexpr uint64_t kMaxLengthFrames = 0x7FFFFFFFull;
+
+} // namespace
+
+void MusicVirtualChannel::clearState()
+{
+    inUse = false;
+    voiceFlip = false;
+    sample = &gDummySample;
+    background = false;
+    noteFlags = 0;
+    period = 0;
+    volume = 0;
+    pan = 128;
+    volumeDelta = 0;
+    periodDelta = 0;
+    startOffset = 0;
+    volumeEnvelope = MusicEnvelopeState();
+    panEnvelope = MusicEnvelopeState();
+    pitchEnvelope = MusicEnvelopeState();
+    fadeOutVolume = 1024;
+    autoVibratoPos = 0;
+    autoVibratoSweep = 0;
+    keyOff = false;
+}
+
+bool MusicVirtualChannel::isDummy() const
+{
+    return this == &gDummyVirtualChannel;
+}
+
+ZVON_RESULT MusicVirtualChannel::cleanUp()
+{
+    if (isDummy()) {
+        return ZVON_OK;
+    }
+    bool playing = false;
+    channel.isPlaying(&playing);
+    if (playing) {
+        return ZVON_OK;
+    }
+    noteFlags = 0;
+    node.removeNode();
+    node.setData(this);
+    inUse = false;
+    return ZVON_OK;
+}
+
+void MusicChannel::clearState()
+{
+    const float keepVolume = volume;
+    sampleIndex = 0;
+    note = 0;
+    notePeriod = 0;
+    lastEffect = 0;
+    pan = 128;
+    offsetMemory = 0;
+    defaultVolume = 64;
+    portaTarget = 0;
+    portaSpeed = 0;
+    vibratoPos = 0;
+    vibratoSpeed = 0;
+    vibratoDepth = 0;
+    tremoloPos = 0;
+    tremoloSpeed = 0;
+    tremoloDepth = 0;
+    loopRow = 0;
+    loopCount = 0;
+    waveControl = 0;
+    portaMemory = 0;
+    volumeSlideMemory = 0;
+    retrigVolume = 0;
+    retrigTicks = 0;
+    tremorCount = 0;
+    tremorOn = 0;
+    tremorOff = 0;
+    arpeggioMemory = 0;
+    volume = keepVolume;
+}
+
+ZVON_RESULT ChannelMusic::start()
+{
+    return m_pSong ? m_pSong->play(false) : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT ChannelMusic::updateStream()
+{
+    if (!m_pSong || m_pSong->m_oChannelGroup.getPaused() || !m_pSong->m_pCodec) {
+        return ZVON_OK;
+    }
+    Codec* codec = m_pSong->m_pCodec;
+    return codec->m_oDescription.update ? codec->m_oDescription.update(&codec->m_oState) : ZVON_OK;
+}
+
+ZVON_RESULT ChannelMusic::stop()
+{
+    return m_pSong ? m_pSong->stop() : ZVON_OK;
+}
+
+ZVON_RESULT ChannelMusic::setPaused(bool paused)
+{
+    if (!m_pSong) {
+        return ZVON_OK;
+    }
+    m_pSong->m_oChannelGroup.setPaused(paused, true);
+    for (int i = 0; i < m_pSong->m_nNumChannels; ++i) {
+        MusicChannel* channel = m_pSong->m_apChannels[i];
+        if (MusicVirtualChannel* vc = channel ? channel->current() : nullptr) {
+            vc->channel.setPaused(paused);
+        }
+    }
+    return ChannelReal::setPaused(paused);
+}
+
+ZVON_RESULT ChannelMusic::setVolume(float volume)
+{
+    return m_pSong ? m_pSong->m_oChannelGroup.setVolume(volume) : ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::fineTune2Hz(unsigned char fineTune, unsigned int* hz)
+{
+    if (!hz) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *hz = fineTune < 16 ? gFineTuneRates[fineTune] : 8363u;
+    return ZVON_OK;
+}
+
+int MusicSong::nextRandom()
+{
+    gGlobal->m_nRandomSeed = gGlobal->m_nRandomSeed * 214013u + 2531011u;
+    return int((gGlobal->m_nRandomSeed >> 16) & 255u);
+}
+
+ZVON_RESULT MusicSong::setBPM(int bpm)
+{
+    if (bpm < 1) {
+        bpm = 1;
+    }
+    m_nBPM = bpm;
+    const float divisor = float(bpm) * 2.0f / 5.0f * m_fMasterSpeed;
+    if (divisor >= 0.01f) {
+        // At least one frame a tick, so that rendering always moves on.
+        m_nSamplesPerTick = std::max(1, int(float(m_nOutputRate) / divisor));
+    }
+    return ZVON_OK;
+}
+
+MusicVirtualChannel* MusicSong::currentOrDummy(MusicChannel& channel)
+{
+    if (MusicVirtualChannel* vc = channel.current()) {
+        return vc;
+    }
+    gDummyVirtualChannel.sample = &gDummySample;
+    return &gDummyVirtualChannel;
+}
+
+ZVON_RESULT MusicSong::spawnNewVirtualChannel(MusicChannel* channel, MusicSample*, MusicVirtualChannel** out)
+{
+    for (int i = 0; i < m_nNumVirtualChannels; ++i) {
+        MusicVirtualChannel& vc = m_pVirtualChannels[i];
+        if (vc.inUse) {
+            continue;
+        }
+        vc.inUse = true;
+        vc.node.removeNode();
+        vc.node.setData(&vc);
+        if (channel) {
+            vc.node.addAfter(&channel->head);
+        }
+        vc.volumeEnvelope = MusicEnvelopeState();
+        vc.volumeEnvelope.level = 64;
+        vc.volumeEnvelope.value = 64 << 16;
+        vc.panEnvelope = MusicEnvelopeState();
+        vc.panEnvelope.level = 128;
+        vc.panEnvelope.value = 128 << 16;
+        vc.pitchEnvelope = MusicEnvelopeState();
+        vc.background = false;
+        vc.fadeOutVolume = 1024;
+        if (out) {
+            *out = &vc;
+        }
+        return ZVON_OK;
+    }
+    return ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT MusicSong::playSound(MusicSample* sample, MusicVirtualChannel* vc, bool)
+{
+    if (!vc || vc->isDummy() || !m_pChannelPool) {
+        return ZVON_OK;
+    }
+    const int voiceIndex = vc->index + (vc->voiceFlip ? m_nNumVirtualChannels : 0);
+    ChannelReal* voice = nullptr;
+    int got = 0;
+    ZVON_RESULT r = m_pChannelPool->allocateChannel(&voice, voiceIndex, 1, &got);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (m_pVoices) {
+        vc->voiceFlip = !vc->voiceFlip;
+    }
+    ChannelI& channel = vc->channel;
+    if (channel.getVoiceCount() > 0) {
+        // The old voice fades out on its own; the new note takes the other voice.
+        channel.setVolume(0.0f);
+        channel.detachVoices();
+    }
+    channel.attachVoice(0, voice);
+    if (channel.getChannelGroup() != &m_oChannelGroup) {
+        channel.joinGroup(&m_oChannelGroup);
+    }
+    if (!sample || !sample->sound) {
+        // An empty sample slot plays nothing.
+        channel.stopEx(0);
+        return ZVON_OK;
+    }
+    r = channel.play(sample->sound, true, false);
+    if (r != ZVON_OK) {
+        channel.stopEx(0);
+        return r;
+    }
+    if (vc->startOffset != 0) {
+        channel.setPosition(vc->startOffset, ZVON_TIMEUNIT_PCM);
+        vc->startOffset = 0;
+    }
+    channel.setPaused(false);
+    if (m_pVoices) {
+        m_pGraph->flushRequests(true);
+    }
+    return ZVON_OK;
+}
+
+float MusicSong::panOf(const MusicVirtualChannel& vc) const
+{
+    return float(vc.pan - 128) * m_fPanSeparation / 128.0f;
+}
+
+float MusicSong::frequencyOf(const MusicVirtualChannel& vc) const
+{
+    return float(period2HZ(std::max(1, vc.period + vc.periodDelta)));
+}
+
+int MusicSong::rowsOfOrder(int) const
+{
+    return 64;
+}
+
+void MusicSong::applyNote(MusicChannel& channel)
+{
+    MusicVirtualChannel* vc = channel.current();
+    if (!vc) {
+        return;
+    }
+    if (vc->period + vc->periodDelta == 0) {
+        vc->noteFlags &= uint8_t(~kMusicFrequency);
+    }
+    if (vc->noteFlags & kMusicTrigger) {
+        playSound(vc->sample, vc, false);
+    }
+    if (vc->noteFlags & kMusicVolume) {
+        vc->channel.setVolume(std::clamp(volumeOf(*vc, channel), 0.0f, 1.0f));
+    }
+    if (vc->noteFlags & kMusicPan) {
+        vc->channel.setPan(std::clamp(panOf(*vc), -1.0f, 1.0f));
+    }
+    if (vc->noteFlags & kMusicFrequency) {
+        vc->channel.setFrequency(frequencyOf(*vc));
+    }
+    if (vc->noteFlags & kMusicStop) {
+        vc->channel.stopEx(0);
+        if (m_pGraph) {
+            m_pGraph->flushRequests(true);
+        }
+        vc->startOffset = 0;
+    }
+}
+
+bool MusicSong::visitRow()
+{
+    if (!m_pVisitedRows || m_nOrder < 0 || m_nOrder >= m_nNumOrders || m_nRow < 0 || m_nRow >= kRowsPerOrder) {
+        return false;
+    }
+    uint8_t& flag = m_pVisitedRows[size_t(m_nOrder) * kRowsPerOrder + size_t(m_nRow)];
+    if (flag) {
+        return true;
+    }
+    flag = 1;
+    return false;
+}
+
+void MusicSong::clearVisited(int order, int fromRow, int toRow)
+{
+    if (!m_pVisitedRows || order < 0 || order >= m_nNumOrders) {
+        return;
+    }
+    for (int row = std::max(0, fromRow); row <= toRow && row < kRowsPerOrder; ++row) {
+        m_pVisitedRows[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
+    }
+}
+
+const MusicNote* MusicSong::rowNotes(int order, int row) const
+{
+    if (order < 0 || order >= m_nNumOrders || !m_pPatterns) {
+        return nullptr;
+    }
+    const int pattern = m_aOrderList[order];
+    if (pattern >= m_nNumPatternsAllocated) {
+        return nullptr;
+    }
+    const MusicPattern& p = m_pPatterns[pattern];
+    if (!p.notes || row < 0 || row >= p.rows) {
+        return nullptr;
+    }
+    return p.notes + size_t(row) * size_t(m_nNumChannels);
+}
+
+ZVON_RESULT MusicSong::update(bool audible)
+{
+    bool skipRow = false;
+    if (m_nTick == 0) {
+        if (m_bFinished && !m_bContinueAfterEnd) {
+            stop();
+            skipRow = true;
+        }
+        if (!skipRow) {
+            if (m_nNextOrder >= 0) {
+                m_nOrder = m_nNextOrder;
+                m_nNextOrder = -1;
+            }
+            if (m_nNextRow >= 0) {
+                m_nRow = m_nNextRow;
+                m_nNextRow = -1;
+            }
+            const ZVON_RESULT r = updateNote(audible);
+            if (r != ZVON_OK) {
+                return r;
+            }
+            if (m_nNextRow < 0) {
+                m_nNextRow = m_nRow + 1;
+                if (m_nNextRow >= rowsOfOrder(m_nOrder)) {
+                    m_nNextOrder = m_nOrder + 1 >= m_nNumOrders ? m_nRestartOrder : m_nOrder + 1;
+                    m_nNextRow = 0;
+                }
+            }
+        }
+    } else if (audible) {
+        const ZVON_RESULT r = updateEffects();
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    ++m_nTick;
+    if (m_nTick >= m_nSpeed + m_nPatternDelayTicks) {
+        m_nTick = 0;
+        m_nPatternDelayTicks = 0;
+    }
+    m_nPCMPosition += unsigned(m_nSamplesPerTick);
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::stop()
+{
+    m_bPlaying = false;
+    m_bFinished = true;
+    for (int i = 0; i < m_nNumChannels; ++i) {
+        MusicChannel* channel = m_apChannels[i];
+        while (channel && !channel->head.isEmpty()) {
+            auto* vc = static_cast<MusicVirtualChannel*>(channel->head.getNext()->getData());
+            if (vc->channel.getVoiceCount() > 0) {
+                vc->channel.stopEx(0);
+            }
+            vc->channel.detachVoices();
+            vc->cleanUp();
+            if (vc->inUse) {
+                // cleanUp keeps a sounding channel; with its voices gone it cannot sound.
+                vc->node.removeNode();
+                vc->inUse = false;
+            }
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::play(bool fromOpen)
+{
+    ZVON_RESULT r = stop();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nGlobalVolume = m_nDefaultGlobalVolume;
+    m_nSpeed = m_nDefaultSpeed;
+    if (fromOpen) {
+        m_nMixTick = 1;
+    }
+    m_nRow = m_nOrder = m_nNextRow = m_nNextOrder = 0;
+    m_nSamplesLeftInTick = 0;
+    m_nTick = 0;
+    m_nPatternDelayTicks = 0;
+    m_nPCMPosition = 0;
+    m_bFinished = false;
+    if (m_bGroupReady) {
+        m_oChannelGroup.setVolume(1.0f);
+        m_oChannelGroup.setPaused(false, true);
+    }
+    if (m_pVisitedRows) {
+        std::memset(m_pVisitedRows, 0, size_t(std::max(m_nNumOrders, 1)) * kRowsPerOrder);
+    }
+    setBPM(m_nDefaultBPM);
+    for (int i = 0; i < m_nNumChannels; ++i) {
+        MusicChannel* channel = m_apChannels[i];
+        if (!channel) {
+            continue;
+        }
+        channel->clearState();
+        channel->defaultVolume = m_aDefaultVolume[i];
+        channel->pan = m_aDefaultPan[i];
+        if (fromOpen) {
+            channel->volume = 1.0f;
+        }
+    }
+    for (int i = 0; i < m_nNumVirtualChannels; ++i) {
+        MusicVirtualChannel& vc = m_pVirtualChannels[i];
+        vc.clearState();
+        vc.index = i;
+        vc.song = this;
+    }
+    m_bPlaying = true;
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::readInternal(void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    if (!m_pWaveFormat || m_pWaveFormat->blockalign == 0) {
+        return ZVON_ERR_INTERNAL;
+    }
+    const unsigned int frameBytes = m_pWaveFormat->blockalign;
+    const unsigned int frames = bytes / frameBytes;
+    auto* out = static_cast<unsigned char*>(buffer);
+    if (m_bPlaying && m_fMasterSpeed != 0.0f) {
+        unsigned int done = 0;
+        while (done < frames) {
+            if (m_nSamplesLeftInTick <= 0) {
+                const ZVON_RESULT r = update(true);
+                if (r != ZVON_OK) {
+                    return r;
+                }
+                m_nSamplesLeftInTick = m_nSamplesPerTick;
+            }
+            const unsigned int n = std::min(unsigned(m_nSamplesLeftInTick), frames - done);
+            if (out) {
+                std::lock_guard<std::recursive_mutex> dsp(m_pSystem->getDSPLock());
+                const ZVON_RESULT r = renderFrames(out, n);
+                ++m_nMixTick;
+                if (r != ZVON_OK) {
+                    return r;
+                }
+                out += size_t(n) * frameBytes;
+            }
+            m_nSamplesLeftInTick -= int(n);
+            done += n;
+        }
+    }
+    if (bytesRead) {
+        *bytesRead = bytes;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::renderFrames(unsigned char* out, unsigned int frames)
+{
+    const ZVON_SOUND_FORMAT format = m_pWaveFormat->format;
+    const unsigned int frameBytes = m_pWaveFormat->blockalign;
+    if (format == ZVON_SOUND_FORMAT_PCMFLOAT) {
+        return m_pGraph->mix(reinterpret_cast<float*>(out), frames);
+    }
+    const unsigned int block = m_pGraph->getBlockLength();
+    while (frames > 0) {
+        const unsigned int n = std::min(frames, block);
+        ZVON_RESULT r = m_pGraph->mix(m_pMixBuffer, n);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        r = DSPI::convert(out, m_pMixBuffer, format, ZVON_SOUND_FORMAT_PCMFLOAT, n * 2u, 1, 1, 1.0f);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        out += size_t(n) * frameBytes;
+        frames -= n;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT unit)
+{
+    if (unit == ZVON_TIMEUNIT_MODORDER) {
+        play(false);
+        m_nOrder = m_nNextOrder = int(std::min<unsigned int>(position, kMaxOrders - 1));
+        return ZVON_OK;
+    }
+    if (unit != ZVON_TIMEUNIT_PCM) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (position == m_nPCMPosition) {
+        return ZVON_OK;
+    }
+    bool restarted = false;
+    if (position < m_nPCMPosition) {
+        play(false);
+        restarted = true;
+    }
+    while (m_nPCMPosition < position) {
+        const unsigned int before = m_nPCMPosition;
+        const ZVON_RESULT r = update(true);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        if (m_nPCMPosition <= before) {
+            break;  // wrapped: the position lies beyond what a song can count
+        }
+    }
+    m_nSamplesLeftInTick = 0;
+    if (restarted) {
+        const bool playing = m_bPlaying;
+        const bool finished = m_bFinished;
+        stop();
+        m_bPlaying = playing;
+        m_bFinished = finished;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::calculateLength()
+{
+    uint64_t length = 0;
+    play(false);
+    while (!m_bFinished && length < kMaxLengthFrames) {
+        const ZVON_RESULT r = update(false);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        length += unsigned(m_nSamplesPerTick);
+    }
+    stop();
+    if (m_pWaveFormat) {
+        m_pWaveFormat->lengthpcm = unsigned(std::min<uint64_t>(length, kMaxLengthFrames));
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::getLengthInternal(unsigned int* out, ZVON_TIMEUNIT unit) const
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    switch (unit) {
+    case ZVON_TIMEUNIT_MODORDER: *out = unsigned(m_nNumOrders); break;
+    case ZVON_TIMEUNIT_MODPATTERN: *out = unsigned(m_nNumPatterns); break;
+    case ZVON_TIMEUNIT_MODROW: *out = unsigned(rowsOfOrder(m_nOrder)); break;
+    default: break;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::getPositionInternal(unsigned int* out, ZVON_TIMEUNIT unit) const
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    switch (unit) {
+    case ZVON_TIMEUNIT_MODORDER: *out = unsigned(m_nOrder); break;
+    case ZVON_TIMEUNIT_MODPATTERN: *out = m_nOrder >= 0 && m_nOrder < kMaxOrders ? m_aOrderList[m_nOrder] : 0u; break;
+    case ZVON_TIMEUNIT_MODROW: *out = unsigned(m_nRow); break;
+    default: break;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::setMusicChannelVolumeInternal(int channel, float volume)
+{
+    if (channel < 0 || channel >= m_nNumChannels || !(volume >= 0.0f && volume <= 1.0f) || !m_apChannels[channel]) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_apChannels[channel]->volume = volume;
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::getMusicChannelVolumeInternal(int channel, float* volume) const
+{
+    if (channel < 0 || channel >= m_nNumChannels || !volume || !m_apChannels[channel]) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *volume = m_apChannels[channel]->volume;
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::getHardwareMusicChannel(ChannelReal** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_oHardwareChannel.setFlags(ChannelReal::kFlagAllocated);
+    m_oHardwareChannel.m_pSong = this;
+    *out = &m_oHardwareChannel;
+    return ZVON_OK;
+}
+
+void MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& d)
+{
+    d.version = 0x10100;
+    d.defaultasstream = 1;
+    d.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_MODORDER | ZVON_TIMEUNIT_MODROW | ZVON_TIMEUNIT_MODPATTERN;
+    d.close = &MusicSong::closeCallback;
+    d.read = &MusicSong::readCallback;
+    d.setposition = &MusicSong::setPositionCallback;
+    d.getlength = &MusicSong::getLengthCallback;
+    d.getposition = &MusicSong::getPositionCallback;
+    d.getmusicnumchannels = &MusicSong::getMusicNumChannelsCallback;
+    d.setmusicchannelvolume = &MusicSong::setMusicChannelVolumeCallback;
+    d.getmusicchannelvolume = &MusicSong::getMusicChannelVolumeCallback;
+}
+
+ZVON_RESULT MusicSong::closeCallback(ZVON_CODEC_STATE* state)
+{
+    MusicSong* song = fromState(state);
+    if (!song) {
+        return ZVON_OK;  // never opened
+    }
+    song->releaseSamples();
+    song->closeSong();
+    song->~MusicSong();
+    state->plugindata = nullptr;
+    state->waveformat = nullptr;
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->readInternal(buffer, bytes, bytesRead) : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT MusicSong::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->setPositionInternal(position, unit) : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT MusicSong::getLengthCallback(ZVON_CODEC_STATE* state, unsigned int* length, ZVON_TIMEUNIT unit)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->getLengthInternal(length, unit) : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT MusicSong::getPositionCallback(ZVON_CODEC_STATE* state, unsigned int* position, ZVON_TIMEUNIT unit)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->getPositionInternal(position, unit) : ZVON_ERR_INTERNAL;
+}
+
+ZVON_RESULT MusicSong::getMusicNumChannelsCallback(ZVON_CODEC_STATE* state, int* channels)
+{
+    MusicSong* song = fromState(state);
+    if (!song || !channels) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *channels = song->m_nNumChannels;
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::setMusicChannelVolumeCallback(ZVON_CODEC_STATE* state, int channel, float volume)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->setMusicChannelVolumeInternal(channel, volume) : ZVON_ERR_INVALID_PARAM;
+}
+
+ZVON_RESULT MusicSong::getMusicChannelVolumeCallback(ZVON_CODEC_STATE* state, int channel, float* volume)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->getMusicChannelVolumeInternal(channel, volume) : ZVON_ERR_INVALID_PARAM;
+}
+
+ZVON_RESULT MusicSong::getHardwareMusicChannelCallback(ZVON_CODEC_STATE* state, Channel** channel)
+{
+    MusicSong* song = fromState(state);
+    if (!song || !channel) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ChannelReal* voice = nullptr;
+    const ZVON_RESULT r = song->getHardwareMusicChannel(&voice);
+    *channel = reinterpret_cast<Channel*>(voice);
+    return r;
+}
+
+ZVON_RESULT MusicSong::allocChannels()
+{
+    for (int i = 0; i < m_nNumChannels; ++i) {
+        MusicChannel* channel = ZVON_Object_Alloc(MusicChannel);
+        if (!channel) {
+            return ZVON_ERR_MEMORY;
+        }
+        m_apChannels[i] = channel;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::createGraph(const char* unitName, ZVON_SOUND_FORMAT)
+{
+    DSPGraphSettings settings = m_pSystem->getGraph().getSettings();
+    settings.outputChannels = 2;
+    settings.speakerMode = ZVON_SPEAKERMODE_STEREO;
+    settings.outputRate = m_nOutputRate;
+    settings.softwareVoices = 2 * m_nNumVirtualChannels + 2;
+    settings.channels = std::max(1, 2 * m_nNumVirtualChannels);
+    m_pGraph = ZVON_Object_Alloc(DSPGraph);
+    if (!m_pGraph) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT r = m_pGraph->init(settings, m_pSystem);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(unitName, ZVON_SOUND_FORMAT_PCMFLOAT);
+    description.channels = 2;
+    description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
+    m_pTargetUnit = ZVON_Object_Alloc(DSPSoundCard);
+    if (!m_pTargetUnit) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pTargetUnit->setGraph(m_pGraph);
+    m_pTargetUnit->m_pSystem = m_pSystem;
+    r = m_pTargetUnit->alloc(&description);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pTargetUnit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
+    m_pTargetUnit->setActive(true);
+    r = m_pGraph->setRoot(m_pTargetUnit);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pMixBuffer = static_cast<float*>(ZVON_Memory_Alloc(int(sizeof(float) * 2 * m_pGraph->getBlockLength())));
+    return m_pMixBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
+}
+
+ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo, const char* unitName)
+{
+    m_pCodec = codec;
+    m_pSystem = codec->m_pSystem;
+    if (!m_pSystem) {
+        return ZVON_ERR_INTERNAL;
+    }
+    m_nOutputRate = std::max(1, m_pSystem->getMixerRate());
+    m_pWaveFormat = static_cast<ZVON_CODEC_WAVEFORMAT*>(ZVON_Memory_Calloc(int(sizeof(ZVON_CODEC_WAVEFORMAT))));
+    if (!m_pWaveFormat) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_CODEC_WAVEFORMAT& wf = *m_pWaveFormat;
+    unsigned int size = 0;
+    static_cast<File*>(codec->m_oState.filehandle)->getSize(&size);
+    wf.lengthbytes = size;
+    if (exinfo && exinfo->format != ZVON_SOUND_FORMAT_NONE) {
+        wf.format = exinfo->format;
+    } else {
+        wf.format = (mode & ZVON_MODE_SOFTWARE) ? ZVON_SOUND_FORMAT_PCMFLOAT : ZVON_SOUND_FORMAT_PCM16;
+    }
+    wf.channels = 2;
+    std::memcpy(wf.name, m_sSongName, sizeof(wf.name));
+    wf.name[sizeof(wf.name) - 1] = '\0';
+    wf.frequency = m_nOutputRate;
+    unsigned int frameBytes = 0;
+    SoundI::getBytesFromSamples(1, &frameBytes, 2, wf.format);
+    if (frameBytes == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    wf.blockalign = frameBytes;
+    codec->m_oState.waveformat = &wf;
+    codec->m_oState.numsubsounds = 0;
+
+    ZVON_RESULT r = createGraph(unitName, wf.format);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_oChannelGroup.init(m_pSystem, nullptr, unitName, nullptr, m_pTargetUnit);
+    m_bGroupReady = true;
+
+    const int count = m_nNumVirtualChannels;
+    m_pVirtualChannels = static_cast<MusicVirtualChannel*>(
+        ZVON_Memory_Calloc(int(sizeof(MusicVirtualChannel)) * std::max(count, 1)));
+    if (!m_pVirtualChannels) {
+        return ZVON_ERR_MEMORY;
+    }
+    for (int i = 0; i < count; ++i) {
+        MusicVirtualChannel* vc = new (&m_pVirtualChannels[i]) MusicVirtualChannel();
+        vc->node.setData(vc);
+        vc->index = i;
+        vc->song = this;
+        vc->channel.init(i, m_pSystem, nullptr);
+        vc->channel.joinGroup(&m_oChannelGroup);
+        ++m_nConstructedVirtualChannels;
+    }
+
+    m_pChannelPool = ZVON_Object_Alloc(ChannelPool);
+    if (!m_pChannelPool) {
+        return ZVON_ERR_MEMORY;
+    }
+    r = m_pChannelPool->init(m_pSystem, m_pSystem->getSoftwareOutput(), 2 * count);
+    if (r != ZVON_OK) {
+        return r == ZVON_ERR_INVALID_PARAM ? ZVON_ERR_MEMORY : r;
+    }
+    m_pVoices = static_cast<ChannelSoftware*>(ZVON_Memory_Calloc(int(sizeof(ChannelSoftware)) * std::max(2 * count, 1)));
+    if (!m_pVoices) {
+        return ZVON_ERR_MEMORY;
+    }
+    for (int i = 0; i < 2 * count; ++i) {
+        ChannelSoftware* voice = new (&m_pVoices[i]) ChannelSoftware();
+        ++m_nConstructedVoices;
+        r = m_pChannelPool->setChannel(i, voice, m_pTargetUnit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        voice->setFlags(ChannelReal::kFlagNoReverb);
+    }
+
+    if (mode & (ZVON_MODE_CREATE_SAMPLE | ZVON_MODE_ACCURATE_TIME)) {
+        const size_t bytes = size_t(std::max(m_nNumOrders, 1)) * kRowsPerOrder;
+        m_pVisitedRows = static_cast<uint8_t*>(ZVON_Memory_Calloc(int(bytes)));
+        if (!m_pVisitedRows) {
+            return ZVON_ERR_MEMORY;
+        }
+        r = calculateLength();
+        if (r != ZVON_OK) {
+            return r;
+        }
+    } else {
+        wf.lengthpcm = kUnknownLength;
+    }
+    return play(true);
+}
+
+void MusicSong::closeSong()
+{
+    stop();
+    if (m_pChannelPool) {
+        m_pChannelPool->release();
+        ZVON_Object_Free(m_pChannelPool);
+        m_pChannelPool = nullptr;
+    }
+    if (m_pVoices) {
+        for (int i = 0; i < m_nConstructedVoices; ++i) {
+            m_pVoices[i].~ChannelSoftware();
+        }
+        ZVON_Memory_Free(m_pVoices);
+        m_pVoices = nullptr;
+        m_nConstructedVoices = 0;
+    }
+    if (m_pVirtualChannels) {
+        for (int i = 0; i < m_nConstructedVirtualChannels; ++i) {
+            m_pVirtualChannels[i].channel.joinGroup(nullptr);
+            m_pVirtualChannels[i].~MusicVirtualChannel();
+        }
+        ZVON_Memory_Free(m_pVirtualChannels);
+        m_pVirtualChannels = nullptr;
+        m_nConstructedVirtualChannels = 0;
+    }
+    if (m_pTargetUnit) {
+        m_pTargetUnit->release(false);
+        ZVON_Object_Free(m_pTargetUnit);
+        m_pTargetUnit = nullptr;
+    }
+    if (m_pGraph) {
+        m_pGraph->close();
+        ZVON_Object_Free(m_pGraph);
+        m_pGraph = nullptr;
+    }
+    ZVON_Memory_Free(m_pMixBuffer);
+    m_pMixBuffer = nullptr;
+    if (m_pPatterns) {
+        for (int i = 0; i < m_nNumPatternsAllocated; ++i) {
+            ZVON_Memory_Free(m_pPatterns[i].notes);
+        }
+        ZVON_Memory_Free(m_pPatterns);
+        m_pPatterns = nullptr;
+    }
+    for (MusicChannel*& channel : m_apChannels) {
+        if (channel) {
+            ZVON_Object_Free(channel);
+            channel = nullptr;
+        }
+    }
+    ZVON_Memory_Free(m_pVisitedRows);
+    m_pVisitedRows = nullptr;
+    ZVON_Memory_Free(m_pWaveFormat);
+    m_pWaveFormat = nullptr;
+    if (m_pCodec) {
+        m_pCodec->m_oState.waveformat = nullptr;
+    }
+}
+
+} // namespace ZVON

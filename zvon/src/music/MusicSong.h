@@ -1,0 +1,331 @@
+// The tracker player core shared by the module formats: the records every format fills (notes,
+// patterns, samples, music channels, virtual channels), the sequencer's timing and per-tick
+// skeleton, and the song's private mixing graph (a root unit, a channel group, a pool of software
+// voices, two per virtual channel) that every read pulls tick by tick.
+#pragma once
+
+#include "ChannelGroupI.h"
+#include "ChannelI.h"
+#include "ChannelReal.h"
+#include "Codec.h"
+#include "DSPGraph.h"
+#include "LinkedListNode.h"
+
+#include <cstdint>
+#include <new>
+
+namespace ZVON {
+
+class ChannelPool;
+class ChannelSoftware;
+class DSPSoundCard;
+class MusicSong;
+class SoundI;
+
+// One sample slot. middleCRate is the rate in Hz at which the reference note plays.
+struct MusicSample {
+    SoundI* sound = nullptr;         // owned by the song; null for an empty slot
+    unsigned int middleCRate = 8363; // Hz
+    uint8_t defaultVolume = 0;       // 0..64 (a file may store more; it is kept)
+    uint8_t defaultPan = 128;        // 0 left .. 255 right (formats with sample pans)
+    unsigned int loopStart = 0;      // frames
+    unsigned int loopLength = 0;     // frames; the whole sample when it does not loop
+};
+
+// One cell of a pattern: five bytes in file order.
+struct MusicNote {
+    uint8_t note;        // 0 none; the format's numbering (1-based), 255 note cut in S3M
+    uint8_t instrument;  // 1-based; 0 none
+    uint8_t volume;      // volume column + 1; 0 none (formats without one store 0)
+    uint8_t effect;
+    uint8_t param;
+};
+static_assert(sizeof(MusicNote) == 5, "a note is five bytes");
+
+struct MusicPattern {
+    int rows = 0;
+    MusicNote* notes = nullptr;  // owned (pool memory): rows x numChannels, row-major
+};
+
+struct MusicEnvelopeState {
+    int tick = 0;       // envelope position in ticks
+    int point = 0;      // node the envelope moves towards
+    int value = 0;      // 16.16 fixed point
+    int level = 0;      // integer value applied
+    int delta = 0;      // 16.16 change per tick
+    bool stopped = false;
+};
+
+// Pending changes the apply step carries to a virtual channel's voice.
+enum : uint8_t {
+    kMusicFrequency = 0x1,
+    kMusicVolume = 0x2,
+    kMusicPan = 0x4,
+    kMusicTrigger = 0x8,
+    kMusicStop = 0x20,
+};
+
+// One playing note: a logical channel driving one of two voices, with the note's state.
+struct MusicVirtualChannel {
+    LinkedListNode node;             // in its music channel's list; data = this; unlinked points to itself
+    int index = 0;                   // in the song's pool, and of its logical channel
+    bool inUse = false;              // taken by spawnNewVirtualChannel
+    bool voiceFlip = false;          // the next note uses the second voice
+    ChannelI channel;                // drives the voice
+    MusicSample* sample = nullptr;   // borrowed; what plays
+    MusicSong* song = nullptr;       // borrowed; the owner
+    bool background = false;
+    uint8_t noteFlags = 0;           // kMusic* bits
+    int period = 0;                  // quarter Amiga units
+    int volume = 0;                  // 0..64
+    int pan = 128;                   // 0..255
+    int volumeDelta = 0;             // tremolo offset added to volume
+    int periodDelta = 0;             // vibrato or arpeggio offset added to period
+    unsigned int startOffset = 0;    // frame of the next trigger; cleared after use
+    MusicEnvelopeState volumeEnvelope;
+    MusicEnvelopeState panEnvelope;
+    MusicEnvelopeState pitchEnvelope;
+    int fadeOutVolume = 1024;
+    int autoVibratoPos = 0;
+    int autoVibratoSweep = 0;
+    bool keyOff = false;
+
+    // Clears the note state (not the list links, index, song nor the logical channel).
+    void clearState();
+    // Returns a finished virtual channel to the pool; one still sounding stays.
+    ZVON_RESULT cleanUp();
+    bool isDummy() const;
+};
+
+// One pattern column. Its list holds the virtual channels playing for it; the first is the
+// current one, and an empty list means the column has no sounding note.
+struct MusicChannel {
+    LinkedListNode head;
+    uint8_t sampleIndex = 0;     // 0-based sample (or instrument)
+    uint8_t note = 0;            // last note that triggered (the format's numbering)
+    int notePeriod = 0;          // period of that note
+    uint8_t lastEffect = 0;
+    int pan = 128;               // 0..255, from the song's default pans at play
+    int offsetMemory = 0;
+    int defaultVolume = 64;
+    float volume = 1.0f;         // 0..1, setMusicChannelVolume; survives a restart
+    int portaTarget = 0;
+    uint8_t portaSpeed = 0;
+    int8_t vibratoPos = 0;       // -32..31
+    uint8_t vibratoSpeed = 0;
+    uint8_t vibratoDepth = 0;
+    int8_t tremoloPos = 0;       // -32..31
+    uint8_t tremoloSpeed = 0;
+    uint8_t tremoloDepth = 0;
+    int loopRow = 0;
+    int loopCount = 0;
+    uint8_t waveControl = 0;     // low nibble vibrato, high nibble tremolo waveform; 4..15 keep the phase
+    // S3M effect memories.
+    uint8_t portaMemory = 0;     // E and F
+    uint8_t volumeSlideMemory = 0;  // D, K and L
+    uint8_t retrigVolume = 0;
+    uint8_t retrigTicks = 0;
+    uint8_t tremorCount = 0;
+    uint8_t tremorOn = 0;
+    uint8_t tremorOff = 0;
+    uint8_t arpeggioMemory = 0;
+
+    // The column's current virtual channel; null when nothing sounds.
+    MusicVirtualChannel* current() const
+    {
+        return head.isEmpty() ? nullptr : static_cast<MusicVirtualChannel*>(head.getNext()->getData());
+    }
+    // Clears every field except the list and volume.
+    void clearState();
+};
+
+// The voice a streamed song is played on (XM); its start, stop, pause and volume drive the song.
+class ChannelMusic : public ChannelReal {
+public:
+    ChannelMusic() = default;
+    ~ChannelMusic() override = default;
+    ZVON_RESULT start() override;
+    ZVON_RESULT updateStream() override;
+    ZVON_RESULT stop() override;
+    ZVON_RESULT setPaused(bool paused) override;
+    ZVON_RESULT setVolume(float volume) override;
+
+    MusicSong* m_pSong = nullptr;  // borrowed; the owner
+};
+
+// Shared read-only tables.
+extern const uint8_t gSineTable[32];
+extern const int8_t gFineSineTable[256];
+extern const int gPeriodTable[134];
+extern const unsigned int gFineTuneRates[16];
+constexpr int kPeriodTableNotes = 132;  // entries that hold periods; 132 and 133 are 0
+
+// Stand-ins so that effect code never tests for null: the dummy sample plays nothing, the dummy
+// virtual channel takes effects of columns without a sounding note and notes that find no room.
+extern MusicSample gDummySample;
+extern MusicVirtualChannel gDummyVirtualChannel;
+extern MusicChannel gDummyChannel;
+
+class MusicSong {
+public:
+    static constexpr int kMaxChannels = 64;
+    static constexpr int kMaxOrders = 256;
+    static constexpr int kRowsPerOrder = 256;  // flags per order in the visited-row table
+    static constexpr unsigned int kUnknownLength = 0xFFFFFFFFu;
+
+    MusicSong() = default;
+    virtual ~MusicSong() = default;
+    MusicSong(const MusicSong&) = delete;
+    MusicSong& operator=(const MusicSong&) = delete;
+
+    ZVON_RESULT play(bool fromOpen);
+    ZVON_RESULT stop();
+    ZVON_RESULT setBPM(int bpm);
+    // ZVON_ERR_CHANNEL_ALLOC-like 33 when every virtual channel is in use (nothing changes).
+    ZVON_RESULT spawnNewVirtualChannel(MusicChannel* channel, MusicSample* sample, MusicVirtualChannel** out);
+    ZVON_RESULT playSound(MusicSample* sample, MusicVirtualChannel* vc, bool addChannelUnit);
+    static ZVON_RESULT fineTune2Hz(unsigned char fineTune, unsigned int* hz);
+    static int period2HZ(int period) { return 14317056 / period; }
+
+    ZVON_RESULT getLengthInternal(unsigned int* out, ZVON_TIMEUNIT unit) const;
+    ZVON_RESULT getPositionInternal(unsigned int* out, ZVON_TIMEUNIT unit) const;
+    ZVON_RESULT setMusicChannelVolumeInternal(int channel, float volume);
+    ZVON_RESULT getMusicChannelVolumeInternal(int channel, float* volume) const;
+    ZVON_RESULT getHardwareMusicChannel(ChannelReal** out);
+
+    // The skeleton shared by the formats.
+    ZVON_RESULT readInternal(void* buffer, unsigned int bytes, unsigned int* bytesRead);
+    ZVON_RESULT setPositionInternal(unsigned int position, ZVON_TIMEUNIT unit);
+    ZVON_RESULT calculateLength();
+    ZVON_RESULT update(bool audible);
+    // The apply step on a column's current virtual channel (the dummy's changes go nowhere).
+    void applyNote(MusicChannel& channel);
+
+    // Callbacks every format's description points at; the song is the state's plugin data.
+    static MusicSong* fromState(ZVON_CODEC_STATE* state) { return static_cast<MusicSong*>(state->plugindata); }
+    static ZVON_RESULT closeCallback(ZVON_CODEC_STATE* state);
+    static ZVON_RESULT readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead);
+    static ZVON_RESULT setPositionCallback(ZVON_CODEC_STATE* state, int subsound, unsigned int position,
+                                           ZVON_TIMEUNIT unit);
+    static ZVON_RESULT getLengthCallback(ZVON_CODEC_STATE* state, unsigned int* length, ZVON_TIMEUNIT unit);
+    static ZVON_RESULT getPositionCallback(ZVON_CODEC_STATE* state, unsigned int* position, ZVON_TIMEUNIT unit);
+    static ZVON_RESULT getMusicNumChannelsCallback(ZVON_CODEC_STATE* state, int* channels);
+    static ZVON_RESULT setMusicChannelVolumeCallback(ZVON_CODEC_STATE* state, int channel, float volume);
+    static ZVON_RESULT getMusicChannelVolumeCallback(ZVON_CODEC_STATE* state, int channel, float* volume);
+    static ZVON_RESULT getHardwareMusicChannelCallback(ZVON_CODEC_STATE* state, Channel** channel);
+    // Fills what every song format's description shares (version, units, the callbacks above).
+    static void describeSong(ZVON_CODEC_DESCRIPTION_EX& description);
+    // Opens a song of type T in the codec's memory: construction, T::openInternal, and on
+    // failure everything given back so that the probe can move on.
+    template <class T>
+    static ZVON_RESULT openSong(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
+
+    // The format's parts.
+    virtual ZVON_RESULT openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo) = 0;
+    // Releases the sample sounds (and instruments) the format made.
+    virtual void releaseSamples() = 0;
+    virtual ZVON_RESULT updateNote(bool audible) = 0;
+    virtual ZVON_RESULT updateEffects() = 0;
+    virtual float volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const = 0;
+    virtual float panOf(const MusicVirtualChannel& vc) const;
+    virtual float frequencyOf(const MusicVirtualChannel& vc) const;
+    // Rows of the pattern an order plays (MOD and S3M: 64).
+    virtual int rowsOfOrder(int order) const;
+
+    // Opening's common tail: wave format, private graph, voices, length, play.
+    ZVON_RESULT finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo, const char* unitName);
+    // Frees what the song allocated (safe on a half-opened song).
+    void closeSong();
+    // A column's current virtual channel, or the dummy with the dummy sample.
+    MusicVirtualChannel* currentOrDummy(MusicChannel& channel);
+    // The library-wide random generator of the random waveform: 0..255.
+    static int nextRandom();
+    // Marks (order, row) visited; true when it was already.
+    bool visitRow();
+    void clearVisited(int order, int fromRow, int toRow);
+    // Makes the m_nNumChannels music channels at open.
+    ZVON_RESULT allocChannels();
+    // Every channel of a pattern cell lookup; null when the pattern is absent.
+    const MusicNote* rowNotes(int order, int row) const;
+
+    // State, shared part.
+    SystemI* m_pSystem = nullptr;                   // borrowed
+    Codec* m_pCodec = nullptr;                      // borrowed; the codec object that holds the song
+    ZVON_CODEC_WAVEFORMAT* m_pWaveFormat = nullptr; // owned (pool memory)
+    char m_sSongName[256] = {};
+    MusicPattern* m_pPatterns = nullptr;            // owned: m_nNumPatternsAllocated entries
+    DSPGraph* m_pGraph = nullptr;                   // owned: the private graph the voices live in
+    DSPSoundCard* m_pTargetUnit = nullptr;          // owned; root of the private graph
+    uint8_t* m_pVisitedRows = nullptr;              // owned: numOrders x 256 flags, or null
+    uint8_t m_aOrderList[kMaxOrders] = {};
+    int m_nNumChannels = 0;                         // 1..64
+    MusicChannel* m_apChannels[kMaxChannels] = {};  // owned
+    int m_nNumVirtualChannels = 0;
+    MusicVirtualChannel* m_pVirtualChannels = nullptr;  // owned array
+    ChannelPool* m_pChannelPool = nullptr;          // owned
+    ChannelSoftware* m_pVoices = nullptr;           // owned array: 2 per virtual channel
+    ChannelGroupI m_oChannelGroup;                  // every voice of the song; its target is the root unit
+    bool m_bGroupReady = false;
+    ChannelMusic m_oHardwareChannel;
+    int m_nSamplesLeftInTick = 0;                   // frames
+    int m_nSamplesPerTick = 0;                      // frames at the output rate
+    unsigned int m_nPCMPosition = 0;                // frames of every tick run since play
+    unsigned int m_nMixTick = 0;
+    int m_nDefaultSpeed = 6;
+    int m_nDefaultBPM = 125;
+    uint8_t m_aDefaultPan[kMaxChannels] = {};       // 0..255
+    uint8_t m_aDefaultVolume[kMaxChannels] = {};
+    uint8_t m_nDefaultGlobalVolume = 64;
+    int m_nNumOrders = 0;
+    int m_nNumPatterns = 0;
+    int m_nNumPatternsAllocated = 0;
+    int m_nNumSamples = 0;
+    int m_nRestartOrder = 0;
+    float m_fMasterSpeed = 1.0f;                    // tempo multiplier; 0 renders nothing
+    float m_fPanSeparation = 0.8f;
+    int m_nGlobalVolume = 64;
+    bool m_bPlaying = false;
+    bool m_bFinished = false;
+    bool m_bContinueAfterEnd = false;
+    int m_nTick = 0;
+    int m_nSpeed = 6;                               // ticks per row
+    int m_nBPM = 125;
+    int m_nRow = 0;
+    int m_nOrder = 0;
+    int m_nPatternDelayTicks = 0;
+    int m_nNextRow = -1;                            // -1: none pending
+    int m_nNextOrder = -1;
+    uint16_t m_nSongFlags = 0;
+    int m_nOutputRate = 48000;                      // Hz
+
+private:
+    ZVON_RESULT createGraph(const char* unitName, ZVON_SOUND_FORMAT format);
+    // Pulls frames from the private graph into out, in the wave format's sample format.
+    ZVON_RESULT renderFrames(unsigned char* out, unsigned int frames);
+
+    float* m_pMixBuffer = nullptr;          // owned: one block of stereo floats for conversion
+    int m_nConstructedVoices = 0;           // of m_pVoices, for a half-finished open
+    int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
+};
+
+template <class T>
+ZVON_RESULT MusicSong::openSong(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    Codec* codec = Codec::fromState(state);
+    state->numsubsounds = 0;
+    state->waveformat = nullptr;
+    // Foreign files are turned away before anything is made.
+    const ZVON_RESULT check = T::checkHeader(codec);
+    if (check != ZVON_OK) {
+        return check;
+    }
+    T* song = new (codec->extension<T>()) T();
+    state->plugindata = static_cast<MusicSong*>(song);
+    const ZVON_RESULT result = song->openInternal(codec, mode, exinfo);
+    if (result != ZVON_OK) {
+        closeCallback(state);
+    }
+    return result;
+}
+
+} // namespace ZVON
