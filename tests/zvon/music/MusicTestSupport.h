@@ -174,7 +174,9 @@ public:
             return;
         }
         m_pCodec->setFile(file);
+        const int64_t before = ZVON::memPool().getCurrentBytes();
         m_nOpen = m_pCodec->m_oDescription.open(&m_pCodec->m_oState, mode, exinfo);
+        m_nBytesKept = ZVON::memPool().getCurrentBytes() - before;
     }
     ~OpenSong()
     {
@@ -186,6 +188,8 @@ public:
     OpenSong& operator=(const OpenSong&) = delete;
 
     ZVON_RESULT result() const { return m_nOpen; }
+    // Pool bytes the open left allocated (tags included).
+    int64_t bytesKept() const { return m_nBytesKept; }
     ZVON::Codec* codec() const { return m_pCodec; }
     ZVON::MusicSong* song() const
     {
@@ -207,7 +211,51 @@ private:
     Bytes m_aBytes;
     ZVON::Codec* m_pCodec = nullptr;
     ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
+    int64_t m_nBytesKept = 0;
 };
+
+// What one column's note looks like after a tick.
+struct NoteState {
+    int nPeriod;
+    int nPeriodDelta;
+    int nVolume;
+    int nVolumeDelta;
+    int nPan;
+};
+
+inline NoteState noteState(ZVON::MusicSong& song, int column)
+{
+    ZVON::MusicVirtualChannel* vc = song.m_apChannels[column]->current();
+    if (!vc) {
+        vc = &ZVON::gDummyVirtualChannel;
+    }
+    return {vc->period, vc->periodDelta, vc->volume, vc->volumeDelta, vc->pan};
+}
+
+// Runs `ticks` ticks (audible) and records column's note after each.
+inline std::vector<NoteState> runTicks(ZVON::MusicSong& song, int ticks, int column = 0)
+{
+    std::vector<NoteState> out;
+    for (int i = 0; i < ticks; ++i) {
+        EXPECT_EQ(song.update(true), ZVON_OK);
+        out.push_back(noteState(song, column));
+    }
+    return out;
+}
+
+// The (order, row) of every row tick over `ticks` ticks, run silently.
+inline std::vector<std::pair<int, int>> rowsPlayed(ZVON::MusicSong& song, int ticks)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < ticks; ++i) {
+        const bool rowTick = song.m_nTick == 0;
+        EXPECT_EQ(song.update(false), ZVON_OK);
+        if (rowTick) {
+            out.emplace_back(song.m_nOrder, song.m_nRow);
+        }
+    }
+    return out;
+}
 
 inline double rms(const std::vector<int16_t>& pcm, size_t from, size_t to, int channel = -1)
 {
