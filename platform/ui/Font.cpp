@@ -1,0 +1,191 @@
+// Fonts from the DejaVu Sans faces through FreeType and Cairo.
+#include "ui/Font.h"
+
+#include "ui/Assertion.h"
+#include "ui/Utf8.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform::ui {
+
+namespace {
+
+const char* faceFile(Font::Face face)
+{
+    switch (face) {
+    case Font::Face::Bold:
+        return "DejaVuSans-Bold.ttf";
+    case Font::Face::Italic:
+        return "DejaVuSans-Oblique.ttf";
+    case Font::Face::System:
+        break;
+    }
+    return "DejaVuSans.ttf";
+}
+
+// The three faces, loaded once and kept for the life of the process.
+cairo_font_face_t* fontFace(Font::Face face)
+{
+    static std::mutex s_mutex;
+    static FT_Library s_library = nullptr;
+    static cairo_font_face_t* s_faces[3] = {};
+    std::lock_guard lock(s_mutex);
+    const int index = static_cast<int>(face);
+    if (s_faces[index] != nullptr)
+        return s_faces[index];
+    if (s_library == nullptr && FT_Init_FreeType(&s_library) != 0) {
+        std::fprintf(stderr, "ui: FreeType cannot start\n");
+        std::abort();
+    }
+    std::string folder = "/usr/share/fonts/truetype/dejavu";
+    if (const char* env = std::getenv("RAVELMOOR_FONT_DIR"); env != nullptr && *env != '\0')
+        folder = env;
+    const std::string path = folder + "/" + faceFile(face);
+    FT_Face ftFace = nullptr;
+    if (FT_New_Face(s_library, path.c_str(), 0, &ftFace) != 0) {
+        // Without its fonts the toolkit cannot draw a word; the packages are a build requirement.
+        std::fprintf(stderr, "ui: cannot open the font %s (fonts-dejavu-core, fonts-dejavu-extra)\n", path.c_str());
+        std::abort();
+    }
+    s_faces[index] = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+    return s_faces[index];
+}
+
+} // namespace
+
+const ClassInfo& Font::staticClass()
+{
+    static const ClassInfo& s_class = *ClassInfo::define<Font>("Font", Object::staticClass());
+    return s_class;
+}
+
+Font::~Font()
+{
+    if (m_pScaled != nullptr)
+        cairo_scaled_font_destroy(m_pScaled);
+}
+
+Ref<Font> Font::make(Face face, double size)
+{
+    auto font = makeRef<Font>();
+    font->m_face = face;
+    font->m_dSize = std::clamp(std::isfinite(size) ? size : 17.0, 1.0, 512.0);
+    return font;
+}
+
+Ref<Font> Font::parse(std::string_view text)
+{
+    Face face = Face::System;
+    for (auto [prefix, kind] : {std::pair{std::string_view("system"), Face::System},
+                                {std::string_view("bold"), Face::Bold},
+                                {std::string_view("italic"), Face::Italic}}) {
+        if (text.substr(0, prefix.size()) == prefix) {
+            face = kind;
+            text.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    char* end = nullptr;
+    const std::string number(text);
+    const double size = std::strtod(number.c_str(), &end);
+    if (number.empty() || end == number.c_str() || *end != '\0' || !(size > 0.0))
+        return nullptr;
+    return make(face, size);
+}
+
+void Font::load() const
+{
+    if (m_pScaled != nullptr)
+        return;
+    cairo_matrix_t size;
+    cairo_matrix_t ctm;
+    cairo_matrix_init_scale(&size, m_dSize, m_dSize);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    // Whole-pixel advances: what is measured is what lands on the screen.
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    m_pScaled = cairo_scaled_font_create(fontFace(m_face), &size, &ctm, options);
+    cairo_font_options_destroy(options);
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(m_pScaled, &extents);
+    m_dAscent = std::ceil(extents.ascent);
+    m_dDescent = std::ceil(extents.descent);
+}
+
+double Font::ascent() const
+{
+    load();
+    return m_dAscent;
+}
+
+double Font::descent() const
+{
+    load();
+    return m_dDescent;
+}
+
+double Font::lineHeight() const
+{
+    load();
+    return m_dAscent + m_dDescent;
+}
+
+double Font::widthOf(std::string_view text) const
+{
+    load();
+    const std::string clean = sanitizeUtf8(text);
+    cairo_text_extents_t extents;
+    cairo_scaled_font_text_extents(m_pScaled, clean.c_str(), &extents);
+    return extents.x_advance;
+}
+
+Font::LineExtent Font::lineExtent(std::string_view text) const
+{
+    load();
+    const std::string clean = sanitizeUtf8(text);
+    cairo_text_extents_t extents;
+    cairo_scaled_font_text_extents(m_pScaled, clean.c_str(), &extents);
+    LineExtent out;
+    if (extents.width <= 0) {
+        out.width = std::ceil(extents.x_advance);
+        return out;
+    }
+    // Antialiased edges reach up to a pixel past the outline's box.
+    out.offset = extents.x_bearing < 0 ? std::ceil(-extents.x_bearing) + 1 : 0;
+    out.width = std::max(std::ceil(extents.x_advance), std::ceil(extents.x_bearing + extents.width) + 1) + out.offset;
+    return out;
+}
+
+cairo_scaled_font_t* Font::scaledFont() const
+{
+    load();
+    return m_pScaled;
+}
+
+bool Font::isEqual(const Object& other) const
+{
+    const auto* font = dynamic_cast<const Font*>(&other);
+    return font != nullptr && font->m_face == m_face && font->m_dSize == m_dSize;
+}
+
+std::string Font::description() const
+{
+    static const char* const s_names[] = {"system", "bold", "italic"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %g", s_names[static_cast<int>(m_face)], m_dSize);
+    return text;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,277 @@
+// Pictures for views: PNG through libpng, JPEG through libjpeg, kept as Cairo image surfaces.
+#include "ui/Image.h"
+
+#include "device/DeviceInfo.h"
+
+#include <cairo.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace platform::ui {
+
+const ClassInfo& Image::staticClass()
+{
+    static const ClassInfo& s_class = *ClassInfo::define<Image>("Image", Object::staticClass());
+    return s_class;
+}
+
+Image::~Image()
+{
+    if (m_pSurface != nullptr)
+        cairo_surface_destroy(m_pSurface);
+}
+
+namespace {
+
+bool sizeAllowed(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && w <= Image::MAX_SIDE && h <= Image::MAX_SIDE && w * h <= Image::MAX_PIXELS;
+}
+
+// Stores straight RGBA into a premultiplied ARGB32 surface.
+void storeRgba(cairo_surface_t* surface, const uint8_t* pRgba, int w, int h)
+{
+    cairo_surface_flush(surface);
+    uint8_t* pData = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pData + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = pRgba + (static_cast<size_t>(y) * w + x) * 4;
+            const uint32_t a = p[3];
+            const uint32_t r = (p[0] * a + 127) / 255;
+            const uint32_t g = (p[1] * a + 127) / 255;
+            const uint32_t b = (p[2] * a + 127) / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// Warnings are counted, not printed: a picture whose data ran out is refused by the count.
+void jpegQuiet(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
+
+} // namespace
+
+Ref<Image> Image::wrap(cairo_surface_t* surface)
+{
+    auto image = makeRef<Image>();
+    image->m_pSurface = surface;
+    image->m_nWidth = cairo_image_surface_get_width(surface);
+    image->m_nHeight = cairo_image_surface_get_height(surface);
+    return image;
+}
+
+Ref<Image> Image::fromRgba(int nWidth, int nHeight, const uint8_t* pRgba)
+{
+    if (!sizeAllowed(nWidth, nHeight) || pRgba == nullptr)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nWidth, nHeight);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    storeRgba(surface, pRgba, nWidth, nHeight);
+    return wrap(surface);
+}
+
+Ref<Image> Image::fromPng(std::string_view bytes)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return nullptr;
+    if (!sizeAllowed(image.width, image.height)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    return fromRgba(static_cast<int>(image.width), static_cast<int>(image.height), pixels.data());
+}
+
+Ref<Image> Image::fromJpeg(std::string_view bytes)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    error.manager.emit_message = jpegQuiet;
+    // Everything that must be freed after a jump lives outside this frame's locals or is plain data.
+    std::vector<uint8_t> rgba;
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !sizeAllowed(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    const int w = static_cast<int>(info.output_width);
+    const int h = static_cast<int>(info.output_height);
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgba.data() + static_cast<size_t>(info.output_scanline) * w * 4;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+    }
+    // A cut-off file has its missing rows filled by the library with a warning; a picture
+    // whose data ended early is refused.
+    const bool bComplete = info.output_scanline == info.output_height && error.manager.num_warnings == 0;
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (!bComplete)
+        return nullptr;
+    return fromRgba(w, h, rgba.data());
+}
+
+Ref<Image> Image::fromBytes(std::string_view bytes)
+{
+    static const unsigned char s_png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), s_png, 8) == 0)
+        return fromPng(bytes);
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
+        return fromJpeg(bytes);
+    return nullptr;
+}
+
+Ref<Image> Image::fromFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > (256 << 20))
+        return nullptr;
+    in.seekg(0);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), size))
+        return nullptr;
+    return fromBytes(bytes);
+}
+
+Ref<Image> Image::named(const std::string& name)
+{
+    const DeviceInfo& device = DeviceInfo::current();
+    const size_t dot = name.rfind('.');
+    std::string path;
+    if (dot != std::string::npos && dot > 0)
+        path = device.pathForResource(name.substr(0, dot), name.substr(dot + 1));
+    if (path.empty())
+        path = device.pathForResource(name, "png");
+    return path.empty() ? nullptr : fromFile(path);
+}
+
+void Image::pixel(int x, int y, uint8_t rgba[4]) const
+{
+    std::memset(rgba, 0, 4);
+    if (m_pSurface == nullptr || x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight)
+        return;
+    cairo_surface_flush(m_pSurface);
+    const uint8_t* pData = cairo_image_surface_get_data(m_pSurface);
+    const int stride = cairo_image_surface_get_stride(m_pSurface);
+    const uint32_t v = reinterpret_cast<const uint32_t*>(pData + static_cast<size_t>(y) * stride)[x];
+    const uint32_t a = v >> 24;
+    rgba[3] = static_cast<uint8_t>(a);
+    if (a == 0)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t c = (v >> (16 - 8 * i)) & 0xFF;
+        rgba[i] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+    }
+}
+
+std::vector<uint8_t> Image::jpegData(double quality) const
+{
+    std::vector<uint8_t> out;
+    if (m_pSurface == nullptr)
+        return out;
+    std::vector<uint8_t> rgb(static_cast<size_t>(m_nWidth) * m_nHeight * 3);
+    for (int y = 0; y < m_nHeight; ++y)
+        for (int x = 0; x < m_nWidth; ++x) {
+            uint8_t p[4];
+            pixel(x, y, p);
+            std::memcpy(&rgb[(static_cast<size_t>(y) * m_nWidth + x) * 3], p, 3);
+        }
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    unsigned char* pBuffer = nullptr;
+    unsigned long nSize = 0;
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        std::free(pBuffer);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &pBuffer, &nSize);
+    info.image_width = static_cast<JDIMENSION>(m_nWidth);
+    info.image_height = static_cast<JDIMENSION>(m_nHeight);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    const int nQuality = static_cast<int>(std::clamp(quality, 0.0, 1.0) * 100.0 + 0.5);
+    jpeg_set_quality(&info, std::max(1, nQuality), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + static_cast<size_t>(info.next_scanline) * m_nWidth * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    out.assign(pBuffer, pBuffer + nSize);
+    jpeg_destroy_compress(&info);
+    std::free(pBuffer);
+    return out;
+}
+
+Ref<Image> Image::stretchable(int leftCapWidth, int topCapHeight) const
+{
+    if (m_pSurface == nullptr)
+        return nullptr;
+    auto copy = makeRef<Image>();
+    copy->m_pSurface = cairo_surface_reference(m_pSurface);
+    copy->m_nWidth = m_nWidth;
+    copy->m_nHeight = m_nHeight;
+    copy->m_nLeftCap = std::clamp(leftCapWidth, 0, std::max(0, m_nWidth - 1));
+    copy->m_nTopCap = std::clamp(topCapHeight, 0, std::max(0, m_nHeight - 1));
+    return copy;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,172 @@
+// The window over the game: touches and the first responder.
+#include "ui/Window.h"
+
+#include "clock/Clock.h"
+#include "ui/Screen.h"
+#include "ui/UiClock.h"
+
+namespace platform::ui {
+
+const ClassInfo& Window::staticClass()
+{
+    static const ClassInfo& s_class = *ClassInfo::define<Window>("Window", View::staticClass());
+    return s_class;
+}
+
+Window::Window()
+{
+    setFrame(Screen::main().bounds());
+    setBackgroundColour(Colour::clear());
+    setOpaque(false);
+}
+
+Window::~Window()
+{
+    m_pTouch = nullptr;
+}
+
+void Window::setOrientation(InterfaceOrientation orientation)
+{
+    m_orientation = orientation;
+    const Rect screen = Screen::main().bounds();
+    if (orientation == InterfaceOrientation::Portrait)
+        setFrame(screen);
+    else
+        setFrame({0, 0, screen.size.height, screen.size.width});
+}
+
+Point Window::pointFromScreen(int x, int y) const
+{
+    // The pixel's centre; the framebuffer is the screen turned a quarter counter-clockwise.
+    const double sx = x + 0.5;
+    const double sy = y + 0.5;
+    if (m_orientation == InterfaceOrientation::Landscape)
+        return {sx, sy};
+    const double portraitWidth = Screen::main().bounds().size.width;
+    return {portraitWidth - sy, sx};
+}
+
+View* Window::hitTest(Point point)
+{
+    View* hit = View::hitTest(point);
+    return hit == this ? nullptr : hit;
+}
+
+bool Window::handleHostEvent(const HostEvent& event)
+{
+    if (event.m_Touches.empty())
+        return false;
+    const platform::Touch& first = event.m_Touches[0];  // one touch at a time: the first finger
+    const Point point = pointFromScreen(first.m_nX, first.m_nY);
+    switch (event.m_nKind) {
+    case HostEvent::PRESS:
+        return touchDown(point, 1);
+    case HostEvent::DOUBLE_TAP:
+        return touchDown(point, 2);
+    case HostEvent::DRAG:
+        return touchMove(point);
+    case HostEvent::RELEASE:
+        return touchUp(point);
+    default:
+        return false;
+    }
+}
+
+bool Window::touchDown(Point point, int nTapCount)
+{
+    if (m_pTouch)
+        cancelTouch();  // a touch that never lifted
+    View* hit = hitTest(convertPointFrom(point, this));
+    if (hit == nullptr)
+        return false;
+    m_pTouch = makeRef<Touch>();
+    m_pTouch->m_pView.reset(hit);
+    m_pTouch->m_pWindow = this;
+    m_pTouch->m_nTapCount = nTapCount;
+    m_pTouch->m_location = point;
+    m_pTouch->m_previous = point;
+    return deliver(Touch::Phase::Began, point);
+}
+
+bool Window::touchMove(Point point)
+{
+    return m_pTouch && deliver(Touch::Phase::Moved, point);
+}
+
+bool Window::touchUp(Point point)
+{
+    if (!m_pTouch)
+        return false;
+    deliver(Touch::Phase::Ended, point);
+    m_pTouch = nullptr;
+    return true;
+}
+
+void Window::cancelTouch()
+{
+    if (!m_pTouch)
+        return;
+    Ref<Touch> touch = m_pTouch;
+    m_pTouch = nullptr;
+    touch->m_phase = Touch::Phase::Cancelled;
+    if (View* view = touch->view())
+        view->touchesCancelled({touch});
+}
+
+bool Window::deliver(Touch::Phase phase, Point point)
+{
+    Ref<Touch> touch = m_pTouch;
+    touch->m_previous = phase == Touch::Phase::Began ? point : touch->m_location;
+    touch->m_location = point;
+    touch->m_phase = phase;
+    touch->m_nTimestamp = uiClock().monotonicMicros();
+    Ref<View> view(touch->view());
+    if (!view)
+        return true;
+    const TouchList touches{touch};
+    switch (phase) {
+    case Touch::Phase::Began:
+        view->touchesBegan(touches);
+        break;
+    case Touch::Phase::Moved:
+        view->touchesMoved(touches);
+        break;
+    case Touch::Phase::Ended:
+        view->touchesEnded(touches);
+        break;
+    default:
+        view->touchesCancelled(touches);
+        break;
+    }
+    return true;
+}
+
+bool Window::makeFirstResponder(Responder* responder)
+{
+    if (responder == m_pFirstResponder)
+        return true;
+    Responder* old = m_pFirstResponder;
+    if (old != nullptr && !old->canResignFirstResponder())
+        return false;
+    if (responder != nullptr && !responder->canBecomeFirstResponder())
+        return false;
+    m_pFirstResponder = responder;
+    if (old != nullptr)
+        old->didResignFirstResponder();
+    if (responder != nullptr)
+        responder->didBecomeFirstResponder();
+    return true;
+}
+
+void Window::viewLeaving(View* view)
+{
+    if (auto* first = dynamic_cast<View*>(m_pFirstResponder); first != nullptr && first->isDescendantOf(view)) {
+        Responder* old = m_pFirstResponder;
+        m_pFirstResponder = nullptr;
+        old->didResignFirstResponder();
+    }
+    if (m_pTouch && m_pTouch->view() != nullptr && m_pTouch->view()->isDescendantOf(view))
+        cancelTouch();
+}
+
+} // namespace platform::ui

@@ -1,0 +1,64 @@
+// The window over the game: the root of the view tree, laid out as a portrait (320 x 480) or
+// landscape (480 x 320) interface. It turns the host's touches into touches of the view under
+// them and keeps the one first responder.
+#pragma once
+
+#include "events/HostEvent.h"
+#include "ui/View.h"
+
+#include <map>
+
+namespace platform::ui {
+
+enum class InterfaceOrientation { Portrait, Landscape };
+
+class Window : public View {
+    PLATFORM_OBJECT_CLASS()
+public:
+    // A window covering the main screen in portrait.
+    Window();
+    ~Window() override;
+
+    InterfaceOrientation orientation() const { return m_orientation; }
+    // Lays the window out for that orientation: 320 x 480 or 480 x 320 points (the main
+    // screen's size turned), resizing the subviews that follow it.
+    void setOrientation(InterfaceOrientation orientation);
+
+    // The point of the window under a host touch given in landscape screen pixels (the game's
+    // screen, 480 x 320, origin top left). The game's frame is drawn into a portrait
+    // framebuffer shown a quarter turn clockwise; a portrait interface is upright in that
+    // framebuffer, a landscape one upright on the screen.
+    Point pointFromScreen(int x, int y) const;
+
+    // Hands a host event to the tree. True when the toolkit took it (a touch that went down on
+    // one of its views, and everything that touch does until it lifts); the game gets the rest.
+    bool handleHostEvent(const HostEvent& event);
+    // The same in window coordinates, for tests and the host: a touch down, a move, a lift.
+    bool touchDown(Point point, int nTapCount = 1);
+    bool touchMove(Point point);
+    bool touchUp(Point point);
+    // The window itself takes no touches: a touch on no view of the tree goes to the game.
+    View* hitTest(Point point) override;
+
+    // Cancels the touch in progress (its view hears touchesCancelled).
+    void cancelTouch();
+    // The view the current touch went down on, or null.
+    View* touchedView() const { return m_pTouch ? m_pTouch->view() : nullptr; }
+
+    // The first responder, or null. makeFirstResponder(null) resigns the current one.
+    Responder* firstResponder() const { return m_pFirstResponder; }
+    bool makeFirstResponder(Responder* responder);
+
+
+    // The tree is taking this view away: forget it as first responder or touched view.
+    void viewLeaving(View* view);
+
+private:
+    bool deliver(Touch::Phase phase, Point point);
+
+    InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
+    Ref<Touch> m_pTouch;                    // the touch in progress, or null
+    Responder* m_pFirstResponder = nullptr; // borrowed; cleared when it leaves the tree
+};
+
+} // namespace platform::ui

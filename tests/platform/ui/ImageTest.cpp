@@ -1,0 +1,200 @@
+// Pictures from bytes: PNG through libpng and JPEG through libjpeg, checked against
+// ImageMagick's reading; JPEG encoding read back by ImageMagick; truncated, garbled and absurdly
+// large pictures give no image.
+#include "gl/Picture.h"
+#include "ui/Image.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace platform::ui {
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string tempPath(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("ravelmoor-ui-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+gl::Picture testPicture(int w, int h)
+{
+    gl::Picture picture;
+    picture.nWidth = w;
+    picture.nHeight = h;
+    picture.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = picture.at(x, y);
+            p[0] = static_cast<uint8_t>(x * 255 / std::max(1, w - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / std::max(1, h - 1));
+            p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
+            p[3] = static_cast<uint8_t>(x < w / 2 ? 255 : 128);
+        }
+    return picture;
+}
+
+TEST(Images, PngDecodesAsImageMagickReadsIt)
+{
+    const std::string path = tempPath("picture.png");
+    ASSERT_TRUE(gl::writePng(testPicture(23, 17), path));
+    const Ref<Image> image = Image::fromBytes(readFile(path));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width(), 23);
+    ASSERT_EQ(image->height(), 17);
+    const std::string oracle = run("convert '" + path + "' -depth 8 rgba:-");
+    ASSERT_EQ(oracle.size(), 23u * 17u * 4u);
+    int worst = 0;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) {
+            uint8_t p[4];
+            image->pixel(x, y, p);
+            for (int i = 0; i < 4; ++i)
+                worst = std::max(worst, std::abs(p[i] - static_cast<uint8_t>(oracle[(y * 23 + x) * 4 + i])));
+        }
+    // Half-transparent pixels pass through premultiplication once.
+    EXPECT_LE(worst, 2);
+}
+
+TEST(Images, JpegDecodesAsImageMagickReadsIt)
+{
+    const std::string path = tempPath("gradient.jpg");
+    run("convert -size 40x24 gradient:red-blue -quality 90 '" + path + "'");
+    const Ref<Image> image = Image::fromBytes(readFile(path));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width(), 40);
+    const std::string oracle = run("convert '" + path + "' -depth 8 rgba:-");
+    ASSERT_EQ(oracle.size(), 40u * 24u * 4u);
+    int worst = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t p[4];
+            image->pixel(x, y, p);
+            for (int i = 0; i < 3; ++i)
+                worst = std::max(worst, std::abs(p[i] - static_cast<uint8_t>(oracle[(y * 40 + x) * 4 + i])));
+            EXPECT_EQ(p[3], 255);
+        }
+    EXPECT_LE(worst, 2);
+}
+
+TEST(Images, JpegEncodingKeepsThePictureAtTheQualityAsked)
+{
+    const gl::Picture source = testPicture(32, 32);
+    const Ref<Image> image = Image::fromRgba(32, 32, source.pixels.data());
+    ASSERT_TRUE(image);
+    const std::vector<uint8_t> high = image->jpegData(0.9);
+    const std::vector<uint8_t> low = image->jpegData(0.2);
+    ASSERT_FALSE(high.empty());
+    EXPECT_LT(low.size(), high.size());
+    const std::string path = tempPath("encoded.jpg");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(high.data()), static_cast<std::streamsize>(high.size()));
+    EXPECT_EQ(run("identify -format '%w %h %Q' '" + path + "'"), "32 32 90");
+    const Ref<Image> back = Image::fromBytes({reinterpret_cast<const char*>(high.data()), high.size()});
+    ASSERT_TRUE(back);
+    double error = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {  // the opaque half
+            uint8_t p[4];
+            back->pixel(x, y, p);
+            for (int i = 0; i < 3; ++i)
+                error += std::abs(p[i] - source.at(x, y)[i]);
+        }
+    EXPECT_LT(error / (32 * 16 * 3), 6.0);
+}
+
+TEST(Images, TruncatedAndGarbledBytesGiveNoImage)
+{
+    const std::string path = tempPath("small.png");
+    ASSERT_TRUE(gl::writePng(testPicture(8, 8), path));
+    const std::string png = readFile(path);
+    const Ref<Image> whole = Image::fromRgba(8, 8, testPicture(8, 8).pixels.data());
+    const std::vector<uint8_t> jpegBytes = whole->jpegData(0.8);
+    const std::string jpeg(jpegBytes.begin(), jpegBytes.end());
+    for (const std::string* bytes : {&png, &jpeg}) {
+        ASSERT_TRUE(Image::fromBytes(*bytes));
+        // Every cut before the picture data ends fails; the trailer may go.
+        int accepted = 0;
+        for (size_t n = 0; n + 12 < bytes->size(); ++n)
+            if (Image::fromBytes(bytes->substr(0, n))) {
+                ++accepted;
+                ADD_FAILURE() << (bytes == &png ? "png" : "jpeg") << " cut at " << n << " of " << bytes->size();
+            }
+        EXPECT_EQ(accepted, 0);
+    }
+    std::string garbled = png;
+    for (size_t i = 40; i < garbled.size(); i += 7)
+        garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+    EXPECT_FALSE(Image::fromBytes(garbled));
+    EXPECT_FALSE(Image::fromBytes(""));
+    EXPECT_FALSE(Image::fromBytes("GIF89a"));
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& data)
+{
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    const char length[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                            static_cast<char>(n)};
+    out.append(length, 4);
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    const char c[4] = {static_cast<char>(crc >> 24), static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
+                       static_cast<char>(crc)};
+    out.append(c, 4);
+}
+
+TEST(Images, AbsurdlyLargePicturesGiveNoImage)
+{
+    // A well-formed PNG header claiming 100,000 x 100,000 pixels.
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    const std::string ihdr("\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 13);
+    appendChunk(png, "IHDR", ihdr);
+    appendChunk(png, "IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    appendChunk(png, "IEND", "");
+    EXPECT_FALSE(Image::fromBytes(png));
+
+    // A JPEG whose frame header claims 60,000 x 60,000.
+    const Ref<Image> small = Image::fromRgba(8, 8, testPicture(8, 8).pixels.data());
+    std::vector<uint8_t> jpeg = small->jpegData(0.8);
+    bool bPatched = false;
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = 0xEA;  // height 60000
+            jpeg[i + 6] = 0x60;
+            jpeg[i + 7] = 0xEA;  // width 60000
+            jpeg[i + 8] = 0x60;
+            bPatched = true;
+            break;
+        }
+    ASSERT_TRUE(bPatched);
+    EXPECT_FALSE(Image::fromBytes({reinterpret_cast<const char*>(jpeg.data()), jpeg.size()}));
+}
+
+} // namespace
+} // namespace platform::ui

@@ -1,0 +1,256 @@
+// Text: UTF-8 decoding, measurement and the line break modes as a table, and every drawn text
+// pixel inside the measured rectangle.
+#include "UiTestSupport.h"
+#include "ui/GraphicsContext.h"
+#include "ui/Label.h"
+#include "ui/TextLayout.h"
+#include "ui/Utf8.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace platform::ui {
+namespace {
+
+const std::string ELLIPSIS = "\xE2\x80\xA6";
+const std::string SENTENCE = "The quick brown fox jumps over the lazy dog";
+
+TEST(Utf8, InvalidSequencesAreDroppedWholeCharactersKept)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},                     // été
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},         // two CJK characters
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},                       // a four-byte character
+        {"a\x80" "b", "ab"},                                              // stray continuation
+        {"a\xC3", "a"},                                                   // cut off at the end
+        {"a\xE6\x97" "b", "ab"},                                          // cut off in the middle
+        {"\xC0\xAF", ""},                                                 // overlong '/'
+        {"\xED\xA0\x80x", "x"},                                           // a surrogate
+        {"\xF4\x90\x80\x80y", "y"},                                       // past U+10FFFF
+        {"\xFF\xFEz", "z"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sanitizeUtf8(c.in), c.out) << c.in;
+    EXPECT_EQ(decodeUtf8("\xC3\xA9\xE6\x97\xA5").size(), 2u);
+}
+
+TEST(Fonts, TheThreeFacesMeasureDifferentlyAndScaleWithSize)
+{
+    const auto regular = Font::systemFont(17);
+    const auto bold = Font::boldSystemFont(17);
+    const auto italic = Font::italicSystemFont(17);
+    const double w = regular->widthOf(SENTENCE);
+    EXPECT_GT(w, 250);
+    EXPECT_LT(w, 450);
+    EXPECT_GT(bold->widthOf(SENTENCE), w);
+    EXPECT_NE(italic->widthOf("Wavy"), 0.0);
+    EXPECT_NEAR(Font::systemFont(34)->widthOf(SENTENCE), 2 * w, 0.05 * w);
+    EXPECT_GE(regular->lineHeight(), 17);
+    EXPECT_EQ(regular->lineHeight(), regular->ascent() + regular->descent());
+    // Accented and multi-byte characters take room; invalid bytes take none.
+    EXPECT_GT(regular->widthOf("\xC3\xA9\xC3\xA8\xC3\xBC"), 0);
+    EXPECT_EQ(regular->widthOf("ab\xFF"), regular->widthOf("ab"));
+    EXPECT_TRUE(Font::parse("bold 12")->isEqual(*Font::boldSystemFont(12)));
+    EXPECT_FALSE(Font::parse("bold"));
+}
+
+std::string joined(const TextLayout& layout, const char* separator)
+{
+    std::string out;
+    for (size_t i = 0; i < layout.lines.size(); ++i)
+        out += (i > 0 ? separator : "") + layout.lines[i].text;
+    return out;
+}
+
+TEST(LineBreaks, EveryModeAsATable)
+{
+    const auto font = Font::systemFont(17);
+    const double width = 120;
+    struct Case {
+        LineBreakMode mode;
+        int maxLines;
+    } cases[] = {
+        {LineBreakMode::WordWrap, 0},         {LineBreakMode::CharacterWrap, 0},   {LineBreakMode::Clip, 1},
+        {LineBreakMode::HeadTruncation, 1},   {LineBreakMode::TailTruncation, 1},  {LineBreakMode::MiddleTruncation, 1},
+        {LineBreakMode::WordWrap, 2},         {LineBreakMode::TailTruncation, 2},  {LineBreakMode::Clip, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)) + " lines " + std::to_string(c.maxLines));
+        const TextLayout layout = layoutText(SENTENCE, *font, width, c.mode, c.maxLines);
+        ASSERT_FALSE(layout.lines.empty());
+        if (c.maxLines > 0) {
+            EXPECT_LE(static_cast<int>(layout.lines.size()), c.maxLines);
+        }
+        EXPECT_EQ(layout.size.height, layout.lineHeight * static_cast<double>(layout.lines.size()));
+        EXPECT_LE(layout.size.width, width);
+        const std::string first = layout.lines.front().text;
+        const std::string last = layout.lines.back().text;
+        for (size_t i = 0; i + 1 < layout.lines.size(); ++i)
+            EXPECT_LE(layout.lines[i].width, width) << layout.lines[i].text;
+        switch (c.mode) {
+        case LineBreakMode::WordWrap:
+            if (c.maxLines == 0) {
+                EXPECT_EQ(joined(layout, " "), SENTENCE) << joined(layout, "|");  // nothing lost, broken only at spaces
+                EXPECT_GE(layout.lines.size(), 3u);
+            } else {
+                EXPECT_EQ(SENTENCE.rfind(joined(layout, " "), 0), 0u);  // the start of the text
+            }
+            break;
+        case LineBreakMode::CharacterWrap:
+            EXPECT_EQ(joined(layout, ""), SENTENCE);
+            // Lines are filled: the next character would not have fitted.
+            EXPECT_GT(font->lineExtent(first + SENTENCE[first.size()]).width, width);
+            break;
+        case LineBreakMode::Clip:
+            if (c.maxLines == 1) {
+                EXPECT_EQ(first, SENTENCE);  // the drawing cuts it
+                EXPECT_EQ(layout.size.width, width);
+            } else {
+                EXPECT_EQ(joined(layout, " "), SENTENCE) << joined(layout, "|");  // the rest rides on the last line
+                EXPECT_GT(layout.lines.back().width, width);
+            }
+            break;
+        case LineBreakMode::HeadTruncation:
+            EXPECT_EQ(first.rfind(ELLIPSIS, 0), 0u);
+            EXPECT_TRUE(SENTENCE.ends_with(first.substr(ELLIPSIS.size())));
+            EXPECT_LE(layout.lines[0].width, width);
+            break;
+        case LineBreakMode::TailTruncation:
+            EXPECT_TRUE(last.ends_with(ELLIPSIS)) << last;
+            EXPECT_LE(layout.lines.back().width, width);
+            if (c.maxLines == 1) {
+                EXPECT_EQ(SENTENCE.rfind(first.substr(0, first.size() - ELLIPSIS.size()), 0), 0u);
+            }
+            break;
+        case LineBreakMode::MiddleTruncation: {
+            const size_t at = first.find(ELLIPSIS);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(SENTENCE.rfind(first.substr(0, at), 0), 0u);
+            EXPECT_TRUE(SENTENCE.ends_with(first.substr(at + ELLIPSIS.size())));
+            EXPECT_LE(layout.lines[0].width, width);
+            break;
+        }
+        }
+    }
+}
+
+TEST(LineBreaks, ShortTextLineFeedsAndLongWords)
+{
+    const auto font = Font::systemFont(17);
+    // Text that fits is never truncated.
+    EXPECT_EQ(layoutText("Fox", *font, 120, LineBreakMode::TailTruncation, 1).lines[0].text, "Fox");
+    // Line feeds always break; a tail-truncated text that lost a paragraph says so.
+    const TextLayout two = layoutText("One\nTwo", *font, 200, LineBreakMode::WordWrap, 0);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_EQ(two.lines[1].text, "Two");
+    EXPECT_EQ(layoutText("One\nTwo", *font, 200, LineBreakMode::TailTruncation, 1).lines[0].text, "One" + ELLIPSIS);
+    // A word longer than the line breaks by character.
+    const TextLayout word = layoutText("Incomprehensibilities", *font, 60, LineBreakMode::WordWrap, 0);
+    EXPECT_GT(word.lines.size(), 2u);
+    EXPECT_EQ(joined(word, ""), "Incomprehensibilities");
+    // Multi-byte characters are never split.
+    const TextLayout cjk = layoutText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xC3\xA9\xC3\xA9", *font, 20,
+                                      LineBreakMode::CharacterWrap, 0);
+    for (const TextLine& line : cjk.lines)
+        EXPECT_EQ(sanitizeUtf8(line.text), line.text);
+    EXPECT_EQ(joined(cjk, ""), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xC3\xA9\xC3\xA9");
+}
+
+TEST(TextDrawing, EveryInkedPixelLiesInsideTheMeasuredRectangle)
+{
+    struct Case {
+        Font::Face face;
+        double size;
+        std::string text;
+        LineBreakMode mode;
+        int maxLines;
+        double width;
+        TextAlignment alignment;
+    } cases[] = {
+        {Font::Face::System, 17, SENTENCE, LineBreakMode::WordWrap, 0, 150, TextAlignment::Left},
+        {Font::Face::Bold, 14, SENTENCE, LineBreakMode::CharacterWrap, 0, 100, TextAlignment::Center},
+        {Font::Face::Italic, 20, SENTENCE, LineBreakMode::TailTruncation, 1, 180, TextAlignment::Right},
+        {Font::Face::System, 12, "g\xC3\xA9j\xC3\xA0 y\xC3\xBC Qp|", LineBreakMode::MiddleTruncation, 1, 400,
+         TextAlignment::Left},
+        {Font::Face::Bold, 30, "Wj", LineBreakMode::HeadTruncation, 1, 400, TextAlignment::Center},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto font = Font::make(c.face, c.size);
+        const TextLayout layout = layoutText(c.text, *font, c.width, c.mode, c.maxLines);
+        const int margin = 40;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(c.width) + 2 * margin,
+                                                              static_cast<int>(layout.size.height) + 2 * margin);
+        cairo_t* cr = cairo_create(surface);
+        {
+            GraphicsContext context(cr);
+            context.setFillColour(Colour::black());
+            context.drawTextLayout(layout, {margin, margin, c.width, layout.size.height}, *font, c.alignment);
+        }
+        cairo_destroy(cr);
+        const test::Pixels pixels = test::readSurface(surface);
+        cairo_surface_destroy(surface);
+        // The measured box, placed as the alignment places the widest line.
+        double x0 = margin;
+        if (c.alignment == TextAlignment::Center)
+            x0 = margin;  // centred lines stay inside the full width
+        const Rect box{x0, margin, c.alignment == TextAlignment::Left ? layout.size.width : c.width, layout.size.height};
+        int inked = 0;
+        int outside = 0;
+        for (int y = 0; y < pixels.nHeight; ++y)
+            for (int x = 0; x < pixels.nWidth; ++x)
+                if (pixels.at(x, y)[3] != 0) {
+                    ++inked;
+                    if (!box.contains({x + 0.5, y + 0.5})) {
+                        ++outside;
+                        ADD_FAILURE() << "ink at " << x << "," << y << " alpha " << int(pixels.at(x, y)[3]) << " box " << toString(box);
+                    }
+                }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(outside, 0) << c.text << " " << static_cast<int>(c.mode);
+    }
+}
+
+TEST(Label, SizeThatFitsAndVerticalCentring)
+{
+    auto label = View::make<Label>({0, 0, 100, 60});
+    label->setText(SENTENCE);
+    const Size one = label->sizeThatFits({100, 60});
+    EXPECT_EQ(one.height, label->font().lineHeight());
+    EXPECT_EQ(one.width, label->font().lineExtent(SENTENCE).width);
+    label->setNumberOfLines(0);
+    const Size wrapped = label->sizeThatFits({100, 1000});
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GT(wrapped.height, 2 * label->font().lineHeight());
+    label->setNumberOfLines(1);
+    label->setText("Hi");
+    const Rect r = label->textRect();
+    EXPECT_NEAR(r.midY(), 30, 1.0);
+    // The drawn label: white background is not drawn by the label itself; the ink is its text.
+    label->setTextColour({1, 0, 0, 1});
+    label->setShadowColour({0, 0, 1, 1});
+    label->setShadowOffset({0, 2});
+    const test::Pixels pixels = test::renderView(*label);
+    int red = 0, blue = 0;
+    for (int y = 0; y < pixels.nHeight; ++y)
+        for (int x = 0; x < pixels.nWidth; ++x) {
+            const uint8_t* p = pixels.at(x, y);
+            if (p[3] > 200 && p[0] > 200 && p[2] < 50)
+                ++red;
+            if (p[3] > 200 && p[2] > 200 && p[0] < 50) {
+                ++blue;
+                EXPECT_GE(y, r.minY());  // the shadow is below the text
+            }
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_GT(blue, 2);
+}
+
+} // namespace
+} // namespace platform::ui

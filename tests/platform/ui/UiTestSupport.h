@@ -1,0 +1,25 @@
+// Helpers of the toolkit tests: views drawn into a Cairo picture and read back, pixel access.
+#pragma once
+
+#include "ui/View.h"
+
+#include <cstdint>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform::ui::test {
+
+// A view's own drawing (drawRect, as the compositor would ask for it) as straight RGBA pixels.
+struct Pixels {
+    int nWidth = 0;
+    int nHeight = 0;
+    std::vector<uint8_t> rgba;  // rows top to bottom
+    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * nWidth + x) * 4]; }
+};
+Pixels renderView(View& view);
+
+// A premultiplied Cairo ARGB32 surface read as straight RGBA.
+Pixels readSurface(cairo_surface_t* surface);
+
+} // namespace platform::ui::test
