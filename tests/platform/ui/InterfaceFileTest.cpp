@@ -70,6 +70,7 @@ TEST(Registry, EveryToolkitClassIsMadeByName)
 
 TEST(Registry, SettersTakeBoxedValuesAndTexts)
 {
+    registerToolkitClasses();
     Ref<Object> object = ClassRegistry::instance().create("Label");
     auto* label = dynamic_cast<Label*>(object.get());
     ASSERT_NE(label, nullptr);
