@@ -26,7 +26,7 @@ protected:
     {
         if (!gametest::TestBundle::haveTools())
             GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness = std::make_unique<gametest::GameHarness>(true, bRealBundle());
+        m_pHarness = std::make_unique<gametest::GameHarness>(true, !bRealBundle());
         m_pHarness->initializeData();
         clearProfile();
     }
