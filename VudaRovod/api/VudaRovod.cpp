@@ -1,0 +1,176 @@
+// The facade's class methods.
+#include "VudaRovod.h"
+
+#include "Notifications/VRNotification.h"
+#include "Notifications/VRNotificationData.h"
+#include "Provider/VRActionRequest.h"
+#include "VRDelegatesContainer.h"
+
+#include "defaults/UserDefaults.h"
+#include "objects/ClassRegistry.h"
+
+#include <mutex>
+
+namespace {
+
+// Set on the main thread by the session; read from any thread that performs an action.
+std::mutex s_mutex;
+VRProvider* s_pProvider = nullptr;                 // borrowed
+VRDelegatesContainer* s_pDelegates = nullptr;      // borrowed
+VRFacadeScreens* s_pScreens = nullptr;             // borrowed
+std::vector<const platform::ClassInfo*> s_addOns;  // static records
+
+VRFacadeScreens& screens()
+{
+    static VRFacadeScreens s_none;
+    return s_pScreens != nullptr ? *s_pScreens : s_none;
+}
+
+constexpr const char* kLoginFailedText = "Unable to login to VudaRovod. Restart to try again.";
+
+} // namespace
+
+VRProvider* VudaRovod::provider()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_pProvider;
+}
+
+void VudaRovod::setProvider(VRProvider* provider)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_pProvider = provider;
+}
+
+VRDelegatesContainer* VudaRovod::getDelegatesContainer()
+{
+    return s_pDelegates;
+}
+
+void VudaRovod::setDelegatesContainer(VRDelegatesContainer* container)
+{
+    s_pDelegates = container;
+}
+
+platform::Object* VudaRovod::getNotificationDelegate()
+{
+    return s_pDelegates != nullptr ? s_pDelegates->notificationDelegate() : nullptr;
+}
+
+void VudaRovod::installScreens(VRFacadeScreens* screens)
+{
+    s_pScreens = screens;
+}
+
+bool VudaRovod::hasUserApprovedVarod()
+{
+    const std::optional<std::string> approval = platform::UserDefaults::standard().string(kUserOptionApproval);
+    return approval && *approval == "YES";
+}
+
+bool VudaRovod::isDisabled()
+{
+    return platform::UserDefaults::standard().boolValue(kUserOptionIsDisabled);
+}
+
+bool VudaRovod::shouldAutomaticallyPromptLogin()
+{
+    const std::optional<std::string> value =
+        platform::UserDefaults::standard().string(kSettingShouldAutomaticallyPromptLogin);
+    return !value || *value != "NO";
+}
+
+int64_t VudaRovod::getPollingFrequencyDefault()
+{
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (!defaults.object(kSettingPollingFrequencyDefault))
+        return 30;
+    return defaults.integer(kSettingPollingFrequencyDefault);
+}
+
+bool VudaRovod::isShowingFullScreen()
+{
+    return screens().isShowingFullScreen();
+}
+
+bool VudaRovod::isDashboardHubOpen()
+{
+    return screens().isDashboardHubOpen();
+}
+
+bool VudaRovod::areErrorScreensAllowed()
+{
+    return screens().areErrorScreensAllowed();
+}
+
+platform::Object* VudaRovod::getTopApplicationWindow()
+{
+    return screens().getTopApplicationWindow();
+}
+
+void VudaRovod::displayErrorMessage(const std::string& message)
+{
+    screens().displayErrorMessage(message);
+}
+
+void VudaRovod::displayErrorMessageAndOfflineButton(const std::string& message)
+{
+    screens().displayErrorMessageAndOfflineButton(message);
+}
+
+void VudaRovod::displayUpgradeRequiredErrorMessage(const std::string& replyBody)
+{
+    screens().displayUpgradeRequiredErrorMessage(replyBody);
+}
+
+void VudaRovod::displayServerMaintenanceNotice(const std::string& replyBody)
+{
+    screens().displayServerMaintenanceNotice(replyBody);
+}
+
+void VudaRovod::launchLoginFlowForRequest(VRActionRequest& request)
+{
+    const platform::Ref<VRActionRequest> keep(&request);
+    if (isShowingFullScreen()) {
+        displayErrorMessage(kLoginFailedText);
+    } else if (isDashboardHubOpen() || shouldAutomaticallyPromptLogin() || request.failedNotAuthorized()) {
+        VRNotification::sharedInstance().showBackgroundNotice(
+            VRNotificationData::dataWithText(kLoginFailedText, 2, 3).get(), VRNotificationStatusFailure, nullptr);
+    } else {
+        loginWasAborted();
+    }
+    request.abandonInLightOfASeriousError();
+}
+
+void VudaRovod::loginWasAborted()
+{
+    // Without a session there is no local user to welcome back.
+    VRNotification::sharedInstance().showBackgroundNotice(
+        VRNotificationData::dataWithText("Not Logged In To VudaRovod", 2, 4).get(), VRNotificationStatusFailure, nullptr);
+}
+
+void VudaRovod::launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
+                                                           platform::Object* noticeUserData)
+{
+    screens().launchGetExtendedCredentialsFlowForRequest(request, replyBody, noticeUserData);
+}
+
+void VudaRovod::launchDashboardWithDelegate(platform::Object* delegate, const std::string& tabControllerName,
+                                            const std::vector<platform::Ref<platform::Object>>* controllers)
+{
+    screens().launchDashboard(delegate, tabControllerName, controllers);
+}
+
+void VudaRovod::registerAddOn(const platform::ClassInfo& addOn)
+{
+    s_addOns.push_back(&addOn);
+}
+
+void VudaRovod::notifyAddOnsUserLoggedOut()
+{
+    static const platform::Selector s_loggedOut = platform::Selector::named("userLoggedOut");
+    for (const platform::ClassInfo* addOn : s_addOns) {
+        if (addOn->respondsToClassAction(s_loggedOut))
+            addOn->performClassAction(s_loggedOut);
+    }
+}

@@ -1,0 +1,129 @@
+// Service actions and their replies.
+#include "VRService.h"
+
+#include "Notifications/VRNotification.h"
+#include "Notifications/VRNotificationData.h"
+#include "Provider/VRProvider.h"
+#include "Services/Bases/VRResource.h"
+#include "VRRequestHandle.h"
+#include "VudaRovod.h"
+
+#include "Common/VRLog.h"
+#include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
+#include "Kernel/Xml/VRXmlDocument.h"
+#include "zroauthconnection/ZROAuthAPIRequestLoader.h"
+
+const platform::ClassInfo& VRService::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<VRService>("VRService", platform::Object::staticClass())
+            ->action<&VRService::_onActionSucceeded>("_onActionSucceeded:nextCall:")
+            .action<&VRService::_onActionFailed>("_onActionFailed:nextCall:");
+    return s_class;
+}
+
+const platform::ClassInfo& VRServiceCallbacks::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<VRServiceCallbacks>("VRServiceCallbacks", platform::Object::staticClass());
+    return s_class;
+}
+
+void VRService::init()
+{
+    m_pKnownResources = new VRResourceNameMap;
+    populateKnownResources(*m_pKnownResources);
+}
+
+void VRService::reportMissingOverride(const char* operation) const
+{
+    VRLog("Controller '%s' forgot to override '%s'", classInfo().name().c_str(), operation);
+}
+
+void VRService::populateKnownResources(VRResourceNameMap&)
+{
+    reportMissingOverride("populateKnownResources:");
+}
+
+platform::Ref<VRRequestHandle> VRService::getAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                    const VRDelegate& onSuccess, const VRDelegate& onFailure,
+                                                    int requestType, VRNotificationData* notice)
+{
+    return _performAction(path, parameters, "GET", onSuccess, onFailure, requestType, notice);
+}
+
+platform::Ref<VRRequestHandle> VRService::postAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                     const VRDelegate& onSuccess, const VRDelegate& onFailure,
+                                                     int requestType, VRNotificationData* notice)
+{
+    return _performAction(path, parameters, "POST", onSuccess, onFailure, requestType, notice);
+}
+
+platform::Ref<VRRequestHandle> VRService::putAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                    const VRDelegate& onSuccess, const VRDelegate& onFailure,
+                                                    int requestType, VRNotificationData* notice)
+{
+    VRHttpNestedQueryStringWriter empty;
+    return _performAction(path, parameters != nullptr ? parameters : &empty, "PUT", onSuccess, onFailure, requestType,
+                          notice);
+}
+
+platform::Ref<VRRequestHandle> VRService::deleteAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                       const VRDelegate& onSuccess, const VRDelegate& onFailure,
+                                                       int requestType, VRNotificationData* notice)
+{
+    VRHttpNestedQueryStringWriter empty;
+    return _performAction(path, parameters != nullptr ? parameters : &empty, "DELETE", onSuccess, onFailure,
+                          requestType, notice);
+}
+
+platform::Ref<VRRequestHandle> VRService::_performAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                         const std::string& httpMethod, const VRDelegate& onSuccess,
+                                                         const VRDelegate& onFailure, int requestType,
+                                                         VRNotificationData* notice, bool requiresAuthentication)
+{
+    VRProvider* provider = VudaRovod::provider();
+    if (provider == nullptr)
+        return nullptr;
+    std::vector<ZRURLRequestParameter> list;
+    if (parameters != nullptr)
+        list = parameters->getQueryParametersAsZRURLRequestParameters();
+    const platform::Ref<VRServiceCallbacks> callbacks = platform::makeRef<VRServiceCallbacks>(onSuccess, onFailure);
+    static const platform::Selector s_succeeded = platform::Selector::named("_onActionSucceeded:nextCall:");
+    static const platform::Selector s_failed = platform::Selector::named("_onActionFailed:nextCall:");
+    return provider->performAction(path, list, httpMethod, VRDelegate(this, s_succeeded, callbacks.get()),
+                                   VRDelegate(this, s_failed, callbacks.get()), requestType, notice,
+                                   requiresAuthentication);
+}
+
+void VRService::_onActionSucceeded(platform::Object* loaderObject, platform::Object* next)
+{
+    auto* loader = dynamic_cast<ZROAuthAPIRequestLoader*>(loaderObject);
+    auto* callbacks = dynamic_cast<VRServiceCallbacks*>(next);
+    if (loader == nullptr || callbacks == nullptr)
+        return;
+    // A reply with no body at all (a 204, say) holds no resources; any other body must be a
+    // well-formed document, never a success with part of a series.
+    const std::string& body = loader->data();
+    platform::Ref<VRPaginatedSeries> series;
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
+        series = VRPaginatedSeries::paginatedSeries();
+    } else {
+        platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(body);
+        if (!document) {
+            callbacks->m_onFailure.invoke(nullptr);
+            return;
+        }
+        series = VRResource::resourcesFromXml(*document, *m_pKnownResources);
+    }
+    if (loader->oauthResponse().m_urlResponse)
+        series->setHttpResponseStatusCode(loader->oauthResponse().statusCode());
+    VRNotification::sharedInstance().showDefaultNotice();
+    callbacks->m_onSuccess.invoke(series.get());
+}
+
+void VRService::_onActionFailed(platform::Object*, platform::Object* next)
+{
+    if (auto* callbacks = dynamic_cast<VRServiceCallbacks*>(next))
+        callbacks->m_onFailure.invoke(nullptr);
+}

@@ -1,0 +1,88 @@
+// Base of every service: sends actions through the provider and turns their replies into result
+// lists for the caller, using the table of resource names the service's replies may hold.
+#pragma once
+
+#include "Common/VRCallbackable.h"
+#include "Common/VRDelegate.h"
+#include "Common/VRPointer.h"
+
+#include "VRResourceNameMap.h"
+
+#include "objects/Object.h"
+#include "objects/Ref.h"
+
+#include <string>
+
+class VRHttpNestedQueryStringWriter;
+class VRNotificationData;
+class VRPoller;
+class VRRequestHandle;
+
+class VRService : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    VRService() = default;
+
+    // A service of class T, its name map filled (init).
+    template <class T>
+    static platform::Ref<T> create()
+    {
+        platform::Ref<T> service = platform::makeRef<T>();
+        service->init();
+        return service;
+    }
+    // Creates the name map and has the subclass fill it.
+    void init();
+
+    // Adds an entry per resource class the service's replies may hold. The base reports the
+    // missing override.
+    virtual void populateKnownResources(VRResourceNameMap& map);
+    // Registers the service's polled classes with a poller; the base has none.
+    virtual void registerPolledResources(VRPoller&) {}
+    const VRResourceNameMap& getKnownResources() const { return *m_pKnownResources; }
+
+    // Actions on a path relative to the server URL. The success delegate receives the reply's
+    // VRPaginatedSeries, the failure delegate nothing. Answer the provider's handle, or null when
+    // the provider refuses (or no session runs): then neither delegate is ever called.
+    platform::Ref<VRRequestHandle> getAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                             const VRDelegate& onSuccess, const VRDelegate& onFailure, int requestType,
+                                             VRNotificationData* notice);
+    platform::Ref<VRRequestHandle> postAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                              const VRDelegate& onSuccess, const VRDelegate& onFailure, int requestType,
+                                              VRNotificationData* notice);
+    // Without parameters, PUT and DELETE send an empty parameter list.
+    platform::Ref<VRRequestHandle> putAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                             const VRDelegate& onSuccess, const VRDelegate& onFailure, int requestType,
+                                             VRNotificationData* notice);
+    platform::Ref<VRRequestHandle> deleteAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                const VRDelegate& onSuccess, const VRDelegate& onFailure, int requestType,
+                                                VRNotificationData* notice);
+    platform::Ref<VRRequestHandle> _performAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
+                                                  const std::string& httpMethod, const VRDelegate& onSuccess,
+                                                  const VRDelegate& onFailure, int requestType, VRNotificationData* notice,
+                                                  bool requiresAuthentication = true);
+
+    // The loader's delegates (argument: the loader; next: the caller's two delegates). A reply
+    // that is not a well-formed document takes the failure path.
+    virtual void _onActionSucceeded(platform::Object* loader, platform::Object* next);
+    virtual void _onActionFailed(platform::Object* loader, platform::Object* next);
+
+    bool canReceiveCallbacksNow() const override { return true; }
+
+protected:
+    void reportMissingOverride(const char* operation) const;
+
+private:
+    VRPointer<VRResourceNameMap> m_pKnownResources;  // made by init
+};
+
+// The caller's two delegates, travelling with the loader's.
+class VRServiceCallbacks final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    VRServiceCallbacks() = default;
+    VRServiceCallbacks(VRDelegate onSuccess, VRDelegate onFailure)
+        : m_onSuccess(std::move(onSuccess)), m_onFailure(std::move(onFailure)) {}
+    VRDelegate m_onSuccess;
+    VRDelegate m_onFailure;
+};
