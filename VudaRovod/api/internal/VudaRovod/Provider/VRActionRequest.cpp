@@ -3,6 +3,7 @@
 
 #include "Notifications/VRNotification.h"
 #include "Notifications/VRNotificationData.h"
+#include "Provider/VRProvider.h"
 #include "VudaRovod.h"
 
 #include "Common/VRDelegateChained.h"
@@ -48,6 +49,9 @@ void VRActionRequest::dispatch()
         VudaRovod::launchLoginFlowForRequest(*this);
         return;
     }
+    // Sent again after a 430, the loader is no longer pending; the list keeps it while it runs.
+    if (VRProvider* provider = VudaRovod::provider())
+        provider->keepPending(*loader);
     if (VudaRovod::isShowingFullScreen()) {
         loader->loadSynchronously(false);
     } else {

@@ -147,6 +147,15 @@ void VRProvider::_loaderFinished(platform::Object* loader, platform::Object* nex
         chained->invokeWith(loader);
 }
 
+void VRProvider::keepPending(ZROAuthAPIRequestLoader& loader)
+{
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    const auto found = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
+                                    [&loader](const auto& pending) { return pending.get() == &loader; });
+    if (found == m_pendingRequests.end())
+        m_pendingRequests.emplace_back(&loader);
+}
+
 void VRProvider::cancelRequest(const ZROAuthAPIRequestLoader* loader)
 {
     platform::Ref<ZROAuthAPIRequestLoader> cancelled;

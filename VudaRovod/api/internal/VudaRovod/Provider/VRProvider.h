@@ -58,6 +58,9 @@ public:
 
     // The loaders' first delegate: off the pending list, then the chained delegate (next).
     void _loaderFinished(platform::Object* loader, platform::Object* next);
+    // Puts the loader on the pending list unless it is there (a request sent again after a 430:
+    // the list keeps the loader alive while it runs).
+    void keepPending(ZROAuthAPIRequestLoader& loader);
     // Cancels the loader when it is pending (compared by identity); else nothing.
     void cancelRequest(const ZROAuthAPIRequestLoader* loader);
     void destroyAllPendingRequests();
