@@ -6,6 +6,7 @@
 
 #include "ServiceFixture.h"
 
+#include "Provider/VRActionRequest.h"
 #include "Provider/VRProvider.h"
 #include "VudaRovod.h"
 #include "VRDelegatesContainer.h"
