@@ -11,6 +11,7 @@
 #include "VudaRovod.h"
 #include "VRDelegatesContainer.h"
 #include "VRPaginatedSeries.h"
+#include "VRRequestHandle.h"
 
 #include "Common/VRCallbackable.h"
 #include "Common/VRDelegate.h"
