@@ -53,7 +53,7 @@ public:
                                                              const VRResourceNameMap& map);
     // Fills the id and every field the class's data map names; nested lists look their elements
     // up in the map.
-    void populateFromXml(VRXmlElement& element, const VRResourceNameMap& map);
+    virtual void populateFromXml(VRXmlElement& element, const VRResourceNameMap& map);
     static Objects parseNestedResourceArrayFromElement(VRXmlElement& element, const VRResourceNameMap& map);
     static Objects parseNestedResourceArrayFromDocument(VRXmlDocument& document, const VRResourceNameMap& map);
 
