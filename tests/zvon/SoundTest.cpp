@@ -915,8 +915,11 @@ TEST_F(SoundCreationTest, RawAndUserSoundsNeedAFormat)
     EXPECT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), 0, &info, &sound), ZVON_ERR_FORMAT);
     EXPECT_EQ(SoundCreator::createSound(m_oSettings, "/no/such/file.raw", ZVON_MODE_OPEN_RAW, &info, &sound),
               ZVON_ERR_FILE_NOT_FOUND);
-    EXPECT_EQ(SoundCreator::createSound(m_oSettings, "HTTP://example.invalid/a.raw", ZVON_MODE_OPEN_RAW, &info, &sound),
+    // Network names go to the network file: "mms" is refused, a closed port refuses to connect.
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, "MMS://127.0.0.1/a.raw", ZVON_MODE_OPEN_RAW, &info, &sound),
               ZVON_ERR_UNSUPPORTED);
+    EXPECT_EQ(SoundCreator::createSound(m_oSettings, "HTTP://127.0.0.1:1/a.raw", ZVON_MODE_OPEN_RAW, &info, &sound),
+              ZVON_ERR_NET_CONNECT);
     EXPECT_EQ(sound, nullptr);
 }
 

@@ -250,7 +250,10 @@ int main(int argc, char** argv)
             for (const std::string& name : options.aFiles) {
                 ZVON::Sound* sound = nullptr;
                 const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
-                if (probe->createSound(name.c_str(), probeMode, nullptr, &sound) != ZVON_OK) {
+                // A stream opens without loading the file (a network stream may have no length).
+                const ZVON_RESULT opened = options.bStream ? probe->createStream(name.c_str(), probeMode, nullptr, &sound)
+                                                           : probe->createSound(name.c_str(), probeMode, nullptr, &sound);
+                if (opened != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
                 float frequency = 0.0f;
@@ -377,14 +380,6 @@ int main(int argc, char** argv)
             continue;
         }
         playing.push_back(channel);
-        unsigned int frames = 0;
-        float frequency = 0.0f;
-        sound->getLength(&frames, ZVON_TIMEUNIT_PCM);
-        sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-        if (frequency > 0.0f) {
-            const double out = std::ceil(double(frames) * options.nLoops * double(rate) / double(frequency));
-            longest = std::max<uint64_t>(longest, uint64_t(out));
-        }
     }
 
     // Each update mixes one block; stop once no channel plays, or after the fixed length.
@@ -412,6 +407,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvon-render: mixing failed (%d)\n", int(mixed));
         ++failures;
     }
+    // Lengths are read after playing: a stream of unknown length (a network stream) knows it
+    // once its data has ended.
+    if (!fixedFrames) {
+        for (ZVON::Sound* sound : sounds) {
+            unsigned int frames = 0;
+            float frequency = 0.0f;
+            sound->getLength(&frames, ZVON_TIMEUNIT_PCM);
+            sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+            if (frames == 0xFFFFFFFFu) {
+                longest = UINT64_MAX;  // never learnt: keep all that was mixed
+            } else if (frequency > 0.0f && longest != UINT64_MAX) {
+                const double out = std::ceil(double(frames) * options.nLoops * double(rate) / double(frequency));
+                longest = std::max<uint64_t>(longest, uint64_t(out));
+            }
+        }
+    }
     for (ZVON::Sound* sound : sounds) {
         sound->release();
     }
@@ -426,7 +437,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvon-render: closing %s failed (%d)\n", options.sOutput.c_str(), int(r));
         ++failures;
     }
-    if (!trimWav(options.sOutput, longest, channels)) {
+    if (longest != UINT64_MAX && !trimWav(options.sOutput, longest, channels)) {
         std::fprintf(stderr, "zvon-render: cannot finish %s\n", options.sOutput.c_str());
         ++failures;
     }

@@ -233,6 +233,16 @@ ZVON_RESULT Channel::getDSPHead(DSP** dsp)
     });
 }
 
+ZVON_RESULT Channel::getSpectrum(float* spectrum, int count, int channel, int window)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getSpectrum(spectrum, count, channel, window); });
+}
+
+ZVON_RESULT Channel::getWaveData(float* data, int count, int channel)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getWaveData(data, count, channel); });
+}
+
 ZVON_RESULT Channel::addDSP(DSP* dsp)
 {
     // The unit goes directly below the voice's head unit: it processes what the voice plays.

@@ -710,6 +710,22 @@ ZVON_RESULT ChannelI::getDSPHead(DSPI** head) const
     return m_apVoices[0]->getDSPHead(head);
 }
 
+ZVON_RESULT ChannelI::getSpectrum(float* spectrum, int count, int channel, int window) const
+{
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return m_apVoices[0]->getSpectrum(spectrum, count, channel, window);
+}
+
+ZVON_RESULT ChannelI::getWaveData(float* data, int count, int channel) const
+{
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return m_apVoices[0]->getWaveData(data, count, channel);
+}
+
 ZVON_RESULT ChannelI::setCallback(ZVON_CHANNEL_CALLBACK callback)
 {
     m_pfnCallback = callback;

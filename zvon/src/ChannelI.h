@@ -108,6 +108,9 @@ public:
     ZVON_RESULT setChannelGroup(ChannelGroupI* group);
     ChannelGroupI* getChannelGroup() const { return m_pGroup; }
     ZVON_RESULT getDSPHead(DSPI** head) const;
+    // The first voice's spectrum and wave data (see Channel).
+    ZVON_RESULT getSpectrum(float* spectrum, int count, int channel, int window) const;
+    ZVON_RESULT getWaveData(float* data, int count, int channel) const;
     ZVON_RESULT setCallback(ZVON_CHANNEL_CALLBACK callback);
     SoundI* getCurrentSound() const { return m_pSound; }
     int getIndex() const { return m_nIndex; }

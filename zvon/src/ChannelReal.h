@@ -97,6 +97,9 @@ public:
     virtual ZVON_RESULT isPlaying(bool* playing, bool includeAllocated);
     virtual ZVON_RESULT isVirtual(bool* isVirtual);
     virtual ZVON_RESULT getDSPHead(DSPI** head);
+    // Only software voices keep a history of what they played.
+    virtual ZVON_RESULT getSpectrum(float*, int, int, int) { return ZVON_ERR_NEEDS_SOFTWARE; }
+    virtual ZVON_RESULT getWaveData(float*, int, int) { return ZVON_ERR_NEEDS_SOFTWARE; }
     virtual ZVON_RESULT setMode(ZVON_MODE mode);
 
     // Binds the voice to a logical channel's state and to what it plays (both borrowed).

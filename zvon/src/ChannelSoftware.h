@@ -52,6 +52,8 @@ public:
     ZVON_RESULT setMode(ZVON_MODE mode) override;
     ZVON_RESULT isPlaying(bool* playing, bool includeAllocated) override;
     ZVON_RESULT getDSPHead(DSPI** head) override;
+    ZVON_RESULT getSpectrum(float* spectrum, int count, int channel, int window) override;
+    ZVON_RESULT getWaveData(float* data, int count, int channel) override;
 
     // Levels set before the voice is first heard apply at once instead of ramping from the last
     // play's.
@@ -59,7 +61,13 @@ public:
     // Moves the head from the old group's unit to the new one, keeping its levels.
     ZVON_RESULT moveChannelGroup(DSPI* from, DSPI* to);
 
+    static constexpr unsigned int kHistoryFrames = 16384;  // frames of output a voice keeps for queries
+
 private:
+    // Starts the head's history when it keeps none and lends it: ring, write position, length in
+    // frames and floats per frame. Called under the mix lock.
+    ZVON_RESULT startHistory(int channel, float** history, unsigned int* position, unsigned int* length,
+                             int* stride);
     void updatePlayState();
     // Frames a stream plays in all before it ends; 0xFFFFFFFF for ever or unknown.
     uint64_t streamTotal() const;

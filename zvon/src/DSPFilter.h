@@ -20,6 +20,7 @@ public:
     // Keeps the last length frames of output in a ring for spectrum and wave-data queries.
     ZVON_RESULT startBuffering(unsigned int length);
     ZVON_RESULT getHistoryBuffer(float** buffer, unsigned int* position, unsigned int* length) const;
+    int getHistoryChannels() const { return m_nHistoryChannels; }
 
 protected:
     float* m_pHistory = nullptr;          // owned (pool memory); length x channels floats

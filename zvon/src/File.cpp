@@ -174,7 +174,8 @@ ZVON_RESULT File::deviceSeek(uint64_t offset)
     if (offset == m_nDevicePosition) {
         return ZVON_OK;
     }
-    if (!hasFlag(kFlagSeekable) || offset > 0xFFFFFFFFull) {
+    // An unseekable device (a network stream) only goes forward, by reading and discarding.
+    if ((!hasFlag(kFlagSeekable) && offset < m_nDevicePosition) || offset > 0xFFFFFFFFull) {
         return ZVON_ERR_FILE_CANNOT_SEEK;
     }
     ZVON_RESULT result = reallySeek(static_cast<unsigned int>(offset));
@@ -307,11 +308,12 @@ ZVON_RESULT File::checkBufferedStatus(int* half)
         }
     }
     if (!hasFlag(kFlagSeekable)) {
-        // Only forward from where the device stands, and within one block.
-        if (m_nPosition < m_nDevicePosition || m_nPosition - m_nDevicePosition >= m_nBlockSize) {
+        // Only forward from where the device stands: the block there, or one further on that
+        // the device skips forward to.
+        if (m_nPosition < m_nDevicePosition) {
             return ZVON_ERR_FILE_CANNOT_SEEK;
         }
-        start = m_nDevicePosition;
+        start = m_nPosition - m_nDevicePosition < m_nBlockSize ? m_nDevicePosition : m_nPosition;
     }
     setFlag(kFlagChecking);
     ZVON_RESULT result = flip(target, start);
@@ -504,8 +506,7 @@ ZVON_RESULT File::seek(int offset, int origin)
     if (!hasFlag(kFlagSeekable)) {
         waitForFill();  // the device position is the file thread's while a fill runs
     }
-    if (!hasFlag(kFlagSeekable) && findHalf(to) < 0 &&
-        !(to >= m_nDevicePosition && to - m_nDevicePosition < std::max(m_nBlockSize, 1u))) {
+    if (!hasFlag(kFlagSeekable) && findHalf(to) < 0 && to < m_nDevicePosition) {
         return ZVON_ERR_FILE_CANNOT_SEEK;
     }
     m_nPosition = to;
@@ -654,7 +655,8 @@ ZVON_RESULT File::getFileThread()
     if (m_pFileThread) {
         return ZVON_OK;
     }
-    bool own = ZVON_strnicmp(m_sName, "http://", 7) == 0;
+    // A network file blocks on its server: it gets a file thread of its own.
+    bool own = m_eDeviceType == kDeviceNet;
     ZVON_RESULT result = FileThread::get(own ? kDeviceNet : kDeviceDisk, own, &m_pFileThread);
     if (result == ZVON_OK) {
         m_bOwnsThread = own;

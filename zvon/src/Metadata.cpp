@@ -5,6 +5,7 @@
 #include "ZvonString.h"
 
 #include <cstring>
+#include <utility>
 
 namespace ZVON {
 
@@ -53,11 +54,16 @@ ZVON_RESULT TagNode::init(ZVON_TAGTYPE type, const char* name, const void* data,
 
 ZVON_RESULT TagNode::update(const void* data, unsigned int length)
 {
-    if (length == m_nDataLength && (length == 0 || std::memcmp(data, m_pData, length) == 0)) {
+    // Text keeps its terminator, as init gives it one.
+    const unsigned int padded = length + textPadding(m_eDataType);
+    if (padded < length || padded > 0x7FFFFFFF) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (padded == m_nDataLength && (length == 0 || std::memcmp(data, m_pData, length) == 0)) {
         m_bUpdated = true;
         return ZVON_OK;
     }
-    unsigned char* copy = static_cast<unsigned char*>(ZVON_Memory_Alloc(int(length ? length : 1)));
+    unsigned char* copy = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(padded ? padded : 1)));
     if (!copy) {
         return ZVON_ERR_MEMORY;
     }
@@ -66,7 +72,7 @@ ZVON_RESULT TagNode::update(const void* data, unsigned int length)
     }
     ZVON_Memory_Free(m_pData);
     m_pData = copy;
-    m_nDataLength = length;
+    m_nDataLength = padded;
     m_bUpdated = true;
     return ZVON_OK;
 }
@@ -179,7 +185,14 @@ void Metadata::add(Metadata* other)
         tag->removeNode();
         if (tag->m_bUnique) {
             if (TagNode* same = find(tag->m_sName, tag->m_eType, true)) {
-                same->update(tag->m_pData, tag->m_nDataLength);
+                // The newer data (already padded) moves over as it is.
+                if (same->m_nDataLength != tag->m_nDataLength ||
+                    std::memcmp(same->m_pData, tag->m_pData, tag->m_nDataLength) != 0) {
+                    std::swap(same->m_pData, tag->m_pData);
+                    std::swap(same->m_nDataLength, tag->m_nDataLength);
+                    same->m_eDataType = tag->m_eDataType;
+                }
+                same->m_bUpdated = true;
                 tag->release();
                 continue;
             }

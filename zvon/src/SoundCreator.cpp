@@ -1,6 +1,8 @@
 // Sound creation from a file, a memory block or the caller's own data.
 #include "SoundCreator.h"
 
+#include "net/NetFile.h"
+
 #include "Codec.h"
 #include "CodecProbe.h"
 #include "DiskFile.h"
@@ -16,6 +18,7 @@
 #include "UserFile.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
+#include "net/NetFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,8 +157,7 @@ ZVON_RESULT SoundCreator::chooseFile(const char* nameOrData, ZVON_MODE mode, con
     } else if (File::gUsesUserCallbacks) {
         file = ZVON_Object_Alloc(UserFile);
     } else if (nameOrData && isNetworkName(nameOrData, (mode & ZVON_MODE_UNICODE) != 0)) {
-        ZVON_OS_Log("ZVON: network sounds are not available in this build");
-        return ZVON_ERR_UNSUPPORTED;
+        file = ZVON_Object_Alloc(NetFile);
     } else {
         file = ZVON_Object_Alloc(DiskFile);
     }

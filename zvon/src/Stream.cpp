@@ -192,6 +192,10 @@ void Stream::markEnded()
 {
     if (m_nLength != kUnknownLength) {
         m_nPosition = m_nLength;
+    } else if (!(m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI))) {
+        // A stream of unknown length (a network stream without a length) has now told it: the
+        // voice finishes once it has played the frames that came, and the caller can read it.
+        m_nLength = m_nPosition;
     }
     m_nFlags.fetch_or(kFlagStreamEnded);
 }
@@ -370,7 +374,15 @@ ZVON_RESULT Stream::fill(unsigned int offset, unsigned int frames, unsigned int*
             ? fillSentence(ring, at, frames, &done)
             : fillPlain(ring, at, frames, &done, insideSentence);
         if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
-            return result;
+            if (insideSentence) {
+                return result;
+            }
+            // A source that fails (a network stream cut off or timed out) ends the stream: what
+            // came plays out, then silence, instead of the ring's old contents over and over.
+            markEnded();
+            if (m_pParent) {
+                m_pParent->m_nFlags.fetch_or(kFlagStreamEnded);
+            }
         }
     } else {
         result = ZVON_ERR_FILE_END;

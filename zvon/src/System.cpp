@@ -9,6 +9,7 @@
 #include "SoundI.h"
 #include "SystemI.h"
 #include "zvon.h"
+#include "net/NetFile.h"
 
 namespace ZVON {
 
@@ -171,6 +172,35 @@ ZVON_RESULT System::getSpeakerMode(ZVON_SPEAKERMODE* mode)
 ZVON_RESULT System::setStreamBufferSize(unsigned int, ZVON_TIMEUNIT)
 {
     return withSystem(this, [](SystemI&) { return ZVON_ERR_UNINITIALISED; });
+}
+
+ZVON_RESULT System::setNetworkProxy(const char* host, unsigned int port, const char* credentials)
+{
+    return withSystem(this, [&](SystemI&) { return netSetProxy(host, port, credentials); });
+}
+
+ZVON_RESULT System::getNetworkProxy(char* host, int hostSize, unsigned int* port)
+{
+    if (hostSize < 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    return withSystem(this, [&](SystemI&) { return netGetProxy(host, unsigned(hostSize), port); });
+}
+
+ZVON_RESULT System::setNetworkTimeout(int milliseconds)
+{
+    return withSystem(this, [&](SystemI&) { return netSetTimeout(milliseconds); });
+}
+
+ZVON_RESULT System::getNetworkTimeout(int* milliseconds)
+{
+    if (!milliseconds) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    return withSystem(this, [&](SystemI&) {
+        *milliseconds = netGetTimeout();
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale)

@@ -66,6 +66,13 @@ public:
     ZVON_RESULT setSpeakerMode(ZVON_SPEAKERMODE mode);
     ZVON_RESULT getSpeakerMode(ZVON_SPEAKERMODE* mode);
     ZVON_RESULT setStreamBufferSize(unsigned int fileBufferSize, ZVON_TIMEUNIT unit);
+    // Network sounds (library-wide, read when a connection starts): a proxy that is asked for
+    // every URL (host null or "" for none; credentials "user:password" or null), and the time
+    // a connection and each wait for its server may take, 1..3,600,000 ms (5,000 at start).
+    ZVON_RESULT setNetworkProxy(const char* host, unsigned int port, const char* credentials);
+    ZVON_RESULT getNetworkProxy(char* host, int hostSize, unsigned int* port);
+    ZVON_RESULT setNetworkTimeout(int milliseconds);
+    ZVON_RESULT getNetworkTimeout(int* milliseconds);
 
     // 3D: distance factor in units per metre, rolloff and Doppler scales.
     ZVON_RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
@@ -202,6 +209,13 @@ public:
     ZVON_RESULT getIndex(int* index);
     ZVON_RESULT getDSPHead(DSP** dsp);
     ZVON_RESULT addDSP(DSP* dsp);
+    // What the channel played last, from a history of 16,384 frames its voice starts keeping on
+    // the first call (silence before that). getSpectrum: count magnitudes, 0..1, of the last
+    // 2 x count frames of one of the sound's channels (2 x count a power of two, 128..16,384),
+    // through window 0 rectangle, 1 triangle, 2 Hamming, 3 Hann, 4 Blackman, 5 Blackman-Harris.
+    // getWaveData: the last count frames (at most 16,384) of one channel, oldest first.
+    ZVON_RESULT getSpectrum(float* spectrum, int count, int channel, int window);
+    ZVON_RESULT getWaveData(float* data, int count, int channel);
 
     ZVON_RESULT setCallback(ZVON_CHANNEL_CALLBACK callback);
     ZVON_RESULT setUserData(void* userData);

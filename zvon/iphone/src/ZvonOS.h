@@ -6,6 +6,7 @@
 #include "ZvonResult.h"
 #include "ZvonTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -88,7 +89,7 @@ void ZVON_OS_Memory_Free(void* block, unsigned int type);
 using ZVON_OS_SOCKET = int;
 inline constexpr ZVON_OS_SOCKET ZVON_OS_INVALID_SOCKET = -1;
 
-extern int ZVON_Net_Timeout;                  // connect time-out, milliseconds
+extern std::atomic<int> ZVON_Net_Timeout;     // connect and reply time-out, milliseconds
 extern char* ZVON_Net_ProxyHostname;          // borrowed; null: no proxy
 extern unsigned short ZVON_Net_ProxyPort;
 extern char* ZVON_Net_ProxyAuth;              // borrowed; sent after "Basic "
@@ -96,7 +97,8 @@ extern char* ZVON_Net_ProxyAuth;              // borrowed; sent after "Basic "
 ZVON_RESULT ZVON_OS_Net_Init();
 ZVON_RESULT ZVON_OS_Net_Shutdown();
 // Resolves host (dotted or a name) and connects within ZVON_Net_Timeout; the socket is left
-// blocking. ZVON_ERR_NET_UNKNOWN_HOST, ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
+// blocking, and a receive or send that waits longer than ZVON_Net_Timeout fails with
+// ZVON_ERR_NET_WOULD_BLOCK. ZVON_ERR_NET_UNKNOWN_HOST, ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock);
 // A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).
 ZVON_RESULT ZVON_OS_Net_Listen(unsigned short port, ZVON_OS_SOCKET* sock);

@@ -2,6 +2,7 @@
 // line reads and complete writes. Sends never raise SIGPIPE.
 #include "ZvonOS.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -11,9 +12,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-int ZVON_Net_Timeout = 5000;
+std::atomic<int> ZVON_Net_Timeout{5000};
 char* ZVON_Net_ProxyHostname = nullptr;
 unsigned short ZVON_Net_ProxyPort = 0;
 char* ZVON_Net_ProxyAuth = nullptr;
@@ -86,7 +88,7 @@ ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_S
             pollfd p{fd, POLLOUT, 0};
             int ready;
             do {
-                ready = poll(&p, 1, ZVON_Net_Timeout);
+                ready = poll(&p, 1, ZVON_Net_Timeout.load());
             } while (ready < 0 && errno == EINTR);
             // Writable also means "failed": the socket's own error tells which.
             int soError = 0;
@@ -94,6 +96,15 @@ ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_S
             connected = ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
                         soError == 0;
         }
+    }
+    // A peer that stops answering must not hold a reader for ever.
+    const int waitMs = std::max(1, ZVON_Net_Timeout.load());
+    timeval limit{};
+    limit.tv_sec = waitMs / 1000;
+    limit.tv_usec = (waitMs % 1000) * 1000;
+    if (connected && (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+                      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)) {
+        connected = false;
     }
     if (!connected || !setBlocking(fd, true)) {
         close(fd);

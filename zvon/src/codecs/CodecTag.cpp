@@ -110,7 +110,8 @@ ZVON_RESULT CodecTag::readTags(Codec* codec)
 {
     File* file = fileOf(codec);
     unsigned int size = 0;
-    if (file->getSize(&size) != ZVON_OK || size == File::kUnknownLength) {
+    // Tags at the end of a network stream could only be reached by reading all of it.
+    if (file->getSize(&size) != ZVON_OK || size == File::kUnknownLength || !file->isSeekable()) {
         size = 0;
     }
     // The end scan, backwards from the end: ID3v1 blocks, ID3v2 tags with a footer.

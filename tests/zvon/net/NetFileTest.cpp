@@ -1,0 +1,566 @@
+// The network file without a network: URL parsing, Base64, status lines, and every reply the
+// file meets (headers, redirects, statuses, chunked bodies, ICY metadata, seeks, damaged and
+// cut replies) fed through a fake connection.
+#include "Metadata.h"
+#include "NetFakeConnection.h"
+#include "ZvonOS.h"
+#include "net/NetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nettest::FakeConnection;
+using ZVON::NetFile;
+
+std::string body(size_t bytes, unsigned seed = 7)
+{
+    std::string out(bytes, '\0');
+    uint32_t x = seed;
+    for (char& c : out) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    return out;
+}
+
+// Reads the whole stream through the file layer; the last result comes back in *last.
+std::string readAll(ZVON::File& file, ZVON_RESULT* last)
+{
+    std::string out;
+    char buffer[3000];
+    for (;;) {
+        unsigned int got = 0;
+        const ZVON_RESULT r = file.read(buffer, 1, sizeof buffer, &got);
+        out.append(buffer, got);
+        if (r != ZVON_OK) {
+            *last = r;
+            return out;
+        }
+    }
+}
+
+std::string tag(ZVON::File& file, const char* name, int index = 0)
+{
+    ZVON::Metadata* tags = nullptr;
+    if (file.getMetadata(&tags) != ZVON_OK || !tags) {
+        return "<none>";
+    }
+    ZVON::ZVON_TAG t{};
+    if (tags->getTag(name, index, &t) != ZVON_OK) {
+        return "<none>";
+    }
+    return std::string(static_cast<const char*>(t.data));
+}
+
+std::string ok(const std::string& headers, const std::string& content)
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "\r\n" + content;
+}
+
+// Inserts ICY metadata blocks after every `interval` bytes; blocks[i] is the text of the i-th
+// (empty: a block of length 0), padded to `lengths[i]` 16-byte units when that is larger.
+std::string icyBody(const std::string& audio, unsigned interval, const std::vector<std::string>& blocks,
+                    const std::vector<int>& lengths)
+{
+    std::string out;
+    size_t i = 0;
+    for (size_t at = 0; at < audio.size(); at += interval, ++i) {
+        out += audio.substr(at, interval);
+        if (at + interval <= audio.size()) {
+            const std::string& text = blocks[i % blocks.size()];
+            const int units = std::max<int>(int((text.size() + 15) / 16), lengths[i % lengths.size()]);
+            std::string block(size_t(units) * 16, '\0');
+            std::memcpy(block.data(), text.data(), text.size());
+            out += char(units) + block;
+        }
+    }
+    return out;
+}
+
+TEST(NetBase64Test, EncodesTheStandardVectorsAndRefusesSmallBuffers)
+{
+    const std::map<std::string, std::string> vectors = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"user:pa ss@x", "dXNlcjpwYSBzc0B4"},
+        {"\xff\xfe", "//4="},
+    };
+    for (const auto& [in, want] : vectors) {
+        char out[64];
+        ASSERT_EQ(ZVON::netEncodeBase64(in.c_str(), out, sizeof out), ZVON_OK) << in;
+        EXPECT_EQ(std::string(out), want) << in;
+        // Exactly large enough, then one byte short.
+        EXPECT_EQ(ZVON::netEncodeBase64(in.c_str(), out, unsigned(want.size() + 1)), ZVON_OK) << in;
+        EXPECT_EQ(ZVON::netEncodeBase64(in.c_str(), out, unsigned(want.size())), ZVON_ERR_INVALID_PARAM) << in;
+    }
+    char out[8];
+    EXPECT_EQ(ZVON::netEncodeBase64(nullptr, out, 8), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(ZVON::netEncodeBase64("a", nullptr, 8), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(NetStatusLineTest, ReadsTheThreeVersionsAndRefusesOthers)
+{
+    struct Case {
+        const char* sLine;
+        ZVON_RESULT nResult;
+        int nVersion;
+        int nStatus;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 200 OK", ZVON_OK, 0, 200},
+        {"HTTP/1.1 404 Not Found", ZVON_OK, 1, 404},
+        {"ICY 200 OK", ZVON_OK, 2, 200},
+        {"HTTP/1.1 302", ZVON_OK, 1, 302},
+        {"HTTP/2 200 OK", ZVON_ERR_INVALID_PARAM, 0, 0},
+        {"http/1.1 200 OK", ZVON_ERR_INVALID_PARAM, 0, 0},
+        {"HTTP/1.1 OK", ZVON_ERR_INVALID_PARAM, 0, 0},
+        {"HTTP/1.1 2000 OK", ZVON_ERR_INVALID_PARAM, 0, 0},
+        {"HTTP/1.1x 200 OK", ZVON_ERR_INVALID_PARAM, 0, 0},
+        {"", ZVON_ERR_INVALID_PARAM, 0, 0},
+        {"garbage", ZVON_ERR_INVALID_PARAM, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int version = -1, status = -1;
+        EXPECT_EQ(ZVON::netParseHTTPStatus(c.sLine, unsigned(std::strlen(c.sLine)), &version, &status), c.nResult)
+            << c.sLine;
+        if (c.nResult == ZVON_OK) {
+            EXPECT_EQ(version, c.nVersion) << c.sLine;
+            EXPECT_EQ(status, c.nStatus) << c.sLine;
+        }
+    }
+}
+
+TEST(NetUrlTest, SplitsHostPortPathAndCredentials)
+{
+    struct Case {
+        const char* sUrl;
+        ZVON_RESULT nResult;
+        const char* sHost;
+        int nPort;
+        const char* sPath;
+        const char* sCredentials;  // Base64 of the user:password text
+        bool bMms;
+    };
+    const Case cases[] = {
+        {"http://radio.test", ZVON_OK, "radio.test", 80, "/", "", false},
+        {"http://radio.test/", ZVON_OK, "radio.test", 80, "/", "", false},
+        {"HTTP://radio.test:8000/live.mp3  \n", ZVON_OK, "radio.test", 8000, "/live.mp3", "", false},
+        {"http:\\\\radio.test/a", ZVON_OK, "radio.test", 80, "/a", "", false},
+        {"https://radio.test/s", ZVON_OK, "radio.test", 80, "/s", "", false},
+        {"http://me:se cret@127.0.0.1:9/x?y=1", ZVON_OK, "127.0.0.1", 9, "/x?y=1", "bWU6c2UgY3JldA==", false},
+        {"http://radio.test/a@b", ZVON_OK, "radio.test", 80, "/a@b", "", false},
+        {"mms://radio.test/x", ZVON_OK, "radio.test", 80, "/x", "", true},
+        {"http://radio.test:65535/", ZVON_OK, "radio.test", 65535, "/", "", false},
+        {"http://radio.test:0/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"http://radio.test:65536/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"http://radio.test:99999999999999999999/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"http://radio.test:/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"http://radio.test:80x/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"http:///path", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"ftp://radio.test/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+        {"radio.test/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
+    };
+    for (const Case& c : cases) {
+        char host[NetFile::kHostSize] = "?";
+        char path[NetFile::kPathSize] = "?";
+        char credentials[NetFile::kCredentialsSize] = "?";
+        unsigned short port = 0;
+        bool mms = false;
+        EXPECT_EQ(NetFile::parseUrl(c.sUrl, host, sizeof host, credentials, sizeof credentials, &port, path,
+                                    sizeof path, &mms),
+                  c.nResult)
+            << c.sUrl;
+        if (c.nResult == ZVON_OK) {
+            EXPECT_STREQ(host, c.sHost) << c.sUrl;
+            EXPECT_EQ(port, c.nPort) << c.sUrl;
+            EXPECT_STREQ(path, c.sPath) << c.sUrl;
+            EXPECT_STREQ(credentials, c.sCredentials) << c.sUrl;
+            EXPECT_EQ(mms, c.bMms) << c.sUrl;
+        }
+    }
+    // The host and path limits.
+    char host[NetFile::kHostSize];
+    char path[NetFile::kPathSize];
+    unsigned short port = 0;
+    const std::string longPath = "http://h/" + std::string(300, 'p');
+    EXPECT_EQ(NetFile::parseUrl(longPath.c_str(), host, sizeof host, nullptr, 0, &port, path, sizeof path, nullptr),
+              ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(NetFileTest, SendsTheRequestLinesInOrderWithTheCredentialsAsWritten)
+{
+    FakeConnection file;
+    file.aReplies = {ok("Content-Length: 5\r\n", "hello")};
+    ASSERT_EQ(file.open("http://us er:p@ss:w@127.0.0.1:8123/radio/live.mp3", 0, false, nullptr), ZVON_OK);
+    ASSERT_EQ(file.aHosts.size(), 1u);
+    EXPECT_EQ(file.aHosts[0], "127.0.0.1:8123");
+    char expected[256];
+    char encoded[64];
+    ASSERT_EQ(ZVON::netEncodeBase64("us er:p@ss:w", encoded, sizeof encoded), ZVON_OK);
+    std::snprintf(expected, sizeof expected,
+                  "GET /radio/live.mp3 HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: ZVON/4.24.10\r\nIcy-MetaData:1\r\n"
+                  "Authorization: Basic %s\r\nConnection: close\r\n\r\n",
+                  encoded);
+    EXPECT_EQ(file.aRequests[0], expected);
+    unsigned int size = 0;
+    file.getSize(&size);
+    EXPECT_EQ(size, 5u);
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(file, &last), "hello");
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    file.close();
+}
+
+TEST(NetFileTest, AProxyIsAskedForTheWholeUrlWithItsCredentials)
+{
+    ASSERT_EQ(ZVON::netSetProxy("10.1.2.3", 3128, "proxy:word"), ZVON_OK);
+    FakeConnection file;
+    file.aReplies = {ok("", "x")};
+    const ZVON_RESULT opened = file.open("http://radio.test/a.mp3", 0, false, nullptr);
+    ZVON::netSetProxy(nullptr, 0, nullptr);
+    ASSERT_EQ(opened, ZVON_OK);
+    EXPECT_EQ(file.aHosts[0], "10.1.2.3:3128");
+    EXPECT_EQ(file.aRequests[0].substr(0, 42), "GET http://radio.test/a.mp3 HTTP/1.1\r\nHost");
+    EXPECT_NE(file.aRequests[0].find("\r\nProxy-Authorization: Basic cHJveHk6d29yZA==\r\n"), std::string::npos);
+    file.close();
+    EXPECT_EQ(ZVON::netSetProxy("h", 0, nullptr), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(ZVON::netSetProxy("h", 70000, nullptr), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(NetFileTest, StatusesGiveTheirResults)
+{
+    struct Case {
+        std::vector<std::string> aStatuses;  // one reply per connection
+        ZVON_RESULT nResult;
+    };
+    const Case cases[] = {
+        {{"401 Unauthorized"}, ZVON_ERR_HTTP_ACCESS},
+        {{"403 Forbidden", "403 Forbidden"}, ZVON_ERR_HTTP_ACCESS},
+        {{"403 Forbidden", "200 OK"}, ZVON_OK},
+        {{"404 Not Found"}, ZVON_ERR_FILE_NOT_FOUND},
+        {{"407 Proxy Authentication Required"}, ZVON_ERR_HTTP_PROXY_AUTH},
+        {{"408 Request Timeout"}, ZVON_ERR_HTTP_TIMEOUT},
+        {{"500 Internal Server Error"}, ZVON_ERR_HTTP_SERVER},
+        {{"503 Busy"}, ZVON_ERR_HTTP_SERVER},
+        {{"505 Version"}, ZVON_ERR_HTTP_SERVER},
+        {{"506 Variant"}, ZVON_ERR_HTTP},
+        {{"418 Teapot"}, ZVON_ERR_HTTP},
+        {{"204 No Content"}, ZVON_ERR_HTTP},
+    };
+    for (const Case& c : cases) {
+        FakeConnection file;
+        for (const std::string& status : c.aStatuses) {
+            file.aReplies.push_back("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\n\r\n");
+        }
+        EXPECT_EQ(file.open("http://h/x", 0, false, nullptr), c.nResult) << c.aStatuses.back();
+        if (c.aStatuses.size() == 2) {
+            ASSERT_EQ(file.aRequests.size(), 2u);
+            EXPECT_NE(file.aRequests[0].find("User-Agent: ZVON/"), std::string::npos);
+            EXPECT_NE(file.aRequests[1].find("User-Agent: Winamp\r\n"), std::string::npos);
+        }
+        file.close();
+    }
+}
+
+TEST(NetFileTest, RedirectsAreFollowedSixteenTimesAndASchemelessLocationIsHttp)
+{
+    for (const char* code : {"301", "302", "303", "305", "307"}) {
+        FakeConnection file;
+        file.aReplies = {std::string("HTTP/1.1 ") + code + " Moved\r\nX-Other: 1\r\nLocation: other.test:8080/next.mp3\r\n\r\n",
+                         ok("Content-Length: 2\r\n", "ok")};
+        ASSERT_EQ(file.open("http://first.test/a", 0, false, nullptr), ZVON_OK) << code;
+        ASSERT_EQ(file.aHosts.size(), 2u);
+        EXPECT_EQ(file.aHosts[1], "other.test:8080");
+        EXPECT_EQ(file.aRequests[1].substr(0, 42), "GET /next.mp3 HTTP/1.1\r\nHost: other.test\r\n");
+        file.close();
+    }
+    for (int redirects : {16, 17}) {
+        FakeConnection file;
+        for (int i = 0; i < redirects; ++i) {
+            file.aReplies.push_back("HTTP/1.1 302 Found\r\nLocation: http://h/" + std::to_string(i) + "\r\n\r\n");
+        }
+        file.aReplies.push_back(ok("", "x"));
+        EXPECT_EQ(file.open("http://h/start", 0, false, nullptr), redirects == 16 ? ZVON_OK : ZVON_ERR_HTTP) << redirects;
+        file.close();
+    }
+    FakeConnection nowhere;
+    nowhere.aReplies = {"HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"};
+    EXPECT_EQ(nowhere.open("http://h/start", 0, false, nullptr), ZVON_ERR_HTTP);
+}
+
+TEST(NetFileTest, HeadersBecomeTagsAndAFormatHint)
+{
+    FakeConnection file;
+    file.aReplies = {ok("icy-name: Test Radio\r\nicy-br:128\r\nice-audio-info: bitrate=128\r\nX-Skip: 1\r\n", "abc")};
+    ASSERT_EQ(file.open("http://h/stream", 0, false, nullptr), ZVON_OK);
+    EXPECT_EQ(file.getServerKind(), NetFile::kServerICY);
+    EXPECT_EQ(file.getFormatHint(), NetFile::kHintMP3);
+    EXPECT_EQ(tag(file, "icy-name"), "Test Radio");
+    EXPECT_EQ(tag(file, "icy-br"), "128");
+    EXPECT_EQ(tag(file, "ice-audio-info"), "bitrate=128");
+    file.close();
+
+    struct Case {
+        const char* sHeaders;
+        const char* sUrl;
+        int nKind;
+        int nHint;
+    };
+    const Case cases[] = {
+        {"Content-Length: 3\r\n", "http://h/a.ogg", NetFile::kServerHTTP, NetFile::kHintOgg},
+        {"Content-Length: 3\r\n", "http://h/a.MP3", NetFile::kServerHTTP, NetFile::kHintMP3},
+        {"Content-Length: 3\r\n", "http://h/a.wav", NetFile::kServerHTTP, NetFile::kHintNone},
+        {"ice-name: x\r\n", "http://h/a.ogg", NetFile::kServerIce, NetFile::kHintOgg},
+        {"", "http://h/a.ogg", NetFile::kServerUnknown, NetFile::kHintMP3},
+    };
+    for (const Case& c : cases) {
+        FakeConnection f;
+        f.aReplies = {ok(c.sHeaders, "abc")};
+        ASSERT_EQ(f.open(c.sUrl, 0, false, nullptr), ZVON_OK) << c.sUrl;
+        EXPECT_EQ(f.getServerKind(), c.nKind) << c.sHeaders << c.sUrl;
+        EXPECT_EQ(f.getFormatHint(), c.nHint) << c.sHeaders << c.sUrl;
+        f.close();
+    }
+}
+
+TEST(NetFileTest, ALengthPast32BitsIsUnknown)
+{
+    FakeConnection file;
+    file.aReplies = {ok("Content-Length: 4294967296\r\n", "abcd")};
+    ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+    unsigned int size = 0;
+    file.getSize(&size);
+    EXPECT_EQ(size, ZVON::File::kUnknownLength);
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(file, &last), "abcd");
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    file.close();
+}
+
+TEST(NetFileTest, ChunkedBodiesDeliverEveryChunkAndEndAtTheZeroChunk)
+{
+    const std::string content = body(10000);
+    for (size_t chunk : {size_t(1), size_t(7), size_t(1000), size_t(4096), size_t(10000)}) {
+        std::string wire;
+        for (size_t at = 0; at < content.size(); at += chunk) {
+            const std::string piece = content.substr(at, chunk);
+            char size[32];
+            std::snprintf(size, sizeof size, "%zX;ext=1\r\n", piece.size());
+            wire += size + piece + "\r\n";
+        }
+        wire += "0\r\n\r\n";
+        FakeConnection file;
+        file.aReplies = {ok("Transfer-Encoding: chunked\r\n", wire + "trailing bytes that are no audio")};
+        ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+        EXPECT_TRUE(file.isChunked());
+        ZVON_RESULT last = ZVON_OK;
+        EXPECT_EQ(readAll(file, &last), content) << chunk;
+        EXPECT_EQ(last, ZVON_ERR_FILE_END) << chunk;
+        file.close();
+    }
+    // A malformed size line ends the body there.
+    FakeConnection bad;
+    bad.aReplies = {ok("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nzz\r\nmore")};
+    ASSERT_EQ(bad.open("http://h/x", 0, false, nullptr), ZVON_OK);
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(bad, &last), "abc");
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    bad.close();
+}
+
+TEST(NetFileTest, IcyBlocksAreCutOutAndTitlesBecomeTags)
+{
+    const std::string audio = body(21000, 3);
+    const unsigned interval = 1000;
+    const std::vector<std::string> titles = {"", "StreamTitle='Artist One - Song One';", "StreamTitle='Solo';StreamUrl='http://r/now';"};
+    FakeConnection file;
+    file.aReplies = {"ICY 200 OK\r\nicy-metaint: 1000\r\nicy-name: R\r\n\r\n" + icyBody(audio, interval, titles, {0, 0, 200})};
+    ASSERT_EQ(file.open("http://h/", 0, false, nullptr), ZVON_OK);
+    EXPECT_EQ(file.getMetaInterval(), interval);
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(file, &last), audio);
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    // The last block seen names "Solo" alone: the artist tag holds it; the title stays from before.
+    EXPECT_EQ(tag(file, "ARTIST"), "Solo");
+    EXPECT_EQ(tag(file, "TITLE"), "Song One");
+    EXPECT_EQ(tag(file, "StreamUrl"), "http://r/now");
+    file.close();
+}
+
+TEST(NetFileTest, StreamTitlesAreTheTextBetweenTheQuotes)
+{
+    struct Case {
+        const char* sBlock;
+        const char* sArtist;
+        const char* sTitle;
+    };
+    const Case cases[] = {
+        {"StreamTitle='A - B';", "A", "B"},
+        {"StreamTitle='A - B - C';StreamUrl='';", "A", "B - C"},
+        {"StreamTitle='';", "", "<none>"},
+        {"StreamTitle='Only';", "Only", "<none>"},
+        {"StreamTitle='Semi; Colon - It's Here';", "Semi; Colon", "It's Here"},
+        {"StreamTitle='No end", "No end", "<none>"},
+        {"Other='x';", "<none>", "<none>"},
+    };
+    for (const Case& c : cases) {
+        FakeConnection file;
+        file.aReplies = {"ICY 200 OK\r\nicy-metaint: 4\r\n\r\n" + icyBody("abcdefgh", 4, {c.sBlock}, {0})};
+        ASSERT_EQ(file.open("http://h/", 0, false, nullptr), ZVON_OK);
+        ZVON_RESULT last = ZVON_OK;
+        EXPECT_EQ(readAll(file, &last), "abcdefgh") << c.sBlock;
+        EXPECT_EQ(tag(file, "ARTIST"), c.sArtist) << c.sBlock;
+        EXPECT_EQ(tag(file, "TITLE"), c.sTitle) << c.sBlock;
+        file.close();
+    }
+}
+
+TEST(NetFileTest, AMetadataLengthOf200Reads3200Bytes)
+{
+    FakeConnection file;
+    const std::string head = "ICY 200 OK\r\nicy-metaint: 10\r\n\r\n";
+    file.aReplies = {head + icyBody(std::string(20, 'a'), 10, {"StreamTitle='x';"}, {200})};
+    ASSERT_EQ(file.open("http://h/", 0, false, nullptr), ZVON_OK);
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(file, &last), std::string(20, 'a'));
+    EXPECT_EQ(file.nReadBytes, head.size() + 20 + 2 * (1 + 3200));
+    file.close();
+}
+
+TEST(NetFileTest, ChangedTitlesReplaceTheTagAndKeepItsTerminator)
+{
+    FakeConnection file;
+    file.aReplies = {"ICY 200 OK\r\nicy-metaint: 2\r\n\r\n" +
+                     icyBody("aabbccdd", 2, {"StreamTitle='Long artist name - t';", "StreamTitle='B - u';"}, {0})};
+    ASSERT_EQ(file.open("http://h/", 0, false, nullptr), ZVON_OK);
+    char two[2];
+    unsigned int got = 0;
+    ASSERT_EQ(file.read(two, 1, 2, &got), ZVON_OK);
+    // The first block has been read with the first block of audio.
+    ZVON::Metadata* tags = nullptr;
+    ASSERT_EQ(file.getMetadata(&tags), ZVON_OK);
+    ZVON_RESULT last = ZVON_OK;
+    readAll(file, &last);
+    ASSERT_EQ(file.getMetadata(&tags), ZVON_OK);
+    ZVON::ZVON_TAG t{};
+    ASSERT_EQ(tags->getTag("ARTIST", 0, &t), ZVON_OK);
+    EXPECT_EQ(t.datalen, 2u);  // "B" and its terminator
+    EXPECT_EQ(std::memcmp(t.data, "B", 2), 0);
+    int count = 0, updated = 0;
+    tags->getNumTags(&count, &updated);
+    EXPECT_EQ(count, 2);  // ARTIST and TITLE, each once however often they changed
+    file.close();
+}
+
+TEST(NetFileTest, SeeksGoForwardOnlyByReadingAndDiscarding)
+{
+    const std::string content = body(100000, 11);
+    FakeConnection file;
+    file.aReplies = {ok("Content-Length: 100000\r\n", content)};
+    ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+    EXPECT_FALSE(file.isSeekable());
+    const size_t before = file.nReadBytes;
+    ASSERT_EQ(file.seek(40000, 0), ZVON_OK);
+    char c = 0;
+    unsigned int got = 0;
+    ASSERT_EQ(file.read(&c, 1, 1, &got), ZVON_OK);
+    EXPECT_EQ(c, content[40000]);
+    EXPECT_EQ(file.getStreamPosition(), 40000u + file.getBlockSize());
+    EXPECT_EQ(file.nReadBytes - before, 40000u + file.getBlockSize());
+    // Backwards past what the buffer holds cannot be done.
+    EXPECT_EQ(file.seek(0, 0), ZVON_ERR_FILE_CANNOT_SEEK);
+    file.close();
+}
+
+TEST(NetFileTest, BadRepliesFailWithAResult)
+{
+    struct Case {
+        const char* sName;
+        std::string sReply;
+        ZVON_RESULT nResult;
+    };
+    const Case cases[] = {
+        {"garbage", "\x01\x02 garbage\r\n\r\n", ZVON_ERR_INVALID_PARAM},
+        {"empty", "", ZVON_ERR_HTTP},
+        {"status only", "HTTP/1.1 200 OK", ZVON_ERR_HTTP},
+        {"headers cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n", ZVON_ERR_HTTP},
+        {"endless header", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(200000, 'a'), ZVON_ERR_HTTP},
+        {"endless headers", "HTTP/1.1 200 OK\r\n" + std::string(100000, '\n'), ZVON_OK},
+        {"many headers", "HTTP/1.1 200 OK\r\n" + [] {
+             std::string s;
+             for (int i = 0; i < 20000; ++i) {
+                 s += "X-A: b\r\n";
+             }
+             return s;
+         }(), ZVON_ERR_HTTP},
+    };
+    for (const Case& c : cases) {
+        FakeConnection file;
+        file.aReplies = {c.sReply};
+        EXPECT_EQ(file.open("http://h/x", 0, false, nullptr), c.nResult) << c.sName;
+        file.close();
+    }
+    FakeConnection mms;
+    EXPECT_EQ(mms.open("mms://h/x", 0, false, nullptr), ZVON_ERR_UNSUPPORTED);
+    EXPECT_TRUE(mms.aHosts.empty());
+}
+
+TEST(NetFileTest, ASilentServerTimesOut)
+{
+    FakeConnection file;
+    file.bTimeOutAtEnd = true;
+    file.aReplies = {"HTTP/1.1 200 OK\r\nContent-"};
+    EXPECT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_ERR_HTTP_TIMEOUT);
+    file.close();
+
+    FakeConnection midBody;
+    midBody.bTimeOutAtEnd = true;
+    midBody.aReplies = {ok("Content-Length: 100\r\n", "abc")};
+    ASSERT_EQ(midBody.open("http://h/x", 0, false, nullptr), ZVON_OK);
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(midBody, &last), "");
+    EXPECT_EQ(last, ZVON_ERR_HTTP_TIMEOUT);
+    midBody.close();
+}
+
+// Every prefix of three replies (plain, chunked, ICY): the open fails with a result, or what is
+// read is a prefix of the audio and the end is reported.
+TEST(NetFileTest, RepliesCutAtEveryByteFailOrDeliverAPrefix)
+{
+    const std::string audio = body(300, 5);
+    std::string chunked;
+    for (size_t at = 0; at < audio.size(); at += 50) {
+        chunked += "32\r\n" + audio.substr(at, 50) + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string replies[] = {
+        ok("Content-Length: 300\r\nicy-name: n\r\n", audio),
+        ok("Transfer-Encoding: chunked\r\n", chunked),
+        "ICY 200 OK\r\nicy-metaint: 64\r\n\r\n" + icyBody(audio, 64, {"", "StreamTitle='a - b';"}, {0, 3}),
+    };
+    for (const std::string& reply : replies) {
+        for (size_t cut = 0; cut <= reply.size(); ++cut) {
+            FakeConnection file;
+            file.aReplies = {reply.substr(0, cut)};
+            const ZVON_RESULT opened = file.open("http://h/x", 0, false, nullptr);
+            if (opened != ZVON_OK) {
+                EXPECT_NE(opened, ZVON_ERR_INTERNAL);
+                file.close();
+                continue;
+            }
+            ZVON_RESULT last = ZVON_OK;
+            const std::string got = readAll(file, &last);
+            EXPECT_EQ(got, audio.substr(0, got.size())) << cut;
+            EXPECT_NE(last, ZVON_OK);
+            file.close();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,457 @@
+// Sounds streamed over HTTP from a local server (support/zvon_net_fixture.py on 127.0.0.1,
+// started once per test program and stopped at its exit): what the engine renders from a URL
+// equals what it renders from the same file on disk, which for WAV is sox's decoding and for
+// MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
+#include "net/NetFile.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// 16-bit samples of a sound file as sox decodes them (a WAV the tool wrote, or a source file).
+std::vector<int16_t> soxSamples(const std::string& path)
+{
+    const std::string raw = path + ".sox.raw";
+    if (!run("sox '" + path + "' -t raw -e signed-integer -b 16 '" + raw + "'")) {
+        return {};
+    }
+    const std::vector<uint8_t> bytes = readFile(raw);
+    std::remove(raw.c_str());
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return out;
+}
+
+// FFmpeg's decoding of an MP3, every frame whole (as the engine decodes it).
+std::vector<int16_t> ffmpegSamples(const std::string& path)
+{
+    const std::string raw = path + ".ffmpeg.raw";
+    if (!run("ffmpeg -y -v error -flags2 +skip_manual -i '" + path + "' -f s16le -acodec pcm_s16le '" + raw + "'")) {
+        return {};
+    }
+    const std::vector<uint8_t> bytes = readFile(raw);
+    std::remove(raw.c_str());
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return out;
+}
+
+// The local server and the files it serves, made once per test program.
+class Fixture {
+public:
+    static Fixture& shared()
+    {
+        static Fixture s_fixture;
+        return s_fixture;
+    }
+    bool ready() const { return m_nPort != 0 && m_bFiles; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_nPort) + path; }
+    std::string file(const std::string& name) const { return m_sDir + "/" + name; }
+    std::string dir() const { return m_sDir; }
+    int port() const { return m_nPort; }
+
+    ~Fixture()
+    {
+        if (m_nStdin >= 0) {
+            close(m_nStdin);
+        }
+        if (m_nPid > 0) {
+            int status = 0;
+            for (int i = 0; i < 100 && waitpid(m_nPid, &status, WNOHANG) == 0; ++i) {
+                usleep(20000);
+            }
+            if (waitpid(m_nPid, &status, WNOHANG) == 0) {
+                kill(m_nPid, SIGTERM);
+                waitpid(m_nPid, &status, 0);
+            }
+        }
+        if (!m_sDir.empty()) {
+            run("rm -rf '" + m_sDir + "'");
+        }
+    }
+
+private:
+    Fixture()
+    {
+        char pattern[] = "/tmp/zvon_net_XXXXXX";
+        if (!mkdtemp(pattern)) {
+            return;
+        }
+        m_sDir = pattern;
+        // A stereo WAV, a mono WAV, and an MP3 of a tone sweep with noise (1.2 s at most).
+        m_bFiles = run("command -v sox") && run("command -v lame") && run("command -v ffmpeg") &&
+                   run("sox -R -n -r 44100 -c 2 -b 16 '" + file("stereo.wav") +
+                       "' synth 1.2 sine 300-2000 sine 440 vol 0.6") &&
+                   run("sox -R -n -r 22050 -c 1 -b 16 '" + file("mono.wav") + "' synth 0.8 pinknoise vol 0.5") &&
+                   run("sox -R -n -r 44100 -c 2 -b 16 '" + file("song-src.wav") +
+                       "' synth 1.2 sine 200-3000 pinknoise vol 0.4") &&
+                   run("lame --quiet -b 128 '" + file("song-src.wav") + "' '" + file("song.mp3") + "'");
+        int toChild[2], fromChild[2];
+        if (!m_bFiles || pipe(toChild) != 0 || pipe(fromChild) != 0) {
+            return;
+        }
+        const std::string script = std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_net_fixture.py";
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), m_sDir.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        if (spawned != 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            return;
+        }
+        m_nPid = pid;
+        m_nStdin = toChild[1];
+        std::string line;
+        char c = 0;
+        while (read(fromChild[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        close(fromChild[0]);
+        if (line.rfind("port ", 0) == 0) {
+            m_nPort = std::atoi(line.c_str() + 5);
+        }
+    }
+
+    std::string m_sDir;
+    bool m_bFiles = false;
+    int m_nPort = 0;
+    int m_nStdin = -1;  // closing it stops the server
+    int m_nPid = -1;
+};
+
+class NetStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!run("test -x " + kRender)) {
+            GTEST_SKIP() << kRender << " is not built";
+        }
+        if (!Fixture::shared().ready()) {
+            GTEST_SKIP() << "sox, lame, ffmpeg or python3 is missing";
+        }
+    }
+
+    static std::string out(const std::string& name)
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return Fixture::shared().dir() + "/" + info->name() + "_" + name;
+    }
+
+    // Renders the sound through zvon-render; the samples of its output, empty when it failed.
+    static std::vector<int16_t> render(const std::string& source, const std::string& options, int* exitCode = nullptr)
+    {
+        static int s_nCount = 0;
+        const std::string wav = out("render" + std::to_string(s_nCount++) + ".wav");
+        const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + source + "' 2>/dev/null").c_str());
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (exitCode) {
+            *exitCode = code;
+        }
+        return code == 0 ? soxSamples(wav) : std::vector<int16_t>();
+    }
+
+    // A system that only opens sounds (the real-time-free output; nothing is heard).
+    struct OpenOnly {
+        ZVON::System* pSystem = nullptr;
+        OpenOnly()
+        {
+            if (ZVON_System_Create(&pSystem) == ZVON_OK) {
+                pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT);
+                pSystem->init(8, 0, nullptr);
+            }
+        }
+        ~OpenOnly()
+        {
+            if (pSystem) {
+                pSystem->setNetworkTimeout(5000);
+                pSystem->release();
+            }
+        }
+    };
+};
+
+TEST_F(NetStreamTest, WavOverHttpRendersExactlyAsSoxDecodesTheFile)
+{
+    Fixture& f = Fixture::shared();
+    for (const char* name : {"stereo.wav", "mono.wav"}) {
+        const std::vector<int16_t> reference = soxSamples(f.file(name));
+        ASSERT_FALSE(reference.empty());
+        EXPECT_EQ(render(f.file(name), "--stream"), reference) << name;
+        const std::string n = name;
+        for (const std::string& path : {"/file/" + n, "/nolength/" + n, "/chunked/1000/" + n, "/chunked/1/" + n,
+                                        "/icy/8192/" + n, "/redirect/302/3/file/" + n, "/redirect/307/1/file/" + n,
+                                        "/bare/301/file/" + n, "/once403/" + n}) {
+            EXPECT_EQ(render(f.url(path), "--stream"), reference) << path;
+        }
+        // Loaded whole rather than streamed.
+        EXPECT_EQ(render(f.url("/file/" + n), ""), reference) << name;
+    }
+}
+
+TEST_F(NetStreamTest, Mp3OverHttpRendersAsTheLocalFileAndAgreesWithFfmpeg)
+{
+    Fixture& f = Fixture::shared();
+    const std::vector<int16_t> local = render(f.file("song.mp3"), "--stream");
+    ASSERT_FALSE(local.empty());
+    // The local render against FFmpeg's decoding, over the frames both hold.
+    const std::vector<int16_t> reference = ffmpegSamples(f.file("song.mp3"));
+    ASSERT_FALSE(reference.empty());
+    const size_t common = std::min(local.size(), reference.size());
+    EXPECT_GT(common, reference.size() * 9 / 10);
+    int worst = 0;
+    for (size_t i = 0; i < common; ++i) {
+        worst = std::max(worst, std::abs(int(local[i]) - int(reference[i])));
+    }
+    EXPECT_LE(worst, 4);
+    for (const std::string path : {"/file/song.mp3", "/nolength/song.mp3", "/chunked/999/song.mp3",
+                                   "/icy/4096/song.mp3", "/icy/16000/song.mp3", "/redirect/303/2/file/song.mp3"}) {
+        const std::vector<int16_t> streamed = render(f.url(path), "--stream");
+        ASSERT_FALSE(streamed.empty()) << path;
+        // The local file's length is an estimate; a stream without a length ends at its data.
+        const size_t both = std::min(local.size(), streamed.size());
+        EXPECT_GT(both, local.size() * 9 / 10) << path;
+        EXPECT_TRUE(std::equal(local.begin(), local.begin() + long(both), streamed.begin())) << path;
+        for (size_t i = both; i < local.size(); ++i) {
+            ASSERT_EQ(local[i], 0) << path << " frame " << i;
+        }
+    }
+}
+
+TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
+{
+    Fixture& f = Fixture::shared();
+    const std::vector<int16_t> reference = soxSamples(f.file("stereo.wav"));
+    // Rendered straight from a server that gives no length: exactly the file, nothing after it.
+    EXPECT_EQ(render(f.url("/nolength/stereo.wav"), "--stream"), reference);
+
+    OpenOnly o;
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(o.pSystem->createStream(f.url("/chunked/4096/stereo.wav").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(o.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    bool playing = true;
+    for (int i = 0; i < 2000 && playing; ++i) {
+        o.pSystem->update();
+        channel->isPlaying(&playing);
+    }
+    EXPECT_FALSE(playing);
+    unsigned int length = 0;
+    sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+    EXPECT_EQ(length, reference.size() / 2);
+    sound->release();
+}
+
+TEST_F(NetStreamTest, ADroppedConnectionEndsTheStreamAfterWhatArrived)
+{
+    Fixture& f = Fixture::shared();
+    const std::vector<int16_t> reference = soxSamples(f.file("stereo.wav"));
+    const size_t keptBytes = 100000;  // of the file, header included
+    const std::vector<int16_t> got = render(f.url("/drop/" + std::to_string(keptBytes) + "/stereo.wav"), "--stream");
+    ASSERT_FALSE(got.empty());
+    EXPECT_LE(got.size(), reference.size());
+    // What arrived plays exactly; after it, silence.
+    const size_t header = 44;
+    const size_t arrived = (keptBytes - header) / 2;
+    size_t same = 0;
+    while (same < got.size() && same < reference.size() && got[same] == reference[same]) {
+        ++same;
+    }
+    EXPECT_GE(same, arrived - arrived % 2 - 8192);  // all but what the last partial block held
+    for (size_t i = arrived; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], 0) << i;
+    }
+}
+
+TEST_F(NetStreamTest, IcyTitlesArriveAsTagsWhileTheStreamPlays)
+{
+    Fixture& f = Fixture::shared();
+    OpenOnly o;
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(o.pSystem->createStream(f.url("/icy/2048/song.mp3").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(o.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    std::vector<std::string> artists, titles;
+    std::string name;
+    bool playing = true;
+    for (int i = 0; i < 4000 && playing; ++i) {
+        o.pSystem->update();
+        channel->isPlaying(&playing);
+        ZVON::ZVON_TAG tag{};
+        while (sound->getTag(nullptr, -1, &tag) == ZVON_OK) {
+            const std::string value(static_cast<const char*>(tag.data));
+            if (std::strcmp(tag.name, "ARTIST") == 0 && (artists.empty() || artists.back() != value)) {
+                artists.push_back(value);
+            } else if (std::strcmp(tag.name, "TITLE") == 0 && (titles.empty() || titles.back() != value)) {
+                titles.push_back(value);
+            } else if (std::strcmp(tag.name, "icy-name") == 0) {
+                name = value;
+            }
+        }
+    }
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(name, "Test Radio");
+    // Titles change while the stream plays (one poll may see only the latest of several).
+    EXPECT_GE(artists.size(), 2u);
+    for (const std::string& artist : artists) {
+        EXPECT_TRUE(artist == "Artist One" || artist == "Solo Title" || artist == "" || artist == "Semi; Colon")
+            << artist;
+    }
+    EXPECT_FALSE(titles.empty());
+    for (const std::string& title : titles) {
+        EXPECT_TRUE(title == "Song One" || title == "It's Here") << title;
+    }
+    ZVON::ZVON_TAG url{};
+    ASSERT_EQ(sound->getTag("StreamUrl", 0, &url), ZVON_OK);
+    EXPECT_STREQ(static_cast<const char*>(url.data), "http://radio.example/now");
+    sound->release();
+}
+
+TEST_F(NetStreamTest, BadRepliesAndStatusesFailWithTheirResults)
+{
+    Fixture& f = Fixture::shared();
+    struct Case {
+        const char* sPath;
+        ZVON_RESULT nResult;
+    };
+    const Case cases[] = {
+        {"/garbage", ZVON_ERR_INVALID_PARAM},       {"/endless", ZVON_ERR_HTTP},
+        {"/loop", ZVON_ERR_HTTP},                   {"/status/401", ZVON_ERR_HTTP_ACCESS},
+        {"/status/403", ZVON_ERR_HTTP_ACCESS},      {"/status/404", ZVON_ERR_FILE_NOT_FOUND},
+        {"/status/407", ZVON_ERR_HTTP_PROXY_AUTH},  {"/status/408", ZVON_ERR_HTTP_TIMEOUT},
+        {"/status/500", ZVON_ERR_HTTP_SERVER},      {"/status/418", ZVON_ERR_HTTP},
+        {"/redirect/302/17/file/mono.wav", ZVON_ERR_HTTP},
+        {"/file/no-such-file.wav", ZVON_ERR_FILE_NOT_FOUND},
+    };
+    OpenOnly o;
+    for (const Case& c : cases) {
+        for (bool stream : {false, true}) {
+            ZVON::Sound* sound = nullptr;
+            const std::string url = f.url(c.sPath);
+            const ZVON_RESULT r = stream ? o.pSystem->createStream(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound)
+                                         : o.pSystem->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
+            EXPECT_EQ(r, c.nResult) << c.sPath << (stream ? " streamed" : " loaded");
+            EXPECT_EQ(sound, nullptr);
+        }
+    }
+    // 16 redirects are still followed.
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(o.pSystem->createSound(f.url("/redirect/301/16/file/mono.wav").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    if (sound) {
+        sound->release();
+    }
+    // The render tool says what went wrong and exits non-zero.
+    int code = 0;
+    render(f.url("/status/404"), "--stream", &code);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(o.pSystem->createSound("mms://127.0.0.1/x", ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_UNSUPPORTED);
+}
+
+TEST_F(NetStreamTest, ASilentServerTimesOutWithinTheSetTime)
+{
+    Fixture& f = Fixture::shared();
+    OpenOnly o;
+    ASSERT_EQ(o.pSystem->setNetworkTimeout(300), ZVON_OK);
+    int timeout = 0;
+    ASSERT_EQ(o.pSystem->getNetworkTimeout(&timeout), ZVON_OK);
+    EXPECT_EQ(timeout, 300);
+    EXPECT_EQ(o.pSystem->setNetworkTimeout(0), ZVON_ERR_INVALID_PARAM);
+    const auto start = std::chrono::steady_clock::now();
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(o.pSystem->createStream(f.url("/silent").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_ERR_HTTP_TIMEOUT);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 2.0);
+    // Nothing listens on this port: the connection is refused at once.
+    EXPECT_EQ(o.pSystem->createStream("http://127.0.0.1:1/x", ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_CONNECT);
+}
+
+TEST_F(NetStreamTest, CredentialsAndTheProxyReachTheServerAsWritten)
+{
+    Fixture& f = Fixture::shared();
+    auto fetch = [](const std::string& url) {
+        ZVON::NetFile file;
+        std::string body;
+        if (file.open(url.c_str(), 0, false, nullptr) == ZVON_OK) {
+            char buffer[512];
+            unsigned int got = 0;
+            while (file.read(buffer, 1, sizeof buffer, &got) == ZVON_OK || got) {
+                body.append(buffer, got);
+                if (got < sizeof buffer) {
+                    break;
+                }
+                got = 0;
+            }
+        }
+        file.close();
+        return body;
+    };
+    const std::string plain =
+        fetch("http://user:pass@127.0.0.1:" + std::to_string(f.port()) + "/echo");
+    EXPECT_EQ(plain.substr(0, 20), "GET /echo HTTP/1.1\r\n");
+    EXPECT_NE(plain.find("\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\r\nIcy-MetaData:1\r\n"), std::string::npos) << plain;
+
+    OpenOnly o;
+    ASSERT_EQ(o.pSystem->setNetworkProxy("127.0.0.1", unsigned(f.port()), "proxy:secret"), ZVON_OK);
+    char host[64] = {};
+    unsigned int port = 0;
+    ASSERT_EQ(o.pSystem->getNetworkProxy(host, sizeof host, &port), ZVON_OK);
+    EXPECT_STREQ(host, "127.0.0.1");
+    EXPECT_EQ(port, unsigned(f.port()));
+    const std::string proxied = fetch("http://radio.invalid:8000/echo");
+    o.pSystem->setNetworkProxy(nullptr, 0, nullptr);
+    EXPECT_EQ(proxied.substr(0, 45), "GET http://radio.invalid:8000/echo HTTP/1.1\r\n");
+    EXPECT_NE(proxied.find("\r\nProxy-Authorization: Basic cHJveHk6c2VjcmV0\r\n"), std::string::npos) << proxied;
+    EXPECT_NE(proxied.find("\r\nHost: radio.invalid\r\n"), std::string::npos) << proxied;
+}
+
+} // namespace

@@ -1,0 +1,875 @@
+// HTTP and ICY streaming: one request per open (again after a redirect or the one 403 retry),
+// then the body read straight off the socket by the file's own file thread.
+#include "net/NetFile.h"
+
+#include "MemPool.h"
+#include "MemoryCount.h"
+#include "MemoryTracker.h"
+#include "Metadata.h"
+#include "ZvonOS.h"
+#include "ZvonString.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+const char* const kVersions[] = {"HTTP/1.0", "HTTP/1.1", "ICY"};
+
+// Proxy settings: written by the application, read by file threads at connect time.
+std::mutex gSettingsLock;
+char gProxyHost[NetFile::kHostSize + 1] = {};
+char gProxyAuth[NetFile::kCredentialsSize] = {};
+
+// Header prefixes that become tags, with the tag names (the prefix without its colon).
+struct HeaderTag {
+    const char* sPrefix;
+    const char* sName;
+};
+const HeaderTag kIcyTags[] = {
+    {"icy-br:", "icy-br"},           {"icy-pub:", "icy-pub"},     {"icy-notice1:", "icy-notice1"},
+    {"icy-notice2:", "icy-notice2"}, {"icy-name:", "icy-name"},   {"icy-genre:", "icy-genre"},
+    {"icy-url:", "icy-url"},         {"icy-irc:", "icy-irc"},     {"icy-icq:", "icy-icq"},
+    {"icy-aim:", "icy-aim"},
+};
+const HeaderTag kIceTags[] = {
+    {"ice-bitrate: ", "ice-bitrate"},       {"ice-description: ", "ice-description"},
+    {"ice-public: ", "ice-public"},         {"ice-name: ", "ice-name"},
+    {"ice-genre: ", "ice-genre"},           {"ice-url: ", "ice-url"},
+    {"ice-irc: ", "ice-irc"},               {"ice-icq: ", "ice-icq"},
+    {"ice-aim: ", "ice-aim"},               {"ice-audio-info: ", "ice-audio-info"},
+    {"ice-private: ", "ice-private"},
+};
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return ZVON_strnicmp(text, prefix, int(std::strlen(prefix))) == 0;
+}
+
+// A decimal value of at most 32 bits; false for no digits, other characters or overflow.
+bool parseDecimal(const char* text, uint64_t limit, uint64_t* value)
+{
+    text = ZVON_eatwhite(text);
+    uint64_t v = 0;
+    int digits = 0;
+    while (*text >= '0' && *text <= '9') {
+        v = v * 10 + uint64_t(*text - '0');
+        if (v > limit) {
+            return false;
+        }
+        ++text, ++digits;
+    }
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    if (digits == 0 || *text) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+ZVON_RESULT netEncodeBase64(const char* text, char* out, unsigned int outSize)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (!text || !out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const size_t length = std::strlen(text);
+    const size_t needed = (length + 2) / 3 * 4 + 1;
+    if (needed > outSize) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    char* o = out;
+    for (size_t i = 0; i < length; i += 3) {
+        const unsigned int b0 = in[i];
+        const unsigned int b1 = i + 1 < length ? in[i + 1] : 0;
+        const unsigned int b2 = i + 2 < length ? in[i + 2] : 0;
+        *o++ = kAlphabet[b0 >> 2];
+        *o++ = kAlphabet[(b0 & 3) << 4 | b1 >> 4];
+        *o++ = i + 1 < length ? kAlphabet[(b1 & 15) << 2 | b2 >> 6] : '=';
+        *o++ = i + 2 < length ? kAlphabet[b2 & 63] : '=';
+    }
+    *o = '\0';
+    return ZVON_OK;
+}
+
+ZVON_RESULT netParseHTTPStatus(const char* line, unsigned int length, int* versionIndex, int* status)
+{
+    if (!line || !versionIndex || !status) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    unsigned int wordEnd = 0;
+    while (wordEnd < length && line[wordEnd] && line[wordEnd] != ' ') {
+        ++wordEnd;
+    }
+    int found = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::strlen(kVersions[i]) == wordEnd && std::strncmp(line, kVersions[i], wordEnd) == 0) {
+            found = i;
+        }
+    }
+    if (found < 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    unsigned int at = wordEnd;
+    while (at < length && line[at] == ' ') {
+        ++at;
+    }
+    int value = 0;
+    int digits = 0;
+    while (at < length && line[at] >= '0' && line[at] <= '9' && digits < 3) {
+        value = value * 10 + (line[at] - '0');
+        ++at, ++digits;
+    }
+    if (digits != 3 || (at < length && line[at] && line[at] != ' ')) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *versionIndex = found;
+    *status = value;
+    return ZVON_OK;
+}
+
+ZVON_RESULT netSetProxy(const char* host, unsigned int port, const char* credentials)
+{
+    const bool any = host && host[0];
+    if (any && (std::strlen(host) > size_t(NetFile::kHostSize) || port == 0 || port > 65535)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    char encoded[NetFile::kCredentialsSize] = {};
+    if (any && credentials && credentials[0]) {
+        ZVON_RESULT result = netEncodeBase64(credentials, encoded, sizeof encoded);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    std::lock_guard<std::mutex> lock(gSettingsLock);
+    if (!any) {
+        gProxyHost[0] = gProxyAuth[0] = '\0';
+        ZVON_Net_ProxyHostname = nullptr;
+        ZVON_Net_ProxyAuth = nullptr;
+        ZVON_Net_ProxyPort = 0;
+        return ZVON_OK;
+    }
+    std::snprintf(gProxyHost, sizeof gProxyHost, "%s", host);
+    std::snprintf(gProxyAuth, sizeof gProxyAuth, "%s", encoded);
+    ZVON_Net_ProxyHostname = gProxyHost;
+    ZVON_Net_ProxyAuth = gProxyAuth[0] ? gProxyAuth : nullptr;
+    ZVON_Net_ProxyPort = static_cast<unsigned short>(port);
+    return ZVON_OK;
+}
+
+ZVON_RESULT netGetProxy(char* host, unsigned int hostSize, unsigned int* port)
+{
+    std::lock_guard<std::mutex> lock(gSettingsLock);
+    if (host && hostSize) {
+        std::snprintf(host, hostSize, "%s", ZVON_Net_ProxyHostname ? ZVON_Net_ProxyHostname : "");
+    }
+    if (port) {
+        *port = ZVON_Net_ProxyPort;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT netSetTimeout(int milliseconds)
+{
+    if (milliseconds < 1 || milliseconds > 3600000) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_Net_Timeout.store(milliseconds);
+    return ZVON_OK;
+}
+
+int netGetTimeout()
+{
+    return ZVON_Net_Timeout.load();
+}
+
+NetFile::NetFile()
+{
+    setDeviceType(kDeviceNet);
+    clearFlag(kFlagSeekable);
+}
+
+NetFile::~NetFile()
+{
+    disconnect();
+    ZVON_Memory_Free(m_pMetaBuffer);
+    if (m_pTags) {
+        m_pTags->release();
+    }
+    if (m_pHandedOut) {
+        m_pHandedOut->release();
+    }
+}
+
+ZVON_RESULT NetFile::getMetadata(Metadata** metadata)
+{
+    if (!metadata) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *metadata = nullptr;
+    if (!m_pHandedOut) {
+        m_pHandedOut = Metadata::create();
+        if (!m_pHandedOut) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_oTagLock);
+        if (m_pTags) {
+            m_pHandedOut->add(m_pTags);
+        }
+    }
+    *metadata = m_pHandedOut;
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    trackerAdd(tracker, MemoryTracker::kFiles, 760);
+    return File::getMemoryUsedImpl(tracker);
+}
+
+ZVON_RESULT NetFile::shutDown()
+{
+    return ZVON_OS_Net_Shutdown();
+}
+
+ZVON_RESULT NetFile::parseUrl(const char* url, char* host, int hostSize, char* credentials, int credentialsSize,
+                              unsigned short* port, char* path, int pathSize, bool* mms)
+{
+    if (!url || !host || hostSize <= 0 || !port || !path || pathSize <= 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (mms) {
+        *mms = false;
+    }
+    int skip = 0;
+    if (startsWith(url, "http://") || startsWith(url, "http:\\")) {
+        skip = 7;
+    } else if (startsWith(url, "https://") || startsWith(url, "https:\\")) {
+        skip = 8;
+    } else if (startsWith(url, "mms://") || startsWith(url, "mms:\\")) {
+        skip = 6;
+        if (mms) {
+            *mms = true;
+        }
+    } else {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const char* start = url + skip;
+    const char* slash = std::strchr(start, '/');
+    // Credentials end at the last "@" before the path: a password may hold one.
+    const char* at = nullptr;
+    for (const char* c = start; *c && c != slash; ++c) {
+        if (*c == '@') {
+            at = c;
+        }
+    }
+    const char* userInfo = nullptr;
+    size_t userInfoLength = 0;
+    if (at) {
+        userInfo = start;
+        userInfoLength = size_t(at - start);
+        start = at + 1;
+    }
+    if (std::strlen(start) >= size_t(hostSize)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const size_t hostLength = std::strcspn(start, ":/");
+    std::memcpy(host, start, hostLength);
+    host[hostLength] = '\0';
+    const char* rest = start + hostLength;
+    unsigned int portValue = 80;
+    if (*rest == ':') {
+        ++rest;
+        uint64_t value = 0;
+        int digits = 0;
+        while (*rest >= '0' && *rest <= '9' && digits < 256) {
+            value = std::min<uint64_t>(value * 10 + uint64_t(*rest - '0'), 1000000);
+            ++rest, ++digits;
+        }
+        // Port 0 and numbers past 65535 name no port at all.
+        if (digits == 0 || value < 1 || value > 65535 || (*rest && *rest != '/')) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        portValue = unsigned(value);
+    }
+    if (hostLength == 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *port = static_cast<unsigned short>(portValue);
+    size_t pathLength = std::strlen(rest);
+    while (pathLength > 0 && isBlank(rest[pathLength - 1])) {
+        --pathLength;
+    }
+    if (pathLength == 0 || isBlank(rest[0])) {
+        std::snprintf(path, size_t(pathSize), "/");
+    } else {
+        if (pathLength >= size_t(pathSize)) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        std::memcpy(path, rest, pathLength);
+        path[pathLength] = '\0';
+        // A path must not carry a line break into the request.
+        for (size_t i = 0; i < pathLength; ++i) {
+            if (path[i] == '\r' || path[i] == '\n') {
+                return ZVON_ERR_INVALID_PARAM;
+            }
+        }
+    }
+    if (credentials && credentialsSize > 0) {
+        credentials[0] = '\0';
+        if (userInfo) {
+            char plain[kCredentialsSize];
+            if (userInfoLength >= sizeof plain) {
+                return ZVON_ERR_INVALID_PARAM;
+            }
+            std::memcpy(plain, userInfo, userInfoLength);
+            plain[userInfoLength] = '\0';
+            return netEncodeBase64(plain, credentials, unsigned(credentialsSize));
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::reallyOpen(const void* name, unsigned int* deviceLength)
+{
+    ZVON_OS_Net_Init();
+    *deviceLength = kUnknownLength;
+    if (!name) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    char url[kNameLength];
+    if (getFlags() & kFlagWideName) {
+        const auto* wide = static_cast<const char16_t*>(name);
+        int i = 0;
+        for (; i < 128 && wide[i]; ++i) {
+            url[i] = char(wide[i] & 0xFF);
+        }
+        url[i] = '\0';
+    } else {
+        std::snprintf(url, sizeof url, "%s", static_cast<const char*>(name));
+    }
+    char host[kHostSize];
+    char path[kPathSize];
+    char credentials[kCredentialsSize];
+    unsigned short port = 80;
+    bool mms = false;
+    ZVON_RESULT result = parseUrl(url, host, kHostSize, credentials, kCredentialsSize, &port, path, kPathSize, &mms);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    if (mms) {
+        return ZVON_ERR_UNSUPPORTED;
+    }
+    m_nStreamPosition = 0;
+    m_bEnded = false;
+    result = openAsHTTP(url, host, path, credentials, port, deviceLength);
+    if (result != ZVON_OK) {
+        disconnect();
+    }
+    return result;
+}
+
+ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const char* credentials,
+                                unsigned short port, unsigned int* length)
+{
+    char agent[32];
+    std::snprintf(agent, sizeof agent, "ZVON/%x.%02x.%02x", 4, 0x24, 0x10);
+    int redirects = 0;
+    bool retried403 = false;
+    char currentUrl[kNameLength + 16];
+    std::snprintf(currentUrl, sizeof currentUrl, "%s", url);
+    for (;;) {
+        char proxyHost[kHostSize + 1];
+        char proxyAuth[kCredentialsSize];
+        unsigned short proxyPort = 0;
+        {
+            std::lock_guard<std::mutex> lock(gSettingsLock);
+            std::snprintf(proxyHost, sizeof proxyHost, "%s", ZVON_Net_ProxyHostname ? ZVON_Net_ProxyHostname : "");
+            std::snprintf(proxyAuth, sizeof proxyAuth, "%s", ZVON_Net_ProxyAuth ? ZVON_Net_ProxyAuth : "");
+            proxyPort = ZVON_Net_ProxyPort;
+        }
+        const bool proxied = proxyHost[0] != '\0';
+        ZVON_RESULT result = proxied ? connectTo(proxyHost, proxyPort) : connectTo(host, port);
+        if (result != ZVON_OK) {
+            return result;
+        }
+
+        // Request lines, in this order; a proxy is asked for the whole URL.
+        static constexpr size_t kRequestSize = 2 * kNameLength + kHostSize + 2 * kCredentialsSize + 256;
+        char* request = static_cast<char*>(ZVON_Memory_Alloc(int(kRequestSize)));
+        if (!request) {
+            return ZVON_ERR_MEMORY;
+        }
+        int used = std::snprintf(request, kRequestSize, "GET %s HTTP/1.1\r\nHost: %s\r\nUser-Agent: %s\r\nIcy-MetaData:1\r\n",
+                                 proxied ? currentUrl : path, host, agent);
+        if (proxied && proxyAuth[0]) {
+            used += std::snprintf(request + used, kRequestSize - size_t(used), "Proxy-Authorization: Basic %s\r\n",
+                                  proxyAuth);
+        }
+        if (credentials && credentials[0]) {
+            used += std::snprintf(request + used, kRequestSize - size_t(used), "Authorization: Basic %s\r\n",
+                                  credentials);
+        }
+        used += std::snprintf(request + used, kRequestSize - size_t(used), "Connection: close\r\n\r\n");
+        result = sendAll(request, unsigned(std::min<size_t>(size_t(used), kRequestSize - 1)));
+        ZVON_Memory_Free(request);
+        if (result != ZVON_OK) {
+            return result;
+        }
+
+        char line[kLineSize];
+        unsigned int headerBytes = 0;
+        result = readHeaderLine(line, &headerBytes);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        int version = 0;
+        result = netParseHTTPStatus(line, unsigned(std::strlen(line)), &version, &m_nStatus);
+        if (result != ZVON_OK) {
+            ZVON_OS_Log("ZVON: %s: not an HTTP reply", currentUrl);
+            return result;
+        }
+
+        if (m_nStatus == 200) {
+            return readHeaders(currentUrl, length);
+        }
+        if (m_nStatus == 301 || m_nStatus == 302 || m_nStatus == 303 || m_nStatus == 305 || m_nStatus == 307) {
+            if (++redirects > kMaxRedirects) {
+                ZVON_OS_Log("ZVON: %s: too many redirects", url);
+                return ZVON_ERR_HTTP;
+            }
+            const char* location = nullptr;
+            for (;;) {
+                result = readHeaderLine(line, &headerBytes);
+                if (result != ZVON_OK || line[0] == '\0') {
+                    return ZVON_ERR_HTTP;  // a redirect without a place to go
+                }
+                if (startsWith(line, "Location:")) {
+                    location = ZVON_eatwhite(line + 9);
+                    break;
+                }
+            }
+            char next[kNameLength + 16];
+            if (startsWith(location, "http://") || startsWith(location, "http:\\")) {
+                std::snprintf(next, sizeof next, "%s", location);
+            } else {
+                std::snprintf(next, sizeof next, "http://%s", location);
+            }
+            char newHost[kHostSize];
+            char newPath[kPathSize];
+            unsigned short newPort = 80;
+            result = parseUrl(next, newHost, kHostSize, nullptr, 0, &newPort, newPath, kPathSize, nullptr);
+            if (result != ZVON_OK) {
+                return ZVON_ERR_HTTP;
+            }
+            std::snprintf(host, kHostSize, "%s", newHost);
+            std::snprintf(path, kPathSize, "%s", newPath);
+            port = newPort;
+            std::snprintf(currentUrl, sizeof currentUrl, "%s", next);
+            disconnect();
+            continue;
+        }
+        if (m_nStatus == 403 && !retried403) {
+            // Some radio servers turn away every agent but the one they know.
+            retried403 = true;
+            std::snprintf(agent, sizeof agent, "Winamp");
+            disconnect();
+            continue;
+        }
+        ZVON_OS_Log("ZVON: %s: HTTP status %d", currentUrl, m_nStatus);
+        switch (m_nStatus) {
+        case 401:
+        case 403: return ZVON_ERR_HTTP_ACCESS;
+        case 404: return ZVON_ERR_FILE_NOT_FOUND;
+        case 407: return ZVON_ERR_HTTP_PROXY_AUTH;
+        case 408: return ZVON_ERR_HTTP_TIMEOUT;
+        default: return (m_nStatus >= 500 && m_nStatus <= 505) ? ZVON_ERR_HTTP_SERVER : ZVON_ERR_HTTP;
+        }
+    }
+}
+
+ZVON_RESULT NetFile::readHeaderLine(char* line, unsigned int* headerBytes)
+{
+    ZVON_RESULT result = receiveLine(line, kLineSize);
+    const size_t length = std::strlen(line);
+    *headerBytes += unsigned(length) + 1;
+    if (result == ZVON_ERR_NET_WOULD_BLOCK) {
+        return ZVON_ERR_HTTP_TIMEOUT;
+    }
+    if (result != ZVON_OK) {
+        return ZVON_ERR_HTTP;  // the connection ended inside the reply's head
+    }
+    if (*headerBytes > kMaxHeaderBytes) {
+        ZVON_OS_Log("ZVON: reply headers longer than %u bytes", kMaxHeaderBytes);
+        return ZVON_ERR_HTTP;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
+{
+    char line[kLineSize];
+    unsigned int headerBytes = 0;
+    auto kindIfUnknown = [this](int kind) {
+        if (m_nServerKind == kServerUnknown) {
+            m_nServerKind = kind;
+        }
+    };
+    for (;;) {
+        ZVON_RESULT result = readHeaderLine(line, &headerBytes);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        if (line[0] == '\0') {
+            break;
+        }
+        if (startsWith(line, "Content-Length:")) {
+            uint64_t value = 0;
+            // A body too long for 32 bits plays as one of unknown length.
+            *length = parseDecimal(line + 15, 0xFFFFFFFFull, &value) ? unsigned(value) : kUnknownLength;
+            kindIfUnknown(kServerHTTP);
+        } else if (startsWith(line, "Transfer-Encoding:")) {
+            if (std::strstr(line, "chunked") || std::strstr(line, "Chunked")) {
+                m_bChunked = true;
+            }
+            kindIfUnknown(kServerHTTP);
+        } else if (startsWith(line, "icy-metaint:")) {
+            uint64_t value = 0;
+            m_nMetaInterval = parseDecimal(line + 12, 0x7FFFFFFFull, &value) ? unsigned(value) : 0;
+            kindIfUnknown(kServerICY);
+        } else {
+            for (const HeaderTag& tag : kIcyTags) {
+                if (startsWith(line, tag.sPrefix)) {
+                    const char* value = ZVON_eatwhite(line + std::strlen(tag.sPrefix));
+                    addTag(ZVON_TAGTYPE_SHOUTCAST, tag.sName, value, unsigned(std::strlen(value)), false);
+                    kindIfUnknown(kServerICY);
+                }
+            }
+            for (const HeaderTag& tag : kIceTags) {
+                if (startsWith(line, tag.sPrefix)) {
+                    const char* value = ZVON_eatwhite(line + std::strlen(tag.sPrefix));
+                    addTag(ZVON_TAGTYPE_ICECAST, tag.sName, value, unsigned(std::strlen(value)), false);
+                    kindIfUnknown(kServerIce);
+                }
+            }
+        }
+    }
+    if (m_bChunked) {
+        *length = kUnknownLength;  // a chunked body's length shows only at its end
+    }
+    m_nLength = *length;
+    if (m_nServerKind == kServerHTTP || m_nServerKind == kServerIce) {
+        const size_t n = std::strlen(url);
+        m_nFormatHint = kHintNone;
+        if (n >= 5 && ZVON_stricmp(url + n - 4, ".ogg") == 0) {
+            m_nFormatHint = kHintOgg;
+        } else if (n >= 5 && ZVON_stricmp(url + n - 4, ".mp3") == 0) {
+            m_nFormatHint = kHintMP3;
+        }
+    } else {
+        m_nFormatHint = kHintMP3;
+    }
+    if (m_nMetaInterval) {
+        m_nBytesToMeta = m_nMetaInterval;
+        m_pMetaBuffer = static_cast<char*>(ZVON_Memory_Alloc(int(kMetadataSize)));
+        if (!m_pMetaBuffer) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+    return ZVON_OK;
+}
+
+void NetFile::addTag(ZVON_TAGTYPE type, const char* name, const char* value, unsigned int length, bool unique)
+{
+    std::lock_guard<std::mutex> lock(m_oTagLock);
+    if (!m_pTags) {
+        m_pTags = Metadata::create();
+        if (!m_pTags) {
+            return;
+        }
+    }
+    m_pTags->addTag(type, name, value, length, ZVON_TAGDATATYPE_STRING, unique);
+}
+
+void NetFile::parseMetadata(const char* text)
+{
+    // KEY='value'; pairs. A value ends at the quote that closes it before ";", so a title
+    // holding ";" or "'" is kept whole; without a closing "';" it runs to the last quote.
+    auto value = [text](const char* key, const char** begin, size_t* length) {
+        const char* found = std::strstr(text, key);
+        if (!found) {
+            return false;
+        }
+        const char* start = found + std::strlen(key);
+        const char* end = std::strstr(start, "';");
+        if (!end) {
+            end = std::strrchr(start, '\'');
+        }
+        if (!end) {
+            end = start + std::strlen(start);
+        }
+        *begin = start;
+        *length = size_t(end - start);
+        return true;
+    };
+    const char* start = nullptr;
+    size_t length = 0;
+    if (value("StreamTitle='", &start, &length)) {
+        const char* dash = nullptr;
+        for (size_t i = 0; i + 3 <= length; ++i) {
+            if (std::strncmp(start + i, " - ", 3) == 0) {
+                dash = start + i;
+                break;
+            }
+        }
+        if (dash) {
+            addTag(ZVON_TAGTYPE_SHOUTCAST, "ARTIST", start, unsigned(dash - start), true);
+            addTag(ZVON_TAGTYPE_SHOUTCAST, "TITLE", dash + 3, unsigned(length - size_t(dash + 3 - start)), true);
+        } else {
+            addTag(ZVON_TAGTYPE_SHOUTCAST, "ARTIST", start, unsigned(length), true);
+        }
+    }
+    if (value("StreamUrl='", &start, &length)) {
+        addTag(ZVON_TAGTYPE_SHOUTCAST, "StreamUrl", start, unsigned(length), true);
+    }
+}
+
+ZVON_RESULT NetFile::readMetadataBlock()
+{
+    // The server puts a block after every interval whatever the audio is: it is always cut out.
+    unsigned char blocks = 0;
+    unsigned int got = 0;
+    ZVON_RESULT result = receive(&blocks, 1, &got);
+    if (result == ZVON_ERR_FILE_END && got == 0) {
+        return ZVON_ERR_FILE_END;  // the server closed where a block would start: the stream is over
+    }
+    if (result != ZVON_OK || got != 1) {
+        return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : ZVON_ERR_NET_SOCKET;
+    }
+    std::memset(m_pMetaBuffer, 0, kMetadataSize);
+    const unsigned int bytes = unsigned(blocks) * 16;
+    if (bytes) {
+        got = 0;
+        result = receive(m_pMetaBuffer, bytes, &got);
+        if (result != ZVON_OK) {
+            return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : ZVON_ERR_NET_SOCKET;
+        }
+        parseMetadata(m_pMetaBuffer);
+    }
+    m_nBytesToMeta = m_nMetaInterval;
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::readChunkSize()
+{
+    char line[64];
+    if (m_bChunkStarted) {
+        // The line break that ends the last chunk's data.
+        ZVON_RESULT result = receiveLine(line, sizeof line);
+        if (result != ZVON_OK || line[0] != '\0') {
+            return ZVON_ERR_FILE_END;
+        }
+    }
+    ZVON_RESULT result = receiveLine(line, sizeof line);
+    if (result != ZVON_OK) {
+        return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : ZVON_ERR_FILE_END;
+    }
+    uint64_t size = 0;
+    int digits = 0;
+    const char* c = line;
+    for (; *c; ++c, ++digits) {
+        int v;
+        if (*c >= '0' && *c <= '9') {
+            v = *c - '0';
+        } else if (*c >= 'a' && *c <= 'f') {
+            v = *c - 'a' + 10;
+        } else if (*c >= 'A' && *c <= 'F') {
+            v = *c - 'A' + 10;
+        } else {
+            break;
+        }
+        size = size * 16 + uint64_t(v);
+        if (size > 0xFFFFFFFFull) {
+            return ZVON_ERR_FILE_END;
+        }
+    }
+    // Chunk extensions after ";" are allowed and ignored; anything else is not a size.
+    if (digits == 0 || (*c && *c != ';' && *c != ' ' && *c != '\t')) {
+        return ZVON_ERR_FILE_END;
+    }
+    if (size == 0) {
+        m_bEnded = true;  // the zero-size chunk: the body is complete
+        return ZVON_ERR_FILE_END;
+    }
+    m_nChunkLeft = unsigned(size);
+    m_bChunkStarted = true;
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigned int* delivered)
+{
+    *delivered = 0;
+    for (;;) {
+        if (m_bEnded) {
+            return ZVON_ERR_FILE_END;
+        }
+        if (m_bChunked && m_nChunkLeft == 0) {
+            ZVON_RESULT result = readChunkSize();
+            if (result != ZVON_OK) {
+                m_bEnded = true;
+                return result;
+            }
+        }
+        if (m_bChunked) {
+            bytes = std::min(bytes, m_nChunkLeft);
+        }
+        if (m_nMetaInterval && m_nBytesToMeta == 0) {
+            ZVON_RESULT result = readMetadataBlock();
+            if (result != ZVON_OK) {
+                return result;
+            }
+            continue;
+        }
+        if (m_nMetaInterval) {
+            bytes = std::min(bytes, m_nBytesToMeta);
+        }
+        if (m_nLength != kUnknownLength) {
+            if (m_nStreamPosition >= m_nLength) {
+                return ZVON_ERR_FILE_END;
+            }
+            bytes = unsigned(std::min<uint64_t>(bytes, m_nLength - m_nStreamPosition));
+        }
+        bytes = std::min(bytes, kReadLimit);
+        unsigned int got = 0;
+        ZVON_RESULT result = receive(buffer, bytes, &got);
+        got = std::min(got, bytes);
+        m_nStreamPosition += got;
+        if (m_nMetaInterval) {
+            m_nBytesToMeta -= std::min(m_nBytesToMeta, got);
+        }
+        if (m_bChunked) {
+            m_nChunkLeft -= std::min(m_nChunkLeft, got);
+        }
+        *delivered = got;
+        if (result == ZVON_ERR_NET_WOULD_BLOCK) {
+            return ZVON_ERR_HTTP_TIMEOUT;
+        }
+        return result;
+    }
+}
+
+ZVON_RESULT NetFile::reallyRead(void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    *bytesRead = 0;
+    if (!buffer) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (*bytesRead < bytes) {
+        unsigned int got = 0;
+        ZVON_RESULT result = readSome(out + *bytesRead, bytes - *bytesRead, &got);
+        *bytesRead += got;
+        if (result != ZVON_OK) {
+            return result;
+        }
+        if (isCancelled()) {
+            break;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::reallySeek(unsigned int offset)
+{
+    if (offset < m_nStreamPosition) {
+        return ZVON_ERR_FILE_CANNOT_SEEK;
+    }
+    if (offset == m_nStreamPosition) {
+        return ZVON_OK;
+    }
+    const uint64_t distance = offset - m_nStreamPosition;
+    const unsigned int scratchBytes = unsigned(std::min<uint64_t>(distance, kSkipBlock));
+    auto* scratch = static_cast<unsigned char*>(ZVON_Memory_Alloc(int(scratchBytes)));
+    if (!scratch) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    while (m_nStreamPosition < offset) {
+        unsigned int got = 0;
+        const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nStreamPosition, scratchBytes));
+        ZVON_RESULT r = readSome(scratch, want, &got);
+        if (r != ZVON_OK || got == 0) {
+            result = ZVON_ERR_FILE_CANNOT_SEEK;
+            break;
+        }
+    }
+    ZVON_Memory_Free(scratch);
+    return result;
+}
+
+ZVON_RESULT NetFile::reallyClose()
+{
+    ZVON_RESULT result = ZVON_OK;
+    if (m_nSocket >= 0) {
+        result = ZVON_OS_Net_Close(m_nSocket);
+        m_nSocket = -1;
+    }
+    disconnect();
+    ZVON_Memory_Free(m_pMetaBuffer);
+    m_pMetaBuffer = nullptr;
+    return result;
+}
+
+ZVON_RESULT NetFile::connectTo(const char* host, unsigned short port)
+{
+    disconnect();
+    ZVON_OS_SOCKET sock = ZVON_OS_INVALID_SOCKET;
+    ZVON_RESULT result = ZVON_OS_Net_Connect(host, port, &sock);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    m_nSocket = sock;
+    return ZVON_OK;
+}
+
+ZVON_RESULT NetFile::sendAll(const char* data, unsigned int bytes)
+{
+    unsigned int written = 0;
+    ZVON_RESULT result = ZVON_OS_Net_Write(m_nSocket, data, bytes, &written);
+    return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : result;
+}
+
+ZVON_RESULT NetFile::receiveLine(char* buffer, unsigned int size)
+{
+    return ZVON_OS_Net_ReadLine(m_nSocket, buffer, size);
+}
+
+ZVON_RESULT NetFile::receive(void* buffer, unsigned int bytes, unsigned int* received)
+{
+    return ZVON_OS_Net_Read(m_nSocket, buffer, bytes, received);
+}
+
+void NetFile::disconnect()
+{
+    if (m_nSocket >= 0) {
+        ZVON_OS_Net_Close(m_nSocket);
+        m_nSocket = -1;
+    }
+}
+
+} // namespace ZVON
