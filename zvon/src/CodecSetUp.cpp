@@ -10,6 +10,7 @@
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecTag.h"
 #include "music/CodecMOD.h"
+#include "music/CodecS3M.h"
 
 namespace ZVON {
 
@@ -27,7 +28,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {nullptr, 1000},                                     // AIFF
         {nullptr, 1100},                                     // FLAC
         {&CodecMOD::getDescriptionEx, CodecMOD::kPriority},  // 1200
-        {nullptr, 1300},                                     // S3M
+        {&CodecS3M::getDescriptionEx, CodecS3M::kPriority},  // 1300
         {nullptr, 1400},                                     // XM
         {nullptr, 1500},                                     // IT
         {nullptr, 1600},                                     // MIDI

@@ -132,6 +132,188 @@ struct ModFile {
     }
 };
 
+struct S3mSample {
+    std::vector<uint8_t> aData;   // as stored: unsigned values, all left then all right when stereo
+    bool bSixteen = false;
+    bool bStereo = false;
+    bool bLoop = false;
+    unsigned int nLoopStart = 0;
+    unsigned int nLoopEnd = 0;
+    int nVolume = 64;
+    unsigned int nRate = 8363;
+    long nLengthClaim = -1;       // -1: frames of aData
+    unsigned int frames() const
+    {
+        return unsigned(aData.size() / ((bSixteen ? 2 : 1) * (bStereo ? 2 : 1)));
+    }
+};
+
+// One packed cell: a negative field is absent. Notes are (octave << 4) | semitone, 254 cut.
+struct S3mCell {
+    int nChannel = 0;      // file channel 0..31
+    int nNote = -1;
+    int nInstrument = 0;
+    int nVolume = -1;
+    int nEffect = -1;      // 1 = A .. 26 = Z
+    int nParam = 0;
+};
+
+// An unsigned 8-bit looping tone of one cycle of `period` frames, `cycles` times.
+inline std::vector<uint8_t> unsignedSine(int period, int cycles, int amplitude = 100)
+{
+    std::vector<uint8_t> out;
+    for (int i = 0; i < period * cycles; ++i) {
+        out.push_back(uint8_t(128 + std::lround(amplitude * std::sin(2.0 * M_PI * i / period))));
+    }
+    return out;
+}
+
+struct S3mFile {
+    std::string sName = "fixture";
+    std::vector<int> aOrders = {0};
+    uint8_t aSettings[32];
+    int nSpeed = 6;
+    int nTempo = 125;
+    int nMasterVolume = 0xB0;       // bit 7: stereo
+    int nFlags = 0;
+    int nVersion = 0x1320;
+    std::vector<int> aPans;         // 32 bytes of the pan table when not empty
+    std::vector<S3mSample> aSamples;
+    std::vector<std::vector<std::vector<S3mCell>>> aPatterns = {{}};  // [pattern][row] cells
+    int nSampleCountClaim = -1;
+    int nPatternCountClaim = -1;
+    int nOrderCountClaim = -1;
+
+    S3mFile()
+    {
+        std::memset(aSettings, 255, sizeof(aSettings));
+        const uint8_t lrlr[4] = {0, 8, 1, 9};
+        std::memcpy(aSettings, lrlr, 4);
+    }
+
+    S3mCell& cell(int pattern, int row, int channel)
+    {
+        while (int(aPatterns.size()) <= pattern) {
+            aPatterns.emplace_back();
+        }
+        auto& rows = aPatterns[size_t(pattern)];
+        while (int(rows.size()) <= row) {
+            rows.emplace_back();
+        }
+        S3mCell c;
+        c.nChannel = channel;
+        rows[size_t(row)].push_back(c);
+        return rows[size_t(row)].back();
+    }
+
+    // Places a cell on a file channel of a row.
+    void put(int pattern, int row, int channel, S3mCell c)
+    {
+        cell(pattern, row, channel) = c;
+        aPatterns[size_t(pattern)][size_t(row)].back().nChannel = channel;
+    }
+
+    Bytes write() const
+    {
+        auto put16 = [](Bytes& b, size_t at, unsigned int v) {
+            b[at] = uint8_t(v);
+            b[at + 1] = uint8_t(v >> 8);
+        };
+        auto put32 = [&](Bytes& b, size_t at, unsigned int v) {
+            put16(b, at, v & 0xFFFF);
+            put16(b, at + 2, v >> 16);
+        };
+        auto align = [](Bytes& b) {
+            while (b.size() % 16) {
+                b.push_back(0);
+            }
+        };
+        const size_t samples = aSamples.size();
+        const size_t patterns = aPatterns.size();
+        Bytes out(96, 0);
+        std::memcpy(out.data(), sName.data(), std::min<size_t>(sName.size(), 28));
+        out[28] = 0x1A;
+        out[29] = 16;
+        put16(out, 32, unsigned(nOrderCountClaim >= 0 ? nOrderCountClaim : int(aOrders.size())));
+        put16(out, 34, unsigned(nSampleCountClaim >= 0 ? nSampleCountClaim : int(samples)));
+        put16(out, 36, unsigned(nPatternCountClaim >= 0 ? nPatternCountClaim : int(patterns)));
+        put16(out, 38, unsigned(nFlags));
+        put16(out, 40, unsigned(nVersion));
+        put16(out, 42, 2);
+        std::memcpy(out.data() + 44, "SCRM", 4);
+        out[48] = 64;
+        out[49] = uint8_t(nSpeed);
+        out[50] = uint8_t(nTempo);
+        out[51] = uint8_t(nMasterVolume);
+        out[53] = aPans.empty() ? 0 : 252;
+        std::memcpy(out.data() + 64, aSettings, 32);
+        for (int o : aOrders) {
+            out.push_back(uint8_t(o));
+        }
+        const size_t pointerAt = out.size();
+        out.resize(out.size() + 2 * (samples + patterns), 0);
+        for (size_t i = 0; i < aPans.size() && i < 32; ++i) {
+            out.push_back(uint8_t(aPans[i]));
+        }
+        std::vector<size_t> headerAt(samples);
+        for (size_t i = 0; i < samples; ++i) {
+            align(out);
+            headerAt[i] = out.size();
+            put16(out, pointerAt + 2 * i, unsigned(out.size() / 16));
+            out.resize(out.size() + 80, 0);
+            const S3mSample& s = aSamples[i];
+            uint8_t* h = out.data() + headerAt[i];
+            h[0] = 1;
+            put32(out, headerAt[i] + 16, unsigned(s.nLengthClaim >= 0 ? unsigned(s.nLengthClaim) : s.frames()));
+            put32(out, headerAt[i] + 20, s.nLoopStart);
+            put32(out, headerAt[i] + 24, s.nLoopEnd);
+            out[headerAt[i] + 28] = uint8_t(s.nVolume);
+            out[headerAt[i] + 31] = uint8_t((s.bLoop ? 1 : 0) | (s.bStereo ? 2 : 0) | (s.bSixteen ? 4 : 0));
+            put32(out, headerAt[i] + 32, s.nRate);
+            std::memcpy(out.data() + headerAt[i] + 76, "SCRS", 4);
+            (void)h;
+        }
+        for (size_t p = 0; p < patterns; ++p) {
+            align(out);
+            put16(out, pointerAt + 2 * (samples + p), unsigned(out.size() / 16));
+            const size_t start = out.size();
+            out.resize(out.size() + 2, 0);
+            for (int row = 0; row < 64; ++row) {
+                if (size_t(row) < aPatterns[p].size()) {
+                    for (const S3mCell& c : aPatterns[p][size_t(row)]) {
+                        uint8_t flag = uint8_t(c.nChannel & 31);
+                        flag |= c.nNote >= 0 || c.nInstrument ? 0x20 : 0;
+                        flag |= c.nVolume >= 0 ? 0x40 : 0;
+                        flag |= c.nEffect >= 0 ? 0x80 : 0;
+                        out.push_back(flag);
+                        if (flag & 0x20) {
+                            out.push_back(uint8_t(c.nNote >= 0 ? c.nNote : 255));
+                            out.push_back(uint8_t(c.nInstrument));
+                        }
+                        if (flag & 0x40) {
+                            out.push_back(uint8_t(c.nVolume));
+                        }
+                        if (flag & 0x80) {
+                            out.push_back(uint8_t(c.nEffect));
+                            out.push_back(uint8_t(c.nParam));
+                        }
+                    }
+                }
+                out.push_back(0);
+            }
+            put16(out, start, unsigned(out.size() - start));
+        }
+        for (size_t i = 0; i < samples; ++i) {
+            align(out);
+            const unsigned int at = unsigned(out.size() / 16);
+            out[headerAt[i] + 13] = uint8_t(at >> 16);
+            put16(out, headerAt[i] + 14, at & 0xFFFF);
+            out.insert(out.end(), aSamples[i].aData.begin(), aSamples[i].aData.end());
+        }
+        return out;
+    }
+};
+
 // A silent system that renders only when read, released at the end.
 class MusicSystem {
 public:

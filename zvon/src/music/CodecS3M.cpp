@@ -1,0 +1,868 @@
+// S3M loading (header and its checks, channel map and pans, order list, samples and packed
+// patterns) and the S3M row and tick effects with their memories.
+#include "music/CodecS3M.h"
+
+#include "CodecFileAccess.h"
+#include "MemPool.h"
+#include "SoundCreator.h"
+#include "SoundI.h"
+#include "SystemI.h"
+#include "music/CodecMOD.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gS3MCodec;
+
+unsigned int le16(const uint8_t* p)
+{
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+
+unsigned int le32(const uint8_t* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// The largest a packed pattern can be: 64 rows of 32 cells of 6 bytes, each row ended by 0.
+constexpr unsigned int kMaxPackedPattern = 64 * (32 * 6 + 1);
+
+int waveValue(int waveform, int8_t position)
+{
+    switch (waveform & 3) {
+    case 0: return gSineTable[position & 31];
+    case 1: {
+        const int ramp = (position & 31) * 8;
+        return position < 0 ? ramp ^ 255 : ramp;
+    }
+    case 2: return 255;
+    default: return MusicSong::nextRandom();
+    }
+}
+
+int8_t advancePhase(int8_t position, int speed)
+{
+    int p = position + speed;
+    if (p > 31) {
+        p -= 64;
+    }
+    return int8_t(p);
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecS3M::getDescriptionEx()
+{
+    std::memset(&gS3MCodec, 0, sizeof(gS3MCodec));
+    gS3MCodec.name = "ZVON S3M Codec";
+    describeSong(gS3MCodec);
+    gS3MCodec.open = &CodecS3M::openCallback;
+    gS3MCodec.type = ZVON_SOUND_TYPE_S3M;
+    gS3MCodec.size = Codec::extensionSize(int(sizeof(CodecS3M)));
+    return &gS3MCodec;
+}
+
+uint8_t CodecS3M::noteFromByte(uint8_t value)
+{
+    if (value == 254) {
+        return 255;
+    }
+    if (value == 255) {
+        return 0;
+    }
+    const int index = (value >> 4) * 12 + (value & 0x0F);
+    return index < kPeriodTableNotes ? uint8_t(index + 1) : 0;
+}
+
+int CodecS3M::notePeriod(int note, unsigned int rate)
+{
+    if (note < 0 || note >= kPeriodTableNotes) {
+        return 0;
+    }
+    if (rate == 0) {
+        return gPeriodTable[note];
+    }
+    return int(unsigned(gPeriodTable[note]) * 8363u / rate);
+}
+
+ZVON_RESULT CodecS3M::checkHeader(Codec* codec)
+{
+    File* file = codecFile(codec);
+    if (!file || file->getFlags() == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_S3M;
+    uint8_t signature[4];
+    ZVON_RESULT r = codecSeek(codec, 44);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, signature, 4);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return std::memcmp(signature, "SCRM", 4) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
+}
+
+ZVON_RESULT CodecS3M::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    return openSong<CodecS3M>(state, mode, exinfo);
+}
+
+ZVON_RESULT CodecS3M::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    uint8_t header[kHeaderBytes];
+    ZVON_RESULT r = codecSeek(codec, 0);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, header, kHeaderBytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (std::memcmp(header + 44, "SCRM", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    const unsigned int orderCount = le16(header + 32);
+    const unsigned int sampleCount = le16(header + 34);
+    const unsigned int patternCount = le16(header + 36);
+    // Counts past what the song's tables hold are not a module this player can read.
+    if (sampleCount > unsigned(kMaxSamples) || orderCount > unsigned(kMaxOrders) ||
+        patternCount > unsigned(kMaxPatterns)) {
+        return ZVON_ERR_FORMAT;
+    }
+    std::memcpy(m_sSongName, header, 28);
+    m_sSongName[28] = '\0';
+    m_nSongFlags = ((le16(header + 38) & 0x40) || (le16(header + 40) & 0x0FFF) == 0x12C) ? kFlagFastSlides : 0;
+    m_fPanSeparation = 0.8f;
+    m_fMasterSpeed = 1.0f;
+    m_nDefaultSpeed = header[49];
+    m_nDefaultBPM = header[50];
+    m_nDefaultGlobalVolume = 64;
+    m_nRestartOrder = 0;
+    m_nNumSamples = int(sampleCount);
+    const bool mono = (header[51] & 0x80) == 0;
+    const bool panTable = header[53] == 252;
+
+    m_nNumChannels = 0;
+    for (int i = 0; i < kMaxFileChannels; ++i) {
+        const uint8_t setting = header[64 + i];
+        if (setting <= 15) {
+            m_aChannelMap[i] = int8_t(m_nNumChannels);
+            m_aDefaultPan[m_nNumChannels] = setting < 8 ? 0 : 255;
+            m_aDefaultVolume[m_nNumChannels] = 64;
+            ++m_nNumChannels;
+        } else {
+            m_aChannelMap[i] = -1;
+        }
+    }
+    const int channels = m_nNumChannels;
+    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
+    r = allocChannels();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nNumVirtualChannels = m_nNumChannels;
+
+    uint8_t orders[kMaxOrders];
+    r = codecReadExact(codec, orders, orderCount);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nNumOrders = 0;
+    int highest = -1;
+    for (unsigned int i = 0; i < orderCount; ++i) {
+        if (orders[i] == 254 || orders[i] == 255) {
+            continue;
+        }
+        m_aOrderList[m_nNumOrders++] = orders[i];
+        highest = std::max<int>(highest, orders[i]);
+    }
+    m_nNumPatterns = highest + 1;
+
+    uint8_t pointers[2 * (kMaxSamples + kMaxPatterns)];
+    const unsigned int pointerBytes = 2 * (sampleCount + patternCount);
+    r = codecReadExact(codec, pointers, pointerBytes);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (panTable) {
+        uint8_t pans[kMaxFileChannels];
+        r = codecReadExact(codec, pans, kMaxFileChannels);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        for (int i = 0; i < kMaxFileChannels; ++i) {
+            if (m_aChannelMap[i] >= 0 && (pans[i] & 0x10)) {
+                m_aDefaultPan[m_aChannelMap[i]] = uint8_t((pans[i] & 0x0F) * 16);
+            }
+        }
+    }
+    if (mono) {
+        std::fill_n(m_aDefaultPan, kMaxChannels, uint8_t(128));
+    }
+
+    unsigned int dataOffsets[kMaxSamples] = {};
+    for (unsigned int i = 0; i < sampleCount; ++i) {
+        r = readSample(codec, int(i), le16(pointers + 2 * i), &dataOffsets[i]);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+
+    m_nNumPatternsAllocated = std::max(m_nNumPatterns, int(patternCount));
+    m_pPatterns = static_cast<MusicPattern*>(
+        ZVON_Memory_Calloc(int(sizeof(MusicPattern)) * std::max(m_nNumPatternsAllocated, 1)));
+    if (!m_pPatterns) {
+        return ZVON_ERR_MEMORY;
+    }
+    const int cells = 64 * std::max(m_nNumChannels, 1);
+    for (int p = 0; p < m_nNumPatternsAllocated; ++p) {
+        MusicPattern& pattern = m_pPatterns[p];
+        pattern.rows = 64;
+        pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote)) * cells));
+        if (!pattern.notes) {
+            return ZVON_ERR_MEMORY;
+        }
+        if (p < int(patternCount)) {
+            const unsigned int pointer = le16(pointers + 2 * (sampleCount + unsigned(p)));
+            if (pointer != 0) {
+                r = readPattern(codec, pattern, pointer);
+                if (r != ZVON_OK) {
+                    return r;
+                }
+            }
+        }
+    }
+
+    for (int i = 0; i < int(sampleCount); ++i) {
+        if (m_aSamples[i].sound) {
+            r = readSampleData(codec, m_aSamples[i], dataOffsets[i], m_abSixteen[i], m_abStereo[i]);
+            if (r != ZVON_OK) {
+                return r;
+            }
+        }
+    }
+    return finishOpen(codec, mode, exinfo, "ZVON S3M Target Unit");
+}
+
+ZVON_RESULT CodecS3M::readSample(Codec* codec, int index, unsigned int pointer, unsigned int* dataOffset)
+{
+    MusicSample& sample = m_aSamples[index];
+    sample = MusicSample();
+    uint8_t h[80];
+    ZVON_RESULT r = codecSeek(codec, uint64_t(pointer) * 16);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, h, sizeof(h));
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    *dataOffset = ((unsigned(h[13]) << 16) | le16(h + 14)) * 16;
+    unsigned int length = le32(h + 16);
+    unsigned int loopStart = le32(h + 20);
+    const unsigned int loopEnd = le32(h + 24);
+    sample.defaultVolume = h[28];
+    const uint8_t flags = h[31];
+    sample.middleCRate = le16(h + 32);
+    char name[29] = {};
+    std::memcpy(name, h + 48, 28);
+    char tag[32];
+    std::snprintf(tag, sizeof(tag), "Sample name %d", index);
+    codec->metaData(ZVON_TAGTYPE(9), tag, name, 28, ZVON_TAGDATATYPE(3), false);
+
+    const bool sixteen = (flags & 4) != 0;
+    const bool stereo = (flags & 2) != 0;
+    m_abSixteen[index] = sixteen;
+    m_abStereo[index] = stereo;
+    const unsigned int frameBytes = (sixteen ? 2u : 1u) * (stereo ? 2u : 1u);
+    // A sample longer than the file holds is cut to the frames present: no allocation is made
+    // for data that is not there.
+    unsigned int fileSize = 0;
+    codecFile(codec)->getSize(&fileSize);
+    const unsigned int present = *dataOffset < fileSize ? (fileSize - *dataOffset) / frameBytes : 0;
+    length = std::min(length, present);
+
+    // Looping needs more than 2 frames of loop, also after a cut to the frames present.
+    unsigned int loopLength = 0;
+    bool looping = (flags & 1) && loopEnd > loopStart && loopEnd - loopStart > 2 && loopStart < length;
+    if (looping) {
+        loopLength = std::min(loopEnd, length) - loopStart;
+        looping = loopLength > 2;
+    }
+    if (!looping) {
+        loopStart = 0;
+        loopLength = length;
+    }
+    sample.loopStart = loopStart;
+    sample.loopLength = loopLength;
+    if (length == 0) {
+        return ZVON_OK;
+    }
+    ZVON_CODEC_WAVEFORMAT wf = {};
+    wf.format = sixteen ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
+    wf.channels = stereo ? 2 : 1;
+    wf.frequency = int(std::max(1u, sample.middleCRate));
+    wf.lengthpcm = length;
+    wf.lengthbytes = length * frameBytes;
+    wf.blockalign = frameBytes;
+    wf.loopstart = looping ? loopStart : 0;
+    wf.loopend = looping ? loopStart + loopLength - 1 : length - 1;
+    wf.mode = looping ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
+    r = SoundCreator::createSample(SoundCreator::fromSystem(codec->m_pSystem),
+                                   ZVON_MODE_SOFTWARE | ZVON_MODE_2D | wf.mode, wf, &sample.sound);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    sample.sound->setDefaults(float(wf.frequency), 1.0f, 0.0f, 128);
+    if (looping) {
+        r = sample.sound->setLoopPoints(loopStart, ZVON_TIMEUNIT_PCM, loopStart + loopLength - 1, ZVON_TIMEUNIT_PCM);
+    }
+    return r;
+}
+
+ZVON_RESULT CodecS3M::readSampleData(Codec* codec, MusicSample& sample, unsigned int dataOffset, bool sixteen,
+                                     bool stereo)
+{
+    ZVON_RESULT r = codecSeek(codec, dataOffset);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const unsigned int frames = sample.sound->m_nLength;
+    const unsigned int valueBytes = sixteen ? 2u : 1u;
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    r = sample.sound->lock(0, frames * valueBytes * (stereo ? 2u : 1u), &p1, &p2, &l1, &l2);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    auto* data = static_cast<uint8_t*>(p1);
+    std::memset(data, 0, l1);
+    ZVON_RESULT result = ZVON_OK;
+    if (!stereo) {
+        unsigned int got = 0;
+        result = codecFile(codec)->read(data, 1, l1, &got);
+    } else {
+        // All left values, then all right values: even and odd positions of the frames.
+        uint8_t run[512 * 2];
+        for (unsigned int side = 0; side < 2 && (result == ZVON_OK); ++side) {
+            for (unsigned int done = 0; done < frames && result == ZVON_OK;) {
+                const unsigned int n = std::min(frames - done, 512u);
+                unsigned int got = 0;
+                result = codecFile(codec)->read(run, 1, n * valueBytes, &got);
+                for (unsigned int i = 0; i < got / valueBytes; ++i) {
+                    std::memcpy(data + ((done + i) * 2 + side) * valueBytes, run + i * valueBytes, valueBytes);
+                }
+                done += n;
+            }
+        }
+    }
+    // Stored unsigned; played signed.
+    const unsigned int values = l1 / valueBytes;
+    if (sixteen) {
+        for (unsigned int i = 0; i < values; ++i) {
+            data[i * 2 + 1] ^= 0x80;
+        }
+    } else {
+        for (unsigned int i = 0; i < values; ++i) {
+            data[i] = uint8_t(data[i] - 128);
+        }
+    }
+    sample.sound->unlock(p1, p2, l1, l2);
+    return result == ZVON_ERR_FILE_END ? ZVON_OK : result;
+}
+
+ZVON_RESULT CodecS3M::readPattern(Codec* codec, MusicPattern& pattern, unsigned int pointer)
+{
+    ZVON_RESULT r = codecSeek(codec, uint64_t(pointer) * 16 + 2);
+    if (r != ZVON_OK) {
+        return r == ZVON_ERR_FILE_END ? ZVON_OK : r;
+    }
+    uint8_t* packed = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(kMaxPackedPattern)));
+    if (!packed) {
+        return ZVON_ERR_MEMORY;
+    }
+    unsigned int size = 0;
+    r = codecFile(codec)->read(packed, 1, kMaxPackedPattern, &size);
+    if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
+        ZVON_Memory_Free(packed);
+        return r;
+    }
+    // A pattern cut short by the file's end keeps the rows it has.
+    MusicNote scratch = {};
+    unsigned int at = 0;
+    int row = 0;
+    while (row < 64 && at < size) {
+        const uint8_t flag = packed[at++];
+        if (flag == 0) {
+            ++row;
+            continue;
+        }
+        const int column = m_aChannelMap[flag & 0x1F];
+        MusicNote& cell = (column >= 0 && column < m_nNumChannels)
+                              ? pattern.notes[size_t(row) * size_t(m_nNumChannels) + size_t(column)]
+                              : scratch;
+        if (flag & 0x20) {
+            if (at + 2 > size) {
+                break;
+            }
+            cell.note = noteFromByte(packed[at]);
+            cell.instrument = packed[at + 1];
+            at += 2;
+        }
+        if (flag & 0x40) {
+            if (at + 1 > size) {
+                break;
+            }
+            cell.volume = uint8_t(std::min(packed[at], uint8_t(254)) + 1);
+            at += 1;
+        }
+        if (flag & 0x80) {
+            if (at + 2 > size) {
+                break;
+            }
+            cell.effect = packed[at];
+            cell.param = packed[at + 1];
+            at += 2;
+        }
+    }
+    ZVON_Memory_Free(packed);
+    return ZVON_OK;
+}
+
+void CodecS3M::releaseSamples()
+{
+    for (MusicSample& sample : m_aSamples) {
+        if (sample.sound) {
+            sample.sound->release(true);
+            sample.sound = nullptr;
+        }
+    }
+}
+
+MusicSample* CodecS3M::sampleOf(const MusicChannel& channel)
+{
+    return channel.sampleIndex < m_nNumSamples ? &m_aSamples[channel.sampleIndex] : &gDummySample;
+}
+
+float CodecS3M::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
+{
+    return float(vc.volume + vc.volumeDelta) * float(m_nGlobalVolume) / 4096.0f * 0.5f * channel.volume;
+}
+
+void CodecS3M::patternLoop(MusicChannel& channel, int y)
+{
+    if (y == 0) {
+        channel.loopRow = m_nRow;
+        return;
+    }
+    if (channel.loopCount) {
+        --channel.loopCount;
+    } else {
+        channel.loopCount = y;
+    }
+    if (channel.loopCount) {
+        m_nNextRow = channel.loopRow;
+        clearVisited(m_nOrder, channel.loopRow, m_nRow);
+    }
+}
+
+void CodecS3M::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    if (ch.tremorCount >= ch.tremorOn) {
+        vc.volumeDelta = -vc.volume;
+    }
+    ++ch.tremorCount;
+    if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
+        ch.tremorCount = 0;
+    }
+    vc.noteFlags |= kMusicVolume;
+}
+
+void CodecS3M::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
+{
+    const int m = ch.volumeSlideMemory;
+    if ((m & 0x0F) == 0) {
+        vc.volume += m >> 4;
+    } else if ((m & 0xF0) == 0) {
+        vc.volume -= m & 0x0F;
+    }
+    vc.volume = std::clamp(vc.volume, 0, 64);
+    vc.noteFlags |= kMusicVolume;
+}
+
+void CodecS3M::vibrato(MusicChannel& ch, MusicVirtualChannel& vc, int factor)
+{
+    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos);
+    const int delta = (value * ch.vibratoDepth) >> 7;
+    vc.periodDelta = ch.vibratoPos >= 0 ? delta * factor : -delta * factor;
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void CodecS3M::tremolo(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos);
+    const int delta = (value * ch.tremoloDepth) >> 6;
+    if (ch.tremoloPos >= 0) {
+        vc.volumeDelta = std::min(delta, 64 - vc.volume);
+    } else {
+        vc.volumeDelta = -std::min(delta, vc.volume);
+    }
+    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
+    vc.noteFlags |= kMusicVolume;
+}
+
+MusicVirtualChannel* CodecS3M::startNote(int column, MusicChannel& ch, MusicVirtualChannel* vc, MusicSample* sample,
+                                         bool keepPeriod)
+{
+    if (vc->isDummy()) {
+        MusicVirtualChannel* spawned = nullptr;
+        if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
+            vc = spawned;
+        }
+    }
+    vc->sample = sample;
+    ch.notePeriod = notePeriod(ch.note, sample->middleCRate);
+    vc->pan = m_aDefaultPan[column];
+    if (!keepPeriod) {
+        vc->period = ch.notePeriod;
+    }
+    return vc;
+}
+
+ZVON_RESULT CodecS3M::updateNote(bool audible)
+{
+    if (visitRow()) {
+        m_bFinished = true;
+        return ZVON_OK;
+    }
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    bool jumped = false;
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
+        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        MusicChannel& ch = *m_apChannels[c];
+        MusicVirtualChannel* vc = currentOrDummy(ch);
+        if (cell.instrument) {
+            ch.sampleIndex = uint8_t(cell.instrument - 1);
+        }
+        const bool hasNote = cell.note >= 1 && cell.note <= 254;
+        if (hasNote) {
+            ch.note = uint8_t(cell.note - 1);
+        }
+        MusicSample* sample = sampleOf(ch);
+        const int rememberedVolume = vc->volume;
+        const int rememberedPeriod = vc->period;
+        if (ch.lastEffect == 18 && cell.effect != 18) {
+            vc->volume += vc->volumeDelta;
+        }
+        ch.lastEffect = cell.effect;
+        vc->volumeDelta = 0;
+        vc->noteFlags = 0;
+        if (hasNote) {
+            vc = startNote(c, ch, vc, sample, cell.effect == 7 || cell.effect == 12);
+            vc->noteFlags = kMusicTrigger;
+        }
+        if (cell.instrument) {
+            vc->volume = sample->defaultVolume;
+            ch.tremorCount = 0;
+            if ((ch.waveControl & 0x0F) < 4) {
+                ch.vibratoPos = 0;
+            }
+            if ((ch.waveControl >> 4) < 4) {
+                ch.tremoloPos = 0;
+            }
+        }
+        vc->periodDelta = 0;
+        vc->noteFlags |= kMusicFrequency | kMusicVolume | kMusicPan;
+        if (cell.volume) {
+            vc->volume = cell.volume - 1;
+        }
+        if (cell.note == 255) {
+            vc->volume = 0;
+        }
+        const int x = cell.param >> 4;
+        const int y = cell.param & 0x0F;
+        switch (cell.effect) {
+        case 1:
+            if (cell.param) {
+                m_nSpeed = cell.param;
+            }
+            break;
+        case 2:
+            m_nNextOrder = cell.param < m_nNumOrders ? cell.param : 0;
+            m_nNextRow = 0;
+            jumped = true;
+            break;
+        case 3:
+            m_nNextRow = x * 10 + y;
+            if (m_nNextRow >= 64) {
+                m_nNextRow = 0;
+            }
+            if (!jumped) {
+                m_nNextOrder = m_nOrder + 1;
+            }
+            if (m_nNextOrder >= m_nNumOrders) {
+                m_nNextOrder = 0;
+            }
+            break;
+        case 4: {
+            if (cell.param) {
+                ch.volumeSlideMemory = cell.param;
+            }
+            const int m = ch.volumeSlideMemory;
+            if ((m & 0x0F) == 0x0F) {
+                vc->volume += m >> 4;
+            } else if ((m & 0xF0) == 0xF0) {
+                vc->volume -= m & 0x0F;
+            } else if (m_nSongFlags & kFlagFastSlides) {
+                if ((m & 0x0F) == 0) {
+                    vc->volume += m >> 4;
+                } else if ((m & 0xF0) == 0) {
+                    vc->volume -= m & 0x0F;
+                }
+            }
+            vc->volume = std::clamp(vc->volume, 0, 64);
+            break;
+        }
+        case 5:
+        case 6: {
+            if (cell.param) {
+                ch.portaMemory = cell.param;
+            }
+            const int m = ch.portaMemory;
+            const int sign = cell.effect == 5 ? 1 : -1;
+            if ((m & 0xF0) == 0xF0) {
+                vc->period += sign * (m & 0x0F) * 4;
+            } else if ((m & 0xF0) == 0xE0) {
+                vc->period += sign * (m & 0x0F);
+            }
+            break;
+        }
+        case 7:
+            if (cell.param) {
+                ch.portaSpeed = cell.param;
+            }
+            ch.portaTarget = ch.notePeriod;
+            vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+            break;
+        case 8:
+        case 21:
+            if (x) {
+                ch.vibratoSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.vibratoDepth = uint8_t(y);
+            }
+            break;
+        case 9:
+            if (cell.param) {
+                ch.tremorOn = uint8_t(x + 1);
+                ch.tremorOff = uint8_t(y + 1);
+            }
+            tremor(ch, *vc);
+            break;
+        case 10:
+            if (cell.param) {
+                ch.arpeggioMemory = cell.param;
+            }
+            break;
+        case 11:
+            if (cell.param) {
+                ch.volumeSlideMemory = cell.param;
+            }
+            break;
+        case 12:
+            if (cell.param) {
+                ch.volumeSlideMemory = cell.param;
+            }
+            ch.portaTarget = ch.notePeriod;
+            vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+            break;
+        case 15: {
+            const unsigned int offset = unsigned(cell.param) * 256u;
+            if (offset < vc->sample->loopStart + vc->sample->loopLength) {
+                vc->startOffset = offset;
+            } else {
+                vc->noteFlags &= uint8_t(~kMusicTrigger);
+                vc->noteFlags |= kMusicStop;
+            }
+            break;
+        }
+        case 17:
+            if (cell.param) {
+                ch.retrigVolume = uint8_t(x);
+                ch.retrigTicks = uint8_t(y);
+            }
+            break;
+        case 18:
+            if (x) {
+                ch.tremoloSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.tremoloDepth = uint8_t(y);
+            }
+            break;
+        case 19:
+            switch (x) {
+            case 2: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
+            case 3: ch.waveControl = uint8_t((ch.waveControl & 0xF0) | y); break;
+            case 4: ch.waveControl = uint8_t((ch.waveControl & 0x0F) | (y << 4)); break;
+            case 8:
+                vc->pan = y * 16;
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 10:
+                vc->pan = (y < 8 ? y + 8 : y - 8) * 16;
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 11: patternLoop(ch, y); break;
+            case 13:
+                vc->volume = rememberedVolume;
+                vc->period = rememberedPeriod;
+                vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicPan | kMusicVolume | kMusicTrigger));
+                break;
+            case 14: m_nPatternDelayTicks = y * m_nSpeed; break;
+            default: break;
+            }
+            break;
+        case 20:
+            if (cell.param > 31) {
+                setBPM(cell.param);
+            }
+            break;
+        case 22: m_nGlobalVolume = std::min<int>(cell.param, 64); break;
+        case 24:
+            vc->pan = cell.param * 2;
+            vc->noteFlags |= kMusicPan;
+            break;
+        default: break;
+        }
+        if (audible) {
+            applyNote(ch);
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecS3M::updateEffects()
+{
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
+        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        MusicChannel& ch = *m_apChannels[c];
+        MusicVirtualChannel* vc = currentOrDummy(ch);
+        MusicSample* sample = sampleOf(ch);
+        vc->volumeDelta = 0;
+        vc->periodDelta = 0;
+        vc->noteFlags = 0;
+        const int x = cell.param >> 4;
+        const int y = cell.param & 0x0F;
+        switch (cell.effect) {
+        case 4: volumeSlide(ch, *vc); break;
+        case 5:
+            if (ch.portaMemory < 0xE0) {
+                vc->period += ch.portaMemory * 4;
+            }
+            vc->noteFlags |= kMusicFrequency;
+            break;
+        case 6:
+            if (ch.portaMemory < 0xE0) {
+                vc->period -= ch.portaMemory * 4;
+                vc->noteFlags |= vc->period < 1 ? kMusicStop : kMusicFrequency;
+            }
+            break;
+        case 7: CodecMOD::portamento(ch, *vc); break;
+        case 8: vibrato(ch, *vc, 4); break;
+        case 9: tremor(ch, *vc); break;
+        case 10:
+            if (ch.arpeggioMemory) {
+                const int phase = m_nTick % 3;
+                const int offset = phase == 1 ? ch.arpeggioMemory >> 4 : phase == 2 ? ch.arpeggioMemory & 0x0F : 0;
+                const int base = notePeriod(ch.note, sample->middleCRate);
+                const int shifted = notePeriod(ch.note + offset, sample->middleCRate);
+                // An offset past the table's last note is no note: the base note sounds.
+                vc->periodDelta = shifted ? shifted - base : 0;
+                vc->noteFlags |= kMusicFrequency;
+            }
+            break;
+        case 11:
+            vibrato(ch, *vc, 4);
+            volumeSlide(ch, *vc);
+            break;
+        case 12:
+            CodecMOD::portamento(ch, *vc);
+            volumeSlide(ch, *vc);
+            break;
+        case 17:
+            if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
+                int& v = vc->volume;
+                switch (ch.retrigVolume) {
+                case 1: v -= 1; break;
+                case 2: v -= 2; break;
+                case 3: v -= 4; break;
+                case 4: v -= 8; break;
+                case 5: v -= 16; break;
+                case 6: v = 0; break;
+                case 7: v /= 2; break;
+                case 9: v += 1; break;
+                case 10: v += 2; break;
+                case 11: v += 4; break;
+                case 12: v += 8; break;
+                case 13: v += 16; break;
+                case 15: v *= 2; break;
+                default: break;
+                }
+                v = std::clamp(v, 0, 64);
+                vc->pan = m_aDefaultPan[c];
+                vc->period = ch.notePeriod;
+                vc->periodDelta = 0;
+                vc->noteFlags |= kMusicFrequency | kMusicVolume | kMusicPan | kMusicTrigger;
+            }
+            break;
+        case 18: tremolo(ch, *vc); break;
+        case 19:
+            if (x == 12) {
+                if (m_nTick == y) {
+                    vc->volume = 0;
+                    vc->noteFlags |= kMusicVolume;
+                }
+            } else if (x == 13) {
+                if (m_nTick == y) {
+                    vc = startNote(c, ch, vc, sample, false);
+                    if (cell.instrument) {
+                        vc->volume = sample->defaultVolume;
+                        ch.tremorCount = 0;
+                        if ((ch.waveControl & 0x0F) < 4) {
+                            ch.vibratoPos = 0;
+                        }
+                        if ((ch.waveControl >> 4) < 4) {
+                            ch.tremoloPos = 0;
+                        }
+                    }
+                    vc->periodDelta = 0;
+                    vc->noteFlags |= kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger;
+                    if (cell.volume) {
+                        vc->volume = cell.volume - 1;
+                    }
+                } else {
+                    vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger));
+                }
+            }
+            break;
+        case 21: vibrato(ch, *vc, 1); break;
+        default: break;
+        }
+        applyNote(ch);
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON
