@@ -1,6 +1,7 @@
 // Drawing the view tree with OpenGL ES 1.1.
 #include "ui/Compositor.h"
 
+#include "ui/Animation.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -182,6 +183,7 @@ void Compositor::draw(Window& window)
 
     m_nRedrawn = 0;
     m_nDrawn = 0;
+    Animator::shared().update();
     window.layoutIfNeeded();
     m_bLandscape = window.orientation() == InterfaceOrientation::Landscape;
     m_dInterfaceWidth = window.bounds().size.width;
@@ -217,14 +219,14 @@ void Compositor::drawView(View& view, const AffineTransform& toInterface, double
 {
     if (view.isHidden())
         return;
-    const double alpha = parentAlpha * view.alpha();
+    const double alpha = parentAlpha * view.presentationAlpha();
     if (alpha <= 0.0)
         return;
     ++m_nDrawn;
     view.willDraw();
     ScissorBox box = parentBox;
     if (view.clipsToBounds()) {
-        const ScissorBox own = glBox(toInterface.applyToRect(view.bounds()));
+        const ScissorBox own = glBox(toInterface.applyToRect(view.presentationBounds()));
         const int x0 = std::max(own.x, parentBox.x);
         const int y0 = std::max(own.y, parentBox.y);
         const int x1 = std::min(own.x + own.w, parentBox.x + parentBox.w);
@@ -236,14 +238,15 @@ void Compositor::drawView(View& view, const AffineTransform& toInterface, double
     glScissor(box.x, box.y, box.w, box.h);
     loadAffine(toInterface);
 
-    const Colour bg = view.backgroundColour();
+    const Rect shown = view.presentationBounds();
+    const Colour bg = view.presentationBackgroundColour();
     if (!bg.isClear()) {
         const double a = bg.a * alpha;
         glDisable(GL_TEXTURE_2D);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glColor4f(static_cast<GLfloat>(bg.r * a), static_cast<GLfloat>(bg.g * a), static_cast<GLfloat>(bg.b * a),
                   static_cast<GLfloat>(a));
-        drawQuad(view.bounds(), toInterface, false, 0, 0);
+        drawQuad(shown, toInterface, false, 0, 0);
     }
     if (view.drawsContent()) {
         upload(view);
@@ -259,14 +262,17 @@ void Compositor::drawView(View& view, const AffineTransform& toInterface, double
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
             const GLfloat a = static_cast<GLfloat>(alpha);
             glColor4f(a, a, a, a);
-            const Rect drawn{view.bounds().origin, {static_cast<double>(content.nWidth), static_cast<double>(content.nHeight)}};
+            // Drawn at the model's size; a size still animating stretches it.
+            const double kx = view.bounds().size.width > 0 ? shown.size.width / view.bounds().size.width : 1.0;
+            const double ky = view.bounds().size.height > 0 ? shown.size.height / view.bounds().size.height : 1.0;
+            const Rect drawn{shown.origin, {content.nWidth * kx, content.nHeight * ky}};
             drawQuad(drawn, toInterface, true, static_cast<double>(content.nWidth) / content.nTextureWidth,
                      static_cast<double>(content.nHeight) / content.nTextureHeight);
         }
     }
     const std::vector<Ref<View>> subviews = view.subviews();
     for (const Ref<View>& sub : subviews)
-        drawView(*sub, sub->transformToSuperview().concat(toInterface), alpha, box);
+        drawView(*sub, sub->presentationTransformToSuperview().concat(toInterface), alpha, box);
 }
 
 void Compositor::drawQuad(const Rect& r, const AffineTransform&, bool bTextured, double u1, double v1)

@@ -49,6 +49,8 @@ View::View() = default;
 
 View::~View()
 {
+    if (!m_animations.empty())
+        Animator::shared().viewGone(*this);
     for (Ref<View>& sub : m_subviews)
         sub->m_pSuperview = nullptr;
     if (m_content.nTexture != 0)
@@ -66,7 +68,7 @@ Rect View::frame() const
 void View::setFrame(const Rect& frameIn)
 {
     const Rect r = frameIn.standardized();
-    m_center = {r.midX(), r.midY()};
+    setCenter({r.midX(), r.midY()});
     if (m_transform.isIdentity()) {
         Rect b = m_bounds;
         b.size = r.size;
@@ -82,6 +84,8 @@ void View::setBounds(const Rect& boundsIn)
     if (b == m_bounds)
         return;
     const Size oldSize = m_bounds.size;
+    if (Animator::shared().isRecording())
+        Animator::shared().record(*this, Animator::Property::Bounds, presentationBounds(), m_bounds, b);
     m_bounds = b;
     if (!(oldSize == b.size))
         boundsSizeChanged(oldSize);
@@ -103,17 +107,79 @@ void View::boundsSizeChanged(Size oldSize)
 
 void View::setCenter(Point center)
 {
+    if (Animator::shared().isRecording() && !(center == m_center))
+        Animator::shared().record(*this, Animator::Property::Center, presentationCenter(), m_center, center);
     m_center = center;
 }
 
 void View::setTransform(const AffineTransform& transform)
 {
+    if (Animator::shared().isRecording() && !(transform == m_transform))
+        Animator::shared().record(*this, Animator::Property::Transform, presentationTransform(), m_transform, transform);
     m_transform = transform;
 }
 
-void View::setAlpha(double alpha)
+void View::setAlpha(double alphaIn)
 {
-    m_dAlpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+    const double alpha = std::isfinite(alphaIn) ? std::clamp(alphaIn, 0.0, 1.0) : 1.0;
+    if (Animator::shared().isRecording() && alpha != m_dAlpha)
+        Animator::shared().record(*this, Animator::Property::Alpha, presentationAlpha(), m_dAlpha, alpha);
+    m_dAlpha = alpha;
+}
+
+namespace {
+
+template <class T>
+T presented(const std::vector<Animator::Running>& running, Animator::Property property, const T& model)
+{
+    for (const Animator::Running& r : running)
+        if (r.property == property)
+            return std::get<T>(Animator::shared().valueNow(r));
+    return model;
+}
+
+} // namespace
+
+Point View::presentationCenter() const
+{
+    return presented(m_animations, Animator::Property::Center, m_center);
+}
+
+Rect View::presentationBounds() const
+{
+    return presented(m_animations, Animator::Property::Bounds, m_bounds);
+}
+
+AffineTransform View::presentationTransform() const
+{
+    return presented(m_animations, Animator::Property::Transform, m_transform);
+}
+
+double View::presentationAlpha() const
+{
+    return presented(m_animations, Animator::Property::Alpha, m_dAlpha);
+}
+
+Colour View::presentationBackgroundColour() const
+{
+    return presented(m_animations, Animator::Property::Background, m_background);
+}
+
+Rect View::presentationFrame() const
+{
+    const Rect b = presentationBounds();
+    const Point c = presentationCenter();
+    const Rect local{-b.size.width / 2, -b.size.height / 2, b.size.width, b.size.height};
+    return presentationTransform().applyToRect(local).offsetBy(c.x, c.y);
+}
+
+AffineTransform View::presentationTransformToSuperview() const
+{
+    const Rect b = presentationBounds();
+    const Point c = presentationCenter();
+    const double bx = b.origin.x + b.size.width / 2;
+    const double by = b.origin.y + b.size.height / 2;
+    return AffineTransform::translation(-bx, -by).concat(presentationTransform()).concat(AffineTransform::translation(c.x, c.y));
 }
 
 void View::setHidden(bool bHidden)
@@ -123,6 +189,8 @@ void View::setHidden(bool bHidden)
 
 void View::setBackgroundColour(const Colour& colour)
 {
+    if (Animator::shared().isRecording() && !(colour == m_background))
+        Animator::shared().record(*this, Animator::Property::Background, presentationBackgroundColour(), m_background, colour);
     m_background = colour;
 }
 

@@ -4,6 +4,7 @@
 // when it draws itself, keeps what it drew as a texture until it asks to be redrawn.
 #pragma once
 
+#include "ui/Animation.h"
 #include "ui/Colour.h"
 #include "ui/Geometry.h"
 #include "ui/Responder.h"
@@ -161,6 +162,17 @@ public:
     // From this view's coordinates to its superview's.
     AffineTransform transformToSuperview() const;
 
+    // What is drawn now while animations run (the model values otherwise).
+    Point presentationCenter() const;
+    Rect presentationBounds() const;
+    AffineTransform presentationTransform() const;
+    double presentationAlpha() const;
+    Colour presentationBackgroundColour() const;
+    Rect presentationFrame() const;
+    AffineTransform presentationTransformToSuperview() const;
+    // The animations of this view's properties now running (kept by the animator).
+    std::vector<Animator::Running>& runningAnimations() { return m_animations; }
+
     // Texture kept by the compositor for a self-drawing view (GL names; 0 when none).
     struct Content {
         uint64_t nOwner = 0;     // the compositor (and so the GL context) the texture belongs to
@@ -207,6 +219,7 @@ private:
     std::vector<Ref<View>> m_subviews;     // back to front
     Responder* m_pViewController = nullptr; // borrowed; the controller clears it before it goes
     Content m_content;
+    std::vector<Animator::Running> m_animations;  // at most one per property
 };
 
 // The names of the content modes in interface files, in the order of their values.
