@@ -161,6 +161,9 @@ void AppDelegate::handleEvent(const platform::HostEvent& event)
     case platform::HostEvent::QUIT:
         m_bQuit = true;
         break;
+    case platform::HostEvent::TEXT:
+    case platform::HostEvent::KEY:
+        break;  // typing is for the dashboard's text fields only
     }
 }
 

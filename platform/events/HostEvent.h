@@ -1,7 +1,9 @@
 // What the host hands the game between frames: touches in landscape screen pixels (480 x 320,
-// origin top left), focus changes and the request to quit.
+// origin top left), focus changes, the request to quit, and typed text and editing keys for a
+// text field of the dashboard.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -23,9 +25,33 @@ struct HostEvent {
         FOCUS_GAINED, // the game resumes
         MEMORY_WARNING,
         QUIT,         // the window was closed
+        TEXT,         // text typed (m_sText), while text input is on
+        KEY,          // an editing key went down (m_nKey)
     };
+    // Editing keys.
+    enum Key { KEY_BACKSPACE, KEY_DELETE, KEY_RETURN, KEY_TAB, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_HOME, KEY_END };
     Kind m_nKind = PRESS;
     std::vector<Touch> m_Touches;
+    std::string m_sText;  // TEXT: UTF-8 as the keyboard gave it (not yet checked)
+    Key m_nKey = KEY_RETURN;  // KEY
+
+    static HostEvent text(std::string utf8)
+    {
+        HostEvent event;
+        event.m_nKind = TEXT;
+        event.m_sText = std::move(utf8);
+        return event;
+    }
+    static HostEvent key(Key k)
+    {
+        HostEvent event;
+        event.m_nKind = KEY;
+        event.m_nKey = k;
+        return event;
+    }
+    // The names of the keys in scripted input ("backspace", "return"...), in Key order.
+    static constexpr const char* KEY_NAMES[] = {"backspace", "delete", "return", "tab",  "left",
+                                                "right",     "up",     "down",   "home", "end"};
 
     static HostEvent at(Kind kind, int x, int y)
     {

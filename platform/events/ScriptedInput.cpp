@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace platform {
@@ -69,6 +70,29 @@ bool ScriptedInput::parse(const std::string& text, std::string* pError)
             return fail("the frame must be a whole number from 0: \"" + fields[0] + "\"");
         if (fields.size() < 2)
             return fail("missing the kind of event");
+        if (fields[1] == "text") {
+            // The text is the rest of the line after "text" and one space, kept as written.
+            const size_t at = line.find("text", line.find(fields[0]) + fields[0].size());
+            std::string typed = at + 4 < line.size() ? line.substr(at + 5) : std::string();
+            if (!typed.empty() && typed.back() == '\r')
+                typed.pop_back();
+            if (typed.empty())
+                return fail("\"text\" needs the text to type");
+            m_Events[nFrame].push_back(HostEvent::text(typed));
+            continue;
+        }
+        if (fields[1] == "key") {
+            if (fields.size() != 3)
+                return fail("\"key\" takes one key name");
+            int nKey = -1;
+            for (size_t i = 0; i < std::size(HostEvent::KEY_NAMES); ++i)
+                if (fields[2] == HostEvent::KEY_NAMES[i])
+                    nKey = static_cast<int>(i);
+            if (nKey < 0)
+                return fail("unknown key \"" + fields[2] + "\"");
+            m_Events[nFrame].push_back(HostEvent::key(static_cast<HostEvent::Key>(nKey)));
+            continue;
+        }
         const KindName* pKind = nullptr;
         for (const KindName& k : KINDS)
             if (fields[1] == k.pName)

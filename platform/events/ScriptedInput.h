@@ -1,7 +1,9 @@
 // Scripted touches for unattended runs, one event a line: "frame kind x y" with the frame
 // counted from 0, the kind one of press, double, release, drag, suspend, resume, memory, quit,
 // and x, y in landscape screen pixels (0..479, 0..319). A drag moves the first touch from where
-// it was last seen. Blank lines and lines starting with '#' are skipped.
+// it was last seen. "frame text STRING" types the rest of the line after one space (UTF-8), and
+// "frame key NAME" presses an editing key: backspace, delete, return, tab, left, right, up, down,
+// home or end. Blank lines and lines starting with '#' are skipped.
 #pragma once
 
 #include "events/HostEvent.h"

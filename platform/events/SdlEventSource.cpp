@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -103,12 +104,37 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
                                          fingerY(event.tfinger.y - event.tfinger.dy)});
             break;
         }
+        case SDL_TEXTINPUT:
+            events.push_back(HostEvent::text(event.text.text));
+            break;
+        case SDL_KEYDOWN: {
+            static const std::pair<SDL_Keycode, HostEvent::Key> s_keys[] = {
+                {SDLK_BACKSPACE, HostEvent::KEY_BACKSPACE}, {SDLK_DELETE, HostEvent::KEY_DELETE},
+                {SDLK_RETURN, HostEvent::KEY_RETURN},       {SDLK_KP_ENTER, HostEvent::KEY_RETURN},
+                {SDLK_TAB, HostEvent::KEY_TAB},             {SDLK_LEFT, HostEvent::KEY_LEFT},
+                {SDLK_RIGHT, HostEvent::KEY_RIGHT},         {SDLK_UP, HostEvent::KEY_UP},
+                {SDLK_DOWN, HostEvent::KEY_DOWN},           {SDLK_HOME, HostEvent::KEY_HOME},
+                {SDLK_END, HostEvent::KEY_END},
+            };
+            for (auto [code, key] : s_keys)
+                if (event.key.keysym.sym == code)
+                    events.push_back(HostEvent::key(key));
+            break;
+        }
         default:
             break;
         }
     }
     if (!fingers.m_Touches.empty())
         events.push_back(fingers);
+}
+
+void SdlEventSource::setTextInput(bool bOn)
+{
+    if (bOn)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 } // namespace platform

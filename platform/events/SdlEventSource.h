@@ -16,6 +16,9 @@ public:
 
     // Appends every event waiting in the queue.
     void poll(std::vector<HostEvent>& events);
+    // Typed text arrives only while text input is on (a text field of the dashboard has the
+    // keyboard); editing keys arrive always.
+    static void setTextInput(bool bOn);
 
 private:
     int m_nWidth;

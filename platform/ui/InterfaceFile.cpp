@@ -12,6 +12,8 @@
 #include "ui/Label.h"
 #include "ui/Properties.h"
 #include "ui/Switch.h"
+#include "ui/TextField.h"
+#include "ui/Keyboard.h"
 #include "ui/Window.h"
 
 #include <cctype>
@@ -29,6 +31,8 @@ void registerToolkitClasses()
     Button::staticClass();
     ImageView::staticClass();
     Switch::staticClass();
+    TextField::staticClass();
+    Keyboard::staticClass();
     ActivityIndicator::staticClass();
     Font::staticClass();
     Image::staticClass();

@@ -2,7 +2,9 @@
 #include "ui/Window.h"
 
 #include "clock/Clock.h"
+#include "ui/Keyboard.h"
 #include "ui/Screen.h"
+#include "ui/TextInput.h"
 #include "ui/UiClock.h"
 
 namespace platform::ui {
@@ -54,6 +56,16 @@ View* Window::hitTest(Point point)
 
 bool Window::handleHostEvent(const HostEvent& event)
 {
+    if (event.m_nKind == HostEvent::TEXT || event.m_nKind == HostEvent::KEY) {
+        auto* input = dynamic_cast<TextInput*>(m_pFirstResponder);
+        if (input == nullptr)
+            return false;
+        if (event.m_nKind == HostEvent::TEXT)
+            input->insertText(event.m_sText);
+        else
+            input->editingKey(static_cast<EditingKey>(event.m_nKey));  // the same order of keys
+        return true;
+    }
     if (event.m_Touches.empty())
         return false;
     const platform::Touch& first = event.m_Touches[0];  // one touch at a time: the first finger
@@ -155,7 +167,29 @@ bool Window::makeFirstResponder(Responder* responder)
         old->didResignFirstResponder();
     if (responder != nullptr)
         responder->didBecomeFirstResponder();
+    updateKeyboard();
     return true;
+}
+
+Keyboard& Window::keyboard()
+{
+    if (!m_pKeyboard)
+        m_pKeyboard = makeRef<Keyboard>();
+    return static_cast<Keyboard&>(*m_pKeyboard);
+}
+
+void Window::updateKeyboard()
+{
+    const bool bWanted = dynamic_cast<TextInput*>(m_pFirstResponder) != nullptr;
+    if (bWanted == keyboard().isShown())
+        return;
+    if (bWanted) {
+        keyboard().show(*this);
+    } else {
+        keyboard().hide(*this);
+    }
+    if (m_textInputHandler)
+        m_textInputHandler(bWanted);
 }
 
 void Window::viewLeaving(View* view)
@@ -164,6 +198,7 @@ void Window::viewLeaving(View* view)
         Responder* old = m_pFirstResponder;
         m_pFirstResponder = nullptr;
         old->didResignFirstResponder();
+        updateKeyboard();
     }
     if (m_pTouch && m_pTouch->view() != nullptr && m_pTouch->view()->isDescendantOf(view))
         cancelTouch();

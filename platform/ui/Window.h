@@ -6,6 +6,8 @@
 #include "events/HostEvent.h"
 #include "ui/View.h"
 
+#include <functional>
+
 #include <map>
 
 namespace platform::ui {
@@ -45,9 +47,14 @@ public:
     // The view the current touch went down on, or null.
     View* touchedView() const { return m_pTouch ? m_pTouch->view() : nullptr; }
 
-    // The first responder, or null. makeFirstResponder(null) resigns the current one.
+    // The first responder, or null. makeFirstResponder(null) resigns the current one. While a
+    // text input is first responder the keyboard stand-in shows and text input is on.
     Responder* firstResponder() const { return m_pFirstResponder; }
     bool makeFirstResponder(Responder* responder);
+    // The keyboard stand-in of this window (made on first use).
+    class Keyboard& keyboard();
+    // Told when text input turns on and off (the host starts and stops the SDL text events).
+    void setTextInputHandler(std::function<void(bool)> handler) { m_textInputHandler = std::move(handler); }
 
 
     // The tree is taking this view away: forget it as first responder or touched view.
@@ -59,6 +66,9 @@ private:
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
     Ref<Touch> m_pTouch;                    // the touch in progress, or null
     Responder* m_pFirstResponder = nullptr; // borrowed; cleared when it leaves the tree
+    Ref<View> m_pKeyboard;                  // the keyboard stand-in, made on first use
+    std::function<void(bool)> m_textInputHandler;
+    void updateKeyboard();
 };
 
 } // namespace platform::ui

@@ -1,11 +1,14 @@
 // SDL events pushed into the queue come out as the game's touches: the mouse is the first touch
 // (scaled down from window pixels), a double click is a double tap, fingers move together, the
 // wheel pinches, and focus and close reach the host.
+#include "events/ScriptedInput.h"
 #include "events/SdlEventSource.h"
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <string>
 
@@ -130,6 +133,45 @@ TEST_F(SdlEventSourceTest, FocusAndClosingReachTheHost)
     EXPECT_EQ(lines[1].substr(0, 1), std::to_string(HostEvent::FOCUS_GAINED));
     EXPECT_EQ(lines[2].substr(0, 1), std::to_string(HostEvent::QUIT));
     EXPECT_EQ(lines[3].substr(0, 1), std::to_string(HostEvent::QUIT));
+}
+
+TEST_F(SdlEventSourceTest, TypedTextAndEditingKeys)
+{
+    SDL_Event text {};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5");
+    push(text);
+    for (SDL_Keycode code : {SDLK_BACKSPACE, SDLK_a, SDLK_RETURN, SDLK_HOME}) {
+        SDL_Event key {};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = code;
+        push(key);
+    }
+    platform::SdlEventSource source(480, 320, 1);
+    std::vector<HostEvent> events;
+    source.poll(events);
+    ASSERT_EQ(events.size(), 4u);  // the letter key is text, not an editing key
+    EXPECT_EQ(events[0].m_nKind, HostEvent::TEXT);
+    EXPECT_EQ(events[0].m_sText, "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5");
+    EXPECT_EQ(events[1].m_nKey, HostEvent::KEY_BACKSPACE);
+    EXPECT_EQ(events[2].m_nKey, HostEvent::KEY_RETURN);
+    EXPECT_EQ(events[3].m_nKey, HostEvent::KEY_HOME);
+    EXPECT_EQ(events[3].m_nKind, HostEvent::KEY);
+}
+
+TEST(ScriptedTyping, TextKeepsTheRestOfTheLineAndKeysAreNamed)
+{
+    platform::ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(input.parse("4 text  two spaces, \xC3\xA9 and # not a comment\n5 key backspace\n5 key end\n", &error)) << error;
+    ASSERT_EQ(input.eventsAt(4).size(), 1u);
+    EXPECT_EQ(input.eventsAt(4)[0].m_sText, " two spaces, \xC3\xA9 and # not a comment");
+    ASSERT_EQ(input.eventsAt(5).size(), 2u);
+    EXPECT_EQ(input.eventsAt(5)[0].m_nKey, HostEvent::KEY_BACKSPACE);
+    EXPECT_EQ(input.eventsAt(5)[1].m_nKey, HostEvent::KEY_END);
+    for (const char* bad : {"1 key\n", "1 key escape\n", "1 text\n", "1 key return now\n"})
+        EXPECT_FALSE(input.parse(bad, &error)) << bad;
+    EXPECT_TRUE(input.parse("1 key escape\n", &error) == false && error == "line 1: unknown key \"escape\"") << error;
 }
 
 } // namespace

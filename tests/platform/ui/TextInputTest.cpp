@@ -1,0 +1,227 @@
+// Text input: UTF-8 typed through SDL events and scripted lines lands in the focused field by
+// whole characters, the delegate can refuse a change, keys edit, return asks the delegate,
+// secure fields draw bullets, and the keyboard stand-in slides in and out with its
+// notifications in both orientations.
+#include "UiTestSupport.h"
+#include "clock/Clock.h"
+#include "events/ScriptedInput.h"
+#include "events/SdlEventSource.h"
+#include "notify/NotificationCenter.h"
+#include "ui/Keyboard.h"
+#include "ui/Properties.h"
+#include "ui/TextField.h"
+#include "ui/UiClock.h"
+#include "ui/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+namespace {
+
+// Refuses digits; records what it was asked.
+struct Checker : TextFieldDelegate {
+    std::vector<std::string> log;
+    bool bReturn = true;
+    bool shouldChangeCharacters(TextField&, TextRange range, const std::string& text) override
+    {
+        log.push_back(std::to_string(range.location) + "+" + std::to_string(range.length) + ":" + text);
+        return text.find_first_of("0123456789") == std::string::npos;
+    }
+    bool textFieldShouldReturn(TextField&) override
+    {
+        log.push_back("return?");
+        return bReturn;
+    }
+    void textFieldDidBeginEditing(TextField&) override { log.push_back("begin"); }
+    void textFieldDidEndEditing(TextField&) override { log.push_back("end"); }
+};
+
+class TextInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setUiClock(&m_clock);
+        m_pWindow->addSubview(m_pField.get());
+    }
+    void TearDown() override
+    {
+        m_pWindow->makeFirstResponder(nullptr);
+        m_clock.advanceMillis(1000);
+        Animator::shared().update();
+        setUiClock(nullptr);
+    }
+    // Lets the keyboard's slide finish.
+    void settle()
+    {
+        m_clock.advanceMillis(301);
+        Animator::shared().update();
+    }
+    FakeClock m_clock{5'000'000};
+    Ref<Window> m_pWindow = makeRef<Window>();
+    Ref<TextField> m_pField = View::make<TextField>({20, 20, 200, 31});
+};
+
+TEST_F(TextInputTest, TextTypedThroughSdlLandsInTheFocusedField)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (const char* typed : {"Caf\xC3\xA9", " \xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "\xFF!"}) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    SdlEventSource source(480, 320, 1);
+    std::vector<HostEvent> events;
+    source.poll(events);
+    ASSERT_EQ(events.size(), 4u);
+    // Nobody is editing: the window takes none of it.
+    EXPECT_FALSE(m_pWindow->handleHostEvent(events[0]));
+    EXPECT_EQ(m_pField->text(), "");
+    std::vector<bool> textInput;
+    m_pWindow->setTextInputHandler([&](bool b) { textInput.push_back(b); });
+    // A tap on the field gives it the keyboard.
+    m_pWindow->touchDown({100, 30});
+    m_pWindow->touchUp({100, 30});
+    ASSERT_TRUE(m_pField->isFirstResponder());
+    EXPECT_EQ(textInput, std::vector<bool>{true});
+    for (const HostEvent& e : events)
+        EXPECT_TRUE(m_pWindow->handleHostEvent(e));
+    EXPECT_EQ(m_pField->text(), "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80!");  // the invalid byte dropped
+    EXPECT_EQ(m_pField->cursor(), 9u);  // characters, not bytes
+    m_pField->resignFirstResponder();
+    EXPECT_EQ(textInput, (std::vector<bool>{true, false}));
+    SDL_Quit();
+}
+
+TEST_F(TextInputTest, KeysEditWholeCharactersAndTheDelegateDecides)
+{
+    Checker checker;
+    m_pField->setDelegate(&checker);
+    std::vector<std::string> events;
+    m_pField->addHandler([&](Control&, ControlEvent e) { events.push_back(std::to_string(e)); },
+                         AllEditingEvents);
+    ASSERT_TRUE(m_pField->becomeFirstResponder());
+    ScriptedInput script;
+    std::string error;
+    ASSERT_TRUE(script.parse("0 text ab\xE6\x97\xA5\n"
+                             "0 text 42\n"
+                             "0 key backspace\n"
+                             "0 key home\n"
+                             "0 text X\n"
+                             "0 key delete\n"
+                             "0 key end\n"
+                             "0 key return\n",
+                             &error))
+        << error;
+    for (const HostEvent& e : script.eventsAt(0))
+        m_pWindow->handleHostEvent(e);
+    EXPECT_EQ(m_pField->text(), "Xb");
+    EXPECT_EQ(checker.log, (std::vector<std::string>{"begin", "0+0:ab\xE6\x97\xA5", "3+0:42", "2+1:", "0+0:X", "1+1:",
+                                                     "return?"}));
+    // Begin, four changes (the digits were refused), then return's end-on-exit.
+    EXPECT_EQ(events, (std::vector<std::string>{std::to_string(EditingDidBegin), std::to_string(EditingChanged),
+                                                std::to_string(EditingChanged), std::to_string(EditingChanged),
+                                                std::to_string(EditingChanged), std::to_string(EditingDidEndOnExit)}));
+    checker.bReturn = false;
+    m_pWindow->handleHostEvent(HostEvent::key(HostEvent::KEY_RETURN));
+    EXPECT_EQ(events.size(), 6u);
+    m_pField->setDelegate(nullptr);
+}
+
+TEST_F(TextInputTest, SecureFieldsDrawBullets)
+{
+    m_pField->setText("pass");
+    m_pField->setSecureTextEntry(true);
+    EXPECT_EQ(m_pField->displayedText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    const test::Pixels secure = test::renderView(*m_pField);
+    auto plain = View::make<TextField>({20, 20, 200, 31});
+    plain->setText("\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    const test::Pixels bullets = test::renderView(*plain);
+    EXPECT_EQ(secure.rgba, bullets.rgba);
+    plain->setText("pass");
+    EXPECT_NE(test::renderView(*plain).rgba, secure.rgba);
+}
+
+TEST_F(TextInputTest, TheKeyboardSlidesWithItsNotificationsInBothOrientations)
+{
+    struct Seen {
+        std::string name;
+        Rect begin, end, bounds;
+    };
+    std::vector<Seen> seen;
+    auto& centre = NotificationCenter::defaultCenter();
+    for (const char* name : {KEYBOARD_WILL_SHOW_NOTIFICATION, KEYBOARD_DID_SHOW_NOTIFICATION,
+                             KEYBOARD_WILL_HIDE_NOTIFICATION, KEYBOARD_DID_HIDE_NOTIFICATION})
+        centre.addObserver(this, name, nullptr, [&](const Notification& n) {
+            Seen s{n.name(), {}, {}, {}};
+            propertyValue(n.userInfo()->get(KEYBOARD_FRAME_BEGIN_KEY), s.begin);
+            propertyValue(n.userInfo()->get(KEYBOARD_FRAME_END_KEY), s.end);
+            propertyValue(n.userInfo()->get("UIKeyboardBoundsUserInfoKey"), s.bounds);
+            seen.push_back(s);
+        });
+    struct Case {
+        InterfaceOrientation orientation;
+        Rect below, shown;
+    } cases[] = {
+        {InterfaceOrientation::Portrait, {0, 480, 320, 216}, {0, 264, 320, 216}},
+        {InterfaceOrientation::Landscape, {0, 320, 480, 162}, {0, 158, 480, 162}},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        m_pWindow->setOrientation(c.orientation);
+        ASSERT_TRUE(m_pField->becomeFirstResponder());
+        Keyboard& keyboard = m_pWindow->keyboard();
+        EXPECT_EQ(keyboard.superview(), m_pWindow.get());
+        ASSERT_EQ(seen.size(), 1u);
+        m_clock.advanceMillis(150);
+        Animator::shared().update();
+        const double y = keyboard.presentationFrame().origin.y;
+        EXPECT_GT(y, c.shown.origin.y);
+        EXPECT_LT(y, c.below.origin.y);
+        settle();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(keyboard.presentationFrame(), c.shown);
+        // A key of the stand-in types into the field.
+        const Rect q = keyboard.convertRectTo({0, 0, 1, 1}, nullptr);
+        const Point at{q.origin.x + c.shown.size.width / 20, q.origin.y + c.shown.size.height / 8};
+        EXPECT_EQ(keyboard.keyAt(keyboard.convertPointFrom(at, nullptr)), "q");
+        m_pWindow->touchDown(at);
+        m_pWindow->touchUp(at);
+        EXPECT_EQ(m_pField->text(), "q");
+        m_pField->setText("");
+        ASSERT_TRUE(m_pField->resignFirstResponder());
+        settle();
+        EXPECT_EQ(keyboard.superview(), nullptr);
+        ASSERT_EQ(seen.size(), 4u);
+        const std::string names[4] = {KEYBOARD_WILL_SHOW_NOTIFICATION, KEYBOARD_DID_SHOW_NOTIFICATION,
+                                      KEYBOARD_WILL_HIDE_NOTIFICATION, KEYBOARD_DID_HIDE_NOTIFICATION};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(seen[i].name, names[i]);
+            EXPECT_EQ(seen[i].begin, i < 2 ? c.below : c.shown) << i;
+            EXPECT_EQ(seen[i].end, i < 2 ? c.shown : c.below) << i;
+            EXPECT_EQ(seen[i].bounds, Rect({0, 0}, c.shown.size)) << i;
+        }
+    }
+    centre.removeObserver(this);
+}
+
+TEST_F(TextInputTest, InterfaceFileFieldsHaveARoundedBorder)
+{
+    EXPECT_EQ(m_pField->borderStyle(), BorderStyle::None);
+    auto field = makeRef<TextField>();
+    field->applyInterfaceDefaults();
+    EXPECT_EQ(field->borderStyle(), BorderStyle::RoundedRect);
+    field->perform("setReturnKeyType:", String::make("done").get());
+    EXPECT_EQ(field->returnKeyType(), ReturnKeyType::Done);
+    field->perform("setPlaceholder:", String::make("E-mail").get());
+    EXPECT_EQ(field->placeholder(), "E-mail");
+}
+
+} // namespace
+} // namespace platform::ui
