@@ -381,3 +381,32 @@ TEST_F(FormTradeShopTest, BackPutsADraggedItemBackFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormTradeShopTest, AVisitIsCountedAndAutoRestockDrawsANewStockOnEachShow)
+{
+    const int nShop = profile().m_Tracker.getTotal(0);
+    const int nOther = profile().m_Tracker.getTotal(1);
+    m_pHarness->showForm(Game::FORM_TRADE_SHOP);
+    m_pHarness->showForm(Game::FORM_ELF_HUT);
+    m_pHarness->showForm(Game::FORM_IAP_SHOP);
+    EXPECT_EQ(profile().m_Tracker.getTotal(0), nShop + 1);
+    EXPECT_EQ(profile().m_Tracker.getTotal(1), nOther + 2);
+
+    const auto names = [&] {
+        std::string all;
+        for (int i = 0; i < 20; ++i)
+            all += std::string(shop()->getStock(i).m_strName.getText()) + "|";
+        return all;
+    };
+    const std::string first = names();
+    m_pHarness->showForm(Game::FORM_TRADE_SHOP);
+    EXPECT_EQ(names(), first); // no restock without the secret
+    profile().m_nGoodies[FormTradeShop::GOODIE_AUTO_RESTOCK] = 2;
+    m_pHarness->showForm(Game::FORM_ELF_HUT);
+    m_pHarness->showForm(Game::FORM_TRADE_SHOP);
+    EXPECT_NE(names(), first);
+}
+
+} // namespace
