@@ -15,6 +15,7 @@
 #include "battle/ObjectWalker.h"
 #include "battle/SpawnEngine.h"
 #include "battle/StaticImageEngine.h"
+#include "maps/BundleFreestyleWaves.h"
 #include "maps/MapLoader.h"
 #include "model/Data.h"
 #include "model/DataGame.h"
@@ -126,7 +127,9 @@ bool FormGame::loadData()
 bool FormGame::loadMap(int nMap)
 {
     MapLoader loader(data(), *this);
-    loader.setFreestyleSource(m_pFreestyle);
+    if (m_pFreestyle == nullptr && m_pBundleFreestyle == nullptr)
+        m_pBundleFreestyle = std::make_unique<BundleFreestyleWaves>();
+    loader.setFreestyleSource(m_pFreestyle != nullptr ? m_pFreestyle : m_pBundleFreestyle.get());
     if (!loader.loadMap(nMap)) {
         m_strLoadError = loader.error().strFile + ":" + std::to_string(loader.error().nLine) + ": " +
                          loader.error().strReason;
@@ -309,11 +312,13 @@ void FormGame::adjustSound()
     m_pApp->setMusicVolume(calcMusicVolume());
 }
 
-void FormGame::saveFrames()
+void FormGame::saveFrames(int nTicks)
 {
     DataGame& g = game();
     Data& d = data();
-    int nBudget = QUICK_TICK_BUDGET;
+    // Never past the stop turn once the update's own ticks have run.
+    int nBudget = static_cast<int>(std::clamp<long long>(static_cast<long long>(m_nStopTurn) - g.m_nTurnCounter - nTicks, 0,
+                                                         QUICK_TICK_BUDGET));
     auto towersQuick = [&]() {
         for (int i = g.m_Towers.size() - 1; i >= 0; --i)
             if (TowerActor* pActor = g.getTower(i)->m_pObject)
@@ -359,13 +364,13 @@ void FormGame::update(int nElapsed)
         onUpdate(nElapsed);
         d.processUserInputs();
     } else {
-        if (!isDuel())
-            saveFrames();
         int n = 1;
         if (m_nExtraTicks > 0) {
             n = m_nExtraTicks;
             m_nExtraTicks = 0;
         }
+        if (!isDuel())
+            saveFrames(n);
         const int nMirror = isDuel() ? m_nMapWidth - 1 : 0;
         for (int i = 0; i < n; ++i) {
             BXForm::update(nElapsed);

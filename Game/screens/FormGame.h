@@ -11,6 +11,8 @@
 #include "battle/BattleActors.h"
 #include "maps/MapLoaderHost.h"
 
+#include <limits>
+#include <memory>
 #include <string>
 
 class BattleApp;
@@ -44,7 +46,7 @@ public:
     // The application the screen talks to; borrowed, set once before the first battle.
     void setApp(BattleApp* pApp) { m_pApp = pApp; }
     BattleApp* getApp() const { return m_pApp; }
-    // Mode 4's waves for the map loader; borrowed, may be null.
+    // Mode 4's waves for the map loader; borrowed; null: the generator on the bundle's table.
     void setFreestyleSource(FreestyleWaveSource* pSource) { m_pFreestyle = pSource; }
 
     // A new battle state for the map, with every battle object removed.
@@ -152,6 +154,8 @@ public:
     BXFont* m_pFont = nullptr;   // borrowed from the renderer
     BXImage* m_pGuiImage = nullptr; // borrowed: the application's battle interface picture
     bool m_bReplay = false;   // the loader replays a saved battle
+    // Quick ticks never take the turn past it: a replay stops exactly at its saved turn.
+    int m_nStopTurn = std::numeric_limits<int>::max();
     BXRect m_ViewRect{0, 0, 960, 640}; // map pixels; 3:2, width 480 (full zoom) to 960
     int m_nMapHeight = 640;      // map pixels
     int m_nMapWidth = MAP_WIDTH; // map pixels
@@ -190,8 +194,9 @@ public:
 private:
     // One introduction step while the turn is negative.
     void onIntroduceMap();
-    // The idle skip and the quick ticks of one update step (never in duel).
-    void saveFrames();
+    // The idle skip and the quick ticks of one update step that runs nTicks ticks of its own
+    // (never in duel).
+    void saveFrames(int nTicks);
     void clampView();
     void dealPendingArmageddon();
     void setVertical(int y) { m_ViewRect.m_nY = y; }
@@ -202,4 +207,5 @@ private:
 
     BattleApp* m_pApp = nullptr; // borrowed: the application
     FreestyleWaveSource* m_pFreestyle = nullptr; // borrowed
+    std::unique_ptr<FreestyleWaveSource> m_pBundleFreestyle; // the default source, made when first needed
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -246,6 +247,7 @@ void FormGameLoader::startReplay()
         profile.m_nOptions[options[i]] = 0;
     }
     pBattle->m_bReplay = true;
+    pBattle->m_nStopTurn = m_nSavedTurn;
     profile.m_Tracker.disable();
     pData->m_Game.setAssetsTemporarily();
     // The introduction with plain updates; a tap would skip from -800 to -100. A battle whose
@@ -320,6 +322,7 @@ void FormGameLoader::finishReplay()
     m_pPercent->setVisible(false);
     pData->m_Profile.m_Tracker.enable();
     pBattle->m_bReplay = false;
+    pBattle->m_nStopTurn = std::numeric_limits<int>::max();
     const int options[3] = {DataProfile::OPT_SOUND, DataProfile::OPT_VOICE, DataProfile::OPT_VIBRATE};
     for (int i = 0; i < 3; i++)
         pData->m_Profile.m_nOptions[options[i]] = m_nSavedOptions[i];

@@ -162,6 +162,41 @@ TEST(FormGameUpdate, IdleSkipAndQuickTicksStayWithinTheBudgetAndNeverRunInDuel)
     }
 }
 
+TEST(FormGameUpdate, QuickTicksNeverTakeTheTurnPastTheStopTurn)
+{
+    // A replay stops at its saved turn: on an empty field waiting for the next wave, where the
+    // idle skip runs up to 15 extra ticks a step, the turn lands on the stop turn exactly, with
+    // extra ticks asked for or without.
+    for (int nExtra : {0, 40}) {
+        SCOPED_TRACE(nExtra);
+        ScreenBattle b;
+        b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 0);
+        b.game().addWave(20);
+        b.game().addSpawnToWave(3, 1, 30, 0, 0, -1);
+        b.game().addWave(3000);
+        b.game().addSpawnToWave(3, 2, 30, 0, 0, -1);
+        b.game().scheduleWaves();
+        b.game().m_nLives = 50;
+        b.startBattle();
+        // Up to the quiet time between the waves, where a step skips ahead.
+        int nStep = 0;
+        for (int i = 0; i < 2500 && nStep <= 8 && b.game().m_nTurnCounter < 2900; ++i) {
+            const int t = b.game().m_nTurnCounter;
+            b.steps(1);
+            nStep = b.game().m_nTurnCounter - t;
+        }
+        ASSERT_GT(nStep, 8) << "no idle skip to stop";
+        const int nStop = b.game().m_nTurnCounter + 7;
+        b.form.m_nStopTurn = nStop;
+        while (b.game().m_nTurnCounter < nStop) {
+            if (nExtra > 0)
+                b.form.setFastForward(std::min(nExtra, nStop - b.game().m_nTurnCounter));
+            b.steps(1);
+            ASSERT_LE(b.game().m_nTurnCounter, nStop);
+        }
+    }
+}
+
 TEST(FormGameUpdate, DefeatInTheSameStepAndVictoryFromTheFormsUpdate)
 {
     ScreenBattle b;

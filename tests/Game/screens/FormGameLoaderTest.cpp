@@ -121,7 +121,9 @@ TEST_F(FormGameLoaderTest, AReplayEndsPausedAtTheSavedTurnWithEverythingPutBack)
     ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() >= FormGameLoader::STEP_MUSIC; }, 600))
         << "the replay never ended (step " << m_pLoader->getStep() << ")";
     EXPECT_FALSE(m_pLoader->replayStalled());
-    EXPECT_GE(m_pHarness->data().m_Game.m_nTurnCounter, 120);
+    // Exactly one update past the saved turn: the idle skip's quick ticks, which would run on
+    // an empty field, never take a replay past it.
+    EXPECT_EQ(m_pHarness->data().m_Game.m_nTurnCounter, 121);
     EXPECT_LE(m_pLoader->getLargestBatch(), FormGameLoader::MAX_BATCH);
     EXPECT_EQ(profile.m_nOptions[DataProfile::OPT_SOUND], 1);
     EXPECT_EQ(profile.m_nOptions[DataProfile::OPT_VOICE], 0);

@@ -1,8 +1,7 @@
-// GameHarness: the headless game on a virtual clock, with a scratch bundle of test files.
+// The scratch bundle of test files the screens' tests search first.
 #include "GameHarness.h"
 
 #include "SoundTable.h"
-#include "screens/FormLoading.h"
 
 #include <filesystem>
 
@@ -53,83 +52,6 @@ const std::string& TestBundle::path()
         std::filesystem::remove_all(parts, error);
     s_sBundle = bundle.string();
     return s_sBundle;
-}
-
-GameHarness::GameHarness(bool bSilent, bool bTestBundle) : m_Clock(0, 1'767'268'800'000'000)
-{
-    std::string error;
-    m_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &error);
-    if (!m_pSurface || !m_pSurface->makeCurrent()) {
-        ADD_FAILURE() << "no headless surface: " << error;
-        return;
-    }
-    m_OldDirectories = GLBundle::directories();
-    std::vector<std::string> directories = m_OldDirectories;
-    if (bTestBundle)
-        directories.insert(directories.begin(), TestBundle::path());
-    GLBundle::setDirectories(directories);
-    GLSystemServices services;
-    services.m_pClock = &m_Clock;
-    services.m_pStore = &m_Store;
-    services.m_pVibration = &m_Vibration;
-    services.m_bSilentAudio = bSilent;
-    services.m_nSeed = 7;
-    InterfaceCPP::initApp(std::make_unique<Game>(), services);
-    m_pGame = Game::getInstance();
-}
-
-GameHarness::~GameHarness()
-{
-    if (m_pGame != nullptr) {
-        InterfaceCPP::destroyApp();
-        InterfaceCPP::releaseApp();
-        GLBundle::setDirectories(m_OldDirectories);
-    }
-}
-
-void GameHarness::frame()
-{
-    m_Clock.advanceMicros(33'000);
-    InterfaceCPP::updateApp();
-    InterfaceCPP::drawApp();
-    if (const int nCode = InterfaceCPP::getCmd(); nCode != 0)
-        m_Commands.push_back(nCode);
-}
-
-void GameHarness::frames(int n)
-{
-    for (int i = 0; i < n; i++)
-        frame();
-}
-
-bool GameHarness::runUntil(const std::function<bool()>& done, int nMax)
-{
-    for (int i = 0; i < nMax; i++) {
-        if (done())
-            return true;
-        frame();
-    }
-    return done();
-}
-
-void GameHarness::tap(int x, int y)
-{
-    // Screen (x, y) is device (319 - y, x) of the portrait surface.
-    InterfaceCPP::mouseDown(319 - y, x);
-    InterfaceCPP::mouseUp(319 - y, x);
-}
-
-void GameHarness::initializeData()
-{
-    // As the loading screen does it: the fonts first.
-    if (m_pGame->m_pData == nullptr)
-        static_cast<FormLoading*>(m_pGame->getForm(Game::FORM_LOADING))->initializeSystem();
-}
-
-void GameHarness::showForm(int nIndex)
-{
-    m_pGame->show(nIndex, 0);
-    runUntil([this, nIndex] { return m_pGame->getCurrentForm() == m_pGame->getForm(nIndex) && m_pGame->getNextForm() == nullptr; }, 10);
 }
 
 } // namespace gametest

@@ -1,0 +1,108 @@
+// GuildPolicy: the simple player of the playthrough, through the battle's command queue.
+#include "GuildPolicy.h"
+
+#include "model/DataGame.h"
+#include "model/DataTower.h"
+#include "model/DataTowerType.h"
+#include "model/DataUserInput.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int BAROG = 6;  // the named champions some maps place
+constexpr int ORRIN = 13;
+
+// Guilds of the type standing on the side's slots.
+int guildsOf(const DataGame& side, int nType)
+{
+    int n = 0;
+    for (int i = 0; i < side.m_Towers.size(); ++i)
+        n += side.getTower(i)->m_nType == nType ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+void GuildPolicy::play(DataGame& side)
+{
+    const int t = side.m_nTurnCounter;
+    if (t < 0 || t == m_nLastTurn || t % PERIOD != 0)
+        return;
+    m_nLastTurn = t;
+    if (m_bEndless && side.m_nCycleCount >= 1) {
+        if (!m_bSold)
+            sellAll(side);
+        m_bSold = true;
+        return;
+    }
+    if (!build(side))
+        upgrade(side);
+}
+
+bool GuildPolicy::build(DataGame& side)
+{
+    int nSlot = -1;
+    for (int i = 0; i < side.m_Towers.size() && nSlot < 0; ++i) {
+        const DataTower* pSlot = side.getTower(i);
+        if (pSlot->m_nType == DataTowerType::EMPTY && pSlot->m_pObject != nullptr)
+            nSlot = i;
+    }
+    if (nSlot < 0)
+        return false;
+    // What the menu of an empty slot offers: the available basic types, and of the embassies
+    // only the people whose embassy already stands, if one does.
+    static const int buildable[] = {DataTowerType::WARRIOR, DataTowerType::CAVALRY, DataTowerType::ARCHER,
+                                    DataTowerType::MAGE,    DataTowerType::ELF,     DataTowerType::DWARF,
+                                    DataTowerType::HALFLING, DataTowerType::GNOME,  DataTowerType::LIZARDMAN,
+                                    DataTowerType::BABY_OGRE};
+    int nType = -1;
+    for (int t : buildable) {
+        const DataTowerType& type = side.m_TowerTypes[t];
+        if (!type.m_bAvailable || (type.m_nGroup != 0 && side.hasTowerOfGroupExclude(type.m_nGroup, t)))
+            continue;
+        // Among equally cheap types the one with the fewest guilds standing, so that the army
+        // mixes what the menu offers at that price.
+        if (nType < 0 || type.m_nCost[0] < side.m_TowerTypes[nType].m_nCost[0] ||
+            (type.m_nCost[0] == side.m_TowerTypes[nType].m_nCost[0] && guildsOf(side, t) < guildsOf(side, nType)))
+            nType = t;
+    }
+    if (nType < 0 || side.m_TowerTypes[nType].m_nCost[0] > side.getGold())
+        return nType >= 0; // waiting for the gold is still the build's turn
+    side.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, nSlot, nType, side.m_nTurnCounter, 0);
+    return true;
+}
+
+bool GuildPolicy::upgrade(DataGame& side)
+{
+    int nSlot = -1;
+    for (int i = 0; i < side.m_Towers.size(); ++i) {
+        const DataTower* pSlot = side.getTower(i);
+        // Heroes and the two named champions have no upgrade.
+        if (pSlot->m_nType < DataTowerType::HERO_COUNT || pSlot->m_nType == BAROG || pSlot->m_nType == ORRIN ||
+            pSlot->m_pObject == nullptr)
+            continue;
+        const DataTowerType& type = side.m_TowerTypes[pSlot->m_nType];
+        if (pSlot->m_nLevel + 1 >= std::min<int>(type.m_nMaxLevel, DataTowerType::MAX_LEVEL))
+            continue;
+        if (nSlot < 0 || pSlot->m_nLevel < side.getTower(nSlot)->m_nLevel)
+            nSlot = i;
+    }
+    if (nSlot < 0)
+        return false;
+    const DataTower* pSlot = side.getTower(nSlot);
+    if (side.m_TowerTypes[pSlot->m_nType].m_nCost[pSlot->m_nLevel + 1] > side.getGold())
+        return false;
+    side.m_UserInputs.queueAtTime(DataUserInput::KIND_UPGRADE, nSlot, 0, side.m_nTurnCounter, 0);
+    return true;
+}
+
+void GuildPolicy::sellAll(DataGame& side)
+{
+    for (int i = 0; i < side.m_Towers.size(); ++i) {
+        const DataTower* pSlot = side.getTower(i);
+        if (pSlot->m_nType >= DataTowerType::HERO_COUNT && pSlot->m_nType != BAROG && pSlot->m_nType != ORRIN &&
+            pSlot->m_pObject != nullptr)
+            side.m_UserInputs.queueAtTime(DataUserInput::KIND_SELL, i, 0, side.m_nTurnCounter, 0);
+    }
+}

@@ -1,0 +1,27 @@
+// The playthrough's player: every 15 turns it queues, at the current turn, the one command the
+// guild menu would give for it: build the cheapest unit type it may build (of equally cheap ones
+// the one with the fewest guilds) on the empty slot with the lowest number, else upgrade the
+// guild with the lowest level, each only with the gold to pay. In an endless battle it stops spending after the first pass and sells its guilds when
+// the second pass starts, so that the battle ends in a loss.
+#pragma once
+
+class DataGame;
+
+class GuildPolicy {
+public:
+    static constexpr int PERIOD = 15; // turns between two decisions
+
+    explicit GuildPolicy(bool bEndless) : m_bEndless(bEndless) {}
+
+    // Called after every update step; decides on turns that are multiples of PERIOD.
+    void play(DataGame& side);
+
+private:
+    bool build(DataGame& side);
+    bool upgrade(DataGame& side);
+    void sellAll(DataGame& side);
+
+    bool m_bEndless;
+    int m_nLastTurn = -1; // the last turn decided on, so that an update without a tick decides nothing
+    bool m_bSold = false;
+};

@@ -1,0 +1,559 @@
+// playthrough: every battle of the nine maps played headless on the real battle screen by a
+// simple policy, each restored twice from its middle record and played on; one CSV row and one
+// drawn picture per map. A test program, not a game feature: see README.md for its usage.
+#include "GuildPolicy.h"
+#include "HeadlessGame.h"
+
+#include "maps/MapScript.h"
+#include "model/DataFreestyle.h"
+#include "model/DataGame.h"
+#include "model/DataProfile.h"
+#include "model/DataTower.h"
+#include "model/DataWalker.h"
+#include "battle/BattleActors.h"
+#include "screens/FormGame.h"
+#include "screens/FormGameLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MAP_COUNT = 9;
+constexpr int EXTRA_TURNS = 20000; // turns a battle may run past its stretched schedule
+constexpr int SAVE_PERIOD = 600;   // turns between two records kept while a battle plays
+
+struct Battle {
+    int nMap = 0;
+    int nMode = 0;
+    bool bEndless = false;
+    int nDifficulty = 0;
+    int nHero = 0;
+    int nSeed = 0; // the seed's number k of --seeds
+
+    std::string name() const
+    {
+        char sz[160];
+        std::snprintf(sz, sizeof sz, "map %s mode %d%s difficulty %d hero %d seed %d", MapScript::scriptFileName(nMap),
+                      nMode, bEndless ? " endless" : "", nDifficulty, nHero, nSeed);
+        return sz;
+    }
+    // The platform's random numbers are seeded from the battle alone.
+    uint32_t platformSeed() const
+    {
+        return static_cast<uint32_t>(1 + nMap + 10 * nMode + 60 * (bEndless ? 1 : 0) + 120 * nDifficulty + 1000 * nHero +
+                                     4000 * nSeed);
+    }
+};
+
+// A guild as the comparison of a restored battle sees it.
+struct Guild {
+    int nSlot, nType, nLevel;
+    bool operator==(const Guild&) const = default;
+};
+
+struct Snapshot {
+    int nTurn = 0;
+    int nGold = 0;
+    int nLives = 0;
+    int nScore = 0;
+    std::vector<Guild> guilds;
+    bool operator==(const Snapshot&) const = default;
+
+    std::string text() const
+    {
+        std::string s = "turn " + std::to_string(nTurn) + " gold " + std::to_string(nGold) + " lives " +
+                        std::to_string(nLives) + " score " + std::to_string(nScore) + " guilds";
+        for (const Guild& g : guilds)
+            s += " " + std::to_string(g.nSlot) + ":" + std::to_string(g.nType) + "/" + std::to_string(g.nLevel);
+        return s;
+    }
+
+    static Snapshot of(const DataGame& side)
+    {
+        Snapshot s{side.m_nTurnCounter, side.getGold(), side.getLives(), side.getScore(), {}};
+        for (int i = 0; i < side.m_Towers.size(); ++i) {
+            const DataTower* p = side.getTower(i);
+            if (p->m_nType != DataTowerType::EMPTY)
+                s.guilds.push_back({i, p->m_nType, p->m_nLevel});
+        }
+        return s;
+    }
+};
+
+// A game record saved while the battle played, with the state it was saved in.
+struct Record {
+    std::string key;
+    std::vector<uint8_t> bytes;
+    Snapshot state;
+};
+
+struct Outcome {
+    bool bEnded = false;
+    bool bWon = false;
+    int nEndTurn = 0;
+    int nStars = 0;
+    int nScore = 0;
+    std::string problem; // empty when the battle ran as it should
+    bool operator==(const Outcome& o) const
+    {
+        return bEnded == o.bEnded && bWon == o.bWon && nEndTurn == o.nEndTurn && nStars == o.nStars && nScore == o.nScore;
+    }
+};
+
+// Every map starred, every unit unlocked, both heroes at level 20, no items, ultimate levels 0.
+// The Gnome and Lizardman embassies stay locked: they come with purchases, which also give them
+// their units and costs; unlocked alone they are free guilds without units, which the policy
+// would build on every slot.
+void seasonProfile(DataProfile& profile, int nHero)
+{
+    for (DataHero& hero : profile.m_Heroes) {
+        for (int& nStars : hero.m_nStars)
+            nStars = 3;
+        for (int& nUltimate : hero.m_nUltimate)
+            nUltimate = 0;
+    }
+    // Level 20 with its 40 skill points spent as a player of each hero might: the warrior hero
+    // on his own fighting, morale, gold and his guilds; the mage hero on her magic, gold and mages.
+    static const int skills[2][DataHero::SKILL_COUNT] = {{6, 6, 10, 6, 6, 6, 0, 0, 0}, {0, 0, 10, 4, 4, 6, 6, 5, 5}};
+    for (int k = 0; k < 2; ++k) {
+        DataHero& hero = profile.m_Heroes[k == 0 ? 0 : 3];
+        hero.m_nLevel = 20;
+        hero.m_nSkillPoints = 0;
+        for (int i = 0; i < DataHero::SKILL_COUNT; ++i)
+            hero.m_nSkills[i] = skills[k][i];
+    }
+    for (int& nUnlocked : profile.m_nUnitUnlocked)
+        nUnlocked = 1;
+    profile.m_nUnitUnlocked[DataTowerType::GNOME] = 0;
+    profile.m_nUnitUnlocked[DataTowerType::LIZARDMAN] = 0;
+    profile.m_nActiveHero = nHero;
+}
+
+class BattleRunner {
+public:
+    explicit BattleRunner(const Battle& battle) : m_Battle(battle), m_Game(true, "", static_cast<int>(battle.platformSeed())) {}
+
+    bool ok() const { return m_Game.ok(); }
+    const std::string& error() const { return m_Game.error(); }
+    HeadlessGame& headless() { return m_Game; }
+    FormGame& screen() { return *static_cast<FormGame*>(m_Game.game().getForm(Game::FORM_GAME)); }
+    DataGame& side() { return m_Game.data().m_Game; }
+
+    // A new battle through the loader, up to its first update on the battle screen.
+    bool start()
+    {
+        m_Game.initializeData();
+        Data& data = m_Game.data();
+        seasonProfile(data.m_Profile, m_Battle.nHero);
+        if (m_Battle.nMode == Data::GAME_MODE_FREESTYLE) {
+            data.m_Freestyle.m_nWaveCount = 5;
+            data.m_Freestyle.startNewFreestyle(m_Battle.nMap, data.m_Profile, m_Game.system());
+        }
+        loader().setData(m_Battle.nMode, m_Battle.bEndless, m_Battle.nMap, m_Battle.nDifficulty, 0, nullptr, nullptr,
+                         nullptr);
+        return load();
+    }
+
+    // The battle of a record saved in another game, through the loader's replay.
+    bool restore(const Record& record)
+    {
+        m_Game.initializeData();
+        Data& data = m_Game.data();
+        seasonProfile(data.m_Profile, m_Battle.nHero);
+        m_Game.store().put(record.key, record.bytes);
+        const bool bCampaign = record.key == Data::KEY_CAMPAIGN;
+        if (!data.loadGame(bCampaign))
+            return false;
+        DataGame& battle = data.m_Game;
+        loader().setData(data.getGameMode(), data.m_bEndless, data.m_nMap, data.m_nDifficulty, battle.m_nTurnCounter,
+                         &data.m_ViewRect, &battle.m_UserInputs,
+                         data.getGameMode() == Data::GAME_MODE_DUEL ? &data.m_GameOpponent.m_UserInputs : nullptr);
+        return load();
+    }
+
+    // Plays to the end or the bound; bSaving keeps a record every SAVE_PERIOD turns.
+    Outcome play(bool bSaving)
+    {
+        Outcome outcome;
+        DataGame& player = side();
+        const bool bDuel = m_Battle.nMode == Data::GAME_MODE_DUEL;
+        GuildPolicy policy(m_Battle.bEndless);
+        GuildPolicy opponentPolicy(m_Battle.bEndless);
+        // The schedule as the difficulty stretched it, plus the room every battle gets; an
+        // endless battle ends within its second pass.
+        const int nCycle = std::max(player.m_nRepeatAdvanceTime, 1);
+        const int nBound = (m_Battle.bEndless ? 2 * nCycle : nCycle) + EXTRA_TURNS;
+        int nNextSave = SAVE_PERIOD;
+        int nStill = 0;
+        for (;;) {
+            const int nBefore = player.m_nTurnCounter;
+            m_Game.update();
+            if (player.m_nTurnCounter == FormGame::TURN_WAIT_TAP)
+                m_Game.tap(240, 160);
+            if (const int nRating = m_Game.data().getStarRating(); nRating >= 0 && player.m_nTurnCounter >= 0) {
+                outcome = {true, true, player.m_nTurnCounter, nRating + 1, player.getScore(), {}};
+                break;
+            }
+            if (player.getLives() < 1) {
+                outcome = {true, false, player.m_nTurnCounter, 0, player.getScore(), {}};
+                break;
+            }
+            if (player.m_nTurnCounter > nBound) {
+                outcome.problem = "still running at turn " + std::to_string(player.m_nTurnCounter);
+                break;
+            }
+            nStill = player.m_nTurnCounter == nBefore ? nStill + 1 : 0;
+            if (nStill > 3000) {
+                outcome.problem = "the turn stopped at " + std::to_string(player.m_nTurnCounter);
+                break;
+            }
+            // Saved before this turn's commands, as a suspend between two updates saves it.
+            if (bSaving && player.m_nTurnCounter >= nNextSave) {
+                nNextSave = player.m_nTurnCounter + SAVE_PERIOD;
+                keepRecord();
+            }
+            policy.play(player);
+            if (m_bTrace && player.m_nTurnCounter % 1000 == 0 && player.m_nTurnCounter != nBefore)
+                trace(player);
+            if (bDuel)
+                opponentPolicy.play(m_Game.data().m_GameOpponent);
+        }
+        return outcome;
+    }
+
+    const std::vector<Record>& records() const { return m_Records; }
+
+private:
+    // One line on stderr: turn, gold, lives, score and the guilds (slot:type/level).
+    static void trace(const DataGame& side)
+    {
+        std::fprintf(stderr, "trace: %s\n", Snapshot::of(side).text().c_str());
+        std::fprintf(stderr, "trace: waves %d/%d special %d/%d spawners %d walkers %d:", side.m_nNextWave, side.m_Waves.size(),
+                     side.m_nNextSpecialSpawn, side.m_SpecialSpawns.size(), side.m_SpawnObjects.size(), side.m_Walkers.size());
+        for (int i = 0; i < side.m_Walkers.size() && i < 6; ++i) {
+            const DataWalker* w = side.getWalker(i);
+            std::fprintf(stderr, " [type %d path %d idx %d todo %d hp %d]", w->m_nType, w->m_nPath, w->m_nPathIdx, w->m_nTodo, w->m_nHP);
+        }
+        std::fprintf(stderr, "\n");
+    }
+
+    bool m_bTrace = std::getenv("PLAYTHROUGH_TRACE") != nullptr;
+    FormGameLoader& loader() { return *static_cast<FormGameLoader*>(m_Game.game().getForm(Game::FORM_GAME_LOADER)); }
+
+    bool load()
+    {
+        Game& game = m_Game.game();
+        game.show(Game::FORM_GAME_LOADER, 0);
+        FormGameLoader& form = loader();
+        const bool bLoaded = m_Game.runUntil(
+            [&] {
+                if (form.getStep() == FormGameLoader::STEP_TAP)
+                    m_Game.tap(240, 160);
+                return game.getCurrentForm() == game.getForm(Game::FORM_GAME) && game.getNextForm() == nullptr;
+            },
+            400);
+        return bLoaded;
+    }
+
+    void keepRecord()
+    {
+        Data& data = m_Game.data();
+        const bool bCampaign = data.getGameMode() == Data::GAME_MODE_CAMPAIGN;
+        if (!data.saveGame(bCampaign))
+            return;
+        const std::string key = bCampaign ? Data::KEY_CAMPAIGN : Data::KEY_CUSTOM;
+        if (auto bytes = m_Game.store().get(key))
+            m_Records.push_back({key, std::move(*bytes), Snapshot::of(side())});
+    }
+
+    Battle m_Battle;
+    HeadlessGame m_Game;
+    std::vector<Record> m_Records;
+};
+
+struct Row {
+    Battle battle;
+    Outcome first;
+    int nSaveTurn = -1;
+    bool bRestoredSame = false;
+    Outcome replay;
+    bool bReplayRepeat = false;
+};
+
+class Playthrough {
+public:
+    Playthrough(std::filesystem::path out, int nSeeds, std::optional<int> difficulty)
+        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_Difficulty(difficulty)
+    {
+    }
+
+    // Plays every battle of the map; false on any problem.
+    bool playMap(int nMap);
+
+private:
+    std::vector<Battle> battlesOf(int nMap) const;
+    Row playBattle(const Battle& battle);
+    void problem(const Battle& battle, const std::string& what)
+    {
+        std::fprintf(stderr, "problem: %s: %s\n", battle.name().c_str(), what.c_str());
+        ++m_nProblems;
+    }
+    bool drawMiddle(int nMap);
+
+    std::filesystem::path m_Out;
+    int m_nSeeds;
+    std::optional<int> m_Difficulty;
+    int m_nProblems = 0;
+};
+
+std::vector<Battle> Playthrough::battlesOf(int nMap) const
+{
+    struct Variant {
+        int nMode;
+        bool bEndless;
+        int nHero;
+    };
+    static const Variant variants[] = {
+        {Data::GAME_MODE_CAMPAIGN, false, 0}, {Data::GAME_MODE_CLASSIC, false, 0}, {Data::GAME_MODE_CLASSIC, true, 0},
+        {Data::GAME_MODE_EXTENDED, true, 0},  {Data::GAME_MODE_DUEL, false, 0},    {Data::GAME_MODE_FREESTYLE, false, 0},
+        {Data::GAME_MODE_CAMPAIGN, false, 3},
+    };
+    std::vector<Battle> battles;
+    for (const Variant& v : variants)
+        for (int d = 0; d < Data::DIFFICULTY_COUNT; ++d) {
+            if (m_Difficulty && *m_Difficulty != d)
+                continue;
+            for (int k = 0; k < m_nSeeds; ++k)
+                battles.push_back({nMap, v.nMode, v.bEndless, d, v.nHero, k});
+        }
+    return battles;
+}
+
+Row Playthrough::playBattle(const Battle& battle)
+{
+    Row row{battle, {}, -1, false, {}, false};
+    BattleRunner first(battle);
+    if (!first.ok()) {
+        problem(battle, first.error());
+        return row;
+    }
+    if (!first.start()) {
+        problem(battle, "the battle never started");
+        return row;
+    }
+    row.first = first.play(true);
+    if (!row.first.problem.empty()) {
+        problem(battle, row.first.problem);
+        return row;
+    }
+    // The record nearest the middle of the battle.
+    const std::vector<Record>& records = first.records();
+    const Record* pMiddle = nullptr;
+    for (const Record& r : records)
+        if (pMiddle == nullptr || std::abs(r.state.nTurn - row.first.nEndTurn / 2) < std::abs(pMiddle->state.nTurn - row.first.nEndTurn / 2))
+            pMiddle = &r;
+    if (pMiddle == nullptr)
+        return row; // a battle too short to be saved
+    row.nSaveTurn = pMiddle->state.nTurn;
+    Outcome restored[2];
+    for (int i = 0; i < 2; ++i) {
+        BattleRunner again(battle);
+        if (!again.ok() || !again.restore(*pMiddle)) {
+            problem(battle, "the record of turn " + std::to_string(pMiddle->state.nTurn) + " could not be restored");
+            return row;
+        }
+        if (i == 0) {
+            // The loader ends a replay one update past the saved turn, with the saved gold,
+            // lives and score given back.
+            Snapshot expected = pMiddle->state;
+            ++expected.nTurn;
+            row.bRestoredSame = Snapshot::of(again.side()) == expected;
+            if (!row.bRestoredSame)
+                problem(battle, "restored as " + Snapshot::of(again.side()).text() + ", expected " + expected.text());
+        }
+        // The loader leaves a restored battle paused: the player resumes it.
+        again.screen().setPause(false);
+        restored[i] = again.play(false);
+        if (!restored[i].problem.empty()) {
+            problem(battle, "restored: " + restored[i].problem);
+            return row;
+        }
+    }
+    row.replay = restored[0];
+    row.bReplayRepeat = restored[0] == restored[1];
+    return row;
+}
+
+std::string csvRow(const Row& r)
+{
+    const Battle& b = r.battle;
+    std::ostringstream s;
+    s << b.nMap << ',' << b.nMode << ',' << (b.bEndless ? 1 : 0) << ',' << b.nDifficulty << ',' << b.nHero << ','
+      << b.nSeed << ',' << (r.first.bWon ? "won" : "lost") << ',' << r.first.nEndTurn << ',' << r.first.nStars << ','
+      << r.first.nScore << ',' << r.nSaveTurn << ',' << (r.bRestoredSame ? "same" : "differs") << ','
+      << (r.replay.bWon ? "won" : "lost") << ',' << r.replay.nEndTurn << ',' << (r.bReplayRepeat ? "same" : "differs");
+    return s.str();
+}
+
+bool Playthrough::drawMiddle(int nMap)
+{
+    const Battle battle{nMap, Data::GAME_MODE_CAMPAIGN, false, Data::DIFFICULTY_MASTER, 0, 0};
+    BattleRunner runner(battle);
+    if (!runner.ok() || !runner.start())
+        return false;
+    // Undrawn to the middle of its schedule, then one frame.
+    DataGame& side = runner.side();
+    const int nMiddle = std::max(side.m_nRepeatAdvanceTime / 2, 1);
+    GuildPolicy policy(false);
+    for (int n = 0; side.m_nTurnCounter < nMiddle && n < 200000; ++n) {
+        runner.headless().update();
+        if (side.m_nTurnCounter == FormGame::TURN_WAIT_TAP)
+            runner.headless().tap(240, 160);
+        policy.play(side);
+        if (side.getLives() < 1)
+            break;
+    }
+    // The widest view, over the enemies where there are any.
+    FormGame& screen = runner.screen();
+    long long nX = 0, nY = 0;
+    const int nWalkers = side.m_Walkers.size();
+    for (int i = 0; i < nWalkers; ++i) {
+        nX += side.getWalker(i)->m_pObject != nullptr ? side.getWalker(i)->m_pObject->getPos().m_nX : 0;
+        nY += side.getWalker(i)->m_pObject != nullptr ? side.getWalker(i)->m_pObject->getPos().m_nY : 0;
+    }
+    const int cx = nWalkers > 0 ? static_cast<int>(nX / nWalkers) : screen.m_nMapWidth / 2;
+    const int cy = nWalkers > 0 ? static_cast<int>(nY / nWalkers) : screen.m_nMapHeight / 2;
+    screen.m_ViewRect = BXRect(std::clamp(cx - 480, 0, std::max(0, screen.m_nMapWidth - 960)),
+                               std::clamp(cy - 320, 0, std::max(0, screen.m_nMapHeight - 640)), 960, 640);
+    runner.headless().frame();
+    const std::string script = MapScript::scriptFileName(nMap);
+    std::string error;
+    if (!runner.headless().surface().writeScreenshot((m_Out / (script.substr(0, script.size() - 4) + ".png")).string(), &error)) {
+        std::fprintf(stderr, "playthrough: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Playthrough::playMap(int nMap)
+{
+    const std::string script = std::string(MapScript::scriptFileName(nMap));
+    const std::string stem = script.substr(0, script.size() - 4);
+    m_nProblems = 0;
+    std::vector<Row> rows;
+    int nWon = 0, nLost = 0, nOther = 0;
+    for (const Battle& battle : battlesOf(nMap)) {
+        Row row = playBattle(battle);
+        if (!row.first.bEnded)
+            continue;
+        (row.first.bWon ? nWon : nLost)++;
+        if (row.nSaveTurn >= 0 && row.replay.bWon != row.first.bWon)
+            ++nOther;
+        // The difficulty-3 battles are played twice: a battle is its seed's alone.
+        if (battle.nDifficulty == Data::DIFFICULTY_MASTER) {
+            const Row again = playBattle(battle);
+            if (csvRow(again) != csvRow(row))
+                problem(battle, "played again it ends otherwise: " + csvRow(again) + " / " + csvRow(row));
+        }
+        if (row.nSaveTurn >= 0 && !row.bRestoredSame)
+            problem(battle, "the restored battle differs from the saved one at turn " + std::to_string(row.nSaveTurn));
+        if (row.nSaveTurn >= 0 && !row.bReplayRepeat)
+            problem(battle, "two restores of one record end differently");
+        if (battle.nMode == Data::GAME_MODE_CAMPAIGN && battle.nDifficulty == 0 && battle.nHero == 0 && !row.first.bWon)
+            problem(battle, "the campaign battle at difficulty 0 is lost");
+        rows.push_back(row);
+    }
+    std::ofstream csv(m_Out / (stem + ".csv"), std::ios::binary | std::ios::trunc);
+    csv << "map,mode,endless,difficulty,hero,seed,result,end_turn,stars,score,save_turn,restored,replay_result,"
+           "replay_end_turn,replay_repeat\n";
+    for (const Row& row : rows)
+        csv << csvRow(row) << '\n';
+    if (!drawMiddle(nMap)) {
+        std::fprintf(stderr, "problem: %s: its middle frame could not be drawn\n", script.c_str());
+        ++m_nProblems;
+    }
+    std::printf("%s: %zu battles, %d won, %d lost, %d replays ended otherwise, %d problems\n", script.c_str(), rows.size(),
+                nWon, nLost, nOther, m_nProblems);
+    std::fflush(stdout);
+    return m_nProblems == 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D] [--seeds K] [--out DIR]\n"
+                         "  MAP a script name (map_d1) or a map index 0-8\n");
+    return 2;
+}
+
+std::optional<int> parseInt(const char* p, int nLow, int nHigh)
+{
+    char* pEnd = nullptr;
+    const long n = std::strtol(p, &pEnd, 10);
+    if (pEnd == p || *pEnd != 0 || n < nLow || n > nHigh)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::optional<int> parseMap(const std::string& arg)
+{
+    if (auto n = parseInt(arg.c_str(), 0, MAP_COUNT - 1))
+        return n;
+    for (int i = 0; i < MAP_COUNT; ++i) {
+        const std::string script = MapScript::scriptFileName(i);
+        if (arg == script || arg + ".map" == script)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> maps;
+    std::optional<int> difficulty;
+    int nSeeds = 1;
+    std::filesystem::path out = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "playthrough";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--difficulty" || arg == "--seeds" || arg == "--out") {
+            if (i + 1 >= argc)
+                return usage();
+            const char* pValue = argv[++i];
+            if (arg == "--out") {
+                out = pValue;
+                continue;
+            }
+            const auto n = arg == "--seeds" ? parseInt(pValue, 1, 1000) : parseInt(pValue, 0, Data::DIFFICULTY_COUNT - 1);
+            if (!n)
+                return usage();
+            (arg == "--seeds" ? nSeeds : *(difficulty = 0)) = *n;
+        } else if (auto nMap = parseMap(arg)) {
+            maps.push_back(*nMap);
+        } else {
+            return usage();
+        }
+    }
+    if (maps.empty())
+        return usage();
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        std::fprintf(stderr, "playthrough: cannot make %s: %s\n", out.c_str(), error.message().c_str());
+        return 2;
+    }
+    Playthrough playthrough(out, nSeeds, difficulty);
+    bool bOk = true;
+    for (int nMap : maps)
+        bOk = playthrough.playMap(nMap) && bOk;
+    return bOk ? 0 : 1;
+}
