@@ -5,6 +5,7 @@
 
 #include "BXUIImage.h"
 #include "BXUIText.h"
+#include "model/DataFreestyle.h"
 #include "model/DataProfile.h"
 #include "screens/FormGameLoader.h"
 
@@ -103,6 +104,23 @@ TEST_F(FormGameLoaderTest, ANewBattleLoadsStepByStepAndWaitsForATap)
     m_pHarness->frames(10);
     EXPECT_EQ(game().getCurrentForm(), m_pLoader);
     ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_GAME); }, 10));
+}
+
+TEST_F(FormGameLoaderTest, AFreestyleBattleIsBuiltFromTheBundlesTable)
+{
+    // The battle screen draws the waves itself from the freestyle table of the bundle: the
+    // battle reaches the tap picture with a schedule, instead of going back to the world map.
+    Data& data = m_pHarness->data();
+    for (int& nUnlocked : data.m_Profile.m_nUnitUnlocked)
+        nUnlocked = 1;
+    data.m_Freestyle.m_nWaveCount = 5;
+    data.m_Freestyle.startNewFreestyle(1, data.m_Profile, m_pHarness->system());
+    m_pLoader->setData(Data::GAME_MODE_FREESTYLE, false, 1, 0, 0, nullptr, nullptr, nullptr);
+    game().show(Game::FORM_GAME_LOADER, 0);
+    ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() == FormGameLoader::STEP_TAP; }, 60))
+        << "step " << m_pLoader->getStep();
+    EXPECT_NE(game().getNextForm(), game().getForm(Game::FORM_WORLD_MAP));
+    EXPECT_GT(data.m_Game.m_Waves.size(), 0);
 }
 
 TEST_F(FormGameLoaderTest, AReplayEndsPausedAtTheSavedTurnWithEverythingPutBack)
