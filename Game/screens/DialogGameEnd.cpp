@@ -1,10 +1,152 @@
-// DialogGameEnd: registered empty; its set-up operations have their final signatures.
+// DialogGameEnd: the banner's steps, its quarter-sine growth and the stars.
 #include "screens/DialogGameEnd.h"
+
+#include "BXGraphics.h"
+#include "BXUIImage.h"
+#include "Game.h"
+#include "model/Res.h"
+
+namespace {
+
+constexpr int RES_VICTORY = 87;
+constexpr int RES_DEFEAT = 88;
+constexpr int RES_STAR = 89;
+constexpr int RES_GOLDEN = 90;
+constexpr int RES_DOUBLE_GOLDEN = 91;
+constexpr int RES_DIMMER = 384;
+constexpr int JINGLE_VICTORY = 36;
+constexpr int JINGLE_DEFEAT = 37;
+
+} // namespace
 
 DialogGameEnd::DialogGameEnd(const BXRect& rect) : BXDialog(rect)
 {
 }
 
-void DialogGameEnd::setAs(int /*nVictory*/, int /*nStars*/)
+void DialogGameEnd::setAs(int nVictory, int nStars)
 {
+    m_nVictory = nVictory;
+    m_nStars = nStars;
+}
+
+void DialogGameEnd::onInit()
+{
+    Game* pGame = Game::getInstance();
+    const Res& res = *pGame->m_pRes;
+    BXImage* pGui = pGame->m_pImages[Game::IMAGE_INGAME_GUI];
+    const int w = m_Rect.m_nWidth;
+    const int h = m_Rect.m_nHeight;
+    m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
+    m_pDefeat = new BXUIImage(this, 0, h, pGui, &res.getRect(RES_DEFEAT));
+    m_pVictory = new BXUIImage(this, 0, h, pGui, &res.getRect(RES_VICTORY));
+}
+
+BXUIImage* DialogGameEnd::banner() const
+{
+    return m_nVictory == 1 ? m_pVictory : m_pDefeat;
+}
+
+void DialogGameEnd::onShow()
+{
+    m_nStep = STEP_STARTING;
+    m_nCounter = 0;
+    setFocus(nullptr);
+    m_pDefeat->setVisible(false);
+    m_pVictory->setVisible(false);
+    m_pDimmer->setAlpha(0);
+}
+
+void DialogGameEnd::place(int c)
+{
+    BXUIImage* pBanner = banner();
+    const BXRect& tex = pBanner->getTexRect();
+    const int w = m_Rect.m_nWidth;
+    const int h = m_Rect.m_nHeight;
+    const int nWidth = tex.m_nWidth * c / ANIMATION_UPDATES;
+    const int nHeight = tex.m_nHeight * c / ANIMATION_UPDATES;
+    const int nSin = Game::getInstance()->getMath().m_nSin[9 * c];
+    pBanner->setRect(BXRect((w - nWidth) / 2, h - ((h * nSin) >> 17) - nHeight / 2, nWidth, nHeight));
+    m_pDimmer->setAlpha(DIMMER_ALPHA * c / ANIMATION_UPDATES);
+}
+
+void DialogGameEnd::onUpdate(int /*nElapsed*/)
+{
+    Game* pGame = Game::getInstance();
+    switch (m_nStep) {
+    case STEP_STARTING: {
+        BXUIImage* pBanner = banner();
+        const BXRect& r = pBanner->getRect();
+        pBanner->setVisible(true);
+        pBanner->setRect(BXRect(0, m_Rect.m_nHeight, r.m_nWidth, r.m_nHeight));
+        m_nStep = STEP_GROWING;
+        m_nCounter = 0;
+        break;
+    }
+    case STEP_GROWING:
+        m_nCounter++;
+        if (m_nCounter <= ANIMATION_UPDATES) {
+            place(m_nCounter);
+        } else {
+            pGame->stopMusic(true);
+            pGame->playSNC(m_nVictory == 1 ? JINGLE_VICTORY : JINGLE_DEFEAT);
+            m_nStep = STEP_SHOWING;
+            m_nCounter = 0;
+        }
+        break;
+    case STEP_SHOWING:
+        m_nCounter++;
+        if (m_nCounter > SHOW_UPDATES - 1) {
+            m_nStep = STEP_HOLDING;
+            m_nCounter = 0;
+        }
+        break;
+    case STEP_HOLDING:
+        m_nCounter++;
+        if (m_nCounter >= HOLD_UPDATES) {
+            m_nStep = STEP_SHRINKING;
+            m_nCounter = 0;
+        }
+        break;
+    case STEP_SHRINKING:
+        m_nCounter++;
+        if (m_nCounter <= ANIMATION_UPDATES) {
+            place(ANIMATION_UPDATES - m_nCounter);
+        } else {
+            m_nStep = STEP_CLOSED;
+            close();
+            pGame->sendDialogResult(this, m_nVictory);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DialogGameEnd::onDrawOnTop(BXGraphics* pGraphics, int x, int y)
+{
+    if (m_nStep != STEP_SHOWING || m_nVictory != 1 || pGraphics == nullptr)
+        return;
+    const BXRect& r = m_pVictory->getRect();
+    drawStar(pGraphics, x + r.m_nX + r.m_nWidth / 2, y + r.m_nY + 6, m_nStars);
+}
+
+void DialogGameEnd::drawStar(BXGraphics* pGraphics, int x, int y, int nStars)
+{
+    Game* pGame = Game::getInstance();
+    const Res& res = *pGame->m_pRes;
+    BXImage* pGui = pGame->m_pImages[Game::IMAGE_INGAME_GUI];
+    if (nStars == 6 || nStars == 7) {
+        const BXRect& star = res.getRect(nStars == 6 ? RES_GOLDEN : RES_DOUBLE_GOLDEN);
+        // Its bottom 16 pixels below y.
+        pGraphics->drawImage(pGui, x - star.m_nWidth / 2, y - star.m_nHeight + 16, star);
+        return;
+    }
+    if (nStars <= 0)
+        return;
+    const BXRect& star = res.getRect(RES_STAR);
+    // One or two stars stand 3 pixels into each other, more stand 7 pixels in.
+    const int nStep = star.m_nWidth - (nStars <= 2 ? 3 : 7);
+    const int nStart = x - nStars * nStep / 2;
+    for (int i = 0; i < nStars; i++)
+        pGraphics->drawImage(pGui, nStart + i * nStep + (nStep - star.m_nWidth) / 2, y - 5, star);
 }

@@ -14,20 +14,16 @@ namespace {
 
 constexpr int SOUND_CLICK = 36;
 constexpr int SOUND_BACK = 38;
-constexpr int RES_BANNER = 117;
 constexpr int RES_PANEL_TILES = 121; // nine 50 x 50 tiles, row by row
-constexpr int RES_BUTTON = 130;
-constexpr int RES_BUTTON_PRESSED = 131;
 constexpr int RES_BACK = 148;
 constexpr int RES_DIMMER = 384;
-constexpr int BUTTON_X = 54;
 constexpr int LINE_X = 176;
 
 } // namespace
 
 DialogMenuBox::DialogMenuBox(const BXRect& rect, const Layout& layout) : BXDialog(rect), m_Layout(layout)
 {
-    m_nX0 = (rect.m_nWidth - PANEL_W) / 2;
+    m_nX0 = (rect.m_nWidth - layout.nPanelWidth) / 2;
     m_nY0 = (rect.m_nHeight - layout.nPanelHeight) / 2;
 }
 
@@ -42,19 +38,20 @@ void DialogMenuBox::onInit()
     const int h = m_Rect.m_nHeight;
 
     m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
-    m_pPanel = new BXUITiledImage(this, m_nX0, m_nY0, PANEL_W, m_Layout.nPanelHeight, pMenu);
+    m_pPanel = new BXUITiledImage(this, m_nX0, m_nY0, m_Layout.nPanelWidth, m_Layout.nPanelHeight, pMenu);
     m_pPanel->setTile(&res.getRect(RES_PANEL_TILES), &res.getRect(RES_PANEL_TILES + 1), &res.getRect(RES_PANEL_TILES + 2),
                       &res.getRect(RES_PANEL_TILES + 3), &res.getRect(RES_PANEL_TILES + 4),
                       &res.getRect(RES_PANEL_TILES + 5), &res.getRect(RES_PANEL_TILES + 6),
                       &res.getRect(RES_PANEL_TILES + 7), &res.getRect(RES_PANEL_TILES + 8));
-    const BXRect& banner = res.getRect(RES_BANNER);
-    m_pBanner = new BXUIImage(this, m_nX0 + (PANEL_W - banner.m_nWidth) / 2, m_nY0 - 11, pMenu, &banner);
+    const BXRect& banner = res.getRect(m_Layout.nBannerRes);
+    m_pBanner = new BXUIImage(this, m_nX0 + (m_Layout.nPanelWidth - banner.m_nWidth) / 2, m_nY0 - 11, pMenu, &banner);
     for (int i = 0; i < m_Layout.nLines; i++)
         m_pLines[i] = new BXUIText(this, m_nX0 + LINE_X, m_nY0 + m_Layout.nLineTop + i * nLineHeight, "", 0, m_pFont,
                                    BXGraphics::ALIGN_CENTER);
-    const BXRect& pressed = res.getRect(RES_BUTTON_PRESSED);
+    const BXRect& pressed = res.getRect(m_Layout.nButtonPressedRes);
     for (int i = 0; i < m_Layout.nButtons; i++) {
-        m_pButtons[i] = new BXUIButton(this, m_nX0 + BUTTON_X, m_nY0 + m_Layout.nButtonTop[i], pMenu, &res.getRect(RES_BUTTON), i);
+        m_pButtons[i] = new BXUIButton(this, m_nX0 + m_Layout.nButtonX, m_nY0 + m_Layout.nButtonTop[i], pMenu,
+                                       &res.getRect(m_Layout.nButtonRes), i);
         m_pButtons[i]->setHighlight(pressed.m_nX, pressed.m_nY);
         m_pButtons[i]->setText(m_Layout.bChoice ? "" : "Close", m_pFont);
     }
@@ -97,7 +94,7 @@ void DialogMenuBox::place(int c)
 {
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
-    const int nWidth = PANEL_W * c / ANIMATION_UPDATES;
+    const int nWidth = m_Layout.nPanelWidth * c / ANIMATION_UPDATES;
     const int nHeight = m_Layout.nPanelHeight * c / ANIMATION_UPDATES;
     const int nSin = Game::getInstance()->getMath().m_nSin[9 * c];
     m_pPanel->setRect(BXRect((w - nWidth) / 2, h - ((h * nSin) >> 17) - nHeight / 2, nWidth, nHeight));
@@ -181,7 +178,7 @@ void DialogMenuBox::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
             m_nResult = 0;
             for (int i = 0; i < m_Layout.nButtons; i++)
                 if (pSender == m_pButtons[i])
-                    m_nResult = i;
+                    m_nResult = resultOf(i);
             Game::getInstance()->playSound(SOUND_CLICK);
         }
     } else {

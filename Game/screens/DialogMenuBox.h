@@ -24,7 +24,7 @@ public:
     static constexpr int BACK_SIZE = 48;
     static constexpr int BACK_MARGIN = 6;
     static constexpr int MAX_LINES = 4;
-    static constexpr int MAX_BUTTONS = 4;
+    static constexpr int MAX_BUTTONS = 6;
 
     // What a member of the family has: lines at nLineTop + k x line height, buttons at the given
     // offsets below the panel's top, a back button (a choice box) or a "Close" button.
@@ -37,6 +37,11 @@ public:
         bool bFirstTitleLineOnly;     // a title of banner width - 40 or more shows its first line
         int nPanelHeight = PANEL_H;
         bool bReportBack = true;      // the back button's -1 reaches the form
+        int nPanelWidth = PANEL_W;
+        int nBannerRes = 117;         // sprite entries of the menu image
+        int nButtonRes = 130;
+        int nButtonPressedRes = 131;
+        int nButtonX = 54;            // right of x0
     };
 
     DialogMenuBox(const BXRect& rect, const Layout& layout);
@@ -74,6 +79,8 @@ protected:
     void place(int c);
     // A click while waiting that the member takes itself (a switch); true when taken.
     virtual bool onWaitingClick(BXObject* /*pSender*/) { return false; }
+    // The answer button i gives (the difficulty pickers skip values).
+    virtual int resultOf(int i) const { return i; }
     // The box has closed, before its answer goes out.
     virtual void onClosed() {}
     // Answers with nResult after the pause and the closing animation.
