@@ -2,7 +2,8 @@
 """Runs the game's executable headless on the virtual clock: the title asks the shell to start
 the social service and is written into the build folder for a person to look at; --screenshot-at
 writes the frames asked for, refuses malformed values and reports frames the run never reaches;
-scripted taps through the title and the main menu save a new profile and send the challenge mail."""
+scripted taps through the title and the main menu save a new profile and send the challenge mail,
+and the world map's dashboard button reaches the social service."""
 import os
 import shutil
 import struct
@@ -139,6 +140,17 @@ class GameRunTest(unittest.TestCase):
         body = urllib.parse.unquote(lines[0].split("body=", 1)[1])
         self.assertTrue(body.startswith("Can you do better?\n\n"), body)
         self.assertTrue(body.endswith("\n\nRavelmoor\nOnly on iTunes\n"), body)
+
+    def test_the_world_maps_dashboard_button_opens_the_social_dashboard(self):
+        # Play on a fresh profile opens the world map in Campaign (faded in by about frame 400);
+        # its dashboard button sits in the top right-hand corner.
+        taps = self.script("dashboard.txt", self.TITLE_TAP + [(340, "press", 240, 221), (341, "release", 240, 221),
+                                                              (430, "press", 450, 30), (431, "release", 450, 30)])
+        result = run(self.base(460) + ["--input", taps], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertIn("social: dashboard", lines, result.stdout)
+        self.assertEqual(lines.count("social: dashboard"), 1, result.stdout)
 
     def test_malformed_screenshot_at_values_are_refused_with_the_usage(self):
         for value in ["x=a.png", "5", "-1=a.png", "5=", "=a.png", "3x=a.png"]:
