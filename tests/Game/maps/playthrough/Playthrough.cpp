@@ -240,7 +240,19 @@ private:
                      side.m_nNextSpecialSpawn, side.m_SpecialSpawns.size(), side.m_SpawnObjects.size(), side.m_Walkers.size());
         for (int i = 0; i < side.m_Walkers.size() && i < 6; ++i) {
             const DataWalker* w = side.getWalker(i);
-            std::fprintf(stderr, " [type %d path %d idx %d todo %d hp %d]", w->m_nType, w->m_nPath, w->m_nPathIdx, w->m_nTodo, w->m_nHP);
+            std::fprintf(stderr, " [type %d path %d idx %d todo %d hp %d anim %d/%d", w->m_nType, w->m_nPath, w->m_nPathIdx, w->m_nTodo, w->m_nHP, w->m_nAnim, w->m_nAnimFrame);
+            if (w->m_pTargetTower != nullptr) {
+                const DataTowerUnit& u = w->m_pTargetTower->m_Units[w->m_nTargetUnit];
+                std::fprintf(stderr, " fights slot type %d level %d unit %d hp %d todo %d", w->m_pTargetTower->m_nType,
+                             w->m_pTargetTower->m_nLevel, w->m_nTargetUnit, u.m_nHP, u.m_nTodo);
+                if (w->m_pObject != nullptr && w->m_pTargetTower->m_pObject != nullptr && w->m_pTargetTower->m_nType >= 0) {
+                    const BXPoint a = w->m_pObject->getPos();
+                    const BXPoint b = w->m_pTargetTower->m_pObject->getUnitPos(w->m_nTargetUnit);
+                    std::fprintf(stderr, " at (%d, %d) facing %d, unit at (%d, %d)", a.m_nX, a.m_nY, w->m_bFacing ? 1 : 0,
+                                 b.m_nX, b.m_nY);
+                }
+            }
+            std::fprintf(stderr, "]");
         }
         std::fprintf(stderr, "\n");
     }
