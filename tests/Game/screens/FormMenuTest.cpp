@@ -117,6 +117,28 @@ TEST_F(FormMenuTest, PlayOnAFreshProfileSavesItAndOpensTheWorldMapInCampaign)
     EXPECT_EQ(static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP))->m_nGameMode, Data::GAME_MODE_CAMPAIGN);
 }
 
+// A campaign record of another mode can only be a damaged save: play refuses it, leaves the
+// stored bytes as they are and opens the world map in Campaign instead of stopping the game.
+TEST_F(FormMenuTest, PlayRefusesACampaignRecordOfAnotherModeAndOpensTheWorldMap)
+{
+    reachMenu();
+    waitForButtons();
+    Data& data = m_pHarness->data();
+    data.restart(Data::GAME_MODE_DUEL, false, 3, 1);
+    data.m_Game.m_nTurnCounter = 100;
+    ASSERT_TRUE(data.saveGame(true));
+    const auto stored = m_pHarness->store().get(Data::KEY_CAMPAIGN);
+    ASSERT_TRUE(stored.has_value());
+    tapOn(m_pMenu->getPlay());
+    ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_WORLD_MAP); }, 40));
+    EXPECT_EQ(game().getNextForm(), nullptr);
+    auto* pMap = static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP));
+    EXPECT_EQ(pMap->m_nGameMode, Data::GAME_MODE_CAMPAIGN);
+    EXPECT_EQ(m_pHarness->store().get(Data::KEY_CAMPAIGN), stored);
+    m_pHarness->frames(30);
+    EXPECT_EQ(game().getCurrentForm(), game().getForm(Game::FORM_WORLD_MAP));
+}
+
 TEST_F(FormMenuTest, PlayAndTheCustomButtonResumeASavedGameThroughTheLoader)
 {
     struct Case {
