@@ -150,6 +150,8 @@ void DialogMenuBox::onUpdate(int /*nElapsed*/)
         m_nCounter++;
         if (m_nCounter <= ANIMATION_UPDATES) {
             place(ANIMATION_UPDATES - m_nCounter);
+            // Counted down from full, which rounds differently from place's count up.
+            m_pDimmer->setAlpha(DIMMER_ALPHA - DIMMER_ALPHA * m_nCounter / ANIMATION_UPDATES);
         } else {
             m_nStep = STEP_CLOSED;
             close();

@@ -98,7 +98,8 @@ TEST_F(DialogMenuBoxTest, TheAnimationFollowsTheQuarterSineAndTheDimmerRunsTo208
     EXPECT_EQ(pBox->getDimmer()->getAlpha(), 0);
     EXPECT_FALSE(pBox->getBanner()->isVisible());
     const int* pSin = game().getMath().m_nSin;
-    const auto expectPlace = [&](int c, const char* pWhen) {
+    // The dimmer counts up while opening and down from 208 while closing (rounding apart).
+    const auto expectPlace = [&](int c, const char* pWhen, int nDimmer) {
         SCOPED_TRACE(std::string(pWhen) + " at c " + std::to_string(c));
         const int w = 353 * c / 10;
         const int h = 203 * c / 10;
@@ -107,7 +108,7 @@ TEST_F(DialogMenuBoxTest, TheAnimationFollowsTheQuarterSineAndTheDimmerRunsTo208
         EXPECT_EQ(panel.m_nY, 320 - ((320 * pSin[9 * c]) >> 17) - h / 2);
         EXPECT_EQ(panel.m_nWidth, w);
         EXPECT_EQ(panel.m_nHeight, h);
-        EXPECT_EQ(pBox->getDimmer()->getAlpha(), 208 * c / 10);
+        EXPECT_EQ(pBox->getDimmer()->getAlpha(), nDimmer);
         EXPECT_EQ(pBox->getBack()->getRect().m_nX, 480 - 54 * c / 10);
         EXPECT_EQ(pBox->getBack()->getRect().m_nY, 320 - 54);
     };
@@ -117,14 +118,14 @@ TEST_F(DialogMenuBoxTest, TheAnimationFollowsTheQuarterSineAndTheDimmerRunsTo208
     for (int c = 1; c <= 10; c++) {
         m_pHarness->frame();
         ASSERT_EQ(pBox->getCounter(), c);
-        expectPlace(c, "opening");
+        expectPlace(c, "opening", 208 * c / 10);
         // Taps during the animation are ignored.
         tapOn(pBox->getButton(0));
         tapOn(pBox->getBack());
     }
     m_pHarness->frame();
     ASSERT_EQ(pBox->getStep(), DialogMenuBox::STEP_WAITING);
-    expectPlace(10, "open");
+    expectPlace(10, "open", 208);
     for (BXUI* pWidget : {static_cast<BXUI*>(pBox->getBanner()), static_cast<BXUI*>(pBox->getLine(0)),
                           static_cast<BXUI*>(pBox->getLine(1)), static_cast<BXUI*>(pBox->getButton(1))})
         EXPECT_TRUE(pWidget->isVisible());
@@ -147,7 +148,7 @@ TEST_F(DialogMenuBoxTest, TheAnimationFollowsTheQuarterSineAndTheDimmerRunsTo208
     for (int c = 1; c <= 10; c++) {
         m_pHarness->frame();
         ASSERT_EQ(pBox->getCounter(), c);
-        expectPlace(10 - c, "closing");
+        expectPlace(10 - c, "closing", 208 - 208 * c / 10);
     }
     EXPECT_EQ(pBox->getDimmer()->getAlpha(), 0);
     EXPECT_TRUE(m_pForm->m_Events.empty());
