@@ -127,6 +127,31 @@ class GameRunTest(unittest.TestCase):
                               check=True)
         self.assertIn("profile", tool.stdout.split())
 
+    def test_a_campaign_battle_played_from_a_fresh_profile_is_saved_on_suspend(self):
+        # Title, play, Dariviruvo on the world map, "Novice", "Skip" on the tutorial question,
+        # CONTINUE on both briefing pages, the loader's tap picture, the introduction's tap, a
+        # while of battle, then the application loses focus.
+        steps = [(240, 240, 160), (340, 240, 221), (450, 95, 232), (530, 240, 138), (610, 240, 224),
+                 (720, 150, 293), (820, 150, 293), (1010, 240, 160), (1200, 240, 160)]
+        events = []
+        for frame, x, y in steps:
+            events += [(frame, "press", x, y), (frame + 1, "release", x, y)]
+        taps = self.script("campaign.txt", events)
+        with open(taps, "a") as script:
+            script.write("1300 suspend\n")
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        result = run(self.base(1310) + ["--input", taps, "--screenshot-at",
+                                        "1290=" + os.path.join(screens, "21-FormGame-campaign.png")], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        database = os.path.join(self.data, "userdefaults.sqlite")
+        tool = subprocess.run(["sqlite3", database, "SELECT key, length(value) FROM entries"], capture_output=True,
+                              text=True, check=True)
+        entries = dict(line.split("|") for line in tool.stdout.split())
+        self.assertIn("game_campaign", entries, tool.stdout)
+        # More than the one flag of "no game in progress".
+        self.assertGreater(int(entries["game_campaign"]), 16, tool.stdout)
+
     def test_extras_then_challenge_prints_the_mail(self):
         taps = self.script("mail.txt", self.TITLE_TAP + [(340, "press", 405, 294), (341, "release", 405, 294),
                                                          (370, "press", 241, 146), (371, "release", 241, 146)])
