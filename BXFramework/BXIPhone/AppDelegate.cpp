@@ -8,6 +8,8 @@
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
 #include "events/SdlEventSource.h"
+#include "ui/UiClock.h"
+#include "ui/UiHost.h"
 #include "gl/Surface.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "launcher/RecordingLauncher.h"
@@ -26,6 +28,8 @@ AppDelegate::~AppDelegate()
     InterfaceCPP::releaseApp();
     if (m_pUserDefaults)
         platform::UserDefaults::install(m_pPreviousUserDefaults);
+    if (m_pVirtualClock)
+        platform::ui::setUiClock(nullptr);
     if (m_pVirtualMainLoop) {
         platform::RunLoop::installMain(m_pPreviousMainLoop);
         m_pVirtualMainLoop.reset();
@@ -68,8 +72,12 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
                                                          &error);
     } else {
         m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
-        if (m_pSurface)
+        if (m_pSurface) {
             m_pEvents = std::make_unique<platform::SdlEventSource>(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale);
+            // Typed text only while a text field of the dashboard has the keyboard.
+            platform::SdlEventSource::setTextInput(false);
+            platform::ui::UiHost::shared().setTextInputHandler(platform::SdlEventSource::setTextInput);
+        }
     }
     if (!m_pSurface || !m_pSurface->makeCurrent()) {
         if (error.empty())
@@ -106,6 +114,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     if (m_Options.m_bVirtualClock) {
         m_pVirtualClock = std::make_unique<platform::FakeClock>(0, VIRTUAL_START);
         services.m_pClock = m_pVirtualClock.get();
+        platform::ui::setUiClock(m_pVirtualClock.get());
         m_pVirtualMainLoop = std::make_unique<platform::RunLoop>(*m_pVirtualClock);
         m_pPreviousMainLoop = platform::RunLoop::installMain(m_pVirtualMainLoop.get());
     }
@@ -172,8 +181,10 @@ void AppDelegate::renderScene()
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
     if (m_pEvents)
         m_pEvents->poll(events);
+    // The dashboard's views, when they show, take the events that land on them first.
     for (const platform::HostEvent& event : events)
-        handleEvent(event);
+        if (!platform::ui::UiHost::shared().handleEvent(event))
+            handleEvent(event);
 
     if (m_pVirtualClock && m_nFrame > 0) {
         // Frame n happens at exactly n / 30 s; the sums never drift.
@@ -183,7 +194,10 @@ void AppDelegate::renderScene()
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
     // frame, never blocking it.
     platform::RunLoop::main().pump();
-    m_pRootViewController->renderScene([this] { m_pSurface->present(); });
+    m_pRootViewController->renderScene([this] {
+        platform::ui::UiHost::shared().draw();
+        m_pSurface->present();
+    });
     writeScreenshotsAt(m_nFrame);
     if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
         m_pRootViewController->performCommand(nCode);
