@@ -4,7 +4,7 @@
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
-//               [--accurate] file...
+//               [--accurate] [--compressed] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -13,6 +13,9 @@
 // (files are cut there), and files are then optional (the mix is stereo at --rate or 48 kHz).
 // --accurate opens the files in accurate-time mode: compressed files are scanned for their
 // exact length, so the render ends at the last decoded frame rather than at an estimate.
+// --compressed keeps IMA ADPCM samples compressed in memory: they play through the engine's
+// decoding units (other data is decoded when loaded, as without it). A file name may be an
+// http:// URL.
 #include "zvon.h"
 
 #include <algorithm>
@@ -43,6 +46,7 @@ struct Options {
     std::vector<UnitRequest> aEffects;  // --dsp, in order
     std::vector<UnitRequest> aPlayed;   // --play-dsp
     bool bAccurate = false; // scan compressed files for their exact length
+    bool bCompressed = false; // keep samples compressed, decoded while they play
     std::vector<std::string> aFiles;
 };
 
@@ -50,7 +54,7 @@ void usage()
 {
     std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
-                         "                   [--seconds S] [--accurate] file...\n");
+                         "                   [--seconds S] [--accurate] [--compressed] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -132,6 +136,8 @@ bool parse(int argc, char** argv, Options* options)
             }
         } else if (arg == "--accurate") {
             options->bAccurate = true;
+        } else if (arg == "--compressed") {
+            options->bCompressed = true;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "zvon-render: unknown option %s\n", arg.c_str());
             return false;
@@ -353,6 +359,9 @@ int main(int argc, char** argv)
         }
         if (options.bAccurate) {
             mode |= ZVON_MODE_ACCURATE_TIME;
+        }
+        if (options.bCompressed && !options.bStream) {
+            mode |= ZVON_MODE_CREATE_COMPRESSED;
         }
         r = options.bStream ? system->createStream(name.c_str(), mode, nullptr, &sound)
                             : system->createSound(name.c_str(), mode, nullptr, &sound);

@@ -8,6 +8,8 @@
 #include "SampleSoftware.h"
 #include "Stream.h"
 #include "SystemI.h"
+#include "decode/DSPCodec.h"
+#include "decode/DSPCodecPool.h"
 #include "spectrum/DSPFFT.h"
 
 #include <algorithm>
@@ -65,6 +67,7 @@ ZVON_RESULT ChannelSoftware::init(int index, SystemI* system, Output* output, DS
 ZVON_RESULT ChannelSoftware::close()
 {
     const ZVON_RESULT r = ChannelRealManual3D::close();
+    releaseCodecUnit();
     if (m_bReady) {
         // Straight out of the graph: the system is closing and no further mix will run.
         m_oResampler.release(false);
@@ -93,6 +96,24 @@ void ChannelSoftware::updatePlayState()
     m_oPlayState.loopStart = m_nLoopStart;
     m_oPlayState.loopLength = m_nLoopLength;
     m_oPlayState.loopCount = m_nLoopCount;
+    if (m_pCodecUnit) {
+        m_pCodecUnit->postLoopCount(m_nLoopCount);
+    }
+}
+
+void ChannelSoftware::releaseCodecUnit()
+{
+    DSPCodec* unit = m_pCodecUnit;
+    if (!unit) {
+        return;
+    }
+    m_pCodecUnit = nullptr;
+    unit->setFinished(true, true);
+    unit->setActive(false);
+    unit->disconnectAll(false, true);
+    if (unit->getPool()) {
+        unit->getPool()->free(unit);
+    }
 }
 
 ZVON_RESULT ChannelSoftware::alloc()
@@ -120,6 +141,60 @@ ZVON_RESULT ChannelSoftware::alloc()
     }
     if (!sample || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_INTERNAL;
+    }
+    releaseCodecUnit();
+    if (!m_pStream && (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED)) {
+        // A sample kept compressed plays through a decoding unit of the system's pool.
+        if (m_pGraph != &m_pSystem->getGraph()) {
+            return ZVON_ERR_FORMAT;
+        }
+        DSPCodec* unit = nullptr;
+        r = m_pSystem->allocateDSPCodec(sample->m_eFormat, &unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        m_pCodecUnit = unit;
+        r = unit->setSample(sample);
+        if (r != ZVON_OK) {
+            releaseCodecUnit();
+            return r;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
+            m_oWaveData = DSPWaveData();
+            m_oWaveTable.setFinished(true, true);
+            m_oPlayState = DSPPlayState();
+            m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
+            unit->setPlayState(&m_oPlayState);
+            updatePlayState();
+        }
+        unit->setFinished(false, true);
+        unit->setActive(false);
+        m_oWaveTable.setActive(false);
+        m_oHead.setActive(false);
+        m_nPosition = 0;
+        m_fMinFrequency = 0.0f;  // a decoding unit plays forwards only
+        m_oHead.disconnectAll(true, true);
+        m_oWaveTable.disconnectAll(false, true);
+        unit->disconnectAll(false, true);
+        r = m_oHead.addInputQueued(unit, false, nullptr, nullptr);
+        if (r != ZVON_OK) {
+            releaseCodecUnit();
+            return r;
+        }
+        m_pTarget = (m_pParent && m_pParent->m_pGroupTarget) ? m_pParent->m_pGroupTarget : m_pDefaultTarget;
+        m_pHeadConnection = nullptr;
+        if (!m_pTarget) {
+            releaseCodecUnit();
+            return ZVON_ERR_INTERNAL;
+        }
+        r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+        if (r != ZVON_OK) {
+            releaseCodecUnit();
+            return r;
+        }
+        m_fGain = 1.0f;
+        return ZVON_OK;
     }
     {
         // A mix running on the device's thread may still be reading the previous sound through
@@ -175,6 +250,7 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
     if (!unit) {
         return ZVON_ERR_INTERNAL;
     }
+    releaseCodecUnit();
     m_pStream = nullptr;
     {
         std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
@@ -230,7 +306,9 @@ ZVON_RESULT ChannelSoftware::start()
 {
     if (!(m_nFlags & kFlagPaused)) {
         m_oHead.setActive(true);
-        if (m_oSource.m_pSound) {
+        if (m_pCodecUnit) {
+            m_pCodecUnit->setActive(true);
+        } else if (m_oSource.m_pSound) {
             m_oWaveTable.setActive(true);
         }
         if (m_pDSP) {
@@ -282,6 +360,7 @@ ZVON_RESULT ChannelSoftware::stop()
         m_oHead.setActive(false);
         m_oHead.disconnectAll(false, true);
         m_oHead.stopBuffering();
+        releaseCodecUnit();
         m_oWaveTable.setFinished(true, true);  // under the mix lock: a mix may be running
         m_oWaveTable.setActive(false);
         m_oWaveTable.disconnectAll(false, true);
@@ -302,7 +381,9 @@ ZVON_RESULT ChannelSoftware::setPaused(bool paused)
 {
     if (m_bReady) {
         m_oHead.setActive(!paused);
-        if (m_oSource.m_pSound) {
+        if (m_pCodecUnit) {
+            m_pCodecUnit->setActive(!paused);
+        } else if (m_oSource.m_pSound) {
             m_oWaveTable.setActive(!paused);
         }
         if (m_pDSP) {
@@ -318,7 +399,8 @@ ZVON_RESULT ChannelSoftware::getPaused(bool* paused)
     if (!paused) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (m_bReady && (!m_oHead.isActive() || (m_oSource.m_pSound && !m_oWaveTable.isActive()) ||
+    if (m_bReady && (!m_oHead.isActive() || (m_pCodecUnit && !m_pCodecUnit->isActive()) ||
+                     (!m_pCodecUnit && m_oSource.m_pSound && !m_oWaveTable.isActive()) ||
                      (m_pDSP && (!m_pDSP->isActive() || !m_oResampler.isActive())))) {
         *paused = true;
         return ZVON_OK;
@@ -354,6 +436,9 @@ ZVON_RESULT ChannelSoftware::setFrequency(float frequency)
     effective = std::clamp(effective, m_fMinFrequency, m_fMaxFrequency);
     if (!m_bReady) {
         return ZVON_OK;
+    }
+    if (m_pCodecUnit) {
+        return m_pCodecUnit->setFrequency(std::max(effective, 0.0f));
     }
     return m_pDSP ? m_oResampler.setFrequency(effective) : m_oWaveTable.setFrequency(effective);
 }
@@ -449,6 +534,11 @@ ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT un
         m_nEndedAt = 0;
         return m_bReady ? m_oWaveTable.setPositionInternal(0) : ZVON_OK;
     }
+    if (m_pCodecUnit) {
+        // Taken by the mixer at the unit's next block; of several, the last.
+        m_pCodecUnit->postSeek(uint32_t(frames));
+        return ZVON_OK;
+    }
     return m_bReady ? m_oWaveTable.setPositionInternal(uint32_t(frames)) : ZVON_OK;
 }
 
@@ -464,6 +554,8 @@ ZVON_RESULT ChannelSoftware::getPosition(unsigned int* position, ZVON_TIMEUNIT u
             played = m_nLoopStart + (played - loopEnd) % m_nLoopLength;
         }
         m_nPosition = uint32_t(std::min<uint64_t>(played, m_oSource.m_nLength));
+    } else if (m_pCodecUnit) {
+        m_nPosition = uint32_t(std::min<uint64_t>(m_pCodecUnit->getDecodePosition(), m_oSource.m_nLength));
     } else if (m_bReady && m_oSource.m_pSound) {
         m_nPosition = uint32_t(m_oWaveTable.getPosition() >> 32);
     }
@@ -523,7 +615,11 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
     {
         // The finished test reads tick numbers the mixer writes.
         std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
-        m_oWaveTable.getFinished(&finished);
+        if (m_pCodecUnit) {
+            m_pCodecUnit->getFinished(&finished);
+        } else {
+            m_oWaveTable.getFinished(&finished);
+        }
     }
     *playing = !finished;
     return ZVON_OK;

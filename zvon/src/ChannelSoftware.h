@@ -13,6 +13,7 @@ namespace ZVON {
 
 class DSPConnectionI;
 class DSPGraph;
+class DSPCodec;
 class Stream;
 
 class ChannelSoftware : public ChannelRealManual3D {
@@ -66,6 +67,8 @@ public:
 private:
     // Starts the head's history when it keeps none and lends it: ring, write position, length in
     // frames and floats per frame. Called under the mix lock.
+    // Gives a lent decoding unit back to its pool, out of the graph and finished.
+    void releaseCodecUnit();
     ZVON_RESULT startHistory(int channel, float** history, unsigned int* position, unsigned int* length,
                              int* stride);
     void updatePlayState();
@@ -83,6 +86,7 @@ private:
     DSPI* m_pTarget = nullptr;             // borrowed; the unit the head feeds now
     float m_fGain = 1.0f;                  // last gain set, 0..1
     Stream* m_pStream = nullptr;           // borrowed; the stream whose ring the wavetable plays
+    DSPCodec* m_pCodecUnit = nullptr;      // lent by the system's pool while a compressed sample plays
     unsigned int m_nRingCursor = 0;        // ring frame the player was at on the last update
     uint64_t m_nStreamPlayed = 0;          // stream frames played since the start or the last seek
     uint64_t m_nEndedAt = 0;               // m_nStreamPlayed when the stream was first seen ended; 0 not yet

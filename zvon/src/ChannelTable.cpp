@@ -272,6 +272,17 @@ ZVON_RESULT ChannelTable::findChannel(ZVON_CHANNELINDEX index, SoundI* sound, Ch
     return ZVON_OK;
 }
 
+bool ChannelTable::needsDecodingUnit(const SoundI* sound)
+{
+    return sound && !sound->isStream() && (sound->m_nMode & ZVON_MODE_CREATE_COMPRESSED) &&
+           sound->m_eFormat == ZVON_SOUND_FORMAT_IMAADPCM;
+}
+
+bool ChannelTable::hasDecodingUnit(const SoundI* sound) const
+{
+    return !needsDecodingUnit(sound) || m_pSystem->areAnyDSPCodecsFree(sound->m_eFormat) == ZVON_OK;
+}
+
 ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
 {
     // One software voice plays every channel of a sample through its level matrix.
@@ -283,8 +294,9 @@ ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
     const ZVON_MODE mode = sound ? sound->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
     const int sourceChannels = sound ? sound->m_nChannels : 1;
     bool real = false;
-    if (software && software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) == ZVON_OK &&
-        found == 1) {
+    // A compressed sample needs a decoding unit as well as a voice: without one it plays virtually.
+    if (software && hasDecodingUnit(sound) &&
+        software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) == ZVON_OK && found == 1) {
         real = true;
     } else {
         OutputEmulated* emulated = m_pSystem->getEmulatedOutput();
@@ -366,13 +378,18 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
         const int sourceChannels = sound ? sound->m_nChannels : 1;
         ChannelReal* voice = nullptr;
         int found = 0;
-        if (software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) != ZVON_OK ||
+        // A compressed sample without a free decoding unit can only take the voice (and with
+        // it the unit) of a channel playing a compressed sample of the same format.
+        const bool unitFree = hasDecodingUnit(sound);
+        if (!unitFree || software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) != ZVON_OK ||
             found != 1) {
             // Take the voice of the least important real channel below the candidate.
             ChannelI* victim = nullptr;
             for (LinkedListNode* n = m_oPriorityHead.getPrev(); n != &candidate->m_oPriorityNode; n = n->getPrev()) {
                 ChannelI* c = static_cast<ChannelI*>(n->getData());
-                if (c->getVoiceCount() > 0 && !isVirtual(c)) {
+                const SoundI* playing = c->getCurrentSound();
+                if (c->getVoiceCount() > 0 && !isVirtual(c) &&
+                    (unitFree || (playing && needsDecodingUnit(playing) && playing->m_eFormat == sound->m_eFormat))) {
                     victim = c;
                     break;
                 }

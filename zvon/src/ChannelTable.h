@@ -64,6 +64,10 @@ private:
     void takeChannel(ChannelI* channel);
     // One voice for the channel from the software output, else a virtual one.
     ZVON_RESULT attachVoices(ChannelI* channel, SoundI* sound);
+    // A sample kept compressed plays through a decoding unit; false when it needs one and
+    // every unit of its format is lent.
+    static bool needsDecodingUnit(const SoundI* sound);
+    bool hasDecodingUnit(const SoundI* sound) const;
     ZVON_RESULT swapVirtualVoices();
     static bool isVirtual(const ChannelI* channel);
 

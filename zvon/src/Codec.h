@@ -30,6 +30,7 @@ struct ZVON_CODEC_WAVEFORMAT {
     unsigned int loopend;       // frames
     ZVON_MODE mode;             // mode bits the codec asks for (looping, say)
     unsigned int channelmask;   // speaker mask
+    unsigned int blockframes;   // frames of one compressed block (IMA ADPCM); 0 otherwise
 };
 
 using ZVON_CODEC_METADATACALLBACK = ZVON_RESULT (*)(ZVON_CODEC_STATE* state, ZVON::ZVON_TAGTYPE type,

@@ -62,6 +62,7 @@ ZVON_RESULT CodecRaw::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
         }
         f->nSamplesPerBlock = 64;
         wf.blockalign = unsigned(wf.channels) * 36u;
+        wf.blockframes = 64;
     }
     return ZVON_OK;
 }

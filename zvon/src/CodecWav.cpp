@@ -314,6 +314,7 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
             }
             wf.format = ZVON_SOUND_FORMAT_IMAADPCM;
             wf.blockalign = fmt.nBlockAlign;
+            wf.blockframes = perBlock;
         } else {
             wf.format = ZVON_SOUND_FORMAT_PCM16;
             wf.blockalign = unsigned(fmt.nChannels) * 2 * perBlock;

@@ -462,6 +462,18 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             }
             codec->reset();
             bool compressed = (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED) != 0;
+            if (compressed && wf.format == ZVON_SOUND_FORMAT_IMAADPCM && settings.pSystem &&
+                settings.pSystem->getSoftwareOutput()) {
+                // Its voices decode through the system's units, made now rather than at play.
+                result = settings.pSystem->initDSPCodecPool(wf.format);
+                if (result != ZVON_OK) {
+                    if (parent) {
+                        sample->m_pCodec = nullptr;
+                        sample->release(true);
+                    }
+                    break;
+                }
+            }
             if (codec->getFile()) {
                 codec->setPosition(i, 0, compressed ? ZVON_TIMEUNIT_RAWBYTES : ZVON_TIMEUNIT_PCM);
             }
@@ -474,8 +486,10 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 static_cast<SampleSoftware*>(sample)->setBufferData(
                     const_cast<char*>(nameOrData) + start + codec->m_nSrcDataOffset);
             } else if (!(m & ZVON_MODE_OPEN_ONLY)) {
-                unsigned int frames = compressed ? wf.lengthbytes - std::min(wf.lengthbytes, codec->m_nSrcDataOffset)
-                                                 : wf.lengthpcm;
+                // Compressed: the whole buffer's bytes (a codec that reports its file's size
+                // rather than its data's ends the read early, which is fine; taking the data
+                // offset off would cut the end of the data).
+                unsigned int frames = compressed ? wf.lengthbytes : wf.lengthpcm;
                 unsigned int got = 0;
                 result = sample->read(0, frames, &got);
                 if (result == ZVON_ERR_FILE_END) {

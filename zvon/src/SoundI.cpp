@@ -73,6 +73,8 @@ void SoundI::setFromWaveFormat(const ZVON_CODEC_WAVEFORMAT& wf)
     m_fDefaultFrequency = float(wf.frequency);
     m_nLength = wf.lengthpcm;
     m_nLengthBytes = wf.lengthbytes;
+    m_nBlockAlign = wf.blockalign;
+    m_nBlockFrames = wf.format == ZVON_SOUND_FORMAT_IMAADPCM ? wf.blockframes : 0;
     m_nChannelMask = wf.channelmask;
     if (m_sName) {
         ZVON_strncpy(m_sName, wf.name, kNameLength - 1);

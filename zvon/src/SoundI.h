@@ -163,6 +163,8 @@ public:
     unsigned int m_nPosition = 0;      // frames: next frame to decode
     unsigned int m_nLength = 0;        // frames; kUnknownLength when unknown
     unsigned int m_nLengthBytes = 0;   // raw bytes
+    unsigned int m_nBlockAlign = 0;    // bytes per frame, or per block of compressed data
+    unsigned int m_nBlockFrames = 0;   // frames per block of compressed data; 0 for PCM
     unsigned int m_nLoopStart = 0;     // frames
     unsigned int m_nLoopLength = 0;    // frames (end - start + 1)
     int m_nLoopCount = -1;             // -1 forever, 0 once, n repeats

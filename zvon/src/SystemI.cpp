@@ -19,6 +19,8 @@
 #include "SampleFormat.h"
 #include "SpeakerAngle.h"
 #include "ZvonOS.h"
+#include "decode/DSPCodec.h"
+#include "decode/DSPCodecPool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -454,6 +456,12 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         m_pSoftware->release();
         m_pSoftware = nullptr;
     }
+    // The decoding units, which no voice holds any more.
+    if (m_pCodecPoolADPCM) {
+        m_pCodecPoolADPCM->close();
+        ZVON_Object_Free(m_pCodecPoolADPCM);
+        m_pCodecPoolADPCM = nullptr;
+    }
     while (!m_oDSPHead.isEmpty()) {
         static_cast<Plugin*>(m_oDSPHead.getNext()->getData())->release();
     }
@@ -571,6 +579,51 @@ ZVON_RESULT SystemI::getDSPBufferSize(unsigned int* length, int* count) const
         *count = getDSPBlockCount();
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::initDSPCodecPool(ZVON_SOUND_FORMAT format)
+{
+    if (format != ZVON_SOUND_FORMAT_IMAADPCM) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (!m_pSoftware) {
+        return ZVON_ERR_NEEDS_SOFTWARE;
+    }
+    std::lock_guard<std::mutex> lock(m_oCodecPoolLock);
+    if (!m_pCodecPoolADPCM) {
+        m_pCodecPoolADPCM = ZVON_Object_Alloc(DSPCodecPool);
+        if (!m_pCodecPoolADPCM) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+    if (m_pCodecPoolADPCM->getCount() > 0) {
+        return ZVON_OK;
+    }
+    return m_pCodecPoolADPCM->init(this, ZVON_DSP_CATEGORY_DECODER_IMAADPCM, kADPCMBlockFrames, kADPCMUnits);
+}
+
+DSPCodecPool* SystemI::getDSPCodecPool(ZVON_SOUND_FORMAT format) const
+{
+    return format == ZVON_SOUND_FORMAT_IMAADPCM ? m_pCodecPoolADPCM : nullptr;
+}
+
+ZVON_RESULT SystemI::allocateDSPCodec(ZVON_SOUND_FORMAT format, DSPCodec** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    DSPCodecPool* pool = getDSPCodecPool(format);
+    if (!pool) {
+        return ZVON_ERR_FORMAT;
+    }
+    return pool->alloc(out);
+}
+
+ZVON_RESULT SystemI::areAnyDSPCodecsFree(ZVON_SOUND_FORMAT format) const
+{
+    const DSPCodecPool* pool = getDSPCodecPool(format);
+    return pool ? pool->areAnyFree() : ZVON_ERR_FORMAT;
 }
 
 } // namespace ZVON

@@ -15,6 +15,9 @@
 
 namespace ZVON {
 
+class DSPCodec;
+class DSPCodecPool;
+
 class DSPFilter;
 class DSPI;
 class ChannelTable;
@@ -138,6 +141,16 @@ public:
     Output* getOutput() const { return m_pOutput; }
     OutputSoftware* getSoftwareOutput() const { return m_pSoftware; }
     OutputEmulated* getEmulatedOutput() const { return m_pEmulated; }
+    // Decoding units for samples kept compressed (IMA ADPCM): the pool is made when the first
+    // such sample is created (32 units of 64-frame blocks), and lends a unit to each voice that
+    // plays one. ZVON_ERR_FORMAT for a format without units; ZVON_ERR_VOICE_POOL_INDEX when
+    // every unit is lent.
+    static constexpr int kADPCMUnits = 32;
+    static constexpr unsigned int kADPCMBlockFrames = 64;
+    ZVON_RESULT initDSPCodecPool(ZVON_SOUND_FORMAT format);
+    ZVON_RESULT allocateDSPCodec(ZVON_SOUND_FORMAT format, DSPCodec** out);
+    ZVON_RESULT areAnyDSPCodecsFree(ZVON_SOUND_FORMAT format) const;
+    DSPCodecPool* getDSPCodecPool(ZVON_SOUND_FORMAT format) const;
     DSPGraph& getGraph() { return m_oGraph; }
     DSPSoundCard* getSoundCard() const { return m_pSoundCard; }
     DSPFilter* getGroupTarget() const { return m_pGroupTarget; }
@@ -196,6 +209,8 @@ private:
 
     OutputSoftware* m_pSoftware = nullptr;   // owned
     OutputEmulated* m_pEmulated = nullptr;   // owned
+    DSPCodecPool* m_pCodecPoolADPCM = nullptr;  // owned; made on first need
+    std::mutex m_oCodecPoolLock;             // making the pools
     DSPGraph m_oGraph;                  // scratch and level buffers, connection and mix locks, edit queue
     std::recursive_mutex m_oDSPLock;    // lockDSP; held by the mixer for a whole mix
     DSPSoundCard* m_pSoundCard = nullptr;    // owned; the graph's root

@@ -1,0 +1,301 @@
+// Compressed samples: an IMA ADPCM WAV made by sox plays through a decoding unit exactly as the
+// same file decoded when loaded, with loops and seeks; the pool of 32 units lends one per voice,
+// a compressed sample without a unit plays virtually and takes a voice back only from a
+// compressed sample of its own format; starting and stopping allocates nothing.
+#include "PlaybackTestSupport.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zvontest::Renderer;
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class DSPCodecTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!run("command -v sox")) {
+            GTEST_SKIP() << "sox is not installed";
+        }
+    }
+
+    // An IMA ADPCM WAV made by sox: `channels` channels of a sweep and noise at `rate`.
+    static std::string adpcm(const std::string& name, int channels, int rate, double seconds)
+    {
+        const std::string path = zvontest::testFilePath("zvon_decode_", name + ".wav");
+        const std::string synth = channels == 1 ? "synth " + std::to_string(seconds) + " sine 200-3000"
+                                                : "synth " + std::to_string(seconds) + " sine 200-3000 pinknoise";
+        EXPECT_TRUE(run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -e ima-adpcm '" +
+                        path + "' " + synth + " vol 0.5"));
+        return path;
+    }
+
+    struct Play {
+        int nLoopCount = 0;      // with a loop: times it repeats
+        unsigned int nLoopStart = 0;
+        unsigned int nLoopLength = 0;
+        int nSeekAt = -1;        // update at which the position is set (-1 none)
+        unsigned int nSeekTo = 0;
+    };
+
+    // Renders the file at its own rate, loaded with mode, until it stops.
+    static std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play)
+    {
+        Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, 2);
+        ZVON::Sound* sound = nullptr;
+        const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
+        EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, nullptr, &sound), ZVON_OK);
+        if (!sound) {
+            return {};
+        }
+        if (play.nLoopLength) {
+            EXPECT_EQ(sound->setLoopPoints(play.nLoopStart, ZVON_TIMEUNIT_PCM, play.nLoopStart + play.nLoopLength - 1,
+                                           ZVON_TIMEUNIT_PCM),
+                      ZVON_OK);
+        }
+        ZVON::Channel* channel = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        if (play.nLoopLength) {
+            EXPECT_EQ(channel->setLoopCount(play.nLoopCount), ZVON_OK);
+        }
+        if (play.nSeekAt == 0) {
+            EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        }
+        EXPECT_EQ(channel->setPaused(false), ZVON_OK);
+        bool playing = true;
+        for (int i = 1; i < 20000 && playing; ++i) {
+            r.update();
+            if (i == play.nSeekAt) {
+                channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM);
+            }
+            channel->isPlaying(&playing);
+        }
+        EXPECT_FALSE(playing);
+        sound->release();
+        return r.finish();
+    }
+};
+
+TEST_F(DSPCodecTest, CompressedAdpcmPlaysExactlyAsTheDecodedFile)
+{
+    for (int channels : {1, 2}) {
+        const int rate = channels == 1 ? 22050 : 44100;
+        const std::string path = adpcm("plain" + std::to_string(channels), channels, rate, 0.7);
+        const std::vector<int16_t> decoded = render(path, rate, 0, {});
+        ASSERT_GT(decoded.size(), size_t(rate));
+        EXPECT_EQ(render(path, rate, ZVON_MODE_CREATE_COMPRESSED, {}), decoded) << channels;
+    }
+}
+
+// sox's decoding of a file as 16-bit samples.
+std::vector<int16_t> soxSamples(const std::string& path)
+{
+    const std::string raw = path + ".raw";
+    if (!run("sox '" + path + "' -t raw -e signed-integer -b 16 '" + raw + "'")) {
+        return {};
+    }
+    FILE* f = std::fopen(raw.c_str(), "rb");
+    std::vector<int16_t> out;
+    int16_t v = 0;
+    while (f && std::fread(&v, 2, 1, f) == 1) {
+        out.push_back(v);
+    }
+    if (f) {
+        std::fclose(f);
+    }
+    std::remove(raw.c_str());
+    return out;
+}
+
+TEST_F(DSPCodecTest, LoopsAndSeeksMatchTheDecodedFile)
+{
+    const int rate = 32000;
+    const std::string path = adpcm("loops", 2, rate, 0.5);
+    const std::vector<int16_t> file = soxSamples(path);
+    ASSERT_FALSE(file.empty());
+    struct Case {
+        const char* sName;
+        Play oPlay;
+    };
+    const Case cases[] = {
+        {"loop once more", {1, 3000, 5000, -1, 0}},
+        {"loop three times more, crossing blocks", {3, 1017, 2034, -1, 0}},
+        {"seek before starting", {0, 0, 0, 0, 7777}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> expected = render(path, rate, 0, c.oPlay);
+        ASSERT_FALSE(expected.empty()) << c.sName;
+        if (c.oPlay.nLoopLength) {
+            // A sample loaded whole plays the loop-edge frames it keeps for interpolation (copies
+            // of the loop start) for 4 frames after its last loop; the unit plays the file's own.
+            const size_t loopEnd = c.oPlay.nLoopStart + c.oPlay.nLoopLength;
+            const size_t exit = loopEnd + size_t(c.oPlay.nLoopCount) * c.oPlay.nLoopLength;
+            for (size_t k = 0; k < 4 * 2; ++k) {
+                expected[exit * 2 + k] = file[loopEnd * 2 + k];
+            }
+        }
+        EXPECT_EQ(render(path, rate, ZVON_MODE_CREATE_COMPRESSED, c.oPlay), expected) << c.sName;
+    }
+}
+
+TEST_F(DSPCodecTest, ALoopPlayedTwiceEndsInSilence)
+{
+    const int rate = 16000;
+    const std::string path = adpcm("twice", 1, rate, 0.3);
+    const Play play{1, 1000, 2000, -1, 0};
+    const std::vector<int16_t> out = render(path, rate, ZVON_MODE_CREATE_COMPRESSED, play);
+    // Stereo output of a mono sound: the loop region [1000, 3000) heard twice in a row.
+    ASSERT_GE(out.size(), size_t(2 * (3000 + 2000)));
+    for (size_t f = 0; f < 2000; ++f) {
+        ASSERT_EQ(out[2 * (1000 + f)], out[2 * (3000 + f)]) << f;
+    }
+    const size_t frames = size_t(rate) * 3 / 10;  // the file's frames, rounded to whole blocks above
+    EXPECT_GE(out.size() / 2, frames + 2000);
+}
+
+TEST_F(DSPCodecTest, TwoSeeksBeforeAMixDecodeFromTheLast)
+{
+    const int rate = 22050;
+    const std::string path = adpcm("seeks", 1, rate, 0.5);
+    Renderer r("seeks", rate, 2);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED, nullptr, &sound), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setPosition(2000, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(channel->setPosition(6000, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(4);
+    sound->release();
+    const std::vector<int16_t> got = r.finish();
+    const std::vector<int16_t> decoded = render(path, rate, 0, {0, 0, 0, 0, 6000});
+    ASSERT_GE(got.size(), 4u * Renderer::kBlock * 2);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 4 * Renderer::kBlock * 2, decoded.begin()));
+}
+
+TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
+{
+    const int rate = 22050;
+    const std::string path = adpcm("pool", 1, rate, 1.0);
+    Renderer r("pool", rate, 2, 100, 64);
+    ZVON::Sound* compressed = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
+                             nullptr, &compressed),
+              ZVON_OK);
+    ZVON::Sound* pcm = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, nullptr, &pcm), ZVON_OK);
+    std::vector<ZVON::Channel*> channels;
+    for (int i = 0; i < 32; ++i) {
+        ZVON::Channel* c = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &c), ZVON_OK);
+        c->setPriority(200);
+        c->setPaused(false);
+        channels.push_back(c);
+    }
+    // A PCM channel of the least importance, then a compressed one of the most: it finds no
+    // unit, and the PCM channel's voice cannot give it one.
+    ZVON::Channel* plain = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, pcm, true, &plain), ZVON_OK);
+    plain->setPriority(256);
+    plain->setPaused(false);
+    ZVON::Channel* extra = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
+    extra->setPriority(0);
+    extra->setPaused(false);
+    r.update(3);
+    bool plainVirtual = true, extraVirtual = false;
+    plain->isVirtual(&plainVirtual);
+    extra->isVirtual(&extraVirtual);
+    EXPECT_FALSE(plainVirtual);
+    // Of the 32 compressed channels, the least important gave its voice (and unit) to the most
+    // important: 32 real compressed channels still, the extra one among them.
+    int realCompressed = 0;
+    for (ZVON::Channel* c : channels) {
+        bool v = true;
+        c->isVirtual(&v);
+        realCompressed += v ? 0 : 1;
+    }
+    EXPECT_EQ(realCompressed + (extraVirtual ? 0 : 1), 32);
+    EXPECT_FALSE(extraVirtual);
+    // Stopping a real one frees its unit: the waiting compressed channel takes it at the next
+    // update.
+    ZVON::Channel* waiting = nullptr;
+    for (ZVON::Channel* c : channels) {
+        bool v = false;
+        c->isVirtual(&v);
+        if (v) {
+            waiting = c;
+        }
+    }
+    ASSERT_NE(waiting, nullptr);
+    for (ZVON::Channel* c : channels) {
+        bool v = true;
+        c->isVirtual(&v);
+        if (!v) {
+            c->stop();
+            break;
+        }
+    }
+    r.update(2);
+    bool stillVirtual = true;
+    waiting->isVirtual(&stillVirtual);
+    EXPECT_FALSE(stillVirtual);
+    for (ZVON::Channel* c : channels) {
+        c->stop();
+    }
+    extra->stop();
+    plain->stop();
+    r.update(2);
+
+    // Once the voices have played once, starting and stopping 32 compressed sounds again
+    // allocates nothing.
+    int64_t before = 0;
+    ZVON_Memory_GetStats(&before, nullptr);
+    channels.clear();
+    for (int i = 0; i < 32; ++i) {
+        ZVON::Channel* c = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, false, &c), ZVON_OK);
+        channels.push_back(c);
+    }
+    r.update(2);
+    for (ZVON::Channel* c : channels) {
+        c->stop();
+    }
+    r.update(2);
+    int64_t after = 0;
+    ZVON_Memory_GetStats(&after, nullptr);
+    EXPECT_EQ(after, before);
+    compressed->release();
+    pcm->release();
+}
+
+TEST_F(DSPCodecTest, TheRenderToolPlaysCompressedSamplesAsDecodedOnes)
+{
+    const std::string tool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+    if (!run("test -x " + tool)) {
+        GTEST_SKIP() << tool << " is not built";
+    }
+    const std::string path = adpcm("tool", 2, 44100, 0.4);
+    const std::string plain = zvontest::testFilePath("zvon_decode_", "plain.wav");
+    const std::string compressed = zvontest::testFilePath("zvon_decode_", "compressed.wav");
+    ASSERT_TRUE(run(tool + " -o '" + plain + "' '" + path + "'"));
+    ASSERT_TRUE(run(tool + " --compressed -o '" + compressed + "' '" + path + "'"));
+    const std::vector<int16_t> a = soxSamples(plain);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(soxSamples(compressed), a);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// A decoding unit: a resampling unit whose ring is filled by decoding the next block of a sample
+// that stays compressed in memory (IMA ADPCM), so a voice plays it at any rate without the
+// sample ever being decoded whole. Units live in a pool (DSPCodecPool) and are lent to voices.
+#pragma once
+
+#include "DSPResampler.h"
+
+#include <cstdint>
+
+namespace ZVON {
+
+class DSPCodecPool;
+class SampleSoftware;
+
+class DSPCodec : public DSPResampler {
+public:
+    static constexpr int kMaxChannels = 2;
+    // Frames of one ADPCM block the unit can hold decoded without allocating (sox and most
+    // writers use blocks of at most 2,041 frames).
+    static constexpr unsigned int kCachedFrames = 8192;
+
+    DSPCodec() = default;
+    ~DSPCodec() override;
+
+    // The description every decoding unit is allocated from: PCM16 ring of two channels,
+    // blockFrames frames per block, category = the codec kind.
+    static ZVON_DSP_DESCRIPTION_EX makeDescription(ZVON_DSP_CATEGORY category, unsigned int blockFrames);
+
+    ZVON_RESULT alloc(const ZVON_DSP_DESCRIPTION_EX* description) override;
+    ZVON_RESULT release(bool freeThis) override;
+    using DSPResampler::release;
+
+    // Points the unit at a compressed sample (borrowed: it must outlive the playing) and puts
+    // the decode at frame 0. ZVON_ERR_FORMAT for data this kind cannot decode. Called on the
+    // application thread while the unit is idle.
+    ZVON_RESULT setSample(const SampleSoftware* sample);
+    // Posts a seek (frames) for the mixer: the decode moves at the next block it reads.
+    void postSeek(unsigned int frame);
+    // The loop count changed on the voice's side (or a new play began): the mixer takes it.
+    void postLoopCount(int count);
+
+    void setPool(DSPCodecPool* pool, int index)
+    {
+        m_pPool = pool;
+        m_nPoolIndex = index;
+    }
+    DSPCodecPool* getPool() const { return m_pPool; }
+    int getPoolIndex() const { return m_nPoolIndex; }
+    // Frame the decode continues from (mixer's view; approximate from other threads).
+    uint64_t getDecodePosition() const { return m_nDecodePosition; }
+
+private:
+    static ZVON_RESULT readCallback(ZVON_DSP_STATE* state, float* in, float* out, unsigned int length,
+                                    int inchannels, int outchannels);
+    // Decodes frames into out (PCM16, the sample's channels), following the loop and the
+    // sound's end; ZVON_ERR_FILE_END once the sound has ended (the rest is silence).
+    ZVON_RESULT readInternal(int16_t* out, unsigned int frames);
+    // Copies frames from position on, decoding blocks as it goes.
+    ZVON_RESULT decode(int16_t* out, uint64_t position, unsigned int frames);
+
+    DSPCodecPool* m_pPool = nullptr;    // borrowed; the pool that owns the unit
+    int m_nPoolIndex = -1;
+    const uint8_t* m_pData = nullptr;   // borrowed; the sample's compressed bytes
+    unsigned int m_nDataBytes = 0;
+    unsigned int m_nBlockBytes = 0;     // bytes per ADPCM block
+    unsigned int m_nBlockFrames = 0;    // frames per ADPCM block
+    unsigned int m_nLength = 0;         // frames of the sound
+    int m_nChannels = 1;
+    uint64_t m_nDecodePosition = 0;     // frame the next read continues from
+    int64_t m_nCachedBlock = -1;        // block held decoded in m_pCache
+    int16_t* m_pCache = nullptr;        // owned; m_nCacheFrames x channels samples
+    unsigned int m_nCacheFrames = 0;
+    int m_nLoopsLeft = -1;              // -1 for ever
+    // Requests from the voice, taken by the mixer when their serial moves (under the mix lock).
+    int64_t m_nSeekRequest = -1;
+    unsigned int m_nSeekSerial = 0;
+    unsigned int m_nSeekSeen = 0;
+    int m_nLoopRequest = -1;
+    unsigned int m_nLoopSerial = 0;
+    unsigned int m_nLoopSeen = 0;
+};
+
+} // namespace ZVON
