@@ -440,14 +440,5 @@ TEST_F(ProviderTest, TokenRequestsGoBehindTheirNoticesWithoutAuthentication)
     EXPECT_EQ(m_pProvider->pendingRequestCount(), 0u);
 }
 
-TEST_F(ProviderTest, DestroyingLocalCredentialsForgetsTheTokensAndTellsTheAddOns)
-{
-    logIn();
-    ASSERT_TRUE(m_pProvider->isAuthenticated());
-    m_pProvider->destroyLocalCredentials();
-    EXPECT_FALSE(m_pProvider->isAuthenticated());
-    EXPECT_FALSE(m_pProvider->getAccessToken());
-}
-
 } // namespace
 } // namespace vrtest

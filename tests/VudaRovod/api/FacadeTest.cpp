@@ -1,0 +1,194 @@
+// The facade's class methods as a client without a facade instance, dashboard or window answers
+// them, and the provider's calls of classes it finds by name (the social network session, the
+// presence service, the bootstrap service, the add-ons).
+#include "ApiTestSupport.h"
+#include "SampleResources.h"
+
+#include "Common/VRDelegateChained.h"
+
+#include "objects/ClassRegistry.h"
+
+#include <gmock/gmock.h>
+
+namespace vrtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Everything the by-name classes below are told, in order.
+std::vector<std::string>& told()
+{
+    static std::vector<std::string> s_told;
+    return s_told;
+}
+
+// Stand-ins registered under the names the provider looks up.
+class StandInSession final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void logout() { told().push_back("session logout"); }
+};
+
+const platform::ClassInfo& StandInSession::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInSession>("FBSession", platform::Object::staticClass());
+        cls.action<&StandInSession::logout>("logout");
+        cls.addClassAction(platform::Selector::named("session"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+            return platform::Ref<platform::Object>(platform::makeRef<StandInSession>());
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+class StandInPresence final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void disconnect(platform::Number* reconnect)
+    {
+        told().push_back(std::string("presence disconnect ") + (reconnect && reconnect->boolValue() ? "reconnecting" : "for good"));
+    }
+};
+
+const platform::ClassInfo& StandInPresence::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls =
+            *platform::ClassInfo::define<StandInPresence>("VRPresenceService", platform::Object::staticClass());
+        cls.action<&StandInPresence::disconnect>("disconnectAndShutdown:");
+        cls.addClassAction(platform::Selector::named("sharedInstance"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+            return platform::Ref<platform::Object>(platform::makeRef<StandInPresence>());
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+class StandInBootstrap final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+};
+
+const platform::ClassInfo& StandInBootstrap::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls =
+            *platform::ClassInfo::define<StandInBootstrap>("VRBootstrapService", platform::Object::staticClass());
+        cls.addClassAction(
+            platform::Selector::named("doBootstrapWithDeviceToken:forceCreateNewAccount:userId:onSucceededLoggingIn:onFailedLoggingIn:"),
+            [](const platform::ClassInfo&, platform::Object* arguments, platform::Object*) {
+                const auto& values = dynamic_cast<const platform::Dictionary&>(*arguments);
+                told().push_back("bootstrap " + *values.string("deviceToken") + " " +
+                                 values.get("forceCreateNewAccount")->description() + " " + *values.string("userId"));
+                dynamic_cast<const VRDelegateChained&>(*values.get("onSuccess")).invokeWith(nullptr);
+                return platform::Ref<platform::Object>();
+            });
+        return cls;
+    }();
+    return s_class;
+}
+
+class StandInAddOn final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+};
+
+const platform::ClassInfo& StandInAddOn::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInAddOn>("TestStandInAddOn", platform::Object::staticClass());
+        cls.addClassAction(platform::Selector::named("userLoggedOut"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+            told().push_back("add-on logged out");
+            return platform::Ref<platform::Object>();
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+using FacadeTest = PipelineTest;
+
+TEST_F(FacadeTest, WithoutADashboardTheFacadeAnswersNoAndShowsNothing)
+{
+    VudaRovod::installScreens(nullptr);
+    EXPECT_EQ(VudaRovod::versionNumber(), 6102010);
+    EXPECT_FALSE(VudaRovod::isShowingFullScreen());
+    EXPECT_FALSE(VudaRovod::isDashboardHubOpen());
+    EXPECT_FALSE(VudaRovod::areErrorScreensAllowed());
+    EXPECT_EQ(VudaRovod::getTopApplicationWindow(), nullptr);
+    VudaRovod::displayErrorMessage("x");
+    VudaRovod::displayErrorMessageAndOfflineButton("x");
+    VudaRovod::displayUpgradeRequiredErrorMessage("<error_message>x</error_message>");
+    VudaRovod::displayServerMaintenanceNotice("x");
+    VudaRovod::launchDashboardWithDelegate(nullptr, "MyVarod", nullptr);
+    EXPECT_EQ(VudaRovod::provider(), m_pProvider.get());
+    EXPECT_EQ(VudaRovod::getNotificationDelegate(), m_pNoticeDelegate.get());
+    EXPECT_EQ(VudaRovod::getPollingFrequencyDefault(), 30);
+    EXPECT_TRUE(VudaRovod::shouldAutomaticallyPromptLogin());
+}
+
+TEST_F(FacadeTest, UserOptionsComeFromTheUserDefaults)
+{
+    const struct {
+        const char* approval;  // null: absent
+        bool disabled;
+        bool approved;
+    } cases[] = {{"YES", false, true}, {"NO", false, false}, {nullptr, false, false}, {"YES", true, true}, {"", false, false}};
+    for (const auto& c : cases) {
+        if (c.approval != nullptr)
+            m_defaults.setString(VudaRovod::kUserOptionApproval, c.approval);
+        else
+            m_defaults.remove(VudaRovod::kUserOptionApproval);
+        m_defaults.setBool(VudaRovod::kUserOptionIsDisabled, c.disabled);
+        EXPECT_EQ(VudaRovod::hasUserApprovedVarod(), c.approved) << (c.approval ? c.approval : "absent");
+        EXPECT_EQ(VudaRovod::isDisabled(), c.disabled);
+    }
+    m_defaults.setString(VudaRovod::kSettingShouldAutomaticallyPromptLogin, "NO");
+    EXPECT_FALSE(VudaRovod::shouldAutomaticallyPromptLogin());
+    m_defaults.setString(VudaRovod::kSettingPollingFrequencyDefault, "12");
+    EXPECT_EQ(VudaRovod::getPollingFrequencyDefault(), 12);
+}
+
+TEST_F(FacadeTest, DestroyingLocalCredentialsLogsOutDisconnectsAndTellsTheAddOns)
+{
+    told().clear();
+    logIn();
+    // Without those classes only the tokens go.
+    m_pProvider->destroyLocalCredentials();
+    EXPECT_FALSE(m_pProvider->isAuthenticated());
+    EXPECT_TRUE(told().empty());
+
+    static_cast<void>(StandInSession::staticClass());
+    static_cast<void>(StandInPresence::staticClass());
+    VudaRovod::registerAddOn(StandInAddOn::staticClass());
+    logIn();
+    m_pProvider->destroyLocalCredentials();
+    EXPECT_FALSE(m_pProvider->getAccessToken());
+    EXPECT_THAT(told(), ElementsAre("session logout", "presence disconnect for good", "add-on logged out"));
+}
+
+TEST_F(FacadeTest, LoginAndBootstrapGoesToTheBootstrapServiceByName)
+{
+    told().clear();
+    m_pProvider->loginAndBootstrapWithDeviceToken("device", true, "me", m_pJournal->success(), m_pJournal->failure());
+    EXPECT_TRUE(told().empty()) << "no bootstrap service, nothing happens";
+    static_cast<void>(StandInBootstrap::staticClass());
+    m_pProvider->loginAndBootstrapWithDeviceToken("device", true, "me", m_pJournal->success(), m_pJournal->failure());
+    EXPECT_THAT(told(), ElementsAre("bootstrap device 1 me"));
+    EXPECT_THAT(m_pJournal->m_calls, ElementsAre("success"));
+}
+
+TEST_F(FacadeTest, AServiceThatDoesNotNameItsResourcesReportsIt)
+{
+    class Forgetful final : public VRService {};
+    testing::internal::CaptureStderr();
+    platform::Ref<Forgetful> service = VRService::create<Forgetful>();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("forgot to override 'populateKnownResources:'"));
+    EXPECT_EQ(service->getKnownResources().size(), 0u);
+    platform::Ref<SampleService> sample = VRService::create<SampleService>();
+    EXPECT_EQ(sample->getKnownResources().getTypeNamed("item"), &SampleItem::staticClass());
+    EXPECT_EQ(sample->getKnownResources().getTypeNamed("gadget"), nullptr);
+}
+
+} // namespace
+} // namespace vrtest
