@@ -118,10 +118,15 @@ void PipelineTest::SetUp()
 
 void PipelineTest::TearDown()
 {
+    // Loaders kept as delegate arguments hold delegates that hold the journal.
+    m_pJournal->m_arguments.clear();
     VRNotification::sharedInstance().clearDefaultNotice();
     VudaRovod::setDelegatesContainer(nullptr);
     VudaRovod::installScreens(nullptr);
     VudaRovod::setProvider(nullptr);
+    // A credential flow that is dismissed gives its request up.
+    if (m_screens.m_pCredentialRequest)
+        m_screens.m_pCredentialRequest->abandonInLightOfASeriousError();
     m_screens.m_pCredentialRequest = nullptr;
     m_pProvider = nullptr;
     // Replies still on their way are dropped with their loaders.

@@ -194,7 +194,6 @@ TEST_F(ProviderTest, FailuresGoThroughTheStatusTableThenToTheCallerOnce)
         else
             EXPECT_TRUE(loader->error().has_value());
     }
-    m_screens.m_pCredentialRequest = nullptr;
     EXPECT_EQ(m_pProvider->pendingRequestCount(), 0u);
 }
 
