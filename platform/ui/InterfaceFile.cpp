@@ -11,6 +11,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Properties.h"
+#include "ui/ScrollView.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
 #include "ui/Keyboard.h"
@@ -31,6 +32,7 @@ void registerToolkitClasses()
     Button::staticClass();
     ImageView::staticClass();
     Switch::staticClass();
+    ScrollView::staticClass();
     TextField::staticClass();
     Keyboard::staticClass();
     ActivityIndicator::staticClass();

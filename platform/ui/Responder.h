@@ -29,6 +29,8 @@ public:
     // window's when view is null.
     Point locationInView(const View* pView) const;
     Point previousLocationInView(const View* pView) const;
+    // Where the touch went down, in window coordinates.
+    Point startLocation() const { return m_start; }
 
 private:
     friend class Window;
@@ -39,6 +41,7 @@ private:
     Window* m_pWindow = nullptr;  // borrowed; the window outlives its touches
     Point m_location;             // window coordinates
     Point m_previous;             // window coordinates
+    Point m_start;                // window coordinates, where it went down
 };
 
 using TouchList = std::vector<Ref<Touch>>;

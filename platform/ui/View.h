@@ -138,6 +138,9 @@ public:
     // refuse it, so a subview sticking out of its superview gets no touches there.
     virtual View* hitTest(Point point);
     virtual bool pointInside(Point point) const;
+    // Asked of the views above the one a touch went down on, nearest first, as the touch moves:
+    // a view that answers true takes the touch over (the first view hears touchesCancelled).
+    virtual bool shouldTakeOverTouch(const Touch&) { return false; }
 
     // The responder chain: the view's controller, else the superview.
     Responder* nextResponder() const override;

@@ -97,12 +97,32 @@ bool Window::touchDown(Point point, int nTapCount)
     m_pTouch->m_nTapCount = nTapCount;
     m_pTouch->m_location = point;
     m_pTouch->m_previous = point;
+    m_pTouch->m_start = point;
     return deliver(Touch::Phase::Began, point);
 }
 
 bool Window::touchMove(Point point)
 {
-    return m_pTouch && deliver(Touch::Phase::Moved, point);
+    if (!m_pTouch)
+        return false;
+    // A view above the touched one (a scroll view) may take the touch over as it moves.
+    View* touched = m_pTouch->view();
+    const Point last = m_pTouch->m_location;
+    for (View* v = touched != nullptr ? touched->superview() : nullptr; v != nullptr; v = v->superview()) {
+        m_pTouch->m_location = point;  // asked with where the touch would move to
+        const bool bTake = v->shouldTakeOverTouch(*m_pTouch);
+        m_pTouch->m_location = last;
+        if (!bTake)
+            continue;
+        Ref<View> taker(v);
+        m_pTouch->m_phase = Touch::Phase::Cancelled;
+        touched->touchesCancelled({m_pTouch});
+        m_pTouch->m_pView = taker;
+        m_pTouch->m_phase = Touch::Phase::Began;
+        taker->touchesBegan({m_pTouch});
+        break;
+    }
+    return deliver(Touch::Phase::Moved, point);
 }
 
 bool Window::touchUp(Point point)
