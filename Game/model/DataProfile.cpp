@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 DataProfile::DataProfile()
@@ -112,13 +113,16 @@ int DataProfile::addScore(int nMode, bool bEndless, int nMap, int nScore)
 {
     const int nBase = getHighscoreFirstIndex(nMode, bEndless);
     BX_ASSERT(nBase >= 0 && nBase + 10 <= HIGHSCORE_COUNT);
-    // Scores are far below 2^23 in play; a larger one saturates rather than wrapping negative.
-    const int nEntry = clampToInt(static_cast<long long>(nScore) * 256 + nMap);
+    // An entry is the score in the upper 24 bits and the map in the lower 8, read as an unsigned
+    // 32-bit value: a score of 2^23 or more (endless tables reach it) fills the sign bit and still
+    // orders and reads back whole. Scores beyond 24 bits are cut to the largest that fits.
+    const uint32_t nScore24 = static_cast<uint32_t>(std::clamp(nScore, 0, 0xFFFFFF));
+    const uint32_t nEntry = (nScore24 << 8) | (static_cast<uint32_t>(nMap) & 0xFFu);
     int* pTable = m_nHighscores + nBase;
     for (int i = 0; i < 10; ++i) {
-        if (pTable[i] <= nEntry) {
+        if (static_cast<uint32_t>(pTable[i]) <= nEntry) {
             std::copy_backward(pTable + i, pTable + 9, pTable + 10);
-            pTable[i] = nEntry;
+            pTable[i] = static_cast<int>(nEntry);
             return i;
         }
     }

@@ -59,7 +59,8 @@ public:
     int getStoragePageCount() const;
     int getOpenStorageCount() const { return getStoragePageCount() * STORAGE_PAGE; }
     static int getHighscoreFirstIndex(int nMode, bool bEndless);
-    // Inserts score * 256 + map into the mode's top ten; returns the rank 0..9 or -1.
+    // Inserts the entry (score cut to 24 bits) << 8 | map into the mode's top ten, ordered as unsigned
+    // 32-bit values; returns the rank 0..9 or -1.
     int addScore(int nMode, bool bEndless, int nMap, int nScore);
     bool hasArtifact(const char* pText) const;
     bool isEquipping(const char* pText, int nValue) const;

@@ -1,6 +1,147 @@
-// FormHowToPlay: registered empty; its set-up operations have their final signatures.
+// FormHowToPlay: the pages, their pictures and the fades.
 #include "screens/FormHowToPlay.h"
+
+#include "BXGraphics.h"
+#include "BXImage.h"
+#include "BXUIButton.h"
+#include "BXUIImage.h"
+#include "Game.h"
+#include "model/Res.h"
+
+#include <string>
+
+namespace {
+
+constexpr int SOUND_CLICK = 36;
+constexpr int SOUND_BACK = 38;
+constexpr int FADE_UPDATES = 20;
+enum { BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT };
+
+Game& game()
+{
+    return *Game::getInstance();
+}
+
+} // namespace
 
 FormHowToPlay::FormHowToPlay(const BXRect& rect) : BXForm(rect, 1)
 {
+}
+
+FormHowToPlay::~FormHowToPlay() = default;
+
+void FormHowToPlay::onInit()
+{
+    const Res& res = *game().m_pRes;
+    BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
+    if (BXGraphics* pGraphics = game().getGraphics(); pGraphics != nullptr)
+        for (int i = 0; i < PAGE_COUNT; ++i)
+            m_pImagePages[i].reset(pGraphics->createImage(("howtoplay" + std::to_string(i + 1) + ".png").c_str(), 0, 0,
+                                                           BXImage::PF_AUTO));
+    const int w = m_Rect.m_nWidth;
+    const int h = m_Rect.m_nHeight;
+    const BXRect& prev = res.getRect(185);
+    m_pBtnPrev = new BXUIButton(this, w / 2 - 15 - prev.m_nWidth, h - 10 - prev.m_nHeight, pMenu, &prev, BUTTON_PREV);
+    m_pBtnPrev->setHighlight(res.getRect(187).m_nX, res.getRect(187).m_nY);
+    const BXRect& next = res.getRect(186);
+    m_pBtnNext = new BXUIButton(this, w / 2 + 15, h - 10 - next.m_nHeight, pMenu, &next, BUTTON_NEXT);
+    m_pBtnNext->setHighlight(res.getRect(188).m_nX, res.getRect(188).m_nY);
+    const BXRect& back = res.getRect(148);
+    m_pBtnBack = new BXUIButton(this, w - 6 - back.m_nWidth, h - 6 - back.m_nHeight, pMenu, &back, BUTTON_BACK);
+    m_pUIFade = new BXUIImage(this, 0, 0, w, h, game().m_pImages[Game::IMAGE_EXTRA], &res.getRect(384));
+}
+
+void FormHowToPlay::onLoadResources()
+{
+    for (int nImage : {Game::IMAGE_EXTRA, Game::IMAGE_GUI_MENU}) {
+        BXImage* pImage = game().m_pImages[nImage];
+        if (pImage != nullptr && !pImage->isLoaded())
+            pImage->load();
+    }
+}
+
+void FormHowToPlay::onUnloadResources()
+{
+    setPage(-1);
+}
+
+void FormHowToPlay::setPage(int nPage)
+{
+    if (nPage != m_nPage) {
+        for (auto& pImage : m_pImagePages)
+            if (pImage != nullptr && pImage->isLoaded())
+                pImage->unload();
+        m_nPage = nPage;
+    }
+    if (m_nPage >= 0 && m_nPage < PAGE_COUNT && m_pImagePages[m_nPage] != nullptr && !m_pImagePages[m_nPage]->isLoaded())
+        m_pImagePages[m_nPage]->load();
+    if (m_pBtnPrev != nullptr) {
+        m_pBtnPrev->setVisible(m_nPage > 0);
+        m_pBtnNext->setVisible(m_nPage < PAGE_COUNT - 1);
+    }
+}
+
+void FormHowToPlay::onShow()
+{
+    setFocus(nullptr);
+    m_nStep = STEP_OPEN;
+    m_nCounter = 0;
+    m_pUIFade->setAlpha(255);
+    setPage(0);
+}
+
+void FormHowToPlay::onUpdate(int /*nElapsed*/)
+{
+    switch (m_nStep) {
+    case STEP_OPEN:
+    case STEP_CLOSE:
+        m_nStep++;
+        m_nCounter = 0;
+        break;
+    case STEP_FADE_IN:
+        m_nCounter++;
+        m_pUIFade->setAlpha(m_nCounter < FADE_UPDATES ? (FADE_UPDATES - m_nCounter) * 255 / FADE_UPDATES : 0);
+        if (m_nCounter >= FADE_UPDATES)
+            m_nStep = STEP_WAITING;
+        break;
+    case STEP_FADE_OUT:
+        m_nCounter++;
+        m_pUIFade->setAlpha(m_nCounter < FADE_UPDATES ? m_nCounter * 255 / FADE_UPDATES : 255);
+        if (m_nCounter >= FADE_UPDATES)
+            m_nStep = STEP_LEAVE;
+        break;
+    case STEP_LEAVE:
+        game().show(Game::FORM_MENU, 0);
+        m_nStep = STEP_LEAVE + 1; // shown once
+        break;
+    default:
+        break;
+    }
+}
+
+void FormHowToPlay::onDrawBackground(BXGraphics* pGraphics, const BXRect* /*pRect*/, int /*x*/, int /*y*/)
+{
+    BXImage* pPage = m_nPage >= 0 && m_nPage < PAGE_COUNT ? m_pImagePages[m_nPage].get() : nullptr;
+    if (pPage == nullptr || !pPage->isLoaded()) {
+        pGraphics->clearScreen(0, 0, 0);
+        return;
+    }
+    // The pages are full-screen pictures.
+    pGraphics->drawImage(pPage, 0, 0, 0, 0, m_Rect.m_nWidth, m_Rect.m_nHeight);
+}
+
+void FormHowToPlay::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
+{
+    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_WAITING)
+        return;
+    if (pSender == m_pBtnPrev && m_nPage > 0) {
+        game().playSound(SOUND_CLICK);
+        setPage(m_nPage - 1);
+    } else if (pSender == m_pBtnNext && m_nPage < PAGE_COUNT - 1) {
+        game().playSound(SOUND_CLICK);
+        setPage(m_nPage + 1);
+    } else if (pSender == m_pBtnBack) {
+        game().playSound(SOUND_BACK);
+        m_nStep = STEP_CLOSE;
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -82,6 +84,31 @@ TEST(DataProfile, HighScoresStayInDescendingOrder)
     EXPECT_EQ(profile.addScore(1, true, 4, 10), 0);
     EXPECT_EQ(profile.m_nHighscores[30], 10 * 256 + 4);
     EXPECT_EQ(DataProfile::getHighscoreFirstIndex(4, true), 90);
+}
+
+// A score of 2^23 or more fills the entry's sign bit: it is stored whole in the upper 24 bits and
+// ordered as an unsigned value, above every smaller score; only scores past 24 bits are cut.
+TEST(DataProfile, LargeScoresKeepTheirValueMapAndOrder)
+{
+    DataProfile profile;
+    profile.reset();
+    const int nBase = DataProfile::getHighscoreFirstIndex(3, true);
+    EXPECT_EQ(nBase, 70);
+    EXPECT_EQ(profile.addScore(3, true, 1, 5000000), 0);
+    EXPECT_EQ(profile.addScore(3, true, 5, 8388608), 0);
+    EXPECT_EQ(profile.addScore(3, true, 8, 9500000), 0);
+    EXPECT_EQ(profile.addScore(3, true, 2, 100), 3);
+    const struct {
+        unsigned nScore;
+        int nMap;
+    } expected[] = {{9500000, 8}, {8388608, 5}, {5000000, 1}, {100, 2}};
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t nEntry = static_cast<uint32_t>(profile.m_nHighscores[nBase + i]);
+        EXPECT_EQ(nEntry >> 8, expected[i].nScore) << "position " << i;
+        EXPECT_EQ(static_cast<int>(nEntry & 255u), expected[i].nMap) << "position " << i;
+    }
+    EXPECT_EQ(profile.addScore(3, true, 0, 0x7FFFFFFF), 0);
+    EXPECT_EQ(static_cast<uint32_t>(profile.m_nHighscores[nBase]) >> 8, 0xFFFFFFu);
 }
 
 TEST(DataProfile, ItemQueriesSearchTheirSlots)
