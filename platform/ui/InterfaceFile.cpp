@@ -4,6 +4,7 @@
 #include "device/DeviceInfo.h"
 #include "objects/ClassRegistry.h"
 #include "ui/ActivityIndicator.h"
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Control.h"
 #include "ui/Font.h"
@@ -32,6 +33,7 @@ void registerToolkitClasses()
     Button::staticClass();
     ImageView::staticClass();
     Switch::staticClass();
+    AlertView::staticClass();
     ScrollView::staticClass();
     TextField::staticClass();
     Keyboard::staticClass();

@@ -2,6 +2,7 @@
 #include "GalleryPages.h"
 
 #include "ui/ActivityIndicator.h"
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ImageView.h"
@@ -169,6 +170,14 @@ void textPage(Window& window)
     name->becomeFirstResponder();
 }
 
+void alertPage(Window& window)
+{
+    controlsPage(window);
+    auto alert = AlertView::make("Connection lost", "The server did not answer. Try again in a moment.", nullptr,
+                                 "Cancel", {"Retry"});
+    alert->show(window);
+}
+
 struct Page {
     const char* name;
     void (*build)(Window&);
@@ -176,7 +185,7 @@ struct Page {
 
 const Page PAGES[] = {
     {"views", viewsPage},   {"controls", controlsPage}, {"text", textPage},  {"table", nullptr},
-    {"navigation", nullptr}, {"tabs", nullptr},          {"alert", nullptr}, {"sheet", nullptr},
+    {"navigation", nullptr}, {"tabs", nullptr},          {"alert", alertPage}, {"sheet", nullptr},
     {"modal", nullptr},
 };
 

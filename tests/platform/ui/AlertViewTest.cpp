@@ -1,0 +1,106 @@
+// Alerts: the platform's button order, the delegate's calls in order around a tap, and the
+// dimming of what lies behind read back from the framebuffer.
+#include "clock/Clock.h"
+#include "gl/Surface.h"
+#include "ui/AlertView.h"
+#include "ui/Compositor.h"
+#include "ui/UiClock.h"
+#include "ui/Window.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+namespace {
+
+struct Calls : AlertViewDelegate {
+    std::vector<std::string> log;
+    void willPresentAlertView(AlertView&) override { log.push_back("will-present"); }
+    void didPresentAlertView(AlertView&) override { log.push_back("did-present"); }
+    void clickedButtonAtIndex(AlertView&, int i) override { log.push_back("clicked " + std::to_string(i)); }
+    void willDismissWithButtonIndex(AlertView&, int i) override { log.push_back("will-dismiss " + std::to_string(i)); }
+    void didDismissWithButtonIndex(AlertView&, int i) override { log.push_back("did-dismiss " + std::to_string(i)); }
+};
+
+class AlertViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { setUiClock(&m_clock); }
+    void TearDown() override { setUiClock(nullptr); }
+    void settle()
+    {
+        m_clock.advanceMillis(250);
+        Animator::shared().update();
+    }
+    FakeClock m_clock{2'000'000};
+};
+
+TEST_F(AlertViewTest, CancelComesFirstAndTheDelegateHearsEachStep)
+{
+    Calls calls;
+    auto window = makeRef<Window>();
+    auto alert = AlertView::make("Log in failed", "Check your name and password.", &calls, "Cancel", {"Retry"});
+    EXPECT_EQ(alert->numberOfButtons(), 2);
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "Cancel");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "Retry");
+    alert->show(*window);
+    settle();
+    // Side by side: cancel on the left.
+    const Rect cancel = alert->buttonAtIndex(0)->convertRectTo(alert->buttonAtIndex(0)->bounds(), nullptr);
+    const Rect retry = alert->buttonAtIndex(1)->convertRectTo(alert->buttonAtIndex(1)->bounds(), nullptr);
+    EXPECT_LT(cancel.maxX(), retry.minX());
+    EXPECT_EQ(cancel.minY(), retry.minY());
+    // A touch beside the panel lands on the dimming, not on the game.
+    EXPECT_EQ(window->hitTest({5, 5}), alert.get());
+    window->touchDown({retry.midX(), retry.midY()});
+    window->touchUp({retry.midX(), retry.midY()});
+    EXPECT_EQ(alert->superview(), window.get());  // fading out
+    settle();
+    EXPECT_EQ(alert->superview(), nullptr);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"will-present", "did-present", "clicked 1", "will-dismiss 1",
+                                                   "did-dismiss 1"}));
+
+    auto plain = AlertView::make("Sent", "", nullptr, "", {"OK", "Share", "Again"});
+    EXPECT_EQ(plain->cancelButtonIndex(), -1);
+    EXPECT_EQ(plain->buttonTitleAtIndex(0), "OK");
+    plain->show(*window);
+    settle();
+    // Three buttons stack in order.
+    EXPECT_LT(plain->buttonAtIndex(0)->frame().minY(), plain->buttonAtIndex(1)->frame().minY());
+    EXPECT_LT(plain->buttonAtIndex(1)->frame().minY(), plain->buttonAtIndex(2)->frame().minY());
+    plain->dismissWithClickedButtonIndex(2, false);
+    EXPECT_EQ(plain->superview(), nullptr);
+}
+
+TEST_F(AlertViewTest, AnAlertDimsWhatLiesBehindByItsAlpha)
+{
+    std::string error;
+    auto surface = gl::createHeadlessSurface(320, 480, gl::ColourFormat::Rgba8888, &error);
+    ASSERT_TRUE(surface) << error;
+    auto window = makeRef<Window>();
+    auto behind = View::make({0, 0, 320, 480});
+    behind->setBackgroundColour({1, 0.5, 0, 1});
+    window->addSubview(behind.get());
+    auto alert = AlertView::make("Title", "Message", nullptr, "OK", {});
+    alert->show(*window);
+    settle();
+    Compositor compositor;
+    compositor.draw(*window);
+    const gl::Picture fb = surface->readFramebuffer();
+    const double keep = 1.0 - AlertView::DIM_ALPHA;
+    for (auto [x, y] : {std::pair{2, 2}, {317, 477}, {160, 20}}) {
+        const uint8_t* p = fb.at(x, y);
+        EXPECT_NEAR(p[0], 255 * keep, 1.0) << x << "," << y;
+        EXPECT_NEAR(p[1], 127.5 * keep, 1.0);
+        EXPECT_NEAR(p[2], 0, 1.0);
+    }
+    // The panel itself is not the dimmed colour.
+    const uint8_t* middle = fb.at(160, 240);
+    EXPECT_GT(std::abs(middle[0] - 153) + std::abs(middle[2] - 0), 40);
+}
+
+} // namespace
+} // namespace platform::ui
