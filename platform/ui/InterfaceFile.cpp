@@ -3,6 +3,7 @@
 
 #include "device/DeviceInfo.h"
 #include "objects/ClassRegistry.h"
+#include "ui/ActionSheet.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
@@ -34,6 +35,7 @@ void registerToolkitClasses()
     ImageView::staticClass();
     Switch::staticClass();
     AlertView::staticClass();
+    ActionSheet::staticClass();
     ScrollView::staticClass();
     TextField::staticClass();
     Keyboard::staticClass();

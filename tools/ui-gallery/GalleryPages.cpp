@@ -1,6 +1,7 @@
 // The pages of ui-gallery.
 #include "GalleryPages.h"
 
+#include "ui/ActionSheet.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
@@ -178,6 +179,13 @@ void alertPage(Window& window)
     alert->show(window);
 }
 
+void sheetPage(Window& window)
+{
+    controlsPage(window);
+    auto sheet = ActionSheet::make("What should happen to this game?", nullptr, "Cancel", "Delete", {"Share"});
+    sheet->showInView(window);
+}
+
 struct Page {
     const char* name;
     void (*build)(Window&);
@@ -185,7 +193,7 @@ struct Page {
 
 const Page PAGES[] = {
     {"views", viewsPage},   {"controls", controlsPage}, {"text", textPage},  {"table", nullptr},
-    {"navigation", nullptr}, {"tabs", nullptr},          {"alert", alertPage}, {"sheet", nullptr},
+    {"navigation", nullptr}, {"tabs", nullptr},          {"alert", alertPage}, {"sheet", sheetPage},
     {"modal", nullptr},
 };
 

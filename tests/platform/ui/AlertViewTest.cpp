@@ -1,7 +1,8 @@
-// Alerts: the platform's button order, the delegate's calls in order around a tap, and the
+// Alerts and action sheets: the platform's button orders, the delegate's calls in order around a tap, and the
 // dimming of what lies behind read back from the framebuffer.
 #include "clock/Clock.h"
 #include "gl/Surface.h"
+#include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
 #include "ui/Compositor.h"
 #include "ui/UiClock.h"
@@ -100,6 +101,49 @@ TEST_F(AlertViewTest, AnAlertDimsWhatLiesBehindByItsAlpha)
     // The panel itself is not the dimmed colour.
     const uint8_t* middle = fb.at(160, 240);
     EXPECT_GT(std::abs(middle[0] - 153) + std::abs(middle[2] - 0), 40);
+}
+
+struct SheetCalls : ActionSheetDelegate {
+    std::vector<std::string> log;
+    void clickedButtonAtIndex(ActionSheet&, int i) override { log.push_back("clicked " + std::to_string(i)); }
+    void willDismissWithButtonIndex(ActionSheet&, int i) override { log.push_back("will-dismiss " + std::to_string(i)); }
+    void didDismissWithButtonIndex(ActionSheet&, int i) override { log.push_back("did-dismiss " + std::to_string(i)); }
+};
+
+TEST_F(AlertViewTest, SheetsPutTheDestructiveButtonFirstAndCancelLastAndSlideUp)
+{
+    SheetCalls calls;
+    auto window = makeRef<Window>();
+    auto sheet = ActionSheet::make("Remove this player?", &calls, "Cancel", "Remove", {"Block", "Report"});
+    ASSERT_EQ(sheet->numberOfButtons(), 4);
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    const std::vector<std::string> titles{"Remove", "Block", "Report", "Cancel"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sheet->buttonTitleAtIndex(i), titles[static_cast<size_t>(i)]);
+    sheet->showInView(*window);
+    const Rect shown = sheet->panel().frame();
+    EXPECT_EQ(shown.maxY(), 480);
+    EXPECT_EQ(sheet->panel().presentationFrame().minY(), 480);  // starts below the edge
+    m_clock.advanceMillis(150);
+    EXPECT_GT(sheet->panel().presentationFrame().minY(), shown.minY());
+    EXPECT_LT(sheet->panel().presentationFrame().minY(), 480);
+    m_clock.advanceMillis(200);
+    Animator::shared().update();
+    EXPECT_EQ(sheet->panel().presentationFrame(), shown);
+    // Top to bottom in index order.
+    for (int i = 0; i + 1 < 4; ++i)
+        EXPECT_LT(sheet->buttonAtIndex(i)->frame().minY(), sheet->buttonAtIndex(i + 1)->frame().minY());
+    const Rect cancel = sheet->buttonAtIndex(3)->convertRectTo(sheet->buttonAtIndex(3)->bounds(), nullptr);
+    window->touchDown({cancel.midX(), cancel.midY()});
+    window->touchUp({cancel.midX(), cancel.midY()});
+    m_clock.advanceMillis(350);
+    Animator::shared().update();
+    EXPECT_EQ(sheet->superview(), nullptr);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"clicked 3", "will-dismiss 3", "did-dismiss 3"}));
+    auto bare = ActionSheet::make("", nullptr, "", "", {"Only"});
+    EXPECT_EQ(bare->cancelButtonIndex(), -1);
+    EXPECT_EQ(bare->destructiveButtonIndex(), -1);
 }
 
 } // namespace

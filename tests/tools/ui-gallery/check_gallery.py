@@ -42,7 +42,7 @@ def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         shots = {}
-        for page in ("views", "controls", "text", "alert"):
+        for page in ("views", "controls", "text", "alert", "sheet"):
             for portrait in (False, True):
                 name = page + ("-portrait" if portrait else "")
                 shot = run(tool, folder, name, page, extra=["--portrait"] if portrait else [])
