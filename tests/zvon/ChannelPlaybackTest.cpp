@@ -188,6 +188,61 @@ TEST(ChannelPlaybackTest, FrequencyScalesTheLengthHeard)
     }
 }
 
+// A sound's variations move each start's frequency, volume and pan within their ranges, heard
+// in the mix: six plays one after another, each measured on its own run of sounding frames.
+TEST(ChannelPlaybackTest, VariationsMoveEachStartWithinTheirRanges)
+{
+    struct Play {
+        size_t nFrames = 0; // sounding frames
+        int nLeft = 0;      // first frame's levels
+        int nRight = 0;
+    };
+    struct Case {
+        const char* sName;
+        float fFrequencyVar, fVolumeVar, fPanVar;
+    };
+    const Case cases[] = {{"none", 0, 0, 0}, {"frequency", 5000, 0, 0}, {"volume", 0, 0.4f, 0}, {"pan", 0, 0, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        Renderer r(std::string("variations_") + c.sName, 22050, 2);
+        ZVON::Sound* sound = r.sound(std::vector<int16_t>(2000, 12000), 1, 22050);
+        ASSERT_EQ(sound->setDefaults(22050.0f, 0.5f, 0.0f, 128), ZVON_OK);
+        ASSERT_EQ(sound->setVariations(c.fFrequencyVar, c.fVolumeVar, c.fPanVar), ZVON_OK);
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, nullptr), ZVON_OK);
+            r.update(16); // 4096 frames: the longest play and silence after it
+        }
+        const std::vector<int16_t> out = r.finish();
+        std::vector<Play> plays;
+        bool bSounding = false;
+        for (size_t i = 0; i + 1 < out.size(); i += 2) {
+            const bool bNow = out[i] != 0 || out[i + 1] != 0;
+            if (bNow && !bSounding)
+                plays.push_back({0, out[i], out[i + 1]});
+            if (bNow)
+                ++plays.back().nFrames;
+            bSounding = bNow;
+        }
+        ASSERT_EQ(plays.size(), 6u);
+        bool bVaried = false;
+        for (const Play& p : plays) {
+            bVaried = bVaried || p.nFrames != plays[0].nFrames || p.nLeft != plays[0].nLeft || p.nRight != plays[0].nRight;
+            // Frequency 17050..27050 Hz: 2000 samples last 1630..2587 frames at 22050 Hz.
+            EXPECT_GE(p.nFrames, c.fFrequencyVar > 0 ? 1628u : 1998u);
+            EXPECT_LE(p.nFrames, c.fFrequencyVar > 0 ? 2589u : 2002u);
+            // Volume 0.1..0.9 of the sample's level, shared by the two sides at the centre.
+            const int nSum = p.nLeft + p.nRight;
+            if (c.fPanVar == 0) {
+                EXPECT_NEAR(p.nLeft, p.nRight, 2);
+                const double fVolume = c.fVolumeVar > 0 ? 0.4 : 0.0;
+                EXPECT_GE(nSum, int((0.5 - fVolume) * 12000 * 2 * 0.70) - 20);
+                EXPECT_LE(nSum, int((0.5 + fVolume) * 12000 * 2 * 0.71) + 20);
+            }
+        }
+        EXPECT_EQ(bVaried, c.fFrequencyVar > 0 || c.fVolumeVar > 0 || c.fPanVar > 0);
+    }
+}
+
 // The stored frequency is the one played: past the voice's limit it is the limit.
 TEST(ChannelPlaybackTest, FrequencyIsStoredWithinTheVoicesLimits)
 {

@@ -5,6 +5,7 @@
 #include "ChannelGroupI.h"
 #include "ChannelSoftware.h"
 #include "ChannelTable.h"
+#include "Global.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -136,9 +137,19 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
     }
     m_bMuted = startMuted;
     m_nPriority = sound->m_nDefaultPriority;
-    m_fFrequency = sound->m_fDefaultFrequency;
-    m_fVolume = std::clamp(sound->m_fDefaultVolume, 0.0f, 1.0f);
-    m_fPan = std::clamp(sound->m_fDefaultPan, -1.0f, 1.0f);
+    float frequency = sound->m_fDefaultFrequency;
+    float volume = sound->m_fDefaultVolume;
+    float pan = sound->m_fDefaultPan;
+    // The sound's variations move each start by a random amount within them: frequency and
+    // volume by up to their variation either way, pan by up to twice its own.
+    if (sound->m_fFrequencyVariation > 0.0f || sound->m_fVolumeVariation > 0.0f || sound->m_fPanVariation > 0.0f) {
+        frequency += sound->m_fFrequencyVariation * (float(gGlobal->nextRandom()) / 16384.0f - 1.0f);
+        volume += sound->m_fVolumeVariation * (float(gGlobal->nextRandom()) / 16384.0f - 1.0f);
+        pan += sound->m_fPanVariation * (float(gGlobal->nextRandom()) / 8192.0f - 2.0f);
+    }
+    m_fFrequency = frequency;
+    m_fVolume = std::clamp(volume, 0.0f, 1.0f);
+    m_fPan = std::clamp(pan, -1.0f, 1.0f);
     ZVON_RESULT r = applyFrequency();
     if (r == ZVON_OK) {
         r = applyVolume();
