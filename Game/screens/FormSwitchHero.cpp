@@ -11,6 +11,7 @@
 #include "model/Res.h"
 #include "screens/FormHero.h"
 #include "screens/FormStronghold.h"
+#include "screens/FormWorldMap.h"
 #include "screens/ItemSlots.h"
 
 #include <cstdio>
@@ -155,6 +156,7 @@ void FormSwitchHero::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
             data.saveProfile();
             game().changeActiveHero(profile.m_nActiveHero);
             static_cast<FormStronghold*>(game().getForm(Game::FORM_STRONGHOLD))->adjustUIs();
+            static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP))->calcMapStars();
         }
         game().playSound(SOUND_BACK);
         game().show(Game::FORM_STRONGHOLD, 2);

@@ -177,6 +177,25 @@ class GameRunTest(unittest.TestCase):
         self.assertIn("social: dashboard", lines, result.stdout)
         self.assertEqual(lines.count("social: dashboard"), 1, result.stdout)
 
+    def test_a_fresh_heros_equipment_and_skills_are_photographed_by_scripted_taps(self):
+        # Title, play, the world map's hero button in the bottom left-hand corner, then "VIEW SKILLS".
+        taps = self.script("hero.txt", self.TITLE_TAP + [(340, "press", 240, 221), (341, "release", 240, 221),
+                                                         (430, "press", 30, 290), (431, "release", 30, 290),
+                                                         (500, "press", 152, 264), (501, "release", 152, 264)])
+        result = run(self.base(580) + ["--input", taps, "--screenshot-at", "490=hero.png",
+                                       "--screenshot-at", "570=skills.png"], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("bundle: missing", result.stderr)
+        _, _, hero = png_pixels(os.path.join(self.work, "hero.png"))
+        _, _, skills = png_pixels(os.path.join(self.work, "skills.png"))
+        self.assertGreater(sum(hero[160]), 480 * 3 * 20)
+        self.assertGreater(sum(skills[160]), 480 * 3 * 20)
+        self.assertNotEqual(hero, skills)
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        shutil.copy(os.path.join(self.work, "hero.png"), os.path.join(screens, "06-FormHero-run.png"))
+        shutil.copy(os.path.join(self.work, "skills.png"), os.path.join(screens, "07-FormHeroStatus-run.png"))
+
     def test_malformed_screenshot_at_values_are_refused_with_the_usage(self):
         for value in ["x=a.png", "5", "-1=a.png", "5=", "=a.png", "3x=a.png"]:
             result = run(self.base(5) + ["--screenshot-at", value], self.work)
