@@ -67,6 +67,19 @@ DataWalker* stepUntilWalking(ScreenBattle& b)
     return nullptr;
 }
 
+// A battle of two small waves, at turns 20 and 3000, with a long quiet time between them.
+void startTwoWaveBattle(ScreenBattle& b, int nMode)
+{
+    b.buildMap(nMode, 640, 0);
+    b.game().addWave(20);
+    b.game().addSpawnToWave(3, 1, 30, 0, 0, -1);
+    b.game().addWave(3000);
+    b.game().addSpawnToWave(3, 2, 30, 0, 0, -1);
+    b.game().scheduleWaves();
+    b.game().m_nLives = 50;
+    b.startBattle();
+}
+
 } // namespace
 
 TEST(FormGameUpdate, HeldStepsRunOnlyTheInputsDueNow)
@@ -136,14 +149,7 @@ TEST(FormGameUpdate, IdleSkipAndQuickTicksStayWithinTheBudgetAndNeverRunInDuel)
     for (int nMode : {Data::GAME_MODE_CAMPAIGN, Data::GAME_MODE_DUEL}) {
         SCOPED_TRACE(nMode);
         ScreenBattle b;
-        b.buildMap(nMode, 640, 0);
-        b.game().addWave(20);
-        b.game().addSpawnToWave(3, 1, 30, 0, 0, -1);
-        b.game().addWave(3000);
-        b.game().addSpawnToWave(3, 2, 30, 0, 0, -1);
-        b.game().scheduleWaves();
-        b.game().m_nLives = 50;
-        b.startBattle();
+        startTwoWaveBattle(b, nMode);
         int nMaxStep = 0;
         int nSkipped = 0;
         for (int i = 0; i < 2500 && b.game().m_nTurnCounter < 3200; ++i) {
@@ -170,14 +176,7 @@ TEST(FormGameUpdate, QuickTicksNeverTakeTheTurnPastTheStopTurn)
     for (int nExtra : {0, 40}) {
         SCOPED_TRACE(nExtra);
         ScreenBattle b;
-        b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 0);
-        b.game().addWave(20);
-        b.game().addSpawnToWave(3, 1, 30, 0, 0, -1);
-        b.game().addWave(3000);
-        b.game().addSpawnToWave(3, 2, 30, 0, 0, -1);
-        b.game().scheduleWaves();
-        b.game().m_nLives = 50;
-        b.startBattle();
+        startTwoWaveBattle(b, Data::GAME_MODE_CAMPAIGN);
         // Up to the quiet time between the waves, where a step skips ahead.
         int nStep = 0;
         for (int i = 0; i < 2500 && nStep <= 8 && b.game().m_nTurnCounter < 2900; ++i) {

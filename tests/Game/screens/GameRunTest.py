@@ -112,6 +112,13 @@ class GameRunTest(unittest.TestCase):
             f.write("".join("%d %s %d %d\n" % line for line in lines))
         return path
 
+    def stored_entries(self):
+        """The saved data's keys and the byte length of each value, read with sqlite3."""
+        database = os.path.join(self.data, "userdefaults.sqlite")
+        tool = subprocess.run(["sqlite3", database, "SELECT key, length(value) FROM entries"], capture_output=True,
+                              text=True, check=True)
+        return {key: int(size) for key, size in (line.split("|") for line in tool.stdout.split())}
+
     # A tap on the title at frame 240, then the menu waits for its buttons from about frame 310.
     TITLE_TAP = [(240, "press", 240, 160), (241, "release", 240, 160)]
 
@@ -122,10 +129,7 @@ class GameRunTest(unittest.TestCase):
         result = run(self.base(420) + ["--input", taps, "--screenshot-at",
                                        "330=" + os.path.join(screens, "01-FormMenu.png")], self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
-        database = os.path.join(self.data, "userdefaults.sqlite")
-        tool = subprocess.run(["sqlite3", database, "SELECT key FROM entries"], capture_output=True, text=True,
-                              check=True)
-        self.assertIn("profile", tool.stdout.split())
+        self.assertIn("profile", self.stored_entries())
 
     def test_a_campaign_battle_played_from_a_fresh_profile_is_saved_on_suspend(self):
         # Title, play, Dariviruvo on the world map, "Novice", "Skip" on the tutorial question,
@@ -144,13 +148,10 @@ class GameRunTest(unittest.TestCase):
         result = run(self.base(1310) + ["--input", taps, "--screenshot-at",
                                         "1290=" + os.path.join(screens, "21-FormGame-campaign.png")], self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
-        database = os.path.join(self.data, "userdefaults.sqlite")
-        tool = subprocess.run(["sqlite3", database, "SELECT key, length(value) FROM entries"], capture_output=True,
-                              text=True, check=True)
-        entries = dict(line.split("|") for line in tool.stdout.split())
-        self.assertIn("game_campaign", entries, tool.stdout)
+        entries = self.stored_entries()
+        self.assertIn("game_campaign", entries)
         # More than the one flag of "no game in progress".
-        self.assertGreater(int(entries["game_campaign"]), 16, tool.stdout)
+        self.assertGreater(entries["game_campaign"], 16)
 
     def test_extras_then_challenge_prints_the_mail(self):
         taps = self.script("mail.txt", self.TITLE_TAP + [(340, "press", 405, 294), (341, "release", 405, 294),
