@@ -14,6 +14,7 @@
 #include "ui/Label.h"
 #include "ui/Properties.h"
 #include "ui/ScrollView.h"
+#include "ui/StatusBar.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
 #include "ui/Keyboard.h"
@@ -36,6 +37,7 @@ void registerToolkitClasses()
     Switch::staticClass();
     AlertView::staticClass();
     ActionSheet::staticClass();
+    StatusBar::staticClass();
     ScrollView::staticClass();
     TextField::staticClass();
     Keyboard::staticClass();

@@ -4,6 +4,7 @@
 #include "clock/Clock.h"
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"
+#include "ui/StatusBar.h"
 #include "ui/TextInput.h"
 #include "ui/UiClock.h"
 
@@ -196,6 +197,13 @@ Keyboard& Window::keyboard()
     if (!m_pKeyboard)
         m_pKeyboard = makeRef<Keyboard>();
     return static_cast<Keyboard&>(*m_pKeyboard);
+}
+
+StatusBar& Window::statusBar()
+{
+    if (!m_pStatusBar)
+        m_pStatusBar = makeRef<StatusBar>();
+    return static_cast<StatusBar&>(*m_pStatusBar);
 }
 
 void Window::updateKeyboard()

@@ -53,6 +53,8 @@ public:
     bool makeFirstResponder(Responder* responder);
     // The keyboard stand-in of this window (made on first use).
     class Keyboard& keyboard();
+    // The status bar stand-in of this window (made on first use, hidden until shown).
+    class StatusBar& statusBar();
     // Told when text input turns on and off (the host starts and stops the SDL text events).
     void setTextInputHandler(std::function<void(bool)> handler) { m_textInputHandler = std::move(handler); }
 
@@ -67,6 +69,7 @@ private:
     Ref<Touch> m_pTouch;                    // the touch in progress, or null
     Responder* m_pFirstResponder = nullptr; // borrowed; cleared when it leaves the tree
     Ref<View> m_pKeyboard;                  // the keyboard stand-in, made on first use
+    Ref<View> m_pStatusBar;                 // the status bar stand-in, made on first use
     std::function<void(bool)> m_textInputHandler;
     void updateKeyboard();
 };

@@ -1,10 +1,11 @@
-// Alerts and action sheets: the platform's button orders, the delegate's calls in order around a tap, and the
+// Alerts, action sheets and the status bar: the platform's button orders, the bar's fades, the delegate's calls in order around a tap, and the
 // dimming of what lies behind read back from the framebuffer.
 #include "clock/Clock.h"
 #include "gl/Surface.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
 #include "ui/Compositor.h"
+#include "ui/StatusBar.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
 
@@ -144,6 +145,32 @@ TEST_F(AlertViewTest, SheetsPutTheDestructiveButtonFirstAndCancelLastAndSlideUp)
     auto bare = ActionSheet::make("", nullptr, "", "", {"Only"});
     EXPECT_EQ(bare->cancelButtonIndex(), -1);
     EXPECT_EQ(bare->destructiveButtonIndex(), -1);
+}
+
+TEST_F(AlertViewTest, TheStatusBarIsHiddenByDefaultAndFades)
+{
+    auto window = makeRef<Window>();
+    StatusBar& bar = window->statusBar();
+    EXPECT_TRUE(bar.isStatusBarHidden());
+    EXPECT_EQ(bar.superview(), nullptr);
+    bar.setStatusBarHidden(*window, false, true);
+    EXPECT_EQ(bar.frame(), Rect(0, 0, 320, StatusBar::HEIGHT));
+    EXPECT_FALSE(bar.isHidden());
+    m_clock.advanceMillis(150);
+    EXPECT_GT(bar.presentationAlpha(), 0.0);
+    EXPECT_LT(bar.presentationAlpha(), 1.0);
+    m_clock.advanceMillis(200);
+    Animator::shared().update();
+    EXPECT_EQ(bar.presentationAlpha(), 1.0);
+    bar.setStatusBarHidden(*window, true, true);
+    EXPECT_FALSE(bar.isHidden());  // still fading
+    m_clock.advanceMillis(350);
+    Animator::shared().update();
+    EXPECT_TRUE(bar.isHidden());
+    bar.setStatusBarHidden(*window, false, false);
+    EXPECT_EQ(bar.alpha(), 1.0);
+    window->setOrientation(InterfaceOrientation::Landscape);
+    EXPECT_EQ(bar.frame(), Rect(0, 0, 480, StatusBar::HEIGHT));
 }
 
 } // namespace
