@@ -421,6 +421,23 @@ TEST(NetFileTest, StreamTitlesAreTheTextBetweenTheQuotes)
     }
 }
 
+// A server that puts blocks in also when its headers or the URL say the audio is Ogg or
+// unknown: the blocks are cut out all the same (left in, they would be played as audio).
+TEST(NetFileTest, BlocksAreCutOutWhateverTheFormatHint)
+{
+    for (const char* url : {"http://h/radio.ogg", "http://h/radio", "http://h/radio.mp3"}) {
+        FakeConnection file;
+        file.aReplies = {ok("Content-Length: 8\r\nice-name: n\r\nicy-metaint: 4\r\n",
+                            icyBody("abcdefgh", 4, {"StreamTitle='x - y';"}, {0}))};
+        ASSERT_EQ(file.open(url, 0, false, nullptr), ZVON_OK) << url;
+        EXPECT_NE(file.getFormatHint(), -1);
+        ZVON_RESULT last = ZVON_OK;
+        EXPECT_EQ(readAll(file, &last), "abcdefgh") << url;
+        EXPECT_EQ(tag(file, "TITLE"), "y") << url;
+        file.close();
+    }
+}
+
 TEST(NetFileTest, AMetadataLengthOf200Reads3200Bytes)
 {
     FakeConnection file;
