@@ -4,10 +4,13 @@
 #include "BXAssert.h"
 #include "BXSoundEngine.h"
 #include "GLImage.h"
+#include "GLSystem.h"
 #include "Game.h"
 #include "model/Data.h"
 #include "model/DataProfile.h"
 #include "screens/DialogGameEnd.h"
+#include "screens/FormLogBook.h"
+#include "screens/FormStory.h"
 #include "screens/FormTradeShop.h"
 
 Data& GameBattleApp::getData()
@@ -145,4 +148,57 @@ bool GameBattleApp::hasDialog()
 int64_t GameBattleApp::getTime()
 {
     return m_Game.getTime();
+}
+
+int GameBattleApp::getResultDialog()
+{
+    const BXDialog* pDialog = m_Game.getResultDialog();
+    if (pDialog == nullptr)
+        return RESULT_OTHER;
+    if (pDialog == m_Game.getForm(Game::DIALOG_GAME_OPTIONS))
+        return RESULT_GAME_OPTIONS;
+    if (pDialog == m_Game.getForm(Game::DIALOG_GAME_END))
+        return RESULT_GAME_END;
+    return RESULT_OTHER;
+}
+
+void GameBattleApp::setLeaderboard(const char* pId, int nValue, const char* pDisplayText)
+{
+    m_Game.setLeaderboard(pId, nValue, pDisplayText);
+}
+
+void GameBattleApp::openMusicPicker()
+{
+    if (auto* pSystem = static_cast<GLSystem*>(BXSystem::m_pInstance); pSystem != nullptr)
+        pSystem->postCommand(GLSystem::CMD_MUSIC_PICKER);
+}
+
+void GameBattleApp::regenerateElfHut()
+{
+    auto* pShop = static_cast<FormTradeShop*>(m_Game.getForm(Game::FORM_ELF_HUT));
+    if (pShop != nullptr && pShop->isInitialised())
+        pShop->generateShopItems();
+}
+
+void GameBattleApp::setStoryAfterMap(int nMap, int nMode, int nDifficulty)
+{
+    if (auto* pStory = static_cast<FormStory*>(m_Game.getForm(Game::FORM_STORY)))
+        pStory->setMapId(nMap, false, nMode, nDifficulty);
+}
+
+void GameBattleApp::setStoryDefeat()
+{
+    if (auto* pStory = static_cast<FormStory*>(m_Game.getForm(Game::FORM_STORY)))
+        pStory->setAsDefeat();
+}
+
+void GameBattleApp::markLogBookNewEntries()
+{
+    if (auto* pLogBook = static_cast<FormLogBook*>(m_Game.getForm(Game::FORM_LOG_BOOK)))
+        pLogBook->m_bNewEntries = true;
+}
+
+void GameBattleApp::showScreen(int nScreen)
+{
+    m_Game.show(nScreen, 0);
 }

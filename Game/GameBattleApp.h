@@ -36,6 +36,14 @@ public:
     void showGameOptions() override;
     bool hasDialog() override;
     int64_t getTime() override;
+    int getResultDialog() override;
+    void setLeaderboard(const char* pId, int nValue, const char* pDisplayText) override;
+    void openMusicPicker() override;
+    void regenerateElfHut() override;
+    void setStoryAfterMap(int nMap, int nMode, int nDifficulty) override;
+    void setStoryDefeat() override;
+    void markLogBookNewEntries() override;
+    void showScreen(int nScreen) override;
 
 private:
     Game& m_Game;

@@ -90,8 +90,9 @@ int DataHero::addExpAndGainLevel(int nExp)
 
 int DataHero::calcExpGainedFromScore(int nScore, int /*nHeroicScore*/, bool bEndless)
 {
-    int nExp = (nScore + 75) / 150;
-    return bEndless ? nExp / 2 : nExp;
+    // Wide: a saturated score must not wrap.
+    const long long nExp = (static_cast<long long>(nScore) + 75) / 150;
+    return static_cast<int>(bEndless ? nExp / 2 : nExp);
 }
 
 int DataHero::countMapStars() const

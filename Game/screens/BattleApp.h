@@ -57,4 +57,24 @@ public:
     virtual bool hasDialog() = 0;
     // Running time, ms.
     virtual int64_t getTime() = 0;
+
+    // The end of a battle.
+    // The dialogs whose results (event 3) the battle screen answers.
+    enum { RESULT_OTHER, RESULT_GAME_OPTIONS, RESULT_GAME_END };
+    // The screens an ending moves on to (shown without a transition).
+    enum { SCREEN_MENU = 1, SCREEN_WORLD_MAP = 3, SCREEN_STORY = 4, SCREEN_LOG_BOOK = 10 };
+    // Which dialog's result the screen is being handed now (RESULT_*).
+    virtual int getResultDialog() = 0;
+    // A leaderboard value for the social service, queued; the display text may be null.
+    virtual void setLeaderboard(const char* pId, int nValue, const char* pDisplayText) = 0;
+    // Leaves the music picker's command for the shell.
+    virtual void openMusicPicker() = 0;
+    // The Elf Hut draws a new stock, once it has been shown.
+    virtual void regenerateElfHut() = 0;
+    // The story page after a won map, or the defeat page.
+    virtual void setStoryAfterMap(int nMap, int nMode, int nDifficulty) = 0;
+    virtual void setStoryDefeat() = 0;
+    // The log book shows that it has new entries.
+    virtual void markLogBookNewEntries() = 0;
+    virtual void showScreen(int nScreen) = 0;
 };

@@ -19,6 +19,7 @@ class BattleApp;
 class BXFont;
 class BXImage;
 class Data;
+class DataArtifact;
 class DataGame;
 class DataTower;
 class DataWalker;
@@ -87,6 +88,18 @@ public:
     void onMouseDoubleTap(int x, int y) override { onMouseDown(x, y); }
     void onShake() override {}
     void onHourChanged(int, int, int, int, int, int) override {}
+    // Dialog results: the options dialog's and the game-end dialog's choices (FormGameEnd.cpp).
+    void onEvent(int nCode, BXObject* pSender, int nParam) override;
+
+    // The end of a battle: rewards, then the next screen (FormGameEnd.cpp).
+    enum { OPTIONS_MUSIC = 0, OPTIONS_MENU = 1, OPTIONS_QUIT = 2 };
+    void showVictory(int nStars);
+    void showDefeat(bool bQuit);
+    void showEndingForEndlessAndClassic(int nStars, bool bWon);
+    void returnToMap();
+    void returnToMenu(bool bSave);
+    void updateLeaderboards();
+    void setItemLeaderboard(const char* pId, DataArtifact& item);
 
     // Drawing.
     void drawGround(BXGraphics* pGraphics, int dx, int dy);

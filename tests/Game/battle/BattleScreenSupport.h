@@ -116,6 +116,25 @@ public:
     }
     bool hasDialog() override { return m_bDialog; }
     int64_t getTime() override { return m_nTime; }
+    int getResultDialog() override { return m_nResultDialog; }
+    void setLeaderboard(const char* pId, int nValue, const char* pText) override
+    {
+        m_Leaderboards.push_back(std::string(pId) + " " + std::to_string(nValue) + (pText ? std::string(" ") + pText : ""));
+        log("leaderboard " + m_Leaderboards.back());
+    }
+    void openMusicPicker() override { log("musicPicker"); }
+    void regenerateElfHut() override { log("regenerateElfHut"); }
+    void setStoryAfterMap(int nMap, int nMode, int nDifficulty) override
+    {
+        log("story " + std::to_string(nMap) + " " + std::to_string(nMode) + " " + std::to_string(nDifficulty));
+    }
+    void setStoryDefeat() override { log("storyDefeat"); }
+    void markLogBookNewEntries() override { log("logBookNew"); }
+    void showScreen(int nScreen) override
+    {
+        m_Screens.push_back(nScreen);
+        log("screen " + std::to_string(nScreen));
+    }
 
     void log(std::string s) { m_Calls.push_back(std::move(s)); }
 
@@ -129,6 +148,9 @@ public:
     std::vector<std::string> m_Calls;
     std::vector<int> m_Sounds;
     std::vector<std::pair<int, int>> m_GameEnds;
+    std::vector<std::string> m_Leaderboards; // "id value[ text]", in the order queued
+    std::vector<int> m_Screens;               // screens shown, in order
+    int m_nResultDialog = RESULT_OTHER;        // the dialog whose result is handed over
     int m_nVoices = 0;
     float m_fListener[3] = {};
     float m_fMusicVolume = -1.0f;

@@ -26,10 +26,16 @@ namespace battletest {
 // The in-memory system object drawing its random numbers from a fixed-seed generator.
 class FakeSystem : public MemoryStoreSystem {
 public:
-    int rand(int n) override { return n > 0 ? static_cast<int>(next() % static_cast<unsigned>(n)) : 0; }
+    int rand(int n) override
+    {
+        if (m_nFixedRand >= 0)
+            return n > 0 ? std::min(m_nFixedRand, n - 1) : 0;
+        return n > 0 ? static_cast<int>(next() % static_cast<unsigned>(n)) : 0;
+    }
     int rand(int nLow, int nHigh) override { return nLow + rand(nHigh - nLow + 1); }
     int randBit(int nMask) override { return static_cast<int>(next()) & nMask; }
     void seed(unsigned nSeed) { m_nSeed = nSeed; }
+    int m_nFixedRand = -1; // 0 or more: rand(n) answers it (at most n - 1) instead of drawing
 
 private:
     unsigned next()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ public:
         if (m_bFull)
             return false;
         m_Store[pKey].assign(pBytes, pBytes + nSize);
+        if (m_OnSave)
+            m_OnSave(pKey);
         return true;
     }
     std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
@@ -44,4 +47,5 @@ public:
     std::vector<std::string> m_KeptDamaged;   // keys a reader refused, in order
     std::vector<std::string> m_Log;
     bool m_bFull = false;   // true: every save is refused, as by a full device
+    std::function<void(const std::string&)> m_OnSave; // told the key of every accepted save
 };
