@@ -104,6 +104,12 @@ TEST_F(BattleEndRun, AWonBattleEndsOnTheStoryPageWithItsRewardsSavedAndPosted)
     EXPECT_EQ(profile.m_nTokens - nTokensBefore, nRating + 1 + 0 + 4);
     auto* pStory = static_cast<FormStory*>(game().getForm(Game::FORM_STORY));
     EXPECT_FALSE(pStory->isStartGame());
+    // The banner is not raised again over the story page.
+    runKeepingCommands([] { return false; }, 300);
+    EXPECT_EQ(game().getCurrentForm(), pStory);
+    EXPECT_EQ(game().getCurrentDialog(), nullptr);
+    EXPECT_EQ(game().getPendingDialog(), nullptr);
+    EXPECT_EQ(profile.m_nTokens - nTokensBefore, nRating + 1 + 0 + 4);
 
     // What the store holds reads back with the new stars and tokens.
     DataProfile stored;
