@@ -5,6 +5,7 @@
 #include "ChannelGroupI.h"
 #include "ChannelSoftware.h"
 #include "ChannelTable.h"
+#include "Codec.h"
 #include "Global.h"
 #include "SoundI.h"
 #include "SystemI.h"
@@ -514,6 +515,11 @@ ZVON_RESULT ChannelI::getPosition(unsigned int* position, ZVON_TIMEUNIT unit) co
     }
     if (m_nVoices == 0) {
         return ZVON_ERR_INVALID_HANDLE;
+    }
+    // A song's order, row and pattern are the sequencer's (of a stream: where decoding is).
+    if ((unit == ZVON_TIMEUNIT_MODORDER || unit == ZVON_TIMEUNIT_MODROW || unit == ZVON_TIMEUNIT_MODPATTERN) &&
+        m_pSound && m_pSound->m_pCodec) {
+        return m_pSound->m_pCodec->getPosition(position, unit);
     }
     return m_apVoices[0]->getPosition(position, unit);
 }

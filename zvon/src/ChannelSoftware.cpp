@@ -496,13 +496,15 @@ ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT un
     if (m_nSubIndex != 0) {
         return ZVON_OK;
     }
-    if (unit != ZVON_TIMEUNIT_MS && unit != ZVON_TIMEUNIT_PCM && unit != ZVON_TIMEUNIT_PCMBYTES) {
+    // A streamed song seeks by order: its codec restarts there and the ring is refilled.
+    const bool order = unit == ZVON_TIMEUNIT_MODORDER && m_pStream;
+    if (unit != ZVON_TIMEUNIT_MS && unit != ZVON_TIMEUNIT_PCM && unit != ZVON_TIMEUNIT_PCMBYTES && !order) {
         return ZVON_ERR_FORMAT;
     }
     if (!m_oSource.m_pSound) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    uint64_t frames = position;
+    uint64_t frames = order ? 0 : position;
     if (unit == ZVON_TIMEUNIT_MS) {
         frames = uint64_t(double(position) / 1000.0 * double(m_oSource.m_fFrequency));
     } else if (unit == ZVON_TIMEUNIT_PCMBYTES) {
@@ -522,7 +524,8 @@ ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT un
     m_nPosition = uint32_t(frames);
     if (m_pStream) {
         // The stream decodes from the new place into a fresh ring, played from its start.
-        ZVON_RESULT r = m_pStream->setPosition(uint32_t(frames), ZVON_TIMEUNIT_PCM);
+        ZVON_RESULT r = order ? m_pStream->setPosition(position, ZVON_TIMEUNIT_MODORDER)
+                              : m_pStream->setPosition(uint32_t(frames), ZVON_TIMEUNIT_PCM);
         if (r == ZVON_OK) {
             r = m_pStream->flush();
         }

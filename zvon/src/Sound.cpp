@@ -133,6 +133,21 @@ ZVON_RESULT Sound::getTag(const char* name, int index, ZVON_TAG* tag)
     ZVON_SOUND_CALL(getTag(name, index, tag));
 }
 
+ZVON_RESULT Sound::getMusicNumChannels(int* numChannels)
+{
+    ZVON_SOUND_CALL(getMusicNumChannels(numChannels));
+}
+
+ZVON_RESULT Sound::setMusicChannelVolume(int channel, float volume)
+{
+    ZVON_SOUND_CALL(setMusicChannelVolume(channel, volume));
+}
+
+ZVON_RESULT Sound::getMusicChannelVolume(int channel, float* volume)
+{
+    ZVON_SOUND_CALL(getMusicChannelVolume(channel, volume));
+}
+
 ZVON_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
     SoundI* s = nullptr;

@@ -147,6 +147,12 @@ public:
     // first updated one. name and data stay owned by the sound. ZVON_ERR_TAG_NOT_FOUND past the end.
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
 
+    // Tracker songs: their pattern columns and each column's volume 0..1 (other sounds:
+    // ZVON_ERR_FORMAT).
+    ZVON_RESULT getMusicNumChannels(int* numChannels);
+    ZVON_RESULT setMusicChannelVolume(int channel, float volume);
+    ZVON_RESULT getMusicChannelVolume(int channel, float* volume);
+
     ZVON_RESULT setMode(ZVON_MODE mode);
     ZVON_RESULT getMode(ZVON_MODE* mode);
     ZVON_RESULT setLoopCount(int loopCount);

@@ -237,3 +237,56 @@ TEST_F(MusicSongTest, ASampleSoundOfTheWholeSongEndsWithIt)
     EXPECT_EQ(length, (64u * 6 + 1) * 960);
     sound->release();
 }
+
+TEST_F(MusicSongTest, ThePublicHandlesSpeakInTrackerUnits)
+{
+    ModFile mod = toneModule();
+    const Bytes bytes = mod.write();
+    ZVON_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(bytes.size());
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(m_oSystem->createSound(reinterpret_cast<const char*>(bytes.data()),
+                                     ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_STREAM, &info, &sound),
+              ZVON_OK);
+    int channels = 0;
+    EXPECT_EQ(sound->getMusicNumChannels(&channels), ZVON_OK);
+    EXPECT_EQ(channels, 4);
+    EXPECT_EQ(sound->setMusicChannelVolume(1, 0.5f), ZVON_OK);
+    EXPECT_EQ(sound->setMusicChannelVolume(1, 1.01f), ZVON_ERR_INVALID_PARAM);
+    float volume = 0.0f;
+    EXPECT_EQ(sound->getMusicChannelVolume(1, &volume), ZVON_OK);
+    EXPECT_EQ(volume, 0.5f);
+    unsigned int length = 0;
+    EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_MODORDER), ZVON_OK);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_MODROW), ZVON_OK);
+    EXPECT_EQ(length, 64u);
+    EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(length, 0xFFFFFFFFu);  // unknown without the accurate-time mode
+
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(m_oSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    EXPECT_EQ(channel->setPosition(1, ZVON_TIMEUNIT_MODORDER), ZVON_OK);
+    unsigned int order = 99;
+    EXPECT_EQ(channel->getPosition(&order, ZVON_TIMEUNIT_MODORDER), ZVON_OK);
+    EXPECT_EQ(order, 1u);
+    unsigned int pattern = 99;
+    EXPECT_EQ(channel->getPosition(&pattern, ZVON_TIMEUNIT_MODPATTERN), ZVON_OK);
+    EXPECT_EQ(pattern, 1u);
+    channel->stop();
+    sound->release();
+
+    // A WAV knows nothing of music channels.
+    ZVON::Sound* plain = nullptr;
+    info.length = 4;
+    info.numchannels = 1;
+    info.defaultfrequency = 8000;
+    info.format = ZVON_SOUND_FORMAT_PCM8;
+    const uint8_t raw[4] = {1, 2, 3, 4};
+    ASSERT_EQ(m_oSystem->createSound(reinterpret_cast<const char*>(raw),
+                                     ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_RAW, &info, &plain),
+              ZVON_OK);
+    EXPECT_EQ(plain->getMusicNumChannels(&channels), ZVON_ERR_FORMAT);
+    plain->release();
+}

@@ -83,6 +83,8 @@ const DummySetUp gDummySetUp;
 // Ticks a length measurement may run before the song counts as endless (about 2^31 frames at
 // the slowest tempo); pattern loops that re-arm each other would otherwise never finish.
 constexpr uint64_t kMaxLengthFrames = 0x7FFFFFFFull;
+// Rows a length measurement plays at most (every row of 256 orders sixteen times over).
+constexpr int kMaxLengthRows = 256 * 256 * 16;
 
 } // namespace
 
@@ -617,8 +619,10 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
 ZVON_RESULT MusicSong::calculateLength()
 {
     uint64_t length = 0;
+    int rows = 0;
     play(false);
-    while (!m_bFinished && length < kMaxLengthFrames) {
+    while (!m_bFinished && length < kMaxLengthFrames && rows < kMaxLengthRows) {
+        rows += m_nTick == 0 ? 1 : 0;
         const ZVON_RESULT r = update(false);
         if (r != ZVON_OK) {
             return r;

@@ -1,0 +1,106 @@
+// Fuzz target over the MOD and S3M codecs: the input is offered as a module to both, and is
+// also applied as patches (offset high, offset low, value) to a valid MOD and a valid S3M
+// fixture, so that mutations explore modules that pass the header checks. Every module that
+// opens is measured, rendered for two seconds and seeked.
+#include "MusicTestSupport.h"
+
+#include "music/CodecMOD.h"
+#include "music/CodecS3M.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace musictest;
+
+namespace {
+
+struct Fixtures {
+    Bytes oMod;
+    Bytes oS3m;
+    Fixtures()
+    {
+        ModFile mod;
+        ModSample s;
+        s.aData = sineData(256, 32);
+        s.nLoopStartWords = 16;
+        s.nLoopLengthWords = 64;
+        mod.aSamples = {s, s};
+        mod.aOrders = {0, 1, 0};
+        mod.cell(0, 0, 0) = {428, 1, 0, 0x37};
+        mod.cell(0, 1, 1) = {214, 2, 14, 0x62};
+        mod.cell(0, 2, 2) = {320, 1, 9, 0x01};
+        mod.cell(1, 0, 3) = {428, 2, 3, 0x10};
+        mod.cell(1, 4, 0) = {0, 0, 13, 0x12};
+        oMod = mod.write();
+
+        S3mFile s3m;
+        S3mSample a;
+        a.aData = unsignedSine(32, 8);
+        a.bLoop = true;
+        a.nLoopEnd = 256;
+        S3mSample b = a;
+        b.bStereo = true;
+        b.bSixteen = true;
+        s3m.aSamples = {a, b};
+        s3m.aOrders = {0, 254, 1, 255};
+        S3mCell c;
+        c.nNote = 0x40;
+        c.nInstrument = 1;
+        c.nVolume = 40;
+        c.nEffect = 17;
+        c.nParam = 0x62;
+        s3m.put(0, 0, 0, c);
+        c.nInstrument = 2;
+        c.nEffect = 19;
+        c.nParam = 0xB2;
+        s3m.put(0, 3, 1, c);
+        c.nEffect = 9;
+        c.nParam = 0x21;
+        s3m.put(1, 0, 2, c);
+        s3m.aPatterns.resize(2);
+        oS3m = s3m.write();
+    }
+};
+
+ZVON::SystemI* system()
+{
+    static MusicSystem* instance = new MusicSystem(8000);
+    return instance->impl();
+}
+
+void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes)
+{
+    OpenSong song(system(), description, bytes, ZVON_MODE_ACCURATE_TIME);
+    if (song.result() != ZVON_OK) {
+        return;
+    }
+    song.render(16000);
+    ZVON::MusicSong* s = song.song();
+    s->setPositionInternal(3, ZVON_TIMEUNIT_MODORDER);
+    song.render(2000);
+    s->setPositionInternal(100, ZVON_TIMEUNIT_PCM);
+    song.render(2000);
+}
+
+Bytes patched(const Bytes& base, const uint8_t* data, size_t size)
+{
+    Bytes out = base;
+    for (size_t i = 0; i + 3 <= size; i += 3) {
+        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) % out.size();
+        out[at] = data[i + 2];
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const Fixtures fixtures;
+    const Bytes raw(data, data + size);
+    once(ZVON::CodecMOD::getDescriptionEx(), raw);
+    once(ZVON::CodecS3M::getDescriptionEx(), raw);
+    once(ZVON::CodecMOD::getDescriptionEx(), patched(fixtures.oMod, data, size));
+    once(ZVON::CodecS3M::getDescriptionEx(), patched(fixtures.oS3m, data, size));
+    return 0;
+}

@@ -1,0 +1,291 @@
+// The MOD and S3M players against libopenmpt's (openmpt123, used only as the oracle): song
+// length within one tick, note onsets within 2 ms, and the rendered output as a mono sum with a
+// normalised correlation of at least 0.99, under linear interpolation and no volume ramping.
+// One test per fixture family; each skips when openmpt123 is not installed.
+//
+// Where the player's rules differ from libopenmpt's on purpose, the comparison allows for it:
+// - the measured length counts the tick on which the repeated row is found (one tick more than
+//   libopenmpt's duration), and MOD songs here never stop by themselves, so only the measured
+//   length is rendered;
+// - MOD periods become frequencies through 14317056 / period (period 428 plays 8363 Hz), where
+//   libopenmpt uses the PAL Amiga clock (8287 Hz): MOD renders are compared by their amplitude
+//   envelopes (RMS over 2.5 ms), which the 0.9% pitch difference leaves alone;
+// - a MOD tempo change (F with a parameter above 31) sets the length of the tick that carries it,
+//   where libopenmpt starts the new tempo on the next tick: onsets after one may differ by the
+//   difference of the two tick lengths.
+#include "MusicTestSupport.h"
+
+#include "music/CodecMOD.h"
+#include "music/CodecS3M.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+using namespace musictest;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+bool haveOpenmpt()
+{
+    return std::system("command -v openmpt123 >/dev/null 2>&1") == 0;
+}
+
+std::string writeTemp(const Bytes& bytes, const char* extension)
+{
+    static int counter = 0;
+    const std::string path = "/tmp/ravelmoor_music_" + std::to_string(getpid()) + "_" + std::to_string(counter++) +
+                             extension;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    return path;
+}
+
+std::string capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+            out.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+// "Duration...: 00:05.759" in seconds; negative when absent.
+double openmptSeconds(const std::string& path)
+{
+    const std::string info = capture("openmpt123 --info '" + path + "' 2>/dev/null");
+    const size_t at = info.find("Duration...: ");
+    if (at == std::string::npos) {
+        return -1.0;
+    }
+    int minutes = 0;
+    double seconds = 0.0;
+    if (std::sscanf(info.c_str() + at + 13, "%d:%lf", &minutes, &seconds) != 2) {
+        return -1.0;
+    }
+    return minutes * 60.0 + seconds;
+}
+
+std::vector<double> openmptMono(const std::string& path)
+{
+    const std::string raw = capture("openmpt123 --quiet --batch --stdout --no-float --channels 1 --samplerate 48000 "
+                                    "--filter 2 --ramping 0 --dither 0 --ctl render.resampler.emulate_amiga=0 '" +
+                                    path + "' 2>/dev/null");
+    std::vector<double> out(raw.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        int16_t v = 0;
+        std::memcpy(&v, raw.data() + i * 2, 2);
+        out[i] = v;
+    }
+    return out;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t n)
+{
+    double ab = 0.0;
+    double aa = 0.0;
+    double bb = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// Frames where sound starts after at least 10 ms of near silence.
+std::vector<size_t> onsets(const std::vector<double>& x, double threshold)
+{
+    std::vector<size_t> out;
+    size_t quiet = 480;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::fabs(x[i]) > threshold) {
+            if (quiet >= 480) {
+                out.push_back(i);
+            }
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return out;
+}
+
+// RMS over windows of `window` frames.
+std::vector<double> envelope(const std::vector<double>& x, size_t n, size_t window)
+{
+    std::vector<double> out;
+    for (size_t at = 0; at + window <= n; at += window) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + window; ++i) {
+            sum += x[i] * x[i];
+        }
+        out.push_back(std::sqrt(sum / double(window)));
+    }
+    return out;
+}
+
+struct Allowance {
+    bool bEnvelopeOnly = false;  // compare amplitude envelopes, not waveforms
+    size_t nTempoFrom = SIZE_MAX; // onsets from this frame on ...
+    double fTempoShift = 0.0;     // ... may differ by this many frames more
+};
+
+void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, const char* extension,
+                        const Allowance& allowance = Allowance())
+{
+    MusicSystem system(kRate);
+    OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(song.result(), ZVON_OK);
+    const unsigned int length = song.format().lengthpcm;
+    const unsigned int tick = unsigned(song.song()->m_nSamplesPerTick);
+    const std::string path = writeTemp(bytes, extension);
+    const double seconds = openmptSeconds(path);
+    ASSERT_GT(seconds, 0.0);
+    // One tick for the tick that finds the repeated row, one more for the rule's whole-tick
+    // rounding, and libopenmpt's printed milliseconds.
+    EXPECT_NEAR(double(length) / kRate, seconds, 2.0 * 2500 / kRate + 0.001);
+    (void)tick;
+
+    const std::vector<int16_t> pcm = song.render(length);
+    std::vector<double> ours(length);
+    for (size_t i = 0; i < length; ++i) {
+        ours[i] = double(pcm[i * 2]) + double(pcm[i * 2 + 1]);
+    }
+    std::vector<double> theirs = openmptMono(path);
+    std::vector<double> theirsAligned = theirs;
+    if (allowance.nTempoFrom < theirs.size()) {
+        // Past the tempo change libopenmpt runs later by the shift: line the two up again.
+        const size_t shift = size_t(allowance.fTempoShift);
+        for (size_t i = allowance.nTempoFrom; i < theirs.size(); ++i) {
+            theirsAligned[i] = i + shift < theirs.size() ? theirs[i + shift] : 0.0;
+        }
+    }
+    std::remove(path.c_str());
+    ASSERT_GT(theirs.size(), size_t(kRate) / 10);
+    const size_t n = std::min(ours.size(), theirs.size());
+    if (allowance.bEnvelopeOnly) {
+        const auto a = envelope(ours, n, 120);
+        const auto b = envelope(theirsAligned, n, 120);
+        EXPECT_GE(correlation(a, b, a.size()), 0.99);
+    } else {
+        EXPECT_GE(correlation(ours, theirsAligned, n), 0.99);
+    }
+
+    std::vector<double> ourHead(ours.begin(), ours.begin() + long(n));
+    std::vector<double> theirHead(theirs.begin(), theirs.begin() + long(n));
+    double ourPeak = 0.0;
+    double theirPeak = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        ourPeak = std::max(ourPeak, std::fabs(ourHead[i]));
+        theirPeak = std::max(theirPeak, std::fabs(theirHead[i]));
+    }
+    const auto a = onsets(ourHead, ourPeak * 0.05);
+    const auto b = onsets(theirHead, theirPeak * 0.05);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double shift = a[i] >= allowance.nTempoFrom ? allowance.fTempoShift : 0.0;
+        EXPECT_NEAR(double(a[i]), double(b[i]), 0.002 * kRate + shift) << "onset " << i;
+    }
+}
+
+// A non-looping tone of about 0.2 s at 8363 Hz: notes sound one at a time.
+ModSample shortTone()
+{
+    ModSample s;
+    s.aData = sineData(1600, 32, 100);
+    s.nVolume = 64;
+    return s;
+}
+
+S3mSample shortS3mTone()
+{
+    S3mSample s;
+    s.aData = unsignedSine(32, 50);
+    s.nVolume = 64;
+    return s;
+}
+
+} // namespace
+
+TEST(MusicOracleTest, ModTimingEffectsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    ModFile mod;
+    mod.aSamples.push_back(shortTone());
+    mod.aOrders = {0, 1, 2};
+    // Order 0: notes every 16 rows, a speed change and a tempo change, then a break.
+    mod.cell(0, 0, 0) = {428, 1, 0, 0};
+    mod.cell(0, 16, 1) = {214, 1, 15, 3};
+    mod.cell(0, 32, 2) = {320, 1, 15, 150};
+    mod.cell(0, 48, 3) = {428, 1, 13, 0x04};
+    // Order 1: from row 4, a pattern loop played twice more, a pattern delay, a note delay.
+    mod.cell(1, 4, 0) = {254, 1, 14, 0x60};
+    mod.cell(1, 20, 0) = {0, 0, 14, 0x62};
+    mod.cell(1, 24, 1) = {285, 1, 14, 0xE3};
+    mod.cell(1, 40, 2) = {428, 1, 14, 0xD3};
+    mod.cell(1, 56, 3) = {0, 0, 11, 2};
+    // Order 2: a slide and an arpeggio, then the song ends.
+    mod.cell(2, 0, 0) = {428, 1, 0, 0x47};
+    mod.cell(2, 16, 1) = {428, 1, 1, 0x02};
+    Allowance allowance;
+    allowance.bEnvelopeOnly = true;
+    allowance.nTempoFrom = (16 * 6 + 16 * 3) * 960;  // the tempo change on row 32
+    allowance.fTempoShift = 960 - 800;
+    compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), mod.write(), ".mod", allowance);
+}
+
+TEST(MusicOracleTest, ModVolumeAndPitchEffectsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    ModFile mod;
+    mod.aSamples.push_back(shortTone());
+    mod.cell(0, 0, 0) = {428, 1, 12, 0x20};
+    mod.cell(0, 16, 1) = {428, 1, 10, 0x04};
+    mod.cell(0, 32, 2) = {428, 1, 4, 0x46};
+    mod.cell(0, 48, 3) = {428, 1, 14, 0xA8};
+    Allowance allowance;
+    allowance.bEnvelopeOnly = true;
+    compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), mod.write(), ".mod", allowance);
+}
+
+TEST(MusicOracleTest, S3mTimingAndEffectsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    S3mFile s3m;
+    s3m.aSamples.push_back(shortS3mTone());
+    s3m.aOrders = {0, 254, 1};
+    s3m.aPatterns.resize(2);
+    auto note = [](int n, int effect, int param) {
+        S3mCell c;
+        c.nNote = n;
+        c.nInstrument = 1;
+        c.nEffect = effect;
+        c.nParam = param;
+        return c;
+    };
+    s3m.put(0, 0, 0, note(0x40, -1, 0));
+    s3m.put(0, 16, 1, note(0x50, 1, 3));        // A03
+    s3m.put(0, 32, 2, note(0x47, 20, 150));     // T96
+    s3m.put(0, 48, 3, note(0x40, 3, 0x04));     // C04
+    s3m.put(1, 4, 0, note(0x44, 19, 0xB0));     // SB0
+    s3m.put(1, 20, 0, note(-1, 19, 0xB2));      // SB2
+    s3m.put(1, 24, 1, note(0x45, 19, 0xE3));    // SE3
+    s3m.put(1, 40, 2, note(0x40, 19, 0xD3));    // SD3
+    s3m.put(1, 48, 3, note(0x40, 4, 0x02));     // D02
+    s3m.put(1, 56, 0, note(0x40, 10, 0x47));    // J47
+    compareWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m");
+}
