@@ -149,10 +149,8 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     const std::string path = writeTemp(bytes, extension);
     const double seconds = openmptSeconds(path);
     ASSERT_GT(seconds, 0.0);
-    // One tick for the tick that finds the repeated row, one more for the rule's whole-tick
-    // rounding, and libopenmpt's printed milliseconds.
-    EXPECT_NEAR(double(length) / kRate, seconds, 2.0 * 2500 / kRate + 0.001);
-    (void)tick;
+    // The tick that finds the repeated row, and libopenmpt's printed milliseconds.
+    EXPECT_NEAR(double(length) / kRate, seconds, double(tick) / kRate + 0.001);
 
     const std::vector<int16_t> pcm = song.render(length);
     std::vector<double> ours(length);
@@ -288,4 +286,37 @@ TEST(MusicOracleTest, S3mTimingAndEffectsMatchLibopenmpt)
     s3m.put(1, 48, 3, note(0x40, 4, 0x02));     // D02
     s3m.put(1, 56, 0, note(0x40, 10, 0x47));    // J47
     compareWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m");
+}
+
+TEST(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    S3mFile s3m;
+    s3m.aSamples.push_back(shortS3mTone());
+    S3mCell c;
+    c.nNote = 0x40;
+    c.nInstrument = 1;
+    s3m.put(0, 0, 0, c);
+    c.nEffect = 3;  // C20: break to row 20 of the next order
+    c.nParam = 0x20;
+    s3m.put(0, 30, 1, c);
+    s3m.aOrders = {0, 0};
+    const std::string path = writeTemp(s3m.write(), ".s3m");
+    const double seconds = openmptSeconds(path);
+    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
+    const std::string info = capture(tools + "zvon-info --accurate '" + path + "'");
+    const size_t at = info.find("length_ms: ");
+    ASSERT_NE(at, std::string::npos) << info;
+    const double ms = std::atof(info.c_str() + at + 11);
+    EXPECT_NEAR(ms / 1000.0, seconds, 0.020 + 0.001);
+    EXPECT_NE(capture(tools + "zvon-info '" + path + "'").find("length_ms: unknown"), std::string::npos);
+    const std::string wav = path + ".wav";
+    ASSERT_EQ(std::system((tools + "zvon-render --accurate -o '" + wav + "' '" + path + "' >/dev/null").c_str()), 0);
+    std::ifstream in(wav, std::ios::binary | std::ios::ate);
+    const double rendered = double(size_t(in.tellg()) - 44) / 4.0 / 24000.0;  // the tool's default rate
+    EXPECT_NEAR(rendered, ms / 1000.0, 0.05);
+    std::remove(path.c_str());
+    std::remove(wav.c_str());
 }
