@@ -64,8 +64,9 @@ struct Fixtures {
 
 ZVON::SystemI* system()
 {
-    static MusicSystem* instance = new MusicSystem(8000);
-    return instance->impl();
+    // Released at exit, before the clock it reads goes.
+    static MusicSystem instance(8000);
+    return instance.impl();
 }
 
 void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes)

@@ -714,6 +714,8 @@ ZVON_RESULT MusicSong::closeCallback(ZVON_CODEC_STATE* state)
     if (!song) {
         return ZVON_OK;  // never opened
     }
+    // Voices stop before the samples they play go.
+    song->stop();
     song->releaseSamples();
     song->closeSong();
     song->~MusicSong();
