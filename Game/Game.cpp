@@ -12,6 +12,9 @@
 #include "SoundTable.h"
 #include "ZvonSoundEngine.h"
 #include "model/Data.h"
+#include "model/DataGame.h"
+#include "model/DataTower.h"
+#include "model/DataTowerType.h"
 #include "model/DataType.h"
 #include "model/Res.h"
 #include "screens/DialogCustomGame.h"
@@ -193,6 +196,43 @@ void Game::onInit()
     add(new DialogMenu4LinesInfo(rect));
     add(new DialogGameEnd(rect));
     setUpdateTimeMS(UPDATE_MS);
+    if (m_BattleStart.nMap >= 0)
+        startBattleFromHost();
+}
+
+void Game::startBattleFromHost()
+{
+    // What the loading screen does before the title, then what the world map does for a new game.
+    if (getGraphics() != nullptr)
+        getGraphics()->loadFonts();
+    initializeData();
+    const BattleStart& start = m_BattleStart;
+    Data& data = *m_pData;
+    data.removeGame(start.nMode == Data::GAME_MODE_CAMPAIGN);
+    data.m_nMap = start.nMap;
+    data.m_nDifficulty = start.nDifficulty;
+    auto* pLoader = static_cast<FormGameLoader*>(getForm(FORM_GAME_LOADER));
+    pLoader->setData(start.nMode, start.nMode == Data::GAME_MODE_EXTENDED, start.nMap, start.nDifficulty, 0, nullptr,
+                     nullptr, nullptr);
+    pLoader->m_bTutorial = start.bTutorial;
+    show(FORM_GAME_LOADER, 0);
+}
+
+std::string Game::describeBattle() const
+{
+    if (m_pData == nullptr)
+        return std::string();
+    const DataGame& g = m_pData->m_Game;
+    int nGuilds = 0;
+    for (int i = 0; i < g.m_Towers.size(); i++)
+        if (g.getTower(i)->m_nType != DataTowerType::EMPTY)
+            nGuilds++;
+    const auto* pBattle = static_cast<const FormGame*>(getForm(FORM_GAME));
+    char sz[200];
+    std::snprintf(sz, sizeof(sz), "battle: turn %d gold %d lives %d score %d wave %d guilds %d tutorial %d",
+                  g.m_nTurnCounter, g.getGold(), g.getLives(), g.getScore(), g.m_nAttackGroup, nGuilds,
+                  pBattle->m_nTutorialStep);
+    return sz;
 }
 
 void Game::initializeData()
@@ -265,6 +305,8 @@ void Game::onSuspend()
 void Game::onDestroy()
 {
     install(std::unique_ptr<BXSoundEngine>());
+    if (m_BattleStart.bReport && m_pData != nullptr && getCurrentForm() == getForm(FORM_GAME))
+        std::printf("%s\n", describeBattle().c_str());
     saveBattleInProgress();
     if (m_pData != nullptr)
         m_pData->destroy();

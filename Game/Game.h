@@ -10,6 +10,7 @@
 #include "model/DataTracker.h"
 
 #include <memory>
+#include <string>
 
 class BXImage;
 class Data;
@@ -50,8 +51,22 @@ public:
     static constexpr int VOICE_GAP = 30;      // turns between any two voices
     static constexpr int VOICE_SET_GAP = 300; // turns between two voices of one set
 
+    // A battle the host starts at once, without the title, menu and world map; nMap -1 for none.
+    struct BattleStart {
+        int nMap = -1;        // 0..8
+        int nMode = 0;        // a Data game mode
+        int nDifficulty = 1;  // 0..6
+        bool bTutorial = false;
+        bool bReport = false; // print the battle's state when the run ends on the battle screen
+    };
+
     Game();
     ~Game() override;
+
+    // Set before the host starts the application.
+    void setBattleStart(const BattleStart& start) { m_BattleStart = start; }
+    // "battle: turn T gold G lives L score S wave W guilds N tutorial K" for the running battle.
+    std::string describeBattle() const;
 
     // The application of the one system object, or null.
     static Game* getInstance();
@@ -124,8 +139,11 @@ private:
     bool secret(int nSecret) const;
     int battleTrack() const;
     void saveBattleInProgress();
+    // Creates the data model and goes straight to the battle loader with a new game.
+    void startBattleFromHost();
 
     BXFont* m_pTitleFont = nullptr;      // borrowed from the renderer; null until initializeData
     BXDialog* m_pResultDialog = nullptr; // set only while a result is delivered
     std::unique_ptr<GameBattleApp> m_pBattleApp; // what the battle screen asks of the game
+    BattleStart m_BattleStart;
 };

@@ -1,11 +1,17 @@
 // runHost: the command line, then the whole run.
 #include "HostMain.h"
 
+#include "BXApp.h"
 #include "GLBundle.h"
 
 #include <cstdio>
 
 int runHost(int argc, char** argv, AppDelegate::AppFactory factory)
+{
+    return runHost(argc, argv, OptionsAppFactory([&factory](const ShellOptions&) { return factory(); }));
+}
+
+int runHost(int argc, char** argv, OptionsAppFactory optionsFactory)
 {
     ShellOptions options;
     std::string error;
@@ -21,7 +27,7 @@ int runHost(int argc, char** argv, AppDelegate::AppFactory factory)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nStatus = 0;
     {
-        AppDelegate delegate(options, std::move(factory));
+        AppDelegate delegate(options, [&optionsFactory, &options] { return optionsFactory(options); });
         nStatus = delegate.run();
     }
     // Every resource the run asked for and did not find, for the scripts and tests that run us.

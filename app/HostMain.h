@@ -6,3 +6,6 @@
 
 // The process's exit status: 2 for a bad command line, else the run's.
 int runHost(int argc, char** argv, AppDelegate::AppFactory factory);
+// The same with an application made from the options the command line gave.
+using OptionsAppFactory = std::function<std::unique_ptr<BXApp>(const ShellOptions&)>;
+int runHost(int argc, char** argv, OptionsAppFactory factory);

@@ -1,8 +1,19 @@
-// Entry point of the game on Linux: the host runs the game's application object.
+// Entry point of the game on Linux: the host runs the game's application object, told about a
+// battle the command line asks to start at once.
 #include "Game.h"
 #include "HostMain.h"
 
 int main(int argc, char** argv)
 {
-    return runHost(argc, argv, [] { return std::make_unique<Game>(); });
+    return runHost(argc, argv, OptionsAppFactory([](const ShellOptions& options) -> std::unique_ptr<BXApp> {
+        auto pGame = std::make_unique<Game>();
+        Game::BattleStart start;
+        start.nMap = options.m_nBattleMap;
+        start.nMode = options.m_nBattleMode;
+        start.nDifficulty = options.m_nBattleDifficulty;
+        start.bTutorial = options.m_bBattleTutorial;
+        start.bReport = options.m_nFrames >= 0;
+        pGame->setBattleStart(start);
+        return pGame;
+    }));
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,7 +38,13 @@ const char* ShellOptions::usage()
            "  --data-dir DIR        keep saved data, keychain and documents in DIR (default $XDG_DATA_HOME/ravelmoor)\n"
            "  --scale N             window pixels per screen pixel (1..8, default 2)\n"
            "  --store-policy P      the stand-in store's answer: approve, decline or cancel\n"
-           "                        (also $RAVELMOOR_STORE_POLICY)\n";
+           "                        (also $RAVELMOOR_STORE_POLICY)\n"
+           "  --battle MAP          start a new battle on map MAP (0..8) at once, skipping the title,\n"
+           "                        menu and world map\n"
+           "  --mode M              with --battle: 0 campaign, 1 classic, 2 extended, 3 duel, 4 freestyle\n"
+           "                        (default 0)\n"
+           "  --difficulty D        with --battle: 0..6 (default 1)\n"
+           "  --tutorial            with --battle: play the map's tutorial\n";
 }
 
 bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& options, std::string& error)
@@ -50,6 +57,7 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
         }
         options.m_nStorePolicy = *policy;
     }
+    bool bBattleDetail = false; // --mode, --difficulty or --tutorial given
     for (int i = 1; i < argc; i++) {
         const std::string option = argv[i];
         const auto value = [&](const char*& pValue) {
@@ -84,6 +92,23 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
                 return false;
             }
             options.m_nSeed = static_cast<uint32_t>(n);
+        } else if (option == "--battle" || option == "--mode" || option == "--difficulty") {
+            if (!value(pValue))
+                return false;
+            const int nHigh = option == "--battle" ? 8 : option == "--mode" ? 4 : 6;
+            if (!parseNumber(pValue, 0, nHigh, n)) {
+                error = option + " needs a whole number 0.." + std::to_string(nHigh) + ", not \"" + pValue + "\"";
+                return false;
+            }
+            int& target = option == "--battle" ? options.m_nBattleMap
+                          : option == "--mode" ? options.m_nBattleMode
+                                               : options.m_nBattleDifficulty;
+            target = static_cast<int>(n);
+            if (option != "--battle")
+                bBattleDetail = true;
+        } else if (option == "--tutorial") {
+            options.m_bBattleTutorial = true;
+            bBattleDetail = true;
         } else if (option == "--scale") {
             if (!value(pValue))
                 return false;
@@ -127,6 +152,10 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
             error = "unknown option \"" + option + "\"";
             return false;
         }
+    }
+    if (bBattleDetail && options.m_nBattleMap < 0) {
+        error = "--mode, --difficulty and --tutorial need --battle";
+        return false;
     }
     return true;
 }

@@ -25,6 +25,12 @@ struct ShellOptions {
     int m_nScale = 2;              // window pixels per screen pixel
     platform::PurchasePolicy m_nStorePolicy = platform::PurchasePolicy::Approve;
     bool m_bHelp = false;
+    // A battle started straight from the command line: map 0..8, -1 none; mode 0..4; difficulty
+    // 0..6; the tutorial on.
+    int m_nBattleMap = -1;
+    int m_nBattleMode = 0;
+    int m_nBattleDifficulty = 1;
+    bool m_bBattleTutorial = false;
 
     static constexpr const char* STORE_POLICY_VARIABLE = "RAVELMOOR_STORE_POLICY";
 

@@ -6,6 +6,7 @@
 #include "BXForm.h"
 #include "BXGraphics.h"
 #include "battle/ObjectTrap.h"
+#include "battle/TowerUI.h"
 #include "model/AbilityBits.h"
 #include "model/Data.h"
 #include "model/DataGame.h"
@@ -314,8 +315,10 @@ int ObjectTower::onMouseDown(int x, int y, bool bAct)
 
 void ObjectTower::onFocus(bool bGained)
 {
-    // The guild menu's part of the focus (its buttons and map overlay) joins when the menu exists.
+    // Slots made without a menu (hand-built battles of the tests) take the focus without one.
     if (bGained) {
+        if (m_pTowerUI != nullptr)
+            m_pTowerUI->initButtons(m_pData);
         if (m_pType != nullptr) {
             bool bVoice = false;
             if (m_pData->m_nType == DataTowerType::BABY_OGRE) {
@@ -333,6 +336,9 @@ void ObjectTower::onFocus(bool bGained)
             addToDrawLayer(3, false);
     } else if (m_pTowerUI != nullptr) {
         removeFromDrawLayer(3);
+        if (!m_pTowerUI->wasSelected())
+            host().playSound(SOUND_MENU_CLOSED);
+        m_pTowerUI->releaseButtons(m_pData);
     }
 }
 
@@ -340,9 +346,12 @@ bool ObjectTower::onUpdate(int /*nElapsed*/)
 {
     if (++m_nSlotSparkle > 39)
         m_nSlotSparkle = random(-900, -150);
-    if (m_pType != nullptr)
+    if (m_pType != nullptr) {
         for (int i = 0; i < unitCount(); ++i)
             onUpdateUnit(i);
+        if (m_pTowerUI != nullptr && isInFocus() && m_pDataGame->m_nTurnCounter % 4 == 0)
+            m_pTowerUI->updateInfoText();
+    }
     return true;
 }
 
@@ -398,5 +407,6 @@ void ObjectTower::onDraw(BXGraphics* pGraphics, int /*x*/, int /*y*/, int nLayer
         for (int i = 0; i < unitCount(); ++i)
             drawUnit(pGraphics, i);
     }
-    // Layer 3, the guild menu's map overlay, is drawn by the menu once it exists.
+    if (nLayer == 3 && m_pTowerUI != nullptr && isInFocus())
+        m_pTowerUI->onDrawMapUI(pGraphics);
 }

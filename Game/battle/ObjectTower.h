@@ -36,6 +36,7 @@ public:
     static constexpr int REFRESH_TIME = 150;      // ticks from an upgrade to the units stepping out again
     static constexpr int RESPAWN_TIME = 300;      // ticks from a unit's death to its stepping out
     static constexpr int SHOW_HP_TICKS = 90;
+    static constexpr int SOUND_MENU_CLOSED = 35; // the focus left with nothing chosen
 
     // The actor of the slot; the slot, the battle state, the menu (may be null until the guild
     // menu exists) and the sheets are borrowed. A slot holding a guild already (a preset of the

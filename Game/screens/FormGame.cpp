@@ -4,17 +4,20 @@
 
 #include "BXApp.h"
 #include "BXAssert.h"
+#include "BXFont.h"
 #include "BXGraphics.h"
 #include "BXImage.h"
 #include "BXSystem.h"
 #include "EnemySheets.h"
 #include "battle/BowEngine.h"
+#include "battle/GameUI.h"
 #include "battle/ObjectArrow.h"
 #include "battle/ObjectBkgAnim.h"
 #include "battle/ObjectTower.h"
 #include "battle/ObjectWalker.h"
 #include "battle/SpawnEngine.h"
 #include "battle/StaticImageEngine.h"
+#include "battle/TowerUI.h"
 #include "maps/BundleFreestyleWaves.h"
 #include "maps/MapLoader.h"
 #include "model/Data.h"
@@ -57,6 +60,10 @@ FormGame::~FormGame()
 {
     // The actors refer to the battle records; they go first.
     removeAll();
+    // The renderer and its fonts may be gone already: the wrapped lines are freed here.
+    for (int i = 0; i < m_TutorialLines.size(); ++i)
+        delete[] m_TutorialLines.at<char>(i);
+    m_TutorialLines.removeAll();
     for (BXImage*& pImage : m_pMonsterImages) {
         delete pImage;
         pImage = nullptr;
@@ -96,6 +103,9 @@ void FormGame::restart(int nMode, bool bEndless, int nMap, int nDifficulty)
     d.restart(nMode, bEndless, nMap, nDifficulty);
     // The records are gone; the actors that pointed at them go now.
     removeAll();
+    for (GameUI*& pUI : m_pGameUIs)
+        pUI = nullptr;
+    m_pTowerUI = nullptr;
     setFastForward(false);
     setPause(false);
     m_nNextMusicTurn = 1000000000;
@@ -115,6 +125,8 @@ bool FormGame::loadData()
     m_pGuiImage = m_pApp->getSharedImage(BattleApp::IMAGE_INGAME_GUI);
     m_nEffect = EFFECT_NONE;
     m_ViewRect = data().m_ViewRect;
+    for (int nType = 0; nType < GameUI::TYPE_COUNT; ++nType)
+        m_pGameUIs[nType] = new GameUI(this, &game(), nType, m_pGuiImage);
     adjustSound();
     if (!loadMap(data().m_nMap)) {
         discardMap();
@@ -171,12 +183,6 @@ int FormGame::loadMonsterImage()
     return nLeft;
 }
 
-void FormGame::enableTutorial()
-{
-    m_bTutorial = true;
-    m_nTutorialStep = 0;
-}
-
 void FormGame::setPause(bool bPause)
 {
     if (bPause == m_bPause)
@@ -203,10 +209,16 @@ void FormGame::manageUI()
     if (turn() < TURN_WAIT_TAP) {
         m_bHudShown = false;
         m_bOptionsShown = false;
+        for (GameUI* pUI : m_pGameUIs)
+            if (pUI != nullptr)
+                pUI->m_bVisible = false;
         return;
     }
     m_bHudShown = true;
     m_bOptionsShown = m_bPause;
+    for (GameUI* pUI : m_pGameUIs)
+        if (pUI != nullptr)
+            pUI->m_bVisible = pUI->m_nType != GameUI::TYPE_OPTIONS || m_bPause;
     const bool bHaste = data().m_Profile.m_nGoodies[SECRET_HASTE] == 2;
     if (bHaste)
         m_pApp->setUpdateTimeMS(m_bFastForward ? 10 : 22);
@@ -217,6 +229,12 @@ void FormGame::manageUI()
 void FormGame::handleOptions()
 {
     m_pApp->showGameOptions();
+}
+
+void FormGame::setInfoText(const char* pText1, const char* pText2)
+{
+    BX_ASSERT(m_pGameUIs[GameUI::TYPE_INFO] != nullptr && "m_pGameUIs[GameUI::TYPE_INFO]");
+    m_pGameUIs[GameUI::TYPE_INFO]->setInfoText(pText1, pText2);
 }
 
 void FormGame::dealPendingArmageddon()
@@ -404,6 +422,7 @@ void FormGame::update(int nElapsed)
 void FormGame::onUpdate(int /*nElapsed*/)
 {
     moveMapToFocus();
+    checkTutorial();
     const int nRating = data().getStarRating();
     if (nRating >= 0) {
         setFastForward(false);
@@ -488,6 +507,7 @@ void FormGame::onIntroduceMap()
         t = 0;
         adjustSound();
         manageUI();
+        startTutorial();
     }
 }
 
@@ -671,6 +691,11 @@ void FormGame::resetScreenFields()
     m_bTutorialHold = false;
     m_nTutorialStep = 0;
     m_nTutorialBoxPos = 0;
+    m_strTutorial.set("");
+    m_TutorialArrow.set(-1, -1);
+    m_bTutorialArrowSeen = false;
+    if (m_pFont != nullptr)
+        m_pFont->freeSplitText(m_TutorialLines);
     m_bArmageddonHold = false;
     m_bSortByY = true;
     m_nHeroicScore = 0;
@@ -745,11 +770,10 @@ BXImage* FormGame::getImageSoldiers()
     return m_pApp->getImageSoldiers();
 }
 
-TowerActor* FormGame::createTowerActor(BXForm* pForm, DataGame& g, DataTower& slot, bool /*bWithMenu*/,
+TowerActor* FormGame::createTowerActor(BXForm* pForm, DataGame& g, DataTower& slot, bool bWithMenu,
                                        BXImage* pInterfaceImage, BXImage* pSoldiersImage)
 {
-    // The guild menu comes with the HUD; until then no slot has one.
-    return new ObjectTower(pForm, &g, &slot, nullptr, pInterfaceImage, pSoldiersImage);
+    return new ObjectTower(pForm, &g, &slot, bWithMenu ? m_pTowerUI : nullptr, pInterfaceImage, pSoldiersImage);
 }
 
 BXImage* FormGame::getExtraImage()
@@ -775,5 +799,11 @@ void FormGame::applyProfile(DataGame& g, int& nGoldBonus, int& nLivesBonus, bool
 void FormGame::prepareMapData(DataGame& g, int nGoldBonus, int nLivesBonus, int nEndTurn, BXImage* pSoldiers,
                               int nMirrorX, bool bDoubleLives)
 {
+    // The player's guild menu, shared by the slots the preparation makes; the duel opponent's
+    // slots take no touches and get none.
+    if (nMirrorX == 0) {
+        delete m_pTowerUI;
+        m_pTowerUI = new TowerUI(this, &g, m_pGuiImage);
+    }
     g.prepareMapData(this, nGoldBonus, nLivesBonus, nEndTurn, m_pGuiImage, pSoldiers, nMirrorX, bDoubleLives);
 }

@@ -7,7 +7,9 @@
 
 #include "BXForm.h"
 #include "BXRect.h"
+#include "BXPoint.h"
 #include "BXString.h"
+#include "BXVector.h"
 #include "battle/BattleActors.h"
 #include "maps/MapLoaderHost.h"
 
@@ -24,6 +26,8 @@ class DataGame;
 class DataTower;
 class DataWalker;
 class FreestyleWaveSource;
+class GameUI;
+class TowerUI;
 
 class FormGame : public BXForm, public BattleHost, public MapLoaderHost {
 public:
@@ -58,7 +62,18 @@ public:
     bool loadMap(int nMap);
     // Loads one enemy sheet the map needs; answers how many other needed sheets are unloaded.
     int loadMonsterImage();
+    // Turns the tutorial on and moves every slot but slot 3 and the heroes' out of the map.
     void enableTutorial();
+    // Enters a tutorial step (1..17); step 14 and 17 end the tutorial at once.
+    void setTutorial(int nStep);
+    // The tutorial's step check, once per form update.
+    void checkTutorial();
+    // The tutorial's framed text at the top (0), centre (1) or bottom (8); wraps into lines once.
+    void drawTextBoxCenter(BXGraphics* pGraphics, int nPosition, const char* pText, BXVector& lines);
+    // The tutorial's bouncing arrow, in map pixels.
+    void drawTutorialArrow(BXGraphics* pGraphics);
+    // The info panel's two lines; null or empty returns it to the score.
+    void setInfoText(const char* pText1, const char* pText2);
     void setPause(bool bPause);
     void setFastForward(bool bOn);
     // The next update runs that many ticks instead of one (the replay of a saved battle).
@@ -195,6 +210,11 @@ public:
     int m_nTutorialStep = 0;
     int m_nTutorialBoxPos = 0;
     BXString m_strTutorial;
+    BXVector m_TutorialLines;          // the text wrapped, owned through the font's splitter
+    BXPoint m_TutorialArrow{-1, -1};   // map pixels; (-1, -1) none
+    bool m_bTutorialArrowSeen = false; // drawn pointing at its target inside the view
+    GameUI* m_pGameUIs[7] = {};        // owned by the form's objects; index = element type
+    TowerUI* m_pTowerUI = nullptr;     // owned by the form's objects; the player's guild menu
     bool m_bHalfSizeBkg = false;
     bool m_bHudShown = false;     // the HUD elements 0-5 are shown
     bool m_bOptionsShown = false; // the options element (6) is shown
@@ -205,6 +225,8 @@ public:
     std::string m_strLoadError; // why the last loadMap failed
 
 private:
+    // The tutorial or a map's hint when the introduction ends.
+    void startTutorial();
     // One introduction step while the turn is negative.
     void onIntroduceMap();
     // The idle skip and the quick ticks of one update step that runs nTicks ticks of its own

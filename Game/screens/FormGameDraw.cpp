@@ -119,7 +119,10 @@ void FormGame::onDraw(BXGraphics* g, int /*x*/, int /*y*/)
     if (isDuel() && m_pBkg != nullptr)
         g->drawImage(m_pBkg, MAP_WIDTH, 0, 30, m_nMapHeight, 0, 820, 3, 3);
     drawLayer(g, 0, 0, 3);
+    drawTutorialArrow(g);
     g->setViewRect(0, 0, 480, 320);
+    if (m_nTutorialStep != 0 && !m_strTutorial.isEmpty())
+        drawTextBoxCenter(g, m_nTutorialBoxPos, m_strTutorial.getText(), m_TutorialLines);
     if (!m_pApp->hasDialog())
         drawUI(g);
     drawLayer(g, 0, 0, 4);
