@@ -15,6 +15,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 #include "Kernel/Xml/VRXmlElement.h"
+#include "ValueOptions.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "defaults/UserDefaults.h"
@@ -179,6 +180,17 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        std::string error;
+        if (tools::readValueOption({{"--server", &server},
+                                    {"--consumer-key", &consumerKey},
+                                    {"--consumer-secret", &consumerSecret},
+                                    {"--token", &token},
+                                    {"--token-secret", &tokenSecret}},
+                                   i, argc, argv, error)) {
+            if (!error.empty())
+                return usage(error);
+            continue;
+        }
         const auto value = [&](std::optional<std::string>& into) {
             if (i + 1 >= argc)
                 return false;
@@ -186,22 +198,7 @@ int main(int argc, char** argv)
             return true;
         };
         std::optional<std::string> text;
-        if (argument == "--server") {
-            if (!value(server))
-                return usage("--server needs a URL");
-        } else if (argument == "--consumer-key") {
-            if (!value(consumerKey))
-                return usage("--consumer-key needs a value");
-        } else if (argument == "--consumer-secret") {
-            if (!value(consumerSecret))
-                return usage("--consumer-secret needs a value");
-        } else if (argument == "--token") {
-            if (!value(token))
-                return usage("--token needs a value");
-        } else if (argument == "--token-secret") {
-            if (!value(tokenSecret))
-                return usage("--token-secret needs a value");
-        } else if (argument == "--approve") {
+        if (argument == "--approve") {
             approve = true;
         } else if (argument == "--type") {
             if (!value(text))

@@ -5,6 +5,7 @@
 #include "zroauthconnection/ZROAuthURLRequest.h"
 
 #include "Kernel/Settings/VRSettings.h"
+#include "ValueOptions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,44 +41,29 @@ bool readFile(const std::string& path, std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    std::string method = "GET";
-    std::optional<std::string> consumerKey, consumerSecret, token, tokenSecret, timestamp, nonce, url;
+    std::optional<std::string> methodOption, consumerKey, consumerSecret, token, tokenSecret, timestamp, nonce, url;
     std::vector<ZRURLRequestParameter> parameters;
     bool send = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const auto value = [&](std::optional<std::string>& into) {
-            if (i + 1 >= argc)
-                return false;
-            into = argv[++i];
-            return true;
-        };
+        std::string error;
+        if (tools::readValueOption({{"--method", &methodOption},
+                                    {"--consumer-key", &consumerKey},
+                                    {"--consumer-secret", &consumerSecret},
+                                    {"--token", &token},
+                                    {"--token-secret", &tokenSecret},
+                                    {"--timestamp", &timestamp},
+                                    {"--nonce", &nonce}},
+                                   i, argc, argv, error)) {
+            if (!error.empty())
+                return usage(error);
+            continue;
+        }
         std::optional<std::string> text;
-        if (argument == "--method") {
-            if (!value(text))
-                return usage("--method needs a value");
-            method = *text;
-        } else if (argument == "--consumer-key") {
-            if (!value(consumerKey))
-                return usage("--consumer-key needs a value");
-        } else if (argument == "--consumer-secret") {
-            if (!value(consumerSecret))
-                return usage("--consumer-secret needs a value");
-        } else if (argument == "--token") {
-            if (!value(token))
-                return usage("--token needs a value");
-        } else if (argument == "--token-secret") {
-            if (!value(tokenSecret))
-                return usage("--token-secret needs a value");
-        } else if (argument == "--timestamp") {
-            if (!value(timestamp))
-                return usage("--timestamp needs a value");
-        } else if (argument == "--nonce") {
-            if (!value(nonce))
-                return usage("--nonce needs a value");
-        } else if (argument == "--blob") {
-            if (!value(text))
+        if (argument == "--blob") {
+            if (i + 1 >= argc)
                 return usage("--blob needs NAME=FILE:TYPE");
+            text = argv[++i];
             const size_t equals = text->find('=');
             const size_t colon = text->rfind(':');
             if (equals == std::string::npos || colon == std::string::npos || colon < equals)
@@ -108,6 +94,7 @@ int main(int argc, char** argv)
         return usage("--token and --token-secret go together");
     if (!url)
         return usage("no URL");
+    const std::string method = methodOption.value_or("GET");
 
     VRSettings::Initialize();
     auto credentials = std::make_shared<ZROAuthCredentialConcreteStore>(ZROAuthCredentialConcreteStore::Credentials{
