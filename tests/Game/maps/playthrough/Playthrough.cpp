@@ -200,10 +200,12 @@ public:
                 m_Game.tap(240, 160);
             if (const int nRating = m_Game.data().getStarRating(); nRating >= 0 && player.m_nTurnCounter >= 0) {
                 outcome = {true, true, player.m_nTurnCounter, nRating + 1, player.getScore(), {}};
+                finish(outcome);
                 break;
             }
             if (player.getLives() < 1) {
                 outcome = {true, false, player.m_nTurnCounter, 0, player.getScore(), {}};
+                finish(outcome);
                 break;
             }
             if (player.m_nTurnCounter > nBound) {
@@ -230,6 +232,33 @@ public:
     }
 
     const std::vector<Record>& records() const { return m_Records; }
+
+    // The ending as the player meets it: the game-end banner runs its course and hands its
+    // result to the battle screen, whose ending pays the rewards and leaves the battle.
+    void finish(Outcome& outcome)
+    {
+        Game& game = m_Game.game();
+        const BXForm* pBattle = game.getForm(Game::FORM_GAME);
+        for (int n = 0; n < 1200; ++n) {
+            if (game.getCurrentDialog() == nullptr && game.getCurrentForm() != pBattle)
+                return;
+            // The banner counts updates; the change of screen that follows it needs drawn frames.
+            if (game.getCurrentDialog() != nullptr)
+                m_Game.update();
+            else
+                m_Game.frame();
+        }
+        int nForm = -1, nDialog = -1;
+        for (int i = 0; i < Game::FORM_COUNT; ++i) {
+            if (game.getForm(i) == game.getCurrentForm())
+                nForm = i;
+            const void* pForm = game.getForm(i);
+            if (game.getCurrentDialog() != nullptr && pForm == static_cast<const void*>(game.getCurrentDialog()))
+                nDialog = i;
+        }
+        outcome.problem = "the battle screen was never left after the ending (form " + std::to_string(nForm) +
+                          ", dialog " + std::to_string(nDialog) + ", next " + (game.getNextForm() ? "set" : "none") + ")";
+    }
 
 private:
     // One line on stderr: turn, gold, lives, score and the guilds (slot:type/level).
