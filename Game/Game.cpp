@@ -211,6 +211,10 @@ void Game::startBattleFromHost()
     data.removeGame(start.nMode == Data::GAME_MODE_CAMPAIGN);
     data.m_nMap = start.nMap;
     data.m_nDifficulty = start.nDifficulty;
+    if (start.nMode == Data::GAME_MODE_FREESTYLE && BXSystem::m_pInstance != nullptr) {
+        data.m_Freestyle.m_nWaveCount = 5;
+        data.m_Freestyle.startNewFreestyle(start.nMap, data.m_Profile, *BXSystem::m_pInstance);
+    }
     auto* pLoader = static_cast<FormGameLoader*>(getForm(FORM_GAME_LOADER));
     pLoader->setData(start.nMode, start.nMode == Data::GAME_MODE_EXTENDED, start.nMap, start.nDifficulty, 0, nullptr,
                      nullptr, nullptr);
