@@ -15,7 +15,6 @@ namespace {
 constexpr int SOUND_CLICK = 36;
 constexpr int SOUND_BACK = 38;
 constexpr int RES_PANEL_TILES = 121; // nine 50 x 50 tiles, row by row
-constexpr int RES_BACK = 148;
 constexpr int RES_DIMMER = 384;
 constexpr int LINE_X = 176;
 
@@ -31,20 +30,28 @@ void DialogMenuBox::onInit()
 {
     Game* pGame = Game::getInstance();
     const Res& res = *pGame->m_pRes;
-    BXImage* pMenu = pGame->m_pImages[Game::IMAGE_GUI_MENU];
+    BXImage* pMenu = pGame->m_pImages[m_Layout.bInGameImage ? Game::IMAGE_INGAME_GUI : Game::IMAGE_GUI_MENU];
     m_pFont = pGame->getGraphics() != nullptr ? pGame->getGraphics()->getFont("ErinGoBragh19") : nullptr;
     const int nLineHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 19;
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
 
     m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
-    m_pPanel = new BXUITiledImage(this, m_nX0, m_nY0, m_Layout.nPanelWidth, m_Layout.nPanelHeight, pMenu);
-    m_pPanel->setTile(&res.getRect(RES_PANEL_TILES), &res.getRect(RES_PANEL_TILES + 1), &res.getRect(RES_PANEL_TILES + 2),
-                      &res.getRect(RES_PANEL_TILES + 3), &res.getRect(RES_PANEL_TILES + 4),
-                      &res.getRect(RES_PANEL_TILES + 5), &res.getRect(RES_PANEL_TILES + 6),
-                      &res.getRect(RES_PANEL_TILES + 7), &res.getRect(RES_PANEL_TILES + 8));
-    const BXRect& banner = res.getRect(m_Layout.nBannerRes);
-    m_pBanner = new BXUIImage(this, m_nX0 + (m_Layout.nPanelWidth - banner.m_nWidth) / 2, m_nY0 - 11, pMenu, &banner);
+    const BXRect panel(m_nX0, m_nY0, m_Layout.nPanelWidth, m_Layout.nPanelHeight);
+    if (m_Layout.nPanelRes >= 0) {
+        m_pPanel = new BXUIImage(this, panel, pMenu, &res.getRect(m_Layout.nPanelRes));
+    } else {
+        auto* pTiles = new BXUITiledImage(this, panel.m_nX, panel.m_nY, panel.m_nWidth, panel.m_nHeight, pMenu);
+        pTiles->setTile(&res.getRect(RES_PANEL_TILES), &res.getRect(RES_PANEL_TILES + 1), &res.getRect(RES_PANEL_TILES + 2),
+                        &res.getRect(RES_PANEL_TILES + 3), &res.getRect(RES_PANEL_TILES + 4),
+                        &res.getRect(RES_PANEL_TILES + 5), &res.getRect(RES_PANEL_TILES + 6),
+                        &res.getRect(RES_PANEL_TILES + 7), &res.getRect(RES_PANEL_TILES + 8));
+        m_pPanel = pTiles;
+    }
+    if (m_Layout.bBanner) {
+        const BXRect& banner = res.getRect(m_Layout.nBannerRes);
+        m_pBanner = new BXUIImage(this, m_nX0 + (m_Layout.nPanelWidth - banner.m_nWidth) / 2, m_nY0 - 11, pMenu, &banner);
+    }
     for (int i = 0; i < m_Layout.nLines; i++)
         m_pLines[i] = new BXUIText(this, m_nX0 + LINE_X, m_nY0 + m_Layout.nLineTop + i * nLineHeight, "", 0, m_pFont,
                                    BXGraphics::ALIGN_CENTER);
@@ -56,7 +63,8 @@ void DialogMenuBox::onInit()
         m_pButtons[i]->setText(m_Layout.bChoice ? "" : "Close", m_pFont);
     }
     if (m_Layout.bChoice)
-        m_pBack = new BXUIButton(this, w - BACK_MARGIN - BACK_SIZE, h - BACK_MARGIN - BACK_SIZE, pMenu, &res.getRect(RES_BACK), -1);
+        m_pBack = new BXUIButton(this, w - BACK_MARGIN - BACK_SIZE, h - BACK_MARGIN - BACK_SIZE, pMenu,
+                                 &res.getRect(m_Layout.nBackRes), -1);
 }
 
 void DialogMenuBox::setLine(int i, const char* pText)
@@ -199,7 +207,7 @@ void DialogMenuBox::answer(int nResult)
 
 void DialogMenuBox::onDrawOnTop(BXGraphics* pGraphics, int x, int y)
 {
-    if (m_nStep != STEP_WAITING || m_pFont == nullptr || pGraphics == nullptr)
+    if (m_nStep != STEP_WAITING || m_pFont == nullptr || pGraphics == nullptr || m_pBanner == nullptr)
         return;
     const BXRect& banner = m_pBanner->getRect();
     const int nX = x + banner.m_nX + banner.m_nWidth / 2;

@@ -11,7 +11,7 @@ class BXFont;
 class BXUIButton;
 class BXUIImage;
 class BXUIText;
-class BXUITiledImage;
+class BXUI;
 
 class DialogMenuBox : public BXDialog {
 public:
@@ -42,6 +42,10 @@ public:
         int nButtonRes = 130;
         int nButtonPressedRes = 131;
         int nButtonX = 54;            // right of x0
+        bool bInGameImage = false;    // the pictures come from the battle's interface image
+        int nPanelRes = -1;           // one picture stretched over the panel; -1: the nine tiles
+        int nBackRes = 148;
+        bool bBanner = true;          // the title banner (with no banner the box draws no title)
     };
 
     DialogMenuBox(const BXRect& rect, const Layout& layout);
@@ -57,7 +61,7 @@ public:
     int getResult() const { return m_nResult; }
     const char* getTitle() const { return m_Title.getText(); }
     BXUIImage* getDimmer() const { return m_pDimmer; }
-    BXUITiledImage* getPanel() const { return m_pPanel; }
+    BXUI* getPanel() const { return m_pPanel; }
     BXUIImage* getBanner() const { return m_pBanner; }
     BXUIButton* getBack() const { return m_pBack; }
     BXUIText* getLine(int i) const { return m_pLines[i]; }
@@ -90,9 +94,9 @@ protected:
     int m_nX0 = 0;                  // the panel's place when open
     int m_nY0 = 0;
     BXUIImage* m_pDimmer = nullptr;        // the widgets belong to the dialog
-    BXUITiledImage* m_pPanel = nullptr;
+    BXUI* m_pPanel = nullptr;              // nine tiles, or one stretched picture
+    BXUIImage* m_pBanner = nullptr;        // null without a banner
     BXUIButton* m_pBack = nullptr;         // choice boxes only
-    BXUIImage* m_pBanner = nullptr;
     BXUIText* m_pLines[MAX_LINES] = {};
     BXUIButton* m_pButtons[MAX_BUTTONS] = {}; // information boxes: [0] is "Close"
     int m_nStep = STEP_STARTING;

@@ -1,0 +1,133 @@
+// The battle's options box driven with taps through the game: each switch as a table (the option
+// before and after, its check mark, sound 35), the battle music with its switch, and which
+// closings save the profile and which answer the form underneath.
+#include "GameHarness.h"
+
+#include "BXUIButton.h"
+#include "BXUIImage.h"
+#include "screens/DialogGameOptions.h"
+
+#include <gtest/gtest.h>
+
+using gametest::GameHarness;
+
+namespace {
+
+class ResultForm : public BXForm {
+public:
+    ResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
+    void onEvent(int nCode, BXObject*, int nParam) override { m_Results.push_back(nCode == 3 ? nParam : -100); }
+    std::vector<int> m_Results;
+};
+
+class DialogGameOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gametest::TestBundle::haveTools())
+            GTEST_SKIP() << "sox or ImageMagick is not installed";
+        m_pHarness.reset(); // one game at a time: the old one goes first
+        m_pHarness = std::make_unique<GameHarness>();
+        m_pHarness->initializeData();
+        m_pForm = new ResultForm;
+        m_pHarness->showForm(game().add(m_pForm));
+        m_pBox = static_cast<DialogGameOptions*>(game().getForm(Game::DIALOG_GAME_OPTIONS));
+        m_pBox->loadResources();
+    }
+    Game& game() { return m_pHarness->game(); }
+    int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
+    void open()
+    {
+        game().showDialog(m_pBox);
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_WAITING; }, 30));
+    }
+    void tapOn(const BXUI* pWidget)
+    {
+        const BXRect& r = pWidget->getRect();
+        m_pHarness->tap(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
+    }
+    void finish()
+    {
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
+    }
+
+    std::unique_ptr<GameHarness> m_pHarness;
+    ResultForm* m_pForm = nullptr;
+    DialogGameOptions* m_pBox = nullptr;
+};
+
+TEST_F(DialogGameOptionsTest, EachSwitchWritesItsOptionAtOnceAndShowsItsMark)
+{
+    struct Case {
+        int nRow;
+        int nBefore, nAfter;
+        bool bSample; // sound 35 heard
+    };
+    const int ON = DataProfile::OPTION_ON;
+    const Case cases[] = {{1, 0, ON, true}, {1, ON, 0, false}, {2, 0, ON, true}, {2, ON, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.nRow) + " from " + std::to_string(c.nBefore));
+        SetUp();
+        const int nOption = DialogGameOptions::ROW_OPTIONS[c.nRow];
+        options()[nOption] = c.nBefore;
+        open();
+        EXPECT_EQ(m_pBox->getCheck(c.nRow)->isVisible(), c.nBefore != 0);
+        tapOn(m_pBox->getTouch(c.nRow));
+        EXPECT_EQ(options()[nOption], c.nAfter);
+        EXPECT_EQ(m_pHarness->zvon().getSound(35)->m_nState == ZvonSoundEngine::STATE_PLAYING, c.bSample);
+        EXPECT_EQ(m_pBox->getCheck(c.nRow)->isVisible(), c.nAfter != 0);
+        EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_WAITING);
+        EXPECT_TRUE(m_pBox->isChanged());
+    }
+}
+
+TEST_F(DialogGameOptionsTest, TheBattleMusicStartsAndStopsWithItsSwitch)
+{
+    options()[DataProfile::OPT_MUSIC] = 0;
+    open();
+    EXPECT_FALSE(m_pBox->getCheck(0)->isVisible());
+    tapOn(m_pBox->getTouch(0));
+    // A battle track (1 to 3 by the battle's music intensity), not the menu's (0).
+    const auto battleMusic = [&] {
+        return m_pHarness->zvon().isPlaying(1) || m_pHarness->zvon().isPlaying(2) || m_pHarness->zvon().isPlaying(3);
+    };
+    EXPECT_EQ(options()[DataProfile::OPT_MUSIC], DataProfile::OPTION_ON);
+    EXPECT_TRUE(battleMusic());
+    EXPECT_FALSE(m_pHarness->zvon().isPlaying(0));
+    tapOn(m_pBox->getTouch(0));
+    EXPECT_EQ(options()[DataProfile::OPT_MUSIC], 0);
+    EXPECT_FALSE(battleMusic());
+}
+
+TEST_F(DialogGameOptionsTest, ButtonsAnswerTheFormAndOnlyAChangeIsSaved)
+{
+    // (button, answer); the back button answers nothing.
+    for (int nButton : {0, 1, 2}) {
+        SCOPED_TRACE(nButton);
+        SetUp();
+        open();
+        const int nWrites = m_pHarness->store().getWriteCount();
+        tapOn(m_pBox->getButton(nButton));
+        finish();
+        EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites);
+        EXPECT_EQ(m_pForm->m_Results, std::vector<int>{nButton});
+    }
+    open();
+    tapOn(m_pBox->getTouch(2));
+    const int nWrites = m_pHarness->store().getWriteCount();
+    tapOn(m_pBox->getBack());
+    finish();
+    EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites + 1);
+    EXPECT_EQ(m_pForm->m_Results, std::vector<int>{2});
+}
+
+TEST_F(DialogGameOptionsTest, ThePanelIsTheBattlesPictureWithoutATitle)
+{
+    open();
+    EXPECT_EQ(m_pBox->getPanel()->getRect(), BXRect(63, 52, 353, 216));
+    EXPECT_EQ(m_pBox->getBanner(), nullptr);
+    EXPECT_EQ(m_pBox->getTouch(0)->getRect(), BXRect(63 + 70, 52 + 38, 48, 51));
+    EXPECT_EQ(m_pBox->getButton(2)->getRect().m_nY, 52 + 158);
+}
+
+} // namespace
