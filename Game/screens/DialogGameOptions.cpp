@@ -49,11 +49,12 @@ void DialogGameOptions::onInit()
     BXImage* pGui = pGame->m_pImages[Game::IMAGE_INGAME_GUI];
     const BXRect& check = res.getRect(RES_CHECK);
     const BXRect& touch = res.getRect(RES_TOUCH);
-    for (int i = 0; i < ROW_COUNT; i++)
-        m_pChecks[i] = new BXUIImage(this, m_nX0 + CHECK_X[i], m_nY0 + CHECK_Y, check.m_nWidth, check.m_nHeight, pGui, &check);
+    // The touch areas first, so that the marks are drawn over whatever their picture shows.
     for (int i = 0; i < ROW_COUNT; i++)
         m_pTouches[i] = new BXUIButton(this, m_nX0 + CHECK_X[i] - TOUCH_INSET, m_nY0 + CHECK_Y - TOUCH_INSET,
                                        touch.m_nWidth, touch.m_nHeight, pGui, &touch, 0);
+    for (int i = 0; i < ROW_COUNT; i++)
+        m_pChecks[i] = new BXUIImage(this, m_nX0 + CHECK_X[i], m_nY0 + CHECK_Y, check.m_nWidth, check.m_nHeight, pGui, &check);
     setButton(RESULT_MUSIC_PICKER, "iPod Music (OS 3.0)");
     setButton(RESULT_MAIN_MENU, "Return to Main Menu");
     setButton(RESULT_ABANDON, "Abandon Quest");
