@@ -1,7 +1,7 @@
 // The battle's options box driven with taps through the game: each switch as a table (the option
 // before and after, its check mark, sound 35), the battle music with its switch, and which
 // closings save the profile and which answer the form underneath.
-#include "GameHarness.h"
+#include "OptionsBoxFixture.h"
 
 #include "BXUIButton.h"
 #include "BXUIImage.h"
@@ -9,51 +9,9 @@
 
 #include <gtest/gtest.h>
 
-using gametest::GameHarness;
-
 namespace {
 
-class ResultForm : public BXForm {
-public:
-    ResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
-    void onEvent(int nCode, BXObject*, int nParam) override { m_Results.push_back(nCode == 3 ? nParam : -100); }
-    std::vector<int> m_Results;
-};
-
-class DialogGameOptionsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset(); // one game at a time: the old one goes first
-        m_pHarness = std::make_unique<GameHarness>();
-        m_pHarness->initializeData();
-        m_pForm = new ResultForm;
-        m_pHarness->showForm(game().add(m_pForm));
-        m_pBox = static_cast<DialogGameOptions*>(game().getForm(Game::DIALOG_GAME_OPTIONS));
-        m_pBox->loadResources();
-    }
-    Game& game() { return m_pHarness->game(); }
-    int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
-    void open()
-    {
-        game().showDialog(m_pBox);
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_WAITING; }, 30));
-    }
-    void tapOn(const BXUI* pWidget)
-    {
-        const BXRect& r = pWidget->getRect();
-        m_pHarness->tap(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
-    }
-    void finish()
-    {
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
-    }
-
-    std::unique_ptr<GameHarness> m_pHarness;
-    ResultForm* m_pForm = nullptr;
-    DialogGameOptions* m_pBox = nullptr;
+class DialogGameOptionsTest : public gametest::OptionsBoxFixture<DialogGameOptions, Game::DIALOG_GAME_OPTIONS> {
 };
 
 TEST_F(DialogGameOptionsTest, EachSwitchWritesItsOptionAtOnceAndShowsItsMark)
@@ -74,7 +32,7 @@ TEST_F(DialogGameOptionsTest, EachSwitchWritesItsOptionAtOnceAndShowsItsMark)
         EXPECT_EQ(m_pBox->getCheck(c.nRow)->isVisible(), c.nBefore != 0);
         tapOn(m_pBox->getTouch(c.nRow));
         EXPECT_EQ(options()[nOption], c.nAfter);
-        EXPECT_EQ(m_pHarness->zvon().getSound(35)->m_nState == ZvonSoundEngine::STATE_PLAYING, c.bSample);
+        EXPECT_EQ(samplePlayed(), c.bSample);
         EXPECT_EQ(m_pBox->getCheck(c.nRow)->isVisible(), c.nAfter != 0);
         EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_WAITING);
         EXPECT_TRUE(m_pBox->isChanged());
@@ -110,7 +68,7 @@ TEST_F(DialogGameOptionsTest, ButtonsAnswerTheFormAndOnlyAChangeIsSaved)
         tapOn(m_pBox->getButton(nButton));
         finish();
         EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites);
-        EXPECT_EQ(m_pForm->m_Results, std::vector<int>{nButton});
+        EXPECT_EQ(results(), std::vector<int>{nButton});
     }
     open();
     tapOn(m_pBox->getTouch(2));
@@ -118,7 +76,7 @@ TEST_F(DialogGameOptionsTest, ButtonsAnswerTheFormAndOnlyAChangeIsSaved)
     tapOn(m_pBox->getBack());
     finish();
     EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites + 1);
-    EXPECT_EQ(m_pForm->m_Results, std::vector<int>{2});
+    EXPECT_EQ(results(), std::vector<int>{2});
 }
 
 TEST_F(DialogGameOptionsTest, ThePanelIsTheBattlesPictureWithoutATitle)

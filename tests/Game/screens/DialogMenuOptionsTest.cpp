@@ -1,7 +1,7 @@
 // The main menu's options box driven with taps through the game: each switch as a table (the
 // option before and after, sound 35, the music), high-quality graphics both ways, auto flip while
 // flipped, the vibrate row hidden on the desktop, and when the box saves and answers.
-#include "GameHarness.h"
+#include "OptionsBoxFixture.h"
 
 #include "BXUIButton.h"
 #include "BXUIImage.h"
@@ -10,57 +10,15 @@
 
 #include <gtest/gtest.h>
 
-using gametest::GameHarness;
-
 namespace {
 
-class ResultForm : public BXForm {
-public:
-    ResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
-    void onEvent(int nCode, BXObject*, int nParam) override { m_Results.push_back(nCode == 3 ? nParam : -100); }
-    std::vector<int> m_Results;
-};
-
-class DialogMenuOptionsTest : public ::testing::Test {
+class DialogMenuOptionsTest : public gametest::OptionsBoxFixture<DialogMenuOptions, Game::DIALOG_MENU_OPTIONS> {
 protected:
-    void SetUp() override
-    {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset();
-        m_pHarness = std::make_unique<GameHarness>();
-        m_pHarness->initializeData();
-        m_pForm = new ResultForm;
-        m_pHarness->showForm(game().add(m_pForm));
-        m_pBox = static_cast<DialogMenuOptions*>(game().getForm(Game::DIALOG_MENU_OPTIONS));
-        m_pBox->loadResources();
-    }
-    Game& game() { return m_pHarness->game(); }
-    int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
-    void open()
-    {
-        game().showDialog(m_pBox);
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_WAITING; }, 30));
-    }
-    void tapOn(const BXUI* pWidget)
-    {
-        const BXRect& r = pWidget->getRect();
-        m_pHarness->tap(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
-    }
     bool showsOn(int nRow)
     {
         return m_pBox->getCheck(nRow)->getTexRect().m_nX == game().m_pRes->getRect(164).m_nX &&
                m_pBox->getCheck(nRow)->getTexRect().m_nY == game().m_pRes->getRect(164).m_nY;
     }
-    bool samplePlayed() { return m_pHarness->zvon().getSound(35)->m_nState == ZvonSoundEngine::STATE_PLAYING; }
-    void finish()
-    {
-        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
-    }
-
-    std::unique_ptr<GameHarness> m_pHarness;
-    ResultForm* m_pForm = nullptr;
-    DialogMenuOptions* m_pBox = nullptr;
 };
 
 TEST_F(DialogMenuOptionsTest, EachSwitchWritesItsOptionAtOnceWithItsFeedback)
@@ -112,7 +70,7 @@ TEST_F(DialogMenuOptionsTest, HighQualityGraphicsOnAsksTheMenuAndOffActsAtOnce)
     EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_PAUSING);
     EXPECT_TRUE(samplePlayed());
     finish();
-    ASSERT_EQ(m_pForm->m_Results, std::vector<int>{2});
+    ASSERT_EQ(results(), std::vector<int>{2});
 }
 
 TEST_F(DialogMenuOptionsTest, AutoFlipTurnedOffWhileFlippedStoresOneAndShowsOff)
@@ -149,14 +107,14 @@ TEST_F(DialogMenuOptionsTest, BackAfterAToggleSavesAndSaysNothingAButtonAfterNon
     tapOn(m_pBox->getBack());
     finish();
     EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites + 1);
-    EXPECT_TRUE(m_pForm->m_Results.empty());
+    EXPECT_TRUE(results().empty());
 
     open();
     nWrites = m_pHarness->store().getWriteCount();
     tapOn(m_pBox->getButton(1));
     finish();
     EXPECT_EQ(m_pHarness->store().getWriteCount(), nWrites);
-    EXPECT_EQ(m_pForm->m_Results, std::vector<int>{1});
+    EXPECT_EQ(results(), std::vector<int>{1});
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// What the two options boxes' tests share: a fresh headless game with a form that records the
+// dialog results it is sent, the box opened over it and driven by taps on its widgets.
+#pragma once
+
+#include "GameHarness.h"
+#include "ResultForm.h"
+
+#include "BXUI.h"
+#include "screens/DialogMenuBox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace gametest {
+
+// Box: the options box class; nIndex: its form index in Game.
+template <class Box, int nIndex>
+class OptionsBoxFixture : public ::testing::Test {
+protected:
+    // Also called again inside a test for a fresh game per table row.
+    void SetUp() override
+    {
+        if (!TestBundle::haveTools())
+            GTEST_SKIP() << "sox or ImageMagick is not installed";
+        m_pHarness.reset(); // one game at a time: the old one goes first
+        m_pHarness = std::make_unique<GameHarness>();
+        m_pHarness->initializeData();
+        m_pForm = new ResultForm;
+        m_pHarness->showForm(game().add(m_pForm));
+        m_pBox = static_cast<Box*>(game().getForm(nIndex));
+        m_pBox->loadResources();
+    }
+    Game& game() { return m_pHarness->game(); }
+    int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
+    void open()
+    {
+        game().showDialog(m_pBox);
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_WAITING; }, 30));
+    }
+    void tapOn(const BXUI* pWidget)
+    {
+        const BXRect& r = pWidget->getRect();
+        m_pHarness->tap(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
+    }
+    // Sound 35, the switches' feedback, is playing.
+    bool samplePlayed() { return m_pHarness->zvon().getSound(35)->m_nState == ZvonSoundEngine::STATE_PLAYING; }
+    // The dialog results the form underneath was sent (-100 for any other event).
+    std::vector<int> results() const
+    {
+        std::vector<int> out;
+        for (const ResultForm::Event& e : m_pForm->m_Events)
+            out.push_back(e.nCode == 3 ? e.nParam : -100);
+        return out;
+    }
+    void finish()
+    {
+        ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
+    }
+
+    std::unique_ptr<GameHarness> m_pHarness;
+    ResultForm* m_pForm = nullptr;
+    Box* m_pBox = nullptr;
+};
+
+} // namespace gametest
