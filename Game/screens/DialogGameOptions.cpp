@@ -37,7 +37,7 @@ DialogMenuBox::Layout layout()
 
 } // namespace
 
-DialogGameOptions::DialogGameOptions(const BXRect& rect) : DialogMenuBox(rect, layout())
+DialogGameOptions::DialogGameOptions(const BXRect& rect) : DialogSwitchBox(rect, layout())
 {
 }
 
@@ -50,11 +50,13 @@ void DialogGameOptions::onInit()
     const BXRect& check = res.getRect(RES_CHECK);
     const BXRect& touch = res.getRect(RES_TOUCH);
     // The touch areas first, so that the marks are drawn over whatever their picture shows.
+    BXUIButton* pTouches[ROW_COUNT];
     for (int i = 0; i < ROW_COUNT; i++)
-        m_pTouches[i] = new BXUIButton(this, m_nX0 + CHECK_X[i] - TOUCH_INSET, m_nY0 + CHECK_Y - TOUCH_INSET,
-                                       touch.m_nWidth, touch.m_nHeight, pGui, &touch, 0);
+        pTouches[i] = new BXUIButton(this, m_nX0 + CHECK_X[i] - TOUCH_INSET, m_nY0 + CHECK_Y - TOUCH_INSET,
+                                     touch.m_nWidth, touch.m_nHeight, pGui, &touch, 0);
     for (int i = 0; i < ROW_COUNT; i++)
-        m_pChecks[i] = new BXUIImage(this, m_nX0 + CHECK_X[i], m_nY0 + CHECK_Y, check.m_nWidth, check.m_nHeight, pGui, &check);
+        setRow(i, new BXUIImage(this, m_nX0 + CHECK_X[i], m_nY0 + CHECK_Y, check.m_nWidth, check.m_nHeight, pGui, &check),
+               pTouches[i]);
     setButton(RESULT_MUSIC_PICKER, "iPod Music (OS 3.0)");
     setButton(RESULT_MAIN_MENU, "Return to Main Menu");
     setButton(RESULT_ABANDON, "Abandon Quest");
@@ -69,34 +71,15 @@ void DialogGameOptions::adjustUIs()
         m_pChecks[i]->setVisible(pData->m_Profile.m_nOptions[ROW_OPTIONS[i]] != 0);
 }
 
-void DialogGameOptions::onShow()
-{
-    DialogMenuBox::onShow();
-    m_bChanged = false;
-}
-
 void DialogGameOptions::onOpened()
 {
     adjustUIs();
 }
 
-bool DialogGameOptions::onWaitingClick(BXObject* pSender)
-{
-    for (int i = 0; i < ROW_COUNT; i++) {
-        if (pSender == m_pTouches[i]) {
-            toggle(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void DialogGameOptions::toggle(int nRow)
+bool DialogGameOptions::toggle(int nRow)
 {
     Game* pGame = Game::getInstance();
     Data* pData = pGame->m_pData;
-    if (pData == nullptr)
-        return;
     const int nOption = ROW_OPTIONS[nRow];
     int& nValue = pData->m_Profile.m_nOptions[nOption];
     const bool bTurningOn = nValue == 0;
@@ -117,12 +100,5 @@ void DialogGameOptions::toggle(int nRow)
             pGame->playSampleSound();
         break;
     }
-    m_bChanged = true;
-    adjustUIs();
-}
-
-void DialogGameOptions::onClosed()
-{
-    if (m_bChanged && Game::getInstance()->m_pData != nullptr)
-        Game::getInstance()->m_pData->saveProfile();
+    return true;
 }

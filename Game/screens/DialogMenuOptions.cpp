@@ -37,7 +37,7 @@ GLSystem* glSystem()
 
 } // namespace
 
-DialogMenuOptions::DialogMenuOptions(const BXRect& rect) : DialogMenuBox(rect, layout())
+DialogMenuOptions::DialogMenuOptions(const BXRect& rect) : DialogSwitchBox(rect, layout())
 {
     setTitle("Options");
 }
@@ -49,14 +49,16 @@ void DialogMenuOptions::onInit()
     const Res& res = *pGame->m_pRes;
     BXImage* pMenu = pGame->m_pImages[Game::IMAGE_GUI_MENU];
     const BXRect& on = res.getRect(RES_ON);
+    BXUIImage* pChecks[ROW_COUNT];
     for (int i = 0; i < ROW_COUNT; i++)
-        m_pChecks[i] = new BXUIImage(this, m_nX0 + BOX_X[i], m_nY0 + BOX_Y[i], on.m_nWidth, on.m_nHeight, pMenu, &on);
+        pChecks[i] = new BXUIImage(this, m_nX0 + BOX_X[i], m_nY0 + BOX_Y[i], on.m_nWidth, on.m_nHeight, pMenu, &on);
     for (int i = 0; i < ROW_COUNT; i++)
         m_pLabels[i] = new BXUIText(this, m_nX0 + BOX_X[i] - 6, m_nY0 + BOX_Y[i], LABELS[i], 0, m_pFont, BXGraphics::ALIGN_RIGHT);
     m_pNote = new BXUIText(this, m_nX0 + 176, m_nY0 + 230, "*To disable VudaRovod, use Logout", 0, m_pFont, BXGraphics::ALIGN_CENTER);
     for (int i = 0; i < ROW_COUNT; i++)
-        m_pTouches[i] = new BXUIButton(this, m_nX0 + BOX_X[i] - 15, m_nY0 + BOX_Y[i] - 15, on.m_nWidth + 30, on.m_nHeight + 30,
-                                       pMenu, &res.getRect(RES_TOUCH), 0);
+        setRow(i, pChecks[i],
+               new BXUIButton(this, m_nX0 + BOX_X[i] - 15, m_nY0 + BOX_Y[i] - 15, on.m_nWidth + 30, on.m_nHeight + 30,
+                              pMenu, &res.getRect(RES_TOUCH), 0));
     setButton(0, "iPod Music (OS 3.0)");
     setButton(1, "Reset Profile");
 }
@@ -78,8 +80,7 @@ void DialogMenuOptions::adjustUIs()
 
 void DialogMenuOptions::onShow()
 {
-    DialogMenuBox::onShow();
-    m_bChanged = false;
+    DialogSwitchBox::onShow();
     adjustUIs();
 }
 
@@ -93,23 +94,10 @@ void DialogMenuOptions::onOpened()
     }
 }
 
-bool DialogMenuOptions::onWaitingClick(BXObject* pSender)
-{
-    for (int i = 0; i < ROW_COUNT; i++) {
-        if (pSender == m_pTouches[i]) {
-            toggle(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-void DialogMenuOptions::toggle(int nRow)
+bool DialogMenuOptions::toggle(int nRow)
 {
     Game* pGame = Game::getInstance();
     Data* pData = pGame->m_pData;
-    if (pData == nullptr)
-        return;
     const int nOption = ROW_OPTIONS[nRow];
     int& nValue = pData->m_Profile.m_nOptions[nOption];
     const bool bTurningOn = nOption == DataProfile::OPT_AUTO_FLIP ? nValue != DataProfile::OPTION_ON : nValue == 0;
@@ -141,7 +129,7 @@ void DialogMenuOptions::toggle(int nRow)
             // Not set here: the menu asks first.
             pGame->playSound(SOUND_LIGHT);
             answer(2);
-            return;
+            return false;
         }
         nValue = 0;
         break;
@@ -163,12 +151,5 @@ void DialogMenuOptions::toggle(int nRow)
         pGame->playSound(SOUND_LIGHT);
         break;
     }
-    m_bChanged = true;
-    adjustUIs();
-}
-
-void DialogMenuOptions::onClosed()
-{
-    if (m_bChanged && Game::getInstance()->m_pData != nullptr)
-        Game::getInstance()->m_pData->saveProfile();
+    return true;
 }

@@ -4,9 +4,9 @@
 // profile is saved once, when the box closes after a change; the back button answers nothing.
 #pragma once
 
-#include "screens/DialogMenuBox.h"
+#include "screens/DialogSwitchBox.h"
 
-class DialogMenuOptions : public DialogMenuBox {
+class DialogMenuOptions : public DialogSwitchBox {
 public:
     enum { ROW_COUNT = 7 };
 
@@ -14,25 +14,16 @@ public:
     void onInit() override;
     void onShow() override;
     // Sets every check box from the profile.
-    void adjustUIs();
+    void adjustUIs() override;
 
     // The profile option each row switches, in the rows' order.
     static constexpr int ROW_OPTIONS[ROW_COUNT] = {0, 1, 2, 6, 4, 3, 5};
-    BXUIImage* getCheck(int nRow) const { return m_pChecks[nRow]; }
-    BXUIButton* getTouch(int nRow) const { return m_pTouches[nRow]; }
-    bool isChanged() const { return m_bChanged; }
 
 protected:
-    bool onWaitingClick(BXObject* pSender) override;
     void onOpened() override;
-    void onClosed() override;
+    bool toggle(int nRow) override;
 
 private:
-    void toggle(int nRow);
-
-    BXUIImage* m_pChecks[ROW_COUNT] = {};   // the widgets belong to the dialog
-    BXUIText* m_pLabels[ROW_COUNT] = {};
-    BXUIButton* m_pTouches[ROW_COUNT] = {};
+    BXUIText* m_pLabels[ROW_COUNT] = {};    // the widgets belong to the dialog
     BXUIText* m_pNote = nullptr;
-    bool m_bChanged = false;                // a switch changed since the box opened
 };
