@@ -181,6 +181,19 @@ TowerUI::DataButton* TowerUI::addButton()
     return &b;
 }
 
+void TowerUI::addGuildButton(int nType, int nLevel, int nGold, int nSprite, int nConfirmSprite, const char* pText)
+{
+    DataButton* b = addButton();
+    if (b == nullptr)
+        return;
+    b->m_nType = nType;
+    b->m_nLevel = nLevel;
+    b->m_nGold = nGold;
+    b->m_nSprite = nSprite;
+    b->m_nConfirmSprite = nConfirmSprite;
+    b->m_strText.set(pText);
+}
+
 void TowerUI::addButtonBuild(int nType)
 {
     const DataTowerType& t = m_pDataGame->m_TowerTypes[nType];
@@ -196,17 +209,9 @@ void TowerUI::addButtonBuild(int nType)
         if (!bAllowed)
             return;
     }
-    DataButton* b = addButton();
-    if (b == nullptr)
-        return;
     const TypeTexts& texts = textsOf(nType);
     BX_ASSERT(texts.pBuild != nullptr);
-    b->m_nType = nType;
-    b->m_nLevel = 0;
-    b->m_nGold = t.m_nCost[0];
-    b->m_nSprite = texts.nBuildSprite;
-    b->m_nConfirmSprite = CONFIRM_BUILD;
-    b->m_strText.set(texts.pBuild);
+    addGuildButton(nType, 0, t.m_nCost[0], texts.nBuildSprite, CONFIRM_BUILD, texts.pBuild);
 }
 
 void TowerUI::addButtonUpgrade()
@@ -225,18 +230,11 @@ void TowerUI::addButtonUpgrade()
         if (!bAllowed)
             return;
     }
-    DataButton* b = addButton();
-    if (b == nullptr)
-        return;
     const TypeTexts& texts = textsOf(nType);
     BX_ASSERT(texts.pUpgrade != nullptr);
     const int nLevel = m_pData->m_nLevel + 1;
-    b->m_nType = nType;
-    b->m_nLevel = nLevel;
-    b->m_nGold = t.m_nCost[nLevel];
-    b->m_nSprite = texts.nUpgradeSprite;
-    b->m_nConfirmSprite = CONFIRM_CHANGE;
-    b->m_strText.set(format(texts.pUpgrade, nLevel + 1).c_str());
+    addGuildButton(nType, nLevel, t.m_nCost[nLevel], texts.nUpgradeSprite, CONFIRM_CHANGE,
+                   format(texts.pUpgrade, nLevel + 1).c_str());
 }
 
 void TowerUI::addButtonAdvance(int nType)
@@ -244,17 +242,9 @@ void TowerUI::addButtonAdvance(int nType)
     const DataTowerType& t = m_pDataGame->m_TowerTypes[nType];
     if (!t.m_bAvailable)
         return;
-    DataButton* b = addButton();
-    if (b == nullptr)
-        return;
     const TypeTexts& texts = textsOf(nType);
     BX_ASSERT(texts.pAdvance != nullptr);
-    b->m_nType = nType;
-    b->m_nLevel = 0;
-    b->m_nGold = t.m_nCost[0];
-    b->m_nSprite = texts.nAdvanceSprite;
-    b->m_nConfirmSprite = CONFIRM_CHANGE;
-    b->m_strText.set(texts.pAdvance);
+    addGuildButton(nType, 0, t.m_nCost[0], texts.nAdvanceSprite, CONFIRM_CHANGE, texts.pAdvance);
 }
 
 void TowerUI::addButtonSell()

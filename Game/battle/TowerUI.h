@@ -102,6 +102,8 @@ private:
     FormGame* form() const;
     // A free button at the end, or null when the menu is full.
     DataButton* addButton();
+    // A build, upgrade or advance button, when the menu has room.
+    void addGuildButton(int nType, int nLevel, int nGold, int nSprite, int nConfirmSprite, const char* pText);
     int tutorialStep() const;
     int slotIndex() const;
     void toScreen(int& x, int& y) const;
