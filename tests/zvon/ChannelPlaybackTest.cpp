@@ -544,6 +544,43 @@ TEST_F(VirtualVoiceTest, AMoreImportantVirtualSoundTakesTheLeastImportantVoice)
     }
 }
 
+// A channel moved to a virtual voice and back keeps what its caller changed since the play:
+// a channel set to play once still ends, and one given loop points still loops between them.
+TEST_F(VirtualVoiceTest, AChannelKeepsItsLoopModeAndLoopPointsAcrossMoves)
+{
+    ZVON::Channel* once = m_apReal[20];
+    ZVON::Channel* looped = m_apReal[21];
+    ASSERT_EQ(once->setMode(ZVON_MODE_LOOP_OFF), ZVON_OK);
+    ASSERT_EQ(looped->setLoopPoints(100, ZVON_TIMEUNIT_PCM, 399, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    for (ZVON::Channel* c : {once, looped}) {
+        ASSERT_EQ(c->setPriority(250), ZVON_OK);
+    }
+    // Two more important sounds push both onto virtual voices.
+    ZVON::Channel* second = nullptr;
+    ASSERT_EQ(m_oRenderer->playSound(ZVON_CHANNEL_FREE, m_pSound, false, &second), ZVON_OK);
+    ASSERT_EQ(m_pExtra->setPriority(0), ZVON_OK);
+    ASSERT_EQ(second->setPriority(0), ZVON_OK);
+    m_oRenderer.update(1);
+    ASSERT_TRUE(isVirtual(once));
+    ASSERT_TRUE(isVirtual(looped));
+    ZVON_MODE mode = 0;
+    ASSERT_EQ(once->getMode(&mode), ZVON_OK);
+    EXPECT_TRUE(mode & ZVON_MODE_LOOP_OFF);
+    // And back to real ones.
+    ASSERT_EQ(m_pExtra->stop(), ZVON_OK);
+    ASSERT_EQ(second->stop(), ZVON_OK);
+    m_oRenderer.update(1);
+    ASSERT_FALSE(isVirtual(once));
+    ASSERT_FALSE(isVirtual(looped));
+    m_oRenderer.update(20);  // 5,120 frames: the 2,000-frame sound would have wrapped twice
+    bool playing = false;
+    EXPECT_EQ(once->isPlaying(&playing), ZVON_ERR_INVALID_HANDLE) << "a sound set to play once ended";
+    unsigned int position = 0;
+    ASSERT_EQ(looped->getPosition(&position, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_GE(position, 100u);
+    EXPECT_LE(position, 400u);
+}
+
 // Channels changed from this thread while the device's thread mixes them.
 TEST(ChannelDeviceTest, PlayingAndStoppingWhileTheDeviceMixes)
 {
@@ -649,6 +686,55 @@ TEST(ChannelPlaybackTest, SyncPointsFireInOrderAsPlaybackPassesThem)
     EXPECT_EQ(gSyncs, (std::vector<intptr_t>{0}));
     r.update(4);  // passes 300 and, at the end, 900
     EXPECT_EQ(gSyncs, (std::vector<intptr_t>{0, 1, 2}));
+    sound->release();
+}
+
+// Sync points already passed are not reported again when the channel moves to a virtual voice
+// and back: the cursor is reseated at the position the channel goes on from.
+TEST(ChannelPlaybackTest, SyncPointsPassedBeforeAMoveAreNotReportedAgain)
+{
+    std::vector<uint8_t> file = zvontest::makeWav16(std::vector<int16_t>(1000, 10), 1, 22050);
+    std::vector<uint8_t> cue = {'c', 'u', 'e', ' ', 4 + 2 * 24, 0, 0, 0, 2, 0, 0, 0};
+    for (uint32_t offset : {100u, 900u}) {
+        const uint8_t point[24] = {uint8_t(offset), 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
+                                   0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8), 0, 0};
+        cue.insert(cue.end(), point, point + 24);
+    }
+    file.insert(file.end(), cue.begin(), cue.end());
+    const uint32_t riffSize = uint32_t(file.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        file[4 + i] = uint8_t(riffSize >> (8 * i));
+    }
+    Renderer r("sync_move", 22050, 1, 100, 1);  // one real voice
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(file.size());
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, &sound),
+              ZVON_OK);
+    ZVON::Sound* other = r.sound(std::vector<int16_t>(4000, 20), 1, 22050, ZVON_MODE_LOOP_NORMAL);
+    gSyncs.clear();
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setCallback(&recordSync), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(2);  // passes 100
+    ASSERT_EQ(gSyncs, (std::vector<intptr_t>{0}));
+    // A more important sound takes the only voice, then gives it back.
+    ZVON::Channel* intruder = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, other, true, &intruder), ZVON_OK);
+    ASSERT_EQ(intruder->setPriority(0), ZVON_OK);
+    ASSERT_EQ(intruder->setPaused(false), ZVON_OK);
+    r.update(1);
+    bool isVirtual = false;
+    ASSERT_EQ(channel->isVirtual(&isVirtual), ZVON_OK);
+    ASSERT_TRUE(isVirtual);
+    ASSERT_EQ(intruder->stop(), ZVON_OK);
+    r.update(1);
+    ASSERT_EQ(channel->isVirtual(&isVirtual), ZVON_OK);
+    ASSERT_FALSE(isVirtual);
+    r.update(4);  // on past 900 and to the end
+    EXPECT_EQ(gSyncs, (std::vector<intptr_t>{0, 1}));
     sound->release();
 }
 

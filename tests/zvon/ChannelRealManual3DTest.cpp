@@ -220,4 +220,39 @@ TEST_F(ChannelRealManual3DTest, QuadRingPansBetweenNeighbours)
     }
 }
 
+// Matrix surround (mode 7) has two output channels: every channel's five positioned levels are
+// encoded into the front pair (rear speakers partly out of phase) and the other rows cleared, so
+// a sound behind the listener is still heard, and on the side it comes from.
+TEST_F(ChannelRealManual3DTest, MatrixSurroundFoldsEachChannelsLevelsIntoTheFrontPair)
+{
+    place(ZVON_SPEAKERMODE_MATRIX, 2);
+    struct Case {
+        const char* where;
+        ZVON_VECTOR position;
+        float left;  // row 0 of both columns
+        float right; // row 1
+    };
+    // Ahead: the centre alone, 0.707 c^2 on each side. Back left and back right: the rear speaker
+    // alone, -0.872 and 0.49 on its own side and the other. Right: front right and back right at
+    // half power each.
+    const Case cases[] = {
+        {"ahead", {0, 0, 3}, 0.707f, 0.707f},
+        {"back left", {-2, 0, -2}, -0.872f, 0.49f},
+        {"back right", {2, 0, -2}, -0.49f, 0.872f},
+        {"right", {4, 0, 0}, -0.49f * 0.5f, 0.5f + 0.872f * 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_EQ(panAt(c.position.x, c.position.y, c.position.z), ZVON_OK);
+        ASSERT_EQ(m_voice->m_vRows.size(), 6u);
+        for (size_t row = 0; row < 6; ++row) {
+            ASSERT_EQ(m_voice->m_vRows[row].size(), 2u);
+            for (float level : m_voice->m_vRows[row]) {
+                const float expected = row == 0 ? c.left : row == 1 ? c.right : 0.0f;
+                EXPECT_NEAR(level, expected, 1e-3) << "row " << row;
+            }
+        }
+    }
+}
+
 } // namespace

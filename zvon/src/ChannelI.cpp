@@ -802,7 +802,11 @@ ChannelI::Info ChannelI::getInfo() const
 {
     Info info{};
     if (m_nVoices > 0) {
-        m_apVoices[0]->getPosition(&info.nPosition, ZVON_TIMEUNIT_PCM);
+        ChannelReal* voice = m_apVoices[0];
+        voice->getPosition(&info.nPosition, ZVON_TIMEUNIT_PCM);
+        info.nMode = voice->getMode();
+        info.nLoopStart = voice->getLoopStart();
+        info.nLoopLength = voice->getLoopLength();
     }
     info.bPaused = (m_nFlags & kFlagPaused) != 0;
     return info;
@@ -828,10 +832,19 @@ ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
     applyFrequency();
     applyVolume();
     setPan(pan);
+    // The new voices start from the sound's defaults: put back what the caller changed since.
     for (int i = 0; i < m_nVoices; ++i) {
-        m_apVoices[i]->setPosition(info.nPosition, ZVON_TIMEUNIT_PCM);
+        ChannelReal* voice = m_apVoices[i];
+        if (info.nMode != 0) {
+            voice->setMode(info.nMode);
+        }
+        if (info.nLoopLength > 0) {
+            voice->setLoopPoints(info.nLoopStart, info.nLoopLength);
+        }
+        voice->setPosition(info.nPosition, ZVON_TIMEUNIT_PCM);
     }
-    m_nLastSyncPosition = info.nPosition;
+    // Sync points behind the position were reported before the move.
+    updateSyncPoints(true);
     bool now = false;
     isVirtual(&now);
     callCallback(kCallbackVirtualSwap, now ? this : nullptr, nullptr);

@@ -126,8 +126,11 @@ public:
 
     // What survives a move between a virtual and a real voice.
     struct Info {
-        unsigned int nPosition;  // PCM frames
+        unsigned int nPosition;    // PCM frames
         bool bPaused;
+        ZVON_MODE nMode;           // loop and 2D/3D bits the caller may have changed since the play
+        unsigned int nLoopStart;   // PCM frames
+        unsigned int nLoopLength;  // PCM frames; 0 when the voice had none
     };
     Info getInfo() const;
     // Plays the same sound again on newly attached voices and restores the info.

@@ -119,6 +119,8 @@ public:
     uint32_t getPositionFrames() const { return m_nPosition; }
     int getPoolIndex() const { return m_nPoolIndex; }
     int getLoopCount() const { return m_nLoopCount; }
+    uint32_t getLoopStart() const { return m_nLoopStart; }
+    uint32_t getLoopLength() const { return m_nLoopLength; }
     float getMinFrequency() const { return m_fMinFrequency; }
     float getMaxFrequency() const { return m_fMaxFrequency; }
 

@@ -18,6 +18,22 @@ constexpr float kSqrt2 = 1.41421356f;
 
 float dot(const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// Matrix surround has two output channels: each channel's speaker levels are encoded into the
+// front pair, with the rear speakers' phase folded in, and every other row cleared.
+void foldToMatrix(float (&levels)[ZVON_SPEAKER_COUNT][ChannelRealManual3D::kMaxPanChannels], int channels)
+{
+    for (int i = 0; i < channels; ++i) {
+        float folded[2] = {};
+        int columns = 0;
+        DSPI::calculateSpeakerLevels(levels[0][i], levels[1][i], levels[2][i], levels[3][i], levels[4][i],
+                                     levels[5][i], levels[6][i], levels[7][i], ZVON_SPEAKERMODE_MATRIX, 1, 0, folded,
+                                     &columns);
+        for (int s = 0; s < ZVON_SPEAKER_COUNT; ++s) {
+            levels[s][i] = s < 2 ? folded[s] : 0.0f;
+        }
+    }
+}
+
 // Positioned speakers (sharing an undirected voice) and level rows set, by speaker mode.
 bool speakerCounts(ZVON_SPEAKERMODE mode, int* positioned, int* rows)
 {
@@ -207,6 +223,9 @@ ZVON_RESULT ChannelRealManual3D::set2DFreqVolumePanFor3D()
                         levels[s][i] = weight2D * level2D + panLevel * levels[s][i];
                     }
                 }
+            }
+            if (mode == ZVON_SPEAKERMODE_MATRIX) {
+                foldToMatrix(levels, n);
             }
             for (int s = 0; s < rows; ++s) {
                 r = setSpeakerLevels(s, levels[s], n);
