@@ -301,12 +301,7 @@ ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE
 
 void CodecMOD::releaseSamples()
 {
-    for (MusicSample& sample : m_aSamples) {
-        if (sample.sound) {
-            sample.sound->release(true);
-            sample.sound = nullptr;
-        }
-    }
+    releaseSampleSounds(m_aSamples, kNumSamples);
 }
 
 MusicSample* CodecMOD::sampleOf(const MusicChannel& channel)
@@ -317,23 +312,6 @@ MusicSample* CodecMOD::sampleOf(const MusicChannel& channel)
 float CodecMOD::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
 {
     return float(vc.volume + vc.volumeDelta) / 64.0f * 0.5f * channel.volume;
-}
-
-void CodecMOD::patternLoop(MusicChannel& channel, int y)
-{
-    if (y == 0) {
-        channel.loopRow = m_nRow;
-        return;
-    }
-    if (channel.loopCount) {
-        --channel.loopCount;
-    } else {
-        channel.loopCount = y;
-    }
-    if (channel.loopCount) {
-        m_nNextRow = channel.loopRow;
-        clearVisited(m_nOrder, channel.loopRow, m_nRow);
-    }
 }
 
 ZVON_RESULT CodecMOD::updateNote(bool audible)
@@ -500,56 +478,6 @@ void CodecMOD::portamento(MusicChannel& ch, MusicVirtualChannel& vc)
     vc.noteFlags |= kMusicFrequency;
 }
 
-namespace {
-
-// The vibrato and tremolo waveforms at a phase of -32..31: 0 sine, 1 ramp, 2 square, 3 random.
-int waveValue(int waveform, int8_t position, bool randomForThree)
-{
-    switch (waveform & 3) {
-    case 0: return gSineTable[position & 31];
-    case 1: {
-        const int ramp = (position & 31) * 8;
-        return position < 0 ? ramp ^ 255 : ramp;
-    }
-    case 2: return 255;
-    default: return randomForThree ? MusicSong::nextRandom() : gSineTable[position & 31];
-    }
-}
-
-int8_t advancePhase(int8_t position, int speed)
-{
-    int p = position + speed;
-    if (p > 31) {
-        p -= 64;
-    }
-    return int8_t(p);
-}
-
-} // namespace
-
-void CodecMOD::vibrato(MusicChannel& ch, MusicVirtualChannel& vc)
-{
-    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos, true);
-    const int delta = (value * ch.vibratoDepth) >> 7;
-    vc.periodDelta = ch.vibratoPos >= 0 ? delta * 4 : -delta * 4;
-    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
-    vc.noteFlags |= kMusicFrequency;
-}
-
-void CodecMOD::tremolo(MusicChannel& ch, MusicVirtualChannel& vc)
-{
-    // MOD's tremolo waveform 3 is a sine, not random.
-    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos, false);
-    const int delta = (value * ch.tremoloDepth) >> 6;
-    if (ch.tremoloPos >= 0) {
-        vc.volumeDelta = std::min(delta, 64 - vc.volume);
-    } else {
-        vc.volumeDelta = -std::min(delta, vc.volume);
-    }
-    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
-    vc.noteFlags |= kMusicVolume;
-}
-
 ZVON_RESULT CodecMOD::updateEffects()
 {
     const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
@@ -595,16 +523,16 @@ ZVON_RESULT CodecMOD::updateEffects()
             vc->noteFlags |= kMusicFrequency;
             break;
         case 3: portamento(ch, *vc); break;
-        case 4: vibrato(ch, *vc); break;
+        case 4: vibrato(ch, *vc, 4); break;
         case 5:
             portamento(ch, *vc);
             volumeSlide();
             break;
         case 6:
-            vibrato(ch, *vc);
+            vibrato(ch, *vc, 4);
             volumeSlide();
             break;
-        case 7: tremolo(ch, *vc); break;
+        case 7: tremolo(ch, *vc, false); break; // MOD's waveform 3 is a sine, not random
         case 10: volumeSlide(); break;
         case 14:
             if (x == 12) {

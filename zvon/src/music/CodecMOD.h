@@ -36,10 +36,7 @@ public:
 
     // Tick effects, shared with the formats that inherit them.
     static void portamento(MusicChannel& channel, MusicVirtualChannel& vc);
-    static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc);
-    static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc);
     // Pattern loop: y 0 marks the row, otherwise count down and jump back while counts remain.
-    void patternLoop(MusicChannel& channel, int y);
 
     MusicSample m_aSamples[kNumSamples];
 

@@ -32,28 +32,6 @@ unsigned int le32(const uint8_t* p)
 // The largest a packed pattern can be: 64 rows of 32 cells of 6 bytes, each row ended by 0.
 constexpr unsigned int kMaxPackedPattern = 64 * (32 * 6 + 1);
 
-int waveValue(int waveform, int8_t position)
-{
-    switch (waveform & 3) {
-    case 0: return gSineTable[position & 31];
-    case 1: {
-        const int ramp = (position & 31) * 8;
-        return position < 0 ? ramp ^ 255 : ramp;
-    }
-    case 2: return 255;
-    default: return MusicSong::nextRandom();
-    }
-}
-
-int8_t advancePhase(int8_t position, int speed)
-{
-    int p = position + speed;
-    if (p > 31) {
-        p -= 64;
-    }
-    return int8_t(p);
-}
-
 } // namespace
 
 ZVON_CODEC_DESCRIPTION_EX* CodecS3M::getDescriptionEx()
@@ -437,12 +415,7 @@ ZVON_RESULT CodecS3M::readPattern(Codec* codec, MusicPattern& pattern, unsigned 
 
 void CodecS3M::releaseSamples()
 {
-    for (MusicSample& sample : m_aSamples) {
-        if (sample.sound) {
-            sample.sound->release(true);
-            sample.sound = nullptr;
-        }
-    }
+    releaseSampleSounds(m_aSamples, kMaxSamples);
 }
 
 MusicSample* CodecS3M::sampleOf(const MusicChannel& channel)
@@ -453,23 +426,6 @@ MusicSample* CodecS3M::sampleOf(const MusicChannel& channel)
 float CodecS3M::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
 {
     return float(vc.volume + vc.volumeDelta) * float(m_nGlobalVolume) / 4096.0f * 0.5f * channel.volume;
-}
-
-void CodecS3M::patternLoop(MusicChannel& channel, int y)
-{
-    if (y == 0) {
-        channel.loopRow = m_nRow;
-        return;
-    }
-    if (channel.loopCount) {
-        --channel.loopCount;
-    } else {
-        channel.loopCount = y;
-    }
-    if (channel.loopCount) {
-        m_nNextRow = channel.loopRow;
-        clearVisited(m_nOrder, channel.loopRow, m_nRow);
-    }
 }
 
 void CodecS3M::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
@@ -496,26 +452,16 @@ void CodecS3M::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
     vc.noteFlags |= kMusicVolume;
 }
 
-void CodecS3M::vibrato(MusicChannel& ch, MusicVirtualChannel& vc, int factor)
+void CodecS3M::takeInstrument(MusicChannel& ch, MusicVirtualChannel& vc, const MusicSample& sample)
 {
-    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos);
-    const int delta = (value * ch.vibratoDepth) >> 7;
-    vc.periodDelta = ch.vibratoPos >= 0 ? delta * factor : -delta * factor;
-    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
-    vc.noteFlags |= kMusicFrequency;
-}
-
-void CodecS3M::tremolo(MusicChannel& ch, MusicVirtualChannel& vc)
-{
-    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos);
-    const int delta = (value * ch.tremoloDepth) >> 6;
-    if (ch.tremoloPos >= 0) {
-        vc.volumeDelta = std::min(delta, 64 - vc.volume);
-    } else {
-        vc.volumeDelta = -std::min(delta, vc.volume);
+    vc.volume = sample.defaultVolume;
+    ch.tremorCount = 0;
+    if ((ch.waveControl & 0x0F) < 4) {
+        ch.vibratoPos = 0;
     }
-    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
-    vc.noteFlags |= kMusicVolume;
+    if ((ch.waveControl >> 4) < 4) {
+        ch.tremoloPos = 0;
+    }
 }
 
 MusicVirtualChannel* CodecS3M::startNote(int column, MusicChannel& ch, MusicVirtualChannel* vc, MusicSample* sample,
@@ -570,14 +516,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             vc->noteFlags = kMusicTrigger;
         }
         if (cell.instrument) {
-            vc->volume = sample->defaultVolume;
-            ch.tremorCount = 0;
-            if ((ch.waveControl & 0x0F) < 4) {
-                ch.vibratoPos = 0;
-            }
-            if ((ch.waveControl >> 4) < 4) {
-                ch.tremoloPos = 0;
-            }
+            takeInstrument(ch, *vc, *sample);
         }
         vc->periodDelta = 0;
         vc->noteFlags |= kMusicFrequency | kMusicVolume | kMusicPan;
@@ -827,7 +766,7 @@ ZVON_RESULT CodecS3M::updateEffects()
                 vc->noteFlags |= kMusicFrequency | kMusicVolume | kMusicPan | kMusicTrigger;
             }
             break;
-        case 18: tremolo(ch, *vc); break;
+        case 18: tremolo(ch, *vc, true); break;
         case 19:
             if (x == 12) {
                 if (m_nTick == y) {
@@ -838,14 +777,7 @@ ZVON_RESULT CodecS3M::updateEffects()
                 if (m_nTick == y) {
                     vc = startNote(c, ch, vc, sample, false);
                     if (cell.instrument) {
-                        vc->volume = sample->defaultVolume;
-                        ch.tremorCount = 0;
-                        if ((ch.waveControl & 0x0F) < 4) {
-                            ch.vibratoPos = 0;
-                        }
-                        if ((ch.waveControl >> 4) < 4) {
-                            ch.tremoloPos = 0;
-                        }
+                        takeInstrument(ch, *vc, *sample);
                     }
                     vc->periodDelta = 0;
                     vc->noteFlags |= kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger;

@@ -43,10 +43,10 @@ private:
     ZVON_RESULT readPattern(Codec* codec, MusicPattern& pattern, unsigned int pointer);
     void volumeSlide(MusicChannel& channel, MusicVirtualChannel& vc) const;
     static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
-    static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc);
-    static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc, int factor);
-    void patternLoop(MusicChannel& channel, int y);
     // A note's start on the row or from a note delay: spawn, sample, period, pan, trigger.
+    // A cell naming an instrument: its default volume, tremor restarted, and the vibrato and
+    // tremolo phases reset unless their waveforms keep running.
+    void takeInstrument(MusicChannel& ch, MusicVirtualChannel& vc, const MusicSample& sample);
     MusicVirtualChannel* startNote(int column, MusicChannel& channel, MusicVirtualChannel* vc, MusicSample* sample,
                                    bool keepPeriod);
 

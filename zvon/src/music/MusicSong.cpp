@@ -214,8 +214,78 @@ ZVON_RESULT MusicSong::fineTune2Hz(unsigned char fineTune, unsigned int* hz)
 
 int MusicSong::nextRandom()
 {
-    gGlobal->m_nRandomSeed = gGlobal->m_nRandomSeed * 214013u + 2531011u;
-    return int((gGlobal->m_nRandomSeed >> 16) & 255u);
+    return int(gGlobal->nextRandom() & 255u);
+}
+
+int MusicSong::waveValue(int waveform, int8_t position, bool randomForThree)
+{
+    switch (waveform & 3) {
+    case 0: return gSineTable[position & 31];
+    case 1: {
+        const int ramp = (position & 31) * 8;
+        return position < 0 ? ramp ^ 255 : ramp;
+    }
+    case 2: return 255;
+    default: return randomForThree ? nextRandom() : gSineTable[position & 31];
+    }
+}
+
+int8_t MusicSong::advancePhase(int8_t position, int speed)
+{
+    int p = position + speed;
+    if (p > 31) {
+        p -= 64;
+    }
+    return int8_t(p);
+}
+
+void MusicSong::vibrato(MusicChannel& ch, MusicVirtualChannel& vc, int factor)
+{
+    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos, true);
+    const int delta = (value * ch.vibratoDepth) >> 7;
+    vc.periodDelta = ch.vibratoPos >= 0 ? delta * factor : -delta * factor;
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void MusicSong::tremolo(MusicChannel& ch, MusicVirtualChannel& vc, bool randomForThree)
+{
+    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos, randomForThree);
+    const int delta = (value * ch.tremoloDepth) >> 6;
+    if (ch.tremoloPos >= 0) {
+        vc.volumeDelta = std::min(delta, 64 - vc.volume);
+    } else {
+        vc.volumeDelta = -std::min(delta, vc.volume);
+    }
+    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
+    vc.noteFlags |= kMusicVolume;
+}
+
+void MusicSong::patternLoop(MusicChannel& channel, int y)
+{
+    if (y == 0) {
+        channel.loopRow = m_nRow;
+        return;
+    }
+    if (channel.loopCount) {
+        --channel.loopCount;
+    } else {
+        channel.loopCount = y;
+    }
+    if (channel.loopCount) {
+        m_nNextRow = channel.loopRow;
+        clearVisited(m_nOrder, channel.loopRow, m_nRow);
+    }
+}
+
+void MusicSong::releaseSampleSounds(MusicSample* samples, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (samples[i].sound) {
+            samples[i].sound->release(true);
+            samples[i].sound = nullptr;
+        }
+    }
 }
 
 ZVON_RESULT MusicSong::setBPM(int bpm)

@@ -240,6 +240,21 @@ public:
     MusicVirtualChannel* currentOrDummy(MusicChannel& channel);
     // The library-wide random generator of the random waveform: 0..255.
     static int nextRandom();
+    // The vibrato and tremolo waveforms at a phase of -32..31: 0 sine, 1 ramp, 2 square, 3 random
+    // (the sine instead when randomForThree is false).
+    static int waveValue(int waveform, int8_t position, bool randomForThree = true);
+    // A waveform phase moved on by speed, wrapping from 31 to -32.
+    static int8_t advancePhase(int8_t position, int speed);
+    // Vibrato: the period moves by the waveform times the depth, factor periods a step (fine
+    // vibrato uses 1); the phase moves on by the speed.
+    static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc, int factor);
+    // Tremolo: the volume moves by the waveform times the depth, kept within 0..64.
+    static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc, bool randomForThree);
+    // The pattern loop effect: y 0 marks the current row as the loop start, y > 0 jumps back
+    // there y times.
+    void patternLoop(MusicChannel& channel, int y);
+    // Releases the sounds of samples[0..count) (the format's releaseSamples).
+    static void releaseSampleSounds(MusicSample* samples, int count);
     // Marks (order, row) visited; true when it was already.
     bool visitRow();
     void clearVisited(int order, int fromRow, int toRow);
