@@ -16,6 +16,12 @@
 #include "ui/ScrollView.h"
 #include "ui/StatusBar.h"
 #include "ui/Switch.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include "ui/Keyboard.h"
 #include "ui/Window.h"
@@ -39,6 +45,16 @@ void registerToolkitClasses()
     ActionSheet::staticClass();
     StatusBar::staticClass();
     ScrollView::staticClass();
+    TableView::staticClass();
+    TableViewCell::staticClass();
+    ViewController::staticClass();
+    NavigationController::staticClass();
+    TabBarController::staticClass();
+    NavigationBar::staticClass();
+    NavigationItem::staticClass();
+    BarButtonItem::staticClass();
+    TabBar::staticClass();
+    TabBarItem::staticClass();
     TextField::staticClass();
     Keyboard::staticClass();
     ActivityIndicator::staticClass();
