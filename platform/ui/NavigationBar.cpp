@@ -163,7 +163,7 @@ Ref<Button> NavigationBar::makeButton(BarButtonItem* item, bool bBack)
             b.setFont(Font::boldSystemFont(14));
     }
     Size fit = b.sizeThatFits({200, BUTTON_HEIGHT});
-    const double width = std::clamp(std::ceil(fit.width) + 14 + (bBack ? ARROW : 0.0), 36.0, 120.0);
+    const double width = std::clamp(std::ceil(fit.width) + 16 + (bBack ? 2 * ARROW : 0.0), 36.0, 130.0);
     b.setFrame({0, 0, width, BUTTON_HEIGHT});
     return button;
 }

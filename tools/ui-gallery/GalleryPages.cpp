@@ -8,10 +8,16 @@
 #include "ui/GraphicsContext.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/Switch.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
 #include "ui/TextField.h"
 
+#include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace gallery {
 
@@ -186,15 +192,195 @@ void sheetPage(Window& window)
     sheet->showInView(window);
 }
 
+// The controllers of the page shown (the views borrow them).
+std::vector<Ref<Object>>& held()
+{
+    static std::vector<Ref<Object>> s_held;
+    return s_held;
+}
+
+// A small square picture in a section's colour, for the table's rows.
+Ref<Image> sectionPicture(int section)
+{
+    static std::vector<Ref<Image>> s_pictures;
+    if (s_pictures.empty()) {
+        for (int s = 0; s < 26; ++s) {
+            std::vector<uint8_t> rgba(29 * 29 * 4);
+            const double hue = s / 26.0 * 2 * std::numbers::pi;
+            for (int y = 0; y < 29; ++y)
+                for (int x = 0; x < 29; ++x) {
+                    uint8_t* p = &rgba[(y * 29 + x) * 4];
+                    const bool bRim = x < 2 || y < 2 || x > 26 || y > 26;
+                    const double shade = bRim ? 0.55 : 0.85 - 0.2 * y / 29.0;
+                    p[0] = static_cast<uint8_t>(255 * shade * (0.6 + 0.4 * std::cos(hue)));
+                    p[1] = static_cast<uint8_t>(255 * shade * (0.6 + 0.4 * std::cos(hue - 2.1)));
+                    p[2] = static_cast<uint8_t>(255 * shade * (0.6 + 0.4 * std::cos(hue + 2.1)));
+                    p[3] = 255;
+                }
+            s_pictures.push_back(Image::fromRgba(29, 29, rgba.data()));
+        }
+    }
+    return s_pictures[static_cast<size_t>(section % 26)];
+}
+
+// 1,000 rows in 26 sections titled A to Z, with the index strip: two labels and a picture a row.
+class AlphabetPage : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    AlphabetPage() { setTitle("Players"); }
+    void loadView() override
+    {
+        auto table = TableView::make({0, 0, 320, 416}, TableViewStyle::Plain);
+        table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        setView(table.get());
+    }
+    int numberOfSections(TableView&) override { return 26; }
+    int numberOfRowsInSection(TableView&, int s) override { return s < 12 ? 39 : 38; }
+    Ref<TableViewCell> cellForRow(TableView& table, IndexPath ip) override
+    {
+        Ref<TableViewCell> cell = table.dequeueReusableCell("player");
+        if (!cell) {
+            cell = TableViewCell::make(TableViewCellStyle::Subtitle, "player");
+            cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+        }
+        const std::string letter(1, static_cast<char>('A' + ip.section));
+        cell->textLabel().setText(letter + "-player " + std::to_string(ip.row + 1));
+        cell->detailTextLabel()->setText("Section " + letter + ", row " + std::to_string(ip.row + 1));
+        cell->imageView().setImage(sectionPicture(ip.section));
+        cell->setNeedsLayout();
+        return cell;
+    }
+    std::string titleForHeaderInSection(TableView&, int s) override { return std::string(1, static_cast<char>('A' + s)); }
+    std::vector<std::string> sectionIndexTitles(TableView&) override
+    {
+        std::vector<std::string> titles;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            titles.emplace_back(1, c);
+        return titles;
+    }
+    void didSelectRow(TableView& table, IndexPath ip) override { table.deselectRow(ip, true); }
+};
+
+// A grouped list of a few rows; a tap on one pushes a page of that name.
+class MenuPage : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit MenuPage(const std::string& title = "Dashboard", int depth = 0) : m_nDepth(depth) { setTitle(title); }
+    void loadView() override
+    {
+        auto table = TableView::make({0, 0, 320, 416}, TableViewStyle::Grouped);
+        table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        setView(table.get());
+    }
+    int numberOfSections(TableView&) override { return 2; }
+    int numberOfRowsInSection(TableView&, int s) override { return s == 0 ? 3 : 2; }
+    std::string titleForHeaderInSection(TableView&, int s) override { return s == 0 ? "This game" : "You"; }
+    Ref<TableViewCell> cellForRow(TableView& table, IndexPath ip) override
+    {
+        static const char* const NAMES[2][3] = {{"Leaderboards", "Achievements", "Who's playing"}, {"Friends", "Settings"}};
+        static const char* const VALUES[2][3] = {{"12", "31 of 40", ""}, {"7", ""}};
+        Ref<TableViewCell> cell = table.dequeueReusableCell("menu");
+        if (!cell) {
+            cell = TableViewCell::make(TableViewCellStyle::Value1, "menu");
+            cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+        }
+        cell->textLabel().setText(NAMES[ip.section][ip.row]);
+        cell->detailTextLabel()->setText(VALUES[ip.section][ip.row]);
+        return cell;
+    }
+    void didSelectRow(TableView& table, IndexPath ip) override
+    {
+        table.deselectRow(ip, true);
+        if (navigationController() == nullptr)
+            return;
+        auto next = makeRef<MenuPage>(table.cellForRow(ip)->textLabel().text(), m_nDepth + 1);
+        navigationController()->pushViewController(next.get(), true);
+    }
+
+private:
+    int m_nDepth;
+};
+
+// A sign-in form shown modally, with its own navigation bar and a Cancel button.
+class SignInPage : public ViewController {
+public:
+    SignInPage() { setTitle("Sign in"); }
+    void loadView() override
+    {
+        auto page = View::make({0, 0, 320, 416});
+        page->setBackgroundColour(Colour::rgb255(197, 204, 212));
+        page->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        page->addSubview(label({20, 20, 280, 24}, "Sign in to see your friends' scores.", 15).get());
+        auto name = View::make<TextField>({20, 56, 280, 31});
+        name->setBorderStyle(BorderStyle::RoundedRect);
+        name->setPlaceholder("Name");
+        name->setAutoresizingMask(FlexibleWidth);
+        page->addSubview(name.get());
+        auto go = Button::withType(ButtonType::RoundedRect);
+        go->setFrame({20, 100, 120, 37});
+        go->setTitle("Sign in", StateNormal);
+        page->addSubview(go.get());
+        setView(page.get());
+    }
+};
+
+void tablePage(Window& window)
+{
+    auto nav = NavigationController::withRoot(makeRef<AlphabetPage>().get());
+    held().push_back(nav);
+    nav->showInWindow(window);
+}
+
+void navigationPage(Window& window)
+{
+    auto root = makeRef<MenuPage>();
+    auto nav = NavigationController::withRoot(root.get());
+    root->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(BarButtonSystemItem::Edit));
+    held().push_back(nav);
+    nav->showInWindow(window);
+}
+
+void tabsPage(Window& window)
+{
+    auto tabs = makeRef<TabBarController>();
+    auto games = NavigationController::withRoot(makeRef<MenuPage>("Games").get());
+    games->tabBarItem().setTitle("Games");
+    auto players = NavigationController::withRoot(makeRef<AlphabetPage>().get());
+    players->tabBarItem().setTitle("Players");
+    players->tabBarItem().setBadgeValue("3");
+    auto you = NavigationController::withRoot(makeRef<MenuPage>("You").get());
+    you->tabBarItem().setTitle("You");
+    tabs->setViewControllers({games, players, you});
+    held().push_back(tabs);
+    tabs->showInWindow(window);
+}
+
+void modalPage(Window& window)
+{
+    auto root = makeRef<MenuPage>();
+    auto nav = NavigationController::withRoot(root.get());
+    held().push_back(nav);
+    nav->showInWindow(window);
+    auto form = makeRef<SignInPage>();
+    auto formNav = NavigationController::withRoot(form.get());
+    formNav->navigationBar().setBarStyle(BarStyle::Black);
+    NavigationController* presenter = nav.get();
+    form->navigationItem().setLeftBarButtonItem(BarButtonItem::withSystemItem(
+        BarButtonSystemItem::Cancel, [presenter](BarButtonItem&) { presenter->dismissModalViewControllerAnimated(true); }));
+    nav->presentModalViewController(formNav.get(), true);
+}
+
 struct Page {
     const char* name;
     void (*build)(Window&);
 };
 
 const Page PAGES[] = {
-    {"views", viewsPage},   {"controls", controlsPage}, {"text", textPage},  {"table", nullptr},
-    {"navigation", nullptr}, {"tabs", nullptr},          {"alert", alertPage}, {"sheet", sheetPage},
-    {"modal", nullptr},
+    {"views", viewsPage},           {"controls", controlsPage}, {"text", textPage},   {"table", tablePage},
+    {"navigation", navigationPage}, {"tabs", tabsPage},         {"alert", alertPage}, {"sheet", sheetPage},
+    {"modal", modalPage},
 };
 
 } // namespace
@@ -208,6 +394,11 @@ const std::vector<std::string>& pageNames()
         return names;
     }();
     return s_names;
+}
+
+void releasePages()
+{
+    held().clear();
 }
 
 bool buildPage(const std::string& name, Window& window, std::string& error)

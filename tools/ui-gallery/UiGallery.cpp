@@ -153,6 +153,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ui-gallery: cannot write %s: %s\n", options.sScreenshot.c_str(), error.c_str());
         status = 1;
     }
+    window->removeFromSuperview();
+    for (const Ref<ui::View>& v : std::vector<Ref<ui::View>>(window->subviews()))
+        v->removeFromSuperview();
+    gallery::releasePages();
     ui::setUiClock(nullptr);
     return status;
 }

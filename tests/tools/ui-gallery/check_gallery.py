@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""ui-gallery writes a 480 x 320 screenshot of each built page; scripted typing changes the text
-page and a scripted tap flips the controls page's switch; the same input gives the same picture;
-bad command lines and pages not built are refused. Pictures are read back with ImageMagick.
+"""ui-gallery writes a 480 x 320 screenshot of each page; scripted typing changes the text page,
+a scripted tap flips the controls page's switch, a scripted drag scrolls the table and a tap on a
+row of the navigation page pushes the next page; the same input gives the same picture; bad
+command lines and unknown pages are refused. Pictures are read back with ImageMagick.
 
     check_gallery.py UI_GALLERY
 """
@@ -42,7 +43,7 @@ def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         shots = {}
-        for page in ("views", "controls", "text", "alert", "sheet"):
+        for page in ("views", "controls", "text", "alert", "sheet", "table", "navigation", "tabs", "modal"):
             for portrait in (False, True):
                 name = page + ("-portrait" if portrait else "")
                 shot = run(tool, folder, name, page, extra=["--portrait"] if portrait else [])
@@ -62,7 +63,26 @@ def main():
         missed = run(tool, folder, "missed", "controls", "3 press 470 310\n4 release 470 310\n")
         check(pixels(missed)[1] == shots["controls"], "a tap on the game changes nothing")
 
-        for args, status in ((["--page", "nosuchpage"], 2), (["--page", "table"], 2), (["--frames"], 64),
+        # The table: 60 frames under a navigation bar, the first section's title bar and its rows.
+        table = run(tool, folder, "table60", "table", extra=["--frames", "60"])
+        size, data = pixels(table)
+        check(size == "480 320", "table: size %s" % size)
+
+        def at(data, x, y):
+            i = (y * 480 + x) * 4
+            return tuple(data[i:i + 3])
+        check(at(data, 200, 30)[2] > at(data, 200, 30)[0] + 20, "table: a blue-grey navigation bar on top")
+        check(at(data, 200, 55) == (144, 159, 170) or abs(at(data, 200, 55)[0] - 144) < 12,
+              "table: the section title bar under it, got %s" % (at(data, 200, 55),))
+        check(at(data, 200, 90) == (255, 255, 255), "table: white rows, got %s" % (at(data, 200, 90),))
+        check(any(at(data, x, y)[0] < 60 for x in range(40, 160) for y in range(70, 90)), "table: row text is drawn")
+        drag = "3 press 200 250\n4 drag 200 220\n5 drag 200 180\n6 drag 200 140\n7 drag 200 100\n30 release 200 100\n"
+        dragged = run(tool, folder, "dragged", "table", drag, extra=["--frames", "60"])
+        check(pixels(dragged)[1] != data, "a drag scrolls the table")
+        pushed = run(tool, folder, "pushed", "navigation", "3 press 200 110\n4 release 200 110\n", extra=["--frames", "60"])
+        check(pixels(pushed)[1] != shots["navigation"], "a tap on a row pushes the next page")
+
+        for args, status in ((["--page", "nosuchpage"], 2), (["--frames"], 64),
                              (["--colour"], 64)):
             result = subprocess.run([tool, "--headless"] + args, capture_output=True, text=True)
             check(result.returncode == status, "%s: exit %d, wanted %d" % (args, result.returncode, status))

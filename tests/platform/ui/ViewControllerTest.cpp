@@ -1,0 +1,376 @@
+// View controllers on a fake clock: appearance calls in pairs and in order through navigation,
+// tab and modal changes (also a pop arriving during a push), lazy loading and unloading on a
+// memory warning, the navigation bar's back button, items and hiding, the delegates.
+#include "clock/Clock.h"
+#include "notify/NotificationCenter.h"
+#include "ui/Animation.h"
+#include "ui/Assertion.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/UiClock.h"
+#include "ui/UiHost.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A page that writes its appearance calls and its view's life to a shared log.
+class Page : public ViewController {
+public:
+    Page(const std::string& name, Log* log) : m_sName(name), m_pLog(log) { setTitle(name); }
+    void viewDidLoad() override { note("load"); }
+    void viewDidUnload() override { note("unload"); }
+    void viewWillAppear(bool) override { note("willAppear"); }
+    void viewDidAppear(bool) override { note("didAppear"); }
+    void viewWillDisappear(bool) override { note("willDisappear"); }
+    void viewDidDisappear(bool) override { note("didDisappear"); }
+
+private:
+    void note(const char* what)
+    {
+        if (m_pLog != nullptr && std::string(what) != "load" && std::string(what) != "unload")
+            m_pLog->push_back(m_sName + " " + what);
+    }
+    std::string m_sName;
+    Log* m_pLog;
+};
+
+class ViewControllerTest : public ::testing::Test {
+public:
+    void SetUp() override { setUiClock(&m_clock); }
+    void TearDown() override
+    {
+        run(5);
+        setUiClock(nullptr);
+    }
+    Ref<Page> page(const std::string& name) { return makeRef<Page>(name, &m_log); }
+    void run(double seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds * 30); ++i) {
+            m_clock.advanceMicros(33'333);
+            Animator::shared().update();
+        }
+    }
+    void tap(View& view, Point p)
+    {
+        const Point at = view.convertPointTo(p, nullptr);
+        m_pWindow->touchDown(at);
+        m_pWindow->touchUp(at);
+    }
+    FakeClock m_clock{1'000'000};
+    Log m_log;
+    Ref<Window> m_pWindow = makeRef<Window>();
+};
+
+TEST_F(ViewControllerTest, EveryChangeGivesEachAppearanceCallOnceInOrder)
+{
+    struct Case {
+        const char* name;
+        // Builds and shows the controllers, then makes the change under test.
+        std::function<void(ViewControllerTest&, Window&, std::vector<Ref<ViewController>>&)> change;
+        Log expected;
+    };
+    const Log push = {"A willDisappear", "B willAppear", "A didDisappear", "B didAppear"};
+    const Log pop = {"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"};
+    auto navigation = [](ViewControllerTest& t, Window& w, std::vector<Ref<ViewController>>& held, const std::vector<std::string>& names) {
+        std::vector<Ref<ViewController>> pages;
+        for (const std::string& n : names)
+            pages.push_back(t.page(n));
+        auto nav = makeRef<NavigationController>();
+        nav->setViewControllers(pages, false);
+        nav->showInWindow(w);
+        held.push_back(nav);
+        t.m_log.clear();
+        return nav;
+    };
+    const Case cases[] = {
+        {"push", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A"});
+             auto b = t.page("B");
+             nav->pushViewController(b.get(), true);
+         }, push},
+        {"pop", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A", "B"});
+             nav->popViewControllerAnimated(true);
+         }, pop},
+        {"pop to root", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A", "X", "B"});
+             nav->popToRootViewControllerAnimated(true);
+         }, pop},
+        {"pop to a page", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"Y", "A", "X", "B"});
+             nav->popToViewController(nav->viewControllers()[1].get(), false);
+         }, pop},
+        {"back button", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A", "B"});
+             t.tap(*nav->navigationBar().leftButton(), {20, 10});
+         }, pop},
+        {"pop during push", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A"});
+             auto b = t.page("B");
+             nav->pushViewController(b.get(), true);
+             t.run(0.1);
+             nav->popViewControllerAnimated(true);
+         }, {"A willDisappear", "B willAppear", "A didDisappear", "B didAppear", "B willDisappear", "A willAppear",
+             "B didDisappear", "A didAppear"}},
+        {"modal present", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A"});
+             auto b = t.page("B");
+             nav->topViewController()->presentModalViewController(b.get(), true);
+         }, push},
+        {"modal dismiss", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = navigation(t, w, held, {"A"});
+             auto b = t.page("B");
+             nav->presentModalViewController(b.get(), false);
+             t.m_log.clear();
+             b->dismissModalViewControllerAnimated(true);
+         }, pop},
+        {"tab switch", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto tabs = makeRef<TabBarController>();
+             tabs->setViewControllers({t.page("A"), t.page("B")});
+             tabs->showInWindow(w);
+             held.push_back(tabs);
+             t.m_log.clear();
+             t.tap(tabs->tabBar(), {tabs->tabBar().itemRect(1).midX(), 20});
+         }, push},
+        {"tab switch inside navigation", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto tabs = makeRef<TabBarController>();
+             tabs->setViewControllers({NavigationController::withRoot(t.page("A").get()), NavigationController::withRoot(t.page("B").get())});
+             tabs->showInWindow(w);
+             held.push_back(tabs);
+             t.m_log.clear();
+             tabs->setSelectedIndex(1);
+         }, push},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeRef<Window>();
+        m_pWindow = window;
+        std::vector<Ref<ViewController>> held;
+        c.change(*this, *window, held);
+        run(1.0);
+        EXPECT_EQ(m_log, c.expected);
+        // Nothing more comes later.
+        m_log.clear();
+        run(1.0);
+        EXPECT_TRUE(m_log.empty());
+    }
+}
+
+TEST_F(ViewControllerTest, APushSlidesTheNewPageInAndTheBarNamesTheWayBack)
+{
+    auto a = page("Games");
+    auto b = page("Details");
+    auto nav = NavigationController::withRoot(a.get());
+    nav->showInWindow(*m_pWindow);
+    NavigationBar& bar = nav->navigationBar();
+    EXPECT_EQ(bar.titleLabel().text(), "Games");
+    EXPECT_EQ(bar.leftButton(), nullptr);
+    EXPECT_EQ(nav->view()->frame(), m_pWindow->bounds());
+    EXPECT_EQ(a->view()->convertRectTo(a->view()->bounds(), nullptr), (Rect{0, NavigationBar::HEIGHT, 320, 480 - NavigationBar::HEIGHT}));
+
+    nav->pushViewController(b.get(), true);
+    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_EQ(b->navigationController(), nav.get());
+    run(NavigationController::SLIDE_SECONDS / 2);
+    // Half way, the new page is between the right edge and its place, the old one leaving left.
+    const double x = b->view()->presentationFrame().minX();
+    EXPECT_GT(x, 0.0);
+    EXPECT_LT(x, 320.0);
+    EXPECT_LT(a->view()->presentationFrame().minX(), 0.0);
+    run(NavigationController::SLIDE_SECONDS);
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(a->view()->superview(), nullptr);  // the page below leaves the tree
+    EXPECT_EQ(bar.titleLabel().text(), "Details");
+    ASSERT_TRUE(bar.showsBackButton());
+    EXPECT_EQ(bar.leftButton()->titleForState(StateNormal), "Games");
+
+    // A back title of its own, the page's buttons, a title view.
+    a->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("List", BarButtonItemStyle::Bordered));
+    int taps = 0;
+    b->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(BarButtonSystemItem::Edit, [&](BarButtonItem&) { ++taps; }));
+    nav->setViewControllers({a, b}, false);
+    EXPECT_EQ(bar.leftButton()->titleForState(StateNormal), "List");
+    ASSERT_NE(bar.rightButton(), nullptr);
+    EXPECT_EQ(bar.rightButton()->titleForState(StateNormal), "Edit");
+    EXPECT_GT(bar.rightButton()->frame().minX(), 200.0);
+    tap(*bar.rightButton(), {5, 5});
+    EXPECT_EQ(taps, 1);
+    auto titleView = View::make({0, 0, 100, 30});
+    b->navigationItem().setTitleView(titleView);
+    EXPECT_EQ(titleView->superview(), &bar);
+    EXPECT_TRUE(bar.titleLabel().isHidden());
+    EXPECT_EQ(titleView->frame().midX(), 160.0);
+    // A left item of the page replaces the back button.
+    b->navigationItem().setLeftBarButtonItem(BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel));
+    EXPECT_FALSE(bar.showsBackButton());
+    EXPECT_EQ(bar.leftButton()->titleForState(StateNormal), "Cancel");
+}
+
+TEST_F(ViewControllerTest, TheBarHidesWithAnAnimationAndThePageTakesItsRoom)
+{
+    auto a = page("A");
+    auto nav = NavigationController::withRoot(a.get());
+    nav->showInWindow(*m_pWindow);
+    nav->setNavigationBarHidden(true, true);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    run(NavigationController::BAR_SECONDS / 2);
+    const double y = nav->navigationBar().presentationFrame().minY();
+    EXPECT_LT(y, 0.0);
+    EXPECT_GT(y, -NavigationBar::HEIGHT);
+    run(1);
+    EXPECT_EQ(nav->navigationBar().presentationFrame().maxY(), 0.0);
+    EXPECT_EQ(a->view()->convertRectTo(a->view()->bounds(), nullptr), m_pWindow->bounds());
+    // Styles and tint change the bar's colour.
+    nav->setNavigationBarHidden(false, false);
+    nav->navigationBar().setBarStyle(BarStyle::Black);
+    EXPECT_EQ(nav->navigationBar().barStyle(), BarStyle::Black);
+}
+
+struct NavLog : NavigationControllerDelegate {
+    Log log;
+    void willShowViewController(NavigationController&, ViewController& c, bool) override { log.push_back("will " + c.title()); }
+    void didShowViewController(NavigationController&, ViewController& c, bool) override { log.push_back("did " + c.title()); }
+};
+
+TEST_F(ViewControllerTest, TheNavigationDelegateHearsWillShowAndDidShow)
+{
+    NavLog delegate;
+    auto nav = NavigationController::withRoot(page("A").get());
+    nav->setDelegate(&delegate);
+    nav->showInWindow(*m_pWindow);
+    auto b = page("B");
+    nav->pushViewController(b.get(), true);
+    EXPECT_EQ(delegate.log, (Log{"will B"}));
+    run(1);
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(delegate.log, (Log{"will B", "did B", "will A", "did A"}));
+    EXPECT_EQ(b->navigationController(), nullptr);
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // never below the root
+    // The same page twice is a programming error.
+    Log reports;
+    auto previous = AssertionHandler::install([&](const char*, int, const std::string& m) { reports.push_back(m); });
+    nav->pushViewController(nav->topViewController(), false);
+    AssertionHandler::install(previous);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ViewControllerTest, ViewsLoadOnFirstUseAndUnseenOnesGoOnAMemoryWarning)
+{
+    struct Counting : ViewController {
+        int loads = 0;
+        int unloads = 0;
+        void viewDidLoad() override { ++loads; }
+        void viewDidUnload() override { ++unloads; }
+    };
+    auto seen = makeRef<Counting>();
+    auto unseen = makeRef<Counting>();
+    EXPECT_FALSE(seen->isViewLoaded());
+    seen->showInWindow(*m_pWindow);
+    unseen->view();
+    unseen->view();
+    EXPECT_EQ(unseen->loads, 1);
+    EXPECT_EQ(unseen->view()->viewController(), unseen.get());
+    NotificationCenter::defaultCenter().post(MEMORY_WARNING_NOTIFICATION);
+    EXPECT_TRUE(seen->isViewLoaded());
+    EXPECT_EQ(seen->unloads, 0);
+    EXPECT_FALSE(unseen->isViewLoaded());
+    EXPECT_EQ(unseen->unloads, 1);
+    unseen->view();
+    EXPECT_EQ(unseen->loads, 2);
+    // A page under the top of a navigation stack is unseen too, and comes back when popped to.
+    auto a = page("A");
+    auto nav = NavigationController::withRoot(a.get());
+    nav->showInWindow(*m_pWindow);
+    nav->pushViewController(page("B").get(), false);
+    NotificationCenter::defaultCenter().post(MEMORY_WARNING_NOTIFICATION);
+    EXPECT_FALSE(a->isViewLoaded());
+    nav->popViewControllerAnimated(false);
+    EXPECT_TRUE(a->isViewLoaded());
+    EXPECT_EQ(a->view()->window(), m_pWindow.get());
+}
+
+TEST_F(ViewControllerTest, AModalPageSlidesUpOverEverythingAndTheOrientationQuestionHasADefault)
+{
+    auto a = page("A");
+    auto nav = NavigationController::withRoot(a.get());
+    nav->showInWindow(*m_pWindow);
+    auto m = page("M");
+    a->presentModalViewController(m.get(), true);
+    // Presented by the outermost container.
+    EXPECT_EQ(nav->modalViewController(), m.get());
+    EXPECT_EQ(m->parentViewController(), nav.get());
+    EXPECT_EQ(nav->visibleViewController(), m.get());
+    run(ViewController::MODAL_SECONDS / 2);
+    const double y = m->view()->presentationFrame().minY();
+    EXPECT_GT(y, 0.0);
+    EXPECT_LT(y, 480.0);
+    run(1);
+    EXPECT_EQ(m->view()->frame(), m_pWindow->bounds());
+    EXPECT_EQ(nav->view()->superview(), nullptr);
+    m->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(nav->modalViewController(), nullptr);
+    EXPECT_EQ(m->view()->superview(), nullptr);
+    EXPECT_EQ(nav->view()->window(), m_pWindow.get());
+
+    EXPECT_TRUE(a->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait));
+    EXPECT_FALSE(a->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Landscape));
+    struct Turning : ViewController {
+        bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const override { return true; }
+    };
+    auto turning = makeRef<Turning>();
+    EXPECT_TRUE(NavigationController::withRoot(turning.get())->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Landscape));
+}
+
+struct TabLog : TabBarControllerDelegate {
+    Log log;
+    bool shouldSelectViewController(TabBarController&, ViewController& c) override
+    {
+        log.push_back("should " + c.title());
+        return c.title() != "Locked";
+    }
+    void didSelectViewController(TabBarController&, ViewController& c) override { log.push_back("did " + c.title()); }
+};
+
+TEST_F(ViewControllerTest, TheTabBarSelectsByTapAsksItsDelegateAndReturnsToTheRoot)
+{
+    TabLog delegate;
+    auto tabs = makeRef<TabBarController>();
+    auto first = NavigationController::withRoot(page("A").get());
+    first->setTitle("First");
+    auto locked = page("Locked");
+    auto third = page("C");
+    tabs->setViewControllers({first, locked, third});
+    tabs->setDelegate(&delegate);
+    tabs->showInWindow(*m_pWindow);
+    TabBar& bar = tabs->tabBar();
+    EXPECT_EQ(bar.frame(), (Rect{0, 480 - TabBar::HEIGHT, 320, TabBar::HEIGHT}));
+    EXPECT_EQ(first->view()->frame(), (Rect{0, 0, 320, 480 - TabBar::HEIGHT}));
+    tap(bar, {bar.itemRect(1).midX(), 20});
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    tap(bar, {bar.itemRect(2).midX(), 20});
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_EQ(third->view()->window(), m_pWindow.get());
+    EXPECT_EQ(first->view()->superview(), nullptr);
+    EXPECT_EQ(delegate.log, (Log{"should Locked", "should C", "did C"}));
+    // The selected navigation tab tapped again goes back to its root.
+    tabs->setSelectedIndex(0);
+    first->pushViewController(page("B").get(), false);
+    tap(bar, {bar.itemRect(0).midX(), 20});
+    run(1);
+    EXPECT_EQ(first->viewControllers().size(), 1u);
+    EXPECT_EQ(tabs->selectedViewController(), first.get());
+    EXPECT_EQ(first->tabBarController(), tabs.get());
+}
+
+} // namespace
+} // namespace platform::ui
