@@ -6,13 +6,14 @@ scripted taps through the title and the main menu save a new profile and send th
 and the world map's dashboard button reaches the social service."""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import urllib.parse
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from GamePictures import png_pixels  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 BUILD = sys.argv.pop(1)
@@ -22,47 +23,6 @@ def run(args, work):
     env = dict(os.environ)
     env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
     return subprocess.run([PROGRAM] + args, cwd=work, capture_output=True, text=True, timeout=120, env=env)
-
-
-def png_pixels(path):
-    """Width, height and the decoded rows of an 8-bit RGB or RGBA PNG without interlacing."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    at, idat, width, height, channels = 8, b"", 0, 0, 0
-    while at < len(data):
-        (length,) = struct.unpack(">I", data[at:at + 4])
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8
-            channels = {2: 3, 6: 4}[colour]
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
 
 
 class GameRunTest(unittest.TestCase):

@@ -1,0 +1,157 @@
+// Fuzz target over the screens that read the profile: a profile record taken from the input (raw
+// bytes, or a record full of items, events, scores, stars and secrets edited by the input) is,
+// when the record reader accepts it, shown on the world map, the hero and skill screens, the
+// three shops, the stronghold, the hero switch, the library, the unit pages, the log book and the
+// high-score tables for a few frames of the real game, headless. Nothing may crash or abort.
+#include "BXBuffer.h"
+#include "HeadlessGame.h"
+#include "model/DataArtifact.h"
+#include "model/DataHero.h"
+#include "model/DataProfile.h"
+#include "screens/FormHighscores.h"
+#include "screens/FormText.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes write(DataProfile& profile)
+{
+    BXBuffer out;
+    profile.persistData(out, false);
+    return {out.getData(), out.getData() + out.getSize()};
+}
+
+// A seasoned profile: maps won with golden and double golden stars on both heroes, tokens,
+// equipment, inventory and storage, secrets bought, events of every kind and scores in several
+// tables, some past the normal picture scale.
+const Bytes& baseRecord()
+{
+    static const Bytes record = [] {
+        DataProfile profile;
+        profile.reset();
+        profile.m_nTokens = 98765;
+        profile.m_nActiveHero = DataHero::DIDORA;
+        const int stars[] = {1, 3, 7};
+        for (int nMap = 0; nMap < 9; ++nMap) {
+            profile.m_Heroes[0].m_nStars[nMap] = stars[nMap % 3];
+            profile.m_Heroes[DataHero::DIDORA].m_nStars[nMap] = stars[(nMap + 1) % 3];
+        }
+        for (int k = 0; k < DataHero::EQUIP_SLOTS; ++k)
+            profile.m_Heroes[DataHero::DIDORA].m_Items[k].createSpecialItem(1 + k);
+        profile.m_Heroes[0].m_Items[1].createIAPItem(4);
+        profile.m_Inventory[0].createIAPItem(12);
+        profile.m_Inventory[1].createSpecialItem(3);
+        profile.m_Storage[0].createIAPItem(7);
+        for (int& n : profile.m_nGoodies)
+            n = 2;
+        for (int& n : profile.m_nUnitUnlocked)
+            n = 1;
+        for (int i = 0; i < 12; ++i)
+            profile.addEvent(i % 20, "An event", i % 2 == 0 ? "" : "and its second line");
+        profile.addEventMapComplete("Cloudpass", 4, 2, 100, 5, 6, 0, false, 1);
+        profile.addScore(0, false, 0, 2500000);
+        profile.addScore(0, false, 8, 157895);
+        profile.addScore(1, true, 2, 9500000);
+        profile.addScore(3, true, 5, 8388608);
+        return write(profile);
+    }();
+    return record;
+}
+
+// Each group of four bytes: an operation, a position within the record and a value.
+void edit(Bytes& record, const uint8_t* pData, size_t nSize)
+{
+    for (size_t i = 0; i / 4 < 6 && i + 4 <= nSize && !record.empty(); i += 4) {
+        const size_t nAt =
+            (static_cast<size_t>(pData[i + 1]) | static_cast<size_t>(pData[i + 2]) << 8) * record.size() / 65536;
+        const uint8_t nValue = pData[i + 3];
+        switch (pData[i] % 4) {
+        case 0: record[nAt] ^= nValue; break;
+        case 1: {
+            // A small int, as counts, indices, map numbers and types are.
+            const int n = static_cast<int>(nValue) - 128;
+            for (size_t k = 0; k < 4 && nAt + k < record.size(); ++k)
+                record[nAt + k] = static_cast<uint8_t>(static_cast<unsigned>(n) >> (8 * k));
+            break;
+        }
+        case 2: {
+            // A large one, as scores and prices are.
+            const unsigned n = 0x80000000u | static_cast<unsigned>(nValue) << 16;
+            for (size_t k = 0; k < 4 && nAt + k < record.size(); ++k)
+                record[nAt + k] = static_cast<uint8_t>(n >> (8 * k));
+            break;
+        }
+        default: record[nAt] = nValue; break;
+        }
+    }
+}
+
+HeadlessGame& game()
+{
+    static HeadlessGame* pGame = [] {
+        auto* p = new HeadlessGame(true, "", 7);
+        if (!p->ok()) {
+            std::fprintf(stderr, "no headless game: %s\n", p->error().c_str());
+            std::abort();
+        }
+        p->initializeData();
+        return p;
+    }();
+    return *pGame;
+}
+
+bool accepts(const Bytes& record)
+{
+    DataProfile profile;
+    BXBuffer in = BXBuffer::copyOf(record.data(), static_cast<int>(record.size()));
+    return profile.persistData(in, true);
+}
+
+void show(const Bytes& record, uint8_t nChoice)
+{
+    HeadlessGame& h = game();
+    BXBuffer in = BXBuffer::copyOf(record.data(), static_cast<int>(record.size()));
+    if (!h.data().m_Profile.persistData(in, true))
+        std::abort(); // the same bytes were accepted a moment ago
+    static const int forms[] = {Game::FORM_WORLD_MAP, Game::FORM_HERO,       Game::FORM_HERO_STATUS,
+                                Game::FORM_TRADE_SHOP, Game::FORM_ELF_HUT,   Game::FORM_IAP_SHOP,
+                                Game::FORM_STRONGHOLD, Game::FORM_SWITCH_HERO, Game::FORM_LIBRARY,
+                                Game::FORM_TEXT,       Game::FORM_LOG_BOOK,  Game::FORM_HIGHSCORES};
+    for (int nForm : forms) {
+        if (nForm == Game::FORM_TEXT) {
+            auto* pText = static_cast<FormText*>(h.game().getForm(Game::FORM_TEXT));
+            pText->loadResources();
+            pText->update(1);
+            pText->setInfo(nChoice % 2 == 0 ? 0 : 8, "Bestiary");
+        } else if (nForm == Game::FORM_HIGHSCORES) {
+            static_cast<FormHighscores*>(h.game().getForm(Game::FORM_HIGHSCORES))
+                ->setScoreToShow(nChoice % 5, nChoice / 5 % 2 == 1, -1);
+        }
+        h.showForm(nForm);
+        h.frames(3);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    Bytes record;
+    if (pData[0] % 4 == 0) {
+        record.assign(pData + 1, pData + nSize);
+    } else {
+        record = baseRecord();
+        edit(record, pData + 1, nSize - 1);
+    }
+    if (accepts(record))
+        show(record, pData[0] / 4);
+    return 0;
+}

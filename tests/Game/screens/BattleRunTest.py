@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Runs the game's executable headless on the virtual clock straight into a battle (--battle):
+three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
+stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn,
+and bad values or options without --battle are refused with the usage and exit status 2."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+PROGRAM = sys.argv.pop(1)
+BUILD = sys.argv.pop(1)
+
+from GamePictures import png_pixels  # noqa: E402
+
+BATTLE_LINE = re.compile(r"^battle: turn (-?\d+) gold (-?\d+) lives (-?\d+) score (-?\d+) wave (\d+) "
+                         r"guilds (\d+) tutorial (\d+)$")
+
+# The loader's tap picture, then the introduction's tap.
+START = [(20, 240, 160), (100, 240, 160)]
+# Slot 1 of the first map is at map (139, 734); the introduction leaves the view at (0, 652), so
+# it shows at screen (139, 82) and is opened by a tap 20 pixels above. The archers' button is the
+# menu's rightmost (its right edge at x 474, its bottom at 314), and the confirmation area reaches
+# from 100 pixels above the slot to 1 above it: screen y 40 is map y 692.
+BUILD_ARCHERS = [(200, 139, 62), (220, 454, 294), (240, 139, 40)]
+
+
+class BattleRunTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ravelmoor-battle-")
+        self.runs = 0
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def battle(self, taps, frames, extra=()):
+        """One run in a data folder of its own: the battle line, the screenshot's path and the data folder."""
+        self.runs += 1
+        name = "run%d" % self.runs
+        script = os.path.join(self.work, name + ".txt")
+        with open(script, "w") as f:
+            for frame, x, y in taps:
+                f.write("%d press %d %d\n%d release %d %d\n" % (frame, x, y, frame + 1, x, y))
+        data = os.path.join(self.work, name + "-data")
+        shot = os.path.join(self.work, name + ".png")
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
+                                 "--difficulty", "1", "--frames", str(frames), "--input", script, "--data-dir", data,
+                                 "--screenshot", shot] + list(extra),
+                                cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("bundle: missing", result.stderr)
+        lines = [line for line in result.stdout.splitlines() if line.startswith("battle:")]
+        self.assertEqual(len(lines), 1, result.stdout)
+        match = BATTLE_LINE.match(lines[0])
+        self.assertIsNotNone(match, lines[0])
+        return lines[0], [int(v) for v in match.groups()], shot, data
+
+    @staticmethod
+    def stored_game(data):
+        database = os.path.join(data, "userdefaults.sqlite")
+        tool = subprocess.run(["sqlite3", database, "SELECT hex(value) FROM entries WHERE key = 'game_campaign'"],
+                              capture_output=True, text=True, check=True)
+        return tool.stdout.strip()
+
+    def test_three_taps_build_one_guild_more_and_the_map_is_photographed_with_its_hud(self):
+        _, plain, _, _ = self.battle(START, 900)
+        _, built, shot, data = self.battle(START + BUILD_ARCHERS, 900)
+        turn, gold, _, _, _, guilds, tutorial = built
+        self.assertGreater(turn, 0)
+        self.assertEqual(tutorial, 0)
+        self.assertEqual(guilds, plain[5] + 1)
+        self.assertEqual(gold, plain[1] - 20, "the archers cost 20 gold")
+        width, height, rows = png_pixels(shot)
+        self.assertEqual((width, height), (480, 320))
+        # A campaign game in progress was stored: more than the flag of no game.
+        self.assertGreater(len(self.stored_game(data)) // 2, 16)
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        shutil.copy(shot, os.path.join(screens, "21-FormGame-host.png"))
+
+    def test_the_same_run_twice_is_the_same_byte_for_byte(self):
+        first_line, _, first_shot, first_data = self.battle(START + BUILD_ARCHERS, 900)
+        second_line, _, second_shot, second_data = self.battle(START + BUILD_ARCHERS, 900)
+        self.assertEqual(first_line, second_line)
+        with open(first_shot, "rb") as a, open(second_shot, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        stored = self.stored_game(first_data)
+        self.assertTrue(stored)
+        self.assertEqual(stored, self.stored_game(second_data))
+
+    def test_the_tutorial_holds_the_battle_in_step_one_with_its_box_and_arrow(self):
+        _, values, shot, _ = self.battle(START, 400, ["--tutorial"])
+        self.assertEqual(values[0], 0, "the battle is held at turn 0")
+        self.assertEqual(values[6], 1)
+        _, plain, plain_shot, _ = self.battle(START, 400)
+        self.assertGreater(plain[0], 0)
+        _, _, rows = png_pixels(shot)
+        _, _, plain_rows = png_pixels(plain_shot)
+
+        def pixel(picture, x, y):
+            channels = len(picture[y]) // 480
+            return tuple(picture[y][x * channels:x * channels + 3])
+
+        def paper(rgb):
+            return rgb[0] > 225 and rgb[1] > 220 and 180 < rgb[2] < 220
+
+        def yellow(rgb):
+            return rgb[0] > 220 and rgb[1] > 180 and rgb[2] < 90
+
+        # The text box's paper across its width and below its first line.
+        for x, y in [(45, 125), (240, 160), (435, 160), (400, 190)]:
+            self.assertTrue(paper(pixel(rows, x, y)), (x, y, pixel(rows, x, y)))
+        self.assertFalse(all(paper(pixel(plain_rows, x, y)) for x, y in [(45, 125), (240, 160), (435, 160)]))
+        # The arrow points at the target above and to the right of the box.
+        def arrow(picture):
+            return sum(yellow(pixel(picture, x, y)) for y in range(40, 115) for x in range(340, 440))
+
+        self.assertGreater(arrow(rows), 300)
+        self.assertEqual(arrow(plain_rows), 0)
+
+    def test_bad_values_and_options_without_a_battle_are_refused(self):
+        cases = [["--battle", "9"], ["--battle", "-1"], ["--battle", "x"], ["--battle", "0", "--mode", "7"],
+                 ["--battle", "0", "--mode", "-1"], ["--battle", "0", "--difficulty", "7"], ["--mode", "1"],
+                 ["--difficulty", "2"], ["--tutorial"]]
+        for args in cases:
+            result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--frames", "5",
+                                     "--data-dir", os.path.join(self.work, "data")] + args,
+                                    cwd=self.work, capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn("usage:", result.stderr, args)
+            self.assertNotIn("battle:", result.stdout, args)
+        help_text = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, timeout=60).stdout
+        for option in ["--battle MAP", "--mode M", "--difficulty D", "--tutorial"]:
+            self.assertIn(option, help_text)
+
+
+if __name__ == "__main__":
+    unittest.main()
