@@ -5,8 +5,7 @@
 // high-score tables for a few frames of the real game, headless. Nothing may crash or abort.
 #include "BXBuffer.h"
 #include "HeadlessGame.h"
-#include "model/DataArtifact.h"
-#include "model/DataHero.h"
+#include "SeasonedProfile.h"
 #include "model/DataProfile.h"
 #include "screens/FormHighscores.h"
 #include "screens/FormText.h"
@@ -27,38 +26,12 @@ Bytes write(DataProfile& profile)
     return {out.getData(), out.getData() + out.getSize()};
 }
 
-// A seasoned profile: maps won with golden and double golden stars on both heroes, tokens,
-// equipment, inventory and storage, secrets bought, events of every kind and scores in several
-// tables, some past the normal picture scale.
+// The seasoned profile of the tour, as a record.
 const Bytes& baseRecord()
 {
     static const Bytes record = [] {
         DataProfile profile;
-        profile.reset();
-        profile.m_nTokens = 98765;
-        profile.m_nActiveHero = DataHero::DIDORA;
-        const int stars[] = {1, 3, 7};
-        for (int nMap = 0; nMap < 9; ++nMap) {
-            profile.m_Heroes[0].m_nStars[nMap] = stars[nMap % 3];
-            profile.m_Heroes[DataHero::DIDORA].m_nStars[nMap] = stars[(nMap + 1) % 3];
-        }
-        for (int k = 0; k < DataHero::EQUIP_SLOTS; ++k)
-            profile.m_Heroes[DataHero::DIDORA].m_Items[k].createSpecialItem(1 + k);
-        profile.m_Heroes[0].m_Items[1].createIAPItem(4);
-        profile.m_Inventory[0].createIAPItem(12);
-        profile.m_Inventory[1].createSpecialItem(3);
-        profile.m_Storage[0].createIAPItem(7);
-        for (int& n : profile.m_nGoodies)
-            n = 2;
-        for (int& n : profile.m_nUnitUnlocked)
-            n = 1;
-        for (int i = 0; i < 12; ++i)
-            profile.addEvent(i % 20, "An event", i % 2 == 0 ? "" : "and its second line");
-        profile.addEventMapComplete("Cloudpass", 4, 2, 100, 5, 6, 0, false, 1);
-        profile.addScore(0, false, 0, 2500000);
-        profile.addScore(0, false, 8, 157895);
-        profile.addScore(1, true, 2, 9500000);
-        profile.addScore(3, true, 5, 8388608);
+        gametest::makeSeasonedProfile(profile);
         return write(profile);
     }();
     return record;
