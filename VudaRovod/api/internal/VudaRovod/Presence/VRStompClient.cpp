@@ -1,0 +1,215 @@
+// The STOMP client of the presence connection.
+#include "Presence/VRStompClient.h"
+
+#include "Common/VRLog.h"
+
+void VRStompClientDelegate::stompClientDidConnect(VRStompClient*) {}
+void VRStompClientDelegate::stompClientDidDisconnect(VRStompClient*) {}
+void VRStompClientDelegate::serverDidSendReceipt(VRStompClient*, const std::string&) {}
+void VRStompClientDelegate::serverDidSendError(VRStompClient*, const std::string&, const std::string&) {}
+
+namespace {
+
+// Headers from (name, value) pairs in order, up to the first missing value.
+VRStompHeaders collect(std::initializer_list<std::pair<const char*, const std::optional<std::string>*>> pairs)
+{
+    VRStompHeaders headers;
+    for (const auto& [name, value] : pairs) {
+        if (!value->has_value())
+            break;
+        headers.emplace_back(name, **value);
+    }
+    return headers;
+}
+
+} // namespace
+
+const platform::ClassInfo& VRStompClient::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<VRStompClient>("VRStompClient", platform::Object::staticClass());
+    return s_class;
+}
+
+VREventSocketTLSSettings VRStompClient::defaultTLSSettings()
+{
+    VREventSocketTLSSettings tls;
+    tls.trustsSystemStore = true;
+    return tls;
+}
+
+VRStompClient::VRStompClient() : m_pSocket(platform::makeRef<VREventSocket>(this)), m_tls(defaultTLSSettings()) {}
+
+VRStompClient::VRStompClient(const std::string& host, uint16_t port, std::optional<std::string> login,
+                             std::optional<std::string> passcode, VRStompClientDelegate* delegate, bool autoconnect,
+                             VREventSocketTLSSettings tls)
+    : m_pDelegate(delegate),
+      m_pSocket(platform::makeRef<VREventSocket>(this)),
+      m_sHost(host),
+      m_nPort(port),
+      m_sLogin(std::move(login)),
+      m_sPasscode(std::move(passcode)),
+      m_bAutoconnect(autoconnect),
+      m_tls(std::move(tls))
+{
+    VREventSocketError error;
+    if (!m_pSocket->connectToHost(m_sHost, m_nPort, -1, &error))
+        VRLog("StompService error: %s", error.text().c_str());
+}
+
+VRStompClient::~VRStompClient()
+{
+    if (m_pSocket) {
+        m_pSocket->setDelegate(nullptr);
+        m_pSocket->disconnectAfterReadingAndWriting();
+    }
+}
+
+void VRStompClient::setSocket(VREventSocket* socket)
+{
+    m_pSocket = platform::Ref<VREventSocket>(socket);
+}
+
+void VRStompClient::retrySocket()
+{
+    VREventSocketError error;
+    if (!m_pSocket->connectToHost(m_sHost, m_nPort, -1, &error))
+        VRLog("StompService retry error: %s", error.text().c_str());
+}
+
+void VRStompClient::connect()
+{
+    writeFrame("CONNECT", collect({{"login", &m_sLogin}, {"passcode", &m_sPasscode}}), nullptr);
+    readFrame();
+}
+
+void VRStompClient::disconnect()
+{
+    m_pSocket->disconnect();
+}
+
+void VRStompClient::readFrame()
+{
+    m_pSocket->readDataToData(VREventSocket::ZeroData(), -1, kReadTag);
+}
+
+void VRStompClient::subscribeToDestination(const std::string& destination, const VRStompHeaders& headers)
+{
+    VRStompHeaders all = headers;
+    VRStompSetHeader(all, "destination", destination);
+    writeFrame("SUBSCRIBE", all, nullptr);
+}
+
+void VRStompClient::subscribeToDestination(const std::optional<std::string>& destination, int ackMode)
+{
+    const std::optional<std::string> ack = ackMode == 1 ? "client" : "auto";
+    writeFrame("SUBSCRIBE", collect({{"destination", &destination}, {"ack", &ack}}), nullptr);
+}
+
+void VRStompClient::unsubscribeFromDestination(const std::optional<std::string>& destination)
+{
+    writeFrame("UNSUBSCRIBE", collect({{"destination", &destination}}), nullptr);
+}
+
+void VRStompClient::sendMessage(const std::string& message, const std::optional<std::string>& destination)
+{
+    const std::optional<std::string> exchange = "amq.topic";
+    writeFrame("SEND", collect({{"destination", &destination}, {"exchange", &exchange}}), &message);
+}
+
+void VRStompClient::pingMcp()
+{
+    const std::string body = "ping";
+    writeFrame("SEND", {{"destination", "mcp"}}, &body);
+}
+
+void VRStompClient::pipeHttpRequest(const std::optional<std::string>& requestId, const std::optional<std::string>& method,
+                                    const std::optional<std::string>& contentType,
+                                    const std::optional<std::string>& url, const std::string& body)
+{
+    const std::optional<std::string> destination = "mcp";
+    writeFrame("SEND",
+               collect({{"destination", &destination},
+                        {"X-HTTP-REQUEST", &requestId},
+                        {"X-HTTP-METHOD", &method},
+                        {"X-HTTP-CONTENT-TYPE", &contentType},
+                        {"X-HTTP-URL", &url}}),
+               &body);
+}
+
+void VRStompClient::ack(const std::optional<std::string>& messageId)
+{
+    writeFrame("ACK", collect({{"message-id", &messageId}}), nullptr);
+}
+
+void VRStompClient::begin(const std::optional<std::string>& transaction)
+{
+    writeFrame("BEGIN", collect({{"transaction", &transaction}}), nullptr);
+}
+
+void VRStompClient::commit(const std::optional<std::string>& transaction)
+{
+    writeFrame("COMMIT", collect({{"transaction", &transaction}}), nullptr);
+}
+
+void VRStompClient::abort(const std::optional<std::string>& transaction)
+{
+    writeFrame("ABORT", collect({{"transaction", &transaction}}), nullptr);
+}
+
+void VRStompClient::sendFrame(const std::string& command, const VRStompHeaders& headers, const std::string* body)
+{
+    writeFrame(command, headers, body);
+}
+
+void VRStompClient::writeFrame(const std::string& command, const VRStompHeaders& headers, const std::string* body)
+{
+    m_pSocket->writeData(VRStompFrame::build(command, headers, body), kWriteTimeout, kWriteTag);
+}
+
+void VRStompClient::onSocketDidConnect(VREventSocket* socket, const std::string&, uint16_t)
+{
+    socket->startTLS(m_tls);
+}
+
+void VRStompClient::onSocketDidSecure(VREventSocket*, bool secured)
+{
+    if (secured && m_bAutoconnect)
+        connect();
+}
+
+void VRStompClient::onSocketDidReadData(VREventSocket*, const std::string& data, long)
+{
+    platform::Ref<VRStompClient> keep(this);  // the delegate may let the client go
+    VRStompFrame frame;
+    if (VRStompFrame::parse(data, frame))
+        dispatch(frame);
+    if (m_pSocket && m_pSocket->delegate() == this)
+        readFrame();
+}
+
+void VRStompClient::dispatch(const VRStompFrame& frame)
+{
+    if (m_pDelegate == nullptr)
+        return;
+    if (frame.command == "CONNECTED") {
+        m_pDelegate->stompClientDidConnect(this);
+        const std::string* session = VRStompFindHeader(frame.headers, "session");
+        m_sSessionId = session != nullptr ? *session : std::string();
+    } else if (frame.command == "MESSAGE") {
+        m_pDelegate->stompClientMessageReceived(this, frame.body, frame.headers);
+    } else if (frame.command == "RECEIPT") {
+        const std::string* receipt = VRStompFindHeader(frame.headers, "receipt-id");
+        m_pDelegate->serverDidSendReceipt(this, receipt != nullptr ? *receipt : std::string());
+    } else if (frame.command == "ERROR") {
+        const std::string* message = VRStompFindHeader(frame.headers, "message");
+        m_pDelegate->serverDidSendError(this, message != nullptr ? *message : std::string(), frame.body);
+    }
+}
+
+void VRStompClient::onSocketDidDisconnect(VREventSocket*)
+{
+    platform::Ref<VRStompClient> keep(this);
+    if (m_pDelegate != nullptr)
+        m_pDelegate->stompClientDidDisconnect(this);
+}
