@@ -23,6 +23,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "ui/Keyboard.h"
 #include "ui/Window.h"
 
@@ -56,6 +57,7 @@ void registerToolkitClasses()
     TabBar::staticClass();
     TabBarItem::staticClass();
     TextField::staticClass();
+    TextView::staticClass();
     Keyboard::staticClass();
     ActivityIndicator::staticClass();
     Font::staticClass();

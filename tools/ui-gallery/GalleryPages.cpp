@@ -13,6 +13,7 @@
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 
 #include <cmath>
 #include <numbers>
@@ -172,6 +173,11 @@ void textPage(Window& window)
     password->setSecureTextEntry(true);
     password->setFont(Font::systemFont(15));
     page->addSubview(password.get());
+    auto note = View::make<TextView>({330, 40, 120, 71});
+    note->setFont(Font::systemFont(13));
+    note->setText("A note over\nseveral lines.");
+    note->setAutoresizingMask(FlexibleLeftMargin);
+    page->addSubview(note.get());
     TextField* next = password.get();
     name->addHandler([next](Control&, ControlEvent) { next->becomeFirstResponder(); }, EditingDidEndOnExit);
     name->becomeFirstResponder();
