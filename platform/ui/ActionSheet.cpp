@@ -15,7 +15,7 @@ constexpr double GAP = 8.0;
 
 const ClassInfo& ActionSheet::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ActionSheet>("ActionSheet", View::staticClass());
+    static const ClassInfo& s_class = *ClassInfo::define<ActionSheet>("ActionSheet", ButtonPanel::staticClass());
     return s_class;
 }
 
@@ -24,20 +24,10 @@ Ref<ActionSheet> ActionSheet::make(const std::string& title, ActionSheetDelegate
 {
     auto sheet = makeRef<ActionSheet>();
     sheet->m_pDelegate = delegate;
-    sheet->setBackgroundColour(Colour::black().withAlpha(DIM_ALPHA));
-    sheet->setOpaque(false);
-    sheet->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     sheet->m_pPanel = makeRef<View>();
     sheet->m_pPanel->setBackgroundColour(Colour::rgb255(40, 45, 55, 0.92));
     sheet->addSubview(sheet->m_pPanel.get());
-    sheet->m_pTitle = makeRef<Label>();
-    sheet->m_pTitle->setText(title);
-    sheet->m_pTitle->setFont(Font::systemFont(13));
-    sheet->m_pTitle->setTextColour(Colour::grey(0.85));
-    sheet->m_pTitle->setBackgroundColour(Colour::clear());
-    sheet->m_pTitle->setTextAlignment(TextAlignment::Center);
-    sheet->m_pTitle->setNumberOfLines(0);
-    sheet->m_pTitle->setLineBreakMode(LineBreakMode::WordWrap);
+    sheet->m_pTitle = makePanelLabel(title, Font::systemFont(13), Colour::grey(0.85));
     sheet->m_pPanel->addSubview(sheet->m_pTitle.get());
     std::vector<std::string> titles;
     if (!destructive.empty()) {
@@ -46,38 +36,21 @@ Ref<ActionSheet> ActionSheet::make(const std::string& title, ActionSheetDelegate
     }
     titles.insert(titles.end(), others.begin(), others.end());
     if (!cancel.empty()) {
-        sheet->m_nCancel = static_cast<int>(titles.size());
+        sheet->setCancelButtonIndex(static_cast<int>(titles.size()));
         titles.push_back(cancel);
     }
     for (size_t i = 0; i < titles.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto button = Button::withType(ButtonType::Custom);
-        button->setTitle(titles[i], StateNormal);
         Colour colour = Colour::grey(0.92);
         if (index == sheet->m_nDestructive)
             colour = Colour::rgb255(200, 40, 40);
-        else if (index == sheet->m_nCancel)
+        else if (index == sheet->cancelButtonIndex())
             colour = Colour::grey(0.3);
-        button->setBackgroundColour(colour);
-        if (index != sheet->m_nDestructive && index != sheet->m_nCancel)
-            button->setTitleColour(Colour::black(), StateNormal);
-        ActionSheet* self = sheet.get();
-        button->addHandler([self, index](Control&, ControlEvent) { self->tapped(index); }, TouchUpInside);
-        sheet->m_pPanel->addSubview(button.get());
-        sheet->m_buttons.push_back(button);
+        Button& button = sheet->addButton(*sheet->m_pPanel, titles[i], colour);
+        if (index != sheet->m_nDestructive && index != sheet->cancelButtonIndex())
+            button.setTitleColour(Colour::black(), StateNormal);
     }
     return sheet;
-}
-
-std::string ActionSheet::buttonTitleAtIndex(int index) const
-{
-    Button* button = buttonAtIndex(index);
-    return button != nullptr ? button->titleForState(StateNormal) : std::string();
-}
-
-Button* ActionSheet::buttonAtIndex(int index) const
-{
-    return index >= 0 && index < numberOfButtons() ? m_buttons[static_cast<size_t>(index)].get() : nullptr;
 }
 
 void ActionSheet::layoutSubviews()
@@ -90,57 +63,52 @@ void ActionSheet::layoutSubviews()
         m_pTitle->setFrame({MARGIN, y, inner, title.height});
         y += title.height + GAP;
     }
-    for (size_t i = 0; i < m_buttons.size(); ++i) {
-        if (static_cast<int>(i) == m_nCancel)
+    for (size_t i = 0; i < buttons().size(); ++i) {
+        if (static_cast<int>(i) == cancelButtonIndex())
             y += GAP;  // cancel stands apart
-        m_buttons[i]->setFrame({MARGIN, y, inner, BUTTON_HEIGHT});
+        buttons()[i]->setFrame({MARGIN, y, inner, BUTTON_HEIGHT});
         y += BUTTON_HEIGHT + GAP;
     }
     y += GAP;
     // Shown at the bottom edge; before showing and after dismissing, just below it.
     const Rect panel{0, b.maxY() - y, b.size.width, y};
-    m_pPanel->setFrame(m_bVisible ? panel : panel.offsetBy(0, y));
+    m_pPanel->setFrame(isVisible() ? panel : panel.offsetBy(0, y));
 }
 
 void ActionSheet::showInView(View& view)
 {
-    if (m_bVisible)
+    if (isVisible())
         return;
     setFrame(view.bounds());
     view.addSubview(this);
     layoutIfNeeded();  // the panel below the bottom edge
-    m_bVisible = true;
+    setVisible(true);
     const Rect below = m_pPanel->frame();
     Animator::animate(SLIDE_SECONDS, [&] { m_pPanel->setFrame(below.offsetBy(0, -below.size.height)); });
 }
 
-void ActionSheet::tapped(int index)
+void ActionSheet::animateOut()
 {
-    Ref<ActionSheet> keep(this);
-    if (m_pDelegate != nullptr)
-        m_pDelegate->clickedButtonAtIndex(*this, index);
-    dismissWithClickedButtonIndex(index, true);
+    const Rect shown = m_pPanel->frame();
+    m_pPanel->setFrame(shown.offsetBy(0, shown.size.height));
 }
 
-void ActionSheet::dismissWithClickedButtonIndex(int index, bool bAnimated)
+void ActionSheet::notifyClicked(int index)
 {
-    if (!m_bVisible)
-        return;
-    m_bVisible = false;
+    if (m_pDelegate != nullptr)
+        m_pDelegate->clickedButtonAtIndex(*this, index);
+}
+
+void ActionSheet::notifyWillDismiss(int index)
+{
     if (m_pDelegate != nullptr)
         m_pDelegate->willDismissWithButtonIndex(*this, index);
-    Ref<ActionSheet> keep(this);
-    auto finish = [keep, index](bool) {
-        keep->removeFromSuperview();
-        if (keep->m_pDelegate != nullptr)
-            keep->m_pDelegate->didDismissWithButtonIndex(*keep, index);
-    };
-    if (!bAnimated) {
-        finish(true);
-        return;
-    }
-    const Rect shown = m_pPanel->frame();
-    Animator::animate(SLIDE_SECONDS, [&] { m_pPanel->setFrame(shown.offsetBy(0, shown.size.height)); }, finish);
+}
+
+void ActionSheet::notifyDidDismiss(int index)
+{
+    if (m_pDelegate != nullptr)
+        m_pDelegate->didDismissWithButtonIndex(*this, index);
 }
 
 } // namespace platform::ui

@@ -3,9 +3,7 @@
 // order given; the delegate hears the tap and the dismissal.
 #pragma once
 
-#include "ui/Button.h"
-#include "ui/Label.h"
-#include "ui/View.h"
+#include "ui/ButtonPanel.h"
 
 #include <string>
 #include <vector>
@@ -25,10 +23,9 @@ public:
     virtual void didDismissWithButtonIndex(AlertView&, int) {}
 };
 
-class AlertView : public View {
+class AlertView : public ButtonPanel {
     PLATFORM_OBJECT_CLASS()
 public:
-    static constexpr double DIM_ALPHA = 0.4;        // black over what lies behind
     static constexpr double FADE_SECONDS = 0.2;
     static constexpr double PANEL_WIDTH = 284.0;    // points
 
@@ -39,31 +36,24 @@ public:
 
     const std::string& title() const { return m_sTitle; }
     const std::string& message() const { return m_sMessage; }
-    int numberOfButtons() const { return static_cast<int>(m_buttons.size()); }
-    // -1 without a cancel button.
-    int cancelButtonIndex() const { return m_nCancel; }
-    std::string buttonTitleAtIndex(int index) const;
-    Button* buttonAtIndex(int index) const;
-    bool isVisible() const { return m_bVisible; }
 
-    // Covers the window and fades in.
+    // Covers the window and fades in; dismissal fades it out.
     void show(Window& window);
-    // Fades out and goes; the delegate hears the index (not clickedButtonAtIndex).
-    void dismissWithClickedButtonIndex(int index, bool bAnimated);
     void layoutSubviews() override;
 
 private:
-    void tapped(int index);
+    void notifyClicked(int index) override;
+    void notifyWillDismiss(int index) override;
+    void notifyDidDismiss(int index) override;
+    void animateOut() override { setAlpha(0.0); }
+    double dismissSeconds() const override { return FADE_SECONDS; }
 
     std::string m_sTitle;
     std::string m_sMessage;
     AlertViewDelegate* m_pDelegate = nullptr;  // borrowed
-    int m_nCancel = -1;
-    bool m_bVisible = false;
     Ref<View> m_pPanel;
     Ref<Label> m_pTitle;
     Ref<Label> m_pMessage;
-    std::vector<Ref<Button>> m_buttons;  // by index
 };
 
 } // namespace platform::ui

@@ -43,6 +43,7 @@ void registerToolkitClasses()
     ImageView::staticClass();
     Switch::staticClass();
     AlertView::staticClass();
+    ButtonPanel::staticClass();
     ActionSheet::staticClass();
     StatusBar::staticClass();
     ScrollView::staticClass();
