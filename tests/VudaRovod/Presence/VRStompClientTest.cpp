@@ -1,0 +1,387 @@
+// The STOMP client: frames byte for byte against a raw loopback peer, the parser, dispatch, and
+// faults played by a scripted TLS server (Python's ssl module, the test authority's certificate).
+#include "PresenceTestSupport.h"
+
+#include "Presence/VRStompClient.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+using namespace presence_test;
+
+namespace {
+
+std::string nul(const std::string& text)
+{
+    return text + std::string(1, '\0');
+}
+
+// Every frame the client handed on, as text lines.
+class RecordingStompDelegate : public VRStompClientDelegate {
+public:
+    std::vector<std::string> events;
+    bool disconnected = false;
+    bool takesReceiptsAndErrors = true;
+
+    void stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders& headers) override
+    {
+        std::string line = "message";
+        for (const auto& [name, value] : headers)
+            line += " " + name + "=" + value;
+        events.push_back(line + " body=" + body);
+    }
+    void stompClientDidConnect(VRStompClient* client) override { events.push_back("connected " + client->sessionId()); }
+    void stompClientDidDisconnect(VRStompClient*) override
+    {
+        events.push_back("disconnected");
+        disconnected = true;
+    }
+    void serverDidSendReceipt(VRStompClient*, const std::string& receiptId) override
+    {
+        if (takesReceiptsAndErrors)
+            events.push_back("receipt " + receiptId);
+    }
+    void serverDidSendError(VRStompClient*, const std::string& message, const std::string& detail) override
+    {
+        if (takesReceiptsAndErrors)
+            events.push_back("error " + message + " / " + detail);
+    }
+};
+
+// Only messages: every other operation keeps its default.
+class MessagesOnlyDelegate : public VRStompClientDelegate {
+public:
+    std::vector<std::string> bodies;
+    void stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders&) override
+    {
+        bodies.push_back(body);
+    }
+};
+
+TEST(StompFrameTest, ParsesAsTheWireHasIt)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string command;
+        VRStompHeaders headers;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"message", nul("MESSAGE\nmessage-id:7\ndestination:q\n\nhello"), "MESSAGE",
+         {{"message-id", "7"}, {"destination", "q"}}, nul("hello") + "\n"},
+        {"colons in a value", nul("MESSAGE\nX-HTTP-URL:http://host:8080/a:b\n\n"), "MESSAGE",
+         {{"X-HTTP-URL", "http://host:8080/a:b"}}, nul("") + "\n"},
+        {"leading line feed dropped", nul("\nRECEIPT\nreceipt-id:r1\n\n"), "RECEIPT", {{"receipt-id", "r1"}}, nul("") + "\n"},
+        {"a later header replaces an earlier one", nul("MESSAGE\na:1\nb:2\na:3\n\nx"), "MESSAGE", {{"a", "3"}, {"b", "2"}},
+         nul("x") + "\n"},
+        {"a line without colon", nul("MESSAGE\nloose\n\n"), "MESSAGE", {{"loose", ""}}, nul("") + "\n"},
+        {"headers are not trimmed", nul("MESSAGE\n name : v \n\n"), "MESSAGE", {{" name ", " v "}}, nul("") + "\n"},
+        {"body lines keep their line feeds", nul("ERROR\nmessage:m\n\nline 1\n\nline 3"), "ERROR", {{"message", "m"}},
+         "line 1\n\n" + nul("line 3") + "\n"},
+        {"no body", "CONNECTED\nsession:s\n", "CONNECTED", {{"session", "s"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VRStompFrame frame;
+        ASSERT_TRUE(VRStompFrame::parse(c.bytes, frame));
+        EXPECT_EQ(frame.command, c.command);
+        EXPECT_EQ(frame.headers, c.headers);
+        EXPECT_EQ(frame.body, c.body);
+    }
+    VRStompFrame frame;
+    EXPECT_FALSE(VRStompFrame::parse(nul("MESSAGE\nmessage-id:\xff\xfe\n\nx"), frame));
+}
+
+class StompClientTest : public LoopTest {
+protected:
+    void TearDown() override
+    {
+        m_pClient = nullptr;
+        if (m_nPeer >= 0)
+            ::close(m_nPeer);
+        LoopTest::TearDown();
+    }
+
+    // A client whose socket talks plain to a raw peer (no TLS settings: the start is ignored).
+    void connectPlain(VRStompClientDelegate* delegate)
+    {
+        m_pClient = platform::makeRef<VRStompClient>();
+        m_pClient->setDelegate(delegate);
+        m_pClient->setTLSSettings(VREventSocketTLSSettings());
+        ASSERT_TRUE(m_pClient->socket()->connectToHost("127.0.0.1", m_listener.port()));
+        ASSERT_TRUE(pumpUntil([&] { return m_listener.hasPending(); }));
+        m_nPeer = m_listener.accept();
+        ASSERT_GE(m_nPeer, 0);
+        ASSERT_TRUE(pumpUntil([&] { return m_pClient->socket()->isConnected(); }));
+    }
+
+    std::string peerReceives(size_t count)
+    {
+        std::string got;
+        pumpUntil([&] {
+            got += receive(m_nPeer, count - got.size(), 0.001);
+            return got.size() >= count;
+        });
+        return got;
+    }
+
+    RawListener m_listener;
+    platform::Ref<VRStompClient> m_pClient;
+    int m_nPeer = -1;
+};
+
+TEST_F(StompClientTest, FramesGoOutByteForByte)
+{
+    RecordingStompDelegate delegate;
+    connectPlain(&delegate);
+    VRStompClient& client = *m_pClient;
+    const std::string hi = "hi";
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"ack of m1", [&] { client.ack("m1"); }, nul("ACK\nmessage-id:m1\n\n")},
+        {"ping", [&] { client.pingMcp(); }, nul("SEND\ndestination:mcp\n\nping\n")},
+        {"connect",
+         [&] {
+             client.setLogin("player");
+             client.setPasscode("secret");
+             client.connect();
+         },
+         nul("CONNECT\nlogin:player\npasscode:secret\n\n")},
+        {"connect without login ends the header list",
+         [&] {
+             client.setLogin(std::nullopt);
+             client.connect();
+         },
+         nul("CONNECT\n\n")},
+        {"subscribe in client mode", [&] { client.subscribeToDestination("/queue/a", 1); },
+         nul("SUBSCRIBE\ndestination:/queue/a\nack:client\n\n")},
+        {"subscribe", [&] { client.subscribeToDestination("/queue/a"); }, nul("SUBSCRIBE\ndestination:/queue/a\nack:auto\n\n")},
+        {"subscribe with headers replaces their destination",
+         [&] { client.subscribeToDestination("/queue/b", VRStompHeaders{{"id", "s1"}, {"destination", "x"}, {"ack", "client"}}); },
+         nul("SUBSCRIBE\nid:s1\ndestination:/queue/b\nack:client\n\n")},
+        {"unsubscribe", [&] { client.unsubscribeFromDestination("/queue/a"); }, nul("UNSUBSCRIBE\ndestination:/queue/a\n\n")},
+        {"send", [&] { client.sendMessage("hi", "/queue/a"); }, nul("SEND\ndestination:/queue/a\nexchange:amq.topic\n\nhi\n")},
+        {"send without destination", [&] { client.sendMessage("hi", std::nullopt); }, nul("SEND\n\nhi\n")},
+        {"piped request",
+         [&] { client.pipeHttpRequest("r1", "POST", "text/xml", "https://api.example:443/x", "<a/>"); },
+         nul("SEND\ndestination:mcp\nX-HTTP-REQUEST:r1\nX-HTTP-METHOD:POST\nX-HTTP-CONTENT-TYPE:text/xml\n"
+             "X-HTTP-URL:https://api.example:443/x\n\n<a/>\n")},
+        {"piped request without content type stops there",
+         [&] { client.pipeHttpRequest("r2", "GET", std::nullopt, "https://api.example/y", ""); },
+         nul("SEND\ndestination:mcp\nX-HTTP-REQUEST:r2\nX-HTTP-METHOD:GET\n\n\n")},
+        {"begin", [&] { client.begin("t1"); }, nul("BEGIN\ntransaction:t1\n\n")},
+        {"commit", [&] { client.commit("t1"); }, nul("COMMIT\ntransaction:t1\n\n")},
+        {"abort", [&] { client.abort("t1"); }, nul("ABORT\ntransaction:t1\n\n")},
+        {"bare frame", [&] { client.sendFrame("DISCONNECT"); }, nul("DISCONNECT\n\n")},
+        {"frame with body", [&] { client.sendFrame("SEND", {{"destination", "/queue/c"}}, &hi); },
+         nul("SEND\ndestination:/queue/c\n\nhi\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.send();
+        EXPECT_EQ(peerReceives(c.bytes.size()), c.bytes);
+    }
+}
+
+TEST_F(StompClientTest, ReceivedFramesAreDispatchedWhateverTheSegments)
+{
+    RecordingStompDelegate delegate;
+    connectPlain(&delegate);
+    m_pClient->connect();
+    sendAll(m_nPeer, nul("CONNECTED\nsession:S-42\n\n"));
+    ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 1; }));
+    EXPECT_EQ(m_pClient->sessionId(), "S-42");
+
+    // Two frames in one segment.
+    sendAll(m_nPeer, nul("MESSAGE\nmessage-id:7\ndestination:q\n\nhello") + nul("\nMESSAGE\nmessage-id:8\n\nworld"));
+    ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 3; }));
+    // One frame over several segments.
+    const std::string split = nul("MESSAGE\nmessage-id:9\n\nin pieces");
+    for (char byte : split) {
+        sendAll(m_nPeer, std::string(1, byte));
+        pumpFor(0.001);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 4; }));
+    sendAll(m_nPeer, nul("RECEIPT\nreceipt-id:r-1\n\n") + nul("ERROR\nmessage:no\n\nwhy") + nul("SHOUT\n\n") +
+                         nul("MESSAGE\nmessage-id:\xc3\x28\n\nbroken") + nul("MESSAGE\nmessage-id:10\n\nafter"));
+    ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 7; }));
+    EXPECT_EQ(delegate.events,
+              (std::vector<std::string>{"connected ", "message message-id=7 destination=q body=" + nul("hello") + "\n",
+                                        "message message-id=8 body=" + nul("world") + "\n",
+                                        "message message-id=9 body=" + nul("in pieces") + "\n", "receipt r-1",
+                                        "error no / " + nul("why") + "\n",
+                                        "message message-id=10 body=" + nul("after") + "\n"}));
+    EXPECT_EQ(m_pClient->sessionId(), "S-42");  // set after the delegate heard of the connection
+
+    ::close(m_nPeer);
+    m_nPeer = -1;
+    ASSERT_TRUE(pumpUntil([&] { return delegate.disconnected; }));
+}
+
+TEST_F(StompClientTest, ReceiptsAndErrorsWithoutADelegateOperationAreDropped)
+{
+    MessagesOnlyDelegate delegate;
+    connectPlain(&delegate);
+    m_pClient->readFrame();
+    sendAll(m_nPeer, nul("RECEIPT\nreceipt-id:r-1\n\n") + nul("ERROR\nmessage:m\n\n") + nul("CONNECTED\nsession:s\n\n") +
+                         nul("MESSAGE\n\nlast"));
+    ASSERT_TRUE(pumpUntil([&] { return delegate.bodies.size() == 1; }));
+    EXPECT_EQ(delegate.bodies[0], nul("last") + "\n");
+    EXPECT_EQ(m_pClient->sessionId(), "s");
+}
+
+TEST_F(StompClientTest, DestroyingTheClientDetachesItFromItsSocket)
+{
+    RecordingStompDelegate delegate;
+    connectPlain(&delegate);
+    m_pClient->connect();
+    const std::string connect = nul("CONNECT\n\n");
+    EXPECT_EQ(peerReceives(connect.size()), connect);
+    platform::Ref<VREventSocket> socket(m_pClient->socket());
+    m_pClient = nullptr;
+    EXPECT_EQ(socket->delegate(), nullptr);
+    socket = nullptr;  // the last reference: the connection closes
+    EXPECT_EQ(receive(m_nPeer, 100, 2), "");  // the end of the stream
+    pumpFor(0.01);
+    EXPECT_TRUE(delegate.events.empty());
+}
+
+// ---- against the scripted TLS server
+
+class StompScriptedServerTest : public StompClientTest {
+protected:
+    // Starts the server with a scenario and a client logging in to it over TLS.
+    void start(const std::string& scenario, const std::string& certificate = "server")
+    {
+        m_server.emplace(std::vector<std::string>{"/usr/bin/python3", std::string(RAVELMOOR_TEST_DIR) + "/stomp_script_server.py",
+                                                  authorityFile(certificate + ".pem"), authorityFile(certificate + ".key"),
+                                                  scenario});
+        const std::optional<std::string> line = m_server->readLine();
+        ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << "the scripted server did not start";
+        const uint16_t port = static_cast<uint16_t>(std::stoi(line->substr(5)));
+        VREventSocketTLSSettings tls;
+        tls.authorityFiles = {authorityFile("ca.pem")};
+        m_pClient = platform::makeRef<VRStompClient>("127.0.0.1", port, "player", "secret", &m_delegate, true, tls);
+    }
+
+    // The next line the server prints, waited for while the loop runs.
+    std::string serverSays()
+    {
+        std::optional<std::string> line;
+        pumpUntil([&] { return (line = m_server->readLine(0.001)).has_value(); });
+        return line.value_or("(nothing)");
+    }
+
+    RecordingStompDelegate m_delegate;
+    std::optional<Process> m_server;
+};
+
+TEST_F(StompScriptedServerTest, LogsInOverTLSAndTakesFramesCutAtEveryByte)
+{
+    start("cut");
+    EXPECT_EQ(serverSays(), "received CONNECT");
+    ASSERT_TRUE(pumpUntil([&] { return m_delegate.events.size() == 3 || m_delegate.disconnected; }));
+    EXPECT_EQ(m_delegate.events,
+              (std::vector<std::string>{"connected ", "message message-id=7 destination=/queue/a body=" + nul("hello") + "\n",
+                                        "message message-id=8 body=" + nul("second") + "\n"}));
+    EXPECT_EQ(m_pClient->sessionId(), "S-1");
+    EXPECT_TRUE(m_pClient->socket()->isSecure());
+
+    // The live connection keeps itself alive after 30 idle seconds.
+    int value = 0;
+    socklen_t size = sizeof(value);
+    ASSERT_EQ(getsockopt(m_pClient->socket()->getNativeHandle(), SOL_SOCKET, SO_KEEPALIVE, &value, &size), 0);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(getsockopt(m_pClient->socket()->getNativeHandle(), IPPROTO_TCP, TCP_KEEPIDLE, &value, &size), 0);
+    EXPECT_EQ(value, 30);
+}
+
+TEST_F(StompScriptedServerTest, ScenariosOfWellFormedAndBadFrames)
+{
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"two",
+         {"connected ", "message message-id=7 destination=/queue/a body=" + nul("hello") + "\n",
+          "message message-id=8 destination=/queue/a body=" + nul("world") + "\n"}},
+        {"bad",
+         {"connected ", "message no colon here= message-id=1 body=" + nul("first") + "\n",
+          "message message-id=last body=" + nul("ok") + "\n"}},
+        {"receipt",
+         {"connected ", "receipt r-9", "error bad thing / " + nul("details here") + "\n",
+          "message message-id=after body=" + nul("still here") + "\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        m_delegate = RecordingStompDelegate();
+        start(c.scenario);
+        ASSERT_TRUE(pumpUntil([&] { return m_delegate.events.size() >= c.events.size() || m_delegate.disconnected; }));
+        EXPECT_EQ(m_delegate.events, c.events);
+        m_pClient = nullptr;
+        m_server.reset();
+    }
+}
+
+TEST_F(StompScriptedServerTest, AConnectionDroppedInTheMiddleOfAFrameEndsTheSession)
+{
+    start("drop");
+    ASSERT_TRUE(pumpUntil([&] { return m_delegate.disconnected; }));
+    EXPECT_EQ(m_delegate.events, (std::vector<std::string>{"connected ", "disconnected"}));
+    EXPECT_FALSE(m_pClient->socket()->isConnected());
+}
+
+TEST_F(StompScriptedServerTest, AWriteToAPeerThatStoppedReadingTimesOutAfterFiveSeconds)
+{
+    start("noread");
+    ASSERT_TRUE(pumpUntil([&] { return !m_delegate.events.empty(); }));
+    m_pClient->sendMessage(std::string(32 << 20, 'x'), "/queue/a");  // more than both sides' buffers hold
+    pumpFor(0.5);
+    long tag = 0;
+    size_t done = 0;
+    size_t total = 0;
+    m_pClient->socket()->progressOfWrite(&tag, &done, &total);
+    EXPECT_EQ(tag, VRStompClient::kWriteTag);
+    EXPECT_LT(done, total);
+    advance(4.9);
+    pumpFor(0.05);
+    EXPECT_FALSE(m_delegate.disconnected);
+    advance(0.2);
+    ASSERT_TRUE(pumpUntil([&] { return m_delegate.disconnected; }, 2));
+    EXPECT_EQ(m_delegate.events.back(), "disconnected");
+}
+
+TEST_F(StompScriptedServerTest, ASilentPeerIsWaitedForWithoutTimeOut)
+{
+    start("silent");
+    ASSERT_TRUE(pumpUntil([&] { return !m_delegate.events.empty(); }));
+    advance(3600);
+    pumpFor(0.05);
+    EXPECT_FALSE(m_delegate.disconnected);
+    m_pClient->pingMcp();
+    EXPECT_EQ(serverSays(), "received CONNECT");
+    EXPECT_EQ(serverSays(), "received SEND");
+}
+
+// The mended fault: the client used to accept any certificate. Now a chain that does not lead to
+// a trusted authority fails the handshake, closes the connection and sends nothing.
+TEST_F(StompScriptedServerTest, ASelfSignedServerIsRefusedBeforeCONNECT)
+{
+    start("silent", "selfsigned");
+    ASSERT_TRUE(pumpUntil([&] { return m_delegate.disconnected; }));
+    EXPECT_EQ(m_delegate.events, (std::vector<std::string>{"disconnected"}));
+    const std::string line = serverSays();
+    EXPECT_EQ(line.rfind("handshake failed", 0), 0u) << line;
+}
+
+} // namespace
