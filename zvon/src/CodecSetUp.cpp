@@ -7,7 +7,10 @@
 #include "CodecUser.h"
 #include "CodecWav.h"
 #include "PluginFactory.h"
+#include "codecs/CodecAIFF.h"
+#include "codecs/CodecFLAC.h"
 #include "codecs/CodecMPEG.h"
+#include "codecs/CodecOggVorbis.h"
 #include "codecs/CodecTag.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
@@ -24,9 +27,9 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {&CodecTag::getDescriptionEx, CodecTag::kPriority},  // 100, ID3 tags, always refuses
         {nullptr, 300},                                      // sound banks
         {&CodecWav::getDescriptionEx, CodecWav::kPriority},  // 600
-        {nullptr, 800},                                      // Ogg Vorbis
-        {nullptr, 1000},                                     // AIFF
-        {nullptr, 1100},                                     // FLAC
+        {&CodecOggVorbis::getDescriptionEx, CodecOggVorbis::kPriority},  // 800
+        {&CodecAIFF::getDescriptionEx, CodecAIFF::kPriority},  // 1000
+        {&CodecFLAC::getDescriptionEx, CodecFLAC::kPriority},  // 1100
         {&CodecMOD::getDescriptionEx, CodecMOD::kPriority},  // 1200
         {&CodecS3M::getDescriptionEx, CodecS3M::kPriority},  // 1300
         {nullptr, 1400},                                     // XM

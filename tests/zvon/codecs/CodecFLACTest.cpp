@@ -1,0 +1,205 @@
+// Tests of the FLAC codec against `flac -d` of files that `flac` makes from sox signals at test
+// time: depths of 8 to 32 bits, 1 to 8 channels, blocks longer than the common 4,608 frames,
+// exact seeks, comments, and what the probe sees of short and foreign files.
+#include "CodecFileTestSupport.h"
+
+#include "codecs/CodecFLAC.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace filetest;
+
+const ZVON::ZVON_CODEC_DESCRIPTION_EX* flacCodec()
+{
+    return ZVON::CodecFLAC::getDescriptionEx();
+}
+
+bool haveTools()
+{
+    return have("sox") && have("flac");
+}
+
+// A signal of `seconds` seconds, different on every channel, encoded by flac with `options`.
+std::string flacFile(const std::string& name, int bits, int channels, int rate, const std::string& options,
+                     double seconds = 0.5)
+{
+    const std::string wav = temp(name + ".wav");
+    const std::string out = temp(name + ".flac");
+    std::string synth;
+    for (int i = 0; i < channels; ++i) {
+        synth += i % 3 == 2 ? " whitenoise" : " sine " + std::to_string(100 + 170 * i) + "-" + std::to_string(3000 + 500 * i);
+    }
+    run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " + std::to_string(bits) +
+        " '" + wav + "' synth " + std::to_string(seconds) + synth + " gain -2");
+    run("flac --silent -f --channel-map=none " + options + " -o '" + out + "' '" + wav + "'");
+    return out;
+}
+
+// `flac -d` as signed little-endian raw samples of the stream's own width.
+Bytes flacDecode(const std::string& file)
+{
+    const std::string raw = file + ".raw";
+    run("flac -d --silent -f --force-raw-format --endian=little --sign=signed -o '" + raw + "' '" + file + "'");
+    return readFile(raw);
+}
+
+struct FlacCase {
+    const char* sName;
+    int nBits;
+    int nChannels;
+    int nRate;
+    const char* sOptions;
+};
+
+const FlacCase kFlacCases[] = {
+    {"pcm8_mono", 8, 1, 22050, ""},
+    {"pcm16_stereo", 16, 2, 44100, ""},
+    {"pcm24_stereo", 24, 2, 48000, "-8"},
+    {"pcm32_stereo", 32, 2, 44100, ""},
+    {"pcm16_three", 16, 3, 32000, ""},
+    {"pcm24_six", 24, 6, 48000, "-0"},
+    {"pcm16_eight", 16, 8, 44100, ""},
+    {"pcm16_blocks16384", 16, 2, 44100, "--lax -b 16384"},
+    {"pcm24_mono_blocks16384", 24, 1, 96000, "--lax -b 16384"},
+    {"pcm32_five_blocks16384", 32, 5, 48000, "--lax -b 16384"},
+};
+
+class FlacFileTest : public ::testing::TestWithParam<FlacCase> {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools()) {
+            GTEST_SKIP() << "sox or flac is not installed";
+        }
+    }
+};
+
+TEST_P(FlacFileTest, DecodesLikeFlacAndSeeksExactly)
+{
+    const FlacCase& c = GetParam();
+    const std::string file = flacFile(c.sName, c.nBits, c.nChannels, c.nRate, c.sOptions);
+    const Bytes reference = flacDecode(file);
+    ASSERT_FALSE(reference.empty());
+
+    OpenCodec codec(flacCodec(), readFile(file));
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    const unsigned frameBytes = unsigned(c.nChannels * c.nBits / 8);
+    EXPECT_EQ(int(codec.format().format), c.nBits / 8);
+    EXPECT_EQ(codec.format().channels, c.nChannels);
+    EXPECT_EQ(codec.format().frequency, c.nRate);
+    EXPECT_EQ(codec.format().lengthpcm, reference.size() / frameBytes);
+    ZVON_RESULT last = ZVON_OK;
+    const Bytes ours = codec.read(0, &last, 1000 * frameBytes);
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_TRUE(ours == reference);
+
+    const unsigned length = codec.format().lengthpcm;
+    // 16,385: one past the first of the long blocks.
+    for (unsigned frame : {length / 2, 1u, std::min(16385u, length - 200), length - 100, 0u}) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        const Bytes piece = codec.read(size_t(frameBytes) * 100);
+        ASSERT_EQ(piece.size(), size_t(frameBytes) * 100);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(size_t(frame) * frameBytes)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FlacFileTest, ::testing::ValuesIn(kFlacCases),
+                         [](const ::testing::TestParamInfo<FlacCase>& p) { return std::string(p.param.sName); });
+
+TEST(FlacTest, CommentsBecomeTagsAndOtherBlocksAreIgnored)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "sox or flac is not installed";
+    }
+    // A picture-free file with comments, padding and a seek table around them.
+    const std::string file = flacFile("tags", 16, 1, 8000, "-T ARTIST=Somebody -T TITLE=A=B -S 1s -P 512", 0.2);
+    OpenCodec codec(flacCodec(), readFile(file));
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    const std::vector<std::string> expected = {"3 ARTIST=Somebody", "3 TITLE=A=B"};
+    EXPECT_EQ(tagLines(codec.get()), expected);
+}
+
+// The stream information's depth field of a file, set to `bits`.
+Bytes withDepth(Bytes file, int bits)
+{
+    const int field = bits - 1;
+    file[20] = uint8_t((file[20] & 0xFE) | (field >> 4));
+    file[21] = uint8_t((file[21] & 0x0F) | ((field & 0x0F) << 4));
+    return file;
+}
+
+TEST(FlacTest, ProbeResultsForShortForeignAndOddFiles)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "sox or flac is not installed";
+    }
+    const Bytes good = readFile(flacFile("probe", 16, 2, 44100, "", 0.1));
+    ASSERT_EQ(withDepth(good, 16), good);
+    const struct {
+        const char* sName;
+        Bytes aBytes;
+        ZVON_RESULT eResult;
+    } cases[] = {
+        {"three bytes", Bytes{'f', 'L', 'a'}, ZVON_ERR_FILE_BAD},
+        {"four other bytes", Bytes{'R', 'I', 'F', 'F'}, ZVON_ERR_FORMAT},
+        {"empty", Bytes{}, ZVON_ERR_FILE_BAD},
+        {"20 bits", withDepth(good, 20), ZVON_ERR_FORMAT},
+        {"12 bits", withDepth(good, 12), ZVON_ERR_FORMAT},
+        {"marker only", Bytes{'f', 'L', 'a', 'C'}, ZVON_ERR_FILE_BAD},
+        {"good", good, ZVON_OK},
+    };
+    for (const auto& c : cases) {
+        OpenCodec codec(flacCodec(), c.aBytes);
+        EXPECT_EQ(codec.result(), c.eResult) << c.sName;
+    }
+}
+
+TEST(FlacTest, EveryTruncationOpensOrFailsAndReadsWhatIsThere)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "sox or flac is not installed";
+    }
+    const std::string file = flacFile("cut", 16, 2, 22050, "-b 1152", 0.3);
+    const Bytes bytes = readFile(file);
+    const Bytes reference = flacDecode(file);
+    for (size_t n = 0; n <= bytes.size(); n += (n < 200 ? 1 : 97)) {
+        OpenCodec codec(flacCodec(), Bytes(bytes.begin(), bytes.begin() + long(n)));
+        if (codec.result() != ZVON_OK) {
+            continue;
+        }
+        const Bytes got = codec.read();
+        // Whatever arrives is the start of the real decode, never more.
+        ASSERT_LE(got.size(), reference.size()) << n;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin())) << n;
+    }
+}
+
+TEST(FlacTest, TheEngineOpensFlacFilesWithThisCodec)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "sox or flac is not installed";
+    }
+    const std::string file = flacFile("engine", 24, 2, 48000, "", 0.25);
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+    ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
+    ZVON_SOUND_FORMAT format = ZVON_SOUND_FORMAT_NONE;
+    sound->getFormat(&type, &format, nullptr, nullptr);
+    EXPECT_EQ(type, ZVON_SOUND_TYPE_FLAC);
+    EXPECT_EQ(format, ZVON_SOUND_FORMAT_PCM24);
+    unsigned int length = 0;
+    sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+    EXPECT_EQ(length, 12000u);
+    sound->release();
+    system->release();
+}
+
+} // namespace

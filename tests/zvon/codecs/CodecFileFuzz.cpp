@@ -1,0 +1,65 @@
+// Fuzz target over the file codecs' parsers and glue: the AIFF chunk walk, and the Ogg Vorbis and
+// FLAC callbacks under the libraries' own parsing (the libraries parse; our callbacks and buffers
+// must hold). Each input is opened by every codec, read to the end and seeked.
+#include "Codec.h"
+#include "MemPool.h"
+#include "MemoryFile.h"
+#include "codecs/CodecAIFF.h"
+#include "codecs/CodecFLAC.h"
+#include "codecs/CodecOggVorbis.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void readAll(ZVON::Codec* codec)
+{
+    static unsigned char buffer[8192];
+    for (int guard = 0; guard < 4000; ++guard) {
+        unsigned int got = 0;
+        if (codec->read(buffer, sizeof(buffer) - (guard % 7), &got) != ZVON_OK || got == 0) {
+            break;
+        }
+    }
+}
+
+void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* data, size_t size)
+{
+    static const uint8_t kEmpty = 0;
+    ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
+    if (!file || file->open(size ? data : &kEmpty, unsigned(size), false, nullptr) != ZVON_OK) {
+        if (file) {
+            file->close();
+            ZVON_Object_Free(file);
+        }
+        return;
+    }
+    ZVON::Codec* codec = nullptr;
+    if (ZVON::Codec::create(description, nullptr, &codec) != ZVON_OK) {
+        file->close();
+        ZVON_Object_Free(file);
+        return;
+    }
+    codec->setFile(file);
+    if (codec->m_oDescription.open(&codec->m_oState, 0, nullptr) == ZVON_OK) {
+        readAll(codec);
+        const unsigned int length = codec->m_oState.waveformat->lengthpcm;
+        for (unsigned int at : {0u, length / 2, length ? length - 1 : 0u, length + 5}) {
+            if (codec->setPosition(0, at, ZVON_TIMEUNIT_PCM) == ZVON_OK) {
+                readAll(codec);
+            }
+        }
+    }
+    codec->release();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    once(ZVON::CodecAIFF::getDescriptionEx(), data, size);
+    once(ZVON::CodecOggVorbis::getDescriptionEx(), data, size);
+    once(ZVON::CodecFLAC::getDescriptionEx(), data, size);
+    return 0;
+}

@@ -1,0 +1,194 @@
+// Test support for the file codecs (AIFF, FLAC, Ogg Vorbis, playlists, sound banks): files made
+// by the reference tools at test time, a codec object opened straight over bytes, and raw reads
+// through the codec base.
+#pragma once
+
+#include "Codec.h"
+#include "MemPool.h"
+#include "MemoryFile.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace filetest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A path in the test's temporary folder, unique to the running test (tests run in parallel).
+inline std::string temp(const std::string& name)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string prefix = "zvon_file_";
+    if (info) {
+        prefix += std::string(info->test_suite_name()) + "_" + info->name() + "_";
+    }
+    for (char& c : prefix) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return ::testing::TempDir() + prefix + name;
+}
+
+inline bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline bool have(const std::string& tool)
+{
+    return run("command -v " + tool);
+}
+
+inline Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline void putLe16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+inline void putLe32(Bytes& b, uint32_t v)
+{
+    putLe16(b, v & 0xFFFF);
+    putLe16(b, v >> 16);
+}
+
+inline void putBe16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+inline void putBe32(Bytes& b, uint32_t v)
+{
+    putBe16(b, v >> 16);
+    putBe16(b, v & 0xFFFF);
+}
+
+inline void putText(Bytes& b, const char* text)
+{
+    b.insert(b.end(), text, text + std::char_traits<char>::length(text));
+}
+
+// A codec object of one kind over bytes in memory (named `name`, for codecs that look at it),
+// opened with `mode`.
+class OpenCodec {
+public:
+    OpenCodec(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, ZVON_MODE mode = 0,
+              const char* name = nullptr, ZVON_CREATESOUNDEXINFO* exinfo = nullptr)
+        : m_aBytes(bytes)
+    {
+        if (ZVON::Codec::create(description, nullptr, &m_pCodec) != ZVON_OK) {
+            return;
+        }
+        m_pCodec->m_nMode = mode;
+        m_pCodec->m_nFlags = ZVON::Codec::kFlagLengthKnown;
+        static const uint8_t kEmpty = 0;
+        ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
+        if (file->open(m_aBytes.empty() ? &kEmpty : m_aBytes.data(), unsigned(m_aBytes.size()), false, nullptr) !=
+            ZVON_OK) {
+            file->close();
+            ZVON_Object_Free(file);
+            m_nOpen = ZVON_ERR_FILE_BAD;
+            return;
+        }
+        if (name) {
+            file->setName(name);
+        }
+        m_pCodec->setFile(file);
+        m_nOpen = m_pCodec->m_oDescription.open(&m_pCodec->m_oState, mode, exinfo);
+    }
+    ~OpenCodec()
+    {
+        if (m_pCodec) {
+            m_pCodec->release();
+        }
+    }
+    OpenCodec(const OpenCodec&) = delete;
+    OpenCodec& operator=(const OpenCodec&) = delete;
+
+    ZVON_RESULT result() const { return m_nOpen; }
+    ZVON::Codec* operator->() const { return m_pCodec; }
+    ZVON::Codec* get() const { return m_pCodec; }
+    const ZVON_CODEC_WAVEFORMAT& format() const { return *m_pCodec->m_oState.waveformat; }
+
+    // Bytes of decoded PCM through the codec base, `piece` bytes a call, up to `limit` bytes (0:
+    // to the end of the data); `last` gets the final call's result.
+    Bytes read(size_t limit = 0, ZVON_RESULT* last = nullptr, unsigned int piece = 4096)
+    {
+        Bytes out;
+        Bytes buffer(piece);
+        ZVON_RESULT result = ZVON_OK;
+        for (int guard = 0; guard < 4000000; ++guard) {
+            unsigned int want = piece;
+            if (limit) {
+                if (out.size() >= limit) {
+                    break;
+                }
+                want = unsigned(std::min<size_t>(limit - out.size(), piece));
+            }
+            unsigned int got = 0;
+            result = m_pCodec->read(buffer.data(), want, &got);
+            out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+            if (result != ZVON_OK || got == 0) {
+                break;
+            }
+        }
+        if (last) {
+            *last = result;
+        }
+        return out;
+    }
+
+private:
+    Bytes m_aBytes;
+    ZVON::Codec* m_pCodec = nullptr;
+    ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
+};
+
+// The tags of a codec's list, in order, as "TYPE NAME=VALUE" (text values up to their first zero,
+// integers in decimal, empty data as nothing).
+inline std::vector<std::string> tagLines(ZVON::Codec* codec)
+{
+    std::vector<std::string> lines;
+    ZVON::Metadata* metadata = codec->getMetadata();
+    if (!metadata) {
+        return lines;
+    }
+    for (ZVON::ZVON_TAG tag; metadata->getTag(nullptr, int(lines.size()), &tag) == ZVON_OK;) {
+        std::string value;
+        if (tag.datatype == ZVON::ZVON_TAGDATATYPE_INT) {
+            int32_t v = 0;
+            std::memcpy(&v, tag.data, std::min<unsigned int>(tag.datalen, 4));
+            value = std::to_string(v);
+        } else if (tag.data) {
+            const char* text = static_cast<const char*>(tag.data);
+            value.assign(text, strnlen(text, tag.datalen));
+        }
+        lines.push_back(std::to_string(int(tag.type)) + " " + tag.name + "=" + value);
+    }
+    return lines;
+}
+
+} // namespace filetest

@@ -1,0 +1,293 @@
+// Tests of the Ogg Vorbis codec against `oggdec` of files that `oggenc` makes from sox signals at
+// test time: channel layouts, qualities, a chained file, seeks, the RIFF WAVE wrapper, comments
+// and the end of the data.
+#include "CodecFileTestSupport.h"
+
+#include "codecs/CodecOggVorbis.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace filetest;
+
+const ZVON::ZVON_CODEC_DESCRIPTION_EX* oggCodec()
+{
+    return ZVON::CodecOggVorbis::getDescriptionEx();
+}
+
+bool haveTools()
+{
+    return have("sox") && have("oggenc") && have("oggdec");
+}
+
+std::string oggFile(const std::string& name, int channels, int rate, const std::string& options, double seconds = 0.6)
+{
+    const std::string wav = temp(name + ".wav");
+    const std::string out = temp(name + ".ogg");
+    std::string synth;
+    for (int i = 0; i < channels; ++i) {
+        synth += i % 3 == 1 ? " pinknoise" : " sine " + std::to_string(150 + 200 * i) + "-" + std::to_string(2500 + 400 * i);
+    }
+    run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav + "' synth " +
+        std::to_string(seconds) + synth + " gain -4");
+    run("oggenc -Q " + options + " -o '" + out + "' '" + wav + "'");
+    return out;
+}
+
+// `oggdec` as 16-bit signed little-endian samples (every logical stream in turn).
+Bytes oggDecode(const std::string& file)
+{
+    const std::string raw = file + ".raw";
+    run("oggdec -Q -R -b 16 -e 0 -s 1 -o '" + raw + "' '" + file + "'");
+    return readFile(raw);
+}
+
+class OggTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools()) {
+            GTEST_SKIP() << "sox, oggenc or oggdec is not installed";
+        }
+    }
+};
+
+struct OggCase {
+    const char* sName;
+    int nChannels;
+    int nRate;
+    const char* sOptions;
+};
+
+const OggCase kOggCases[] = {
+    {"mono_q0_22k", 1, 22050, "-q 0"},
+    {"stereo_q3_44k", 2, 44100, "-q 3"},
+    {"stereo_q10_48k", 2, 48000, "-q 10"},
+    {"surround51_q5_48k", 6, 48000, "-q 5"},
+    {"stereo_managed_8k", 2, 8000, "--managed -b 24"},
+};
+
+class OggFileTest : public OggTest, public ::testing::WithParamInterface<OggCase> {};
+
+TEST_P(OggFileTest, DecodesLikeOggdecAndSeeksToItsSamples)
+{
+    const OggCase& c = GetParam();
+    const std::string file = oggFile(c.sName, c.nChannels, c.nRate, c.sOptions);
+    const Bytes reference = oggDecode(file);
+    ASSERT_FALSE(reference.empty());
+    OpenCodec codec(oggCodec(), readFile(file));
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    const unsigned frameBytes = unsigned(c.nChannels) * 2;
+    EXPECT_EQ(codec.format().format, ZVON_SOUND_FORMAT_PCM16);
+    EXPECT_EQ(codec.format().channels, c.nChannels);
+    EXPECT_EQ(codec.format().frequency, c.nRate);
+    EXPECT_EQ(codec.format().lengthpcm, reference.size() / frameBytes);
+    ZVON_RESULT last = ZVON_OK;
+    const Bytes ours = codec.read(0, &last, 4096 * frameBytes);
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_TRUE(ours == reference);
+
+    const unsigned length = codec.format().lengthpcm;
+    for (unsigned frame : {length / 3, 1u, 4097u, length - 300, 0u}) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        const Bytes piece = codec.read(size_t(frameBytes) * 256);
+        ASSERT_EQ(piece.size(), size_t(frameBytes) * 256);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(size_t(frame) * frameBytes)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OggFileTest, ::testing::ValuesIn(kOggCases),
+                         [](const ::testing::TestParamInfo<OggCase>& p) { return std::string(p.param.sName); });
+
+TEST_F(OggTest, ChainedStreamsPlayInTurnAndTheLengthIsTheirSum)
+{
+    const std::string firstFile = oggFile("first", 2, 44100, "-q 2 -s 1001 -c TITLE=One", 0.3);
+    const std::string secondFile = oggFile("second", 2, 44100, "-q 6 -s 2002 -c TITLE=Two", 0.4);
+    Bytes chained = readFile(firstFile);
+    const Bytes second = readFile(secondFile);
+    chained.insert(chained.end(), second.begin(), second.end());
+    // Each stream decodes on its own: the chain is the two decodes one after the other. (The
+    // serial numbers differ, as a chain's must; oggenc draws them from the clock otherwise.)
+    // oggdec of the whole chain is no reference: the library's open leaves it at the start of
+    // the last stream, so that it plays the second stream alone.
+    Bytes reference = oggDecode(firstFile);
+    const Bytes secondPcm = oggDecode(secondFile);
+    reference.insert(reference.end(), secondPcm.begin(), secondPcm.end());
+    OpenCodec codec(oggCodec(), chained);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec.format().lengthpcm, reference.size() / 4);
+    EXPECT_EQ(codec.format().lengthpcm, unsigned(44100 * 3 / 10 + 44100 * 4 / 10));
+    const Bytes ours = codec.read();
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_EQ(std::mismatch(ours.begin(), ours.end(), reference.begin()).first - ours.begin(), long(ours.size()));
+    // Each stream's title was reported as it began: the unique tag holds the second's.
+    EXPECT_EQ(tagLines(codec.get()), std::vector<std::string>{"3 TITLE=Two"});
+
+    // A seek into the second stream.
+    const unsigned frame = 44100 * 3 / 10 + 1000;
+    ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    const Bytes piece = codec.read(4 * 500);
+    ASSERT_EQ(piece.size(), 2000u);
+    EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(frame) * 4));
+}
+
+// The page checksum of an Ogg page.
+uint32_t oggCrc(const uint8_t* data, size_t n)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint32_t(data[i]) << 24;
+        for (int b = 0; b < 8; ++b) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// Replaces `from` by `to` (same length) inside the page holding it, with a new checksum.
+Bytes patchPage(Bytes bytes, const std::string& from, const std::string& to)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    if (at == bytes.end()) {
+        return bytes;
+    }
+    std::copy(to.begin(), to.end(), at);
+    const std::string capture = "OggS";
+    size_t page = size_t(std::find_end(bytes.begin(), at, capture.begin(), capture.end()) - bytes.begin());
+    const size_t segments = bytes[page + 26];
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) {
+        length += bytes[page + 27 + i];
+    }
+    std::fill(bytes.begin() + long(page) + 22, bytes.begin() + long(page) + 26, 0);
+    const uint32_t crc = oggCrc(&bytes[page], length);
+    for (int i = 0; i < 4; ++i) {
+        bytes[page + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+    }
+    return bytes;
+}
+
+TEST_F(OggTest, CommentsWithAndWithoutEqualsSign)
+{
+    // oggenc writes only "name=value"; the second comment loses its "=" afterwards.
+    const Bytes encoded = readFile(oggFile("comments", 1, 22050, "-q 1 -c ARTIST=Someone -c NOEQUALS=x", 0.2));
+    const Bytes bytes = patchPage(encoded, "NOEQUALS=x", "NOEQUALS_x");
+    ASSERT_NE(bytes, encoded);
+    OpenCodec codec(oggCodec(), bytes);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(tagLines(codec.get()), std::vector<std::string>{"3 ARTIST=Someone"});
+    uint8_t buffer[4096];
+    unsigned int got = 0;
+    ASSERT_EQ(codec->read(buffer, sizeof(buffer), &got), ZVON_OK);
+    const std::vector<std::string> both = {"3 ARTIST=Someone", "3 NONAME=NOEQUALS_x"};
+    EXPECT_EQ(tagLines(codec.get()), both);
+    // Reported once: later reads add nothing.
+    codec.read();
+    EXPECT_EQ(tagLines(codec.get()), both);
+}
+
+TEST_F(OggTest, ReadingPastTheEndGivesEndOfDataWithNothing)
+{
+    OpenCodec codec(oggCodec(), readFile(oggFile("end", 1, 8000, "-q 0", 0.1)));
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    codec.read();
+    uint8_t buffer[256];
+    unsigned int got = 99;
+    EXPECT_EQ(codec->read(buffer, sizeof(buffer), &got), ZVON_ERR_FILE_END);
+    EXPECT_EQ(got, 0u);
+}
+
+// A RIFF WAVE file around `ogg`, format tag `tag`, with a chunk after the data.
+Bytes wrap(const Bytes& ogg, uint16_t tag)
+{
+    Bytes b;
+    putText(b, "RIFF");
+    putLe32(b, 0);
+    putText(b, "WAVEfmt ");
+    putLe32(b, 16);
+    putLe16(b, tag);
+    putLe16(b, 2);
+    putLe32(b, 44100);
+    putLe32(b, 16000);
+    putLe16(b, 1);
+    putLe16(b, 0);
+    putText(b, "data");
+    putLe32(b, unsigned(ogg.size()));
+    b.insert(b.end(), ogg.begin(), ogg.end());
+    if (ogg.size() & 1) {
+        b.push_back(0);
+    }
+    putText(b, "junk");
+    putLe32(b, 6);
+    putText(b, "OggS!!");
+    const uint32_t riff = uint32_t(b.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        b[4 + size_t(i)] = uint8_t(riff >> (8 * i));
+    }
+    return b;
+}
+
+TEST_F(OggTest, WaveWrappedOggOpensAtItsDataAfterTheWavCodecRefusesIt)
+{
+    const std::string file = oggFile("wrapped", 2, 44100, "-q 4", 0.3);
+    const Bytes ogg = readFile(file);
+    const Bytes reference = oggDecode(file);
+    const Bytes wrapped = wrap(ogg, 0x6750);
+
+    OpenCodec direct(oggCodec(), wrapped);
+    ASSERT_EQ(direct.result(), ZVON_OK);
+    EXPECT_EQ(direct->m_nSrcDataOffset, 44u);
+    EXPECT_EQ(direct.format().lengthbytes, ogg.size());
+    EXPECT_TRUE(direct.read() == reference);
+    OpenCodec other(oggCodec(), wrap(ogg, 0x55));
+    EXPECT_EQ(other.result(), ZVON_ERR_FORMAT);
+
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    const std::string path = temp("wrapped.wav");
+    writeFile(path, wrapped);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+    ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
+    sound->getFormat(&type, nullptr, nullptr, nullptr);
+    EXPECT_EQ(type, ZVON_SOUND_TYPE_OGGVORBIS);
+    unsigned int length = 0;
+    sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+    EXPECT_EQ(length, reference.size() / 4);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
+    EXPECT_TRUE(Bytes(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + l1) == reference);
+    sound->unlock(p1, p2, l1, l2);
+    sound->release();
+    system->release();
+}
+
+TEST_F(OggTest, ForeignAndCutFilesFailWithAResultOrReadWhatIsThere)
+{
+    const std::string file = oggFile("cut", 2, 22050, "-q 2", 0.4);
+    const Bytes bytes = readFile(file);
+    const Bytes reference = oggDecode(file);
+    EXPECT_EQ(OpenCodec(oggCodec(), Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}).result(), ZVON_ERR_FORMAT);
+    EXPECT_EQ(OpenCodec(oggCodec(), Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}).result(), ZVON_ERR_FORMAT);
+    EXPECT_EQ(OpenCodec(oggCodec(), Bytes{'O', 'g', 'g'}).result(), ZVON_ERR_FILE_END);
+    EXPECT_EQ(OpenCodec(oggCodec(), Bytes{'O', 'g', 'g', 'S', 0, 0}).result(), ZVON_ERR_FORMAT);
+    for (size_t n = 0; n <= bytes.size(); n += (n < 300 ? 7 : 211)) {
+        OpenCodec codec(oggCodec(), Bytes(bytes.begin(), bytes.begin() + long(n)));
+        if (codec.result() != ZVON_OK) {
+            continue;
+        }
+        const Bytes got = codec.read();
+        ASSERT_LE(got.size(), reference.size()) << n;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin())) << n;
+    }
+}
+
+} // namespace

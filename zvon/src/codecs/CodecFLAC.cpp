@@ -1,0 +1,398 @@
+// FLAC through libFLAC's stream decoder: the eight callbacks that connect it to the codec's file,
+// the stream information and comments, and frame-at-a-time reads through the decode buffer.
+#include "codecs/CodecFLAC.h"
+#include "CodecFileAccess.h"
+
+#include "File.h"
+#include "MemPool.h"
+#include "SampleFormat.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gFlacCodec;
+
+CodecFLAC::Fields& fieldsOf(Codec* codec)
+{
+    return *codec->extension<CodecFLAC::Fields>();
+}
+
+Codec* codecOf(void* client)
+{
+    return static_cast<Codec*>(client);
+}
+
+unsigned int bytesPerSample(ZVON_SOUND_FORMAT format)
+{
+    switch (format) {
+    case ZVON_SOUND_FORMAT_PCM8:
+        return 1;
+    case ZVON_SOUND_FORMAT_PCM16:
+        return 2;
+    case ZVON_SOUND_FORMAT_PCM24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+FLAC__StreamDecoderReadStatus ZVON_FLAC_ReadCallback(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                                     void* client)
+{
+    File* file = codecFile(codecOf(client));
+    unsigned int got = 0;
+    const unsigned int want = unsigned(std::min<size_t>(*bytes, 0x7FFFFFFF));
+    file->read(buffer, 1, want, &got);
+    *bytes = got;
+    return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+}
+
+FLAC__StreamDecoderSeekStatus ZVON_FLAC_SeekCallback(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+{
+    return codecSeek(codecOf(client), offset) == ZVON_OK ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                         : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+}
+
+FLAC__StreamDecoderTellStatus ZVON_FLAC_TellCallback(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+{
+    unsigned int at = 0;
+    if (codecFile(codecOf(client))->tell(&at) != ZVON_OK) {
+        return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+    }
+    *offset = at;
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus ZVON_FLAC_LengthCallback(const FLAC__StreamDecoder*, FLAC__uint64* length,
+                                                         void* client)
+{
+    unsigned int size = 0;
+    if (codecFile(codecOf(client))->getSize(&size) != ZVON_OK) {
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+    }
+    *length = size;
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool ZVON_FLAC_EofCallback(const FLAC__StreamDecoder*, void* client)
+{
+    File* file = codecFile(codecOf(client));
+    unsigned int at = 0;
+    unsigned int size = 0;
+    if (file->tell(&at) != ZVON_OK || file->getSize(&size) != ZVON_OK) {
+        return true;
+    }
+    return at >= size;
+}
+
+void ZVON_FLAC_ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*)
+{
+    // A damaged frame is skipped by the decoder, which finds the next one itself.
+}
+
+// Interleaves one decoded frame into the current target, cut at its capacity (a stream whose
+// frames are longer than its stream information promised loses their excess, never memory).
+FLAC__StreamDecoderWriteStatus ZVON_FLAC_WriteCallback(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                       const FLAC__int32* const channels[], void* client)
+{
+    CodecFLAC::Fields& fields = fieldsOf(codecOf(client));
+    fields.nWritten = 0;
+    const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    if (!fields.pTarget || wf.channels <= 0 || int(frame->header.channels) != wf.channels) {
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    const unsigned int sample = bytesPerSample(wf.format);
+    const unsigned int frameBytes = sample * unsigned(wf.channels);
+    const unsigned int frames = std::min(frame->header.blocksize, fields.nTargetBytes / frameBytes);
+    uint8_t* out = fields.pTarget;
+    for (unsigned int i = 0; i < frames; ++i) {
+        for (int c = 0; c < wf.channels; ++c) {
+            const uint32_t v = uint32_t(channels[c][i]);
+            switch (sample) {
+            case 1:
+                *out++ = uint8_t(v);
+                break;
+            case 2:
+                *out++ = uint8_t(v);
+                *out++ = uint8_t(v >> 8);
+                break;
+            case 3:
+                *out++ = uint8_t(v);
+                *out++ = uint8_t(v >> 8);
+                *out++ = uint8_t(v >> 16);
+                break;
+            default:
+                std::memcpy(out, &v, 4);
+                out += 4;
+                break;
+            }
+        }
+    }
+    fields.nWritten = frames * frameBytes;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void ZVON_FLAC_MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* client)
+{
+    Codec* codec = codecOf(client);
+    CodecFLAC::Fields& fields = fieldsOf(codec);
+    if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
+        ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+        switch (info.bits_per_sample) {
+        case 8:
+            wf.format = ZVON_SOUND_FORMAT_PCM8;
+            break;
+        case 16:
+            wf.format = ZVON_SOUND_FORMAT_PCM16;
+            break;
+        case 24:
+            wf.format = ZVON_SOUND_FORMAT_PCM24;
+            break;
+        case 32:
+            wf.format = ZVON_SOUND_FORMAT_PCM32;
+            break;
+        default:
+            fields.bFormatRefused = true;
+            return;
+        }
+        wf.channels = int(info.channels);
+        wf.frequency = int(info.sample_rate);
+        // No total in the stream information: the length is unknown, not zero.
+        wf.lengthpcm = info.total_samples ? unsigned(info.total_samples & 0xFFFFFFFFu) : 0xFFFFFFFFu;
+        fields.nMaxBlock = std::max(info.max_blocksize, info.min_blocksize);
+        return;
+    }
+    if (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+        return;
+    }
+    const FLAC__StreamMetadata_VorbisComment& comments = block->data.vorbis_comment;
+    for (FLAC__uint32 i = 0; i < comments.num_comments; ++i) {
+        const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[i];
+        if (!entry.entry || entry.length >= CodecFLAC::kMaxCommentBytes) {
+            continue;
+        }
+        char text[CodecFLAC::kMaxCommentBytes];
+        std::memcpy(text, entry.entry, entry.length);
+        text[entry.length] = '\0';
+        char* equals = std::strchr(text, '=');
+        if (!equals) {
+            continue;
+        }
+        *equals = '\0';
+        const char* value = equals + 1;
+        codec->m_oState.metadata(&codec->m_oState, ZVON_TAGTYPE_VORBISCOMMENT, text, value,
+                                 unsigned(std::strlen(value) + 1), ZVON_TAGDATATYPE_STRING, 0);
+    }
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecFLAC::getDescriptionEx()
+{
+    std::memset(&gFlacCodec, 0, sizeof(gFlacCodec));
+    gFlacCodec.name = "ZVON FLAC Codec";
+    gFlacCodec.version = 0x10100;
+    gFlacCodec.timeunits = ZVON_TIMEUNIT_PCM;
+    gFlacCodec.open = &CodecFLAC::openCallback;
+    gFlacCodec.close = &CodecFLAC::closeCallback;
+    gFlacCodec.read = &CodecFLAC::readCallback;
+    gFlacCodec.setposition = &CodecFLAC::setPositionCallback;
+    gFlacCodec.type = ZVON_SOUND_TYPE_FLAC;
+    gFlacCodec.size = Codec::extensionSize(int(sizeof(Fields)));
+    return &gFlacCodec;
+}
+
+ZVON_RESULT CodecFLAC::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields* fields = new (codec->extension<Fields>()) Fields{};
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_FLAC;
+    state->numsubsounds = 0;
+    state->waveformat = nullptr;
+    const ZVON_RESULT result = openInternal(codec, *fields);
+    if (result != ZVON_OK) {
+        closeInternal(*fields);
+        codec->allocDecodeBuffer(0);
+        state->waveformat = nullptr;
+    }
+    return result;
+}
+
+ZVON_RESULT CodecFLAC::openInternal(Codec* codec, Fields& fields)
+{
+    ZVON_RESULT result = codecSeek(codec, 0);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    uint8_t marker[4];
+    unsigned int got = 0;
+    result = codecFile(codec)->read(marker, 1, 4, &got);
+    if (got < 4) {
+        return result == ZVON_OK || result == ZVON_ERR_FILE_END ? ZVON_ERR_FILE_BAD : result;
+    }
+    if (std::memcmp(marker, "fLaC", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    result = codecSeek(codec, 0);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    fields.pDecoder = FLAC__stream_decoder_new();
+    if (!fields.pDecoder) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    FLAC__stream_decoder_set_md5_checking(fields.pDecoder, false);
+    FLAC__stream_decoder_set_metadata_respond(fields.pDecoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (FLAC__stream_decoder_init_stream(fields.pDecoder, &ZVON_FLAC_ReadCallback, &ZVON_FLAC_SeekCallback,
+                                         &ZVON_FLAC_TellCallback, &ZVON_FLAC_LengthCallback, &ZVON_FLAC_EofCallback,
+                                         &ZVON_FLAC_WriteCallback, &ZVON_FLAC_MetadataCallback,
+                                         &ZVON_FLAC_ErrorCallback, codec) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(fields.pDecoder)) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    // A depth this codec does not deliver, or no stream information at all.
+    if (fields.bFormatRefused || wf.channels <= 0 || wf.format == ZVON_SOUND_FORMAT_NONE) {
+        return ZVON_ERR_FORMAT;
+    }
+    codecFile(codec)->getSize(&wf.lengthbytes);
+    codec->m_nSrcDataOffset = 0;
+    result = SampleFormat::getBytesFromSamples(1, &wf.blockalign, wf.channels, wf.format);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    wf.loopstart = 0;
+    wf.loopend = wf.lengthpcm && wf.lengthpcm != 0xFFFFFFFFu ? wf.lengthpcm - 1 : 0;
+    // Room for the stream's largest block, so that every sample of every frame arrives (the
+    // format allows 65,535 frames a block).
+    fields.nMaxBlock = std::clamp(fields.nMaxBlock, 16u, 65535u);
+    unsigned int bytes = 0;
+    result = SampleFormat::getBytesFromSamples(fields.nMaxBlock, &bytes, wf.channels, wf.format);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    result = codec->allocDecodeBuffer(bytes);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    codec->m_oState.waveformat = &wf;
+    return ZVON_OK;
+}
+
+void CodecFLAC::closeInternal(Fields& fields)
+{
+    if (fields.pDecoder) {
+        FLAC__stream_decoder_finish(fields.pDecoder);
+        FLAC__stream_decoder_delete(fields.pDecoder);
+        fields.pDecoder = nullptr;
+    }
+    ZVON_Memory_Free(fields.pSeekFrame);
+    fields.pSeekFrame = nullptr;
+    fields.pTarget = nullptr;
+}
+
+ZVON_RESULT CodecFLAC::closeCallback(ZVON_CODEC_STATE* state)
+{
+    closeInternal(fieldsOf(Codec::fromState(state)));
+    state->waveformat = nullptr;
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,
+                                    unsigned int* bytesRead)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    *bytesRead = 0;
+    if (!fields.pDecoder) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (fields.bJustSought) {
+        fields.bJustSought = false;
+        const unsigned int n = std::min(fields.nWritten, bytes);
+        std::memcpy(buffer, fields.pSeekFrame, n);
+        *bytesRead = n;
+        if (n) {
+            return ZVON_OK;
+        }
+    }
+    // A call may process metadata or a damaged frame without delivering samples: go on until a
+    // frame arrives or the stream ends.
+    fields.pTarget = static_cast<uint8_t*>(buffer);
+    fields.nTargetBytes = bytes;
+    ZVON_RESULT result = ZVON_OK;
+    for (;;) {
+        fields.nWritten = 0;
+        const bool ok = FLAC__stream_decoder_process_single(fields.pDecoder);
+        if (fields.nWritten) {
+            break;
+        }
+        const FLAC__StreamDecoderState decoderState = FLAC__stream_decoder_get_state(fields.pDecoder);
+        if (decoderState == FLAC__STREAM_DECODER_END_OF_STREAM || decoderState == FLAC__STREAM_DECODER_ABORTED) {
+            result = ZVON_ERR_FILE_END;
+            break;
+        }
+        if (!ok) {
+            result = ZVON_ERR_FILE_BAD;
+            break;
+        }
+    }
+    fields.pTarget = nullptr;
+    *bytesRead = fields.nWritten;
+    return result;
+}
+
+ZVON_RESULT CodecFLAC::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    if (!fields.pDecoder) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (unit != ZVON_TIMEUNIT_PCM) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (!codecFile(codec)->isSeekable()) {
+        return ZVON_OK;
+    }
+    const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    unsigned int bytes = 0;
+    ZVON_RESULT result = SampleFormat::getBytesFromSamples(fields.nMaxBlock, &bytes, wf.channels, wf.format);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    if (!fields.pSeekFrame) {
+        fields.pSeekFrame = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(bytes)));
+        if (!fields.pSeekFrame) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+    // The decoder delivers the target frame from the target sample on during the seek.
+    fields.pTarget = fields.pSeekFrame;
+    fields.nTargetBytes = bytes;
+    fields.nWritten = 0;
+    fields.bJustSought = false;
+    const bool ok = FLAC__stream_decoder_seek_absolute(fields.pDecoder, position);
+    fields.pTarget = nullptr;
+    if (!ok) {
+        // A failed seek leaves the decoder needing a flush before it decodes again.
+        if (FLAC__stream_decoder_get_state(fields.pDecoder) == FLAC__STREAM_DECODER_SEEK_ERROR) {
+            FLAC__stream_decoder_flush(fields.pDecoder);
+        }
+        return ZVON_ERR_INTERNAL;
+    }
+    fields.bJustSought = true;
+    return ZVON_OK;
+}
+
+} // namespace ZVON

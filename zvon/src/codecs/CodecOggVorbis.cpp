@@ -1,0 +1,424 @@
+// Ogg Vorbis through the library's file interface: the RIFF WAVE wrapper, the three file
+// callbacks over a view of the codec's file (the wrapper's data chunk, or the whole file), the
+// comments as tags, and reads and seeks in frames.
+#include "codecs/CodecOggVorbis.h"
+#include "CodecFileAccess.h"
+
+#include "CodecWav.h"
+#include "File.h"
+#include "MemPool.h"
+#include "SoundI.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace ZVON {
+
+// The library's state, and the part of the file it sees: the Ogg data from nBase, nLength bytes
+// long, at offsets from 0 as the library expects of a stream of its own.
+struct CodecOggVorbis::Decoder {
+    OggVorbis_File oFile;
+    File* pFile;          // borrowed: the codec's file
+    uint64_t nBase;       // file offset of the first Ogg byte
+    uint64_t nLength;     // bytes of Ogg data
+    bool bOpen;           // ov_open_callbacks succeeded; ov_clear is due
+};
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gOggCodec;
+
+CodecOggVorbis::Fields& fieldsOf(Codec* codec)
+{
+    return *codec->extension<CodecOggVorbis::Fields>();
+}
+
+uint16_t le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+size_t ZVON_OggVorbis_ReadCallback(void* buffer, size_t size, size_t count, void* source)
+{
+    auto* decoder = static_cast<CodecOggVorbis::Decoder*>(source);
+    if (size == 0) {
+        return 0;
+    }
+    unsigned int at = 0;
+    if (decoder->pFile->tell(&at) != ZVON_OK) {
+        return size_t(-1);
+    }
+    const uint64_t end = decoder->nBase + decoder->nLength;
+    if (at >= end) {
+        return 0;
+    }
+    const uint64_t room = (end - at) / size;
+    const unsigned int items = unsigned(std::min<uint64_t>({uint64_t(count), room, 0x7FFFFFFFu / size}));
+    unsigned int got = 0;
+    const ZVON_RESULT result = decoder->pFile->read(buffer, unsigned(size), items, &got);
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END && got == 0) {
+        return size_t(-1);
+    }
+    return got;
+}
+
+int ZVON_OggVorbis_SeekCallback(void* source, ogg_int64_t offset, int origin)
+{
+    auto* decoder = static_cast<CodecOggVorbis::Decoder*>(source);
+    File* file = decoder->pFile;
+    if (!file->isSeekable()) {
+        return -1;
+    }
+    int64_t target = offset;
+    if (origin == SEEK_CUR) {
+        unsigned int at = 0;
+        if (file->tell(&at) != ZVON_OK) {
+            return -1;
+        }
+        target += int64_t(at) - int64_t(decoder->nBase);
+    } else if (origin == SEEK_END) {
+        target += int64_t(decoder->nLength);
+    } else if (origin != SEEK_SET) {
+        return -1;
+    }
+    if (target < 0 || uint64_t(target) > decoder->nLength) {
+        return -1;
+    }
+    const uint64_t absolute = decoder->nBase + uint64_t(target);
+    if (absolute > 0x7FFFFFFFu) {
+        return -1;
+    }
+    return file->seek(int(absolute), 0) == ZVON_OK ? 0 : -1;
+}
+
+long ZVON_OggVorbis_TellCallback(void* source)
+{
+    auto* decoder = static_cast<CodecOggVorbis::Decoder*>(source);
+    unsigned int at = 0;
+    if (decoder->pFile->tell(&at) != ZVON_OK || at < decoder->nBase) {
+        return -1;
+    }
+    return long(at - decoder->nBase);
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecOggVorbis::getDescriptionEx()
+{
+    std::memset(&gOggCodec, 0, sizeof(gOggCodec));
+    gOggCodec.name = "ZVON Ogg Vorbis Codec";
+    gOggCodec.version = 0x10100;
+    gOggCodec.timeunits = ZVON_TIMEUNIT_PCM;
+    gOggCodec.open = &CodecOggVorbis::openCallback;
+    gOggCodec.close = &CodecOggVorbis::closeCallback;
+    gOggCodec.read = &CodecOggVorbis::readCallback;
+    gOggCodec.setposition = &CodecOggVorbis::setPositionCallback;
+    gOggCodec.soundcreate = &CodecOggVorbis::soundCreateCallback;
+    gOggCodec.type = ZVON_SOUND_TYPE_OGGVORBIS;
+    gOggCodec.size = Codec::extensionSize(int(sizeof(Fields)));
+    return &gOggCodec;
+}
+
+ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields* fields = new (codec->extension<Fields>()) Fields{};
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_OGGVORBIS;
+    state->numsubsounds = 0;
+    state->waveformat = nullptr;
+    codec->m_nSrcDataOffset = 0;
+    const ZVON_RESULT result = openInternal(codec, *fields);
+    if (result != ZVON_OK) {
+        closeInternal(*fields);
+        state->waveformat = nullptr;
+    }
+    return result;
+}
+
+ZVON_RESULT CodecOggVorbis::readWrapper(Codec* codec, Fields& fields, unsigned int* rawLength)
+{
+    *rawLength = 0;
+    uint8_t header[12];
+    if (codecReadExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
+        codecReadExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
+        return ZVON_OK;
+    }
+    CodecWav::Fields wav{};
+    const ZVON_RESULT result = CodecWav::parseChunk(codec, wav, le32(header + 4));
+    if (result != ZVON_OK || !wav.bHaveData || !wav.bHaveFormat) {
+        ZVON_Memory_Free(wav.pSync);
+        codec->m_nSrcDataOffset = 0;
+        return result == ZVON_ERR_MEMORY ? result : ZVON_OK;
+    }
+    if (le16(wav.aFormatChunk) != kWaveTag) {
+        ZVON_Memory_Free(wav.pSync);
+        return ZVON_ERR_FORMAT;
+    }
+    *rawLength = wav.nRawLength;
+    if (wav.nLoopStart < wav.nLoopEnd) {
+        fields.oWaveFormat.loopstart = wav.nLoopStart;
+        fields.oWaveFormat.loopend = wav.nLoopEnd;
+        fields.oWaveFormat.mode = ZVON_MODE_LOOP_NORMAL;
+    }
+    if (wav.nSync > 0) {
+        fields.pSync = static_cast<PendingSync*>(ZVON_Memory_Calloc(int(sizeof(PendingSync)) * wav.nSync));
+        if (!fields.pSync) {
+            ZVON_Memory_Free(wav.pSync);
+            return ZVON_ERR_MEMORY;
+        }
+        for (int i = 0; i < wav.nSync; ++i) {
+            fields.pSync[i].nOffset = wav.pSync[i].nOffset;
+            std::memcpy(fields.pSync[i].sName, wav.pSync[i].sName, sizeof(fields.pSync[i].sName));
+            fields.pSync[i].sName[sizeof(fields.pSync[i].sName) - 1] = '\0';
+        }
+        fields.nSync = wav.nSync;
+    }
+    ZVON_Memory_Free(wav.pSync);
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
+{
+    ZVON_RESULT result = codecSeek(codec, 0);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    unsigned int rawLength = 0;
+    result = readWrapper(codec, fields, &rawLength);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const unsigned int dataOffset = codec->m_nSrcDataOffset;
+    result = codecSeek(codec, dataOffset);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    uint8_t capture[4];
+    result = codecReadExact(codec, capture, 4);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    if (std::memcmp(capture, "OggS", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    unsigned int fileSize = 0;
+    codecFile(codec)->getSize(&fileSize);
+    if (rawLength == 0) {
+        rawLength = fileSize > dataOffset ? fileSize - dataOffset : 0;
+    }
+    result = codecSeek(codec, dataOffset);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    void* memory = ZVON_Memory_Calloc(int(sizeof(Decoder)));
+    if (!memory) {
+        return ZVON_ERR_MEMORY;
+    }
+    fields.pDecoder = new (memory) Decoder{};
+    Decoder& decoder = *fields.pDecoder;
+    decoder.pFile = codecFile(codec);
+    decoder.nBase = dataOffset;
+    decoder.nLength = rawLength;
+    const ov_callbacks callbacks = {&ZVON_OggVorbis_ReadCallback, &ZVON_OggVorbis_SeekCallback, nullptr,
+                                    &ZVON_OggVorbis_TellCallback};
+    if (ov_open_callbacks(&decoder, &decoder.oFile, nullptr, 0, callbacks) < 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    decoder.bOpen = true;
+    result = readVorbisComments(codec, fields);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const vorbis_info* info = ov_info(&decoder.oFile, -1);
+    if (!info || info->channels <= 0 || info->rate <= 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    wf.format = ZVON_SOUND_FORMAT_PCM16;
+    wf.channels = info->channels;
+    wf.frequency = int(info->rate);
+    wf.blockalign = unsigned(wf.channels) * 2;
+    wf.lengthbytes = rawLength;
+    if (ov_seekable(&decoder.oFile)) {
+        // Every logical stream of a chained file plays in turn.
+        uint64_t frames = 0;
+        const long streams = ov_streams(&decoder.oFile);
+        for (long i = 0; i < streams; ++i) {
+            const ogg_int64_t total = ov_pcm_total(&decoder.oFile, int(i));
+            if (total > 0) {
+                frames += uint64_t(total);
+            }
+        }
+        if (frames == 0) {
+            return ZVON_ERR_FORMAT;
+        }
+        wf.lengthpcm = unsigned(std::min<uint64_t>(frames, 0xFFFFFFFEu));
+        // With more than one logical stream the library's open ends at the start of the last
+        // one, whose first frame then plays first: the chain is played from its beginning.
+        if (ov_pcm_tell(&decoder.oFile) != 0 && ov_raw_seek(&decoder.oFile, 0) != 0) {
+            return ZVON_ERR_FILE_BAD;
+        }
+    } else {
+        wf.lengthpcm = 0x7FFFFFFF;
+    }
+    if (!(wf.mode & ZVON_MODE_LOOP_NORMAL)) {
+        wf.loopstart = 0;
+        wf.loopend = wf.lengthpcm - 1;
+    }
+    if (codec->m_nSrcDataOffset == 0) {
+        const ogg_int64_t at = ov_raw_tell(&decoder.oFile);
+        codec->m_nSrcDataOffset = at > 0 ? unsigned(std::min<ogg_int64_t>(at, 0x7FFFFFFF)) : 0;
+    }
+    codec->m_oState.numsubsounds = 0;
+    codec->m_oState.waveformat = &wf;
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecOggVorbis::readVorbisComments(Codec* codec, Fields& fields)
+{
+    const vorbis_comment* comments = ov_comment(&fields.pDecoder->oFile, -1);
+    if (!comments) {
+        return ZVON_OK;
+    }
+    for (int i = 0; i < comments->comments; ++i) {
+        const char* text = comments->user_comments[i];
+        const int length = comments->comment_lengths[i];
+        if (!text || length <= 0) {
+            continue;
+        }
+        const char* equals = static_cast<const char*>(std::memchr(text, '=', size_t(length)));
+        if (!equals) {
+            continue;
+        }
+        const std::string name(text, size_t(equals - text));
+        const std::string value(equals + 1, size_t(length - (equals + 1 - text)));
+        const ZVON_RESULT result = codec->metaData(ZVON_TAGTYPE_VORBISCOMMENT, name.c_str(), value.c_str(),
+                                                   unsigned(value.size() + 1), ZVON_TAGDATATYPE_STRING, false);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    return ZVON_OK;
+}
+
+void CodecOggVorbis::reportComments(Codec* codec, Fields& fields)
+{
+    vorbis_comment* comments = ov_comment(&fields.pDecoder->oFile, -1);
+    if (!comments || comments->comments <= 0) {
+        return;
+    }
+    ZVON_CODEC_STATE* state = &codec->m_oState;
+    for (int i = 0; i < comments->comments; ++i) {
+        const char* text = comments->user_comments[i];
+        const int length = comments->comment_lengths[i];
+        if (!text || length <= 0) {
+            continue;
+        }
+        const char* equals = static_cast<const char*>(std::memchr(text, '=', size_t(length)));
+        std::string name = "NONAME";
+        std::string value(text, size_t(length));
+        if (equals) {
+            name.assign(text, size_t(equals - text));
+            value.assign(equals + 1, size_t(length - (equals + 1 - text)));
+        }
+        state->metadata(state, ZVON_TAGTYPE_VORBISCOMMENT, name.c_str(), value.c_str(), unsigned(value.size() + 1),
+                        ZVON_TAGDATATYPE_STRING, 1);
+    }
+    vorbis_comment_clear(comments);
+}
+
+void CodecOggVorbis::closeInternal(Fields& fields)
+{
+    if (fields.pDecoder) {
+        if (fields.pDecoder->bOpen) {
+            // The file belongs to the codec: the library only lets go of it.
+            fields.pDecoder->oFile.datasource = nullptr;
+            ov_clear(&fields.pDecoder->oFile);
+        }
+        fields.pDecoder->~Decoder();
+        ZVON_Memory_Free(fields.pDecoder);
+        fields.pDecoder = nullptr;
+    }
+    ZVON_Memory_Free(fields.pSync);
+    fields.pSync = nullptr;
+    fields.nSync = 0;
+}
+
+ZVON_RESULT CodecOggVorbis::closeCallback(ZVON_CODEC_STATE* state)
+{
+    closeInternal(fieldsOf(Codec::fromState(state)));
+    state->waveformat = nullptr;
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecOggVorbis::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,
+                                         unsigned int* bytesRead)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    *bytesRead = 0;
+    if (!fields.pDecoder || !fields.pDecoder->bOpen) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const int request = int(std::min<unsigned int>(bytes, 0x7FFFFFFF));
+    long got = OV_HOLE;
+    // A hole (lost or damaged pages) delivers nothing; the data after it still plays.
+    for (int holes = 0; got == OV_HOLE && holes < kMaxHoles; ++holes) {
+        int stream = 0;
+        got = ov_read(&fields.pDecoder->oFile, static_cast<char*>(buffer), request, 0, 2, 1, &stream);
+    }
+    if (got <= 0) {
+        return ZVON_ERR_FILE_END;
+    }
+    *bytesRead = unsigned(got);
+    reportComments(codec, fields);
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position,
+                                                ZVON_TIMEUNIT unit)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    if (!fields.pDecoder || !fields.pDecoder->bOpen) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (unit != ZVON_TIMEUNIT_PCM) {
+        return ZVON_ERR_FORMAT;
+    }
+    return ov_pcm_seek(&fields.pDecoder->oFile, ogg_int64_t(position)) < 0 ? ZVON_ERR_MEMORY : ZVON_OK;
+}
+
+ZVON_RESULT CodecOggVorbis::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    if (fields.nSync == 0 || !sound) {
+        return ZVON_OK;
+    }
+    SoundI* target = static_cast<SoundI*>(sound);
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < fields.nSync && result == ZVON_OK; ++i) {
+        result = target->addSyncPoint(fields.pSync[i].nOffset, ZVON_TIMEUNIT_PCM, fields.pSync[i].sName, nullptr, 0,
+                                      false);
+    }
+    if (result == ZVON_OK) {
+        result = target->syncPointFixIndices();
+    }
+    ZVON_Memory_Free(fields.pSync);
+    fields.pSync = nullptr;
+    fields.nSync = 0;
+    return result;
+}
+
+} // namespace ZVON
