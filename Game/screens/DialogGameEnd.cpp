@@ -5,6 +5,7 @@
 #include "BXUIImage.h"
 #include "Game.h"
 #include "model/Res.h"
+#include "screens/BoxRise.h"
 
 namespace {
 
@@ -58,15 +59,9 @@ void DialogGameEnd::onShow()
 
 void DialogGameEnd::place(int c)
 {
-    BXUIImage* pBanner = banner();
-    const BXRect& tex = pBanner->getTexRect();
-    const int w = m_Rect.m_nWidth;
-    const int h = m_Rect.m_nHeight;
-    const int nWidth = tex.m_nWidth * c / ANIMATION_UPDATES;
-    const int nHeight = tex.m_nHeight * c / ANIMATION_UPDATES;
-    const int nSin = Game::getInstance()->getMath().m_nSin[9 * c];
-    pBanner->setRect(BXRect((w - nWidth) / 2, h - ((h * nSin) >> 17) - nHeight / 2, nWidth, nHeight));
-    m_pDimmer->setAlpha(DIMMER_ALPHA * c / ANIMATION_UPDATES);
+    const BXRect& tex = banner()->getTexRect();
+    BoxRise::place(banner(), tex.m_nWidth, tex.m_nHeight, m_Rect.m_nWidth, m_Rect.m_nHeight, c);
+    m_pDimmer->setAlpha(BoxRise::openingAlpha(c));
 }
 
 void DialogGameEnd::onUpdate(int /*nElapsed*/)
@@ -111,8 +106,7 @@ void DialogGameEnd::onUpdate(int /*nElapsed*/)
         m_nCounter++;
         if (m_nCounter <= ANIMATION_UPDATES) {
             place(ANIMATION_UPDATES - m_nCounter);
-            // Counted down from full, which rounds differently from place's count up.
-            m_pDimmer->setAlpha(DIMMER_ALPHA - DIMMER_ALPHA * m_nCounter / ANIMATION_UPDATES);
+            m_pDimmer->setAlpha(BoxRise::closingAlpha(m_nCounter));
         } else {
             m_nStep = STEP_CLOSED;
             close();

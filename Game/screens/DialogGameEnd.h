@@ -5,16 +5,17 @@
 #pragma once
 
 #include "BXDialog.h"
+#include "screens/BoxRise.h"
 
 class BXUIImage;
 
 class DialogGameEnd : public BXDialog {
 public:
     enum Step { STEP_STARTING, STEP_GROWING, STEP_SHOWING, STEP_HOLDING, STEP_SHRINKING, STEP_CLOSED };
-    static constexpr int ANIMATION_UPDATES = 10; // growing and shrinking
+    static constexpr int ANIMATION_UPDATES = BoxRise::STEPS; // growing and shrinking
     static constexpr int SHOW_UPDATES = 240;
     static constexpr int HOLD_UPDATES = 3;
-    static constexpr int DIMMER_ALPHA = 208;
+    static constexpr int DIMMER_ALPHA = BoxRise::DIMMER_ALPHA;
 
     explicit DialogGameEnd(const BXRect& rect);
     // Victory 0 or 1; stars 1-5, 6 golden, 7 double golden (0 after a defeat). Called before

@@ -102,11 +102,8 @@ void DialogMenuBox::place(int c)
 {
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
-    const int nWidth = m_Layout.nPanelWidth * c / ANIMATION_UPDATES;
-    const int nHeight = m_Layout.nPanelHeight * c / ANIMATION_UPDATES;
-    const int nSin = Game::getInstance()->getMath().m_nSin[9 * c];
-    m_pPanel->setRect(BXRect((w - nWidth) / 2, h - ((h * nSin) >> 17) - nHeight / 2, nWidth, nHeight));
-    m_pDimmer->setAlpha(DIMMER_ALPHA * c / ANIMATION_UPDATES);
+    BoxRise::place(m_pPanel, m_Layout.nPanelWidth, m_Layout.nPanelHeight, w, h, c);
+    m_pDimmer->setAlpha(BoxRise::openingAlpha(c));
     if (m_pBack != nullptr) {
         const BXRect& back = m_pBack->getRect();
         m_pBack->setRect(BXRect(w - (BACK_SIZE + BACK_MARGIN) * c / ANIMATION_UPDATES, back.m_nY, back.m_nWidth, back.m_nHeight));
@@ -158,8 +155,7 @@ void DialogMenuBox::onUpdate(int /*nElapsed*/)
         m_nCounter++;
         if (m_nCounter <= ANIMATION_UPDATES) {
             place(ANIMATION_UPDATES - m_nCounter);
-            // Counted down from full, which rounds differently from place's count up.
-            m_pDimmer->setAlpha(DIMMER_ALPHA - DIMMER_ALPHA * m_nCounter / ANIMATION_UPDATES);
+            m_pDimmer->setAlpha(BoxRise::closingAlpha(m_nCounter));
         } else {
             m_nStep = STEP_CLOSED;
             close();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BXDialog.h"
+#include "screens/BoxRise.h"
 #include "BXString.h"
 
 class BXFont;
@@ -18,9 +19,9 @@ public:
     enum Step { STEP_STARTING, STEP_OPENING, STEP_WAITING, STEP_PAUSING, STEP_CLOSING, STEP_CLOSED };
     static constexpr int PANEL_W = 353;
     static constexpr int PANEL_H = 203;
-    static constexpr int ANIMATION_UPDATES = 10;  // opening and closing
+    static constexpr int ANIMATION_UPDATES = BoxRise::STEPS;  // opening and closing
     static constexpr int PAUSE_UPDATES = 2;       // after an answer, before closing
-    static constexpr int DIMMER_ALPHA = 208;
+    static constexpr int DIMMER_ALPHA = BoxRise::DIMMER_ALPHA;
     static constexpr int BACK_SIZE = 48;
     static constexpr int BACK_MARGIN = 6;
     static constexpr int MAX_LINES = 4;
