@@ -10,7 +10,7 @@
 
 namespace platform::ui {
 
-const char* const BAR_STYLE_NAMES[3] = {"Default", "Black", "BlackTranslucent"};
+const char* const BAR_STYLE_NAMES[3] = {"default", "black", "blackTranslucent"};
 
 namespace {
 

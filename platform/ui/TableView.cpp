@@ -12,7 +12,7 @@
 
 namespace platform::ui {
 
-const char* const TABLE_VIEW_STYLE_NAMES[2] = {"Plain", "Grouped"};
+const char* const TABLE_VIEW_STYLE_NAMES[2] = {"plain", "grouped"};
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 namespace platform::ui {
 
-const char* const TABLE_CELL_STYLE_NAMES[4] = {"Default", "Value1", "Value2", "Subtitle"};
-const char* const TABLE_CELL_ACCESSORY_NAMES[4] = {"None", "DisclosureIndicator", "DetailDisclosureButton", "Checkmark"};
-const char* const TABLE_CELL_SELECTION_STYLE_NAMES[3] = {"None", "Blue", "Gray"};
+const char* const TABLE_CELL_STYLE_NAMES[4] = {"default", "value1", "value2", "subtitle"};
+const char* const TABLE_CELL_ACCESSORY_NAMES[4] = {"none", "disclosureIndicator", "detailDisclosureButton", "checkmark"};
+const char* const TABLE_CELL_SELECTION_STYLE_NAMES[3] = {"none", "blue", "gray"};
 
 namespace {
 

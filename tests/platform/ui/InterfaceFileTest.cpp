@@ -6,8 +6,10 @@
 #include "ui/ImageView.h"
 #include "ui/InterfaceFile.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/Properties.h"
 #include "ui/Switch.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +60,8 @@ const ClassInfo& Woken::staticClass()
 TEST(Registry, EveryToolkitClassIsMadeByName)
 {
     registerToolkitClasses();
-    for (const char* name : {"View", "Window", "Control", "Label", "Button", "ImageView", "Switch", "ActivityIndicator"}) {
+    for (const char* name : {"View", "Window", "Control", "Label", "Button", "ImageView", "Switch", "ActivityIndicator",
+                             "ScrollView", "TableView", "TableViewCell", "TextField", "TextView", "NavigationBar", "TabBar"}) {
         const ClassInfo* cls = ClassRegistry::instance().find(name);
         ASSERT_NE(cls, nullptr) << name;
         Ref<Object> object = ClassRegistry::instance().create(name);
@@ -66,6 +69,36 @@ TEST(Registry, EveryToolkitClassIsMadeByName)
         EXPECT_TRUE(object->isKindOf(View::staticClass())) << name;
         EXPECT_TRUE(object->respondsTo(Selector::named("setFrame:"))) << name;
     }
+}
+
+TEST(Registry, ControllersAndTablesAreMadeAndSetByName)
+{
+    registerToolkitClasses();
+    for (const char* name : {"ViewController", "NavigationController", "TabBarController"}) {
+        Ref<Object> object = ClassRegistry::instance().create(name);
+        ASSERT_TRUE(object) << name;
+        EXPECT_TRUE(object->isKindOf(ViewController::staticClass())) << name;
+        object->perform("setTitle:", String::make("Games").get());
+        EXPECT_EQ(static_cast<ViewController&>(*object).title(), "Games") << name;
+    }
+    std::string error;
+    const auto objects = InterfaceFile::parse(R"(TableView frame="0 0 320 400" style=grouped rowHeight=60
+TableViewCell style=subtitle reuseIdentifier=friend accessoryType=disclosureIndicator selectionStyle=gray
+NavigationBar barStyle=black tintColor=#204080
+)", nullptr, &error);
+    ASSERT_EQ(objects.size(), 3u) << error;
+    auto& table = dynamic_cast<TableView&>(*objects[0]);
+    EXPECT_EQ(table.style(), TableViewStyle::Grouped);
+    EXPECT_EQ(table.rowHeight(), 60);
+    auto& cell = dynamic_cast<TableViewCell&>(*objects[1]);
+    EXPECT_EQ(cell.style(), TableViewCellStyle::Subtitle);
+    EXPECT_NE(cell.detailTextLabel(), nullptr);
+    EXPECT_EQ(cell.reuseIdentifier(), "friend");
+    EXPECT_EQ(cell.accessoryType(), TableViewCellAccessory::DisclosureIndicator);
+    EXPECT_EQ(cell.selectionStyle(), TableViewCellSelectionStyle::Gray);
+    auto& bar = dynamic_cast<NavigationBar&>(*objects[2]);
+    EXPECT_EQ(bar.barStyle(), BarStyle::Black);
+    EXPECT_NEAR(bar.tintColour().b, 0x80 / 255.0, 1e-9);
 }
 
 TEST(Registry, SettersTakeBoxedValuesAndTexts)

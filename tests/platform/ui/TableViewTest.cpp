@@ -487,6 +487,59 @@ TEST_F(TableViewTest, GroupedSectionsInsetTheirCellsAndRoundTheEnds)
     EXPECT_EQ(table->cellForRow({0, 1})->groupedPosition(), GroupedPosition::Bottom);
 }
 
+struct Framed : Items {
+    std::vector<std::string> taps;
+    std::string titleForHeaderInSection(TableView&, int s) override { return s == 0 ? "First" : ""; }
+    std::string titleForFooterInSection(TableView&, int s) override { return s == 1 ? "The end" : ""; }
+    Ref<View> viewForHeaderInSection(TableView&, int s) override
+    {
+        return s == 1 ? View::make({0, 0, 10, 10}) : nullptr;
+    }
+    double heightForHeaderInSection(TableView&, int s) override { return s == 1 ? 50 : -1; }
+    Ref<TableViewCell> cellForRow(TableView& table, IndexPath ip) override
+    {
+        Ref<TableViewCell> cell = Items::cellForRow(table, ip);
+        cell->setAccessoryType(TableViewCellAccessory::DetailDisclosureButton);
+        return cell;
+    }
+    void accessoryButtonTappedForRow(TableView&, IndexPath ip) override { taps.push_back(label(ip)); }
+};
+
+TEST_F(TableViewTest, HeaderAndFooterViewsTakeTheirPlacesAndTheDetailButtonReportsItsRow)
+{
+    Framed items;
+    items.sections = {Items::make("a", 2), Items::make("b", 2)};
+    auto banner = View::make({0, 0, 320, 60});
+    auto closing = View::make({0, 0, 320, 30});
+    m_pTable->setTableHeaderView(banner);
+    m_pTable->setTableFooterView(closing);
+    load(&items, &items);
+    // Table header, titled header (plain height), rows, a custom header of 50, rows, a titled footer, table footer.
+    EXPECT_EQ(banner->frame(), (Rect{0, 0, 320, 60}));
+    EXPECT_EQ(m_pTable->rectForHeaderInSection(0), (Rect{0, 60, 320, TableView::PLAIN_HEADER_HEIGHT}));
+    EXPECT_EQ(m_pTable->rectForRow({0, 0}).minY(), 60 + TableView::PLAIN_HEADER_HEIGHT);
+    EXPECT_EQ(m_pTable->rectForHeaderInSection(1).size.height, 50);
+    EXPECT_EQ(m_pTable->rectForRow({1, 0}).minY(), m_pTable->rectForRow({0, 1}).maxY() + 50);
+    EXPECT_EQ(m_pTable->rectForFooterInSection(1).minY(), m_pTable->rectForRow({1, 1}).maxY());
+    EXPECT_EQ(m_pTable->rectForFooterInSection(1).size.height, TableView::PLAIN_HEADER_HEIGHT);
+    EXPECT_EQ(closing->frame().minY(), m_pTable->rectForFooterInSection(1).maxY());
+    EXPECT_EQ(m_pTable->contentSize().height, closing->frame().maxY());
+    EXPECT_EQ(m_pTable->headerViewForSection(1)->frame(), (Rect{0, m_pTable->rectForHeaderInSection(1).minY(), 320, 50}));
+    // The detail disclosure button is the delegate's, not a selection.
+    TableViewCell* cell = m_pTable->cellForRow({1, 1});
+    ASSERT_NE(cell, nullptr);
+    cell->layoutIfNeeded();
+    View* button = nullptr;
+    for (const Ref<View>& v : cell->subviews())
+        if (dynamic_cast<Button*>(v.get()) != nullptr)
+            button = v.get();
+    ASSERT_NE(button, nullptr);
+    EXPECT_GT(button->frame().minX(), 260);
+    tap(button->convertPointTo({10, 10}, nullptr));
+    EXPECT_EQ(items.taps, (std::vector<std::string>{"1.1"}));
+    EXPECT_FALSE(m_pTable->indexPathForSelectedRow());
+}
+
 TEST(TableViewCellTest, EachStyleLaysOutItsLabelsAndReuseClearsTheRowsState)
 {
     struct Case {
