@@ -3,6 +3,8 @@
 // stopped at exit; each test resets it and scripts its own routes, faults and credentials.
 #pragma once
 
+#include "ScriptServer.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -31,7 +33,7 @@ public:
 
     // The program's server; fails the calling test (and returns a stopped one) when it cannot start.
     static ServiceFixture& shared();
-    bool isRunning() const { return m_nPort != 0; }
+    bool isRunning() const { return m_server.isRunning(); }
     std::string url(const std::string& path) const;
 
     // Forgets routes, credentials, nonces and recorded requests.
@@ -41,15 +43,11 @@ public:
     void route(const Route& route);
     std::vector<Request> requests();
 
-    ~ServiceFixture();
-
 private:
     ServiceFixture();
     std::string control(const std::string& method, const std::string& path, const std::string& json);
 
-    int m_nPort = 0;
-    int m_nStdin = -1;  // closing it stops the server
-    int m_nPid = -1;
+    ScriptServer m_server{"tests/VudaRovod/support/vudarovod_fixture.py"};
 };
 
 // A JSON string literal of the text.

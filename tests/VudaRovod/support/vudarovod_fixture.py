@@ -15,7 +15,15 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
   GET  /_fixture/requests                   every request so far: method, path, params, token,
                                             verdict ("ok" or why it was refused)
   GET  /_fixture/requests.txt               the same, one tab-separated line per request
-A request with no route gets 404. A bad signature gets 401 with an "oauth_problem" body."""
+  GET  /_fixture/cloud_store?key=K          the bytes kept under K (of any user), 404 when none
+A request with no route gets 404, except cloud storage, kept per access token (a route for the
+same method and path wins, so a test can script its faults):
+  POST /cloud_stores                        keeps the file part "blob" under the field "key"
+                                            (507 for more than 262,144 bytes, 406 without a key
+                                            or blob); answers the stored entry as a resource
+  GET  /cloud_stores/KEY.blob               the kept bytes (application/octet-stream), 404 when none
+  GET  /cloud_stores.xml                    the user's entries ("cloud_store": user_id, key)
+A bad signature gets 401 with an "oauth_problem" body."""
 import json
 import socketserver
 import sys
@@ -41,19 +49,59 @@ state = {}
 def reset():
     with lock:
         state.clear()
-        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set())
+        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={})
 
 
 reset()
 
 
-def verify(method, path, query, headers, body):
-    """Returns (params, token, verdict)."""
+MAX_CLOUD_BLOB = 262144
+
+
+def cloud_entry(user, key):
+    return "<cloud_store><user_id>%s</user_id><key>%s</key></cloud_store>" % (escape(user), escape(key))
+
+
+def escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def cloud_storage(method, path, params, files, token):
+    """(status, body, headers) for the storage endpoints, or None for other paths."""
+    user = token or "-"
+    if method == "POST" and path == "/cloud_stores":
+        key = dict(params).get("key")
+        blob = files.get("blob")
+        if not key or blob is None:
+            return 406, "key and blob required", {"Content-Type": "text/plain"}
+        if len(blob) > MAX_CLOUD_BLOB:
+            return 507, "blob too large", {"Content-Type": "text/plain"}
+        with lock:
+            state["cloud"][(user, key)] = blob
+        return 200, "<resources>%s</resources>" % cloud_entry(user, key), {"Content-Type": "application/xml"}
+    if method == "GET" and path.startswith("/cloud_stores/") and path.endswith(".blob"):
+        key = urllib.parse.unquote(path[len("/cloud_stores/"):-len(".blob")])
+        with lock:
+            blob = state["cloud"].get((user, key))
+        if blob is None:
+            return 404, "no such blob", {"Content-Type": "text/plain"}
+        return 200, blob, {"Content-Type": "application/octet-stream"}
+    if method == "GET" and path == "/cloud_stores.xml":
+        with lock:
+            keys = sorted(key for (owner, key) in state["cloud"] if owner == user)
+        return 200, "<resources>%s</resources>" % "".join(cloud_entry(user, key) for key in keys), \
+            {"Content-Type": "application/xml"}
+    return None
+
+
+def verify(method, path, query, headers, body, files=None):
+    """Returns (params, token, verdict); the file parts go into files when given."""
     params = []
     if query:
         params += signature.collect_parameters(uri_query=query, exclude_oauth_signature=False)
     content_type = headers.get("Content-Type", "")
-    files = {}
+    if files is None:
+        files = {}
     try:
         if content_type.startswith("application/x-www-form-urlencoded"):
             params += urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True)
@@ -139,7 +187,8 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         if parsed.path.startswith("/_fixture/"):
             return self.control(parsed.path, body)
-        params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body)
+        files = {}
+        params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body, files)
         with lock:
             state["requests"].append({"method": self.command, "path": parsed.path, "params": params,
                                       "token": token, "verdict": verdict})
@@ -147,6 +196,9 @@ class Handler(BaseHTTPRequestHandler):
         if verdict != "ok":
             return self.reply(401, "oauth_problem=" + verdict, {"Content-Type": "text/plain"})
         if route is None:
+            stored = cloud_storage(self.command, parsed.path, params, files, token)
+            if stored is not None:
+                return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})
         return self.reply(route.get("status", 200), route.get("body", ""), route.get("headers"), route.get("fault"),
                           float(route.get("delay", 0)))
@@ -165,6 +217,13 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/_fixture/requests":
             with lock:
                 return self.reply(200, json.dumps(state["requests"]), {"Content-Type": "application/json"})
+        elif path == "/_fixture/cloud_store":
+            key = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("key", [""])[0]
+            with lock:
+                blobs = [blob for (owner, k), blob in state["cloud"].items() if k == key]
+            if not blobs:
+                return self.reply(404, "no such blob")
+            return self.reply(200, blobs[0], {"Content-Type": "application/octet-stream"})
         elif path == "/_fixture/requests.txt":
             # One line per request for programs without a JSON reader: method, path, verdict,
             # token ("-" when none) and the parameters as a query string, separated by tabs.

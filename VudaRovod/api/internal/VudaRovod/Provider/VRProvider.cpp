@@ -1,6 +1,7 @@
 // The request gate.
 #include "VRProvider.h"
 
+#include "Http/VRHttpService.h"
 #include "Notifications/VRNotificationData.h"
 #include "Provider/VRActionRequest.h"
 #include "VRRequestHandle.h"
@@ -90,6 +91,11 @@ VRProvider::~VRProvider()
     m_pLink->m_pProvider = nullptr;
     m_pReachabilityObserver = nullptr;
     destroyAllPendingRequests();
+}
+
+VRPointer<VRHttpService> VRProvider::createHttpService()
+{
+    return VRPointer<VRHttpService>(new VRHttpService(serverUrlOfSettings(), false));
 }
 
 platform::Ref<ZROAuthAPIRequestLoader> VRProvider::getRequestForAction(const std::string& path,

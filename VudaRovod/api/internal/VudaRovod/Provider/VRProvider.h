@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class VRHttpService;
 class VRNotificationData;
 class VRProviderLink;
 class VRRequestHandle;
@@ -46,6 +47,9 @@ public:
                                                  const std::string& httpMethod, const VRDelegate& onSuccess,
                                                  const VRDelegate& onFailure, int requestType, VRNotificationData* notice,
                                                  bool requiresAuthentication = true);
+    // A plain HTTP service on the settings' serverUrl, cookie handling off.
+    static VRPointer<VRHttpService> createHttpService();
+
     // The loader performAction would make, not started and not pending (no gate applies).
     platform::Ref<ZROAuthAPIRequestLoader> getRequestForAction(const std::string& path,
                                                                const std::vector<ZRURLRequestParameter>& parameters,

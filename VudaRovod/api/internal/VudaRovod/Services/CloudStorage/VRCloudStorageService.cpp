@@ -1,0 +1,293 @@
+// Cloud storage requests, S3 transfers and the blob compression forms.
+#include "Services/CloudStorage/VRCloudStorageService.h"
+
+#include "Http/VRBlobDownloadObserver.h"
+#include "Provider/VRProvider.h"
+#include "Services/CloudStorage/VRCompressableData.h"
+#include "Services/CloudStorage/VRS3Response.h"
+#include "VRRequestHandle.h"
+#include "VudaRovod.h"
+
+#include "Common/VRDelegateChained.h"
+#include "Common/VRLog.h"
+#include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
+#include "zroauthconnection/ZROAuthAPIRequestLoader.h"
+
+#include "defaults/UserDefaults.h"
+#include "objects/Values.h"
+
+#include <zlib.h>
+
+namespace {
+
+platform::Ref<VRCloudStorageService>& instanceSlot()
+{
+    static platform::Ref<VRCloudStorageService> s_pInstance;
+    return s_pInstance;
+}
+
+void invokeNext(platform::Object* next, platform::Object* argument)
+{
+    if (const auto* chained = dynamic_cast<const VRDelegateChained*>(next))
+        chained->invokeWith(argument);
+}
+
+} // namespace
+
+const platform::ClassInfo& VRCloudStorageService::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<VRCloudStorageService>("VRCloudStorageService", VRService::staticClass())
+            ->action<&VRCloudStorageService::onUploadFailure>("onUploadFailure:nextCall:")
+            .action<&VRCloudStorageService::onDownloadFailure>("onDownloadFailure:nextCall:")
+            .action<&VRCloudStorageService::onBlobDownloaded>("onBlobDownloaded:nextCall:")
+            .action<&VRCloudStorageService::onS3BlobDownloaded>("onS3BlobDownloaded:nextCall:");
+    return s_class;
+}
+
+VRCloudStorageService::VRCloudStorageService()
+    : m_pS3HttpService(new VRHttpService("", false)),
+      m_pStatusOk(platform::makeRef<VRCloudStorageStatus_Ok>()),
+      m_pStatusNotAcceptable(platform::makeRef<VRCloudStorageStatus_NotAcceptable>()),
+      m_pStatusNotFound(platform::makeRef<VRCloudStorageStatus_NotFound>()),
+      m_pStatusGatewayTimeout(platform::makeRef<VRCloudStorageStatus_GatewayTimeout>()),
+      m_pStatusInsufficientStorage(platform::makeRef<VRCloudStorageStatus_InsufficientStorage>())
+{
+}
+
+VRCloudStorageService::~VRCloudStorageService()
+{
+    if (m_pS3HttpService)
+        m_pS3HttpService->cancelAllRequests();
+}
+
+VRCloudStorageService& VRCloudStorageService::sharedInstance()
+{
+    platform::Ref<VRCloudStorageService>& slot = instanceSlot();
+    if (!slot)
+        slot = VRService::create<VRCloudStorageService>();
+    return *slot;
+}
+
+void VRCloudStorageService::initializeService()
+{
+    sharedInstance();
+}
+
+void VRCloudStorageService::shutdownService()
+{
+    instanceSlot() = nullptr;
+}
+
+void VRCloudStorageService::populateKnownResources(VRResourceNameMap& map)
+{
+    map.addResource("cloud_store", VRCloudStorageBlob::staticClass());
+}
+
+void VRCloudStorageService::applyStartupSettings()
+{
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const bool disable = defaults.boolValue(kSettingDisableCompression);
+    const bool verbose = defaults.boolValue(kSettingCompressionRatio);
+    VRCompressableData::setDisableCompression(disable);
+    VRCompressableData::setVerbose(verbose);
+    VRCloudStorageService& service = sharedInstance();
+    if (disable)
+        service.disableCompression();
+    if (verbose)
+        service.enableVeboseCompression();
+}
+
+bool VRCloudStorageService::keyIsValid(std::string_view key)
+{
+    if (key.empty() || !charIsAlpha(static_cast<unsigned char>(key.front())))
+        return false;
+    for (char c : key.substr(1)) {
+        const char16_t unit = static_cast<unsigned char>(c);
+        if (!charIsAlpha(unit) && !charIsNum(unit) && !charIsPunctAllowedInKey(unit))
+            return false;
+    }
+    return true;
+}
+
+void VRCloudStorageService::uploadBlob(const std::optional<VRData>& blob, const std::string& key,
+                                       const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    VRCloudStorageService& service = sharedInstance();
+    if (!blob) {
+        onFailure.invoke(service.getStatusObject_NotAcceptable());
+        return;
+    }
+    VRData stored = service.m_bUseCompression ? VRCompressableData::serializedDataFromData(*blob) : *blob;
+    if (stored.size() > kMaxBlobSize) {
+        onFailure.invoke(service.getStatusObject_InsufficientStorage());
+        return;
+    }
+    if (!keyIsValid(key)) {
+        onFailure.invoke(service.getStatusObject_NotAcceptable());
+        return;
+    }
+    VRProvider* provider = VudaRovod::provider();
+    if (provider == nullptr)
+        return;
+    VRHttpNestedQueryStringWriter parameters;
+    parameters.addAsciiParameter("key", key);
+    parameters.addBlobParameter("blob", std::move(stored));
+    // Success takes the services' usual reply reading; failure needs the loader for its status.
+    const platform::Ref<VRServiceCallbacks> callbacks = platform::makeRef<VRServiceCallbacks>(onSuccess, onFailure);
+    provider->performAction("/cloud_stores", parameters.getQueryParametersAsZRURLRequestParameters(), "POST",
+                            VRDelegate(&service, platform::Selector::named("_onActionSucceeded:nextCall:"), callbacks.get()),
+                            VRDelegate(&service, platform::Selector::named("onUploadFailure:nextCall:"), onFailure), 0,
+                            nullptr);
+}
+
+void VRCloudStorageService::downloadBlobWithKey(const std::string& key, const VRDelegate& onSuccess,
+                                                const VRDelegate& onFailure)
+{
+    VRCloudStorageService& service = sharedInstance();
+    if (!keyIsValid(key)) {
+        onFailure.invoke(service.getStatusObject_NotAcceptable());
+        return;
+    }
+    VRProvider* provider = VudaRovod::provider();
+    if (provider == nullptr)
+        return;
+    provider->performAction("cloud_stores/" + key + ".blob", {}, "GET",
+                            VRDelegate(&service, platform::Selector::named("onBlobDownloaded:nextCall:"), onSuccess),
+                            VRDelegate(&service, platform::Selector::named("onDownloadFailure:nextCall:"), onFailure), 0,
+                            nullptr, true);
+}
+
+void VRCloudStorageService::getIndex(const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    sharedInstance().getAction("cloud_stores.xml", nullptr, onSuccess, onFailure, 0, nullptr);
+}
+
+VRCloudStorageStatus_Object* VRCloudStorageService::statusForFailure(platform::Object* loaderObject, bool upload) const
+{
+    const auto* loader = dynamic_cast<const ZROAuthAPIRequestLoader*>(loaderObject);
+    if (loader == nullptr || !loader->oauthResponse().m_urlResponse)
+        return getStatusObject_GatewayTimeout();
+    const int status = loader->oauthResponse().statusCode();
+    if (status == 200)
+        return getStatusObject_Ok();
+    if (upload && status == 507)
+        return getStatusObject_InsufficientStorage();
+    return getStatusObject_NotFound();
+}
+
+void VRCloudStorageService::onUploadFailure(platform::Object* loader, platform::Object* next)
+{
+    invokeNext(next, statusForFailure(loader, true));
+}
+
+void VRCloudStorageService::onDownloadFailure(platform::Object* loader, platform::Object* next)
+{
+    invokeNext(next, statusForFailure(loader, false));
+}
+
+void VRCloudStorageService::onBlobDownloaded(platform::Object* loaderObject, platform::Object* next)
+{
+    const auto* loader = dynamic_cast<const ZROAuthAPIRequestLoader*>(loaderObject);
+    if (loader == nullptr)
+        return;
+    const VRData body(loader->data().begin(), loader->data().end());
+    const std::optional<VRData> blob =
+        m_bUseCompression ? VRCompressableData::uncompressedDataFromSerializedData(body) : std::optional<VRData>(body);
+    const platform::Ref<platform::Data> data = blob ? platform::makeRef<platform::Data>(*blob) : platform::Ref<platform::Data>();
+    invokeNext(next, data.get());
+}
+
+void VRCloudStorageService::uploadS3Blob(const std::optional<VRData>& blob, const VRS3UploadParameters* parameters,
+                                         platform::Object* passThroughUserData, const VRDelegate& onSuccess,
+                                         const VRDelegate& onFailure)
+{
+    if (parameters == nullptr || !parameters->m_sAction || parameters->m_sAction->empty() || !blob)
+        return;
+    VRCloudStorageService& service = sharedInstance();
+    const std::optional<VRData> sent = service.m_bUseCompression ? compressBlob(blob) : blob;
+    const VRData body = parameters->createS3HttpBodyForBlob(sent.value_or(VRData()));
+    const VRPointer<VRBlobDownloadObserver> observer(new VRBlobDownloadObserver(onSuccess, onFailure, true));
+    service.m_pS3HttpService->startRequest(*parameters->m_sAction, "POST", std::string(body.begin(), body.end()),
+                                           std::nullopt, std::nullopt, passThroughUserData,
+                                           VRS3UploadParameters::getMultiPartBoundary(), observer.get());
+}
+
+void VRCloudStorageService::downloadS3Blob(const std::string& url, platform::Object* passThroughUserData,
+                                           const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    VRCloudStorageService& service = sharedInstance();
+    const VRPointer<VRBlobDownloadObserver> observer(new VRBlobDownloadObserver(
+        VRDelegate(&service, platform::Selector::named("onS3BlobDownloaded:nextCall:"), onSuccess), onFailure, true));
+    service.m_pS3HttpService->startRequest(url, "GET", std::nullopt, std::nullopt, std::nullopt, passThroughUserData,
+                                           std::nullopt, observer.get());
+}
+
+void VRCloudStorageService::onS3BlobDownloaded(platform::Object* responseObject, platform::Object* next)
+{
+    auto* response = dynamic_cast<VRS3Response*>(responseObject);
+    if (response != nullptr && m_bUseCompression)
+        response->setData(uncompressBlob(response->data()));
+    invokeNext(next, responseObject);
+}
+
+std::optional<VRData> VRCloudStorageService::compressBlob(const std::optional<VRData>& blob)
+{
+    return sharedInstance().compress(blob);
+}
+
+std::optional<VRData> VRCloudStorageService::uncompressBlob(const std::optional<VRData>& blob)
+{
+    return sharedInstance().uncompress(blob);
+}
+
+std::optional<VRData> VRCloudStorageService::compress(const std::optional<VRData>& blob) const
+{
+    if (!blob || blob->empty())
+        return std::nullopt;
+    if (!m_bUseLegacyHeaderlessCompression)
+        return VRCompressableData::serializedDataFromData(*blob);
+    uLongf length = static_cast<uLongf>(2 * blob->size() + 128);
+    VRData out(length);
+    if (::compress(out.data(), &length, blob->data(), static_cast<uLong>(blob->size())) != Z_OK)
+        return std::nullopt;
+    out.resize(length);
+    if (m_bVerboseCompression) {
+        VRLog("BLOB compressed. Compressed size is %d percent of original size.",
+              static_cast<int>(static_cast<double>(length) / static_cast<double>(blob->size()) * 100.0));
+    }
+    return out;
+}
+
+std::optional<VRData> VRCloudStorageService::uncompress(const std::optional<VRData>& blob) const
+{
+    if (!blob || blob->empty())
+        return std::nullopt;
+    if (!m_bUseLegacyHeaderlessCompression)
+        return VRCompressableData::uncompressedDataFromSerializedData(*blob);
+    // The bare stream carries no size: the output starts at twice the input and grows by the
+    // input's length whenever it is full (never beyond what any stored blob inflates to).
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    VRData out(2 * blob->size());
+    z.next_in = const_cast<Bytef*>(blob->data());
+    z.avail_in = static_cast<uInt>(blob->size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (z.total_out == out.size()) {
+            if (out.size() + blob->size() > VRCompressableData::kMaxUncompressedSize)
+                break;
+            out.resize(out.size() + blob->size());
+        }
+        z.next_out = out.data() + z.total_out;
+        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        result = inflate(&z, Z_SYNC_FLUSH);
+    }
+    const uLong produced = z.total_out;
+    inflateEnd(&z);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    out.resize(produced);
+    return out;
+}

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Runs build/tools/vudarovod-blob: pack and unpack against Python's zlib, and the S3 transfers
+against the plain test server (../support/plain_http_server.py), whose email package reads the
+uploaded form.
+
+Usage: BlobToolTest.py PATH_TO_VUDAROVOD_BLOB [unittest arguments]"""
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.request
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(HERE, "..", "support", "plain_http_server.py")
+TOOL = sys.argv.pop(1)
+MAGIC = b"VRZLHDR0"
+
+
+def container(raw):
+    return MAGIC + struct.pack("<I", len(raw)) + zlib.compress(raw)
+
+
+def unpack(stored):
+    if len(stored) >= 12 and stored.startswith(MAGIC):
+        raw = zlib.decompress(stored[12:])
+        assert len(raw) == struct.unpack("<I", stored[8:12])[0]
+        return raw
+    return stored
+
+
+def samples():
+    noise = random.Random(5)
+    text = "".join("wave %d: goblins %d, gold %d\n" % (i, i * 3 % 17, i * 250) for i in range(120)).encode()
+    return {
+        "run": b"\x00" * 50000,
+        "text": text,
+        "noise": bytes(noise.getrandbits(8) for _ in range(3000)),
+        "ten bytes": b"0123456789",
+        "one byte": b"x",
+    }
+
+
+class Server:
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.url = "http://127.0.0.1:%d" % int(self.process.stdout.readline().decode().split()[1])
+
+    def get(self, path):
+        with urllib.request.urlopen(self.url + path, timeout=10) as reply:
+            return reply.read()
+
+    def post(self, path, body):
+        with urllib.request.urlopen(urllib.request.Request(self.url + path, data=body, method="POST"), timeout=10) as reply:
+            return reply.read()
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(10)
+
+
+class BlobToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as out:
+            out.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as source:
+            return source.read()
+
+    def run_tool(self, *args):
+        result = subprocess.run([TOOL] + list(args), capture_output=True, timeout=60)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def test_pack_and_unpack_agree_with_pythons_zlib(self):
+        for name, raw in samples().items():
+            with self.subTest(sample=name):
+                self.write("raw", raw)
+                self.assertEqual(self.run_tool("pack", self.path("raw"), self.path("packed")), (0, "", ""))
+                packed = self.read("packed")
+                self.assertEqual(unpack(packed), raw)
+                if len(zlib.compress(raw)) + 12 < len(raw):
+                    self.assertEqual(packed, container(raw))
+                else:
+                    self.assertEqual(packed, raw)
+                self.write("python", container(raw))
+                self.assertEqual(self.run_tool("unpack", self.path("python"), self.path("back")), (0, "", ""))
+                self.assertEqual(self.read("back"), raw)
+
+    def test_a_damaged_container_is_refused_without_writing(self):
+        good = container(b"z" * 4000)
+        cases = {
+            "declares more": good[:8] + struct.pack("<I", 4001) + good[12:],
+            "declares fewer": good[:8] + struct.pack("<I", 3999) + good[12:],
+            "cut short": good[:-6],
+            "declares 4 GB": good[:8] + struct.pack("<I", 0xFFFFFFFF) + good[12:],
+            "not zlib": MAGIC + struct.pack("<I", 10) + b"not a zlib stream",
+        }
+        for name, damaged in cases.items():
+            with self.subTest(case=name):
+                self.write("damaged", damaged)
+                code, out, err = self.run_tool("unpack", self.path("damaged"), self.path("never"))
+                self.assertEqual(code, 1)
+                self.assertEqual(out, "")
+                self.assertIn("damaged container", err)
+                self.assertFalse(os.path.exists(self.path("never")))
+
+    def test_s3_upload_prints_its_status_and_sends_a_form_python_reads(self):
+        server = Server()
+        try:
+            raw = samples()["text"]
+            self.write("blob", raw)
+            code, out, err = self.run_tool("s3-upload", "--action", server.url + "/blobs/tool", "--key", "scores/7.blob",
+                                           "--access-key-id", "AKID", "--acl", "private", "--policy", "cG9saWN5",
+                                           "--signature", "c2ln", self.path("blob"))
+            self.assertEqual((code, out), (0, "status 201\n"), err)
+            self.assertEqual(server.get("/form/tool").decode(),
+                             "field key scores/7.blob\nfield AWSAccessKeyId AKID\nfield acl private\n"
+                             "field policy cG9saWN5\nfield signature c2ln\n"
+                             "file file test.blob \"application/octet-stream\" %s\n" % raw.hex())
+            code, out, _ = self.run_tool("s3-upload", "--action", server.url + "/status/403", "--key", "k",
+                                         "--access-key-id", "a", "--acl", "b", "--policy", "c", "--signature", "d",
+                                         self.path("blob"))
+            self.assertEqual((code, out), (1, "failed status 403\n"))
+        finally:
+            server.stop()
+
+    def test_s3_download_unpacks_a_python_container_and_reports_a_missing_blob(self):
+        server = Server()
+        try:
+            raw = samples()["run"]
+            server.post("/pycontainer/made-by-python", raw)
+            code, out, err = self.run_tool("s3-download", server.url + "/blobs/made-by-python", self.path("out"))
+            self.assertEqual((code, out), (0, "status 200\n"), err)
+            self.assertEqual(self.read("out"), raw)
+            code, out, _ = self.run_tool("s3-download", server.url + "/blobs/missing", self.path("missing"))
+            self.assertEqual((code, out), (1, "failed status 404\n"))
+            self.assertFalse(os.path.exists(self.path("missing")))
+            code, out, _ = self.run_tool("s3-download", "http://127.0.0.1:1/nobody", self.path("missing"))
+            self.assertEqual((code, out), (1, "failed status 0\n"))
+        finally:
+            server.stop()
+
+    def test_bad_command_lines_are_refused(self):
+        self.write("in", b"x")
+        for args in ([], ["pack"], ["pack", self.path("in")], ["squeeze", "a", "b"], ["unpack", self.path("nope"), "o"],
+                     ["s3-upload", self.path("in")], ["s3-upload", "--action"], ["s3-download", "http://x/"],
+                     ["pack", "--frobnicate", "a", "b"]):
+            with self.subTest(args=args):
+                code, _, _ = self.run_tool(*args)
+                self.assertEqual(code, 64)
+
+
+if __name__ == "__main__":
+    unittest.main()
