@@ -63,10 +63,11 @@ function(_ravelmoor_check_label label)
   endif()
 endfunction()
 
-# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...])
-# One GoogleTest binary; every case is registered with CTest under the one area label.
+# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name])
+# One GoogleTest binary; every case is registered with CTest under the one area label (and, with
+# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to).
 function(ravelmoor_test name)
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   _ravelmoor_check_label("${A_LABEL}")
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -79,11 +80,15 @@ function(ravelmoor_test name)
     RAVELMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
     RAVELMOOR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   ravelmoor_warnings(${name})
+  set(fixture "")
+  if(A_FIXTURES_REQUIRED)
+    set(fixture FIXTURES_REQUIRED ${A_FIXTURES_REQUIRED})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}")
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${fixture} ENVIRONMENT "${A_ENVIRONMENT}")
 endfunction()
 
 # ravelmoor_script_test(NAME LABEL label COMMAND ...)

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Starts and stops a private message broker node for the presence tests.
+
+Usage: broker_fixture.py start|stop DIR AUTHORITY_DIR
+
+start: makes DIR afresh and starts the broker's own start script (not the packaged wrapper that
+changes user) as this user, with its own node name, AMQP, STOMP-over-TLS, distribution and
+port-mapper ports, and its data, logs, configuration and enabled-plugins files all under DIR.
+It waits (at most a minute) for the STOMP port to take a TLS handshake, then writes DIR/state:
+"ready PORT" or "skip REASON". It always exits 0: a broker that cannot start skips the tests that
+need it, with the reason.
+stop: stops the node and its port mapper, whatever state they are in, and removes DIR.
+"""
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import time
+
+START_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmq-server"
+START_LIMIT = 60.0  # seconds
+LOGIN = "player"
+PASSCODE = "secret"
+
+
+def free_ports(count):
+    sockets = []
+    for _ in range(count):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        sockets.append(s)
+    ports = [s.getsockname()[1] for s in sockets]
+    for s in sockets:
+        s.close()
+    return ports
+
+
+def write_state(folder, text):
+    with open(os.path.join(folder, "state"), "w") as f:
+        f.write(text + "\n")
+
+
+def environment(folder, ports):
+    amqp, stomp, dist, epmd = ports
+    env = dict(os.environ)
+    env.update({
+        "HOME": folder,  # the node's cookie lives here
+        "RABBITMQ_NODENAME": "ravelmoor-test-%d@localhost" % os.getpid(),
+        "RABBITMQ_NODE_IP_ADDRESS": "127.0.0.1",
+        "RABBITMQ_NODE_PORT": str(amqp),
+        "RABBITMQ_DIST_PORT": str(dist),
+        "ERL_EPMD_PORT": str(epmd),
+        "ERL_EPMD_ADDRESS": "127.0.0.1",
+        "RABBITMQ_MNESIA_BASE": os.path.join(folder, "data"),
+        "RABBITMQ_LOG_BASE": os.path.join(folder, "log"),
+        "RABBITMQ_CONFIG_FILE": os.path.join(folder, "rabbitmq"),
+        "RABBITMQ_ADVANCED_CONFIG_FILE": os.path.join(folder, "advanced.config"),
+        "RABBITMQ_ENABLED_PLUGINS_FILE": os.path.join(folder, "enabled_plugins"),
+        "RABBITMQ_PID_FILE": os.path.join(folder, "node.pid"),
+        "RABBITMQ_CONF_ENV_FILE": os.path.join(folder, "rabbitmq-env.conf"),
+    })
+    return env
+
+
+def start(folder, authority):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "log"))
+    if not os.access(START_SCRIPT, os.X_OK):
+        write_state(folder, "skip the broker is not installed (%s)" % START_SCRIPT)
+        return
+    ports = free_ports(4)
+    amqp, stomp, dist, epmd = ports
+    with open(os.path.join(folder, "rabbitmq.conf"), "w") as f:
+        f.write("listeners.tcp.default = 127.0.0.1:%d\n" % amqp)
+        f.write("stomp.listeners.tcp = none\n")
+        f.write("stomp.listeners.ssl.1 = 127.0.0.1:%d\n" % stomp)
+        f.write("ssl_options.cacertfile = %s\n" % os.path.join(authority, "ca.pem"))
+        f.write("ssl_options.certfile = %s\n" % os.path.join(authority, "server.pem"))
+        f.write("ssl_options.keyfile = %s\n" % os.path.join(authority, "server.key"))
+        f.write("ssl_options.verify = verify_none\n")
+        f.write("ssl_options.fail_if_no_peer_cert = false\n")
+        f.write("default_user = %s\ndefault_pass = %s\n" % (LOGIN, PASSCODE))
+        f.write("loopback_users = none\n")
+        f.write("log.file.level = info\nlog.console = false\n")
+    with open(os.path.join(folder, "advanced.config"), "w") as f:
+        f.write("[].\n")
+    with open(os.path.join(folder, "enabled_plugins"), "w") as f:
+        f.write("[rabbitmq_stomp].\n")
+    open(os.path.join(folder, "rabbitmq-env.conf"), "w").close()
+    with open(os.path.join(folder, "ports"), "w") as f:
+        f.write("%d %d %d %d\n" % tuple(ports))
+
+    output = open(os.path.join(folder, "log", "start-script.out"), "w")
+    node = subprocess.Popen([START_SCRIPT], env=environment(folder, ports), stdout=output,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
+                            cwd=folder)
+    with open(os.path.join(folder, "group"), "w") as f:
+        f.write("%d\n" % node.pid)
+
+    context = ssl.create_default_context(cafile=os.path.join(authority, "ca.pem"))
+    deadline = time.monotonic() + START_LIMIT
+    while time.monotonic() < deadline:
+        if node.poll() is not None:
+            write_state(folder, "skip the broker stopped while starting (exit %d; see %s)"
+                        % (node.returncode, os.path.join(folder, "log")))
+            return
+        try:
+            with socket.create_connection(("127.0.0.1", stomp), timeout=2) as raw:
+                with context.wrap_socket(raw, server_hostname="localhost"):
+                    write_state(folder, "ready %d" % stomp)
+                    return
+        except OSError:
+            time.sleep(0.25)
+    write_state(folder, "skip the broker did not answer on its STOMP port within %d seconds" % START_LIMIT)
+
+
+def stop(folder):
+    try:
+        with open(os.path.join(folder, "group")) as f:
+            group = int(f.read())
+        os.killpg(group, signal.SIGTERM)
+        for _ in range(40):
+            os.killpg(group, 0)
+            time.sleep(0.25)
+        os.killpg(group, signal.SIGKILL)
+    except (OSError, ValueError):
+        pass
+    try:
+        with open(os.path.join(folder, "ports")) as f:
+            epmd = f.read().split()[3]
+        subprocess.run(["epmd", "-port", epmd, "-kill"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+    except (OSError, IndexError, subprocess.SubprocessError):
+        pass
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "start":
+        start(sys.argv[2], sys.argv[3])
+    else:
+        stop(sys.argv[2])
