@@ -85,7 +85,8 @@ class Renderer {
 public:
     static constexpr unsigned int kBlock = 256;  // frames mixed per update
 
-    Renderer(const std::string& name, int rate, int outputChannels, int channels = 100, int voices = 64)
+    Renderer(const std::string& name, int rate, int outputChannels, int channels = 100, int voices = 64,
+             ZVON_INITFLAGS flags = 0)
         : m_sPath(testFilePath("zvon_playback_", name + ".wav"))
     {
         EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
@@ -95,7 +96,7 @@ public:
                   ZVON_OK);
         EXPECT_EQ(m_pSystem->setSoftwareChannels(voices), ZVON_OK);
         EXPECT_EQ(m_pSystem->setDSPBufferSize(kBlock, 4), ZVON_OK);
-        EXPECT_EQ(m_pSystem->init(channels, 0, const_cast<char*>(m_sPath.c_str())), ZVON_OK);
+        EXPECT_EQ(m_pSystem->init(channels, flags, const_cast<char*>(m_sPath.c_str())), ZVON_OK);
     }
     ~Renderer()
     {

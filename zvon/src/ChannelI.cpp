@@ -320,9 +320,7 @@ ZVON_RESULT ChannelI::setPaused(bool paused)
             m_nFlags &= ~kFlagJustStarted;
             // The first audible block starts at the levels set while paused.
             for (int i = 0; i < m_nVoices; ++i) {
-                if (auto* software = dynamic_cast<ChannelSoftware*>(m_apVoices[i])) {
-                    software->settleLevels();
-                }
+                m_apVoices[i]->settleLevels();
             }
         }
     }
@@ -698,11 +696,9 @@ ZVON_RESULT ChannelI::setChannelGroup(ChannelGroupI* group)
     m_oState.m_pGroupTarget = to;
     ZVON_RESULT result = ZVON_OK;
     for (int i = 0; i < m_nVoices; ++i) {
-        if (auto* software = dynamic_cast<ChannelSoftware*>(m_apVoices[i])) {
-            const ZVON_RESULT r = software->moveChannelGroup(from, to);
-            if (r != ZVON_OK && result == ZVON_OK) {
-                result = r;
-            }
+        const ZVON_RESULT r = m_apVoices[i]->moveChannelGroup(from, to);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
         }
     }
     const ZVON_RESULT rMute = applyVolume();

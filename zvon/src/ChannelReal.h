@@ -101,6 +101,10 @@ public:
     virtual ZVON_RESULT getSpectrum(float*, int, int, int) { return ZVON_ERR_NEEDS_SOFTWARE; }
     virtual ZVON_RESULT getWaveData(float*, int, int) { return ZVON_ERR_NEEDS_SOFTWARE; }
     virtual ZVON_RESULT setMode(ZVON_MODE mode);
+    // Levels set before the voice is first heard apply at once instead of ramping.
+    virtual void settleLevels() {}
+    // The channel moved to another group: voices in the mixer follow its unit.
+    virtual ZVON_RESULT moveChannelGroup(DSPI* /*from*/, DSPI* /*to*/) { return ZVON_OK; }
 
     // Binds the voice to a logical channel's state and to what it plays (both borrowed).
     void setParent(ChannelState* parent) { m_pParent = parent; }

@@ -6,7 +6,6 @@
 #include "DSPGraph.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
-#include "Stream.h"
 #include "SystemI.h"
 #include "decode/DSPCodec.h"
 #include "decode/DSPCodecPool.h"
@@ -82,13 +81,6 @@ ZVON_RESULT ChannelSoftware::close()
 
 void ChannelSoftware::updatePlayState()
 {
-    if (m_pStream) {
-        m_oPlayState.mode = ZVON_MODE_LOOP_NORMAL;
-        m_oPlayState.loopStart = 0;
-        m_oPlayState.loopLength = m_oWaveData.length;
-        m_oPlayState.loopCount = -1;
-        return;
-    }
     m_oPlayState.mode = m_nMode & ZVON_MODE_LOOP_MASK;
     if (!m_oPlayState.mode) {
         m_oPlayState.mode = ZVON_MODE_LOOP_OFF;
@@ -127,23 +119,13 @@ ZVON_RESULT ChannelSoftware::alloc()
     }
     m_fMinFrequency = -m_fMaxFrequency;  // a sample may play backwards (a unit may not)
     SoundI* sound = m_oSource.m_pSound;
-    m_pStream = sound && sound->isStream() ? static_cast<Stream*>(sound) : nullptr;
-    const SampleSoftware* sample = nullptr;
-    if (m_pStream) {
-        // A stream plays its ring for ever; the stream's own ends and loops are counted here.
-        if (m_pStream->m_nFlags.load() & 0x4u) {
-            m_pStream->setPosition(0, ZVON_TIMEUNIT_PCM);
-            m_pStream->flush();
-        }
-        sample = m_pStream->getRingSample();
-    } else if (sound) {
-        sample = static_cast<const SampleSoftware*>(sound);
-    }
+    // A stream is played by its stream voice, which lends this voice its ring sample.
+    const SampleSoftware* sample = sound && !sound->isStream() ? static_cast<const SampleSoftware*>(sound) : nullptr;
     if (!sample || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_INTERNAL;
     }
     releaseCodecUnit();
-    if (!m_pStream && (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED)) {
+    if (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED) {
         // A sample kept compressed plays through a decoding unit of the system's pool.
         if (m_pGraph != &m_pSystem->getGraph()) {
             return ZVON_ERR_FORMAT;
@@ -209,9 +191,6 @@ ZVON_RESULT ChannelSoftware::alloc()
         m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
         updatePlayState();
     }
-    m_nRingCursor = 0;
-    m_nStreamPlayed = 0;
-    m_nEndedAt = 0;
     m_oWaveTable.setSound(&m_oWaveData);
     m_oWaveTable.setPositionInternal(0);
     m_oWaveTable.setFinished(false, true);
@@ -251,7 +230,6 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
         return ZVON_ERR_INTERNAL;
     }
     releaseCodecUnit();
-    m_pStream = nullptr;
     {
         std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
         m_oWaveData = DSPWaveData();
@@ -320,38 +298,6 @@ ZVON_RESULT ChannelSoftware::start()
         m_oSource.m_pSound->m_nFlags |= 0x4u;  // played at least once
     }
     return ZVON_OK;
-}
-
-uint64_t ChannelSoftware::streamTotal() const
-{
-    const unsigned int length = m_pStream->m_nLength;
-    if (length == SoundI::kUnknownLength) {
-        return 0xFFFFFFFFu;
-    }
-    if (!(m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI))) {
-        return length;
-    }
-    if (m_nLoopCount < 0) {
-        return 0xFFFFFFFFu;
-    }
-    const uint64_t loopEnd = uint64_t(m_nLoopStart) + m_nLoopLength;
-    return loopEnd + uint64_t(m_nLoopCount) * m_nLoopLength + (length > loopEnd ? length - loopEnd : 0);
-}
-
-ZVON_RESULT ChannelSoftware::update(int)
-{
-    if (!m_pStream || !m_bReady || !(m_nFlags & kFlagStarted)) {
-        return ZVON_OK;
-    }
-    const unsigned int ring = m_oWaveData.length;
-    const unsigned int cursor = unsigned(m_oWaveTable.getPosition() >> 32) % ring;
-    m_nStreamPlayed += (cursor + ring - m_nRingCursor) % ring;
-    m_nRingCursor = cursor;
-    if ((m_pStream->m_nFlags.load() & SoundI::kFlagStreamEnded) && m_nEndedAt == 0) {
-        m_nEndedAt = m_nStreamPlayed + 1;
-    }
-    const ZVON_RESULT r = m_pStream->refillBehind(cursor);
-    return r == ZVON_ERR_NOT_READY ? ZVON_OK : r;
 }
 
 ZVON_RESULT ChannelSoftware::stop()
@@ -496,15 +442,13 @@ ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT un
     if (m_nSubIndex != 0) {
         return ZVON_OK;
     }
-    // A streamed song seeks by order: its codec restarts there and the ring is refilled.
-    const bool order = unit == ZVON_TIMEUNIT_MODORDER && m_pStream;
-    if (unit != ZVON_TIMEUNIT_MS && unit != ZVON_TIMEUNIT_PCM && unit != ZVON_TIMEUNIT_PCMBYTES && !order) {
+    if (unit != ZVON_TIMEUNIT_MS && unit != ZVON_TIMEUNIT_PCM && unit != ZVON_TIMEUNIT_PCMBYTES) {
         return ZVON_ERR_FORMAT;
     }
     if (!m_oSource.m_pSound) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    uint64_t frames = order ? 0 : position;
+    uint64_t frames = position;
     if (unit == ZVON_TIMEUNIT_MS) {
         frames = uint64_t(double(position) / 1000.0 * double(m_oSource.m_fFrequency));
     } else if (unit == ZVON_TIMEUNIT_PCMBYTES) {
@@ -522,21 +466,6 @@ ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT un
         return ZVON_ERR_INVALID_POSITION;
     }
     m_nPosition = uint32_t(frames);
-    if (m_pStream) {
-        // The stream decodes from the new place into a fresh ring, played from its start.
-        ZVON_RESULT r = order ? m_pStream->setPosition(position, ZVON_TIMEUNIT_MODORDER)
-                              : m_pStream->setPosition(uint32_t(frames), ZVON_TIMEUNIT_PCM);
-        if (r == ZVON_OK) {
-            r = m_pStream->flush();
-        }
-        if (r != ZVON_OK) {
-            return r;
-        }
-        m_nStreamPlayed = frames;
-        m_nRingCursor = 0;
-        m_nEndedAt = 0;
-        return m_bReady ? m_oWaveTable.setPositionInternal(0) : ZVON_OK;
-    }
     if (m_pCodecUnit) {
         // Taken by the mixer at the unit's next block; of several, the last.
         m_pCodecUnit->postSeek(uint32_t(frames));
@@ -550,17 +479,12 @@ ZVON_RESULT ChannelSoftware::getPosition(unsigned int* position, ZVON_TIMEUNIT u
     if (!position) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (m_pStream) {
-        uint64_t played = m_nStreamPlayed;
-        const uint64_t loopEnd = uint64_t(m_nLoopStart) + m_nLoopLength;
-        if ((m_nMode & ZVON_MODE_LOOP_NORMAL) && m_nLoopLength > 0 && played >= loopEnd) {
-            played = m_nLoopStart + (played - loopEnd) % m_nLoopLength;
-        }
-        m_nPosition = uint32_t(std::min<uint64_t>(played, m_oSource.m_nLength));
-    } else if (m_pCodecUnit) {
+    if (m_pCodecUnit) {
         m_nPosition = uint32_t(std::min<uint64_t>(m_pCodecUnit->getDecodePosition(), m_oSource.m_nLength));
     } else if (m_bReady && m_oSource.m_pSound) {
-        m_nPosition = uint32_t(m_oWaveTable.getPosition() >> 32);
+        // A position set since the last block is where playing goes on.
+        const int32_t pending = m_oWaveTable.getPendingPosition();
+        m_nPosition = pending >= 0 ? uint32_t(pending) : uint32_t(m_oWaveTable.getPosition() >> 32);
     }
     return ChannelRealManual3D::getPosition(position, unit);
 }
@@ -603,15 +527,6 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
     }
     if (!m_oSource.m_pSound) {
         *playing = m_pDSP != nullptr;  // a unit plays until it is stopped
-        return ZVON_OK;
-    }
-    if (m_pStream) {
-        // Over once every frame of the stream has been heard, or, for a stream of unknown
-        // length, once a whole ring has played since it reported its end.
-        const uint64_t total = streamTotal();
-        const bool over = (total != 0xFFFFFFFFu && m_nStreamPlayed >= total) ||
-                          (m_nEndedAt != 0 && m_nStreamPlayed >= m_nEndedAt - 1 + m_oWaveData.length);
-        *playing = !over;
         return ZVON_OK;
     }
     bool finished = false;

@@ -14,7 +14,6 @@ namespace ZVON {
 class DSPConnectionI;
 class DSPGraph;
 class DSPCodec;
-class Stream;
 
 class ChannelSoftware : public ChannelRealManual3D {
 public:
@@ -32,9 +31,6 @@ public:
     // Plays unit instead of a sound: unit -> resampler -> head -> group target.
     ZVON_RESULT alloc(DSPI* unit) override;
     ZVON_RESULT start() override;
-    // For a stream: counts the frames played since the last call and refills the ring behind
-    // the play cursor.
-    ZVON_RESULT update(int elapsedMs) override;
     ZVON_RESULT stop() override;
     ZVON_RESULT setPaused(bool paused) override;
     ZVON_RESULT getPaused(bool* paused) override;
@@ -58,9 +54,9 @@ public:
 
     // Levels set before the voice is first heard apply at once instead of ramping from the last
     // play's.
-    void settleLevels();
+    void settleLevels() override;
     // Moves the head from the old group's unit to the new one, keeping its levels.
-    ZVON_RESULT moveChannelGroup(DSPI* from, DSPI* to);
+    ZVON_RESULT moveChannelGroup(DSPI* from, DSPI* to) override;
 
     static constexpr unsigned int kHistoryFrames = 16384;  // frames of output a voice keeps for queries
 
@@ -72,8 +68,6 @@ private:
     ZVON_RESULT startHistory(int channel, float** history, unsigned int* position, unsigned int* length,
                              int* stride);
     void updatePlayState();
-    // Frames a stream plays in all before it ends; 0xFFFFFFFF for ever or unknown.
-    uint64_t streamTotal() const;
 
     DSPFilter m_oHead;                     // created in place by init
     DSPWaveTable m_oWaveTable;             // created in place by init
@@ -85,11 +79,7 @@ private:
     DSPI* m_pDefaultTarget = nullptr;      // borrowed; the target given to init
     DSPI* m_pTarget = nullptr;             // borrowed; the unit the head feeds now
     float m_fGain = 1.0f;                  // last gain set, 0..1
-    Stream* m_pStream = nullptr;           // borrowed; the stream whose ring the wavetable plays
     DSPCodec* m_pCodecUnit = nullptr;      // lent by the system's pool while a compressed sample plays
-    unsigned int m_nRingCursor = 0;        // ring frame the player was at on the last update
-    uint64_t m_nStreamPlayed = 0;          // stream frames played since the start or the last seek
-    uint64_t m_nEndedAt = 0;               // m_nStreamPlayed when the stream was first seen ended; 0 not yet
     bool m_bReady = false;                 // init created both units
 };
 

@@ -5,11 +5,13 @@
 
 #include "ChannelGroupI.h"
 #include "ChannelI.h"
+#include "ChannelStream.h"
 #include "DSPFilter.h"
 #include "MemPool.h"
 #include "OutputEmulated.h"
 #include "OutputSoftware.h"
 #include "SoundI.h"
+#include "Stream.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
 
@@ -313,8 +315,24 @@ ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
         }
     }
     channel->setVirtualAtStart(!real);
-    channel->attachVoice(0, voice);
+    if (real) {
+        attachRealVoice(channel, sound, voice);
+    } else {
+        channel->attachVoice(0, voice);
+    }
     return ZVON_OK;
+}
+
+void ChannelTable::attachRealVoice(ChannelI* channel, SoundI* sound, ChannelReal* voice)
+{
+    // A stream plays through its own stream voice, which lends the mixer's voice its ring.
+    ChannelStream* streamVoice = sound && sound->isStream() ? static_cast<Stream*>(sound)->getStreamChannel() : nullptr;
+    if (streamVoice) {
+        streamVoice->setSubVoices(&voice, 1);
+        channel->attachVoice(0, streamVoice);
+        return;
+    }
+    channel->attachVoice(0, voice);
 }
 
 ZVON_RESULT ChannelTable::updateChannels()
@@ -421,7 +439,7 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
         const ChannelI::Info info = candidate->getInfo();
         candidate->stopEx(0);
         candidate->detachVoices();
-        candidate->attachVoice(0, voice);
+        attachRealVoice(candidate, sound, voice);
         candidate->setVirtualAtStart(false);
         const ZVON_RESULT r = candidate->resumeOnVoices(info);
         if (r != ZVON_OK) {

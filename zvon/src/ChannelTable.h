@@ -12,6 +12,7 @@ namespace ZVON {
 
 class ChannelGroupI;
 class ChannelI;
+class ChannelReal;
 class DSPI;
 class SoundI;
 class SystemI;
@@ -64,6 +65,7 @@ private:
     void takeChannel(ChannelI* channel);
     // One voice for the channel from the software output, else a virtual one.
     ZVON_RESULT attachVoices(ChannelI* channel, SoundI* sound);
+    void attachRealVoice(ChannelI* channel, SoundI* sound, ChannelReal* voice);
     // A sample kept compressed plays through a decoding unit; false when it needs one and
     // every unit of its format is lent.
     static bool needsDecodingUnit(const SoundI* sound);

@@ -51,6 +51,8 @@ public:
     // Frame to start from at the next block (clamped to the length).
     ZVON_RESULT setPositionInternal(unsigned int frame);
     ZVON_FIXED64 getPosition() const { return m_nPosition; }
+    // Frame a position set since the last block moves to, or -1.
+    int32_t getPendingPosition() const { return m_nPendingPosition; }
 
     ZVON_RESULT getFinished(bool* finished) const;
     ZVON_RESULT setFinished(bool finished, bool immediately);

@@ -554,6 +554,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         if (result == ZVON_OK) {
             result = stream->setUpRing(decodeFrames);
         }
+        if (result == ZVON_OK) {
+            result = stream->createChannel();
+        }
         if (result == ZVON_OK && exinfo && exinfo->speakermap >= 1 && exinfo->speakermap <= 3) {
             static const unsigned int kMasks[] = {ZVON_SPEAKERMAP_MASK_1, ZVON_SPEAKERMAP_MASK_2, ZVON_SPEAKERMAP_MASK_3};
             stream->getRingSample()->m_nChannelMask = kMasks[exinfo->speakermap - 1];

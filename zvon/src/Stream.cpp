@@ -2,14 +2,18 @@
 // and sentences.
 #include "Stream.h"
 
+#include "ChannelStream.h"
+#include "ChannelTable.h"
 #include "Codec.h"
 #include "File.h"
 #include "MemPool.h"
 #include "MemoryTracker.h"
 #include "SampleSoftware.h"
+#include "SystemI.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace ZVON {
 
@@ -408,7 +412,8 @@ ZVON_RESULT Stream::fill(unsigned int offset, unsigned int frames, unsigned int*
 
 ZVON_RESULT Stream::flush()
 {
-    ZVON_RESULT result = fill(0, getRingFrames(), nullptr, false);
+    m_nFlushFrames = 0;
+    ZVON_RESULT result = fill(0, getRingFrames(), &m_nFlushFrames, false);
     if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
         return result;
     }
@@ -438,8 +443,39 @@ ZVON_RESULT Stream::refillBehind(unsigned int cursor)
     return result == ZVON_ERR_FILE_END ? ZVON_OK : result;
 }
 
+ZVON_RESULT Stream::createChannel()
+{
+    if (m_pChannel) {
+        return ZVON_OK;
+    }
+    void* memory = ZVON_Memory_Calloc(int(sizeof(ChannelStream)));
+    if (!memory) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pChannel = new (memory) ChannelStream(this);
+    return ZVON_OK;
+}
+
+ChannelStream* Stream::getStreamChannel() const
+{
+    if (!m_pChannel && m_pParent && m_pParent->isStream()) {
+        return static_cast<const Stream*>(m_pParent)->m_pChannel;
+    }
+    return m_pChannel;
+}
+
 ZVON_RESULT Stream::release(bool free)
 {
+    if (!(m_nFlags.load() & kFlagReleasing) && m_pSystem && m_pSystem->getChannelTable()) {
+        // The channels playing the stream let go of its voice before the voice goes.
+        m_pSystem->getChannelTable()->stopSound(this);
+    }
+    if (m_pChannel) {
+        // Out of the stream thread's list (waiting for its walk) before the ring it fills goes.
+        m_pChannel->~ChannelStream();
+        ZVON_Memory_Free(m_pChannel);
+        m_pChannel = nullptr;
+    }
     if (m_pRingSample) {
         m_pRingSample->m_pCodec = nullptr;
         m_pRingSample->m_pParent = nullptr;

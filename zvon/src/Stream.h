@@ -7,6 +7,7 @@
 
 namespace ZVON {
 
+class ChannelStream;
 class SampleSoftware;
 
 class Stream : public SoundI {
@@ -28,6 +29,11 @@ public:
     ZVON_RESULT fill(unsigned int offset, unsigned int frames, unsigned int* filled, bool insideSentence);
     // Fills the whole ring from its start.
     ZVON_RESULT flush();
+    // Frames of stream data the last flush wrote (the rest of the ring is silence).
+    unsigned int getFlushFrames() const { return m_nFlushFrames; }
+    // The stream's voice (made with the stream; a subsound stream shares its parent's).
+    ZVON_RESULT createChannel();
+    ChannelStream* getStreamChannel() const;
     // The stream thread's step: the player has moved from where the ring was last refilled to
     // `cursor` (a ring frame); that stretch no longer plays and is filled with what follows.
     // ZVON_ERR_NOT_READY while the stream is still opening.
@@ -60,6 +66,8 @@ private:
     int m_nLoopsRemaining = -1;          // -1 forever
     int m_nSentenceEntry = 0;            // current sentence entry
     unsigned int m_nRefillAt = 0;        // ring frame where the next refill starts (the oldest data)
+    unsigned int m_nFlushFrames = 0;     // stream frames the last flush wrote
+    ChannelStream* m_pChannel = nullptr; // owned
 };
 
 } // namespace ZVON

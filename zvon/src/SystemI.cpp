@@ -3,6 +3,7 @@
 #include "SystemI.h"
 
 #include "AsyncThread.h"
+#include "ChannelStream.h"
 #include "CodecSetUp.h"
 #include "DSPFilter.h"
 #include "DSPSoundCard.h"
@@ -349,11 +350,39 @@ void SystemI::streamThreadCallback(void* self) { static_cast<SystemI*>(self)->up
 
 void SystemI::updateStreams()
 {
-    // Streams register here once they exist; the pass is timed so CPU use reports it, under the
-    // list lock, which also guards the stamp for CPU-use readers.
+    // The whole walk holds the list lock, so a voice leaving the list (its stop takes the lock)
+    // waits for the walk and is never freed under it; the pass is timed so CPU use reports it.
     std::lock_guard<std::recursive_mutex> list(m_oStreamListLock);
     m_oStreamStamp.stampIn();
+    for (LinkedListNode* n = m_oStreamVoices.getNext(); n != &m_oStreamVoices;) {
+        LinkedListNode* next = n->getNext();
+        auto* voice = static_cast<ChannelStream*>(n->getData());
+        if (!voice->isFinished()) {
+            voice->updateStream();
+        }
+        n = next;
+    }
     m_oStreamStamp.stampOut(95);
+}
+
+void SystemI::addStreamVoice(ChannelStream* voice)
+{
+    std::lock_guard<std::recursive_mutex> list(m_oStreamListLock);
+    voice->m_oStreamNode.removeNode();
+    voice->m_oStreamNode.addBefore(&m_oStreamVoices);
+}
+
+void SystemI::removeStreamVoice(ChannelStream* voice)
+{
+    std::lock_guard<std::recursive_mutex> list(m_oStreamListLock);
+    voice->m_oStreamNode.removeNode();
+}
+
+bool SystemI::isOwnThread() const
+{
+    unsigned int id = 0;
+    ZVON_OS_Thread_GetCurrentID(&id);
+    return id == m_nInitThreadId;
 }
 
 ZVON_RESULT SystemI::update() { return updateInternal(true); }
@@ -382,6 +411,11 @@ ZVON_RESULT SystemI::updateInternal(bool driveOutput)
         addDSPClock(uint64_t(delta) * uint64_t(m_nMixerRate) / 1000);
     }
     if (r == ZVON_OK && m_pOutput && driveOutput) {
+        if (!(m_nFlags & ZVON_INIT_STREAM_FROM_UPDATE) &&
+            (m_eOutputType == ZVON_OUTPUTTYPE_NOSOUND_NRT || m_eOutputType == ZVON_OUTPUTTYPE_WAVWRITER_NRT)) {
+            // A non-real-time output mixes as fast as it is asked: the rings are topped up first.
+            updateStreams();
+        }
         m_oUpdateStamp.setPaused(true);
         r = m_pOutput->callUpdate();
         m_oUpdateStamp.setPaused(false);

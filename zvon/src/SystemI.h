@@ -21,6 +21,7 @@ class DSPCodecPool;
 class DSPFilter;
 class DSPI;
 class ChannelTable;
+class ChannelStream;
 class DSPSoundCard;
 class Output;
 class OutputEmulated;
@@ -152,6 +153,16 @@ public:
     ZVON_RESULT areAnyDSPCodecsFree(ZVON_SOUND_FORMAT format) const;
     DSPCodecPool* getDSPCodecPool(ZVON_SOUND_FORMAT format) const;
     DSPGraph& getGraph() { return m_oGraph; }
+    // The stream voices the stream thread services (every 10 ms, and before each block a
+    // non-real-time output mixes, so a render never waits on the thread).
+    void updateStreams();
+    void addStreamVoice(ChannelStream* voice);
+    void removeStreamVoice(ChannelStream* voice);
+    std::recursive_mutex& getStreamListLock() { return m_oStreamListLock; }
+    std::recursive_mutex& getStreamUpdateLock() { return m_oStreamUpdateLock; }
+    std::recursive_mutex& getStreamSeekLock() { return m_oStreamSeekLock; }
+    // True on the thread that initialised the system (the application's).
+    bool isOwnThread() const;
     DSPSoundCard* getSoundCard() const { return m_pSoundCard; }
     DSPFilter* getGroupTarget() const { return m_pGroupTarget; }
     PluginFactory* getPluginFactory() const { return m_pPluginFactory; }
@@ -182,7 +193,6 @@ private:
     template <class T>
     ZVON_RESULT makeUnit(const ZVON_DSP_DESCRIPTION_EX& description, T** out);
     void sortSpeakerList();
-    void updateStreams();
     static void streamThreadCallback(void* self);
     void releaseOutput();
 
@@ -244,6 +254,8 @@ private:
     bool m_bOutputStarted = false;      // its start ran, so stop must run
     std::recursive_mutex m_oStreamListLock;
     std::recursive_mutex m_oStreamUpdateLock;
+    std::recursive_mutex m_oStreamSeekLock;
+    LinkedListNode m_oStreamVoices;     // the stream voices bound to channels; data = the voice
     void* m_pUserData = nullptr;        // the caller's
 };
 

@@ -1,0 +1,368 @@
+// Stream voices: a stream rendered through the non-real-time WAV writer equals sox's decode of
+// the file sample for sample, with loops, loop counts, seeks while playing and the deferred seek
+// of a non-blocking stream that the stream thread performs; a finite loop count ends in silence;
+// the refill rule (one block per block the play cursor has left); stopping during a fill and
+// releasing while the stream thread runs.
+#include "ChannelStream.h"
+#include "PlaybackTestSupport.h"
+#include "SoundI.h"
+#include "Stream.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zvontest::Renderer;
+
+constexpr int kRate = 44100;
+constexpr unsigned int kBlock = Renderer::kBlock;
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class ChannelStreamTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!run("command -v sox")) {
+            return;
+        }
+        // 1.2 s of stereo: a sweep on the left, noise on the right (fixed seed).
+        s_sPath = ::testing::TempDir() + "zvon_stream_source.wav";
+        if (!run("sox -R -n -r 44100 -c 2 -b 16 '" + s_sPath + "' synth 1.2 sine 200-3000 whitenoise vol 0.6")) {
+            s_sPath.clear();
+            return;
+        }
+        const std::string raw = s_sPath + ".raw";
+        if (run("sox '" + s_sPath + "' -t raw -e signed -b 16 -L '" + raw + "'")) {
+            std::ifstream in(raw, std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            s_aDecoded.resize(bytes.size() / 2);
+            for (size_t i = 0; i < s_aDecoded.size(); ++i) {
+                s_aDecoded[i] = int16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+            }
+        }
+    }
+
+    void SetUp() override
+    {
+        if (s_sPath.empty() || s_aDecoded.empty()) {
+            GTEST_SKIP() << "sox is not installed";
+        }
+    }
+
+    static unsigned int frames() { return unsigned(s_aDecoded.size() / 2); }
+
+    // Frames [from, to) of sox's decode, interleaved.
+    static std::vector<int16_t> decoded(unsigned int from, unsigned int to)
+    {
+        return std::vector<int16_t>(s_aDecoded.begin() + 2 * from, s_aDecoded.begin() + 2 * to);
+    }
+
+    struct Result {
+        std::vector<int16_t> samples;
+        int updates = 0;  // updates until the channel had stopped
+    };
+
+    // Plays the stream of `path` and renders until the channel stops; `step(i, channel)` runs
+    // before update i.
+    static Result render(const std::string& name, ZVON_MODE mode, const std::function<void(ZVON::Channel*)>& prepare,
+                         const std::function<void(int, ZVON::Channel*)>& step = nullptr)
+    {
+        Result result;
+        Renderer r(name, kRate, 2);
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(r->createStream(s_sPath.c_str(), ZVON_MODE_SOFTWARE | mode, nullptr, &sound), ZVON_OK);
+        if (!sound) {
+            return result;
+        }
+        ZVON::Channel* channel = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        if (prepare) {
+            prepare(channel);
+        }
+        EXPECT_EQ(channel->setPaused(false), ZVON_OK);
+        bool playing = true;
+        int i = 0;
+        for (; i < 4000 && playing; ++i) {
+            if (step) {
+                step(i, channel);
+            }
+            r.update();
+            playing = false;
+            channel->isPlaying(&playing);
+        }
+        result.updates = i;
+        sound->release();
+        result.samples = r.finish();
+        return result;
+    }
+
+    // The render starts with `expected` and is silent after it; the channel stopped within a
+    // few blocks of the end.
+    static void expectRender(const Result& got, const std::vector<int16_t>& expected)
+    {
+        ASSERT_GE(got.samples.size(), expected.size());
+        size_t firstDiff = expected.size();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (got.samples[i] != expected[i]) {
+                firstDiff = i;
+                break;
+            }
+        }
+        EXPECT_EQ(firstDiff, expected.size()) << "first difference at frame " << firstDiff / 2;
+        size_t loud = 0;
+        for (size_t i = expected.size(); i < got.samples.size(); ++i) {
+            loud += got.samples[i] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(loud, 0u) << "sound after the stream's end";
+        EXPECT_LE(unsigned(got.updates) * kBlock, expected.size() / 2 + 3 * kBlock) << "the channel ran on";
+    }
+
+    static std::string s_sPath;
+    static std::vector<int16_t> s_aDecoded;
+};
+
+std::string ChannelStreamTest::s_sPath;
+std::vector<int16_t> ChannelStreamTest::s_aDecoded;
+
+TEST_F(ChannelStreamTest, RenderEqualsTheDecodeWithLoopsAndLoopCounts)
+{
+    const unsigned int n = frames();
+    const unsigned int loopStart = 30000;
+    const unsigned int loopEnd = 41000;  // last frame of the loop
+    auto concat = [](std::vector<std::vector<int16_t>> parts) {
+        std::vector<int16_t> all;
+        for (auto& p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        return all;
+    };
+    struct Case {
+        const char* name;
+        ZVON_MODE mode;
+        int loopCount;         // -2: leave the sound's
+        bool region;           // loop over [loopStart, loopEnd] instead of the whole stream
+        std::vector<int16_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"once", ZVON_MODE_LOOP_OFF, -2, false, decoded(0, n)},
+        // A finite loop count ends at the stream's end: nothing of its start follows.
+        {"whole_twice", ZVON_MODE_LOOP_NORMAL, 1, false, concat({decoded(0, n), decoded(0, n)})},
+        {"whole_three_times", ZVON_MODE_LOOP_NORMAL, 2, false, concat({decoded(0, n), decoded(0, n), decoded(0, n)})},
+        {"region_twice_more", ZVON_MODE_LOOP_NORMAL, 2, true,
+         concat({decoded(0, loopEnd + 1), decoded(loopStart, loopEnd + 1), decoded(loopStart, loopEnd + 1),
+                 decoded(loopEnd + 1, n)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result got = render(std::string("loops_") + c.name, c.mode, [&](ZVON::Channel* channel) {
+            if (c.region) {
+                ASSERT_EQ(channel->setLoopPoints(loopStart, ZVON_TIMEUNIT_PCM, loopEnd, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            }
+            if (c.loopCount != -2) {
+                ASSERT_EQ(channel->setLoopCount(c.loopCount), ZVON_OK);
+            }
+        });
+        expectRender(got, c.expected);
+    }
+}
+
+TEST_F(ChannelStreamTest, SeeksWhilePlayingContinueFromTheTarget)
+{
+    const unsigned int n = frames();
+    struct Case {
+        const char* name;
+        int at;                 // update before which the seek is made
+        unsigned int position;
+        ZVON_TIMEUNIT unit;
+        unsigned int target;    // frame
+    };
+    const Case cases[] = {
+        {"forward", 20, 40000, ZVON_TIMEUNIT_PCM, 40000},
+        {"backward", 150, 1000, ZVON_TIMEUNIT_PCM, 1000},
+        {"milliseconds", 7, 500, ZVON_TIMEUNIT_MS, 22050},
+        {"pcm_bytes", 3, 4 * 12345, ZVON_TIMEUNIT_PCMBYTES, 12345},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result got = render(std::string("seek_") + c.name, ZVON_MODE_LOOP_OFF, nullptr,
+                                  [&](int i, ZVON::Channel* channel) {
+                                      if (i == c.at) {
+                                          ASSERT_EQ(channel->setPosition(c.position, c.unit), ZVON_OK);
+                                          unsigned int at = 0;
+                                          ASSERT_EQ(channel->getPosition(&at, ZVON_TIMEUNIT_PCM), ZVON_OK);
+                                          EXPECT_EQ(at, c.target);
+                                      }
+                                  });
+        std::vector<int16_t> expected = decoded(0, unsigned(c.at) * kBlock);
+        const std::vector<int16_t> rest = decoded(c.target, n);
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        expectRender(got, expected);
+    }
+    // Past the end is refused and changes nothing.
+    const Result got = render("seek_past_end", ZVON_MODE_LOOP_OFF, [&](ZVON::Channel* channel) {
+        EXPECT_EQ(channel->setPosition(n, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_POSITION);
+        EXPECT_EQ(channel->setPosition(n - 1, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(channel->setPosition(0, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    });
+    expectRender(got, decoded(0, n));
+}
+
+TEST_F(ChannelStreamTest, NonBlockingStreamSeeksOnTheStreamThread)
+{
+    const unsigned int n = frames();
+    Renderer r("nonblocking_seek", kRate, 2);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createStream(s_sPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_OFF | ZVON_MODE_NONBLOCKING, nullptr,
+                              &sound),
+              ZVON_OK);
+    auto* internal = static_cast<ZVON::SoundI*>(sound);
+    auto waitForState = [&](int wanted) {
+        int state = -1;
+        for (int i = 0; i < 400; ++i) {
+            internal->getOpenState(&state, nullptr, nullptr);
+            if (state == wanted) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitForState(ZVON::SoundI::kOpenReady));
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    r.update(10);
+    ASSERT_EQ(channel->setPaused(true), ZVON_OK);
+    // Seeked from the application's thread: the stream is left seeking, and only the stream
+    // thread (no update runs meanwhile) carries it out.
+    ASSERT_EQ(channel->setPosition(33333, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(internal->m_nOpenState.load(), int(ZVON::SoundI::kOpenReadyToo));
+    bool done = false;
+    for (int i = 0; i < 400 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        done = internal->m_nOpenState.load() == ZVON::SoundI::kOpenReady;
+    }
+    ASSERT_TRUE(done) << "the stream thread did not seek";
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    bool playing = true;
+    int updates = 0;
+    for (; updates < 4000 && playing; ++updates) {
+        r.update();
+        playing = false;
+        channel->isPlaying(&playing);
+    }
+    const std::vector<int16_t> samples = r.finish();
+    std::vector<int16_t> expected = decoded(0, 10 * kBlock);
+    const std::vector<int16_t> rest = decoded(33333, n);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    expectRender({samples, updates + 10}, expected);
+}
+
+TEST_F(ChannelStreamTest, TheRingIsRefilledOneBlockPerBlockLeftBehind)
+{
+    // Streams fed from update only: nothing touches the counters between the steps.
+    Renderer r("refill_rule", kRate, 2, 16, 16, ZVON_INIT_STREAM_FROM_UPDATE);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createStream(s_sPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, nullptr, &sound), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    auto* stream = static_cast<ZVON::Stream*>(static_cast<ZVON::SoundI*>(sound));
+    ZVON::ChannelStream* voice = stream->getStreamChannel();
+    ASSERT_NE(voice, nullptr);
+    const unsigned int block = stream->getBlockFrames();
+    ASSERT_GE(block, 256u);
+    ASSERT_GE(stream->getRingFrames(), 4 * block);
+    struct Case {
+        double ahead;   // blocks the play cursor is ahead of the refills
+        unsigned int refilled;  // blocks refilled in one update
+    };
+    const Case cases[] = {{0.5, 0}, {1.0, 1}, {1.5, 1}, {2.0, 2}, {3.25, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        const uint32_t behind = voice->getConsumed() - voice->getFilled();
+        voice->debugConsume(uint32_t(c.ahead * block) - behind);
+        const uint32_t before = voice->getFilled();
+        ASSERT_EQ(voice->updateStream(), ZVON_OK);
+        EXPECT_EQ(voice->getFilled() - before, c.refilled * block);
+        EXPECT_LT(voice->getConsumed() - voice->getFilled(), block);
+    }
+    sound->release();
+}
+
+std::atomic<int> gFills{0};
+std::atomic<bool> gInFill{false};
+
+ZVON_RESULT slowRead(ZVON::Sound*, void* data, unsigned int bytes)
+{
+    gInFill = true;
+    ++gFills;
+    auto* out = static_cast<int16_t*>(data);
+    for (unsigned int i = 0; i < bytes / 2; ++i) {
+        out[i] = int16_t(i * 37);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    gInFill = false;
+    return ZVON_OK;
+}
+
+TEST(ChannelStreamThreadTest, StoppingDuringAFillAndReleasingWhileTheThreadRunsAreClean)
+{
+    Renderer r("thread_stop", kRate, 2, 8, 8);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ZVON_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.numchannels = 2;
+        info.defaultfrequency = kRate;
+        info.format = ZVON_SOUND_FORMAT_PCM16;
+        info.length = 4 * kRate * 10;
+        info.decodebuffersize = 1024;
+        info.pcmreadcallback = slowRead;
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(r->createStream(nullptr, ZVON_MODE_OPEN_USER | ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, &info,
+                                  &sound),
+                  ZVON_OK);
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        // Let the mix move on until the stream thread is inside a refill.
+        const int before = gFills.load();
+        bool inside = false;
+        for (int i = 0; i < 2000 && !inside; ++i) {
+            r.update();
+            inside = gInFill.load() && gFills.load() > before;
+            if (!inside) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        EXPECT_TRUE(inside);
+        if (round % 2 == 0) {
+            EXPECT_EQ(channel->stop(), ZVON_OK);
+        }
+        // Released (stopping a playing channel on the way) while the thread may be walking.
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        const int after = gFills.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(gFills.load(), after) << "the stream thread filled a released stream";
+        bool playing = true;
+        channel->isPlaying(&playing);
+        EXPECT_FALSE(playing);
+    }
+}
+
+} // namespace
