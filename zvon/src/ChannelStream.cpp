@@ -284,10 +284,12 @@ ZVON_RESULT ChannelStream::updateStream()
         }
     }
     m_nPosition = uint32_t(std::min<uint64_t>(position, 0xFFFFFFFFu));
-    // Over once every frame of stream data written to the ring has been played (a stream of
-    // unknown length ends only this way).
+    // Over at the stream's length once it has reported its end (a length estimated too long
+    // plays out as silence); a stream of unknown length, or one whose source failed, once every
+    // frame of data written to the ring has been played.
     const bool ended = (m_pStream->m_nFlags.load() & SoundI::kFlagStreamEnded) != 0;
-    if (ended && m_nPlayed >= m_nDataFrames) {
+    const bool failed = m_pStream->m_nAsyncResult != ZVON_OK;
+    if (ended && ((unknown || failed) ? m_nPlayed >= m_nDataFrames : position >= length)) {
         if (!unknown) {
             m_nPosition = length;
         }

@@ -412,7 +412,8 @@ ZVON_RESULT SystemI::updateInternal(bool driveOutput)
     }
     if (r == ZVON_OK && m_pOutput && driveOutput) {
         if (!(m_nFlags & ZVON_INIT_STREAM_FROM_UPDATE) &&
-            (m_eOutputType == ZVON_OUTPUTTYPE_NOSOUND_NRT || m_eOutputType == ZVON_OUTPUTTYPE_WAVWRITER_NRT)) {
+            (m_pOutput->getDescription().type == ZVON_OUTPUTTYPE_NOSOUND_NRT ||
+             m_pOutput->getDescription().type == ZVON_OUTPUTTYPE_WAVWRITER_NRT)) {
             // A non-real-time output mixes as fast as it is asked: the rings are topped up first.
             updateStreams();
         }

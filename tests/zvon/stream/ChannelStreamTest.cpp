@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using zvontest::Renderer;
@@ -43,7 +45,8 @@ protected:
             return;
         }
         // 1.2 s of stereo: a sweep on the left, noise on the right (fixed seed).
-        s_sPath = ::testing::TempDir() + "zvon_stream_source.wav";
+        // One file per process: ctest runs the cases of this binary side by side.
+        s_sPath = ::testing::TempDir() + "zvon_stream_source_" + std::to_string(getpid()) + ".wav";
         if (!run("sox -R -n -r 44100 -c 2 -b 16 '" + s_sPath + "' synth 1.2 sine 200-3000 whitenoise vol 0.6")) {
             s_sPath.clear();
             return;
