@@ -1,12 +1,14 @@
 // zvon-info: opens sound files with the audio engine and prints what it found, one block of
 // lines per file. Uses nothing of the engine but its public interface.
 //
-//   zvon-info [--accurate] FILE...
+//   zvon-info [--accurate] [--subsounds] FILE...
 //
 // Lines per file: "file: NAME", "type: N", "format: N", "channels: N", "frequency: N",
 // "length_pcm: N", "length_ms: N" (each length "unknown" when the engine has none),
 // "subsounds: N", then "tag: TYPE NAME = VALUE" per tag in list order. --accurate opens in
-// accurate-time mode (exact lengths of compressed files). A file that fails is reported on
+// accurate-time mode (exact lengths of compressed files). --subsounds prints, after a file's
+// lines, one line per subsound in index order: "subsound: I channels=C frequency=F
+// length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). A file that fails is reported on
 // stderr, the others still print, and the exit status is 1.
 #include "zvon.h"
 
@@ -115,7 +117,33 @@ void printLength(const char* label, unsigned int value)
     }
 }
 
-bool report(ZVON::System* system, const std::string& name, bool accurate)
+// One line per subsound of `sound`.
+void printSubsounds(ZVON::Sound* sound, int subsounds)
+{
+    for (int i = 0; i < subsounds; ++i) {
+        ZVON::Sound* sub = nullptr;
+        if (sound->getSubSound(i, &sub) != ZVON_OK || !sub) {
+            std::printf("subsound: %d channels=0 frequency=0 length_pcm=unknown name=\n", i);
+            continue;
+        }
+        int channels = 0;
+        float frequency = 0.0f;
+        unsigned int pcm = 0;
+        char name[256] = {};
+        sub->getFormat(nullptr, nullptr, &channels, nullptr);
+        sub->getDefaults(&frequency, nullptr, nullptr, nullptr);
+        sub->getName(name, int(sizeof(name)));
+        std::printf("subsound: %d channels=%d frequency=%d length_pcm=", i, channels, int(frequency + 0.5f));
+        if (sub->getLength(&pcm, ZVON_TIMEUNIT_PCM) != ZVON_OK || pcm == 0xFFFFFFFFu) {
+            std::printf("unknown");
+        } else {
+            std::printf("%u", pcm);
+        }
+        std::printf(" name=%s\n", name);
+    }
+}
+
+bool report(ZVON::System* system, const std::string& name, bool accurate, bool listSubsounds)
 {
     ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY;
     if (accurate) {
@@ -160,6 +188,9 @@ bool report(ZVON::System* system, const std::string& name, bool accurate)
         }
         std::printf("tag: %d %s = %s\n", int(tag.type), tag.name ? tag.name : "", valueOf(tag).c_str());
     }
+    if (listSubsounds) {
+        printSubsounds(sound, subsounds);
+    }
     sound->release();
     return true;
 }
@@ -169,19 +200,22 @@ bool report(ZVON::System* system, const std::string& name, bool accurate)
 int main(int argc, char** argv)
 {
     bool accurate = false;
+    bool listSubsounds = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--accurate") == 0) {
             accurate = true;
+        } else if (std::strcmp(argv[i], "--subsounds") == 0) {
+            listSubsounds = true;
         } else if (argv[i][0] == '-' && argv[i][1]) {
-            std::fprintf(stderr, "zvon-info: unknown option %s\nusage: zvon-info [--accurate] FILE...\n", argv[i]);
+            std::fprintf(stderr, "zvon-info: unknown option %s\nusage: zvon-info [--accurate] [--subsounds] FILE...\n", argv[i]);
             return 2;
         } else {
             files.push_back(argv[i]);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: zvon-info [--accurate] FILE...\n");
+        std::fprintf(stderr, "usage: zvon-info [--accurate] [--subsounds] FILE...\n");
         return 2;
     }
     ZVON::System* system = nullptr;
@@ -195,7 +229,7 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     for (const std::string& name : files) {
-        ok = report(system, name, accurate) && ok;
+        ok = report(system, name, accurate, listSubsounds) && ok;
     }
     system->release();
     return ok ? 0 : 1;

@@ -4,7 +4,7 @@
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
-//               [--accurate] [--compressed] file...
+//               [--accurate] [--compressed] [--subsound N] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -14,7 +14,8 @@
 // --accurate opens the files in accurate-time mode: compressed files are scanned for their
 // exact length, so the render ends at the last decoded frame rather than at an estimate.
 // --compressed keeps IMA ADPCM samples compressed in memory: they play through the engine's
-// decoding units (other data is decoded when loaded, as without it). A file name may be an
+// decoding units (other data is decoded when loaded, as without it). --subsound N plays subsound
+// N of each file (a sound bank's sample) instead of the file's own sound. A file name may be an
 // http:// URL.
 #include "zvon.h"
 
@@ -47,6 +48,7 @@ struct Options {
     std::vector<UnitRequest> aPlayed;   // --play-dsp
     bool bAccurate = false; // scan compressed files for their exact length
     bool bCompressed = false; // keep samples compressed, decoded while they play
+    int nSubsound = -1;       // the subsound of each file to play; -1: the file's own sound
     std::vector<std::string> aFiles;
 };
 
@@ -54,7 +56,7 @@ void usage()
 {
     std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
-                         "                   [--seconds S] [--accurate] [--compressed] file...\n");
+                         "                   [--seconds S] [--accurate] [--compressed] [--subsound N] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -136,6 +138,12 @@ bool parse(int argc, char** argv, Options* options)
             }
         } else if (arg == "--accurate") {
             options->bAccurate = true;
+        } else if (arg == "--subsound" && hasValue) {
+            options->nSubsound = std::atoi(argv[++i]);
+            if (options->nSubsound < 0) {
+                std::fprintf(stderr, "zvon-render: --subsound must be 0 or more\n");
+                return false;
+            }
         } else if (arg == "--compressed") {
             options->bCompressed = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -262,10 +270,15 @@ int main(int argc, char** argv)
                 if (opened != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
+                ZVON::Sound* heard = sound;
+                if (options.nSubsound >= 0 && (sound->getSubSound(options.nSubsound, &heard) != ZVON_OK || !heard)) {
+                    sound->release();
+                    continue;
+                }
                 float frequency = 0.0f;
                 int soundChannels = 0;
-                sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-                sound->getFormat(nullptr, nullptr, &soundChannels, nullptr);
+                heard->getDefaults(&frequency, nullptr, nullptr, nullptr);
+                heard->getFormat(nullptr, nullptr, &soundChannels, nullptr);
                 if (rate == 0 && frequency >= 8000.0f && frequency <= 192000.0f) {
                     rate = int(std::lround(frequency));
                 }
@@ -349,7 +362,8 @@ int main(int argc, char** argv)
     }
 
     uint64_t longest = 0;  // output frames the longest sound lasts
-    std::vector<ZVON::Sound*> sounds;
+    std::vector<ZVON::Sound*> sounds;  // as opened: released at the end
+    std::vector<ZVON::Sound*> heard;   // what plays: the sound, or its subsound
     std::vector<ZVON::Channel*> playing;
     for (const std::string& name : options.aFiles) {
         ZVON::Sound* sound = nullptr;
@@ -371,8 +385,18 @@ int main(int argc, char** argv)
             continue;
         }
         sounds.push_back(sound);
+        ZVON::Sound* played = sound;
+        if (options.nSubsound >= 0) {
+            r = sound->getSubSound(options.nSubsound, &played);
+            if (r != ZVON_OK || !played) {
+                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", name.c_str(), options.nSubsound, int(r));
+                ++failures;
+                continue;
+            }
+        }
+        heard.push_back(played);
         ZVON::Channel* channel = nullptr;
-        r = system->playSound(ZVON_CHANNEL_FREE, sound, true, &channel);
+        r = system->playSound(ZVON_CHANNEL_FREE, played, true, &channel);
         if (r == ZVON_OK && options.nLoops > 1) {
             r = channel->setLoopCount(options.nLoops - 1);
         }
@@ -419,7 +443,7 @@ int main(int argc, char** argv)
     // Lengths are read after playing: a stream of unknown length (a network stream) knows it
     // once its data has ended.
     if (!fixedFrames) {
-        for (ZVON::Sound* sound : sounds) {
+        for (ZVON::Sound* sound : heard) {
             unsigned int frames = 0;
             float frequency = 0.0f;
             sound->getLength(&frames, ZVON_TIMEUNIT_PCM);

@@ -153,6 +153,10 @@ ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool
     if (sound->m_nOpenState.load() != SoundI::kOpenReady) {
         return fail(ZVON_ERR_NOT_READY);
     }
+    // A sound without audio (a playlist's tags) has nothing a channel could play.
+    if (sound->m_eFormat == ZVON_SOUND_FORMAT_NONE && sound->m_nChannels == 0 && sound->m_nNumSubSounds == 0) {
+        return fail(ZVON_ERR_FORMAT);
+    }
     ChannelI* channel = nullptr;
     ZVON_RESULT r = findChannel(index, sound, given, &channel);
     if (r != ZVON_OK) {

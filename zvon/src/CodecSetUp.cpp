@@ -11,6 +11,7 @@
 #include "codecs/CodecFLAC.h"
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecOggVorbis.h"
+#include "codecs/CodecPlaylist.h"
 #include "codecs/CodecTag.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
@@ -36,7 +37,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {nullptr, 1500},                                     // IT
         {nullptr, 1600},                                     // MIDI
         {nullptr, 1700},                                     // DLS
-        {nullptr, 2200},                                     // playlists
+        {&CodecPlaylist::getDescriptionEx, CodecPlaylist::kPriority},  // 2200
         {&CodecMPEG::getDescriptionEx, CodecMPEG::kPriority},  // 2400
         {&CodecRaw::getDescriptionEx, 2500},
         {&CodecUser::getDescriptionEx, 2600},

@@ -46,9 +46,10 @@ ZVON_RESULT SampleSoftware::allocate(SystemI* system, ZVON_MODE mode, const ZVON
     if (m_pAllocation) {
         return ZVON_ERR_INTERNAL;
     }
-    if (wf.lengthpcm == kUnknownLength || wf.channels <= 0) {
+    if (wf.lengthpcm == kUnknownLength || wf.channels < 0 || (wf.channels == 0 && wf.lengthpcm != 0)) {
         return ZVON_ERR_MEMORY;
     }
+    // No channels and no length: a sound without audio (a playlist), which holds only tags.
     bool compressed = (mode & ZVON_MODE_CREATE_COMPRESSED) != 0;
     unsigned int bytes = 0;
     unsigned int edge = 0;

@@ -1,12 +1,13 @@
-// Fuzz target over the file codecs' parsers and glue: the AIFF chunk walk, and the Ogg Vorbis and
-// FLAC callbacks under the libraries' own parsing (the libraries parse; our callbacks and buffers
-// must hold). Each input is opened by every codec, read to the end and seeked.
+// Fuzz target over the file codecs' parsers and glue: the AIFF chunk walk, the playlist lexer and
+// readers, and the Ogg Vorbis and FLAC callbacks under the libraries' own parsing (the libraries
+// parse; our callbacks and buffers must hold). Each input is opened by every codec, read to the end and seeked.
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
 #include "codecs/CodecAIFF.h"
 #include "codecs/CodecFLAC.h"
 #include "codecs/CodecOggVorbis.h"
+#include "codecs/CodecPlaylist.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,8 @@ void readAll(ZVON::Codec* codec)
     }
 }
 
-void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* data, size_t size)
+void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* data, size_t size,
+          const char* name = nullptr)
 {
     static const uint8_t kEmpty = 0;
     ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
@@ -34,6 +36,9 @@ void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* dat
             ZVON_Object_Free(file);
         }
         return;
+    }
+    if (name) {
+        file->setName(name);
     }
     ZVON::Codec* codec = nullptr;
     if (ZVON::Codec::create(description, nullptr, &codec) != ZVON_OK) {
@@ -61,5 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     once(ZVON::CodecAIFF::getDescriptionEx(), data, size);
     once(ZVON::CodecOggVorbis::getDescriptionEx(), data, size);
     once(ZVON::CodecFLAC::getDescriptionEx(), data, size);
+    // Named as a list, so that text without a header is read as a plain list too.
+    once(ZVON::CodecPlaylist::getDescriptionEx(), data, size, "fuzz.m3u");
     return 0;
 }
