@@ -204,6 +204,11 @@ TEST_F(FormLibraryTest, TheEmpireBestiaryIsStoredAsOneAndItsSwitchOpensTheUnitPa
     form()->getSwitch(0)->setOn(true, true); // the switch turned on by the player
     EXPECT_EQ(profile().m_nGoodies[0], 1);
     ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_TEXT) && game().getNextForm() == nullptr; }, 60));
+    auto* pText = static_cast<FormText*>(game().getForm(Game::FORM_TEXT));
+    ASSERT_FALSE(pText->getPageItems().empty());
+    const auto* pHeader = dynamic_cast<const BXUIText*>(pText->getPageItems().front());
+    ASSERT_NE(pHeader, nullptr);
+    EXPECT_STREQ(pHeader->getText(), "Warrior - Infantry R2");
     m_pHarness->showForm(Game::FORM_LIBRARY);
     EXPECT_FALSE(form()->getSwitch(0)->isOn());
 }
