@@ -7,6 +7,7 @@ void VRStompClientDelegate::stompClientDidConnect(VRStompClient*) {}
 void VRStompClientDelegate::stompClientDidDisconnect(VRStompClient*) {}
 void VRStompClientDelegate::serverDidSendReceipt(VRStompClient*, const std::string&) {}
 void VRStompClientDelegate::serverDidSendError(VRStompClient*, const std::string&, const std::string&) {}
+void VRStompClientDelegate::stompClientReceivedFrame(VRStompClient*, const VRStompFrame&) {}
 
 namespace {
 
@@ -192,6 +193,9 @@ void VRStompClient::dispatch(const VRStompFrame& frame)
 {
     if (m_pDelegate == nullptr)
         return;
+    m_pDelegate->stompClientReceivedFrame(this, frame);
+    if (m_pDelegate == nullptr)
+        return;
     if (frame.command == "CONNECTED") {
         m_pDelegate->stompClientDidConnect(this);
         const std::string* session = VRStompFindHeader(frame.headers, "session");
@@ -205,6 +209,11 @@ void VRStompClient::dispatch(const VRStompFrame& frame)
         const std::string* message = VRStompFindHeader(frame.headers, "message");
         m_pDelegate->serverDidSendError(this, message != nullptr ? *message : std::string(), frame.body);
     }
+}
+
+void VRStompClient::onSocketWillDisconnectWithError(VREventSocket*, const VREventSocketResult& error)
+{
+    m_lastSocketError = error;
 }
 
 void VRStompClient::onSocketDidDisconnect(VREventSocket*)

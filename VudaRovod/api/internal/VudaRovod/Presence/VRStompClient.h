@@ -80,6 +80,9 @@ public:
     const std::optional<std::string>& passcode() const { return m_sPasscode; }
     void setPasscode(std::optional<std::string> passcode) { m_sPasscode = std::move(passcode); }
     const std::string& sessionId() const { return m_sSessionId; }
+    // Why the socket last closed (none for a clean end or before any close); kept for logs and
+    // tools, the delegate is told only of the disconnection.
+    const VREventSocketResult& lastSocketError() const { return m_lastSocketError; }
     const VREventSocketTLSSettings& tlsSettings() const { return m_tls; }
     void setTLSSettings(VREventSocketTLSSettings tls) { m_tls = std::move(tls); }
 
@@ -87,6 +90,7 @@ public:
     void onSocketDidConnect(VREventSocket* socket, const std::string& host, uint16_t port) override;
     void onSocketDidSecure(VREventSocket* socket, bool secured) override;
     void onSocketDidReadData(VREventSocket* socket, const std::string& data, long tag) override;
+    void onSocketWillDisconnectWithError(VREventSocket* socket, const VREventSocketResult& error) override;
     void onSocketDidDisconnect(VREventSocket* socket) override;
 
 private:
@@ -102,4 +106,5 @@ private:
     std::string m_sSessionId;                      // "session" of the last CONNECTED frame
     bool m_bAutoconnect = false;                   // send CONNECT once TLS is up
     VREventSocketTLSSettings m_tls;
+    VREventSocketResult m_lastSocketError;
 };

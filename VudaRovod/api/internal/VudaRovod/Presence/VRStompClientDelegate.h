@@ -21,4 +21,6 @@ public:
     virtual void serverDidSendReceipt(VRStompClient* client, const std::string& receiptId);
     // An ERROR frame: its "message" header and its body. Nothing is closed by it.
     virtual void serverDidSendError(VRStompClient* client, const std::string& message, const std::string& detail);
+    // Every well-formed frame received, before it is dispatched (for tools and logs).
+    virtual void stompClientReceivedFrame(VRStompClient* client, const VRStompFrame& frame);
 };

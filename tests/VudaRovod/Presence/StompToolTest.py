@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""vudarovod-stomp against a TLS STOMP server made here with Python's ssl module.
+
+Usage: StompToolTest.py TOOL AUTHORITY_DIR [unittest names...]
+"""
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+TOOL = None
+AUTHORITY = None
+
+
+class Server(threading.Thread):
+    """One TLS connection: records the frames received, answers CONNECT with CONNECTED, and after
+    SUBSCRIBE plays the frames given (each entry one write), then closes."""
+
+    def __init__(self, certificate, writes):
+        super().__init__(daemon=True)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(os.path.join(AUTHORITY, certificate + ".pem"),
+                                     os.path.join(AUTHORITY, certificate + ".key"))
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.writes = writes
+        self.received = []
+        self.handshake_failed = False
+        self.start()
+
+    def frames(self, stream):
+        pending = b""
+        while True:
+            while b"\x00" not in pending:
+                chunk = stream.recv(65536)
+                if not chunk:
+                    return
+                pending += chunk
+            frame, _, pending = pending.partition(b"\x00")
+            yield frame.lstrip(b"\n")
+
+    def run(self):
+        raw, _ = self.listener.accept()
+        raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            stream = self.context.wrap_socket(raw, server_side=True)
+        except (ssl.SSLError, OSError):
+            self.handshake_failed = True
+            return
+        try:
+            for frame in self.frames(stream):
+                self.received.append(frame)
+                command = frame.split(b"\n", 1)[0]
+                if command == b"CONNECT":
+                    stream.sendall(b"CONNECTED\nsession:S-7\n\n\x00\n")
+                elif command == b"SUBSCRIBE" and self.writes is not None:
+                    for data in self.writes:
+                        stream.sendall(data)
+                        time.sleep(0.02)
+                    self.writes = None
+                    stream.settimeout(0.5)  # what follows (acknowledgements, sends), then the end
+        except OSError:
+            pass
+        stream.close()
+
+
+def run_tool(server, *extra):
+    return subprocess.run([TOOL, "--host", "127.0.0.1", "--port", str(server.port), "--ca",
+                           os.path.join(AUTHORITY, "ca.pem"), "--login", "player", "--passcode", "secret",
+                           "--seconds", "20"] + list(extra),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+class StompToolTest(unittest.TestCase):
+    def test_messages_are_printed_in_order_with_sorted_headers_and_escaped_bodies(self):
+        first = b"MESSAGE\nmessage-id:1\ndestination:/queue/a\nz-last:\xc3\xa9t\xc3\xa9\n\nsplit\tbody\x00"
+        server = Server("server", [first[:5], first[5:17], first[17:40], first[40:],
+                                   b"MESSAGE\nmessage-id:2\ndestination:/queue/a\n\nsecond\x00"
+                                   b"MESSAGE\nmessage-id:3\ndestination:/queue/a\n\nthird\x00"])
+        result = run_tool(server, "--subscribe", "/queue/a", "--ack")
+        server.join(10)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "CONNECTED session=S-7 body=\\x00\\x0a",
+            "MESSAGE destination=/queue/a message-id=1 z-last=\u00e9t\u00e9 body=split\\x09body\\x00\\x0a",
+            "MESSAGE destination=/queue/a message-id=2 body=second\\x00\\x0a",
+            "MESSAGE destination=/queue/a message-id=3 body=third\\x00\\x0a",
+        ])
+        self.assertEqual(server.received, [
+            b"CONNECT\nlogin:player\npasscode:secret\n\n",
+            b"SUBSCRIBE\ndestination:/queue/a\nack:client\n\n",
+            b"ACK\nmessage-id:1\n\n",
+            b"ACK\nmessage-id:2\n\n",
+            b"ACK\nmessage-id:3\n\n",
+        ])
+
+    def test_sends_go_out_after_the_login(self):
+        server = Server("server", [])
+        result = run_tool(server, "--send", "/queue/b=hello there", "--subscribe", "/queue/b")
+        server.join(10)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(server.received, [
+            b"CONNECT\nlogin:player\npasscode:secret\n\n",
+            b"SUBSCRIBE\ndestination:/queue/b\nack:auto\n\n",
+            b"SEND\ndestination:/queue/b\nexchange:amq.topic\n\nhello there\n",
+        ])
+
+    def test_a_self_signed_server_is_refused_before_it_hears_connect(self):
+        server = Server("selfsigned", [])
+        result = run_tool(server, "--subscribe", "/queue/a")
+        server.join(10)
+        self.assertEqual(result.returncode, 1)
+        line = result.stdout.decode()
+        self.assertTrue(line.startswith("failed: kCFStreamErrorDomainSSL 18"), line)
+        self.assertTrue(server.handshake_failed)
+        self.assertEqual(server.received, [])
+
+    def test_a_refused_connection_fails(self):
+        unused = socket.socket()
+        unused.bind(("127.0.0.1", 0))
+        port = unused.getsockname()[1]
+        unused.close()
+        result = subprocess.run([TOOL, "--host", "127.0.0.1", "--port", str(port), "--login", "l",
+                                 "--passcode", "p"], stdout=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stdout.decode().startswith("failed: POSIXErrorDomain 111"), result.stdout)
+
+    def test_bad_command_lines_are_refused(self):
+        for args in ([], ["--host", "h", "--port", "x", "--login", "l", "--passcode", "p"],
+                     ["--host", "h", "--port", "1", "--login", "l", "--passcode", "p", "--send", "nodest"],
+                     ["--bogus"]):
+            result = subprocess.run([TOOL] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn(b"usage: vudarovod-stomp", result.stderr)
+
+
+if __name__ == "__main__":
+    TOOL, AUTHORITY = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])

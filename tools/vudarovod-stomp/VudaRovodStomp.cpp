@@ -1,0 +1,152 @@
+// vudarovod-stomp: connects to a STOMP server with TLS (verifying it against the system's
+// authorities and --ca), logs in, subscribes and sends as asked, and prints each frame it
+// receives on one line: the command, the headers as name=value sorted by name, then body= and the
+// body with every byte below 0x20 written as \xNN.
+#include "Presence/VRStompClient.h"
+
+#include "ValueOptions.h"
+#include "runloop/RunLoop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: vudarovod-stomp --host H --port P [--ca FILE] --login L --passcode W [--subscribe DEST]...\n"
+    "                       [--send DEST=TEXT]... [--ack] [--seconds N]\n";
+
+int usage(const std::string& reason)
+{
+    std::fprintf(stderr, "vudarovod-stomp: %s\n%s", reason.c_str(), kUsage);
+    return 2;
+}
+
+std::string escaped(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof(code), "\\x%02x", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+class Printer : public VRStompClientDelegate {
+public:
+    std::vector<std::string> subscriptions;
+    std::vector<std::pair<std::string, std::string>> sends;  // destination, text
+    bool acknowledges = false;
+    bool receivedAny = false;
+    bool closed = false;
+
+    void stompClientReceivedFrame(VRStompClient*, const VRStompFrame& frame) override
+    {
+        receivedAny = true;
+        VRStompHeaders headers = frame.headers;
+        std::stable_sort(headers.begin(), headers.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string line = escaped(frame.command);
+        for (const auto& [name, value] : headers)
+            line += " " + escaped(name) + "=" + escaped(value);
+        line += " body=" + escaped(frame.body);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+    void stompClientDidConnect(VRStompClient* client) override
+    {
+        for (const std::string& destination : subscriptions)
+            client->subscribeToDestination(destination, acknowledges ? 1 : 0);
+        for (const auto& [destination, text] : sends)
+            client->sendMessage(text, destination);
+    }
+
+    void stompClientMessageReceived(VRStompClient* client, const std::string&, const VRStompHeaders& headers) override
+    {
+        const std::string* id = VRStompFindHeader(headers, "message-id");
+        if (acknowledges && id != nullptr)
+            client->ack(*id);
+    }
+
+    void stompClientDidDisconnect(VRStompClient*) override
+    {
+        closed = true;
+        platform::RunLoop::current().stop();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<std::string> host, port, ca, login, passcode, seconds;
+    Printer printer;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        std::string error;
+        if (tools::readValueOption({{"--host", &host},
+                                    {"--port", &port},
+                                    {"--ca", &ca},
+                                    {"--login", &login},
+                                    {"--passcode", &passcode},
+                                    {"--seconds", &seconds}},
+                                   i, argc, argv, error)) {
+            if (!error.empty())
+                return usage(error);
+            continue;
+        }
+        if (argument == "--subscribe" || argument == "--send") {
+            if (i + 1 >= argc)
+                return usage(argument + " needs a value");
+            const std::string value = argv[++i];
+            if (argument == "--subscribe") {
+                printer.subscriptions.push_back(value);
+            } else {
+                const size_t equals = value.find('=');
+                if (equals == std::string::npos)
+                    return usage("--send needs DEST=TEXT, not " + value);
+                printer.sends.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+            }
+        } else if (argument == "--ack") {
+            printer.acknowledges = true;
+        } else {
+            return usage("unknown argument " + argument);
+        }
+    }
+    if (!host || !port || !login || !passcode)
+        return usage("--host, --port, --login and --passcode are needed");
+    char* end = nullptr;
+    const long portNumber = std::strtol(port->c_str(), &end, 10);
+    if (*end != '\0' || portNumber <= 0 || portNumber > 65535)
+        return usage("--port needs a number from 1 to 65535");
+    double duration = 10;
+    if (seconds) {
+        duration = std::strtod(seconds->c_str(), &end);
+        if (*end != '\0' || !(duration >= 0))
+            return usage("--seconds needs a number of seconds");
+    }
+
+    VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
+    if (ca)
+        tls.authorityFiles.push_back(*ca);
+    platform::RunLoop& loop = platform::RunLoop::current();
+    auto client = platform::makeRef<VRStompClient>(*host, static_cast<uint16_t>(portNumber), *login, *passcode, &printer,
+                                                   true, tls);
+    if (!printer.closed)
+        loop.runFor(static_cast<int64_t>(duration * 1e6));
+    if (printer.closed && !printer.receivedAny) {
+        const VREventSocketResult& error = client->lastSocketError();
+        std::printf("failed: %s\n", error ? error->text().c_str() : "the connection closed");
+        return 1;
+    }
+    client->setDelegate(nullptr);
+    return 0;
+}
