@@ -66,6 +66,7 @@ def environment(folder, ports):
 
 
 def start(folder, authority):
+    folder, authority = os.path.abspath(folder), os.path.abspath(authority)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "log"))
     if not os.access(START_SCRIPT, os.X_OK):
@@ -118,6 +119,7 @@ def start(folder, authority):
 
 
 def stop(folder):
+    folder = os.path.abspath(folder)
     try:
         with open(os.path.join(folder, "group")) as f:
             group = int(f.read())
