@@ -36,7 +36,12 @@ Picture readBound(int nWidth, int nHeight)
 
 bool Surface::writeScreenshot(const std::string& path, std::string* pError)
 {
-    return writePng(readScreen(), path, pError);
+    // The display shows the colour channels alone: a pixel the game cleared with alpha 0 is
+    // still seen, so the file is opaque as the screen is.
+    Picture picture = readScreen();
+    for (size_t i = 3; i < picture.pixels.size(); i += 4)
+        picture.pixels[i] = 255;
+    return writePng(picture, path, pError);
 }
 
 } // namespace platform::gl

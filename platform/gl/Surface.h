@@ -33,7 +33,7 @@ public:
     Picture readFramebuffer();
     // The same, turned into the landscape screen a person sees.
     Picture readScreen() { return rotateToLandscape(readFramebuffer()); }
-    // Writes readScreen() as a PNG file.
+    // Writes readScreen() as an opaque PNG file, as the display shows it.
     bool writeScreenshot(const std::string& path, std::string* pError = nullptr);
 
     // With bKeep, every present() keeps a copy of what it showed, at the display's size

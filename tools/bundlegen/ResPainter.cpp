@@ -132,15 +132,14 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         p.panel(b, p.pal.panel);
         const Box icon{b.x + 3, b.y + 3, b.h - 6, b.h - 6};
         switch (e) {
-        case 0: p.coin(icon); p.label(Box{b.x + b.h, b.y, b.w - b.h, b.h}, "Gold", p.pal.accent); break;
+        case 0: p.coin(icon); break; // the game writes the gold beside the coin
         case 1: c.fillRect(b.x + b.w / 2 - 7, b.y + 7, 5, b.h - 14, p.pal.accent); c.fillRect(b.x + b.w / 2 + 2, b.y + 7, 5, b.h - 14, p.pal.accent); break;
         case 2: c.polygon({cx - 6, b.y + 7.0f, cx + 8, cy, cx - 6, b.bottom() - 7.0f}, p.pal.accent); break;
         case 3:
             c.fillCircle(b.x + 12.0f, cy - 3, 5, rgb(220, 40, 50));
             c.fillCircle(b.x + 20.0f, cy - 3, 5, rgb(220, 40, 50));
             c.polygon({b.x + 7.0f, cy - 1, b.x + 25.0f, cy - 1, b.x + 16.0f, cy + 9}, rgb(220, 40, 50));
-            p.label(Box{b.x + b.h, b.y, b.w - b.h, b.h}, "Lives", p.pal.accent);
-            break;
+            break; // the game writes the lives beside the heart
         default: {
             const Rgba col = e == 5 ? rgb(255, 240, 120) : p.pal.accent;
             c.polygon({cx - 10, b.y + 8.0f, cx, cy, cx - 10, b.bottom() - 8.0f}, col);

@@ -164,6 +164,29 @@ TEST(Screenshot, WritesAPngThatImageMagickReadsBackExactly)
     EXPECT_EQ(bytes, picture.pixels);
 }
 
+// The game clears the screen with alpha 0; the display ignores alpha, so the screenshot must
+// show the colour (ImageMagick reads it back as opaque dark blue, not as transparent).
+TEST(Screenshot, IsOpaqueWhereTheGameClearedWithAlphaZero)
+{
+    std::string error;
+    auto surface = createHeadlessSurface(320, 480, ColourFormat::Rgba8888, &error);
+    ASSERT_TRUE(surface) << error;
+    glClearColor(0.0f, 0.0f, 0.25f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::string path = std::string(RAVELMOOR_BINARY_DIR) + "/tests/surface-clear-alpha0.png";
+    ASSERT_TRUE(surface->writeScreenshot(path, &error)) << error;
+    const std::string raw = path + ".rgba";
+    const std::string command = "convert " + path + " -depth 8 rgba:" + raw;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream file(raw, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), size_t(480 * 320 * 4));
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        ASSERT_EQ(bytes[i + 3], 255) << "pixel " << i / 4;
+        ASSERT_NEAR(bytes[i + 2], 64, 1) << "pixel " << i / 4;
+    }
+}
+
 TEST(Screenshot, FailsCleanlyForAnUnwritablePath)
 {
     std::string error;
