@@ -5,8 +5,12 @@
 
 #include "BXGraphics.h"
 #include "BXObject.h"
+#include "model/Res.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace battletest;
 
@@ -139,3 +143,220 @@ TEST_F(FormGameDraw, BattleDemoPicture)
     ASSERT_TRUE(s_pSurface->writeScreenshot(path, &error)) << error;
     d.form.removeAll();
 }
+
+namespace {
+
+// The battle's ground, the effects over it and the introduction's help on a hand-built map, with
+// pictures the test paints: a ground of one colour with a band, the darkness entries of the
+// shared picture in black and the frame pieces of the interface picture each in its own colour.
+class FormGameEffectsDraw : public DrawTest {
+protected:
+    static constexpr int BAND_TOP = 100;   // the ground's blue band: rows 100..109
+    static constexpr int COLUMN_LEFT = 200; // and its blue column: x 200..209
+
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        m_pSheet = SpriteSheet(64, 16).fill({0, 0, 16, 16}, RED).make();
+        b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 0);
+        b.startBattle(BXRect(0, 0, 480, 320));
+        b.form.removeAll();
+    }
+    // The ground: green, or white, with the blue band and column.
+    void setGround(Colour ground)
+    {
+        b.form.m_pBkg = SpriteSheet(1024, 1024)
+                            .fill({0, 0, 1024, 1024}, ground)
+                            .fill({0, BAND_TOP, 1024, 10}, BLUE)
+                            .fill({COLUMN_LEFT, 0, 10, 1024}, BLUE)
+                            .make()
+                            .release();
+    }
+    void draw()
+    {
+        m_pGraphics->clearScreen(0, 0, 0);
+        b.form.onDraw(m_pGraphics.get(), 0, 0);
+        capture();
+    }
+    // The first row from nFrom down in column x with the colour, or -1.
+    int firstRow(int x, Colour colour, int nFrom, int nTo) const
+    {
+        for (int y = nFrom; y < nTo; ++y)
+            if (is(x, y, colour))
+                return y;
+        return -1;
+    }
+    int firstColumn(int y, Colour colour, int nFrom, int nTo) const
+    {
+        for (int x = nFrom; x < nTo; ++x)
+            if (is(x, y, colour))
+                return x;
+        return -1;
+    }
+    std::unique_ptr<GLImage> m_pSheet;
+    ScreenBattle b;
+};
+
+TEST_F(FormGameEffectsDraw, TheQuakeLowersTheGroundForNinePhasesWhileTheLayersStay)
+{
+    setGround(GREEN);
+    new Square(&b.form, m_pSheet.get(), 0, 1, 300); // red at (100, 100) on layer 1
+    b.game().m_nTurnCounter = 40;
+    b.form.shakeMap();
+    const int drops[9] = {5, 9, 12, 15, 18, 20, 16, 10, 2};
+    for (int nTurn = 0; nTurn < 36; ++nTurn) {
+        SCOPED_TRACE(nTurn);
+        b.game().m_nTurnCounter = 40 + nTurn;
+        draw();
+        EXPECT_EQ(firstRow(300, BLUE, 0, 200), BAND_TOP + drops[nTurn / 4]);
+        EXPECT_PIXEL(300, BAND_TOP + drops[nTurn / 4] - 1, GREEN);
+        EXPECT_PIXEL(108, 108, RED) << "the actor stays";
+        EXPECT_EQ(b.form.m_nEffect, FormGame::EFFECT_QUAKE);
+    }
+    // Phase 9: the ground is back and the effect is over.
+    b.game().m_nTurnCounter = 40 + 36;
+    draw();
+    EXPECT_EQ(firstRow(300, BLUE, 0, 200), BAND_TOP);
+    EXPECT_EQ(b.form.m_nEffect, FormGame::EFFECT_NONE);
+    b.form.removeAll();
+}
+
+TEST_F(FormGameEffectsDraw, TheArmageddonDarknessRisesHoldsAndFalls)
+{
+    setGround(WHITE);
+    const Res& res = b.app.m_Res;
+    SpriteSheet extra(1024, 1024);
+    // The light darkness black, the heavy one blue; a margin round the 2 x 2 entries keeps
+    // their stretched texels pure.
+    for (int nSprite : {385, 386}) {
+        const BXRect& r = res.getRect(nSprite);
+        extra.fill({r.m_nX - 4, r.m_nY - 4, r.m_nWidth + 8, r.m_nHeight + 8}, nSprite == 385 ? BLACK : BLUE);
+    }
+    std::unique_ptr<GLImage> pExtra = extra.make();
+    b.app.m_pExtra = pExtra.get();
+    b.form.m_nEffect = FormGame::EFFECT_ARMAGEDDON;
+    // The darkness is the overlay's opacity as a byte: below 256 the black picture over the
+    // white ground leaves 255 less the darkness; from 256 the blue one is laid over with the
+    // darkness less 256.
+    const int darkness[39] = {48,  96,  128, 384, 400, 416, 432, 448, 464, 464, 464, 464, 464,
+                              464, 464, 464, 464, 464, 464, 464, 464, 464, 464, 464, 464, 464,
+                              464, 464, 464, 464, 464, 448, 432, 416, 400, 384, 128, 96,  48};
+    for (int nPhase = 0; nPhase <= 38; ++nPhase) {
+        SCOPED_TRACE(nPhase);
+        EXPECT_EQ(FormGame::armageddonDarkness(nPhase), darkness[nPhase]);
+        b.form.m_nEffectTick = 4 * nPhase;
+        draw();
+        const int nLeft = 255 - darkness[nPhase] % 256;
+        EXPECT_PIXEL(300, 250, (Colour{nLeft, nLeft, darkness[nPhase] < 256 ? nLeft : 255}));
+    }
+}
+
+TEST_F(FormGameEffectsDraw, TheArmageddonShakesByEightsWithinFortyAndSettles)
+{
+    setGround(GREEN);
+    b.form.m_nEffect = FormGame::EFFECT_ARMAGEDDON;
+    int nShaking = 0;
+    for (int nTick = 0; nTick <= FormGame::ARMAGEDDON_LAST_STEP; ++nTick) {
+        SCOPED_TRACE(nTick);
+        const int ox = b.form.m_nShakeX;
+        const int oy = b.form.m_nShakeY;
+        b.form.m_nEffectTick = nTick;
+        draw();
+        const int sx = b.form.m_nShakeX;
+        const int sy = b.form.m_nShakeY;
+        const int nPhase = nTick / 4;
+        EXPECT_EQ(sx % 8, 0);
+        EXPECT_EQ(sy % 8, 0);
+        EXPECT_LE(std::abs(sx), 40);
+        EXPECT_LE(std::abs(sy), 40);
+        if (nTick % 4 != 0 || nPhase <= 8) {
+            EXPECT_TRUE(sx == ox && sy == oy) << "only a phase's first draw shakes";
+        } else if (nPhase < 30) {
+            EXPECT_TRUE(sx != ox || sy != oy) << "every shaking draw moves";
+            nShaking += sx != 0 || sy != 0 ? 1 : 0;
+        } else {
+            // 8 towards the middle per draw, and not past it.
+            EXPECT_EQ(sx, ox > 0 ? std::max(0, ox - 8) : std::min(0, ox + 8));
+            EXPECT_EQ(sy, oy > 0 ? std::max(0, oy - 8) : std::min(0, oy + 8));
+        }
+        // The ground moves with the view: its column and band stand shifted by the shake.
+        EXPECT_EQ(firstColumn(160, BLUE, 0, 480), COLUMN_LEFT - sx);
+        EXPECT_EQ(firstRow(400, BLUE, 0, 320), BAND_TOP - sy);
+    }
+    EXPECT_GT(nShaking, 0);
+    EXPECT_EQ(b.form.m_nShakeX, 0);
+    EXPECT_EQ(b.form.m_nShakeY, 0);
+}
+
+// The interface picture's nine frame pieces each in its colour and the four pointers red.
+class FormGameHelpDraw : public FormGameEffectsDraw {
+protected:
+    static constexpr Colour PIECES[9] = {RED, MAGENTA, GREEN, CYAN, ORANGE, GREY, BLUE, WHITE, YELLOW};
+
+    void SetUp() override
+    {
+        FormGameEffectsDraw::SetUp();
+        const Res& res = b.app.m_Res;
+        SpriteSheet gui(1024, 1024);
+        for (int i = 0; i < 9; ++i)
+            gui.fill(res.getRect(94 + i), PIECES[i]);
+        for (int nPointer = 103; nPointer <= 106; ++nPointer)
+            gui.fill(res.getRect(nPointer), RED);
+        m_pGui = gui.make();
+        b.form.m_pGuiImage = m_pGui.get();
+        b.form.m_pFont = m_pGraphics->getFont("BookAntiqua19");
+    }
+    std::unique_ptr<GLImage> m_pGui;
+};
+
+TEST_F(FormGameHelpDraw, TextBoxFramesCoverWholeCellsAndAtLeastTwoByTwo)
+{
+    // (width, height) -> (columns, rows) of 15-pixel cells from (40, 40).
+    const struct {
+        int w, h, nColumns, nRows;
+    } cases[] = {{1, 1, 2, 2}, {30, 15, 2, 2}, {31, 16, 3, 2}, {31, 46, 3, 4}, {60, 1, 4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        m_pGraphics->clearScreen(0, 0, 0);
+        b.form.drawTextBox(m_pGraphics.get(), 40, 40, c.w, c.h, nullptr, -1, -1, -1);
+        capture();
+        for (int r = 0; r < c.nRows; ++r)
+            for (int col = 0; col < c.nColumns; ++col) {
+                const int nRow = r == 0 ? 0 : r == c.nRows - 1 ? 2 : 1;
+                const int nColumn = col == 0 ? 0 : col == c.nColumns - 1 ? 2 : 1;
+                EXPECT_PIXEL(40 + 15 * col + 7, 40 + 15 * r + 7, PIECES[3 * nRow + nColumn]) << "cell " << col << ", " << r;
+            }
+        // Nothing beyond the last cells.
+        EXPECT_PIXEL(40 + 15 * c.nColumns + 2, 47, BLACK);
+        EXPECT_PIXEL(47, 40 + 15 * c.nRows + 2, BLACK);
+    }
+}
+
+TEST_F(FormGameHelpDraw, TheHelpBoxesShowOnlyWhileWaitingForTheTapAndNeverUnderADialog)
+{
+    // (turn, a dialog open, help shown)
+    const struct {
+        int nTurn;
+        bool bDialog, bShown;
+    } cases[] = {{FormGame::TURN_WAIT_TAP, false, true},
+                 {FormGame::TURN_WAIT_TAP, true, false},
+                 {FormGame::TURN_WAIT_TAP + 1, false, false},
+                 {FormGame::TURN_WAIT_TAP - 1, false, false},
+                 {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turn " << c.nTurn << (c.bDialog ? " under a dialog" : ""));
+        b.game().m_nTurnCounter = c.nTurn;
+        b.app.m_bDialog = c.bDialog;
+        draw();
+        // The four boxes' top-left corners, the pause pointer left of the first box and the two
+        // pointers above the third (the caption's font has no pictures in this program).
+        for (const BXPoint& p : {BXPoint(152, 21), BXPoint(25, 107), BXPoint(220, 107), BXPoint(152, 224)})
+            EXPECT_EQ(static_cast<bool>(is(p.m_nX + 3, p.m_nY + 3, RED)), c.bShown) << p.m_nX << ", " << p.m_nY;
+        EXPECT_EQ(static_cast<bool>(is(152 - 20 + 3 + 10, 21 + 8 + 7, RED)), c.bShown) << "the pause pointer";
+        EXPECT_EQ(static_cast<bool>(is(220 + 160 + 10, 107 - 15 + 2 + 7, RED)), c.bShown) << "the first lives pointer";
+        EXPECT_EQ(static_cast<bool>(is(220 + 198 + 10, 107 - 15 + 2 + 7, RED)), c.bShown) << "the second lives pointer";
+    }
+    b.app.m_bDialog = false;
+}
+
+} // namespace
