@@ -47,9 +47,10 @@ public:
     }
     void drawRect(GraphicsContext& c, const Rect& r) override
     {
-        const Ref<Font> font = Font::boldSystemFont(11);
-        c.setFillColour(Colour::grey(0.4));
         const double step = spacing();
+        // Titles shrink to fit a short strip (the landscape interface).
+        const Ref<Font> font = Font::boldSystemFont(std::clamp(std::floor(step * 0.8), 6.0, 11.0));
+        c.setFillColour(Colour::grey(0.4));
         double y = top() + (step - font->lineHeight()) / 2;
         for (const std::string& title : m_titles) {
             c.drawText(title, {0, y, r.size.width, step}, *font, LineBreakMode::Clip, TextAlignment::Center, 1);

@@ -15,8 +15,9 @@ namespace platform::ui {
 
 std::vector<PendingTexture>& pendingTextureDeletions()
 {
-    static std::vector<PendingTexture> s_textures;
-    return s_textures;
+    // Never destroyed: views held by other statics may still go at exit.
+    static auto* s_pTextures = new std::vector<PendingTexture>();
+    return *s_pTextures;
 }
 
 const char* const CONTENT_MODE_NAMES[13] = {"scaleToFill", "scaleAspectFit", "scaleAspectFill", "redraw", "center", "top",

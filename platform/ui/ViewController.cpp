@@ -19,8 +19,9 @@ namespace {
 
 std::vector<ViewController*>& live()
 {
-    static std::vector<ViewController*> s_live;
-    return s_live;
+    // Never destroyed: controllers held by other statics may still go at exit.
+    static auto* s_pLive = new std::vector<ViewController*>();
+    return *s_pLive;
 }
 
 // Tells every controller alive about a memory warning (registered once).

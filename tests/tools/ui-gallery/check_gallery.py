@@ -82,6 +82,14 @@ def main():
         pushed = run(tool, folder, "pushed", "navigation", "3 press 200 110\n4 release 200 110\n", extra=["--frames", "60"])
         check(pixels(pushed)[1] != shots["navigation"], "a tap on a row pushes the next page")
 
+        switched = run(tool, folder, "switched", "tabs", "5 press 240 300\n6 release 240 300\n")
+        check(pixels(switched)[1] != shots["tabs"], "a tap on the second tab shows its page")
+        # Cancel on the modal page slides the sign-in page away, uncovering the menu.
+        cancelled = run(tool, folder, "cancelled", "modal", "25 press 30 22\n26 release 30 22\n", extra=["--frames", "60"])
+        cancelled_data = pixels(cancelled)[1]
+        check(cancelled_data != shots["modal"], "Cancel dismisses the modal page")
+        check(at(cancelled_data, 300, 100) == (255, 255, 255), "the menu's first row shows after Cancel")
+
         for args, status in ((["--page", "nosuchpage"], 2), (["--frames"], 64),
                              (["--colour"], 64)):
             result = subprocess.run([tool, "--headless"] + args, capture_output=True, text=True)
