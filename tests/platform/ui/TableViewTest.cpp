@@ -3,12 +3,15 @@
 // inserts and deletes keep index paths and heights, swipe-to-delete commits once, selection and
 // editing mode, cells of each style.
 #include "clock/Clock.h"
+#include "gl/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Assertion.h"
+#include "ui/Compositor.h"
 #include "ui/TableView.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
 
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -538,6 +541,58 @@ TEST_F(TableViewTest, HeaderAndFooterViewsTakeTheirPlacesAndTheDetailButtonRepor
     tap(button->convertPointTo({10, 10}, nullptr));
     EXPECT_EQ(items.taps, (std::vector<std::string>{"1.1"}));
     EXPECT_FALSE(m_pTable->indexPathForSelectedRow());
+}
+
+TEST(TableViewPixels, ReusedCellsDrawExactlyWhatFreshCellsDraw)
+{
+    std::string error;
+    auto surface = gl::createHeadlessSurface(320, 480, gl::ColourFormat::Rgba8888, &error);
+    ASSERT_TRUE(surface) << error;
+    FakeClock clock{1'000'000};
+    setUiClock(&clock);
+    Compositor compositor;
+    auto drawAt = [&](TableView& table, Window& window, double y) {
+        table.setContentOffset({0, y});
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        compositor.draw(window);
+        return surface->readFramebuffer();
+    };
+    // Scrolled there in steps, every step drawn: the cells shown went through reuse.
+    Alphabet scrolled;
+    auto window = makeRef<Window>();
+    auto table = TableView::make({0, 0, 320, 480}, TableViewStyle::Plain);
+    window->addSubview(table.get());
+    table->setDataSource(&scrolled);
+    table->reloadData();
+    gl::Picture reused;
+    for (double y = 0; y <= 3001; y += 230)
+        reused = drawAt(*table, *window, y);
+    reused = drawAt(*table, *window, 3001);
+    EXPECT_LE(scrolled.nMade, 14);
+    // The same place in a table that never scrolled.
+    Alphabet fresh;
+    auto window2 = makeRef<Window>();
+    auto table2 = TableView::make({0, 0, 320, 480}, TableViewStyle::Plain);
+    window2->addSubview(table2.get());
+    table2->setDataSource(&fresh);
+    table2->reloadData();
+    const gl::Picture first = drawAt(*table2, *window2, 3001);
+    ASSERT_EQ(reused.pixels.size(), first.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < first.pixels.size(); ++i)
+        differing += reused.pixels[i] != first.pixels[i];
+    EXPECT_EQ(differing, 0u);
+    // And something was drawn: the rows' white and their dark text.
+    size_t white = 0;
+    size_t dark = 0;
+    for (size_t i = 0; i + 3 < first.pixels.size(); i += 4) {
+        white += first.pixels[i] == 255 && first.pixels[i + 1] == 255 && first.pixels[i + 2] == 255;
+        dark += first.pixels[i] < 60 && first.pixels[i + 1] < 60 && first.pixels[i + 2] < 60;
+    }
+    EXPECT_GT(white, 320u * 480 / 2);
+    EXPECT_GT(dark, 1000u);
+    setUiClock(nullptr);
 }
 
 TEST(TableViewCellTest, EachStyleLaysOutItsLabelsAndReuseClearsTheRowsState)
