@@ -13,6 +13,7 @@
 #include "codecs/CodecOggVorbis.h"
 #include "codecs/CodecPlaylist.h"
 #include "codecs/CodecTag.h"
+#include "codecs/CodecZSB.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
 
@@ -26,7 +27,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
     };
     const Entry entries[] = {
         {&CodecTag::getDescriptionEx, CodecTag::kPriority},  // 100, ID3 tags, always refuses
-        {nullptr, 300},                                      // sound banks
+        {&CodecZSB::getDescriptionEx, CodecZSB::kPriority},  // 300
         {&CodecWav::getDescriptionEx, CodecWav::kPriority},  // 600
         {&CodecOggVorbis::getDescriptionEx, CodecOggVorbis::kPriority},  // 800
         {&CodecAIFF::getDescriptionEx, CodecAIFF::kPriority},  // 1000

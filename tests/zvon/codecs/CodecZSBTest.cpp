@@ -1,0 +1,672 @@
+// Tests of the sound bank codec over banks written from tables (ZsbTestSupport.h): formats,
+// lengths, loops, defaults and sync points as the table says, PCM equal to the table's data,
+// ADPCM equal to the tests' own decoder, MPEG equal to the same frames as a plain MP3 file,
+// channel spreading, the header cache, refusals and damaged banks, and the tools.
+#include "ZsbTestSupport.h"
+
+#include "codecs/CodecMPEG.h"
+#include "codecs/CodecZSB.h"
+#include "SoundI.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using namespace filetest;
+using namespace zsbtest;
+
+const ZVON::ZVON_CODEC_DESCRIPTION_EX* zsb()
+{
+    return ZVON::CodecZSB::getDescriptionEx();
+}
+
+// What the bank must deliver for a sample: its PCM at `largest` channels (one channel copied to
+// all, missing ones silent), in the delivered format's bytes.
+Bytes spreadTo(const Bytes& pcm, int channels, int largest, size_t element)
+{
+    const size_t frames = pcm.size() / (size_t(channels) * element);
+    Bytes out;
+    for (size_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < largest; ++c) {
+            if (channels == 1) {
+                out.insert(out.end(), pcm.begin() + long(f * element), pcm.begin() + long((f + 1) * element));
+            } else if (c < channels) {
+                const size_t at = (f * size_t(channels) + size_t(c)) * element;
+                out.insert(out.end(), pcm.begin() + long(at), pcm.begin() + long(at + element));
+            } else {
+                out.insert(out.end(), element, 0);
+            }
+        }
+    }
+    return out;
+}
+
+// Reads subsound `index` whole through the codec base.
+Bytes readSubsound(OpenCodec& codec, int index)
+{
+    EXPECT_EQ(codec->setPosition(index, 0, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    const ZVON_CODEC_WAVEFORMAT& wf = codec->m_oState.waveformat[index];
+    return codec.read(size_t(wf.lengthpcm) * wf.blockalign);
+}
+
+struct Expected {
+    ZVON_SOUND_FORMAT eFormat;
+    Bytes aPcm;  // at the bank's largest channel count
+};
+
+// A bank of every format, the largest sample stereo.
+struct MixedBank {
+    Bank oBank;
+    std::vector<Expected> aExpected;
+
+    explicit MixedBank(uint32_t bankMode = 0)
+    {
+        oBank.nBankMode = bankMode;
+        const bool big = (bankMode & 0x8) != 0;
+        // 16-bit stereo.
+        {
+            Sample s;
+            s.sName = "stereo16";
+            s.nChannels = 2;
+            const std::vector<int16_t> pcm = signal16(300, 2, 1);
+            s.nLength = 300;
+            s.aData = bytesOf16(pcm);
+            if (big) {
+                for (size_t i = 0; i + 1 < s.aData.size(); i += 2) {
+                    std::swap(s.aData[i], s.aData[i + 1]);
+                }
+            }
+            s.nLoopStart = 10;
+            s.nLoopEnd = 200;
+            s.nMode = 0x10 | 0x2;
+            oBank.aSamples.push_back(s);
+            aExpected.push_back({ZVON_SOUND_FORMAT_PCM16, bytesOf16(pcm)});
+        }
+        // 16-bit mono, spread to both channels.
+        {
+            Sample s;
+            s.sName = "mono16";
+            const std::vector<int16_t> pcm = signal16(250, 1, 2);
+            s.nLength = 250;
+            s.aData = bytesOf16(pcm);
+            if (big) {
+                for (size_t i = 0; i + 1 < s.aData.size(); i += 2) {
+                    std::swap(s.aData[i], s.aData[i + 1]);
+                }
+            }
+            oBank.aSamples.push_back(s);
+            aExpected.push_back({ZVON_SOUND_FORMAT_PCM16, spreadTo(bytesOf16(pcm), 1, 2, 2)});
+        }
+        // The same data again, under no name.
+        {
+            Sample s = oBank.aSamples.back();
+            s.sName.clear();
+            oBank.aSamples.push_back(s);
+            aExpected.push_back(aExpected.back());
+        }
+        // 8-bit stereo, stored unsigned, delivered signed.
+        {
+            Sample s;
+            s.sName = "stereo8";
+            s.nChannels = 2;
+            s.nMode = 0x8;
+            s.nLength = 100;
+            Bytes signedPcm;
+            for (int i = 0; i < 200; ++i) {
+                s.aData.push_back(uint8_t(i * 5));
+                signedPcm.push_back(uint8_t(i * 5) ^ 0x80);
+            }
+            oBank.aSamples.push_back(s);
+            aExpected.push_back({ZVON_SOUND_FORMAT_PCM8, signedPcm});
+        }
+        // Float mono.
+        {
+            Sample s;
+            s.sName = "monofloat";
+            s.nMode = 0x200000;
+            s.nLength = 64;
+            Bytes pcm;
+            for (int i = 0; i < 64; ++i) {
+                putFloat(pcm, float(std::sin(i * 0.3)) * 0.5f);
+            }
+            s.aData = pcm;
+            if (big) {
+                for (size_t i = 0; i + 3 < s.aData.size(); i += 4) {
+                    std::reverse(s.aData.begin() + long(i), s.aData.begin() + long(i + 4));
+                }
+            }
+            oBank.aSamples.push_back(s);
+            aExpected.push_back({ZVON_SOUND_FORMAT_PCMFLOAT, spreadTo(pcm, 1, 2, 4)});
+        }
+        // IMA ADPCM: mono, stereo blocks, and byte-interleaved stereo.
+        const struct {
+            const char* sName;
+            int nChannels;
+            Layout eLayout;
+            uint32_t nMode;
+        } adpcm[] = {{"adpcm_mono", 1, Layout::kMono, 0x400000},
+                     {"adpcm_stereo", 2, Layout::kStereoInterleaved, 0x400000 | 0x20000000},
+                     {"adpcm_bytes", 2, Layout::kByteInterleaved, 0x400000}};
+        for (const auto& a : adpcm) {
+            Sample s;
+            s.sName = a.sName;
+            s.nChannels = a.nChannels;
+            s.nMode = a.nMode;
+            s.nLength = 64 * 5;
+            s.aData = imaEncode(signal16(64 * 5, a.nChannels, 3), a.nChannels, a.eLayout);
+            const std::vector<int16_t> decoded = imaDecode(s.aData, a.nChannels, a.eLayout);
+            oBank.aSamples.push_back(s);
+            aExpected.push_back({ZVON_SOUND_FORMAT_PCM16, spreadTo(bytesOf16(decoded), a.nChannels, 2, 2)});
+        }
+    }
+};
+
+void expectBank(const Bytes& bytes, const MixedBank& mixed, ZVON_CREATESOUNDEXINFO* exinfo = nullptr)
+{
+    OpenCodec codec(zsb(), bytes, 0, nullptr, exinfo);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    ASSERT_EQ(codec->m_oState.numsubsounds, int(mixed.aExpected.size()));
+    for (size_t i = 0; i < mixed.aExpected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ZVON_CODEC_WAVEFORMAT& wf = codec->m_oState.waveformat[i];
+        EXPECT_EQ(wf.format, mixed.aExpected[i].eFormat);
+        EXPECT_EQ(wf.channels, 2);
+        EXPECT_EQ(wf.lengthpcm, mixed.oBank.aSamples[i].nLength);
+        EXPECT_EQ(std::string(wf.name), mixed.oBank.aSamples[i].sName);
+        const Bytes got = readSubsound(codec, int(i));
+        ASSERT_EQ(got.size(), mixed.aExpected[i].aPcm.size());
+        EXPECT_TRUE(got == mixed.aExpected[i].aPcm);
+    }
+}
+
+TEST(ZsbTest, EveryFormatDeliversTheTablesSamples)
+{
+    const MixedBank mixed;
+    expectBank(mixed.oBank.bytes(), mixed);
+    // Loops as the table says; without a loop end, the whole sample.
+    OpenCodec codec(zsb(), mixed.oBank.bytes());
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec->m_oState.waveformat[0].loopstart, 10u);
+    EXPECT_EQ(codec->m_oState.waveformat[0].loopend, 200u);
+    EXPECT_EQ(codec->m_oState.waveformat[0].mode & ZVON_MODE_LOOP_NORMAL, ZVON_MODE(ZVON_MODE_LOOP_NORMAL));
+    EXPECT_EQ(codec->m_oState.waveformat[1].loopend, 249u);
+}
+
+TEST(ZsbTest, LayoutsAndEncodingsOfTheSameSamples)
+{
+    const struct {
+        const char* sName;
+        uint32_t nBankMode;
+        const char* sMagic;
+        uint32_t nVersion;
+        const char* sKey;
+    } cases[] = {
+        {"big-endian", 0x8, "ZSB4", 0x40001, ""},
+        {"version 3", 0, "ZSB3", 0x30001, ""},
+        {"key", 0, "ZSB4", 0x40001, "secret"},
+        {"key, big-endian, short key", 0x8, "ZSB4", 0x40001, "k"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        MixedBank mixed(c.nBankMode);
+        mixed.oBank.sMagic = c.sMagic;
+        mixed.oBank.nVersion = c.nVersion;
+        mixed.oBank.sKey = c.sKey;
+        ZVON_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.encryptionkey = c.sKey;
+        // The file layer deciphers in its default order; the codec switches it.
+        OpenCodec codec(zsb(), Bytes{}, 0);
+        Bytes bytes = mixed.oBank.bytes();
+        if (*c.sKey) {
+            ZVON::Codec* bank = nullptr;
+            ASSERT_EQ(ZVON::Codec::create(zsb(), nullptr, &bank), ZVON_OK);
+            ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
+            ASSERT_EQ(file->open(bytes.data(), unsigned(bytes.size()), false, c.sKey), ZVON_OK);
+            bank->setFile(file);
+            ASSERT_EQ(bank->m_oDescription.open(&bank->m_oState, 0, &info), ZVON_OK);
+            for (size_t i = 0; i < mixed.aExpected.size(); ++i) {
+                ASSERT_EQ(bank->setPosition(int(i), 0, ZVON_TIMEUNIT_PCM), ZVON_OK);
+                Bytes got(mixed.aExpected[i].aPcm.size() + 512);
+                size_t have = 0;
+                for (;;) {
+                    unsigned int n = 0;
+                    const ZVON_RESULT r = bank->read(got.data() + have, unsigned(std::min<size_t>(256, mixed.aExpected[i].aPcm.size() - have)), &n);
+                    have += n;
+                    if (r != ZVON_OK || n == 0 || have >= mixed.aExpected[i].aPcm.size()) {
+                        break;
+                    }
+                }
+                got.resize(have);
+                EXPECT_TRUE(got == mixed.aExpected[i].aPcm) << i;
+            }
+            bank->release();
+            // Without the key the bank is not recognised.
+            OpenCodec plain(zsb(), bytes);
+            EXPECT_EQ(plain.result(), ZVON_ERR_FORMAT);
+        } else {
+            expectBank(bytes, mixed);
+        }
+    }
+}
+
+TEST(ZsbTest, BasicHeadersTakeEverythingButTheLengthsFromTheFirst)
+{
+    Bank bank;
+    bank.nBankMode = 0x2;
+    std::vector<std::vector<int16_t>> pcm;
+    for (int i = 0; i < 3; ++i) {
+        Sample s;
+        s.sName = "basic";
+        s.nChannels = 2;
+        s.nFrequency = 32000;
+        s.nLength = uint32_t(100 + 50 * i);
+        pcm.push_back(signal16(s.nLength, 2, i));
+        s.aData = bytesOf16(pcm.back());
+        s.nLoopStart = 5;
+        s.nLoopEnd = 50;
+        bank.aSamples.push_back(s);
+    }
+    OpenCodec codec(zsb(), bank.bytes());
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const ZVON_CODEC_WAVEFORMAT& wf = codec->m_oState.waveformat[i];
+        EXPECT_EQ(wf.frequency, 32000);
+        EXPECT_EQ(wf.lengthpcm, unsigned(100 + 50 * i));
+        EXPECT_EQ(wf.loopstart, i == 0 ? 5u : 0u);
+        EXPECT_TRUE(readSubsound(codec, i) == bytesOf16(pcm[size_t(i)]));
+    }
+}
+
+TEST(ZsbTest, SixChannelBankSpreadsMonoAndPadsThreeChannels)
+{
+    Bank bank;
+    Sample six;
+    six.sName = "six";
+    six.nChannels = 6;
+    six.nLength = 128;
+    const std::vector<int16_t> sixPcm = signal16(128, 6, 4);
+    six.aData = bytesOf16(sixPcm);
+    Sample mono;
+    mono.sName = "mono";
+    mono.nLength = 128;
+    mono.nMode = 0x400000;
+    mono.aData = imaEncode(signal16(128, 1, 5), 1, Layout::kMono);
+    Sample three;
+    three.sName = "three";
+    three.nChannels = 3;
+    three.nMode = 0x400000;
+    three.nLength = 128;
+    three.aData = imaEncode(signal16(128, 3, 6), 3, Layout::kByteInterleaved);
+    bank.aSamples = {six, mono, three};
+    OpenCodec codec(zsb(), bank.bytes());
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec->m_oState.waveformat[1].channelmask, 0x3Fu);
+    EXPECT_TRUE(readSubsound(codec, 0) == bytesOf16(sixPcm));
+    EXPECT_TRUE(readSubsound(codec, 1) == spreadTo(bytesOf16(imaDecode(mono.aData, 1, Layout::kMono)), 1, 6, 2));
+    EXPECT_TRUE(readSubsound(codec, 2) ==
+                spreadTo(bytesOf16(imaDecode(three.aData, 3, Layout::kByteInterleaved)), 3, 6, 2));
+}
+
+TEST(ZsbTest, SeeksLandInTheirSubsound)
+{
+    const MixedBank mixed;
+    OpenCodec codec(zsb(), mixed.oBank.bytes());
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    for (size_t i = 0; i < mixed.aExpected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ZVON_CODEC_WAVEFORMAT& wf = codec->m_oState.waveformat[i];
+        for (unsigned frame : {1u, 63u, 64u, 65u, wf.lengthpcm - 2}) {
+            if (frame >= wf.lengthpcm) {
+                continue;
+            }
+            ASSERT_EQ(codec->setPosition(int(i), frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            const Bytes got = codec.read(size_t(wf.lengthpcm - frame) * wf.blockalign);
+            const Bytes& all = mixed.aExpected[i].aPcm;
+            ASSERT_EQ(got.size(), all.size() - size_t(frame) * wf.blockalign) << frame;
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + long(size_t(frame) * wf.blockalign))) << frame;
+        }
+    }
+    EXPECT_EQ(codec->setPosition(int(mixed.aExpected.size()), 0, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_POSITION);
+    unsigned int position = 0;
+    EXPECT_EQ(codec->getPosition(&position, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_PARAM);
+}
+
+TEST(ZsbTest, SyncPointsWithAndWithoutNamesAndExtendedHeaderSizes)
+{
+    Bank bank;
+    Sample named;
+    named.sName = "named";
+    named.nLength = 100;
+    named.aData = bytesOf16(signal16(100, 1, 1));
+    named.aSync = {{10, "start"}, {90, "end"}};
+    named.bExtendedSize = true;
+    Sample unnamed = named;
+    unnamed.sName = "unnamed";
+    unnamed.nMode |= 0x4000;
+    unnamed.aSync = {{5, ""}, {6, ""}, {7, ""}};
+    bank.aSamples = {named, unnamed};
+    OpenCodec codec(zsb(), bank.bytes());
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    int count = 0;
+    ASSERT_EQ(ZVON::CodecZSB::getNumSyncPoints(codec.get(), 0, &count), ZVON_OK);
+    ASSERT_EQ(count, 2);
+    const char* name = nullptr;
+    unsigned int offset = 0;
+    ASSERT_EQ(ZVON::CodecZSB::getSyncPointData(codec.get(), 0, 1, &name, &offset), ZVON_OK);
+    EXPECT_EQ(offset, 90u);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "end");
+    ASSERT_EQ(ZVON::CodecZSB::getNumSyncPoints(codec.get(), 1, &count), ZVON_OK);
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(ZVON::CodecZSB::getSyncPointData(codec.get(), 1, 2, &name, &offset), ZVON_OK);
+    EXPECT_EQ(offset, 7u);
+    EXPECT_EQ(name, nullptr);
+    // The second sample's data follows the first's although their headers are 64 KiB apart.
+    EXPECT_TRUE(readSubsound(codec, 1) == named.aData);
+}
+
+// --- Refusals and damage --------------------------------------------------------------------
+
+Bytes patched(Bytes b, size_t at, const Bytes& with)
+{
+    std::copy(with.begin(), with.end(), b.begin() + long(at));
+    return b;
+}
+
+TEST(ZsbTest, RefusalsGiveTheirResults)
+{
+    Bank one;
+    Sample s;
+    s.sName = "s";
+    s.nLength = 10;
+    s.aData = Bytes(20, 1);
+    one.aSamples = {s};
+    const Bytes good = one.bytes();
+    Bank noName = one;
+    noName.aSamples[0].sName.clear();
+    Bank silentChannels = one;
+    silentChannels.aSamples[0].nChannels = 0;
+    Bank foreign = one;
+    foreign.aSamples[0].nMode = 0x800000;
+    Bank mpeg6 = one;
+    mpeg6.aSamples[0].nMode = 0x200;
+    mpeg6.aSamples[0].nChannels = 6;
+    Bank old = one;
+    old.nVersion = 0x30000;
+    Bank refused = one;
+    refused.nBankMode = 0x1;
+    Bank extended = one;
+    extended.aSamples[0].bExtendedSize = true;
+    Bytes smallExtended = extended.bytes();
+    smallExtended[48 + 72] = 0x10;  // the size at offset 72 below 0xFFFF
+    smallExtended[48 + 73] = 0x00;
+    smallExtended[48 + 74] = 0x00;
+    Bank synced = one;
+    synced.aSamples[0].aSync = {{1, "a"}};
+    Bytes syncOutside = synced.bytes();
+    syncOutside[48 + 84] = 0x40;  // a count that runs past the block
+    Bytes mp3 = {0xFF, 0xFB, 0x90, 0x64};
+    mp3.resize(100, 0);
+    Bytes wav;
+    putText(wav, "RIFF");
+    putLe32(wav, 92);
+    putText(wav, "WAVE");
+    wav.resize(100, 0);
+    const struct {
+        const char* sName;
+        Bytes aBytes;
+        ZVON_RESULT eResult;
+    } cases[] = {
+        {"mp3", mp3, ZVON_ERR_FORMAT},
+        {"wav", wav, ZVON_ERR_FORMAT},
+        {"short", Bytes(good.begin(), good.begin() + 40), ZVON_ERR_FILE_END},
+        {"ZSB2", patched(good, 0, {'Z', 'S', 'B', '2'}), ZVON_ERR_FORMAT},
+        {"version", old.bytes(), ZVON_ERR_VERSION},
+        {"bank mode 1", refused.bytes(), ZVON_ERR_FORMAT},
+        {"no samples", patched(good, 4, {0, 0, 0, 0}), ZVON_ERR_FILE_BAD},
+        {"negative samples", patched(good, 4, {0xFF, 0xFF, 0xFF, 0xFF}), ZVON_ERR_FILE_BAD},
+        {"block past the file", patched(good, 8, {0, 0, 0, 0x40}), ZVON_ERR_FILE_BAD},
+        {"more samples than headers", patched(good, 4, {2, 0, 0, 0}), ZVON_ERR_FILE_BAD},
+        {"first without name", noName.bytes(), ZVON_ERR_FILE_BAD},
+        {"no channels", silentChannels.bytes(), ZVON_ERR_FILE_BAD},
+        {"foreign data", foreign.bytes(), ZVON_ERR_FORMAT},
+        {"six-channel mpeg", mpeg6.bytes(), ZVON_ERR_TOO_MANY_CHANNELS},
+        {"small extended size", smallExtended, ZVON_ERR_UNSUPPORTED},
+        {"sync outside the block", syncOutside, ZVON_ERR_FILE_BAD},
+        {"header size 0", patched(good, 48, {0, 0}), ZVON_ERR_FILE_BAD},
+        {"good", good, ZVON_OK},
+    };
+    for (const auto& c : cases) {
+        OpenCodec codec(zsb(), c.aBytes);
+        EXPECT_EQ(codec.result(), c.eResult) << c.sName;
+    }
+    EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 0);
+}
+
+TEST(ZsbTest, EveryTruncationFailsWithAResultOrReadsWhatIsThere)
+{
+    const MixedBank mixed;
+    const Bytes bytes = mixed.oBank.bytes();
+    for (size_t n = 0; n <= bytes.size(); n += (n < 2000 ? 1 : 13)) {
+        OpenCodec codec(zsb(), Bytes(bytes.begin(), bytes.begin() + long(n)));
+        if (codec.result() != ZVON_OK) {
+            EXPECT_NE(codec.result(), ZVON_ERR_INTERNAL);
+            continue;
+        }
+        for (int i = 0; i < codec->m_oState.numsubsounds; ++i) {
+            const Bytes got = readSubsound(codec, i);
+            EXPECT_LE(got.size(), mixed.aExpected[size_t(i)].aPcm.size());
+        }
+    }
+    EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 0);
+}
+
+// --- The header cache -------------------------------------------------------------------------
+
+TEST(ZsbTest, OneBankOpenedTwiceSharesItsHeadersAndFreesThemOnce)
+{
+    const MixedBank mixed;
+    const Bytes bytes = mixed.oBank.bytes();
+    {
+        OpenCodec first(zsb(), bytes);
+        OpenCodec second(zsb(), bytes);
+        ASSERT_EQ(first.result(), ZVON_OK);
+        ASSERT_EQ(second.result(), ZVON_OK);
+        EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 1);
+        EXPECT_EQ(ZVON::CodecZSB::headerBlock(first.get()), ZVON::CodecZSB::headerBlock(second.get()));
+        // Banks whose 48-byte headers are equal but whose samples differ get their own.
+        MixedBank other;
+        other.oBank.aSamples[0].nFrequency = 11025;
+        ASSERT_EQ(other.oBank.bytes().size(), bytes.size());
+        OpenCodec third(zsb(), other.oBank.bytes());
+        ASSERT_EQ(third.result(), ZVON_OK);
+        EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 2);
+        EXPECT_NE(ZVON::CodecZSB::headerBlock(third.get()), ZVON::CodecZSB::headerBlock(first.get()));
+        EXPECT_EQ(third->m_oState.waveformat[0].frequency, 11025);
+        EXPECT_EQ(first->m_oState.waveformat[0].frequency, 22050);
+    }
+    EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 0);
+    // Version 3 banks are not shared.
+    MixedBank three;
+    three.oBank.sMagic = "ZSB3";
+    three.oBank.nVersion = 0x30001;
+    OpenCodec a(zsb(), three.oBank.bytes());
+    OpenCodec b(zsb(), three.oBank.bytes());
+    EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 0);
+    EXPECT_NE(ZVON::CodecZSB::headerBlock(a.get()), ZVON::CodecZSB::headerBlock(b.get()));
+}
+
+TEST(ZsbTest, BanksOpenAndSeekOnTwoThreadsAtOnce)
+{
+    const MixedBank mixed;
+    const Bytes bytes = mixed.oBank.bytes();
+    std::vector<std::thread> threads;
+    std::vector<int> failures(2, 0);
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                OpenCodec codec(zsb(), bytes);
+                if (codec.result() != ZVON_OK) {
+                    ++failures[size_t(t)];
+                    continue;
+                }
+                const int i = (round + t) % int(mixed.aExpected.size());
+                const ZVON_CODEC_WAVEFORMAT& wf = codec->m_oState.waveformat[i];
+                codec->setPosition(i, 65 % wf.lengthpcm, ZVON_TIMEUNIT_PCM);
+                codec->setPosition(i, 0, ZVON_TIMEUNIT_PCM);
+                if (codec.read(size_t(wf.lengthpcm) * wf.blockalign) != mixed.aExpected[size_t(i)].aPcm) {
+                    ++failures[size_t(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(2, 0));
+    EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 0);
+}
+
+// --- MPEG samples -----------------------------------------------------------------------------
+
+TEST(ZsbTest, MpegSamplesDecodeLikeTheSameFramesAsAFile)
+{
+    if (!have("sox") || !have("lame")) {
+        GTEST_SKIP() << "sox or lame is not installed";
+    }
+    Bank bank;
+    std::vector<Bytes> plain;
+    for (int channels : {1, 2}) {
+        const std::string wav = temp("mpeg" + std::to_string(channels) + ".wav");
+        const std::string mp3 = temp("mpeg" + std::to_string(channels) + ".mp3");
+        ASSERT_TRUE(run("sox -R -n -r 22050 -b 16 -c " + std::to_string(channels) + " '" + wav +
+                        "' synth 0.3 sine 300-2000 pinknoise gain -8"));
+        ASSERT_TRUE(run("lame -S -t -b 64 '" + wav + "' '" + mp3 + "'"));
+        const Bytes frames = readFile(mp3);
+        OpenCodec file(ZVON::CodecMPEG::getDescriptionEx(), frames);
+        ASSERT_EQ(file.result(), ZVON_OK);
+        plain.push_back(file.read());
+        Sample s;
+        s.sName = "mpeg" + std::to_string(channels);
+        s.nChannels = channels;
+        s.nMode = 0x200;
+        s.nLength = unsigned(plain.back().size() / (2 * size_t(channels)));
+        s.aData = frames;
+        bank.aSamples.push_back(s);
+    }
+    OpenCodec codec(zsb(), bank.bytes());
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_TRUE(readSubsound(codec, 0) == spreadTo(plain[0], 1, 2, 2));
+    EXPECT_TRUE(readSubsound(codec, 1) == plain[1]);
+    EXPECT_EQ(codec->m_oDescription.canpoint(&codec->m_oState), ZVON_ERR_MEMORY_CANNOT_POINT);
+}
+
+// --- The engine and the tools ---------------------------------------------------------------
+
+const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+
+std::string capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) {
+            out.append(buffer, n);
+        }
+        pclose(p);
+    }
+    return out;
+}
+
+TEST(ZsbTest, TheEngineMakesSubsoundsWithTheSampleDefaults)
+{
+    MixedBank mixed;
+    Sample& first = mixed.oBank.aSamples[0];
+    first.nFrequency = 16000;
+    first.nVolume = 51;
+    first.nPan = 0;
+    first.nPriority = 7;
+    first.fMin = 2.0f;
+    first.fMax = 50.0f;
+    first.aSync = {{20, "hit"}};
+    const std::string path = temp("bank.zsb");
+    writeFile(path, mixed.oBank.bytes());
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+    int subsounds = 0;
+    sound->getNumSubSounds(&subsounds);
+    ASSERT_EQ(subsounds, int(mixed.aExpected.size()));
+    ZVON::Sound* sub = nullptr;
+    ASSERT_EQ(sound->getSubSound(0, &sub), ZVON_OK);
+    float frequency = 0, volume = 0, pan = 0;
+    int priority = 0;
+    sub->getDefaults(&frequency, &volume, &pan, &priority);
+    EXPECT_EQ(frequency, 16000.0f);
+    EXPECT_NEAR(volume, 0.2f, 1e-6);
+    EXPECT_EQ(pan, -1.0f);
+    EXPECT_EQ(priority, 7);
+    float minimum = 0, maximum = 0;
+    sub->get3DMinMaxDistance(&minimum, &maximum);
+    EXPECT_EQ(minimum, 2.0f);
+    EXPECT_EQ(maximum, 50.0f);
+    int points = 0;
+    static_cast<ZVON::SoundI*>(sub)->getNumSyncPoints(&points);
+    EXPECT_EQ(points, 1);
+    ASSERT_EQ(sound->getSubSound(1, &sub), ZVON_OK);
+    sub->get3DMinMaxDistance(&minimum, &maximum);
+    EXPECT_EQ(minimum, 1.0f);  // equal distances in the bank: the defaults
+    EXPECT_EQ(maximum, 10000.0f);
+    // Each subsound's samples are the table's.
+    for (int i = 0; i < subsounds; ++i) {
+        ASSERT_EQ(sound->getSubSound(i, &sub), ZVON_OK);
+        unsigned int length = 0;
+        sub->getLength(&length, ZVON_TIMEUNIT_PCM);
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0, l2 = 0;
+        const size_t bytes = mixed.aExpected[size_t(i)].aPcm.size();
+        ASSERT_EQ(sub->lock(0, unsigned(bytes), &p1, &p2, &l1, &l2), ZVON_OK) << i;
+        EXPECT_TRUE(Bytes(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + l1) == mixed.aExpected[size_t(i)].aPcm)
+            << i;
+        sub->unlock(p1, p2, l1, l2);
+    }
+    sound->release();
+    system->release();
+}
+
+TEST(ZsbTest, ZvonInfoListsSubsoundsAndZvonRenderPlaysOne)
+{
+    const MixedBank mixed;
+    const std::string path = temp("tools.zsb");
+    writeFile(path, mixed.oBank.bytes());
+    const std::string out = capture("'" + kInfo + "' --subsounds '" + path + "'");
+    EXPECT_NE(out.find("type: 8\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("subsounds: 8\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("subsound: 0 channels=2 frequency=22050 length_pcm=300 name=stereo16\n"
+                       "subsound: 1 channels=2 frequency=22050 length_pcm=250 name=mono16\n"
+                       "subsound: 2 channels=2 frequency=22050 length_pcm=250 name=\n"
+                       "subsound: 3 channels=2 frequency=22050 length_pcm=100 name=stereo8\n"),
+              std::string::npos)
+        << out;
+    const std::string wav = temp("one.wav");
+    ASSERT_EQ(std::system(("'" + kRender + "' --subsound 1 -o '" + wav + "' '" + path + "'").c_str()), 0);
+    const Bytes rendered = readFile(wav);
+    // The mono sample, spread to two equal channels, at unity gain in a 16-bit stereo mix.
+    ASSERT_GE(rendered.size(), 44 + mixed.aExpected[1].aPcm.size());
+    EXPECT_TRUE(std::equal(mixed.aExpected[1].aPcm.begin(), mixed.aExpected[1].aPcm.end(), rendered.end() - long(mixed.aExpected[1].aPcm.size())));
+    EXPECT_NE(std::system(("'" + kRender + "' --subsound 99 -o '" + wav + "' '" + path + "' 2>/dev/null").c_str()), 0);
+}
+
+} // namespace

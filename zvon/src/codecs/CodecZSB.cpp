@@ -1,0 +1,884 @@
+// ZSB sound banks: the bank header (descrambled when a key is given), the sample-header block
+// with its bounds checks and the shared cache of header blocks, the per-sample wave formats,
+// reads of PCM, float, IMA ADPCM and MPEG data spread to the bank's largest channel count, seeks
+// per subsound, and the sample defaults and sync points given to each sound.
+#include "codecs/CodecZSB.h"
+#include "CodecFileAccess.h"
+
+#include "File.h"
+#include "ImaAdpcm.h"
+#include "MemPool.h"
+#include "MemoryFile.h"
+#include "SampleFormat.h"
+#include "SoundI.h"
+#include "codecs/CodecMPEG.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace ZVON {
+
+// A bank's parsed sample headers. Shared between banks whose bank header and header block are
+// equal (version 0x40000 on); owned by its one bank otherwise.
+struct CodecZSB::CacheEntry {
+    uint8_t aKey[kBankHeaderBytes];  // the bank header
+    uint8_t* pOriginal;      // the header block as read: the rest of the key
+    uint8_t* pBlock;         // the header block the bank uses (distance defaults, speaker bits)
+    uint32_t nBlockBytes;
+    int nSamples;
+    uint32_t* pHeaderAt;     // per sample: offset in the block of its header (full or basic)
+    uint32_t* pDataOffset;   // per sample: file offset of its data
+    int32_t* pSyncAt;        // per sample: offset in the block of its "SYNC" block, -1 without
+    int nReferences;
+    bool bLinked;            // in the process-wide list
+    CacheEntry* pNext;
+};
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gZsbCodec;
+
+// The process-wide list of shared entries; banks open and close on any thread.
+std::mutex gCacheLock;
+CodecZSB::CacheEntry* gCacheHead = nullptr;
+int gCacheCount = 0;
+
+CodecZSB::Fields& fieldsOf(Codec* codec)
+{
+    return *codec->extension<CodecZSB::Fields>();
+}
+
+uint16_t le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+float leFloat(const uint8_t* p)
+{
+    const uint32_t bits = le32(p);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+void putLeFloat(uint8_t* p, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    for (int i = 0; i < 4; ++i) {
+        p[i] = uint8_t(bits >> (8 * i));
+    }
+}
+
+uint8_t reverseBits(uint8_t b)
+{
+    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+void freeEntry(CodecZSB::CacheEntry* entry)
+{
+    if (!entry) {
+        return;
+    }
+    ZVON_Memory_Free(entry->pOriginal);
+    ZVON_Memory_Free(entry->pBlock);
+    ZVON_Memory_Free(entry->pHeaderAt);
+    ZVON_Memory_Free(entry->pDataOffset);
+    ZVON_Memory_Free(entry->pSyncAt);
+    ZVON_Memory_Free(entry);
+}
+
+// Walks the header block: each header and "SYNC" block must lie inside it.
+ZVON_RESULT parseBlock(CodecZSB::CacheEntry& e, uint32_t bankMode, uint64_t firstData)
+{
+    uint64_t running = firstData;
+    uint64_t at = 0;
+    const uint64_t end = e.nBlockBytes;
+    for (int i = 0; i < e.nSamples; ++i) {
+        if (i == 0 || !(bankMode & CodecZSB::kBankBasicHeaders)) {
+            if (at + CodecZSB::kFullHeaderBytes > end) {
+                return ZVON_ERR_FILE_BAD;
+            }
+            const uint8_t* h = e.pOriginal + at;
+            uint64_t step = le16(h);
+            if (step == 0xFFFF) {
+                step = le32(h + 72);
+                if (step < 0xFFFF) {
+                    return ZVON_ERR_UNSUPPORTED;
+                }
+            }
+            // A header shorter than its fields would overlap the next one.
+            if (step < CodecZSB::kFullHeaderBytes) {
+                return ZVON_ERR_FILE_BAD;
+            }
+            if (le16(h + 62) == 0) {
+                return ZVON_ERR_FILE_BAD;
+            }
+            if (h[2] == 0) {
+                // No name: the previous sample's data.
+                if (i == 0) {
+                    return ZVON_ERR_FILE_BAD;
+                }
+                e.pDataOffset[i] = e.pDataOffset[i - 1];
+            } else {
+                e.pDataOffset[i] = uint32_t(std::min<uint64_t>(running, 0xFFFFFFFFu));
+                running += le32(h + 36);
+            }
+            e.pSyncAt[i] = -1;
+            const uint32_t mode = le32(h + 48);
+            if ((mode & CodecZSB::kSampleSync) && at + CodecZSB::kFullHeaderBytes + 8 <= end &&
+                std::memcmp(h + CodecZSB::kFullHeaderBytes, "SYNC", 4) == 0) {
+                const uint64_t count = le32(h + CodecZSB::kFullHeaderBytes + 4);
+                const uint64_t entry = (mode & CodecZSB::kSampleUnnamedSync) ? 4 : 4 + CodecZSB::kSyncNameBytes;
+                if (at + CodecZSB::kFullHeaderBytes + 8 + count * entry > end) {
+                    return ZVON_ERR_FILE_BAD;
+                }
+                e.pSyncAt[i] = int32_t(at + CodecZSB::kFullHeaderBytes);
+            }
+            e.pHeaderAt[i] = uint32_t(at);
+            at += step;
+        } else {
+            if (at + CodecZSB::kBasicHeaderBytes > end) {
+                return ZVON_ERR_FILE_BAD;
+            }
+            e.pHeaderAt[i] = uint32_t(at);
+            e.pSyncAt[i] = -1;
+            e.pDataOffset[i] = uint32_t(std::min<uint64_t>(running, 0xFFFFFFFFu));
+            running += le32(e.pOriginal + at + 4);
+            at += CodecZSB::kBasicHeaderBytes;
+        }
+    }
+    return ZVON_OK;
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecZSB::getDescriptionEx()
+{
+    std::memset(&gZsbCodec, 0, sizeof(gZsbCodec));
+    gZsbCodec.name = "ZVON ZSB Codec";
+    gZsbCodec.version = 0x10100;
+    gZsbCodec.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES;
+    gZsbCodec.open = &CodecZSB::openCallback;
+    gZsbCodec.close = &CodecZSB::closeCallback;
+    gZsbCodec.read = &CodecZSB::readCallback;
+    gZsbCodec.setposition = &CodecZSB::setPositionCallback;
+    gZsbCodec.getposition = &CodecZSB::getPositionCallback;
+    gZsbCodec.soundcreate = &CodecZSB::soundCreateCallback;
+    gZsbCodec.reset = &CodecZSB::resetCallback;
+    gZsbCodec.canpoint = &CodecZSB::canPointCallback;
+    gZsbCodec.type = ZVON_SOUND_TYPE_ZSB;
+    gZsbCodec.size = Codec::extensionSize(int(sizeof(Fields)));
+    return &gZsbCodec;
+}
+
+int CodecZSB::cacheEntries()
+{
+    std::lock_guard<std::mutex> lock(gCacheLock);
+    return gCacheCount;
+}
+
+const uint8_t* CodecZSB::headerBlock(Codec* codec)
+{
+    const Fields& fields = fieldsOf(codec);
+    return fields.pEntry ? fields.pEntry->pBlock : nullptr;
+}
+
+ZVON_RESULT CodecZSB::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields* fields = new (codec->extension<Fields>()) Fields{};
+    fields->nMpegSample = -1;
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_ZSB;
+    state->numsubsounds = 0;
+    state->waveformat = nullptr;
+    const ZVON_RESULT result = openInternal(codec, *fields, mode, exinfo);
+    if (result != ZVON_OK) {
+        closeInternal(*fields);
+        state->waveformat = nullptr;
+        state->numsubsounds = 0;
+        codec->allocDecodeBuffer(0);
+    }
+    return result;
+}
+
+ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    File* file = codecFile(codec);
+    ZVON_RESULT result = codecSeek(codec, 0);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    uint8_t* header = fields.aBankHeader;
+    unsigned int got = 0;
+    result = file->read(header, 1, kBankHeaderBytes, &got);
+    if (got < kBankHeaderBytes) {
+        return result != ZVON_OK ? result : ZVON_ERR_FILE_BAD;
+    }
+    const bool magic = std::memcmp(header, "ZSB4", 4) == 0 || std::memcmp(header, "ZSB3", 4) == 0;
+    if (!magic && exinfo && exinfo->encryptionkey && exinfo->encryptionkey[0]) {
+        // The file layer undid the default order (bit reversal, then XOR); banks are enciphered
+        // XOR first: redo the header and read the rest in that order.
+        const char* key = exinfo->encryptionkey;
+        const size_t length = std::min<size_t>(std::strlen(key), 32);
+        uint8_t redone[kBankHeaderBytes];
+        for (unsigned int i = 0; i < kBankHeaderBytes; ++i) {
+            const uint8_t k = uint8_t(key[i % length]);
+            redone[i] = reverseBits(uint8_t(k ^ reverseBits(uint8_t(k ^ header[i]))));
+        }
+        if (std::memcmp(redone, "ZSB4", 4) == 0 || std::memcmp(redone, "ZSB3", 4) == 0) {
+            std::memcpy(header, redone, sizeof(redone));
+            file->setKeyXorFirst(true);
+        }
+    }
+    if (std::memcmp(header, "ZSB3", 4) == 0) {
+        result = file->seek(-24, 1);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    } else if (std::memcmp(header, "ZSB4", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    fields.nSamples = int(le32(header + 4));
+    fields.nVersion = le32(header + 16);
+    fields.nBankMode = le32(header + 20);
+    if (fields.nVersion <= kMinVersion) {
+        return ZVON_ERR_VERSION;
+    }
+    codec->m_nSrcDataOffset = 0;
+    if (fields.nSamples < 1) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    if (fields.nBankMode & kBankRefused) {
+        return ZVON_ERR_FORMAT;
+    }
+    if ((fields.nBankMode & kBankNoSoftware) && (mode & (ZVON_MODE_CREATE_STREAM | ZVON_MODE_SOFTWARE))) {
+        return ZVON_ERR_FORMAT;
+    }
+    result = readHeaders(codec, fields, exinfo);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const CacheEntry& e = *fields.pEntry;
+    codec->m_nSrcDataOffset = e.pDataOffset[0];
+
+    // Every sample's checks, and the largest channel count the bank delivers.
+    for (int i = 0; i < fields.nSamples; ++i) {
+        const uint8_t* full = e.pBlock + ((fields.nBankMode & kBankBasicHeaders) ? e.pHeaderAt[0] : e.pHeaderAt[i]);
+        const uint32_t sampleMode = le32(full + 48);
+        const int channels = le16(full + 62);
+        if (sampleMode & kSampleForeign) {
+            return ZVON_ERR_FORMAT;
+        }
+        if ((sampleMode & kSampleMpeg) && channels > 2) {
+            return ZVON_ERR_TOO_MANY_CHANNELS;
+        }
+        if ((sampleMode & kSampleAdpcm) && channels > 16) {
+            return ZVON_ERR_TOO_MANY_CHANNELS;
+        }
+        fields.nLargestChannels = std::max(fields.nLargestChannels, channels);
+    }
+    fields.pWaveFormats =
+        static_cast<ZVON_CODEC_WAVEFORMAT*>(ZVON_Memory_Calloc(int(sizeof(ZVON_CODEC_WAVEFORMAT)) * fields.nSamples));
+    if (!fields.pWaveFormats) {
+        return ZVON_ERR_MEMORY;
+    }
+    bool adpcm = false;
+    for (int i = 0; i < fields.nSamples; ++i) {
+        result = describe(codec, fields, i, &fields.pWaveFormats[i]);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        const uint8_t* full = e.pBlock + ((fields.nBankMode & kBankBasicHeaders) ? e.pHeaderAt[0] : e.pHeaderAt[i]);
+        adpcm = adpcm || (le32(full + 48) & kSampleAdpcm);
+    }
+    if (adpcm) {
+        // One decoded block of every channel at a time.
+        result = codec->allocDecodeBuffer(unsigned(std::max(fields.nLargestChannels, 2)) * kAdpcmBlockFrames * 2);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    codec->m_oState.waveformat = fields.pWaveFormats;
+    codec->m_oState.numsubsounds = fields.nSamples;
+    return codecSeek(codec, codec->m_nSrcDataOffset);
+}
+
+ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    File* file = codecFile(codec);
+    const uint32_t blockBytes = le32(fields.aBankHeader + 8);
+    unsigned int at = 0;
+    unsigned int size = 0;
+    ZVON_RESULT result = file->tell(&at);
+    if (result == ZVON_OK) {
+        result = file->getSize(&size);
+    }
+    if (result != ZVON_OK) {
+        return result;
+    }
+    // A block the file cannot hold is refused before anything is allocated.
+    if (blockBytes == 0 || uint64_t(at) + blockBytes > size) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    uint8_t* block = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(blockBytes)));
+    if (!block) {
+        return ZVON_ERR_MEMORY;
+    }
+    result = codecReadExact(codec, block, blockBytes);
+    if (result != ZVON_OK) {
+        ZVON_Memory_Free(block);
+        return result == ZVON_ERR_FILE_END ? ZVON_ERR_FILE_BAD : result;
+    }
+    const bool cached = fields.nVersion >= kLongHeaderVersion;
+    const uint64_t headerBytes = cached ? kBankHeaderBytes : 24;
+    std::lock_guard<std::mutex> lock(gCacheLock);
+    CacheEntry* entry = nullptr;
+    if (cached) {
+        for (CacheEntry* e = gCacheHead; e; e = e->pNext) {
+            if (std::memcmp(e->aKey, fields.aBankHeader, kBankHeaderBytes) == 0 && e->nBlockBytes == blockBytes &&
+                std::memcmp(e->pOriginal, block, blockBytes) == 0) {
+                entry = e;
+                break;
+            }
+        }
+    }
+    if (entry) {
+        ZVON_Memory_Free(block);
+        ++entry->nReferences;
+    } else {
+        entry = static_cast<CacheEntry*>(ZVON_Memory_Calloc(int(sizeof(CacheEntry))));
+        if (!entry) {
+            ZVON_Memory_Free(block);
+            return ZVON_ERR_MEMORY;
+        }
+        entry->pOriginal = block;
+        entry->nBlockBytes = blockBytes;
+        entry->nSamples = fields.nSamples;
+        std::memcpy(entry->aKey, fields.aBankHeader, kBankHeaderBytes);
+        const int n = fields.nSamples;
+        entry->pBlock = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(blockBytes)));
+        entry->pHeaderAt = static_cast<uint32_t*>(ZVON_Memory_Calloc(int(sizeof(uint32_t)) * n));
+        entry->pDataOffset = static_cast<uint32_t*>(ZVON_Memory_Calloc(int(sizeof(uint32_t)) * n));
+        entry->pSyncAt = static_cast<int32_t*>(ZVON_Memory_Calloc(int(sizeof(int32_t)) * n));
+        // More samples than the block has room for is a damaged count, not a reason to allocate.
+        if (uint64_t(n) > blockBytes / kBasicHeaderBytes + 1) {
+            freeEntry(entry);
+            return ZVON_ERR_FILE_BAD;
+        }
+        if (!entry->pBlock || !entry->pHeaderAt || !entry->pDataOffset || !entry->pSyncAt) {
+            freeEntry(entry);
+            return ZVON_ERR_MEMORY;
+        }
+        std::memcpy(entry->pBlock, block, blockBytes);
+        result = parseBlock(*entry, fields.nBankMode, headerBytes + blockBytes);
+        if (result != ZVON_OK) {
+            freeEntry(entry);
+            return result;
+        }
+        entry->nReferences = 1;
+        if (cached) {
+            entry->bLinked = true;
+            entry->pNext = gCacheHead;
+            gCacheHead = entry;
+            ++gCacheCount;
+        }
+    }
+    fields.pEntry = entry;
+    // Distance defaults and the create-info's speaker map, in the block this bank uses.
+    const int map = exinfo ? exinfo->speakermap : 0;
+    static const uint32_t kSpeakerBits[] = {kSampleSpeaker1, kSampleSpeaker2, kSampleSpeaker3};
+    for (int i = 0; i < fields.nSamples; ++i) {
+        if (i > 0 && (fields.nBankMode & kBankBasicHeaders)) {
+            break;
+        }
+        uint8_t* h = entry->pBlock + entry->pHeaderAt[i];
+        if (leFloat(h + 64) == leFloat(h + 68)) {
+            putLeFloat(h + 64, 1.0f);
+            putLeFloat(h + 68, 10000.0f);
+        }
+        if (map >= 1 && map <= 3) {
+            const uint32_t sampleMode = le32(h + 48) | kSpeakerBits[map - 1];
+            for (int b = 0; b < 4; ++b) {
+                h[48 + b] = uint8_t(sampleMode >> (8 * b));
+            }
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::describe(Codec*, Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf)
+{
+    const CacheEntry& e = *fields.pEntry;
+    const bool basic = (fields.nBankMode & kBankBasicHeaders) != 0;
+    const uint8_t* full = e.pBlock + (basic ? e.pHeaderAt[0] : e.pHeaderAt[index]);
+    const uint32_t sampleMode = le32(full + 48);
+    std::memset(wf, 0, sizeof(*wf));
+    std::memcpy(wf->name, full + 2, 30);
+    if (sampleMode & kSamplePcm8) {
+        wf->format = ZVON_SOUND_FORMAT_PCM8;
+    } else if (sampleMode & kSampleFloat) {
+        wf->format = ZVON_SOUND_FORMAT_PCMFLOAT;
+    } else if (sampleMode & (kSamplePcm16 | kSampleAdpcm | kSampleMpeg)) {
+        wf->format = ZVON_SOUND_FORMAT_PCM16;  // compressed data is decoded here
+    } else {
+        return ZVON_ERR_FORMAT;
+    }
+    // Every sample is delivered at the bank's largest channel count (fewer are spread).
+    wf->channels = fields.nLargestChannels;
+    wf->frequency = int(le32(full + 52));
+    if (basic && index > 0) {
+        const uint8_t* h = e.pBlock + e.pHeaderAt[index];
+        wf->lengthpcm = le32(h);
+        wf->lengthbytes = le32(h + 4);
+        wf->loopstart = 0;
+        wf->loopend = wf->lengthpcm ? wf->lengthpcm - 1 : 0;
+    } else {
+        wf->lengthpcm = le32(full + 32);
+        wf->lengthbytes = le32(full + 36);
+        wf->loopstart = le32(full + 40);
+        wf->loopend = le32(full + 44);
+        if (wf->loopend == 0 || wf->loopend >= wf->lengthpcm) {
+            wf->loopend = wf->lengthpcm ? wf->lengthpcm - 1 : 0;
+        }
+        wf->loopstart = std::min(wf->loopstart, wf->loopend);
+    }
+    if (sampleMode & kSampleLoopNormal) {
+        wf->mode = ZVON_MODE_LOOP_NORMAL;
+    } else if (sampleMode & kSampleLoopBidi) {
+        wf->mode = ZVON_MODE_LOOP_BIDI;
+    }
+    ZVON_RESULT result = SampleFormat::getBytesFromSamples(1, &wf->blockalign, wf->channels, wf->format);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    if (sampleMode & kSampleSpeaker1) {
+        wf->channelmask = 0x10000000;
+    } else if (sampleMode & kSampleSpeaker2) {
+        wf->channelmask = 0x20000000;
+    } else if (sampleMode & kSampleSpeaker3) {
+        wf->channelmask = 0x40000000;
+    } else if (wf->channels == 4) {
+        wf->channelmask = 0x33;
+    } else if (wf->channels == 6) {
+        wf->channelmask = 0x3F;
+    }
+    return ZVON_OK;
+}
+
+namespace {
+
+// What one sample is: its full header (the first one in basic-header banks), its own channel
+// count and the bytes one stored sample of one channel takes.
+struct SampleView {
+    const uint8_t* pFull;
+    uint32_t nMode;
+    int nChannels;
+    unsigned int nSampleBytes;  // 1, 2 or 4 for PCM and float; 0 for ADPCM and MPEG
+    uint32_t nDataOffset;
+    uint32_t nStoredBytes;
+};
+
+SampleView viewOf(const CodecZSB::Fields& fields, int index)
+{
+    const CodecZSB::CacheEntry& e = *fields.pEntry;
+    const bool basic = (fields.nBankMode & CodecZSB::kBankBasicHeaders) != 0;
+    SampleView v;
+    v.pFull = e.pBlock + (basic ? e.pHeaderAt[0] : e.pHeaderAt[index]);
+    v.nMode = le32(v.pFull + 48);
+    v.nChannels = le16(v.pFull + 62);
+    v.nSampleBytes = (v.nMode & CodecZSB::kSamplePcm8)                               ? 1
+                     : (v.nMode & CodecZSB::kSampleFloat)                            ? 4
+                     : (v.nMode & (CodecZSB::kSampleAdpcm | CodecZSB::kSampleMpeg)) ? 0
+                                                                                     : 2;
+    v.nDataOffset = e.pDataOffset[index];
+    v.nStoredBytes = basic && index > 0 ? le32(e.pBlock + e.pHeaderAt[index] + 4) : le32(v.pFull + 36);
+    return v;
+}
+
+// Spreads `frames` frames of `from` channels to `to` channels in place, from the end backwards:
+// one channel is copied into every channel, otherwise the missing channels are silent.
+void spread(uint8_t* data, unsigned int frames, int from, int to, unsigned int element)
+{
+    if (from >= to) {
+        return;
+    }
+    for (unsigned int f = frames; f-- > 0;) {
+        uint8_t sample[4];
+        for (int ch = to - 1; ch >= 0; --ch) {
+            uint8_t* dest = data + (size_t(f) * unsigned(to) + unsigned(ch)) * element;
+            if (from == 1) {
+                std::memcpy(sample, data + size_t(f) * element, element);
+                std::memcpy(dest, sample, element);
+            } else if (ch < from) {
+                std::memmove(dest, data + (size_t(f) * unsigned(from) + unsigned(ch)) * element, element);
+            } else {
+                std::memset(dest, 0, element);
+            }
+        }
+    }
+}
+
+} // namespace
+
+ZVON_RESULT CodecZSB::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    *bytesRead = 0;
+    if (!fields.pEntry) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const int index = codec->m_nCurrentSubsound;
+    const SampleView v = viewOf(fields, index);
+    const int largest = fields.nLargestChannels;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    File* file = codecFile(codec);
+    if (v.nMode & kSampleMpeg) {
+        if (fields.nMpegSample != index) {
+            const ZVON_RESULT opened = openMpeg(codec, fields, index);
+            if (opened != ZVON_OK) {
+                return opened;
+            }
+        }
+        const unsigned int want = bytes / (unsigned(largest) * 2) * unsigned(v.nChannels) * 2;
+        unsigned int got = 0;
+        const ZVON_RESULT result = fields.pMpeg->read(out, want, &got);
+        const unsigned int frames = got / (unsigned(v.nChannels) * 2);
+        spread(out, frames, v.nChannels, largest, 2);
+        *bytesRead = frames * unsigned(largest) * 2;
+        return result;
+    }
+    // The sample ends with its data, not with the next sample's.
+    unsigned int at = 0;
+    ZVON_RESULT result = file->tell(&at);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const uint64_t end = uint64_t(v.nDataOffset) + v.nStoredBytes;
+    if (at >= end || at < v.nDataOffset) {
+        return ZVON_ERR_FILE_END;
+    }
+    const uint64_t left = end - at;
+    if (v.nMode & kSampleAdpcm) {
+        const unsigned int blockBytes = kAdpcmBlockBytes * unsigned(v.nChannels);
+        if (bytes < kAdpcmBlockFrames * 2 * unsigned(largest) || blockBytes > sizeof(fields.aAdpcm)) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        if (left < blockBytes) {
+            return ZVON_ERR_FILE_END;
+        }
+        result = codecReadExact(codec, fields.aAdpcm, blockBytes);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        int16_t* pcm = reinterpret_cast<int16_t*>(out);
+        if (v.nChannels == 1) {
+            result = IMAAdpcm_DecodeM16(fields.aAdpcm, pcm, 1, kAdpcmBlockBytes, kAdpcmBlockFrames, 1);
+        } else if (v.nChannels == 2 && (v.nMode & kSampleAdpcmStereo)) {
+            result = IMAAdpcm_DecodeS16(fields.aAdpcm, pcm, 1, blockBytes, kAdpcmBlockFrames);
+        } else {
+            // Channel k's block is byte-interleaved: its byte j is at j x channels + k.
+            uint8_t one[kAdpcmBlockBytes];
+            for (int k = 0; k < v.nChannels && result == ZVON_OK; ++k) {
+                for (unsigned int j = 0; j < kAdpcmBlockBytes; ++j) {
+                    one[j] = fields.aAdpcm[j * unsigned(v.nChannels) + unsigned(k)];
+                }
+                result = IMAAdpcm_DecodeM16(one, pcm + k, 1, kAdpcmBlockBytes, kAdpcmBlockFrames, v.nChannels);
+            }
+        }
+        if (result != ZVON_OK) {
+            return result;
+        }
+        spread(out, kAdpcmBlockFrames, v.nChannels, largest, 2);
+        *bytesRead = kAdpcmBlockFrames * unsigned(largest) * 2;
+        return ZVON_OK;
+    }
+    const unsigned int frameIn = unsigned(v.nChannels) * v.nSampleBytes;
+    const unsigned int frameOut = unsigned(largest) * v.nSampleBytes;
+    const unsigned int frames = unsigned(std::min<uint64_t>(bytes / frameOut, left / frameIn));
+    if (frames == 0) {
+        return left < frameIn ? ZVON_ERR_FILE_END : ZVON_OK;
+    }
+    unsigned int got = 0;
+    result = file->read(out, 1, frames * frameIn, &got);
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+        return result;
+    }
+    const unsigned int whole = got / frameIn;
+    const unsigned int n = whole * frameIn;
+    if (v.nSampleBytes == 1) {
+        for (unsigned int i = 0; i < n; ++i) {
+            out[i] ^= 0x80;  // stored unsigned, delivered signed
+        }
+    } else if (fields.nBankMode & kBankBigEndian) {
+        for (unsigned int i = 0; i + v.nSampleBytes <= n; i += v.nSampleBytes) {
+            std::reverse(out + i, out + i + v.nSampleBytes);
+        }
+    }
+    spread(out, whole, v.nChannels, largest, v.nSampleBytes);
+    *bytesRead = whole * frameOut;
+    return whole ? ZVON_OK : ZVON_ERR_FILE_END;
+}
+
+ZVON_RESULT CodecZSB::openMpeg(Codec* codec, Fields& fields, int index)
+{
+    closeMpeg(fields);
+    const SampleView v = viewOf(fields, index);
+    // The sample's frames, read whole, as a file of their own for an MPEG codec.
+    unsigned int size = 0;
+    codecFile(codec)->getSize(&size);
+    const unsigned int bytes =
+        v.nDataOffset < size ? unsigned(std::min<uint64_t>(v.nStoredBytes, size - v.nDataOffset)) : 0;
+    if (bytes == 0) {
+        return ZVON_ERR_FILE_END;
+    }
+    fields.pMpegData = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(bytes)));
+    if (!fields.pMpegData) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = codecSeek(codec, v.nDataOffset);
+    if (result == ZVON_OK) {
+        result = codecReadExact(codec, fields.pMpegData, bytes);
+    }
+    if (result != ZVON_OK) {
+        closeMpeg(fields);
+        return result;
+    }
+    MemoryFile* file = ZVON_Object_Alloc(MemoryFile);
+    if (!file) {
+        closeMpeg(fields);
+        return ZVON_ERR_MEMORY;
+    }
+    result = file->open(fields.pMpegData, bytes, false, nullptr);
+    if (result != ZVON_OK) {
+        file->close();
+        ZVON_Object_Free(file);
+        closeMpeg(fields);
+        return result;
+    }
+    result = Codec::create(CodecMPEG::getDescriptionEx(), codec->m_pSystem, &fields.pMpeg);
+    if (result != ZVON_OK) {
+        file->close();
+        ZVON_Object_Free(file);
+        closeMpeg(fields);
+        return result;
+    }
+    Codec* mpeg = fields.pMpeg;
+    mpeg->m_nFlags = unsigned(Codec::kFlagLengthKnown) | unsigned(CodecMPEG::kFlagBank) |
+                     ((fields.nBankMode & kBankMpegPadded) ? CodecMPEG::kFlagBankEven : 0u);
+    mpeg->setFile(file);
+    result = mpeg->m_oDescription.open(&mpeg->m_oState, 0, nullptr);
+    if (result != ZVON_OK || mpeg->m_oState.waveformat->channels != v.nChannels) {
+        closeMpeg(fields);
+        return result != ZVON_OK ? result : ZVON_ERR_FORMAT;
+    }
+    fields.nMpegSample = index;
+    return ZVON_OK;
+}
+
+void CodecZSB::closeMpeg(Fields& fields)
+{
+    if (fields.pMpeg) {
+        fields.pMpeg->release();  // closes and frees its memory file
+        fields.pMpeg = nullptr;
+    }
+    ZVON_Memory_Free(fields.pMpegData);
+    fields.pMpegData = nullptr;
+    fields.nMpegSample = -1;
+}
+
+ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound, unsigned int position,
+                                          ZVON_TIMEUNIT unit)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    if (!fields.pEntry) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (subsound < 0 || subsound >= fields.nSamples) {
+        return ZVON_ERR_INVALID_POSITION;
+    }
+    if (!codecFile(codec)->isSeekable()) {
+        return ZVON_OK;
+    }
+    codec->m_nCurrentSubsound = subsound;
+    const SampleView v = viewOf(fields, subsound);
+    if (unit == ZVON_TIMEUNIT_RAWBYTES) {
+        return codecSeek(codec, uint64_t(v.nDataOffset) + position);
+    }
+    if (unit != ZVON_TIMEUNIT_PCM) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (v.nMode & kSampleMpeg) {
+        if (fields.nMpegSample != subsound) {
+            const ZVON_RESULT opened = openMpeg(codec, fields, subsound);
+            if (opened != ZVON_OK) {
+                return opened;
+            }
+        }
+        return fields.pMpeg->setPosition(0, position, ZVON_TIMEUNIT_PCM);
+    }
+    if (v.nMode & kSampleAdpcm) {
+        const uint64_t blocks = position / kAdpcmBlockFrames;
+        ZVON_RESULT result =
+            codecSeek(codec, uint64_t(v.nDataOffset) + blocks * kAdpcmBlockBytes * unsigned(v.nChannels));
+        // The samples before the position in its block are decoded and dropped.
+        uint64_t discard = uint64_t(position % kAdpcmBlockFrames) * unsigned(fields.nLargestChannels) * 2;
+        uint8_t scratch[1000];
+        while (result == ZVON_OK && discard > 0) {
+            unsigned int got = 0;
+            result = codec->read(scratch, unsigned(std::min<uint64_t>(discard, sizeof(scratch))), &got);
+            if (got == 0) {
+                break;
+            }
+            discard -= std::min<uint64_t>(got, discard);
+        }
+        return result;
+    }
+    return codecSeek(codec, uint64_t(v.nDataOffset) + uint64_t(position) * unsigned(v.nChannels) * v.nSampleBytes);
+}
+
+ZVON_RESULT CodecZSB::getPositionCallback(ZVON_CODEC_STATE*, unsigned int*, ZVON_TIMEUNIT)
+{
+    // Positions are the mixer's; no sample format of this platform is answered here.
+    return ZVON_ERR_INVALID_PARAM;
+}
+
+ZVON_RESULT CodecZSB::soundCreateCallback(ZVON_CODEC_STATE* state, int subsound, Sound* sound)
+{
+    Codec* codec = Codec::fromState(state);
+    Fields& fields = fieldsOf(codec);
+    if (!fields.pEntry || !sound || subsound < 0 || subsound >= fields.nSamples) {
+        return ZVON_OK;
+    }
+    SoundI* target = static_cast<SoundI*>(sound);
+    const SampleView v = viewOf(fields, subsound);
+    const uint8_t* h = v.pFull;
+    const int frequency = int(le32(h + 52));
+    const float volume = float(le16(h + 56)) / 255.0f;
+    const int rawPan = le16(h + 58);
+    const float pan = rawPan == 0 ? -1.0f : rawPan == 255 ? 1.0f : rawPan == 128 ? 0.0f : float(rawPan) / 255.0f * 2.0f - 1.0f;
+    ZVON_RESULT result = target->setDefaults(frequency > 0 ? float(frequency) : 44100.0f, std::min(volume, 1.0f),
+                                             std::clamp(pan, -1.0f, 1.0f), int(le16(h + 60)));
+    if (result != ZVON_OK) {
+        return result;
+    }
+    result = target->set3DMinMaxDistance(leFloat(h + 64), leFloat(h + 68));
+    if (result != ZVON_OK && result != ZVON_ERR_NO_EFFECT) {
+        return result;
+    }
+    int count = 0;
+    getNumSyncPoints(codec, subsound, &count);
+    for (int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        unsigned int offset = 0;
+        getSyncPointData(codec, subsound, i, &name, &offset);
+        result = target->addSyncPoint(offset, ZVON_TIMEUNIT_PCM, name, nullptr, 0, false);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    return count ? target->syncPointFixIndices() : ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::getNumSyncPoints(Codec* codec, int subsound, int* count)
+{
+    const Fields& fields = fieldsOf(codec);
+    *count = 0;
+    if (!fields.pEntry || subsound < 0 || subsound >= fields.nSamples || fields.pEntry->pSyncAt[subsound] < 0) {
+        return ZVON_OK;
+    }
+    *count = int(std::min<uint32_t>(le32(fields.pEntry->pBlock + fields.pEntry->pSyncAt[subsound] + 4), 0x7FFFFFFF));
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::getSyncPointData(Codec* codec, int subsound, int index, const char** name,
+                                       unsigned int* offset)
+{
+    const Fields& fields = fieldsOf(codec);
+    int count = 0;
+    getNumSyncPoints(codec, subsound, &count);
+    if (index < 0 || index >= count) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const SampleView v = viewOf(fields, subsound);
+    const bool unnamed = (v.nMode & kSampleUnnamedSync) != 0;
+    const uint8_t* entry =
+        fields.pEntry->pBlock + fields.pEntry->pSyncAt[subsound] + 8 + size_t(index) * (unnamed ? 4 : 4 + kSyncNameBytes);
+    *offset = le32(entry);
+    // A name fills its 256 bytes at most; the last byte ends it.
+    *name = unnamed || entry[4] == 0 || entry[4 + kSyncNameBytes - 1] != 0 ? nullptr
+                                                                            : reinterpret_cast<const char*>(entry + 4);
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::resetCallback(ZVON_CODEC_STATE* state)
+{
+    Fields& fields = fieldsOf(Codec::fromState(state));
+    return fields.pMpeg ? fields.pMpeg->reset() : ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::canPointCallback(ZVON_CODEC_STATE* state)
+{
+    Fields& fields = fieldsOf(Codec::fromState(state));
+    if (!fields.pEntry) {
+        return ZVON_ERR_MEMORY_CANNOT_POINT;
+    }
+    // Data that is decoded, made signed, swapped or spread here is not the file's bytes.
+    if (fields.nBankMode & kBankBigEndian) {
+        return ZVON_ERR_MEMORY_CANNOT_POINT;
+    }
+    for (int i = 0; i < fields.nSamples; ++i) {
+        const SampleView v = viewOf(fields, i);
+        if (v.nSampleBytes != 2 && v.nSampleBytes != 4) {
+            return ZVON_ERR_MEMORY_CANNOT_POINT;
+        }
+        if (v.nChannels != fields.nLargestChannels) {
+            return ZVON_ERR_MEMORY_CANNOT_POINT;
+        }
+    }
+    return ZVON_OK;
+}
+
+void CodecZSB::closeInternal(Fields& fields)
+{
+    closeMpeg(fields);
+    if (CacheEntry* entry = fields.pEntry) {
+        std::lock_guard<std::mutex> lock(gCacheLock);
+        if (--entry->nReferences <= 0) {
+            if (entry->bLinked) {
+                for (CacheEntry** link = &gCacheHead; *link; link = &(*link)->pNext) {
+                    if (*link == entry) {
+                        *link = entry->pNext;
+                        break;
+                    }
+                }
+                --gCacheCount;
+            }
+            freeEntry(entry);
+        }
+        fields.pEntry = nullptr;
+    }
+    ZVON_Memory_Free(fields.pWaveFormats);
+    fields.pWaveFormats = nullptr;
+}
+
+ZVON_RESULT CodecZSB::closeCallback(ZVON_CODEC_STATE* state)
+{
+    closeInternal(fieldsOf(Codec::fromState(state)));
+    state->waveformat = nullptr;
+    state->numsubsounds = 0;
+    return ZVON_OK;
+}
+
+} // namespace ZVON
