@@ -3,6 +3,7 @@
 // the virtual clock.
 #include "PresenceTestSupport.h"
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -92,6 +93,55 @@ TEST_F(EventSocketTest, ARefusedConnectionClosesWithThePosixError)
     ASSERT_TRUE(pumpUntil([&] { return m_delegate.disconnected; }));
     ASSERT_TRUE(m_delegate.closeError.has_value() && m_delegate.closeError->has_value());
     EXPECT_TRUE((*m_delegate.closeError)->is(VREventSocketPosixErrorDomain, ECONNREFUSED)) << (*m_delegate.closeError)->text();
+}
+
+TEST_F(EventSocketTest, AnUnknownHostClosesWithTheResolversError)
+{
+    m_pSocket = platform::makeRef<VREventSocket>(&m_delegate);
+    ASSERT_TRUE(m_pSocket->connectToHost("", m_listener.port()));
+    ASSERT_TRUE(pumpUntil([&] { return m_delegate.disconnected; }));
+    ASSERT_TRUE(m_delegate.closeError->has_value());
+    EXPECT_EQ((*m_delegate.closeError)->domain, VREventSocketNetDBErrorDomain);
+    EXPECT_EQ((*m_delegate.closeError)->code, EAI_NONAME);
+    EXPECT_FALSE((*m_delegate.closeError)->description.empty());
+}
+
+TEST_F(EventSocketTest, AConnectionThatDoesNotCompleteInTimeClosesWithCode2)
+{
+    // A listener whose backlog is full drops further connection requests, so the next connection
+    // stays pending until the connect timer on the virtual clock ends it.
+    const int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(full, 0), 0);
+    ASSERT_EQ(getsockname(full, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), length);
+    }
+    pumpFor(0.05);
+
+    m_pSocket = platform::makeRef<VREventSocket>(&m_delegate);
+    ASSERT_TRUE(m_pSocket->connectToAddress(reinterpret_cast<sockaddr*>(&address), length, 2.0));
+    pumpFor(0.1);
+    const bool pending = !m_delegate.disconnected && !m_pSocket->isConnected();
+    if (pending) {
+        advance(1.9);
+        EXPECT_FALSE(m_delegate.disconnected);
+        advance(0.2);
+        ASSERT_TRUE(m_delegate.disconnected);
+        EXPECT_EQ(m_delegate.events, (std::vector<std::string>{"will connect", "will disconnect EventSocketErrorDomain 2",
+                                                               "disconnect"}));
+    }
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(full);
+    if (!pending)
+        GTEST_SKIP() << "this kernel completed the connection despite the full backlog";
 }
 
 TEST_F(EventSocketTest, ADelegateRefusingTheConnectionCancelsIt)
@@ -365,13 +415,44 @@ TEST_F(EventSocketTest, AListenerOnLoopbackAcceptsOnBothFamiliesOnOnePort)
     EXPECT_TRUE(m_delegate.accepted[1]->isIPv6());
     EXPECT_EQ(m_delegate.accepted[1]->connectedHost(), "::1");
 
-    // Accepted sockets read and write like any other.
+    // Accepted sockets read and write like any other; a delegate may put them on a loop of its own.
     m_delegate.accepted[1]->readDataToData(VREventSocket::LFData(), -1, 5);
     sendAll(client6, "over six\n");
     ASSERT_TRUE(pumpUntil([&] { return m_delegate.reads.size() == 1; }));
     EXPECT_EQ(m_delegate.reads[0], "over six\n");
     ::close(client4);
     ::close(client6);
+}
+
+// The delegate names the loop an accepted socket lives on: its connection completes there.
+TEST_F(EventSocketTest, AnAcceptedSocketLivesOnTheLoopTheDelegateNames)
+{
+    struct OtherLoopDelegate : RecordingDelegate {
+        platform::RunLoop* other = nullptr;
+        platform::RunLoop* onSocketWantsRunLoopForNewSocket(VREventSocket*, VREventSocket*) override { return other; }
+    } delegate;
+    platform::FakeClock otherClock;
+    platform::RunLoop other(otherClock);
+    delegate.other = &other;
+    auto listener = platform::makeRef<VREventSocket>(&delegate);
+    ASSERT_TRUE(listener->acceptOnAddress("127.0.0.1", 0));
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listener->localPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(pumpUntil([&] { return delegate.accepted.size() == 1; }));
+    pumpFor(0.02);
+    EXPECT_FALSE(delegate.accepted[0]->isConnected());  // its loop has not run yet
+    EXPECT_EQ(delegate.accepted[0]->runLoop(), &other);
+    for (int i = 0; i < 1000 && !delegate.accepted[0]->isConnected(); ++i) {
+        other.pump();
+        usleep(1000);
+    }
+    EXPECT_TRUE(delegate.accepted[0]->isConnected());
+    delegate.accepted.clear();
+    ::close(client);
 }
 
 // ---- TLS

@@ -255,6 +255,26 @@ TEST_F(StompClientTest, DestroyingTheClientDetachesItFromItsSocket)
     EXPECT_TRUE(delegate.events.empty());
 }
 
+TEST_F(StompClientTest, RetrySocketConnectsTheSameSocketAgain)
+{
+    RecordingStompDelegate delegate;
+    connectPlain(&delegate);
+    VREventSocket* socket = m_pClient->socket();
+    ::close(m_nPeer);
+    m_nPeer = -1;
+    ASSERT_TRUE(pumpUntil([&] { return delegate.disconnected; }));
+    m_pClient->setHost("127.0.0.1");
+    m_pClient->setPort(m_listener.port());
+    m_pClient->retrySocket();
+    ASSERT_TRUE(pumpUntil([&] { return m_listener.hasPending(); }));
+    m_nPeer = m_listener.accept();
+    ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
+    EXPECT_EQ(m_pClient->socket(), socket);
+    m_pClient->connect();
+    const std::string connect = nul("CONNECT\n\n");
+    EXPECT_EQ(peerReceives(connect.size()), connect);
+}
+
 // ---- against the scripted TLS server
 
 class StompScriptedServerTest : public StompClientTest {

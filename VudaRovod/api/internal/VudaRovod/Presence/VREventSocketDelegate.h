@@ -36,7 +36,8 @@ public:
     // Closing because of an error, or with none when the peer ended the stream. unreadData()
     // answers only during this call.
     virtual void onSocketWillDisconnectWithError(VREventSocket* socket, const VREventSocketResult& error);
-    // A connection that was started or accepted is closed. The socket may be released here.
+    // A connection that was started or accepted is closed. The socket may be released here;
+    // when the close comes from the socket's destruction it must not be retained.
     virtual void onSocketDidDisconnect(VREventSocket* socket);
     // A listening socket accepted a connection. The new socket is released after this call
     // unless the delegate keeps a reference to it.
