@@ -97,6 +97,13 @@ NavigationBar::NavigationBar()
     addSubview(m_pTitle.get());
 }
 
+NavigationBar::~NavigationBar()
+{
+    // The items outlive the bar (their controllers hold them): they must not call it any more.
+    for (const Ref<NavigationItem>& item : m_items)
+        item->setChangeHandler(nullptr);
+}
+
 void NavigationBar::applyInterfaceDefaults()
 {
     setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);

@@ -21,6 +21,7 @@ public:
     static constexpr double HEIGHT = 44.0;  // points, both orientations
 
     NavigationBar();
+    ~NavigationBar() override;
 
     BarStyle barStyle() const { return m_style; }
     void setBarStyle(BarStyle style);

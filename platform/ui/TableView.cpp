@@ -149,6 +149,16 @@ TableView::TableView()
     setBackgroundColour(Colour::white());
 }
 
+TableView::~TableView()
+{
+    // Cells the data source still holds must not call back into a table that is gone.
+    for (auto& entry : m_visible)
+        entry.second->setEditingHandlers(nullptr, nullptr, nullptr);
+    for (auto& entry : m_pool)
+        for (const Ref<TableViewCell>& cell : entry.second)
+            cell->setEditingHandlers(nullptr, nullptr, nullptr);
+}
+
 Ref<TableView> TableView::make(const Rect& frame, TableViewStyle style)
 {
     auto table = makeRef<TableView>();

@@ -84,6 +84,7 @@ public:
     static constexpr size_t REUSE_POOL_LIMIT = 2;
 
     TableView();
+    ~TableView() override;
     static Ref<TableView> make(const Rect& frame, TableViewStyle style);
 
     TableViewStyle style() const { return m_style; }

@@ -369,8 +369,10 @@ void TableViewCell::updateSelectionLook()
     if (bShow && shown != nullptr && shown->superview() != this) {
         shown->setFrame(bounds());
         shown->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        insertSubviewAbove(shown, m_pBackground ? m_pBackground.get() : nullptr);
-        if (shown->superview() != this)
+        // Above the background, under the content.
+        if (m_pBackground && m_pBackground->superview() == this)
+            insertSubviewAbove(shown, m_pBackground.get());
+        else
             insertSubview(shown, 0);
     }
     const bool bLit = bShow;

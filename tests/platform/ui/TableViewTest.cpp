@@ -628,8 +628,19 @@ TEST(TableViewCellTest, EachStyleLaysOutItsLabelsAndReuseClearsTheRowsState)
             else
                 EXPECT_GE(detail.minX(), text.maxX());
         }
+        // A selected background of its own shows only while selected, under the content.
+        auto selectedBackground = View::make({});
+        cell->setSelectedBackgroundView(selectedBackground);
+        EXPECT_EQ(selectedBackground->superview(), nullptr);
         cell->setSelected(true);
+        EXPECT_EQ(selectedBackground->superview(), cell.get());
+        EXPECT_EQ(selectedBackground->frame(), cell->bounds());
+        EXPECT_EQ(cell->subviews().front().get(), selectedBackground.get());
         EXPECT_TRUE(cell->textLabel().isHighlighted());
+        cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+        EXPECT_EQ(selectedBackground->superview(), nullptr);
+        EXPECT_FALSE(cell->textLabel().isHighlighted());
+        cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
         cell->showDeleteConfirmation("Delete");
         cell->setAlpha(0.0);
         cell->prepareForReuse();
