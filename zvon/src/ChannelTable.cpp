@@ -281,7 +281,7 @@ ZVON_RESULT ChannelTable::findChannel(ZVON_CHANNELINDEX index, SoundI* sound, Ch
 bool ChannelTable::needsDecodingUnit(const SoundI* sound)
 {
     return sound && !sound->isStream() && (sound->m_nMode & ZVON_MODE_CREATE_COMPRESSED) &&
-           sound->m_eFormat == ZVON_SOUND_FORMAT_IMAADPCM;
+           (sound->m_eFormat == ZVON_SOUND_FORMAT_IMAADPCM || sound->m_eFormat == ZVON_SOUND_FORMAT_MPEG);
 }
 
 bool ChannelTable::hasDecodingUnit(const SoundI* sound) const

@@ -462,7 +462,8 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             }
             codec->reset();
             bool compressed = (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED) != 0;
-            if (compressed && wf.format == ZVON_SOUND_FORMAT_IMAADPCM && settings.pSystem &&
+            if (compressed && (wf.format == ZVON_SOUND_FORMAT_IMAADPCM || wf.format == ZVON_SOUND_FORMAT_MPEG) &&
+                settings.pSystem &&
                 settings.pSystem->getSoftwareOutput()) {
                 // Its voices decode through the system's units, made now rather than at play.
                 result = settings.pSystem->initDSPCodecPool(wf.format);

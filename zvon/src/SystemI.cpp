@@ -492,6 +492,11 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         m_pSoftware = nullptr;
     }
     // The decoding units, which no voice holds any more.
+    if (m_pCodecPoolMPEG) {
+        m_pCodecPoolMPEG->close();
+        ZVON_Object_Free(m_pCodecPoolMPEG);
+        m_pCodecPoolMPEG = nullptr;
+    }
     if (m_pCodecPoolADPCM) {
         m_pCodecPoolADPCM->close();
         ZVON_Object_Free(m_pCodecPoolADPCM);
@@ -618,28 +623,33 @@ ZVON_RESULT SystemI::getDSPBufferSize(unsigned int* length, int* count) const
 
 ZVON_RESULT SystemI::initDSPCodecPool(ZVON_SOUND_FORMAT format)
 {
-    if (format != ZVON_SOUND_FORMAT_IMAADPCM) {
+    if (format != ZVON_SOUND_FORMAT_IMAADPCM && format != ZVON_SOUND_FORMAT_MPEG) {
         return ZVON_ERR_FORMAT;
     }
     if (!m_pSoftware) {
         return ZVON_ERR_NEEDS_SOFTWARE;
     }
     std::lock_guard<std::mutex> lock(m_oCodecPoolLock);
-    if (!m_pCodecPoolADPCM) {
-        m_pCodecPoolADPCM = ZVON_Object_Alloc(DSPCodecPool);
-        if (!m_pCodecPoolADPCM) {
+    const bool mpeg = format == ZVON_SOUND_FORMAT_MPEG;
+    DSPCodecPool*& pool = mpeg ? m_pCodecPoolMPEG : m_pCodecPoolADPCM;
+    if (!pool) {
+        pool = ZVON_Object_Alloc(DSPCodecPool);
+        if (!pool) {
             return ZVON_ERR_MEMORY;
         }
     }
-    if (m_pCodecPoolADPCM->getCount() > 0) {
+    if (pool->getCount() > 0) {
         return ZVON_OK;
     }
-    return m_pCodecPoolADPCM->init(this, ZVON_DSP_CATEGORY_DECODER_IMAADPCM, kADPCMBlockFrames, kADPCMUnits);
+    return mpeg ? pool->init(this, ZVON_DSP_CATEGORY_DECODER_MPEG, kMPEGBlockFrames, kMPEGUnits)
+                : pool->init(this, ZVON_DSP_CATEGORY_DECODER_IMAADPCM, kADPCMBlockFrames, kADPCMUnits);
 }
 
 DSPCodecPool* SystemI::getDSPCodecPool(ZVON_SOUND_FORMAT format) const
 {
-    return format == ZVON_SOUND_FORMAT_IMAADPCM ? m_pCodecPoolADPCM : nullptr;
+    return format == ZVON_SOUND_FORMAT_IMAADPCM ? m_pCodecPoolADPCM
+        : format == ZVON_SOUND_FORMAT_MPEG      ? m_pCodecPoolMPEG
+                                                : nullptr;
 }
 
 ZVON_RESULT SystemI::allocateDSPCodec(ZVON_SOUND_FORMAT format, DSPCodec** out)

@@ -148,6 +148,8 @@ public:
     // every unit is lent.
     static constexpr int kADPCMUnits = 32;
     static constexpr unsigned int kADPCMBlockFrames = 64;
+    static constexpr int kMPEGUnits = 16;
+    static constexpr unsigned int kMPEGBlockFrames = 1152;
     ZVON_RESULT initDSPCodecPool(ZVON_SOUND_FORMAT format);
     ZVON_RESULT allocateDSPCodec(ZVON_SOUND_FORMAT format, DSPCodec** out);
     ZVON_RESULT areAnyDSPCodecsFree(ZVON_SOUND_FORMAT format) const;
@@ -220,6 +222,7 @@ private:
     OutputSoftware* m_pSoftware = nullptr;   // owned
     OutputEmulated* m_pEmulated = nullptr;   // owned
     DSPCodecPool* m_pCodecPoolADPCM = nullptr;  // owned; made on first need
+    DSPCodecPool* m_pCodecPoolMPEG = nullptr;   // owned; made on first need
     std::mutex m_oCodecPoolLock;             // making the pools
     DSPGraph m_oGraph;                  // scratch and level buffers, connection and mix locks, edit queue
     std::recursive_mutex m_oDSPLock;    // lockDSP; held by the mixer for a whole mix

@@ -134,6 +134,8 @@ TEST_F(DSPCodecTest, LoopsAndSeeksMatchTheDecodedFile)
         {"loop once more", {1, 3000, 5000, -1, 0}},
         {"loop three times more, crossing blocks", {3, 1017, 2034, -1, 0}},
         {"seek before starting", {0, 0, 0, 0, 7777}},
+        // The unit's ring drops what it held of the old place: the seek is heard at once.
+        {"seek back while playing", {0, 0, 0, 30, 1234}},
     };
     for (const Case& c : cases) {
         std::vector<int16_t> expected = render(path, rate, 0, c.oPlay);

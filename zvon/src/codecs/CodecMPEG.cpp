@@ -64,6 +64,15 @@ ZVON_CODEC_DESCRIPTION_EX* CodecMPEG::getDescriptionEx()
     return &gMpegCodec;
 }
 
+const CodecMPEG::Fields* CodecMPEG::fieldsOfSound(const SoundI* sound)
+{
+    Codec* codec = sound ? sound->m_pCodec : nullptr;
+    if (!codec || codec->m_oDescription.open != &CodecMPEG::openCallback) {
+        return nullptr;
+    }
+    return &fieldsOf(codec);
+}
+
 ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, const MpegDecoder::Header& h,
                                         Fields& fields)
 {
@@ -325,6 +334,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     if (lengthFromFile && fields.nByteLength != File::kUnknownLength) {
         const unsigned int dataStart = codec->m_nSrcDataOffset;
         fields.nByteLength = fields.nByteLength > dataStart ? fields.nByteLength - dataStart : 0;
+        fields.bLengthFromFile = false;  // from here on it counts from the data's start
     }
     if (length != 0xFFFFFFFFu && !inFrames) {
         length = length / 2 / unsigned(wf.channels);
@@ -336,7 +346,27 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         wf.loopend = length && length != 0xFFFFFFFFu ? length - 1 : 0;
     }
     wf.blockalign = unsigned(wf.channels) * 2304;
-    result = codec->allocDecodeBuffer(unsigned(wf.channels) * 1152 * 2);
+    if ((mode & ZVON_MODE_CREATE_COMPRESSED) && !(mode & ZVON_MODE_CREATE_STREAM)) {
+        // A compressed sample keeps the frames as they are; the mixer's decoding units decode
+        // them, finding each frame through the table of frame offsets made here.
+        if (!seekable || fields.nByteLength == File::kUnknownLength) {
+            return ZVON_ERR_FORMAT;
+        }
+        if (!fields.pFrameOffsets) {
+            unsigned int scanned = 0;
+            result = getPCMLength(codec, fields, &scanned);
+            if (result != ZVON_OK) {
+                return result;
+            }
+        }
+        wf.format = ZVON_SOUND_FORMAT_MPEG;
+        if (!(mode & (ZVON_MODE_HARDWARE | ZVON_MODE_SOFTWARE))) {
+            wf.mode |= ZVON_MODE_SOFTWARE;
+        }
+        result = codec->allocDecodeBuffer(0);
+    } else {
+        result = codec->allocDecodeBuffer(unsigned(wf.channels) * 1152 * 2);
+    }
     if (result != ZVON_OK) {
         return result;
     }
@@ -428,6 +458,10 @@ ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
     *bytesRead = 0;
     if (!state->waveformat || !fieldsOf(codec).pDecoder) {
         return ZVON_ERR_INVALID_PARAM;
+    }
+    if (state->waveformat->format == ZVON_SOUND_FORMAT_MPEG) {
+        // A compressed sample is loaded as the frames' bytes.
+        return codecFile(codec)->read(buffer, 1, bytes, bytesRead);
     }
     // One frame at a time: the caller's buffer must hold a whole frame.
     if (bytes < unsigned(state->waveformat->channels) * MpegDecoder::kMaxSamplesPerFrame * 2) {

@@ -11,6 +11,8 @@
 
 namespace ZVON {
 
+class SoundI;
+
 class CodecMPEG {
 public:
     static constexpr int kPriority = 2400;
@@ -54,6 +56,9 @@ public:
         int nSync;
         uint8_t aFrame[MpegDecoder::kMaxFrameBytes + 8];  // one frame as read; this codec's own
     };
+
+    // The fields of the MPEG codec a sound was opened with, or null when its codec is another.
+    static const Fields* fieldsOfSound(const SoundI* sound);
 
     // Reads a "Xing" header in a frame beginning with its 4-byte header (frameBytes long).
     // ZVON_OK when present (fields filled), ZVON_ERR_FORMAT when not.

@@ -1,10 +1,9 @@
 // Decoding in the mixer: the resampler asks for a block, the unit takes any seek or loop count
-// the voice posted, then decodes ADPCM blocks into its cache and copies frames out, wrapping at
-// the loop end while loops remain and ending at the sound's last frame.
+// the voice posted, then has its kind decode blocks into its cache and copies frames out,
+// wrapping at the loop end while loops remain and ending at the sound's last frame.
 #include "decode/DSPCodec.h"
 
 #include "DSPGraph.h"
-#include "ImaAdpcm.h"
 #include "MemPool.h"
 #include "SampleSoftware.h"
 
@@ -60,42 +59,30 @@ ZVON_RESULT DSPCodec::release(bool freeThis)
     return DSPResampler::release(freeThis);
 }
 
-ZVON_RESULT DSPCodec::setSample(const SampleSoftware* sample)
+ZVON_RESULT DSPCodec::reserveCache(unsigned int frames)
 {
-    if (!sample || sample->m_eFormat != ZVON_SOUND_FORMAT_IMAADPCM || sample->m_nChannels < 1 ||
-        sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0) {
-        return ZVON_ERR_FORMAT;
+    if (frames <= m_nCacheFrames) {
+        return ZVON_OK;
     }
-    const unsigned int blockBytes = sample->m_nBlockAlign;
-    const unsigned int bytes = sample->getByteLength();
-    if (blockBytes == 0 || bytes < blockBytes) {
-        return ZVON_ERR_FORMAT;
-    }
-    const unsigned int blocks = bytes / blockBytes;
-    const unsigned int most = IMAAdpcm_MaxSamplesPerBlock(blockBytes, sample->m_nChannels);
-    const unsigned int perBlock = sample->m_nBlockFrames ? sample->m_nBlockFrames : most;
-    if (perBlock == 0 || perBlock > most) {
-        return ZVON_ERR_FORMAT;
-    }
-    if (perBlock > m_nCacheFrames) {
-        // A rare file with huge blocks: the cache grows once, here on the application thread.
-        auto* bigger = static_cast<int16_t*>(ZVON_Memory_Calloc(int(perBlock * kMaxChannels * sizeof(int16_t))));
-        if (!bigger) {
-            return ZVON_ERR_MEMORY;
-        }
-        std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
-        ZVON_Memory_Free(m_pCache);
-        m_pCache = bigger;
-        m_nCacheFrames = perBlock;
+    // A rare file with huge blocks: the cache grows once, here on the application thread.
+    auto* bigger = static_cast<int16_t*>(ZVON_Memory_Calloc(int(frames * kMaxChannels * sizeof(int16_t))));
+    if (!bigger) {
+        return ZVON_ERR_MEMORY;
     }
     std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
-    m_pData = sample->getBuffer();
-    m_nDataBytes = bytes;
-    m_nBlockBytes = blockBytes;
-    m_nBlockFrames = perBlock;
-    m_nLength = unsigned(std::min<uint64_t>(uint64_t(blocks) * perBlock, sample->m_nLength));
-    m_nChannels = sample->m_nChannels;
-    m_nRingChannels = m_nChannels;
+    ZVON_Memory_Free(m_pCache);
+    m_pCache = bigger;
+    m_nCacheFrames = frames;
+    return ZVON_OK;
+}
+
+void DSPCodec::resetDecode(unsigned int length, int channels, unsigned int blockFrames)
+{
+    m_bHasSample = true;
+    m_nBlockFrames = blockFrames;
+    m_nLength = length;
+    m_nChannels = channels;
+    m_nRingChannels = channels;
     m_nDecodePosition = 0;
     m_nCachedBlock = -1;
     m_nSeekRequest = -1;
@@ -105,7 +92,6 @@ ZVON_RESULT DSPCodec::setSample(const SampleSoftware* sample)
     setSourceLength(m_nLength);
     resetRing();
     m_nSourcePosition = 0;
-    return ZVON_OK;
 }
 
 void DSPCodec::postSeek(unsigned int frame)
@@ -113,6 +99,9 @@ void DSPCodec::postSeek(unsigned int frame)
     std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
     m_nSeekRequest = frame;
     ++m_nSeekSerial;
+    // What the ring holds of the old place is dropped: the next block is heard from the new one.
+    resetRing();
+    m_nSourcePosition = ZVON_FIXED64(frame) << 32;
 }
 
 void DSPCodec::postLoopCount(int count)
@@ -127,19 +116,13 @@ ZVON_RESULT DSPCodec::readCallback(ZVON_DSP_STATE* state, float*, float* out, un
     return static_cast<DSPCodec*>(state->instance)->readInternal(reinterpret_cast<int16_t*>(out), length);
 }
 
-ZVON_RESULT DSPCodec::decode(int16_t* out, uint64_t position, unsigned int frames)
+void DSPCodec::decode(int16_t* out, uint64_t position, unsigned int frames)
 {
     const int ch = m_nChannels;
     while (frames > 0) {
         const int64_t block = int64_t(position / m_nBlockFrames);
         if (block != m_nCachedBlock) {
-            const uint8_t* source = m_pData + size_t(block) * m_nBlockBytes;
-            ZVON_RESULT r = ch == 1 ? IMAAdpcm_DecodeM16(source, m_pCache, 1, m_nBlockBytes, m_nBlockFrames, 1)
-                                    : IMAAdpcm_DecodeS16(source, m_pCache, 1, m_nBlockBytes, m_nBlockFrames);
-            if (r != ZVON_OK) {
-                // A damaged block plays as silence.
-                std::memset(m_pCache, 0, size_t(m_nBlockFrames) * size_t(ch) * sizeof(int16_t));
-            }
+            decodeBlock(block, m_nCachedBlock >= 0 && block == m_nCachedBlock + 1);
             m_nCachedBlock = block;
         }
         const unsigned int inBlock = unsigned(position % m_nBlockFrames);
@@ -149,15 +132,14 @@ ZVON_RESULT DSPCodec::decode(int16_t* out, uint64_t position, unsigned int frame
         position += n;
         frames -= n;
     }
-    return ZVON_OK;
 }
 
 ZVON_RESULT DSPCodec::readInternal(int16_t* out, unsigned int frames)
 {
     const int ch = m_nChannels;
-    if ((getFlags() & kFlagDisconnectPending) || !m_pData) {
+    if ((getFlags() & kFlagDisconnectPending) || !m_bHasSample) {
         std::memset(out, 0, size_t(frames) * size_t(ch) * sizeof(int16_t));
-        return m_pData ? ZVON_OK : ZVON_ERR_FILE_END;
+        return m_bHasSample ? ZVON_OK : ZVON_ERR_FILE_END;
     }
     // Of several seeks posted since the last block, only the latest counts.
     if (m_nSeekSeen != m_nSeekSerial) {

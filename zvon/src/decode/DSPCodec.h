@@ -1,6 +1,8 @@
 // A decoding unit: a resampling unit whose ring is filled by decoding the next block of a sample
-// that stays compressed in memory (IMA ADPCM), so a voice plays it at any rate without the
-// sample ever being decoded whole. Units live in a pool (DSPCodecPool) and are lent to voices.
+// that stays compressed in memory, so a voice plays it at any rate without the sample ever being
+// decoded whole. The kinds (DSPCodecADPCM, DSPCodecMPEG) decode blocks into the unit's cache;
+// this base follows seeks, loops, loop counts and the sound's end. Units live in a pool
+// (DSPCodecPool) and are lent to voices.
 #pragma once
 
 #include "DSPResampler.h"
@@ -15,8 +17,8 @@ class SampleSoftware;
 class DSPCodec : public DSPResampler {
 public:
     static constexpr int kMaxChannels = 2;
-    // Frames of one ADPCM block the unit can hold decoded without allocating (sox and most
-    // writers use blocks of at most 2,041 frames).
+    // Frames of one block the unit can hold decoded without allocating (an MPEG frame is at most
+    // 1,152; sox and most writers use ADPCM blocks of at most 2,041 frames).
     static constexpr unsigned int kCachedFrames = 8192;
 
     DSPCodec() = default;
@@ -33,7 +35,7 @@ public:
     // Points the unit at a compressed sample (borrowed: it must outlive the playing) and puts
     // the decode at frame 0. ZVON_ERR_FORMAT for data this kind cannot decode. Called on the
     // application thread while the unit is idle.
-    ZVON_RESULT setSample(const SampleSoftware* sample);
+    virtual ZVON_RESULT setSample(const SampleSoftware* sample) = 0;
     // Posts a seek (frames) for the mixer: the decode moves at the next block it reads.
     void postSeek(unsigned int frame);
     // The loop count changed on the voice's side (or a new play began): the mixer takes it.
@@ -49,6 +51,24 @@ public:
     // Frame the decode continues from (mixer's view; approximate from other threads).
     uint64_t getDecodePosition() const { return m_nDecodePosition; }
 
+protected:
+    // Decodes block `block` (of m_nBlockFrames frames) into m_pCache; a damaged block is silence.
+    // `next` is true when it follows the block decoded last (the kinds that carry state between
+    // blocks use it).
+    virtual void decodeBlock(int64_t block, bool next) = 0;
+    // The common part of setSample: the sound's shape, the decode at frame 0, requests cleared.
+    // Under the mix lock.
+    void resetDecode(unsigned int length, int channels, unsigned int blockFrames);
+    // Makes the cache hold at least `frames` frames (the application's thread, unit idle).
+    ZVON_RESULT reserveCache(unsigned int frames);
+
+    unsigned int m_nBlockFrames = 0;    // frames per block of the kind
+    unsigned int m_nLength = 0;         // frames of the sound
+    int m_nChannels = 1;
+    int64_t m_nCachedBlock = -1;        // block held decoded in m_pCache
+    int16_t* m_pCache = nullptr;        // owned; m_nCacheFrames x channels samples
+    unsigned int m_nCacheFrames = 0;
+
 private:
     static ZVON_RESULT readCallback(ZVON_DSP_STATE* state, float* in, float* out, unsigned int length,
                                     int inchannels, int outchannels);
@@ -56,20 +76,12 @@ private:
     // sound's end; ZVON_ERR_FILE_END once the sound has ended (the rest is silence).
     ZVON_RESULT readInternal(int16_t* out, unsigned int frames);
     // Copies frames from position on, decoding blocks as it goes.
-    ZVON_RESULT decode(int16_t* out, uint64_t position, unsigned int frames);
+    void decode(int16_t* out, uint64_t position, unsigned int frames);
 
     DSPCodecPool* m_pPool = nullptr;    // borrowed; the pool that owns the unit
     int m_nPoolIndex = -1;
-    const uint8_t* m_pData = nullptr;   // borrowed; the sample's compressed bytes
-    unsigned int m_nDataBytes = 0;
-    unsigned int m_nBlockBytes = 0;     // bytes per ADPCM block
-    unsigned int m_nBlockFrames = 0;    // frames per ADPCM block
-    unsigned int m_nLength = 0;         // frames of the sound
-    int m_nChannels = 1;
+    bool m_bHasSample = false;
     uint64_t m_nDecodePosition = 0;     // frame the next read continues from
-    int64_t m_nCachedBlock = -1;        // block held decoded in m_pCache
-    int16_t* m_pCache = nullptr;        // owned; m_nCacheFrames x channels samples
-    unsigned int m_nCacheFrames = 0;
     int m_nLoopsLeft = -1;              // -1 for ever
     // Requests from the voice, taken by the mixer when their serial moves (under the mix lock).
     int64_t m_nSeekRequest = -1;

@@ -6,6 +6,8 @@
 #include "PluginFactory.h"
 #include "SystemI.h"
 #include "decode/DSPCodec.h"
+#include "decode/DSPCodecADPCM.h"
+#include "decode/DSPCodecMPEG.h"
 
 namespace ZVON {
 
@@ -17,7 +19,7 @@ ZVON_RESULT DSPCodecPool::init(SystemI* system, ZVON_DSP_CATEGORY category, unsi
     if (count < 1 || count > kMaxUnits) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (category != ZVON_DSP_CATEGORY_DECODER_IMAADPCM) {
+    if (category != ZVON_DSP_CATEGORY_DECODER_IMAADPCM && category != ZVON_DSP_CATEGORY_DECODER_MPEG) {
         return ZVON_ERR_FORMAT;
     }
     std::lock_guard<std::mutex> lock(m_oLock);
@@ -34,10 +36,21 @@ ZVON_RESULT DSPCodecPool::init(SystemI* system, ZVON_DSP_CATEGORY category, unsi
         return ZVON_ERR_MEMORY;
     }
     m_pSystem = system;
-    const ZVON_DSP_DESCRIPTION_EX description = DSPCodec::makeDescription(category, blockFrames);
+    ZVON_DSP_DESCRIPTION_EX description = DSPCodec::makeDescription(category, blockFrames);
+    const bool mpeg = category == ZVON_DSP_CATEGORY_DECODER_MPEG;
+    description.size = mpeg ? int(sizeof(DSPCodecMPEG)) : int(sizeof(DSPCodecADPCM));
     for (int i = 0; i < count; ++i) {
         DSPCodec* unit = nullptr;
-        ZVON_RESULT r = PluginFactory::allocPlugin<DSPCodec>(description.size, &unit);
+        ZVON_RESULT r = ZVON_OK;
+        if (mpeg) {
+            DSPCodecMPEG* kind = nullptr;
+            r = PluginFactory::allocPlugin<DSPCodecMPEG>(description.size, &kind);
+            unit = kind;
+        } else {
+            DSPCodecADPCM* kind = nullptr;
+            r = PluginFactory::allocPlugin<DSPCodecADPCM>(description.size, &kind);
+            unit = kind;
+        }
         if (r == ZVON_OK) {
             unit->setGraph(&system->getGraph());
             unit->m_pSystem = system;

@@ -1,0 +1,283 @@
+// Compressed MP3 samples: made by lame, played through the MPEG decoding units exactly as the
+// same file loaded whole (plain, with loops crossing frames, with seeks before and while
+// playing, estimated and accurate lengths, mono and stereo); the pool of 16 units lends one per
+// voice, the 17th compressed channel plays virtually and takes a voice back only from a
+// compressed MP3, never from a PCM channel; starting and stopping allocates nothing.
+#include "PlaybackTestSupport.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zvontest::Renderer;
+
+bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class DSPCodecMPEGTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!run("command -v sox") || !run("command -v lame")) {
+            GTEST_SKIP() << "sox or lame is not installed";
+        }
+    }
+
+    // An MP3 made by lame from a sweep (and noise on a second channel).
+    static std::string mp3(const std::string& name, int channels, int rate, double seconds)
+    {
+        const std::string wav = zvontest::testFilePath("zvon_mpeg_", name + ".wav");
+        const std::string path = zvontest::testFilePath("zvon_mpeg_", name + ".mp3");
+        const std::string synth = channels == 1 ? "synth " + std::to_string(seconds) + " sine 300-5000"
+                                                : "synth " + std::to_string(seconds) + " sine 300-5000 pinknoise";
+        EXPECT_TRUE(run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav +
+                        "' " + synth + " vol 0.5"));
+        // Kept at the file's rate (lame would pick a lower one for a low bit rate).
+        char resample[16];
+        std::snprintf(resample, sizeof(resample), "%g", rate / 1000.0);
+        EXPECT_TRUE(run("lame --quiet -b 128 --resample " + std::string(resample) + " '" + wav + "' '" + path + "'"));
+        return path;
+    }
+
+    struct Play {
+        int nLoopCount = 0;      // with a loop: times it repeats
+        unsigned int nLoopStart = 0;
+        unsigned int nLoopLength = 0;
+        int nSeekAt = -1;        // update at which the position is set (-1 none)
+        unsigned int nSeekTo = 0;
+    };
+
+    // Renders the file at its own rate, created with mode, until it stops.
+    static std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play)
+    {
+        Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, 2);
+        ZVON::Sound* sound = nullptr;
+        const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
+        EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, nullptr, &sound), ZVON_OK);
+        if (!sound) {
+            return {};
+        }
+        if (play.nLoopLength) {
+            EXPECT_EQ(sound->setLoopPoints(play.nLoopStart, ZVON_TIMEUNIT_PCM, play.nLoopStart + play.nLoopLength - 1,
+                                           ZVON_TIMEUNIT_PCM),
+                      ZVON_OK);
+        }
+        ZVON::Channel* channel = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        if (play.nLoopLength) {
+            EXPECT_EQ(channel->setLoopCount(play.nLoopCount), ZVON_OK);
+        }
+        if (play.nSeekAt == 0) {
+            EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        }
+        EXPECT_EQ(channel->setPaused(false), ZVON_OK);
+        bool playing = true;
+        for (int i = 1; i < 20000 && playing; ++i) {
+            r.update();
+            if (i == play.nSeekAt) {
+                EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            }
+            channel->isPlaying(&playing);
+        }
+        EXPECT_FALSE(playing);
+        sound->release();
+        return r.finish();
+    }
+};
+
+TEST_F(DSPCodecMPEGTest, CompressedMp3PlaysExactlyAsTheFileLoadedWhole)
+{
+    struct Case {
+        const char* sName;
+        int nChannels;
+        int nRate;
+        ZVON_MODE nMode;   // besides software and compressed
+        Play oPlay;
+    };
+    const Case cases[] = {
+        {"stereo", 2, 44100, 0, {}},
+        {"mono at 22050", 1, 22050, 0, {}},
+        {"stereo, accurate length", 2, 44100, ZVON_MODE_ACCURATE_TIME, {}},
+        {"loop once more", 2, 44100, 0, {1, 20000, 15000, -1, 0}},
+        {"loop three times more, inside frames", 1, 32000, 0, {3, 5001, 2999, -1, 0}},
+        {"seek before starting", 2, 44100, 0, {0, 0, 0, 0, 31111}},
+        {"seek back while playing", 2, 44100, 0, {0, 0, 0, 60, 4321}},
+        {"seek forward while playing", 1, 48000, 0, {0, 0, 0, 9, 40000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string path = mp3("file" + std::to_string(c.nChannels) + "_" + std::to_string(c.nRate), c.nChannels,
+                                     c.nRate, 1.2);
+        std::vector<int16_t> expected = render(path, c.nRate, c.nMode, c.oPlay);
+        ASSERT_GT(expected.size(), size_t(c.nRate) / 4);
+        if (c.oPlay.nLoopLength) {
+            // A sample loaded whole plays the loop-edge frames it keeps for interpolation (copies
+            // of the loop start) for 4 frames after its last loop; the unit plays the file's own.
+            const std::vector<int16_t> file = render(path, c.nRate, c.nMode, {});
+            const size_t loopEnd = c.oPlay.nLoopStart + c.oPlay.nLoopLength;
+            const size_t exit = loopEnd + size_t(c.oPlay.nLoopCount) * c.oPlay.nLoopLength;
+            for (size_t k = 0; k < 4 * 2; ++k) {
+                expected[exit * 2 + k] = file[loopEnd * 2 + k];
+            }
+        }
+        const std::vector<int16_t> got = render(path, c.nRate, c.nMode | ZVON_MODE_CREATE_COMPRESSED, c.oPlay);
+        // Sample for sample over the length both hold; the whole sample's channel may report its
+        // end a frame later (its decode ran a frame past the length), over silence only.
+        const size_t common = std::min(got.size(), expected.size());
+        EXPECT_LE(std::max(got.size(), expected.size()) - common, size_t(2 * 1152 + 2 * Renderer::kBlock));
+        size_t first = common;
+        for (size_t i = 0; i < common; ++i) {
+            if (got[i] != expected[i]) {
+                first = i;
+                break;
+            }
+        }
+        EXPECT_EQ(first, common) << "first difference at frame " << first / 2;
+        const std::vector<int16_t>& longer = got.size() > common ? got : expected;
+        EXPECT_TRUE(std::all_of(longer.begin() + long(common), longer.end(), [](int16_t v) { return v == 0; }));
+    }
+}
+
+TEST_F(DSPCodecMPEGTest, TwoSeeksBeforeAMixDecodeFromTheLast)
+{
+    const int rate = 44100;
+    const std::string path = mp3("seeks", 2, rate, 1.0);
+    Renderer r("seeks", rate, 2);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED, nullptr, &sound), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setPosition(2000, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(channel->setPosition(26000, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(8);
+    sound->release();
+    const std::vector<int16_t> got = r.finish();
+    const std::vector<int16_t> decoded = render(path, rate, 0, {0, 0, 0, 0, 26000});
+    ASSERT_GE(got.size(), 8u * Renderer::kBlock * 2);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 8 * Renderer::kBlock * 2, decoded.begin()));
+}
+
+TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
+{
+    const int rate = 44100;
+    const std::string path = mp3("pool", 2, rate, 1.0);
+    Renderer r("pool", rate, 2, 100, 64);
+    ZVON::Sound* compressed = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
+                             nullptr, &compressed),
+              ZVON_OK);
+    ZVON::Sound* pcm = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, nullptr, &pcm), ZVON_OK);
+    std::vector<ZVON::Channel*> channels;
+    for (int i = 0; i < 16; ++i) {
+        ZVON::Channel* c = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &c), ZVON_OK);
+        c->setPriority(200);
+        c->setPaused(false);
+        bool v = true;
+        c->isVirtual(&v);
+        EXPECT_FALSE(v) << i;
+        channels.push_back(c);
+    }
+    // A PCM channel of the least importance, then a compressed one of the most: it finds no
+    // unit, and the PCM channel's voice cannot give it one.
+    ZVON::Channel* plain = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, pcm, true, &plain), ZVON_OK);
+    plain->setPriority(256);
+    plain->setPaused(false);
+    ZVON::Channel* extra = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
+    bool startedVirtual = false;
+    extra->isVirtual(&startedVirtual);
+    EXPECT_TRUE(startedVirtual);
+    extra->setPriority(0);
+    extra->setPaused(false);
+    r.update(3);
+    bool plainVirtual = true, extraVirtual = true;
+    plain->isVirtual(&plainVirtual);
+    extra->isVirtual(&extraVirtual);
+    EXPECT_FALSE(plainVirtual);
+    EXPECT_FALSE(extraVirtual);  // it took the least important compressed channel's voice and unit
+    int realCompressed = 0;
+    ZVON::Channel* waiting = nullptr;
+    for (ZVON::Channel* c : channels) {
+        bool v = true;
+        c->isVirtual(&v);
+        realCompressed += v ? 0 : 1;
+        waiting = v ? c : waiting;
+    }
+    EXPECT_EQ(realCompressed, 15);
+    ASSERT_NE(waiting, nullptr);
+    // Stopping a real one frees its unit: the waiting channel takes it at the next update.
+    for (ZVON::Channel* c : channels) {
+        bool v = true;
+        c->isVirtual(&v);
+        if (!v) {
+            c->stop();
+            break;
+        }
+    }
+    r.update(2);
+    bool stillVirtual = true;
+    waiting->isVirtual(&stillVirtual);
+    EXPECT_FALSE(stillVirtual);
+    for (ZVON::Channel* c : channels) {
+        c->stop();
+    }
+    extra->stop();
+    plain->stop();
+    r.update(2);
+
+    // Once the voices have played once, starting and stopping 16 compressed MP3s again
+    // allocates nothing.
+    int64_t before = 0;
+    ZVON_Memory_GetStats(&before, nullptr);
+    channels.clear();
+    for (int i = 0; i < 16; ++i) {
+        ZVON::Channel* c = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, false, &c), ZVON_OK);
+        channels.push_back(c);
+    }
+    r.update(2);
+    for (ZVON::Channel* c : channels) {
+        c->stop();
+    }
+    r.update(2);
+    int64_t after = 0;
+    ZVON_Memory_GetStats(&after, nullptr);
+    EXPECT_EQ(after, before);
+    compressed->release();
+    pcm->release();
+}
+
+TEST_F(DSPCodecMPEGTest, TheRenderToolPlaysCompressedMp3AsDecoded)
+{
+    const std::string tool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+    if (!run("test -x " + tool)) {
+        GTEST_SKIP() << tool << " is not built";
+    }
+    const std::string path = mp3("tool", 2, 44100, 0.8);
+    const std::string plain = zvontest::testFilePath("zvon_mpeg_", "plain.wav");
+    const std::string compressed = zvontest::testFilePath("zvon_mpeg_", "compressed.wav");
+    for (const char* options : {"", "--loop 2 "}) {
+        SCOPED_TRACE(options);
+        ASSERT_TRUE(run(tool + " " + options + "-o '" + plain + "' '" + path + "'"));
+        ASSERT_TRUE(run(tool + " " + options + "--compressed -o '" + compressed + "' '" + path + "'"));
+        const std::vector<int16_t> a = zvontest::readWav16(plain);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(zvontest::readWav16(compressed), a);
+    }
+}
+
+} // namespace

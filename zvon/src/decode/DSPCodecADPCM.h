@@ -1,0 +1,21 @@
+// The IMA ADPCM decoding unit: blocks of the sample's own block size, each decoded on its own
+// straight from the compressed bytes in memory.
+#pragma once
+
+#include "decode/DSPCodec.h"
+
+namespace ZVON {
+
+class DSPCodecADPCM : public DSPCodec {
+public:
+    ZVON_RESULT setSample(const SampleSoftware* sample) override;
+
+protected:
+    void decodeBlock(int64_t block, bool next) override;
+
+private:
+    const uint8_t* m_pData = nullptr;   // borrowed; the sample's compressed bytes
+    unsigned int m_nBlockBytes = 0;     // bytes per ADPCM block
+};
+
+} // namespace ZVON

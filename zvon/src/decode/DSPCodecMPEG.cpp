@@ -1,0 +1,78 @@
+// MPEG frames decoded one per block: the frame table of the sample's codec finds frame n, so a
+// jump costs the pre-roll frames only and lands on the same samples a whole decode gives.
+#include "decode/DSPCodecMPEG.h"
+
+#include "Codec.h"
+#include "DSPGraph.h"
+#include "SampleSoftware.h"
+#include "codecs/CodecMPEG.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace ZVON {
+
+ZVON_RESULT DSPCodecMPEG::setSample(const SampleSoftware* sample)
+{
+    if (!sample || sample->m_eFormat != ZVON_SOUND_FORMAT_MPEG || sample->m_nChannels < 1 ||
+        sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    const CodecMPEG::Fields* fields = CodecMPEG::fieldsOfSound(sample);
+    if (!fields || !fields->pFrameOffsets || fields->nFrames == 0 || fields->nPcmFrameBytes == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    const unsigned int perFrame = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
+    if (perFrame == 0 || perFrame > MpegDecoder::kMaxSamplesPerFrame) {
+        return ZVON_ERR_FORMAT;
+    }
+    const ZVON_RESULT r = reserveCache(perFrame);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
+    m_pData = sample->getBuffer();
+    m_nDataBytes = sample->getByteLength();
+    m_pFrameOffsets = fields->pFrameOffsets;
+    m_nFrames = fields->nFrames;
+    resetDecode(sample->m_nLength, sample->m_nChannels, perFrame);
+    return ZVON_OK;
+}
+
+void DSPCodecMPEG::decodeFrame(int64_t index, int16_t* out)
+{
+    const size_t silence = size_t(m_nBlockFrames) * size_t(m_nChannels) * sizeof(int16_t);
+    if (index < 0 || index >= int64_t(m_nFrames)) {
+        std::memset(out, 0, silence);
+        return;
+    }
+    const unsigned int at = m_pFrameOffsets[index];
+    MpegDecoder::Header header;
+    if (uint64_t(at) + 4 > m_nDataBytes || m_oDecoder.decodeHeader(m_pData + at, &header) != ZVON_OK ||
+        uint64_t(at) + 4 + unsigned(header.nFrameSize) > m_nDataBytes ||
+        header.nFrameSize + 4 > MpegDecoder::kMaxFrameBytes) {
+        std::memset(out, 0, silence);
+        return;
+    }
+    const int bytes = header.nFrameSize + 4;
+    std::memcpy(m_aFrame, m_pData + at, size_t(bytes));
+    int samples = 0;
+    if (m_oDecoder.decodeFrame(m_aFrame, bytes, out, m_nChannels, &samples) != ZVON_OK || samples == 0) {
+        std::memset(out, 0, silence);
+    }
+}
+
+void DSPCodecMPEG::decodeBlock(int64_t block, bool next)
+{
+    if (!next) {
+        // A jump: the decoder starts afresh a few frames before and throws those away.
+        m_oDecoder.reset();
+        for (int64_t k = std::max<int64_t>(0, block - kPreRollFrames); k < block; ++k) {
+            decodeFrame(k, m_aDiscard);
+        }
+    }
+    decodeFrame(block, m_pCache);
+}
+
+} // namespace ZVON

@@ -1,0 +1,36 @@
+// The MPEG decoding unit: the sample holds the MPEG frames as they were in the file; the unit
+// decodes one frame per block with its own decoder, frame by frame while playing goes straight
+// on, and after a jump (a seek or a loop) from a few frames earlier, so the decoder's carried
+// state (bit reservoir, overlap, synthesis history) is rebuilt before the wanted frame.
+#pragma once
+
+#include "codecs/MpegDecoder.h"
+#include "decode/DSPCodec.h"
+
+namespace ZVON {
+
+class DSPCodecMPEG : public DSPCodec {
+public:
+    static constexpr int kPreRollFrames = 9;
+
+    // The sample must come from the MPEG codec's compressed open, whose frame table stays
+    // with the sample's codec (borrowed while playing).
+    ZVON_RESULT setSample(const SampleSoftware* sample) override;
+
+protected:
+    void decodeBlock(int64_t block, bool next) override;
+
+private:
+    // Decodes frame `index` into out (silence for a frame that is damaged or past the end).
+    void decodeFrame(int64_t index, int16_t* out);
+
+    MpegDecoder m_oDecoder;
+    const uint8_t* m_pData = nullptr;        // borrowed; the sample's MPEG bytes
+    unsigned int m_nDataBytes = 0;
+    const uint32_t* m_pFrameOffsets = nullptr;  // borrowed; byte offset of each frame in m_pData
+    unsigned int m_nFrames = 0;
+    uint8_t m_aFrame[MpegDecoder::kMaxFrameBytes + 8] = {};
+    int16_t m_aDiscard[MpegDecoder::kMaxSamplesPerFrame * kMaxChannels] = {};
+};
+
+} // namespace ZVON
