@@ -2,6 +2,10 @@
 // 44.1 kHz stereo) through the decoding units, mixed to 48 kHz stereo, beside the same 32
 // voices playing the file decoded when loaded. Reports the time to mix one second of audio, its
 // share of the real-time budget, and the ratio to the decoded peer (BM_Ratio runs both).
+// "Mp3AndAdpcm" mixes 16 compressed MP3 voices (128 kbit/s by lame, 44.1 kHz stereo) and the 32
+// ADPCM voices together; "Mp3/ratio" times 16 compressed MP3 voices beside FFmpeg's libavcodec
+// MP3 decoder (one thread, found through pkg-config) decoding the same 16 streams in the same
+// run, and reports ours over theirs as "slowdown_libavcodec".
 #include "zvon.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +15,12 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#if RAVELMOOR_HAVE_LIBAVCODEC
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+#endif
 
 namespace {
 
@@ -30,6 +40,132 @@ const std::string& adpcmFile()
     }();
     return path;
 }
+
+const std::string& mp3File()
+{
+    static const std::string path = [] {
+        const std::string wav = "/tmp/zvon_decode_bench_mp3.wav";
+        const std::string p = "/tmp/zvon_decode_bench.mp3";
+        if (std::system(("sox -R -n -r 44100 -c 2 -b 16 " + wav + " synth 4 sine 200-3000 pinknoise vol 0.5 "
+                         ">/dev/null 2>&1 && lame --quiet -b 128 " + wav + " " + p + " >/dev/null 2>&1")
+                            .c_str()) != 0) {
+            return std::string();
+        }
+        return p;
+    }();
+    return path;
+}
+
+// Seconds taken to mix `seconds` of audio with `mp3Voices` looping compressed MP3 voices and
+// `adpcmVoices` looping compressed ADPCM voices.
+double mixCompressed(int mp3Voices, int adpcmVoices, double seconds)
+{
+    ZVON::System* system = nullptr;
+    ZVON_System_Create(&system);
+    system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kRate, ZVON_SOUND_FORMAT_PCM16, 2, 6, 1);
+    system->setDSPBufferSize(kBlock, 4);
+    if (system->init(64, 0, nullptr) != ZVON_OK) {
+        system->release();
+        return -1.0;
+    }
+    const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL | ZVON_MODE_CREATE_COMPRESSED;
+    ZVON::Sound* mp3 = nullptr;
+    ZVON::Sound* adpcm = nullptr;
+    if (system->createSound(mp3File().c_str(), mode, nullptr, &mp3) != ZVON_OK ||
+        system->createSound(adpcmFile().c_str(), mode, nullptr, &adpcm) != ZVON_OK) {
+        system->release();
+        return -1.0;
+    }
+    for (int i = 0; i < mp3Voices + adpcmVoices; ++i) {
+        ZVON::Channel* channel = nullptr;
+        system->playSound(ZVON_CHANNEL_FREE, i < mp3Voices ? mp3 : adpcm, false, &channel);
+        channel->setVolume(0.02f);
+        // Spread over the file, as independent voices would be.
+        channel->setPosition(unsigned(i) * 4409u, ZVON_TIMEUNIT_PCM);
+    }
+    system->update();  // settles the graph edits before timing
+    const int blocks = int(seconds * kRate / kBlock);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i) {
+        system->update();
+    }
+    const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mp3->release();
+    adpcm->release();
+    system->release();
+    return taken;
+}
+
+#if RAVELMOOR_HAVE_LIBAVCODEC
+// Seconds libavcodec takes to decode `streams` times `seconds` of the MP3 (to 16-bit, as our
+// units deliver it).
+double libavcodecSeconds(int streams, double seconds)
+{
+    FILE* f = std::fopen(mp3File().c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    if (f) {
+        uint8_t buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        }
+        std::fclose(f);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const size_t wanted = size_t(seconds * 44100.0);
+    for (int s = 0; s < streams; ++s) {
+        const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MP3);
+        AVCodecContext* context = avcodec_alloc_context3(decoder);
+        context->thread_count = 1;
+        avcodec_open2(context, decoder, nullptr);
+        AVCodecParserContext* parser = av_parser_init(decoder->id);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        size_t frames = 0;
+        const uint8_t* p = bytes.data();
+        int left = int(bytes.size());
+        while (frames < wanted) {
+            if (left <= 0) {
+                p = bytes.data();  // loops, as the voices do
+                left = int(bytes.size());
+            }
+            uint8_t* data = nullptr;
+            int size = 0;
+            const int used = av_parser_parse2(parser, context, &data, &size, p, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            p += used;
+            left -= used;
+            if (size == 0) {
+                continue;
+            }
+            packet->data = data;
+            packet->size = size;
+            if (avcodec_send_packet(context, packet) != 0) {
+                continue;
+            }
+            while (avcodec_receive_frame(context, frame) == 0) {
+                frames += size_t(frame->nb_samples);
+                static int16_t out[1152 * 2];
+                const int channels = frame->ch_layout.nb_channels;
+                for (int c = 0; c < channels && c < 2; ++c) {
+                    const float* plane = reinterpret_cast<const float*>(frame->extended_data[c]);
+                    for (int i = 0; i < frame->nb_samples && i < 1152; ++i) {
+                        float v = plane[i] * 32768.0f;
+                        v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
+                        out[2 * i + c] = int16_t(v);
+                    }
+                }
+                benchmark::DoNotOptimize(out);
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        av_parser_close(parser);
+        avcodec_free_context(&context);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+#endif
 
 // Seconds taken to mix `seconds` of audio with kVoices looping voices of the file.
 double mixSeconds(bool compressed, double seconds)
@@ -116,6 +252,43 @@ void BM_Ratio(benchmark::State& state)
     state.counters["compressed_over_decoded"] = compressed / decoded;
 }
 
+void BM_Mp3AndAdpcmVoices(benchmark::State& state)
+{
+    if (adpcmFile().empty() || mp3File().empty()) {
+        state.SkipWithError("sox or lame is not installed");
+        return;
+    }
+    double taken = 0.0, audio = 0.0;
+    for (auto _ : state) {
+        taken += mixCompressed(16, 32, 2.0);
+        audio += 2.0;
+    }
+    report(state, taken, audio);
+}
+
+// 16 compressed MP3 voices beside libavcodec decoding the same 16 streams, alternating.
+void BM_Mp3Ratio(benchmark::State& state)
+{
+    if (adpcmFile().empty() || mp3File().empty()) {
+        state.SkipWithError("sox or lame is not installed");
+        return;
+    }
+    double ours = 0.0, theirs = 0.0, audio = 0.0;
+    for (auto _ : state) {
+        ours += mixCompressed(16, 0, 2.0);
+#if RAVELMOOR_HAVE_LIBAVCODEC
+        theirs += libavcodecSeconds(16, 2.0);
+#endif
+        audio += 2.0;
+    }
+    report(state, ours, audio);
+    if (theirs > 0.0) {
+        state.counters["slowdown_libavcodec"] = ours / theirs;
+    }
+}
+
+BENCHMARK(BM_Mp3AndAdpcmVoices)->Name("Mp3AndAdpcm/voices")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Mp3Ratio)->Name("Mp3/ratio")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CompressedAdpcmVoices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodedPcmVoices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
