@@ -120,7 +120,6 @@ void RecordingDelegate::onSocketDidAcceptNewSocket(VREventSocket*, VREventSocket
 
 void LoopTest::SetUp()
 {
-    signal(SIGPIPE, SIG_IGN);
     m_pPrevious = platform::RunLoop::installMain(&m_loop);
 }
 

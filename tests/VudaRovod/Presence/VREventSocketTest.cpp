@@ -557,4 +557,45 @@ TEST_F(EventSocketTLSTest, TheMarkerWaitsForTheReadAndWriteBeforeIt)
     EXPECT_TRUE(server->isSecure());
 }
 
+// Nothing here ignores SIGPIPE: writing to a peer that has gone (the close notice included) must
+// be an error result, never a signal.
+TEST_F(EventSocketTLSTest, APeerResettingOrClosingATLSConnectionIsAnErrorNotASignal)
+{
+    RecordingDelegate serverSide;
+    auto listener = platform::makeRef<VREventSocket>(&serverSide);
+    ASSERT_TRUE(listener->acceptOnAddress("localhost", 0));
+    m_pSocket = platform::makeRef<VREventSocket>(&m_delegate);
+    ASSERT_TRUE(m_pSocket->connectToHost("127.0.0.1", listener->localPort()));
+    m_pSocket->startTLS(clientTLS("127.0.0.1"));
+    ASSERT_TRUE(pumpUntil([&] { return serverSide.accepted.size() == 1; }));
+    serverSide.accepted[0]->startTLS(serverTLS());
+    ASSERT_TRUE(pumpUntil([&] { return count("secured") == 1; }));
+    // The server's side resets the connection while the client reads; closing then sends the
+    // client's close notice into the reset connection.
+    const linger reset{1, 0};
+    setsockopt(serverSide.accepted[0]->getNativeHandle(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    m_pSocket->readDataToData(VREventSocket::LFData(), -1, 1);
+    pumpFor(0.02);
+    serverSide.accepted.clear();
+    ASSERT_TRUE(pumpUntil([&] { return m_delegate.disconnected; }));
+    ASSERT_TRUE(m_delegate.closeError->has_value());
+    EXPECT_TRUE((*m_delegate.closeError)->is(VREventSocketPosixErrorDomain, ECONNRESET)) << (*m_delegate.closeError)->text();
+
+    // A second connection whose peer closed: the writes fail with an error result.
+    RecordingDelegate writer;
+    auto second = platform::makeRef<VREventSocket>(&writer);
+    ASSERT_TRUE(second->connectToHost("127.0.0.1", listener->localPort()));
+    second->startTLS(clientTLS("127.0.0.1"));
+    ASSERT_TRUE(pumpUntil([&] { return serverSide.accepted.size() == 1; }));
+    serverSide.accepted[0]->startTLS(serverTLS());
+    ASSERT_TRUE(pumpUntil([&] { return std::count(writer.events.begin(), writer.events.end(), "secured") == 1; }));
+    serverSide.accepted.clear();
+    for (int i = 0; i < 50 && !writer.disconnected; ++i) {
+        second->writeData(std::string(1000, 'w'), -1, i);
+        pumpFor(0.01);
+    }
+    ASSERT_TRUE(writer.disconnected);
+    EXPECT_EQ((*writer.closeError)->domain, VREventSocketPosixErrorDomain) << (*writer.closeError)->text();
+}
+
 } // namespace

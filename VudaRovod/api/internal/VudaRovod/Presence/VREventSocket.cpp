@@ -69,6 +69,56 @@ bool isNumericAddress(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), &scratch) == 1 || inet_pton(AF_INET6, host.c_str(), &scratch) == 1;
 }
 
+// TLS records go through this instead of OpenSSL's own socket transport, whose writes raise
+// SIGPIPE on a connection the peer has closed. The descriptor is the BIO's data.
+int tlsTransportWrite(BIO* bio, const char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+    const ssize_t result = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_write(bio);
+    return static_cast<int>(result);
+}
+
+int tlsTransportRead(BIO* bio, char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+    const ssize_t result = ::recv(fd, data, static_cast<size_t>(length), MSG_DONTWAIT);
+    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(bio);
+    return static_cast<int>(result);
+}
+
+long tlsTransportControl(BIO*, int command, long, void*)
+{
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int tlsTransportCreate(BIO* bio)
+{
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+// A new transport over fd (not owned), or null.
+BIO* newTLSTransport(int fd)
+{
+    static BIO_METHOD* s_method = [] {
+        BIO_METHOD* method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "event socket");
+        BIO_meth_set_write(method, tlsTransportWrite);
+        BIO_meth_set_read(method, tlsTransportRead);
+        BIO_meth_set_ctrl(method, tlsTransportControl);
+        BIO_meth_set_create(method, tlsTransportCreate);
+        return method;
+    }();
+    BIO* bio = BIO_new(s_method);
+    if (bio != nullptr)
+        BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    return bio;
+}
+
 std::mutex& listenResolveMutex()
 {
     static std::mutex s_mutex;
@@ -1283,8 +1333,10 @@ VREventSocketResult VREventSocket::applyTLSSettings(const VREventSocketTLSSettin
             return fail("no peer name to verify");
     }
     m_pSSL = SSL_new(m_pSSLContext);
-    if (m_pSSL == nullptr || SSL_set_fd(m_pSSL, getNativeHandle()) != 1)
+    BIO* transport = m_pSSL != nullptr ? newTLSTransport(getNativeHandle()) : nullptr;
+    if (transport == nullptr)
         return fail("cannot make a TLS connection");
+    SSL_set_bio(m_pSSL, transport, transport);  // one reference, owned by the connection
     SSL_set_mode(m_pSSL, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (settings.isServer) {
         SSL_set_accept_state(m_pSSL);
