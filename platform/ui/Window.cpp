@@ -1,6 +1,8 @@
 // The window over the game: touches and the first responder.
 #include "ui/Window.h"
 
+#include "notify/NotificationCenter.h"
+
 #include "clock/Clock.h"
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"
@@ -28,14 +30,34 @@ Window::~Window()
     m_pTouch = nullptr;
 }
 
+const char* const ORIENTATION_WILL_CHANGE_NOTIFICATION = "UIApplicationWillChangeStatusBarOrientationNotification";
+const char* const ORIENTATION_DID_CHANGE_NOTIFICATION = "UIApplicationDidChangeStatusBarOrientationNotification";
+const char* const ORIENTATION_KEY = "UIApplicationStatusBarOrientationUserInfoKey";
+
+int orientationNumber(InterfaceOrientation orientation)
+{
+    return orientation == InterfaceOrientation::Portrait ? 1 : 3;
+}
+
 void Window::setOrientation(InterfaceOrientation orientation)
 {
+    const InterfaceOrientation old = m_orientation;
+    const bool bChanges = orientation != old;
+    auto post = [this](const char* name, InterfaceOrientation value) {
+        auto info = Dictionary::make();
+        info->set(ORIENTATION_KEY, Number::fromInteger(orientationNumber(value)));
+        NotificationCenter::defaultCenter().post(name, Ref<Object>(this), info);
+    };
+    if (bChanges)
+        post(ORIENTATION_WILL_CHANGE_NOTIFICATION, orientation);
     m_orientation = orientation;
     const Rect screen = Screen::main().bounds();
     if (orientation == InterfaceOrientation::Portrait)
         setFrame(screen);
     else
         setFrame({0, 0, screen.size.height, screen.size.width});
+    if (bChanges)
+        post(ORIENTATION_DID_CHANGE_NOTIFICATION, old);
 }
 
 Point Window::pointFromScreen(int x, int y) const

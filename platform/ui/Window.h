@@ -14,6 +14,15 @@ namespace platform::ui {
 
 enum class InterfaceOrientation { Portrait, Landscape };
 
+// Posted around a change of the window's orientation (the platform's names), with the
+// orientation as a number under the key (1 portrait, 3 landscape): the new one before the
+// change, the old one after it.
+extern const char* const ORIENTATION_WILL_CHANGE_NOTIFICATION;  // "UIApplicationWillChangeStatusBarOrientationNotification"
+extern const char* const ORIENTATION_DID_CHANGE_NOTIFICATION;   // "UIApplicationDidChangeStatusBarOrientationNotification"
+extern const char* const ORIENTATION_KEY;                        // "UIApplicationStatusBarOrientationUserInfoKey"
+// The platform's number of an orientation.
+int orientationNumber(InterfaceOrientation orientation);
+
 class Window : public View {
     PLATFORM_OBJECT_CLASS()
 public:
@@ -23,7 +32,8 @@ public:
 
     InterfaceOrientation orientation() const { return m_orientation; }
     // Lays the window out for that orientation: 320 x 480 or 480 x 320 points (the main
-    // screen's size turned), resizing the subviews that follow it.
+    // screen's size turned), resizing the subviews that follow it. A change is posted before
+    // and after through the notification centre.
     void setOrientation(InterfaceOrientation orientation);
 
     // The point of the window under a host touch given in landscape screen pixels (the game's

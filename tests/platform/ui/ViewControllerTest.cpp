@@ -331,6 +331,27 @@ TEST_F(ViewControllerTest, AModalPageSlidesUpOverEverythingAndTheOrientationQues
     EXPECT_TRUE(NavigationController::withRoot(turning.get())->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Landscape));
 }
 
+TEST_F(ViewControllerTest, AnOrientationChangeIsPostedBeforeAndAfter)
+{
+    Log heard;
+    auto& centre = NotificationCenter::defaultCenter();
+    for (const char* name : {ORIENTATION_WILL_CHANGE_NOTIFICATION, ORIENTATION_DID_CHANGE_NOTIFICATION})
+        centre.addObserver(&heard, name, m_pWindow.get(), [&heard, this](const Notification& n) {
+            int64_t value = 0;
+            if (auto* number = dynamic_cast<Number*>(n.userInfo()->get(ORIENTATION_KEY)))
+                value = number->integerValue();
+            heard.push_back(n.name() + " " + std::to_string(value) + " " + std::to_string(static_cast<int>(m_pWindow->bounds().size.width)));
+        });
+    m_pWindow->setOrientation(InterfaceOrientation::Landscape);
+    m_pWindow->setOrientation(InterfaceOrientation::Landscape);  // no change, no news
+    m_pWindow->setOrientation(InterfaceOrientation::Portrait);
+    centre.removeObserver(&heard);
+    EXPECT_EQ(heard, (Log{"UIApplicationWillChangeStatusBarOrientationNotification 3 320",
+                          "UIApplicationDidChangeStatusBarOrientationNotification 1 480",
+                          "UIApplicationWillChangeStatusBarOrientationNotification 1 480",
+                          "UIApplicationDidChangeStatusBarOrientationNotification 3 320"}));
+}
+
 struct TabLog : TabBarControllerDelegate {
     Log log;
     bool shouldSelectViewController(TabBarController&, ViewController& c) override
