@@ -288,6 +288,50 @@ TEST_F(FormGameEffectsDraw, TheArmageddonShakesByEightsWithinFortyAndSettles)
     EXPECT_EQ(b.form.m_nShakeY, 0);
 }
 
+TEST_F(FormGameEffectsDraw, ATallMapsLowerPictureJoinsTenRowsIntoTheUpperOne)
+{
+    // The upper picture green; the lower one's first ten rows red (never drawn), the rest blue.
+    b.form.setMapHeight(2016);
+    b.form.m_pBkg = SpriteSheet(1024, 1024).fill({0, 0, 1024, 1024}, GREEN).make().release();
+    b.form.m_pBkg2 = SpriteSheet(1024, 1024).fill({0, 0, 1024, 10}, RED).fill({0, 10, 1024, 1014}, BLUE).make().release();
+    b.form.m_ViewRect = BXRect(0, 900, 480, 320);
+    draw();
+    EXPECT_PIXEL(50, 1001 - 900, GREEN);
+    EXPECT_PIXEL(50, 1002 - 900, BLUE) << "the lower picture's row 10 lies at map row 1002";
+    EXPECT_EQ(firstRow(50, RED, 0, 320), -1) << "its first ten rows stay hidden";
+    EXPECT_PIXEL(50, 300, BLUE);
+}
+
+TEST_F(FormGameEffectsDraw, TheDuelMirrorsTheOpponentsHalfBehindTheDivider)
+{
+    // The ground green with a blue stripe at x 900..909, and a yellow patch where the divider
+    // takes its 3 x 3 texels (0, 820).
+    ScreenBattle d;
+    d.buildMap(Data::GAME_MODE_DUEL, 640, 0);
+    d.startBattle(BXRect(720, 0, 480, 320));
+    d.form.removeAll();
+    d.form.m_pBkg = SpriteSheet(1024, 1024)
+                        .fill({0, 0, 1024, 1024}, GREEN)
+                        .fill({900, 0, 10, 1024}, BLUE)
+                        .fill({0, 816, 8, 10}, YELLOW)
+                        .make()
+                        .release();
+    m_pGraphics->clearScreen(0, 0, 0);
+    d.form.onDraw(m_pGraphics.get(), 0, 0);
+    capture();
+    // Screen x = map x - 720.
+    EXPECT_PIXEL(900 - 720 + 5, 100, BLUE) << "the player's half as painted";
+    EXPECT_PIXEL(959 - 720, 100, GREEN);
+    EXPECT_EQ(firstColumn(100, YELLOW, 0, 480), 960 - 720) << "the divider from map x 960";
+    EXPECT_PIXEL(989 - 720, 100, YELLOW);
+    EXPECT_PIXEL(990 - 720 + 2, 100, GREEN);
+    // Mirrored: source x s lies at map x 990 + 959 - s, so the stripe stands at 1040..1049.
+    EXPECT_EQ(firstColumn(100, BLUE, 990 - 720, 480), 1040 - 720);
+    EXPECT_PIXEL(1049 - 720, 100, BLUE);
+    EXPECT_PIXEL(1050 - 720 + 1, 100, GREEN);
+    d.form.removeAll();
+}
+
 // The interface picture's nine frame pieces each in its colour and the four pointers red.
 class FormGameHelpDraw : public FormGameEffectsDraw {
 protected:
