@@ -6,6 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+// The crowded path's ticks per second over a fixed run, for the whole-battle benchmark.
+double crowdedPathTicksPerSecond(int nTicks);
+
 namespace {
 
 using namespace battletest;
@@ -56,24 +61,29 @@ void prepareStates(Battle& b)
     g.m_nTurnCounter = 0;
 }
 
-void BM_TicksWithCrowdedPath(benchmark::State& state)
-{
-    Battle b;
-    b.data.restart(Data::GAME_MODE_CAMPAIGN, true, 1, 3);
-    buildLongMap(b);
-    DataGame& g = b.game();
-    for (int w = 0; w < 20; ++w) {
-        g.addWave(300 + 600 * w);
-        g.addSpawnToWave(w % 2 == 0 ? 0 : 3, 10, 40, w % 10, 0, -1);
+// 200 stand-in walkers on the long path with four archer guilds, kept near that number.
+class CrowdedPath {
+public:
+    CrowdedPath()
+    {
+        b.data.restart(Data::GAME_MODE_CAMPAIGN, true, 1, 3);
+        buildLongMap(b);
+        DataGame& g = b.game();
+        for (int w = 0; w < 20; ++w) {
+            g.addWave(300 + 600 * w);
+            g.addSpawnToWave(w % 2 == 0 ? 0 : 3, 10, 40, w % 10, 0, -1);
+        }
+        prepareStates(b);
+        const UnitPath* pPath = b.data.getPathPtr(0);
+        for (int i = 0; i < WALKERS; ++i)
+            g.spawnMonsterImmediate(i % 40, i % 10, 0,
+                                    pPath->m_nWaitingLimit + i * (pPath->m_nLen - pPath->m_nWaitingLimit) / WALKERS, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            g.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, i, DataTowerType::ARCHER, 0, 0);
     }
-    prepareStates(b);
-    const UnitPath* pPath = b.data.getPathPtr(0);
-    for (int i = 0; i < WALKERS; ++i)
-        g.spawnMonsterImmediate(i % 40, i % 10, 0,
-                                pPath->m_nWaitingLimit + i * (pPath->m_nLen - pPath->m_nWaitingLimit) / WALKERS, 0, 0);
-    for (int i = 0; i < 4; ++i)
-        g.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, i, DataTowerType::ARCHER, 0, 0);
-    for (auto _ : state) {
+    void tick()
+    {
+        DataGame& g = b.game();
         walkEnemies(g, *b.data.getPathPtr(0), true);
         b.data.checkForWave(0);
         b.data.tick();
@@ -87,8 +97,19 @@ void BM_TicksWithCrowdedPath(benchmark::State& state)
             }
         }
     }
+    int walkers() { return b.game().m_Walkers.size(); }
+
+private:
+    Battle b;
+};
+
+void BM_TicksWithCrowdedPath(benchmark::State& state)
+{
+    CrowdedPath crowd;
+    for (auto _ : state)
+        crowd.tick();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["enemies"] = g.m_Walkers.size();
+    state.counters["enemies"] = crowd.walkers();
 }
 BENCHMARK(BM_TicksWithCrowdedPath);
 
@@ -199,3 +220,14 @@ void BM_ReplaySavedBattle(benchmark::State& state)
 BENCHMARK(BM_ReplaySavedBattle)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The crowded path's ticks per second over nTicks ticks: the peer the whole-battle benchmark
+// measures in its own run.
+double crowdedPathTicksPerSecond(int nTicks)
+{
+    CrowdedPath crowd;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < nTicks; ++i)
+        crowd.tick();
+    return nTicks / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}

@@ -2,6 +2,8 @@
 #include "GuildPolicy.h"
 
 #include "model/DataGame.h"
+#include "model/DataHero.h"
+#include "model/DataProfile.h"
 #include "model/DataTower.h"
 #include "model/DataTowerType.h"
 #include "model/DataUserInput.h"
@@ -23,6 +25,37 @@ int guildsOf(const DataGame& side, int nType)
 }
 
 } // namespace
+
+// Every map starred, every unit unlocked, both heroes at level 20, no items, ultimate levels 0.
+// The Gnome and Lizardman embassies stay locked: they come with purchases, which also give them
+// their units and costs; unlocked alone they are free guilds without units, which the policy
+// would build on every slot.
+void seasonProfile(DataProfile& profile, int nHero)
+{
+    for (DataHero& hero : profile.m_Heroes) {
+        for (int& nStars : hero.m_nStars)
+            nStars = 3;
+        for (int& nUltimate : hero.m_nUltimate)
+            nUltimate = 0;
+    }
+    // Level 20 with 40 ranks spread as a player of each hero might: the warrior hero on his own
+    // fighting, morale, gold and his guilds; the mage hero on her magic, gold and mages. (The
+    // skills screen charges 1 to 4 points a rank, so these ranks are worth more than a level-20
+    // hero's 40 points would buy; the mage's cunning is zeroed in battle.)
+    static const int skills[2][DataHero::SKILL_COUNT] = {{6, 6, 10, 6, 6, 6, 0, 0, 0}, {0, 0, 10, 4, 4, 6, 6, 5, 5}};
+    for (int k = 0; k < 2; ++k) {
+        DataHero& hero = profile.m_Heroes[k == 0 ? 0 : 3];
+        hero.m_nLevel = 20;
+        hero.m_nSkillPoints = 0;
+        for (int i = 0; i < DataHero::SKILL_COUNT; ++i)
+            hero.m_nSkills[i] = skills[k][i];
+    }
+    for (int& nUnlocked : profile.m_nUnitUnlocked)
+        nUnlocked = 1;
+    profile.m_nUnitUnlocked[DataTowerType::GNOME] = 0;
+    profile.m_nUnitUnlocked[DataTowerType::LIZARDMAN] = 0;
+    profile.m_nActiveHero = nHero;
+}
 
 void GuildPolicy::play(DataGame& side)
 {

@@ -108,35 +108,6 @@ struct Outcome {
     }
 };
 
-// Every map starred, every unit unlocked, both heroes at level 20, no items, ultimate levels 0.
-// The Gnome and Lizardman embassies stay locked: they come with purchases, which also give them
-// their units and costs; unlocked alone they are free guilds without units, which the policy
-// would build on every slot.
-void seasonProfile(DataProfile& profile, int nHero)
-{
-    for (DataHero& hero : profile.m_Heroes) {
-        for (int& nStars : hero.m_nStars)
-            nStars = 3;
-        for (int& nUltimate : hero.m_nUltimate)
-            nUltimate = 0;
-    }
-    // Level 20 with its 40 skill points spent as a player of each hero might: the warrior hero
-    // on his own fighting, morale, gold and his guilds; the mage hero on her magic, gold and mages.
-    static const int skills[2][DataHero::SKILL_COUNT] = {{6, 6, 10, 6, 6, 6, 0, 0, 0}, {0, 0, 10, 4, 4, 6, 6, 5, 5}};
-    for (int k = 0; k < 2; ++k) {
-        DataHero& hero = profile.m_Heroes[k == 0 ? 0 : 3];
-        hero.m_nLevel = 20;
-        hero.m_nSkillPoints = 0;
-        for (int i = 0; i < DataHero::SKILL_COUNT; ++i)
-            hero.m_nSkills[i] = skills[k][i];
-    }
-    for (int& nUnlocked : profile.m_nUnitUnlocked)
-        nUnlocked = 1;
-    profile.m_nUnitUnlocked[DataTowerType::GNOME] = 0;
-    profile.m_nUnitUnlocked[DataTowerType::LIZARDMAN] = 0;
-    profile.m_nActiveHero = nHero;
-}
-
 class BattleRunner {
 public:
     explicit BattleRunner(const Battle& battle) : m_Battle(battle), m_Game(true, "", static_cast<int>(battle.platformSeed())) {}
