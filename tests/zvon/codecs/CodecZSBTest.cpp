@@ -669,4 +669,31 @@ TEST(ZsbTest, ZvonInfoListsSubsoundsAndZvonRenderPlaysOne)
     EXPECT_NE(std::system(("'" + kRender + "' --subsound 99 -o '" + wav + "' '" + path + "' 2>/dev/null").c_str()), 0);
 }
 
+TEST(ZsbTest, AdpcmKeptCompressedRendersTheSamplesDecodedOnesDo)
+{
+    const MixedBank mixed;
+    const std::string path = temp("compressed.zsb");
+    writeFile(path, mixed.oBank.bytes());
+    // Stereo blocks stay compressed; mono and byte-interleaved samples are decoded either way.
+    OpenCodec codec(zsb(), mixed.oBank.bytes(), ZVON_MODE_CREATE_COMPRESSED);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec->m_oState.waveformat[6].format, ZVON_SOUND_FORMAT_IMAADPCM);
+    EXPECT_EQ(codec->m_oState.waveformat[6].blockalign, 72u);
+    EXPECT_EQ(codec->m_oState.waveformat[5].format, ZVON_SOUND_FORMAT_PCM16);
+    EXPECT_EQ(codec->m_oState.waveformat[7].format, ZVON_SOUND_FORMAT_PCM16);
+    ASSERT_EQ(codec->setPosition(6, 0, ZVON_TIMEUNIT_RAWBYTES), ZVON_OK);
+    EXPECT_TRUE(codec.read(1 << 20) == mixed.oBank.aSamples[6].aData);
+    for (const char* index : {"5", "6", "7"}) {
+        SCOPED_TRACE(index);
+        const std::string decoded = temp(std::string("decoded") + index + ".wav");
+        const std::string kept = temp(std::string("kept") + index + ".wav");
+        ASSERT_EQ(std::system(("'" + kRender + "' --subsound " + index + " -o '" + decoded + "' '" + path + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("'" + kRender + "' --compressed --subsound " + index + " -o '" + kept + "' '" + path + "'").c_str()), 0);
+        const Bytes a = readFile(decoded);
+        const Bytes b = readFile(kept);
+        ASSERT_GT(a.size(), 44u + 64 * 4);
+        EXPECT_TRUE(a == b);
+    }
+}
+
 } // namespace

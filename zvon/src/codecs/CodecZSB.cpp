@@ -198,6 +198,7 @@ ZVON_RESULT CodecZSB::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
     Codec* codec = Codec::fromState(state);
     Fields* fields = new (codec->extension<Fields>()) Fields{};
     fields->nMpegSample = -1;
+    fields->nOpenMode = mode;
     codec->m_eRecordedType = ZVON_SOUND_TYPE_ZSB;
     state->numsubsounds = 0;
     state->waveformat = nullptr;
@@ -326,8 +327,10 @@ ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUND
     if (result != ZVON_OK) {
         return result;
     }
-    // A block the file cannot hold is refused before anything is allocated.
-    if (blockBytes == 0 || uint64_t(at) + blockBytes > size) {
+    // A block the file cannot hold, or with less room than its samples' headers need, is
+    // refused before anything is allocated.
+    if (blockBytes == 0 || blockBytes > 0x7FFFFFFFu || uint64_t(at) + blockBytes > size ||
+        uint64_t(fields.nSamples) > blockBytes / kBasicHeaderBytes + 1) {
         return ZVON_ERR_FILE_BAD;
     }
     uint8_t* block = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(blockBytes)));
@@ -370,11 +373,6 @@ ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUND
         entry->pHeaderAt = static_cast<uint32_t*>(ZVON_Memory_Calloc(int(sizeof(uint32_t)) * n));
         entry->pDataOffset = static_cast<uint32_t*>(ZVON_Memory_Calloc(int(sizeof(uint32_t)) * n));
         entry->pSyncAt = static_cast<int32_t*>(ZVON_Memory_Calloc(int(sizeof(int32_t)) * n));
-        // More samples than the block has room for is a damaged count, not a reason to allocate.
-        if (uint64_t(n) > blockBytes / kBasicHeaderBytes + 1) {
-            freeEntry(entry);
-            return ZVON_ERR_FILE_BAD;
-        }
         if (!entry->pBlock || !entry->pHeaderAt || !entry->pDataOffset || !entry->pSyncAt) {
             freeEntry(entry);
             return ZVON_ERR_MEMORY;
@@ -415,6 +413,19 @@ ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUND
     }
     return ZVON_OK;
 }
+
+namespace {
+
+// An ADPCM sample whose stored blocks the mixer's decoding units can play as they are: asked for
+// by the sound's mode, mono or in stereo blocks, and not spread to more channels.
+bool keptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int channels)
+{
+    return (fields.nOpenMode & ZVON_MODE_CREATE_COMPRESSED) && (sampleMode & CodecZSB::kSampleAdpcm) &&
+           channels == fields.nLargestChannels &&
+           (channels == 1 || (channels == 2 && (sampleMode & CodecZSB::kSampleAdpcmStereo)));
+}
+
+} // namespace
 
 ZVON_RESULT CodecZSB::describe(Codec*, Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf)
 {
@@ -460,6 +471,11 @@ ZVON_RESULT CodecZSB::describe(Codec*, Fields& fields, int index, ZVON_CODEC_WAV
     ZVON_RESULT result = SampleFormat::getBytesFromSamples(1, &wf->blockalign, wf->channels, wf->format);
     if (result != ZVON_OK) {
         return result;
+    }
+    if (keptCompressed(fields, sampleMode, le16(full + 62))) {
+        wf->format = ZVON_SOUND_FORMAT_IMAADPCM;
+        wf->blockalign = kAdpcmBlockBytes * unsigned(wf->channels);
+        wf->blockframes = kAdpcmBlockFrames;
     }
     if (sampleMode & kSampleSpeaker1) {
         wf->channelmask = 0x10000000;
@@ -569,6 +585,13 @@ ZVON_RESULT CodecZSB::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsign
         return ZVON_ERR_FILE_END;
     }
     const uint64_t left = end - at;
+    if (keptCompressed(fields, v.nMode, v.nChannels)) {
+        // The stored blocks, for the decoding units.
+        unsigned int got = 0;
+        result = file->read(out, 1, unsigned(std::min<uint64_t>(bytes, left)), &got);
+        *bytesRead = got;
+        return result;
+    }
     if (v.nMode & kSampleAdpcm) {
         const unsigned int blockBytes = kAdpcmBlockBytes * unsigned(v.nChannels);
         if (bytes < kAdpcmBlockFrames * 2 * unsigned(largest) || blockBytes > sizeof(fields.aAdpcm)) {
@@ -727,6 +750,10 @@ ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound,
             }
         }
         return fields.pMpeg->setPosition(0, position, ZVON_TIMEUNIT_PCM);
+    }
+    if (keptCompressed(fields, v.nMode, v.nChannels)) {
+        const uint64_t blocks = position / kAdpcmBlockFrames;
+        return codecSeek(codec, uint64_t(v.nDataOffset) + blocks * kAdpcmBlockBytes * unsigned(v.nChannels));
     }
     if (v.nMode & kSampleAdpcm) {
         const uint64_t blocks = position / kAdpcmBlockFrames;

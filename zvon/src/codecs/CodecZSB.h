@@ -67,6 +67,7 @@ public:
         File* pMpegFile;                  // owned by pMpeg: a memory file over the sample's data
         uint8_t* pMpegData;               // owned (pool memory): that data
         int nMpegSample;                  // the sample pMpeg was opened on; -1: none
+        ZVON_MODE nOpenMode;              // the sound's mode: 0x200 keeps ADPCM samples compressed
         uint8_t aAdpcm[kAdpcmBlockBytes * 16];  // one ADPCM block per channel, as read
     };
 
