@@ -433,6 +433,7 @@ TEST(ZsbTest, RefusalsGiveTheirResults)
         {"negative samples", patched(good, 4, {0xFF, 0xFF, 0xFF, 0xFF}), ZVON_ERR_FILE_BAD},
         {"block past the file", patched(good, 8, {0, 0, 0, 0x40}), ZVON_ERR_FILE_BAD},
         {"more samples than headers", patched(good, 4, {2, 0, 0, 0}), ZVON_ERR_FILE_BAD},
+        {"a billion samples", patched(good, 4, {0x04, 0x03, 0x4E, 0x43}), ZVON_ERR_FILE_BAD},
         {"first without name", noName.bytes(), ZVON_ERR_FILE_BAD},
         {"no channels", silentChannels.bytes(), ZVON_ERR_FILE_BAD},
         {"foreign data", foreign.bytes(), ZVON_ERR_FORMAT},
