@@ -2,7 +2,7 @@
 // everywhere and the mage with double golden ones (so each of the three difficulty pickers can be
 // reached by switching heroes and modes), both heroes levelled with items on, an inventory and a
 // storage, tokens, library secrets bought, a log book with events of every kind and high scores
-// in several tables, some past the normal picture scale. Shared by the tour of every screen and
+// in several tables, some past the normal picture scale, and the main menu's notice asked for. Shared by the tour of every screen and
 // the fuzz target over the screens that read the profile.
 #pragma once
 
@@ -42,11 +42,16 @@ inline void makeSeasonedProfile(DataProfile& profile)
     profile.m_Inventory[2].createIAPItem(2);
     profile.m_Storage[0].createIAPItem(9);
     profile.m_Storage[5].createIAPItem(1);
-    for (int nSecret : {0, 1, 4, 12})
+    // Secrets bought: the music and the mini ogre switched on, and the ones that open a screen
+    // (unit pages, bestiary, comic) switched off, so that switching one on opens its screen.
+    for (int nSecret : {1, 3})
         profile.m_nGoodies[nSecret] = 2;
-    profile.m_nGoodies[3] = 1;
+    for (int nSecret : {0, 4, 12, 15})
+        profile.m_nGoodies[nSecret] = 1;
     for (int& n : profile.m_nUnitUnlocked)
         n = 1;
+    // The notice the main menu shows once when it first appears.
+    profile.m_nOptions[DataProfile::OPT_NOTICES] = 1;
     for (int i = 0; i < 12; ++i)
         profile.addEvent(i % 20, "An event of the tour", i % 2 == 0 ? "" : "and its second line");
     profile.addEventMapComplete("Cloudpass", 4, 2, 100, 5, 6, 0, false, 1);

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The tour of every screen: the game's executable, headless on the virtual clock, starts from a
+seasoned profile (written by the game's own record writer into the --data-dir of each run) and is
+walked by scripted touches from the title through every screen and box a player reaches by touch,
+a battle and its options box included. Three runs side by side cover the menu's side, the world
+map's screens and the way into battle; each screen is photographed at rest into
+screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
+class). No run may ask for a resource missing from the bundle, and no two photographs are alike.
+The screens touches cannot reach quickly or hold at rest are photographed by the screens' tests."""
+import hashlib
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from GamePictures import png_pixels  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+PROFILE_WRITER = sys.argv.pop(1)
+BUILD = sys.argv.pop(1)
+
+# Each step: (frame, x, y) a tap (press, release a frame later), or (frame, x0, y0, x1, y1) a drag
+# (press, five moves a frame apart, release). The title is tapped at frame 240; the menu's first
+# showing brings the notice the seasoned profile asks for, closed with "OK".
+START = [(240, 240, 160), (340, 240, 192)]
+
+MENU_SIDE = {
+    "steps": START + [
+        (380, 75, 294),     # Options
+        (420, 240, 233),    # Reset Profile: the question
+        (480, 240, 177),    # Cancel: the options again
+        (540, 372, 116),    # the high-quality switch: the question
+        (600, 240, 221),    # Confirm: the message
+        (660, 240, 199),    # Close: the options again
+        (720, 453, 292),    # back to the menu
+        (770, 405, 294),    # Extras
+        (810, 240, 107),    # How to Play
+        (880, 453, 292),    # back to the menu, which plays its entrance again
+        (1000, 405, 294),   # Extras
+        (1040, 240, 184),   # Credits
+        (1160, 433, 278),   # back to the menu
+        (1260, 240, 294),   # Custom Game
+        (1320, 240, 184),   # Classic: the world map of that mode
+        (1440, 95, 232),    # Dariviruvo: the plain difficulty picker
+    ],
+    "shots": {230: "00-FormLoading", 330: "29-DialogMenuSelect3LinesInfo", 372: "01-FormMenu",
+              410: "27-DialogMenuOptions", 470: "28-DialogMenuSelect", 650: "31-DialogMenuInfo",
+              800: "30-DialogMenuSelect4", 870: "02-FormHowToPlay", 1150: "09-FormCredits",
+              1310: "25-DialogCustomGame", 1510: "22-DialogSelectDifficulty"},
+    "frames": 1520,
+}
+
+MAP_SIDE = {
+    "steps": START + [
+        (380, 240, 221),    # Continue: the campaign's world map
+        (450, 30, 30),      # the log book
+        (530, 240, 296),    # Close
+        (630, 450, 80),     # the high scores
+        (730, 240, 296),    # Close
+        (830, 30, 290),     # the hero
+        (950, 152, 264),    # VIEW SKILLS
+        (1050, 434, 276),   # back to the hero
+        (1110, 434, 276),   # back to the map
+        (1210, 188, 167),   # the trade shop
+        (1290, 433, 275),   # back
+        (1390, 288, 138),   # the library
+        (1470, 197, 268),   # the bought secrets' second page
+        (1500, 120, 163, 200, 163),  # the boss bestiary's switch on
+        (1590, 433, 275),   # back to the library
+        (1690, 120, 213, 200, 213),  # the comic's switch on
+        (1770, 30, 30),     # the comic's back: the world map
+        (1860, 288, 138),   # the library
+        (1930, 75, 113),    # a bought secret's picture: its message
+        (2000, 240, 214),   # Close
+    ],
+    "shots": {440: "03-FormWorldMap", 520: "10-FormLogBook", 700: "11-FormHighscores", 900: "06-FormHero",
+              1040: "07-FormHeroStatus", 1250: "13-FormTradeShop", 1460: "12-FormLibrary",
+              1580: "17-FormBeastiary", 1760: "05-FormComic", 1990: "33-DialogMenu4LinesInfo"},
+    "frames": 2040,
+}
+
+BATTLE_SIDE = {
+    "steps": START + [
+        (380, 240, 221),    # Continue
+        (450, 97, 232),     # Dariviruvo: the warrior has every golden star, so the legend picker
+        (540, 453, 292),    # its back
+        (600, 120, 65, 350, 65),  # the map dragged to its western buildings
+        (640, 214, 93),     # the elf hut
+        (720, 433, 275),    # back
+        (800, 110, 178),    # the merchant
+        (880, 433, 275),    # back
+        (960, 236, 188),    # the stronghold
+        (1040, 260, 267),   # its hero switch
+        (1110, 170, 185),   # the mage, with every double golden star
+        (1150, 433, 275),   # back to the stronghold
+        (1230, 433, 275),   # back to the map
+        (1320, 326, 232),   # Dariviruvo: the ultimate picker
+        (1420, 240, 116),   # Novice: the story
+        (1540, 165, 295),   # CONTINUE: the briefing
+        (1640, 165, 295),   # CONTINUE: the battle loader
+        (1760, 240, 160),   # the loader's picture
+        (1850, 240, 160),   # the introduction
+        (1920, 86, 22),     # pause
+        (1960, 40, 283),    # the options box
+    ],
+    "shots": {530: "23-DialogSelectDifficultyLegend", 700: "14-FormTradeShop",
+              860: "15-FormTradeShop", 1030: "16-FormStronghold", 1140: "08-FormSwitchHero",
+              1410: "24-DialogSelectDifficultyUltimate", 1530: "04-FormStory", 1700: "20-FormGameLoader",
+              1910: "21-FormGame", 2050: "26-DialogGameOptions"},
+    "frames": 2060,
+}
+
+
+def script_lines(steps):
+    lines = []
+    for step in steps:
+        if len(step) == 3:
+            frame, x, y = step
+            lines += ["%d press %d %d" % (frame, x, y), "%d release %d %d" % (frame + 1, x, y)]
+        else:
+            frame, x0, y0, x1, y1 = step
+            lines.append("%d press %d %d" % (frame, x0, y0))
+            for k in range(1, 6):
+                lines.append("%d drag %d %d" % (frame + k, x0 + (x1 - x0) * k // 5, y0 + (y1 - y0) * k // 5))
+            lines.append("%d release %d %d" % (frame + 6, x1, y1))
+    return "\n".join(lines) + "\n"
+
+
+class TourTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ravelmoor-tour-")
+        self.folder = os.path.join(BUILD, "screens", "tour")
+        os.makedirs(self.folder, exist_ok=True)
+        self.profile = os.path.join(self.work, "profile.bin")
+        subprocess.run([PROFILE_WRITER, self.profile], check=True, timeout=60)
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def start(self, name, run):
+        """Starts one run in a data folder holding the seasoned profile; returns the process."""
+        data = os.path.join(self.work, name)
+        os.makedirs(data)
+        with open(self.profile, "rb") as f:
+            record = f.read()
+        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
+        database.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)")
+        database.execute("INSERT INTO entries (key, value) VALUES (?, ?)", ("profile", record))
+        database.commit()
+        database.close()
+        script = os.path.join(self.work, name + ".txt")
+        with open(script, "w") as f:
+            f.write(script_lines(run["steps"]))
+        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(run["frames"]),
+                "--data-dir", data, "--input", script]
+        for frame, shot in sorted(run["shots"].items()):
+            self.assertLess(frame, run["frames"])
+            args += ["--screenshot-at", "%d=%s" % (frame, os.path.join(self.folder, shot + ".png"))]
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        return subprocess.Popen(args, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=env)
+
+    def test_every_screen_reached_by_touch_is_photographed_at_rest(self):
+        runs = {"menu": MENU_SIDE, "map": MAP_SIDE, "battle": BATTLE_SIDE}
+        shots = [shot for run in runs.values() for shot in run["shots"].values()]
+        self.assertEqual(len(set(name.split("-")[0] for name in shots)), len(shots), "one picture a form")
+        for shot in shots:
+            path = os.path.join(self.folder, shot + ".png")
+            if os.path.exists(path):
+                os.remove(path)
+        processes = {name: self.start(name, run) for name, run in runs.items()}
+        outputs = {}
+        for name, process in processes.items():
+            stdout, stderr = process.communicate(timeout=240)
+            outputs[name] = stdout
+            self.assertEqual(process.returncode, 0, "%s run: %s" % (name, stderr))
+            self.assertNotIn("bundle: missing", stderr, name)
+        # The battle run ends on the battle screen, paused with its options box open, in the
+        # campaign's first map.
+        battle = [line for line in outputs["battle"].splitlines() if line.startswith("battle:")]
+        self.assertEqual(len(battle), 1, outputs["battle"])
+        self.assertTrue(battle[0].endswith("tutorial 0"), battle[0])
+        # Every picture a real one, not a black screen, none the same as another.
+        digests = {}
+        for shot in shots:
+            path = os.path.join(self.folder, shot + ".png")
+            width, height, rows = png_pixels(path)
+            self.assertEqual((width, height), (480, 320), shot)
+            channels = len(rows[0]) // width
+            lit = sum(1 for row in rows[::4] for x in range(0, width, 4)
+                      if max(row[x * channels:x * channels + 3]) > 40)
+            self.assertGreater(lit, 80 * 120 // 100, "%s is nearly black" % shot)
+            digest = hashlib.sha256(b"".join(rows)).hexdigest()
+            self.assertNotIn(digest, digests, "%s looks like %s" % (shot, digests.get(digest)))
+            digests[digest] = shot
+
+
+if __name__ == "__main__":
+    unittest.main()
