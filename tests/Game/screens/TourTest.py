@@ -76,11 +76,13 @@ MAP_SIDE = {
         (1860, 288, 138),   # the library
         (1930, 75, 113),    # a bought secret's picture: its message
         (2000, 240, 214),   # Close
+        (2050, 120, 163, 200, 163),  # the Empire's bestiary switch on: its unit pages
     ],
     "shots": {440: "03-FormWorldMap", 520: "10-FormLogBook", 700: "11-FormHighscores", 900: "06-FormHero",
               1040: "07-FormHeroStatus", 1250: "13-FormTradeShop", 1460: "12-FormLibrary",
-              1580: "17-FormBeastiary", 1760: "05-FormComic", 1990: "33-DialogMenu4LinesInfo"},
-    "frames": 2040,
+              1580: "17-FormBeastiary", 1760: "05-FormComic", 1990: "33-DialogMenu4LinesInfo",
+              2110: "18-FormText"},
+    "frames": 2120,
 }
 
 BATTLE_SIDE = {
