@@ -53,10 +53,12 @@ class GameRunTest(unittest.TestCase):
         result = run(self.base(120) + ["--screenshot-at", "0=first.png", "--screenshot-at", "100=splash.png"],
                      self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
-        _, _, first = png_pixels(os.path.join(self.work, "first.png"))
+        first_width, _, first = png_pixels(os.path.join(self.work, "first.png"))
         width, height, splash = png_pixels(os.path.join(self.work, "splash.png"))
         self.assertEqual((width, height), (480, 320))
-        self.assertEqual(max(max(row) for row in first), 0)
+        # Black in every colour channel (the screenshots are opaque as the display shows them).
+        channels = len(first[0]) // first_width
+        self.assertEqual(max(max(row[x * channels:x * channels + 3]) for row in first for x in range(first_width)), 0)
         self.assertGreater(sum(splash[160]), 480 * 3 * 20)
 
     def test_a_frame_the_run_never_reaches_is_reported(self):
