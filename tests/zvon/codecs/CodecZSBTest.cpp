@@ -507,12 +507,14 @@ TEST(ZsbTest, BanksOpenAndSeekOnTwoThreadsAtOnce)
 {
     const MixedBank mixed;
     const Bytes bytes = mixed.oBank.bytes();
+    // The description is filled once: refilling it is not meant to race with opens.
+    const ZVON::ZVON_CODEC_DESCRIPTION_EX* description = zsb();
     std::vector<std::thread> threads;
     std::vector<int> failures(2, 0);
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 40; ++round) {
-                OpenCodec codec(zsb(), bytes);
+                OpenCodec codec(description, bytes);
                 if (codec.result() != ZVON_OK) {
                     ++failures[size_t(t)];
                     continue;

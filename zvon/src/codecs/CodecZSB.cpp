@@ -689,7 +689,9 @@ ZVON_RESULT CodecZSB::openMpeg(Codec* codec, Fields& fields, int index)
         closeMpeg(fields);
         return result;
     }
-    result = Codec::create(CodecMPEG::getDescriptionEx(), codec->m_pSystem, &fields.pMpeg);
+    // One copy of the description for every bank, made once (banks open on any thread).
+    static const ZVON_CODEC_DESCRIPTION_EX kMpegDescription = *CodecMPEG::getDescriptionEx();
+    result = Codec::create(&kMpegDescription, codec->m_pSystem, &fields.pMpeg);
     if (result != ZVON_OK) {
         file->close();
         ZVON_Object_Free(file);
