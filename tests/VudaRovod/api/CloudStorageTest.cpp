@@ -103,10 +103,13 @@ TEST_F(CloudStorageTest, KeysStartWithALetterAndHoldOnlyLettersDigitsUnderscores
     VRCloudStorageService::downloadBlobWithKey("1bad", m_pJournal->success(), m_pJournal->failure());
     VRCloudStorageService::uploadBlob(bytesOf("x"), "bad key", m_pJournal->success(), m_pJournal->failure());
     VRCloudStorageService::uploadBlob(std::nullopt, "good", m_pJournal->success(), m_pJournal->failure());
+    // The size is checked before the key.
+    VRCloudStorageService::uploadBlob(randomBytes(262'145, 9), "bad key", m_pJournal->success(), m_pJournal->failure());
     runBriefly();
-    ASSERT_EQ(m_pJournal->m_calls, (std::vector<std::string>{"failure", "failure", "failure"}));
+    ASSERT_EQ(m_pJournal->m_calls, (std::vector<std::string>{"failure", "failure", "failure", "failure"}));
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(statusOfCall(i), 406);
+    EXPECT_EQ(statusOfCall(3), 507);
     EXPECT_TRUE(m_server.requests().empty());
 }
 
