@@ -231,6 +231,7 @@ TEST_F(CloudStorageTest, WithCompressionDisabledAtStartUpUploadsSendRawBytesAndD
     EXPECT_FALSE(VRCloudStorageService::sharedInstance().isCompressionEnabled());
     EXPECT_TRUE(VRCompressableData::isCompressionDisabled());
     VRCloudStorageService::uploadBlob(run, "raw", m_pJournal->success(), m_pJournal->failure());
+    runUntilCalls(2);
     VRCloudStorageService::downloadBlobWithKey("packed", m_pJournal->success(), m_pJournal->failure());
     runUntilCalls(3);
     ASSERT_EQ(m_pJournal->m_calls, (std::vector<std::string>{"success", "success", "success"}));
