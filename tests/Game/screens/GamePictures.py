@@ -4,7 +4,9 @@ import zlib
 
 
 def png_pixels(path):
-    """Width, height and the decoded rows of an 8-bit RGB or RGBA PNG without interlacing."""
+    """Width, height and the decoded RGB rows of an 8-bit RGB or RGBA PNG without interlacing.
+
+    Alpha is dropped: screenshots are opaque, so sums and maxima over a row are colour alone."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
@@ -39,6 +41,6 @@ def png_pixels(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
+        rows.append(bytes(line) if channels == 3 else bytes(b for i, b in enumerate(line) if i % 4 != 3))
         previous = line
     return width, height, rows
