@@ -16,6 +16,7 @@
 #include "codecs/CodecZSB.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
+#include "music/CodecXM.h"
 
 namespace ZVON {
 
@@ -34,7 +35,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {&CodecFLAC::getDescriptionEx, CodecFLAC::kPriority},  // 1100
         {&CodecMOD::getDescriptionEx, CodecMOD::kPriority},  // 1200
         {&CodecS3M::getDescriptionEx, CodecS3M::kPriority},  // 1300
-        {nullptr, 1400},                                     // XM
+        {&CodecXM::getDescriptionEx, CodecXM::kPriority},  // 1400
         {nullptr, 1500},                                     // IT
         {nullptr, 1600},                                     // MIDI
         {nullptr, 1700},                                     // DLS

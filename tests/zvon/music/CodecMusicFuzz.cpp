@@ -1,11 +1,12 @@
-// Fuzz target over the MOD and S3M codecs: the input is offered as a module to both, and is
+// Fuzz target over the MOD, S3M and XM codecs: the input is offered as a module to both, and is
 // also applied as patches (offset high, offset low, value) to a valid MOD and a valid S3M
 // fixture, so that mutations explore modules that pass the header checks. Every module that
 // opens is measured, rendered for two seconds and seeked.
-#include "MusicTestSupport.h"
+#include "XmTestSupport.h"
 
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
+#include "music/CodecXM.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,39 @@ namespace {
 struct Fixtures {
     Bytes oMod;
     Bytes oS3m;
+    Bytes oXm;
     Fixtures()
     {
+        XmFile xm;
+        XmInstrument ins = toneInstrument(true);
+        ins.oVolume.aPoints = {{0, 0}, {4, 64}, {8, 20}};
+        ins.oVolume.nType = 7;
+        ins.oVolume.nSustain = 1;
+        ins.oVolume.nLoopEnd = 2;
+        ins.oPan.aPoints = {{0, 0}, {6, 64}};
+        ins.oPan.nType = 1;
+        ins.nVibratoDepth = 4;
+        ins.nVibratoRate = 8;
+        ins.nFadeOut = 300;
+        XmSample wide;
+        wide.bSixteen = true;
+        wide.aValues = sineValues(16, 4, 9000);
+        wide.nLoopType = 2;
+        wide.nLoopLength = 64;
+        ins.aSamples.push_back(wide);
+        ins.aKeyMap[60] = 1;
+        xm.aInstruments = {ins, toneInstrument(false)};
+        xm.aOrders = {0, 1, 0};
+        xm.aPatterns.resize(2);
+        xm.aPatterns[1].nRows = 20;
+        xm.cell(0, 0, 0) = {49, 1, 0x40, 0x04, 0x44};
+        xm.cell(0, 1, 1) = {61, 1, 0xF2, 0x03, 0x10};
+        xm.cell(0, 2, 2) = {97, 0, 0, 0x0E, 0x62};
+        xm.cell(0, 3, 3) = {50, 2, 0, 0x1B, 0x32};
+        xm.cell(1, 0, 0) = {0, 0, 0, 0x15, 3};
+        xm.cell(1, 4, 1) = {55, 2, 0, 0x0D, 0x12};
+        oXm = xm.write();
+
         ModFile mod;
         ModSample s;
         s.aData = sineData(256, 32);
@@ -103,5 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     once(ZVON::CodecS3M::getDescriptionEx(), raw);
     once(ZVON::CodecMOD::getDescriptionEx(), patched(fixtures.oMod, data, size));
     once(ZVON::CodecS3M::getDescriptionEx(), patched(fixtures.oS3m, data, size));
+    once(ZVON::CodecXM::getDescriptionEx(), raw);
+    once(ZVON::CodecXM::getDescriptionEx(), patched(fixtures.oXm, data, size));
     return 0;
 }

@@ -13,10 +13,13 @@
 // - a MOD tempo change (F with a parameter above 31) sets the length of the tick that carries it,
 //   where libopenmpt starts the new tempo on the next tick: onsets after one may differ by the
 //   difference of the two tick lengths.
-#include "MusicTestSupport.h"
+// - XM: the pan envelope (centre 32) moves the pan towards the nearer side by at most the room
+//   left on that side, as libopenmpt does; the renders here are compared as mono sums.
+#include "XmTestSupport.h"
 
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
+#include "music/CodecXM.h"
 
 #include <cstdio>
 #include <fstream>
@@ -319,4 +322,90 @@ TEST(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
     EXPECT_NEAR(rendered, ms / 1000.0, 0.05);
     std::remove(path.c_str());
     std::remove(wav.c_str());
+}
+
+namespace {
+
+XmCell xmNote(int note, int volume = 0, int effect = 0, int param = 0)
+{
+    return {note, 1, volume, effect, param};
+}
+
+} // namespace
+
+TEST(MusicOracleTest, XmTimingEffectsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    for (const int flags : {1, 0}) {
+        XmFile xm;
+        xm.nFlags = flags;
+        xm.aInstruments.push_back(toneInstrument(false));
+        xm.aOrders = {0, 1, 2};
+        xm.aPatterns.resize(3);
+        xm.aPatterns[1].nRows = 48;
+        xm.cell(0, 0, 0) = xmNote(49);
+        xm.cell(0, 16, 1) = xmNote(61, 0, 0x0F, 3);
+        xm.cell(0, 32, 2) = xmNote(56, 0, 0x0F, 150);
+        xm.cell(0, 48, 3) = xmNote(49, 0, 0x0D, 0x04);
+        xm.cell(1, 4, 0) = xmNote(53, 0, 0x0E, 0x60);
+        xm.cell(1, 12, 0) = {0, 0, 0, 0x0E, 0x62};
+        xm.cell(1, 20, 1) = xmNote(54, 0, 0x0E, 0xE3);
+        xm.cell(1, 30, 2) = xmNote(49, 0, 0x0E, 0xD3);
+        xm.cell(1, 40, 3) = xmNote(49, 0x20, 0, 0);
+        xm.cell(2, 0, 0) = xmNote(49, 0, 0, 0x47);
+        xm.cell(2, 16, 1) = xmNote(49, 0, 0x01, 0x04);
+        xm.cell(2, 32, 2) = xmNote(49, 0, 0x0B, 0x05);
+        compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    }
+}
+
+TEST(MusicOracleTest, XmEnvelopesKeyOffAndFadeOutMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    XmFile xm;
+    XmInstrument ins = toneInstrument(true);
+    ins.oVolume.aPoints = {{0, 0}, {6, 64}, {12, 40}, {40, 0}};
+    ins.oVolume.nType = 1 | 2;
+    ins.oVolume.nSustain = 2;
+    ins.nFadeOut = 600;
+    xm.aInstruments.push_back(ins);
+    XmInstrument plain = toneInstrument(true);
+    plain.nFadeOut = 2000;
+    plain.oVolume.aPoints = {{0, 64}, {2, 64}};
+    plain.oVolume.nType = 1 | 2;
+    plain.oVolume.nSustain = 1;
+    xm.aInstruments.push_back(plain);
+    xm.cell(0, 0, 0) = xmNote(49);
+    xm.cell(0, 8, 0) = {97, 0, 0, 0, 0};
+    xm.cell(0, 24, 1) = {49, 2, 0, 0, 0};
+    xm.cell(0, 30, 1) = {0, 0, 0, 0x14, 0};
+    xm.cell(0, 44, 2) = {61, 1, 0x28, 0, 0};
+    xm.cell(0, 50, 2) = {0, 0, 0, 0x15, 20};
+    xm.cell(0, 56, 2) = {97, 0, 0, 0, 0};
+    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+}
+
+TEST(MusicOracleTest, XmVolumeColumnAndSlidesMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    XmFile xm;
+    xm.aInstruments.push_back(toneInstrument(false));
+    xm.cell(0, 0, 0) = xmNote(49, 0x40, 0x0A, 0x02);
+    xm.cell(0, 8, 1) = xmNote(49, 0x50, 0x04, 0x48);
+    xm.cell(0, 16, 2) = xmNote(49, 0x30, 0x07, 0x48);
+    xm.cell(0, 24, 3) = xmNote(49, 0x10 + 48, 0x00, 0x00);
+    xm.cell(0, 25, 3) = {0, 0, 0x74, 0, 0};
+    xm.cell(0, 32, 0) = xmNote(37);
+    xm.cell(0, 33, 0) = {49, 0, 0, 0x03, 0x10};
+    xm.cell(0, 40, 1) = xmNote(49, 0, 0x10, 0x20);
+    xm.cell(0, 48, 2) = xmNote(49, 0, 0x10, 0x40);
+    xm.cell(0, 56, 3) = xmNote(49, 0, 0x0C, 0x30);
+    xm.cell(0, 57, 3) = {0, 0, 0, 0x0E, 0xC2};
+    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
 }

@@ -428,18 +428,6 @@ float CodecS3M::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& chan
     return float(vc.volume + vc.volumeDelta) * float(m_nGlobalVolume) / 4096.0f * 0.5f * channel.volume;
 }
 
-void CodecS3M::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
-{
-    if (ch.tremorCount >= ch.tremorOn) {
-        vc.volumeDelta = -vc.volume;
-    }
-    ++ch.tremorCount;
-    if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
-        ch.tremorCount = 0;
-    }
-    vc.noteFlags |= kMusicVolume;
-}
-
 void CodecS3M::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
 {
     const int m = ch.volumeSlideMemory;

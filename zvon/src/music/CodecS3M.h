@@ -42,7 +42,6 @@ private:
     ZVON_RESULT readSampleData(Codec* codec, MusicSample& sample, unsigned int dataOffset, bool sixteen, bool stereo);
     ZVON_RESULT readPattern(Codec* codec, MusicPattern& pattern, unsigned int pointer);
     void volumeSlide(MusicChannel& channel, MusicVirtualChannel& vc) const;
-    static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
     // A note's start on the row or from a note delay: spawn, sample, period, pan, trigger.
     // A cell naming an instrument: its default volume, tremor restarted, and the vibrato and
     // tremolo phases reset unless their waveforms keep running.

@@ -161,6 +161,15 @@ void MusicChannel::clearState()
     tremorOn = 0;
     tremorOff = 0;
     arpeggioMemory = 0;
+    realNote = 0;
+    portaUpMemory = 0;
+    portaDownMemory = 0;
+    finePortaUpMemory = 0;
+    finePortaDownMemory = 0;
+    extraFineUpMemory = 0;
+    extraFineDownMemory = 0;
+    fineVolumeMemory = 0;
+    panSlideMemory = 0;
     volume = keepVolume;
 }
 
@@ -258,6 +267,18 @@ void MusicSong::tremolo(MusicChannel& ch, MusicVirtualChannel& vc, bool randomFo
         vc.volumeDelta = -std::min(delta, vc.volume);
     }
     ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
+    vc.noteFlags |= kMusicVolume;
+}
+
+void MusicSong::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    if (ch.tremorCount >= ch.tremorOn) {
+        vc.volumeDelta = -vc.volume;
+    }
+    ++ch.tremorCount;
+    if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
+        ch.tremorCount = 0;
+    }
     vc.noteFlags |= kMusicVolume;
 }
 
@@ -380,10 +401,8 @@ ZVON_RESULT MusicSong::playSound(MusicSample* sample, MusicVirtualChannel* vc, b
         channel.setPosition(vc->startOffset, ZVON_TIMEUNIT_PCM);
         vc->startOffset = 0;
     }
-    channel.setPaused(false);
-    if (m_pVoices) {
-        m_pGraph->flushRequests(true);
-    }
+    // Left paused: the apply step sets the note's volume, pan and frequency first, so that no
+    // frame sounds with the sample's defaults.
     return ZVON_OK;
 }
 
@@ -411,7 +430,8 @@ void MusicSong::applyNote(MusicChannel& channel)
     if (vc->period + vc->periodDelta == 0) {
         vc->noteFlags &= uint8_t(~kMusicFrequency);
     }
-    if (vc->noteFlags & kMusicTrigger) {
+    const bool trigger = (vc->noteFlags & kMusicTrigger) != 0;
+    if (trigger) {
         playSound(vc->sample, vc, false);
     }
     if (vc->noteFlags & kMusicVolume) {
@@ -422,6 +442,12 @@ void MusicSong::applyNote(MusicChannel& channel)
     }
     if (vc->noteFlags & kMusicFrequency) {
         vc->channel.setFrequency(frequencyOf(*vc));
+    }
+    if (trigger && vc->channel.getVoiceCount() > 0) {
+        vc->channel.setPaused(false);
+        if (m_pVoices) {
+            m_pGraph->flushRequests(true);
+        }
     }
     if (vc->noteFlags & kMusicStop) {
         vc->channel.stopEx(0);

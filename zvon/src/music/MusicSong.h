@@ -30,6 +30,10 @@ struct MusicSample {
     uint8_t defaultPan = 128;        // 0 left .. 255 right (formats with sample pans)
     unsigned int loopStart = 0;      // frames
     unsigned int loopLength = 0;     // frames; the whole sample when it does not loop
+    int relativeNote = 0;            // semitones added to the played note (XM)
+    int fineTune = 0;                // -128..127, 1/128 of a semitone (XM)
+    unsigned int lengthBytes = 0;    // stored data bytes (XM)
+    int bits = 1;                    // bytes per value: 1 for 8-bit, 2 for 16-bit data
 };
 
 // One cell of a pattern: five bytes in file order.
@@ -129,6 +133,16 @@ struct MusicChannel {
     uint8_t tremorOn = 0;
     uint8_t tremorOff = 0;
     uint8_t arpeggioMemory = 0;
+    // XM memories.
+    uint8_t realNote = 0;            // note + the sample's relative note, 0-based
+    uint8_t portaUpMemory = 0;
+    uint8_t portaDownMemory = 0;
+    uint8_t finePortaUpMemory = 0;
+    uint8_t finePortaDownMemory = 0;
+    uint8_t extraFineUpMemory = 0;
+    uint8_t extraFineDownMemory = 0;
+    uint8_t fineVolumeMemory = 0;
+    uint8_t panSlideMemory = 0;
 
     // The column's current virtual channel; null when nothing sounds.
     MusicVirtualChannel* current() const
@@ -250,6 +264,8 @@ public:
     static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc, int factor);
     // Tremolo: the volume moves by the waveform times the depth, kept within 0..64.
     static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc, bool randomForThree);
+    // Tremor: the note sounds for tremorOn ticks and is silent for tremorOff, round and round.
+    static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
     // The pattern loop effect: y 0 marks the current row as the loop start, y > 0 jumps back
     // there y times.
     void patternLoop(MusicChannel& channel, int y);

@@ -1,0 +1,1254 @@
+// XM loading (header and its checks, packed patterns, instruments with their envelopes and
+// samples, delta-coded or Ogg Vorbis sample data) and the XM row and tick effects, envelopes,
+// fade-out and auto-vibrato.
+#include "music/CodecXM.h"
+
+#include "CodecFileAccess.h"
+#include "MemPool.h"
+#include "SoundCreator.h"
+#include "SoundI.h"
+#include "SystemI.h"
+#include "music/CodecMOD.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gXMCodec;
+
+// What a column without an instrument uses: no envelopes, no vibrato, no fade.
+const MusicInstrument gDummyInstrument;
+
+constexpr char kSignature[] = "Extended Module: ";
+constexpr unsigned int kSignatureBytes = 17;
+constexpr unsigned int kSampleHeaderBytes = 40;
+
+unsigned int le16(const uint8_t* p)
+{
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+
+unsigned int le32(const uint8_t* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// Grows a work buffer to hold `bytes` (with room to spare for the decoders' look-ahead).
+bool ensureWork(uint8_t** work, unsigned int* size, unsigned int bytes)
+{
+    if (*size >= bytes && *work) {
+        return true;
+    }
+    ZVON_Memory_Free(*work);
+    *size = bytes + 72;
+    *work = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(*size)));
+    return *work != nullptr;
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecXM::getDescriptionEx()
+{
+    std::memset(&gXMCodec, 0, sizeof(gXMCodec));
+    gXMCodec.name = "ZVON XM Codec";
+    describeSong(gXMCodec);
+    gXMCodec.open = &CodecXM::openCallback;
+    gXMCodec.gethardwaremusicchannel = &MusicSong::getHardwareMusicChannelCallback;
+    gXMCodec.update = &CodecXM::updateCallback;
+    gXMCodec.type = ZVON_SOUND_TYPE_XM;
+    gXMCodec.size = Codec::extensionSize(int(sizeof(CodecXM)));
+    return &gXMCodec;
+}
+
+ZVON_RESULT CodecXM::checkHeader(Codec* codec)
+{
+    File* file = codecFile(codec);
+    if (!file || file->getFlags() == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_XM;
+    char signature[kSignatureBytes];
+    ZVON_RESULT r = codecSeek(codec, 0);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, signature, kSignatureBytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return std::memcmp(signature, kSignature, kSignatureBytes) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
+}
+
+ZVON_RESULT CodecXM::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    return openSong<CodecXM>(state, mode, exinfo);
+}
+
+ZVON_RESULT CodecXM::updateCallback(ZVON_CODEC_STATE* state)
+{
+    MusicSong* song = fromState(state);
+    return song ? song->update(true) : ZVON_ERR_INTERNAL;
+}
+
+bool CodecXM::getAmigaPeriod(int note, int fineTune, int* period)
+{
+    *period = 0;
+    if (note < 0 || note >= kPeriodTableNotes) {
+        return false;
+    }
+    const int base = gPeriodTable[note];
+    if (fineTune < 0 && note > 0) {
+        *period = base + (-fineTune) * (gPeriodTable[note - 1] - base) / 128;
+    } else if (fineTune > 0) {
+        if (note + 1 >= kPeriodTableNotes) {
+            *period = base;  // the last note has no neighbour above: no fine step
+            return true;
+        }
+        *period = base + fineTune * (gPeriodTable[note + 1] - base) / 128;
+    } else {
+        *period = base;
+    }
+    return true;
+}
+
+int CodecXM::notePeriod(int realNote, int fineTune) const
+{
+    // Notes past the table's 132 entries (or below 0) are no notes, in both tables alike.
+    if (realNote < 0 || realNote >= kPeriodTableNotes) {
+        return 0;
+    }
+    if (m_nSongFlags & kFlagLinear) {
+        return 7680 - realNote * 64 - fineTune / 2;
+    }
+    int period = 0;
+    getAmigaPeriod(realNote, fineTune, &period);
+    return period;
+}
+
+ZVON_RESULT CodecXM::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    uint8_t header[80 + kMaxOrders];
+    ZVON_RESULT r = codecSeek(codec, 0);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, header, 60);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (std::memcmp(header, kSignature, kSignatureBytes) != 0 || header[37] != 0x1A) {
+        return ZVON_ERR_FORMAT;
+    }
+    r = codecReadExact(codec, header + 60, sizeof(header) - 60);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const unsigned int headerSize = le32(header + 60);
+    const unsigned int orderCount = le16(header + 64);
+    const unsigned int channelCount = le16(header + 68);
+    const unsigned int patternCount = le16(header + 70);
+    const unsigned int instrumentCount = le16(header + 72);
+    // Counts past what the song's tables hold are not a module this player can read.
+    if (channelCount == 0 || channelCount > unsigned(kMaxChannels) || orderCount > unsigned(kMaxOrders) ||
+        patternCount > unsigned(kMaxPatterns) || instrumentCount > unsigned(kMaxInstruments)) {
+        return ZVON_ERR_FORMAT;
+    }
+    std::memcpy(m_sSongName, header + 17, 20);
+    m_sSongName[20] = '\0';
+    m_fPanSeparation = 1.0f;
+    m_fMasterSpeed = 1.0f;
+    m_nDefaultGlobalVolume = 64;
+    m_nNumSamples = 0;
+    m_nRestartOrder = int(le16(header + 66));
+    if (m_nRestartOrder >= int(orderCount)) {
+        m_nRestartOrder = 0;
+    }
+    m_nNumChannels = int(channelCount);
+    m_nSongFlags = uint16_t(le16(header + 74));
+    m_nDefaultSpeed = int(le16(header + 76));
+    m_nDefaultBPM = int(std::min(le16(header + 78), 255u));
+    m_nNumOrders = int(orderCount);
+    std::memcpy(m_aOrderList, header + 80, kMaxOrders);
+    for (int i = 0; i < m_nNumChannels; ++i) {
+        m_aDefaultPan[i] = 128;
+        m_aDefaultVolume[i] = 64;
+    }
+    const int channels = m_nNumChannels;
+    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
+    r = allocChannels();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_nNumVirtualChannels = m_nNumChannels;
+
+    int highest = 0;
+    for (int i = 0; i < m_nNumOrders; ++i) {
+        highest = std::max<int>(highest, m_aOrderList[i]);
+    }
+    m_nNumPatterns = highest + 1;
+    m_nNumPatternsAllocated = std::max(m_nNumPatterns, int(patternCount));
+    m_pPatterns = static_cast<MusicPattern*>(
+        ZVON_Memory_Calloc(int(sizeof(MusicPattern)) * std::max(m_nNumPatternsAllocated, 1)));
+    if (!m_pPatterns) {
+        return ZVON_ERR_MEMORY;
+    }
+    r = codecSeek(codec, 60ull + headerSize);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    for (int p = 0; p < m_nNumPatternsAllocated; ++p) {
+        if (p < int(patternCount)) {
+            r = readPattern(codec, m_pPatterns[p]);
+            if (r != ZVON_OK) {
+                return r;
+            }
+        } else {
+            MusicPattern& pattern = m_pPatterns[p];
+            pattern.rows = 64;
+            pattern.notes =
+                static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote)) * 64 * m_nNumChannels));
+            if (!pattern.notes) {
+                return ZVON_ERR_MEMORY;
+            }
+        }
+    }
+
+    m_nNumInstruments = int(instrumentCount);
+    if (m_nNumInstruments > 0) {
+        m_pInstruments = static_cast<MusicInstrument*>(
+            ZVON_Memory_Calloc(int(sizeof(MusicInstrument)) * m_nNumInstruments));
+        if (!m_pInstruments) {
+            m_nNumInstruments = 0;
+            return ZVON_ERR_MEMORY;
+        }
+        for (int i = 0; i < m_nNumInstruments; ++i) {
+            new (&m_pInstruments[i]) MusicInstrument();
+        }
+    }
+    uint8_t* work = nullptr;
+    unsigned int workSize = 0;
+    for (int i = 0; i < m_nNumInstruments && r == ZVON_OK; ++i) {
+        r = readInstrument(codec, i, &work, &workSize);
+    }
+    ZVON_Memory_Free(work);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return finishOpen(codec, mode, exinfo, "ZVON XM Target Unit");
+}
+
+ZVON_RESULT CodecXM::readPattern(Codec* codec, MusicPattern& pattern)
+{
+    uint8_t h[9];
+    ZVON_RESULT r = codecReadExact(codec, h, sizeof(h));
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const unsigned int rows = le16(h + 5);
+    const unsigned int packedSize = le16(h + 7);
+    // The visited-row table holds 256 rows an order.
+    if (rows > unsigned(kMaxRows)) {
+        return ZVON_ERR_FORMAT;
+    }
+    pattern.rows = rows == 0 ? 64 : int(rows);
+    const size_t cells = size_t(pattern.rows) * size_t(m_nNumChannels);
+    pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote) * cells)));
+    if (!pattern.notes) {
+        return ZVON_ERR_MEMORY;
+    }
+    if (packedSize == 0) {
+        return ZVON_OK;  // empty rows
+    }
+    auto* packed = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(packedSize)));
+    if (!packed) {
+        return ZVON_ERR_MEMORY;
+    }
+    unsigned int size = 0;
+    r = codecFile(codec)->read(packed, 1, packedSize, &size);
+    if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
+        ZVON_Memory_Free(packed);
+        return r;
+    }
+    // Cells past the packed bytes stay empty.
+    unsigned int at = 0;
+    for (size_t i = 0; i < cells && at < size; ++i) {
+        MusicNote& cell = pattern.notes[i];
+        uint8_t mask = 0x1F;
+        if (packed[at] & 0x80) {
+            mask = packed[at++];
+        }
+        uint8_t fields[5] = {};
+        for (int f = 0; f < 5; ++f) {
+            if (mask & (1 << f)) {
+                if (at >= size) {
+                    break;
+                }
+                fields[f] = packed[at++];
+            }
+        }
+        cell.note = fields[0] == 97 ? kKeyOff : (fields[0] <= 96 ? fields[0] : 0);
+        cell.instrument = fields[1] > 128 ? 0 : fields[1];
+        cell.volume = fields[2];  // XM's own volume byte: below 0x10 does nothing
+        cell.effect = fields[3];
+        cell.param = fields[4];
+    }
+    ZVON_Memory_Free(packed);
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecXM::readInstrument(Codec* codec, int index, uint8_t** work, unsigned int* workSize)
+{
+    MusicInstrument& ins = m_pInstruments[index];
+    unsigned int start = 0;
+    codecFile(codec)->tell(&start);
+    uint8_t h[241];
+    ZVON_RESULT r = codecReadExact(codec, h, 29);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const unsigned int headerSize = le32(h);
+    const unsigned int samples = le16(h + 27);
+    if (samples > unsigned(MusicInstrument::kMaxSamples)) {
+        return ZVON_ERR_FORMAT;
+    }
+    ins.numInstrumentSamples = int(samples);
+    if (samples == 0) {
+        return codecSeek(codec, uint64_t(start) + headerSize);
+    }
+    r = codecReadExact(codec, h + 29, sizeof(h) - 29);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    std::memcpy(ins.keyMap, h + 33, MusicInstrument::kNotes);
+    auto readEnvelope = [&](MusicEnvelope& env, const uint8_t* points, const uint8_t* fields, int typeAt) {
+        env.numPoints = std::min<uint8_t>(fields[0], MusicEnvelope::kMaxPoints);
+        for (int p = 0; p < MusicEnvelope::kMaxPoints; ++p) {
+            env.points[p][0] = uint16_t(le16(points + p * 4));
+            env.points[p][1] = uint16_t(le16(points + p * 4 + 2));
+        }
+        env.sustain = fields[2];
+        env.loopStart = fields[3];
+        env.loopEnd = fields[4];
+        env.type = env.numPoints < 2 ? 0 : h[typeAt];
+    };
+    // Counts at 225 and 226, then sustain, loop start and end of each, the types at 233 and 234.
+    const uint8_t volumeFields[5] = {h[225], 0, h[227], h[228], h[229]};
+    const uint8_t panFields[5] = {h[226], 0, h[230], h[231], h[232]};
+    readEnvelope(ins.volumeEnvelope, h + 129, volumeFields, 233);
+    readEnvelope(ins.panEnvelope, h + 177, panFields, 234);
+    ins.vibratoType = h[235];
+    ins.vibratoSweep = h[236];
+    ins.vibratoDepth = h[237];
+    ins.vibratoRate = h[238];
+    ins.fadeOut = int(le16(h + 239)) * 2;
+
+    r = codecSeek(codec, uint64_t(start) + headerSize);
+    ZVON_MODE loopModes[MusicInstrument::kMaxSamples] = {};
+    for (int s = 0; s < ins.numInstrumentSamples && r == ZVON_OK; ++s) {
+        r = readSampleHeader(codec, index, ins.samples[s], &loopModes[s]);
+        ++m_nNumSamples;
+    }
+    for (int s = 0; s < ins.numInstrumentSamples && r == ZVON_OK; ++s) {
+        r = readSampleData(codec, ins.samples[s], loopModes[s], work, workSize);
+    }
+    return r;
+}
+
+ZVON_RESULT CodecXM::readSampleHeader(Codec* codec, int instrument, MusicSample& sample, ZVON_MODE* loopModeOut)
+{
+    sample = MusicSample();
+    uint8_t h[kSampleHeaderBytes];
+    ZVON_RESULT r = codecReadExact(codec, h, sizeof(h));
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const unsigned int length = le32(h);
+    unsigned int loopStart = le32(h + 4);
+    unsigned int loopLength = le32(h + 8);
+    sample.defaultVolume = h[12];
+    sample.fineTune = int8_t(h[13]);
+    const uint8_t type = h[14];
+    sample.defaultPan = h[15];
+    sample.relativeNote = int8_t(h[16]);
+    sample.bits = (type & 0x10) ? 2 : 1;
+    sample.lengthBytes = length;
+    char tag[32];
+    std::snprintf(tag, sizeof(tag), "Sample name %d", instrument);
+    codec->metaData(ZVON_TAGTYPE(9), tag, h + 18, 22, ZVON_TAGDATATYPE(3), false);
+
+    const unsigned int frames = length / unsigned(sample.bits);
+    loopStart /= unsigned(sample.bits);
+    loopLength /= unsigned(sample.bits);
+    ZVON_MODE loopMode = (type & 3) == 1 ? ZVON_MODE_LOOP_NORMAL
+                         : (type & 3) == 2 ? ZVON_MODE_LOOP_BIDI
+                                           : ZVON_MODE_LOOP_OFF;
+    // A loop starting past the data, or of no length, is no loop; one running past the end is cut.
+    if (loopMode != ZVON_MODE_LOOP_OFF && (loopLength == 0 || loopStart >= frames)) {
+        loopMode = ZVON_MODE_LOOP_OFF;
+    }
+    if (loopMode == ZVON_MODE_LOOP_OFF) {
+        loopStart = 0;
+        loopLength = frames;
+    } else {
+        loopLength = std::min(loopLength, frames - loopStart);
+    }
+    sample.loopStart = loopStart;
+    sample.loopLength = loopLength;
+    *loopModeOut = loopMode;
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE loopMode, uint8_t** work,
+                                    unsigned int* workSize)
+{
+    if (sample.lengthBytes == 0) {
+        return ZVON_OK;
+    }
+    if (!ensureWork(work, workSize, sample.lengthBytes)) {
+        return ZVON_ERR_MEMORY;
+    }
+    unsigned int got = 0;
+    ZVON_RESULT r = codecFile(codec)->read(*work, 1, sample.lengthBytes, &got);
+    if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
+        return r;
+    }
+    const bool looping = loopMode != ZVON_MODE_LOOP_OFF;
+    const SoundCreator::Settings settings = SoundCreator::fromSystem(codec->m_pSystem);
+    if (got >= 8 && std::memcmp(*work + 4, "OggS", 4) == 0) {
+        // An Ogg Vorbis stream after 4 bytes: decoded by the engine's own codec. A failure
+        // leaves the sample silent and the song loads on.
+        ZVON_CREATESOUNDEXINFO info = {};
+        info.cbsize = int(sizeof(info));
+        info.length = got - 4;
+        info.suggestedsoundtype = ZVON_SOUND_TYPE_OGGVORBIS;
+        SoundI* sound = nullptr;
+        const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_2D | loopMode | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_SAMPLE;
+        if (SoundCreator::createSound(settings, reinterpret_cast<const char*>(*work + 4), mode, &info, &sound) !=
+                ZVON_OK ||
+            !sound) {
+            return ZVON_OK;
+        }
+        sample.sound = sound;
+        const unsigned int frames = sound->m_nLength;
+        sample.loopStart = std::min(sample.loopStart, frames);
+        sample.loopLength = looping ? std::min(sample.loopLength, frames - sample.loopStart) : frames;
+        if (looping && sample.loopLength > 0) {
+            sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
+                                 ZVON_TIMEUNIT_PCM);
+        }
+        return ZVON_OK;
+    }
+    // Delta-coded data, cut to what the file holds.
+    const unsigned int frames = got / unsigned(sample.bits);
+    if (frames == 0) {
+        return ZVON_OK;
+    }
+    sample.loopStart = std::min(sample.loopStart, frames);
+    sample.loopLength = std::min(sample.loopLength, frames - sample.loopStart);
+    const bool loops = looping && sample.loopLength > 0;
+    if (!loops) {
+        sample.loopStart = 0;
+        sample.loopLength = frames;
+    }
+    if (sample.bits == 2) {
+        uint16_t value = 0;
+        for (unsigned int i = 0; i < frames; ++i) {
+            value = uint16_t(value + le16(*work + i * 2));
+            (*work)[i * 2] = uint8_t(value);
+            (*work)[i * 2 + 1] = uint8_t(value >> 8);
+        }
+    } else {
+        uint8_t value = 0;
+        for (unsigned int i = 0; i < frames; ++i) {
+            value = uint8_t(value + (*work)[i]);
+            (*work)[i] = value;
+        }
+    }
+    ZVON_CODEC_WAVEFORMAT wf = {};
+    wf.format = sample.bits == 2 ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
+    wf.channels = 1;
+    wf.frequency = 44100;
+    wf.lengthpcm = frames;
+    wf.lengthbytes = frames * unsigned(sample.bits);
+    wf.blockalign = unsigned(sample.bits);
+    wf.loopstart = loops ? sample.loopStart : 0;
+    wf.loopend = loops ? sample.loopStart + sample.loopLength - 1 : frames - 1;
+    wf.mode = loops ? loopMode : ZVON_MODE_LOOP_OFF;
+    r = SoundCreator::createSample(settings, ZVON_MODE_SOFTWARE | ZVON_MODE_2D | wf.mode, wf, &sample.sound);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    sample.sound->setDefaults(44100.0f, 1.0f, 0.0f, 128);
+    if (loops) {
+        r = sample.sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
+                                        ZVON_TIMEUNIT_PCM);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    r = sample.sound->lock(0, wf.lengthbytes, &p1, &p2, &l1, &l2);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    std::memcpy(p1, *work, std::min(l1, wf.lengthbytes));
+    if (p2 && l1 < wf.lengthbytes) {
+        std::memcpy(p2, *work + l1, std::min(l2, wf.lengthbytes - l1));
+    }
+    return sample.sound->unlock(p1, p2, l1, l2);
+}
+
+void CodecXM::releaseSamples()
+{
+    if (!m_pInstruments) {
+        return;
+    }
+    for (int i = 0; i < m_nNumInstruments; ++i) {
+        releaseSampleSounds(m_pInstruments[i].samples, MusicInstrument::kMaxSamples);
+        m_pInstruments[i].~MusicInstrument();
+    }
+    ZVON_Memory_Free(m_pInstruments);
+    m_pInstruments = nullptr;
+    m_nNumInstruments = 0;
+}
+
+int CodecXM::rowsOfOrder(int order) const
+{
+    if (order < 0 || order >= m_nNumOrders || !m_pPatterns) {
+        return 64;
+    }
+    const int pattern = m_aOrderList[order];
+    return pattern < m_nNumPatternsAllocated && m_pPatterns[pattern].rows > 0 ? m_pPatterns[pattern].rows : 64;
+}
+
+float CodecXM::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
+{
+    // 64 x 65536 x 64 x 64 (full scale of the four factors) is 2^34: full scale gives 0.5.
+    const double v = double(m_nGlobalVolume) * double(vc.fadeOutVolume) * double(vc.volume + vc.volumeDelta) *
+                     double(vc.volumeEnvelope.level) * std::ldexp(1.0, -35);
+    return float(v) * channel.volume;
+}
+
+float CodecXM::panOf(const MusicVirtualChannel& vc) const
+{
+    // The pan envelope (centre 32) swings the pan towards the nearer side by at most the room
+    // left on that side.
+    int pan = std::clamp(vc.pan, 0, 255);
+    const int envelope = vc.panEnvelope.level - 32;
+    pan += envelope * (128 - std::abs(pan - 128)) / 32;
+    return float(pan - 128) * m_fPanSeparation / 127.0f;
+}
+
+float CodecXM::frequencyOf(const MusicVirtualChannel& vc) const
+{
+    const int p = std::max(1, vc.period + vc.periodDelta);
+    if (m_nSongFlags & kFlagLinear) {
+        return float(std::trunc(8363.0 * std::exp2((4608.0 - p) / 768.0)));
+    }
+    return float(period2HZ(p));
+}
+
+MusicInstrument* CodecXM::instrumentOf(const MusicChannel& channel, MusicSample** sample)
+{
+    if (channel.sampleIndex >= m_nNumInstruments || !m_pInstruments) {
+        *sample = &gDummySample;
+        return nullptr;
+    }
+    MusicInstrument* ins = &m_pInstruments[channel.sampleIndex];
+    const uint8_t key = channel.note < MusicInstrument::kNotes ? ins->keyMap[channel.note] : 16;
+    *sample = key < ins->numInstrumentSamples ? &ins->samples[key] : &gDummySample;
+    return ins;
+}
+
+MusicVirtualChannel* CodecXM::spawnNewChannel(MusicChannel& channel, MusicVirtualChannel* vc, MusicSample* sample)
+{
+    if (!vc->isDummy()) {
+        return vc;
+    }
+    MusicVirtualChannel* spawned = nullptr;
+    if (spawnNewVirtualChannel(&channel, sample, &spawned) != ZVON_OK) {
+        return vc;
+    }
+    spawned->fadeOutVolume = 65536;  // XM's fade-out scale
+    spawned->panEnvelope.level = 32;
+    spawned->sample = sample;
+    return spawned;
+}
+
+void CodecXM::setEnvelopePosition(MusicEnvelopeState& state, const MusicEnvelope& env, int position)
+{
+    const int n = env.numPoints;
+    int i = 0;
+    while (i + 1 < n && env.points[i + 1][0] < position) {
+        ++i;
+    }
+    if (n > 0 && i < n - 1) {
+        const int dx = env.points[i + 1][0] - env.points[i][0];
+        state.stopped = false;
+        state.tick = position;
+        state.delta = dx != 0 ? (int(env.points[i + 1][1]) - int(env.points[i][1])) * 65536 / dx : 0;
+        state.value = int(env.points[i][1]) * 65536 + state.delta * (position - int(env.points[i][0]));
+        state.level = state.value >> 16;
+        state.point = i + 1;
+    } else if (n > 0) {
+        state.level = env.points[n - 1][1];
+        state.stopped = true;
+    }
+}
+
+void CodecXM::processEnvelope(MusicEnvelopeState& state, MusicVirtualChannel& vc, const MusicEnvelope& env,
+                              uint8_t flag)
+{
+    const int n = env.numPoints;
+    vc.noteFlags |= flag;
+    if (state.point >= n) {
+        state.level = state.value >> 16;
+        ++state.tick;
+        return;
+    }
+    if (state.tick != 0 && state.tick != env.points[state.point][0]) {
+        state.value += state.delta;
+        state.level = state.value >> 16;
+        ++state.tick;
+        return;
+    }
+    // Bounded: each pass moves to a later node, or jumps back once per loop end reached.
+    for (int guard = 0; guard <= 2 * MusicEnvelope::kMaxPoints; ++guard) {
+        int i = state.point;
+        if ((env.type & 4) && i == env.loopEnd && env.loopStart < n) {
+            i = state.point = env.loopStart;
+            state.tick = env.points[i][0];
+        }
+        if (i >= n - 1) {
+            state.level = env.points[n - 1][1];
+            state.stopped = true;
+            return;
+        }
+        if ((env.type & 2) && i == env.sustain && !vc.keyOff) {
+            state.level = env.points[i][1];
+            return;
+        }
+        const int dx = int(env.points[i + 1][0]) - int(env.points[i][0]);
+        state.delta = dx != 0 ? (int(env.points[i + 1][1]) - int(env.points[i][1])) * 65536 / dx : 0;
+        state.value = int(env.points[i][1]) * 65536;
+        state.point = i + 1;
+        if (state.point < n && env.points[state.point][0] == state.tick) {
+            continue;
+        }
+        break;
+    }
+    state.level = state.value >> 16;
+    ++state.tick;
+}
+
+void CodecXM::processVolumeByte(MusicChannel& ch, MusicVirtualChannel& vc, int v)
+{
+    const int y = v & 0x0F;
+    if (v >= 0x10 && v <= 0x50) {
+        vc.volume = v - 16;
+        vc.noteFlags |= kMusicVolume;
+        return;
+    }
+    // 0x6y and 0x7y slide on the ticks after the row (updateEffects); the fine slides 0x8y and
+    // 0x9y act once, on the row.
+    switch (v >> 4) {
+    case 8:
+        vc.volume = std::max(0, vc.volume - y);
+        vc.noteFlags |= kMusicVolume;
+        break;
+    case 9:
+        vc.volume = std::min(64, vc.volume + y);
+        vc.noteFlags |= kMusicVolume;
+        break;
+    case 0xA: ch.vibratoSpeed = uint8_t(y); break;
+    case 0xB: ch.vibratoDepth = uint8_t(y); break;
+    case 0xC:
+        vc.pan = y * 16;
+        vc.noteFlags |= kMusicPan;
+        break;
+    case 0xD:
+        vc.pan -= y;
+        vc.noteFlags |= kMusicPan;
+        break;
+    case 0xE:
+        vc.pan += y;
+        vc.noteFlags |= kMusicPan;
+        break;
+    case 0xF:
+        if (y) {
+            ch.portaSpeed = uint8_t(y * 16);
+        }
+        ch.portaTarget = ch.notePeriod;
+        vc.noteFlags &= uint8_t(~kMusicTrigger);
+        break;
+    default: break;
+    }
+}
+
+void CodecXM::processNote(const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel& vc,
+                          const MusicInstrument* instrument, const MusicSample& sample)
+{
+    const MusicInstrument& ins = instrument ? *instrument : gDummyInstrument;
+    if (cell.instrument) {
+        vc.volume = sample.defaultVolume;
+        vc.pan = sample.defaultPan;
+        vc.volumeEnvelope = MusicEnvelopeState();
+        vc.volumeEnvelope.level = 64;
+        vc.panEnvelope = MusicEnvelopeState();
+        vc.panEnvelope.level = 32;
+        vc.fadeOutVolume = 65536;
+        vc.keyOff = false;
+        vc.autoVibratoPos = 0;
+        vc.autoVibratoSweep = 0;
+        ch.tremorCount = 0;
+        if ((ch.waveControl & 0x0F) < 4) {
+            ch.vibratoPos = 0;
+        }
+        if ((ch.waveControl >> 4) < 4) {
+            ch.tremoloPos = 0;
+        }
+        vc.noteFlags |= kMusicVolume | kMusicPan;
+    }
+    if (cell.volume) {
+        processVolumeByte(ch, vc, cell.volume);
+    }
+    if (cell.note == kKeyOff || cell.effect == 20) {
+        vc.keyOff = true;
+    }
+    if (ins.volumeEnvelope.type & 1) {
+        if (!vc.volumeEnvelope.stopped) {
+            processEnvelope(vc.volumeEnvelope, vc, ins.volumeEnvelope, kMusicVolume);
+        }
+    } else if (vc.keyOff) {
+        vc.volumeEnvelope.level = 0;  // without an envelope a key off cuts the note
+    }
+    if ((ins.panEnvelope.type & 1) && !vc.panEnvelope.stopped) {
+        processEnvelope(vc.panEnvelope, vc, ins.panEnvelope, kMusicPan);
+    }
+    if (vc.keyOff) {
+        vc.fadeOutVolume = std::max(0, vc.fadeOutVolume - ins.fadeOut);
+        vc.noteFlags |= kMusicVolume;
+    }
+}
+
+void CodecXM::vibrato(MusicChannel& ch, MusicVirtualChannel& vc) const
+{
+    const int value = waveValue(ch.waveControl & 3, ch.vibratoPos, true);
+    const int delta = (value * ch.vibratoDepth) >> 7;
+    vc.periodDelta = ch.vibratoPos >= 0 ? delta * 4 : -delta * 4;
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void CodecXM::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
+{
+    const int m = ch.volumeSlideMemory;
+    if (m >= 16) {
+        vc.volume = std::min(64, vc.volume + (m >> 4));
+    } else if (m & 0x0F) {
+        vc.volume = std::max(0, vc.volume - (m & 0x0F));
+    }
+    vc.noteFlags |= kMusicVolume;
+}
+
+void CodecXM::instrumentVibrato(MusicVirtualChannel& vc, const MusicInstrument* instrument) const
+{
+    if (!instrument || vc.isDummy()) {
+        return;
+    }
+    const MusicInstrument& ins = *instrument;
+    // The position moves on before it is read, and the sine starts downwards in period (upwards
+    // in pitch), as the modules' authors heard it.
+    vc.autoVibratoPos += ins.vibratoRate;
+    if (vc.autoVibratoPos > 255) {
+        vc.autoVibratoPos -= 256;
+    }
+    const int pos = vc.autoVibratoPos;
+    int value = 0;
+    switch (ins.vibratoType) {
+    case 0: value = -gFineSineTable[pos & 255]; break;
+    case 1: value = pos > 127 ? -64 : 64; break;
+    case 2: value = (128 - ((pos + 128) % 256)) >> 1; break;
+    case 3: value = (128 - ((384 - pos) % 256)) >> 1; break;
+    default: break;
+    }
+    value *= ins.vibratoDepth;
+    if (ins.vibratoSweep) {
+        value = value * vc.autoVibratoSweep / ins.vibratoSweep;
+    }
+    vc.periodDelta += value >> 6;
+    if (++vc.autoVibratoSweep > ins.vibratoSweep) {
+        vc.autoVibratoSweep = ins.vibratoSweep;
+    }
+    vc.noteFlags |= kMusicFrequency;
+}
+
+ZVON_RESULT CodecXM::updateNote(bool audible)
+{
+    // Speed 0, or a B jump past the last order on the row before: the song is over.
+    if (m_nSpeed == 0 || m_nOrder >= m_nNumOrders) {
+        m_bFinished = true;
+        return ZVON_OK;
+    }
+    if (visitRow()) {
+        m_bFinished = true;
+        return ZVON_OK;
+    }
+    if (m_nPCMPosition == 0) {
+        m_nLoopBreakRow = 0;  // the first row since play
+    }
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    bool jumped = false;
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
+        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        MusicChannel& ch = *m_apChannels[c];
+        MusicVirtualChannel* vc = currentOrDummy(ch);
+        const bool porta = (cell.effect == 3 || cell.effect == 5) && !vc->isDummy();
+        const bool hasNote = cell.note >= 1 && cell.note <= 96;
+        if (!porta) {
+            if (cell.instrument) {
+                ch.sampleIndex = uint8_t(cell.instrument - 1);
+            }
+            if (hasNote) {
+                ch.note = uint8_t(cell.note - 1);
+            }
+        }
+        MusicSample* sample = nullptr;
+        MusicInstrument* instrument = instrumentOf(ch, &sample);
+        if (!porta) {
+            vc->sample = sample;
+        }
+        const int rememberedVolume = vc->volume;
+        const int rememberedPeriod = vc->period;
+        const int rememberedPan = vc->pan;
+        if (ch.lastEffect == 7 && cell.effect != 7) {
+            vc->volume += vc->volumeDelta;
+        }
+        ch.lastEffect = cell.effect;
+        vc->volumeDelta = 0;
+        vc->noteFlags = 0;
+        if (hasNote) {
+            if (!porta) {
+                vc = spawnNewChannel(ch, vc, sample);
+            }
+            // Under tone portamento the row's note is the target; the playing sample stays.
+            const MusicSample& played = porta ? *vc->sample : *sample;
+            const int realNote = cell.note - 1 + played.relativeNote;
+            ch.realNote = uint8_t(realNote);
+            ch.notePeriod = notePeriod(realNote, played.fineTune);
+            if (!porta && cell.effect != 3 && cell.effect != 5) {
+                vc->period = ch.notePeriod;
+            }
+            // A note outside the table is no note.
+            vc->noteFlags = ch.notePeriod > 0 ? kMusicTrigger : 0;
+        }
+        vc->periodDelta = 0;
+        vc->noteFlags |= kMusicFrequency | kMusicVolume;
+        processNote(cell, ch, *vc, instrument, *sample);
+
+        const int x = cell.param >> 4;
+        const int y = cell.param & 0x0F;
+        switch (cell.effect) {
+        case 1:
+            if (cell.param) {
+                ch.portaUpMemory = cell.param;
+            }
+            break;
+        case 2:
+            if (cell.param) {
+                ch.portaDownMemory = cell.param;
+            }
+            break;
+        case 3:
+        case 5:
+            if (cell.effect == 3 && cell.param) {
+                ch.portaSpeed = cell.param;
+            }
+            if (cell.effect == 5 && cell.param) {
+                ch.volumeSlideMemory = cell.param;
+            }
+            ch.portaTarget = ch.notePeriod;
+            if (porta) {
+                vc->noteFlags &= uint8_t(~kMusicTrigger);
+            }
+            vc->noteFlags &= uint8_t(~kMusicFrequency);
+            break;
+        case 4:
+            if (x) {
+                ch.vibratoSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.vibratoDepth = uint8_t(y);
+            }
+            vibrato(ch, *vc);
+            break;
+        case 6:
+            if (cell.param) {
+                ch.volumeSlideMemory = cell.param;
+            }
+            vibrato(ch, *vc);
+            break;
+        case 7:
+            if (x) {
+                ch.tremoloSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.tremoloDepth = uint8_t(y);
+            }
+            break;
+        case 8:
+            vc->pan = cell.param;
+            vc->noteFlags |= kMusicPan;
+            break;
+        case 9: {
+            if (cell.param) {
+                ch.offsetMemory = cell.param;
+            }
+            const unsigned int offset = unsigned(ch.offsetMemory) * 256u;
+            if (offset < vc->sample->loopStart + vc->sample->loopLength) {
+                vc->startOffset = offset;
+            } else {
+                vc->noteFlags &= uint8_t(~kMusicTrigger);
+                vc->noteFlags |= kMusicStop;
+            }
+            break;
+        }
+        case 10:
+            if (cell.param) {
+                ch.volumeSlideMemory = cell.param;
+            }
+            break;
+        case 11:
+            m_nLoopBreakRow = 0;
+            m_nNextRow = 0;
+            jumped = true;
+            // A jump past the song's end ends it once this row has played.
+            m_nNextOrder = cell.param;
+            break;
+        case 12:
+            vc->volume = cell.param;
+            vc->noteFlags |= kMusicVolume;
+            break;
+        case 13:
+            m_nLoopBreakRow = 0;
+            m_nNextRow = x * 10 + y;
+            if (m_nNextRow > 63) {
+                m_nNextRow = 0;
+            }
+            if (!jumped) {
+                m_nNextOrder = m_nOrder + 1;
+            }
+            if (m_nNextOrder >= m_nNumOrders) {
+                m_nNextOrder = 0;
+            }
+            break;
+        case 14:
+            switch (x) {
+            case 1:
+                if (y) {
+                    ch.finePortaUpMemory = uint8_t(y);
+                }
+                vc->period -= ch.finePortaUpMemory * 4;
+                break;
+            case 2:
+                if (y) {
+                    ch.finePortaDownMemory = uint8_t(y);
+                }
+                vc->period += ch.finePortaDownMemory * 4;
+                break;
+            case 4: ch.waveControl = uint8_t((ch.waveControl & 0xF0) | y); break;
+            case 5: vc->sample->fineTune = y; break;
+            case 6:
+                patternLoop(ch, y);
+                if (y && ch.loopCount) {
+                    // The loop's jump back is also where the next pattern starts, unless a
+                    // jump or break says otherwise: the loop row outlives the loop.
+                    m_nLoopBreakRow = ch.loopRow;
+                }
+                break;
+            case 7: ch.waveControl = uint8_t((ch.waveControl & 0x0F) | (y << 4)); break;
+            case 8:
+                vc->pan = y * 16;
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 10:
+                if (y) {
+                    ch.fineVolumeMemory = uint8_t(y);
+                }
+                vc->volume = std::min(64, vc->volume + ch.fineVolumeMemory);
+                vc->noteFlags |= kMusicVolume;
+                break;
+            case 11:
+                if (y) {
+                    ch.fineVolumeMemory = uint8_t(y);
+                }
+                vc->volume = std::max(0, vc->volume - ch.fineVolumeMemory);
+                vc->noteFlags |= kMusicVolume;
+                break;
+            case 13:
+                vc->volume = rememberedVolume;
+                vc->period = rememberedPeriod;
+                vc->pan = rememberedPan;
+                vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicVolume | kMusicPan | kMusicTrigger));
+                break;
+            case 14: m_nPatternDelayTicks = y * m_nSpeed; break;
+            default: break;
+            }
+            break;
+        case 15:
+            if (cell.param > 31) {
+                setBPM(cell.param);
+            } else if (cell.param > 0) {
+                m_nSpeed = cell.param;
+            }
+            break;
+        case 16:
+            m_nGlobalVolume = std::min<int>(cell.param, 64);
+            vc->noteFlags |= kMusicVolume;
+            break;
+        case 17:
+            if (cell.param) {
+                m_nGlobalVolumeSlideMemory = cell.param;
+            }
+            break;
+        case 21:
+            if (instrument && (instrument->volumeEnvelope.type & 1)) {
+                setEnvelopePosition(vc->volumeEnvelope, instrument->volumeEnvelope, cell.param);
+            }
+            break;
+        case 25:
+            if (cell.param) {
+                ch.panSlideMemory = cell.param;
+                vc->noteFlags |= kMusicPan;
+            }
+            break;
+        case 27:
+            if (cell.param) {
+                ch.retrigVolume = uint8_t(x);
+                ch.retrigTicks = uint8_t(y);
+            }
+            break;
+        case 29:
+            if (cell.param) {
+                ch.tremorOn = uint8_t(x + 1);
+                ch.tremorOff = uint8_t(y + 1);
+            }
+            tremor(ch, *vc);
+            break;
+        case 33:
+            if (x == 1) {
+                if (y) {
+                    ch.extraFineUpMemory = uint8_t(y);
+                }
+                vc->period -= ch.extraFineUpMemory;
+            } else if (x == 2) {
+                if (y) {
+                    ch.extraFineDownMemory = uint8_t(y);
+                }
+                vc->period += ch.extraFineDownMemory;
+            }
+            break;
+        default: break;
+        }
+        instrumentVibrato(*vc, instrument);
+        if (audible) {
+            applyNote(ch);
+        }
+    }
+    if (m_nNextRow < 0 && m_nRow + 1 >= rowsOfOrder(m_nOrder)) {
+        m_nNextOrder = m_nOrder + 1 >= m_nNumOrders ? m_nRestartOrder : m_nOrder + 1;
+        m_nNextRow = std::min(m_nLoopBreakRow, rowsOfOrder(m_nNextOrder) - 1);
+        m_nLoopBreakRow = 0;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecXM::updateEffects()
+{
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
+        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        MusicChannel& ch = *m_apChannels[c];
+        MusicVirtualChannel* vc = currentOrDummy(ch);
+        MusicSample* sample = nullptr;
+        MusicInstrument* instrument = instrumentOf(ch, &sample);
+        const MusicInstrument& ins = instrument ? *instrument : gDummyInstrument;
+        vc->volumeDelta = 0;
+        vc->periodDelta = 0;
+        vc->noteFlags = 0;
+        if ((ins.volumeEnvelope.type & 1) && !vc->volumeEnvelope.stopped) {
+            processEnvelope(vc->volumeEnvelope, *vc, ins.volumeEnvelope, kMusicVolume);
+        }
+        if ((ins.panEnvelope.type & 1) && !vc->panEnvelope.stopped) {
+            processEnvelope(vc->panEnvelope, *vc, ins.panEnvelope, kMusicPan);
+        }
+        if (vc->keyOff) {
+            vc->fadeOutVolume = std::max(0, vc->fadeOutVolume - ins.fadeOut);
+            vc->noteFlags |= kMusicVolume;
+        }
+        const int v = cell.volume;
+        const int vy = v & 0x0F;
+        if (v >= 0x60) {
+            switch (v >> 4) {
+            case 6:
+                vc->volume = std::max(0, vc->volume - vy);
+                vc->noteFlags |= kMusicVolume;
+                break;
+            case 7:
+                vc->volume = std::min(64, vc->volume + vy);
+                vc->noteFlags |= kMusicVolume;
+                break;
+            case 0xB:
+                ch.vibratoDepth = uint8_t(vy);
+                vibrato(ch, *vc);
+                ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+                break;
+            case 0xD:
+                vc->pan -= vy;
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 0xE:
+                vc->pan += vy;
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 0xF: CodecMOD::portamento(ch, *vc); break;
+            default: break;
+            }
+        }
+        const int x = cell.param >> 4;
+        const int y = cell.param & 0x0F;
+        switch (cell.effect) {
+        case 0:
+            if (cell.param) {
+                const int phase = m_nTick % 3;
+                const int offset = phase == 1 ? x : phase == 2 ? y : 0;
+                if (offset) {
+                    if (m_nSongFlags & kFlagLinear) {
+                        vc->periodDelta = -offset * 64;
+                    } else {
+                        const int base = notePeriod(ch.realNote, vc->sample->fineTune);
+                        const int shifted = notePeriod(ch.realNote + offset, vc->sample->fineTune);
+                        // An offset past the table's last note is no note: the base note sounds.
+                        vc->periodDelta = base && shifted ? shifted - base : 0;
+                    }
+                }
+                vc->noteFlags |= kMusicFrequency;
+            }
+            break;
+        case 1:
+            vc->periodDelta = 0;
+            vc->period -= ch.portaUpMemory * 4;
+            if (vc->period <= 55) {
+                vc->period = 56;
+            }
+            vc->noteFlags |= kMusicFrequency;
+            break;
+        case 2:
+            vc->periodDelta = 0;
+            vc->period += ch.portaDownMemory * 4;
+            vc->noteFlags |= kMusicFrequency;
+            break;
+        case 3:
+            vc->periodDelta = 0;
+            CodecMOD::portamento(ch, *vc);
+            break;
+        case 4:
+            vibrato(ch, *vc);
+            ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+            break;
+        case 5:
+            vc->periodDelta = 0;
+            CodecMOD::portamento(ch, *vc);
+            volumeSlide(ch, *vc);
+            break;
+        case 6:
+            vibrato(ch, *vc);
+            ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+            volumeSlide(ch, *vc);
+            break;
+        case 7: tremolo(ch, *vc, false); break;
+        case 10: volumeSlide(ch, *vc); break;
+        case 14:
+            if (x == 12) {
+                if (m_nTick == y) {
+                    vc->volume = 0;
+                    vc->noteFlags |= kMusicVolume;
+                }
+            } else if (x == 9) {
+                if (y && m_nTick % y == 0) {
+                    vc->noteFlags |= kMusicTrigger | kMusicVolume | kMusicFrequency;
+                }
+            } else if (x == 13) {
+                if (m_nTick == y) {
+                    vc = spawnNewChannel(ch, vc, sample);
+                    vc->sample = sample;
+                    vc->period = ch.notePeriod;
+                    vc->noteFlags |= kMusicFrequency | kMusicTrigger;
+                    processNote(cell, ch, *vc, instrument, *sample);
+                } else {
+                    vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger));
+                }
+            }
+            break;
+        case 17: {
+            const int m = m_nGlobalVolumeSlideMemory;
+            if (m > 15) {
+                m_nGlobalVolume = std::min(64, m_nGlobalVolume + (m >> 4));
+            } else if (m & 0x0F) {
+                m_nGlobalVolume = std::max(0, m_nGlobalVolume - (m & 0x0F));
+            }
+            vc->noteFlags |= kMusicVolume;
+            break;
+        }
+        case 25: {
+            const int m = ch.panSlideMemory;
+            if (m >= 16) {
+                vc->pan = std::min(255, vc->pan + (m >> 4));
+            } else if (m & 0x0F) {
+                vc->pan = std::max(0, vc->pan - (m & 0x0F));
+            }
+            vc->noteFlags |= kMusicPan;
+            break;
+        }
+        case 27:
+            if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
+                int& v2 = vc->volume;
+                switch (ch.retrigVolume) {
+                case 1: v2 -= 1; break;
+                case 2: v2 -= 2; break;
+                case 3: v2 -= 4; break;
+                case 4: v2 -= 8; break;
+                case 5: v2 -= 16; break;
+                case 6: v2 = v2 * 2 / 3; break;
+                case 7: v2 /= 2; break;
+                case 9: v2 += 1; break;
+                case 10: v2 += 2; break;
+                case 11: v2 += 4; break;
+                case 12: v2 += 8; break;
+                case 13: v2 += 16; break;
+                case 14: v2 = v2 * 3 / 2; break;
+                case 15: v2 *= 2; break;
+                default: break;
+                }
+                v2 = std::clamp(v2, 0, 64);
+                vc->noteFlags |= kMusicVolume | kMusicTrigger;
+            }
+            break;
+        case 29: tremor(ch, *vc); break;
+        default: break;
+        }
+        instrumentVibrato(*vc, instrument);
+        applyNote(ch);
+    }
+    return ZVON_OK;
+}
+
+} // namespace ZVON
