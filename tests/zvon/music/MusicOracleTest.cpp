@@ -13,6 +13,8 @@
 // - a MOD tempo change (F with a parameter above 31) sets the length of the tick that carries it,
 //   where libopenmpt starts the new tempo on the next tick: onsets after one may differ by the
 //   difference of the two tick lengths.
+// - XM: a B jump to an order past the song's end ends the song here (CodecXMTest checks it),
+//   where libopenmpt plays on with the next order, so no fixture here jumps past the end;
 // - XM: the pan envelope (centre 32) moves the pan towards the nearer side by at most the room
 //   left on that side, as libopenmpt does; the renders here are compared as mono sums.
 #include "XmTestSupport.h"
@@ -408,4 +410,25 @@ TEST(MusicOracleTest, XmVolumeColumnAndSlidesMatchLibopenmpt)
     xm.cell(0, 56, 3) = xmNote(49, 0, 0x0C, 0x30);
     xm.cell(0, 57, 3) = {0, 0, 0, 0x0E, 0xC2};
     compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+}
+
+TEST(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    XmFile xm;
+    xm.aInstruments.push_back(toneInstrument(false));
+    xm.cell(0, 0, 0) = xmNote(49);
+    xm.cell(0, 20, 1) = xmNote(49, 0, 0x0F, 0x03);
+    xm.cell(0, 40, 2) = xmNote(49, 0, 0x0D, 0x10);  // D10: order 1 starts on row 10
+    xm.aOrders = {0, 0};
+    const std::string path = writeTemp(xm.write(), ".xm");
+    const double seconds = openmptSeconds(path);
+    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
+    const std::string info = capture(tools + "zvon-info --accurate '" + path + "'");
+    const size_t at = info.find("length_ms: ");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_NEAR(std::atof(info.c_str() + at + 11) / 1000.0, seconds, 0.020 + 0.001);
+    std::remove(path.c_str());
 }
