@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,10 +66,12 @@ void edit(Bytes& record, const uint8_t* pData, size_t nSize)
     }
 }
 
+// One game for every input (making it is the slow part), destroyed at exit before the statics it
+// was made after, so that its sound engine's thread stops while the clock it reads still exists.
 HeadlessGame& game()
 {
-    static HeadlessGame* pGame = [] {
-        auto* p = new HeadlessGame(true, "", 7);
+    static const std::unique_ptr<HeadlessGame> pGame = [] {
+        auto p = std::make_unique<HeadlessGame>(true, "", 7);
         if (!p->ok()) {
             std::fprintf(stderr, "no headless game: %s\n", p->error().c_str());
             std::abort();
