@@ -493,3 +493,28 @@ TEST_F(CodecXMTest, AutoVibratoWaveformsAndSweep)
         EXPECT_EQ(deltas, c.aDeltas) << c.sName;
     }
 }
+
+TEST_F(CodecXMTest, EveryTruncationOpensOrIsRefusedCleanly)
+{
+    XmFile xm = toneModule();
+    XmInstrument& ins = xm.aInstruments[0];
+    ins.oVolume.aPoints = {{0, 64}, {4, 20}};
+    ins.oVolume.nType = 3;
+    XmSample wide;
+    wide.bSixteen = true;
+    wide.aValues = sineValues(16, 2, 9000);
+    ins.aSamples.push_back(wide);
+    xm.aInstruments.push_back(toneInstrument(false));
+    xm.cell(0, 0, 0) = {kC4, 1, 0x40, 0x04, 0x44};
+    xm.cell(0, 1, 1) = {kC4, 2, 0, 0x0E, 0x62};
+    const Bytes whole = xm.write();
+    for (size_t size = 0; size < whole.size(); ++size) {
+        const Bytes cut(whole.begin(), whole.begin() + long(size));
+        OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), cut, ZVON_MODE_ACCURATE_TIME);
+        const ZVON_RESULT r = song.result();
+        ASSERT_TRUE(r == ZVON_OK || r == ZVON_ERR_FILE_END || r == ZVON_ERR_FORMAT) << size << " " << r;
+        if (r == ZVON_OK) {
+            song.render(2000);  // sample data cut short plays what is there
+        }
+    }
+}

@@ -436,7 +436,7 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
         const unsigned int frames = sound->m_nLength;
         sample.loopStart = std::min(sample.loopStart, frames);
         sample.loopLength = looping ? std::min(sample.loopLength, frames - sample.loopStart) : frames;
-        if (looping && sample.loopLength > 0) {
+        if (looping && sample.loopLength > 1) {
             sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
                                  ZVON_TIMEUNIT_PCM);
         }
@@ -449,7 +449,8 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
     }
     sample.loopStart = std::min(sample.loopStart, frames);
     sample.loopLength = std::min(sample.loopLength, frames - sample.loopStart);
-    const bool loops = looping && sample.loopLength > 0;
+    // A loop cut to fewer than 2 frames by the file's end is no loop.
+    const bool loops = looping && sample.loopLength > 1;
     if (!loops) {
         sample.loopStart = 0;
         sample.loopLength = frames;
