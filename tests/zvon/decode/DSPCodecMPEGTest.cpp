@@ -190,12 +190,22 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
         EXPECT_FALSE(v) << i;
         channels.push_back(c);
     }
-    // A PCM channel of the least importance, then a compressed one of the most: it finds no
-    // unit, and the PCM channel's voice cannot give it one.
+    // A PCM channel and a compressed IMA ADPCM one of the least importance, then a compressed
+    // MP3 of the most: it finds no unit, and neither of the others' voices can give it one.
     ZVON::Channel* plain = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, pcm, true, &plain), ZVON_OK);
     plain->setPriority(256);
     plain->setPaused(false);
+    const std::string adpcmPath = zvontest::testFilePath("zvon_mpeg_", "pool_adpcm.wav");
+    ASSERT_TRUE(run("sox -R -n -r 22050 -c 1 -e ima-adpcm '" + adpcmPath + "' synth 1 sine 440"));
+    ZVON::Sound* adpcm = nullptr;
+    ASSERT_EQ(r->createSound(adpcmPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
+                             nullptr, &adpcm),
+              ZVON_OK);
+    ZVON::Channel* otherFormat = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, adpcm, true, &otherFormat), ZVON_OK);
+    otherFormat->setPriority(256);
+    otherFormat->setPaused(false);
     ZVON::Channel* extra = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
     bool startedVirtual = false;
@@ -204,10 +214,12 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     extra->setPriority(0);
     extra->setPaused(false);
     r.update(3);
-    bool plainVirtual = true, extraVirtual = true;
+    bool plainVirtual = true, extraVirtual = true, otherVirtual = true;
     plain->isVirtual(&plainVirtual);
     extra->isVirtual(&extraVirtual);
+    otherFormat->isVirtual(&otherVirtual);
     EXPECT_FALSE(plainVirtual);
+    EXPECT_FALSE(otherVirtual);
     EXPECT_FALSE(extraVirtual);  // it took the least important compressed channel's voice and unit
     int realCompressed = 0;
     ZVON::Channel* waiting = nullptr;
@@ -237,6 +249,7 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     }
     extra->stop();
     plain->stop();
+    otherFormat->stop();
     r.update(2);
 
     // Once the voices have played once, starting and stopping 16 compressed MP3s again
@@ -259,6 +272,7 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     EXPECT_EQ(after, before);
     compressed->release();
     pcm->release();
+    adpcm->release();
 }
 
 TEST_F(DSPCodecMPEGTest, TheRenderToolPlaysCompressedMp3AsDecoded)
