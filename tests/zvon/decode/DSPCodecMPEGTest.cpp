@@ -2,7 +2,7 @@
 // same file loaded whole (plain, with loops crossing frames, with seeks before and while
 // playing, estimated and accurate lengths, mono and stereo); the pool of 16 units lends one per
 // voice, the 17th compressed channel plays virtually and takes a voice back only from a
-// compressed MP3, never from a PCM channel; starting and stopping allocates nothing.
+// compressed MP3, never from a PCM or IMA ADPCM channel; starting and stopping allocates nothing.
 #include "PlaybackTestSupport.h"
 #include "zvon.h"
 
