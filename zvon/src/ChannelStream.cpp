@@ -21,6 +21,12 @@
 
 namespace ZVON {
 
+namespace {
+
+std::recursive_mutex s_oNoSystem;  // stands in for the system's lock on a voice without one
+
+} // namespace
+
 ChannelStream::ChannelStream(Stream* stream) : m_pStream(stream)
 {
     m_oStreamNode.setData(this);
@@ -68,6 +74,7 @@ ZVON_RESULT ChannelStream::alloc()
             }
         }
         m_bFinished = false;
+        m_bStopped = false;
         m_nLastRead = 0;
         m_nWrite = 0;
         m_nConsumed = 0;
@@ -185,7 +192,7 @@ ZVON_RESULT ChannelStream::updateStream()
     if (state != SoundI::kOpenReady && state != SoundI::kOpenReadyToo) {
         return ZVON_ERR_NOT_READY;
     }
-    if ((m_nFlags & kFlagStopped) || m_nSubVoices == 0) {
+    if (m_bStopped || m_nSubVoices == 0) {
         return ZVON_OK;
     }
     m_pStream->m_nFlags.fetch_or(SoundI::kFlagStreamFilling);
@@ -234,7 +241,7 @@ ZVON_RESULT ChannelStream::updateStream()
         if (ahead < block || ahead > 0x80000000u) {
             break;
         }
-        if (m_nFlags & kFlagStopped) {
+        if (m_bStopped) {
             return ZVON_OK;
         }
         const uint32_t amount = m_nWrite < ring ? std::min(block, ring - m_nWrite) : 0;
@@ -246,7 +253,7 @@ ZVON_RESULT ChannelStream::updateStream()
             std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
         }
         update.lock();
-        if (m_nFlags & kFlagStopped) {
+        if (m_bStopped) {
             return ZVON_OK;
         }
         m_nDataFrames += got;
@@ -308,6 +315,7 @@ ZVON_RESULT ChannelStream::stop()
     if (m_pSystem) {
         std::lock_guard<std::recursive_mutex> seek(m_pSystem->getStreamSeekLock());
         std::lock_guard<std::recursive_mutex> update(m_pSystem->getStreamUpdateLock());
+        m_bStopped = true;
         m_nPendingSeek = kNoSeek;
         if (m_pStream && m_pStream->m_nOpenState.load() == SoundI::kOpenReadyToo) {
             m_pStream->m_nOpenState = SoundI::kOpenReady;
@@ -506,11 +514,15 @@ ZVON_RESULT ChannelStream::getPosition(unsigned int* position, ZVON_TIMEUNIT uni
     if (plain != ZVON_TIMEUNIT_PCM && plain != ZVON_TIMEUNIT_MS && plain != ZVON_TIMEUNIT_PCMBYTES) {
         return m_pStream->getPosition(position, plain);
     }
+    // The stream thread moves the position.
+    std::lock_guard<std::recursive_mutex> update(m_pSystem->getStreamUpdateLock());
     return ChannelReal::getPosition(position, unit);
 }
 
 ZVON_RESULT ChannelStream::setLoopPoints(unsigned int start, unsigned int length)
 {
+    // The stream thread reads the loop settings as it counts the position.
+    std::lock_guard<std::recursive_mutex> update(m_pSystem ? m_pSystem->getStreamUpdateLock() : s_oNoSystem);
     ZVON_RESULT r = ChannelReal::setLoopPoints(start, length);
     if (r == ZVON_OK && m_pStream && length > 0) {
         r = m_pStream->setLoopPoints(start, ZVON_TIMEUNIT_PCM, start + length - 1, ZVON_TIMEUNIT_PCM);
@@ -520,6 +532,8 @@ ZVON_RESULT ChannelStream::setLoopPoints(unsigned int start, unsigned int length
 
 ZVON_RESULT ChannelStream::setLoopCount(int count)
 {
+    // The stream thread reads the loop settings as it counts the position.
+    std::lock_guard<std::recursive_mutex> update(m_pSystem ? m_pSystem->getStreamUpdateLock() : s_oNoSystem);
     ZVON_RESULT r = ChannelReal::setLoopCount(count);
     if (r == ZVON_OK && m_pStream) {
         r = m_pStream->setLoopCount(count);
@@ -529,6 +543,8 @@ ZVON_RESULT ChannelStream::setLoopCount(int count)
 
 ZVON_RESULT ChannelStream::setMode(ZVON_MODE mode)
 {
+    // The stream thread reads the loop settings as it counts the position.
+    std::lock_guard<std::recursive_mutex> update(m_pSystem ? m_pSystem->getStreamUpdateLock() : s_oNoSystem);
     ZVON_RESULT r = ChannelReal::setMode(mode);
     if (r == ZVON_OK && m_pStream && mode != m_pStream->m_nMode) {
         r = m_pStream->setMode(mode);

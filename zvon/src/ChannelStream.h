@@ -86,6 +86,7 @@ private:
 
     Stream* m_pStream;                  // borrowed; the stream that owns this voice
     std::atomic<bool> m_bFinished{true};
+    std::atomic<bool> m_bStopped{true};  // the stream thread's view of stop (the voice flags are the channel's)
     uint32_t m_nLastRead = 0;           // ring frame the play cursor was at on the last update
     uint32_t m_nWrite = 0;              // ring frame the next refill writes to
     uint32_t m_nConsumed = 0;           // frames the play cursor has left behind (wraps)
