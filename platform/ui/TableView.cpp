@@ -919,12 +919,14 @@ void TableView::applyBatch(const Batch& batch)
         });
     }
     // The surviving cells move to their places.
-    for (auto& [ip, cell] : m_visible) {
+    for (auto& entry : m_visible) {
+        const IndexPath& ip = entry.first;
+        TableViewCell* cell = entry.second.get();
         cell->setGroupedPosition(groupedPosition(ip));
         const Rect to = cellFrame(ip);
         if (!(cell->frame() == to)) {
             if (bAnimate)
-                Animator::animate(UPDATE_SECONDS, [&] { cell->setFrame(to); });
+                Animator::animate(UPDATE_SECONDS, [cell, to] { cell->setFrame(to); });
             else
                 cell->setFrame(to);
         }
