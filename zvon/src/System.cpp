@@ -267,6 +267,43 @@ ZVON_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelG
     });
 }
 
+ZVON_RESULT System::createGeometry(int maxPolygons, int maxVertices, Geometry** geometry)
+{
+    return withSystem(this, [&](SystemI& s) {
+        GeometryI* made = nullptr;
+        const ZVON_RESULT r = s.getGeometryMgr().createGeometry(maxPolygons, maxVertices, &made);
+        if (r == ZVON_OK) {
+            *geometry = made;
+        }
+        return r;
+    });
+}
+
+ZVON_RESULT System::setGeometrySettings(float maxWorldSize)
+{
+    return withSystem(this, [&](SystemI& s) { return s.getGeometryMgr().setWorldSize(maxWorldSize); });
+}
+
+ZVON_RESULT System::getGeometryOcclusion(const ZVON_VECTOR* listener, const ZVON_VECTOR* source, float* direct,
+                                         float* reverb)
+{
+    if (!listener || !source) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    return withSystem(this, [&](SystemI& s) {
+        float d = 0.0f;
+        float r = 0.0f;
+        s.getGeometryMgr().lineTestAll(listener, source, &d, &r);
+        if (direct) {
+            *direct = d;
+        }
+        if (reverb) {
+            *reverb = r;
+        }
+        return ZVON_OK;
+    });
+}
+
 ZVON_RESULT System::createDSPByType(int type, DSP** dsp)
 {
     return withSystem(this, [&](SystemI& s) {

@@ -283,6 +283,7 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
         return r;
     }
     m_nFlags = flags;
+    m_oGeometryMgr.setUseClosest((flags & ZVON_INIT_GEOMETRY_USECLOSEST) != 0);
     m_nNumChannels = channelCount;
     ZVON_OS_Thread_GetCurrentID(&m_nInitThreadId);
     r = setOutput(m_eOutputType);
@@ -393,6 +394,7 @@ ZVON_RESULT SystemI::updateInternal(bool driveOutput)
         return ZVON_ERR_UNINITIALISED;
     }
     m_oUpdateStamp.stampIn();
+    m_oGeometryMgr.clearGeometryMoved();
     uint64_t now = 0;
     ZVON_OS_Time_GetMs(&now);
     if (!m_bUpdatedOnce) {

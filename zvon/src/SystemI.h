@@ -9,6 +9,7 @@
 #include "Thread.h"
 #include "TimeStamp.h"
 #include "zvon.h"
+#include "geometry/GeometryMgr.h"
 
 #include <cstdint>
 #include <mutex>
@@ -135,6 +136,7 @@ public:
 
     bool isInitialised() const { return m_bInitialised; }
     ZVON_INITFLAGS getFlags() const { return m_nFlags; }
+    GeometryMgr& getGeometryMgr() { return m_oGeometryMgr; }
     int getIndex() const { return m_nIndex; }
     int getMixerRate() const { return m_nMixerRate; }
     int getOutputChannels() const { return m_nOutputChannels; }
@@ -231,6 +233,7 @@ private:
     PluginFactory* m_pPluginFactory = nullptr;  // owned
     ChannelTable* m_pChannelTable = nullptr;  // borrowed; set up and released by the channel layer
     LinkedListNode m_oDSPHead;          // units made by createDSP and not yet released by their caller
+    GeometryMgr m_oGeometryMgr;         // occlusion geometry; its objects live until released or the system goes
 
     TimeStamp m_oMixerStamp;
     TimeStamp m_oUpdateStamp;

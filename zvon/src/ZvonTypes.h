@@ -10,6 +10,7 @@ namespace ZVON {
 class System;
 class Sound;
 class Channel;
+class Geometry;
 class ChannelGroup;
 class SoundGroup;
 class DSP;

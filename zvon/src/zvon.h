@@ -112,6 +112,14 @@ public:
     ZVON_RESULT setUserData(void* userData);
     ZVON_RESULT getUserData(void** userData);
 
+    // Occlusion geometry. Polygons and vertices are reserved at creation; the world size (units
+    // from the origin, 1,000 at start) may change only before the first geometry exists.
+    // getGeometryOcclusion gives the direct and reverb occlusion 0..1 of the segment.
+    ZVON_RESULT createGeometry(int maxPolygons, int maxVertices, Geometry** geometry);
+    ZVON_RESULT setGeometrySettings(float maxWorldSize);
+    ZVON_RESULT getGeometryOcclusion(const ZVON_VECTOR* listener, const ZVON_VECTOR* source, float* direct,
+                                     float* reverb);
+
 protected:
     System() = default;
     ~System() = default;
@@ -301,6 +309,27 @@ public:
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+
+// Polygons that occlude sound, placed in the world as one object. Occlusions are 0..1; a polygon
+// has at least 3 vertices, convex, wound so that its normal (by the right-hand rule) points to
+// the side it does not occlude from unless it is double-sided. The rotation takes local z to
+// forward and local y to up. Changes take effect at the next occlusion query.
+class Geometry {
+public:
+    ZVON_RESULT release();
+    ZVON_RESULT addPolygon(float directOcclusion, float reverbOcclusion, bool doubleSided, int numVertices,
+                           const ZVON_VECTOR* vertices, int* polygonIndex);
+    ZVON_RESULT setPolygonAttributes(int polygonIndex, float directOcclusion, float reverbOcclusion,
+                                     bool doubleSided);
+    ZVON_RESULT setActive(bool active);
+    ZVON_RESULT setPosition(const ZVON_VECTOR* position);
+    ZVON_RESULT setRotation(const ZVON_VECTOR* forward, const ZVON_VECTOR* up);
+    ZVON_RESULT setScale(const ZVON_VECTOR* scale);
+
+protected:
+    Geometry() = default;
+    ~Geometry() = default;
 };
 
 } // namespace ZVON
