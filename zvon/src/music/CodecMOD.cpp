@@ -379,20 +379,10 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
             break;
         case 4:
-            if (x) {
-                ch.vibratoSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.vibratoDepth = uint8_t(y);
-            }
+            rememberVibrato(ch, cell.param);
             break;
         case 7:
-            if (x) {
-                ch.tremoloSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.tremoloDepth = uint8_t(y);
-            }
+            rememberTremolo(ch, cell.param);
             vc->noteFlags &= uint8_t(~kMusicVolume);
             break;
         case 8:
@@ -417,16 +407,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             vc->volume = cell.param;
             break;
         case 13:
-            m_nNextRow = x * 10 + y;
-            if (m_nNextRow > 63) {
-                m_nNextRow = 0;
-            }
-            if (!jumped) {
-                m_nNextOrder = m_nOrder + 1;
-                if (m_nNextOrder >= m_nNumOrders) {
-                    m_nNextOrder = 0;
-                }
-            }
+            patternBreak(x, y, jumped);
             break;
         case 14:
             switch (x) {
@@ -452,11 +433,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             }
             break;
         case 15:
-            if (cell.param > 31) {
-                setBPM(cell.param);
-            } else if (cell.param > 0) {
-                m_nSpeed = cell.param;
-            }
+            setSpeedOrBPM(cell.param);
             break;
         default: break;
         }
@@ -465,17 +442,6 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
         }
     }
     return ZVON_OK;
-}
-
-void CodecMOD::portamento(MusicChannel& ch, MusicVirtualChannel& vc)
-{
-    const int step = ch.portaSpeed * 4;
-    if (vc.period < ch.portaTarget) {
-        vc.period = std::min(vc.period + step, ch.portaTarget);
-    } else if (vc.period > ch.portaTarget) {
-        vc.period = std::max(vc.period - step, ch.portaTarget);
-    }
-    vc.noteFlags |= kMusicFrequency;
 }
 
 ZVON_RESULT CodecMOD::updateEffects()
@@ -536,10 +502,7 @@ ZVON_RESULT CodecMOD::updateEffects()
         case 10: volumeSlide(); break;
         case 14:
             if (x == 12) {
-                if (m_nTick == y) {
-                    vc->volume = 0;
-                    vc->noteFlags |= kMusicVolume;
-                }
+                noteCut(*vc, y);
             } else if (x == 9) {
                 if (y && m_nTick % y == 0) {
                     vc->noteFlags |= kMusicTrigger | kMusicVolume | kMusicPan;

@@ -34,10 +34,6 @@ public:
     ZVON_RESULT updateEffects() override;
     float volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const override;
 
-    // Tick effects, shared with the formats that inherit them.
-    static void portamento(MusicChannel& channel, MusicVirtualChannel& vc);
-    // Pattern loop: y 0 marks the row, otherwise count down and jump back while counts remain.
-
     MusicSample m_aSamples[kNumSamples];
 
 private:

@@ -7,7 +7,6 @@
 #include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
-#include "music/CodecMOD.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -528,16 +527,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             jumped = true;
             break;
         case 3:
-            m_nNextRow = x * 10 + y;
-            if (m_nNextRow >= 64) {
-                m_nNextRow = 0;
-            }
-            if (!jumped) {
-                m_nNextOrder = m_nOrder + 1;
-            }
-            if (m_nNextOrder >= m_nNumOrders) {
-                m_nNextOrder = 0;
-            }
+            patternBreak(x, y, jumped);
             break;
         case 4: {
             if (cell.param) {
@@ -581,18 +571,10 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             break;
         case 8:
         case 21:
-            if (x) {
-                ch.vibratoSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.vibratoDepth = uint8_t(y);
-            }
+            rememberVibrato(ch, cell.param);
             break;
         case 9:
-            if (cell.param) {
-                ch.tremorOn = uint8_t(x + 1);
-                ch.tremorOff = uint8_t(y + 1);
-            }
+            rememberTremor(ch, cell.param);
             tremor(ch, *vc);
             break;
         case 10:
@@ -612,29 +594,12 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             ch.portaTarget = ch.notePeriod;
             vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
             break;
-        case 15: {
-            const unsigned int offset = unsigned(cell.param) * 256u;
-            if (offset < vc->sample->loopStart + vc->sample->loopLength) {
-                vc->startOffset = offset;
-            } else {
-                vc->noteFlags &= uint8_t(~kMusicTrigger);
-                vc->noteFlags |= kMusicStop;
-            }
-            break;
-        }
+        case 15: sampleOffset(*vc, unsigned(cell.param) * 256u); break;
         case 17:
-            if (cell.param) {
-                ch.retrigVolume = uint8_t(x);
-                ch.retrigTicks = uint8_t(y);
-            }
+            rememberRetrig(ch, cell.param);
             break;
         case 18:
-            if (x) {
-                ch.tremoloSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.tremoloDepth = uint8_t(y);
-            }
+            rememberTremolo(ch, cell.param);
             break;
         case 19:
             switch (x) {
@@ -706,7 +671,7 @@ ZVON_RESULT CodecS3M::updateEffects()
                 vc->noteFlags |= vc->period < 1 ? kMusicStop : kMusicFrequency;
             }
             break;
-        case 7: CodecMOD::portamento(ch, *vc); break;
+        case 7: portamento(ch, *vc); break;
         case 8: vibrato(ch, *vc, 4); break;
         case 9: tremor(ch, *vc); break;
         case 10:
@@ -725,7 +690,7 @@ ZVON_RESULT CodecS3M::updateEffects()
             volumeSlide(ch, *vc);
             break;
         case 12:
-            CodecMOD::portamento(ch, *vc);
+            portamento(ch, *vc);
             volumeSlide(ch, *vc);
             break;
         case 17:
@@ -757,10 +722,7 @@ ZVON_RESULT CodecS3M::updateEffects()
         case 18: tremolo(ch, *vc, true); break;
         case 19:
             if (x == 12) {
-                if (m_nTick == y) {
-                    vc->volume = 0;
-                    vc->noteFlags |= kMusicVolume;
-                }
+                noteCut(*vc, y);
             } else if (x == 13) {
                 if (m_nTick == y) {
                     vc = startNote(c, ch, vc, sample, false);

@@ -8,7 +8,6 @@
 #include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
-#include "music/CodecMOD.h"
 
 #include <algorithm>
 #include <cmath>
@@ -882,12 +881,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             vc->noteFlags &= uint8_t(~kMusicFrequency);
             break;
         case 4:
-            if (x) {
-                ch.vibratoSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.vibratoDepth = uint8_t(y);
-            }
+            rememberVibrato(ch, cell.param);
             vibrato(ch, *vc);
             break;
         case 6:
@@ -897,12 +891,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             vibrato(ch, *vc);
             break;
         case 7:
-            if (x) {
-                ch.tremoloSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.tremoloDepth = uint8_t(y);
-            }
+            rememberTremolo(ch, cell.param);
             break;
         case 8:
             vc->pan = cell.param;
@@ -913,12 +902,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
                 ch.offsetMemory = cell.param;
             }
             const unsigned int offset = unsigned(ch.offsetMemory) * 256u;
-            if (offset < vc->sample->loopStart + vc->sample->loopLength) {
-                vc->startOffset = offset;
-            } else {
-                vc->noteFlags &= uint8_t(~kMusicTrigger);
-                vc->noteFlags |= kMusicStop;
-            }
+            sampleOffset(*vc, offset);
             break;
         }
         case 10:
@@ -939,16 +923,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             break;
         case 13:
             m_nLoopBreakRow = 0;
-            m_nNextRow = x * 10 + y;
-            if (m_nNextRow > 63) {
-                m_nNextRow = 0;
-            }
-            if (!jumped) {
-                m_nNextOrder = m_nOrder + 1;
-            }
-            if (m_nNextOrder >= m_nNumOrders) {
-                m_nNextOrder = 0;
-            }
+            patternBreak(x, y, jumped);
             break;
         case 14:
             switch (x) {
@@ -1004,11 +979,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             }
             break;
         case 15:
-            if (cell.param > 31) {
-                setBPM(cell.param);
-            } else if (cell.param > 0) {
-                m_nSpeed = cell.param;
-            }
+            setSpeedOrBPM(cell.param);
             break;
         case 16:
             m_nGlobalVolume = std::min<int>(cell.param, 64);
@@ -1031,16 +1002,10 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             }
             break;
         case 27:
-            if (cell.param) {
-                ch.retrigVolume = uint8_t(x);
-                ch.retrigTicks = uint8_t(y);
-            }
+            rememberRetrig(ch, cell.param);
             break;
         case 29:
-            if (cell.param) {
-                ch.tremorOn = uint8_t(x + 1);
-                ch.tremorOff = uint8_t(y + 1);
-            }
+            rememberTremor(ch, cell.param);
             tremor(ch, *vc);
             break;
         case 33:
@@ -1120,7 +1085,7 @@ ZVON_RESULT CodecXM::updateEffects()
                 vc->pan += vy;
                 vc->noteFlags |= kMusicPan;
                 break;
-            case 0xF: CodecMOD::portamento(ch, *vc); break;
+            case 0xF: portamento(ch, *vc); break;
             default: break;
             }
         }
@@ -1159,7 +1124,7 @@ ZVON_RESULT CodecXM::updateEffects()
             break;
         case 3:
             vc->periodDelta = 0;
-            CodecMOD::portamento(ch, *vc);
+            portamento(ch, *vc);
             break;
         case 4:
             vibrato(ch, *vc);
@@ -1167,7 +1132,7 @@ ZVON_RESULT CodecXM::updateEffects()
             break;
         case 5:
             vc->periodDelta = 0;
-            CodecMOD::portamento(ch, *vc);
+            portamento(ch, *vc);
             volumeSlide(ch, *vc);
             break;
         case 6:
@@ -1179,10 +1144,7 @@ ZVON_RESULT CodecXM::updateEffects()
         case 10: volumeSlide(ch, *vc); break;
         case 14:
             if (x == 12) {
-                if (m_nTick == y) {
-                    vc->volume = 0;
-                    vc->noteFlags |= kMusicVolume;
-                }
+                noteCut(*vc, y);
             } else if (x == 9) {
                 if (y && m_nTick % y == 0) {
                     vc->noteFlags |= kMusicTrigger | kMusicVolume | kMusicFrequency;

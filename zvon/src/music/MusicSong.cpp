@@ -282,6 +282,94 @@ void MusicSong::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
     vc.noteFlags |= kMusicVolume;
 }
 
+void MusicSong::portamento(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    const int step = ch.portaSpeed * 4;
+    if (vc.period < ch.portaTarget) {
+        vc.period = std::min(vc.period + step, ch.portaTarget);
+    } else if (vc.period > ch.portaTarget) {
+        vc.period = std::max(vc.period - step, ch.portaTarget);
+    }
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void MusicSong::rememberVibrato(MusicChannel& ch, int param)
+{
+    if (param >> 4) {
+        ch.vibratoSpeed = uint8_t(param >> 4);
+    }
+    if (param & 0x0F) {
+        ch.vibratoDepth = uint8_t(param & 0x0F);
+    }
+}
+
+void MusicSong::rememberTremolo(MusicChannel& ch, int param)
+{
+    if (param >> 4) {
+        ch.tremoloSpeed = uint8_t(param >> 4);
+    }
+    if (param & 0x0F) {
+        ch.tremoloDepth = uint8_t(param & 0x0F);
+    }
+}
+
+void MusicSong::rememberRetrig(MusicChannel& ch, int param)
+{
+    if (param) {
+        ch.retrigVolume = uint8_t(param >> 4);
+        ch.retrigTicks = uint8_t(param & 0x0F);
+    }
+}
+
+void MusicSong::rememberTremor(MusicChannel& ch, int param)
+{
+    if (param) {
+        ch.tremorOn = uint8_t((param >> 4) + 1);
+        ch.tremorOff = uint8_t((param & 0x0F) + 1);
+    }
+}
+
+void MusicSong::sampleOffset(MusicVirtualChannel& vc, unsigned int offset)
+{
+    if (offset < vc.sample->loopStart + vc.sample->loopLength) {
+        vc.startOffset = offset;
+    } else {
+        vc.noteFlags &= uint8_t(~kMusicTrigger);
+        vc.noteFlags |= kMusicStop;
+    }
+}
+
+void MusicSong::noteCut(MusicVirtualChannel& vc, int tick) const
+{
+    if (m_nTick == tick) {
+        vc.volume = 0;
+        vc.noteFlags |= kMusicVolume;
+    }
+}
+
+void MusicSong::setSpeedOrBPM(int param)
+{
+    if (param > 31) {
+        setBPM(param);
+    } else if (param > 0) {
+        m_nSpeed = param;
+    }
+}
+
+void MusicSong::patternBreak(int x, int y, bool jumped)
+{
+    m_nNextRow = x * 10 + y;
+    if (m_nNextRow > 63) {
+        m_nNextRow = 0;
+    }
+    if (!jumped) {
+        m_nNextOrder = m_nOrder + 1;
+    }
+    if (m_nNextOrder >= m_nNumOrders) {
+        m_nNextOrder = 0;
+    }
+}
+
 void MusicSong::patternLoop(MusicChannel& channel, int y)
 {
     if (y == 0) {

@@ -266,6 +266,24 @@ public:
     static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc, bool randomForThree);
     // Tremor: the note sounds for tremorOn ticks and is silent for tremorOff, round and round.
     static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
+    // Tone portamento: the period moves towards portaTarget by portaSpeed * 4 a tick, stopping there.
+    static void portamento(MusicChannel& channel, MusicVirtualChannel& vc);
+    // The row's vibrato or tremolo parameter xy: a non-zero x sets the speed, a non-zero y the depth.
+    static void rememberVibrato(MusicChannel& channel, int param);
+    static void rememberTremolo(MusicChannel& channel, int param);
+    // The row's retrigger or tremor parameter xy, kept when non-zero (0 reuses the last one).
+    static void rememberRetrig(MusicChannel& channel, int param);
+    static void rememberTremor(MusicChannel& channel, int param);
+    // Sample offset: the next trigger starts offset frames in; an offset past the sample's end
+    // stops the note instead.
+    static void sampleOffset(MusicVirtualChannel& vc, unsigned int offset);
+    // Note cut: silences the note on tick `tick` of the row.
+    void noteCut(MusicVirtualChannel& vc, int tick) const;
+    // Set speed: a parameter above 31 is a tempo in BPM, 1..31 ticks a row, 0 nothing.
+    void setSpeedOrBPM(int param);
+    // Pattern break to row x * 10 + y (0 past 63) of the next order, or of the order a jump on
+    // the same row chose; an order past the song's last wraps to the first.
+    void patternBreak(int x, int y, bool jumped);
     // The pattern loop effect: y 0 marks the current row as the loop start, y > 0 jumps back
     // there y times.
     void patternLoop(MusicChannel& channel, int y);
