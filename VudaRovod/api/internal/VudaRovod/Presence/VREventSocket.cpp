@@ -511,10 +511,7 @@ void VREventSocket::completeConnection()
         m_pDelegate->onSocketDidConnect(this, connectedHost(), connectedPort());
     if (generation != m_nGeneration)
         return;
-    if (m_nConnectTimer != 0) {
-        m_pRunLoop->cancelTimer(m_nConnectTimer);
-        m_nConnectTimer = 0;
-    }
+    stopTimer(m_nConnectTimer);
     maybeDequeueRead();
     if (generation != m_nGeneration)
         return;
@@ -799,7 +796,8 @@ VREventSocket::Io VREventSocket::streamRead(char* into, size_t length, size_t& g
             got = static_cast<size_t>(result);
             return Io::kDone;
         }
-        switch (SSL_get_error(m_pSSL, result)) {
+        const int reason = SSL_get_error(m_pSSL, result);
+        switch (reason) {
         case SSL_ERROR_WANT_READ:
             m_bStreamDry = true;
             return Io::kWouldBlock;
@@ -810,14 +808,8 @@ VREventSocket::Io VREventSocket::streamRead(char* into, size_t length, size_t& g
         case SSL_ERROR_ZERO_RETURN:
             m_bReadAtEnd = true;
             return Io::kEnd;
-        case SSL_ERROR_SYSCALL:
-            if (errno != 0) {
-                m_streamError = VREventSocketError::posix(errno);
-                return Io::kError;
-            }
-            [[fallthrough]];
         default:
-            m_streamError = tlsFailure(result);
+            m_streamError = tlsStreamFailure(reason, result);
             return Io::kError;
         }
     }
@@ -852,7 +844,8 @@ VREventSocket::Io VREventSocket::streamWrite(const char* from, size_t length, si
             put = static_cast<size_t>(result);
             return Io::kDone;
         }
-        switch (SSL_get_error(m_pSSL, result)) {
+        const int reason = SSL_get_error(m_pSSL, result);
+        switch (reason) {
         case SSL_ERROR_WANT_WRITE:
             m_bWriteBlocked = true;
             return Io::kWouldBlock;
@@ -860,14 +853,8 @@ VREventSocket::Io VREventSocket::streamWrite(const char* from, size_t length, si
             m_bWriteBlocked = true;
             m_bSSLWriteWantsRead = true;
             return Io::kWouldBlock;
-        case SSL_ERROR_SYSCALL:
-            if (errno != 0) {
-                m_streamError = VREventSocketError::posix(errno);
-                return Io::kError;
-            }
-            [[fallthrough]];
         default:
-            m_streamError = tlsFailure(result);
+            m_streamError = tlsStreamFailure(reason, result);
             return Io::kError;
         }
     }
@@ -992,13 +979,8 @@ void VREventSocket::maybeDequeueRead()
         doBytesAvailable();
         if (generation == m_nGeneration)
             updateWatch();
-    } else if (m_nFlags & kDisconnectAfterReads) {
-        if (m_nFlags & kDisconnectAfterWrites) {
-            if (m_writeQueue.empty() && !m_pCurrentWrite)
-                disconnect();
-        } else {
-            disconnect();
-        }
+    } else if ((m_nFlags & kDisconnectAfterReads) && disconnectDue()) {
+        disconnect();
     }
 }
 
@@ -1020,13 +1002,8 @@ void VREventSocket::maybeDequeueWrite()
         doSendBytes();
         if (generation == m_nGeneration)
             updateWatch();
-    } else if (m_nFlags & kDisconnectAfterWrites) {
-        if (m_nFlags & kDisconnectAfterReads) {
-            if (m_readQueue.empty() && !m_pCurrentRead)
-                disconnect();
-        } else {
-            disconnect();
-        }
+    } else if ((m_nFlags & kDisconnectAfterWrites) && disconnectDue()) {
+        disconnect();
     }
 }
 
@@ -1159,10 +1136,7 @@ void VREventSocket::completeCurrentRead()
     if (!m_pCurrentRead)
         misuse("Trying to complete current read when there is no current read.");
     std::unique_ptr<ReadPacket> packet = std::move(m_pCurrentRead);
-    if (m_nReadTimer != 0) {
-        m_pRunLoop->cancelTimer(m_nReadTimer);
-        m_nReadTimer = 0;
-    }
+    stopTimer(m_nReadTimer);
     packet->buffer.resize(packet->bytesDone);
     if (m_pDelegate != nullptr)
         m_pDelegate->onSocketDidReadData(this, packet->buffer, packet->tag);
@@ -1170,9 +1144,7 @@ void VREventSocket::completeCurrentRead()
 
 void VREventSocket::endCurrentRead()
 {
-    if (m_nReadTimer != 0 && m_pRunLoop != nullptr)
-        m_pRunLoop->cancelTimer(m_nReadTimer);
-    m_nReadTimer = 0;
+    stopTimer(m_nReadTimer);
     m_pCurrentRead.reset();
 }
 
@@ -1210,19 +1182,14 @@ void VREventSocket::completeCurrentWrite()
     if (!m_pCurrentWrite)
         misuse("Trying to complete current write when there is no current write.");
     std::unique_ptr<WritePacket> packet = std::move(m_pCurrentWrite);
-    if (m_nWriteTimer != 0) {
-        m_pRunLoop->cancelTimer(m_nWriteTimer);
-        m_nWriteTimer = 0;
-    }
+    stopTimer(m_nWriteTimer);
     if (m_pDelegate != nullptr)
         m_pDelegate->onSocketDidWriteData(this, packet->tag);
 }
 
 void VREventSocket::endCurrentWrite()
 {
-    if (m_nWriteTimer != 0 && m_pRunLoop != nullptr)
-        m_pRunLoop->cancelTimer(m_nWriteTimer);
-    m_nWriteTimer = 0;
+    stopTimer(m_nWriteTimer);
     m_pCurrentWrite.reset();
 }
 
@@ -1230,46 +1197,42 @@ void VREventSocket::endCurrentWrite()
 
 void VREventSocket::onReadTimeout()
 {
-    platform::Ref<VREventSocket> keep(this);
-    m_nReadTimer = 0;
-    if (!m_pCurrentRead)
-        return;
-    const uint64_t generation = m_nGeneration;
-    double extension = 0;
-    if (m_pDelegate != nullptr)
-        extension = m_pDelegate->onSocketShouldTimeoutRead(this, m_pCurrentRead->tag, m_pCurrentRead->timeout,
-                                                           m_pCurrentRead->bytesDone);
-    if (generation != m_nGeneration || !m_pCurrentRead)
-        return;
-    if (extension > 0) {
-        m_pCurrentRead->timeout += extension;
-        m_nReadTimer = m_pRunLoop->callAfter(secondsToMicros(extension), [this] { onReadTimeout(); });
-        return;
-    }
-    endCurrentRead();
-    closeWithError(VREventSocketError::ofCode(VREventSocketReadTimeoutError));
+    onIoTimeout(m_pCurrentRead, m_nReadTimer, &VREventSocketDelegate::onSocketShouldTimeoutRead,
+                &VREventSocket::onReadTimeout, &VREventSocket::endCurrentRead, VREventSocketReadTimeoutError);
 }
 
 void VREventSocket::onWriteTimeout()
 {
+    onIoTimeout(m_pCurrentWrite, m_nWriteTimer, &VREventSocketDelegate::onSocketShouldTimeoutWrite,
+                &VREventSocket::onWriteTimeout, &VREventSocket::endCurrentWrite, VREventSocketWriteTimeoutError);
+}
+
+// The timer of the current read or write fired. The delegate (ask) may grant more seconds: the
+// packet's time-out grows by them and the timer restarts (fire). Otherwise the packet ends and
+// the socket closes with the time-out error.
+template <typename Packet>
+void VREventSocket::onIoTimeout(std::unique_ptr<Packet>& current, platform::RunLoop::TimerId& timer,
+                                double (VREventSocketDelegate::*ask)(VREventSocket*, long, double, size_t),
+                                void (VREventSocket::*fire)(), void (VREventSocket::*end)(),
+                                VREventSocketErrorCode code)
+{
     platform::Ref<VREventSocket> keep(this);
-    m_nWriteTimer = 0;
-    if (!m_pCurrentWrite)
+    timer = 0;
+    if (!current)
         return;
     const uint64_t generation = m_nGeneration;
     double extension = 0;
     if (m_pDelegate != nullptr)
-        extension = m_pDelegate->onSocketShouldTimeoutWrite(this, m_pCurrentWrite->tag, m_pCurrentWrite->timeout,
-                                                            m_pCurrentWrite->bytesDone);
-    if (generation != m_nGeneration || !m_pCurrentWrite)
+        extension = (m_pDelegate->*ask)(this, current->tag, current->timeout, current->bytesDone);
+    if (generation != m_nGeneration || !current)
         return;
     if (extension > 0) {
-        m_pCurrentWrite->timeout += extension;
-        m_nWriteTimer = m_pRunLoop->callAfter(secondsToMicros(extension), [this] { onWriteTimeout(); });
+        current->timeout += extension;
+        timer = m_pRunLoop->callAfter(secondsToMicros(extension), [this, fire] { (this->*fire)(); });
         return;
     }
-    endCurrentWrite();
-    closeWithError(VREventSocketError::ofCode(VREventSocketWriteTimeoutError));
+    (this->*end)();
+    closeWithError(VREventSocketError::ofCode(code));
 }
 
 // ---- TLS
@@ -1376,6 +1339,15 @@ void VREventSocket::continueHandshake()
     closeWithError(tlsFailure(result));
 }
 
+// A TLS read or write failed other than by waiting: the system's error when the failure is the
+// system's, else the TLS failure.
+VREventSocketError VREventSocket::tlsStreamFailure(int reason, int result)
+{
+    if (reason == SSL_ERROR_SYSCALL && errno != 0)
+        return VREventSocketError::posix(errno);
+    return tlsFailure(result);
+}
+
 VREventSocketError VREventSocket::tlsFailure(int)
 {
     if (m_pSSL != nullptr) {
@@ -1466,12 +1438,26 @@ void VREventSocket::scheduleDisconnectCheck()
         0,
         [this] {
             platform::Ref<VREventSocket> keep(this);
-            const bool readsDone = m_readQueue.empty() && !m_pCurrentRead;
-            const bool writesDone = m_writeQueue.empty() && !m_pCurrentWrite;
-            if ((!(m_nFlags & kDisconnectAfterReads) || readsDone) && (!(m_nFlags & kDisconnectAfterWrites) || writesDone))
+            if (disconnectDue())
                 disconnect();
         },
         this);
+}
+
+// Every queue a disconnect-after waits for is done (true too when none is asked for).
+bool VREventSocket::disconnectDue() const
+{
+    const bool readsDone = m_readQueue.empty() && !m_pCurrentRead;
+    const bool writesDone = m_writeQueue.empty() && !m_pCurrentWrite;
+    return (!(m_nFlags & kDisconnectAfterReads) || readsDone) && (!(m_nFlags & kDisconnectAfterWrites) || writesDone);
+}
+
+// Cancels a timer of the loop, if it runs, and clears its id.
+void VREventSocket::stopTimer(platform::RunLoop::TimerId& timer)
+{
+    if (timer != 0 && m_pRunLoop != nullptr)
+        m_pRunLoop->cancelTimer(timer);
+    timer = 0;
 }
 
 const std::string* VREventSocket::unreadData()
@@ -1528,9 +1514,7 @@ void VREventSocket::close()
         m_pResolve->loop = nullptr;
     }
     m_pResolve.reset();
-    if (m_nConnectTimer != 0 && m_pRunLoop != nullptr)
-        m_pRunLoop->cancelTimer(m_nConnectTimer);
-    m_nConnectTimer = 0;
+    stopTimer(m_nConnectTimer);
     unwatchAll();
     if (m_pSSL != nullptr) {
         if (SSL_is_init_finished(m_pSSL))
@@ -1587,12 +1571,18 @@ bool VREventSocket::isConnected() const
     return getNativeHandle() >= 0 && m_bConnected;
 }
 
+// The connection's remote (peer) or local address; false when there is none.
+bool VREventSocket::endpointAddress(bool remote, sockaddr_storage& address) const
+{
+    socklen_t length = sizeof(address);
+    const int fd = getNativeHandle();
+    return fd >= 0 && (remote ? getpeername : getsockname)(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+}
+
 std::string VREventSocket::connectedHost() const
 {
     sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    const int fd = getNativeHandle();
-    if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (!endpointAddress(true, address))
         return std::string();
     return addressText(reinterpret_cast<sockaddr*>(&address));
 }
@@ -1600,9 +1590,7 @@ std::string VREventSocket::connectedHost() const
 uint16_t VREventSocket::connectedPort() const
 {
     sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    const int fd = getNativeHandle();
-    if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (!endpointAddress(true, address))
         return 0;
     return addressPort(reinterpret_cast<sockaddr*>(&address));
 }
@@ -1610,9 +1598,7 @@ uint16_t VREventSocket::connectedPort() const
 std::string VREventSocket::localHost() const
 {
     sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    const int fd = getNativeHandle();
-    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (!endpointAddress(false, address))
         return std::string();
     return addressText(reinterpret_cast<sockaddr*>(&address));
 }
@@ -1620,9 +1606,7 @@ std::string VREventSocket::localHost() const
 uint16_t VREventSocket::localPort() const
 {
     sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    const int fd = getNativeHandle();
-    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (!endpointAddress(false, address))
         return 0;
     return addressPort(reinterpret_cast<sockaddr*>(&address));
 }

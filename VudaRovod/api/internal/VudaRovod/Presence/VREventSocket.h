@@ -169,15 +169,23 @@ private:
     void onReadTimeout();
     void onWriteTimeout();
     void onConnectTimeout();
+    template <typename Packet>
+    void onIoTimeout(std::unique_ptr<Packet>& current, platform::RunLoop::TimerId& timer,
+                     double (VREventSocketDelegate::*ask)(VREventSocket*, long, double, size_t),
+                     void (VREventSocket::*fire)(), void (VREventSocket::*end)(), VREventSocketErrorCode code);
     void maybeDisconnect();
     void scheduleDisconnectCheck();
+    bool disconnectDue() const;
+    void stopTimer(platform::RunLoop::TimerId& timer);
 
     void maybeStartTLS();
     VREventSocketResult applyTLSSettings(const VREventSocketTLSSettings& settings);
     void continueHandshake();
     void onTLSStarted(bool secured);
     VREventSocketError tlsFailure(int sslResult);
+    VREventSocketError tlsStreamFailure(int reason, int sslResult);
 
+    bool endpointAddress(bool remote, sockaddr_storage& address) const;
     bool streamHasBytes() const;
     Io streamRead(char* into, size_t length, size_t& got);
     Io streamWrite(const char* from, size_t length, size_t& put);
