@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Codec.h"
+#include "codecs/WrapperSync.h"
 #include "codecs/MpegDecoder.h"
 
 #include <cstdint>
@@ -31,10 +32,7 @@ public:
     static ZVON_CODEC_DESCRIPTION_EX* getDescriptionEx();
 
     // A cue point of the wrapper, waiting for the sound to exist.
-    struct PendingSync {
-        uint32_t nOffset;   // frames
-        char sName[256];
-    };
+    using PendingSync = WrapperSync;
 
     // The codec's own fields, after the codec base.
     struct Fields {

@@ -3,6 +3,7 @@
 // comments as tags, and reads and seeks in frames.
 #include "codecs/CodecOggVorbis.h"
 #include "CodecFileAccess.h"
+#include "codecs/WrapperSync.h"
 
 #include "CodecWav.h"
 #include "File.h"
@@ -154,7 +155,7 @@ ZVON_RESULT CodecOggVorbis::readWrapper(Codec* codec, Fields& fields, unsigned i
         return ZVON_OK;
     }
     CodecWav::Fields wav{};
-    const ZVON_RESULT result = CodecWav::parseChunk(codec, wav, le32(header + 4));
+    ZVON_RESULT result = CodecWav::parseChunk(codec, wav, le32(header + 4));
     if (result != ZVON_OK || !wav.bHaveData || !wav.bHaveFormat) {
         ZVON_Memory_Free(wav.pSync);
         codec->m_nSrcDataOffset = 0;
@@ -165,26 +166,9 @@ ZVON_RESULT CodecOggVorbis::readWrapper(Codec* codec, Fields& fields, unsigned i
         return ZVON_ERR_FORMAT;
     }
     *rawLength = wav.nRawLength;
-    if (wav.nLoopStart < wav.nLoopEnd) {
-        fields.oWaveFormat.loopstart = wav.nLoopStart;
-        fields.oWaveFormat.loopend = wav.nLoopEnd;
-        fields.oWaveFormat.mode = ZVON_MODE_LOOP_NORMAL;
-    }
-    if (wav.nSync > 0) {
-        fields.pSync = static_cast<PendingSync*>(ZVON_Memory_Calloc(int(sizeof(PendingSync)) * wav.nSync));
-        if (!fields.pSync) {
-            ZVON_Memory_Free(wav.pSync);
-            return ZVON_ERR_MEMORY;
-        }
-        for (int i = 0; i < wav.nSync; ++i) {
-            fields.pSync[i].nOffset = wav.pSync[i].nOffset;
-            std::memcpy(fields.pSync[i].sName, wav.pSync[i].sName, sizeof(fields.pSync[i].sName));
-            fields.pSync[i].sName[sizeof(fields.pSync[i].sName) - 1] = '\0';
-        }
-        fields.nSync = wav.nSync;
-    }
+    result = takeWrapperPoints(wav, fields.oWaveFormat, &fields.pSync, &fields.nSync);
     ZVON_Memory_Free(wav.pSync);
-    return ZVON_OK;
+    return result;
 }
 
 ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
@@ -401,24 +385,8 @@ ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, un
 
 ZVON_RESULT CodecOggVorbis::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)
 {
-    Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
-    if (fields.nSync == 0 || !sound) {
-        return ZVON_OK;
-    }
-    SoundI* target = static_cast<SoundI*>(sound);
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < fields.nSync && result == ZVON_OK; ++i) {
-        result = target->addSyncPoint(fields.pSync[i].nOffset, ZVON_TIMEUNIT_PCM, fields.pSync[i].sName, nullptr, 0,
-                                      false);
-    }
-    if (result == ZVON_OK) {
-        result = target->syncPointFixIndices();
-    }
-    ZVON_Memory_Free(fields.pSync);
-    fields.pSync = nullptr;
-    fields.nSync = 0;
-    return result;
+    Fields& fields = fieldsOf(Codec::fromState(state));
+    return addWrapperSyncs(sound, &fields.pSync, &fields.nSync);
 }
 
 } // namespace ZVON

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Codec.h"
+#include "codecs/WrapperSync.h"
 
 #include <cstdint>
 
@@ -19,10 +20,7 @@ public:
     static ZVON_CODEC_DESCRIPTION_EX* getDescriptionEx();
 
     // A cue point of the wrapper, waiting for the sound to exist.
-    struct PendingSync {
-        uint32_t nOffset;  // frames
-        char sName[256];
-    };
+    using PendingSync = WrapperSync;
 
     struct Decoder;  // the library's decoder state and the file view it reads through
 
