@@ -71,6 +71,70 @@ ZVON_RESULT endOfList(ZVON_RESULT result)
     return result == ZVON_ERR_FILE_END ? ZVON_OK : result;
 }
 
+// A tag of a B4S list's entries: the entry's file (a "file:" URL or a path), name and length.
+ZVON_RESULT readB4STag(Codec* codec, char* tag, const char* value, unsigned int valueSize)
+{
+    if (valueSize > 0) {
+        upper(tag);
+        return addText(codec, tag, value);
+    }
+    char text[CodecPlaylist::kFieldBytes];
+    quoted(tag, text, sizeof(text));
+    if (beginsWith(tag, "ENTRY PLAYSTRING=")) {
+        return addText(codec, "FILE", beginsWith(text, "file:") ? text + 5 : text);
+    }
+    if (strcasecmp(tag, "NAME") == 0) {
+        return addText(codec, "NAME", text);
+    }
+    if (strcasecmp(tag, "LENGTH") == 0) {
+        return addText(codec, "LENGTH", text);
+    }
+    return ZVON_OK;
+}
+
+// A tag of a WPL list's sequence: each media element's source is a file.
+ZVON_RESULT readWPLTag(Codec* codec, char* tag, const char* value, unsigned int valueSize)
+{
+    if (valueSize > 0) {
+        upper(tag);
+        return addText(codec, tag, value);
+    }
+    if (beginsWith(tag, "MEDIA SRC")) {
+        char text[CodecPlaylist::kFieldBytes];
+        quoted(tag, text, sizeof(text));
+        return addText(codec, "FILE", text);
+    }
+    return ZVON_OK;
+}
+
+// A tag of an ASX list: entries, and the references they hold.
+ZVON_RESULT readASXTag(Codec* codec, char* tag, const char* value, unsigned int valueSize)
+{
+    static const struct {
+        const char* sTag;
+        const char* sName;
+    } kReferences[] = {{"REF HREF", "FILE"},
+                       {"MOREINFO HREF", "MOREINFO"},
+                       {"DURATION VALUE", "DURATION"},
+                       {"LOGO HREF", "LOGO"},
+                       {"BANNER HREF", "BANNER"}};
+    if (beginsWith(tag, "ENTRY")) {
+        return codec->metaData(ZVON_TAGTYPE_PLAYLIST, "ENTRY", nullptr, 0, ZVON_TAGDATATYPE_STRING, false);
+    }
+    if (valueSize > 0) {
+        upper(tag);
+        return addText(codec, tag, value);
+    }
+    for (const auto& r : kReferences) {
+        if (beginsWith(tag, r.sTag)) {
+            char text[CodecPlaylist::kFieldBytes];
+            quoted(tag, text, sizeof(text));
+            return addText(codec, r.sName, text);
+        }
+    }
+    return ZVON_OK;
+}
+
 } // namespace
 
 ZVON_CODEC_DESCRIPTION_EX* CodecPlaylist::getDescriptionEx()
@@ -490,12 +554,11 @@ ZVON_RESULT CodecPlaylist::readPLS(Codec* codec, Fields& fields)
     }
 }
 
-ZVON_RESULT CodecPlaylist::readB4S(Codec* codec)
+ZVON_RESULT CodecPlaylist::readXMLList(Codec* codec, const char* declaration, const char* start, XMLTagReader tagReader)
 {
     ZVON_RESULT result = codecSeek(codec, 0);
     char tag[kFieldBytes];
     char value[kFieldBytes];
-    char text[kFieldBytes];
     unsigned int tagSize = sizeof(tag);
     unsigned int valueSize = sizeof(value);
     if (result == ZVON_OK) {
@@ -504,10 +567,10 @@ ZVON_RESULT CodecPlaylist::readB4S(Codec* codec)
     if (result != ZVON_OK) {
         return result;
     }
-    if (!beginsWith(tag, "?XML VERSION")) {
+    if (!beginsWith(tag, declaration)) {
         return ZVON_ERR_FORMAT;
     }
-    bool inEntries = false;
+    bool inList = start == nullptr;
     for (;;) {
         tagSize = sizeof(tag);
         valueSize = sizeof(value);
@@ -515,121 +578,30 @@ ZVON_RESULT CodecPlaylist::readB4S(Codec* codec)
         if (result != ZVON_OK) {
             return endOfList(result);
         }
-        inEntries = inEntries || beginsWith(tag, "ENTRY PLAYSTRING");
-        if (!inEntries) {
+        inList = inList || beginsWith(tag, start);
+        if (!inList) {
             continue;
         }
-        if (valueSize > 0) {
-            upper(tag);
-            result = addText(codec, tag, value);
-        } else {
-            quoted(tag, text, sizeof(text));
-            if (beginsWith(tag, "ENTRY PLAYSTRING=")) {
-                result = addText(codec, "FILE", beginsWith(text, "file:") ? text + 5 : text);
-            } else if (strcasecmp(tag, "NAME") == 0) {
-                result = addText(codec, "NAME", text);
-            } else if (strcasecmp(tag, "LENGTH") == 0) {
-                result = addText(codec, "LENGTH", text);
-            }
-        }
+        result = tagReader(codec, tag, value, valueSize);
         if (result != ZVON_OK) {
             return result;
         }
     }
+}
+
+ZVON_RESULT CodecPlaylist::readB4S(Codec* codec)
+{
+    return readXMLList(codec, "?XML VERSION", "ENTRY PLAYSTRING", &readB4STag);
 }
 
 ZVON_RESULT CodecPlaylist::readWPL(Codec* codec)
 {
-    ZVON_RESULT result = codecSeek(codec, 0);
-    char tag[kFieldBytes];
-    char value[kFieldBytes];
-    char text[kFieldBytes];
-    unsigned int tagSize = sizeof(tag);
-    unsigned int valueSize = sizeof(value);
-    if (result == ZVON_OK) {
-        result = getNextXMLTag(codec, tag, &tagSize, value, &valueSize);
-    }
-    if (result != ZVON_OK) {
-        return result;
-    }
-    if (!beginsWith(tag, "?WPL VERSION")) {
-        return ZVON_ERR_FORMAT;
-    }
-    bool inSequence = false;
-    for (;;) {
-        tagSize = sizeof(tag);
-        valueSize = sizeof(value);
-        result = getNextXMLTag(codec, tag, &tagSize, value, &valueSize);
-        if (result != ZVON_OK) {
-            return endOfList(result);
-        }
-        inSequence = inSequence || beginsWith(tag, "seq");
-        if (!inSequence) {
-            continue;
-        }
-        if (valueSize > 0) {
-            upper(tag);
-            result = addText(codec, tag, value);
-        } else if (beginsWith(tag, "MEDIA SRC")) {
-            quoted(tag, text, sizeof(text));
-            result = addText(codec, "FILE", text);
-        }
-        if (result != ZVON_OK) {
-            return result;
-        }
-    }
+    return readXMLList(codec, "?WPL VERSION", "seq", &readWPLTag);
 }
 
 ZVON_RESULT CodecPlaylist::readASX(Codec* codec)
 {
-    ZVON_RESULT result = codecSeek(codec, 0);
-    char tag[kFieldBytes];
-    char value[kFieldBytes];
-    char text[kFieldBytes];
-    unsigned int tagSize = sizeof(tag);
-    unsigned int valueSize = sizeof(value);
-    if (result == ZVON_OK) {
-        result = getNextXMLTag(codec, tag, &tagSize, value, &valueSize);
-    }
-    if (result != ZVON_OK) {
-        return result;
-    }
-    if (!beginsWith(tag, "ASX VERSION")) {
-        return ZVON_ERR_FORMAT;
-    }
-    static const struct {
-        const char* sTag;
-        const char* sName;
-    } kReferences[] = {{"REF HREF", "FILE"},
-                       {"MOREINFO HREF", "MOREINFO"},
-                       {"DURATION VALUE", "DURATION"},
-                       {"LOGO HREF", "LOGO"},
-                       {"BANNER HREF", "BANNER"}};
-    for (;;) {
-        tagSize = sizeof(tag);
-        valueSize = sizeof(value);
-        result = getNextXMLTag(codec, tag, &tagSize, value, &valueSize);
-        if (result != ZVON_OK) {
-            return endOfList(result);
-        }
-        if (beginsWith(tag, "ENTRY")) {
-            result = codec->metaData(ZVON_TAGTYPE_PLAYLIST, "ENTRY", nullptr, 0, ZVON_TAGDATATYPE_STRING, false);
-        } else if (valueSize > 0) {
-            upper(tag);
-            result = addText(codec, tag, value);
-        } else {
-            for (const auto& r : kReferences) {
-                if (beginsWith(tag, r.sTag)) {
-                    quoted(tag, text, sizeof(text));
-                    result = addText(codec, r.sName, text);
-                    break;
-                }
-            }
-        }
-        if (result != ZVON_OK) {
-            return result;
-        }
-    }
+    return readXMLList(codec, "ASX VERSION", nullptr, &readASXTag);
 }
 
 ZVON_RESULT CodecPlaylist::closeCallback(ZVON_CODEC_STATE* state)

@@ -50,6 +50,12 @@ private:
     static ZVON_RESULT readSimple(Codec* codec);
     static ZVON_RESULT readM3U(Codec* codec);
     static ZVON_RESULT readPLS(Codec* codec, Fields& fields);
+    // The XML lists: the first tag must begin with `declaration`; from the first tag beginning
+    // with `start` on (every tag when null), each tag goes to `tagReader` with its value
+    // (valueSize 0 for a tag without one).
+    using XMLTagReader = ZVON_RESULT (*)(Codec* codec, char* tag, const char* value, unsigned int valueSize);
+    static ZVON_RESULT readXMLList(Codec* codec, const char* declaration, const char* start,
+                                   XMLTagReader tagReader);
     static ZVON_RESULT readASX(Codec* codec);
     static ZVON_RESULT readWPL(Codec* codec);
     static ZVON_RESULT readB4S(Codec* codec);
