@@ -24,11 +24,12 @@ namespace filetest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A path in the test's temporary folder, unique to the running test (tests run in parallel).
-inline std::string temp(const std::string& name)
+// A path in the test's temporary folder, unique to the running test (tests run in parallel);
+// `family` begins the file's name.
+inline std::string temp(const std::string& name, const std::string& family = "zvon_file_")
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string prefix = "zvon_file_";
+    std::string prefix = family;
     if (info) {
         prefix += std::string(info->test_suite_name()) + "_" + info->name() + "_";
     }

@@ -2,6 +2,7 @@
 // decoding of them as the reference, and our decoding through the codec and the public API.
 #pragma once
 
+#include "CodecFileTestSupport.h"
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
@@ -23,44 +24,20 @@
 
 namespace mpegtest {
 
-using Bytes = std::vector<uint8_t>;
+using filetest::Bytes;
+using filetest::readFile;
+using filetest::run;
+using filetest::writeFile;
 
 // A path in the test's temporary folder, unique to the running test (tests run in parallel).
 inline std::string temp(const std::string& name)
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string prefix = "zvon_mpeg_";
-    if (info) {
-        prefix += std::string(info->test_suite_name()) + "_" + info->name() + "_";
-    }
-    for (char& c : prefix) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    return ::testing::TempDir() + prefix + name;
-}
-
-inline bool run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return filetest::temp(name, "zvon_mpeg_");
 }
 
 inline bool haveTools()
 {
     return run("command -v sox") && run("command -v lame") && run("command -v ffmpeg") && run("command -v ffprobe");
-}
-
-inline Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct Pcm {
