@@ -3,6 +3,7 @@
 // playing, estimated and accurate lengths, mono and stereo); the pool of 16 units lends one per
 // voice, the 17th compressed channel plays virtually and takes a voice back only from a
 // compressed MP3, never from a PCM or IMA ADPCM channel; starting and stopping allocates nothing.
+#include "DecodeTestSupport.h"
 #include "PlaybackTestSupport.h"
 #include "zvon.h"
 
@@ -17,12 +18,12 @@
 
 namespace {
 
+using decodetest::Play;
+using decodetest::playAndStop;
+using decodetest::render;
+using decodetest::run;
+using decodetest::stopFirstReal;
 using zvontest::Renderer;
-
-bool run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 class DSPCodecMPEGTest : public ::testing::Test {
 protected:
@@ -47,51 +48,6 @@ protected:
         std::snprintf(resample, sizeof(resample), "%g", rate / 1000.0);
         EXPECT_TRUE(run("lame --quiet -b 128 --resample " + std::string(resample) + " '" + wav + "' '" + path + "'"));
         return path;
-    }
-
-    struct Play {
-        int nLoopCount = 0;      // with a loop: times it repeats
-        unsigned int nLoopStart = 0;
-        unsigned int nLoopLength = 0;
-        int nSeekAt = -1;        // update at which the position is set (-1 none)
-        unsigned int nSeekTo = 0;
-    };
-
-    // Renders the file at its own rate, created with mode, until it stops.
-    static std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play)
-    {
-        Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, 2);
-        ZVON::Sound* sound = nullptr;
-        const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
-        EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, nullptr, &sound), ZVON_OK);
-        if (!sound) {
-            return {};
-        }
-        if (play.nLoopLength) {
-            EXPECT_EQ(sound->setLoopPoints(play.nLoopStart, ZVON_TIMEUNIT_PCM, play.nLoopStart + play.nLoopLength - 1,
-                                           ZVON_TIMEUNIT_PCM),
-                      ZVON_OK);
-        }
-        ZVON::Channel* channel = nullptr;
-        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
-        if (play.nLoopLength) {
-            EXPECT_EQ(channel->setLoopCount(play.nLoopCount), ZVON_OK);
-        }
-        if (play.nSeekAt == 0) {
-            EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        }
-        EXPECT_EQ(channel->setPaused(false), ZVON_OK);
-        bool playing = true;
-        for (int i = 1; i < 20000 && playing; ++i) {
-            r.update();
-            if (i == play.nSeekAt) {
-                EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
-            }
-            channel->isPlaying(&playing);
-        }
-        EXPECT_FALSE(playing);
-        sound->release();
-        return r.finish();
     }
 };
 
@@ -232,14 +188,7 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     EXPECT_EQ(realCompressed, 15);
     ASSERT_NE(waiting, nullptr);
     // Stopping a real one frees its unit: the waiting channel takes it at the next update.
-    for (ZVON::Channel* c : channels) {
-        bool v = true;
-        c->isVirtual(&v);
-        if (!v) {
-            c->stop();
-            break;
-        }
-    }
+    stopFirstReal(channels);
     r.update(2);
     bool stillVirtual = true;
     waiting->isVirtual(&stillVirtual);
@@ -256,17 +205,7 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     // allocates nothing.
     int64_t before = 0;
     ZVON_Memory_GetStats(&before, nullptr);
-    channels.clear();
-    for (int i = 0; i < 16; ++i) {
-        ZVON::Channel* c = nullptr;
-        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, false, &c), ZVON_OK);
-        channels.push_back(c);
-    }
-    r.update(2);
-    for (ZVON::Channel* c : channels) {
-        c->stop();
-    }
-    r.update(2);
+    ASSERT_NO_FATAL_FAILURE(playAndStop(r, compressed, 16));
     int64_t after = 0;
     ZVON_Memory_GetStats(&after, nullptr);
     EXPECT_EQ(after, before);

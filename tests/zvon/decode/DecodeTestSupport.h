@@ -1,0 +1,96 @@
+// Test support for samples kept compressed: a sample rendered with loops and seeks, and the
+// channel handling the decoding units' pool tests share.
+#pragma once
+
+#include "PlaybackTestSupport.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace decodetest {
+
+inline bool run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Play {
+    int nLoopCount = 0;      // with a loop: times it repeats
+    unsigned int nLoopStart = 0;
+    unsigned int nLoopLength = 0;
+    int nSeekAt = -1;        // update at which the position is set (-1 none)
+    unsigned int nSeekTo = 0;
+};
+
+// Renders the file at its own rate, created with mode, until it stops.
+inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play)
+{
+    zvontest::Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, 2);
+    ZVON::Sound* sound = nullptr;
+    const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
+    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, nullptr, &sound), ZVON_OK);
+    if (!sound) {
+        return {};
+    }
+    if (play.nLoopLength) {
+        EXPECT_EQ(sound->setLoopPoints(play.nLoopStart, ZVON_TIMEUNIT_PCM, play.nLoopStart + play.nLoopLength - 1,
+                                       ZVON_TIMEUNIT_PCM),
+                  ZVON_OK);
+    }
+    ZVON::Channel* channel = nullptr;
+    EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    if (play.nLoopLength) {
+        EXPECT_EQ(channel->setLoopCount(play.nLoopCount), ZVON_OK);
+    }
+    if (play.nSeekAt == 0) {
+        EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    }
+    EXPECT_EQ(channel->setPaused(false), ZVON_OK);
+    bool playing = true;
+    for (int i = 1; i < 20000 && playing; ++i) {
+        r.update();
+        if (i == play.nSeekAt) {
+            EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        }
+        channel->isPlaying(&playing);
+    }
+    EXPECT_FALSE(playing);
+    sound->release();
+    return r.finish();
+}
+
+// Stops the first of `channels` that plays on a voice (not virtually).
+inline void stopFirstReal(const std::vector<ZVON::Channel*>& channels)
+{
+    for (ZVON::Channel* c : channels) {
+        bool v = true;
+        c->isVirtual(&v);
+        if (!v) {
+            c->stop();
+            break;
+        }
+    }
+}
+
+// Starts `count` channels of `sound`, mixes two blocks, stops them and mixes two more.
+inline void playAndStop(zvontest::Renderer& r, ZVON::Sound* sound, int count)
+{
+    std::vector<ZVON::Channel*> channels;
+    for (int i = 0; i < count; ++i) {
+        ZVON::Channel* c = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &c), ZVON_OK);
+        channels.push_back(c);
+    }
+    r.update(2);
+    for (ZVON::Channel* c : channels) {
+        c->stop();
+    }
+    r.update(2);
+}
+
+} // namespace decodetest
