@@ -323,8 +323,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
     const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     bool jumped = false;
     for (int c = 0; c < m_nNumChannels; ++c) {
-        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
-        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        const MusicNote& cell = cellAt(notes, c);
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
         if (cell.instrument) {
@@ -333,12 +332,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
         MusicSample* sample = sampleOf(ch);
         const int rememberedVolume = vc->volume;
         const int rememberedPeriod = vc->period;
-        if (ch.lastEffect == 7 && cell.effect != 7) {
-            vc->volume += vc->volumeDelta;
-        }
-        ch.lastEffect = cell.effect;
-        vc->volumeDelta = 0;
-        vc->noteFlags = 0;
+        beginRow(ch, *vc, cell.effect, 7);
         if (cell.note) {
             if (vc->isDummy()) {
                 MusicVirtualChannel* spawned = nullptr;

@@ -478,8 +478,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
     const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     bool jumped = false;
     for (int c = 0; c < m_nNumChannels; ++c) {
-        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
-        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        const MusicNote& cell = cellAt(notes, c);
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
         if (cell.instrument) {
@@ -492,12 +491,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
         MusicSample* sample = sampleOf(ch);
         const int rememberedVolume = vc->volume;
         const int rememberedPeriod = vc->period;
-        if (ch.lastEffect == 18 && cell.effect != 18) {
-            vc->volume += vc->volumeDelta;
-        }
-        ch.lastEffect = cell.effect;
-        vc->volumeDelta = 0;
-        vc->noteFlags = 0;
+        beginRow(ch, *vc, cell.effect, 18);
         if (hasNote) {
             vc = startNote(c, ch, vc, sample, cell.effect == 7 || cell.effect == 12);
             vc->noteFlags = kMusicTrigger;
@@ -647,8 +641,7 @@ ZVON_RESULT CodecS3M::updateEffects()
 {
     const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     for (int c = 0; c < m_nNumChannels; ++c) {
-        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
-        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        const MusicNote& cell = cellAt(notes, c);
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
         MusicSample* sample = sampleOf(ch);

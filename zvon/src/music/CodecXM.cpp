@@ -806,8 +806,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
     const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     bool jumped = false;
     for (int c = 0; c < m_nNumChannels; ++c) {
-        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
-        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        const MusicNote& cell = cellAt(notes, c);
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
         const bool porta = (cell.effect == 3 || cell.effect == 5) && !vc->isDummy();
@@ -828,12 +827,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         const int rememberedVolume = vc->volume;
         const int rememberedPeriod = vc->period;
         const int rememberedPan = vc->pan;
-        if (ch.lastEffect == 7 && cell.effect != 7) {
-            vc->volume += vc->volumeDelta;
-        }
-        ch.lastEffect = cell.effect;
-        vc->volumeDelta = 0;
-        vc->noteFlags = 0;
+        beginRow(ch, *vc, cell.effect, 7);
         if (hasNote) {
             if (!porta) {
                 vc = spawnNewChannel(ch, vc, sample);
@@ -1040,8 +1034,7 @@ ZVON_RESULT CodecXM::updateEffects()
 {
     const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     for (int c = 0; c < m_nNumChannels; ++c) {
-        static const MusicNote kEmpty = {0, 0, 0, 0, 0};
-        const MusicNote& cell = notes ? notes[c] : kEmpty;
+        const MusicNote& cell = cellAt(notes, c);
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
         MusicSample* sample = nullptr;

@@ -569,6 +569,22 @@ void MusicSong::clearVisited(int order, int fromRow, int toRow)
     }
 }
 
+const MusicNote& MusicSong::cellAt(const MusicNote* notes, int c)
+{
+    static const MusicNote kEmpty = {0, 0, 0, 0, 0};
+    return notes ? notes[c] : kEmpty;
+}
+
+void MusicSong::beginRow(MusicChannel& ch, MusicVirtualChannel& vc, uint8_t effect, uint8_t tremoloEffect)
+{
+    if (ch.lastEffect == tremoloEffect && effect != tremoloEffect) {
+        vc.volume += vc.volumeDelta;
+    }
+    ch.lastEffect = effect;
+    vc.volumeDelta = 0;
+    vc.noteFlags = 0;
+}
+
 const MusicNote* MusicSong::rowNotes(int order, int row) const
 {
     if (order < 0 || order >= m_nNumOrders || !m_pPatterns) {

@@ -296,6 +296,11 @@ public:
     ZVON_RESULT allocChannels();
     // Every channel of a pattern cell lookup; null when the pattern is absent.
     const MusicNote* rowNotes(int order, int row) const;
+    // Column c of a row rowNotes gave; an empty cell when the row is absent (null).
+    static const MusicNote& cellAt(const MusicNote* notes, int c);
+    // A row's start on a column: the volume a tremolo (tremoloEffect) left behind is kept when the
+    // row's effect is another, the effect is remembered, and the note's offsets and flags clear.
+    static void beginRow(MusicChannel& channel, MusicVirtualChannel& vc, uint8_t effect, uint8_t tremoloEffect);
 
     // State, shared part.
     SystemI* m_pSystem = nullptr;                   // borrowed
