@@ -18,11 +18,13 @@
 
 namespace {
 
+using decodetest::expectTwoSeeksDecodeFromTheLast;
 using decodetest::Play;
 using decodetest::playAndStop;
 using decodetest::render;
 using decodetest::run;
 using decodetest::stopFirstReal;
+using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
 
 class DSPCodecMPEGTest : public ::testing::Test {
@@ -77,14 +79,7 @@ TEST_F(DSPCodecMPEGTest, CompressedMp3PlaysExactlyAsTheFileLoadedWhole)
         std::vector<int16_t> expected = render(path, c.nRate, c.nMode, c.oPlay);
         ASSERT_GT(expected.size(), size_t(c.nRate) / 4);
         if (c.oPlay.nLoopLength) {
-            // A sample loaded whole plays the loop-edge frames it keeps for interpolation (copies
-            // of the loop start) for 4 frames after its last loop; the unit plays the file's own.
-            const std::vector<int16_t> file = render(path, c.nRate, c.nMode, {});
-            const size_t loopEnd = c.oPlay.nLoopStart + c.oPlay.nLoopLength;
-            const size_t exit = loopEnd + size_t(c.oPlay.nLoopCount) * c.oPlay.nLoopLength;
-            for (size_t k = 0; k < 4 * 2; ++k) {
-                expected[exit * 2 + k] = file[loopEnd * 2 + k];
-            }
+            useFileFramesAfterLoop(expected, render(path, c.nRate, c.nMode, {}), c.oPlay);
         }
         const std::vector<int16_t> got = render(path, c.nRate, c.nMode | ZVON_MODE_CREATE_COMPRESSED, c.oPlay);
         // Sample for sample over the length both hold; the whole sample's channel may report its
@@ -108,20 +103,7 @@ TEST_F(DSPCodecMPEGTest, TwoSeeksBeforeAMixDecodeFromTheLast)
 {
     const int rate = 44100;
     const std::string path = mp3("seeks", 2, rate, 1.0);
-    Renderer r("seeks", rate, 2);
-    ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED, nullptr, &sound), ZVON_OK);
-    ZVON::Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
-    ASSERT_EQ(channel->setPosition(2000, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    ASSERT_EQ(channel->setPosition(26000, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
-    r.update(8);
-    sound->release();
-    const std::vector<int16_t> got = r.finish();
-    const std::vector<int16_t> decoded = render(path, rate, 0, {0, 0, 0, 0, 26000});
-    ASSERT_GE(got.size(), 8u * Renderer::kBlock * 2);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 8 * Renderer::kBlock * 2, decoded.begin()));
+    expectTwoSeeksDecodeFromTheLast(path, rate, 2000, 26000, 8);
 }
 
 TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)

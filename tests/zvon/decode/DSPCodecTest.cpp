@@ -17,11 +17,13 @@
 
 namespace {
 
+using decodetest::expectTwoSeeksDecodeFromTheLast;
 using decodetest::Play;
 using decodetest::playAndStop;
 using decodetest::render;
 using decodetest::run;
 using decodetest::stopFirstReal;
+using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
 
 class DSPCodecTest : public ::testing::Test {
@@ -97,13 +99,7 @@ TEST_F(DSPCodecTest, LoopsAndSeeksMatchTheDecodedFile)
         std::vector<int16_t> expected = render(path, rate, 0, c.oPlay);
         ASSERT_FALSE(expected.empty()) << c.sName;
         if (c.oPlay.nLoopLength) {
-            // A sample loaded whole plays the loop-edge frames it keeps for interpolation (copies
-            // of the loop start) for 4 frames after its last loop; the unit plays the file's own.
-            const size_t loopEnd = c.oPlay.nLoopStart + c.oPlay.nLoopLength;
-            const size_t exit = loopEnd + size_t(c.oPlay.nLoopCount) * c.oPlay.nLoopLength;
-            for (size_t k = 0; k < 4 * 2; ++k) {
-                expected[exit * 2 + k] = file[loopEnd * 2 + k];
-            }
+            useFileFramesAfterLoop(expected, file, c.oPlay);
         }
         EXPECT_EQ(render(path, rate, ZVON_MODE_CREATE_COMPRESSED, c.oPlay), expected) << c.sName;
     }
@@ -128,20 +124,7 @@ TEST_F(DSPCodecTest, TwoSeeksBeforeAMixDecodeFromTheLast)
 {
     const int rate = 22050;
     const std::string path = adpcm("seeks", 1, rate, 0.5);
-    Renderer r("seeks", rate, 2);
-    ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED, nullptr, &sound), ZVON_OK);
-    ZVON::Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
-    ASSERT_EQ(channel->setPosition(2000, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    ASSERT_EQ(channel->setPosition(6000, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
-    r.update(4);
-    sound->release();
-    const std::vector<int16_t> got = r.finish();
-    const std::vector<int16_t> decoded = render(path, rate, 0, {0, 0, 0, 0, 6000});
-    ASSERT_GE(got.size(), 4u * Renderer::kBlock * 2);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 4 * Renderer::kBlock * 2, decoded.begin()));
+    expectTwoSeeksDecodeFromTheLast(path, rate, 2000, 6000, 4);
 }
 
 TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)

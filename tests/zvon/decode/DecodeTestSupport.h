@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -62,6 +64,40 @@ inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE 
     EXPECT_FALSE(playing);
     sound->release();
     return r.finish();
+}
+
+// A compressed sample given two positions before its first mix plays from the last: its first
+// `updates` blocks are those of the sample loaded whole and started at `last`.
+inline void expectTwoSeeksDecodeFromTheLast(const std::string& path, int rate, unsigned int first, unsigned int last,
+                                            int updates)
+{
+    zvontest::Renderer r("seeks", rate, 2);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED, nullptr, &sound), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->setPosition(first, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(channel->setPosition(last, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(updates);
+    sound->release();
+    const std::vector<int16_t> got = r.finish();
+    const std::vector<int16_t> decoded = render(path, rate, 0, {0, 0, 0, 0, last});
+    const size_t samples = size_t(updates) * zvontest::Renderer::kBlock * 2;
+    ASSERT_GE(got.size(), samples);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + long(samples), decoded.begin()));
+}
+
+// A sample loaded whole plays the loop-edge frames it keeps for interpolation (copies of the
+// loop start) for 4 frames after its last loop; a decoding unit plays the file's own. Puts the
+// file's frames there in `expected` (stereo output, as `file`).
+inline void useFileFramesAfterLoop(std::vector<int16_t>& expected, const std::vector<int16_t>& file, const Play& play)
+{
+    const size_t loopEnd = play.nLoopStart + play.nLoopLength;
+    const size_t exit = loopEnd + size_t(play.nLoopCount) * play.nLoopLength;
+    for (size_t k = 0; k < 4 * 2; ++k) {
+        expected[exit * 2 + k] = file[loopEnd * 2 + k];
+    }
 }
 
 // Stops the first of `channels` that plays on a voice (not virtually).
