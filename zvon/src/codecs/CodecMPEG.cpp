@@ -35,11 +35,6 @@ uint16_t le16(const uint8_t* p)
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // Frames of PCM per decoded frame.
 int samplesPerFrame(const MpegDecoder::Header& h)
 {
@@ -124,13 +119,11 @@ ZVON_RESULT CodecMPEG::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVO
 ZVON_RESULT CodecMPEG::readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength)
 {
     *wrapperLength = 0;
-    uint8_t header[12];
-    if (codecReadExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
-        codecReadExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    CodecWav::Fields wav{};
+    ZVON_RESULT result = ZVON_OK;
+    if (!parseWaveWrapper(codec, wav, &result)) {
         return ZVON_OK;
     }
-    CodecWav::Fields wav{};
-    ZVON_RESULT result = CodecWav::parseChunk(codec, wav, le32(header + 4));
     if (result == ZVON_OK && wav.bHaveData && wav.bHaveFormat) {
         const uint16_t tag = le16(wav.aFormatChunk);
         if (tag != CodecWav::kTagMpeg && tag != CodecWav::kTagMpegLayer3) {

@@ -44,11 +44,6 @@ uint16_t le16(const uint8_t* p)
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 size_t ZVON_OggVorbis_ReadCallback(void* buffer, size_t size, size_t count, void* source)
 {
     auto* decoder = static_cast<CodecOggVorbis::Decoder*>(source);
@@ -149,13 +144,11 @@ ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVO
 ZVON_RESULT CodecOggVorbis::readWrapper(Codec* codec, Fields& fields, unsigned int* rawLength)
 {
     *rawLength = 0;
-    uint8_t header[12];
-    if (codecReadExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
-        codecReadExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    CodecWav::Fields wav{};
+    ZVON_RESULT result = ZVON_OK;
+    if (!parseWaveWrapper(codec, wav, &result)) {
         return ZVON_OK;
     }
-    CodecWav::Fields wav{};
-    ZVON_RESULT result = CodecWav::parseChunk(codec, wav, le32(header + 4));
     if (result != ZVON_OK || !wav.bHaveData || !wav.bHaveFormat) {
         ZVON_Memory_Free(wav.pSync);
         codec->m_nSrcDataOffset = 0;

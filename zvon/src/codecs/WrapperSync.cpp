@@ -1,11 +1,25 @@
 #include "codecs/WrapperSync.h"
 
+#include "CodecFileAccess.h"
 #include "MemPool.h"
 #include "SoundI.h"
 
 #include <cstring>
 
 namespace ZVON {
+
+bool parseWaveWrapper(Codec* codec, CodecWav::Fields& wav, ZVON_RESULT* result)
+{
+    uint8_t header[12];
+    if (codecReadExact(codec, header, 8) != ZVON_OK || std::memcmp(header, "RIFF", 4) != 0 ||
+        codecReadExact(codec, header + 8, 4) != ZVON_OK || std::memcmp(header + 8, "WAVE", 4) != 0) {
+        return false;
+    }
+    const uint32_t size =
+        uint32_t(header[4]) | (uint32_t(header[5]) << 8) | (uint32_t(header[6]) << 16) | (uint32_t(header[7]) << 24);
+    *result = CodecWav::parseChunk(codec, wav, size);
+    return true;
+}
 
 ZVON_RESULT takeWrapperPoints(const CodecWav::Fields& wav, ZVON_CODEC_WAVEFORMAT& waveFormat, WrapperSync** syncs,
                               int* count)

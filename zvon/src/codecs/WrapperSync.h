@@ -1,5 +1,5 @@
-// Loop and cue points of a RIFF WAVE wrapper around compressed data (MPEG, Ogg Vorbis): taken
-// from the parsed wrapper at open, handed to the sound once it exists.
+// A RIFF WAVE wrapper around compressed data (MPEG, Ogg Vorbis): read at open, its loop and cue
+// points taken into the wrapped codec's fields, the cue points handed to the sound once it exists.
 #pragma once
 
 #include "Codec.h"
@@ -14,6 +14,11 @@ struct WrapperSync {
     uint32_t nOffset;  // frames
     char sName[256];
 };
+
+// Reads a RIFF WAVE wrapper from the file's position into `wav`: false (the file's position
+// moved) when the file begins otherwise, else true with the parse's result in *result. The
+// caller frees wav.pSync.
+bool parseWaveWrapper(Codec* codec, CodecWav::Fields& wav, ZVON_RESULT* result);
 
 // Takes the wrapper's loop (when it has one) into `waveFormat` and a pool copy of its cue
 // points into *syncs / *count. The wrapper keeps its own points (the caller frees them).
