@@ -269,16 +269,24 @@ void TowerUI::addButtonSell()
     b->m_strText.set(format(textsOf(m_pData->m_nType).pSell, nPrice).c_str());
 }
 
+const DataHero* TowerUI::itemButtonsHero() const
+{
+    const Data* pData = m_pDataGame->getData();
+    if (pData == nullptr || pData->m_nGameMode == Data::GAME_MODE_CLASSIC)
+        return nullptr;
+    const int nStep = tutorialStep();
+    if (nStep != 0 && nStep != 15 && nStep != 16)
+        return nullptr;
+    return &pData->m_Profile.getActiveHero();
+}
+
 void TowerUI::addButtonPotions()
 {
     BX_ASSERT(m_pData->m_nType != DataTowerType::EMPTY && "m_pData->m_nType != DataTowerType::EMPTY");
-    const Data* pData = m_pDataGame->getData();
-    if (pData == nullptr || pData->m_nGameMode == Data::GAME_MODE_CLASSIC)
+    const DataHero* pHero = itemButtonsHero();
+    if (pHero == nullptr)
         return;
-    const int nStep = tutorialStep();
-    if (nStep != 0 && nStep != 15 && nStep != 16)
-        return;
-    const DataHero& hero = pData->m_Profile.getActiveHero();
+    const DataHero& hero = *pHero;
     for (int nSlot : {3, 4}) {
         const DataArtifact& item = hero.m_Items[nSlot];
         if (item.isEmpty() || item.m_nEffectTypes[0] != DataGame::POTION_HEALING)
@@ -299,13 +307,10 @@ void TowerUI::addButtonPotions()
 void TowerUI::addButtonSpells()
 {
     BX_ASSERT(m_pData->m_nType != DataTowerType::EMPTY && "m_pData->m_nType != DataTowerType::EMPTY");
-    const Data* pData = m_pDataGame->getData();
-    if (pData == nullptr || pData->m_nGameMode == Data::GAME_MODE_CLASSIC)
+    const DataHero* pHero = itemButtonsHero();
+    if (pHero == nullptr)
         return;
-    const int nStep = tutorialStep();
-    if (nStep != 0 && nStep != 15 && nStep != 16)
-        return;
-    const DataHero& hero = pData->m_Profile.getActiveHero();
+    const DataHero& hero = *pHero;
     const int nSlotType = m_pData->m_nType;
     for (int nSlot : {3, 4}) {
         const DataArtifact& item = hero.m_Items[nSlot];

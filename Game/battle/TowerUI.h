@@ -12,6 +12,7 @@
 class BXFont;
 class BXImage;
 class DataGame;
+class DataHero;
 class DataTower;
 class DataTowerType;
 class FormGame;
@@ -105,6 +106,9 @@ private:
     // A build, upgrade or advance button, when the menu has room.
     void addGuildButton(int nType, int nLevel, int nGold, int nSprite, int nConfirmSprite, const char* pText);
     int tutorialStep() const;
+    // The hero whose potions and spells the menu offers: none in Classic mode or during tutorial
+    // steps other than 15 and 16.
+    const DataHero* itemButtonsHero() const;
     int slotIndex() const;
     void toScreen(int& x, int& y) const;
 };
