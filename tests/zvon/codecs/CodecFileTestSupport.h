@@ -93,18 +93,18 @@ inline void putText(Bytes& b, const char* text)
 }
 
 // A codec object of one kind over bytes in memory (named `name`, for codecs that look at it),
-// opened with `mode`.
+// opened with `mode` and the codec flags `flags` besides a known length.
 class OpenCodec {
 public:
     OpenCodec(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, ZVON_MODE mode = 0,
-              const char* name = nullptr, ZVON_CREATESOUNDEXINFO* exinfo = nullptr)
+              const char* name = nullptr, ZVON_CREATESOUNDEXINFO* exinfo = nullptr, unsigned int flags = 0)
         : m_aBytes(bytes)
     {
         if (ZVON::Codec::create(description, nullptr, &m_pCodec) != ZVON_OK) {
             return;
         }
         m_pCodec->m_nMode = mode;
-        m_pCodec->m_nFlags = ZVON::Codec::kFlagLengthKnown;
+        m_pCodec->m_nFlags = flags | ZVON::Codec::kFlagLengthKnown;
         static const uint8_t kEmpty = 0;
         ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
         if (file->open(m_aBytes.empty() ? &kEmpty : m_aBytes.data(), unsigned(m_aBytes.size()), false, nullptr) !=

@@ -86,47 +86,14 @@ inline Pcm ffmpegDecode(const std::string& path)
     return pcm;
 }
 
-// A codec object of one kind over bytes in memory, opened with `mode`.
-class OpenCodec {
+// A codec object of one kind over bytes in memory, opened with `mode`, read as 16-bit PCM.
+class OpenCodec : public filetest::OpenCodec {
 public:
     OpenCodec(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, ZVON_MODE mode,
               unsigned int flags = 0)
-        : m_aBytes(bytes)
+        : filetest::OpenCodec(description, bytes, mode, nullptr, nullptr, flags)
     {
-        if (m_aBytes.empty()) {
-            m_aBytes.push_back(0);
-            m_aBytes.clear();
-        }
-        if (ZVON::Codec::create(description, nullptr, &m_pCodec) != ZVON_OK) {
-            return;
-        }
-        m_pCodec->m_nMode = mode;
-        m_pCodec->m_nFlags = flags | ZVON::Codec::kFlagLengthKnown;
-        static const uint8_t kEmpty = 0;
-        ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
-        if (file->open(m_aBytes.empty() ? &kEmpty : m_aBytes.data(), unsigned(m_aBytes.size()), false, nullptr) !=
-            ZVON_OK) {
-            file->close();
-            ZVON_Memory_Free(file);
-            m_nOpen = ZVON_ERR_FILE_BAD;
-            return;
-        }
-        m_pCodec->setFile(file);
-        m_nOpen = m_pCodec->m_oDescription.open(&m_pCodec->m_oState, mode, nullptr);
     }
-    ~OpenCodec()
-    {
-        if (m_pCodec) {
-            m_pCodec->release();
-        }
-    }
-    OpenCodec(const OpenCodec&) = delete;
-    OpenCodec& operator=(const OpenCodec&) = delete;
-
-    ZVON_RESULT result() const { return m_nOpen; }
-    ZVON::Codec* operator->() const { return m_pCodec; }
-    ZVON::Codec* get() const { return m_pCodec; }
-    const ZVON_CODEC_WAVEFORMAT& format() const { return *m_pCodec->m_oState.waveformat; }
 
     // Reads `frames` frames (or to the end of the data when 0), through the codec base.
     Pcm read(size_t frames = 0, ZVON_RESULT* last = nullptr)
@@ -134,34 +101,13 @@ public:
         Pcm pcm;
         pcm.nChannels = format().channels;
         pcm.nRate = format().frequency;
-        std::vector<int16_t> buffer(4096);
-        ZVON_RESULT result = ZVON_OK;
-        for (int guard = 0; guard < 1000000; ++guard) {
-            unsigned int want = unsigned(buffer.size() * 2);
-            if (frames) {
-                const size_t left = frames * size_t(pcm.nChannels) - pcm.aSamples.size();
-                if (left == 0) {
-                    break;
-                }
-                want = unsigned(std::min<size_t>(left, buffer.size()) * 2);
-            }
-            unsigned int got = 0;
-            result = m_pCodec->read(buffer.data(), want, &got);
-            pcm.aSamples.insert(pcm.aSamples.end(), buffer.begin(), buffer.begin() + got / 2);
-            if (result != ZVON_OK || got == 0) {
-                break;
-            }
-        }
-        if (last) {
-            *last = result;
+        const Bytes bytes = filetest::OpenCodec::read(frames * size_t(pcm.nChannels) * 2, last, 8192);
+        pcm.aSamples.resize(bytes.size() / 2);
+        for (size_t i = 0; i < pcm.aSamples.size(); ++i) {
+            pcm.aSamples[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
         }
         return pcm;
     }
-
-private:
-    Bytes m_aBytes;
-    ZVON::Codec* m_pCodec = nullptr;
-    ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
 };
 
 struct Difference {
