@@ -343,10 +343,13 @@ TEST(ChannelStreamThreadTest, StoppingDuringAFillAndReleasingWhileTheThreadRunsA
                   ZVON_OK);
         ZVON::Channel* channel = nullptr;
         ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
-        // Let the mix move on until the stream thread is inside a refill.
+        // Let the mix move on until the stream thread is inside a refill. The thread is caught
+        // there only by chance, so the wait is bounded by time rather than by tries: a machine
+        // busy with other tests gives fewer chances a second.
         const int before = gFills.load();
         bool inside = false;
-        for (int i = 0; i < 2000 && !inside; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!inside && std::chrono::steady_clock::now() < deadline) {
             r.update();
             inside = gInFill.load() && gFills.load() > before;
             if (!inside) {
