@@ -62,6 +62,11 @@ void VudaRovod::installScreens(VRFacadeScreens* screens)
     s_pScreens = screens;
 }
 
+VRFacadeScreens& VudaRovod::installedScreens()
+{
+    return screens();
+}
+
 bool VudaRovod::hasUserApprovedVarod()
 {
     const std::optional<std::string> approval = platform::UserDefaults::standard().string(kUserOptionApproval);

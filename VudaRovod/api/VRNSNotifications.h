@@ -1,0 +1,38 @@
+// The names of the facade's change notifications and of their user-info keys. Each constant's
+// value is its own name, so observers written against either agree.
+#pragma once
+
+#define VR_NS_NOTIFICATION_NAME(name) inline constexpr const char* name = #name;
+
+VR_NS_NOTIFICATION_NAME(VRNSNotificationDashboardOrientationChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoNewOrientation)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoOldOrientation)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUnreadInviteCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoUnreadInviteCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUnreadPostCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoUnreadPostCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUnreadIMCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoUnreadIMCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUnreadInboxCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoUnreadInboxCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUnreadAnnouncementCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoUnreadAnnouncementCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationPendingFriendCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoPendingFriendCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUnviewedChallengeCountChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoUnviewedChallengeCount)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationAddFriend)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationRemoveFriend)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoFriend)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationUserChanged)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoPreviousUser)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationInfoCurrentUser)
+VR_NS_NOTIFICATION_NAME(VRNSNotificationFriendPresenceChanged)
+
+// VRNSNotificationUserOnline and VRNSNotificationUserOffline come with the session's modes.
+
+#undef VR_NS_NOTIFICATION_NAME
+
+// The presence change's user-info keys are plain words.
+inline constexpr const char* VRNSNotificationInfoUser = "user";
+inline constexpr const char* VRNSNotificationInfoPresence = "presence";

@@ -1,0 +1,230 @@
+// The facade's user options: per-device session facts in the platform's user defaults. Every
+// reader takes only the stored kinds its option is written with (or that convert plainly to it);
+// a value of another kind, as a damaged or foreign store may hold, reads as the option's default.
+#include "VudaRovod.h"
+
+#include "defaults/UserDefaults.h"
+#include "objects/Values.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
+
+// Truth values: stored flags and numbers, and texts by their first letter ("Y", "y", "T", "t",
+// or a digit 1 to 9 is true). Dates and bytes are not truth values.
+bool readFlag(const char* key, bool fallback)
+{
+    const std::optional<platform::UserDefaults::Value> value = defaults().object(key);
+    if (!value)
+        return fallback;
+    if (std::holds_alternative<platform::UserDefaults::Date>(*value) || std::holds_alternative<platform::UserDefaults::Data>(*value))
+        return fallback;
+    return defaults().boolValue(key);
+}
+
+// Counts are never negative: a negative or non-numeric stored value reads as 0.
+uint32_t readCount(const char* key)
+{
+    const std::optional<platform::UserDefaults::Value> value = defaults().object(key);
+    if (!value)
+        return 0;
+    const int64_t count = defaults().integer(key);
+    return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+std::optional<std::string> readText(const char* key)
+{
+    const std::optional<platform::UserDefaults::Value> value = defaults().object(key);
+    if (!value || !std::holds_alternative<std::string>(*value))
+        return std::nullopt;
+    return std::get<std::string>(*value);
+}
+
+void writeText(const char* key, const std::optional<std::string>& text)
+{
+    if (text)
+        defaults().setString(key, *text);
+    else
+        defaults().remove(key);
+}
+
+} // namespace
+
+void VudaRovod::intiailizeUserOptions()
+{
+    defaults().registerDefaults({
+        {kUserOptionLastLoggedInUserHasChatEnabled, true},
+        {kSettingShouldAutomaticallyPromptLogin, std::string("YES")},
+    });
+}
+
+bool VudaRovod::hasUserSetVarodAccess()
+{
+    return readText(kUserOptionApproval).has_value();
+}
+
+void VudaRovod::setUserApprovedVarod()
+{
+    defaults().setString(kUserOptionApproval, "YES");
+}
+
+void VudaRovod::setUserDeniedVarod()
+{
+    defaults().setString(kUserOptionApproval, "NO");
+}
+
+void VudaRovod::setDisabled(bool disabled)
+{
+    defaults().setBool(kUserOptionIsDisabled, disabled);
+}
+
+void VudaRovod::setDontAutomaticallyPromptLogin()
+{
+    defaults().setString(kSettingShouldAutomaticallyPromptLogin, "NO");
+}
+
+bool VudaRovod::loggedInUserHasChatEnabled()
+{
+    return readFlag(kUserOptionLastLoggedInUserHasChatEnabled, true);
+}
+
+void VudaRovod::setLoggedInUserHasChatEnabled(bool enabled)
+{
+    defaults().setBool(kUserOptionLastLoggedInUserHasChatEnabled, enabled);
+}
+
+bool VudaRovod::shouldWarnOnIncompleteDelegates()
+{
+    return false;  // the stored choice is kept, never acted on
+}
+
+void VudaRovod::setShouldWarnOnIncompleteDelegates(bool warn)
+{
+    defaults().setBool(kUserOptionShouldWarnOnIncompleteDelegates, warn);
+}
+
+#define VR_FLAG_OPTION(getter, setter, key)                                                                            \
+    bool VudaRovod::getter() { return readFlag(key, false); }                                                          \
+    void VudaRovod::setter(bool value) { defaults().setBool(key, value); }
+
+VR_FLAG_OPTION(lastLoggedInUserHasSetName, setLoggedInUserHasSetName, kSettingLastLoggedInUserHasSetName)
+VR_FLAG_OPTION(lastLoggedInUserHadFriendsOnBootup, setLoggedInUserHadFriendsOnBootup, kSettingLastLoggedInUserHadFriendsOnBootup)
+VR_FLAG_OPTION(loggedInUserSharesOnlineStatus, setLoggedInUserSharesOnlineStatus, kUserOptionLoggedInUserSharesOnlineStatus)
+VR_FLAG_OPTION(loggedInUserHasNonDeviceCredential, setLoggedInUserHasNonDeviceCredential, kSettingLastLoggedInUserHasNonDeviceCredential)
+VR_FLAG_OPTION(loggedInUserHasHttpBasicCredential, setLoggedInUserHasHttpBasicCredential, kSettingLastLoggedInUserHasHttpBasicCredential)
+VR_FLAG_OPTION(loggedInUserHasFbconnectCredential, setLoggedInUserHasFbconnectCredential, kSettingLastLoggedInUserHasFbconnectCredential)
+VR_FLAG_OPTION(loggedInUserHasTwitterCredential, setLoggedInUserHasTwitterCredential, kSettingLastLoggedInUserHasTwitterCredential)
+VR_FLAG_OPTION(loggedInUserIsNewUser, setLoggedInUserIsNewUser, kSettingLastLoggedInUserIsNewUser)
+VR_FLAG_OPTION(userHasRememberedChoiceForNotifications, setUserHasRememberedChoiceForNotifications,
+               kUserOptionUserHasRememberedChoiceForNotifications)
+VR_FLAG_OPTION(userAllowsNotifications, setUserAllowsNotifications, kUserOptionUserAllowsNotifications)
+VR_FLAG_OPTION(doneWithGetTheMost, setDoneWithGetTheMost, kUserOptionDoneWithGetTheMost)
+
+#undef VR_FLAG_OPTION
+
+#define VR_TEXT_OPTION(getter, setter, key)                                                                            \
+    std::optional<std::string> VudaRovod::getter() { return readText(key); }                                          \
+    void VudaRovod::setter(const std::optional<std::string>& value) { writeText(key, value); }
+
+VR_TEXT_OPTION(clientApplicationId, setClientApplicationId, kSettingClientApplicationId)
+VR_TEXT_OPTION(initialDashboardScreen, setInitialDashboardScreen, kUserOptionInitialDashboardScreen)
+VR_TEXT_OPTION(initialDashboardModalContentURL, setInitialDashboardModalContentURL, kUserOptionInitialDashboardModalContentURL)
+VR_TEXT_OPTION(clientApplicationIconUrl, setClientApplicationIconUrl, kSettingClientApplicationIconUrl)
+VR_TEXT_OPTION(suggestionsForumId, setSuggestionsForumId, kUserOptionSuggestionsForumId)
+
+#undef VR_TEXT_OPTION
+
+uint32_t VudaRovod::unviewedChallengesCount()
+{
+    return readCount(kSettingUnviewedChallengesCount);
+}
+
+void VudaRovod::setUnviewedChallengesCount(uint32_t count)
+{
+    defaults().setInteger(kSettingUnviewedChallengesCount, count);
+    postUnviewedChallengeCountChanged(count);
+    updateApplicationBadge();
+}
+
+uint32_t VudaRovod::pendingFriendsCount()
+{
+    return readCount(kSettingPendingFriendsCount);
+}
+
+void VudaRovod::setPendingFriendsCount(uint32_t count)
+{
+    defaults().setInteger(kSettingPendingFriendsCount, count);
+    postPendingFriendsCountChanged(count);
+}
+
+uint32_t VudaRovod::unreadIMCount()
+{
+    return readCount(kUserOptionUnreadIMCount);
+}
+
+uint32_t VudaRovod::unreadPostCount()
+{
+    return readCount(kUserOptionUnreadPostCount);
+}
+
+uint32_t VudaRovod::unreadInviteCount()
+{
+    return readCount(kUserOptionUnreadInviteCount);
+}
+
+uint32_t VudaRovod::unreadInboxTotal()
+{
+    // Summed wide and held at the largest count, so three huge counts do not wrap to a small one.
+    const uint64_t total = uint64_t{unreadIMCount()} + unreadPostCount() + unreadInviteCount();
+    return static_cast<uint32_t>(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max()));
+}
+
+void VudaRovod::setUnreadIMCount(uint32_t count)
+{
+    defaults().setInteger(kUserOptionUnreadIMCount, count);
+    postUnreadInboxCountChanged(unreadInboxTotal());
+    postUnreadIMCountChanged(count);
+}
+
+void VudaRovod::setUnreadPostCount(uint32_t count)
+{
+    defaults().setInteger(kUserOptionUnreadPostCount, count);
+    postUnreadInboxCountChanged(unreadInboxTotal());
+    postUnreadPostCountChanged(count);
+}
+
+void VudaRovod::setUnreadInviteCount(uint32_t count)
+{
+    defaults().setInteger(kUserOptionUnreadInviteCount, count);
+    postUnreadInboxCountChanged(unreadInboxTotal());
+    postUnreadInviteCountChanged(count);
+}
+
+void VudaRovod::setUnreadIMCount(uint32_t imCount, uint32_t postCount, uint32_t inviteCount)
+{
+    defaults().setInteger(kUserOptionUnreadIMCount, imCount);
+    defaults().setInteger(kUserOptionUnreadPostCount, postCount);
+    defaults().setInteger(kUserOptionUnreadInviteCount, inviteCount);
+    postUnreadInboxCountChanged(unreadInboxTotal());
+    postUnreadIMCountChanged(imCount);
+    postUnreadPostCountChanged(postCount);
+    postUnreadInviteCountChanged(inviteCount);
+}
+
+int VudaRovod::userDistanceUnit()
+{
+    const int64_t unit = readCount(kUserOptionDistanceUnit);
+    return unit == 1 || unit == 2 ? static_cast<int>(unit) : 0;
+}
+
+void VudaRovod::setUserDistanceUnit(int unit)
+{
+    defaults().setInteger(kUserOptionDistanceUnit, unit);
+    defaults().synchronize();
+}

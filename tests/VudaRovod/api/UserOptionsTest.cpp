@@ -1,0 +1,287 @@
+// The facade's user options: stored forms and defaults, side effects and their posting order,
+// mistyped stored values, and options kept in a data folder across two runs.
+#include "UserSideTestSupport.h"
+
+#include "VudaRovod.h"
+
+#include "defaults/UserDefaults.h"
+#include "device/ApplicationBadge.h"
+#include "kvstore/SqliteKeyValueStore.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace vrtest {
+namespace {
+
+using ::testing::ElementsAre;
+using Value = platform::UserDefaults::Value;
+
+class UserOptionsTest : public UserSideTest {};
+
+TEST_F(UserOptionsTest, AFreshInstallAnswersTheDefaults)
+{
+    EXPECT_FALSE(VudaRovod::hasUserSetVarodAccess());
+    EXPECT_FALSE(VudaRovod::hasUserApprovedVarod());
+    EXPECT_FALSE(VudaRovod::isDisabled());
+    EXPECT_TRUE(VudaRovod::shouldAutomaticallyPromptLogin());
+    EXPECT_TRUE(VudaRovod::loggedInUserHasChatEnabled());
+    EXPECT_FALSE(VudaRovod::shouldWarnOnIncompleteDelegates());
+    EXPECT_FALSE(VudaRovod::lastLoggedInUserHasSetName());
+    EXPECT_FALSE(VudaRovod::loggedInUserIsNewUser());
+    EXPECT_FALSE(VudaRovod::doneWithGetTheMost());
+    EXPECT_EQ(VudaRovod::clientApplicationId(), std::nullopt);
+    EXPECT_EQ(VudaRovod::initialDashboardScreen(), std::nullopt);
+    EXPECT_EQ(VudaRovod::unviewedChallengesCount(), 0u);
+    EXPECT_EQ(VudaRovod::unreadInboxTotal(), 0u);
+    EXPECT_EQ(VudaRovod::userDistanceUnit(), 0);
+}
+
+// One option: how it is set and the value it must leave in the store under its key.
+struct StoredForm {
+    const char* key;
+    std::function<void()> set;
+    Value stored;
+    std::function<bool()> readsBack;
+};
+
+TEST_F(UserOptionsTest, EachSetterStoresItsKeyInItsForm)
+{
+    const StoredForm forms[] = {
+        {"VudaRovodUserOptionUserVarodApproval", [] { VudaRovod::setUserApprovedVarod(); }, std::string("YES"),
+         [] { return VudaRovod::hasUserApprovedVarod() && VudaRovod::hasUserSetVarodAccess(); }},
+        {"VudaRovodUserOptionUserVarodApproval", [] { VudaRovod::setUserDeniedVarod(); }, std::string("NO"),
+         [] { return !VudaRovod::hasUserApprovedVarod() && VudaRovod::hasUserSetVarodAccess(); }},
+        {"VudaRovodUserOptionIsDisabled", [] { VudaRovod::setDisabled(true); }, true, [] { return VudaRovod::isDisabled(); }},
+        {"VudaRovodSettingShouldAutomaticallyPromptLogin", [] { VudaRovod::setDontAutomaticallyPromptLogin(); },
+         std::string("NO"), [] { return !VudaRovod::shouldAutomaticallyPromptLogin(); }},
+        {"VudaRovodUserOptionLastLoggedInUserHasChatEnabled", [] { VudaRovod::setLoggedInUserHasChatEnabled(false); },
+         false, [] { return !VudaRovod::loggedInUserHasChatEnabled(); }},
+        {"VudaRovodUserOptionShouldWarnOnIncompleteDelegates", [] { VudaRovod::setShouldWarnOnIncompleteDelegates(true); },
+         true, [] { return !VudaRovod::shouldWarnOnIncompleteDelegates(); }},
+        {"VudaRovodSettingLastLoggedInUserHasSetName", [] { VudaRovod::setLoggedInUserHasSetName(true); }, true,
+         [] { return VudaRovod::lastLoggedInUserHasSetName(); }},
+        {"VudaRovodSettingLastLoggedInUserHadSetNameOnBootup", [] { VudaRovod::setLoggedInUserHadFriendsOnBootup(true); },
+         true, [] { return VudaRovod::lastLoggedInUserHadFriendsOnBootup() && !VudaRovod::lastLoggedInUserHasSetName(); }},
+        {"VudaRovodUserOptionLoggedInUserSharesOnlineStatus", [] { VudaRovod::setLoggedInUserSharesOnlineStatus(true); },
+         true, [] { return VudaRovod::loggedInUserSharesOnlineStatus(); }},
+        {"VudaRovodSettingLastLoggedInUserHasNonDeviceCredential",
+         [] { VudaRovod::setLoggedInUserHasNonDeviceCredential(true); }, true,
+         [] { return VudaRovod::loggedInUserHasNonDeviceCredential(); }},
+        {"VudaRovodSettingLastLoggedInUserHasHttpBasicCredential",
+         [] { VudaRovod::setLoggedInUserHasHttpBasicCredential(true); }, true,
+         [] { return VudaRovod::loggedInUserHasHttpBasicCredential(); }},
+        {"VudaRovodSettingLastLoggedInUserHasFbconnectCredential",
+         [] { VudaRovod::setLoggedInUserHasFbconnectCredential(true); }, true,
+         [] { return VudaRovod::loggedInUserHasFbconnectCredential(); }},
+        {"VudaRovodSettingLastLoggedInUserHasTwitterCredential",
+         [] { VudaRovod::setLoggedInUserHasTwitterCredential(true); }, true,
+         [] { return VudaRovod::loggedInUserHasTwitterCredential(); }},
+        {"VudaRovodSettingsLastLoggedInUserIsNewUser", [] { VudaRovod::setLoggedInUserIsNewUser(true); }, true,
+         [] { return VudaRovod::loggedInUserIsNewUser(); }},
+        {"VudaRovodSettingClientApplicationId", [] { VudaRovod::setClientApplicationId("4242"); }, std::string("4242"),
+         [] { return VudaRovod::clientApplicationId() == "4242"; }},
+        {"VudaRovodUserOptionInitialDashboardScreen", [] { VudaRovod::setInitialDashboardScreen("MyVarod"); },
+         std::string("MyVarod"), [] { return VudaRovod::initialDashboardScreen() == "MyVarod"; }},
+        {"VudaRovodUserOptionInitialDashboardModalContentURL",
+         [] { VudaRovod::setInitialDashboardModalContentURL("http://x/y"); }, std::string("http://x/y"),
+         [] { return VudaRovod::initialDashboardModalContentURL() == "http://x/y"; }},
+        {"VudaRovodSettingClientApplicationIconUrl", [] { VudaRovod::setClientApplicationIconUrl("http://i"); },
+         std::string("http://i"), [] { return VudaRovod::clientApplicationIconUrl() == "http://i"; }},
+        {"VudaRovodSettingUnviewedChallengesCount", [] { VudaRovod::setUnviewedChallengesCount(7); }, int64_t{7},
+         [] { return VudaRovod::unviewedChallengesCount() == 7; }},
+        {"VudaRovodSettingPendingFriendsCount", [] { VudaRovod::setPendingFriendsCount(2); }, int64_t{2},
+         [] { return VudaRovod::pendingFriendsCount() == 2; }},
+        {"VudaRovodUserOptionUnreadIMCount", [] { VudaRovod::setUnreadIMCount(3); }, int64_t{3},
+         [] { return VudaRovod::unreadIMCount() == 3; }},
+        {"VudaRovodUserOptionUnreadPostCount", [] { VudaRovod::setUnreadPostCount(4); }, int64_t{4},
+         [] { return VudaRovod::unreadPostCount() == 4; }},
+        {"VudaRovodUserOptionUnreadInviteCount", [] { VudaRovod::setUnreadInviteCount(5); }, int64_t{5},
+         [] { return VudaRovod::unreadInviteCount() == 5; }},
+        {"VudaRovodUserOptionUserHasRememberedChoiceForNotifications",
+         [] { VudaRovod::setUserHasRememberedChoiceForNotifications(true); }, true,
+         [] { return VudaRovod::userHasRememberedChoiceForNotifications(); }},
+        {"VudaRovodUserOptionUserAllowsNotifications", [] { VudaRovod::setUserAllowsNotifications(true); }, true,
+         [] { return VudaRovod::userAllowsNotifications(); }},
+        {"VudaRovodUserOptionDistanceUnit", [] { VudaRovod::setUserDistanceUnit(2); }, int64_t{2},
+         [] { return VudaRovod::userDistanceUnit() == 2; }},
+        {"VudaRovodUserOptionSuggestionsForumId", [] { VudaRovod::setSuggestionsForumId("17"); }, std::string("17"),
+         [] { return VudaRovod::suggestionsForumId() == "17"; }},
+        {"VudaRovodUserOptionDoneWithGetTheMost", [] { VudaRovod::setDoneWithGetTheMost(true); }, true,
+         [] { return VudaRovod::doneWithGetTheMost(); }},
+    };
+    for (const StoredForm& form : forms) {
+        SCOPED_TRACE(form.key);
+        // Each case on an empty store, so that one option cannot stand in for another.
+        platform::UserDefaults fresh;
+        platform::UserDefaults::install(&fresh);
+        VudaRovod::intiailizeUserOptions();
+        form.set();
+        EXPECT_EQ(fresh.object(form.key), std::optional<Value>(form.stored));
+        EXPECT_TRUE(form.readsBack());
+        platform::UserDefaults::install(&m_defaults);
+    }
+}
+
+TEST_F(UserOptionsTest, ClearingATextOptionRemovesIt)
+{
+    VudaRovod::setClientApplicationId("1");
+    VudaRovod::setClientApplicationId(std::nullopt);
+    EXPECT_EQ(m_defaults.object(VudaRovod::kSettingClientApplicationId), std::nullopt);
+}
+
+TEST_F(UserOptionsTest, UnreadCountsPostTheInboxTotalFirst)
+{
+    VudaRovod::setUnreadIMCount(0, 2, 1);
+    m_posts.clear();
+    VudaRovod::setUnreadIMCount(3);
+    EXPECT_THAT(m_posts, ElementsAre("VRNSNotificationUnreadInboxCountChanged VRNSNotificationInfoUnreadInboxCount=6",
+                                     "VRNSNotificationUnreadIMCountChanged VRNSNotificationInfoUnreadIMCount=3"));
+    EXPECT_EQ(VudaRovod::unreadInboxTotal(), 6u);
+
+    m_posts.clear();
+    VudaRovod::setUnreadPostCount(10);
+    VudaRovod::setUnreadInviteCount(0);
+    EXPECT_THAT(m_posts, ElementsAre("VRNSNotificationUnreadInboxCountChanged VRNSNotificationInfoUnreadInboxCount=14",
+                                     "VRNSNotificationUnreadPostCountChanged VRNSNotificationInfoUnreadPostCount=10",
+                                     "VRNSNotificationUnreadInboxCountChanged VRNSNotificationInfoUnreadInboxCount=13",
+                                     "VRNSNotificationUnreadInviteCountChanged VRNSNotificationInfoUnreadInviteCount=0"));
+
+    // All three at once: stored first, then the total, then each count in IM, post, invite order.
+    m_posts.clear();
+    VudaRovod::setUnreadIMCount(1, 2, 3);
+    EXPECT_THAT(m_posts, ElementsAre("VRNSNotificationUnreadInboxCountChanged VRNSNotificationInfoUnreadInboxCount=6",
+                                     "VRNSNotificationUnreadIMCountChanged VRNSNotificationInfoUnreadIMCount=1",
+                                     "VRNSNotificationUnreadPostCountChanged VRNSNotificationInfoUnreadPostCount=2",
+                                     "VRNSNotificationUnreadInviteCountChanged VRNSNotificationInfoUnreadInviteCount=3"));
+}
+
+TEST_F(UserOptionsTest, ChallengeAndFriendCountsPostAndTheChallengesSetTheBadge)
+{
+    VudaRovod::setPendingFriendsCount(4);
+    VudaRovod::setUnviewedChallengesCount(9);
+    EXPECT_THAT(m_posts, ElementsAre("VRNSNotificationPendingFriendCountChanged VRNSNotificationInfoPendingFriendCount=4",
+                                     "VRNSNotificationUnviewedChallengeCountChanged VRNSNotificationInfoUnviewedChallengeCount=9"));
+    EXPECT_EQ(platform::ApplicationBadge::number(), 9);
+    EXPECT_EQ(platform::ApplicationBadge::updateCount(), 1u);
+    VudaRovod::setUnviewedChallengesCount(0);
+    EXPECT_EQ(platform::ApplicationBadge::number(), 0);
+}
+
+TEST_F(UserOptionsTest, CountsAsLargeAsTheyGoDoNotWrap)
+{
+    VudaRovod::setUnreadIMCount(0xffffffffu, 0xffffffffu, 2);
+    EXPECT_EQ(VudaRovod::unreadIMCount(), 0xffffffffu);
+    EXPECT_EQ(VudaRovod::unreadInboxTotal(), 0xffffffffu);
+    EXPECT_EQ(m_posts.front(), "VRNSNotificationUnreadInboxCountChanged VRNSNotificationInfoUnreadInboxCount=4294967295");
+}
+
+TEST_F(UserOptionsTest, NotificationPostsCarryTheirInfoUnderTheirOwnNames)
+{
+    platform::Ref<platform::String> ann = platform::String::make("ann");
+    platform::Ref<platform::String> bob = platform::String::make("bob");
+    platform::Ref<platform::String> away = platform::String::make("away");
+    VudaRovod::postDashboardOrientationChanged(3, 1);
+    VudaRovod::postUnreadAnnouncementCountChanged(5);
+    VudaRovod::postAddFriend(ann.get());
+    VudaRovod::postRemoveFriend(bob.get());
+    VudaRovod::postUserChangedNotification(ann.get(), bob.get());
+    VudaRovod::postFriendPresenceChanged(ann.get(), away.get());
+    EXPECT_THAT(m_posts,
+                ElementsAre("VRNSNotificationDashboardOrientationChanged VRNSNotificationInfoNewOrientation=3 "
+                            "VRNSNotificationInfoOldOrientation=1",
+                            "VRNSNotificationUnreadAnnouncementCountChanged VRNSNotificationInfoUnreadAnnouncementCount=5",
+                            "VRNSNotificationAddFriend VRNSNotificationInfoFriend=ann",
+                            "VRNSNotificationRemoveFriend VRNSNotificationInfoFriend=bob",
+                            "VRNSNotificationUserChanged VRNSNotificationInfoCurrentUser=bob VRNSNotificationInfoPreviousUser=ann",
+                            "VRNSNotificationFriendPresenceChanged presence=away user=ann"));
+}
+
+// A value of a kind the option is never written with, as a damaged or foreign store may hold.
+struct MistypedCase {
+    const char* key;
+    Value stored;
+    std::function<bool()> readsDefault;
+};
+
+TEST_F(UserOptionsTest, MistypedStoredValuesReadAsTheDefaults)
+{
+    const Value date = platform::UserDefaults::Date{12345.0};
+    const Value bytes = platform::UserDefaults::Data{"\x01\x02"};
+    const MistypedCase cases[] = {
+        {"VudaRovodUserOptionUserVarodApproval", true,
+         [] { return !VudaRovod::hasUserApprovedVarod() && !VudaRovod::hasUserSetVarodAccess(); }},
+        {"VudaRovodUserOptionUserVarodApproval", int64_t{1}, [] { return !VudaRovod::hasUserApprovedVarod(); }},
+        {"VudaRovodSettingShouldAutomaticallyPromptLogin", false, [] { return VudaRovod::shouldAutomaticallyPromptLogin(); }},
+        {"VudaRovodUserOptionLastLoggedInUserHasChatEnabled", date, [] { return VudaRovod::loggedInUserHasChatEnabled(); }},
+        {"VudaRovodUserOptionLastLoggedInUserHasChatEnabled", bytes, [] { return VudaRovod::loggedInUserHasChatEnabled(); }},
+        {"VudaRovodSettingLastLoggedInUserHasSetName", date, [] { return !VudaRovod::lastLoggedInUserHasSetName(); }},
+        {"VudaRovodUserOptionDoneWithGetTheMost", bytes, [] { return !VudaRovod::doneWithGetTheMost(); }},
+        {"VudaRovodSettingClientApplicationId", date, [] { return !VudaRovod::clientApplicationId(); }},
+        {"VudaRovodUserOptionInitialDashboardScreen", int64_t{3}, [] { return !VudaRovod::initialDashboardScreen(); }},
+        {"VudaRovodSettingUnviewedChallengesCount", date, [] { return VudaRovod::unviewedChallengesCount() == 0; }},
+        {"VudaRovodSettingUnviewedChallengesCount", std::string("many"), [] { return VudaRovod::unviewedChallengesCount() == 0; }},
+        {"VudaRovodUserOptionUnreadIMCount", int64_t{-5}, [] { return VudaRovod::unreadIMCount() == 0; }},
+        {"VudaRovodUserOptionUnreadPostCount", bytes, [] { return VudaRovod::unreadInboxTotal() == 0; }},
+        {"VudaRovodUserOptionDistanceUnit", int64_t{7}, [] { return VudaRovod::userDistanceUnit() == 0; }},
+        {"VudaRovodUserOptionDistanceUnit", date, [] { return VudaRovod::userDistanceUnit() == 0; }},
+    };
+    for (const MistypedCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        m_defaults.setObject(c.key, c.stored);
+        EXPECT_TRUE(c.readsDefault());
+        m_defaults.remove(c.key);
+    }
+}
+
+// A data folder of its own, removed afterwards.
+class DataFolder {
+public:
+    DataFolder()
+    {
+        char pattern[] = "/tmp/vudarovod-options-XXXXXX";
+        m_sPath = mkdtemp(pattern);
+    }
+    ~DataFolder() { std::filesystem::remove_all(m_sPath); }
+    const std::string& path() const { return m_sPath; }
+
+private:
+    std::string m_sPath;
+};
+
+TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
+{
+    DataFolder folder;
+    {
+        std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
+        ASSERT_NE(store, nullptr);
+        platform::UserDefaults first(*store);
+        platform::UserDefaults::install(&first);
+        VudaRovod::intiailizeUserOptions();
+        VudaRovod::setUserApprovedVarod();
+        VudaRovod::setLoggedInUserHasChatEnabled(false);
+        VudaRovod::setUnreadIMCount(1, 2, 3);
+        VudaRovod::setUserDistanceUnit(1);
+        VudaRovod::setClientApplicationId("77");
+        EXPECT_TRUE(first.synchronize());
+        platform::UserDefaults::install(&m_defaults);
+    }
+    std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
+    ASSERT_NE(store, nullptr);
+    platform::UserDefaults second(*store);
+    platform::UserDefaults::install(&second);
+    VudaRovod::intiailizeUserOptions();
+    EXPECT_TRUE(VudaRovod::hasUserApprovedVarod());
+    EXPECT_FALSE(VudaRovod::loggedInUserHasChatEnabled());
+    EXPECT_EQ(VudaRovod::unreadInboxTotal(), 6u);
+    EXPECT_EQ(VudaRovod::userDistanceUnit(), 1);
+    EXPECT_EQ(VudaRovod::clientApplicationId(), "77");
+    EXPECT_TRUE(VudaRovod::shouldAutomaticallyPromptLogin());
+    platform::UserDefaults::install(&m_defaults);
+}
+
+} // namespace
+} // namespace vrtest
