@@ -4,6 +4,7 @@
 #include "MpegTestSupport.h"
 
 #include "SoundI.h"
+#include "codecs/MpegBitReader.h"
 #include "codecs/MpegDecoder.h"
 
 #include <gtest/gtest.h>
@@ -155,35 +156,103 @@ Bytes withIntensity(Bytes bytes)
     return bytes;
 }
 
-// MPEG-1 with every block type; MPEG-2 on long blocks (its short blocks with intensity
-// stereo are not yet matched to the reference sample for sample).
-TEST_F(MpegTest, IntensityStereoDecodesLikeFfmpeg)
+// Counts, over the joint-stereo frames, the granules whose right channel is coded in short
+// blocks, read from the side information.
+int rightShortGranules(const Bytes& bytes)
 {
-    const struct {
-        const char* sName;
-        int nRate;
-        const char* sOptions;
-        bool bBursts;
-    } cases[] = {{"mpeg1", 44100, "-b 128", true}, {"mpeg2", 16000, "-b 32", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sName);
-        const std::string source = makeSignal(c.sName, 2, 2, c.bBursts);
-        const std::string resampled = temp(std::string(c.sName) + "_in.wav");
-        run("sox -R '" + source + "' -r " + std::to_string(c.nRate) + " '" + resampled + "'");
-        const std::string plain = temp(std::string(c.sName) + "_joint.mp3");
-        ASSERT_TRUE(run("lame -S -t -m j " + std::string(c.sOptions) + " '" + resampled + "' '" + plain + "'"));
-        const std::string patched = temp(std::string(c.sName) + "_intensity.mp3");
-        writeFile(patched, withIntensity(readFile(plain)));
-        const Pcm reference = ffmpegDecode(patched);
-        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(patched), 0);
-        ASSERT_EQ(codec.result(), ZVON_OK);
-        const Pcm ours = codec.read();
-        EXPECT_EQ(ours.frames(), reference.frames());
-        const Difference d = compare(ours.aSamples, reference.aSamples);
-        EXPECT_LE(d.nMax, kMaxLsb);
-        EXPECT_LE(d.fRms, kMaxRmsLsb);
+    ZVON::MpegDecoder decoder;
+    int count = 0;
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        ZVON::MpegDecoder::Header h;
+        decoder.clearLayerLock();
+        if (decoder.decodeHeader(&bytes[at], &h) != ZVON_OK) {
+            ++at;
+            continue;
+        }
+        if (h.nMode == 1 && h.nLayer == 3) {
+            ZVON::MpegBitReader bits(&bytes[at + 4], size_t(h.nFrameSize));
+            bits.skip(h.nProtection ? 16 : 0);
+            bits.skip(h.nLsf ? 8 + 2 : 9 + 3 + 8);  // main data pointer, private bits, selection
+            for (int gr = 0; gr < (h.nLsf ? 1 : 2); ++gr) {
+                for (int ch = 0; ch < 2; ++ch) {
+                    bits.skip(12 + 9 + 8 + (h.nLsf ? 9 : 4));
+                    int blockType = 0;
+                    if (bits.get1()) {
+                        blockType = bits.get(2);
+                        bits.skip(1 + 10 + 9);
+                    } else {
+                        bits.skip(15 + 7);
+                    }
+                    bits.skip(h.nLsf ? 2 : 3);
+                    count += ch == 1 && blockType == 2;
+                }
+            }
+        }
+        at += size_t(h.nFrameSize) + 4;
     }
+    return count;
 }
+
+struct IntensityCase {
+    const char* sName;
+    int nRate;
+    const char* sOptions;
+    bool bBursts;   // sharp attacks, so that short blocks occur
+};
+
+const IntensityCase kIntensityCases[] = {
+    {"mpeg1_44k", 44100, "-b 128", true},
+    {"mpeg1_32k", 32000, "-b 96", true},
+    {"mpeg2_16k_long", 16000, "-b 32", false},
+    {"mpeg2_16k", 16000, "-b 32", true},
+    {"mpeg2_22k", 22050, "-b 64", true},
+    {"mpeg2_24k", 24000, "-b 64 --resample 24", true},
+    {"mpeg25_8k", 8000, "-b 16", true},
+    {"mpeg25_11k", 11025, "-b 32 --resample 11.025", true},
+};
+
+class MpegIntensityTest : public MpegTest, public ::testing::WithParamInterface<IntensityCase> {};
+
+// Every block type at every version. In the low sampling frequencies the right channel's scale
+// factors are read with the intensity lengths, so the patched files also hold granules whose
+// big values run past their bits: those lines are zero, as in FFmpeg's decoding, not the
+// other channel's bits; and granules whose last quadruple fills line 575 past the bits. The
+// bound is one LSB, tighter than the encoding table's, except for a handful of samples in
+// 10,000 at two (the scale of 32,767 against FFmpeg's 32,768 is most of one LSB on loud
+// samples, rounding the rest).
+TEST_P(MpegIntensityTest, DecodesLikeFfmpeg)
+{
+    const IntensityCase& c = GetParam();
+    const std::string source = makeSignal(c.sName, 2, 2, c.bBursts);
+    const std::string resampled = temp(std::string(c.sName) + "_in.wav");
+    run("sox -R '" + source + "' -r " + std::to_string(c.nRate) + " '" + resampled + "'");
+    const std::string plain = temp(std::string(c.sName) + "_joint.mp3");
+    ASSERT_TRUE(run("lame -S -t -m j " + std::string(c.sOptions) + " '" + resampled + "' '" + plain + "'"));
+    const std::string patched = temp(std::string(c.sName) + "_intensity.mp3");
+    const Bytes bytes = withIntensity(readFile(plain));
+    writeFile(patched, bytes);
+    if (c.bBursts) {
+        EXPECT_GT(rightShortGranules(bytes), 0) << "the fixture holds no short blocks";
+    }
+    const Pcm reference = ffmpegDecode(patched);
+    ASSERT_GT(reference.frames(), 0u);
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec.format().frequency, c.nRate);
+    const Pcm ours = codec.read();
+    EXPECT_EQ(ours.frames(), reference.frames());
+    const Difference d = compare(ours.aSamples, reference.aSamples);
+    EXPECT_LE(d.nMax, 2);
+    size_t beyondOne = 0;
+    for (size_t i = 0; i < std::min(ours.aSamples.size(), reference.aSamples.size()); ++i) {
+        beyondOne += std::abs(int(ours.aSamples[i]) - int(reference.aSamples[i])) > 1;
+    }
+    EXPECT_LE(beyondOne * 10000, ours.aSamples.size() * 2) << beyondOne << " samples differ by more than one LSB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MpegIntensityTest, ::testing::ValuesIn(kIntensityCases),
+                         [](const ::testing::TestParamInfo<IntensityCase>& p) { return std::string(p.param.sName); });
 
 // --- Header rules ----------------------------------------------------------------------------
 

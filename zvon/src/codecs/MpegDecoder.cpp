@@ -357,7 +357,11 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
     const int region1 = std::min(g.nRegion1Start, bigEnd);
     const int region2 = std::min(std::max(g.nRegion2Start, region1), bigEnd);
     int i = 0;
-    for (int r = 0; r < 3; ++r) {
+    // Pairs are read while the granule's bits last: a pair that would start at or past `end`
+    // belongs to the next channel's data, so the lines from there on are zero (and no
+    // quadruples follow).
+    bool exhausted = false;
+    for (int r = 0; r < 3 && !exhausted; ++r) {
         const int regionEnd = r == 0 ? region1 : r == 1 ? region2 : bigEnd;
         const MpegTables::Huffman& table = t.aBig[g.aTable[r] & 31];
         if (table.nPrimaryBits == 0) {
@@ -367,6 +371,10 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
             continue;
         }
         for (; i < regionEnd; i += 2) {
+            if (bits.pos() >= end) {
+                exhausted = true;
+                break;
+            }
             uint32_t word = bits.peek();
             uint32_t e = table.pEntries[word >> (32 - table.nPrimaryBits)];
             if (e & 0x80000000u) {
@@ -405,8 +413,10 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
                 v[k] = -1;
             }
         }
-        if (bits.pos() > end) {
-            // The last quadruple ran past the granule's bits: it is not part of the data.
+        if (bits.pos() > end && i + 4 <= 572) {
+            // The last quadruple ran past the granule's bits: it is not part of the data. The
+            // one that fills the spectrum's last lines is kept all the same, as the reference
+            // decoder keeps it (its loop ends on the line count before it looks at the bits).
             bits.setPos(before);
             break;
         }
