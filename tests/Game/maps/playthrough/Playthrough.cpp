@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,7 +167,12 @@ public:
         int nStill = 0;
         for (;;) {
             const int nBefore = player.m_nTurnCounter;
+            const int nLivesBefore = player.getLives();
+            if (m_bTrace)
+                noteNearGate(player);
             m_Game.update();
+            if (m_bTrace && player.getLives() < nLivesBefore)
+                traceGate(player);
             if (player.m_nTurnCounter == FormGame::TURN_WAIT_TAP)
                 m_Game.tap(240, 160);
             if (const int nRating = m_Game.data().getStarRating(); nRating >= 0 && player.m_nTurnCounter >= 0) {
@@ -196,6 +202,11 @@ public:
             policy.play(player);
             if (m_bTrace && player.m_nTurnCounter % 1000 == 0 && player.m_nTurnCounter != nBefore)
                 trace(player);
+            if (m_nTickTurn >= 0 && player.m_nTurnCounter >= m_nTickTurn && player.m_nTurnCounter < m_nTickTurn + TICK_LINES &&
+                player.m_nTurnCounter != nBefore)
+                traceTick(player);
+            if (m_nShotTurn >= 0 && player.m_nTurnCounter >= m_nShotTurn && nBefore < m_nShotTurn)
+                shot();
             if (bDuel)
                 opponentPolicy.play(m_Game.data().m_GameOpponent);
         }
@@ -232,9 +243,37 @@ public:
     }
 
 private:
-    // One line on stderr: turn, gold, lives, score and the guilds (slot:type/level).
+    static constexpr int TICK_LINES = 250; // ticks printed by PLAYTHROUGH_TICKS
+
+    static int envTurn(const char* pName)
+    {
+        const char* p = std::getenv(pName);
+        return p != nullptr ? std::atoi(p) : -1;
+    }
+
+    // One line on stderr: turn, gold, lives, score and the guilds (slot:type/level); at turn 0
+    // first what the profile made of the battle: skills, available types, the main unit types'
+    // level-0 and level-4 attack, HP, armour, radius and cost, the spell kinds and enemy factors.
     static void trace(const DataGame& side)
     {
+        if (side.m_nTurnCounter == 0) {
+            std::fprintf(stderr, "trace: skills");
+            for (int s : side.m_nHeroSkills)
+                std::fprintf(stderr, " %d", s);
+            std::fprintf(stderr, " available");
+            for (int t = 0; t < DataTowerType::TYPE_COUNT; ++t)
+                if (side.m_TowerTypes[t].m_bAvailable)
+                    std::fprintf(stderr, " %d", t);
+            std::fprintf(stderr, "\ntrace: types");
+            for (int t : {0, 3, 4, 6, 8, 11, 15, 16, 21}) {
+                const DataTowerType& type = side.m_TowerTypes[t];
+                std::fprintf(stderr, " [%d attack %d/%d hp %d armour %d radius %d cost %d]", t, type.m_nAttack[0],
+                             type.m_nAttack[4], type.m_nHP[0], type.m_nArmor[0], type.m_nRadius[0], type.m_nCost[0]);
+            }
+            std::fprintf(stderr, "\ntrace: hero spell %d/%d archmage %d power %d mana %d enemy factors %d %d %d\n",
+                         side.m_nHeroMageAttack, side.m_nHeroMageAttack2, side.m_nArchmageAttack, side.m_nSpellPower,
+                         side.m_nMaxMana, side.m_nEnemyHPFactor, side.m_nEnemyAttackFactor, side.m_nEnemyArmorFactor);
+        }
         std::fprintf(stderr, "trace: %s\n", Snapshot::of(side).text().c_str());
         std::fprintf(stderr, "trace: waves %d/%d special %d/%d spawners %d walkers %d:", side.m_nNextWave, side.m_Waves.size(),
                      side.m_nNextSpecialSpawn, side.m_SpecialSpawns.size(), side.m_SpawnObjects.size(), side.m_Walkers.size());
@@ -257,7 +296,66 @@ private:
         std::fprintf(stderr, "\n");
     }
 
+    // The enemies close to their gate before an update, so that those gone after it while a life
+    // was lost can be named: which enemies, on which path, with what health, cost the lives.
+    void noteNearGate(const DataGame& side)
+    {
+        m_NearGate.clear();
+        for (int i = 0; i < side.m_Walkers.size(); ++i) {
+            const DataWalker* w = side.getWalker(i);
+            if (w->m_pObject != nullptr && w->m_nTodo >= DataWalker::TODO_WALK_FORWARD && w->m_pObject->distanceToGate() < 40)
+                m_NearGate.push_back({w, "type " + std::to_string(w->m_nType) + " path " + std::to_string(w->m_nPath) +
+                                             " hp " + std::to_string(w->m_nHP) + "/" + std::to_string(w->m_nMaxHP)});
+        }
+    }
+
+    void traceGate(const DataGame& side) const
+    {
+        for (const auto& [pWalker, text] : m_NearGate) {
+            bool bLive = false;
+            for (int i = 0; i < side.m_Walkers.size() && !bLive; ++i)
+                bLive = side.getWalker(i) == pWalker;
+            if (!bLive)
+                std::fprintf(stderr, "gate: turn %d %s\n", side.m_nTurnCounter, text.c_str());
+        }
+    }
+
+    // One line per tick: the first enemy of the list and the guild unit it fights.
+    static void traceTick(const DataGame& side)
+    {
+        if (side.m_Walkers.size() == 0)
+            return;
+        const DataWalker* w = side.getWalker(0);
+        std::fprintf(stderr, "tick %d: type %d path %d idx %d todo %d anim %d/%d hp %d", side.m_nTurnCounter, w->m_nType,
+                     w->m_nPath, w->m_nPathIdx, w->m_nTodo, w->m_nAnim, w->m_nAnimFrame, w->m_nHP);
+        if (w->m_pTargetTower != nullptr) {
+            const DataTowerUnit& u = w->m_pTargetTower->m_Units[w->m_nTargetUnit];
+            std::fprintf(stderr, " fights slot type %d unit %d todo %d anim %d/%d hp %d", w->m_pTargetTower->m_nType,
+                         w->m_nTargetUnit, u.m_nTodo, u.m_nAnim, u.m_nAnimFrame, u.m_nHP);
+        }
+        std::fprintf(stderr, "\n");
+    }
+
+    // The whole map drawn once, to PLAYTHROUGH_SHOT_DIR (default: the working folder) as
+    // shot_MAP_MODE_DIFFICULTY_HERO_TURN.png. Drawing is outside the battle's arithmetic.
+    void shot()
+    {
+        FormGame& form = screen();
+        form.m_ViewRect = BXRect(0, 0, form.m_nMapWidth, form.m_nMapHeight);
+        m_Game.frame();
+        const char* pDir = std::getenv("PLAYTHROUGH_SHOT_DIR");
+        const std::string name = std::string(pDir != nullptr ? pDir : ".") + "/shot_" + std::to_string(m_Battle.nMap) + "_" +
+                                 std::to_string(m_Battle.nMode) + "_" + std::to_string(m_Battle.nDifficulty) + "_" +
+                                 std::to_string(m_Battle.nHero) + "_" + std::to_string(side().m_nTurnCounter) + ".png";
+        std::string error;
+        if (!m_Game.surface().writeScreenshot(name, &error))
+            std::fprintf(stderr, "playthrough: %s\n", error.c_str());
+    }
+
     bool m_bTrace = std::getenv("PLAYTHROUGH_TRACE") != nullptr;
+    int m_nTickTurn = envTurn("PLAYTHROUGH_TICKS"); // -1: off
+    int m_nShotTurn = envTurn("PLAYTHROUGH_SHOT");  // -1: off
+    std::vector<std::pair<const DataWalker*, std::string>> m_NearGate;
     FormGameLoader& loader() { return *static_cast<FormGameLoader*>(m_Game.game().getForm(Game::FORM_GAME_LOADER)); }
 
     bool load()
