@@ -14,6 +14,8 @@
 #include "codecs/CodecPlaylist.h"
 #include "codecs/CodecTag.h"
 #include "codecs/CodecZSB.h"
+#include "music/CodecDLS.h"
+#include "music/CodecMIDI.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
 #include "music/CodecXM.h"
@@ -37,8 +39,8 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {&CodecS3M::getDescriptionEx, CodecS3M::kPriority},  // 1300
         {&CodecXM::getDescriptionEx, CodecXM::kPriority},  // 1400
         {nullptr, 1500},                                     // IT
-        {nullptr, 1600},                                     // MIDI
-        {nullptr, 1700},                                     // DLS
+        {&CodecMIDI::getDescriptionEx, CodecMIDI::kPriority},  // 1600
+        {&CodecDLS::getDescriptionEx, CodecDLS::kPriority},  // 1700
         {&CodecPlaylist::getDescriptionEx, CodecPlaylist::kPriority},  // 2200
         {&CodecMPEG::getDescriptionEx, CodecMPEG::kPriority},  // 2400
         {&CodecRaw::getDescriptionEx, 2500},
