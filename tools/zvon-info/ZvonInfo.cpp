@@ -1,14 +1,15 @@
 // zvon-info: opens sound files with the audio engine and prints what it found, one block of
 // lines per file. Uses nothing of the engine but its public interface.
 //
-//   zvon-info [--accurate] [--subsounds] FILE...
+//   zvon-info [--accurate] [--subsounds] [--dls FILE] FILE...
 //
 // Lines per file: "file: NAME", "type: N", "format: N", "channels: N", "frequency: N",
 // "length_pcm: N", "length_ms: N" (each length "unknown" when the engine has none),
 // "subsounds: N", then "tag: TYPE NAME = VALUE" per tag in list order. --accurate opens in
 // accurate-time mode (exact lengths of compressed files). --subsounds prints, after a file's
 // lines, one line per subsound in index order: "subsound: I channels=C frequency=F
-// length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). A file that fails is reported on
+// length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). --dls names the
+// instrument bank MIDI files open with (a MIDI file fails without one, and the message says so). A file that fails is reported on
 // stderr, the others still print, and the exit status is 1.
 #include "zvon.h"
 
@@ -143,14 +144,22 @@ void printSubsounds(ZVON::Sound* sound, int subsounds)
     }
 }
 
-bool report(ZVON::System* system, const std::string& name, bool accurate, bool listSubsounds)
+bool report(ZVON::System* system, const std::string& name, bool accurate, bool listSubsounds, const std::string& bank)
 {
     ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY;
     if (accurate) {
         mode |= ZVON_MODE_ACCURATE_TIME;
     }
     ZVON::Sound* sound = nullptr;
-    ZVON_RESULT r = system->createSound(name.c_str(), mode, nullptr, &sound);
+    ZVON_CREATESOUNDEXINFO info = {};
+    info.cbsize = int(sizeof(info));
+    info.dlsname = bank.empty() ? nullptr : bank.c_str();
+    ZVON_RESULT r = system->createSound(name.c_str(), mode, &info, &sound);
+    if (r == ZVON_ERR_DLS_BANK) {
+        std::fprintf(stderr, "zvon-info: %s: a MIDI file needs an instrument bank: give one with --dls FILE%s (%d)\n",
+                     name.c_str(), bank.empty() ? "" : " (this one was not found)", int(r));
+        return false;
+    }
     if (r != ZVON_OK) {
         std::fprintf(stderr, "zvon-info: %s: cannot open (%d)\n", name.c_str(), int(r));
         return false;
@@ -201,21 +210,24 @@ int main(int argc, char** argv)
 {
     bool accurate = false;
     bool listSubsounds = false;
+    std::string bank;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--accurate") == 0) {
+        if (std::strcmp(argv[i], "--dls") == 0 && i + 1 < argc) {
+            bank = argv[++i];
+        } else if (std::strcmp(argv[i], "--accurate") == 0) {
             accurate = true;
         } else if (std::strcmp(argv[i], "--subsounds") == 0) {
             listSubsounds = true;
         } else if (argv[i][0] == '-' && argv[i][1]) {
-            std::fprintf(stderr, "zvon-info: unknown option %s\nusage: zvon-info [--accurate] [--subsounds] FILE...\n", argv[i]);
+            std::fprintf(stderr, "zvon-info: unknown option %s\nusage: zvon-info [--accurate] [--subsounds] [--dls FILE] FILE...\n", argv[i]);
             return 2;
         } else {
             files.push_back(argv[i]);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: zvon-info [--accurate] [--subsounds] FILE...\n");
+        std::fprintf(stderr, "usage: zvon-info [--accurate] [--subsounds] [--dls FILE] FILE...\n");
         return 2;
     }
     ZVON::System* system = nullptr;
@@ -229,7 +241,7 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     for (const std::string& name : files) {
-        ok = report(system, name, accurate, listSubsounds) && ok;
+        ok = report(system, name, accurate, listSubsounds, bank) && ok;
     }
     system->release();
     return ok ? 0 : 1;

@@ -4,7 +4,7 @@
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
-//               [--accurate] [--compressed] [--subsound N] file...
+//               [--accurate] [--compressed] [--subsound N] [--dls FILE] [--polyphony N] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -15,8 +15,9 @@
 // exact length, so the render ends at the last decoded frame rather than at an estimate.
 // --compressed keeps IMA ADPCM samples compressed in memory: they play through the engine's
 // decoding units (other data is decoded when loaded, as without it). --subsound N plays subsound
-// N of each file (a sound bank's sample) instead of the file's own sound. A file name may be an
-// http:// URL.
+// N of each file (a sound bank's sample) instead of the file's own sound. --dls names the
+// instrument bank MIDI files play through (a MIDI file fails without one); --polyphony sets their
+// number of voices (32 when not given). A file name may be an http:// URL.
 #include "zvon.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ struct Options {
     bool bAccurate = false; // scan compressed files for their exact length
     bool bCompressed = false; // keep samples compressed, decoded while they play
     int nSubsound = -1;       // the subsound of each file to play; -1: the file's own sound
+    std::string sBank;        // --dls: the instrument bank of MIDI files; empty: none
+    int nPolyphony = 0;       // --polyphony: voices of a MIDI song; 0: the codec's 32
     std::vector<std::string> aFiles;
 };
 
@@ -56,7 +59,8 @@ void usage()
 {
     std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
-                         "                   [--seconds S] [--accurate] [--compressed] [--subsound N] file...\n");
+                         "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
+                         "                   [--polyphony N] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -144,6 +148,13 @@ bool parse(int argc, char** argv, Options* options)
                 std::fprintf(stderr, "zvon-render: --subsound must be 0 or more\n");
                 return false;
             }
+        } else if (arg == "--dls" && hasValue) {
+            options->sBank = argv[++i];
+        } else if (arg == "--polyphony" && hasValue) {
+            if (!parseInt(argv[++i], 1, 4096, &options->nPolyphony)) {
+                std::fprintf(stderr, "zvon-render: --polyphony must be 1..4096\n");
+                return false;
+            }
         } else if (arg == "--compressed") {
             options->bCompressed = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -211,8 +222,19 @@ const char* describe(ZVON_RESULT result)
     case ZVON_ERR_FILE_BAD: return "damaged file";
     case ZVON_ERR_FILE_END: return "file ends too early";
     case ZVON_ERR_MEMORY: return "out of memory";
+    case ZVON_ERR_DLS_BANK: return "a MIDI file needs an instrument bank: give one with --dls FILE (or it was not found)";
     default: return "engine error";
     }
+}
+
+// What a MIDI file needs to open: the bank and the voices asked for.
+ZVON_CREATESOUNDEXINFO musicInfo(const Options& options)
+{
+    ZVON_CREATESOUNDEXINFO info = {};
+    info.cbsize = int(sizeof(info));
+    info.dlsname = options.sBank.empty() ? nullptr : options.sBank.c_str();
+    info.maxpolyphony = options.nPolyphony;
+    return info;
 }
 
 // Creates the unit and sets its parameters; reports a failure with the engine's result.
@@ -265,8 +287,9 @@ int main(int argc, char** argv)
                 ZVON::Sound* sound = nullptr;
                 const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
                 // A stream opens without loading the file (a network stream may have no length).
-                const ZVON_RESULT opened = options.bStream ? probe->createStream(name.c_str(), probeMode, nullptr, &sound)
-                                                           : probe->createSound(name.c_str(), probeMode, nullptr, &sound);
+                ZVON_CREATESOUNDEXINFO info = musicInfo(options);
+                const ZVON_RESULT opened = options.bStream ? probe->createStream(name.c_str(), probeMode, &info, &sound)
+                                                           : probe->createSound(name.c_str(), probeMode, &info, &sound);
                 if (opened != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
@@ -377,8 +400,9 @@ int main(int argc, char** argv)
         if (options.bCompressed && !options.bStream) {
             mode |= ZVON_MODE_CREATE_COMPRESSED;
         }
-        r = options.bStream ? system->createStream(name.c_str(), mode, nullptr, &sound)
-                            : system->createSound(name.c_str(), mode, nullptr, &sound);
+        ZVON_CREATESOUNDEXINFO info = musicInfo(options);
+        r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
+                            : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
             std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), describe(r), int(r));
             ++failures;
