@@ -30,6 +30,23 @@ public:
         }
         return word << (m_nPos & 7);
     }
+    // The next 64 bits, of which at least 57 are valid.
+    uint64_t peekWide() const
+    {
+        const size_t i = m_nPos >> 3;
+        uint64_t word = 0;
+        if (i + 8 <= m_nBytes) {
+            std::memcpy(&word, m_pData + i, 8);
+            word = __builtin_bswap64(word);
+        } else {
+            for (size_t k = 0; k < 8; ++k) {
+                if (i + k < m_nBytes) {
+                    word |= uint64_t(m_pData[i + k]) << (56 - 8 * k);
+                }
+            }
+        }
+        return word << (m_nPos & 7);
+    }
     // Up to 24 bits.
     int get(int n)
     {

@@ -6,8 +6,13 @@
 #include "codecs/MpegTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace ZVON {
 
@@ -26,7 +31,7 @@ const int kLsfBands[6][3][4] = {
     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
-int16_t toPcm(float v)
+[[maybe_unused]] int16_t toPcm(float v)
 {
     const float scaled = v * 32767.0f;
     if (scaled >= 32767.0f) {
@@ -41,7 +46,7 @@ int16_t toPcm(float v)
 
 // DCT-II of N points, halving recursively (stage = log2(32 / N)).
 template <int N>
-void dct(const float* in, float* out, const MpegTables& t, int stage)
+[[gnu::always_inline]] inline void dct(const float* in, float* out, const MpegTables& t, int stage)
 {
     float even[N / 2];
     float odd[N / 2];
@@ -60,7 +65,7 @@ void dct(const float* in, float* out, const MpegTables& t, int stage)
 }
 
 template <>
-void dct<1>(const float* in, float* out, const MpegTables&, int)
+[[gnu::always_inline]] inline void dct<1>(const float* in, float* out, const MpegTables&, int)
 {
     out[0] = in[0];
 }
@@ -72,6 +77,11 @@ int mixedLongEnd(int freqIndex)
 }
 
 } // namespace
+
+MpegDecoder::MpegDecoder() : m_pTables(&mpegTables())
+{
+    reset();
+}
 
 void MpegDecoder::reset()
 {
@@ -88,7 +98,7 @@ void MpegDecoder::reset()
 
 ZVON_RESULT MpegDecoder::decodeHeader(const uint8_t* bytes, Header* header, bool skipLayer2Checks)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     const uint32_t h = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
     if ((h & 0xFFE00000u) != 0xFFE00000u) {
         return ZVON_ERR_FORMAT;
@@ -193,7 +203,7 @@ ZVON_RESULT MpegDecoder::readSideInfo(MpegBitReader& bits, Granule (*granules)[2
             }
         }
     }
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     bool bad = false;
     for (int gr = 0; gr < count; ++gr) {
         for (int ch = 0; ch < channels; ++ch) {
@@ -350,9 +360,15 @@ void MpegDecoder::readScaleFactorsMpeg2(MpegBitReader& bits, Granule& g, bool in
 
 int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     const int freq = m_oHeader.nFreqIndex;
-    int ix[576 + 4];
+    // The Huffman pass leaves +-|x|^(4/3) in xr; the gains of the bands follow in a second pass.
+    float* xr = m_aXr[ch];
+    const float* pow43 = t.aPow43;
+    // |x|^(4/3) with the sign bit of a stream's sign bit (1 negative), as the float it is.
+    auto signedPow = [pow43](int magnitude, uint32_t sign) {
+        return std::bit_cast<float>(std::bit_cast<uint32_t>(pow43[magnitude]) | (sign << 31));
+    };
     const int bigEnd = std::min(g.nBigValues * 2, 576);
     const int region1 = std::min(g.nRegion1Start, bigEnd);
     const int region2 = std::min(std::max(g.nRegion2Start, region1), bigEnd);
@@ -366,69 +382,82 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
         const MpegTables::Huffman& table = t.aBig[g.aTable[r] & 31];
         if (table.nPrimaryBits == 0) {
             for (; i < regionEnd; ++i) {
-                ix[i] = 0;
+                xr[i] = 0.0f;
             }
             continue;
         }
+        const uint32_t* entries = table.pEntries;
+        const int primary = table.nPrimaryBits;
+        const int linBits = table.nLinBits;
         for (; i < regionEnd; i += 2) {
             if (bits.pos() >= end) {
                 exhausted = true;
                 break;
             }
-            uint32_t word = bits.peek();
-            uint32_t e = table.pEntries[word >> (32 - table.nPrimaryBits)];
+            // One look at the stream serves the whole pair: a code of up to 19 bits and two
+            // values of up to 13 linbits and a sign each fit in the 57 bits it holds.
+            const uint64_t word = bits.peekWide();
+            const uint32_t top = uint32_t(word >> 32);
+            uint32_t e = entries[top >> (32 - primary)];
             if (e & 0x80000000u) {
                 const int subBits = int((e >> 16) & 31);
-                e = table.pEntries[(e & 0xFFFF) + ((word << table.nPrimaryBits) >> (32 - subBits))];
+                e = entries[(e & 0xFFFF) + ((top << primary) >> (32 - subBits))];
             }
-            bits.skip((e >> 16) & 0xFF);
+            int used = int((e >> 16) & 0xFF);
             int x = int((e >> 4) & 15);
             int y = int(e & 15);
-            if (x == 15 && table.nLinBits) {
-                x += bits.get(table.nLinBits);
+            if (x == 15 && linBits) {
+                x += int((word << used) >> (64 - linBits));
+                used += linBits;
             }
-            if (x && bits.get1()) {
-                x = -x;
+            float vx = 0.0f;
+            if (x) {
+                vx = signedPow(x, uint32_t((word << used) >> 63));
+                ++used;
             }
-            if (y == 15 && table.nLinBits) {
-                y += bits.get(table.nLinBits);
+            if (y == 15 && linBits) {
+                y += int((word << used) >> (64 - linBits));
+                used += linBits;
             }
-            if (y && bits.get1()) {
-                y = -y;
+            float vy = 0.0f;
+            if (y) {
+                vy = signedPow(y, uint32_t((word << used) >> 63));
+                ++used;
             }
-            ix[i] = x;
-            ix[i + 1] = y;
+            bits.skip(size_t(used));
+            xr[i] = vx;
+            xr[i + 1] = vy;
         }
     }
     const MpegTables::Huffman& quad = t.aCount1[g.nCount1Table];
     while (i <= 572 && bits.pos() < end) {
-        const size_t before = bits.pos();
-        const uint32_t word = bits.peek();
-        const uint32_t e = quad.pEntries[word >> (32 - quad.nPrimaryBits)];
-        bits.skip((e >> 16) & 0xFF);
+        const uint64_t word = bits.peekWide();
+        const uint32_t e = quad.pEntries[uint32_t(word >> 32) >> (32 - quad.nPrimaryBits)];
+        int used = int((e >> 16) & 0xFF);
         const int value = int((e >> 4) & 15);
-        int v[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
+        float v[4];
         for (int k = 0; k < 4; ++k) {
-            if (v[k] && bits.get1()) {
-                v[k] = -1;
+            v[k] = 0.0f;
+            if ((value >> (3 - k)) & 1) {
+                v[k] = signedPow(1, uint32_t((word << used) >> 63));
+                ++used;
             }
         }
-        if (bits.pos() > end && i + 4 <= 572) {
+        if (bits.pos() + size_t(used) > end && i + 4 <= 572) {
             // The last quadruple ran past the granule's bits: it is not part of the data. The
             // one that fills the spectrum's last lines is kept all the same, as the reference
             // decoder keeps it (its loop ends on the line count before it looks at the bits).
-            bits.setPos(before);
             break;
         }
+        bits.skip(size_t(used));
         for (int k = 0; k < 4; ++k) {
-            ix[i + k] = v[k];
+            xr[i + k] = v[k];
         }
         i += 4;
     }
     const int nonZero = i;
-    float* xr = m_aXr[ch];
-    // Requantise: |ix|^(4/3) times 2 to the gain less the scale factors, in quarter steps; one
-    // factor per band (and window).
+    // Requantise: times 2 to the gain less the scale factors, in quarter steps; one factor per
+    // band (and window).
     const int base = g.nGlobalGain - 210;
     const int shift = g.nScaleScale ? 4 : 2;
     auto gainOf = [&](int exponent) {
@@ -437,9 +466,7 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
     auto fill = [&](int from, int to, float gain) {
         const int last = std::min(to, nonZero);
         for (int k = from; k < last; ++k) {
-            const int q = ix[k];
-            const float v = t.aPow43[std::min(q < 0 ? -q : q, 8206)] * gain;
-            xr[k] = q < 0 ? -v : v;
+            xr[k] *= gain;
         }
     };
     const bool shortBlocks = g.nWindowSwitching && g.nBlockType == 2;
@@ -479,7 +506,7 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
 
 void MpegDecoder::stereo(Granule& right, bool ms, bool intensity)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     const int freq = m_oHeader.nFreqIndex;
     float* l = m_aXr[0];
     float* r = m_aXr[1];
@@ -576,7 +603,7 @@ void MpegDecoder::reorder(const Granule& g, int ch)
     if (!(g.nWindowSwitching && g.nBlockType == 2)) {
         return;
     }
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     const int freq = m_oHeader.nFreqIndex;
     float* xr = m_aXr[ch];
     float copy[576];
@@ -604,7 +631,7 @@ int MpegDecoder::activeLines(const Granule& g, int nonZero)
 
 void MpegDecoder::antialias(const Granule& g, int ch)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     int boundaries = 31;
     if (g.nWindowSwitching && g.nBlockType == 2) {
         boundaries = g.nMixed ? 1 : 0;
@@ -624,7 +651,7 @@ void MpegDecoder::antialias(const Granule& g, int ch)
 
 void MpegDecoder::hybrid(const Granule& g, int ch)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     const float* xr = m_aXr[ch];
     const int active = (activeLines(g, m_aNonZero[ch]) + 17) / 18;
     const bool shortBlocks = g.nWindowSwitching && g.nBlockType == 2;
@@ -663,7 +690,30 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
             } else {
                 // 36-point IMDCT from an 18-point DCT-IV z: y[n] = z[n + 9], -z[26 - n], -z[n - 27].
                 // The matrix is symmetric: row k holds every output's factor for input k.
-                float z[18] = {};
+                alignas(16) float z[20];
+#if defined(__SSE2__)
+                // Five accumulators held in registers (an array of them would live in memory).
+                __m128 z0 = _mm_setzero_ps();
+                __m128 z1 = z0;
+                __m128 z2 = z0;
+                __m128 z3 = z0;
+                __m128 z4 = z0;
+                for (int k = 0; k < 18; ++k) {
+                    const __m128 xk = _mm_set1_ps(x[k]);
+                    const float* c = t.aDct4Long[k];
+                    z0 = _mm_add_ps(z0, _mm_mul_ps(xk, _mm_load_ps(c)));
+                    z1 = _mm_add_ps(z1, _mm_mul_ps(xk, _mm_load_ps(c + 4)));
+                    z2 = _mm_add_ps(z2, _mm_mul_ps(xk, _mm_load_ps(c + 8)));
+                    z3 = _mm_add_ps(z3, _mm_mul_ps(xk, _mm_load_ps(c + 12)));
+                    z4 = _mm_add_ps(z4, _mm_mul_ps(xk, _mm_load_ps(c + 16)));
+                }
+                _mm_store_ps(z, z0);
+                _mm_store_ps(z + 4, z1);
+                _mm_store_ps(z + 8, z2);
+                _mm_store_ps(z + 12, z3);
+                _mm_store_ps(z + 16, z4);
+#else
+                std::memset(z, 0, sizeof(z));
                 for (int k = 0; k < 18; ++k) {
                     const float xk = x[k];
                     const float* c = t.aDct4Long[k];
@@ -671,6 +721,7 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
                         z[m] += xk * c[m];
                     }
                 }
+#endif
                 const float* window = t.aImdctWindow[type == 2 ? 0 : type];
                 for (int n = 0; n < 9; ++n) {
                     y[n] = z[n + 9] * window[n];
@@ -683,51 +734,87 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
                 }
             }
         }
-        for (int n = 0; n < 18; ++n) {
-            float v = y[n] + overlap[n];
+        // Odd subbands are frequency-inverted: every odd sample changes sign.
+        const uint32_t invert = uint32_t(sb & 1) << 31;
+        for (int n = 0; n < 18; n += 2) {
+            const float even = y[n] + overlap[n];
+            const float odd = y[n + 1] + overlap[n + 1];
             overlap[n] = y[n + 18];
-            // Odd subbands are frequency-inverted: every odd sample changes sign.
-            if ((sb & 1) && (n & 1)) {
-                v = -v;
-            }
-            m_aHybridOut[ch][n][sb] = v;
+            overlap[n + 1] = y[n + 19];
+            m_aHybridOut[ch][n][sb] = even;
+            m_aHybridOut[ch][n + 1][sb] = std::bit_cast<float>(std::bit_cast<uint32_t>(odd) ^ invert);
         }
     }
 }
 
 void MpegDecoder::synthesize(const float* subbands, int ch, int16_t* out, int stride)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     float x[32];
     dct<32>(subbands, x, t, 0);
     const int pos = (m_aSynthPos[ch] - 64) & 1023;
     m_aSynthPos[ch] = pos;
     // The history is kept twice over (at pos and pos + 1024), so reads never wrap.
     float* v = m_aSynthV[ch];
-    float fresh[64];
+    float* fresh = v + pos;
+    float* copy = v + pos + 1024;
     for (int i = 0; i < 16; ++i) {
-        fresh[i] = x[i + 16];
+        fresh[i] = copy[i] = x[i + 16];
     }
-    fresh[16] = 0.0f;
+    fresh[16] = copy[16] = 0.0f;
     for (int i = 17; i < 48; ++i) {
-        fresh[i] = -x[48 - i];
+        fresh[i] = copy[i] = -x[48 - i];
     }
     for (int i = 48; i < 64; ++i) {
-        fresh[i] = -x[i - 48];
+        fresh[i] = copy[i] = -x[i - 48];
     }
-    std::memcpy(v + pos, fresh, sizeof(fresh));
-    std::memcpy(v + pos + 1024, fresh, sizeof(fresh));
+    // out[j] = sum over m of (v[128m + j] w[64m + j] + v[128m + 96 + j] w[64m + 32 + j]), each
+    // output summed in the order of m; four outputs at a time in registers.
     const float* d = t.aSynthWindow;
-    float sum[32] = {};
-    for (int m = 0; m < 8; ++m) {
-        const float* a = v + pos + 128 * m;
-        const float* wa = d + 64 * m;
-        for (int j = 0; j < 32; ++j) {
-            sum[j] += a[j] * wa[j] + a[96 + j] * wa[32 + j];
+    const float* a = v + pos;
+    alignas(16) int16_t pcm[32];
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 limit = _mm_set1_ps(40000.0f);
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    for (int j = 0; j < 32; j += 8) {
+        __m128 s0 = _mm_setzero_ps();
+        __m128 s1 = _mm_setzero_ps();
+        for (int m = 0; m < 8; ++m) {
+            const float* am = a + 128 * m + j;
+            const float* wm = d + 64 * m + j;
+            s0 = _mm_add_ps(s0, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(am), _mm_loadu_ps(wm)),
+                                           _mm_mul_ps(_mm_loadu_ps(am + 96), _mm_loadu_ps(wm + 32))));
+            s1 = _mm_add_ps(s1, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(am + 4), _mm_loadu_ps(wm + 4)),
+                                           _mm_mul_ps(_mm_loadu_ps(am + 100), _mm_loadu_ps(wm + 36))));
         }
+        // To 16 bits as toPcm does: nearest with halves away from zero, saturated. The
+        // magnitude is capped first so that no conversion overflows (a NaN becomes the cap).
+        __m128i packed[2];
+        const __m128 sums[2] = {s0, s1};
+        for (int h = 0; h < 2; ++h) {
+            const __m128 scaled = _mm_mul_ps(sums[h], scale);
+            const __m128 sign = _mm_and_ps(scaled, signMask);
+            const __m128 magnitude = _mm_min_ps(_mm_andnot_ps(signMask, scaled), limit);
+            const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(magnitude, half));
+            // Negate where the sign is set: (x ^ m) - m with m all ones there.
+            const __m128i negative = _mm_srai_epi32(_mm_castps_si128(sign), 31);
+            packed[h] = _mm_sub_epi32(_mm_xor_si128(rounded, negative), negative);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(pcm + j), _mm_packs_epi32(packed[0], packed[1]));
     }
+#else
     for (int j = 0; j < 32; ++j) {
-        out[j * stride] = toPcm(sum[j]);
+        float sum = 0.0f;
+        for (int m = 0; m < 8; ++m) {
+            sum += a[128 * m + j] * d[64 * m + j] + a[128 * m + 96 + j] * d[64 * m + 32 + j];
+        }
+        pcm[j] = toPcm(sum);
+    }
+#endif
+    for (int j = 0; j < 32; ++j) {
+        out[j * stride] = pcm[j];
     }
 }
 

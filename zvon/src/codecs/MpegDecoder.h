@@ -13,6 +13,7 @@
 namespace ZVON {
 
 class MpegBitReader;
+struct MpegTables;
 
 class MpegDecoder {
 public:
@@ -38,7 +39,7 @@ public:
         int nFrameSize = 0;      // bytes after the 4-byte header
     };
 
-    MpegDecoder() { reset(); }
+    MpegDecoder();
 
     // Back to the start state: no reservoir, no overlap, silent synthesis history. The layer
     // lock is cleared too.
@@ -97,6 +98,7 @@ private:
     void hybrid(const Granule& g, int ch);
     void synthesize(const float* subbands, int ch, int16_t* out, int stride);
 
+    const MpegTables* m_pTables;  // the shared tables, looked up once
     Header m_oHeader;
     int m_nLayerLock = 0;
 

@@ -49,7 +49,7 @@ const int kSubbandLimit[5] = {27, 30, 8, 12, 30};
 
 ZVON_RESULT MpegDecoder::decodeLayer2(const uint8_t* body, int bodyBytes, int outChannels, int16_t* out, int* samples)
 {
-    const MpegTables& t = mpegTables();
+    const MpegTables& t = *m_pTables;
     const Header& h = m_oHeader;
     const int channels = h.nChannels;
     MpegBitReader bits(body, size_t(bodyBytes));

@@ -545,7 +545,7 @@ void build()
     }
     for (int m = 0; m < 18; ++m) {
         for (int k = 0; k < 18; ++k) {
-            t.aDct4Long[m][k] = float(std::cos(pi / 72 * (2 * m + 1) * (2 * k + 1)));
+            t.aDct4Long[k][m] = float(std::cos(pi / 72 * (2 * m + 1) * (2 * k + 1)));
         }
     }
     for (int m = 0; m < 6; ++m) {

@@ -34,7 +34,8 @@ struct MpegTables {
     float aAntialiasCa[8];
     float aImdctWindow[4][36];     // by block type; type 2 uses the first 12 values
     // The long and short IMDCTs are DCT-IVs of 18 and 6 points, unfolded by symmetry.
-    float aDct4Long[18][18];       // cos(pi/72 (2m + 1)(2k + 1)), [m][k]
+    // cos(pi/72 (2m + 1)(2k + 1)), [k][m]; rows padded with zeros to 20 (five vectors of four).
+    alignas(16) float aDct4Long[18][20];
     float aDct4Short[6][6];        // cos(pi/24 (2m + 1)(2k + 1)), [m][k]
     float aTan[16][2];             // MPEG-1 intensity ratios (left, right) by position 0..6
     float aLsfIntensity[2][32][2]; // MPEG-2 intensity ratios by [scale][position]
