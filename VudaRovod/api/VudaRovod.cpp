@@ -26,8 +26,6 @@ VRFacadeScreens& screens()
     return s_pScreens != nullptr ? *s_pScreens : s_none;
 }
 
-constexpr const char* kLoginFailedText = "Unable to login to VudaRovod. Restart to try again.";
-
 } // namespace
 
 VRProvider* VudaRovod::provider()
@@ -85,14 +83,6 @@ bool VudaRovod::shouldAutomaticallyPromptLogin()
     return !value || *value != "NO";
 }
 
-int64_t VudaRovod::getPollingFrequencyDefault()
-{
-    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (!defaults.object(kSettingPollingFrequencyDefault))
-        return 30;
-    return defaults.integer(kSettingPollingFrequencyDefault);
-}
-
 bool VudaRovod::isShowingFullScreen()
 {
     return screens().isShowingFullScreen();
@@ -133,31 +123,30 @@ void VudaRovod::displayServerMaintenanceNotice(const std::string& replyBody)
     screens().displayServerMaintenanceNotice(replyBody);
 }
 
-void VudaRovod::launchLoginFlowForRequest(VRActionRequest& request)
-{
-    const platform::Ref<VRActionRequest> keep(&request);
-    if (isShowingFullScreen()) {
-        displayErrorMessage(kLoginFailedText);
-    } else if (isDashboardHubOpen() || shouldAutomaticallyPromptLogin() || request.failedNotAuthorized()) {
-        VRNotification::sharedInstance().showBackgroundNotice(
-            VRNotificationData::dataWithText(kLoginFailedText, 2, 3).get(), VRNotificationStatusFailure, nullptr);
-    } else {
-        loginWasAborted();
-    }
-    request.abandonInLightOfASeriousError();
-}
-
-void VudaRovod::loginWasAborted()
-{
-    // Without a session there is no local user to welcome back.
-    VRNotification::sharedInstance().showBackgroundNotice(
-        VRNotificationData::dataWithText("Not Logged In To VudaRovod", 2, 4).get(), VRNotificationStatusFailure, nullptr);
-}
-
 void VudaRovod::launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
                                                            platform::Object* noticeUserData)
 {
     screens().launchGetExtendedCredentialsFlowForRequest(request, replyBody, noticeUserData);
+}
+
+void VudaRovod::presentRootControllerWithModal(platform::Object* controller)
+{
+    screens().presentRootControllerWithModal(controller);
+}
+
+void VudaRovod::pushOnActiveNavigationController(platform::Object* controller)
+{
+    screens().pushOnActiveNavigationController(controller);
+}
+
+void VudaRovod::dismissRootControllerOrItsModal()
+{
+    screens().dismissRootControllerOrItsModal();
+}
+
+void VudaRovod::reloadInactiveTabBars()
+{
+    screens().reloadInactiveTabBars();
 }
 
 void VudaRovod::launchDashboardWithDelegate(platform::Object* delegate, const std::string& tabControllerName,

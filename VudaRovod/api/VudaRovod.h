@@ -3,8 +3,12 @@
 // and the dashboard install what they own: the provider, the game's delegates and the screens.
 #pragma once
 
+#include "Common/VRCallbackable.h"
+#include "Common/VRDelegate.h"
+
 #include "objects/Object.h"
 #include "objects/Ref.h"
+#include "objects/Values.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +22,33 @@ class View;
 
 class VRActionRequest;
 class VRDelegatesContainer;
+class VRHttpNestedQueryStringWriter;
+class VRPoller;
 class VRProvider;
+struct sqlite3;
+
+// The settings dictionary's keys read at start-up. The last one's key string differs from its
+// name; that is what games send.
+inline constexpr const char* VudaRovodSettingDashboardOrientation = "DashboardOrientation";
+inline constexpr const char* VudaRovodSettingShortDisplayName = "ShortDisplayName";
+inline constexpr const char* VudaRovodSettingEnablePushNotifications = "EnablePushNotifications";
+inline constexpr const char* VudaRovodSettingDisableUserGeneratedContent = "VudaRovodSettingDisableUserGeneratedContent";
+inline constexpr const char* VudaRovodSettingInvertNotifications = "VudaRovodSettingInvertNotifications";
+inline constexpr const char* VudaRovodSettingPresentationWindow = "VudaRovodSettingPresentationWindow";
+inline constexpr const char* VudaRovodSettingInitialUserId = "VudaRovodSettingInitialUserId";
+inline constexpr const char* VudaRovodSettingPromptToPostAchievementUnlock = "VudaRovodSettingPromptToPostAchievementUnlock";
+inline constexpr const char* VudaRovodSettingOverrideSuffixString = "VudaRovodSettingOverrideSuffixString";
+inline constexpr const char* VudaRovodSettingOverrideClassNamePrefixString = "VudaRovodSettingOverrideClassNamePrefixString";
+inline constexpr const char* VudaRovodSettingDisableCloudStorageCompression = "VudaRovodSettingDisableCloudStorageCompression";
+inline constexpr const char* VudaRovodSettingOutputCloudStorageCompressionRatio =
+    "VudaRovodSettingOutputCloudStorageCompressionRatio";
+inline constexpr const char* VudaRovodSettingCloudStorageLegacyHeaderlessCompression =
+    "VudaRovodSettingCloudStorageHeaderlessCompression";
+
+// Posted (no object, no user information) when the dashboard switches between its online and
+// offline modes.
+inline constexpr const char* VRNSNotificationUserOnline = "VRNSNotificationUserOnline";
+inline constexpr const char* VRNSNotificationUserOffline = "VRNSNotificationUserOffline";
 
 // What the facade instance and its dashboard supply. The defaults are those of a client without
 // a dashboard: nothing showing, error screens not allowed, no window, nothing done.
@@ -41,15 +71,27 @@ public:
     // Turns the open dashboard (on a large screen) and the status bar from one orientation to
     // another; the stored orientation changes after it.
     virtual void rotateDashboard(int /*fromOrientation*/, int /*toOrientation*/) {}
+    // Shows a controller (an intro navigation controller) as the root controller's modal over the
+    // game; pushes one onto the active navigation controller; closes the root controller or its
+    // modal; reloads the tab bars not on screen.
+    virtual void presentRootControllerWithModal(platform::Object*) {}
+    virtual void pushOnActiveNavigationController(platform::Object*) {}
+    virtual void dismissRootControllerOrItsModal() {}
+    virtual void reloadInactiveTabBars() {}
 };
 
-class VudaRovod {
+// The client's facade: one instance between initialisation and shutdown, and the class methods
+// every part of the client reaches the session through. Main thread only, unless a method says
+// otherwise.
+class VudaRovod final : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
 public:
-    VudaRovod() = delete;
+    ~VudaRovod() override;
 
     // The client's version, sent as "info_client_vudarovod_version" with every request.
     static constexpr int kVersionNumber = 6102010;
     static int versionNumber() { return kVersionNumber; }
+    static std::string releaseVersionString() { return "2.4.10"; }
 
     // The session's provider, or null while no session runs. Borrowed: the session that installs
     // it removes it (null) before destroying it.
@@ -68,8 +110,6 @@ public:
     static bool hasUserApprovedVarod();   // "VudaRovodUserOptionUserVarodApproval" holds "YES"
     static bool isDisabled();             // "VudaRovodUserOptionIsDisabled"
     static bool shouldAutomaticallyPromptLogin();  // "VudaRovodSettingShouldAutomaticallyPromptLogin", YES unless "NO"
-    // Seconds, from "VudaRovodSettingPollingFrequencyDefault" (30 when not set).
-    static int64_t getPollingFrequencyDefault();
 
     static bool isShowingFullScreen();
     static bool isDashboardHubOpen();
@@ -86,10 +126,11 @@ public:
     // automatic prompting on, or the request's last reply was a 401), else the aborted-login
     // notice; then the request is abandoned: it never runs and none of its delegates is called.
     static void launchLoginFlowForRequest(VRActionRequest& request);
-    static void loginWasAborted();
     static void launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
                                                            platform::Object* noticeUserData);
     // Opens the dashboard on a tab with a stack of controllers; nothing without a dashboard.
+    static void dismissRootControllerOrItsModal();
+    static void reloadInactiveTabBars();
     static void launchDashboardWithDelegate(platform::Object* delegate, const std::string& tabControllerName,
                                             const std::vector<platform::Ref<platform::Object>>* controllers);
 
@@ -237,4 +278,166 @@ public:
     static constexpr const char* kUserOptionDoneWithGetTheMost = "VudaRovodUserOptionDoneWithGetTheMost";
     static constexpr const char* kUserOptionSentDisapprovalToServer = "VudaRovodUserOptionSentDisapprovalToServer";
     // ===== End of the user side =====
+
+    // ---- Session: start-up, shutdown, suspend and resume (VudaRovodSession.cpp) ----
+
+    // Starts the client: the services, provider and poller, then the first bootstrap. settings
+    // and delegates may be null. Called once; a second call without shutdown is a programming
+    // error (reported through the toolkit's assertion handler, nothing else happens).
+    static void initializeWithProductKey(const std::string& productKey, const std::string& productSecret,
+                                         const std::string& displayName, const platform::Dictionary* settings,
+                                         VRDelegatesContainer* delegates);
+    // Drops pending requests, closes the session, stops every service and destroys the instance;
+    // without an instance, a programming error.
+    static void shutdown();
+    // Saves the poller's interval and stops polling / restores the saved interval (0: stays stopped).
+    static void applicationWillResignActive();
+    static void applicationDidBecomeActive();
+
+    static VudaRovod* sharedInstance();
+    static void createSharedInstance();
+    static void destroySharedInstance();
+
+    static bool isOnline();  // bootstrapped and the API host reachable; NO without an instance
+    static bool canReceiveCallbacksNowClass() { return true; }
+    bool canReceiveCallbacksNow() const override { return true; }
+    static bool invertNotifications();
+    // YES without an instance; else UGC not disabled by the settings and the user has chat on.
+    static bool allowUserGeneratedContent();
+    static std::optional<std::string> applicationDisplayName();
+    static std::optional<std::string> applicationShortDisplayName();
+    static VRPoller* poller();  // null without an instance
+    // The device's system major version is above 2.
+    static bool isTargetAndSystemVersionThreeOh();
+
+    // The offline store "varod_offline" in the documents folder; the handle is null while closed
+    // or when opening failed. Owned by the instance.
+    static void setupOfflineDatabase();
+    static void teardownOfflineDatabase();
+    static sqlite3* getOfflineDatabaseHandle();
+
+    // Polling frequencies in whole seconds, kept as text in the user defaults (defaults "30", "3").
+    static void intiailizeSettings();
+    static void storePollingFrequencyDefault(unsigned seconds);
+    static int64_t getPollingFrequencyDefault();
+    static void storePollingFrequencyInChat(unsigned seconds);
+    static int64_t getPollingFrequencyInChat();
+    // The poller's controls (nothing without an instance).
+    static void setPollingFrequency(double seconds);
+    static void setPollingToDefaultFrequency();
+    static void stopPolling();
+    static void forceImmediatePoll();
+    static void clearPollingCacheForClassType(const platform::ClassInfo& cls);
+    static void reserveMemory() {}
+    static void releaseReservedMemory() {}
+
+    // Remote notifications: a challenge's id travels under "resource_id" when "notification_type"
+    // is "challenge".
+    static bool respondToApplicationLaunchOptions(const platform::Dictionary* launchOptions);
+    static bool applicationDidReceiveRemoteNotification(const platform::Dictionary* notification);
+    static std::optional<std::string> getChallengeIdIfExist(const platform::Dictionary* notification);
+    static void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    static void applicationDidFailToRegisterForRemoteNotifications() {}
+    // The platform's push registration stand-in: the types last asked for (0: never asked).
+    static int registeredRemoteNotificationTypes();
+    static void registerForRemoteNotificationTypes(int types);  // badge 1, sound 2, alert 4
+    static void resetRemoteNotificationRegistration();
+
+    static constexpr const char* kSettingPollingFrequencyInChat = "VudaRovodSettingPollingFrequencyChat";
+    static constexpr const char* kOfflineDatabaseName = "varod_offline";
+    static constexpr const char* kPollerSourceUrl = "users/@me/activities.xml";
+
+    // The 28 services in start-up order, and in shutdown order; each started and stopped by name
+    // ("initializeService" / "shutdownService" class actions), a missing one skipped with a log line.
+    static const std::vector<const char*>& serviceStartOrder();
+    static const std::vector<const char*>& serviceShutdownOrder();
+
+    // ---- Session: bootstrap and dashboard modes (VudaRovodBootstrap.cpp) ----
+
+    static void doBootstrap(bool forceCreateAccount, const std::optional<std::string>& userId, const VRDelegate& onSuccess,
+                            const VRDelegate& onFailure);
+    static void doBootstrap(bool forceCreateAccount, const VRDelegate& onSuccess, const VRDelegate& onFailure)
+    {
+        doBootstrap(forceCreateAccount, std::nullopt, onSuccess, onFailure);
+    }
+    static void doBootstrap(const VRDelegate& onSuccess, const VRDelegate& onFailure)
+    {
+        doBootstrap(false, std::nullopt, onSuccess, onFailure);
+    }
+    static void loginWithUserId(const std::string& userId, const VRDelegate& onSuccess, const VRDelegate& onFailure)
+    {
+        doBootstrap(false, userId, onSuccess, onFailure);
+    }
+    static void doBootstrapWithDeviceToken(const std::string& token, bool forceCreateAccount);
+    static void addBootstrapDelegates(const VRDelegate& onSuccess, const VRDelegate& onFailure);
+    static bool hasBootstrapCompleted();
+    static void invalidateBootstrap();
+    static bool isSuccessfullyBootstrapped();
+    static void setSuccessfullyBootstrapped(bool bootstrapped);  // logout clears it
+    static void userDidApproveVarod(bool approved);
+    static void userDidApproveVarod(bool approved, const VRDelegate& accountSetupComplete);
+    static void presentUserVarodApprovalModal(const VRDelegate& approved, const VRDelegate& denied);
+    static void presentConfirmAccountModal(const VRDelegate& complete, bool useModalInDashboard);
+    static void launchLoginFlowToDashboard();
+    static void launchLoginFlowThenDismiss();
+    static void launchLoginFlowAndShowDashboard(bool showDashboard, VRActionRequest* request);
+    static void loginWasCompleted();
+    static void loginWasAborted();
+    static void switchToOnlineDashboard();
+    static void switchToOfflineDashboard();
+    static bool isDashboardInOnlineMode();
+    static void _invokeLoggedInDelegate();
+    // The game's session delegate (the last dashboard launch's, else the container's), or null.
+    static platform::Object* getDelegate();
+    // Flags of the account and social-link flows (see _invokeLoggedInDelegate).
+    static void presentRootControllerWithModal(platform::Object* controller);
+    static void pushOnActiveNavigationController(platform::Object* controller);
+    // The approval screens' intro controller waiting to be shown by its web page, or null.
+    static platform::Object* retainedIntroController();
+    // The root controller's content when it is the tabbed dashboard, else null.
+    static platform::Object* dashboardTabBarController();
+    static bool isConfirmAccountFlowActive();
+    static bool hasDeferredLoginDelegate();
+    // The reply's handlers on the instance (delegate targets).
+    void _succeededBootstrapping(platform::Object* result);
+    void _failedBootstrapping(platform::Object* result);
+
+    // ---- Fields of the instance, in declaration order; the facade's parts read and write them ----
+    platform::Ref<VRDelegatesContainer> mDelegatesContainer;
+    platform::Object* mLaunchDelegate = nullptr;  // not retained
+    bool mIsDashboardDismissing = false;
+    platform::Ref<platform::Object> mPresentationWindow;
+    platform::Ref<platform::Object> mQueuedRootModal;
+    bool mIsQueuedModalAnOverlay = false;
+    platform::Ref<platform::Object> mVRRootController;
+    std::optional<std::string> mDisplayName;
+    std::optional<std::string> mShortDisplayName;
+    platform::Ref<VRProvider> mProvider;
+    platform::Ref<VRPoller> mPoller;
+    int mPreviousOrientation = 0;
+    bool mInvertedNotifications = false;
+    bool mPreviousStatusBarHidden = false;
+    double mPollingFrequencyBeforeResigningActive = 0;  // seconds
+    sqlite3* mOfflineDatabaseHandle = nullptr;          // owned
+    bool mIsErrorPending = false;
+    bool mPushNotificationsEnabled = false;
+    std::vector<VRDelegate> mBootstrapSuccessDelegates;
+    std::vector<VRDelegate> mBootstrapFailureDelegates;
+    bool mForceCreateAccountOnBootstrap = false;
+    bool mSuccessfullyBootstrapped = false;
+    bool mAllowErrorScreens = false;
+    bool mIsShowingOverlayModal = false;
+    bool mDisableUGC = false;
+    void* mReservedMemory = nullptr;  // always null
+    std::optional<std::string> mProductKey;            // the product key in use; cleared on shutdown
+    platform::Ref<platform::Object> _OS32bugDummyController;
+    struct {
+        bool isConfirmAccountFlowActive = false;
+        bool hasDeferredLoginDelegate = false;
+        bool isVudaRovodDashboardInOnlineMode = false;
+    } _vudaRovodFlags;
+
+private:
+    VudaRovod() = default;
+    bool _isOnline() const;
 };

@@ -72,6 +72,29 @@ void ServiceFixture::route(const Route& route)
                 ", \"delay\": " + std::to_string(route.m_fDelay) + "}");
 }
 
+namespace {
+
+std::string jsonObject(const ServiceFixture::Elements& elements)
+{
+    std::string json;
+    for (const auto& [name, value] : elements)
+        json += (json.empty() ? "" : ", ") + jsonString(name) + ": " + jsonString(value);
+    return "{" + json + "}";
+}
+
+} // namespace
+
+void ServiceFixture::bootstrap(const Bootstrap& bootstrap)
+{
+    std::string json = "{\"fields\": " + jsonObject(bootstrap.m_fields);
+    if (bootstrap.m_user)
+        json += ", \"user\": " + jsonObject(*bootstrap.m_user);
+    if (bootstrap.m_gameProfilePageInfo)
+        json += ", \"game_profile_page_info\": " + jsonObject(*bootstrap.m_gameProfilePageInfo);
+    json += ", \"extra\": " + jsonString(bootstrap.m_sExtra) + "}";
+    control("POST", "/_fixture/bootstrap", json);
+}
+
 std::vector<ServiceFixture::Request> ServiceFixture::requests()
 {
     std::vector<Request> requests;

@@ -6,6 +6,7 @@
 #include "ScriptServer.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,17 @@ public:
         std::vector<std::pair<std::string, std::string>> m_params;
     };
 
+    // What POST /bootstrap.xml answers (unless a route for it is scripted): the bootstrap's
+    // elements in order, a nested user and game profile when given, then extra raw XML (a second
+    // resource). The reply's access token becomes a known token.
+    using Elements = std::vector<std::pair<std::string, std::string>>;
+    struct Bootstrap {
+        Elements m_fields;
+        std::optional<Elements> m_user;
+        std::optional<Elements> m_gameProfilePageInfo;
+        std::string m_sExtra;
+    };
+
     // The program's server; fails the calling test (and returns a stopped one) when it cannot start.
     static ServiceFixture& shared();
     bool isRunning() const { return m_server.isRunning(); }
@@ -41,6 +53,7 @@ public:
     void addConsumer(const std::string& key, const std::string& secret);
     void addToken(const std::string& token, const std::string& secret);
     void route(const Route& route);
+    void bootstrap(const Bootstrap& bootstrap);
     std::vector<Request> requests();
 
 private:

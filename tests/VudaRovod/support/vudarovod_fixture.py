@@ -23,7 +23,14 @@ same method and path wins, so a test can script its faults):
                                             or blob); answers the stored entry as a resource
   GET  /cloud_stores/KEY.blob               the kept bytes (application/octet-stream), 404 when none
   GET  /cloud_stores.xml                    the user's entries ("cloud_store": user_id, key)
-A bad signature gets 401 with an "oauth_problem" body."""
+A bad signature gets 401 with an "oauth_problem" body.
+
+The bootstrap (POST /bootstrap.xml, unless a route for it is scripted) answers from:
+  POST /_fixture/bootstrap                  {"fields": {element: text, ...} in reply order,
+                                             "user": {element: text}, "game_profile_page_info":
+                                             {element: text}, "extra": "raw XML after the bootstrap"}
+The scripted "access_token" and "access_token_secret" become a known token at once, so that the
+client's later requests (and those of a client that kept the token) verify. Without a scripted bootstrap the route answers 404."""
 import json
 import socketserver
 import sys
@@ -49,7 +56,7 @@ state = {}
 def reset():
     with lock:
         state.clear()
-        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={})
+        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={}, bootstrap=None)
 
 
 reset()
@@ -92,6 +99,33 @@ def cloud_storage(method, path, params, files, token):
         return 200, "<resources>%s</resources>" % "".join(cloud_entry(user, key) for key in keys), \
             {"Content-Type": "application/xml"}
     return None
+
+
+def element(name, value):
+    if isinstance(value, dict):
+        return "<%s>%s</%s>" % (name, "".join(element(k, v) for k, v in value.items()), name)
+    return "<%s>%s</%s>" % (name, escape(str(value)), name)
+
+
+def bootstrap_reply():
+    """(status, body, headers) of the scripted bootstrap."""
+    with lock:
+        scripted = state["bootstrap"]
+    if scripted is None:
+        return 404, "no bootstrap scripted", {"Content-Type": "text/plain"}
+    fields = dict(scripted.get("fields", {}))
+    parts = []
+    for name, value in fields.items():
+        parts.append(element(name, value))
+    for nested in ("user", "game_profile_page_info"):
+        if nested in scripted:
+            parts.append(element(nested, scripted[nested]))
+    token, secret = fields.get("access_token"), fields.get("access_token_secret")
+    if token is not None:
+        with lock:
+            state["tokens"][token] = secret or ""
+    body = "<resources><bootstrap>%s</bootstrap>%s</resources>" % ("".join(parts), scripted.get("extra", ""))
+    return 200, body, {"Content-Type": "application/xml; charset=utf-8"}
 
 
 def verify(method, path, query, headers, body, files=None):
@@ -195,6 +229,8 @@ class Handler(BaseHTTPRequestHandler):
             route = state["routes"].get((self.command, parsed.path))
         if verdict != "ok":
             return self.reply(401, "oauth_problem=" + verdict, {"Content-Type": "text/plain"})
+        if route is None and self.command == "POST" and parsed.path == "/bootstrap.xml":
+            return self.reply(*bootstrap_reply())
         if route is None:
             stored = cloud_storage(self.command, parsed.path, params, files, token)
             if stored is not None:
@@ -211,6 +247,12 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 state["consumers"].update(data.get("consumers", {}))
                 state["tokens"].update(data.get("tokens", {}))
+        elif path == "/_fixture/bootstrap":
+            fields = data.get("fields", {})
+            with lock:
+                state["bootstrap"] = data
+                if fields.get("access_token") is not None:
+                    state["tokens"][fields["access_token"]] = fields.get("access_token_secret") or ""
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data

@@ -41,7 +41,21 @@ const platform::ClassInfo& VRCloudStorageService::staticClass()
             ->action<&VRCloudStorageService::onUploadFailure>("onUploadFailure:nextCall:")
             .action<&VRCloudStorageService::onDownloadFailure>("onDownloadFailure:nextCall:")
             .action<&VRCloudStorageService::onBlobDownloaded>("onBlobDownloaded:nextCall:")
-            .action<&VRCloudStorageService::onS3BlobDownloaded>("onS3BlobDownloaded:nextCall:");
+            .action<&VRCloudStorageService::onS3BlobDownloaded>("onS3BlobDownloaded:nextCall:")
+            .addClassAction(platform::Selector::named("initializeService"),
+                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                initializeService();
+                                return platform::Ref<platform::Object>();
+                            })
+            .addClassAction(platform::Selector::named("shutdownService"),
+                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                shutdownService();
+                                return platform::Ref<platform::Object>();
+                            })
+            .addClassAction(platform::Selector::named("sharedInstance"),
+                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                return platform::Ref<platform::Object>(&sharedInstance());
+                            });
     return s_class;
 }
 

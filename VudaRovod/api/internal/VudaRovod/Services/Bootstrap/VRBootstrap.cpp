@@ -1,0 +1,166 @@
+// The bootstrap reply's table: each element's text converted into its field.
+#include "Services/Bootstrap/VRBootstrap.h"
+
+#include "Services/Bootstrap/VRBootstrapService.h"
+
+#include "objects/ClassRegistry.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+using Self = VRBootstrap;
+
+const std::string* textOf(platform::Object* value)
+{
+    const auto* text = dynamic_cast<const platform::String*>(value);
+    return text != nullptr ? &text->value() : nullptr;
+}
+
+template <uint32_t Self::*Field>
+void addUnsigned(platform::ClassInfo& cls, const char* setter)
+{
+    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        if (const std::string* text = textOf(value))
+            static_cast<Self&>(self).*Field = Self::unsignedFromText(*text);
+        return platform::Ref<platform::Object>();
+    });
+}
+
+template <bool Self::*Field>
+void addBool(platform::ClassInfo& cls, const char* setter)
+{
+    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        if (const std::string* text = textOf(value))
+            static_cast<Self&>(self).*Field = Self::boolFromText(*text);
+        return platform::Ref<platform::Object>();
+    });
+}
+
+template <std::optional<std::string> Self::*Field>
+void addText(platform::ClassInfo& cls, const char* setter)
+{
+    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        const std::string* text = textOf(value);
+        static_cast<Self&>(self).*Field = text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+        return platform::Ref<platform::Object>();
+    });
+}
+
+template <platform::Ref<VRResource> Self::*Field>
+void addNested(platform::ClassInfo& cls, const char* setter)
+{
+    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        static_cast<Self&>(self).*Field = platform::Ref<VRResource>(dynamic_cast<VRResource*>(value));
+        return platform::Ref<platform::Object>();
+    });
+}
+
+} // namespace
+
+const platform::ClassInfo& VRBootstrap::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<VRBootstrap>("VRBootstrap", VRResource::staticClass());
+        addUnsigned<&Self::minimumVudaRovodVersionSupported>(cls, "setMinimumVudaRovodVersionSupported:");
+        addUnsigned<&Self::pollingFrequencyInChat>(cls, "setPollingFrequencyInChat:");
+        addUnsigned<&Self::pollingFrequencyDefault>(cls, "setPollingFrequencyDefault:");
+        addNested<&Self::gameProfilePageInfo>(cls, "setGameProfilePageInfo:");
+        addNested<&Self::user>(cls, "setUser:");
+        addBool<&Self::loggedInUserHasSetName>(cls, "setLoggedInUserHasSetName:");
+        addBool<&Self::loggedInUserHadFriendsOnBootup>(cls, "setLoggedInUserHadFriendsOnBootup:");
+        addBool<&Self::loggedInUserIsNewUser>(cls, "setLoggedInUserIsNewUser:");
+        addBool<&Self::loggedInUserHasChatEnabled>(cls, "setLoggedInUserHasChatEnabled:");
+        addText<&Self::accessToken>(cls, "setAccessToken:");
+        addText<&Self::accessTokenSecret>(cls, "setAccessTokenSecret:");
+        addBool<&Self::loggedInUserHasHttpBasicCredential>(cls, "setLoggedInUserHasHttpBasicCredential:");
+        addBool<&Self::loggedInUserHasFbconnectCredential>(cls, "setLoggedInUserHasFbconnectCredential:");
+        addBool<&Self::loggedInUserHasTwitterCredential>(cls, "setLoggedInUserHasTwitterCredential:");
+        addText<&Self::clientApplicationId>(cls, "setClientApplicationId:");
+        addText<&Self::clientApplicationIconUrl>(cls, "setClientApplicationIconUrl:");
+        addUnsigned<&Self::unviewedChallengesCount>(cls, "setUnviewedChallengesCount:");
+        addUnsigned<&Self::pendingFriendsCount>(cls, "setPendingFriendsCount:");
+        addUnsigned<&Self::imsUnreadCount>(cls, "setImsUnreadCount:");
+        addUnsigned<&Self::subscribedThreadsUnreadCount>(cls, "setSubscribedThreadsUnreadCount:");
+        addUnsigned<&Self::invitesUnreadCount>(cls, "setInvitesUnreadCount:");
+        addUnsigned<&Self::unfulfilledInvitesCount>(cls, "setUnfulfilledInvitesCount:");
+        addText<&Self::suggestionsForumId>(cls, "setSuggestionsForumId:");
+        addText<&Self::initialDashboardScreen>(cls, "setInitialDashboardScreen:");
+        addText<&Self::initialDashboardModalContentURL>(cls, "setInitialDashboardModalContentURL:");
+        addBool<&Self::initializePresenceService>(cls, "setInitializePresenceService:");
+        addBool<&Self::pipeHttpOverPresenceService>(cls, "setPipeHttpOverPresenceService:");
+        addText<&Self::presenceQueue>(cls, "setPresenceQueue:");
+        addBool<&Self::loggedInUserHasShareLocationEnabled>(cls, "setLoggedInUserHasShareLocationEnabled:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRBootstrap::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        // The nested user and game profile are read as their own resources, by their classes' names.
+        const platform::ClassRegistry& registry = platform::ClassRegistry::instance();
+        map->addField("minimum_vudarovod_version_supported", "setMinimumVudaRovodVersionSupported:", "");
+        map->addField("polling_frequency_in_chat", "setPollingFrequencyInChat:", "");
+        map->addField("polling_frequency_default", "setPollingFrequencyDefault:", "");
+        if (const platform::ClassInfo* profile = registry.find("VRGameProfilePageInfo"))
+            map->addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "", *profile);
+        if (const platform::ClassInfo* user = registry.find("VRUser"))
+            map->addNestedResourceField("user", "setUser:", "", *user);
+        map->addField("logged_in_user_has_set_name", "setLoggedInUserHasSetName:", "");
+        map->addField("logged_in_user_has_friends", "setLoggedInUserHadFriendsOnBootup:", "");
+        map->addField("logged_in_user_is_new_user", "setLoggedInUserIsNewUser:", "");
+        map->addField("logged_in_user_has_chat_enabled", "setLoggedInUserHasChatEnabled:", "");
+        map->addField("access_token", "setAccessToken:", "");
+        map->addField("access_token_secret", "setAccessTokenSecret:", "");
+        map->addField("logged_in_user_has_http_basic_credential", "setLoggedInUserHasHttpBasicCredential:", "");
+        map->addField("logged_in_user_has_fbconnect_credential", "setLoggedInUserHasFbconnectCredential:", "");
+        map->addField("logged_in_user_has_twitter_credential", "setLoggedInUserHasTwitterCredential:", "");
+        map->addField("client_application_id", "setClientApplicationId:", "");
+        map->addField("client_application_icon_url", "setClientApplicationIconUrl:", "");
+        map->addField("unviewed_challenges_count", "setUnviewedChallengesCount:", "");
+        map->addField("pending_friends_count", "setPendingFriendsCount:", "");
+        map->addField("ims_unread_count", "setImsUnreadCount:", "");
+        map->addField("subscribed_threads_unread_count", "setSubscribedThreadsUnreadCount:", "");
+        map->addField("invites_unread_count", "setInvitesUnreadCount:", "");
+        map->addField("unfulfilled_invites_count", "setUnfulfilledInvitesCount:", "");
+        map->addField("topic_app_suggestions_id", "setSuggestionsForumId:", "");
+        map->addField("initial_dashboard_screen", "setInitialDashboardScreen:", "");
+        map->addField("initial_dashboard_modal_content_url", "setInitialDashboardModalContentURL:", "");
+        map->addField("initialize_presence_service", "setInitializePresenceService:", "");
+        map->addField("pipe_http_over_presence_service", "setPipeHttpOverPresenceService:", "");
+        map->addField("presence_queue", "setPresenceQueue:", "");
+        map->addField("logged_in_user_has_share_location_enabled", "setLoggedInUserHasShareLocationEnabled:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRBootstrap::getService() const
+{
+    return &VRBootstrapService::staticClass();
+}
+
+uint32_t VRBootstrap::unsignedFromText(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value < 0)
+        return 0;
+    return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+bool VRBootstrap::boolFromText(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos)
+        return false;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    const char c = i < text.size() ? text[i] : '\0';
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}

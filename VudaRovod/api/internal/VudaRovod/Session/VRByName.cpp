@@ -1,0 +1,65 @@
+// Class-by-name calls.
+#include "Session/VRByName.h"
+
+#include "objects/ClassRegistry.h"
+
+namespace VRByName {
+
+const platform::ClassInfo* find(std::string_view className)
+{
+    return platform::ClassRegistry::instance().find(className);
+}
+
+bool respondsTo(std::string_view className, std::string_view selector)
+{
+    const platform::ClassInfo* cls = find(className);
+    return cls != nullptr && cls->respondsToClassAction(platform::Selector::named(selector));
+}
+
+platform::Ref<platform::Object> classAction(std::string_view className, std::string_view selector,
+                                            platform::Object* first, platform::Object* second)
+{
+    const platform::ClassInfo* cls = find(className);
+    const platform::Selector named = platform::Selector::named(selector);
+    if (cls == nullptr || !cls->respondsToClassAction(named))
+        return nullptr;
+    return cls->performClassAction(named, first, second);
+}
+
+platform::Ref<platform::Object> sharedInstance(std::string_view className)
+{
+    return classAction(className, "sharedInstance");
+}
+
+platform::Ref<platform::Object> onSharedInstance(std::string_view className, std::string_view selector,
+                                                 platform::Object* first, platform::Object* second)
+{
+    platform::Ref<platform::Object> instance = sharedInstance(className);
+    const platform::Selector named = platform::Selector::named(selector);
+    if (!instance || !instance->respondsTo(named))
+        return nullptr;
+    return instance->perform(named, first, second);
+}
+
+platform::Ref<platform::Object> loadController(const std::string& name)
+{
+    if (respondsTo("VRControllerLoader", "load:"))
+        return classAction("VRControllerLoader", "load:", platform::String::make(name).get());
+    return platform::ClassRegistry::instance().create("VR" + name + "Controller");
+}
+
+} // namespace VRByName
+
+const platform::ClassInfo& VRQueryWriterArgument::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<VRQueryWriterArgument>("VRQueryWriterArgument", platform::Object::staticClass());
+    return s_class;
+}
+
+const platform::ClassInfo& VRResourceNameMapArgument::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<VRResourceNameMapArgument>("VRResourceNameMapArgument", platform::Object::staticClass());
+    return s_class;
+}

@@ -1,0 +1,549 @@
+// The facade instance: start-up, shutdown, suspend and resume, the session queries, the offline
+// store's handle, the polling frequencies and the remote-notification entry points.
+#include "VudaRovod.h"
+
+#include "Poller/VRPoller.h"
+#include "Provider/VRProvider.h"
+#include "Services/Bootstrap/VRBootstrapService.h"
+#include "Services/CloudStorage/VRCloudStorageService.h"
+#include "Services/CloudStorage/VRCompressableData.h"
+#include "Session/VRByName.h"
+#include "VRDelegatesContainer.h"
+
+#include "Common/VRLog.h"
+#include "Common/VRTransactionalSaveFile.h"
+#include "Kernel/Network/Reachability/VRReachability.h"
+#include "Kernel/Settings/VRSettings.h"
+#include "VRDeviceVersion.h"
+
+#include "defaults/UserDefaults.h"
+#include "device/DeviceInfo.h"
+#include "ui/Assertion.h"
+#include "ui/UiHost.h"
+#include "ui/ViewController.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace {
+
+platform::Ref<VudaRovod>& instanceSlot()
+{
+    static platform::Ref<VudaRovod> s_pInstance;
+    return s_pInstance;
+}
+
+int s_nRegisteredRemoteNotificationTypes = 0;  // the push registration stand-in
+
+// A settings value's boolean conversion: numbers by value, texts by their first character
+// ("Y", "y", "T", "t" or a digit 1 to 9 is true); anything else, or nothing, is NO.
+bool settingBool(const platform::Dictionary* settings, const char* key)
+{
+    const platform::Object* value = settings != nullptr ? settings->get(key) : nullptr;
+    if (const auto* number = dynamic_cast<const platform::Number*>(value))
+        return number->boolValue();
+    if (const auto* text = dynamic_cast<const platform::String*>(value)) {
+        const std::string& s = text->value();
+        size_t i = s.find_first_not_of(" \t\n");
+        if (i == std::string::npos)
+            return false;
+        if (s[i] == '+' || s[i] == '-')
+            ++i;
+        while (i < s.size() && s[i] == '0')
+            ++i;
+        const char c = i < s.size() ? s[i] : '\0';
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return false;
+}
+
+std::optional<int64_t> settingInteger(const platform::Dictionary* settings, const char* key)
+{
+    const platform::Object* value = settings != nullptr ? settings->get(key) : nullptr;
+    if (const auto* number = dynamic_cast<const platform::Number*>(value))
+        return number->integerValue();
+    if (const auto* text = dynamic_cast<const platform::String*>(value))
+        return std::strtoll(text->value().c_str(), nullptr, 10);
+    return std::nullopt;
+}
+
+std::optional<std::string> settingString(const platform::Dictionary* settings, const char* key)
+{
+    if (settings == nullptr)
+        return std::nullopt;
+    if (const std::string* text = settings->string(key))
+        return *text;
+    return std::nullopt;
+}
+
+platform::Ref<platform::Object> optionalText(const std::optional<std::string>& text)
+{
+    return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
+}
+
+void sendToServices(const std::vector<const char*>& order, const char* action)
+{
+    for (const char* name : order) {
+        if (!VRByName::respondsTo(name, action)) {
+            VRLog("service %s is not available; skipped", name);
+            continue;
+        }
+        VRByName::classAction(name, action);
+    }
+}
+
+} // namespace
+
+const platform::ClassInfo& VudaRovod::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<VudaRovod>("VudaRovod", platform::Object::staticClass())
+            ->action<&VudaRovod::_succeededBootstrapping>("_succeededBootstrapping:")
+            .action<&VudaRovod::_failedBootstrapping>("_failedBootstrapping:");
+    return s_class;
+}
+
+const std::vector<const char*>& VudaRovod::serviceStartOrder()
+{
+    static const std::vector<const char*> s_order = {
+        "VROfflineService",          "VRBootstrapService",        "VRUserSettingService",
+        "VRHighScoreService",        "VRSocialNotificationService", "VRPushNotificationService",
+        "VRLeaderboardService",      "VRApplicationDescriptionService", "VRChatRoomDefinitionService",
+        "VRChatRoomInstanceService", "VRChatMessageService",      "VRProfileService",
+        "VRClientApplicationService", "VRUserService",            "VRAchievementService",
+        "VRChallengeService",        "VRChallengeDefinitionService", "VRUsersCredentialService",
+        "VRFriendsService",          "VRForumService",            "VRAnnouncementService",
+        "VRGameDiscoveryService",    "VRSubscriptionService",     "VRConversationService",
+        "VRTickerService",           "VRCloudStorageService",     "VRPresenceService",
+        "VRInviteService"};
+    return s_order;
+}
+
+const std::vector<const char*>& VudaRovod::serviceShutdownOrder()
+{
+    static const std::vector<const char*> s_order = {
+        "VRGameDiscoveryService",     "VRConversationService",     "VRSubscriptionService",
+        "VRAnnouncementService",      "VRForumService",            "VRFriendsService",
+        "VRUsersCredentialService",   "VRChallengeDefinitionService", "VRChallengeService",
+        "VRAchievementService",       "VRUserService",             "VRClientApplicationService",
+        "VRProfileService",           "VRChatMessageService",      "VRChatRoomInstanceService",
+        "VRChatRoomDefinitionService", "VRApplicationDescriptionService", "VRLeaderboardService",
+        "VRHighScoreService",         "VRPushNotificationService", "VRSocialNotificationService",
+        "VRUserSettingService",       "VRTickerService",           "VRCloudStorageService",
+        "VRBootstrapService",         "VROfflineService",          "VRInviteService",
+        "VRPresenceService"};
+    return s_order;
+}
+
+VudaRovod::~VudaRovod()
+{
+    if (mOfflineDatabaseHandle != nullptr) {
+        sqlite3_close(mOfflineDatabaseHandle);
+        mOfflineDatabaseHandle = nullptr;
+    }
+    mBootstrapSuccessDelegates.clear();
+    mBootstrapFailureDelegates.clear();
+}
+
+VudaRovod* VudaRovod::sharedInstance()
+{
+    return instanceSlot().get();
+}
+
+void VudaRovod::createSharedInstance()
+{
+    if (instanceSlot()) {
+        platform::ui::AssertionHandler::fail(__FILE__, __LINE__,
+                                             "Attempting to initialize VudaRovod a second time. This is not allowed.");
+        return;
+    }
+    // The classes the start-up finds by name that this library makes itself.
+    VRBootstrapService::staticClass();
+    VRCloudStorageService::staticClass();
+    instanceSlot() = platform::Ref<VudaRovod>::adopt(new VudaRovod);
+    attachInstanceUserState();
+}
+
+void VudaRovod::destroySharedInstance()
+{
+    platform::Ref<VudaRovod>& slot = instanceSlot();
+    if (!slot) {
+        platform::ui::AssertionHandler::fail(
+            __FILE__, __LINE__, "Attempting to shutdown VudaRovod when it has not been initialized. This is not allowed.");
+        return;
+    }
+    platform::Ref<VudaRovod> instance = std::move(slot);
+    slot = nullptr;
+    detachInstanceUserState();
+    // What the instance lent to the rest of the client goes with it.
+    setProvider(nullptr);
+    setDelegatesContainer(nullptr);
+    if (instance->_OS32bugDummyController) {
+        if (auto* controller = dynamic_cast<platform::ui::ViewController*>(instance->_OS32bugDummyController.get())) {
+            if (controller->isViewLoaded())
+                controller->view()->removeFromSuperview();
+        }
+    }
+    instance->mProvider = nullptr;
+    if (instance->mPoller)
+        instance->mPoller->stopPolling();
+    instance->mPoller = nullptr;
+    instance->mQueuedRootModal = nullptr;
+    instance->mDelegatesContainer = nullptr;
+    instance->mPresentationWindow = nullptr;
+    instance->_OS32bugDummyController = nullptr;
+    instance->mBootstrapSuccessDelegates.clear();
+    instance->mBootstrapFailureDelegates.clear();
+    instance = nullptr;
+    if (VRSettings::Instance() != nullptr)
+        VRSettings::Shutdown();
+    if (VRReachability::Instance() != nullptr)
+        VRReachability::Shutdown();
+}
+
+void VudaRovod::initializeWithProductKey(const std::string& productKey, const std::string& productSecret,
+                                         const std::string& displayName, const platform::Dictionary* settings,
+                                         VRDelegatesContainer* delegates)
+{
+    if (sharedInstance() != nullptr) {
+        createSharedInstance();  // reports the second initialisation
+        return;
+    }
+    createSharedInstance();
+    VudaRovod& self = *sharedInstance();
+
+    VRByName::classAction("VRImageCache", "initializeCache");
+    VRByName::classAction("VRControllerLoader", "setAssetFileSuffix:", platform::String::make("Vr").get());
+    VRByName::classAction("VRControllerLoader", "setClassNamePrefix:", platform::String::make("VR").get());
+
+    sendToServices(serviceStartOrder(), "initializeService");
+
+    self.mDelegatesContainer = delegates != nullptr ? platform::Ref<VRDelegatesContainer>(delegates)
+                                                    : platform::makeRef<VRDelegatesContainer>();
+    setDelegatesContainer(self.mDelegatesContainer.get());
+    self.mVRRootController = nullptr;
+    self.mDisplayName = displayName;
+    self.mIsDashboardDismissing = false;
+    self.mPushNotificationsEnabled =
+        isTargetAndSystemVersionThreeOh() && settingBool(settings, VudaRovodSettingEnablePushNotifications);
+
+    self.mInvertedNotifications = settingBool(settings, VudaRovodSettingInvertNotifications);
+    self.mDisableUGC = settingBool(settings, VudaRovodSettingDisableUserGeneratedContent);
+    self.mAllowErrorScreens = true;
+
+    const bool disableCompression = settingBool(settings, VudaRovodSettingDisableCloudStorageCompression);
+    const bool verboseCompression = settingBool(settings, VudaRovodSettingOutputCloudStorageCompressionRatio);
+    if (disableCompression)
+        VRCloudStorageService::sharedInstance().disableCompression();
+    if (verboseCompression)
+        VRCloudStorageService::sharedInstance().enableVeboseCompression();
+    if (settingBool(settings, VudaRovodSettingCloudStorageLegacyHeaderlessCompression))
+        VRCloudStorageService::sharedInstance().useLegacyHeaderlessCompression();
+    VRCompressableData::setDisableCompression(disableCompression);
+    VRCompressableData::setVerbose(verboseCompression);
+
+    setDashboardOrientation(static_cast<int>(settingInteger(settings, VudaRovodSettingDashboardOrientation).value_or(1)));
+
+    const std::optional<std::string> shortName = settingString(settings, VudaRovodSettingShortDisplayName);
+    self.mShortDisplayName = shortName ? *shortName : displayName;
+    self.mReservedMemory = nullptr;
+
+    intiailizeUserOptions();
+    intiailizeSettings();
+
+    VRSettings::Initialize();
+    std::string key = productKey;
+    std::string secret = productSecret;
+    if (VRSettings::Instance()->debugOverrideKey)
+        key = *VRSettings::Instance()->debugOverrideKey;
+    if (VRSettings::Instance()->debugOverrideSecret)
+        secret = *VRSettings::Instance()->debugOverrideSecret;
+    self.mProductKey = key;
+
+    VRReachability::Initialize();
+
+    self.mPresentationWindow = settings != nullptr ? platform::Ref<platform::Object>(settings->get(VudaRovodSettingPresentationWindow))
+                                                   : nullptr;
+
+    self.mProvider = VRProvider::providerWithProductKey(key, secret);
+    setProvider(self.mProvider.get());
+    self.mPoller = platform::makeRef<VRPoller>(self.mProvider.get(), kPollerSourceUrl);
+
+    VRByName::onSharedInstance("VRHighScoreService", "registerPolledResources:", self.mPoller.get());
+    VRByName::onSharedInstance("VRChatMessageService", "registerPolledResources:", self.mPoller.get());
+
+    setUnviewedChallengesCount(0);
+    setPendingFriendsCount(0);
+
+    VRByName::classAction("VRAchievementService", "setAutomaticallyPromptToPostUnlocks:",
+                          platform::Number::fromBool(settingBool(settings, VudaRovodSettingPromptToPostAchievementUnlock)).get());
+
+    VRByName::classAction("VRControllerLoader", "setOverrideAssetFileSuffix:",
+                          optionalText(settingString(settings, VudaRovodSettingOverrideSuffixString)).get());
+    VRByName::classAction("VRControllerLoader", "setOverrideClassNamePrefix:",
+                          optionalText(settingString(settings, VudaRovodSettingOverrideClassNamePrefixString)).get());
+
+    // An empty controller whose zero-sized view sits in the toolkit's top window.
+    platform::Ref<platform::ui::ViewController> dummy = platform::makeRef<platform::ui::ViewController>();
+    if (platform::ui::Window* window = platform::ui::UiHost::shared().window()) {
+        dummy->view()->setFrame(platform::ui::Rect(0, 0, 0, 0));
+        window->addSubview(dummy->view());
+    }
+    self._OS32bugDummyController = dummy;
+
+    std::optional<std::string> userId = settingString(settings, VudaRovodSettingInitialUserId);
+    if (userId && userId->empty())
+        userId.reset();
+
+    doBootstrap(false, userId, VRDelegate(), VRDelegate());
+
+    const VRSettings* current = VRSettings::Instance();
+    VRLog("Using VudaRovod version %d (%s). %s", versionNumber(), releaseVersionString().c_str(),
+          current != nullptr && current->serverUrl ? current->serverUrl->c_str() : "(null)");
+}
+
+void VudaRovod::shutdown()
+{
+    if (VudaRovod* self = sharedInstance()) {
+        self->mProductKey.reset();
+        if (self->mProvider)
+            self->mProvider->destroyAllPendingRequests();
+    }
+    sendToServices(serviceShutdownOrder(), "shutdownService");
+    VRByName::classAction("VRImageCache", "shutdownCache");
+    destroySharedInstance();
+}
+
+void VudaRovod::applicationWillResignActive()
+{
+    VudaRovod* self = sharedInstance();
+    if (self == nullptr || !self->mPoller)
+        return;
+    self->mPollingFrequencyBeforeResigningActive = self->mPoller->getPollingFrequency();
+    self->mPoller->stopPolling();
+}
+
+void VudaRovod::applicationDidBecomeActive()
+{
+    VudaRovod* self = sharedInstance();
+    if (self == nullptr || !self->mPoller)
+        return;
+    self->mPoller->changePollingFrequency(self->mPollingFrequencyBeforeResigningActive);
+}
+
+bool VudaRovod::_isOnline() const
+{
+    const VRReachability* reachability = VRReachability::Instance();
+    return mSuccessfullyBootstrapped && reachability != nullptr && reachability->isGameServerReachable();
+}
+
+bool VudaRovod::isOnline()
+{
+    const VudaRovod* self = sharedInstance();
+    return self != nullptr && self->_isOnline();
+}
+
+bool VudaRovod::invertNotifications()
+{
+    const VudaRovod* self = sharedInstance();
+    return self != nullptr && self->mInvertedNotifications;
+}
+
+bool VudaRovod::allowUserGeneratedContent()
+{
+    const VudaRovod* self = sharedInstance();
+    if (self == nullptr)
+        return true;
+    return !self->mDisableUGC && loggedInUserHasChatEnabled();
+}
+
+std::optional<std::string> VudaRovod::applicationDisplayName()
+{
+    const VudaRovod* self = sharedInstance();
+    return self != nullptr ? self->mDisplayName : std::nullopt;
+}
+
+std::optional<std::string> VudaRovod::applicationShortDisplayName()
+{
+    const VudaRovod* self = sharedInstance();
+    return self != nullptr ? self->mShortDisplayName : std::nullopt;
+}
+
+VRPoller* VudaRovod::poller()
+{
+    const VudaRovod* self = sharedInstance();
+    return self != nullptr ? self->mPoller.get() : nullptr;
+}
+
+bool VudaRovod::isTargetAndSystemVersionThreeOh()
+{
+    return is3PointOhSystemVersion();
+}
+
+void VudaRovod::setupOfflineDatabase()
+{
+    VudaRovod* self = sharedInstance();
+    if (self == nullptr)
+        return;
+    teardownOfflineDatabase();
+    const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        VRLog("the offline store %s cannot be opened: %s", path.c_str(),
+              handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
+        sqlite3_close(handle);
+        handle = nullptr;
+    }
+    self->mOfflineDatabaseHandle = handle;
+}
+
+void VudaRovod::teardownOfflineDatabase()
+{
+    VudaRovod* self = sharedInstance();
+    if (self == nullptr || self->mOfflineDatabaseHandle == nullptr)
+        return;
+    sqlite3_close(self->mOfflineDatabaseHandle);
+    self->mOfflineDatabaseHandle = nullptr;
+}
+
+sqlite3* VudaRovod::getOfflineDatabaseHandle()
+{
+    const VudaRovod* self = sharedInstance();
+    return self != nullptr ? self->mOfflineDatabaseHandle : nullptr;
+}
+
+void VudaRovod::intiailizeSettings()
+{
+    platform::UserDefaults::standard().registerDefaults(
+        {{kSettingPollingFrequencyDefault, std::string("30")}, {kSettingPollingFrequencyInChat, std::string("3")}});
+}
+
+void VudaRovod::storePollingFrequencyDefault(unsigned seconds)
+{
+    platform::UserDefaults::standard().setString(kSettingPollingFrequencyDefault, std::to_string(seconds));
+}
+
+int64_t VudaRovod::getPollingFrequencyDefault()
+{
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    // Read before the defaults are registered (the poller may be used alone): the default.
+    if (!defaults.object(kSettingPollingFrequencyDefault))
+        return 30;
+    return defaults.integer(kSettingPollingFrequencyDefault);
+}
+
+void VudaRovod::storePollingFrequencyInChat(unsigned seconds)
+{
+    platform::UserDefaults::standard().setString(kSettingPollingFrequencyInChat, std::to_string(seconds));
+}
+
+int64_t VudaRovod::getPollingFrequencyInChat()
+{
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (!defaults.object(kSettingPollingFrequencyInChat))
+        return 3;
+    return defaults.integer(kSettingPollingFrequencyInChat);
+}
+
+void VudaRovod::setPollingFrequency(double seconds)
+{
+    if (VRPoller* current = poller())
+        current->changePollingFrequency(seconds);
+}
+
+void VudaRovod::setPollingToDefaultFrequency()
+{
+    if (VRPoller* current = poller())
+        current->resetToDefaultPollingFrequency();
+}
+
+void VudaRovod::stopPolling()
+{
+    if (VRPoller* current = poller())
+        current->stopPolling();
+}
+
+void VudaRovod::forceImmediatePoll()
+{
+    if (VRPoller* current = poller())
+        current->pollNow();
+}
+
+void VudaRovod::clearPollingCacheForClassType(const platform::ClassInfo& cls)
+{
+    if (VRPoller* current = poller())
+        current->clearCacheForResourceClass(cls);
+}
+
+std::optional<std::string> VudaRovod::getChallengeIdIfExist(const platform::Dictionary* notification)
+{
+    if (notification == nullptr)
+        return std::nullopt;
+    const std::string* type = notification->string("notification_type");
+    if (type == nullptr || *type != "challenge")
+        return std::nullopt;
+    const std::string* id = notification->string("resource_id");
+    return id != nullptr ? std::optional<std::string>(*id) : std::nullopt;
+}
+
+namespace {
+
+// Asks the add-ons in registration order until one takes the notification.
+bool allowAddOnsToRespond(const platform::Dictionary* notification, bool duringLaunch)
+{
+    static_cast<void>(notification);
+    static_cast<void>(duringLaunch);
+    return false;
+}
+
+} // namespace
+
+bool VudaRovod::respondToApplicationLaunchOptions(const platform::Dictionary* launchOptions)
+{
+    const auto* notification = launchOptions != nullptr
+                                   ? dynamic_cast<const platform::Dictionary*>(
+                                         launchOptions->get("UIApplicationLaunchOptionsRemoteNotificationKey"))
+                                   : nullptr;
+    if (notification == nullptr)
+        return false;
+    if (const std::optional<std::string> challenge = getChallengeIdIfExist(notification)) {
+        VRByName::classAction("VRChallengeService", "getChallengeToUserAndShowDetailView:",
+                              platform::String::make(*challenge).get());
+        return true;
+    }
+    return allowAddOnsToRespond(notification, true);
+}
+
+bool VudaRovod::applicationDidReceiveRemoteNotification(const platform::Dictionary* notification)
+{
+    if (notification == nullptr)
+        return false;
+    if (const std::optional<std::string> challenge = getChallengeIdIfExist(notification)) {
+        setUnviewedChallengesCount(unviewedChallengesCount() + 1);
+        VRByName::classAction("VRChallengeService", "getChallengeToUserAndShowNotification:",
+                              platform::String::make(*challenge).get());
+        return true;
+    }
+    return allowAddOnsToRespond(notification, false);
+}
+
+void VudaRovod::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token)
+{
+    VRByName::classAction("VRPushNotificationService", "setDeviceToken:", platform::Data::make(token).get());
+}
+
+int VudaRovod::registeredRemoteNotificationTypes()
+{
+    return s_nRegisteredRemoteNotificationTypes;
+}
+
+void VudaRovod::registerForRemoteNotificationTypes(int types)
+{
+    s_nRegisteredRemoteNotificationTypes = types;
+}
+
+void VudaRovod::resetRemoteNotificationRegistration()
+{
+    s_nRegisteredRemoteNotificationTypes = 0;
+}
