@@ -1,10 +1,18 @@
-// Tracker rendering speed: a 16-channel S3M fixture (looping tones with vibrato, slides and
-// arpeggios on every column) rendered to 48 kHz stereo 16-bit. "Tracker/ours" and
-// "Tracker/libopenmpt" report seconds of audio per second of CPU as "audio_per_s";
-// "Tracker/ratio" renders both in one run and reports ours over libopenmpt's speed as "speed".
-#include "MusicTestSupport.h"
+// Tracker rendering speed, each format against libopenmpt on the same module in the same run,
+// rendered to 48 kHz stereo 16-bit:
+// - "Tracker/..." a 16-channel S3M fixture (looping tones with vibrato, slides and arpeggios on
+//   every column);
+// - "TrackerXM/..." a 16-channel XM fixture of instruments with volume and pan envelopes,
+//   auto-vibrato and fade-outs;
+// - "TrackerIT/..." a 32-channel IT fixture whose instruments keep background notes (new-note
+//   actions continue and fade) through resonant low-pass filters.
+// ".../ours" and ".../libopenmpt" report seconds of audio per second of CPU as "audio_per_s";
+// ".../ratio" renders both in one run and reports ours over libopenmpt's speed as "speed".
+#include "ItTestSupport.h"
 
+#include "music/CodecIT.h"
 #include "music/CodecS3M.h"
+#include "music/CodecXM.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,15 +60,109 @@ Bytes fixture()
     return s3m.write();
 }
 
-const Bytes& module()
+Bytes xmFixture()
 {
-    static const Bytes bytes = fixture();
-    return bytes;
+    XmFile xm;
+    xm.nChannels = 16;
+    for (int i = 0; i < 4; ++i) {
+        XmInstrument ins = toneInstrument(true, 48);
+        ins.aSamples[0].aValues = sineValues(16 + i * 8, 16, 90);
+        ins.aSamples[0].nLoopLength = unsigned(ins.aSamples[0].aValues.size());
+        ins.oVolume.aPoints = {{0, 64}, {8, 40}, {20, 50}, {40, 0}};
+        ins.oVolume.nType = 1 | 2;
+        ins.oVolume.nSustain = 2;
+        ins.oPan.aPoints = {{0, 16}, {16, 48}};
+        ins.oPan.nType = 1;
+        ins.nVibratoType = i % 4;
+        ins.nVibratoDepth = 6;
+        ins.nVibratoRate = 10;
+        ins.nVibratoSweep = 4;
+        ins.nFadeOut = 400;
+        xm.aInstruments.push_back(ins);
+    }
+    xm.aOrders = {0, 1, 0, 1};
+    xm.aPatterns.resize(2);
+    for (int p = 0; p < 2; ++p) {
+        for (int row = 0; row < 64; row += 4) {
+            for (int c = 0; c < 16; ++c) {
+                const int kind = (row / 4 + c) % 4;
+                xm.cell(p, row, c) = {37 + ((row / 4 + c + p) % 24), 1 + (c % 4), 0x50, kind == 0 ? 4 : kind == 1 ? 0x0A : 0,
+                                      kind == 1 ? 0x02 : 0x46};
+                xm.cell(p, row + 2, c) = {97, 0, 0, 0, 0};
+            }
+        }
+    }
+    return xm.write();
 }
 
-double secondsOfOurs(MusicSystem& system)
+Bytes itFixture()
 {
-    OpenSong song(system.impl(), ZVON::CodecS3M::getDescriptionEx(), module());
+    ItFile it;
+    for (int i = 0; i < 4; ++i) {
+        ItSample s = itTone(true, 16 + i * 8);
+        s.aValues = sineValues(16 + i * 8, 16, 90);
+        s.nLoopEnd = unsigned(s.aValues.size());
+        s.nVolume = 48;
+        it.aSamples.push_back(s);
+        ItInstrument ins(i + 1);
+        ins.nNewNoteAction = i % 2 ? 3 : 1;  // fade, continue
+        ins.nDuplicateCheckType = 1;
+        ins.nDuplicateCheckAction = 2;
+        ins.nFadeOut = 128;
+        ins.nCutoff = 0x80 | (60 + 10 * i);
+        ins.nResonance = 0x80 | 40;
+        ins.oVolume.aNodes = {{0, 64}, {10, 40}, {30, 0}};
+        ins.oVolume.nFlags = 1;
+        ins.oPitch.aNodes = {{0, 16}, {20, -16}};
+        ins.oPitch.nFlags = 1 | 0x80;  // drives the filter
+        it.aInstruments.push_back(ins);
+    }
+    it.aOrders = {0, 1, 0, 1};
+    it.aPatterns.resize(2);
+    for (int p = 0; p < 2; ++p) {
+        for (int row = 0; row < 64; row += 2) {
+            for (int c = 0; c < 32; ++c) {
+                if ((row / 2 + c) % 3 == 0) {
+                    continue;
+                }
+                const int kind = (row / 2 + c) % 4;
+                it.cell(p, row, c) = itNote(48 + ((row / 2 + c + p) % 24), 1 + (c % 4), 40,
+                                            kind == 0 ? 8 : kind == 1 ? 4 : kind == 2 ? 10 : 0, kind == 1 ? 0x02 : 0x46);
+            }
+        }
+    }
+    return it.write();
+}
+
+struct Fixture {
+    const ZVON::ZVON_CODEC_DESCRIPTION_EX* (*description)();
+    Bytes bytes;
+};
+
+const Fixture& s3mModule()
+{
+    static const Fixture f{[]() -> const ZVON::ZVON_CODEC_DESCRIPTION_EX* { return ZVON::CodecS3M::getDescriptionEx(); },
+                           fixture()};
+    return f;
+}
+
+const Fixture& xmModule()
+{
+    static const Fixture f{[]() -> const ZVON::ZVON_CODEC_DESCRIPTION_EX* { return ZVON::CodecXM::getDescriptionEx(); },
+                           xmFixture()};
+    return f;
+}
+
+const Fixture& itModule()
+{
+    static const Fixture f{[]() -> const ZVON::ZVON_CODEC_DESCRIPTION_EX* { return ZVON::CodecIT::getDescriptionEx(); },
+                           itFixture()};
+    return f;
+}
+
+double secondsOfOurs(MusicSystem& system, const Fixture& fixture)
+{
+    OpenSong song(system.impl(), fixture.description(), fixture.bytes);
     const auto start = std::chrono::steady_clock::now();
     std::vector<int16_t> out(48000 * 2);
     auto* codec = song.codec();
@@ -73,9 +175,9 @@ double secondsOfOurs(MusicSystem& system)
 }
 
 #if RAVELMOOR_HAVE_LIBOPENMPT
-double secondsOfLibopenmpt()
+double secondsOfLibopenmpt(const Fixture& fixture)
 {
-    openmpt::module mod(reinterpret_cast<const char*>(module().data()), module().size());
+    openmpt::module mod(reinterpret_cast<const char*>(fixture.bytes.data()), fixture.bytes.size());
     mod.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     mod.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 0);
     mod.set_repeat_count(-1);
@@ -89,40 +191,46 @@ double secondsOfLibopenmpt()
 }
 #endif
 
-void BM_TrackerOurs(benchmark::State& state)
+void BM_Ours(benchmark::State& state, const Fixture& (*fixture)())
 {
     MusicSystem system(48000);
     double total = 0.0;
     for (auto _ : state) {
-        total += secondsOfOurs(system);
+        total += secondsOfOurs(system, fixture());
     }
     state.counters["audio_per_s"] = kSeconds * double(state.iterations()) / total;
 }
-BENCHMARK(BM_TrackerOurs)->Name("Tracker/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, s3m, &s3mModule)->Name("Tracker/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, xm, &xmModule)->Name("TrackerXM/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ours, it, &itModule)->Name("TrackerIT/ours")->Unit(benchmark::kMillisecond);
 
 #if RAVELMOOR_HAVE_LIBOPENMPT
-void BM_TrackerLibopenmpt(benchmark::State& state)
+void BM_Libopenmpt(benchmark::State& state, const Fixture& (*fixture)())
 {
     double total = 0.0;
     for (auto _ : state) {
-        total += secondsOfLibopenmpt();
+        total += secondsOfLibopenmpt(fixture());
     }
     state.counters["audio_per_s"] = kSeconds * double(state.iterations()) / total;
 }
-BENCHMARK(BM_TrackerLibopenmpt)->Name("Tracker/libopenmpt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libopenmpt, s3m, &s3mModule)->Name("Tracker/libopenmpt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libopenmpt, xm, &xmModule)->Name("TrackerXM/libopenmpt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libopenmpt, it, &itModule)->Name("TrackerIT/libopenmpt")->Unit(benchmark::kMillisecond);
 
-void BM_TrackerRatio(benchmark::State& state)
+void BM_Ratio(benchmark::State& state, const Fixture& (*fixture)())
 {
     MusicSystem system(48000);
     double ours = 0.0;
     double theirs = 0.0;
     for (auto _ : state) {
-        ours += secondsOfOurs(system);
-        theirs += secondsOfLibopenmpt();
+        ours += secondsOfOurs(system, fixture());
+        theirs += secondsOfLibopenmpt(fixture());
     }
     state.counters["speed"] = theirs / ours;
 }
-BENCHMARK(BM_TrackerRatio)->Name("Tracker/ratio")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ratio, s3m, &s3mModule)->Name("Tracker/ratio")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ratio, xm, &xmModule)->Name("TrackerXM/ratio")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Ratio, it, &itModule)->Name("TrackerIT/ratio")->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

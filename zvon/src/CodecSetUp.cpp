@@ -15,6 +15,7 @@
 #include "codecs/CodecTag.h"
 #include "codecs/CodecZSB.h"
 #include "music/CodecDLS.h"
+#include "music/CodecIT.h"
 #include "music/CodecMIDI.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
@@ -38,7 +39,7 @@ ZVON_RESULT registerBuiltInCodecs(PluginFactory& factory)
         {&CodecMOD::getDescriptionEx, CodecMOD::kPriority},  // 1200
         {&CodecS3M::getDescriptionEx, CodecS3M::kPriority},  // 1300
         {&CodecXM::getDescriptionEx, CodecXM::kPriority},  // 1400
-        {nullptr, 1500},                                     // IT
+        {&CodecIT::getDescriptionEx, CodecIT::kPriority},  // 1500
         {&CodecMIDI::getDescriptionEx, CodecMIDI::kPriority},  // 1600
         {&CodecDLS::getDescriptionEx, CodecDLS::kPriority},  // 1700
         {&CodecPlaylist::getDescriptionEx, CodecPlaylist::kPriority},  // 2200

@@ -1,9 +1,10 @@
-// Fuzz target over the MOD, S3M and XM codecs: the input is offered as a module to both, and is
+// Fuzz target over the MOD, S3M, XM and IT codecs: the input is offered as a module to both, and is
 // also applied as patches (offset high, offset low, value) to a valid MOD and a valid S3M
 // fixture, so that mutations explore modules that pass the header checks. Every module that
 // opens is measured, rendered for two seconds and seeked.
-#include "XmTestSupport.h"
+#include "ItTestSupport.h"
 
+#include "music/CodecIT.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
 #include "music/CodecXM.h"
@@ -15,12 +16,53 @@ using namespace musictest;
 
 namespace {
 
+Bytes itFixture()
+{
+    ItFile it;
+    ItSample tone = itTone(true);
+    ItSample packed = itTone(false, 16);
+    packed.bCompressed = true;
+    packed.bSixteen = true;
+    for (int& v : packed.aValues) {
+        v *= 200;
+    }
+    it.aSamples = {tone, packed};
+    ItInstrument ins(1);
+    ins.nNewNoteAction = 1;
+    ins.nDuplicateCheckType = 1;
+    ins.nFadeOut = 64;
+    ins.nCutoff = 0x80 | 60;
+    ins.nResonance = 0x80 | 30;
+    ins.oVolume.aNodes = {{0, 0}, {4, 64}, {8, 20}, {12, 40}};
+    ins.oVolume.nFlags = 1 | 2 | 4;
+    ins.oVolume.nLoopStart = 2;
+    ins.oVolume.nLoopEnd = 3;
+    ins.oVolume.nSustainStart = ins.oVolume.nSustainEnd = 1;
+    ins.oPitch.aNodes = {{0, -32}, {10, 32}};
+    ins.oPitch.nFlags = 1 | 0x80;
+    ins.aKeyMap[72] = {60, 2};
+    it.aInstruments = {ins, ItInstrument(2)};
+    it.addEcho(1, 0.5f, 0.4f, 0.05f, 0.07f, true);
+    it.aOrders = {0, 254, 1, 0, 255};
+    it.aPatterns.resize(2);
+    it.aPatterns[1].nRows = 20;
+    it.cell(0, 0, 0) = itNote(60, 1, 40, 8, 0x44);
+    it.cell(0, 1, 1) = itNote(72, 1, 200, 7, 0x10);
+    it.cell(0, 2, 2) = {255, 0, -1, 19, 0xB2};
+    it.cell(0, 3, 3) = itNote(50, 2, 90, 17, 0x32);
+    it.cell(1, 0, 0) = {-1, 0, -1, 19, 0xD3};
+    it.cell(1, 4, 1) = itNote(55, 2, -1, 3, 0x12);
+    return it.write();
+}
+
 struct Fixtures {
     Bytes oMod;
     Bytes oS3m;
     Bytes oXm;
+    Bytes oIt;
     Fixtures()
     {
+        oIt = itFixture();
         XmFile xm;
         XmInstrument ins = toneInstrument(true);
         ins.oVolume.aPoints = {{0, 0}, {4, 64}, {8, 20}};
@@ -137,5 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     once(ZVON::CodecS3M::getDescriptionEx(), patched(fixtures.oS3m, data, size));
     once(ZVON::CodecXM::getDescriptionEx(), raw);
     once(ZVON::CodecXM::getDescriptionEx(), patched(fixtures.oXm, data, size));
+    once(ZVON::CodecIT::getDescriptionEx(), raw);
+    once(ZVON::CodecIT::getDescriptionEx(), patched(fixtures.oIt, data, size));
     return 0;
 }

@@ -17,8 +17,9 @@
 //   where libopenmpt plays on with the next order, so no fixture here jumps past the end;
 // - XM: the pan envelope (centre 32) moves the pan towards the nearer side by at most the room
 //   left on that side, as libopenmpt does; the renders here are compared as mono sums.
-#include "XmTestSupport.h"
+#include "ItTestSupport.h"
 
+#include "music/CodecIT.h"
 #include "music/CodecMOD.h"
 #include "music/CodecS3M.h"
 #include "music/CodecXM.h"
@@ -431,4 +432,45 @@ TEST(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
     ASSERT_NE(at, std::string::npos) << info;
     EXPECT_NEAR(std::atof(info.c_str() + at + 11) / 1000.0, seconds, 0.020 + 0.001);
     std::remove(path.c_str());
+}
+
+namespace {
+
+// An IT of one tone sample, played through an instrument (or the sample alone without).
+ItFile itSong(bool instruments, bool loop = false)
+{
+    ItFile it;
+    it.aSamples.push_back(itTone(loop));
+    if (instruments) {
+        it.aInstruments.emplace_back(1);
+    }
+    return it;
+}
+
+} // namespace
+
+TEST(MusicOracleTest, ItTimingAndRowEffectsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    for (const bool instruments : {false, true}) {
+        ItFile it = itSong(instruments);
+        it.aOrders = {0, 1, 254, 2, 255};
+        it.aPatterns.resize(3);
+        it.aPatterns[1].nRows = 48;
+        it.cell(0, 0, 0) = itNote(60);
+        it.cell(0, 16, 1) = itNote(72, 1, -1, 1, 3);      // A03
+        it.cell(0, 32, 2) = itNote(67, 1, -1, 20, 150);   // T96
+        it.cell(0, 48, 3) = itNote(60, 1, -1, 3, 4);      // C04
+        it.cell(1, 4, 0) = itNote(64, 1, -1, 19, 0xB0);   // SB0
+        it.cell(1, 12, 0) = {-1, 0, -1, 19, 0xB2};        // SB2
+        it.cell(1, 20, 1) = itNote(65, 1, -1, 19, 0xE3);  // SE3
+        it.cell(1, 30, 2) = itNote(60, 1, -1, 19, 0xD3);  // SD3
+        it.cell(1, 40, 3) = itNote(60, 1, 32);
+        it.cell(2, 0, 0) = itNote(60, 1, -1, 10, 0x47);   // J47
+        it.cell(2, 16, 1) = itNote(60, 1, -1, 6, 0x04);   // F04
+        it.cell(2, 32, 2) = itNote(60, 1, -1, 11, 0x05);  // K05
+        compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+    }
 }

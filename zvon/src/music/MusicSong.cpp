@@ -504,6 +504,12 @@ float MusicSong::frequencyOf(const MusicVirtualChannel& vc) const
     return float(period2HZ(std::max(1, vc.period + vc.periodDelta)));
 }
 
+ZVON_RESULT MusicSong::buildGraph(DSPI** voiceTarget)
+{
+    *voiceTarget = m_pTargetUnit;
+    return ZVON_OK;
+}
+
 int MusicSong::rowsOfOrder(int) const
 {
     return 64;
@@ -603,6 +609,7 @@ const MusicNote* MusicSong::rowNotes(int order, int row) const
 
 ZVON_RESULT MusicSong::update(bool audible)
 {
+    m_bTickAudible = audible;
     bool skipRow = false;
     if (m_nTick == 0) {
         if (m_bFinished && !m_bContinueAfterEnd) {
@@ -630,7 +637,7 @@ ZVON_RESULT MusicSong::update(bool audible)
                 }
             }
         }
-    } else if (audible) {
+    } else if (audible || effectsWhenSilent()) {
         const ZVON_RESULT r = updateEffects();
         if (r != ZVON_OK) {
             return r;
@@ -712,6 +719,7 @@ ZVON_RESULT MusicSong::play(bool fromOpen)
         vc.song = this;
     }
     m_bPlaying = true;
+    onPlay();
     return ZVON_OK;
 }
 
@@ -1071,7 +1079,12 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     if (r != ZVON_OK) {
         return r;
     }
-    m_oChannelGroup.init(m_pSystem, nullptr, unitName, nullptr, m_pTargetUnit);
+    DSPI* voiceTarget = m_pTargetUnit;
+    r = buildGraph(&voiceTarget);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_oChannelGroup.init(m_pSystem, nullptr, unitName, nullptr, voiceTarget);
     m_bGroupReady = true;
 
     const int count = m_nNumVirtualChannels;
@@ -1105,7 +1118,7 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     for (int i = 0; i < 2 * count; ++i) {
         ChannelSoftware* voice = new (&m_pVoices[i]) ChannelSoftware();
         ++m_nConstructedVoices;
-        r = m_pChannelPool->setChannel(i, voice, m_pTargetUnit);
+        r = m_pChannelPool->setChannel(i, voice, voiceTarget);
         if (r != ZVON_OK) {
             return r;
         }

@@ -18,6 +18,7 @@ namespace ZVON {
 
 class ChannelPool;
 class ChannelSoftware;
+class DSPI;
 class DSPSoundCard;
 class MusicSong;
 class SoundI;
@@ -245,6 +246,14 @@ public:
     virtual float frequencyOf(const MusicVirtualChannel& vc) const;
     // Rows of the pattern an order plays (MOD and S3M: 64).
     virtual int rowsOfOrder(int order) const;
+    // Called at the end of play, once the shared state is reset (the format resets its own).
+    virtual void onPlay() {}
+    // True when the ticks after a row's first run their effects during a silent length
+    // measurement too (formats whose effects change the tempo there).
+    virtual bool effectsWhenSilent() const { return false; }
+    // Builds the format's units between the voices and the root unit once the private graph
+    // exists; *voiceTarget is the unit the voices mix into (the root unit by default).
+    virtual ZVON_RESULT buildGraph(DSPI** voiceTarget);
 
     // Opening's common tail: wave format, private graph, voices, length, play.
     ZVON_RESULT finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo, const char* unitName);
@@ -341,6 +350,7 @@ public:
     bool m_bPlaying = false;
     bool m_bFinished = false;
     bool m_bContinueAfterEnd = false;
+    bool m_bTickAudible = true;                     // the running tick drives the voices
     int m_nTick = 0;
     int m_nSpeed = 6;                               // ticks per row
     int m_nBPM = 125;

@@ -1,0 +1,2181 @@
+// IT loading: the header and its counts, the optional blocks (plug-ins and channel routing), the
+// song message, instruments with their three envelopes, sample headers and data (plain, or
+// compressed with the tracker's delta coding), and packed patterns.
+#include "music/CodecIT.h"
+
+#include "CodecFileAccess.h"
+#include "DSPI.h"
+#include "DSPSoundCard.h"
+#include "DSPGraph.h"
+#include "MemPool.h"
+#include "SoundCreator.h"
+#include "SoundI.h"
+#include "SystemI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace ZVON {
+
+namespace {
+
+ZVON_CODEC_DESCRIPTION_EX gITCodec;
+
+constexpr unsigned int kHeaderBytes = 192;
+constexpr unsigned int kInstrumentBytes = 550;
+constexpr unsigned int kSampleHeaderBytes = 80;
+constexpr unsigned int kMidiConfigBytes = 4896;
+constexpr int kDefaultVoices = 64;
+constexpr int kMaxVoices = 1024;
+
+unsigned int le16(const uint8_t* p)
+{
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+
+unsigned int le32(const uint8_t* p)
+{
+    return le16(p) | le16(p + 2) << 16;
+}
+
+float leFloat(const uint8_t* p)
+{
+    const uint32_t bits = le32(p);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// Reads bits least significant first from a block's bytes; past the block's end it reports
+// exhaustion instead of reading on.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, unsigned int bytes) : m_pData(data), m_nBits(uint64_t(bytes) * 8u) {}
+    bool read(int count, uint32_t* value)
+    {
+        if (m_nAt + uint64_t(count) > m_nBits) {
+            return false;
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < count; ++i) {
+            const uint64_t bit = m_nAt + uint64_t(i);
+            v |= uint32_t((m_pData[bit >> 3] >> (bit & 7)) & 1u) << i;
+        }
+        m_nAt += uint64_t(count);
+        *value = v;
+        return true;
+    }
+
+private:
+    const uint8_t* m_pData;
+    uint64_t m_nBits;
+    uint64_t m_nAt = 0;
+};
+
+// The shared body of the 8 and 16-bit decoders: Bits is 8 or 16.
+template <int Bits, class T>
+ZVON_RESULT decompress(const uint8_t* source, unsigned int sourceBytes, T* destination, unsigned int count,
+                       bool doubleDelta, int stride, unsigned int* consumed)
+{
+    if (consumed) {
+        *consumed = 0;
+    }
+    if (!destination || (!source && sourceBytes > 0) || stride < 1) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    constexpr unsigned int kBlockSamples = Bits == 8 ? 32768u : 16384u;
+    constexpr int kStartWidth = Bits + 1;
+    constexpr int kWidthBits = Bits == 8 ? 3 : 4;
+    constexpr uint32_t kMask = Bits == 8 ? 0xFFu : 0xFFFFu;
+    unsigned int at = 0;
+    size_t out = 0;
+    while (count > 0) {
+        if (at + 2 > sourceBytes) {
+            break;  // no block left: the rest of the sample stays silent
+        }
+        const unsigned int blockBytes = le16(source + at);
+        at += 2;
+        if (blockBytes > sourceBytes - at) {
+            break;  // a block running past the data ends the sample
+        }
+        BitReader bits(source + at, blockBytes);
+        at += blockBytes;
+        const unsigned int blockSamples = std::min(count, kBlockSamples);
+        int width = kStartWidth;
+        uint32_t d1 = 0;
+        uint32_t d2 = 0;
+        unsigned int made = 0;
+        while (made < blockSamples) {
+            uint32_t v = 0;
+            if (!bits.read(width, &v)) {
+                break;
+            }
+            int32_t delta = 0;
+            if (width <= 6) {
+                if (v == 1u << (width - 1)) {
+                    uint32_t w = 0;
+                    if (!bits.read(kWidthBits, &w)) {
+                        break;
+                    }
+                    int next = int(w) + 1;
+                    width = next >= width ? next + 1 : next;
+                    continue;
+                }
+                delta = int32_t(v << (32 - width)) >> (32 - width);
+            } else if (width < kStartWidth) {
+                const uint32_t border = (kMask >> (kStartWidth - width)) - (Bits == 8 ? 4u : 8u);
+                if (v > border && v <= border + (Bits == 8 ? 8u : 16u)) {
+                    const int next = int(v - border);
+                    width = next >= width ? next + 1 : next;
+                    continue;
+                }
+                delta = width == Bits ? int32_t(v & kMask) : int32_t(v << (32 - width)) >> (32 - width);
+            } else if (width == kStartWidth) {
+                if (v & (1u << Bits)) {
+                    width = int((v + 1) & 0xFF);
+                    if (width < 1 || width > kStartWidth) {
+                        return ZVON_ERR_FORMAT;
+                    }
+                    continue;
+                }
+                delta = int32_t(v & kMask);
+            } else {
+                return ZVON_ERR_FORMAT;
+            }
+            d1 = (d1 + uint32_t(delta)) & kMask;
+            d2 = (d2 + d1) & kMask;
+            const uint32_t sample = doubleDelta ? d2 : d1;
+            destination[out + size_t(made) * size_t(stride)] = T(sample);
+            ++made;
+        }
+        out += size_t(blockSamples) * size_t(stride);
+        count -= blockSamples;
+        if (made < blockSamples) {
+            break;  // the block's bits ran out: the sample ends with what was decoded
+        }
+    }
+    if (consumed) {
+        *consumed = at;
+    }
+    return ZVON_OK;
+}
+
+} // namespace
+
+ZVON_CODEC_DESCRIPTION_EX* CodecIT::getDescriptionEx()
+{
+    std::memset(&gITCodec, 0, sizeof(gITCodec));
+    gITCodec.name = "ZVON IT Codec";
+    describeSong(gITCodec);
+    gITCodec.open = &CodecIT::openCallback;
+    gITCodec.type = ZVON_SOUND_TYPE_IT;
+    gITCodec.size = Codec::extensionSize(int(sizeof(CodecIT)));
+    return &gITCodec;
+}
+
+ZVON_RESULT CodecIT::checkHeader(Codec* codec)
+{
+    File* file = codecFile(codec);
+    if (!file || file->getFlags() == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    codec->m_eRecordedType = ZVON_SOUND_TYPE_IT;
+    char magic[4];
+    ZVON_RESULT r = codecSeek(codec, 0);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, magic, 4);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return std::memcmp(magic, "IMPM", 4) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
+}
+
+ZVON_RESULT CodecIT::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    return openSong<CodecIT>(state, mode, exinfo);
+}
+
+ZVON_RESULT CodecIT::decompress8(const uint8_t* source, unsigned int sourceBytes, int8_t* destination,
+                                 unsigned int count, bool doubleDelta, int stride, unsigned int* consumed)
+{
+    return decompress<8>(source, sourceBytes, destination, count, doubleDelta, stride, consumed);
+}
+
+ZVON_RESULT CodecIT::decompress16(const uint8_t* source, unsigned int sourceBytes, int16_t* destination,
+                                  unsigned int count, bool doubleDelta, int stride, unsigned int* consumed)
+{
+    return decompress<16>(source, sourceBytes, destination, count, doubleDelta, stride, consumed);
+}
+
+int CodecIT::logPeriod(int note)
+{
+    // 1712 at note 60, doubling each octave down.
+    static const int* table = [] {
+        static int t[ITInstrument::kNotes];
+        for (int n = 0; n < ITInstrument::kNotes; ++n) {
+            t[n] = int(std::lround(1712.0 * std::exp2((60 - n) / 12.0)));
+        }
+        return t;
+    }();
+    return table[std::clamp(note, 0, ITInstrument::kNotes - 1)];
+}
+
+void CodecIT::unpackPattern(const uint8_t* packed, unsigned int bytes, int rows, MusicNote* notes)
+{
+    uint8_t lastMask[kChannels] = {};
+    MusicNote last[kChannels] = {};
+    unsigned int at = 0;
+    for (int row = 0; row < rows && at < bytes; ++row) {
+        MusicNote* cells = notes + size_t(row) * kChannels;
+        while (at < bytes) {
+            const uint8_t channelByte = packed[at++];
+            if (channelByte == 0) {
+                break;
+            }
+            const int c = (channelByte - 1) & 63;
+            if (channelByte & 0x80) {
+                if (at >= bytes) {
+                    return;
+                }
+                lastMask[c] = packed[at++];
+            }
+            const uint8_t mask = lastMask[c];
+            MusicNote& cell = cells[c];
+            MusicNote& memory = last[c];
+            if (mask & 1) {
+                if (at >= bytes) {
+                    return;
+                }
+                const uint8_t n = packed[at++];
+                // Notes 0..119 are stored + 1; 254 cut and 255 off as they are; the rest is no note.
+                memory.note = n < ITInstrument::kNotes ? uint8_t(n + 1) : (n >= kNoteCut ? n : 0);
+                cell.note = memory.note;
+            }
+            if (mask & 2) {
+                if (at >= bytes) {
+                    return;
+                }
+                memory.instrument = packed[at++];
+                cell.instrument = memory.instrument;
+            }
+            if (mask & 4) {
+                if (at >= bytes) {
+                    return;
+                }
+                const uint8_t v = packed[at++];
+                memory.volume = v == 255 ? 0 : uint8_t(v + 1);
+                cell.volume = memory.volume;
+            }
+            if (mask & 8) {
+                if (at + 2 > bytes) {
+                    return;
+                }
+                memory.effect = packed[at++];
+                memory.param = packed[at++];
+                cell.effect = memory.effect;
+                cell.param = memory.param;
+            }
+            if (mask & 0x10) {
+                cell.note = memory.note;
+            }
+            if (mask & 0x20) {
+                cell.instrument = memory.instrument;
+            }
+            if (mask & 0x40) {
+                cell.volume = memory.volume;
+            }
+            if (mask & 0x80) {
+                cell.effect = memory.effect;
+                cell.param = memory.param;
+            }
+        }
+    }
+}
+
+ZVON_RESULT CodecIT::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    unsigned int fileSize = 0;
+    codecFile(codec)->getSize(&fileSize);
+    m_nFileSize = int(std::min<unsigned int>(fileSize, 0x7FFFFFFF));
+    uint8_t h[kHeaderBytes];
+    ZVON_RESULT r = codecSeek(codec, 0);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, h, kHeaderBytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (std::memcmp(h, "IMPM", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    const unsigned int orderCount = le16(h + 32);
+    const unsigned int instrumentCount = le16(h + 34);
+    const unsigned int sampleCount = le16(h + 36);
+    const unsigned int patternCount = le16(h + 38);
+    // Counts past the song's tables are not a module this player can read.
+    if (orderCount > unsigned(kMaxOrders) || instrumentCount > unsigned(kMaxInstruments) ||
+        sampleCount > unsigned(kMaxSamples) || patternCount > unsigned(kMaxPatterns)) {
+        return ZVON_ERR_FORMAT;
+    }
+    std::memcpy(m_sSongName, h + 4, 26);
+    m_sSongName[26] = '\0';
+    m_nCompatibleVersion = uint16_t(le16(h + 42));
+    m_nSongFlags = uint16_t(le16(h + 44));
+    m_nDefaultGlobalVolume = uint8_t(std::min(h[48], uint8_t(128)));
+    m_nMixVolume = std::min(h[49], uint8_t(128));
+    m_nDefaultSpeed = h[50] ? h[50] : 6;
+    m_nDefaultBPM = h[51] >= 32 ? h[51] : 125;
+    m_fMasterSpeed = 1.0f;
+    m_nRestartOrder = 0;
+    m_nNumChannels = kChannels;
+    const unsigned int messageLength = le16(h + 54);
+    const unsigned int messageOffset = le32(h + 56);
+    for (int c = 0; c < kChannels; ++c) {
+        const uint8_t pan = h[64 + c];
+        m_aChannelState[c] = ITChannelState();
+        m_aChannelState[c].disabled = (pan & 0x80) != 0;
+        // 100 (surround) and other values past 64 sound in the middle.
+        m_aDefaultPan[c] = (pan & 0x7F) <= 64 ? uint8_t(pan & 0x7F) : 32;
+        m_aDefaultVolume[c] = std::min(h[128 + c], uint8_t(64));
+    }
+
+    uint8_t orders[kMaxOrders];
+    std::memset(m_aOrderList, 255, sizeof(m_aOrderList));
+    r = codecReadExact(codec, orders, orderCount);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    std::memcpy(m_aOrderList, orders, orderCount);
+    int last = -1;
+    for (int i = 0; i < int(orderCount); ++i) {
+        if (orders[i] != 255) {
+            last = i;
+        }
+    }
+    m_nNumOrders = std::max(1, last + 1);
+
+    // Offsets belong to this open.
+    uint32_t instrumentOffsets[kMaxInstruments] = {};
+    uint32_t sampleOffsets[kMaxSamples] = {};
+    uint32_t patternOffsets[kMaxPatterns] = {};
+    uint8_t raw[4 * kMaxPatterns];
+    auto readOffsets = [&](uint32_t* out, unsigned int count) {
+        ZVON_RESULT result = codecReadExact(codec, raw, 4 * count);
+        for (unsigned int i = 0; result == ZVON_OK && i < count; ++i) {
+            out[i] = le32(raw + 4 * i);
+        }
+        return result;
+    };
+    r = readOffsets(instrumentOffsets, instrumentCount);
+    if (r == ZVON_OK) {
+        r = readOffsets(sampleOffsets, sampleCount);
+    }
+    if (r == ZVON_OK) {
+        r = readOffsets(patternOffsets, patternCount);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    // The edit history.
+    uint8_t historyCount[2] = {};
+    if (codecReadExact(codec, historyCount, 2) == ZVON_OK) {
+        unsigned int at = 0;
+        codecFile(codec)->tell(&at);
+        const unsigned int limitFrom = at + 8u * le16(historyCount);
+        unsigned int limit = fileSize;
+        for (unsigned int value : {messageOffset, instrumentCount ? instrumentOffsets[0] : 0u,
+                                   sampleCount ? sampleOffsets[0] : 0u, patternCount ? patternOffsets[0] : 0u}) {
+            if (value != 0) {
+                limit = std::min(limit, value);
+            }
+        }
+        r = readOptionalBlocks(codec, limitFrom, limit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+
+    if (messageLength != 0 && messageOffset < fileSize) {
+        const unsigned int length = std::min(messageLength, fileSize - messageOffset);
+        auto* text = static_cast<char*>(ZVON_Memory_Alloc(int(length + 1)));
+        if (!text) {
+            return ZVON_ERR_MEMORY;
+        }
+        unsigned int got = 0;
+        if (codecSeek(codec, messageOffset) == ZVON_OK) {
+            codecFile(codec)->read(text, 1, length, &got);
+        }
+        for (unsigned int i = 0; i < got; ++i) {
+            if (text[i] == 13) {
+                text[i] = 10;
+            }
+        }
+        text[got] = '\0';
+        codec->metaData(ZVON_TAGTYPE(9), "Song message", text, got, ZVON_TAGDATATYPE(3), false);
+        ZVON_Memory_Free(text);
+    }
+
+    r = allocChannels();
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const int channels = m_nNumChannels;
+    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
+
+    m_nNumInstruments = int(instrumentCount);
+    if (m_nNumInstruments > 0) {
+        m_pInstruments =
+            static_cast<ITInstrument*>(ZVON_Memory_Calloc(int(sizeof(ITInstrument)) * m_nNumInstruments));
+        if (!m_pInstruments) {
+            m_nNumInstruments = 0;
+            return ZVON_ERR_MEMORY;
+        }
+        for (int i = 0; i < m_nNumInstruments; ++i) {
+            new (&m_pInstruments[i]) ITInstrument();
+        }
+    }
+    for (int i = 0; i < m_nNumInstruments; ++i) {
+        r = readInstrument(codec, instrumentOffsets[i], m_pInstruments[i]);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        m_bAnyFilter = m_bAnyFilter || (m_pInstruments[i].filterCutoff & 0x80) != 0;
+    }
+
+    m_nNumSamples = int(sampleCount);
+    unsigned int dataOffsets[kMaxSamples + 1] = {};
+    bool compressed[kMaxSamples] = {};
+    bool isSigned[kMaxSamples] = {};
+    bool doubleDelta[kMaxSamples] = {};
+    for (int i = 0; i < m_nNumSamples; ++i) {
+        r = readSampleHeader(codec, i, sampleOffsets[i], &dataOffsets[i], &compressed[i], &isSigned[i], &doubleDelta[i]);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    dataOffsets[m_nNumSamples] = fileSize;
+
+    int highest = -1;
+    for (int i = 0; i < m_nNumOrders; ++i) {
+        if (m_aOrderList[i] < 254) {
+            highest = std::max<int>(highest, m_aOrderList[i]);
+        }
+    }
+    m_nNumPatterns = highest + 1;
+    m_nNumPatternsAllocated = std::max(m_nNumPatterns, int(patternCount));
+    r = readPatterns(codec, patternOffsets, patternCount);
+    if (r != ZVON_OK) {
+        return r;
+    }
+
+    for (int i = 0; i < m_nNumSamples; ++i) {
+        if (!m_aSamples[i].sound) {
+            continue;
+        }
+        const unsigned int offset = dataOffsets[i];
+        const unsigned int next = dataOffsets[i + 1];
+        unsigned int available = next > offset ? next - offset : 0;
+        if (available == 0 || offset >= fileSize) {
+            // The next sample's data does not follow this one: all the rest of the file may be it.
+            available = offset < fileSize ? fileSize - offset : 0;
+        }
+        available = std::min(available, offset < fileSize ? fileSize - offset : 0u);
+        r = readSampleData(codec, i, offset, available, compressed[i], isSigned[i], doubleDelta[i]);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+
+    m_nNumVirtualChannels = exinfo && exinfo->maxpolyphony > 0 ? std::min(exinfo->maxpolyphony, kMaxVoices)
+                                                                : kDefaultVoices;
+    m_pVoiceStates = static_cast<ITVoiceState*>(
+        ZVON_Memory_Calloc(int(sizeof(ITVoiceState)) * m_nNumVirtualChannels));
+    if (!m_pVoiceStates) {
+        return ZVON_ERR_MEMORY;
+    }
+    for (int i = 0; i < m_nNumVirtualChannels; ++i) {
+        new (&m_pVoiceStates[i]) ITVoiceState();
+    }
+    return finishOpen(codec, mode, exinfo, "ZVON IT final mixdown unit");
+}
+
+ZVON_RESULT CodecIT::readOptionalBlocks(Codec* codec, unsigned int from, unsigned int limit)
+{
+    unsigned int at = from;
+    if (m_nSongFlags & kFlagMidiConfig) {
+        at += kMidiConfigBytes;
+    }
+    uint8_t chunk[8];
+    auto peek = [&](unsigned int position) {
+        return position + 8 <= limit && codecSeek(codec, position) == ZVON_OK && codecReadExact(codec, chunk, 8) == ZVON_OK;
+    };
+    for (const char* name : {"PNAM", "CNAM"}) {
+        if (peek(at) && std::memcmp(chunk, name, 4) == 0) {
+            at += 8 + le32(chunk + 4);
+        }
+    }
+    while (peek(at)) {
+        const unsigned int length = le32(chunk + 4);
+        const unsigned int body = at + 8;
+        if (length > limit - body) {
+            break;  // a chunk running past the blocks' room ends the scan
+        }
+        if (std::memcmp(chunk, "CHFX", 4) == 0) {
+            uint8_t entries[4 * kChannels] = {};
+            const unsigned int count = std::min(length / 4, unsigned(kChannels));
+            if (codecReadExact(codec, entries, 4 * count) != ZVON_OK) {
+                break;
+            }
+            for (unsigned int c = 0; c < count; ++c) {
+                m_aChannelPlugins[c] = le32(entries + 4 * c);
+            }
+        } else if (std::memcmp(chunk, "EQFX", 4) == 0) {
+            // Stored without effect.
+        } else if (chunk[0] == 'F' && chunk[1] == 'X' && chunk[2] >= '0' && chunk[2] <= '9' && chunk[3] >= '0' &&
+                   chunk[3] <= '9') {
+            const int slot = (chunk[2] - '0') * 10 + (chunk[3] - '0');
+            if (slot < kMixPlugins && length >= 132) {
+                const ZVON_RESULT r = readMixPlugin(codec, slot, length);
+                if (r != ZVON_OK) {
+                    return r;
+                }
+            }
+        } else {
+            break;
+        }
+        at = body + length;
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecIT::readMixPlugin(Codec* codec, int slot, unsigned int length)
+{
+    auto* data = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(length)));
+    if (!data) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_RESULT r = codecReadExact(codec, data, length);
+    if (r != ZVON_OK) {
+        ZVON_Memory_Free(data);
+        return ZVON_OK;  // a short chunk is skipped
+    }
+    const bool echo = std::memcmp(data + 64, "Echo", 4) == 0 && le32(data + 128) == 24;
+    if (echo) {
+        MixPlugin& plugin = m_aMixPlugins[slot];
+        plugin.used = true;
+        std::memcpy(plugin.info, data, sizeof(plugin.info));
+        if (length >= 156 && !plugin.unit) {
+            DSPI* unit = nullptr;
+            r = codec->m_pSystem ? codec->m_pSystem->createDSPByType(16, &unit) : ZVON_ERR_INTERNAL;
+            if (r != ZVON_OK) {
+                ZVON_Memory_Free(data);
+                return r;
+            }
+            plugin.unit = unit;
+            unit->setDefaults(float(std::max(1, codec->m_pSystem->getMixerRate())), 1.0f, 0.0f, 128);
+            unit->setParameter(0, leFloat(data + 136) * 100.0f);
+            unit->setParameter(1, leFloat(data + 140) * 100.0f);
+            unit->setParameter(2, leFloat(data + 144) * 2000.0f);
+            unit->setParameter(3, leFloat(data + 148) * 2000.0f);
+            unit->setParameter(4, leFloat(data + 152));
+        }
+    }
+    ZVON_Memory_Free(data);
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecIT::readInstrument(Codec* codec, unsigned int offset, ITInstrument& ins)
+{
+    uint8_t h[kInstrumentBytes];
+    ZVON_RESULT r = codecSeek(codec, offset);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, h, kInstrumentBytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (std::memcmp(h, "IMPI", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    ins.newNoteAction = h[17] & 3;
+    ins.duplicateCheckType = h[18] & 3;
+    ins.duplicateCheckAction = h[19] <= 2 ? h[19] : 0;
+    ins.fadeOut = int(le16(h + 20));
+    ins.pitchPanSeparation = std::clamp(int(int8_t(h[22])), -32, 32);
+    ins.pitchPanCenter = std::min<int>(h[23], ITInstrument::kNotes - 1);
+    ins.globalVolume = std::min<int>(h[24], 128);
+    ins.defaultPan = (h[25] & 0x80) ? 0x80 : std::min<uint8_t>(h[25], 64);
+    ins.filterCutoff = h[58];
+    ins.filterResonance = h[59];
+    ins.midiChannel = h[60];
+    for (int n = 0; n < ITInstrument::kNotes; ++n) {
+        ins.keyMap[n][0] = std::min<uint8_t>(h[64 + 2 * n], ITInstrument::kNotes - 1);
+        ins.keyMap[n][1] = h[65 + 2 * n];
+    }
+    ITEnvelope* envelopes[3] = {&ins.volumeEnvelope, &ins.panEnvelope, &ins.pitchEnvelope};
+    for (int e = 0; e < 3; ++e) {
+        const uint8_t* p = h + 304 + 82 * e;
+        ITEnvelope& env = *envelopes[e];
+        const uint8_t f = p[0];
+        env.numNodes = std::min<uint8_t>(p[1], ITEnvelope::kMaxNodes);
+        uint8_t flags = 0;
+        flags |= (f & 1) ? 1 : 0;
+        flags |= (f & 2) ? 4 : 0;
+        flags |= (f & 4) ? 2 : 0;
+        flags |= (f & 8) ? 8 : 0;
+        if (e == 2 && (f & 0x80)) {
+            flags |= 0x10;
+        }
+        env.flags = env.numNodes < 2 ? 0 : flags;
+        const uint8_t lastNode = uint8_t(std::max(0, env.numNodes - 1));
+        env.loopStart = std::min(p[2], lastNode);
+        env.loopEnd = std::min(p[3], lastNode);
+        env.sustainStart = std::min(p[4], lastNode);
+        env.sustainEnd = std::min(p[5], lastNode);
+        for (int n = 0; n < ITEnvelope::kMaxNodes; ++n) {
+            env.values[n] = int8_t(p[6 + 3 * n]);
+            env.ticks[n] = uint16_t(le16(p + 7 + 3 * n));
+        }
+        // Nodes whose ticks run backwards would hold the walk on one node for ever.
+        for (int n = 1; n < env.numNodes; ++n) {
+            env.ticks[n] = std::max(env.ticks[n], env.ticks[n - 1]);
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecIT::readSampleHeader(Codec* codec, int index, unsigned int offset, unsigned int* dataOffset,
+                                      bool* compressed, bool* isSigned, bool* doubleDelta)
+{
+    uint8_t h[kSampleHeaderBytes];
+    ZVON_RESULT r = codecSeek(codec, offset);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, h, kSampleHeaderBytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (std::memcmp(h, "IMPS", 4) != 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    MusicSample& sample = m_aSamples[index];
+    ITSampleInfo& info = m_aSampleInfo[index];
+    sample = MusicSample();
+    info = ITSampleInfo();
+    info.globalVolume = std::min<int>(h[17], 64);
+    info.flags = h[18];
+    sample.defaultVolume = std::min<uint8_t>(h[19], 64);
+    char tag[32];
+    std::snprintf(tag, sizeof(tag), "Sample name %d", index);
+    codec->metaData(ZVON_TAGTYPE(9), tag, h + 20, 26, ZVON_TAGDATATYPE(3), false);
+    const uint8_t convert = h[46];
+    sample.defaultPan = h[47];
+    unsigned int length = le32(h + 48);
+    const unsigned int loopBegin = le32(h + 52);
+    const unsigned int loopEnd = le32(h + 56);
+    sample.middleCRate = le32(h + 60) ? le32(h + 60) : 8363u;
+    sample.middleCRate = std::min(sample.middleCRate, 9999999u);
+    info.sustainLoopStart = le32(h + 64);
+    info.sustainLoopEnd = le32(h + 68);
+    *dataOffset = le32(h + 72);
+    info.vibratoSpeed = h[76];
+    info.vibratoDepth = h[77];
+    info.vibratoRate = h[78];
+    info.vibratoWaveform = h[79];
+    const bool sixteen = (info.flags & 2) != 0;
+    const bool stereo = (info.flags & 4) != 0;
+    *compressed = (info.flags & 8) != 0;
+    *isSigned = (convert & 1) != 0;
+    *doubleDelta = *compressed && m_nCompatibleVersion >= 0x215 && (convert & 4) != 0;
+    sample.bits = sixteen ? 2 : 1;
+    const unsigned int frameBytes = unsigned(sample.bits) * (stereo ? 2u : 1u);
+    // A length the file cannot hold is cut to what it could: plain data byte for byte, compressed
+    // data at no less than one bit a sample.
+    const unsigned int room = *dataOffset < unsigned(m_nFileSize) ? unsigned(m_nFileSize) - *dataOffset : 0u;
+    const uint64_t most = *compressed ? uint64_t(room) * 8u : uint64_t(room) / frameBytes;
+    length = unsigned(std::min<uint64_t>(length, most));
+    ZVON_MODE loopMode = (info.flags & 0x10) ? ((info.flags & 0x40) ? ZVON_MODE_LOOP_BIDI : ZVON_MODE_LOOP_NORMAL)
+                                             : ZVON_MODE_LOOP_OFF;
+    unsigned int loopLength = loopEnd > loopBegin ? std::min(loopEnd, length) - std::min(loopBegin, length) : 0u;
+    if (loopLength == 0 || loopMode == ZVON_MODE_LOOP_OFF) {
+        loopMode = ZVON_MODE_LOOP_OFF;
+        sample.loopStart = 0;
+        sample.loopLength = length;
+    } else {
+        sample.loopStart = loopBegin;
+        sample.loopLength = loopLength;
+    }
+    sample.lengthBytes = length * frameBytes;
+    if (length == 0) {
+        return ZVON_OK;
+    }
+    ZVON_CODEC_WAVEFORMAT wf = {};
+    wf.format = sixteen ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
+    wf.channels = stereo ? 2 : 1;
+    wf.frequency = int(sample.middleCRate);
+    wf.lengthpcm = length;
+    wf.lengthbytes = length * frameBytes;
+    wf.blockalign = frameBytes;
+    wf.loopstart = loopMode != ZVON_MODE_LOOP_OFF ? sample.loopStart : 0;
+    wf.loopend = loopMode != ZVON_MODE_LOOP_OFF ? sample.loopStart + sample.loopLength - 1 : length - 1;
+    wf.mode = loopMode;
+    const SoundCreator::Settings settings = SoundCreator::fromSystem(codec->m_pSystem);
+    r = SoundCreator::createSample(settings, ZVON_MODE_SOFTWARE | ZVON_MODE_2D | loopMode, wf, &sample.sound);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    sample.sound->setDefaults(float(sample.middleCRate), 1.0f, 0.0f, 128);
+    if (loopMode != ZVON_MODE_LOOP_OFF) {
+        r = sample.sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
+                                        ZVON_TIMEUNIT_PCM);
+    }
+    return r;
+}
+
+ZVON_RESULT CodecIT::readSampleData(Codec* codec, int index, unsigned int offset, unsigned int available,
+                                    bool compressed, bool isSigned, bool doubleDelta)
+{
+    MusicSample& sample = m_aSamples[index];
+    const int channels = (m_aSampleInfo[index].flags & 4) ? 2 : 1;
+    const unsigned int bytes = sample.lengthBytes;
+    auto* pcm = static_cast<uint8_t*>(ZVON_Memory_Calloc(int(bytes)));
+    if (!pcm) {
+        return ZVON_ERR_MEMORY;
+    }
+    const unsigned int readBytes = compressed ? available : std::min(available, bytes);
+    auto* source = static_cast<uint8_t*>(ZVON_Memory_Calloc(int(std::max(readBytes, 1u))));
+    if (!source) {
+        ZVON_Memory_Free(pcm);
+        return ZVON_ERR_MEMORY;
+    }
+    unsigned int got = 0;
+    ZVON_RESULT r = codecSeek(codec, offset);
+    if (r == ZVON_OK) {
+        r = codecFile(codec)->read(source, 1, readBytes, &got);
+        r = r == ZVON_ERR_FILE_END ? ZVON_OK : r;
+    }
+    const unsigned int frames = bytes / (unsigned(sample.bits) * unsigned(channels));
+    if (r == ZVON_OK && compressed) {
+        unsigned int at = 0;
+        for (int c = 0; c < channels && r == ZVON_OK; ++c) {
+            unsigned int used = 0;
+            if (sample.bits == 2) {
+                r = decompress16(source + at, got - at, reinterpret_cast<int16_t*>(pcm) + c, frames, doubleDelta,
+                                 channels, &used);
+            } else {
+                r = decompress8(source + at, got - at, reinterpret_cast<int8_t*>(pcm) + c, frames, doubleDelta,
+                                channels, &used);
+            }
+            at += used;
+        }
+    } else if (r == ZVON_OK) {
+        // All of the left channel, then all of the right: interleaved here.
+        const unsigned int width = unsigned(sample.bits);
+        for (unsigned int i = 0; i < got / width; ++i) {
+            const unsigned int channel = i / frames;
+            const unsigned int frame = i % frames;
+            if (channel >= unsigned(channels)) {
+                break;
+            }
+            uint8_t* to = pcm + (size_t(frame) * unsigned(channels) + channel) * width;
+            std::memcpy(to, source + size_t(i) * width, width);
+            if (!isSigned) {
+                to[width - 1] ^= 0x80;  // unsigned data becomes signed
+            }
+        }
+    }
+    ZVON_Memory_Free(source);
+    if (r == ZVON_OK) {
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        r = sample.sound->lock(0, bytes, &p1, &p2, &l1, &l2);
+        if (r == ZVON_OK) {
+            std::memcpy(p1, pcm, std::min(l1, bytes));
+            if (p2 && l1 < bytes) {
+                std::memcpy(p2, pcm + l1, std::min(l2, bytes - l1));
+            }
+            r = sample.sound->unlock(p1, p2, l1, l2);
+        }
+    }
+    ZVON_Memory_Free(pcm);
+    return r;
+}
+
+ZVON_RESULT CodecIT::readPatterns(Codec* codec, const uint32_t* offsets, unsigned int stored)
+{
+    m_pPatterns = static_cast<MusicPattern*>(
+        ZVON_Memory_Calloc(int(sizeof(MusicPattern)) * std::max(m_nNumPatternsAllocated, 1)));
+    if (!m_pPatterns) {
+        return ZVON_ERR_MEMORY;
+    }
+    for (int p = 0; p < m_nNumPatternsAllocated; ++p) {
+        MusicPattern& pattern = m_pPatterns[p];
+        pattern.rows = 64;  // empty until read: the row lookup gives empty cells
+        if (p >= int(stored) || offsets[p] == 0) {
+            continue;
+        }
+        uint8_t h[8];
+        ZVON_RESULT r = codecSeek(codec, offsets[p]);
+        if (r == ZVON_OK) {
+            r = codecReadExact(codec, h, 8);
+        }
+        if (r != ZVON_OK) {
+            return r;
+        }
+        const unsigned int packedBytes = le16(h);
+        const unsigned int rows = le16(h + 2);
+        // The visited-row table holds 256 rows an order.
+        if (rows > unsigned(kMaxRows)) {
+            return ZVON_ERR_FORMAT;
+        }
+        pattern.rows = rows == 0 ? 64 : int(rows);
+        pattern.notes =
+            static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote)) * pattern.rows * kChannels));
+        auto* packed = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(std::max(packedBytes, 1u))));
+        if (!pattern.notes || !packed) {
+            ZVON_Memory_Free(packed);
+            return ZVON_ERR_MEMORY;
+        }
+        unsigned int got = 0;
+        r = codecFile(codec)->read(packed, 1, packedBytes, &got);
+        if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
+            ZVON_Memory_Free(packed);
+            return r;
+        }
+        unpackPattern(packed, got, pattern.rows, pattern.notes);
+        ZVON_Memory_Free(packed);
+    }
+    return ZVON_OK;
+}
+
+void CodecIT::releaseSamples()
+{
+    releaseUnits();
+    releaseSampleSounds(m_aSamples, kMaxSamples + 1);
+    if (m_pInstruments) {
+        for (int i = 0; i < m_nNumInstruments; ++i) {
+            m_pInstruments[i].~ITInstrument();
+        }
+        ZVON_Memory_Free(m_pInstruments);
+        m_pInstruments = nullptr;
+    }
+    m_nNumInstruments = 0;
+    if (m_pVoiceStates) {
+        ZVON_Memory_Free(m_pVoiceStates);
+        m_pVoiceStates = nullptr;
+    }
+}
+
+int CodecIT::rowsOfOrder(int order) const
+{
+    if (order < 0 || order >= m_nNumOrders || !m_pPatterns) {
+        return 64;
+    }
+    const int pattern = m_aOrderList[order];
+    return pattern < m_nNumPatternsAllocated && m_pPatterns[pattern].rows > 0 ? m_pPatterns[pattern].rows : 64;
+}
+
+// ---- The private graph: final mixdown (root) <- [echoes on the mix] <- global effect head <-
+// channel head <- voices; per-note low-pass units between a voice and the channel head.
+
+ZVON_RESULT CodecIT::makeUnit(int type, DSPI** out)
+{
+    *out = nullptr;
+    DSPI* unit = nullptr;
+    ZVON_RESULT r = m_pSystem->createDSPByType(type, &unit);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    unit->setGraph(m_pGraph);
+    unit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
+    unit->setActive(true);
+    *out = unit;
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecIT::buildGraph(DSPI** voiceTarget)
+{
+    ZVON_RESULT r = makeUnit(1, &m_pGlobalEffectUnit);
+    if (r == ZVON_OK) {
+        r = makeUnit(1, &m_pChannelHeadUnit);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    DSPI* mixInput = m_pGlobalEffectUnit;
+    for (MixPlugin& plugin : m_aMixPlugins) {
+        if (!plugin.unit) {
+            continue;
+        }
+        plugin.unit->setGraph(m_pGraph);
+        plugin.unit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
+        plugin.unit->setActive(true);
+        plugin.unit->setBypass(plugin.bypass());
+        if (plugin.master()) {
+            // The echo runs on the whole mix: it takes what fed the root so far.
+            r = plugin.unit->addInput(mixInput, nullptr);
+            mixInput = plugin.unit;
+            m_bEchoOnMix = true;
+        } else {
+            // Notes routed to it reach it from their voices.
+            r = m_pGlobalEffectUnit->addInput(plugin.unit, nullptr);
+        }
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    r = m_pTargetUnit->addInput(mixInput, nullptr);
+    if (r == ZVON_OK) {
+        r = m_pGlobalEffectUnit->addInput(m_pChannelHeadUnit, nullptr);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    if (m_bAnyFilter) {
+        m_pLowPassUnits = static_cast<DSPI**>(ZVON_Memory_Calloc(int(sizeof(DSPI*)) * m_nNumVirtualChannels));
+        if (!m_pLowPassUnits) {
+            return ZVON_ERR_MEMORY;
+        }
+        for (int i = 0; i < m_nNumVirtualChannels; ++i) {
+            r = makeUnit(4, &m_pLowPassUnits[i]);
+            if (r != ZVON_OK) {
+                return r;
+            }
+            ++m_nLowPassUnits;
+            r = m_pChannelHeadUnit->addInput(m_pLowPassUnits[i], nullptr);
+            if (r != ZVON_OK) {
+                return r;
+            }
+            m_pVoiceStates[i].lowPass = m_pLowPassUnits[i];
+        }
+    }
+    *voiceTarget = m_pChannelHeadUnit;
+    return ZVON_OK;
+}
+
+void CodecIT::releaseUnits()
+{
+    auto release = [](DSPI*& unit) {
+        if (unit) {
+            unit->disconnectAll(true, true);
+            unit->release(true);
+            unit = nullptr;
+        }
+    };
+    for (int i = 0; i < m_nLowPassUnits; ++i) {
+        release(m_pLowPassUnits[i]);
+    }
+    ZVON_Memory_Free(m_pLowPassUnits);
+    m_pLowPassUnits = nullptr;
+    m_nLowPassUnits = 0;
+    for (MixPlugin& plugin : m_aMixPlugins) {
+        release(plugin.unit);
+        plugin.used = false;
+    }
+    release(m_pChannelHeadUnit);
+    release(m_pGlobalEffectUnit);
+}
+
+// ---- The player.
+
+ITVoiceState& CodecIT::voiceState(const MusicVirtualChannel& vc)
+{
+    return vc.isDummy() || !m_pVoiceStates || vc.index >= m_nNumVirtualChannels ? m_oDummyVoiceState
+                                                                               : m_pVoiceStates[vc.index];
+}
+
+const ITVoiceState& CodecIT::voiceState(const MusicVirtualChannel& vc) const
+{
+    return const_cast<CodecIT*>(this)->voiceState(vc);
+}
+
+const ITInstrument* CodecIT::instrumentOf(const MusicVirtualChannel& vc) const
+{
+    const int i = voiceState(vc).instrument;
+    return instrumentsInUse() && i >= 0 && i < m_nNumInstruments ? &m_pInstruments[i] : nullptr;
+}
+
+int CodecIT::notePeriod(int note, unsigned int middleCRate) const
+{
+    const unsigned int rate = middleCRate ? middleCRate : 8363u;
+    if (m_nSongFlags & kFlagLinear) {
+        return 7680 - 64 * note - int(std::log(double(rate) / 8363.0) / 0.693147 * 768.0);
+    }
+    return int(unsigned(logPeriod(note)) * 8363u / rate);
+}
+
+float CodecIT::filterHz(int cutoff, int envelopeLevel, bool filterEnvelope) const
+{
+    const int m = filterEnvelope ? envelopeLevel / 4 : 256;
+    const double x = double((m + 256) * (cutoff & 0x7F));
+    const double divisor = (m_nSongFlags & kFlagExtendedFilter) ? 10240.0 : 12288.0;
+    double hz = 110.0 * std::exp2(x / divisor + 0.25);
+    hz = std::clamp(hz, 120.0, 20000.0);
+    if (2.0 * hz > double(m_nOutputRate)) {
+        hz = m_nOutputRate / 2.0;
+    }
+    return float(hz);
+}
+
+void CodecIT::onPlay()
+{
+    for (int c = 0; c < kChannels; ++c) {
+        const bool disabled = m_aChannelState[c].disabled;
+        m_aChannelState[c] = ITChannelState();
+        m_aChannelState[c].disabled = disabled;
+    }
+    for (int i = 0; m_pVoiceStates && i < m_nNumVirtualChannels; ++i) {
+        DSPI* lowPass = m_pVoiceStates[i].lowPass;
+        const bool connected = m_pVoiceStates[i].lowPassConnected;
+        m_pVoiceStates[i] = ITVoiceState();
+        m_pVoiceStates[i].lowPass = lowPass;
+        m_pVoiceStates[i].lowPassConnected = connected;
+    }
+    m_oDummyVoiceState = ITVoiceState();
+    m_nFinePatternDelay = 0;
+    m_nGlobalVolumeSlideMemory = 0;
+    // A song whose order list names no stored pattern has nothing to play.
+    bool playable = false;
+    for (int i = 0; i < m_nNumOrders && i < 255; ++i) {
+        playable = playable || m_aOrderList[i] < m_nNumPatternsAllocated;
+    }
+    if (!playable) {
+        m_bFinished = true;
+        m_bPlaying = false;
+    }
+}
+
+ZVON_RESULT CodecIT::updateNote(bool audible)
+{
+    (void)audible;
+    // Skip markers; the end of the list (or an end marker) ends the song and returns to the restart order.
+    for (int guard = 0; guard <= kMaxOrders; ++guard) {
+        if (m_nOrder < m_nNumOrders && m_aOrderList[m_nOrder] == 254) {
+            ++m_nOrder;
+            continue;
+        }
+        if (m_nOrder < m_nNumOrders && m_aOrderList[m_nOrder] == 255) {
+            m_nOrder = m_nRestartOrder;
+            continue;
+        }
+        break;
+    }
+    if (m_nOrder >= m_nNumOrders || m_aOrderList[m_nOrder] >= 254) {
+        m_bFinished = true;
+        m_nOrder = m_nRestartOrder;
+        m_nNextRow = 0;
+        return ZVON_OK;
+    }
+    // A break to a row past this pattern's end plays its first row.
+    if (m_nRow >= rowsOfOrder(m_nOrder)) {
+        m_nRow = 0;
+    }
+    if (visitRow()) {
+        m_bFinished = true;
+        return ZVON_OK;
+    }
+    updateRow(true);
+    if (m_nNextRow < 0) {
+        m_nNextRow = m_nRow + 1;
+        if (m_nNextRow >= rowsOfOrder(m_nOrder)) {
+            m_nNextOrder = m_nOrder + 1;
+            m_nNextRow = 0;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecIT::updateEffects()
+{
+    if (!m_bFinished) {
+        updateRow(false);
+    }
+    if (m_nTick + 1 >= m_nSpeed + m_nPatternDelayTicks + m_nFinePatternDelay) {
+        // The row's last tick: the fine delay ends with it.
+        m_nPatternDelayTicks += m_nFinePatternDelay;
+        m_nFinePatternDelay = 0;
+    }
+    return ZVON_OK;
+}
+
+void CodecIT::updateRow(bool rowTick)
+{
+    (void)rowTick;
+    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
+    m_bJumped = false;
+    for (int c = 0; c < kChannels; ++c) {
+        const MusicNote& cell = cellAt(notes, c);
+        ITChannelState& st = m_aChannelState[c];
+        int firstTickAt = 0;
+        if (cell.effect == 19) {
+            const int p = cell.param ? cell.param : st.specialMemory;
+            if ((p >> 4) == 0xD) {
+                firstTickAt = std::max(1, p & 0x0F);
+            }
+        }
+        if (m_nTick < firstTickAt) {
+            continue;  // a delayed note: nothing of the column happens yet
+        }
+        const bool firstTick = m_nTick == firstTickAt;
+        if (firstTick) {
+            channelFirstTick(c, cell);
+        }
+        channelEffects(c, cell, firstTick);
+    }
+    if (m_bTickAudible) {
+        for (int c = 0; c < kChannels; ++c) {
+            if (!m_aChannelState[c].disabled) {
+                outputChannel(c);
+            }
+        }
+    }
+}
+
+void CodecIT::keyOffNote(MusicVirtualChannel& vc)
+{
+    if (vc.isDummy()) {
+        return;
+    }
+    vc.keyOff = true;
+    const ITVoiceState& vs = voiceState(vc);
+    const ITInstrument* ins = instrumentOf(vc);
+    if (!(vs.envelopeFlags & 1) || (ins && (ins->volumeEnvelope.flags & 4))) {
+        voiceState(vc).fading = true;
+    }
+}
+
+void CodecIT::applyAction(MusicVirtualChannel& vc, int action)
+{
+    if (vc.isDummy()) {
+        return;
+    }
+    switch (action) {
+    case 0:
+        vc.volume = 0;
+        vc.noteFlags |= kMusicStop;
+        if (m_bTickAudible) {
+            vc.channel.stopEx(0);
+        }
+        break;
+    case 1: keyOffNote(vc); break;
+    default: voiceState(vc).fading = true; break;
+    }
+}
+
+void CodecIT::channelFirstTick(int c, const MusicNote& cell)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    ITChannelState& st = m_aChannelState[c];
+    MusicVirtualChannel* vc = currentOrDummy(ch);
+    if (ch.lastEffect == 18 && cell.effect != 18) {
+        st.noteVolume = std::clamp(st.noteVolume + st.volumeDelta, 0, 64);
+    }
+    st.volumeDelta = 0;
+    ch.lastEffect = cell.effect;
+    voiceState(*vc).panDelta = 0;
+    vc->noteFlags = 0;
+
+    const bool hasNote = cell.note >= 1 && cell.note <= ITInstrument::kNotes;
+    bool trigger = false;
+    if (hasNote) {
+        ch.note = uint8_t(cell.note - 1);
+        st.noteSeen = true;
+        trigger = true;
+    }
+    if (cell.instrument) {
+        ch.sampleIndex = uint8_t(cell.instrument - 1);
+        trigger = trigger || (vc->isDummy() && st.noteSeen);
+    }
+    const bool instruments = instrumentsInUse();
+    if ((instruments && ch.sampleIndex >= m_nNumInstruments) || st.disabled) {
+        trigger = false;
+    }
+    const int v = cell.volume ? cell.volume - 1 : -1;
+    const bool porta = (cell.effect == 7 || cell.effect == 12 || (v >= 193 && v <= 202)) && !vc->isDummy();
+
+    const ITInstrument* ins = instruments && ch.sampleIndex < m_nNumInstruments ? &m_pInstruments[ch.sampleIndex]
+                                                                                : nullptr;
+    int sampleNumber = 0;
+    int mappedNote = ch.note;
+    if (trigger) {
+        if (instruments) {
+            mappedNote = ins ? ins->keyMap[ch.note][0] : ch.note;
+            sampleNumber = ins ? ins->keyMap[ch.note][1] : 0;
+        } else {
+            sampleNumber = ch.sampleIndex + 1;
+        }
+        if (sampleNumber == 0) {
+            trigger = false;
+        }
+    }
+    MusicSample* sample = &gDummySample;
+    if (trigger) {
+        st.mappedSample = uint8_t(sampleNumber - 1);
+        st.mappedNote = uint8_t(mappedNote);
+        if (sampleNumber - 1 < m_nNumSamples && m_aSamples[sampleNumber - 1].sound) {
+            sample = &m_aSamples[sampleNumber - 1];
+        }
+        ch.notePeriod = notePeriod(mappedNote, sample->middleCRate);
+    }
+
+    if (trigger && !porta) {
+        // Duplicate check: notes of the column like the new one get the instrument's action; the
+        // foreground note's takes the place of its new-note action.
+        int newNoteAction = instruments ? voiceState(*vc).newNoteAction : 0;
+        if (ins && ins->duplicateCheckType != 0) {
+            LinkedListNode* n = ch.head.getNext();
+            while (n != &ch.head) {
+                auto* other = static_cast<MusicVirtualChannel*>(n->getData());
+                n = n->getNext();
+                const ITVoiceState& os = voiceState(*other);
+                const bool same = ins->duplicateCheckType == 1   ? os.note == ch.note && os.instrument == ch.sampleIndex
+                                  : ins->duplicateCheckType == 2 ? os.sampleNumber == st.mappedSample
+                                                                 : os.instrument == ch.sampleIndex;
+                if (!same) {
+                    continue;
+                }
+                if (other == vc) {
+                    newNoteAction = ins->duplicateCheckAction == 0 ? 0 : ins->duplicateCheckAction + 1;
+                } else {
+                    applyAction(*other, ins->duplicateCheckAction);
+                }
+            }
+        }
+        if (vc->isDummy()) {
+            MusicVirtualChannel* spawned = nullptr;
+            if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
+                vc = spawned;
+            }
+        } else if (newNoteAction != 0) {
+            if (newNoteAction == 2) {
+                keyOffNote(*vc);
+            } else if (newNoteAction == 3) {
+                voiceState(*vc).fading = true;
+            }
+            vc->background = true;
+            if (st.noteVolume == 0) {
+                applyAction(*vc, 0);
+            }
+            MusicVirtualChannel* spawned = nullptr;
+            vc = spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK ? spawned : &gDummyVirtualChannel;
+        }
+        ITVoiceState& vs = voiceState(*vc);
+        vs.panDelta = 0;
+        vs.direction = 1;
+        vs.fading = false;
+        vc->background = false;
+        vs.instrument = instruments ? ch.sampleIndex : -1;
+        vs.note = ch.note;
+        vs.sampleNumber = st.mappedSample;
+        vs.newNoteAction = ins ? ins->newNoteAction : 0;
+        vs.envelopeFlags = ins ? ins->volumeEnvelope.flags : 0;
+        vc->sample = sample;
+        if (!vc->isDummy()) {
+            vc->volume = st.noteVolume;
+        }
+    }
+
+    if (trigger && !porta) {
+        ch.vibratoPos = 0;
+        ch.tremoloPos = 0;
+        st.panbrelloPos = 0;
+        ch.tremorCount = 0;
+        st.retriggerCount = 0;
+        vc->period = ch.notePeriod;
+        vc->pan = ch.pan;
+        ITVoiceState& vs = voiceState(*vc);
+        vs.direction = 1;
+        if (ins && !(ins->defaultPan & 0x80)) {
+            vc->pan = ins->defaultPan * 64 / 63;
+        }
+        if (sample->defaultPan & 0x80) {
+            vc->pan = std::min(sample->defaultPan & 0x7F, 64);
+        }
+        if (ins) {
+            vc->pan += ins->pitchPanSeparation * (int(ch.note) - ins->pitchPanCenter) / 8;
+        }
+        vc->pan = std::clamp(vc->pan, 0, 64);
+        const int sampleIndex = st.mappedSample;
+        const int sampleVolume = sampleIndex < m_nNumSamples ? m_aSampleInfo[sampleIndex].globalVolume : 64;
+        vs.noteGlobalVolume = ins ? sampleVolume * ins->globalVolume / 128 : sampleVolume;
+        vc->autoVibratoPos = 0;
+        vc->autoVibratoSweep = 0;
+        vc->noteFlags = kMusicTrigger | kMusicPan;
+    }
+    if (trigger && ins && (!porta || (m_nSongFlags & kFlagPortaMemory)) && !vc->isDummy()) {
+        vc->keyOff = false;
+        if (!(ins->volumeEnvelope.flags & 8)) {
+            vc->volumeEnvelope = MusicEnvelopeState();
+            vc->volumeEnvelope.level = 64;
+        }
+        if (!(ins->panEnvelope.flags & 8)) {
+            vc->panEnvelope = MusicEnvelopeState();
+        }
+        if (!(ins->pitchEnvelope.flags & 8)) {
+            vc->pitchEnvelope = MusicEnvelopeState();
+        }
+        voiceState(*vc).fading = false;
+        vc->fadeOutVolume = 1024;
+        vc->volumeEnvelope.stopped = false;
+        vc->panEnvelope.stopped = false;
+        vc->autoVibratoPos = 0;
+        vc->autoVibratoSweep = 0;
+    }
+    if (cell.instrument) {
+        const MusicSample* s = trigger ? sample : vc->sample;
+        if (s && s->sound) {
+            st.noteVolume = s->defaultVolume;
+        }
+    }
+    if (cell.note == kNoteOff) {
+        if (instruments) {
+            keyOffNote(*vc);
+        } else {
+            vc->noteFlags |= kMusicStop;
+        }
+    } else if (cell.note == kNoteCut) {
+        vc->noteFlags |= kMusicStop;
+    }
+}
+
+void CodecIT::volumeColumn(int c, MusicVirtualChannel& vc, int v, bool firstTick, bool noteByte)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    ITChannelState& st = m_aChannelState[c];
+    const bool fg = foreground(vc);
+    if (v <= 64) {
+        if (firstTick) {
+            st.noteVolume = v;
+        }
+    } else if (v <= 84) {
+        if (firstTick) {
+            const int step = v <= 74 ? v - 65 : v - 75;
+            if (step) {
+                st.volumeColumnMemory = uint8_t(step);
+            }
+            const int m = st.volumeColumnMemory;
+            st.noteVolume = std::clamp(st.noteVolume + (v <= 74 ? m : -m), 0, 64);
+        }
+    } else if (v <= 104) {
+        const int step = v <= 94 ? v - 85 : v - 95;
+        if (firstTick && step) {
+            st.volumeColumnMemory = uint8_t(step);
+        }
+        if (!firstTick) {
+            const int m = st.volumeColumnMemory;
+            st.noteVolume = std::clamp(st.noteVolume + (v <= 94 ? m : -m), 0, 64);
+        }
+    } else if (v <= 124) {
+        const bool down = v <= 114;
+        const int step = down ? v - 105 : v - 115;
+        if (step) {
+            st.pitchSlideMemory = uint8_t(step);
+        }
+        if (fg && !firstTick) {
+            vc.period += (down ? 16 : -16) * st.pitchSlideMemory;
+            if (vc.period <= 0) {
+                vc.noteFlags |= kMusicStop;
+            } else {
+                vc.noteFlags |= kMusicFrequency;
+            }
+        }
+    } else if (v >= 128 && v <= 192) {
+        if (firstTick) {
+            ch.pan = v - 128;
+            if (!vc.isDummy()) {
+                vc.pan = ch.pan;
+                vc.noteFlags |= kMusicPan;
+            }
+        }
+    } else if (v >= 193 && v <= 202) {
+        if (firstTick) {
+            if (v != 193) {
+                (m_nSongFlags & kFlagPortaMemory ? ch.portaSpeed : st.pitchSlideMemory) = uint8_t(16 * (v - 193));
+            }
+            ch.portaTarget = ch.notePeriod;
+            if (noteByte) {
+                st.portaReached = false;
+            }
+        } else if (fg) {
+            portamento(c, vc);
+        }
+    } else if (v >= 203 && v <= 212) {
+        if (firstTick) {
+            if (v != 203) {
+                ch.vibratoDepth = uint8_t(v - 203);
+                st.vibratoKind = 8;
+            }
+            if (fg && !(m_nSongFlags & kFlagOldEffects)) {
+                vibratoCall(c, vc);
+            }
+        } else if (fg) {
+            vibratoCall(c, vc);
+        }
+    }
+}
+
+void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    ITChannelState& st = m_aChannelState[c];
+    MusicVirtualChannel* vcp = currentOrDummy(ch);
+    MusicVirtualChannel& vc = *vcp;
+    // Every note of the column starts the tick without vibrato; the current one refreshes.
+    for (LinkedListNode* n = ch.head.getNext(); n != &ch.head; n = n->getNext()) {
+        static_cast<MusicVirtualChannel*>(n->getData())->periodDelta = 0;
+    }
+    vc.noteFlags |= kMusicFrequency | kMusicVolume;
+    const bool noteByte = cell.note >= 1 && cell.note <= ITInstrument::kNotes;
+    if (cell.volume) {
+        volumeColumn(c, vc, cell.volume - 1, firstTick, noteByte);
+    }
+    const bool fg = foreground(vc);
+    const int p = cell.param;
+    const int x = p >> 4;
+    const int y = p & 0x0F;
+    auto slideVolume = [&](int& value, int memory, int top) {
+        const int mx = memory >> 4;
+        const int my = memory & 0x0F;
+        if (firstTick) {
+            if (my == 0x0F && mx) {
+                value += mx;
+            } else if (mx == 0x0F && my) {
+                value -= my;
+            }
+        } else if (my == 0) {
+            value += mx;
+        } else if (mx == 0) {
+            value -= my;
+        }
+        value = std::clamp(value, 0, top);
+    };
+    switch (cell.effect) {
+    case 1:
+        if (firstTick && p) {
+            m_nSpeed = p;
+        }
+        break;
+    case 2:
+        if (firstTick) {
+            m_nNextRow = 0;
+            m_nNextOrder = p < m_nNumOrders ? p : 0;
+            m_bJumped = true;
+        }
+        break;
+    case 3:
+        if (firstTick) {
+            m_nNextRow = p >= rowsOfOrder(m_nOrder) ? 0 : p;
+            if (!m_bJumped) {
+                m_nNextOrder = m_nOrder + 1 >= m_nNumOrders ? 0 : m_nOrder + 1;
+            }
+        }
+        break;
+    case 4:
+    case 11:
+    case 12:
+        if (firstTick && p) {
+            ch.volumeSlideMemory = uint8_t(p);
+        }
+        if (cell.effect == 12 && firstTick) {
+            ch.portaTarget = ch.notePeriod;
+            if (noteByte) {
+                st.portaReached = false;
+            }
+        }
+        if (cell.effect == 11 && fg && (!firstTick || !(m_nSongFlags & kFlagOldEffects))) {
+            vibratoCall(c, vc);
+        }
+        if (cell.effect == 12 && fg && !firstTick) {
+            portamento(c, vc);
+        }
+        if (fg) {
+            slideVolume(st.noteVolume, ch.volumeSlideMemory, 64);
+            vc.noteFlags |= kMusicVolume;
+        }
+        break;
+    case 5:
+    case 6: {
+        if (firstTick && p) {
+            st.pitchSlideMemory = uint8_t(p);
+        }
+        if (!fg) {
+            break;
+        }
+        const int m = st.pitchSlideMemory;
+        const int sign = cell.effect == 5 ? 1 : -1;
+        if (firstTick) {
+            if ((m >> 4) == 0xF) {
+                vc.period += sign * 4 * (m & 0x0F);
+            } else if ((m >> 4) == 0xE) {
+                vc.period += sign * (m & 0x0F);
+            }
+        } else if (m < 0xE0) {
+            vc.period += sign * 4 * m;
+        }
+        if (vc.period < 1) {
+            vc.noteFlags |= kMusicStop;
+        } else {
+            vc.noteFlags |= kMusicFrequency;
+        }
+        break;
+    }
+    case 7:
+        if (firstTick) {
+            if (p) {
+                (m_nSongFlags & kFlagPortaMemory ? ch.portaSpeed : st.pitchSlideMemory) = uint8_t(p);
+            }
+            ch.portaTarget = ch.notePeriod;
+            if (noteByte) {
+                st.portaReached = false;
+            }
+        } else if (fg) {
+            portamento(c, vc);
+        }
+        break;
+    case 8:
+    case 21:
+        if (firstTick) {
+            if (x) {
+                ch.vibratoSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.vibratoDepth = uint8_t(y);
+                st.vibratoKind = uint8_t(cell.effect);
+            }
+        }
+        if (fg && (!firstTick || !(m_nSongFlags & kFlagOldEffects))) {
+            vibratoCall(c, vc);
+        }
+        break;
+    case 9:
+        if (firstTick && p) {
+            ch.tremorOn = uint8_t(x + 1);
+            ch.tremorOff = uint8_t(y + 1);
+        }
+        if (fg) {
+            if (ch.tremorCount >= ch.tremorOn) {
+                st.volumeDelta = -st.noteVolume;
+            } else {
+                st.volumeDelta = 0;
+            }
+            ++ch.tremorCount;
+            if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
+                ch.tremorCount = 0;
+            }
+            vc.noteFlags |= kMusicVolume;
+        }
+        break;
+    case 10:
+        if (firstTick && p) {
+            ch.arpeggioMemory = uint8_t(p);
+        }
+        if (fg && ch.arpeggioMemory) {
+            const int phase = m_nTick % 3;
+            const int n = phase == 1 ? ch.arpeggioMemory >> 4 : phase == 2 ? ch.arpeggioMemory & 0x0F : 0;
+            if (m_nSongFlags & kFlagLinear) {
+                vc.periodDelta -= 64 * n;
+            } else {
+                const unsigned int rate = vc.sample->middleCRate ? vc.sample->middleCRate : 8363u;
+                const int base = int(unsigned(logPeriod(st.mappedNote)) * 8363u / rate);
+                const int shifted = int(unsigned(logPeriod(st.mappedNote + n)) * 8363u / rate);
+                vc.periodDelta += shifted - base;
+            }
+            vc.noteFlags |= kMusicFrequency;
+        }
+        break;
+    case 13:
+        if (firstTick) {
+            ch.defaultVolume = std::min(p, 64);
+        }
+        break;
+    case 14:
+        if (firstTick && p) {
+            st.channelVolumeSlideMemory = uint8_t(p);
+        }
+        if (fg) {
+            slideVolume(ch.defaultVolume, st.channelVolumeSlideMemory, 64);
+        }
+        break;
+    case 15:
+        if (firstTick && vc.sample && vc.sample->sound) {
+            if (p) {
+                ch.offsetMemory = p;
+            }
+            const unsigned int end = vc.sample->loopStart + vc.sample->loopLength;
+            const unsigned int offset = unsigned(st.highOffset) * 65536u + unsigned(ch.offsetMemory) * 256u;
+            vc.startOffset = std::min(offset, end > 0 ? end - 1 : 0u);
+        }
+        break;
+    case 17:
+        if (firstTick && p) {
+            ch.retrigVolume = uint8_t(x);
+            ch.retrigTicks = uint8_t(y);
+        }
+        if (st.retriggerCount == 0) {
+            ++st.retriggerCount;
+            break;
+        }
+        if (fg && ch.retrigTicks) {
+            if (st.retriggerCount % ch.retrigTicks == 0) {
+                int& v = st.noteVolume;
+                switch (ch.retrigVolume) {
+                case 1: v -= 1; break;
+                case 2: v -= 2; break;
+                case 3: v -= 4; break;
+                case 4: v -= 8; break;
+                case 5: v -= 16; break;
+                case 6: v = v * 2 / 3; break;
+                case 7: v /= 2; break;
+                case 9: v += 1; break;
+                case 10: v += 2; break;
+                case 11: v += 4; break;
+                case 12: v += 8; break;
+                case 13: v += 16; break;
+                case 14: v = v * 3 / 2; break;
+                case 15: v *= 2; break;
+                default: break;
+                }
+                v = std::clamp(v, 0, 64);
+                vc.noteFlags |= kMusicPan | kMusicTrigger;
+                if (ch.retrigVolume != 0) {
+                    vc.noteFlags |= kMusicVolume;
+                } else {
+                    vc.noteFlags &= uint8_t(~kMusicVolume);
+                }
+            }
+            ++st.retriggerCount;
+        }
+        break;
+    case 18:
+        if (firstTick) {
+            if (x) {
+                ch.tremoloSpeed = uint8_t(x);
+            }
+            if (y) {
+                ch.tremoloDepth = uint8_t(y);
+            }
+        }
+        if (fg) {
+            tremolo(c, vc);
+        }
+        break;
+    case 19: {
+        if (firstTick && p) {
+            st.specialMemory = uint8_t(p);
+        }
+        const int m = st.specialMemory;
+        const int sx = m >> 4;
+        const int sy = m & 0x0F;
+        if (sx == 0xC) {
+            if (m_nTick == std::max(1, sy) || (firstTick && m_nTick > std::max(1, sy))) {
+                st.noteVolume = 0;
+                vc.noteFlags |= kMusicStop;
+            }
+            break;
+        }
+        if (!firstTick) {
+            break;
+        }
+        switch (sx) {
+        case 3: st.vibratoWave = uint8_t(sy & 3); break;
+        case 4: st.tremoloWave = uint8_t(sy & 3); break;
+        case 5: st.panbrelloWave = uint8_t(sy & 3); break;
+        case 6: m_nFinePatternDelay = sy; break;
+        case 7:
+            if (!instrumentsInUse()) {
+                break;
+            }
+            if (sy <= 2) {
+                for (LinkedListNode* n = ch.head.getNext(); n != &ch.head;) {
+                    auto* other = static_cast<MusicVirtualChannel*>(n->getData());
+                    n = n->getNext();
+                    if (other->background) {
+                        applyAction(*other, sy);
+                    }
+                }
+            } else if (sy <= 6) {
+                voiceState(vc).newNoteAction = uint8_t(sy - 3);
+            } else if (sy == 7) {
+                voiceState(vc).envelopeFlags &= uint8_t(~1);
+            } else if (sy == 8) {
+                voiceState(vc).envelopeFlags |= 1;
+            }
+            break;
+        case 8:
+            ch.pan = 4 * sy;
+            if (fg) {
+                vc.pan = ch.pan;
+                vc.noteFlags |= kMusicPan;
+            }
+            break;
+        case 9:
+            if (fg && (sy == 0xE || sy == 0xF)) {
+                voiceState(vc).direction = sy == 0xE ? 1 : -1;
+                vc.noteFlags |= kMusicFrequency;
+                if (sy == 0xF && !(vc.noteFlags & kMusicTrigger)) {
+                    vc.noteFlags |= kMusicTrigger;  // turns round from the sample's end
+                }
+            }
+            break;
+        case 0xA: st.highOffset = sy; break;
+        case 0xB: patternLoop(ch, sy); break;
+        case 0xE: m_nPatternDelayTicks = m_nSpeed * sy; break;
+        default: break;
+        }
+        break;
+    }
+    case 20:
+        if (p > 31) {
+            if (firstTick) {
+                setBPM(p);
+            }
+        } else if (!firstTick || m_nTick > 0) {
+            if (x == 0) {
+                setBPM(std::max(32, m_nBPM - y));
+            } else if (x == 1) {
+                setBPM(std::min(255, m_nBPM + y));
+            }
+        }
+        break;
+    case 22:
+        if (firstTick) {
+            m_nGlobalVolume = std::min(p, 128);
+        }
+        break;
+    case 23:
+        if (firstTick && p) {
+            m_nGlobalVolumeSlideMemory = uint8_t(p);
+        }
+        slideVolume(m_nGlobalVolume, m_nGlobalVolumeSlideMemory, 128);
+        break;
+    case 24:
+        if (firstTick) {
+            ch.pan = p / 4;
+            if (fg) {
+                vc.pan = p / 4;
+                vc.noteFlags |= kMusicPan;
+            }
+        }
+        break;
+    case 25:
+        if (firstTick) {
+            if (x) {
+                st.panbrelloSpeed = uint8_t(x);
+            }
+            if (y) {
+                st.panbrelloDepth = uint8_t(y);
+            }
+        }
+        if (fg) {
+            panbrello(c, vc);
+        }
+        break;
+    default: break;
+    }
+}
+
+void CodecIT::volumeSlide(int c, MusicVirtualChannel& vc)
+{
+    const int m = m_apChannels[c]->volumeSlideMemory;
+    int& v = m_aChannelState[c].noteVolume;
+    if ((m & 0x0F) == 0) {
+        v += m >> 4;
+    } else if ((m >> 4) == 0) {
+        v -= m & 0x0F;
+    }
+    v = std::clamp(v, 0, 64);
+    vc.noteFlags |= kMusicVolume;
+}
+
+void CodecIT::portamento(int c, MusicVirtualChannel& vc)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    ITChannelState& st = m_aChannelState[c];
+    if (st.portaReached) {
+        return;
+    }
+    const int speed = (m_nSongFlags & kFlagPortaMemory) ? ch.portaSpeed : st.pitchSlideMemory;
+    if (vc.period < ch.portaTarget) {
+        vc.period += 4 * speed;
+        if (vc.period >= ch.portaTarget) {
+            vc.period = ch.portaTarget;
+            st.portaReached = true;
+        }
+    } else if (vc.period > ch.portaTarget) {
+        vc.period -= 4 * speed;
+        if (vc.period <= ch.portaTarget) {
+            vc.period = ch.portaTarget;
+            st.portaReached = true;
+        }
+    } else {
+        st.portaReached = true;
+    }
+    vc.noteFlags |= kMusicFrequency;
+}
+
+namespace {
+
+int vibratoValue(int wave, int8_t position)
+{
+    switch (wave) {
+    case 0: return gSineTable[position & 31];
+    case 1: {
+        const int ramp = (position & 31) * 8;
+        return (position & 0x80) ? ramp ^ 255 : ramp;
+    }
+    case 2: return 255;
+    case 3: return MusicSong::nextRandom();
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void CodecIT::vibrato(int c, MusicVirtualChannel& vc)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    const int value = vibratoValue(m_aChannelState[c].vibratoWave, ch.vibratoPos);
+    const int d = ((value * ch.vibratoDepth) >> 7) * ((m_nSongFlags & kFlagOldEffects) ? 4 : 2);
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.periodDelta += ch.vibratoPos >= 0 ? -d : d;
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void CodecIT::fineVibrato(int c, MusicVirtualChannel& vc)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    const int value = vibratoValue(m_aChannelState[c].vibratoWave, ch.vibratoPos);
+    const int d = ((value * ch.vibratoDepth) >> 7) * ((m_nSongFlags & kFlagOldEffects) ? 2 : 1);
+    vc.periodDelta += ch.vibratoPos >= 0 ? d : -d;
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void CodecIT::vibratoCall(int c, MusicVirtualChannel& vc)
+{
+    if (m_aChannelState[c].vibratoKind == 21) {
+        fineVibrato(c, vc);
+    } else {
+        vibrato(c, vc);
+    }
+}
+
+void CodecIT::tremolo(int c, MusicVirtualChannel& vc)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    ITChannelState& st = m_aChannelState[c];
+    int value = 0;
+    switch (st.tremoloWave) {
+    case 0:
+    case 3: value = gSineTable[ch.tremoloPos & 31]; break;
+    case 1: {
+        const int ramp = (ch.tremoloPos & 31) * 8;
+        value = (ch.tremoloPos & 0x80) ? ramp ^ 255 : ramp;
+        break;
+    }
+    default: value = 255; break;
+    }
+    const int delta = value * ch.tremoloDepth / 64;
+    if (ch.tremoloPos < 0) {
+        st.volumeDelta = -std::min(delta, st.noteVolume);
+    } else {
+        st.volumeDelta = std::min(delta, 64 - st.noteVolume);
+    }
+    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
+    vc.noteFlags |= kMusicVolume;
+}
+
+void CodecIT::panbrello(int c, MusicVirtualChannel& vc)
+{
+    ITChannelState& st = m_aChannelState[c];
+    ITVoiceState& vs = voiceState(vc);
+    const int pos = st.panbrelloPos;
+    int value = 0;
+    switch (st.panbrelloWave) {
+    case 0:
+    case 3: value = gFineSineTable[pos & 255]; break;
+    case 1: value = (128 - pos) / 2; break;
+    default: value = pos < 128 ? 64 : -64; break;
+    }
+    vs.panDelta = std::clamp(value * st.panbrelloDepth / 32, -vc.pan, 64 - vc.pan);
+    st.panbrelloPos += st.panbrelloSpeed;
+    if (st.panbrelloPos > 255) {
+        st.panbrelloPos -= 256;
+    }
+    vc.noteFlags |= kMusicPan;
+}
+
+void CodecIT::sampleVibrato(MusicVirtualChannel& vc)
+{
+    const int index = voiceState(vc).sampleNumber;
+    if (index < 0 || index >= m_nNumSamples) {
+        return;
+    }
+    const ITSampleInfo& info = m_aSampleInfo[index];
+    if (info.vibratoDepth == 0) {
+        return;
+    }
+    const int pos = vc.autoVibratoPos & 255;
+    int value = 0;
+    switch (info.vibratoWaveform) {
+    case 0:
+    case 3: value = gFineSineTable[pos]; break;
+    case 1: value = (128 - ((pos + 128) % 256)) / 2; break;
+    case 2: value = pos <= 127 ? 64 : -64; break;
+    default: break;
+    }
+    vc.periodDelta -= int((int64_t(value) * vc.autoVibratoSweep * info.vibratoDepth) >> 23);
+    vc.autoVibratoSweep = std::min(65536, vc.autoVibratoSweep + 2 * info.vibratoRate);
+    vc.autoVibratoPos += info.vibratoSpeed;
+    if (vc.autoVibratoPos > 255) {
+        vc.autoVibratoPos -= 256;
+    }
+    vc.noteFlags |= kMusicFrequency;
+}
+
+int CodecIT::envelopeNodeValue(const MusicVirtualChannel& vc, const ITEnvelope& env, int node, bool pitch) const
+{
+    const int value = env.values[node];
+    if (!pitch) {
+        return value;
+    }
+    if ((m_nSongFlags & kFlagLinear) || (env.flags & 0x10)) {
+        return value * 32;
+    }
+    // Amiga periods: the difference the envelope's half-semitones make at the note.
+    const int note = voiceState(vc).note;
+    const unsigned int rate = vc.sample && vc.sample->middleCRate ? vc.sample->middleCRate : 8363u;
+    auto period = [&](int n) { return int(unsigned(logPeriod(std::clamp(n, 0, 119))) * 8363u / rate); };
+    const int half = value / 2;
+    if ((value & 1) == 0) {
+        return period(note) - period(note + half);
+    }
+    const int other = value > 0 ? half + 1 : half - 1;
+    return period(note) - (period(note + half) + period(note + other)) / 2;
+}
+
+void CodecIT::processEnvelope(MusicEnvelopeState& state, MusicVirtualChannel& vc, const ITEnvelope& env, int flags,
+                              uint8_t flag, bool volume)
+{
+    const int n = env.numNodes;
+    const bool pitch = flag == kMusicFrequency;
+    if (state.point >= n) {
+        return;
+    }
+    if (state.tick == env.ticks[state.point]) {
+        // Bounded: each pass moves on a node or jumps back once per loop.
+        for (int guard = 0; guard <= 4 * ITEnvelope::kMaxNodes; ++guard) {
+            const int v = envelopeNodeValue(vc, env, state.point, pitch);
+            if ((flags & 2) && state.point >= env.sustainEnd && !vc.keyOff) {
+                if (env.sustainStart >= env.sustainEnd) {
+                    state.level = v;
+                    state.value = v * 65536;
+                    vc.noteFlags |= flag;
+                    return;
+                }
+                state.point = env.sustainStart;
+                state.tick = env.ticks[state.point];
+                continue;
+            }
+            if ((flags & 4) && state.point >= env.loopEnd) {
+                if (env.loopEnd <= env.loopStart) {
+                    state.level = envelopeNodeValue(vc, env, env.loopStart, pitch);
+                    state.value = state.level * 65536;
+                    vc.noteFlags |= flag;
+                    return;
+                }
+                state.point = env.loopStart;
+                state.tick = env.ticks[state.point];
+                continue;
+            }
+            if (state.point >= n - 1) {
+                state.level = v;
+                state.value = v * 65536;
+                state.stopped = true;
+                vc.noteFlags |= flag;
+                return;
+            }
+            const int next = envelopeNodeValue(vc, env, state.point + 1, pitch);
+            const int dx = int(env.ticks[state.point + 1]) - int(env.ticks[state.point]);
+            state.delta = dx > 0 ? (next - v) * 65536 / dx : 0;
+            state.value = v * 65536;
+            ++state.point;
+            if (env.ticks[state.point] != state.tick) {
+                break;
+            }
+        }
+    } else {
+        state.value += state.delta;
+        if (volume && state.value < 0) {
+            state.value = 0;
+        }
+    }
+    state.level = state.value / 65536;
+    ++state.tick;
+    vc.noteFlags |= flag;
+}
+
+void CodecIT::connectLowPass(MusicVirtualChannel& vc, bool on)
+{
+    ITVoiceState& vs = voiceState(vc);
+    ChannelReal* voice = vc.channel.getVoice(0);
+    if (!vs.lowPass || !voice || !m_pChannelHeadUnit) {
+        return;
+    }
+    if (on) {
+        voice->moveChannelGroup(m_pChannelHeadUnit, vs.lowPass);
+        vs.lowPass->reset();
+    }
+    vs.lowPassConnected = on;
+}
+
+void CodecIT::outputChannel(int c)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    for (LinkedListNode* n = ch.head.getNext(); n != &ch.head;) {
+        auto* vc = static_cast<MusicVirtualChannel*>(n->getData());
+        n = n->getNext();
+        outputNote(c, *vc);
+    }
+}
+
+void CodecIT::outputNote(int c, MusicVirtualChannel& vc)
+{
+    MusicChannel& ch = *m_apChannels[c];
+    ITChannelState& st = m_aChannelState[c];
+    ITVoiceState& vs = voiceState(vc);
+    const ITInstrument* ins = instrumentOf(vc);
+    if (!vc.sample || !vc.sample->sound) {
+        vc.noteFlags &= uint8_t(~kMusicTrigger);
+    }
+    if (ins) {
+        if (vs.envelopeFlags & 1) {
+            if (!vc.volumeEnvelope.stopped) {
+                processEnvelope(vc.volumeEnvelope, vc, ins->volumeEnvelope, ins->volumeEnvelope.flags, kMusicVolume,
+                                true);
+            }
+            if (vc.volumeEnvelope.stopped) {
+                vs.fading = true;
+                if (vc.volumeEnvelope.level <= 0) {
+                    vc.noteFlags |= kMusicStop;
+                }
+            }
+        }
+        if ((ins->panEnvelope.flags & 1) && !vc.panEnvelope.stopped) {
+            processEnvelope(vc.panEnvelope, vc, ins->panEnvelope, ins->panEnvelope.flags, kMusicPan, false);
+        }
+        if ((ins->pitchEnvelope.flags & 1) && !vc.pitchEnvelope.stopped) {
+            processEnvelope(vc.pitchEnvelope, vc, ins->pitchEnvelope, ins->pitchEnvelope.flags, kMusicFrequency,
+                            false);
+        }
+        if (vs.fading) {
+            vc.fadeOutVolume -= ins->fadeOut;
+            if (vc.fadeOutVolume <= 0) {
+                vc.fadeOutVolume = 0;
+                vc.noteFlags |= kMusicStop;
+            } else {
+                vc.noteFlags |= kMusicVolume;
+            }
+        }
+    }
+    sampleVibrato(vc);
+    if (vc.period + vc.periodDelta == 0) {
+        vc.noteFlags &= uint8_t(~kMusicFrequency);
+    }
+    if (!vc.background) {
+        vc.volume = st.noteVolume;
+        vc.volumeDelta = st.volumeDelta;
+    }
+    const bool filterEnvelope = ins && (ins->pitchEnvelope.flags & 0x11) == 0x11;
+    const bool filterOn = ins && (ins->filterCutoff & 0x80) && !(ins->filterCutoff == 255 && !filterEnvelope);
+    const bool trigger = (vc.noteFlags & kMusicTrigger) != 0;
+    if (trigger) {
+        playSound(vc.sample, &vc, filterOn);
+        vs.filterOn = filterOn;
+        connectLowPass(vc, filterOn);
+        // A note without a filter may go to a mix plug-in: the column's routing, else the
+        // instrument's (plug-ins counted from 1; those on the whole mix take no notes).
+        const int slot = m_aChannelPlugins[c] ? int(m_aChannelPlugins[c])
+                                              : (ins && (ins->midiChannel & 0x80) ? ins->midiChannel & 0x7F : 0);
+        ChannelReal* voice = vc.channel.getVoice(0);
+        if (!filterOn && voice && slot >= 1 && slot <= kMixPlugins && m_aMixPlugins[slot - 1].unit &&
+            !m_aMixPlugins[slot - 1].master()) {
+            voice->moveChannelGroup(m_pChannelHeadUnit, m_aMixPlugins[slot - 1].unit);
+        }
+        if (vs.direction < 0 && vc.sample->loopStart + vc.sample->loopLength > 0) {
+            vc.channel.setPosition(vc.sample->loopStart + vc.sample->loopLength - 1, ZVON_TIMEUNIT_PCM);
+        }
+    }
+    if (vc.noteFlags & kMusicVolume) {
+        vc.channel.setVolume(std::clamp(volumeOf(vc, ch), 0.0f, 1.0f));
+    }
+    if (vc.noteFlags & kMusicPan) {
+        vc.channel.setPan(std::clamp(panOf(vc), -1.0f, 1.0f));
+    }
+    if (vc.noteFlags & kMusicFrequency) {
+        vc.channel.setFrequency(frequencyOf(vc));
+    }
+    if (vs.filterOn && vs.lowPassConnected && ins) {
+        vs.lowPass->setParameter(0, filterHz(ins->filterCutoff, vc.pitchEnvelope.level, filterEnvelope));
+        vs.lowPass->setParameter(1, float(ins->filterResonance & 0x7F));
+    }
+    if (trigger && vc.channel.getVoiceCount() > 0) {
+        vc.channel.setPaused(false);
+        m_pGraph->flushRequests(true);
+    }
+    if (vc.noteFlags & kMusicStop) {
+        vc.channel.stopEx(0);
+        m_pGraph->flushRequests(true);
+        vc.startOffset = 0;
+        vs.lowPassConnected = false;
+    }
+    vc.noteFlags = 0;
+    vc.cleanUp();
+}
+
+float CodecIT::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
+{
+    const ITVoiceState& vs = voiceState(vc);
+    const double note = double(std::clamp(vc.volume + vc.volumeDelta, 0, 64));
+    double v = note * vs.noteGlobalVolume * channel.defaultVolume * m_nGlobalVolume * m_nMixVolume;
+    if (instrumentOf(vc)) {
+        v *= double(std::max(0, vc.volumeEnvelope.level)) * double(vc.fadeOutVolume) * std::ldexp(1.0, -49);
+    } else {
+        v *= std::ldexp(1.0, -33);
+    }
+    return float(v) * channel.volume;
+}
+
+float CodecIT::panOf(const MusicVirtualChannel& vc) const
+{
+    int p = vc.pan + voiceState(vc).panDelta;
+    if (const ITInstrument* ins = instrumentOf(vc); ins && (ins->panEnvelope.flags & 1)) {
+        p += vc.panEnvelope.level;
+    }
+    return float(p / 31.5 - 1.0);
+}
+
+float CodecIT::frequencyOf(const MusicVirtualChannel& vc) const
+{
+    int p = vc.period + vc.periodDelta;
+    const ITInstrument* ins = instrumentOf(vc);
+    if (ins && (ins->pitchEnvelope.flags & 0x11) == 1) {
+        p -= vc.pitchEnvelope.level;
+    }
+    double hz = 0.0;
+    if (m_nSongFlags & kFlagLinear) {
+        hz = std::trunc(std::exp2((3840.0 - p) / 768.0) * 8363.0);
+    } else {
+        hz = p > 0 ? double(period2HZ(p)) : 0.0;
+    }
+    hz = std::min(hz, 1e7);
+    return float(voiceState(vc).direction < 0 ? -hz : hz);
+}
+
+} // namespace ZVON
