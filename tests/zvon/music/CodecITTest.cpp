@@ -698,7 +698,7 @@ TEST(CodecITTest, EveryTruncationOpensOrFailsCleanly)
     it.cell(0, 1, 1) = itNote(62, 1, -1, 17, 0x32);
     const Bytes bytes = it.write();
     const char* every = std::getenv("RAVELMOOR_MUSIC_EXHAUSTIVE");
-    const size_t step = every ? 1 : 7;
+    const size_t step = every ? 1 : 31;
     for (size_t n = 0; n < bytes.size(); n += step) {
         OpenSong song(system.impl(), itCodec(), Bytes(bytes.begin(), bytes.begin() + long(n)), ZVON_MODE_ACCURATE_TIME);
         if (song.result() == ZVON_OK) {

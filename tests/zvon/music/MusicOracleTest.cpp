@@ -200,6 +200,49 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     }
 }
 
+std::vector<int16_t> openmptStereo(const std::string& path)
+{
+    const std::string raw = capture("openmpt123 --quiet --batch --stdout --no-float --channels 2 --samplerate 48000 "
+                                    "--filter 2 --ramping 0 --dither 0 '" + path + "' 2>/dev/null");
+    std::vector<int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    return out;
+}
+
+// Where a note sits between the speakers, window by window (20 ms): 0 left .. 1 right. The two
+// players share no pan law (ours keeps the power, libopenmpt splits the amplitude), so each
+// side's position comes from its own law: ours R^2 / (L^2 + R^2), libopenmpt's R / (L + R).
+// Windows where either is near silence are left out.
+void comparePansWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes,
+                            const char* extension, double tolerance)
+{
+    MusicSystem system(kRate);
+    OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(song.result(), ZVON_OK);
+    const std::vector<int16_t> ours = song.render(song.format().lengthpcm);
+    const std::string path = writeTemp(bytes, extension);
+    const std::vector<int16_t> theirs = openmptStereo(path);
+    std::remove(path.c_str());
+    const size_t frames = std::min(ours.size(), theirs.size()) / 2;
+    ASSERT_GT(frames, size_t(kRate) / 10);
+    constexpr size_t kWindow = 960;
+    size_t compared = 0;
+    for (size_t at = 0; at + kWindow <= frames; at += kWindow) {
+        const double ourLeft = rms(ours, at, at + kWindow, 0);
+        const double ourRight = rms(ours, at, at + kWindow, 1);
+        const double theirLeft = rms(theirs, at, at + kWindow, 0);
+        const double theirRight = rms(theirs, at, at + kWindow, 1);
+        if (ourLeft + ourRight < 300.0 || theirLeft + theirRight < 300.0) {
+            continue;
+        }
+        const double ourPan = ourRight * ourRight / (ourLeft * ourLeft + ourRight * ourRight);
+        const double theirPan = theirRight / (theirLeft + theirRight);
+        EXPECT_NEAR(ourPan, theirPan, tolerance) << "at " << double(at) / kRate << " s";
+        ++compared;
+    }
+    EXPECT_GT(compared, frames / kWindow / 2);
+}
+
 // A non-looping tone of about 0.2 s at 8363 Hz: notes sound one at a time.
 ModSample shortTone()
 {
@@ -473,4 +516,169 @@ TEST(MusicOracleTest, ItTimingAndRowEffectsMatchLibopenmpt)
         it.cell(2, 32, 2) = itNote(60, 1, -1, 11, 0x05);  // K05
         compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
     }
+}
+
+TEST(MusicOracleTest, ItEnvelopesFadeOutAndNewNoteActionsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    ItFile it;
+    it.aSamples.push_back(itTone(true));
+    // 1: volume envelope with a sustain point, fade-out after key off; new notes continue.
+    ItInstrument held(1);
+    held.oVolume.aNodes = {{0, 0}, {6, 64}, {12, 40}, {40, 0}};
+    held.oVolume.nFlags = 1 | 4;
+    held.oVolume.nSustainStart = held.oVolume.nSustainEnd = 2;
+    held.nFadeOut = 40;
+    held.nNewNoteAction = 1;
+    // 2: no envelope, fades after key off; new notes fade the old.
+    ItInstrument faded(1);
+    faded.nFadeOut = 24;
+    faded.nNewNoteAction = 3;
+    // 3: a looping volume envelope.
+    ItInstrument moving(1);
+    moving.oVolume.aNodes = {{0, 64}, {8, 16}, {16, 64}};
+    moving.oVolume.nFlags = 1 | 2;
+    moving.oVolume.nLoopStart = 0;
+    moving.oVolume.nLoopEnd = 2;
+    moving.nFadeOut = 64;
+    it.aInstruments = {held, faded, moving};
+    it.cell(0, 0, 0) = itNote(60, 1);
+    it.cell(0, 8, 0) = itNote(67, 1);             // the first keeps sounding under it
+    it.cell(0, 14, 0) = {255, 0, -1, 0, 0};       // key off: the foreground fades
+    it.cell(0, 24, 1) = itNote(60, 2, 48);
+    it.cell(0, 28, 1) = itNote(64, 2, 48);        // the old note fades behind the new
+    it.cell(0, 32, 1) = {255, 0, -1, 0, 0};
+    it.cell(0, 44, 2) = itNote(72, 3);
+    it.cell(0, 56, 2) = {254, 0, -1, 0, 0};       // note cut
+    compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+}
+
+TEST(MusicOracleTest, ItVolumeColumnAndPitchEffectsMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    for (const bool linear : {true, false}) {
+        ItFile it = itSong(true);
+        it.nFlags = linear ? 0x9 : 0x1;
+        it.cell(0, 0, 0) = itNote(60, 1, 40, 4, 0x02);       // D02
+        it.cell(0, 8, 1) = itNote(60, 1, 64, 8, 0x48);       // H48
+        it.cell(0, 16, 2) = itNote(64, 1, 20, 4, 0x30);      // D30
+        it.cell(0, 24, 3) = itNote(60, 1, 48, 24, 0x20);     // X20
+        it.cell(0, 25, 3) = {-1, 0, 70, 0, 0};               // fine volume up
+        it.cell(0, 32, 0) = itNote(55);
+        it.cell(0, 33, 0) = {62, 0, -1, 7, 0x10};            // G10 to the new note
+        it.cell(0, 40, 1) = itNote(60, 1, -1, 22, 0x40);     // V40
+        it.cell(0, 48, 2) = itNote(60, 1, -1, 13, 0x20);     // M20
+        it.cell(0, 56, 3) = itNote(60, 1, -1, 19, 0xC2);     // SC2
+        // A pitch envelope: up a fifth and back down over the note.
+        ItInstrument bending(1);
+        bending.oPitch.aNodes = {{0, 0}, {12, 14}, {30, -8}};
+        bending.oPitch.nFlags = 1;
+        it.aInstruments.push_back(bending);
+        it.cell(0, 60, 0) = itNote(60, 2);
+        compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+    }
+}
+
+TEST(MusicOracleTest, ItFiltersAndPackedSamplesMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    ItFile it;
+    ItSample vibrating = itTone(true);
+    ItSample packed = itTone(false, 16);
+    packed.bCompressed = true;
+    ItSample wide = itTone(true, 24);
+    wide.bSixteen = true;
+    wide.bCompressed = true;
+    wide.bDoubleDelta = true;
+    for (int& v : wide.aValues) {
+        v *= 250;
+    }
+    ItSample stereo;
+    stereo.bStereo = true;
+    stereo.aValues = sineValues(32, 50, 100);
+    const std::vector<int> right = sineValues(16, 100, 60);
+    stereo.aValues.insert(stereo.aValues.end(), right.begin(), right.end());
+    it.nCompatible = 0x215;
+    it.aSamples = {vibrating, packed, wide, stereo};
+    ItInstrument filtered(3);
+    filtered.nCutoff = 0x80 | 50;
+    filtered.nResonance = 0x80 | 0;
+    ItInstrument resonant(1);
+    resonant.nCutoff = 0x80 | 40;
+    resonant.nResonance = 0x80 | 48;
+    it.aInstruments = {ItInstrument(1), ItInstrument(2), ItInstrument(3), ItInstrument(4), filtered, resonant};
+    it.cell(0, 0, 0) = itNote(60, 1);
+    it.cell(0, 16, 1) = itNote(65, 2);
+    it.cell(0, 24, 2) = itNote(60, 3);
+    it.cell(0, 32, 2) = {254, 0, -1, 0, 0};
+    it.cell(0, 36, 3) = itNote(60, 4);
+    it.cell(0, 48, 0) = itNote(60, 5);
+    it.cell(0, 56, 1) = itNote(55, 6);
+    compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+}
+
+TEST(MusicOracleTest, PanEnvelopesPlaceNotesAsLibopenmptDoes)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    {
+        ItFile it;
+        it.aSamples.push_back(itTone(true));
+        ItInstrument swept(1);
+        swept.oPan.aNodes = {{0, -32}, {30, 32}, {60, 0}};
+        swept.oPan.nFlags = 1;
+        ItInstrument plain(1);
+        it.aInstruments = {swept, plain};
+        it.cell(0, 0, 0) = itNote(60, 1);
+        it.cell(0, 16, 0) = itNote(60, 2, -1, 24, 0x30);   // X30 without an envelope
+        it.cell(0, 24, 0) = itNote(60, 1, 128 + 10);        // the envelope around a pan of 10
+        it.cell(0, 40, 0) = itNote(60, 2, -1, 25, 0x48);    // Y48 panbrello
+        it.cell(0, 56, 0) = {254, 0, -1, 0, 0};
+        comparePansWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it", 0.03);
+    }
+    {
+        XmFile xm;
+        XmInstrument ins = toneInstrument(true);
+        ins.oPan.aPoints = {{0, 0}, {30, 64}, {60, 32}};
+        ins.oPan.nType = 1;
+        xm.aInstruments.push_back(ins);
+        xm.cell(0, 0, 0) = xmNote(49);
+        xm.cell(0, 24, 0) = {49, 1, 0, 0x08, 0x30};  // the envelope around a pan of 0x30
+        xm.cell(0, 48, 0) = {97, 0, 0, 0, 0};
+        comparePansWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm", 0.03);
+    }
+}
+
+TEST(MusicOracleTest, ZvonInfoAndRenderTakeAnIt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    ItFile it = itSong(true);
+    it.cell(0, 0, 0) = itNote(60);
+    it.cell(0, 20, 1) = itNote(64, 1, -1, 1, 0x03);
+    it.cell(0, 40, 2) = itNote(67, 1, -1, 3, 0x10);  // C10: order 1 starts on row 16
+    it.aOrders = {0, 0};
+    const std::string path = writeTemp(it.write(), ".it");
+    const double seconds = openmptSeconds(path);
+    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
+    const std::string info = capture(tools + "zvon-info --accurate '" + path + "'");
+    const size_t at = info.find("length_ms: ");
+    ASSERT_NE(at, std::string::npos) << info;
+    const double ms = std::atof(info.c_str() + at + 11);
+    EXPECT_NEAR(ms / 1000.0, seconds, 0.020 + 0.001);
+    const std::string wav = path + ".wav";
+    ASSERT_EQ(std::system((tools + "zvon-render --accurate -o '" + wav + "' '" + path + "' >/dev/null").c_str()), 0);
+    std::ifstream in(wav, std::ios::binary | std::ios::ate);
+    const double rendered = double(size_t(in.tellg()) - 44) / 4.0 / 24000.0;  // the tool's default rate
+    EXPECT_NEAR(rendered, ms / 1000.0, 0.05);
+    std::remove(path.c_str());
+    std::remove(wav.c_str());
 }

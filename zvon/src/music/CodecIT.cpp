@@ -1310,12 +1310,15 @@ void CodecIT::channelFirstTick(int c, const MusicNote& cell)
     }
     if (trigger && ins && (!porta || (m_nSongFlags & kFlagPortaMemory)) && !vc->isDummy()) {
         vc->keyOff = false;
+        // A restarted pan envelope holds its first node for one tick more (tick -1), as the
+        // modules' trackers place the note.
         if (!(ins->volumeEnvelope.flags & 8)) {
             vc->volumeEnvelope = MusicEnvelopeState();
             vc->volumeEnvelope.level = 64;
         }
         if (!(ins->panEnvelope.flags & 8)) {
             vc->panEnvelope = MusicEnvelopeState();
+            vc->panEnvelope.tick = -1;
         }
         if (!(ins->pitchEnvelope.flags & 8)) {
             vc->pitchEnvelope = MusicEnvelopeState();
@@ -1840,9 +1843,11 @@ int vibratoValue(int wave, int8_t position)
 void CodecIT::vibrato(int c, MusicVirtualChannel& vc)
 {
     MusicChannel& ch = *m_apChannels[c];
+    // The phase moves on before it is read: the first tick already bends the pitch, as the
+    // modules' authors heard it.
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
     const int value = vibratoValue(m_aChannelState[c].vibratoWave, ch.vibratoPos);
     const int d = ((value * ch.vibratoDepth) >> 7) * ((m_nSongFlags & kFlagOldEffects) ? 4 : 2);
-    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
     vc.periodDelta += ch.vibratoPos >= 0 ? -d : d;
     vc.noteFlags |= kMusicFrequency;
 }
@@ -1850,10 +1855,10 @@ void CodecIT::vibrato(int c, MusicVirtualChannel& vc)
 void CodecIT::fineVibrato(int c, MusicVirtualChannel& vc)
 {
     MusicChannel& ch = *m_apChannels[c];
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
     const int value = vibratoValue(m_aChannelState[c].vibratoWave, ch.vibratoPos);
     const int d = ((value * ch.vibratoDepth) >> 7) * ((m_nSongFlags & kFlagOldEffects) ? 2 : 1);
-    vc.periodDelta += ch.vibratoPos >= 0 ? d : -d;
-    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.periodDelta += ch.vibratoPos >= 0 ? -d : d;
     vc.noteFlags |= kMusicFrequency;
 }
 
@@ -1945,19 +1950,10 @@ int CodecIT::envelopeNodeValue(const MusicVirtualChannel& vc, const ITEnvelope& 
     if (!pitch) {
         return value;
     }
-    if ((m_nSongFlags & kFlagLinear) || (env.flags & 0x10)) {
-        return value * 32;
-    }
-    // Amiga periods: the difference the envelope's half-semitones make at the note.
-    const int note = voiceState(vc).note;
-    const unsigned int rate = vc.sample && vc.sample->middleCRate ? vc.sample->middleCRate : 8363u;
-    auto period = [&](int n) { return int(unsigned(logPeriod(std::clamp(n, 0, 119))) * 8363u / rate); };
-    const int half = value / 2;
-    if ((value & 1) == 0) {
-        return period(note) - period(note + half);
-    }
-    const int other = value > 0 ? half + 1 : half - 1;
-    return period(note) - (period(note + half) + period(note + other)) / 2;
+    // In 1/64 semitone (linear or Amiga frequencies alike: the Amiga period is scaled by the
+    // same interval, as the modules' trackers bend it), or the filter's modifier.
+    (void)vc;
+    return value * 32;
 }
 
 void CodecIT::processEnvelope(MusicEnvelopeState& state, MusicVirtualChannel& vc, const ITEnvelope& env, int flags,
@@ -1966,6 +1962,13 @@ void CodecIT::processEnvelope(MusicEnvelopeState& state, MusicVirtualChannel& vc
     const int n = env.numNodes;
     const bool pitch = flag == kMusicFrequency;
     if (state.point >= n) {
+        return;
+    }
+    if (state.tick < 0) {
+        state.level = envelopeNodeValue(vc, env, 0, pitch);
+        state.value = state.level * 65536;
+        state.tick = 0;
+        vc.noteFlags |= flag;
         return;
     }
     if (state.tick == env.ticks[state.point]) {
@@ -2123,7 +2126,9 @@ void CodecIT::outputNote(int c, MusicVirtualChannel& vc)
     }
     if (vs.filterOn && vs.lowPassConnected && ins) {
         vs.lowPass->setParameter(0, filterHz(ins->filterCutoff, vc.pitchEnvelope.level, filterEnvelope));
-        vs.lowPass->setParameter(1, float(ins->filterResonance & 0x7F));
+        // The unit damps resonance r as the tracker damps r + 32 (6 dB less): handed over so,
+        // the filter sounds as in the modules' trackers (the unit holds at most 127).
+        vs.lowPass->setParameter(1, float(std::min(127, (ins->filterResonance & 0x7F) + 32)));
     }
     if (trigger && vc.channel.getVoiceCount() > 0) {
         vc.channel.setPaused(false);
@@ -2156,7 +2161,10 @@ float CodecIT::panOf(const MusicVirtualChannel& vc) const
 {
     int p = vc.pan + voiceState(vc).panDelta;
     if (const ITInstrument* ins = instrumentOf(vc); ins && (ins->panEnvelope.flags & 1)) {
-        p += vc.panEnvelope.level;
+        // The envelope (-32..32) swings the pan towards a side by at most the room left on
+        // the nearer side, as the modules' trackers do; a plain sum would stick at the edge.
+        p = std::clamp(p, 0, 64);
+        p += vc.panEnvelope.level * (32 - std::abs(p - 32)) / 32;
     }
     return float(p / 31.5 - 1.0);
 }
@@ -2165,14 +2173,13 @@ float CodecIT::frequencyOf(const MusicVirtualChannel& vc) const
 {
     int p = vc.period + vc.periodDelta;
     const ITInstrument* ins = instrumentOf(vc);
-    if (ins && (ins->pitchEnvelope.flags & 0x11) == 1) {
-        p -= vc.pitchEnvelope.level;
-    }
+    const int bend = ins && (ins->pitchEnvelope.flags & 0x11) == 1 ? vc.pitchEnvelope.level : 0;
     double hz = 0.0;
     if (m_nSongFlags & kFlagLinear) {
+        p -= bend;
         hz = std::trunc(std::exp2((3840.0 - p) / 768.0) * 8363.0);
     } else {
-        hz = p > 0 ? double(period2HZ(p)) : 0.0;
+        hz = p > 0 ? double(period2HZ(p)) * std::exp2(bend / 768.0) : 0.0;
     }
     hz = std::min(hz, 1e7);
     return float(voiceState(vc).direction < 0 ? -hz : hz);
