@@ -196,6 +196,72 @@ TEST(ZsbTest, EveryFormatDeliversTheTablesSamples)
     EXPECT_EQ(codec->m_oState.waveformat[1].loopend, 249u);
 }
 
+// The sample's place (hardware or software, 2D or 3D) reaches its wave format; a sound opened as
+// 2D turns 3D samples into 2D ones; the engine's sample takes 2D or 3D from there when the caller
+// names neither.
+TEST(ZsbTest, SampleModeBitsGiveTheWaveFormatsPlace)
+{
+    const ZVON_MODE hw = ZVON_MODE_HARDWARE;
+    const ZVON_MODE sw = ZVON_MODE_SOFTWARE;
+    const struct {
+        uint32_t nBits;
+        ZVON_MODE nPlace;       // opened without 2D
+        ZVON_MODE nPlace2D;     // opened with ZVON_MODE_2D
+    } cases[] = {
+        {0, sw, sw},
+        {0x1000, hw | ZVON_MODE_3D, hw | ZVON_MODE_2D},
+        {0x80000, hw | ZVON_MODE_2D, hw | ZVON_MODE_2D},
+        {0x2000, sw | ZVON_MODE_2D, sw | ZVON_MODE_2D},
+        {0x100000, sw | ZVON_MODE_3D, sw | ZVON_MODE_2D},
+        {0x1000 | 0x2000, hw | ZVON_MODE_3D, hw | ZVON_MODE_2D},
+    };
+    const ZVON_MODE place = ZVON_MODE_HARDWARE | ZVON_MODE_SOFTWARE | ZVON_MODE_2D | ZVON_MODE_3D;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nBits);
+        Bank bank;
+        Sample s;
+        s.sName = "placed";
+        s.nMode = 0x10 | 0x2 | c.nBits;
+        s.nLength = 64;
+        s.aData = Bytes(128, 1);
+        bank.aSamples.push_back(s);
+        // Version 3 banks are not cached, so each open reads its own header block.
+        bank.nVersion = 0x30001;
+        OpenCodec plain(zsb(), bank.bytes());
+        ASSERT_EQ(plain.result(), ZVON_OK);
+        EXPECT_EQ(plain->m_oState.waveformat[0].mode & place, c.nPlace);
+        EXPECT_EQ(plain->m_oState.waveformat[0].mode & ZVON_MODE_LOOP_NORMAL, ZVON_MODE(ZVON_MODE_LOOP_NORMAL));
+        OpenCodec flat(zsb(), bank.bytes(), ZVON_MODE_2D);
+        ASSERT_EQ(flat.result(), ZVON_OK);
+        EXPECT_EQ(flat->m_oState.waveformat[0].mode & place, c.nPlace2D);
+    }
+    // Through the engine: a software 3D sample becomes a 3D sound unless the caller says 2D.
+    Bank bank;
+    Sample s;
+    s.sName = "three";
+    s.nMode = 0x10 | 0x100000;
+    s.nLength = 64;
+    s.aData = Bytes(128, 1);
+    bank.aSamples.push_back(s);
+    const std::string path = temp("placed.zsb");
+    writeFile(path, bank.bytes());
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    for (const ZVON_MODE asked : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_2D)}) {
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(path.c_str(), asked, nullptr, &sound), ZVON_OK);
+        ZVON::Sound* sub = nullptr;
+        ASSERT_EQ(sound->getSubSound(0, &sub), ZVON_OK);
+        ZVON_MODE mode = 0;
+        sub->getMode(&mode);
+        EXPECT_EQ(mode & (ZVON_MODE_2D | ZVON_MODE_3D), asked ? ZVON_MODE(ZVON_MODE_2D) : ZVON_MODE(ZVON_MODE_3D));
+        sound->release();
+    }
+    system->release();
+}
+
 TEST(ZsbTest, LayoutsAndEncodingsOfTheSameSamples)
 {
     const struct {
@@ -696,6 +762,80 @@ TEST(ZsbTest, AdpcmKeptCompressedRendersTheSamplesDecodedOnesDo)
         const Bytes b = readFile(kept);
         ASSERT_GT(a.size(), 44u + 64 * 4);
         EXPECT_TRUE(a == b);
+    }
+}
+
+// MPEG samples of one or two channels that fill the bank's channel count stay frames for the
+// mixer's decoding units: MPEG-1 and MPEG-2 (576 samples a frame) in stereo, a mono bank's mono
+// sample. A mono sample among stereo ones is spread, so it is decoded at load either way.
+TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
+{
+    if (!have("sox") || !have("lame")) {
+        GTEST_SKIP() << "sox or lame is not installed";
+    }
+    const struct {
+        const char* sName;
+        int nRate;
+        int nChannels;
+    } kinds[] = {{"mpeg1_stereo", 44100, 2}, {"mpeg2_stereo", 22050, 2}, {"mono", 22050, 1}};
+    Bank stereo;
+    Bank mono;
+    for (const auto& k : kinds) {
+        const std::string wav = temp(std::string(k.sName) + ".wav");
+        const std::string mp3 = temp(std::string(k.sName) + ".mp3");
+        ASSERT_TRUE(run("sox -R -n -r " + std::to_string(k.nRate) + " -b 16 -c " + std::to_string(k.nChannels) + " '" +
+                        wav + "' synth 0.4 sine 300-2000 pinknoise gain -8"));
+        ASSERT_TRUE(run("lame -S -t -b 64 '" + wav + "' '" + mp3 + "'"));
+        const Bytes frames = readFile(mp3);
+        OpenCodec file(ZVON::CodecMPEG::getDescriptionEx(), frames);
+        ASSERT_EQ(file.result(), ZVON_OK);
+        Sample s;
+        s.sName = k.sName;
+        s.nChannels = k.nChannels;
+        s.nFrequency = k.nRate;
+        s.nMode = 0x200;
+        s.nLength = unsigned(file.read().size() / (2 * size_t(k.nChannels)));
+        s.aData = frames;
+        (k.nChannels == 2 ? stereo : mono).aSamples.push_back(s);
+        if (k.nChannels == 1) {
+            stereo.aSamples.push_back(s);  // spread in the stereo bank
+        }
+    }
+    const struct {
+        const char* sName;
+        const Bank* pBank;
+        int nSubsound;
+        bool bKept;
+    } cases[] = {{"mpeg1 stereo", &stereo, 0, true},
+                 {"mpeg2 stereo", &stereo, 1, true},
+                 {"mono among stereo", &stereo, 2, false},
+                 {"mono bank", &mono, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        OpenCodec codec(zsb(), c.pBank->bytes(), ZVON_MODE_CREATE_COMPRESSED);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        const ZVON_CODEC_WAVEFORMAT& wf = codec->m_oState.waveformat[c.nSubsound];
+        EXPECT_EQ(wf.format, c.bKept ? ZVON_SOUND_FORMAT_MPEG : ZVON_SOUND_FORMAT_PCM16);
+        EXPECT_EQ((wf.mode & ZVON_MODE_CREATE_COMPRESSED) != 0, c.bKept);
+        if (c.bKept) {
+            // Loaded as the stored frames, byte for byte.
+            EXPECT_EQ(wf.blockalign, unsigned(wf.channels) * 2304);
+            ASSERT_EQ(codec->setPosition(c.nSubsound, 0, ZVON_TIMEUNIT_RAWBYTES), ZVON_OK);
+            EXPECT_TRUE(codec.read(1 << 20) == c.pBank->aSamples[size_t(c.nSubsound)].aData);
+        }
+        const std::string path = temp(std::string("kept_") + std::to_string(c.nSubsound) + ".zsb");
+        writeFile(path, c.pBank->bytes());
+        const std::string index = std::to_string(c.nSubsound);
+        const std::string decoded = temp("mpeg_decoded.wav");
+        const std::string kept = temp("mpeg_kept.wav");
+        ASSERT_EQ(std::system(("'" + kRender + "' --subsound " + index + " -o '" + decoded + "' '" + path + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("'" + kRender + "' --compressed --subsound " + index + " -o '" + kept + "' '" + path + "'").c_str()), 0);
+        const Bytes a = readFile(decoded);
+        const Bytes b = readFile(kept);
+        ASSERT_GT(a.size(), 44u + 4096);
+        EXPECT_TRUE(a == b);
+        // Not silence: the units decoded the frames.
+        EXPECT_TRUE(std::any_of(b.begin() + 44, b.end(), [](uint8_t x) { return x != 0; }));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "SampleFormat.h"
 #include "SoundI.h"
 #include "codecs/CodecMPEG.h"
+#include "codecs/MpegDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -302,6 +303,14 @@ ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode,
         const uint8_t* full = e.pBlock + ((fields.nBankMode & kBankBasicHeaders) ? e.pHeaderAt[0] : e.pHeaderAt[i]);
         adpcm = adpcm || (le32(full + 48) & kSampleAdpcm);
     }
+    for (int i = 0; i < fields.nSamples; ++i) {
+        if (fields.pWaveFormats[i].format == ZVON_SOUND_FORMAT_MPEG) {
+            result = scanMpegFrames(codec, fields, i);
+            if (result != ZVON_OK) {
+                return result;
+            }
+        }
+    }
     if (adpcm) {
         // One decoded block of every channel at a time.
         result = codec->allocDecodeBuffer(unsigned(std::max(fields.nLargestChannels, 2)) * kAdpcmBlockFrames * 2);
@@ -316,6 +325,7 @@ ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode,
 
 ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUNDEXINFO* exinfo)
 {
+    const ZVON_MODE mode = fields.nOpenMode;
     File* file = codecFile(codec);
     const uint32_t blockBytes = le32(fields.aBankHeader + 8);
     unsigned int at = 0;
@@ -404,11 +414,21 @@ ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUND
             putLeFloat(h + 64, 1.0f);
             putLeFloat(h + 68, 10000.0f);
         }
+        uint32_t sampleMode = le32(h + 48);
         if (map >= 1 && map <= 3) {
-            const uint32_t sampleMode = le32(h + 48) | kSpeakerBits[map - 1];
-            for (int b = 0; b < 4; ++b) {
-                h[48 + b] = uint8_t(sampleMode >> (8 * b));
+            sampleMode |= kSpeakerBits[map - 1];
+        }
+        if (mode & ZVON_MODE_2D) {
+            // A sound opened as 2D plays its 3D samples in 2D.
+            if (sampleMode & kSampleHardware3D) {
+                sampleMode = (sampleMode & ~kSampleHardware3D) | kSampleHardware2D;
             }
+            if (sampleMode & kSampleSoftware3D) {
+                sampleMode = (sampleMode & ~kSampleSoftware3D) | kSampleSoftware2D;
+            }
+        }
+        for (int b = 0; b < 4; ++b) {
+            h[48 + b] = uint8_t(sampleMode >> (8 * b));
         }
     }
     return ZVON_OK;
@@ -423,6 +443,14 @@ bool keptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int cha
     return (fields.nOpenMode & ZVON_MODE_CREATE_COMPRESSED) && (sampleMode & CodecZSB::kSampleAdpcm) &&
            channels == fields.nLargestChannels &&
            (channels == 1 || (channels == 2 && (sampleMode & CodecZSB::kSampleAdpcmStereo)));
+}
+
+// An MPEG sample the mixer's decoding units can play from its frames: asked for by a sound that
+// is not a stream, one or two channels, and not spread to more channels.
+bool mpegKeptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int channels)
+{
+    return (fields.nOpenMode & ZVON_MODE_CREATE_COMPRESSED) && !(fields.nOpenMode & ZVON_MODE_CREATE_STREAM) &&
+           (sampleMode & CodecZSB::kSampleMpeg) && channels <= 2 && channels == fields.nLargestChannels;
 }
 
 } // namespace
@@ -468,6 +496,19 @@ ZVON_RESULT CodecZSB::describe(Codec*, Fields& fields, int index, ZVON_CODEC_WAV
     } else if (sampleMode & kSampleLoopBidi) {
         wf->mode = ZVON_MODE_LOOP_BIDI;
     }
+    // Where the sample was meant to play: hardware 3D or 2D, else software, 2D or 3D as marked.
+    if (sampleMode & kSampleHardware3D) {
+        wf->mode |= ZVON_MODE_HARDWARE | ZVON_MODE_3D;
+    } else if (sampleMode & kSampleHardware2D) {
+        wf->mode |= ZVON_MODE_HARDWARE | ZVON_MODE_2D;
+    } else {
+        wf->mode |= ZVON_MODE_SOFTWARE;
+        if (sampleMode & kSampleSoftware2D) {
+            wf->mode |= ZVON_MODE_2D;
+        } else if (sampleMode & kSampleSoftware3D) {
+            wf->mode |= ZVON_MODE_3D;
+        }
+    }
     ZVON_RESULT result = SampleFormat::getBytesFromSamples(1, &wf->blockalign, wf->channels, wf->format);
     if (result != ZVON_OK) {
         return result;
@@ -476,6 +517,10 @@ ZVON_RESULT CodecZSB::describe(Codec*, Fields& fields, int index, ZVON_CODEC_WAV
         wf->format = ZVON_SOUND_FORMAT_IMAADPCM;
         wf->blockalign = kAdpcmBlockBytes * unsigned(wf->channels);
         wf->blockframes = kAdpcmBlockFrames;
+    } else if (mpegKeptCompressed(fields, sampleMode, le16(full + 62))) {
+        wf->format = ZVON_SOUND_FORMAT_MPEG;
+        wf->mode |= ZVON_MODE_CREATE_COMPRESSED;
+        wf->blockalign = unsigned(wf->channels) * 2304;
     }
     if (sampleMode & kSampleSpeaker1) {
         wf->channelmask = 0x10000000;
@@ -559,7 +604,7 @@ ZVON_RESULT CodecZSB::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsign
     const int largest = fields.nLargestChannels;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     File* file = codecFile(codec);
-    if (v.nMode & kSampleMpeg) {
+    if ((v.nMode & kSampleMpeg) && !mpegKeptCompressed(fields, v.nMode, v.nChannels)) {
         if (fields.nMpegSample != index) {
             const ZVON_RESULT opened = openMpeg(codec, fields, index);
             if (opened != ZVON_OK) {
@@ -585,8 +630,8 @@ ZVON_RESULT CodecZSB::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsign
         return ZVON_ERR_FILE_END;
     }
     const uint64_t left = end - at;
-    if (keptCompressed(fields, v.nMode, v.nChannels)) {
-        // The stored blocks, for the decoding units.
+    if (keptCompressed(fields, v.nMode, v.nChannels) || mpegKeptCompressed(fields, v.nMode, v.nChannels)) {
+        // The stored blocks or frames, for the decoding units.
         unsigned int got = 0;
         result = file->read(out, 1, unsigned(std::min<uint64_t>(bytes, left)), &got);
         *bytesRead = got;
@@ -711,6 +756,78 @@ ZVON_RESULT CodecZSB::openMpeg(Codec* codec, Fields& fields, int index)
     return ZVON_OK;
 }
 
+ZVON_RESULT CodecZSB::scanMpegFrames(Codec* codec, Fields& fields, int index)
+{
+    const SampleView v = viewOf(fields, index);
+    if (!fields.pMpegFrames) {
+        fields.pMpegFrames = static_cast<MpegFrames*>(ZVON_Memory_Calloc(int(sizeof(MpegFrames)) * fields.nSamples));
+        if (!fields.pMpegFrames) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+    MpegFrames& table = fields.pMpegFrames[index];
+    // The stored frames, read whole for the walk (the file may hold less than the header says).
+    unsigned int size = 0;
+    codecFile(codec)->getSize(&size);
+    const unsigned int bytes =
+        v.nDataOffset < size ? unsigned(std::min<uint64_t>(v.nStoredBytes, size - v.nDataOffset)) : 0;
+    if (bytes < 4) {
+        return ZVON_ERR_FILE_BAD;
+    }
+    uint8_t* data = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(bytes)));
+    // At most one frame per 20 bytes (the smallest frame the decoder takes, header included).
+    table.pOffsets = static_cast<uint32_t*>(ZVON_Memory_Alloc(int(sizeof(uint32_t) * (bytes / 20 + 1))));
+    if (!data || !table.pOffsets) {
+        ZVON_Memory_Free(data);
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = codecSeek(codec, v.nDataOffset);
+    if (result == ZVON_OK) {
+        result = codecReadExact(codec, data, bytes);
+    }
+    // Frame after frame; bytes that start no frame (a padding byte, damage) are slid over, as the
+    // embedded codec's reader does. Only whole frames of the sample's channel count count.
+    MpegDecoder decoder;
+    unsigned int at = 0;
+    while (result == ZVON_OK && at + 4 <= bytes) {
+        MpegDecoder::Header h;
+        decoder.clearLayerLock();
+        if (decoder.decodeHeader(data + at, &h, true) == ZVON_OK && h.nChannels == v.nChannels &&
+            uint64_t(at) + 4 + unsigned(h.nFrameSize) <= bytes) {
+            const unsigned int samples = h.nLayer == 3 && h.nLsf ? 576 : 1152;
+            if (table.nFrames == 0) {
+                table.nFrameSamples = samples;
+            }
+            if (samples == table.nFrameSamples) {
+                table.pOffsets[table.nFrames++] = at;
+                at += 4 + unsigned(h.nFrameSize);
+                continue;
+            }
+        }
+        ++at;
+    }
+    ZVON_Memory_Free(data);
+    if (result == ZVON_OK && table.nFrames == 0) {
+        result = ZVON_ERR_FILE_BAD;
+    }
+    return result;
+}
+
+const CodecZSB::MpegFrames* CodecZSB::mpegFramesOfSound(const SoundI* sound)
+{
+    Codec* codec = sound ? sound->m_pCodec : nullptr;
+    if (!codec || codec->m_oDescription.open != &CodecZSB::openCallback) {
+        return nullptr;
+    }
+    const Fields& fields = fieldsOf(codec);
+    const int index = sound->m_nSubSoundIndex;
+    if (!fields.pMpegFrames || index < 0 || index >= fields.nSamples || !fields.pMpegFrames[index].pOffsets ||
+        !fields.pWaveFormats || fields.pWaveFormats[index].format != ZVON_SOUND_FORMAT_MPEG) {
+        return nullptr;
+    }
+    return &fields.pMpegFrames[index];
+}
+
 void CodecZSB::closeMpeg(Fields& fields)
 {
     if (fields.pMpeg) {
@@ -743,6 +860,12 @@ ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound,
     }
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
+    }
+    if (mpegKeptCompressed(fields, v.nMode, v.nChannels)) {
+        // The frame holding the position; the decoding units find their own way from there.
+        const MpegFrames& table = fields.pMpegFrames[subsound];
+        const uint64_t frame = table.nFrameSamples ? position / table.nFrameSamples : 0;
+        return codecSeek(codec, uint64_t(v.nDataOffset) + (frame < table.nFrames ? table.pOffsets[frame] : v.nStoredBytes));
     }
     if (v.nMode & kSampleMpeg) {
         if (fields.nMpegSample != subsound) {
@@ -897,6 +1020,13 @@ void CodecZSB::closeInternal(Fields& fields)
             freeEntry(entry);
         }
         fields.pEntry = nullptr;
+    }
+    if (fields.pMpegFrames) {
+        for (int i = 0; i < fields.nSamples; ++i) {
+            ZVON_Memory_Free(fields.pMpegFrames[i].pOffsets);
+        }
+        ZVON_Memory_Free(fields.pMpegFrames);
+        fields.pMpegFrames = nullptr;
     }
     ZVON_Memory_Free(fields.pWaveFormats);
     fields.pWaveFormats = nullptr;

@@ -10,6 +10,8 @@
 
 namespace ZVON {
 
+class SoundI;
+
 class CodecZSB {
 public:
     static constexpr int kPriority = 300;
@@ -41,6 +43,10 @@ public:
         kSampleSpeaker1 = 0x400,
         kSampleSpeaker2 = 0x800,
         kSampleSpeaker3 = 0x10000,
+        kSampleHardware3D = 0x1000,
+        kSampleSoftware2D = 0x2000,
+        kSampleHardware2D = 0x80000,
+        kSampleSoftware3D = 0x100000,
         kSampleUnnamedSync = 0x4000,
         kSampleFloat = 0x200000,
         kSampleAdpcm = 0x400000,
@@ -53,6 +59,13 @@ public:
     static ZVON_CODEC_DESCRIPTION_EX* getDescriptionEx();
 
     struct CacheEntry;
+
+    // The frames of an MPEG sample kept compressed: where each begins in the sample's data.
+    struct MpegFrames {
+        uint32_t* pOffsets = nullptr;     // owned (pool memory)
+        unsigned int nFrames = 0;
+        unsigned int nFrameSamples = 0;   // per channel: 1,152 or 576
+    };
 
     // The codec's own fields, after the codec base.
     struct Fields {
@@ -67,7 +80,8 @@ public:
         File* pMpegFile;                  // owned by pMpeg: a memory file over the sample's data
         uint8_t* pMpegData;               // owned (pool memory): that data
         int nMpegSample;                  // the sample pMpeg was opened on; -1: none
-        ZVON_MODE nOpenMode;              // the sound's mode: 0x200 keeps ADPCM samples compressed
+        ZVON_MODE nOpenMode;              // the sound's mode: 0x200 keeps ADPCM and MPEG samples compressed
+        MpegFrames* pMpegFrames;          // owned (pool memory), one per sample; null without kept MPEG
         uint8_t aAdpcm[kAdpcmBlockBytes * 16];  // one ADPCM block per channel, as read
     };
 
@@ -75,6 +89,9 @@ public:
     static ZVON_RESULT getNumSyncPoints(Codec* codec, int subsound, int* count);
     static ZVON_RESULT getSyncPointData(Codec* codec, int subsound, int index, const char** name,
                                         unsigned int* offset);
+    // The frame table of a bank's subsound kept as MPEG frames, or null when the sound is not
+    // one (another codec, or a sample decoded at load). Borrowed: it lives with the bank.
+    static const MpegFrames* mpegFramesOfSound(const SoundI* sound);
     // The sample-header block a bank uses (the cache's when shared), for tests of the cache.
     static const uint8_t* headerBlock(Codec* codec);
     // Cache entries alive in the process.
@@ -96,6 +113,7 @@ private:
     static ZVON_RESULT readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUNDEXINFO* exinfo);
     static ZVON_RESULT describe(Codec* codec, Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf);
     static ZVON_RESULT openMpeg(Codec* codec, Fields& fields, int index);
+    static ZVON_RESULT scanMpegFrames(Codec* codec, Fields& fields, int index);
     static void closeMpeg(Fields& fields);
     static void closeInternal(Fields& fields);
 };

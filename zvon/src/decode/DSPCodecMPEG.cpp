@@ -6,6 +6,7 @@
 #include "DSPGraph.h"
 #include "SampleSoftware.h"
 #include "codecs/CodecMPEG.h"
+#include "codecs/CodecZSB.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,11 +20,24 @@ ZVON_RESULT DSPCodecMPEG::setSample(const SampleSoftware* sample)
         sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_FORMAT;
     }
-    const CodecMPEG::Fields* fields = CodecMPEG::fieldsOfSound(sample);
-    if (!fields || !fields->pFrameOffsets || fields->nFrames == 0 || fields->nPcmFrameBytes == 0) {
+    // The frame table: the MPEG codec's for a file, the bank's for a subsound of a sound bank.
+    const uint32_t* offsets = nullptr;
+    unsigned int frames = 0;
+    unsigned int perFrame = 0;
+    bool bank = false;
+    if (const CodecMPEG::Fields* fields = CodecMPEG::fieldsOfSound(sample)) {
+        offsets = fields->pFrameOffsets;
+        frames = fields->nFrames;
+        perFrame = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
+    } else if (const CodecZSB::MpegFrames* table = CodecZSB::mpegFramesOfSound(sample)) {
+        offsets = table->pOffsets;
+        frames = table->nFrames;
+        perFrame = table->nFrameSamples;
+        bank = true;
+    }
+    if (!offsets || frames == 0) {
         return ZVON_ERR_FORMAT;
     }
-    const unsigned int perFrame = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
     if (perFrame == 0 || perFrame > MpegDecoder::kMaxSamplesPerFrame) {
         return ZVON_ERR_FORMAT;
     }
@@ -34,8 +48,9 @@ ZVON_RESULT DSPCodecMPEG::setSample(const SampleSoftware* sample)
     std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
     m_pData = sample->getBuffer();
     m_nDataBytes = sample->getByteLength();
-    m_pFrameOffsets = fields->pFrameOffsets;
-    m_nFrames = fields->nFrames;
+    m_pFrameOffsets = offsets;
+    m_nFrames = frames;
+    m_bBank = bank;
     resetDecode(sample->m_nLength, sample->m_nChannels, perFrame);
     return ZVON_OK;
 }
@@ -49,7 +64,7 @@ void DSPCodecMPEG::decodeFrame(int64_t index, int16_t* out)
     }
     const unsigned int at = m_pFrameOffsets[index];
     MpegDecoder::Header header;
-    if (uint64_t(at) + 4 > m_nDataBytes || m_oDecoder.decodeHeader(m_pData + at, &header) != ZVON_OK ||
+    if (uint64_t(at) + 4 > m_nDataBytes || m_oDecoder.decodeHeader(m_pData + at, &header, m_bBank) != ZVON_OK ||
         uint64_t(at) + 4 + unsigned(header.nFrameSize) > m_nDataBytes ||
         header.nFrameSize + 4 > MpegDecoder::kMaxFrameBytes) {
         std::memset(out, 0, silence);

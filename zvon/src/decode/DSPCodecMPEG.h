@@ -13,8 +13,9 @@ class DSPCodecMPEG : public DSPCodec {
 public:
     static constexpr int kPreRollFrames = 9;
 
-    // The sample must come from the MPEG codec's compressed open, whose frame table stays
-    // with the sample's codec (borrowed while playing).
+    // The sample must come from the MPEG codec's compressed open or be a sound bank's MPEG
+    // subsound kept compressed; the frame table stays with the sample's codec (borrowed while
+    // playing).
     ZVON_RESULT setSample(const SampleSoftware* sample) override;
 
 protected:
@@ -29,6 +30,7 @@ private:
     unsigned int m_nDataBytes = 0;
     const uint32_t* m_pFrameOffsets = nullptr;  // borrowed; byte offset of each frame in m_pData
     unsigned int m_nFrames = 0;
+    bool m_bBank = false;                    // frames of a sound bank: no layer II rate checks
     uint8_t m_aFrame[MpegDecoder::kMaxFrameBytes + 8] = {};
     int16_t m_aDiscard[MpegDecoder::kMaxSamplesPerFrame * kMaxChannels] = {};
 };
