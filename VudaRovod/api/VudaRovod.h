@@ -24,6 +24,8 @@ class VRActionRequest;
 class VRDelegatesContainer;
 class VRHttpNestedQueryStringWriter;
 class VRPoller;
+class VRGameProfilePageInfo;
+class VRUser;
 class VRProvider;
 struct sqlite3;
 
@@ -233,6 +235,33 @@ public:
     static void setUserDistanceUnit(int unit);
     static bool doneWithGetTheMost();
     static void setDoneWithGetTheMost(bool done);
+
+    // The local user, archived under its option: the cached one, read from the store on first
+    // use (the invalid user when none or a damaged one is stored); null without an instance.
+    static platform::Ref<VRUser> localUser();
+    // Stores and caches the user and posts the change from the previous local user.
+    static void setLocalUser(VRUser* user);
+    static void setLocalUserObject(platform::Object* user);  // a VRUser, else nothing
+    // The local user's id ("" without an instance), name, picture and picture kind.
+    static std::string lastLoggedInUserId();
+    static std::optional<std::string> lastLoggedInUserName();
+    static std::optional<std::string> lastLoggedInUserProfilePictureUrl();
+    static bool lastLoggedInUserUsesFacebookProfilePicture();
+    // Sets the has-set-name option and renames the local user.
+    static void loggedInUserChangedNameTo(const std::string& name);
+    // The game's profile, archived under its option (the default profile when none or a damaged
+    // one is stored); setting it also sets the client application id to the profile's id.
+    static platform::Ref<VRGameProfilePageInfo> localGameProfileInfo();
+    static void setLocalGameProfileInfo(VRGameProfilePageInfo* info);
+    static void setLocalGameProfileInfoObject(platform::Object* info);  // a VRGameProfilePageInfo, else nothing
+    static bool appHasFeaturedApplication();
+    static bool appHasLeaderboards();
+    static bool appHasChallenges();
+    static bool appHasAchievements();
+    // The newest announcement seen, per local user; never moves back. Read with none stored, the
+    // current time is stored and answered. Seconds since 2001-01-01 00:00 UTC.
+    static double lastAnnouncementDateForLocalUser();
+    static void setLastAnnouncementDateForLocalUser(double seconds);
 
     // Change notifications on the default centre, no sender; counts as unsigned numbers.
     static void postDashboardOrientationChanged(int newOrientation, int oldOrientation);

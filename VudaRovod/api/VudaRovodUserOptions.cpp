@@ -3,6 +3,11 @@
 // a value of another kind, as a damaged or foreign store may hold, reads as the option's default.
 #include "VudaRovod.h"
 
+#include "ClientApplication/VRGameProfilePageInfo.h"
+#include "USer/VRUser.h"
+
+#include "coding/KeyedArchive.h"
+
 #include "defaults/UserDefaults.h"
 #include "objects/Values.h"
 
@@ -61,6 +66,10 @@ void VudaRovod::intiailizeUserOptions()
     defaults().registerDefaults({
         {kUserOptionLastLoggedInUserHasChatEnabled, true},
         {kSettingShouldAutomaticallyPromptLogin, std::string("YES")},
+        {kUserOptionLocalUser,
+         platform::UserDefaults::Data{platform::KeyedArchiver::archivedDataWithRootObject(VRUser::invalidUser().get())}},
+        {kUserOptionLocalGameInfo, platform::UserDefaults::Data{platform::KeyedArchiver::archivedDataWithRootObject(
+                                       VRGameProfilePageInfo::defaultInfo().get())}},
     });
 }
 

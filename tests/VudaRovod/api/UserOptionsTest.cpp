@@ -2,7 +2,12 @@
 // mistyped stored values, and options kept in a data folder across two runs.
 #include "UserSideTestSupport.h"
 
+#include "ClientApplication/VRGameProfilePageInfo.h"
+#include "USer/VRUser.h"
 #include "VudaRovod.h"
+
+#include "coding/KeyedArchive.h"
+#include "runloop/RunLoop.h"
 
 #include "defaults/UserDefaults.h"
 #include "device/ApplicationBadge.h"
@@ -280,6 +285,152 @@ TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
     EXPECT_EQ(VudaRovod::userDistanceUnit(), 1);
     EXPECT_EQ(VudaRovod::clientApplicationId(), "77");
     EXPECT_TRUE(VudaRovod::shouldAutomaticallyPromptLogin());
+    platform::UserDefaults::install(&m_defaults);
+}
+
+TEST_F(UserOptionsTest, TheLocalUserIsTheInvalidOneUntilSetAndEveryChangeIsPosted)
+{
+    platform::Ref<VRUser> first = VudaRovod::localUser();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->resourceId(), "0");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "0");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Not Logged In");
+
+    platform::Ref<VRUser> aster = platform::makeRef<VRUser>();
+    aster->setResourceId("42");
+    aster->setName("Aster");
+    aster->changeProfilePictureUrl("http://p", true, false, false);
+    VudaRovod::setLocalUser(aster.get());
+    EXPECT_THAT(m_posts, ElementsAre("VRNSNotificationUserChanged VRNSNotificationInfoCurrentUser=user 42 Aster "
+                                     "VRNSNotificationInfoPreviousUser=user 0 Not Logged In"));
+    EXPECT_EQ(VudaRovod::localUser().get(), aster.get());
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserProfilePictureUrl(), "http://p");
+    EXPECT_TRUE(VudaRovod::lastLoggedInUserUsesFacebookProfilePicture());
+
+    // Renaming sets the has-set-name option and stores the renamed user.
+    VudaRovod::loggedInUserChangedNameTo("Asterix");
+    EXPECT_TRUE(VudaRovod::lastLoggedInUserHasSetName());
+    VudaRovod::detachInstanceUserState();
+    EXPECT_EQ(VudaRovod::localUser(), nullptr);  // no instance, no local user
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "");
+    VudaRovod::attachInstanceUserState();
+    EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Asterix");  // read back from its archive
+}
+
+TEST_F(UserOptionsTest, DamagedOrMistypedArchivesReadAsTheDefaults)
+{
+    platform::Ref<VRGameProfilePageInfo> info = platform::makeRef<VRGameProfilePageInfo>();
+    info->setResourceId("77");
+    info->m_bHasLeaderboards = true;
+    const std::string good = platform::KeyedArchiver::archivedDataWithRootObject(info.get());
+    std::string flipped = good;
+    flipped.back() = static_cast<char>(flipped.back() ^ 0x20);
+    // A sound archive of another class in the user's key, and the user's archive in the profile's.
+    const std::string foreign = platform::KeyedArchiver::archivedDataWithRootObject(VRUser::invalidUser().get());
+    const std::pair<const char*, platform::UserDefaults::Value> cases[] = {
+        {"damaged", platform::UserDefaults::Data{flipped}},
+        {"cut", platform::UserDefaults::Data{good.substr(0, good.size() / 2)}},
+        {"empty", platform::UserDefaults::Data{""}},
+        {"text", std::string("42")},
+        {"number", int64_t{42}},
+        {"foreign class", platform::UserDefaults::Data{foreign}},
+    };
+    for (const auto& [what, stored] : cases) {
+        SCOPED_TRACE(what);
+        m_defaults.setObject(VudaRovod::kUserOptionLocalGameInfo, stored);
+        platform::Ref<VRGameProfilePageInfo> read = VudaRovod::localGameProfileInfo();
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->m_bOwnedByLocalPlayer);  // the default profile
+        EXPECT_FALSE(VudaRovod::appHasLeaderboards());
+
+        if (std::string(what) != "foreign class")
+            m_defaults.setObject(VudaRovod::kUserOptionLocalUser, stored);
+        else
+            m_defaults.setData(VudaRovod::kUserOptionLocalUser, good);
+        VudaRovod::detachInstanceUserState();
+        VudaRovod::attachInstanceUserState();
+        ASSERT_NE(VudaRovod::localUser(), nullptr);
+        EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "0");
+    }
+    m_defaults.setData(VudaRovod::kUserOptionLocalGameInfo, good);
+    EXPECT_TRUE(VudaRovod::appHasLeaderboards());
+}
+
+TEST_F(UserOptionsTest, TheGameProfileSetsTheClientApplicationIdAndTheFeatureQueries)
+{
+    EXPECT_FALSE(VudaRovod::appHasAchievements());
+    platform::Ref<VRGameProfilePageInfo> info = platform::makeRef<VRGameProfilePageInfo>();
+    info->setResourceId("77");
+    info->m_bHasAchievements = true;
+    info->m_bHasChallenges = true;
+    info->m_bHasFeaturedApplication = true;
+    VudaRovod::setLocalGameProfileInfo(info.get());
+    EXPECT_EQ(VudaRovod::clientApplicationId(), "77");
+    EXPECT_TRUE(VudaRovod::appHasAchievements());
+    EXPECT_TRUE(VudaRovod::appHasChallenges());
+    EXPECT_TRUE(VudaRovod::appHasFeaturedApplication());
+    EXPECT_FALSE(VudaRovod::appHasLeaderboards());
+}
+
+TEST_F(UserOptionsTest, TheAnnouncementDateNeverMovesBackAndIsPerUser)
+{
+    platform::FakeClock clock(0, 1'700'000'000'000'000);
+    platform::RunLoop loop(clock);
+    platform::RunLoop* previous = platform::RunLoop::installMain(&loop);
+    const double start = 1'700'000'000.0 - 978307200.0;  // the clock's wall time, 2001-based
+
+    EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start);  // stored on first read
+    clock.advanceMillis(5000);
+    EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start);
+    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID0").has_value());
+
+    VudaRovod::setLastAnnouncementDateForLocalUser(start + 100);
+    VudaRovod::setLastAnnouncementDateForLocalUser(start + 50);  // older: ignored
+    EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start + 100);
+
+    // Another user has a date of their own: the first read stores the current time.
+    platform::Ref<VRUser> other = platform::makeRef<VRUser>();
+    other->setResourceId("42");
+    VudaRovod::setLocalUser(other.get());
+    EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start + 5);
+    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID42").has_value());
+    platform::RunLoop::installMain(previous);
+}
+
+TEST_F(UserOptionsTest, TheLocalUserAndProfileSurviveTwoRunsOnOneDataFolder)
+{
+    DataFolder folder;
+    {
+        std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
+        ASSERT_NE(store, nullptr);
+        platform::UserDefaults first(*store);
+        platform::UserDefaults::install(&first);
+        VudaRovod::intiailizeUserOptions();
+        platform::Ref<VRUser> aster = platform::makeRef<VRUser>();
+        aster->setResourceId("42");
+        aster->setName("Aster");
+        aster->setGamerScore(1500);
+        VudaRovod::setLocalUser(aster.get());
+        platform::Ref<VRGameProfilePageInfo> info = platform::makeRef<VRGameProfilePageInfo>();
+        info->setResourceId("77");
+        info->m_bHasLeaderboards = true;
+        VudaRovod::setLocalGameProfileInfo(info.get());
+        platform::UserDefaults::install(&m_defaults);
+    }
+    VudaRovod::detachInstanceUserState();
+    VudaRovod::attachInstanceUserState();
+    std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
+    ASSERT_NE(store, nullptr);
+    platform::UserDefaults second(*store);
+    platform::UserDefaults::install(&second);
+    VudaRovod::intiailizeUserOptions();
+    ASSERT_NE(VudaRovod::localUser(), nullptr);
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Aster");
+    EXPECT_EQ(VudaRovod::localUser()->gamerScore(), 1500u);
+    EXPECT_TRUE(VudaRovod::appHasLeaderboards());
+    EXPECT_EQ(VudaRovod::clientApplicationId(), "77");
     platform::UserDefaults::install(&m_defaults);
 }
 

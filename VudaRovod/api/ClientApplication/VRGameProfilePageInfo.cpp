@@ -1,0 +1,140 @@
+// The game profile's reply table, archive form and default.
+#include "ClientApplication/VRGameProfilePageInfo.h"
+
+#include "VudaRovod.h"
+
+#include "Common/VRPointer.h"
+#include "Kernel/Xml/VRXmlText.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+
+namespace {
+
+using Info = VRGameProfilePageInfo;
+
+platform::Ref<platform::Object> boxed(const std::optional<std::string>& text)
+{
+    return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
+}
+
+template <std::optional<std::string> Info::*Field>
+void textField(platform::ClassInfo& cls, const char* setter, const char* getter)
+{
+    VRResource::addTextProperty<Info, Field>(cls, setter, getter);
+}
+
+// A truth value set from element text and written back as 0 or 1.
+template <bool Info::*Field>
+void flagField(platform::ClassInfo& cls, const char* setter, const char* getter)
+{
+    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        if (auto* info = dynamic_cast<Info*>(&self)) {
+            const auto* text = dynamic_cast<const platform::String*>(value);
+            info->*Field = text != nullptr && VRXmlText::boolValue(text->value());
+        }
+        return platform::Ref<platform::Object>();
+    });
+    cls.addAction(platform::Selector::named(getter), [](platform::Object& self, platform::Object*, platform::Object*) {
+        const auto* info = dynamic_cast<const Info*>(&self);
+        if (info == nullptr)
+            return platform::Ref<platform::Object>();
+        return platform::Ref<platform::Object>(platform::String::make(info->*Field ? "1" : "0"));
+    });
+}
+
+} // namespace
+
+const platform::ClassInfo& VRGameProfilePageInfo::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Info>("VRGameProfilePageInfo", VRResource::staticClass());
+        textField<&Info::m_sName>(cls, "setName:", "name");
+        textField<&Info::m_sShortName>(cls, "setShortName:", "shortName");
+        textField<&Info::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
+        flagField<&Info::m_bHasChatRooms>(cls, "setHasChatRooms:", "hasChatRoomsAsString");
+        flagField<&Info::m_bHasLeaderboards>(cls, "setHasLeaderboards:", "hasLeaderboardsAsString");
+        flagField<&Info::m_bHasChallenges>(cls, "setHasChallenges:", "hasChallengesAsString");
+        flagField<&Info::m_bHasAchievements>(cls, "setHasAchievements:", "hasAchievementsAsString");
+        flagField<&Info::m_bHasiPurchase>(cls, "setHasiPurchase:", "hasiPurchaseAsString");
+        flagField<&Info::m_bOwnedByLocalPlayer>(cls, "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
+        textField<&Info::m_sSuggestionsForumId>(cls, "setSuggestionsForumId:", "suggestionsForumId");
+        flagField<&Info::m_bHasFeaturedApplication>(cls, "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRGameProfilePageInfo::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("name", "setName:", "name");
+        map->addField("short_name", "setShortName:", "shortName");
+        map->addField("icon_url", "setIconUrl:", "iconUrl");
+        map->addField("has_chat_rooms", "setHasChatRooms:", "hasChatRoomsAsString");
+        map->addField("has_leaderboards", "setHasLeaderboards:", "hasLeaderboardsAsString");
+        map->addField("has_challenges", "setHasChallenges:", "hasChallengesAsString");
+        map->addField("has_achievements", "setHasAchievements:", "hasAchievementsAsString");
+        map->addField("has_ipurchase", "setHasiPurchase:", "hasiPurchaseAsString");
+        map->addField("is_owned_by_local_player", "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
+        map->addField("suggestions_topic_id", "setSuggestionsForumId:", "suggestionsForumId");
+        map->addField("has_featured_application", "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRGameProfilePageInfo::getService() const
+{
+    return platform::ClassRegistry::instance().find("VRClientApplicationService");
+}
+
+platform::Ref<VRGameProfilePageInfo> VRGameProfilePageInfo::defaultInfo()
+{
+    platform::Ref<Info> info = platform::makeRef<Info>();
+    info->m_sName = VudaRovod::applicationDisplayName();
+    info->m_sShortName = VudaRovod::applicationShortDisplayName();
+    info->m_bOwnedByLocalPlayer = true;
+    info->m_sSuggestionsForumId = "0";
+    return info;
+}
+
+bool VRGameProfilePageInfo::isLocalGameInfo() const
+{
+    const platform::Ref<VRGameProfilePageInfo> local = VudaRovod::localGameProfileInfo();
+    return local != nullptr && local->resourceId() == resourceId();
+}
+
+void VRGameProfilePageInfo::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeObject("resourceId", platform::String::make(resourceId()).get());
+    coder.encodeObject("name", boxed(m_sName).get());
+    coder.encodeObject("shortName", boxed(m_sShortName).get());
+    coder.encodeObject("iconUrl", boxed(m_sIconUrl).get());
+    coder.encodeBool("hasChatRooms", m_bHasChatRooms);
+    coder.encodeBool("hasLeaderboards", m_bHasLeaderboards);
+    coder.encodeBool("hasAchievements", m_bHasAchievements);
+    coder.encodeBool("hasChallenges", m_bHasChallenges);
+    coder.encodeBool("hasiPurchase", m_bHasiPurchase);
+    coder.encodeBool("ownedByLocalPlayer", m_bOwnedByLocalPlayer);
+    coder.encodeObject("suggestionsForumId", boxed(m_sSuggestionsForumId).get());
+    coder.encodeBool("hasFeaturedApplication", m_bHasFeaturedApplication);
+}
+
+bool VRGameProfilePageInfo::initWithCoder(const platform::KeyedUnarchiver& coder)
+{
+    setResourceId(coder.decodeString("resourceId").value_or(""));
+    m_sName = coder.decodeString("name");
+    m_sShortName = coder.decodeString("shortName");
+    m_sIconUrl = coder.decodeString("iconUrl");
+    m_bHasChatRooms = coder.decodeBool("hasChatRooms");
+    m_bHasLeaderboards = coder.decodeBool("hasLeaderboards");
+    m_bHasAchievements = coder.decodeBool("hasAchievements");
+    m_bHasChallenges = coder.decodeBool("hasChallenges");
+    m_bHasiPurchase = coder.decodeBool("hasiPurchase");
+    m_bOwnedByLocalPlayer = coder.decodeBool("ownedByLocalPlayer");
+    m_sSuggestionsForumId = coder.decodeString("suggestionsForumId");
+    m_bHasFeaturedApplication = coder.decodeBool("hasFeaturedApplication");
+    return true;
+}

@@ -1,0 +1,163 @@
+// The facade's local user and game profile, kept as keyed archives in the user defaults, and
+// the per-user announcement date. A missing, mistyped or damaged archive reads as the default
+// (the invalid user, the default profile), never as a failure.
+#include "VudaRovod.h"
+
+#include "ClientApplication/VRGameProfilePageInfo.h"
+#include "USer/VRUser.h"
+#include "VudaRovodUserState.h"
+
+#include "coding/KeyedArchive.h"
+#include "defaults/UserDefaults.h"
+#include "runloop/RunLoop.h"
+
+namespace {
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
+
+template <class T>
+platform::Ref<T> readArchive(const char* key)
+{
+    const std::optional<std::string> block = defaults().data(key);
+    if (!block)
+        return nullptr;
+    platform::Ref<platform::Object> object = platform::KeyedUnarchiver::unarchiveObjectWithData(*block, {&T::staticClass()});
+    return platform::Ref<T>(dynamic_cast<T*>(object.get()));
+}
+
+// Seconds since 2001-01-01 00:00 UTC on the main loop's wall clock.
+double now()
+{
+    constexpr double kUnixToReferenceSeconds = 978307200.0;
+    return static_cast<double>(platform::RunLoop::main().clock().wallMicros()) / 1e6 - kUnixToReferenceSeconds;
+}
+
+std::string announcementKey()
+{
+    return std::string(VudaRovod::kLastAnnouncementDatePrefix) + VudaRovod::lastLoggedInUserId();
+}
+
+} // namespace
+
+platform::Ref<VRUser> VudaRovod::localUser()
+{
+    VudaRovodUserState* state = VudaRovodUserState::current();
+    if (state == nullptr)
+        return nullptr;
+    if (!state->m_pCachedLocalUser) {
+        platform::Ref<VRUser> user = readArchive<VRUser>(kUserOptionLocalUser);
+        state->m_pCachedLocalUser = user ? user : VRUser::invalidUser();
+    }
+    return platform::Ref<VRUser>(dynamic_cast<VRUser*>(state->m_pCachedLocalUser.get()));
+}
+
+void VudaRovod::setLocalUser(VRUser* user)
+{
+    const platform::Ref<VRUser> previous = localUser();
+    const platform::Ref<VRUser> current(user != nullptr ? platform::Ref<VRUser>(user) : VRUser::invalidUser());
+    defaults().setData(kUserOptionLocalUser, platform::KeyedArchiver::archivedDataWithRootObject(current.get()));
+    if (VudaRovodUserState* state = VudaRovodUserState::current())
+        state->m_pCachedLocalUser = current;
+    postUserChangedNotification(previous.get(), current.get());
+}
+
+void VudaRovod::setLocalUserObject(platform::Object* user)
+{
+    if (auto* vrUser = dynamic_cast<VRUser*>(user))
+        setLocalUser(vrUser);
+}
+
+std::string VudaRovod::lastLoggedInUserId()
+{
+    const platform::Ref<VRUser> user = localUser();
+    return user ? user->resourceId() : std::string();
+}
+
+std::optional<std::string> VudaRovod::lastLoggedInUserName()
+{
+    const platform::Ref<VRUser> user = localUser();
+    return user ? user->name() : std::nullopt;
+}
+
+std::optional<std::string> VudaRovod::lastLoggedInUserProfilePictureUrl()
+{
+    const platform::Ref<VRUser> user = localUser();
+    return user ? user->profilePictureUrl() : std::nullopt;
+}
+
+bool VudaRovod::lastLoggedInUserUsesFacebookProfilePicture()
+{
+    const platform::Ref<VRUser> user = localUser();
+    return user && user->usesFacebookProfilePicture();
+}
+
+void VudaRovod::loggedInUserChangedNameTo(const std::string& name)
+{
+    setLoggedInUserHasSetName(true);
+    const platform::Ref<VRUser> user = localUser();
+    if (!user)
+        return;
+    user->setName(name);
+    setLocalUser(user.get());
+}
+
+platform::Ref<VRGameProfilePageInfo> VudaRovod::localGameProfileInfo()
+{
+    platform::Ref<VRGameProfilePageInfo> info = readArchive<VRGameProfilePageInfo>(kUserOptionLocalGameInfo);
+    return info ? info : VRGameProfilePageInfo::defaultInfo();
+}
+
+void VudaRovod::setLocalGameProfileInfo(VRGameProfilePageInfo* info)
+{
+    if (info == nullptr)
+        return;
+    defaults().setData(kUserOptionLocalGameInfo, platform::KeyedArchiver::archivedDataWithRootObject(info));
+    setClientApplicationId(info->resourceId());
+}
+
+void VudaRovod::setLocalGameProfileInfoObject(platform::Object* info)
+{
+    setLocalGameProfileInfo(dynamic_cast<VRGameProfilePageInfo*>(info));
+}
+
+bool VudaRovod::appHasFeaturedApplication()
+{
+    return localGameProfileInfo()->m_bHasFeaturedApplication;
+}
+
+bool VudaRovod::appHasLeaderboards()
+{
+    return localGameProfileInfo()->m_bHasLeaderboards;
+}
+
+bool VudaRovod::appHasChallenges()
+{
+    return localGameProfileInfo()->m_bHasChallenges;
+}
+
+bool VudaRovod::appHasAchievements()
+{
+    return localGameProfileInfo()->m_bHasAchievements;
+}
+
+double VudaRovod::lastAnnouncementDateForLocalUser()
+{
+    const std::string key = announcementKey();
+    if (const std::optional<platform::UserDefaults::Date> date = defaults().date(key))
+        return date->m_fSeconds;
+    const double seconds = now();
+    defaults().setDate(key, {seconds});
+    return seconds;
+}
+
+void VudaRovod::setLastAnnouncementDateForLocalUser(double seconds)
+{
+    const std::string key = announcementKey();
+    const std::optional<platform::UserDefaults::Date> stored = defaults().date(key);
+    if (stored && seconds < stored->m_fSeconds)
+        return;
+    defaults().setDate(key, {seconds});
+}
