@@ -96,7 +96,7 @@ platform::Ref<VRGameProfilePageInfo> VRGameProfilePageInfo::defaultInfo()
     info->m_sName = VudaRovod::applicationDisplayName();
     info->m_sShortName = VudaRovod::applicationShortDisplayName();
     info->m_bOwnedByLocalPlayer = true;
-    info->m_sSuggestionsForumId = "0";
+    info->m_sSuggestionsForumId.emplace(1, '0');
     return info;
 }
 
