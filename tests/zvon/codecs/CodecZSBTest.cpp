@@ -4,6 +4,9 @@
 // channel spreading, the header cache, refusals and damaged banks, and the tools.
 #include "ZsbTestSupport.h"
 
+#include "MemoryTracker.h"
+#include "codecs/MpegDecoder.h"
+
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecZSB.h"
 #include "SoundI.h"
@@ -837,6 +840,60 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
         // Not silence: the units decoded the frames.
         EXPECT_TRUE(std::any_of(b.begin() + 44, b.end(), [](uint8_t x) { return x != 0; }));
     }
+}
+
+// What a bank holds is counted under the codecs' category, once a pass: its header block (with
+// its copy), the embedded MPEG codec with the frames it reads from, the frame tables of MPEG
+// kept compressed.
+TEST(ZsbTest, MemoryAccountingCountsWhatTheBankHolds)
+{
+    auto counted = [](ZVON::Codec* codec) {
+        ZVON::MemoryTracker tracker;
+        tracker.clear();
+        codec->getMemoryUsed(nullptr);
+        codec->getMemoryUsed(&tracker);
+        codec->getMemoryUsed(&tracker);  // a second walk in the same pass adds nothing
+        return tracker.get(ZVON::MemoryTracker::kCodecs);
+    };
+    // A header of 0x10000 bytes instead of 80: the block and its copy grow by that twice.
+    const MixedBank mixed;
+    Bank wide = mixed.oBank;
+    wide.aSamples[0].bExtendedSize = true;
+    OpenCodec small(zsb(), mixed.oBank.bytes());
+    OpenCodec large(zsb(), wide.bytes());
+    ASSERT_EQ(small.result(), ZVON_OK);
+    ASSERT_EQ(large.result(), ZVON_OK);
+    const unsigned int smallBytes = counted(small.get());
+    EXPECT_EQ(counted(small.get()), smallBytes);  // the same again in the next pass
+    EXPECT_GE(counted(large.get()), smallBytes + 2 * (0x10000 - 80));
+
+    if (!have("sox") || !have("lame")) {
+        GTEST_SKIP() << "sox or lame is not installed";
+    }
+    const std::string wav = temp("memory.wav");
+    const std::string mp3 = temp("memory.mp3");
+    ASSERT_TRUE(run("sox -R -n -r 22050 -b 16 -c 2 '" + wav + "' synth 0.5 sine 300-2000 gain -8"));
+    ASSERT_TRUE(run("lame -S -t -b 64 '" + wav + "' '" + mp3 + "'"));
+    Bank bank;
+    Sample s;
+    s.sName = "mpeg";
+    s.nChannels = 2;
+    s.nMode = 0x200;
+    s.nLength = 11025;
+    s.aData = readFile(mp3);
+    bank.aSamples.push_back(s);
+    // Decoded: the embedded codec and the sample's frames count while they are held.
+    OpenCodec decoded(zsb(), bank.bytes());
+    ASSERT_EQ(decoded.result(), ZVON_OK);
+    const unsigned int before = counted(decoded.get());
+    ASSERT_GT(decoded.read(4608).size(), 0u);
+    EXPECT_GE(counted(decoded.get()), before + s.aData.size() + sizeof(ZVON::MpegDecoder));
+    // Kept compressed: a frame table (an entry per frame at least), no embedded codec.
+    OpenCodec kept(zsb(), bank.bytes(), ZVON_MODE_CREATE_COMPRESSED);
+    ASSERT_EQ(kept.result(), ZVON_OK);
+    const size_t frames = s.aData.size() / 209;  // 64 kbit/s at 22.05 kHz: 208 or 209 bytes a frame
+    EXPECT_GE(counted(kept.get()), before + frames * sizeof(uint32_t));
+    EXPECT_LT(counted(kept.get()), before + s.aData.size());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "CodecWav.h"
 #include "File.h"
 #include "MemPool.h"
+#include "MemoryTracker.h"
 #include "SoundI.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ ZVON_CODEC_DESCRIPTION_EX* CodecMPEG::getDescriptionEx()
     gMpegCodec.setposition = &CodecMPEG::setPositionCallback;
     gMpegCodec.soundcreate = &CodecMPEG::soundCreateCallback;
     gMpegCodec.reset = &CodecMPEG::resetCallback;
+    gMpegCodec.getmemoryused = &CodecMPEG::getMemoryUsedCallback;
     gMpegCodec.type = ZVON_SOUND_TYPE_MPEG;
     gMpegCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gMpegCodec;
@@ -427,6 +429,17 @@ void CodecMPEG::freeFields(Fields& fields)
     ZVON_Memory_Free(fields.pSync);
     fields.pSync = nullptr;
     fields.nSync = 0;
+}
+
+ZVON_RESULT CodecMPEG::getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTracker* tracker)
+{
+    // Beyond the codec base: the decoder state, the frame table and the wrapper's sync points.
+    const Fields& fields = fieldsOf(Codec::fromState(state));
+    uint64_t bytes = fields.pDecoder ? sizeof(MpegDecoder) : 0;
+    bytes += uint64_t(fields.nFrameCapacity) * sizeof(uint32_t);
+    bytes += uint64_t(fields.nSync) * sizeof(PendingSync);
+    trackerAdd(tracker, MemoryTracker::kCodecs, unsigned(std::min<uint64_t>(bytes, 0xFFFFFFFFu)));
+    return ZVON_OK;
 }
 
 ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)

@@ -72,6 +72,7 @@ private:
                                            ZVON_TIMEUNIT unit);
     static ZVON_RESULT soundCreateCallback(ZVON_CODEC_STATE* state, int subsound, Sound* sound);
     static ZVON_RESULT resetCallback(ZVON_CODEC_STATE* state);
+    static ZVON_RESULT getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTracker* tracker);
 
     static ZVON_RESULT openInternal(Codec* codec, Fields& fields, ZVON_MODE mode);
     static ZVON_RESULT readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength);

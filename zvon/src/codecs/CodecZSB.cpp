@@ -8,6 +8,7 @@
 #include "File.h"
 #include "ImaAdpcm.h"
 #include "MemPool.h"
+#include "MemoryTracker.h"
 #include "MemoryFile.h"
 #include "SampleFormat.h"
 #include "SoundI.h"
@@ -177,6 +178,7 @@ ZVON_CODEC_DESCRIPTION_EX* CodecZSB::getDescriptionEx()
     gZsbCodec.soundcreate = &CodecZSB::soundCreateCallback;
     gZsbCodec.reset = &CodecZSB::resetCallback;
     gZsbCodec.canpoint = &CodecZSB::canPointCallback;
+    gZsbCodec.getmemoryused = &CodecZSB::getMemoryUsedCallback;
     gZsbCodec.type = ZVON_SOUND_TYPE_ZSB;
     gZsbCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gZsbCodec;
@@ -714,6 +716,7 @@ ZVON_RESULT CodecZSB::openMpeg(Codec* codec, Fields& fields, int index)
     if (!fields.pMpegData) {
         return ZVON_ERR_MEMORY;
     }
+    fields.nMpegDataBytes = bytes;
     ZVON_RESULT result = codecSeek(codec, v.nDataOffset);
     if (result == ZVON_OK) {
         result = codecReadExact(codec, fields.pMpegData, bytes);
@@ -776,7 +779,8 @@ ZVON_RESULT CodecZSB::scanMpegFrames(Codec* codec, Fields& fields, int index)
     }
     uint8_t* data = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(bytes)));
     // At most one frame per 20 bytes (the smallest frame the decoder takes, header included).
-    table.pOffsets = static_cast<uint32_t*>(ZVON_Memory_Alloc(int(sizeof(uint32_t) * (bytes / 20 + 1))));
+    table.nCapacity = bytes / 20 + 1;
+    table.pOffsets = static_cast<uint32_t*>(ZVON_Memory_Alloc(int(sizeof(uint32_t) * table.nCapacity)));
     if (!data || !table.pOffsets) {
         ZVON_Memory_Free(data);
         return ZVON_ERR_MEMORY;
@@ -836,6 +840,7 @@ void CodecZSB::closeMpeg(Fields& fields)
     }
     ZVON_Memory_Free(fields.pMpegData);
     fields.pMpegData = nullptr;
+    fields.nMpegDataBytes = 0;
     fields.nMpegSample = -1;
 }
 
@@ -998,6 +1003,41 @@ ZVON_RESULT CodecZSB::canPointCallback(ZVON_CODEC_STATE* state)
         if (v.nChannels != fields.nLargestChannels) {
             return ZVON_ERR_MEMORY_CANNOT_POINT;
         }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTracker* tracker)
+{
+    Fields& fields = fieldsOf(Codec::fromState(state));
+    // The codec object and its decode buffer are the codec base's; here what the bank adds.
+    uint64_t bytes = 0;
+    if (const CacheEntry* e = fields.pEntry) {
+        // The three per-sample arrays and the header block with its unaltered copy (shared
+        // ones counted by every bank that uses them).
+        bytes += uint64_t(e->nSamples) * (sizeof(*e->pHeaderAt) + sizeof(*e->pDataOffset) + sizeof(*e->pSyncAt));
+        bytes += 2 * uint64_t(e->nBlockBytes);
+    }
+    if (fields.pWaveFormats) {
+        bytes += uint64_t(fields.nSamples) * sizeof(ZVON_CODEC_WAVEFORMAT);
+    }
+    if (fields.pMpegFrames) {
+        bytes += uint64_t(fields.nSamples) * sizeof(MpegFrames);
+        for (int i = 0; i < fields.nSamples; ++i) {
+            bytes += uint64_t(fields.pMpegFrames[i].nCapacity) * sizeof(uint32_t);
+        }
+    }
+    bytes += fields.nMpegDataBytes;
+    {
+        // Every cache entry of the process, as each bank sees the whole cache.
+        std::lock_guard<std::mutex> lock(gCacheLock);
+        bytes += uint64_t(gCacheCount) * sizeof(CacheEntry);
+    }
+    trackerAdd(tracker, MemoryTracker::kCodecs, unsigned(std::min<uint64_t>(bytes, 0xFFFFFFFFu)));
+    if (fields.pMpeg && tracker) {
+        // The embedded codec is this bank's alone: cleared and counted with it, once a pass.
+        fields.pMpeg->getMemoryUsed(nullptr);
+        return fields.pMpeg->getMemoryUsed(tracker);
     }
     return ZVON_OK;
 }

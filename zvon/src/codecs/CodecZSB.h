@@ -11,6 +11,7 @@
 namespace ZVON {
 
 class SoundI;
+class MemoryTracker;
 
 class CodecZSB {
 public:
@@ -65,6 +66,7 @@ public:
         uint32_t* pOffsets = nullptr;     // owned (pool memory)
         unsigned int nFrames = 0;
         unsigned int nFrameSamples = 0;   // per channel: 1,152 or 576
+        unsigned int nCapacity = 0;       // entries allocated
     };
 
     // The codec's own fields, after the codec base.
@@ -79,6 +81,7 @@ public:
         Codec* pMpeg;                     // owned: the embedded MPEG codec of the current sample
         File* pMpegFile;                  // owned by pMpeg: a memory file over the sample's data
         uint8_t* pMpegData;               // owned (pool memory): that data
+        unsigned int nMpegDataBytes;
         int nMpegSample;                  // the sample pMpeg was opened on; -1: none
         ZVON_MODE nOpenMode;              // the sound's mode: 0x200 keeps ADPCM and MPEG samples compressed
         MpegFrames* pMpegFrames;          // owned (pool memory), one per sample; null without kept MPEG
@@ -108,6 +111,7 @@ private:
     static ZVON_RESULT soundCreateCallback(ZVON_CODEC_STATE* state, int subsound, Sound* sound);
     static ZVON_RESULT resetCallback(ZVON_CODEC_STATE* state);
     static ZVON_RESULT canPointCallback(ZVON_CODEC_STATE* state);
+    static ZVON_RESULT getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTracker* tracker);
 
     static ZVON_RESULT openInternal(Codec* codec, Fields& fields, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     static ZVON_RESULT readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUNDEXINFO* exinfo);
