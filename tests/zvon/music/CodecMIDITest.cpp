@@ -45,9 +45,11 @@ TEST(CodecMIDITest, ForeignAndUnplayableHeadersAreRefused)
         Bytes bytes;
         ZVON_RESULT result;
     };
-    auto patched = [&](size_t at, std::initializer_list<uint8_t> values) {
+    // The division's two bytes replaced.
+    auto division = [&](uint8_t high, uint8_t low) {
         Bytes b = good;
-        std::copy(values.begin(), values.end(), b.begin() + long(at));
+        b.at(12) = high;
+        b.at(13) = low;
         return b;
     };
     Bytes mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10};
@@ -55,8 +57,8 @@ TEST(CodecMIDITest, ForeignAndUnplayableHeadersAreRefused)
     const Case cases[] = {
         {"an mp3", mp3, ZVON_ERR_FORMAT},
         {"RIFF", DlsBank().write(), ZVON_ERR_FORMAT},
-        {"division 0", patched(12, {0, 0}), ZVON_ERR_FORMAT},
-        {"SMPTE division", patched(12, {0xE7, 0x28}), ZVON_ERR_FORMAT},
+        {"division 0", division(0, 0), ZVON_ERR_FORMAT},
+        {"SMPTE division", division(0xE7, 0x28), ZVON_ERR_FORMAT},
         {"header cut short", Bytes(good.begin(), good.begin() + 10), ZVON_ERR_FILE_END},
     };
     for (const Case& c : cases) {
@@ -796,6 +798,46 @@ TEST(CodecMIDITest, EveryTruncationAndDamagedTrackOpensOrFailsCleanly)
     farFile.division = 0x7FFF;
     farFile.tracks = {far};
     tryOpen(farFile.write());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CodecMIDITest, ATempoOfZeroIsIgnored)
+{
+    MidiTrack t;
+    t.tempo(0, 250000);
+    t.tempo(48, 0);
+    t.note(96, 24, 0, 72);
+    MusicSystem system;
+    MidiSong s(system.impl(), song(t), oneSineBank().write());
+    ASSERT_EQ(s.result(), ZVON_OK);
+    EXPECT_EQ(s.song()->m_nTempo, 500000u) << "back at the song's own tempo after the scan";
+    const auto found = onsets(left(s.render(kRate)), 500.0, 400);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(double(found[0]), 96 * framesPerTick(250000, 96), 512.0);
+    EXPECT_NEAR(double(s.lengthFrames()), 120 * framesPerTick(250000, 96), 10 * framesPerTick(250000, 96));
+}
+
+TEST(CodecMIDITest, ATinyLastTrackIsReadToo)
+{
+    // The last chunk holds one note and no end-of-track: 8 bytes of header and 8 of events, so
+    // it starts 16 bytes before the file's end.
+    MidiTrack conductor;
+    conductor.tempo(0, 500000);
+    MidiTrack tiny;
+    tiny.endOfTrack = false;
+    tiny.note(0, 96, 0, 72);
+    MidiFile f;
+    f.tracks = {conductor, tiny};
+    const Bytes bytes = f.write();
+    ASSERT_EQ(tiny.write().size(), 8u);
+    MusicSystem system;
+    MidiSong s(system.impl(), bytes, oneSineBank().write());
+    ASSERT_EQ(s.result(), ZVON_OK);
+    const auto x = left(s.render(kRate / 4));
+    EXPECT_NEAR(cents(frequency(x, 2000, 10000, kRate), noteHz(72)), 0.0, 2.0);
 }
 
 } // namespace
