@@ -145,27 +145,27 @@ TEST(CodecMIDITest, PitchBendFollowsTheBendRangeSetThroughRegisteredParameterZer
 {
     struct Case {
         const char* name;
-        int rpnMsb, rpnLsb;   // -1: no selection
-        int range;            // data entry MSB
+        std::vector<std::pair<int, int>> controllers;  // number, value, in order
         int bend;
-        double semitones;     // expected shift
+        double semitones;  // expected shift
     };
+    const std::vector<std::pair<int, int>> rpn0Range12 = {{101, 0}, {100, 0}, {6, 12}, {38, 0}};
     const Case cases[] = {
-        {"default range, full up", -1, -1, 0, 8191, 2.0 * 8191 / 8192},
-        {"default range, full down", -1, -1, 0, -8192, -2.0},
-        {"range 12, half up", 0, 0, 12, 4096, 6.0},
-        {"range 12, full down", 0, 0, 12, -8192, -12.0},
-        {"registered parameter 1 leaves the range", 0, 1, 12, 4096, 1.0},
-        {"a parameter on the LSB only (0x7F7F null) leaves the range", 127, 127, 12, 4096, 1.0},
+        {"default range, full up", {}, 8191, 2.0 * 8191 / 8192},
+        {"default range, full down", {}, -8192, -2.0},
+        {"range 12, half up", rpn0Range12, 4096, 6.0},
+        {"range 12, full down", rpn0Range12, -8192, -12.0},
+        {"range 12 semitones and 50 cents (data entry LSB)", {{101, 0}, {100, 0}, {6, 12}, {38, 50}}, 8191,
+         12.5 * 8191 / 8192},
+        {"registered parameter 1 leaves the range", {{101, 0}, {100, 1}, {6, 12}}, 4096, 1.0},
+        {"the null parameter 0x7F7F leaves the range", {{101, 127}, {100, 127}, {6, 12}}, 4096, 1.0},
+        {"controller 100 alone selects nothing", {{100, 0}, {6, 12}}, 4096, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MidiTrack t;
-        if (c.rpnMsb >= 0) {
-            t.controller(0, 0, 101, c.rpnMsb);
-            t.controller(0, 0, 100, c.rpnLsb);
-            t.controller(0, 0, 6, c.range);
-            t.controller(0, 0, 38, 0);
+        for (const auto& [number, value] : c.controllers) {
+            t.controller(0, 0, number, value);
         }
         t.bend(0, 0, c.bend);
         t.note(0, 192, 0, 60);

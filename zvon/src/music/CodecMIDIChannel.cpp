@@ -308,7 +308,9 @@ ZVON_RESULT CodecMIDISubChannel::updatePitch()
     if (mLFOTime >= mLFODelay && mLFOPitchDepth != 0.0f) {
         lfo = std::sin((mLFOTime - mLFODelay) / 1000.0f * kTwoPi * mLFOFrequency) * mLFOPitchDepth;
     }
-    const float cents = eg2 + float(ch.mPitchBend) / 8192.0f * (float(ch.mBendRange) / 256.0f * 100.0f) +
+    // The range's low byte is cents (data entry LSB), not 256ths of a semitone.
+    const float rangeCents = float((ch.mBendRange >> 8) * 100 + (ch.mBendRange & 0xFF));
+    const float cents = eg2 + float(ch.mPitchBend) / 8192.0f * rangeCents +
                         float(mScaleTuning) * float(mKeyByte) / 128.0f + float(mFineTune) - float(mUnityNote) * 100.0f +
                         lfo;
     const float frequency = std::pow(2.0f, cents / 1200.0f) * mSound->m_fDefaultFrequency;
@@ -566,7 +568,7 @@ ZVON_RESULT CodecMIDIChannel::process(uint8_t status, bool haveFirstDataByte, ui
         case 10: mPan = b; break;
         case 11: mExpression = b; break;
         case 64: mSustain = b != 0; break;
-        case 100: mRPN = (mRPN < 0 ? 0 : mRPN) | b; break;
+        case 100: mRPN |= b; break;  // nothing selected (-1) until controller 101 comes
         case 101: mRPN = b * 256; break;
         default: break;
         }
