@@ -541,38 +541,53 @@ TEST(CodecMIDITest, KeyGroupsCutEachOther)
 
 TEST(CodecMIDITest, AFullPoolGivesTheQuietestReleasingVoiceToANewNote)
 {
-    // Four voices: four long notes, the loud 62 released and the quiet 64 held; a fifth note
-    // takes the releasing voice, though a held one is quieter; a sixth, with none releasing,
-    // takes the quietest of all.
-    MidiTrack t;
-    t.noteOn(0, 0, 60, 127);
-    t.noteOn(0, 0, 62, 127);
-    t.noteOn(0, 0, 64, 30);
-    t.noteOn(0, 0, 65, 127);
-    t.noteOff(24, 0, 62);
-    t.noteOn(48, 0, 67, 127);
-    t.noteOn(96, 0, 69, 127);
-    DlsBank bank = oneSineBank({{ZVON::CONN_SRC_NONE, 0, ZVON::CONN_DST_EG1_RELEASETIME, 0, timeCents(2.0)}});
-    MusicSystem system;
-    MidiSong s(system.impl(), song(t), bank.write(), 4);
-    ASSERT_EQ(s.result(), ZVON_OK);
-    auto keys = [&]() {
-        std::vector<int> out;
-        ZVON::CodecMIDIChannel& channel = s.song()->m_aChannels[0];
-        for (auto* n = channel.mVoices.getNext(); n != &channel.mVoices; n = n->getNext()) {
-            auto* v = static_cast<ZVON::CodecMIDISubChannel*>(n->getData());
-            out.push_back(v->mKey >= 0 ? v->mKey : -v->mKeyByte);
+    // Every voice busy with a long note, the loud second one released and the third one quiet
+    // and held; a new note takes the releasing voice, though a held one is quieter; the next,
+    // with none releasing, takes the quietest of all. With 4 voices and with the default 32.
+    for (int voices : {4, 0}) {
+        const int count = voices ? voices : 32;
+        SCOPED_TRACE(count);
+        const int first = 40;
+        MidiTrack t;
+        for (int i = 0; i < count; ++i) {
+            t.noteOn(0, 0, first + i, i == 2 ? 30 : 127);
         }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const double tick = framesPerTick(500000, 96);
-    s.render(unsigned(36 * tick));
-    EXPECT_EQ(keys(), (std::vector<int>{-62, 60, 64, 65})) << "62 is releasing";
-    s.render(unsigned(24 * tick));
-    EXPECT_EQ(keys(), (std::vector<int>{60, 64, 65, 67}));
-    s.render(unsigned(48 * tick));
-    EXPECT_EQ(keys(), (std::vector<int>{60, 65, 67, 69}));
+        t.noteOff(24, 0, first + 1);
+        t.noteOn(48, 0, 100, 127);
+        t.noteOn(96, 0, 101, 127);
+        DlsBank bank = oneSineBank({{ZVON::CONN_SRC_NONE, 0, ZVON::CONN_DST_EG1_RELEASETIME, 0, timeCents(2.0)}});
+        MusicSystem system;
+        MidiSong s(system.impl(), song(t), bank.write(), voices);
+        ASSERT_EQ(s.result(), ZVON_OK);
+        ASSERT_EQ(s.song()->m_nNumVoices, count);
+        // The keys sounding (a released voice as minus its key).
+        auto keys = [&]() {
+            std::vector<int> out;
+            ZVON::CodecMIDIChannel& channel = s.song()->m_aChannels[0];
+            for (auto* n = channel.mVoices.getNext(); n != &channel.mVoices; n = n->getNext()) {
+                auto* v = static_cast<ZVON::CodecMIDISubChannel*>(n->getData());
+                out.push_back(v->mKey >= 0 ? v->mKey : -v->mKeyByte);
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i) {
+            expected.push_back(i == 1 ? -(first + 1) : first + i);
+        }
+        std::sort(expected.begin(), expected.end());
+        const double tick = framesPerTick(500000, 96);
+        s.render(unsigned(36 * tick));
+        EXPECT_EQ(keys(), expected) << "the second note is releasing";
+        expected.erase(expected.begin());  // -(first + 1), the smallest
+        expected.push_back(100);
+        s.render(unsigned(24 * tick));
+        EXPECT_EQ(keys(), expected) << "the releasing voice was taken";
+        expected.erase(std::find(expected.begin(), expected.end(), first + 2));
+        expected.push_back(101);
+        s.render(unsigned(48 * tick));
+        EXPECT_EQ(keys(), expected) << "the quietest held voice was taken";
+    }
 }
 
 TEST(CodecMIDITest, ATempoFasterThanAnUpdateMovesSeveralTicksAnUpdate)
