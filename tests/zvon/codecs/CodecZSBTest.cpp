@@ -768,6 +768,110 @@ TEST(ZsbTest, AdpcmKeptCompressedRendersTheSamplesDecodedOnesDo)
     }
 }
 
+// A sample of more than two channels is several MPEG streams of one or two channels, their
+// frames taken in turn for each stretch of time; opened as a stream it gives each stream's
+// channels in their places, as each stream decodes alone, and seeks land on the same samples.
+TEST(ZsbTest, MpegSamplesOfMoreThanTwoChannelsDecodeStreamByStream)
+{
+    if (!have("sox") || !have("lame")) {
+        GTEST_SKIP() << "sox or lame is not installed";
+    }
+    const std::vector<std::vector<int>> layouts = {{2, 1}, {1, 2, 1}, {2, 2, 2}};
+    for (const auto& layout : layouts) {
+        int channels = 0;
+        std::vector<Bytes> files;
+        std::vector<std::vector<Bytes>> frames;  // per stream
+        std::vector<Bytes> pcm;                  // per stream, as decoded alone
+        for (size_t k = 0; k < layout.size(); ++k) {
+            const int c = layout[k];
+            const std::string name = "streams" + std::to_string(layout.size()) + "_" + std::to_string(k);
+            const std::string wav = temp(name + ".wav");
+            const std::string mp3 = temp(name + ".mp3");
+            ASSERT_TRUE(run("sox -R -n -r 22050 -b 16 -c " + std::to_string(c) + " '" + wav + "' synth 0.6 sine " +
+                            std::to_string(300 + 200 * int(k)) + "-2000 pinknoise gain -8"));
+            ASSERT_TRUE(run("lame -S -t -b " + std::to_string(32 * c) + " '" + wav + "' '" + mp3 + "'"));
+            files.push_back(readFile(mp3));
+            OpenCodec alone(ZVON::CodecMPEG::getDescriptionEx(), files.back());
+            ASSERT_EQ(alone.result(), ZVON_OK);
+            pcm.push_back(alone.read());
+            // The file cut into its frames.
+            std::vector<Bytes> cut;
+            ZVON::MpegDecoder decoder;
+            size_t at = 0;
+            while (at + 4 <= files.back().size()) {
+                ZVON::MpegDecoder::Header h;
+                decoder.clearLayerLock();
+                if (decoder.decodeHeader(&files.back()[at], &h) != ZVON_OK) {
+                    ++at;
+                    continue;
+                }
+                const size_t end = std::min(files.back().size(), at + 4 + size_t(h.nFrameSize));
+                cut.emplace_back(files.back().begin() + long(at), files.back().begin() + long(end));
+                at = end;
+            }
+            frames.push_back(cut);
+            channels += c;
+        }
+        SCOPED_TRACE(channels);
+        for (const auto& f : frames) {
+            ASSERT_EQ(f.size(), frames[0].size());
+        }
+        Bank bank;
+        Sample s;
+        s.sName = "surround";
+        s.nChannels = channels;
+        s.nMode = 0x200;
+        for (size_t f = 0; f < frames[0].size(); ++f) {
+            for (const auto& stream : frames) {
+                s.aData.insert(s.aData.end(), stream[f].begin(), stream[f].end());
+            }
+        }
+        const size_t length = pcm[0].size() / (2 * size_t(layout[0]));
+        s.nLength = unsigned(length);
+        bank.aSamples.push_back(s);
+        // The streams' channels side by side.
+        Bytes expected(length * size_t(channels) * 2);
+        int first = 0;
+        for (size_t k = 0; k < layout.size(); ++k) {
+            for (size_t i = 0; i < length; ++i) {
+                for (int c = 0; c < layout[k]; ++c) {
+                    const size_t from = (i * size_t(layout[k]) + size_t(c)) * 2;
+                    const size_t to = (i * size_t(channels) + size_t(first + c)) * 2;
+                    expected[to] = pcm[k][from];
+                    expected[to + 1] = pcm[k][from + 1];
+                }
+            }
+            first += layout[k];
+        }
+
+        OpenCodec sample(zsb(), bank.bytes());
+        EXPECT_EQ(sample.result(), ZVON_ERR_TOO_MANY_CHANNELS);  // only a stream takes them
+        OpenCodec stream(zsb(), bank.bytes(), ZVON_MODE_CREATE_STREAM);
+        ASSERT_EQ(stream.result(), ZVON_OK);
+        EXPECT_EQ(stream->m_oState.waveformat[0].channels, channels);
+        EXPECT_TRUE(stream.read() == expected);
+        for (const unsigned int position : {0u, 1u, 576u * 3 + 100, 576u * 12, unsigned(length) - 10}) {
+            SCOPED_TRACE(position);
+            ASSERT_EQ(stream->setPosition(0, position, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            const Bytes got = stream.read(2000 * size_t(channels) * 2);
+            const size_t from = size_t(position) * size_t(channels) * 2;
+            const size_t n = std::min(got.size(), expected.size() - from);
+            EXPECT_EQ(n, std::min<size_t>(2000 * size_t(channels) * 2, expected.size() - from));
+            EXPECT_TRUE(std::equal(got.begin(), got.begin() + long(n), expected.begin() + long(from)));
+        }
+        // Cut anywhere, the bank fails with a result or reads and seeks in what is left.
+        const Bytes whole = bank.bytes();
+        for (size_t cut = whole.size() - s.aData.size(); cut < whole.size(); cut += 97) {
+            OpenCodec part(zsb(), Bytes(whole.begin(), whole.begin() + long(cut)), ZVON_MODE_CREATE_STREAM);
+            if (part.result() == ZVON_OK) {
+                EXPECT_LE(part.read().size(), expected.size());
+                part->setPosition(0, 576 * 2, ZVON_TIMEUNIT_PCM);
+                part.read();
+            }
+        }
+    }
+}
+
 // MPEG samples of one or two channels that fill the bank's channel count stay frames for the
 // mixer's decoding units: MPEG-1 and MPEG-2 (576 samples a frame) in stereo, a mono bank's mono
 // sample. A mono sample among stereo ones is spread, so it is decoded at load either way.

@@ -283,7 +283,9 @@ ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode,
         if (sampleMode & kSampleForeign) {
             return ZVON_ERR_FORMAT;
         }
-        if ((sampleMode & kSampleMpeg) && channels > 2) {
+        if ((sampleMode & kSampleMpeg) && channels > 2 &&
+            (!(mode & ZVON_MODE_CREATE_STREAM) || channels > kMaxMpegChannels)) {
+            // Several streams decode only into a stream's buffer, not into a sample.
             return ZVON_ERR_TOO_MANY_CHANNELS;
         }
         if ((sampleMode & kSampleAdpcm) && channels > 16) {
@@ -613,6 +615,28 @@ ZVON_RESULT CodecZSB::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsign
                 return opened;
             }
         }
+        if (fields.pMultiDecoders) {
+            // Whole sample frames of every channel, a stretch of frames decoded as needed.
+            const unsigned int frameBytes = unsigned(fields.nMultiChannels) * 2;
+            unsigned int done = 0;
+            ZVON_RESULT result = ZVON_OK;
+            while (done + frameBytes <= bytes) {
+                if (fields.nMultiRead == fields.nMultiFrames) {
+                    result = decodeStretch(fields);
+                    if (result != ZVON_OK) {
+                        break;
+                    }
+                }
+                const unsigned int frames =
+                    std::min((bytes - done) / frameBytes, fields.nMultiFrames - fields.nMultiRead);
+                std::memcpy(out + done, fields.pMultiPcm + size_t(fields.nMultiRead) * unsigned(fields.nMultiChannels),
+                            size_t(frames) * frameBytes);
+                fields.nMultiRead += frames;
+                done += frames * frameBytes;
+            }
+            *bytesRead = done;
+            return done ? ZVON_OK : result;
+        }
         const unsigned int want = bytes / (unsigned(largest) * 2) * unsigned(v.nChannels) * 2;
         unsigned int got = 0;
         const ZVON_RESULT result = fields.pMpeg->read(out, want, &got);
@@ -725,6 +749,24 @@ ZVON_RESULT CodecZSB::openMpeg(Codec* codec, Fields& fields, int index)
         closeMpeg(fields);
         return result;
     }
+    if (v.nChannels > 2) {
+        const int channels = v.nChannels;
+        fields.pMultiDecoders = static_cast<MpegDecoder*>(ZVON_Memory_Alloc(int(sizeof(MpegDecoder)) * channels));
+        fields.pMultiPcm = static_cast<int16_t*>(
+            ZVON_Memory_Alloc(int(sizeof(int16_t)) * MpegDecoder::kMaxSamplesPerFrame * channels));
+        if (!fields.pMultiDecoders || !fields.pMultiPcm) {
+            closeMpeg(fields);
+            return ZVON_ERR_MEMORY;
+        }
+        for (int ch = 0; ch < channels; ++ch) {
+            new (&fields.pMultiDecoders[ch]) MpegDecoder();
+        }
+        fields.nMultiChannels = channels;
+        fields.nMultiAt = 0;
+        fields.nMultiFrames = fields.nMultiRead = 0;
+        fields.nMpegSample = index;
+        return ZVON_OK;
+    }
     MemoryFile* file = ZVON_Object_Alloc(MemoryFile);
     if (!file) {
         closeMpeg(fields);
@@ -832,12 +874,147 @@ const CodecZSB::MpegFrames* CodecZSB::mpegFramesOfSound(const SoundI* sound)
     return &fields.pMpegFrames[index];
 }
 
+namespace {
+
+// The next frame at or after `at` of at most `room` channels that lies whole in the data; bytes
+// that start no frame (padding, damage) are slid over. Its offset, or `bytes` when none is left.
+unsigned int nextFrame(MpegDecoder& decoder, const uint8_t* data, unsigned int bytes, unsigned int at, int room,
+                       MpegDecoder::Header* h)
+{
+    for (; at + 4 <= bytes; ++at) {
+        decoder.clearLayerLock();
+        if (decoder.decodeHeader(data + at, h, true) == ZVON_OK && h->nChannels <= room &&
+            uint64_t(at) + 4 + unsigned(h->nFrameSize) <= bytes) {
+            return at;
+        }
+    }
+    return bytes;
+}
+
+unsigned int frameSamples(const MpegDecoder::Header& h)
+{
+    return h.nLayer == 3 && h.nLsf ? 576 : 1152;
+}
+
+} // namespace
+
+ZVON_RESULT CodecZSB::decodeStretch(Fields& fields)
+{
+    // Stream after stream until every channel is covered: each takes the next frame, whose
+    // header says whether it carries one channel or two, and decodes it into its channels'
+    // places with the decoder of its first channel.
+    const int channels = fields.nMultiChannels;
+    const uint8_t* data = fields.pMpegData;
+    const unsigned int bytes = fields.nMpegDataBytes;
+    int16_t frame[MpegDecoder::kMaxSamplesPerFrame * 2];
+    unsigned int frames = 0;
+    for (int ch = 0; ch < channels;) {
+        MpegDecoder& decoder = fields.pMultiDecoders[ch];
+        MpegDecoder::Header h;
+        const unsigned int at = nextFrame(decoder, data, bytes, fields.nMultiAt, channels - ch, &h);
+        if (at >= bytes) {
+            fields.nMultiAt = bytes;
+            return ZVON_ERR_FILE_END;
+        }
+        fields.nMultiAt = at + 4 + unsigned(h.nFrameSize);
+        int samples = 0;
+        if (decoder.decodeFrame(data + at, 4 + h.nFrameSize, frame, h.nChannels, &samples) != ZVON_OK || samples == 0) {
+            // A damaged frame is a frame's length of silence.
+            samples = int(frameSamples(h));
+            std::memset(frame, 0, sizeof(int16_t) * size_t(samples) * size_t(h.nChannels));
+        }
+        if (ch == 0) {
+            frames = unsigned(samples);
+        }
+        // A stream whose frames are of another length than the first's is cut or padded.
+        for (unsigned int i = 0; i < frames; ++i) {
+            for (int k = 0; k < h.nChannels; ++k) {
+                fields.pMultiPcm[size_t(i) * unsigned(channels) + unsigned(ch + k)] =
+                    i < unsigned(samples) ? frame[size_t(i) * unsigned(h.nChannels) + unsigned(k)] : 0;
+            }
+        }
+        ch += h.nChannels;
+    }
+    fields.nMultiFrames = frames;
+    fields.nMultiRead = 0;
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecZSB::seekStreams(Fields& fields, unsigned int position)
+{
+    // The stretches are walked by their headers to the one holding the position; the decoders
+    // start afresh a few stretches before it (their reservoirs and overlaps rebuilt by those,
+    // which are dropped), then the samples before the position in its stretch are dropped.
+    const int channels = fields.nMultiChannels;
+    const uint8_t* data = fields.pMpegData;
+    const unsigned int bytes = fields.nMpegDataBytes;
+    MpegDecoder& scanner = fields.pMultiDecoders[0];
+    unsigned int starts[CodecMPEG::kBankPreRollFrames + 1] = {};
+    unsigned int held = 0;
+    uint64_t skipped = 0;
+    unsigned int at = 0;
+    bool found = false;
+    while (!found) {
+        const unsigned int start = at;
+        unsigned int samples = 0;
+        bool whole = true;
+        for (int ch = 0; ch < channels && whole;) {
+            MpegDecoder::Header h;
+            at = nextFrame(scanner, data, bytes, at, channels - ch, &h);
+            whole = at < bytes;
+            if (whole) {
+                samples = ch == 0 ? frameSamples(h) : samples;
+                at += 4 + unsigned(h.nFrameSize);
+                ch += h.nChannels;
+            }
+        }
+        if (!whole) {
+            break;
+        }
+        if (held == CodecMPEG::kBankPreRollFrames + 1) {
+            std::memmove(starts, starts + 1, sizeof(unsigned int) * (held - 1));
+            --held;
+        }
+        starts[held++] = start;
+        found = skipped + samples > position;
+        if (!found) {
+            skipped += samples;
+        }
+    }
+    for (int ch = 0; ch < channels; ++ch) {
+        fields.pMultiDecoders[ch].reset();
+    }
+    fields.nMultiFrames = fields.nMultiRead = 0;
+    if (!found) {
+        fields.nMultiAt = bytes;  // past the end: nothing more to read
+        return ZVON_OK;
+    }
+    fields.nMultiAt = starts[0];
+    ZVON_RESULT result = ZVON_OK;
+    for (unsigned int k = 0; k < held && result == ZVON_OK; ++k) {
+        result = decodeStretch(fields);
+    }
+    fields.nMultiRead = unsigned(std::min<uint64_t>(position - skipped, fields.nMultiFrames));
+    return result;
+}
+
 void CodecZSB::closeMpeg(Fields& fields)
 {
     if (fields.pMpeg) {
         fields.pMpeg->release();  // closes and frees its memory file
         fields.pMpeg = nullptr;
     }
+    if (fields.pMultiDecoders) {
+        for (int ch = 0; ch < fields.nMultiChannels; ++ch) {
+            fields.pMultiDecoders[ch].~MpegDecoder();
+        }
+        ZVON_Memory_Free(fields.pMultiDecoders);
+        fields.pMultiDecoders = nullptr;
+    }
+    ZVON_Memory_Free(fields.pMultiPcm);
+    fields.pMultiPcm = nullptr;
+    fields.nMultiChannels = 0;
+    fields.nMultiFrames = fields.nMultiRead = 0;
     ZVON_Memory_Free(fields.pMpegData);
     fields.pMpegData = nullptr;
     fields.nMpegDataBytes = 0;
@@ -878,6 +1055,9 @@ ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound,
             if (opened != ZVON_OK) {
                 return opened;
             }
+        }
+        if (fields.pMultiDecoders) {
+            return seekStreams(fields, position);
         }
         return fields.pMpeg->setPosition(0, position, ZVON_TIMEUNIT_PCM);
     }
@@ -982,6 +1162,9 @@ ZVON_RESULT CodecZSB::getSyncPointData(Codec* codec, int subsound, int index, co
 ZVON_RESULT CodecZSB::resetCallback(ZVON_CODEC_STATE* state)
 {
     Fields& fields = fieldsOf(Codec::fromState(state));
+    if (fields.pMultiDecoders) {
+        return seekStreams(fields, 0);
+    }
     return fields.pMpeg ? fields.pMpeg->reset() : ZVON_OK;
 }
 
@@ -1028,6 +1211,10 @@ ZVON_RESULT CodecZSB::getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTrack
         }
     }
     bytes += fields.nMpegDataBytes;
+    if (fields.pMultiDecoders) {
+        bytes += uint64_t(fields.nMultiChannels) *
+                 (sizeof(MpegDecoder) + sizeof(int16_t) * MpegDecoder::kMaxSamplesPerFrame);
+    }
     {
         // Every cache entry of the process, as each bank sees the whole cache.
         std::lock_guard<std::mutex> lock(gCacheLock);

@@ -11,6 +11,7 @@
 namespace ZVON {
 
 class SoundI;
+class MpegDecoder;
 class MemoryTracker;
 
 class CodecZSB {
@@ -22,6 +23,7 @@ public:
     static constexpr unsigned int kSyncNameBytes = 256;
     static constexpr unsigned int kAdpcmBlockBytes = 36;    // per channel
     static constexpr unsigned int kAdpcmBlockFrames = 64;
+    static constexpr int kMaxMpegChannels = 16;             // of a sample in several MPEG streams
     static constexpr uint32_t kMinVersion = 0x30000;       // versions at or below are refused (82)
     static constexpr uint32_t kLongHeaderVersion = 0x40000; // from here: 48-byte bank header, cached
 
@@ -82,6 +84,15 @@ public:
         File* pMpegFile;                  // owned by pMpeg: a memory file over the sample's data
         uint8_t* pMpegData;               // owned (pool memory): that data
         unsigned int nMpegDataBytes;
+        // A sample of more than two channels: streams of one or two channels each, their frames
+        // one after the other for each stretch of time; a decoder per channel (a stream uses its
+        // first channel's), decoding a stretch at a time into aMultiPcm.
+        MpegDecoder* pMultiDecoders;      // owned (pool memory), nMultiChannels of them
+        int nMultiChannels;
+        unsigned int nMultiAt;            // byte offset in pMpegData of the next stretch's first frame
+        int16_t* pMultiPcm;               // owned (pool memory): one stretch, interleaved
+        unsigned int nMultiFrames;        // sample frames held in pMultiPcm
+        unsigned int nMultiRead;          // ... of which delivered
         int nMpegSample;                  // the sample pMpeg was opened on; -1: none
         ZVON_MODE nOpenMode;              // the sound's mode: 0x200 keeps ADPCM and MPEG samples compressed
         MpegFrames* pMpegFrames;          // owned (pool memory), one per sample; null without kept MPEG
@@ -118,6 +129,8 @@ private:
     static ZVON_RESULT describe(Codec* codec, Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf);
     static ZVON_RESULT openMpeg(Codec* codec, Fields& fields, int index);
     static ZVON_RESULT scanMpegFrames(Codec* codec, Fields& fields, int index);
+    static ZVON_RESULT decodeStretch(Fields& fields);
+    static ZVON_RESULT seekStreams(Fields& fields, unsigned int position);
     static void closeMpeg(Fields& fields);
     static void closeInternal(Fields& fields);
 };
