@@ -85,15 +85,18 @@ class Renderer {
 public:
     static constexpr unsigned int kBlock = 256;  // frames mixed per update
 
+    // speakerMode RAW: mono for one output channel, else stereo.
     Renderer(const std::string& name, int rate, int outputChannels, int channels = 100, int voices = 64,
-             ZVON_INITFLAGS flags = 0)
+             ZVON_INITFLAGS flags = 0, ZVON_SPEAKERMODE speakerMode = ZVON_SPEAKERMODE_RAW)
         : m_sPath(testFilePath("zvon_playback_", name + ".wav"))
     {
         EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
         EXPECT_EQ(m_pSystem->setOutput(ZVON_OUTPUTTYPE_WAVWRITER_NRT), ZVON_OK);
         EXPECT_EQ(m_pSystem->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, outputChannels, 6, 1), ZVON_OK);
-        EXPECT_EQ(m_pSystem->setSpeakerMode(outputChannels == 1 ? ZVON_SPEAKERMODE_MONO : ZVON_SPEAKERMODE_STEREO),
-                  ZVON_OK);
+        if (speakerMode == ZVON_SPEAKERMODE_RAW) {
+            speakerMode = outputChannels == 1 ? ZVON_SPEAKERMODE_MONO : ZVON_SPEAKERMODE_STEREO;
+        }
+        EXPECT_EQ(m_pSystem->setSpeakerMode(speakerMode), ZVON_OK);
         EXPECT_EQ(m_pSystem->setSoftwareChannels(voices), ZVON_OK);
         EXPECT_EQ(m_pSystem->setDSPBufferSize(kBlock, 4), ZVON_OK);
         EXPECT_EQ(m_pSystem->init(channels, flags, const_cast<char*>(m_sPath.c_str())), ZVON_OK);

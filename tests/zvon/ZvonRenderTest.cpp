@@ -243,3 +243,70 @@ TEST_F(ZvonRenderTest, DSPOnTheMasterGroupEchoesEveryFile)
 }
 
 } // namespace
+
+namespace {
+
+// RMS level in dB of one channel of a WAV file, as sox's stats effect measures it.
+double soxRmsDb(const std::string& wav, int channel)
+{
+    const std::string report = temp("stats.txt");
+    EXPECT_EQ(run("sox " + wav + " -n remix " + std::to_string(channel) + " stats 2>&1 | cat >" + report), 0);
+    std::ifstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("RMS lev dB", 0) == 0) {
+            const std::string value = line.substr(10);
+            return value.find("inf") != std::string::npos ? -1000.0 : std::strtod(value.c_str(), nullptr);
+        }
+    }
+    ADD_FAILURE() << "no RMS level for " << wav;
+    return 0.0;
+}
+
+} // namespace
+
+TEST_F(ZvonRenderTest, PositionsDistancesAndRolloffsPlaceTheSound)
+{
+    const std::string tone = make("tone3d", "-r 48000 -c 1 -b 16 synth 0.5 sine 1000 vol 0.5");
+    struct Case {
+        const char* sArguments;
+        double fLeftDb;    // relative to the same tone at 0,0,1
+        double fRightDb;
+    };
+    const Case cases[] = {
+        {"--position 0,0,10", -20.0, -20.0},
+        {"--position 0,0,0.5", 0.0, 0.0},
+        {"--position 0,0,4 --distance 2,100", -6.02, -6.02},
+        {"--position 0,0,50 --distance 1,5", -13.98, -13.98},
+        {"--position 0,0,6 --distance 1,11 --rolloff linear", -6.02, -6.02},
+        {"--position 0,0,3 --distance 1,11 --rolloff inverse", -9.54, -9.54},
+    };
+    const std::string reference = temp("near.wav");
+    ASSERT_EQ(run(kTool + " --position 0,0,1 -o " + reference + " " + tone), 0) << errors();
+    const double left = soxRmsDb(reference, 1);
+    ASSERT_NEAR(soxRmsDb(reference, 2), left, 0.01) << "straight ahead";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sArguments);
+        const std::string out = temp("placed.wav");
+        ASSERT_EQ(run(kTool + " " + c.sArguments + " -o " + out + " " + tone), 0) << errors();
+        EXPECT_NEAR(soxRmsDb(out, 1) - left, c.fLeftDb, 0.05);
+        EXPECT_NEAR(soxRmsDb(out, 2) - left, c.fRightDb, 0.05);
+    }
+    // To the right of the listener (+x), louder on the right; to the left, the other way round.
+    const std::string right = temp("right.wav");
+    ASSERT_EQ(run(kTool + " --position 5,0,0 -o " + right + " " + tone), 0) << errors();
+    EXPECT_GT(soxRmsDb(right, 2), soxRmsDb(right, 1) + 10.0);
+    ASSERT_EQ(run(kTool + " --position -5,0,0 -o " + right + " " + tone), 0) << errors();
+    EXPECT_GT(soxRmsDb(right, 1), soxRmsDb(right, 2) + 10.0);
+}
+
+TEST_F(ZvonRenderTest, BadPlacementOptionsFailWithAMessage)
+{
+    const std::string tone = make("tone3dbad", "-r 48000 -c 1 -b 16 synth 0.1 sine 1000");
+    for (const char* arguments : {"--position 1,2", "--position 1,2,x", "--position 1,2,3,4", "--distance 5,1",
+                                  "--distance -1,5", "--distance 1", "--rolloff log", "--position"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(kTool + " " + arguments + " -o " + temp("bad.wav") + " " + tone), 2);
+        EXPECT_NE(errors().find("zvon-render"), std::string::npos) << errors();
+    }
+}

@@ -4,7 +4,8 @@
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
-//               [--accurate] [--compressed] [--subsound N] [--dls FILE] [--polyphony N] file...
+//               [--accurate] [--compressed] [--subsound N] [--dls FILE] [--polyphony N]
+//               [--position X,Y,Z] [--distance MIN,MAX] [--rolloff inverse|linear] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -18,6 +19,9 @@
 // N of each file (a sound bank's sample) instead of the file's own sound. --dls names the
 // instrument bank MIDI files play through (a MIDI file fails without one); --polyphony sets their
 // number of voices (32 when not given). A file name may be an http:// URL.
+// --position plays each file as a 3D sound at that point (world units); the listener stays at the
+// origin facing +z with +y up and +x to its right. --distance sets the 3D sounds' minimum and
+// maximum distance (1 and 10,000 without it), --rolloff their distance law.
 #include "zvon.h"
 
 #include <algorithm>
@@ -52,6 +56,11 @@ struct Options {
     int nSubsound = -1;       // the subsound of each file to play; -1: the file's own sound
     std::string sBank;        // --dls: the instrument bank of MIDI files; empty: none
     int nPolyphony = 0;       // --polyphony: voices of a MIDI song; 0: the codec's 32
+    bool b3D = false;         // --position given
+    ZVON_VECTOR oPosition = {0.0f, 0.0f, 0.0f};
+    float fMinDistance = 1.0f;
+    float fMaxDistance = 10000.0f;
+    bool bLinear = false;     // linear rolloff instead of the inverse law
     std::vector<std::string> aFiles;
 };
 
@@ -60,7 +69,8 @@ void usage()
     std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
                          "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
-                         "                   [--polyphony N] file...\n");
+                         "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
+                         "                   [--rolloff inverse|linear] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -98,6 +108,29 @@ bool parseUnit(const char* text, UnitRequest* unit)
             return false;
         }
         unit->aParameters.emplace_back(index, v);
+    }
+    return true;
+}
+
+// Comma-separated finite numbers, exactly `count` of them.
+bool parseFloats(const char* text, int count, float* out)
+{
+    const char* at = text;
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        const double value = std::strtod(at, &end);
+        if (end == at || !std::isfinite(value) || std::fabs(value) > 1e9) {
+            return false;
+        }
+        out[i] = float(value);
+        if (i + 1 < count) {
+            if (*end != ',') {
+                return false;
+            }
+            at = end + 1;
+        } else if (*end) {
+            return false;
+        }
     }
     return true;
 }
@@ -155,6 +188,29 @@ bool parse(int argc, char** argv, Options* options)
                 std::fprintf(stderr, "zvon-render: --polyphony must be 1..4096\n");
                 return false;
             }
+        } else if (arg == "--position" && hasValue) {
+            float xyz[3];
+            if (!parseFloats(argv[++i], 3, xyz)) {
+                std::fprintf(stderr, "zvon-render: --position needs X,Y,Z\n");
+                return false;
+            }
+            options->oPosition = {xyz[0], xyz[1], xyz[2]};
+            options->b3D = true;
+        } else if (arg == "--distance" && hasValue) {
+            float range[2];
+            if (!parseFloats(argv[++i], 2, range) || range[0] < 0.0f || range[1] < range[0]) {
+                std::fprintf(stderr, "zvon-render: --distance needs MIN,MAX with 0 <= MIN <= MAX\n");
+                return false;
+            }
+            options->fMinDistance = range[0];
+            options->fMaxDistance = range[1];
+        } else if (arg == "--rolloff" && hasValue) {
+            const std::string law = argv[++i];
+            if (law != "inverse" && law != "linear") {
+                std::fprintf(stderr, "zvon-render: --rolloff must be inverse or linear\n");
+                return false;
+            }
+            options->bLinear = law == "linear";
         } else if (arg == "--compressed") {
             options->bCompressed = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -309,7 +365,8 @@ int main(int argc, char** argv)
                 sound->release();
             }
             if (channels == 0 && widest > 0) {
-                channels = std::clamp(widest, 1, 2);
+                // A 3D sound is placed between two speakers at least.
+                channels = options.b3D ? 2 : std::clamp(widest, 1, 2);
             }
         }
         if (probe) {
@@ -400,6 +457,9 @@ int main(int argc, char** argv)
         if (options.bCompressed && !options.bStream) {
             mode |= ZVON_MODE_CREATE_COMPRESSED;
         }
+        if (options.b3D) {
+            mode |= ZVON_MODE_3D | (options.bLinear ? ZVON_MODE(ZVON_MODE_3D_LINEAR_ROLLOFF) : ZVON_MODE(0));
+        }
         ZVON_CREATESOUNDEXINFO info = musicInfo(options);
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
@@ -424,7 +484,14 @@ int main(int argc, char** argv)
         if (r == ZVON_OK && options.nLoops > 1) {
             r = channel->setLoopCount(options.nLoops - 1);
         }
-        if (r == ZVON_OK && channels == 1) {
+        if (r == ZVON_OK && options.b3D) {
+            const ZVON_VECTOR still = {0.0f, 0.0f, 0.0f};
+            r = channel->set3DMinMaxDistance(options.fMinDistance, options.fMaxDistance);
+            if (r == ZVON_OK) {
+                r = channel->set3DAttributes(&options.oPosition, &still);
+            }
+        }
+        if (r == ZVON_OK && channels == 1 && !options.b3D) {
             // A one-speaker mix hears the left side of the pan law, which is unity at hard left.
             r = channel->setPan(-1.0f);
         }

@@ -158,19 +158,132 @@ ZVON_RESULT Channel::get3DAttributes(ZVON_VECTOR* pos, ZVON_VECTOR* vel)
     return withChannel(this, [&](ChannelI& c) { return c.get3DAttributes(pos, vel); });
 }
 
-ZVON_RESULT Channel::set3DMinMaxDistance(float, float)
+ZVON_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
-    return withChannel(this, [](ChannelI&) { return ZVON_ERR_UNSUPPORTED; });
+    return withChannel(this, [&](ChannelI& c) { return c.set3DMinMaxDistance(minDistance, maxDistance); });
 }
 
-ZVON_RESULT Channel::get3DMinMaxDistance(float*, float*)
+ZVON_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
 {
-    return withChannel(this, [](ChannelI&) { return ZVON_ERR_UNSUPPORTED; });
+    return withChannel(this, [&](ChannelI& c) { return c.get3DMinMaxDistance(minDistance, maxDistance); });
 }
 
-ZVON_RESULT Channel::set3DCustomRolloff(ZVON_VECTOR*, int)
+ZVON_RESULT Channel::set3DCustomRolloff(ZVON_VECTOR* points, int numPoints)
 {
-    return withChannel(this, [](ChannelI&) { return ZVON_ERR_UNSUPPORTED; });
+    return withChannel(this, [&](ChannelI& c) { return c.set3DCustomRolloff(points, numPoints); });
+}
+
+ZVON_RESULT Channel::get3DCustomRolloff(ZVON_VECTOR** points, int* numPoints)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.get3DCustomRolloff(points, numPoints); });
+}
+
+ZVON_RESULT Channel::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.set3DConeSettings(insideAngle, outsideAngle, outsideVolume); });
+}
+
+ZVON_RESULT Channel::get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.get3DConeSettings(insideAngle, outsideAngle, outsideVolume); });
+}
+
+ZVON_RESULT Channel::set3DConeOrientation(const ZVON_VECTOR* orientation)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.set3DConeOrientation(orientation); });
+}
+
+ZVON_RESULT Channel::get3DConeOrientation(ZVON_VECTOR* orientation)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.get3DConeOrientation(orientation); });
+}
+
+ZVON_RESULT Channel::set3DOcclusion(float directOcclusion, float reverbOcclusion)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.set3DOcclusion(directOcclusion, reverbOcclusion); });
+}
+
+ZVON_RESULT Channel::get3DOcclusion(float* directOcclusion, float* reverbOcclusion)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.get3DOcclusion(directOcclusion, reverbOcclusion); });
+}
+
+ZVON_RESULT Channel::set3DDopplerLevel(float level)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.set3DDopplerLevel(level); });
+}
+
+ZVON_RESULT Channel::get3DDopplerLevel(float* level)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.get3DDopplerLevel(level); });
+}
+
+ZVON_RESULT Channel::set3DPanLevel(float level)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.set3DPanLevel(level); });
+}
+
+ZVON_RESULT Channel::get3DPanLevel(float* level)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.get3DPanLevel(level); });
+}
+
+ZVON_RESULT Channel::setLowPassGain(float gain)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.setLowPassGain(gain); });
+}
+
+ZVON_RESULT Channel::getLowPassGain(float* gain)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getLowPassGain(gain); });
+}
+
+ZVON_RESULT Channel::getAudibility(float* audibility)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getAudibility(audibility); });
+}
+
+ZVON_RESULT Channel::setDelay(ZVON_DELAYTYPE type, unsigned int hi, unsigned int lo)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.setDelay(type, hi, lo); });
+}
+
+ZVON_RESULT Channel::getDelay(ZVON_DELAYTYPE type, unsigned int* hi, unsigned int* lo)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getDelay(type, hi, lo); });
+}
+
+ZVON_RESULT Channel::setSpeakerMix(float frontLeft, float frontRight, float center, float lfe, float backLeft,
+                                   float backRight, float sideLeft, float sideRight)
+{
+    const float levels[8] = {frontLeft, frontRight, center, lfe, backLeft, backRight, sideLeft, sideRight};
+    return withChannel(this, [&](ChannelI& c) { return c.setSpeakerMix(levels, true); });
+}
+
+ZVON_RESULT Channel::getSpeakerMix(float* frontLeft, float* frontRight, float* center, float* lfe, float* backLeft,
+                                   float* backRight, float* sideLeft, float* sideRight)
+{
+    return withChannel(this, [&](ChannelI& c) {
+        float levels[8] = {};
+        const ZVON_RESULT r = c.getSpeakerMix(levels);
+        float* out[8] = {frontLeft, frontRight, center, lfe, backLeft, backRight, sideLeft, sideRight};
+        for (int i = 0; i < 8; ++i) {
+            if (out[i]) {
+                *out[i] = levels[i];
+            }
+        }
+        return r;
+    });
+}
+
+ZVON_RESULT Channel::setSpeakerLevels(ZVON_SPEAKER speaker, const float* levels, int numLevels)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.setSpeakerLevels(speaker, levels, numLevels, true); });
+}
+
+ZVON_RESULT Channel::getSpeakerLevels(ZVON_SPEAKER speaker, float* levels, int numLevels)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getSpeakerLevels(speaker, levels, numLevels); });
 }
 
 ZVON_RESULT Channel::setChannelGroup(ChannelGroup* channelGroup)

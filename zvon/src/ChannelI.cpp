@@ -7,6 +7,7 @@
 #include "ChannelTable.h"
 #include "Codec.h"
 #include "Global.h"
+#include "SoundGroupI.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -99,16 +100,23 @@ bool ChannelI::groupPaused() const
     return m_pGroup && m_pGroup->isPausedFromAbove();
 }
 
-ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
+ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted, bool reset)
 {
     if (!sound || m_nVoices == 0) {
         return ZVON_ERR_INVALID_PARAM;
     }
     m_pSound = sound;
     m_pDSP = nullptr;
-    m_oState = ChannelState();
+    if (reset) {
+        releaseLevels();
+        m_oState = ChannelState();
+        reset3D(sound);
+        m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused | kFlagMoved;
+    } else {
+        m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual | kFlagPauseClock | kFlagMoved)) |
+                   kFlagJustStarted | kFlagPaused;
+    }
     m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
-    m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused;
     m_nLoopCount = sound->m_nLoopCount;
     VoiceSource source;
     source.m_pSound = sound;
@@ -136,7 +144,11 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
         }
         voice->setPaused(true);
     }
-    m_bMuted = startMuted;
+    if (reset) {
+        // A sound group over its limit starts the channel silent; its fade decides from then on.
+        m_fFadeGain = m_fFadeTarget = startMuted ? 0.0f : 1.0f;
+        m_bMuted = false;
+    }
     m_nPriority = sound->m_nDefaultPriority;
     float frequency = sound->m_fDefaultFrequency;
     float volume = sound->m_fDefaultVolume;
@@ -156,7 +168,7 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
         r = applyVolume();
     }
     if (r == ZVON_OK) {
-        r = setPan(m_fPan);
+        r = reset ? setPan(m_fPan) : applyRouting();
     }
     for (int i = 0; i < m_nVoices && r == ZVON_OK; ++i) {
         r = m_apVoices[i]->start();
@@ -174,16 +186,23 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted)
     return paused ? ZVON_OK : setPaused(false);
 }
 
-ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted)
+ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
 {
     if (!unit || m_nVoices == 0) {
         return ZVON_ERR_INVALID_PARAM;
     }
     m_pSound = nullptr;
     m_pDSP = unit;
-    m_oState = ChannelState();
+    if (reset) {
+        releaseLevels();
+        m_oState = ChannelState();
+        reset3D(nullptr);
+        m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused | kFlagMoved;
+    } else {
+        m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual | kFlagPauseClock | kFlagMoved)) |
+                   kFlagJustStarted | kFlagPaused;
+    }
     m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
-    m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused;
     m_nLoopCount = -1;
     float frequency = 0.0f, volume = 1.0f, pan = 0.0f;
     int priority = 128;
@@ -206,7 +225,11 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted)
         }
         voice->setPaused(true);
     }
-    m_bMuted = startMuted;
+    if (reset) {
+        // A sound group over its limit starts the channel silent; its fade decides from then on.
+        m_fFadeGain = m_fFadeTarget = startMuted ? 0.0f : 1.0f;
+        m_bMuted = false;
+    }
     m_nPriority = priority;
     m_fFrequency = frequency;
     m_fVolume = std::clamp(volume, 0.0f, 1.0f);
@@ -216,7 +239,7 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted)
         r = applyVolume();
     }
     if (r == ZVON_OK) {
-        r = setPan(m_fPan);
+        r = reset ? setPan(m_fPan) : applyRouting();
     }
     for (int i = 0; i < m_nVoices && r == ZVON_OK; ++i) {
         r = m_apVoices[i]->start();
@@ -239,6 +262,10 @@ ZVON_RESULT ChannelI::stopEx(unsigned int options)
         return ZVON_ERR_INVALID_HANDLE;
     }
     if (first->getFlags() & ChannelReal::kFlagStopped) {
+        return ZVON_OK;
+    }
+    if ((options & kStopRespectDelay) && m_nEndDelayMs > 0) {
+        m_bEndDelayHolding = true;
         return ZVON_OK;
     }
     if (options & kStopSyncFirst) {
@@ -264,7 +291,11 @@ ZVON_RESULT ChannelI::stopEx(unsigned int options)
     }
     if (options & kStopFree) {
         m_pTable->freeChannel(this);
-        m_nFlags &= ~kFlagVirtualAtStart;
+        m_nFlags &= ~(kFlagVirtualAtStart | kFlagPauseClock);
+        m_nEndDelayMs = 0;
+        m_bEndDelayHolding = false;
+        m_nStartClock = m_nEndClock = m_nPauseClock = 0;
+        m_oState.m_nStartClock = m_oState.m_nEndClock = m_oState.m_nPauseClock = 0;
     }
     m_nFlags &= ~(kFlagJustStarted | 0x20u);
     if (options & kStopCallEnd) {
@@ -280,6 +311,7 @@ ZVON_RESULT ChannelI::stopEx(unsigned int options)
         voice->setParent(nullptr);
     }
     if (options & kStopFree) {
+        releaseLevels();
         m_nVoices = 0;
         m_pSound = nullptr;
         m_pDSP = nullptr;
@@ -294,22 +326,6 @@ ZVON_RESULT ChannelI::stopEx(unsigned int options)
     return result;
 }
 
-ZVON_RESULT ChannelI::update(int elapsedMs)
-{
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->update(elapsedMs);
-        if (r != ZVON_OK) {
-            return r;
-        }
-    }
-    if (!(m_nFlags & (kFlagPaused | kFlagJustStarted))) {
-        updateSyncPoints(false);
-    }
-    m_pTable->sortChannel(this);
-    return result;
-}
-
 ZVON_RESULT ChannelI::setPaused(bool paused)
 {
     if (paused) {
@@ -318,9 +334,23 @@ ZVON_RESULT ChannelI::setPaused(bool paused)
         m_nFlags &= ~kFlagPaused;
         if (m_nFlags & kFlagJustStarted) {
             m_nFlags &= ~kFlagJustStarted;
+            m_oState.m_nFlags = m_nFlags;
+            updatePosition();
+            // The first audible block already has its 3D volume, pan and occlusion.
+            if (is3D()) {
+                const ZVON_RESULT r = update(0, true);
+                if (r != ZVON_OK) {
+                    return r;
+                }
+            }
             // The first audible block starts at the levels set while paused.
             for (int i = 0; i < m_nVoices; ++i) {
                 m_apVoices[i]->settleLevels();
+            }
+            // forceVirtual may have moved the channel to another voice, unpaused already.
+            if (!(m_nFlags & kFlagPaused) && !(m_nFlags & kFlagJustStarted)) {
+                m_oState.m_nFlags = m_nFlags;
+                return applyPaused();
             }
         }
     }
@@ -359,7 +389,9 @@ ZVON_RESULT ChannelI::setVolume(float volume)
 ZVON_RESULT ChannelI::applyVolume()
 {
     const bool muted = m_bMuted || groupMuted();
-    const float gain = muted ? 0.0f : m_fVolume * groupVolume();
+    const SoundGroupI* soundGroup = getSoundGroup();
+    const float gain = muted ? 0.0f
+                             : m_fVolume * groupVolume() * m_fFadeGain * (soundGroup ? soundGroup->getVolume() : 1.0f);
     m_oState.m_fVolume = gain;
     m_oState.m_bMuted = muted;
     ZVON_RESULT result = ZVON_OK;
@@ -369,8 +401,11 @@ ZVON_RESULT ChannelI::applyVolume()
             result = r;
         }
     }
-    if (m_pTable) {
-        m_pTable->sortChannel(this);
+    if (m_pTable && m_nVoices) {
+        const ZVON_RESULT r = updatePosition();
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
     }
     return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
 }
@@ -484,8 +519,9 @@ ZVON_RESULT ChannelI::getPriority(int* priority) const
 unsigned int ChannelI::sortKey() const
 {
     // Louder sorts first among equal priorities; a silent channel is the first to lose its voice.
-    const float audibility = std::clamp(m_oState.m_fVolume, 0.0f, 1.0f);
-    return (unsigned(m_nPriority) << 16) | unsigned(std::lround((1.0f - audibility) * 65535.0f));
+    float audibility = 0.0f;
+    getAudibilityInternal(&audibility, false);
+    return unsigned(m_nPriority) * 1001u + 1000u - unsigned(int(std::clamp(audibility, 0.0f, 1.0f) * 1000.0f));
 }
 
 ZVON_RESULT ChannelI::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
@@ -625,6 +661,16 @@ ZVON_RESULT ChannelI::isPlaying(bool* playing)
             return ZVON_OK;
         }
     }
+    if (m_nEndDelayMs > 0) {
+        // Finished, but held as playing until the end delay has counted down.
+        m_bEndDelayHolding = true;
+        *playing = true;
+        return ZVON_OK;
+    }
+    // A finished channel is the least important of all.
+    if (m_oPriorityNode.getNext() != &m_oPriorityNode && m_oPriorityNode.getPriority() != 0xFFFFFFFFu && m_pTable) {
+        m_pTable->sinkChannel(this);
+    }
     return ZVON_OK;
 }
 
@@ -648,10 +694,17 @@ ZVON_RESULT ChannelI::set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR*
     if (!(m_apVoices[0]->getMode() & ZVON_MODE_3D)) {
         return ZVON_ERR_NO_EFFECT;
     }
+    auto differs = [](const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x != b.x || a.y != b.y || a.z != b.z; };
     if (pos) {
+        if (differs(*pos, m_oState.m_oPosition)) {
+            m_nFlags |= kFlagMoved;
+        }
         m_oState.m_oPosition = *pos;
     }
     if (vel) {
+        if (differs(*vel, m_oVelocity)) {
+            m_nFlags |= kFlagMoved;
+        }
         m_oVelocity = *vel;
     }
     return ZVON_OK;
@@ -796,16 +849,32 @@ void ChannelI::updateSyncPoints(bool reseat)
 
 ChannelI::Info ChannelI::getInfo() const
 {
-    Info info{};
+    Info info;
+    getChannelInfo(&info);
+    return info;
+}
+
+ZVON_RESULT ChannelI::getChannelInfo(Info* info) const
+{
+    if (!info) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *info = Info();
     if (m_nVoices > 0) {
         ChannelReal* voice = m_apVoices[0];
-        voice->getPosition(&info.nPosition, ZVON_TIMEUNIT_PCM);
-        info.nMode = voice->getMode();
-        info.nLoopStart = voice->getLoopStart();
-        info.nLoopLength = voice->getLoopLength();
+        voice->getPosition(&info->nPosition, ZVON_TIMEUNIT_PCM);
+        info->nMode = voice->getMode();
+        info->nLoopStart = voice->getLoopStart();
+        info->nLoopLength = voice->getLoopLength();
+        info->pVoice = voice;
     }
-    info.bPaused = (m_nFlags & kFlagPaused) != 0;
-    return info;
+    info->pLevels = m_oState.m_pLevels;
+    info->pSound = m_pSound;
+    info->pDSP = m_pSound ? nullptr : m_pDSP;
+    info->nLoopCount = m_nLoopCount;
+    info->bMuted = m_bMuted;
+    info->bPaused = (m_nFlags & kFlagPaused) != 0;
+    return m_nVoices > 0 ? ZVON_OK : ZVON_ERR_INVALID_HANDLE;
 }
 
 ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
@@ -813,11 +882,12 @@ ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
     SoundI* sound = m_pSound;
     const float volume = m_fVolume;
     const float frequency = m_fFrequency;
-    const float pan = m_fPan;
     const bool muted = m_bMuted;
     const int priority = m_nPriority;
     const int loopCount = m_nLoopCount;
-    ZVON_RESULT r = m_pDSP ? play(m_pDSP, true, muted) : play(sound, true, muted);
+    // The shared state (3D results, routing, clocks, levels array) stays as it was: play keeps
+    // it without a reset.
+    ZVON_RESULT r = m_pDSP ? play(m_pDSP, true, muted, false) : play(sound, true, muted, false);
     if (r != ZVON_OK) {
         return r;
     }
@@ -827,7 +897,9 @@ ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
     setLoopCount(loopCount);
     applyFrequency();
     applyVolume();
-    setPan(pan);
+    applyRouting();
+    applyOcclusion();
+    applyClocks();
     // The new voices start from the sound's defaults: put back what the caller changed since.
     for (int i = 0; i < m_nVoices; ++i) {
         ChannelReal* voice = m_apVoices[i];
@@ -844,7 +916,14 @@ ZVON_RESULT ChannelI::resumeOnVoices(const Info& info)
     bool now = false;
     isVirtual(&now);
     callCallback(kCallbackVirtualSwap, now ? this : nullptr, nullptr);
-    return info.bPaused ? ZVON_OK : setPaused(false);
+    if (info.bPaused) {
+        return ZVON_OK;
+    }
+    r = setPaused(false);
+    if (r == ZVON_OK && m_nVoices > 0) {
+        r = update(0, false);
+    }
+    return r;
 }
 
 } // namespace ZVON

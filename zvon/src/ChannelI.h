@@ -14,8 +14,24 @@ namespace ZVON {
 
 class ChannelGroupI;
 class ChannelTable;
+class SoundGroupI;
 class SoundI;
 class SystemI;
+
+// What a channel carries across a change of voices.
+struct ZVON_CHANNEL_INFO {
+    float* pLevels = nullptr;      // the channel's speaker-levels array (routing kind 2), kept
+    unsigned int nPosition = 0;    // PCM frames
+    unsigned int nLoopStart = 0;   // PCM frames
+    unsigned int nLoopLength = 0;  // PCM frames; 0 when the voice had none
+    ChannelReal* pVoice = nullptr; // voice 0 before the move
+    SoundI* pSound = nullptr;
+    DSPI* pDSP = nullptr;          // the unit played when there is no sound
+    int nLoopCount = -1;
+    bool bMuted = false;
+    bool bPaused = false;
+    ZVON_MODE nMode = 0;           // loop and 2D/3D bits the caller may have changed since the play
+};
 
 class ChannelI {
 public:
@@ -26,8 +42,10 @@ public:
     // Channel flags.
     static constexpr uint32_t kFlagPaused = 0x1;
     static constexpr uint32_t kFlagVirtualAtStart = 0x4;   // put on a virtual voice as it started
+    static constexpr uint32_t kFlagMoved = 0x10;           // 3D position changed since the last 3D update
     static constexpr uint32_t kFlagKeepVirtual = 0x40;     // never a candidate for a real voice
     static constexpr uint32_t kFlagJustStarted = 0x100;    // voices exist but wait for the first unpause
+    static constexpr uint32_t kFlagPauseClock = 0x200;     // a pause clock is set
     static constexpr uint32_t kFlagEndDelay = 0x400;       // finished, still playing out its end delay
 
     // stopEx options.
@@ -45,6 +63,12 @@ public:
     static constexpr int kCallbackEnd = 0;
     static constexpr int kCallbackVirtualSwap = 1;
     static constexpr int kCallbackSyncPoint = 2;
+    static constexpr int kCallbackOcclusion = 3;   // data1, data2: the direct and reverb targets, float*
+
+    // Geometry occlusion moves towards its targets by this much per elapsed millisecond.
+    static constexpr float kOcclusionStepPerMs = 0.002f;
+    // Speed of sound in metres per second (times the distance factor gives units per second).
+    static constexpr float kSpeedOfSound = 340.0f;
 
     ChannelI() = default;
     ChannelI(const ChannelI&) = delete;
@@ -71,15 +95,31 @@ public:
 
     // Starts the sound on the attached voices from its defaults, paused until setPaused(false)
     // when asked. startMuted: a sound group over its audible limit decides what is heard.
-    ZVON_RESULT play(SoundI* sound, bool paused, bool startMuted);
+    // reset: a new play takes the sound's 3D settings and clears delays and occlusion; a move
+    // between voices keeps them.
+    ZVON_RESULT play(SoundI* sound, bool paused, bool startMuted, bool reset = true);
     // Plays a unit instead of a sound: one voice at the unit's default frequency, volume, pan and
     // priority; it plays until stopped.
-    ZVON_RESULT play(DSPI* unit, bool paused, bool startMuted);
+    ZVON_RESULT play(DSPI* unit, bool paused, bool startMuted, bool reset = true);
     DSPI* getCurrentDSP() const { return m_pDSP; }
     ZVON_RESULT stop() { return stopEx(kStopCaller); }
     ZVON_RESULT stopEx(unsigned int options);
-    // Advances virtual voices, reports sync points passed, and re-sorts the channel.
-    ZVON_RESULT update(int elapsedMs);
+    // The per-update work: geometry occlusion and its smoothing, the end delay, the 3D gains
+    // and pitch, the voices' levels, sync points, virtual voices' positions, and the channel's
+    // place in the priority list. force: occlusion jumps to its targets (also for a paused
+    // voice). elapsedMs >= 0; 0 refreshes at once.
+    ZVON_RESULT update(int elapsedMs, bool force = false);
+    // Distance gain, cone gain and Doppler factor from the listeners (only when the channel or
+    // a listener moved).
+    ZVON_RESULT calcVolumeAndPitchFor3D(int elapsedMs);
+    // 0..1: how loud the channel is heard (withFade: including a sound group's muting fade).
+    ZVON_RESULT getAudibilityInternal(float* out, bool withFade) const;
+    ZVON_RESULT getAudibility(float* out) const { return getAudibilityInternal(out, true); }
+    // The virtual decision (with ZVON_INIT_VOL0_BECOMES_VIRTUAL) and the priority-list key.
+    ZVON_RESULT updatePosition();
+    // true: the channel moves onto a virtual voice and stays there; false: the system's update
+    // may give it a real voice again.
+    ZVON_RESULT forceVirtual(bool on);
 
     ZVON_RESULT setPaused(bool paused);
     ZVON_RESULT getPaused(bool* paused) const;
@@ -104,6 +144,51 @@ public:
     ZVON_RESULT isVirtual(bool* isVirtual) const;
     ZVON_RESULT set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR* vel);
     ZVON_RESULT get3DAttributes(ZVON_VECTOR* pos, ZVON_VECTOR* vel) const;
+    // Distances in world units, 0 <= min <= max.
+    ZVON_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
+    ZVON_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance) const;
+    // Angles in degrees 0..360 (inside <= outside), outside volume 0..1.
+    ZVON_RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    ZVON_RESULT get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume) const;
+    ZVON_RESULT set3DConeOrientation(const ZVON_VECTOR* orientation);
+    ZVON_RESULT get3DConeOrientation(ZVON_VECTOR* orientation) const;
+    // Points (x distance rising, y volume 0..1) stay the caller's; null with 0 removes the curve.
+    ZVON_RESULT set3DCustomRolloff(ZVON_VECTOR* points, int count);
+    ZVON_RESULT get3DCustomRolloff(ZVON_VECTOR** points, int* count) const;
+    // The caller's occlusion 0..1 of the direct and reverb paths, on top of the geometry's.
+    ZVON_RESULT set3DOcclusion(float direct, float reverb);
+    ZVON_RESULT get3DOcclusion(float* direct, float* reverb) const;
+    // Geometry occlusion now (alsoTargets: also where smoothing heads).
+    ZVON_RESULT set3DOcclusionInternal(float direct, float reverb, bool alsoTargets);
+    ZVON_RESULT get3DGeometryOcclusion(float* direct, float* reverb) const;
+    ZVON_RESULT set3DDopplerLevel(float level);  // 0..5
+    ZVON_RESULT get3DDopplerLevel(float* level) const;
+    ZVON_RESULT set3DPanLevel(float level);      // 0..1
+    ZVON_RESULT get3DPanLevel(float* level) const;
+    ZVON_RESULT setLowPassGain(float gain);      // 0..1
+    ZVON_RESULT getLowPassGain(float* gain) const;
+    // The results of the last 3D update.
+    float getDistanceGain() const { return m_oState.m_fDistanceGain; }
+    float getConeGain() const { return m_oState.m_fConeGain; }
+    float getDopplerFactor() const { return m_oState.m_fDopplerFactor; }
+    float getDistance() const { return m_fDistance; }
+    // type 0: end delay in milliseconds (hi); 1, 2, 3: start, end and pause clock in output
+    // samples of the DSP clock (hi << 32 | lo).
+    ZVON_RESULT setDelay(ZVON_DELAYTYPE type, unsigned int hi, unsigned int lo);
+    ZVON_RESULT getDelay(ZVON_DELAYTYPE type, unsigned int* hi, unsigned int* lo) const;
+    // Eight levels 0..5 in speaker order.
+    ZVON_RESULT setSpeakerMix(const float levels[8], bool apply = true);
+    ZVON_RESULT getSpeakerMix(float levels[8]) const;
+    // One speaker's row: a level 0..1 for each input channel.
+    ZVON_RESULT setSpeakerLevels(int speaker, const float* levels, int count, bool apply = true);
+    ZVON_RESULT getSpeakerLevels(int speaker, float* levels, int count) const;
+    // The sound group's muting fade, 0..1, and where it heads.
+    float getFadeGain() const { return m_fFadeGain; }
+    void setFadeTarget(float target) { m_fFadeTarget = target; }
+    float getFadeTarget() const { return m_fFadeTarget; }
+    void setFadeGain(float gain) { m_fFadeGain = gain; }
+    SoundGroupI* getSoundGroup() const;
+    uint32_t getSortKey() const { return m_oPriorityNode.getPriority(); }
     // The channel leaves its group for group (null: the master group) and takes on its state.
     ZVON_RESULT setChannelGroup(ChannelGroupI* group);
     ChannelGroupI* getChannelGroup() const { return m_pGroup; }
@@ -125,20 +210,17 @@ public:
     void joinGroup(ChannelGroupI* group);
 
     // What survives a move between a virtual and a real voice.
-    struct Info {
-        unsigned int nPosition;    // PCM frames
-        bool bPaused;
-        ZVON_MODE nMode;           // loop and 2D/3D bits the caller may have changed since the play
-        unsigned int nLoopStart;   // PCM frames
-        unsigned int nLoopLength;  // PCM frames; 0 when the voice had none
-    };
+    using Info = ZVON_CHANNEL_INFO;
     Info getInfo() const;
+    ZVON_RESULT getChannelInfo(Info* info) const;
     // Plays the same sound again on newly attached voices and restores the info.
     ZVON_RESULT resumeOnVoices(const Info& info);
+    ZVON_RESULT setChannelInfo(const Info& info) { return resumeOnVoices(info); }
 
     uint32_t getFlags() const { return m_nFlags; }
     void clearFlags(uint32_t flags) { m_nFlags &= ~flags; }
-    // Sort key of the priority list: priority first, then how loud the channel is.
+    // Sort key of the priority list: priority x 1001 + 1000 - audibility in thousandths, so
+    // priority decides first and the louder of equal priorities sorts first.
     unsigned int sortKey() const;
 
     LinkedListNode m_oNode;                 // in the table's free or in-use list; data = this
@@ -147,6 +229,14 @@ public:
 
 private:
     ZVON_RESULT callCallback(int type, void* data1, void* data2);
+    bool is3D() const;
+    // The voices hear the combined direct occlusion.
+    ZVON_RESULT applyOcclusion();
+    ZVON_RESULT applyRouting();
+    void reset3D(const SoundI* sound);
+    void releaseLevels();
+    // Start, end and pause clocks into the voices' playback records.
+    ZVON_RESULT applyClocks();
     void updateSyncPoints(bool reseat);
     float groupVolume() const;
     bool groupMuted() const;
@@ -171,6 +261,29 @@ private:
     int m_nPriority = 128;                  // 0 most important .. 256
     int m_nLoopCount = -1;
     ZVON_VECTOR m_oVelocity = {0.0f, 0.0f, 0.0f};
+    float m_fMinDistance = 1.0f;            // world units
+    float m_fMaxDistance = 1e9f;
+    float m_fConeInside = 360.0f;           // degrees
+    float m_fConeOutside = 360.0f;
+    float m_fConeOutsideVolume = 1.0f;
+    ZVON_VECTOR m_oConeOrientation = {0.0f, 0.0f, 1.0f};
+    ZVON_VECTOR* m_pRolloffPoints = nullptr;  // borrowed from the caller (through the sound)
+    int m_nRolloffPoints = 0;
+    float m_fDistance = 0.0f;               // to the nearest listener at the last 3D update
+    float m_fGeometryDirect = 0.0f;         // geometry occlusion now, 0..1
+    float m_fGeometryReverb = 0.0f;
+    float m_fGeometryDirectTarget = 0.0f;   // where smoothing heads
+    float m_fGeometryReverbTarget = 0.0f;
+    float m_fUserDirect = 0.0f;             // the caller's occlusion, 0..1
+    float m_fUserReverb = 0.0f;
+    float m_fDopplerLevel = 1.0f;
+    float m_fFadeGain = 1.0f;               // sound-group muting fade now, 0..1
+    float m_fFadeTarget = 1.0f;
+    unsigned int m_nEndDelayMs = 0;         // left to count down once the voices have finished
+    bool m_bEndDelayHolding = false;        // finished, held as playing by the end delay
+    uint64_t m_nStartClock = 0;             // DSP clock samples; 0 none
+    uint64_t m_nEndClock = 0;
+    uint64_t m_nPauseClock = 0;
     int m_nNextSync = -1;                   // index of the next sync point to pass; -1 none
     unsigned int m_nLastSyncPosition = 0;   // PCM frames at the last check
     ZVON_CHANNEL_CALLBACK m_pfnCallback = nullptr;

@@ -135,7 +135,10 @@ ZVON_RESULT ChannelReal::setSpeakerLevels(int speaker, const float* levels, int 
         return ZVON_OK;
     }
     const int n = std::min(count, m_pParent->m_nLevelColumns);
-    std::copy_n(levels, n, m_pParent->m_pLevels + speaker * m_pParent->m_nLevelColumns);
+    float* row = m_pParent->m_pLevels + speaker * m_pParent->m_nLevelColumns;
+    if (levels != row) {
+        std::copy_n(levels, n, row);
+    }
     return updateSpeakerLevels(m_pParent->m_fVolume);
 }
 

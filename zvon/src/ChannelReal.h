@@ -32,12 +32,15 @@ struct ChannelState {
     ZVON_VECTOR m_oPosition = {0.0f, 0.0f, 0.0f};  // world units
     bool m_bMuted = false;             // muted itself or through a group
     uint32_t m_nFlags = 0;
-    uint64_t m_nStartClock = 0;        // DSP clock (frames) at which playback begins
+    uint64_t m_nStartClock = 0;        // DSP clock (frames) at which playback begins; 0 at once
+    uint64_t m_nEndClock = 0;          // DSP clock (frames) at which playback ends; 0 none
+    uint64_t m_nPauseClock = 0;        // DSP clock (frames) at which playback pauses; 0 none
     DSPI* m_pGroupTarget = nullptr;    // borrowed; the unit the channel's group mixes into
     float m_fDistanceGain = 1.0f;
-    float m_fDirectOcclusion = 0.0f;
+    float m_fDirectOcclusion = 0.0f;   // geometry and caller's combined: 1 - (1 - g) x (1 - u)
     float m_fDirectGain = 1.0f;
     float m_fConeGain = 1.0f;
+    float m_fLowPassGain = 1.0f;       // 0..1; with a voice's low-pass unit it lowers the cutoff
 };
 
 // What a voice needs to know of the sound it plays (the sound object itself is opaque here).
@@ -94,6 +97,8 @@ public:
     virtual ZVON_RESULT setLoopPoints(unsigned int start, unsigned int length);
     virtual ZVON_RESULT setLoopCount(int count);
     virtual ZVON_RESULT set3DOcclusion(float direct, float reverb);
+    // The parent's start, end and pause clocks changed.
+    virtual ZVON_RESULT setDSPClockDelay() { return ZVON_OK; }
     virtual ZVON_RESULT isPlaying(bool* playing, bool includeAllocated);
     virtual ZVON_RESULT isVirtual(bool* isVirtual);
     virtual ZVON_RESULT getDSPHead(DSPI** head);

@@ -147,6 +147,8 @@ ZVON_RESULT ChannelSoftware::alloc()
             m_oWaveTable.setFinished(true, true);
             m_oPlayState = DSPPlayState();
             m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
+            m_oPlayState.endTime = m_pParent ? m_pParent->m_nEndClock : 0;
+            m_oPlayState.pauseTime = m_pParent ? m_pParent->m_nPauseClock : 0;
             unit->setPlayState(&m_oPlayState);
             updatePlayState();
         }
@@ -189,6 +191,8 @@ ZVON_RESULT ChannelSoftware::alloc()
         m_oWaveData.data = sample->getBuffer();
         m_oPlayState = DSPPlayState();
         m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
+        m_oPlayState.endTime = m_pParent ? m_pParent->m_nEndClock : 0;
+        m_oPlayState.pauseTime = m_pParent ? m_pParent->m_nPauseClock : 0;
         updatePlayState();
     }
     m_oWaveTable.setSound(&m_oWaveData);
@@ -435,6 +439,59 @@ ZVON_RESULT ChannelSoftware::setSpeakerMix(float fl, float fr, float c, float lf
         }
     }
     return m_pHeadConnection->setLevels(levels, columns);
+}
+
+ZVON_RESULT ChannelSoftware::setSpeakerLevels(int speaker, const float* levels, int count)
+{
+    if (!levels || speaker < 0 || speaker >= ZVON_SPEAKER_COUNT || count < 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_nSubIndex != 0) {
+        return ZVON_OK;
+    }
+    const int channels = std::min(sourceChannels(), 16);
+    if (channels < 1) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (!m_pHeadConnection || !m_pSystem) {
+        return ZVON_OK;
+    }
+    const int rows = std::min({m_pSystem->getOutputChannels(), int(DSPConnectionI::kMaxRows), 8});
+    float matrix[DSPConnectionI::kMaxRows * DSPConnectionI::kMaxColumns] = {};
+    const int columns = std::min(channels, int(DSPConnectionI::kMaxColumns));
+    if (!(m_nMode & ZVON_MODE_3D) && m_pParent && m_pParent->m_nRouting == 2 && m_pParent->m_pLevels) {
+        // The channel's array holds every row: unset rows are silent.
+        const int stride = m_pParent->m_nLevelColumns;
+        for (int s = 0; s < rows; ++s) {
+            for (int c = 0; c < columns && c < stride; ++c) {
+                matrix[s * columns + c] = m_pParent->m_pLevels[s * stride + c];
+            }
+        }
+    } else {
+        std::copy_n(levels, std::min(count, columns), m_afRows + speaker * 16);
+        if (count < columns) {
+            std::fill(m_afRows + speaker * 16 + count, m_afRows + speaker * 16 + columns, 0.0f);
+        }
+        for (int s = 0; s < rows; ++s) {
+            for (int c = 0; c < columns; ++c) {
+                matrix[s * columns + c] = m_afRows[s * 16 + c];
+            }
+        }
+    }
+    return m_pHeadConnection->setLevels(matrix, columns);
+}
+
+ZVON_RESULT ChannelSoftware::setDSPClockDelay()
+{
+    if (!m_pParent || !m_pGraph) {
+        return ZVON_OK;
+    }
+    // The playback unit reads the record once per block, under the mix lock.
+    std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
+    m_oPlayState.startTime = m_pParent->m_nStartClock;
+    m_oPlayState.endTime = m_pParent->m_nEndClock;
+    m_oPlayState.pauseTime = m_pParent->m_nPauseClock;
+    return ZVON_OK;
 }
 
 ZVON_RESULT ChannelSoftware::setPosition(unsigned int position, ZVON_TIMEUNIT unit)

@@ -42,6 +42,11 @@ public:
     ZVON_RESULT setPan(float pan, float frontBack) override;
     ZVON_RESULT setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
                               float sr) override;
+    // One speaker's row of levels (a level per sound channel). A 2D channel routed by a levels
+    // array sends its whole array; a 3D voice builds its matrix row by row.
+    ZVON_RESULT setSpeakerLevels(int speaker, const float* levels, int count) override;
+    // The channel's start, end and pause clocks into the playback record.
+    ZVON_RESULT setDSPClockDelay() override;
     ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit) override;
     ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit) override;
     ZVON_RESULT setLoopPoints(unsigned int start, unsigned int length) override;
@@ -79,6 +84,7 @@ private:
     DSPI* m_pDefaultTarget = nullptr;      // borrowed; the target given to init
     DSPI* m_pTarget = nullptr;             // borrowed; the unit the head feeds now
     float m_fGain = 1.0f;                  // last gain set, 0..1
+    float m_afRows[8 * 16] = {};           // speaker rows set one by one (8 speakers x 16 channels)
     DSPCodec* m_pCodecUnit = nullptr;      // lent by the system's pool while a compressed sample plays
     bool m_bReady = false;                 // init created both units
 };

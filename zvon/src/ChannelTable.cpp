@@ -10,11 +10,15 @@
 #include "MemPool.h"
 #include "OutputEmulated.h"
 #include "OutputSoftware.h"
+#include "Output.h"
+#include "SoundGroupI.h"
 #include "SoundI.h"
 #include "Stream.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
 
+#include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace ZVON {
@@ -104,6 +108,15 @@ void ChannelTable::takeChannel(ChannelI* channel)
     channel->m_oPriorityNode.addAt(&m_oPriorityHead, &m_oPriorityHead, channel->sortKey());
 }
 
+void ChannelTable::sinkChannel(ChannelI* channel)
+{
+    if (channel->m_oPriorityNode.getNext() == &channel->m_oPriorityNode) {
+        return;
+    }
+    channel->m_oPriorityNode.removeNode();
+    channel->m_oPriorityNode.addAt(&m_oPriorityHead, &m_oPriorityHead, 0xFFFFFFFFu);
+}
+
 void ChannelTable::sortChannel(ChannelI* channel)
 {
     // Only channels in use are ranked; a free channel stays out of the list.
@@ -157,12 +170,46 @@ ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool
     if (sound->m_eFormat == ZVON_SOUND_FORMAT_NONE && sound->m_nChannels == 0 && sound->m_nNumSubSounds == 0) {
         return fail(ZVON_ERR_FORMAT);
     }
+    // A sound group at its limit of audible sounds fails the play, plays it muted, or gives it
+    // the channel of its least audible sound.
+    bool startMuted = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+        SoundGroupI* group = sound->m_pSoundGroup ? sound->m_pSoundGroup
+                                                  : (sound->m_pParent ? sound->m_pParent->m_pSoundGroup : nullptr);
+        int playing = 0;
+        if (group && group->getMaxAudible() >= 0 && group->getNumPlaying(&playing) == ZVON_OK &&
+            playing >= group->getMaxAudible()) {
+            switch (group->getBehavior()) {
+            case ZVON_SOUNDGROUP_BEHAVIOR_FAIL: return fail(ZVON_ERR_MAX_AUDIBLE);
+            case ZVON_SOUNDGROUP_BEHAVIOR_MUTE: startMuted = true; break;
+            case ZVON_SOUNDGROUP_BEHAVIOR_STEALLOWEST: {
+                ChannelI* quietest = nullptr;
+                float lowest = 9999.0f;
+                for (LinkedListNode* n = m_oUsedHead.getNext(); n != &m_oUsedHead; n = n->getNext()) {
+                    ChannelI* c = static_cast<ChannelI*>(n->getData());
+                    float audibility = 0.0f;
+                    if (c->getSoundGroup() == group && c->getAudibility(&audibility) == ZVON_OK &&
+                        audibility < lowest) {
+                        lowest = audibility;
+                        quietest = c;
+                    }
+                }
+                if (quietest) {
+                    index = ZVON_CHANNELINDEX(quietest->getIndex());
+                    given = nullptr;
+                }
+                break;
+            }
+            }
+        }
+    }
     ChannelI* channel = nullptr;
     ZVON_RESULT r = findChannel(index, sound, given, &channel);
     if (r != ZVON_OK) {
         return fail(r);
     }
-    r = channel->play(sound, paused, false);
+    r = channel->play(sound, paused, startMuted);
     if (r != ZVON_OK) {
         channel->stopEx(ChannelI::kStopFree | ChannelI::kStopForgetCallback | ChannelI::kStopLeaveGroup |
                         ChannelI::kStopSyncFirst);
@@ -341,6 +388,17 @@ void ChannelTable::attachRealVoice(ChannelI* channel, SoundI* sound, ChannelReal
 
 ZVON_RESULT ChannelTable::updateChannels()
 {
+    // A non-real-time output's time is the audio it has mixed, so a render's updates see the
+    // same elapsed times however fast the machine runs.
+    const Output* output = m_pSystem->getOutput();
+    const ZVON_OUTPUTTYPE type = output ? output->getDescription().type : ZVON_OUTPUTTYPE_AUTODETECT;
+    if ((type == ZVON_OUTPUTTYPE_NOSOUND_NRT || type == ZVON_OUTPUTTYPE_WAVWRITER_NRT) && m_pSystem->getMixerRate() > 0) {
+        const uint64_t mixedMs = m_pSystem->getDSPClockFrames() * 1000u / uint64_t(m_pSystem->getMixerRate());
+        const uint64_t elapsed = (m_bClockSeen && mixedMs >= m_nLastClockMs) ? mixedMs - m_nLastClockMs : 0;
+        m_nLastClockMs = mixedMs;
+        m_bClockSeen = true;
+        return updateChannels(int(elapsed > 0x7FFFFFFF ? 0x7FFFFFFF : elapsed));
+    }
     uint64_t now = 0;
     ZVON_OS_Time_GetMs(&now);
     // A clock that went backwards (or the first call) counts as no time.
@@ -351,6 +409,7 @@ ZVON_RESULT ChannelTable::updateChannels()
 
 ZVON_RESULT ChannelTable::updateChannels(int elapsedMs)
 {
+    updateSoundGroups(elapsedMs);
     ZVON_RESULT result = ZVON_OK;
     for (LinkedListNode* n = m_oUsedHead.getNext(); n != &m_oUsedHead;) {
         LinkedListNode* next = n->getNext();
@@ -358,7 +417,7 @@ ZVON_RESULT ChannelTable::updateChannels(int elapsedMs)
         bool playing = false;
         channel->isPlaying(&playing);
         if (playing) {
-            const ZVON_RESULT r = channel->update(elapsedMs);
+            const ZVON_RESULT r = channel->update(elapsedMs, false);
             if (r != ZVON_OK && result == ZVON_OK) {
                 result = r;
             }
@@ -451,6 +510,69 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
         }
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT ChannelTable::moveToVirtual(ChannelI* channel)
+{
+    OutputEmulated* emulated = m_pSystem->getEmulatedOutput();
+    if (!emulated) {
+        return ZVON_ERR_VOICE_POOL_INDEX;
+    }
+    SoundI* sound = channel->getCurrentSound();
+    const ZVON_MODE mode = sound ? sound->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
+    ChannelReal* virtualVoice = nullptr;
+    int got = 0;
+    const ZVON_RESULT r = emulated->getFreeChannel(mode, &virtualVoice, 1, 1, &got, false);
+    if (r != ZVON_OK || got != 1) {
+        return r != ZVON_OK ? r : ZVON_ERR_VOICE_POOL_INDEX;
+    }
+    const ChannelI::Info info = channel->getInfo();
+    channel->stopEx(0);
+    channel->detachVoices();
+    channel->attachVoice(0, virtualVoice);
+    return channel->resumeOnVoices(info);
+}
+
+void ChannelTable::updateSoundGroups(int elapsedMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+    LinkedListNode* limited = m_pSystem->getLimitedSoundGroups();
+    bool anyPlaying = false;
+    for (LinkedListNode* n = limited->getNext(); n != limited; n = n->getNext()) {
+        SoundGroupI* group = static_cast<SoundGroupI*>(n->getData());
+        group->clearAudibleCount();
+        int playing = 0;
+        if (group->getBehavior() == ZVON_SOUNDGROUP_BEHAVIOR_MUTE && group->getNumPlaying(&playing) == ZVON_OK &&
+            playing > 0) {
+            anyPlaying = true;
+        }
+    }
+    if (!anyPlaying) {
+        return;
+    }
+    // Most important first: the first `limit` channels of a group are heard, the rest fade out.
+    for (LinkedListNode* n = m_oPriorityHead.getNext(); n != &m_oPriorityHead; n = n->getNext()) {
+        ChannelI* channel = static_cast<ChannelI*>(n->getData());
+        SoundGroupI* group = channel->getSoundGroup();
+        if (!group || group->getMaxAudible() < 0 || group->getBehavior() != ZVON_SOUNDGROUP_BEHAVIOR_MUTE ||
+            channel->getVoiceCount() == 0) {
+            continue;
+        }
+        channel->setFadeTarget(group->addAudible() > group->getMaxAudible() ? 0.0f : 1.0f);
+        const float target = channel->getFadeTarget();
+        float gain = channel->getFadeGain();
+        if (gain == target) {
+            continue;
+        }
+        if (group->getFadeSeconds() < 0.001f) {
+            gain = target;
+        } else {
+            const float step = float(elapsedMs) / (group->getFadeSeconds() * 1000.0f);
+            gain = gain < target ? std::min(target, gain + step) : std::max(target, gain - step);
+        }
+        channel->setFadeGain(gain);
+        channel->applyVolume();
+    }
 }
 
 int ChannelTable::getChannelsPlaying() const

@@ -59,6 +59,14 @@ public:
     // List bookkeeping for channels.
     void freeChannel(ChannelI* channel);
     void sortChannel(ChannelI* channel);
+    // A finished channel goes to the end of the priority list with key 0xFFFFFFFF.
+    void sinkChannel(ChannelI* channel);
+    // Moves a playing channel onto a virtual voice with everything it carries.
+    ZVON_RESULT moveToVirtual(ChannelI* channel);
+    // The channels in use, most important first (for tests and tools: the priority order).
+    const SortedLinkedListNode* getPriorityHead() const { return &m_oPriorityHead; }
+    // Fades the channels of limited groups with behaviour "mute" beyond their limit.
+    void updateSoundGroups(int elapsedMs);
 
 private:
     ZVON_RESULT findChannel(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, ChannelI** out);
@@ -81,6 +89,8 @@ private:
     SortedLinkedListNode m_oPriorityHead;  // channels in use, most important first
     ChannelGroupI* m_pMaster = nullptr; // owned (pool memory)
     uint64_t m_nLastUpdateMs = 0;       // 0 before the first update
+    uint64_t m_nLastClockMs = 0;        // non-real-time outputs: mixed time at the last update, ms
+    bool m_bClockSeen = false;
 };
 
 } // namespace ZVON

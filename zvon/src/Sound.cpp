@@ -1,6 +1,7 @@
 // The public Sound handle: each call checks the handle and forwards to the engine's sound. The
 // settings the game changes refuse a sound whose non-blocking open has not finished.
 #include "ChannelTable.h"
+#include "SoundGroupI.h"
 #include "SoundI.h"
 #include "SystemI.h"
 #include "zvon.h"
@@ -196,18 +197,63 @@ ZVON_RESULT Sound::getLoopPoints(unsigned int* loopStart, ZVON_TIMEUNIT startUni
     ZVON_SOUND_CALL(getLoopPoints(loopStart, startUnit, loopEnd, endUnit));
 }
 
-ZVON_RESULT Sound::setSoundGroup(SoundGroup*)
+ZVON_RESULT Sound::setSoundGroup(SoundGroup* soundGroup)
 {
-    // Sound groups are not part of this engine yet.
-    return ZVON_ERR_UNSUPPORTED;
+    SoundI* s = nullptr;
+    ZVON_RESULT r = SoundI::validate(this, &s);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    SoundGroupI* group = nullptr;
+    if (soundGroup) {
+        r = SoundGroupI::validate(soundGroup, &group);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        if (group->getSystem() != s->m_pSystem) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+    }
+    std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+    s->m_pSoundGroup = group && group != (s->m_pSystem ? s->m_pSystem->getMasterSoundGroupI() : nullptr) ? group : nullptr;
+    return ZVON_OK;
 }
 
 ZVON_RESULT Sound::getSoundGroup(SoundGroup** soundGroup)
 {
-    if (soundGroup) {
-        *soundGroup = nullptr;
+    if (!soundGroup) {
+        return ZVON_ERR_INVALID_PARAM;
     }
-    return ZVON_ERR_UNSUPPORTED;
+    *soundGroup = nullptr;
+    SoundI* s = nullptr;
+    const ZVON_RESULT r = SoundI::validate(this, &s);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+    *soundGroup = s->m_pSoundGroup ? s->m_pSoundGroup
+                                   : (s->m_pSystem ? s->m_pSystem->getMasterSoundGroupI() : nullptr);
+    return ZVON_OK;
+}
+
+ZVON_RESULT Sound::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
+{
+    ZVON_SOUND_CALL(set3DConeSettings(insideAngle, outsideAngle, outsideVolume));
+}
+
+ZVON_RESULT Sound::get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume)
+{
+    ZVON_SOUND_CALL(get3DConeSettings(insideAngle, outsideAngle, outsideVolume));
+}
+
+ZVON_RESULT Sound::set3DCustomRolloff(ZVON_VECTOR* points, int numPoints)
+{
+    ZVON_SOUND_CALL(set3DCustomRolloff(points, numPoints));
+}
+
+ZVON_RESULT Sound::get3DCustomRolloff(ZVON_VECTOR** points, int* numPoints)
+{
+    ZVON_SOUND_CALL(get3DCustomRolloff(points, numPoints));
 }
 
 ZVON_RESULT Sound::setUserData(void* userData)

@@ -10,6 +10,7 @@
 #include "MemoryTracker.h"
 #include "Metadata.h"
 #include "SampleFormat.h"
+#include "SoundGroupI.h"
 #include "SoundCreator.h"
 #include "SoundLoadRequest.h"
 #include "SystemI.h"
@@ -1117,6 +1118,11 @@ ZVON_RESULT SoundI::release(bool free)
         return ZVON_ERR_INVALID_HANDLE;
     }
     waitUntilSettled();
+    {
+        std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+        m_oSoundNode.removeNode();
+        m_pSoundGroup = nullptr;
+    }
     if (m_pLoadRequest) {
         // The loader thread may still be leaving the request it ran for this sound.
         while (!m_pLoadRequest->isDone()) {

@@ -16,6 +16,7 @@ namespace ZVON {
 
 class Codec;
 class MemoryTracker;
+class SoundGroupI;
 class SoundLoadRequest;
 class SoundI;
 class SystemI;
@@ -208,6 +209,10 @@ public:
     ZVON_SOUND_PCMREADCALLBACK m_pfnPCMRead = nullptr;
     ZVON_SOUND_PCMSETPOSCALLBACK m_pfnPCMSetPosition = nullptr;
     SoundI* m_pOwner = nullptr;        // borrowed; the sound a ring sample belongs to (self otherwise)
+    // In the system's sound list while the caller holds the sound, and the sound group it joined
+    // (null: the master group); both under SoundGroupI::getSoundListLock().
+    LinkedListNode m_oSoundNode;
+    SoundGroupI* m_pSoundGroup = nullptr;
 
 protected:
     virtual ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);

@@ -6,6 +6,7 @@
 #include "ChannelTable.h"
 #include "DSPFilter.h"
 #include "SoundCreator.h"
+#include "SoundGroupI.h"
 #include "SoundI.h"
 #include "SystemI.h"
 #include "zvon.h"
@@ -243,6 +244,9 @@ ZVON_RESULT System::createSound(const char* nameOrData, ZVON_MODE mode, ZVON_CRE
         }
         SoundI* created = nullptr;
         ZVON_RESULT r = SoundCreator::createSound(SoundCreator::fromSystem(&s), nameOrData, mode, exinfo, &created);
+        if (created) {
+            s.addSound(created, exinfo ? exinfo->initialsoundgroup : nullptr);
+        }
         *sound = created;
         return r;
     });
@@ -252,6 +256,42 @@ ZVON_RESULT System::createStream(const char* nameOrData, ZVON_MODE mode, ZVON_CR
                                  Sound** sound)
 {
     return createSound(nameOrData, mode | ZVON_MODE_CREATE_STREAM, exinfo, sound);
+}
+
+ZVON_RESULT System::createSoundGroup(const char* name, SoundGroup** soundGroup)
+{
+    return withSystem(this, [&](SystemI& s) {
+        if (!soundGroup) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *soundGroup = nullptr;
+        if (!s.isInitialised()) {
+            return ZVON_ERR_UNINITIALISED;
+        }
+        SoundGroupI* group = nullptr;
+        const ZVON_RESULT r = s.createSoundGroup(name, &group);
+        *soundGroup = group;
+        return r;
+    });
+}
+
+ZVON_RESULT System::getMasterSoundGroup(SoundGroup** soundGroup)
+{
+    return withSystem(this, [&](SystemI& s) {
+        if (!soundGroup) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        *soundGroup = s.getMasterSoundGroupI();
+        return *soundGroup ? ZVON_OK : ZVON_ERR_UNINITIALISED;
+    });
+}
+
+ZVON_RESULT System::set3DRolloffCallback(ZVON_3D_ROLLOFFCALLBACK callback)
+{
+    return withSystem(this, [&](SystemI& s) {
+        s.set3DRolloffCallback(callback);
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelGroup)

@@ -18,6 +18,7 @@
 #include "PluginFactory.h"
 #include "effects/DSPEffectSetUp.h"
 #include "SampleFormat.h"
+#include "SoundGroupI.h"
 #include "SpeakerAngle.h"
 #include "ZvonOS.h"
 #include "decode/DSPCodec.h"
@@ -342,6 +343,14 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
     }
     m_bUpdatedOnce = false;
     m_nDeviceCheckMs = 0;
+    if (!m_pMasterSoundGroup) {
+        SoundGroupI* master = nullptr;
+        const ZVON_RESULT made = createSoundGroup(SoundGroupI::kMasterName, &master);
+        if (made != ZVON_OK) {
+            return fail(made);
+        }
+        m_pMasterSoundGroup = master;
+    }
     m_bInitialised = true;
     ++gGlobal->m_nSystemsInitialised;
     return ZVON_OK;
@@ -526,6 +535,7 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
     if (wasInitialised) {
         --gGlobal->m_nSystemsInitialised;
     }
+    releaseSoundGroups();
     m_bInitialised = false;
     return result;
 }

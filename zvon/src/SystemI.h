@@ -28,6 +28,8 @@ class Output;
 class OutputEmulated;
 class OutputSoftware;
 class PluginFactory;
+class SoundGroupI;
+class SoundI;
 
 struct Listener {
     ZVON_VECTOR m_oPosition = {0.0f, 0.0f, 0.0f};
@@ -134,12 +136,42 @@ public:
     // A description of a built-in unit: name (at most 31 characters kept), version and format.
     static ZVON_DSP_DESCRIPTION_EX describeUnit(const char* name, ZVON_SOUND_FORMAT format);
 
+    // Sound groups (made by init with the master group; the others by createSoundGroup) and the
+    // system's sound list, both under SoundGroupI::getSoundListLock().
+    ZVON_RESULT createSoundGroup(const char* name, SoundGroupI** out);
+    SoundGroupI* getMasterSoundGroupI() const { return m_pMasterSoundGroup; }
+    bool ownsSoundGroup(const SoundGroup* group) const;
+    LinkedListNode* getLimitedSoundGroups() { return &m_oLimitedSoundGroups; }
+    LinkedListNode* getOtherSoundGroups() { return &m_oOtherSoundGroups; }
+    // A sound the caller created joins the list (and its initial group, or none for the master).
+    void addSound(SoundI* sound, SoundGroup* initialGroup);
+    template <class F>
+    void forEachSound(F f)
+    {
+        for (LinkedListNode* n = m_oSoundHead.getNext(); n != &m_oSoundHead; n = n->getNext()) {
+            f(*static_cast<SoundI*>(n->getData()));
+        }
+    }
+    // Frees the master group and every group left, and lets go of the sounds still listed.
+    void releaseSoundGroups();
+
+    // A distance law for every 3D channel in place of their own; null for none.
+    void set3DRolloffCallback(ZVON_3D_ROLLOFFCALLBACK callback) { m_pfnRolloff = callback; }
+    ZVON_3D_ROLLOFFCALLBACK get3DRolloffCallback() const { return m_pfnRolloff; }
+    // Audibility at or below which a channel goes virtual with ZVON_INIT_VOL0_BECOMES_VIRTUAL.
+    float getVirtualVoiceThreshold() const { return m_fVirtualThreshold; }
+    // The software voices' angle filter with ZVON_INIT_SOFTWARE_HRTF: degrees of the full angle
+    // at which the cutoff starts to fall and where it reaches the low-pass frequency (Hz).
+    float getLowPassAngle(int which) const { return which == 0 ? m_fLowPassAngle0 : m_fLowPassAngle1; }
+    float getLowPassFrequency() const { return m_fLowPassFrequency; }
+
     bool isInitialised() const { return m_bInitialised; }
     ZVON_INITFLAGS getFlags() const { return m_nFlags; }
     GeometryMgr& getGeometryMgr() { return m_oGeometryMgr; }
     int getIndex() const { return m_nIndex; }
     int getMixerRate() const { return m_nMixerRate; }
     int getOutputChannels() const { return m_nOutputChannels; }
+    int getMaxInputChannels() const { return m_nMaxInputChannels; }
     ZVON_SOUND_FORMAT getMixerFormat() const { return m_eMixerFormat; }
     Output* getOutput() const { return m_pOutput; }
     OutputSoftware* getSoftwareOutput() const { return m_pSoftware; }
@@ -263,6 +295,16 @@ private:
     std::recursive_mutex m_oStreamSeekLock;
     LinkedListNode m_oStreamVoices;     // the stream voices bound to channels; data = the voice
     void* m_pUserData = nullptr;        // the caller's
+
+    LinkedListNode m_oSoundHead;        // sounds the caller created; data = the sound
+    LinkedListNode m_oLimitedSoundGroups;  // groups with an audible limit; data = the group
+    LinkedListNode m_oOtherSoundGroups;    // groups without one (the master among them)
+    SoundGroupI* m_pMasterSoundGroup = nullptr;  // owned (pool memory) from init to close
+    ZVON_3D_ROLLOFFCALLBACK m_pfnRolloff = nullptr;
+    float m_fVirtualThreshold = 0.0f;
+    float m_fLowPassAngle0 = 180.0f;    // degrees
+    float m_fLowPassAngle1 = 360.0f;    // degrees
+    float m_fLowPassFrequency = 4000.0f;  // Hz
 };
 
 } // namespace ZVON

@@ -23,6 +23,7 @@ const char* ZVON_ErrorString(ZVON_RESULT result)
     case ZVON_ERR_INVALID_HANDLE: return "invalid handle";
     case ZVON_ERR_INVALID_PARAM: return "invalid parameter";
     case ZVON_ERR_INVALID_POSITION: return "position or subsound index out of range";
+    case ZVON_ERR_INVALID_SPEAKER: return "speaker not available in this speaker mode";
     case ZVON_ERR_SUBSOUND_OWNER: return "object belongs to another sound";
     case ZVON_ERR_MAX_AUDIBLE: return "sound group's audible limit reached";
     case ZVON_ERR_MEMORY: return "out of memory or system resources";

@@ -25,6 +25,7 @@ enum ZVON_RESULT : int32_t {
     ZVON_ERR_INVALID_HANDLE = 36,
     ZVON_ERR_INVALID_PARAM = 37,
     ZVON_ERR_INVALID_POSITION = 38,       // position or subsound index out of range
+    ZVON_ERR_INVALID_SPEAKER = 39,        // a speaker the speaker mode does not have
     ZVON_ERR_SUBSOUND_OWNER = 40,
     ZVON_ERR_MAX_AUDIBLE = 43,            // a sound group's audible limit with behaviour "fail"
     ZVON_ERR_MEMORY = 44,                 // out of memory, or an OS object could not be created

@@ -130,6 +130,7 @@ enum : ZVON_INITFLAGS {
     ZVON_INIT_SOFTWARE_OCCLUSION = 0x8,
     ZVON_INIT_SOFTWARE_HRTF = 0x10,
     ZVON_INIT_ENABLE_PROFILE = 0x20,
+    ZVON_INIT_VOL0_BECOMES_VIRTUAL = 0x80, // channels heard at or below the threshold go virtual
     ZVON_INIT_SYNCMIXERWITHUPDATE = 0x400000,
     ZVON_INIT_GEOMETRY_USECLOSEST = 0x4000000,
 };
@@ -180,6 +181,27 @@ struct ZVON_VECTOR {
     float y;
     float z;
 };
+
+// Channel delays (Channel::setDelay): the end delay in milliseconds, and the DSP clock (output
+// samples since the mixer started) at which a sound starts, stops or pauses.
+enum ZVON_DELAYTYPE : int32_t {
+    ZVON_DELAYTYPE_END_MS = 0,
+    ZVON_DELAYTYPE_DSPCLOCK_START = 1,
+    ZVON_DELAYTYPE_DSPCLOCK_END = 2,
+    ZVON_DELAYTYPE_DSPCLOCK_PAUSE = 3,
+};
+
+// What a sound group does when a play would go beyond its limit of audible sounds: fail the play
+// (ZVON_ERR_MAX_AUDIBLE), play muted (the least important beyond the limit fade out), or take
+// over the channel of the least audible sound of the group.
+enum ZVON_SOUNDGROUP_BEHAVIOR : int32_t {
+    ZVON_SOUNDGROUP_BEHAVIOR_FAIL = 0,
+    ZVON_SOUNDGROUP_BEHAVIOR_MUTE = 1,
+    ZVON_SOUNDGROUP_BEHAVIOR_STEALLOWEST = 2,
+};
+
+// A system-wide distance law for 3D channels: the gain 0..1 at distance (world units).
+using ZVON_3D_ROLLOFFCALLBACK = float (*)(ZVON::Channel* channel, float distance);
 
 // Caller callbacks of user sounds, non-blocking opens and user files.
 using ZVON_SOUND_PCMREADCALLBACK = ZVON_RESULT (*)(ZVON::Sound* sound, void* data, unsigned int bytes);

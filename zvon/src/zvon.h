@@ -84,6 +84,8 @@ public:
                                         const ZVON_VECTOR* forward, const ZVON_VECTOR* up);
     ZVON_RESULT get3DListenerAttributes(int listener, ZVON_VECTOR* pos, ZVON_VECTOR* vel,
                                         ZVON_VECTOR* forward, ZVON_VECTOR* up);
+    // A distance law for every 3D channel in place of the channels' own (null: their own).
+    ZVON_RESULT set3DRolloffCallback(ZVON_3D_ROLLOFFCALLBACK callback);
 
     // nameOrData is a file name, or a memory block with ZVON_MODE_OPEN_MEMORY; exinfo may be null.
     ZVON_RESULT createSound(const char* nameOrData, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo,
@@ -91,6 +93,9 @@ public:
     ZVON_RESULT createStream(const char* nameOrData, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo,
                              Sound** sound);
     ZVON_RESULT createChannelGroup(const char* name, ChannelGroup** channelGroup);
+    ZVON_RESULT createSoundGroup(const char* name, SoundGroup** soundGroup);
+    // Sounds without a group of their own belong to the master sound group.
+    ZVON_RESULT getMasterSoundGroup(SoundGroup** soundGroup);
     ZVON_RESULT createDSPByType(int type, DSP** dsp);
 
     // channelId: ZVON_CHANNEL_FREE, ZVON_CHANNEL_REUSE (the handle in *channel) or an index.
@@ -142,6 +147,11 @@ public:
     ZVON_RESULT getVariations(float* frequencyVar, float* volumeVar, float* panVar);
     ZVON_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
     ZVON_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    // Defaults for channels that start playing the sound from now on (see Channel).
+    ZVON_RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    ZVON_RESULT get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume);
+    ZVON_RESULT set3DCustomRolloff(ZVON_VECTOR* points, int numPoints);
+    ZVON_RESULT get3DCustomRolloff(ZVON_VECTOR** points, int* numPoints);
 
     ZVON_RESULT getName(char* name, int nameLength);
     ZVON_RESULT getLength(unsigned int* length, ZVON_TIMEUNIT unit);
@@ -213,9 +223,48 @@ public:
 
     ZVON_RESULT set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR* vel);
     ZVON_RESULT get3DAttributes(ZVON_VECTOR* pos, ZVON_VECTOR* vel);
+    // The distance law: full volume up to the minimum distance; beyond it the inverse law (or the
+    // linear one with ZVON_MODE_3D_LINEAR_ROLLOFF) down to the maximum distance, where it stays.
     ZVON_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
     ZVON_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    // Points (x distance, rising; y volume 0..1) of a curve used with
+    // ZVON_MODE_3D_CUSTOM_ROLLOFF; the array stays the caller's and must outlive its use.
     ZVON_RESULT set3DCustomRolloff(ZVON_VECTOR* points, int numPoints);
+    ZVON_RESULT get3DCustomRolloff(ZVON_VECTOR** points, int* numPoints);
+    // Degrees 0..360: full volume inside the inside angle around the orientation, outsideVolume
+    // beyond the outside angle, and a blend between.
+    ZVON_RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    ZVON_RESULT get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume);
+    ZVON_RESULT set3DConeOrientation(const ZVON_VECTOR* orientation);
+    ZVON_RESULT get3DConeOrientation(ZVON_VECTOR* orientation);
+    // The caller's occlusion 0..1 of the direct and the reverb path (geometry's comes on top).
+    ZVON_RESULT set3DOcclusion(float directOcclusion, float reverbOcclusion);
+    ZVON_RESULT get3DOcclusion(float* directOcclusion, float* reverbOcclusion);
+    // Doppler 0..5 times the system's; pan level 0 (heard as 2D) .. 1 (fully positioned).
+    ZVON_RESULT set3DDopplerLevel(float level);
+    ZVON_RESULT get3DDopplerLevel(float* level);
+    ZVON_RESULT set3DPanLevel(float level);
+    ZVON_RESULT get3DPanLevel(float* level);
+    // 0..1; on a system with ZVON_INIT_SOFTWARE_OCCLUSION it lowers a low-pass cutoff instead.
+    ZVON_RESULT setLowPassGain(float gain);
+    ZVON_RESULT getLowPassGain(float* gain);
+    // How loud the channel is heard, 0..1: volume, distance, cone, occlusion and groups.
+    ZVON_RESULT getAudibility(float* audibility);
+    // ZVON_DELAYTYPE_END_MS: hi milliseconds of silence after the end during which the channel
+    // still plays; the clock types: the DSP clock (hi << 32 | lo output samples, see
+    // System::getDSPClock) at which the sound starts, stops or pauses, exact to the sample.
+    ZVON_RESULT setDelay(ZVON_DELAYTYPE type, unsigned int hi, unsigned int lo);
+    ZVON_RESULT getDelay(ZVON_DELAYTYPE type, unsigned int* hi, unsigned int* lo);
+    // Eight levels 0..5 in ZVON_SPEAKER order for a 2D channel (in place of its pan).
+    ZVON_RESULT setSpeakerMix(float frontLeft, float frontRight, float center, float lfe, float backLeft,
+                              float backRight, float sideLeft, float sideRight);
+    ZVON_RESULT getSpeakerMix(float* frontLeft, float* frontRight, float* center, float* lfe, float* backLeft,
+                              float* backRight, float* sideLeft, float* sideRight);
+    // One speaker's row: for each input channel its level 0..1 on that speaker.
+    // ZVON_ERR_INVALID_SPEAKER for a speaker the speaker mode lacks; ZVON_ERR_TOO_MANY_CHANNELS
+    // for more levels than the system's maximum input channels.
+    ZVON_RESULT setSpeakerLevels(ZVON_SPEAKER speaker, const float* levels, int numLevels);
+    ZVON_RESULT getSpeakerLevels(ZVON_SPEAKER speaker, float* levels, int numLevels);
 
     ZVON_RESULT setChannelGroup(ChannelGroup* channelGroup);
     ZVON_RESULT getChannelGroup(ChannelGroup** channelGroup);
@@ -268,6 +317,32 @@ public:
 protected:
     ChannelGroup() = default;
     ~ChannelGroup() = default;
+};
+
+// Sounds that share a volume and a limit on how many of them are heard at once.
+class SoundGroup {
+public:
+    // The group's sounds join the master group; the master group itself is refused.
+    ZVON_RESULT release();
+    ZVON_RESULT getSystemObject(System** system);
+    // -1 no limit; behaviour at the limit, see ZVON_SOUNDGROUP_BEHAVIOR.
+    ZVON_RESULT setMaxAudible(int maxAudible);
+    ZVON_RESULT getMaxAudible(int* maxAudible);
+    ZVON_RESULT setMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR behavior);
+    ZVON_RESULT getMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR* behavior);
+    // Seconds a muted sound takes to fade out (0: at once).
+    ZVON_RESULT setMuteFadeSpeed(float seconds);
+    ZVON_RESULT getMuteFadeSpeed(float* seconds);
+    ZVON_RESULT setVolume(float volume);
+    ZVON_RESULT getVolume(float* volume);
+    // Channels playing the group's sounds now.
+    ZVON_RESULT getNumPlaying(int* numPlaying);
+    ZVON_RESULT getName(char* name, int nameLength);
+    ZVON_RESULT stop();
+
+protected:
+    SoundGroup() = default;
+    ~SoundGroup() = default;
 };
 
 class DSP {

@@ -1,0 +1,231 @@
+// Sound groups: the library-wide sound-list lock, limits and behaviours, the group's volume
+// re-applied to the channels of its sounds, and the play count of its sounds.
+#include "SoundGroupI.h"
+
+#include "ChannelI.h"
+#include "ChannelTable.h"
+#include "SoundI.h"
+#include "SystemI.h"
+#include "ZvonString.h"
+
+#include <algorithm>
+
+namespace ZVON {
+
+std::recursive_mutex& SoundGroupI::getSoundListLock()
+{
+    static std::recursive_mutex s_oLock;
+    return s_oLock;
+}
+
+ZVON_RESULT SoundGroupI::validate(SoundGroup* handle, SoundGroupI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (!handle) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    // Only groups found in a live system's lists are real: the handle is compared first.
+    for (int i = 1; i <= SystemI::kMaxSystems; ++i) {
+        SystemI* system = nullptr;
+        if (SystemI::getInstance(i, &system) != ZVON_OK || !system) {
+            continue;
+        }
+        if (system->ownsSoundGroup(handle)) {
+            *out = static_cast<SoundGroupI*>(handle);
+            return ZVON_OK;
+        }
+    }
+    return ZVON_ERR_INVALID_HANDLE;
+}
+
+void SoundGroupI::init(SystemI* system, const char* name)
+{
+    m_pSystem = system;
+    m_oNode.setData(this);
+    if (name) {
+        ZVON_strncpy(m_szName, name, kNameLength - 1);
+        m_szName[kNameLength - 1] = '\0';
+    }
+}
+
+void SoundGroupI::relist()
+{
+    std::lock_guard<std::recursive_mutex> lock(getSoundListLock());
+    if (!m_pSystem) {
+        return;
+    }
+    m_oNode.removeNode();
+    m_oNode.addBefore(m_nMaxAudible >= 0 ? m_pSystem->getLimitedSoundGroups() : m_pSystem->getOtherSoundGroups());
+}
+
+ZVON_RESULT SoundGroupI::releaseInternal(bool internal)
+{
+    if (!m_pSystem) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    SoundGroupI* master = m_pSystem->getMasterSoundGroupI();
+    if (this == master && !internal) {
+        return ZVON_ERR_INVALID_PARAM;  // the master group lives as long as its system
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(getSoundListLock());
+        m_pSystem->forEachSound([&](SoundI& sound) {
+            if (sound.m_pSoundGroup == this) {
+                sound.m_pSoundGroup = this == master ? nullptr : master;
+            }
+        });
+        m_oNode.removeNode();
+    }
+    m_pSystem = nullptr;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::setMaxAudible(int max)
+{
+    if (max < -1) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_nMaxAudible = max;
+    relist();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::getMaxAudible(int* max) const
+{
+    if (!max) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *max = m_nMaxAudible;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::setMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR behavior)
+{
+    if (behavior < ZVON_SOUNDGROUP_BEHAVIOR_FAIL || behavior > ZVON_SOUNDGROUP_BEHAVIOR_STEALLOWEST) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_eBehavior = behavior;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::getMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR* behavior) const
+{
+    if (!behavior) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *behavior = m_eBehavior;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::setMuteFadeSpeed(float seconds)
+{
+    if (!(seconds >= 0.0f)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_fFadeSeconds = seconds;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::getMuteFadeSpeed(float* seconds) const
+{
+    if (!seconds) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *seconds = m_fFadeSeconds;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::setVolume(float volume)
+{
+    m_fVolume = std::clamp(volume, 0.0f, 1.0f);
+    return reapplyVolumes();
+}
+
+ZVON_RESULT SoundGroupI::getVolume(float* volume) const
+{
+    if (!volume) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *volume = m_fVolume;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::reapplyVolumes()
+{
+    ChannelTable* table = m_pSystem ? m_pSystem->getChannelTable() : nullptr;
+    if (!table) {
+        return ZVON_OK;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < table->getCount(); ++i) {
+        ChannelI* channel = table->getChannel(i);
+        if (channel->getVoiceCount() > 0 && channel->getSoundGroup() == this) {
+            const ZVON_RESULT r = channel->applyVolume();
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+        }
+    }
+    return result;
+}
+
+ZVON_RESULT SoundGroupI::getNumPlaying(int* count) const
+{
+    if (!count) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *count = 0;
+    if (!m_pSystem) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    std::lock_guard<std::recursive_mutex> lock(getSoundListLock());
+    const SoundGroupI* master = m_pSystem->getMasterSoundGroupI();
+    m_pSystem->forEachSound([&](SoundI& sound) {
+        const SoundGroupI* group = sound.m_pSoundGroup ? sound.m_pSoundGroup : master;
+        if (group != this) {
+            return;
+        }
+        *count += sound.m_nPlayingCount;
+        for (int i = 0; i < sound.m_nNumSubSounds; ++i) {
+            const SoundI* sub = sound.m_apSubSounds ? sound.m_apSubSounds[i] : nullptr;
+            if (sub && sub != &sound && !sub->m_pSoundGroup) {
+                *count += sub->m_nPlayingCount;
+            }
+        }
+    });
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::getName(char* name, int length) const
+{
+    if (!name || length <= 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    ZVON_strncpy(name, m_szName, length - 1);
+    name[length - 1] = '\0';
+    return ZVON_OK;
+}
+
+ZVON_RESULT SoundGroupI::stop()
+{
+    ChannelTable* table = m_pSystem ? m_pSystem->getChannelTable() : nullptr;
+    if (!table) {
+        return ZVON_OK;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < table->getCount(); ++i) {
+        ChannelI* channel = table->getChannel(i);
+        if (channel->getVoiceCount() > 0 && channel->getSoundGroup() == this) {
+            const ZVON_RESULT r = channel->stop();
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace ZVON
