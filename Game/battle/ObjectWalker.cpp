@@ -317,12 +317,16 @@ bool ObjectWalker::onUpdate(int /*nElapsed*/)
                 enterPath();
             if (!m_bFinished)
                 return true;
-        } else if (w.m_nAttackTimeDelay > 0 && w.m_nTodo != DataWalker::TODO_DIE) {
-            if (--w.m_nAttackTimeDelay == 0)
-                beginAttack();
+        } else if (w.m_nAttackTimeDelay == 1 && w.m_nTodo != DataWalker::TODO_DIE) {
+            w.m_nAttackTimeDelay = 0;
+            beginAttack();
             if (!m_bFinished)
                 return true;
         } else {
+            // While its attack delay runs the enemy paces its waiting area (the wandering of
+            // decide()); only the tick that ends the delay does nothing else.
+            if (w.m_nAttackTimeDelay > 0 && w.m_nTodo != DataWalker::TODO_DIE)
+                --w.m_nAttackTimeDelay;
             if (m_nShowHP > 0)
                 --m_nShowHP;
             if (m_nShowDrinkPotionAnimation >= 0 && ++m_nShowDrinkPotionAnimation >= 7 * DRINK_DURATION)

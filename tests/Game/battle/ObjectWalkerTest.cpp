@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 using namespace battletest;
@@ -67,6 +68,40 @@ TEST(ObjectWalkerTest, WaitsBehindTheWaitingLimitThenJumpsThereAndWalksToTheGate
     EXPECT_FALSE(b.alive(w));
     EXPECT_EQ(b.game().getLives(), nLives - 1);
     EXPECT_EQ(b.game().m_nAttackingWalkerCount, 0);
+}
+
+TEST(ObjectWalkerTest, PacesItsWaitingAreaWhileItsAttackDelayRunsAndStandsAtTheLimitBeforeItsAttack)
+{
+    EnemyBattle b;
+    DataWalker* w = b.spawnWaiting(GNOLL, 0, 0, 10, 600);
+    const int W = b.path(0).m_nWaitingLimit;
+    b.ticks(10);
+    ASSERT_EQ(w->m_nTodo, DataWalker::TODO_WALK_FORWARD);
+    std::set<int> indices;
+    std::set<int> states;
+    int nFrameChanges = 0;
+    int nLastFrame = w->m_nAnimFrame;
+    for (int t = 0; t < 599; ++t) {
+        b.tick();
+        ASSERT_GT(w->m_nAttackTimeDelay, 0);
+        ASSERT_GE(w->m_nPathIdx, 0);
+        ASSERT_LE(w->m_nPathIdx, W);
+        indices.insert(w->m_nPathIdx);
+        states.insert(w->m_nTodo);
+        nFrameChanges += w->m_nAnimFrame != nLastFrame ? 1 : 0;
+        nLastFrame = w->m_nAnimFrame;
+    }
+    // It walked (forward and back, in legs of sixteen moves) and stood, its animation running.
+    EXPECT_GT(indices.size(), 10u);
+    EXPECT_EQ(states.count(DataWalker::TODO_WALK_FORWARD), 1u);
+    EXPECT_EQ(states.count(DataWalker::TODO_FREE), 1u);
+    EXPECT_GT(nFrameChanges, 100);
+    // The last ticks bring it to its waiting limit, from which the attack starts.
+    EXPECT_EQ(w->m_nPathIdx, W);
+    b.tick();
+    EXPECT_EQ(w->m_nAttackTimeDelay, 0);
+    EXPECT_EQ(w->m_nPathIdx, W);
+    EXPECT_EQ(w->m_nTarget, b.path(0).m_nLen);
 }
 
 TEST(ObjectWalkerTest, TheGateCostsOneLifeBelowHeroicAndTheTypesLivesFromHeroic)
