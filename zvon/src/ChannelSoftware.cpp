@@ -53,6 +53,19 @@ ZVON_RESULT ChannelSoftware::init(int index, SystemI* system, Output* output, DS
         m_oHead.release(false);
         return r;
     }
+    if (system->getFlags() & (ZVON_INIT_SOFTWARE_OCCLUSION | ZVON_INIT_SOFTWARE_HRTF)) {
+        m_oLowPass.setGraph(m_pGraph);
+        m_oLowPass.m_pSystem = system;
+        r = m_oLowPass.alloc(DSPLowPassSimple::getDescriptionEx());
+        if (r != ZVON_OK) {
+            m_oResampler.release(false);
+            m_oWaveTable.release(false);
+            m_oHead.release(false);
+            return r;
+        }
+        m_oLowPass.setActive(true);
+        m_bLowPass = true;
+    }
     m_oResampler.setUserData(this);
     m_oWaveTable.setPlayState(&m_oPlayState);
     m_oWaveTable.setUserData(this);
@@ -69,6 +82,10 @@ ZVON_RESULT ChannelSoftware::close()
     releaseCodecUnit();
     if (m_bReady) {
         // Straight out of the graph: the system is closing and no further mix will run.
+        if (m_bLowPass) {
+            m_oLowPass.release(false);
+            m_bLowPass = false;
+        }
         m_oResampler.release(false);
         m_oWaveTable.release(false);
         m_oHead.release(false);
@@ -161,7 +178,7 @@ ZVON_RESULT ChannelSoftware::alloc()
         m_oHead.disconnectAll(true, true);
         m_oWaveTable.disconnectAll(false, true);
         unit->disconnectAll(false, true);
-        r = m_oHead.addInputQueued(unit, false, nullptr, nullptr);
+        r = connectSource(unit);
         if (r != ZVON_OK) {
             releaseCodecUnit();
             return r;
@@ -204,7 +221,7 @@ ZVON_RESULT ChannelSoftware::alloc()
 
     m_oHead.disconnectAll(true, true);
     m_oWaveTable.disconnectAll(false, true);
-    r = m_oHead.addInputQueued(&m_oWaveTable, false, nullptr, nullptr);
+    r = connectSource(&m_oWaveTable);
     if (r != ZVON_OK) {
         return r;
     }
@@ -273,6 +290,46 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
     return ZVON_OK;
 }
 
+ZVON_RESULT ChannelSoftware::connectSource(DSPI* source)
+{
+    if (!m_bLowPass) {
+        return m_oHead.addInputQueued(source, false, nullptr, nullptr);
+    }
+    m_oLowPass.disconnectAll(true, true);
+    m_oLowPass.reset();
+    m_oLowPass.setFlags(DSPI::kFlagBypass);
+    const ZVON_RESULT r = m_oLowPass.addInputQueued(source, false, nullptr, nullptr);
+    return r != ZVON_OK ? r : m_oHead.addInputQueued(&m_oLowPass, false, nullptr, nullptr);
+}
+
+void ChannelSoftware::updateLowPass(float occlusion)
+{
+    constexpr float kFull = 22050.0f;  // Hz: no filtering
+    const float g = occlusion * (m_pParent ? m_pParent->m_fLowPassGain : 1.0f);
+    float cutoff = kFull;
+    const float level = (m_pParent && (m_nMode & ZVON_MODE_3D)) ? m_pParent->m_f3DPanLevel : 0.0f;
+    if (m_pSystem && (m_pSystem->getFlags() & ZVON_INIT_SOFTWARE_HRTF) && (m_nMode & ZVON_MODE_3D)) {
+        // Beyond the first angle the cutoff falls towards the low-pass frequency at the second.
+        const float a = m_fAngle > 180.0f ? 360.0f - m_fAngle : m_fAngle;
+        const float lo = m_pSystem->getLowPassAngle(0) * 0.5f;
+        const float hi = m_pSystem->getLowPassAngle(1) * 0.5f;
+        const float f = m_pSystem->getLowPassFrequency();
+        if (a >= hi) {
+            cutoff = f;
+        } else if (a > lo) {
+            const float t = (a - lo) / (hi - lo);
+            cutoff = f + (1.0f - t) * (kFull - f);
+        }
+    }
+    cutoff = cutoff * level + kFull * (1.0f - level);
+    if (g < 1.0f || cutoff < kFull) {
+        m_oLowPass.clearFlags(DSPI::kFlagBypass);
+        m_oLowPass.setParameter(0, std::min(cutoff, kFull * g * g));
+    } else {
+        m_oLowPass.setFlags(DSPI::kFlagBypass);
+    }
+}
+
 void ChannelSoftware::settleLevels()
 {
     if (!m_pHeadConnection || !m_pGraph) {
@@ -314,6 +371,9 @@ ZVON_RESULT ChannelSoftware::stop()
         m_oWaveTable.setFinished(true, true);  // under the mix lock: a mix may be running
         m_oWaveTable.setActive(false);
         m_oWaveTable.disconnectAll(false, true);
+        if (m_bLowPass) {
+            m_oLowPass.disconnectAll(true, true);
+        }
         if (m_pDSP) {
             // The played unit stays the caller's: it only leaves this voice.
             m_pDSP->setActive(false);
@@ -372,7 +432,14 @@ ZVON_RESULT ChannelSoftware::setVolume(float volume)
             gain *= (1.0f - l) + l * m_pParent->m_fDistanceGain;
             gain *= (1.0f - l) + l * m_pParent->m_fConeGain;
         }
-        gain *= m_pParent->m_fDirectGain * (1.0f - m_pParent->m_fDirectOcclusion);
+        gain *= m_pParent->m_fDirectGain;
+        const float occlusion = 1.0f - m_pParent->m_fDirectOcclusion;
+        if (m_bLowPass && m_bReady) {
+            // Occlusion filters the voice instead of lowering it.
+            updateLowPass(occlusion);
+        } else {
+            gain *= occlusion;
+        }
     }
     return m_pHeadConnection ? m_pHeadConnection->setMix(gain) : ZVON_OK;
 }

@@ -8,6 +8,7 @@
 #include "DSPPlayState.h"
 #include "DSPResamplerMultiInput.h"
 #include "DSPWaveTable.h"
+#include "effects/DSPLowPassSimple.h"
 
 namespace ZVON {
 
@@ -73,10 +74,19 @@ private:
     ZVON_RESULT startHistory(int channel, float** history, unsigned int* position, unsigned int* length,
                              int* stride);
     void updatePlayState();
+    // Wires source -> (low-pass ->) head.
+    ZVON_RESULT connectSource(DSPI* source);
+    // The low-pass unit's cutoff from occlusion x low-pass gain and the angle; bypassed at full
+    // bandwidth.
+    void updateLowPass(float occlusion);
 
     DSPFilter m_oHead;                     // created in place by init
     DSPWaveTable m_oWaveTable;             // created in place by init
     DSPResamplerMultiInput m_oResampler;   // created in place by init; plays a unit at the channel's frequency
+    // With ZVON_INIT_SOFTWARE_OCCLUSION or ZVON_INIT_SOFTWARE_HRTF: between the sample's unit and
+    // the head, it turns occlusion, the low-pass gain and the voice's angle into a cutoff.
+    DSPLowPassSimple m_oLowPass;
+    bool m_bLowPass = false;               // m_oLowPass was created
     DSPWaveData m_oWaveData;               // what the wavetable reads; points into the sample
     DSPPlayState m_oPlayState;             // loop and clock settings the wavetable follows
     DSPConnectionI* m_pHeadConnection = nullptr;  // borrowed from the graph's pool; null unbound
