@@ -11,7 +11,7 @@ int runHost(int argc, char** argv, AppDelegate::AppFactory factory)
     return runHost(argc, argv, OptionsAppFactory([&factory](const ShellOptions&) { return factory(); }));
 }
 
-int runHost(int argc, char** argv, OptionsAppFactory optionsFactory)
+int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFactory social)
 {
     ShellOptions options;
     std::string error;
@@ -27,7 +27,8 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nStatus = 0;
     {
-        AppDelegate delegate(options, [&optionsFactory, &options] { return optionsFactory(options); });
+        AppDelegate delegate(options, [&optionsFactory, &options] { return optionsFactory(options); },
+                             social ? social() : nullptr);
         nStatus = delegate.run();
     }
     // Every resource the run asked for and did not find, for the scripts and tests that run us.

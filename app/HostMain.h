@@ -8,4 +8,6 @@
 int runHost(int argc, char** argv, AppDelegate::AppFactory factory);
 // The same with an application made from the options the command line gave.
 using OptionsAppFactory = std::function<std::unique_ptr<BXApp>(const ShellOptions&)>;
-int runHost(int argc, char** argv, OptionsAppFactory factory);
+// social: makes the client the social commands reach; none gives the recording twin.
+using SocialFactory = std::function<std::unique_ptr<SocialFacade>()>;
+int runHost(int argc, char** argv, OptionsAppFactory factory, SocialFactory social = nullptr);

@@ -1,7 +1,9 @@
 // Entry point of the game on Linux: the host runs the game's application object, told about a
-// battle the command line asks to start at once.
+// battle the command line asks to start at once, with the social-service client behind its
+// social commands.
 #include "Game.h"
 #include "HostMain.h"
+#include "VudaRovodSocialFacade.h"
 
 int main(int argc, char** argv)
 {
@@ -15,5 +17,6 @@ int main(int argc, char** argv)
         start.bReport = options.m_nFrames >= 0;
         pGame->setBattleStart(start);
         return pGame;
-    }));
+    }),
+                   [] { return std::make_unique<VudaRovodSocialFacade>(); });
 }

@@ -18,14 +18,23 @@
 #include <algorithm>
 #include <cstdio>
 
-AppDelegate::AppDelegate(ShellOptions options, AppFactory factory)
-    : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy)
+AppDelegate::AppDelegate(ShellOptions options, AppFactory factory, std::unique_ptr<SocialFacade> social)
+    : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy),
+      m_pSocial(std::move(social))
 {
+    if (!m_pSocial) {
+        auto pRecording = std::make_unique<RecordingSocialFacade>();
+        pRecording->setEcho(true);
+        m_pSocial = std::move(pRecording);
+    }
 }
 
 AppDelegate::~AppDelegate()
 {
     InterfaceCPP::releaseApp();
+    // The client stops while the saved data and the main loop it uses are still installed.
+    m_pRootViewController.reset();
+    m_pSocial.reset();
     if (m_pUserDefaults)
         platform::UserDefaults::install(m_pPreviousUserDefaults);
     if (m_pVirtualClock)
@@ -104,11 +113,10 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     } else {
         m_pLauncher = std::make_unique<platform::XdgLauncher>();
     }
-    m_Social.setEcho(true);
     m_pPurchases = std::make_unique<InAppPurchaseManager>(m_Store);
     m_pPurchases->setObserver([](const char* pName, int nId) { std::printf("notification: %s %d\n", pName, nId); });
     m_pPurchases->loadStore();
-    m_pRootViewController = std::make_unique<RootViewController>(*m_pLauncher, m_Social, *m_pPurchases);
+    m_pRootViewController = std::make_unique<RootViewController>(*m_pLauncher, *m_pSocial, *m_pPurchases);
 
     GLSystemServices services;
     if (m_Options.m_bVirtualClock) {
@@ -225,7 +233,7 @@ void AppDelegate::applicationWillResignActive()
     if (!m_bActive)
         return;
     m_bActive = false;
-    m_Social.applicationWillResignActive();
+    m_pSocial->applicationWillResignActive();
     InterfaceCPP::suspendApp();
 }
 
@@ -234,7 +242,7 @@ void AppDelegate::applicationDidBecomeActive()
     if (m_bActive)
         return;
     m_bActive = true;
-    m_Social.applicationDidBecomeActive();
+    m_pSocial->applicationDidBecomeActive();
     InterfaceCPP::resumeApp();
 }
 

@@ -40,7 +40,9 @@ public:
     static constexpr int SCREEN_HEIGHT = 320;
     static constexpr int64_t VIRTUAL_START = 1'767'268'800'000'000; // 2026-01-01 12:00 UTC, microseconds
 
-    AppDelegate(ShellOptions options, AppFactory factory);
+    // social: the client the game's social commands reach (owned); null gives the recording twin,
+    // which only prints them.
+    AppDelegate(ShellOptions options, AppFactory factory, std::unique_ptr<SocialFacade> social = nullptr);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -62,7 +64,9 @@ public:
 
     bool isQuitting() const { return m_bQuit; }
     int getFrame() const { return m_nFrame; }
-    RecordingSocialFacade& getSocial() { return m_Social; }
+    // The recording twin (when no other facade was given).
+    RecordingSocialFacade& getSocial() { return dynamic_cast<RecordingSocialFacade&>(*m_pSocial); }
+    SocialFacade& getSocialFacade() { return *m_pSocial; }
     platform::Launcher* getLauncher() const { return m_pLauncher.get(); }
     platform::PurchaseStore& getStore() { return m_Store; }
     platform::gl::Surface* getSurface() const { return m_pSurface.get(); }
@@ -89,7 +93,7 @@ private:
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
     platform::ScriptedInput m_Input;
     platform::PurchaseStore m_Store;
-    RecordingSocialFacade m_Social;
+    std::unique_ptr<SocialFacade> m_pSocial;
     std::unique_ptr<InAppPurchaseManager> m_pPurchases;
     std::unique_ptr<RootViewController> m_pRootViewController;
     int m_nFrame = 0;          // frames rendered so far

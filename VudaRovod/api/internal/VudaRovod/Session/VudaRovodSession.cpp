@@ -82,11 +82,13 @@ platform::Ref<platform::Object> optionalText(const std::optional<std::string>& t
     return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
 }
 
-void sendToServices(const std::vector<const char*>& order, const char* action)
+// A missing service is named once, when the services start.
+void sendToServices(const std::vector<const char*>& order, const char* action, bool reportMissing)
 {
     for (const char* name : order) {
         if (!VRByName::respondsTo(name, action)) {
-            VRLog("service %s is not available; skipped", name);
+            if (reportMissing)
+                VRLog("service %s is not available; skipped", name);
             continue;
         }
         VRByName::classAction(name, action);
@@ -217,7 +219,7 @@ void VudaRovod::initializeWithProductKey(const std::string& productKey, const st
     VRByName::classAction("VRControllerLoader", "setAssetFileSuffix:", platform::String::make("Vr").get());
     VRByName::classAction("VRControllerLoader", "setClassNamePrefix:", platform::String::make("VR").get());
 
-    sendToServices(serviceStartOrder(), "initializeService");
+    sendToServices(serviceStartOrder(), "initializeService", true);
 
     self.mDelegatesContainer = delegates != nullptr ? platform::Ref<VRDelegatesContainer>(delegates)
                                                     : platform::makeRef<VRDelegatesContainer>();
@@ -310,7 +312,7 @@ void VudaRovod::shutdown()
         if (self->mProvider)
             self->mProvider->destroyAllPendingRequests();
     }
-    sendToServices(serviceShutdownOrder(), "shutdownService");
+    sendToServices(serviceShutdownOrder(), "shutdownService", false);
     VRByName::classAction("VRImageCache", "shutdownCache");
     destroySharedInstance();
 }

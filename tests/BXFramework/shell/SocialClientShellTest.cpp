@@ -1,0 +1,102 @@
+// The shell's social commands on the real client, against the local stand-in service: command 3
+// starts it and bootstraps with the game's product key, suspend and resume stop and restore its
+// polling, command 4 stops it; each command is still printed as the recording twin prints it.
+#include "GLSystem.h"
+#include "InAppPurchaseManager.h"
+#include "RootViewController.h"
+#include "SessionTestSupport.h"
+#include "VudaRovodSocialFacade.h"
+
+#include "Poller/VRPoller.h"
+
+#include "launcher/RecordingLauncher.h"
+#include "store/PurchaseStore.h"
+
+#include <gmock/gmock.h>
+
+namespace vrtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class SocialClientShellTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        m_server.addConsumer(RootViewController::PRODUCT_KEY, RootViewController::PRODUCT_SECRET);
+    }
+    void TearDown() override
+    {
+        m_pFacade.reset();
+        SessionTest::TearDown();
+    }
+
+    platform::RecordingLauncher m_launcher;
+    platform::PurchaseStore m_store;
+    InAppPurchaseManager m_manager{m_store};
+    std::unique_ptr<VudaRovodSocialFacade> m_pFacade = std::make_unique<VudaRovodSocialFacade>();
+    RootViewController m_controller{m_launcher, *m_pFacade, m_manager};
+};
+
+TEST_F(SocialClientShellTest, CommandsStartSuspendResumeAndStopTheClient)
+{
+    approve();
+    scriptBootstrap(plainBootstrap());
+    ::testing::internal::CaptureStdout();
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_START);
+    ASSERT_NE(VudaRovod::sharedInstance(), nullptr);
+    runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
+    const std::vector<ServiceFixture::Request> sent = requestsTo("/bootstrap.xml");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_sVerdict, "ok");
+    EXPECT_EQ(parameterOf(sent[0], "oauth_consumer_key"), "Qm7tRv2KpWz9LxHc4NbJ8e");
+    EXPECT_EQ(VudaRovod::applicationShortDisplayName(), "Ravelmoor");
+    EXPECT_EQ(VudaRovod::getDashboardOrientation(), 1);
+
+    VudaRovod::setPollingFrequency(5);
+    m_pFacade->applicationWillResignActive();
+    EXPECT_EQ(VudaRovod::poller()->getPollingFrequency(), 0.0);
+    m_pFacade->applicationDidBecomeActive();
+    EXPECT_EQ(VudaRovod::poller()->getPollingFrequency(), 5.0);
+
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_STOP);
+    EXPECT_EQ(VudaRovod::sharedInstance(), nullptr);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed,
+              "social: initialize Qm7tRv2KpWz9LxHc4NbJ8e secret 43 chars, \"Ravelmoor\", orientation 1, short name "
+              "\"Ravelmoor\", push off, user content on\n"
+              "social: resign active\nsocial: become active\nsocial: shutdown\n");
+    EXPECT_TRUE(m_assertions.empty());
+}
+
+TEST_F(SocialClientShellTest, WithoutApprovalNothingIsSent)
+{
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_START);
+    runBriefly(200'000);
+    EXPECT_TRUE(m_server.requests().empty());
+    // Stopping twice, or before starting, is not an error of the game's.
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_STOP);
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_STOP);
+    EXPECT_TRUE(m_assertions.empty());
+}
+
+TEST_F(SocialClientShellTest, AchievementsAndScoresWithoutTheirServicesAreNamedOnceAndDropped)
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    m_pFacade->unlockAchievement("12");
+    m_pFacade->unlockAchievement("13");
+    m_pFacade->setHighScore(900, nullptr, "board", true);
+    m_pFacade->setHighScore(901, "Nine hundred and one", "board", true);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "social: achievement 12\nsocial: achievement 13\nsocial: high score 900 on board silently\n"
+                       "social: high score 901 on board shown as \"Nine hundred and one\" silently\n");
+    EXPECT_EQ(errors, "social: VRAchievementService is not available; its calls are dropped\n"
+                      "social: VRHighScoreService is not available; its calls are dropped\n");
+}
+
+} // namespace
+} // namespace vrtest
