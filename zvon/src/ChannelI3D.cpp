@@ -51,7 +51,13 @@ ZVON_RESULT speakerRow(const SystemI& system, int speaker, int* row)
             *row = speaker - 2;
         }
         break;
-    case ZVON_SPEAKERMODE_SURROUND: allowed = speaker <= 2 || speaker == 4 || speaker == 5; break;
+    case ZVON_SPEAKERMODE_SURROUND:
+        // Five outputs: front left, front right, centre, back left, back right in rows 0..4.
+        allowed = speaker <= 2 || speaker == ZVON_SPEAKER_BACK_LEFT || speaker == ZVON_SPEAKER_BACK_RIGHT;
+        if (speaker >= ZVON_SPEAKER_BACK_LEFT) {
+            *row = speaker - 1;
+        }
+        break;
     case ZVON_SPEAKERMODE_5POINT1: allowed = speaker <= 5; break;
     case ZVON_SPEAKERMODE_7POINT1: allowed = true; break;
     case ZVON_SPEAKERMODE_MATRIX: return speaker <= 5 ? ZVON_OK : ZVON_ERR_INVALID_SPEAKER;
