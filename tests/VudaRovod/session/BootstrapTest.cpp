@@ -77,7 +77,7 @@ TEST_F(BootstrapTest, ParametersInTheirOrder)
     EXPECT_EQ(parameterOf(sent[0], "device_hardware_version"), "TestBox");
     // The offline service is asked for its part with the user id (none here).
     EXPECT_THAT(standInCallsStartingWith("VROfflineService getBootstrapCallParams"),
-                ElementsAre("VROfflineService getBootstrapCallParams:userId: VRQueryWriterArgument"));
+                ElementsAre("VROfflineService getBootstrapCallParams:userId: VRQueryWriterArgument 0"));
 }
 
 // Which user id travels: never "0", never an empty one, never none.
@@ -87,14 +87,18 @@ TEST_F(BootstrapTest, TheUserIdAndTheNewAccountFlag)
         const char* name;
         std::optional<std::string> initialUserId;  // the settings' value
         bool forceNewAccount;
+        bool userKept;  // a user is kept from an earlier bootstrap (42)
         std::optional<std::string> sentUserId;
     };
     const Case cases[] = {
-        {"no initial id", std::nullopt, false, std::nullopt},
-        {"an empty initial id", "", false, std::nullopt},
-        {"the id 0", "0", false, std::nullopt},
-        {"a real id", "42", false, "42"},
-        {"a new account", std::nullopt, true, std::nullopt},
+        {"no initial id", std::nullopt, false, false, std::nullopt},
+        {"an empty initial id", "", false, false, std::nullopt},
+        {"the id 0", "0", false, false, std::nullopt},
+        {"a real id", "77", false, false, "77"},
+        {"no initial id, a kept user", std::nullopt, false, true, "42"},
+        {"an empty initial id, a kept user", "", false, true, "42"},
+        {"a real id over a kept user", "77", false, true, "77"},
+        {"a new account", std::nullopt, true, false, std::nullopt},
     };
     approve();
     scriptBootstrap(plainBootstrap());
@@ -103,6 +107,16 @@ TEST_F(BootstrapTest, TheUserIdAndTheNewAccountFlag)
         m_server.reset();
         m_server.addConsumer("ck", "cs");
         scriptBootstrap(plainBootstrap());
+        if (c.userKept) {
+            start();
+            runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
+            stop();
+            m_server.reset();
+            m_server.addConsumer("ck", "cs");
+            scriptBootstrap(plainBootstrap());
+        } else {
+            m_defaults.remove(VudaRovod::kUserOptionLocalUser);
+        }
         platform::Ref<platform::Dictionary> settings = platform::Dictionary::make();
         if (c.initialUserId)
             settings->setString(VudaRovodSettingInitialUserId, *c.initialUserId);
@@ -112,6 +126,7 @@ TEST_F(BootstrapTest, TheUserIdAndTheNewAccountFlag)
             VudaRovod::doBootstrap(true, m_pFirst->success(), m_pFirst->failure());
             EXPECT_TRUE(VudaRovod::sharedInstance()->mForceCreateAccountOnBootstrap);
             runUntil([&] { return requestsTo("/bootstrap.xml").size() == 2 && !m_journal.empty(); });
+            ASSERT_EQ(requestsTo("/bootstrap.xml").size(), 2u);
         } else {
             runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
         }
@@ -123,6 +138,7 @@ TEST_F(BootstrapTest, TheUserIdAndTheNewAccountFlag)
         EXPECT_FALSE(VudaRovod::sharedInstance()->mForceCreateAccountOnBootstrap);
         stop();
         m_journal.clear();
+        m_defaults.remove(VudaRovod::kUserOptionLocalUser);
     }
     // loginWithUserId sends the id it is given.
     m_server.reset();
@@ -199,7 +215,7 @@ TEST_F(BootstrapTest, TheReplyIsAppliedToTokensFrequenciesOptionsAndCounts)
                             "{accessToken=tk,broadcastStatus=1,httpPipeEnabled=0,queue=queue-42}"));
     // One bootstrap only: no second object for the offline service.
     EXPECT_TRUE(standInCallsStartingWith("VROfflineService syncOfflineData").empty());
-    EXPECT_THAT(standInCallsStartingWith("VROfflineService sendPendingData"), ElementsAre("VROfflineService sendPendingData: 0"));
+    EXPECT_THAT(standInCallsStartingWith("VROfflineService sendPendingData"), ElementsAre("VROfflineService sendPendingData: 42"));
     EXPECT_THAT(standInCallsStartingWith("VRAnnouncementService"),
                 ElementsAre("VRAnnouncementService initializeService", "VRAnnouncementService downloadAnnouncements"));
 }
@@ -252,6 +268,34 @@ TEST_F(BootstrapTest, AReplyWithoutABootstrapRunsTheFailurePath)
     }
 }
 
+TEST_F(BootstrapTest, TheOfflineNoticeWelcomesAKeptUserBack)
+{
+    startBootstrapped(plainBootstrap());
+    stop();
+    m_pGame->m_notices.clear();
+    m_pGame->m_calls.clear();
+    m_server.route({"POST", "/bootstrap.xml", 503, "down", {{"Content-Type", "text/plain"}}, "", 0});
+    start();
+    runUntil([&] { return !m_pGame->m_calls.empty(); });
+    EXPECT_THAT(m_pGame->m_notices, ElementsAre("Welcome back, Aster, you are OFFLINE"));
+    EXPECT_THAT(m_pGame->m_calls, ElementsAre("offline 42"));
+}
+
+TEST_F(BootstrapTest, TheReplysUserAndGameProfileBecomeTheLocalOnes)
+{
+    ServiceFixture::Bootstrap reply = plainBootstrap();
+    reply.m_gameProfilePageInfo = ServiceFixture::Elements{{"id", "app-3"}, {"name", "Ravelmoor"}};
+    startBootstrapped(reply);
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Aster");
+    EXPECT_EQ(VudaRovod::clientApplicationId(), "app-3");
+    // Kept: a later start reads them back from the store.
+    stop();
+    start();
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
+    EXPECT_EQ(VudaRovod::clientApplicationId(), "app-3");
+}
+
 TEST_F(BootstrapTest, AFailedRequestRunsTheFailureCallersAndTheOfflineNotice)
 {
     approve();
@@ -273,15 +317,15 @@ TEST_F(BootstrapTest, WelcomeNotices)
         std::string text;
     };
     const Case cases[] = {
-        {{{"unviewed_challenges_count", "1"}, {"invites_unread_count", "5"}}, "Hi ! You have 1 new challenge."},
-        {{{"unviewed_challenges_count", "3"}}, "Hi ! You have 3 new challenges."},
-        {{{"invites_unread_count", "1"}, {"ims_unread_count", "4"}}, "Hi ! You have 1 new invitation."},
-        {{{"invites_unread_count", "2"}}, "Hi ! You have 2 new invitations."},
-        {{{"ims_unread_count", "1"}}, "Hi ! You have 1 unread conversation."},
-        {{{"ims_unread_count", "1"}, {"subscribed_threads_unread_count", "2"}}, "Hi ! You have 3 unread conversations."},
-        {{{"pending_friends_count", "1"}}, "Hi ! You have 1 pending friend."},
-        {{{"pending_friends_count", "6"}}, "Hi ! You have 6 pending friends."},
-        {{}, "Welcome back, "},
+        {{{"unviewed_challenges_count", "1"}, {"invites_unread_count", "5"}}, "Hi Aster! You have 1 new challenge."},
+        {{{"unviewed_challenges_count", "3"}}, "Hi Aster! You have 3 new challenges."},
+        {{{"invites_unread_count", "1"}, {"ims_unread_count", "4"}}, "Hi Aster! You have 1 new invitation."},
+        {{{"invites_unread_count", "2"}}, "Hi Aster! You have 2 new invitations."},
+        {{{"ims_unread_count", "1"}}, "Hi Aster! You have 1 unread conversation."},
+        {{{"ims_unread_count", "1"}, {"subscribed_threads_unread_count", "2"}}, "Hi Aster! You have 3 unread conversations."},
+        {{{"pending_friends_count", "1"}}, "Hi Aster! You have 1 pending friend."},
+        {{{"pending_friends_count", "6"}}, "Hi Aster! You have 6 pending friends."},
+        {{}, "Welcome back, Aster"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -292,7 +336,7 @@ TEST_F(BootstrapTest, WelcomeNotices)
         startBootstrapped(reply);
         runUntilLoggedIn();
         EXPECT_THAT(m_pGame->m_notices, ElementsAre(c.text));
-        EXPECT_THAT(m_pGame->m_calls, ElementsAre("online 0"));
+        EXPECT_THAT(m_pGame->m_calls, ElementsAre("online 42"));
         stop();
     }
 }
@@ -344,10 +388,10 @@ TEST_F(BootstrapTest, TheLoginCallWaitsWhileAnAccountFlowShows)
 {
     startBootstrapped(plainBootstrap());
     runUntilLoggedIn();
-    EXPECT_THAT(m_pGame->m_calls, ElementsAre("online 0"));
+    EXPECT_THAT(m_pGame->m_calls, ElementsAre("online 42"));
     VudaRovod::sharedInstance()->_vudaRovodFlags.isConfirmAccountFlowActive = true;
     VudaRovod::_invokeLoggedInDelegate();
-    EXPECT_THAT(m_pGame->m_calls, ElementsAre("online 0"));
+    EXPECT_THAT(m_pGame->m_calls, ElementsAre("online 42"));
     EXPECT_TRUE(VudaRovod::hasDeferredLoginDelegate());
 }
 

@@ -238,6 +238,7 @@ ServiceFixture::Bootstrap SessionTest::plainBootstrap()
                           {"polling_frequency_default", "45"},
                           {"access_token", "tk"},
                           {"access_token_secret", "ts"}};
+    bootstrap.m_user = ServiceFixture::Elements{{"id", "42"}, {"name", "Aster"}};
     return bootstrap;
 }
 

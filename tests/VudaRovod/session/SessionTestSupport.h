@@ -87,7 +87,7 @@ protected:
     void writeSettingsFile(const std::string& extraElements = "");
     // A bootstrap reply the stand-in gives from now on.
     void scriptBootstrap(const ServiceFixture::Bootstrap& bootstrap);
-    // A plain reply: token "tk"/"ts", frequencies 45 and 7, no counts.
+    // A plain reply: token "tk"/"ts", frequencies 45 and 7, the user 42 "Aster", no counts.
     static ServiceFixture::Bootstrap plainBootstrap();
     void approve() { m_defaults.setString(VudaRovod::kUserOptionApproval, "YES"); }
 

@@ -31,17 +31,6 @@ constexpr const char* kLoginFailedText = "Unable to login to VudaRovod. Restart 
 constexpr const char* kTabNowPlaying = "GameProfile";
 constexpr const char* kTabMyVarod = "MyVarod";
 
-// The local user's id and name: "0" and none while no user is kept.
-std::string localUserId()
-{
-    return "0";
-}
-
-std::optional<std::string> localUserName()
-{
-    return std::nullopt;
-}
-
 bool answersYes(const platform::Ref<platform::Object>& answer)
 {
     const auto* number = dynamic_cast<const platform::Number*>(answer.get());
@@ -225,14 +214,14 @@ void VudaRovod::_invokeLoggedInDelegate()
         self->_vudaRovodFlags.hasDeferredLoginDelegate = true;
         return;
     }
-    const platform::Ref<platform::String> userId = platform::String::make(localUserId());
+    const platform::Ref<platform::String> userId = platform::String::make(lastLoggedInUserId());
     tellDelegate(isOnline() ? "userLoggedIn:" : "offlineUserLoggedIn:", userId.get());
 }
 
 void VudaRovod::loginWasCompleted()
 {
     if (!isDashboardHubOpen() && !isShowingFullScreen()) {
-        const std::string name = localUserName().value_or("");
+        const std::string name = lastLoggedInUserName().value_or("");
         const auto plural = [](uint32_t count) { return std::string(count > 1 ? "s" : ""); };
         const auto hi = [&](uint32_t count, const char* noun) {
             return "Hi " + name + "! You have " + std::to_string(count) + " new " + noun + plural(count) + ".";
@@ -258,14 +247,14 @@ void VudaRovod::loginWasCompleted()
         VRNotification::sharedInstance().showBackgroundNotice(VRNotificationData::dataWithText(text, 2, 4).get(),
                                                               VRNotificationStatusSuccess, response.get());
     }
-    VRByName::classAction("VROfflineService", "sendPendingData:", platform::String::make(localUserId()).get());
+    VRByName::classAction("VROfflineService", "sendPendingData:", platform::String::make(lastLoggedInUserId()).get());
     VRByName::classAction("VRAnnouncementService", "downloadAnnouncements");
 }
 
 void VudaRovod::loginWasAborted()
 {
-    const std::string userId = localUserId();
-    const std::optional<std::string> name = localUserName();
+    const std::string userId = lastLoggedInUserId();
+    const std::optional<std::string> name = lastLoggedInUserName();
     const std::string text = userId != "0" && name && !name->empty() ? "Welcome back, " + *name + ", you are OFFLINE"
                                                                        : std::string("Not Logged In To VudaRovod");
     VRNotification::sharedInstance().showBackgroundNotice(VRNotificationData::dataWithText(text, 2, 4).get(),

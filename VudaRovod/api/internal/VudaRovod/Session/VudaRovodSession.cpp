@@ -294,9 +294,10 @@ void VudaRovod::initializeWithProductKey(const std::string& productKey, const st
     }
     self._OS32bugDummyController = dummy;
 
+    // The first bootstrap's user: the settings' one, else the user kept from the last session.
     std::optional<std::string> userId = settingString(settings, VudaRovodSettingInitialUserId);
-    if (userId && userId->empty())
-        userId.reset();
+    if (!userId || userId->empty())
+        userId = lastLoggedInUserId();
 
     doBootstrap(false, userId, VRDelegate(), VRDelegate());
 

@@ -3,7 +3,8 @@
 
 #include "Services/Bootstrap/VRBootstrapService.h"
 
-#include "objects/ClassRegistry.h"
+#include "ClientApplication/VRGameProfilePageInfo.h"
+#include "USer/VRUser.h"
 
 #include <climits>
 #include <cstdlib>
@@ -101,15 +102,12 @@ const VRResourceDataMap& VRBootstrap::getDataMap() const
 {
     static const VRPointer<VRResourceDataMap> s_pMap = [] {
         VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        // The nested user and game profile are read as their own resources, by their classes' names.
-        const platform::ClassRegistry& registry = platform::ClassRegistry::instance();
         map->addField("minimum_vudarovod_version_supported", "setMinimumVudaRovodVersionSupported:", "");
         map->addField("polling_frequency_in_chat", "setPollingFrequencyInChat:", "");
         map->addField("polling_frequency_default", "setPollingFrequencyDefault:", "");
-        if (const platform::ClassInfo* profile = registry.find("VRGameProfilePageInfo"))
-            map->addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "", *profile);
-        if (const platform::ClassInfo* user = registry.find("VRUser"))
-            map->addNestedResourceField("user", "setUser:", "", *user);
+        map->addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "",
+                                    VRGameProfilePageInfo::staticClass());
+        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
         map->addField("logged_in_user_has_set_name", "setLoggedInUserHasSetName:", "");
         map->addField("logged_in_user_has_friends", "setLoggedInUserHadFriendsOnBootup:", "");
         map->addField("logged_in_user_is_new_user", "setLoggedInUserIsNewUser:", "");

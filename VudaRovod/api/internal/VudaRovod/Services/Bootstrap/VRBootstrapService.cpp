@@ -218,6 +218,10 @@ void VRBootstrapService::applyReply(const VRPaginatedSeries& series)
     VudaRovod::setClientApplicationIconUrl(b.clientApplicationIconUrl);
     VudaRovod::setUnviewedChallengesCount(b.unviewedChallengesCount);
     VudaRovod::setPendingFriendsCount(b.pendingFriendsCount);
+    if (b.gameProfilePageInfo)
+        VudaRovod::setLocalGameProfileInfoObject(b.gameProfilePageInfo.get());
+    if (b.user)
+        VudaRovod::setLocalUserObject(b.user.get());
     VudaRovod::setSuggestionsForumId(b.suggestionsForumId);
     VudaRovod::setInitialDashboardScreen(b.initialDashboardScreen);
     VudaRovod::setInitialDashboardModalContentURL(b.initialDashboardModalContentURL);
