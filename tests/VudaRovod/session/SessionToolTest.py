@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Runs build/tools/vudarovod-session against the local stand-in for the service, which checks
+every signature with python3-oauthlib and answers the bootstrap, and checks what the tool prints
+and what the server received.
+
+Usage: SessionToolTest.py PATH_TO_VUDAROVOD_SESSION [unittest arguments]"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.join(HERE, "..", "support", "vudarovod_fixture.py")
+TOOL = sys.argv.pop(1)
+
+# The game's product key and secret, as the shell starts the client with them.
+PRODUCT_KEY = "Qm7tRv2KpWz9LxHc4NbJ8e"
+PRODUCT_SECRET = "T4kWn8QzRb2VhLc6XpJm9FsGd3YtKe7NaUq5BwZr1Hx"
+
+
+class Fixture:
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", FIXTURE], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.process.stdout.readline().decode()
+        self.url = "http://127.0.0.1:%d/" % int(line.split()[1])
+
+    def control(self, path, data=None):
+        body = json.dumps(data).encode() if data is not None else b""
+        request = urllib.request.Request(self.url + "_fixture/" + path, data=body,
+                                         method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return reply.read()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+
+
+class SessionToolTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture = Fixture()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixture.close()
+
+    def setUp(self):
+        self.fixture.control("reset", {})
+        self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
+        self.fixture.control("bootstrap", {
+            "fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
+                       "access_token": "tok-42", "access_token_secret": "sec-42",
+                       "unviewed_challenges_count": "1"},
+            "user": {"id": "42", "name": "Aster"}})
+        self.root = tempfile.mkdtemp(prefix="vudarovod-session-")
+        self.resources = os.path.join(self.root, "resources")
+        os.makedirs(self.resources)
+        with open(os.path.join(self.resources, "vudarovod_internal_settings.xml"), "w") as settings:
+            settings.write("<?xml version='1.0'?><config><environment-release><server-url>%s</server-url>"
+                           "</environment-release></config>\n" % self.fixture.url)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def run_tool(self, data, *args):
+        command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, data)] + list(args)
+        result = subprocess.run(command, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return result.stdout.decode().splitlines()
+
+    def bootstraps(self):
+        return [r for r in json.loads(self.fixture.control("requests")) if r["path"] == "/bootstrap.xml"]
+
+    def test_an_approved_run_goes_online_and_a_second_run_sends_the_kept_token_and_user(self):
+        lines = self.run_tool("data", "--approve")
+        self.assertIn("bootstrap online", lines)
+        self.assertIn("user 42 Aster", lines)
+        self.assertIn("authenticated yes", lines)
+        self.assertIn("notice Hi Aster! You have 1 new challenge.", lines)
+        self.assertEqual(lines.index("bootstrap online") + 1, lines.index("user 42 Aster"))
+        first = self.bootstraps()
+        self.assertEqual(len(first), 1)
+        self.assertEqual(first[0]["verdict"], "ok")
+        self.assertIsNone(first[0]["token"])
+        self.assertNotIn("user_id", dict(first[0]["params"]))
+
+        lines = self.run_tool("data")
+        self.assertIn("bootstrap online", lines)
+        second = self.bootstraps()[1]
+        self.assertEqual(second["verdict"], "ok")
+        self.assertEqual(second["token"], "tok-42")
+        params = dict(second["params"])
+        self.assertEqual(params.get("user_id"), "42")
+        self.assertEqual(params.get("udid"), dict(first[0]["params"]).get("udid"))
+
+    def test_a_new_data_folder_without_approval_sends_nothing(self):
+        lines = self.run_tool("fresh")
+        self.assertEqual(lines[-3:], ["bootstrap not sent", "user 0 Not Logged In", "authenticated no"])
+        self.assertEqual(json.loads(self.fixture.control("requests")), [])
+
+    def test_a_failing_server_leaves_the_client_offline(self):
+        self.fixture.control("route", {"method": "POST", "path": "/bootstrap.xml", "status": 500, "body": "no",
+                                       "headers": {"Content-Type": "text/plain"}})
+        lines = self.run_tool("data", "--approve")
+        self.assertIn("bootstrap failed", lines)
+        self.assertIn("notice Not Logged In To VudaRovod", lines)
+        self.assertIn("authenticated no", lines)
+
+    def test_bad_command_lines_are_refused(self):
+        for args in ([], ["--resources", self.resources], ["--data-dir", self.root],
+                     ["--resources", self.resources, "--data-dir", self.root, "--seconds", "x"],
+                     ["--resources", self.resources, "--data-dir", self.root, "--bogus"]):
+            result = subprocess.run([TOOL] + args, capture_output=True, timeout=30)
+            self.assertEqual(result.returncode, 64, args)
+            self.assertIn(b"usage: vudarovod-session", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,170 @@
+// vudarovod-session: starts the social client as the game's command 3 does (the game's product
+// key, secret, display name and settings) with a bundle folder whose settings file names the
+// server and a data folder for everything the client keeps, runs the main loop until the first
+// bootstrap has ended (or --seconds), shuts the client down and prints what happened:
+// "notice TEXT" for each notice offered (the tool's notice delegate declines them all), then
+// "bootstrap online", "bootstrap failed" or "bootstrap not sent", "user ID NAME" for the local
+// user and "authenticated yes" or "authenticated no".
+#include "RootViewController.h"
+
+#include "Notifications/VRNotificationData.h"
+#include "Provider/VRProvider.h"
+#include "VRDelegatesContainer.h"
+#include "VudaRovod.h"
+
+#include "Common/VRCallbackable.h"
+#include "Common/VRDelegate.h"
+#include "ValueOptions.h"
+
+#include "clock/Clock.h"
+#include "defaults/UserDefaults.h"
+#include "device/DeviceInfo.h"
+#include "kvstore/SqliteKeyValueStore.h"
+#include "runloop/RunLoop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+const char* const kUsage = "usage: vudarovod-session --resources DIR --data-dir DIR [--approve] [--seconds N]\n";
+
+int usage(const std::string& reason)
+{
+    std::fprintf(stderr, "vudarovod-session: %s\n%s", reason.c_str(), kUsage);
+    return 64;
+}
+
+// The game's notice delegate: every notice is printed and declined.
+class NoticePrinter final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    platform::Ref<platform::Number> isAllowed(platform::Object* data)
+    {
+        const auto* notice = dynamic_cast<const VRNotificationData*>(data);
+        std::printf("notice %s\n", notice != nullptr ? notice->notificationText().c_str() : "");
+        return platform::Number::fromBool(false);
+    }
+};
+
+const platform::ClassInfo& NoticePrinter::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<NoticePrinter>("VRSessionToolNoticePrinter", platform::Object::staticClass())
+            ->action<&NoticePrinter::isAllowed>("isVudaRovodNotificationAllowed:");
+    return s_class;
+}
+
+// Waits for the first bootstrap's end.
+class BootstrapOutcome final : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return true; }
+    void succeeded(platform::Object*) { m_outcome = true; }
+    void failed(platform::Object*) { m_outcome = false; }
+    std::optional<bool> m_outcome;  // none until it ends
+};
+
+const platform::ClassInfo& BootstrapOutcome::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<BootstrapOutcome>("VRSessionToolOutcome", platform::Object::staticClass())
+            ->action<&BootstrapOutcome::succeeded>("succeeded:")
+            .action<&BootstrapOutcome::failed>("failed:");
+    return s_class;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<std::string> resources, dataDir, seconds;
+    bool approve = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string error;
+        if (tools::readValueOption({{"--resources", &resources}, {"--data-dir", &dataDir}, {"--seconds", &seconds}}, i,
+                                   argc, argv, error)) {
+            if (!error.empty())
+                return usage(error);
+            continue;
+        }
+        if (std::string(argv[i]) == "--approve")
+            approve = true;
+        else
+            return usage(std::string("unknown argument ") + argv[i]);
+    }
+    if (!resources || !dataDir || resources->empty() || dataDir->empty())
+        return usage("--resources and --data-dir are needed");
+    int64_t runSeconds = -1;
+    if (seconds) {
+        char* end = nullptr;
+        const long parsed = std::strtol(seconds->c_str(), &end, 10);
+        if (end == seconds->c_str() || *end != '\0' || parsed < 0 || parsed > 3600)
+            return usage("--seconds needs a whole number of seconds up to 3600");
+        runSeconds = parsed;
+    }
+
+    // Everything the client keeps lives in the data folder, as with the game's --data-dir.
+    platform::DeviceInfo info = platform::DeviceInfo::discover();
+    info.prependBundleDirectory(*resources);
+    info.setDataDirectory(*dataDir);
+    if (!platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory)) {
+        std::fprintf(stderr, "vudarovod-session: cannot make %s\n", info.m_sDocumentsDirectory.c_str());
+        return 1;
+    }
+    platform::DeviceInfo::install(info);
+    std::string error;
+    std::unique_ptr<platform::KeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(*dataDir, &error);
+    if (!store) {
+        std::fprintf(stderr, "vudarovod-session: the data folder cannot be used: %s\n", error.c_str());
+        return 1;
+    }
+    platform::UserDefaults defaults(*store);
+    platform::UserDefaults* previous = platform::UserDefaults::install(&defaults);
+    if (approve)
+        VudaRovod::setUserApprovedVarod();
+    const bool sending = VudaRovod::hasUserApprovedVarod() && !VudaRovod::isDisabled();
+
+    platform::Ref<NoticePrinter> notices = platform::makeRef<NoticePrinter>();
+    platform::Ref<BootstrapOutcome> outcome = platform::makeRef<BootstrapOutcome>();
+    platform::Ref<VRDelegatesContainer> delegates =
+        VRDelegatesContainer::containerWithVudaRovodDelegate(nullptr, nullptr, notices.get());
+    platform::Ref<platform::Dictionary> settings = platform::Dictionary::make();
+    settings->set(VudaRovodSettingDashboardOrientation, platform::Number::fromInteger(1));
+    settings->setString(VudaRovodSettingShortDisplayName, RootViewController::DISPLAY_NAME);
+    settings->set(VudaRovodSettingEnablePushNotifications, platform::Number::fromBool(false));
+    settings->set(VudaRovodSettingDisableUserGeneratedContent, platform::Number::fromBool(false));
+    VudaRovod::initializeWithProductKey(RootViewController::PRODUCT_KEY, RootViewController::PRODUCT_SECRET,
+                                        RootViewController::DISPLAY_NAME, settings.get(), delegates.get());
+    // The first bootstrap is on its way; its end reaches these as well.
+    VudaRovod::addBootstrapDelegates(VRDelegate(outcome.get(), platform::Selector::named("succeeded:")),
+                                     VRDelegate(outcome.get(), platform::Selector::named("failed:")));
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    const platform::Clock& clock = platform::SystemClock::instance();
+    const int64_t start = clock.monotonicMicros();
+    const int64_t bootstrapLimit = start + 10'000'000;
+    const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : -1;
+    for (;;) {
+        const int64_t now = clock.monotonicMicros();
+        const bool ended = !sending || outcome->m_outcome.has_value();
+        if (runLimit >= 0 ? (ended && now >= runLimit) : (ended || now >= bootstrapLimit))
+            break;
+        loop.runFor(20'000);
+    }
+
+    if (!sending)
+        std::printf("bootstrap not sent\n");
+    else
+        std::printf("bootstrap %s\n", outcome->m_outcome.value_or(false) && VudaRovod::isOnline() ? "online" : "failed");
+    std::printf("user %s %s\n", VudaRovod::lastLoggedInUserId().c_str(), VudaRovod::lastLoggedInUserName().value_or("").c_str());
+    VRProvider* provider = VudaRovod::provider();
+    std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
+    std::fflush(stdout);
+    VudaRovod::shutdown();
+    platform::UserDefaults::install(previous);
+    return 0;
+}
