@@ -156,8 +156,10 @@ struct CodecMIDISubChannel {
     ZVON_RESULT updatePitch();
     ZVON_RESULT updatePan();
     ZVON_RESULT stop();
-    // The envelope's current level, for the release to start from.
+    // The envelope's current level, for the release to start from: decibels for the volume
+    // envelope (an attack's linear gain converted), 0..1 for the pitch envelope.
     float currentLevel(const Envelope& eg, bool volume) const;
+    // The note is still held: not released, or released under the sustain pedal.
     bool held() const;
 };
 

@@ -211,7 +211,7 @@ float CodecMIDISubChannel::currentLevel(const Envelope& eg, bool volume) const
         level = 20.0f * std::log10(std::max(level / 96.0f + 1.0f, 1e-6f));
     }
     if (eg.stage == kDecay) {
-        level = volume ? std::max(level, eg.sustain) : std::max(level, eg.sustain);
+        level = std::max(level, eg.sustain);  // the decay holds at the sustain level
     }
     return level;
 }
