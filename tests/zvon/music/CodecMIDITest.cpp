@@ -734,6 +734,18 @@ TEST(CodecMIDITest, ExtraTracksAndOddChunksAreSkipped)
     int n = 0;
     s.codec()->m_oDescription.getmusicnumchannels(&s.codec()->m_oState, &n);
     EXPECT_EQ(n, 2);
+
+    // A header longer than six bytes: the chunks start after all of it.
+    MidiFile one;
+    one.tracks = {c};
+    Bytes longer = one.write();
+    longer[7] = 8;
+    longer.insert(longer.begin() + 14, {0x4D, 0x54});  // two bytes that look like the start of a chunk
+    MidiSong t(system.impl(), longer, oneSineBank().write());
+    ASSERT_EQ(t.result(), ZVON_OK);
+    EXPECT_EQ(t.song()->m_nTracksRead, 1);
+    const auto x = left(t.render(kRate / 4));
+    EXPECT_NEAR(cents(frequency(x, 2000, 10000, kRate), noteHz(67)), 0.0, 2.0);
 }
 
 TEST(CodecMIDITest, RegionsWithoutAWaveAndKeysWithoutARegionAreSilent)
