@@ -33,8 +33,11 @@ ZVON_RESULT Sound::release()
     if (checked != ZVON_OK) {
         return checked;
     }
-    // No voice may read the sound's data once it is gone.
-    if (ChannelTable* table = s->m_pSystem ? s->m_pSystem->getChannelTable() : nullptr) {
+    // No voice may read the sound's data once it is gone. A sound still loading plays nowhere,
+    // and the loader thread may still be filling it in: its release stops its channels once the
+    // load has settled.
+    SystemI* system = s->m_nOpenState.load() == SoundI::kOpenLoading ? nullptr : s->m_pSystem;
+    if (ChannelTable* table = system ? system->getChannelTable() : nullptr) {
         table->stopSound(s);
     }
     return s->release(true);
