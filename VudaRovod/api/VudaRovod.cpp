@@ -18,7 +18,6 @@ std::mutex s_mutex;
 VRProvider* s_pProvider = nullptr;                 // borrowed
 VRDelegatesContainer* s_pDelegates = nullptr;      // borrowed
 VRFacadeScreens* s_pScreens = nullptr;             // borrowed
-std::vector<const platform::ClassInfo*> s_addOns;  // static records
 
 VRFacadeScreens& screens()
 {
@@ -155,16 +154,3 @@ void VudaRovod::launchDashboardWithDelegate(platform::Object* delegate, const st
     screens().launchDashboard(delegate, tabControllerName, controllers);
 }
 
-void VudaRovod::registerAddOn(const platform::ClassInfo& addOn)
-{
-    s_addOns.push_back(&addOn);
-}
-
-void VudaRovod::notifyAddOnsUserLoggedOut()
-{
-    static const platform::Selector s_loggedOut = platform::Selector::named("userLoggedOut");
-    for (const platform::ClassInfo* addOn : s_addOns) {
-        if (addOn->respondsToClassAction(s_loggedOut))
-            addOn->performClassAction(s_loggedOut);
-    }
-}

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "location/Location.h"
+
+namespace platform {
+class Dictionary;
+}
 namespace platform::ui {
 struct Rect;
 class View;
@@ -137,8 +142,7 @@ public:
                                             const std::vector<platform::Ref<platform::Object>>* controllers);
 
     // Add-on classes (borrowed static records) hear the class action "userLoggedOut".
-    static void registerAddOn(const platform::ClassInfo& addOn);
-    static void notifyAddOnsUserLoggedOut();
+    // (The add-on registry is with the user side below.)
 
     static constexpr const char* kUserOptionApproval = "VudaRovodUserOptionUserVarodApproval";
     static constexpr const char* kUserOptionIsDisabled = "VudaRovodUserOptionIsDisabled";
@@ -263,6 +267,57 @@ public:
     static double lastAnnouncementDateForLocalUser();
     static void setLastAnnouncementDateForLocalUser(double seconds);
 
+    // Logout, in order: the local user becomes the invalid user, credentials go, the approval
+    // becomes "NO", the dashboard goes offline, the bootstrap is forgotten, the social-link step
+    // is to be done again, and the game's delegate hears userLoggedOut: with the old id.
+    static void logoutUser();
+    // Back to never asked: the approval entry goes, the local user becomes the invalid user, the
+    // credentials go.
+    static void resetHasUserSetVarodAccess();
+
+    // Statistics, sent with every bootstrap. Times are whole seconds on the main loop's clock.
+    static void intiailizeUserStats();  // the session starts now; no dashboard open
+    static void sessionClosed();        // adds the session's seconds and synchronises the store
+    static void dashboardLaunched();    // notes the time and counts a launch
+    static void dashboardClosed();      // adds the seconds since the launch, once
+    static void incrementNumberOfGameSessions();
+    static void incrementNumberOfOnlineGameSessions();
+    static void incrementTotalGameSessionsDurationBy(int64_t seconds);
+    static void incrementTotalDashboardDurationBy(int64_t seconds);
+    static void incrementNumberOfDashboardLaunches();
+    static void _incrementSessionTime();  // one second more of game session
+    static int64_t numberOfGameSessions();
+    static void setNumberOfGameSessions(int64_t count);
+    static int64_t numberOfOnlineGameSessions();
+    static void setNumberOfOnlineGameSessions(int64_t count);
+    static int64_t totalGameSessionsDuration();
+    static void setTotalGameSessionsDuration(int64_t seconds);
+    static int64_t numberOfDashboardLaunches();
+    static void setNumberOfDashboardLaunches(int64_t count);
+    static int64_t totalDashboardDuration();
+    static void setTotalDashboardDuration(int64_t seconds);
+    // The five "[user_stats]..." parameters in their order, each in decimal.
+    static void getUserStatsParams(VRHttpNestedQueryStringWriter& parameters);
+
+    // Add-ons: classes (static records, borrowed) told about the session in registration order
+    // through their class actions "initializeAddOn:", "shutdownAddOn", "userLoggedIn",
+    // "userLoggedOut" and "respondToPushNotification:duringApplicationLaunch:".
+    static void registerAddOn(const platform::ClassInfo& addOn);
+    static void initializeAddOns(const platform::Dictionary* settings);
+    static void shutdownAddOns();
+    static void notifyAddOnsUserLoggedIn();
+    static void notifyAddOnsUserLoggedOut();
+    // Until one answers YES; NO when none does or none is registered.
+    static bool allowAddOnsToRespondToPushNotification(const platform::Dictionary* notification, bool duringLaunch);
+
+    // The location tracker (a VRLocation) of the instance: started unless sharing is off (unit 1)
+    // or the service is not approved; replaced, dropped and read here. Null without an instance.
+    static void startLocationManagerIfAllowed();
+    static void setUserLocation(platform::Object* tracker);
+    static platform::Object* getUserLocationTracker();
+    // The tracker's last position, if any.
+    static std::optional<platform::Location> getUserLocation();
+
     // Change notifications on the default centre, no sender; counts as unsigned numbers.
     static void postDashboardOrientationChanged(int newOrientation, int oldOrientation);
     static void postUnreadInviteCountChanged(uint32_t count);
@@ -306,6 +361,11 @@ public:
     static constexpr const char* kUserOptionSuggestionsForumId = "VudaRovodUserOptionSuggestionsForumId";
     static constexpr const char* kUserOptionDoneWithGetTheMost = "VudaRovodUserOptionDoneWithGetTheMost";
     static constexpr const char* kUserOptionSentDisapprovalToServer = "VudaRovodUserOptionSentDisapprovalToServer";
+    static constexpr const char* kUserStatNumberOfGameSessions = "VudaRovodUserStatNumberOfGameSessions";
+    static constexpr const char* kUserStatNumberOfOnlineGameSessions = "VudaRovodUserStatNumberOfOnlineGameSessions";
+    static constexpr const char* kUserStatTotalGameSessionsDuration = "VudaRovodUserStatTotalGameSessionsDuration";
+    static constexpr const char* kUserStatNumberOfDashboardLaunches = "VudaRovodUserStatNumberOfDashboardLaunches";
+    static constexpr const char* kUserStatTotalDashboardDuration = "VudaRovodUserStatTotalDashboardDuration";
     // ===== End of the user side =====
 
     // ---- Session: start-up, shutdown, suspend and resume (VudaRovodSession.cpp) ----

@@ -271,6 +271,8 @@ TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
         VudaRovod::setUnreadIMCount(1, 2, 3);
         VudaRovod::setUserDistanceUnit(1);
         VudaRovod::setClientApplicationId("77");
+        VudaRovod::incrementNumberOfGameSessions();
+        VudaRovod::incrementTotalDashboardDurationBy(12);
         EXPECT_TRUE(first.synchronize());
         platform::UserDefaults::install(&m_defaults);
     }
@@ -285,6 +287,8 @@ TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
     EXPECT_EQ(VudaRovod::userDistanceUnit(), 1);
     EXPECT_EQ(VudaRovod::clientApplicationId(), "77");
     EXPECT_TRUE(VudaRovod::shouldAutomaticallyPromptLogin());
+    EXPECT_EQ(VudaRovod::numberOfGameSessions(), 1);
+    EXPECT_EQ(VudaRovod::totalDashboardDuration(), 12);
     platform::UserDefaults::install(&m_defaults);
 }
 

@@ -1,0 +1,24 @@
+// The device's identifier for the social service: 40 lowercase hexadecimal digits made once from
+// the system's random source and kept in the data folder, so that it survives restarts and
+// moves with --data-dir. It is never derived from the machine's own id.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class DeviceIdentifier {
+public:
+    // The identifier kept in the current data folder, made and stored there first when it has
+    // none (or a damaged one). "" only when no random bytes could be had.
+    static std::string current();
+    // The same for a given folder (created when missing).
+    static std::string inDirectory(const std::string& directory);
+
+    static constexpr const char* kFileName = "device-identifier";
+    static constexpr size_t kDigits = 40;
+    // 40 lowercase hexadecimal digits.
+    static bool isWellFormed(const std::string& text);
+};
+
+} // namespace platform
