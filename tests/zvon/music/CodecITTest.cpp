@@ -750,3 +750,25 @@ TEST(CodecITTest, TwoOpensAtOnce)
     EXPECT_GT(rmsB[0], 100.0);
     EXPECT_EQ(rmsB[0], rmsB[1]);
 }
+
+// The sample's auto-vibrato: the sweep grows by twice the rate a tick up to 65,536, and the
+// period moves by value x sweep x depth / 2^23 (full depth 64 gives 32, half a semitone).
+TEST(CodecITTest, SampleVibratoSweepsToItsDepth)
+{
+    MusicSystem system;
+    ItFile it = oneTone(false, true);
+    ItSample& s = it.aSamples[0];
+    s.nVibratoDepth = 64;
+    s.nVibratoRate = 255;
+    s.nVibratoSpeed = 128;  // half a cycle a tick
+    s.nVibratoWave = 2;     // square
+    it.cell(0, 0, 0) = itNote(60);
+    OpenSong song(system.impl(), itCodec(), it.write());
+    ASSERT_EQ(song.result(), ZVON_OK);
+    const std::vector<NoteState> ticks = runTicks(*song.song(), 202);
+    EXPECT_EQ(ticks[0].nPeriodDelta, 0);
+    EXPECT_EQ(ticks[10].nPeriodDelta, -2);   // 64 x 5,100 x 64 / 2^23, upwards in pitch
+    EXPECT_EQ(ticks[11].nPeriodDelta, 3);    // the square's other half, rounded downwards
+    EXPECT_EQ(ticks[200].nPeriodDelta, -32);
+    EXPECT_EQ(ticks[201].nPeriodDelta, 32);
+}

@@ -470,11 +470,14 @@ TEST_F(CodecXMTest, AutoVibratoWaveformsAndSweep)
         int nSweep;
         std::vector<int> aDeltas;  // period deltas of the first four ticks
     };
-    // Rate 64: a quarter of the cycle a tick, the position moved on before it is read.
+    // Rate 64: a quarter of the cycle a tick, the position moved on before it is read; the values
+    // are those whose renders match libopenmpt's (MusicOracleTest.XmAutoVibratoMatchesLibopenmpt).
     const Case cases[] = {
-        {"square", 1, 0, {8, -8, -8, 8}},
+        {"square", 1, 0, {-8, 8, 8, -8}},
         {"sine starts upwards in pitch", 0, 0, {-8, 0, 8, 0}},
-        {"square swept over 4 ticks", 1, 4, {0, -2, -4, 6}},
+        {"square swept over 4 ticks", 1, 4, {0, 2, 4, -6}},
+        {"ramp down", 2, 0, {4, -8, -4, 0}},
+        {"ramp up", 3, 0, {-4, -8, 4, 0}},
     };
     for (const Case& c : cases) {
         XmFile xm = toneModule();

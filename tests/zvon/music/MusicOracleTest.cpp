@@ -15,8 +15,13 @@
 //   difference of the two tick lengths.
 // - XM: a B jump to an order past the song's end ends the song here (CodecXMTest checks it),
 //   where libopenmpt plays on with the next order, so no fixture here jumps past the end;
-// - XM: the pan envelope (centre 32) moves the pan towards the nearer side by at most the room
-//   left on that side, as libopenmpt does; the renders here are compared as mono sums.
+// - XM and IT: the pan envelope (centre 32) moves the pan towards a side by at most the room
+//   left on the nearer side, as libopenmpt does. Our voices keep the power across the pan and
+//   libopenmpt splits the amplitude, so the renders are compared as mono sums of notes that do
+//   not move, and moving pans by where each player puts the note (PanEnvelopes...);
+// - IT: the sample's own auto-vibrato follows our rule, which neither libopenmpt nor xmp share
+//   (they disagree with each other in direction and depth), so no fixture here carries one;
+//   CodecITTest checks the rule.
 #include "ItTestSupport.h"
 
 #include "music/CodecIT.h"
@@ -453,6 +458,26 @@ TEST(MusicOracleTest, XmVolumeColumnAndSlidesMatchLibopenmpt)
     xm.cell(0, 48, 2) = xmNote(49, 0, 0x10, 0x40);
     xm.cell(0, 56, 3) = xmNote(49, 0, 0x0C, 0x30);
     xm.cell(0, 57, 3) = {0, 0, 0, 0x0E, 0xC2};
+    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+}
+
+TEST(MusicOracleTest, XmAutoVibratoMatchesLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    XmFile xm;
+    for (int type = 0; type < 4; ++type) {
+        XmInstrument ins = toneInstrument(true);
+        ins.nVibratoType = type;
+        ins.nVibratoDepth = 12;
+        ins.nVibratoRate = 16;
+        ins.nVibratoSweep = type == 0 ? 20 : 0;
+        xm.aInstruments.push_back(ins);
+    }
+    for (int i = 0; i < 4; ++i) {
+        xm.cell(0, 16 * i, 0) = {49 + 2 * i, i + 1, 0, 0, 0};
+    }
     compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
 }
 

@@ -763,8 +763,9 @@ void CodecXM::instrumentVibrato(MusicVirtualChannel& vc, const MusicInstrument* 
         return;
     }
     const MusicInstrument& ins = *instrument;
-    // The position moves on before it is read, and the sine starts downwards in period (upwards
-    // in pitch), as the modules' authors heard it.
+    // The position moves on before it is read, the sine and the square start downwards in period
+    // (upwards in pitch) and the ramps run the other way round, and the step rounds towards
+    // zero, as the modules' authors heard it.
     vc.autoVibratoPos += ins.vibratoRate;
     if (vc.autoVibratoPos > 255) {
         vc.autoVibratoPos -= 256;
@@ -773,16 +774,16 @@ void CodecXM::instrumentVibrato(MusicVirtualChannel& vc, const MusicInstrument* 
     int value = 0;
     switch (ins.vibratoType) {
     case 0: value = -gFineSineTable[pos & 255]; break;
-    case 1: value = pos > 127 ? -64 : 64; break;
-    case 2: value = (128 - ((pos + 128) % 256)) >> 1; break;
-    case 3: value = (128 - ((384 - pos) % 256)) >> 1; break;
+    case 1: value = pos > 127 ? 64 : -64; break;
+    case 2: value = -((128 - ((pos + 128) % 256)) >> 1); break;
+    case 3: value = -((128 - ((384 - pos) % 256)) >> 1); break;
     default: break;
     }
     value *= ins.vibratoDepth;
     if (ins.vibratoSweep) {
         value = value * vc.autoVibratoSweep / ins.vibratoSweep;
     }
-    vc.periodDelta += value >> 6;
+    vc.periodDelta += value / 64;
     if (++vc.autoVibratoSweep > ins.vibratoSweep) {
         vc.autoVibratoSweep = ins.vibratoSweep;
     }
