@@ -481,6 +481,34 @@ TEST(MusicOracleTest, XmAutoVibratoMatchesLibopenmpt)
     compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
 }
 
+TEST(MusicOracleTest, XmStereoSamplesMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    XmFile xm;
+    for (const bool sixteen : {false, true}) {
+        XmInstrument ins;
+        XmSample s;
+        s.bStereo = true;
+        s.bSixteen = sixteen;
+        const int amplitude = sixteen ? 20000 : 100;
+        s.aValues = sineValues(32, 40, amplitude);                   // left: one tone
+        const std::vector<int> right = sineValues(20, 64, amplitude / 2);  // right: another
+        s.aValues.insert(s.aValues.end(), right.begin(), right.end());
+        s.nLoopType = 1;
+        s.nLoopStart = 0;
+        s.nLoopLength = 640;
+        ins.aSamples.push_back(s);
+        xm.aInstruments.push_back(ins);
+    }
+    xm.cell(0, 0, 0) = xmNote(49);
+    xm.cell(0, 16, 0) = {97, 0, 0, 0, 0};
+    xm.cell(0, 24, 1) = {56, 2, 0, 0, 0};
+    xm.cell(0, 40, 1) = {97, 0, 0, 0, 0};
+    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+}
+
 TEST(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
 {
     if (!haveOpenmpt()) {

@@ -9,8 +9,10 @@
 namespace musictest {
 
 struct XmSample {
-    std::vector<int> aValues;       // signed values (8 or 16-bit range), delta-coded on writing
+    std::vector<int> aValues;       // signed values (8 or 16-bit range), delta-coded on writing;
+                                    // stereo: all left values, then all right ones
     bool bSixteen = false;
+    bool bStereo = false;           // type bit 5; lengths and loops count the bytes of both halves
     int nLoopType = 0;              // 0 none, 1 forward, 2 ping-pong
     unsigned int nLoopStart = 0;    // frames
     unsigned int nLoopLength = 0;   // frames
@@ -105,7 +107,11 @@ struct XmFile {
         }
         Bytes out;
         int previous = 0;
-        for (int v : s.aValues) {
+        for (size_t i = 0; i < s.aValues.size(); ++i) {
+            if (s.bStereo && i == s.aValues.size() / 2) {
+                previous = 0;  // each half's deltas start again
+            }
+            const int v = s.aValues[i];
             const int delta = v - previous;
             previous = v;
             if (s.bSixteen) {
@@ -209,13 +215,13 @@ struct XmFile {
             std::vector<Bytes> data;
             for (const XmSample& s : ins.aSamples) {
                 data.push_back(sampleBytes(s));
-                const unsigned int width = s.bSixteen ? 2 : 1;
+                const unsigned int width = (s.bSixteen ? 2 : 1) * (s.bStereo ? 2 : 1);
                 put32(out, unsigned(s.nLengthClaim >= 0 ? unsigned(s.nLengthClaim) : unsigned(data.back().size())));
                 put32(out, s.nLoopStart * width);
                 put32(out, s.nLoopLength * width);
                 out.push_back(uint8_t(s.nVolume));
                 out.push_back(uint8_t(int8_t(s.nFineTune)));
-                out.push_back(uint8_t(s.nLoopType | (s.bSixteen ? 0x10 : 0)));
+                out.push_back(uint8_t(s.nLoopType | (s.bSixteen ? 0x10 : 0) | (s.bStereo ? 0x20 : 0)));
                 out.push_back(uint8_t(s.nPan));
                 out.push_back(uint8_t(int8_t(s.nRelativeNote)));
                 out.push_back(0);

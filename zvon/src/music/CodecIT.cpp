@@ -636,8 +636,11 @@ ZVON_RESULT CodecIT::readInstrument(Codec* codec, unsigned int offset, ITInstrum
         env.loopEnd = std::min(p[3], lastNode);
         env.sustainStart = std::min(p[4], lastNode);
         env.sustainEnd = std::min(p[5], lastNode);
+        // Volume nodes 0..64, pan and pitch nodes -32..32.
+        const int low = e == 0 ? 0 : -32;
+        const int high = e == 0 ? 64 : 32;
         for (int n = 0; n < ITEnvelope::kMaxNodes; ++n) {
-            env.values[n] = int8_t(p[6 + 3 * n]);
+            env.values[n] = int8_t(std::clamp(int(int8_t(p[6 + 3 * n])), low, high));
             env.ticks[n] = uint16_t(le16(p + 7 + 3 * n));
         }
         // Nodes whose ticks run backwards would hold the walk on one node for ever.

@@ -327,7 +327,8 @@ ZVON_RESULT CodecXM::readInstrument(Codec* codec, int index, uint8_t** work, uns
         env.numPoints = std::min<uint8_t>(fields[0], MusicEnvelope::kMaxPoints);
         for (int p = 0; p < MusicEnvelope::kMaxPoints; ++p) {
             env.points[p][0] = uint16_t(le16(points + p * 4));
-            env.points[p][1] = uint16_t(le16(points + p * 4 + 2));
+            // Values past 64 are no envelope level (and would overflow the 16.16 steps).
+            env.points[p][1] = uint16_t(std::min(le16(points + p * 4 + 2), 64u));
         }
         env.sustain = fields[2];
         env.loopStart = fields[3];
@@ -379,9 +380,13 @@ ZVON_RESULT CodecXM::readSampleHeader(Codec* codec, int instrument, MusicSample&
     std::snprintf(tag, sizeof(tag), "Sample name %d", instrument);
     codec->metaData(ZVON_TAGTYPE(9), tag, h + 18, 22, ZVON_TAGDATATYPE(3), false);
 
-    const unsigned int frames = length / unsigned(sample.bits);
-    loopStart /= unsigned(sample.bits);
-    loopLength /= unsigned(sample.bits);
+    // Stereo data (type bit 5) holds all the left values, then all the right ones; its length
+    // and loop count the bytes of both.
+    sample.channels = (type & 0x20) ? 2 : 1;
+    const unsigned int frameBytes = unsigned(sample.bits * sample.channels);
+    const unsigned int frames = length / frameBytes;
+    loopStart /= frameBytes;
+    loopLength /= frameBytes;
     ZVON_MODE loopMode = (type & 3) == 1 ? ZVON_MODE_LOOP_NORMAL
                          : (type & 3) == 2 ? ZVON_MODE_LOOP_BIDI
                                            : ZVON_MODE_LOOP_OFF;
@@ -441,8 +446,14 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
         }
         return ZVON_OK;
     }
-    // Delta-coded data, cut to what the file holds.
-    const unsigned int frames = got / unsigned(sample.bits);
+    // Delta-coded data, cut to what the file holds (stereo: the right half a file cuts short
+    // is silent).
+    const unsigned int width = unsigned(sample.bits);
+    const bool stereo = sample.channels == 2;
+    if (stereo) {
+        std::memset(*work + got, 0, sample.lengthBytes - got);
+    }
+    const unsigned int frames = stereo ? sample.lengthBytes / (2 * width) : got / width;
     if (frames == 0) {
         return ZVON_OK;
     }
@@ -454,27 +465,49 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
         sample.loopStart = 0;
         sample.loopLength = frames;
     }
-    if (sample.bits == 2) {
-        uint16_t value = 0;
-        for (unsigned int i = 0; i < frames; ++i) {
-            value = uint16_t(value + le16(*work + i * 2));
-            (*work)[i * 2] = uint8_t(value);
-            (*work)[i * 2 + 1] = uint8_t(value >> 8);
-        }
-    } else {
-        uint8_t value = 0;
-        for (unsigned int i = 0; i < frames; ++i) {
-            value = uint8_t(value + (*work)[i]);
-            (*work)[i] = value;
+    // Each channel's deltas run on their own.
+    for (int c = 0; c < sample.channels; ++c) {
+        uint8_t* half = *work + size_t(c) * frames * width;
+        if (sample.bits == 2) {
+            uint16_t value = 0;
+            for (unsigned int i = 0; i < frames; ++i) {
+                value = uint16_t(value + le16(half + i * 2));
+                half[i * 2] = uint8_t(value);
+                half[i * 2 + 1] = uint8_t(value >> 8);
+            }
+        } else {
+            uint8_t value = 0;
+            for (unsigned int i = 0; i < frames; ++i) {
+                value = uint8_t(value + half[i]);
+                half[i] = value;
+            }
         }
     }
+    const unsigned int frameBytes = width * unsigned(sample.channels);
+    uint8_t* pcm = *work;
+    uint8_t* interleaved = nullptr;
+    if (stereo) {
+        interleaved = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(frames * frameBytes)));
+        if (!interleaved) {
+            return ZVON_ERR_MEMORY;
+        }
+        for (unsigned int i = 0; i < frames; ++i) {
+            std::memcpy(interleaved + i * frameBytes, *work + i * width, width);
+            std::memcpy(interleaved + i * frameBytes + width, *work + (frames + i) * width, width);
+        }
+        pcm = interleaved;
+    }
+    struct FreeOnExit {
+        uint8_t* block;
+        ~FreeOnExit() { ZVON_Memory_Free(block); }
+    } const freeInterleaved{interleaved};
     ZVON_CODEC_WAVEFORMAT wf = {};
     wf.format = sample.bits == 2 ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
-    wf.channels = 1;
+    wf.channels = sample.channels;
     wf.frequency = 44100;
     wf.lengthpcm = frames;
-    wf.lengthbytes = frames * unsigned(sample.bits);
-    wf.blockalign = unsigned(sample.bits);
+    wf.lengthbytes = frames * frameBytes;
+    wf.blockalign = frameBytes;
     wf.loopstart = loops ? sample.loopStart : 0;
     wf.loopend = loops ? sample.loopStart + sample.loopLength - 1 : frames - 1;
     wf.mode = loops ? loopMode : ZVON_MODE_LOOP_OFF;
@@ -498,9 +531,9 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
     if (r != ZVON_OK) {
         return r;
     }
-    std::memcpy(p1, *work, std::min(l1, wf.lengthbytes));
+    std::memcpy(p1, pcm, std::min(l1, wf.lengthbytes));
     if (p2 && l1 < wf.lengthbytes) {
-        std::memcpy(p2, *work + l1, std::min(l2, wf.lengthbytes - l1));
+        std::memcpy(p2, pcm + l1, std::min(l2, wf.lengthbytes - l1));
     }
     return sample.sound->unlock(p1, p2, l1, l2);
 }

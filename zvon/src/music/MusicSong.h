@@ -35,6 +35,7 @@ struct MusicSample {
     int fineTune = 0;                // -128..127, 1/128 of a semitone (XM)
     unsigned int lengthBytes = 0;    // stored data bytes (XM)
     int bits = 1;                    // bytes per value: 1 for 8-bit, 2 for 16-bit data
+    int channels = 1;                // 2 for stereo XM data (all left, then all right)
 };
 
 // One cell of a pattern: five bytes in file order.
