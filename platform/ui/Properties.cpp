@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 namespace platform::ui {
 
@@ -216,14 +217,49 @@ bool propertyValue(Object* value, Ref<Image>& out)
         return true;
     }
     if (const std::string* s = text(value)) {
-        out = Image::named(*s);  // a missing picture sets no image, as a missing file would
+        // "name.png", or "name.png LEFT TOP" for a picture stretched with those caps (pixels).
+        std::istringstream in(*s);
+        std::string name;
+        in >> name;
+        int nLeft = 0;
+        int nTop = 0;
+        if (name.empty())
+            return false;
+        if (in >> nLeft) {
+            if (!(in >> nTop) || nLeft < 0 || nTop < 0)
+                return false;
+        }
+        in >> std::ws;
+        if (!in.eof())
+            return false;
+        out = Image::named(name);  // a missing picture sets no image, as a missing file would
+        if (out && (nLeft > 0 || nTop > 0))
+            out = out->stretchable(nLeft, nTop);
         return true;
     }
     return false;
 }
 
+namespace {
+thread_local PropertyFailures* t_pFailures = nullptr;
+}
+
+PropertyFailures::PropertyFailures() : m_pOuter(t_pFailures)
+{
+    t_pFailures = this;
+}
+
+PropertyFailures::~PropertyFailures()
+{
+    t_pFailures = m_pOuter;
+}
+
 void reportBadProperty(const ClassInfo& cls, Selector selector, Object* value)
 {
+    if (t_pFailures != nullptr) {
+        ++t_pFailures->m_nCount;
+        return;
+    }
     static std::mutex s_mutex;
     static std::set<std::pair<const ClassInfo*, Selector>> s_reported;
     std::lock_guard lock(s_mutex);

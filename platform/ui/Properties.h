@@ -52,8 +52,25 @@ bool propertyValue(Object* value, Ref<Image>& out);
 // The truth test of texts: a leading Y, y, T, t or a digit 1..9 is true.
 bool textTruth(std::string_view text);
 
-// Reports a value a setter could not use (once per class and selector).
+// Reports a value a setter could not use (once per class and selector), or counts it in the
+// thread's innermost PropertyFailures while one lives.
 void reportBadProperty(const ClassInfo& cls, Selector selector, Object* value);
+
+// Counts the values setters refuse on this thread while it lives (the interface-file reader
+// turns them into errors instead of log lines). Nests; lives on the stack.
+class PropertyFailures {
+public:
+    PropertyFailures();
+    ~PropertyFailures();
+    PropertyFailures(const PropertyFailures&) = delete;
+    PropertyFailures& operator=(const PropertyFailures&) = delete;
+    int count() const { return m_nCount; }
+
+private:
+    friend void reportBadProperty(const ClassInfo&, Selector, Object*);
+    int m_nCount = 0;
+    PropertyFailures* m_pOuter;
+};
 
 // Adds a setter action for a member function taking one value (by value or const reference).
 template <class T, class V>

@@ -47,6 +47,7 @@ const ClassInfo& ViewController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<ViewController>("ViewController", Responder::staticClass());
         addSetter(*cls, "setTitle:", &ViewController::setTitle);
+        cls->action<&ViewController::setView>("setView:");
         return cls;
     }();
     return s_class;

@@ -1,0 +1,174 @@
+// The dashboard's navigation controller.
+#include "ControllerHelpers/VRNavigationController.h"
+
+#include "ControllerHelpers/VRDashboardScreen.h"
+#include "ControllerHelpers/VRViewController.h"
+#include "CustomViews/VRColors.h"
+#include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassRegistry.h"
+#include "runloop/RunLoop.h"
+#include "ui/Font.h"
+#include "ui/Label.h"
+#include "ui/NavigationBar.h"
+
+#include <algorithm>
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRNavigationController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRNavigationController>("VRNavigationController",
+                                                                   NavigationController::staticClass());
+        cls->action<&VRNavigationController::showLoadingIndicator>("showLoadingIndicator");
+        cls->action<&VRNavigationController::hideLoadingIndicator>("hideLoadingIndicator");
+        return cls;
+    }();
+    return s_class;
+}
+
+VRNavigationController::VRNavigationController() = default;
+
+VRNavigationController::~VRNavigationController()
+{
+    RunLoop::current().cancelCalls(this);
+    if (mLoadingController)
+        mLoadingController->hide();
+}
+
+void VRNavigationController::viewDidLoad()
+{
+    NavigationController::viewDidLoad();
+    setDelegate(this);
+    navigationBar().setBarStyle(BarStyle::Black);
+    navigationBar().setTintColour(VRColors::navBarColor());
+    if (!mLoadingViewParent)
+        mLoadingViewParent.reset(view());
+    if (Ref<Image> bar = VRImageLoader::loadImage("VRNavBar.png"))
+        addBackgroundAndOverlayImage(bar->stretchable(5, 0));
+}
+
+void VRNavigationController::addBackgroundAndOverlayImage(const Ref<Image>& image)
+{
+    NavigationBar& bar = navigationBar();
+    auto background = View::make<ImageView>({0, 0, bar.bounds().size.width, bar.bounds().size.height});
+    background->setImage(image);
+    background->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    background->setUserInteractionEnabled(false);
+    if (mNavBarBackgroundView)
+        mNavBarBackgroundView->removeFromSuperview();
+    mNavBarBackgroundView = background;
+    bar.insertSubview(background.get(), 0);
+}
+
+void VRNavigationController::hideBackground()
+{
+    // The patterned page background comes with the custom controls; nothing is behind the
+    // pages until then.
+}
+
+bool VRNavigationController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    return orientation == VRDashboardScreen::dashboardOrientation();
+}
+
+void VRNavigationController::showLoadingIndicator()
+{
+    if (mLoadingController && mLoadingController->isViewLoaded() && mLoadingController->view()->superview() == view())
+        return;
+    if (mLoadingController)
+        mLoadingController->hide();
+    mLoadingController = VRLoadingController::loadingControllerWithText("");
+    if (!mLoadingController)
+        return;
+    View* overlay = mLoadingController->view();
+    NavigationController* intro = VRDashboardScreen::activeIntroNavigationController();
+    if (intro == this) {
+        // The intro frame shows the overlay itself.
+        const ClassInfo* introClass = ClassRegistry::instance().find("VRIntroNavigationController");
+        if (introClass != nullptr) {
+            Ref<Object> frame = introClass->performClassAction(Selector::named("activeIntroNavigationController"));
+            if (frame)
+                frame->perform("displayLoadingView:", overlay);
+        }
+    } else {
+        View* parent = mLoadingViewParent ? mLoadingViewParent.get() : view();
+        overlay->setFrame(view()->bounds());
+        View* barView = &navigationBar();
+        if (barView->superview() == parent)
+            parent->insertSubviewBelow(overlay, barView);
+        else
+            parent->addSubview(overlay);
+    }
+    mLoadingController->showLoadingScreen();
+}
+
+void VRNavigationController::hideLoadingIndicator()
+{
+    if (VRDashboardScreen::activeIntroNavigationController() == this) {
+        const ClassInfo* introClass = ClassRegistry::instance().find("VRIntroNavigationController");
+        if (introClass != nullptr)
+            if (Ref<Object> frame = introClass->performClassAction(Selector::named("activeIntroNavigationController")))
+                frame->perform("removeLoadingView");
+    }
+    if (mLoadingController) {
+        mLoadingController->hide();
+        mLoadingController = nullptr;
+    }
+}
+
+void VRNavigationController::willShowViewController(NavigationController&, ViewController&, bool)
+{
+    RunLoop::current().callAfter(kOrderViewDepthsDelayMicros, [this] { _orderViewDepths(); }, this);
+}
+
+void VRNavigationController::didShowViewController(NavigationController&, ViewController& page, bool)
+{
+    // The tab bar's slide follows this state once the tab bar is built.
+    mIsTabBarHidden = dynamic_cast<VRCustomBottomView*>(&page) != nullptr;
+    mWasTabBarHidden = mIsTabBarHidden;
+}
+
+void VRNavigationController::_orderViewDepths()
+{
+    ++m_nOrderViewDepths;
+    if (mNavBarBackgroundView && mNavBarBackgroundView->superview() == &navigationBar())
+        navigationBar().sendSubviewToBack(mNavBarBackgroundView.get());
+    if (ViewController* page = visibleViewController())
+        if (View* title = page->navigationItem().titleView())
+            if (View* parent = title->superview())
+                parent->bringSubviewToFront(title);
+}
+
+void VRNavigationController::addCloseButtonToViewController(ViewController& page, Object* target, Selector action,
+                                                            bool leftSide, BarButtonSystemItem systemItem)
+{
+    Ref<BarButtonItem> item = BarButtonItem::withSystemItem(systemItem);
+    item->setTarget(target, action);
+    if (leftSide)
+        page.navigationItem().setLeftBarButtonItem(item);
+    else
+        page.navigationItem().setRightBarButtonItem(item);
+}
+
+void VRNavigationController::addCloseButtonToViewController(ViewController& page, Object* target, Selector action)
+{
+    addCloseButtonToViewController(page, target, action, false, BarButtonSystemItem::Cancel);
+}
+
+void VRNavigationController::addTitleLabelToViewController(ViewController& page)
+{
+    auto label = View::make<Label>({});
+    label->setFont(Font::boldSystemFont(18));
+    label->setText(page.title());
+    label->setTextColour(VRColors::darkGreen());
+    label->setShadowColour(VRColors::brightGreen());
+    label->setShadowOffset(Size{-2, 2});
+    label->setLineBreakMode(LineBreakMode::MiddleTruncation);
+    label->setBackgroundColour(Colour::clear());
+    label->setOpaque(false);
+    const Size fits = label->sizeThatFits({250, 30});
+    label->setFrame({0, 0, std::min(250.0, fits.width), std::min(30.0, fits.height)});
+    page.navigationItem().setTitleView(label);
+}

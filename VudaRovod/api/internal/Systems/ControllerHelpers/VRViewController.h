@@ -1,0 +1,55 @@
+// The base of the dashboard's plain screens and forms: the navigation controller's loading
+// overlay and badge, an overlay with a message of its own, the dashboard's one orientation, and
+// the scroll view of the screen sized to its content.
+#pragma once
+
+#include "CustomViews/VRLoadingController.h"
+#include "ui/ViewController.h"
+
+#include <string>
+
+class VRNavigationController;
+
+class VRViewController : public platform::ui::ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    static constexpr double kScrollContentMargin = 10.0;  // points below the content
+
+    VRViewController() = default;
+    ~VRViewController() override;
+
+    // The text of the screen's loading notices; "Downloading" unless a screen says otherwise.
+    virtual std::string getLoadingScreenText() const { return "Downloading"; }
+    bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) const override;
+    // To the navigation controller when there is one, else to this screen's own tab bar item.
+    void setBadgeValue(const std::string& value);
+    // The navigation controller's loading overlay; nothing without a navigation controller.
+    void showLoadingScreen();
+    void hideLoadingScreen();
+    // Replaces any earlier message overlay with a new one over this screen's own view; it stays
+    // until replaced or until the screen goes.
+    void showLoadingScreenWithMessage(const std::string& message);
+    VRLoadingController* messageLoadingScreen() const { return mLoadingScreen.get(); }
+
+    void viewDidLoad() override;
+    void viewWillDisappear(bool bAnimated) override;
+
+    // Whether the screen runs in the first-launch intro frame (found by name; NO while that
+    // class does not exist).
+    bool isCurrentlyInIntroFlow() const;
+    // The user the framed navigation shows pages for, or null.
+    platform::Object* getPageContextUser() const;
+
+    // The navigation controller when it is a dashboard one.
+    VRNavigationController* dashboardNavigationController() const;
+
+protected:
+    platform::Ref<VRLoadingController> mLoadingScreen;
+};
+
+// A page that brings its own bottom view hides the tab bar while it shows.
+class VRCustomBottomView {
+public:
+    virtual ~VRCustomBottomView() = default;
+    virtual platform::ui::View* getBottomView() = 0;
+};

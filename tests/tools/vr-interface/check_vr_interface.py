@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""vr-interface prints each object of the files it reads, indented two spaces per depth, with its
+tag and the outlets it fills; it stops with FILE:LINE:COLUMN: reason and status 1 at the first
+mistake; --show photographs a screen loaded by name. Pictures are read back with ImageMagick.
+
+    check_vr_interface.py VR_INTERFACE BUNDLE_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+
+
+SAMPLE = """# A form with a header, two fields and a button.
+VRLoadingController id=screen view=@root title=Sample
+View id=root tag=9 frame="0 0 480 320" backgroundColor=#203040
+  Label tag=1 frame="20 20 200 21" text="Name" outlet=nameLabel
+  View id=box frame="20 60 300 100"
+    TextField tag=2 frame="0 0 200 31" outlet=nameField
+    TextField tag=3 frame="0 40 200 31"
+  Button tag=4 title=Send action=onSubmitForm: events=touchUpInside
+end
+"""
+
+SAMPLE_TREE = """VRLoadingController
+View tag=9 outlet=view
+  Label tag=1 outlet=nameLabel
+  View
+    TextField tag=2 outlet=nameField
+    TextField tag=3
+  Button tag=4
+"""
+
+BROKEN = [
+    ("View\n  Label colour=red\nend\n", "2:9: Label has no property colour"),
+    ("View frame=\"1 2\"\nend\n", "1:12: the value \"1 2\" does not suit frame"),
+    ("VRLoadingController view=@nobody\nend\n", "1:26: no object with id nobody"),
+    ("View\n  NoSuchThing\nend\n", "2:3: no class NoSuchThing to make"),
+    ("View\n", "2:1: missing end"),
+]
+
+
+def run(args):
+    return subprocess.run(args, capture_output=True, text=True)
+
+
+def pixels(path):
+    size = run(["identify", "-format", "%w %h", path]).stdout
+    data = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True).stdout
+    return size, data
+
+
+def main():
+    tool, bundle = sys.argv[1], sys.argv[2]
+    loading = os.path.join(bundle, "LoadingControllerVr.nib")
+    result = run([tool, loading])
+    check(result.returncode == 0, "the installed Loading interface reads: " + result.stdout + result.stderr)
+    check(result.stdout.splitlines()[:1] == ["VRLoadingController"],
+          "its first top-level object is the loading controller: " + result.stdout)
+
+    with tempfile.TemporaryDirectory() as folder:
+        sample = os.path.join(folder, "Sample.nib")
+        with open(sample, "w", encoding="utf-8") as f:
+            f.write(SAMPLE)
+        result = run([tool, sample, loading])
+        check(result.returncode == 0, "the sample reads")
+        check(result.stdout.startswith(SAMPLE_TREE), "the sample's tree:\n" + result.stdout)
+        check(result.stdout[len(SAMPLE_TREE):].startswith("VRLoadingController\n"), "the second file follows")
+
+        for i, (text, error) in enumerate(BROKEN):
+            path = os.path.join(folder, "broken%d.nib" % i)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            result = run([tool, sample, path, loading])
+            check(result.returncode == 1, "%s: status %d" % (error, result.returncode))
+            lines = result.stdout.splitlines()
+            check(lines[-1:] == ["%s:%s" % (path, error)], "%s: printed %r" % (error, lines[-1:]))
+            check(lines.count("VRLoadingController") == 1, "%s: the file after the broken one is not read" % error)
+
+        for args in ([], ["--show"], ["--show", "Loading"], ["--landscape", loading], ["--bogus"]):
+            check(run([tool] + args).returncode == 64, "bad command line %r" % args)
+        missing = run([tool, "--show", "NoSuchScreen", "--screenshot", os.path.join(folder, "x.png")])
+        check(missing.returncode == 1 and "NoSuchScreen" in missing.stderr, "an unknown name fails")
+
+        shots = {}
+        for landscape in (False, True):
+            out = os.path.join(folder, "loading%d.png" % landscape)
+            result = run([tool, "--show", "Loading", "--screenshot", out] + (["--landscape"] if landscape else []))
+            check(result.returncode == 0, "--show Loading: " + result.stderr)
+            size, data = pixels(out)
+            check(size == "480 320", "screenshot size " + size)
+            shots[landscape] = data
+
+        # The landscape overlay: the dark green panel in the middle with the light spinner on it,
+        # dimmed game around it.
+        data = shots[True]
+        at = lambda x, y: data[(y * 480 + x) * 4:(y * 480 + x) * 4 + 3]
+        corner = at(195, 115)
+        check(abs(corner[0] - 24) < 12 and abs(corner[1] - 74) < 14 and abs(corner[2] - 74) < 14,
+              "panel colour %r" % (corner,))
+        edge = at(20, 20)
+        check(max(edge) < 40, "dimmed game %r" % (edge,))
+        light = sum(1 for y in range(140, 180) for x in range(220, 260) if min(at(x, y)) > 150)
+        check(light > 20, "the spinner shows (%d light pixels)" % light)
+
+    if failures:
+        print("%d failure(s)" % len(failures))
+        return 1
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
