@@ -1,6 +1,8 @@
 // Starting, scripting and reading back the stand-in service.
 #include "ServiceFixture.h"
 
+#include "zroauthconnection/ZRURLEscaping.h"
+
 #include "zroauthconnection/ZRURLRequestParameter.h"
 
 #include <cstdio>
@@ -59,6 +61,17 @@ void ServiceFixture::addToken(const std::string& token, const std::string& secre
     control("POST", "/_fixture/credentials", "{\"tokens\": {" + jsonString(token) + ": " + jsonString(secret) + "}}");
 }
 
+void ServiceFixture::formErrors(const std::string& method, const std::string& path, int status,
+                                const std::vector<std::pair<std::string, std::string>>& errors)
+{
+    std::string list;
+    for (const auto& [field, reason] : errors)
+        list += (list.empty() ? "[" : ", [") + jsonString(field) + ", " + jsonString(reason) + "]";
+    control("POST", "/_fixture/form_errors",
+            "{\"method\": " + jsonString(method) + ", \"path\": " + jsonString(path) + ", \"status\": " +
+                std::to_string(status) + ", \"errors\": [" + list + "]}");
+}
+
 void ServiceFixture::route(const Route& route)
 {
     std::string headers;
@@ -111,8 +124,11 @@ std::vector<ServiceFixture::Request> ServiceFixture::requests()
         if (fields.size() < 5)
             continue;
         Request request{fields[0], fields[1], fields[2], fields[3], {}};
+        // The parser takes names as they are: escaped characters in a name ("user%5Bname%5D") are
+        // decoded here, so a test compares them as the client wrote them ("user[name]").
         for (const ZRURLRequestParameter& parameter : ZRURLRequestParameter::parametersFromString(fields[4]))
-            request.m_params.emplace_back(parameter.name(), parameter.value().value_or(""));
+            request.m_params.emplace_back(ZRReplacePercentEscapes(parameter.name()).value_or(parameter.name()),
+                                          parameter.value().value_or(""));
         requests.push_back(std::move(request));
     }
     return requests;

@@ -54,6 +54,9 @@ public:
     void addToken(const std::string& token, const std::string& secret);
     void route(const Route& route);
     void bootstrap(const Bootstrap& bootstrap);
+    // The path answers an "errors" reply of (field, reason) pairs as the service writes it.
+    void formErrors(const std::string& method, const std::string& path, int status,
+                    const std::vector<std::pair<std::string, std::string>>& errors);
     std::vector<Request> requests();
 
 private:

@@ -16,6 +16,10 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
                                             verdict ("ok" or why it was refused)
   GET  /_fixture/requests.txt               the same, one tab-separated line per request
   GET  /_fixture/cloud_store?key=K          the bytes kept under K (of any user), 404 when none
+  POST /_fixture/form_errors                {"method": "POST", "path": "/x", "status": 422,
+                                             "errors": [[field, reason], ...]}: the path answers
+                                            an "errors" body as the service writes it (each reason
+                                            HTML-escaped, then written as an XML attribute)
 A request with no route gets 404, except cloud storage, kept per access token (a route for the
 same method and path wins, so a test can script its faults):
   POST /cloud_stores                        keeps the file part "blob" under the field "key"
@@ -23,6 +27,8 @@ same method and path wins, so a test can script its faults):
                                             or blob); answers the stored entry as a resource
   GET  /cloud_stores/KEY.blob               the kept bytes (application/octet-stream), 404 when none
   GET  /cloud_stores.xml                    the user's entries ("cloud_store": user_id, key)
+  POST /users/ID/abuse_flags.xml            an abuse report about user ID: 201 with the flag as a
+                                            resource (abuse_type, flaggable_id, flaggable_type)
 A bad signature gets 401 with an "oauth_problem" body.
 
 The bootstrap (POST /bootstrap.xml, unless a route for it is scripted) answers from:
@@ -71,6 +77,28 @@ def cloud_entry(user, key):
 
 def escape(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def errors_body(errors):
+    """An "errors" reply: reasons HTML-escaped by the service, then XML attributes."""
+    from xml.sax.saxutils import quoteattr
+    import html
+    items = "".join("<error field=%s reason=%s/>" % (quoteattr(field), quoteattr(html.escape(reason, quote=False)))
+                    for field, reason in errors)
+    return '<?xml version="1.0" encoding="UTF-8"?><errors>%s</errors>' % items
+
+
+def abuse_flags(method, path, params):
+    """(status, body, headers) for an abuse report, or None for other paths."""
+    parts = path.split("/")
+    if method != "POST" or len(parts) != 4 or parts[1] != "users" or parts[3] != "abuse_flags.xml":
+        return None
+    fields = dict(params)
+    body = "<abuse_flag><user_id>%s</user_id><abuse_type>%s</abuse_type><flaggable_id>%s</flaggable_id>" \
+           "<flaggable_type>%s</flaggable_type></abuse_flag>" % tuple(
+               escape(v) for v in (parts[2], fields.get("abuse_flag[abuse_type]", ""),
+                                   fields.get("abuse_flag[flaggable_id]", ""), fields.get("abuse_flag[flaggable_type]", "")))
+    return 201, body, {"Content-Type": "application/xml; charset=utf-8"}
 
 
 def cloud_storage(method, path, params, files, token):
@@ -232,7 +260,8 @@ class Handler(BaseHTTPRequestHandler):
         if route is None and self.command == "POST" and parsed.path == "/bootstrap.xml":
             return self.reply(*bootstrap_reply())
         if route is None:
-            stored = cloud_storage(self.command, parsed.path, params, files, token)
+            stored = cloud_storage(self.command, parsed.path, params, files, token) or \
+                abuse_flags(self.command, parsed.path, params)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})
@@ -256,6 +285,11 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data
+        elif path == "/_fixture/form_errors":
+            with lock:
+                state["routes"][(data.get("method", "POST"), data["path"])] = {
+                    "status": data.get("status", 422), "body": errors_body(data.get("errors", [])),
+                    "headers": {"Content-Type": "application/xml; charset=utf-8"}}
         elif path == "/_fixture/requests":
             with lock:
                 return self.reply(200, json.dumps(state["requests"]), {"Content-Type": "application/json"})
