@@ -5,6 +5,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 #include "ui/Properties.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,21 @@ TEST_F(LoaderTest, ClassLookupsTryTheOverridePrefixFirst)
     EXPECT_EQ(VRControllerLoader::getViewClass("Probe"), &ProbeView::staticClass());
     VRControllerLoader::setOverrideClassNamePrefix(std::nullopt);
     EXPECT_EQ(VRControllerLoader::getControllerClass("Probe"), &ProbeController::staticClass());
+}
+
+TEST_F(LoaderTest, WithoutInstalledFactsTheFacadesScreenDecides)
+{
+    VRDashboardScreen::setQuery(nullptr);
+    Screen::main().setSize({768, 1024});
+    Ref<TableViewCell> large = VRControllerLoader::loadCell("Probe", nullptr);
+    Ref<ViewController> controller = VRControllerLoader::load("Probe", nullptr);
+    Screen::main().resetSize();
+    Ref<TableViewCell> small = VRControllerLoader::loadCell("Probe", nullptr);
+    ASSERT_TRUE(large && small && controller);
+    EXPECT_EQ(large->frame().size.height, 60);
+    EXPECT_EQ(small->frame().size.height, 44);
+    EXPECT_EQ(takeLookups(), (std::vector<std::string>{"ProbeIPadCellVr.nib", "ProbeCellVr.nib", "ProbeControllerIPadVr.nib",
+                                                       "ProbeControllerVr.nib", "ProbeCellVr.nib"}));
 }
 
 TEST(ControllerLoaderNames, SetterSelectorsCapitaliseOnlyTheFirstLetter)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdlib.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,12 +67,16 @@ std::vector<Expected> pythonExpectations(const char* localZone)
               "    back = datetime.datetime.strptime(n, '%b %d, %Y %I:%M%p').replace(tzinfo=la).timestamp()\n"
               "    print('\\t'.join([n, u.strftime('%Y-%m-%dT%H:%M:%SZ'), u.astimezone(loc).strftime('%Y-%m-%d'),\n"
               "        u.strftime('%a, %d %b %Y %H:%M:%S +0000'), u.strftime('%Y-%m-%d %H:%M:%S GMT'), str(int(back))]))\n";
-    const std::string path = std::filesystem::temp_directory_path() / "vr_dates.py";
+    // A file of its own: the test cases run side by side as separate processes.
+    char dir[] = "/tmp/vrdatesXXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return {};
+    const std::string path = std::string(dir) + "/expected.py";
     FILE* file = fopen(path.c_str(), "w");
     fputs(script.str().c_str(), file);
     fclose(file);
     std::istringstream lines(run("LC_ALL=C python3 " + path));
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(dir);
     std::vector<Expected> out;
     std::string line;
     while (std::getline(lines, line)) {
@@ -139,8 +144,9 @@ TEST_F(DateFormatterTest, TheFourFormattersAndTheServerFormatMatchPython)
 TEST_F(DateFormatterTest, AGermanLocaleChangesNothing)
 {
     // A German locale built for this test, so the machine needs no generated locales.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vr_locale_de";
-    std::filesystem::create_directories(dir);
+    char made[] = "/tmp/vrlocaleXXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::filesystem::path dir = made;
     run("localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " 2>/dev/null");
     setenv("LOCPATH", dir.c_str(), 1);
     const std::string saved = std::setlocale(LC_ALL, nullptr);

@@ -1,7 +1,9 @@
 // Screen facts for the UI framework.
 #include "ControllerHelpers/VRDashboardScreen.h"
 
+#include "VudaRovod.h"
 #include "objects/ClassRegistry.h"
+#include "ui/Geometry.h"
 
 namespace VRDashboardScreen {
 
@@ -22,7 +24,14 @@ Facts facts()
 {
     if (query())
         return query()();
-    return {};
+    Facts f;
+    f.bLargeScreen = VudaRovod::isLargeScreen();
+    f.bLandscape = VudaRovod::isInLandscapeMode();
+    const int orientation = VudaRovod::getDashboardOrientation();  // 1, 2 portrait; 3, 4 landscape
+    f.orientation = orientation == 3 || orientation == 4 ? platform::ui::InterfaceOrientation::Landscape
+                                                         : platform::ui::InterfaceOrientation::Portrait;
+    f.bounds = VudaRovod::getDashboardBounds();
+    return f;
 }
 
 platform::ui::NavigationController* activeIntroNavigationController()

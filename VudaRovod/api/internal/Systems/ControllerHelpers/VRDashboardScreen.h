@@ -18,7 +18,7 @@ struct Facts {
     platform::ui::Rect bounds{0, 0, 320, 480};
 };
 
-// Null restores the default facts (the facade's).
+// Null restores the default facts: the facade's screen queries.
 void setQuery(std::function<Facts()> query);
 Facts facts();
 inline bool isLargeScreen() { return facts().bLargeScreen; }
