@@ -415,6 +415,25 @@ TEST_F(LoaderTest, WithoutInstalledFactsTheFacadesScreenDecides)
                                                        "ProbeControllerVr.nib", "ProbeCellVr.nib"}));
 }
 
+TEST_F(LoaderTest, CodeThatDoesNotLinkTheLoaderReachesItByName)
+{
+    const ClassInfo* loader = ClassRegistry::instance().find("VRControllerLoader");
+    ASSERT_NE(loader, nullptr);
+    loader->performClassAction(Selector::named("setOverrideAssetFileSuffix:"), String::make("Ov").get());
+    loader->performClassAction(Selector::named("setOverrideClassNamePrefix:"), String::make("ZZ").get());
+    EXPECT_EQ(VRControllerLoader::overrideAssetFileSuffix(), "Ov");
+    Ref<Object> made = loader->performClassAction(Selector::named("load:"), String::make("Probe").get());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->classInfo().name(), "ZZProbeController");
+    loader->performClassAction(Selector::named("setOverrideAssetFileSuffix:"), nullptr);
+    EXPECT_EQ(VRControllerLoader::overrideAssetFileSuffix(), std::nullopt);
+    EXPECT_FALSE(loader->performClassAction(Selector::named("load:"), String::make("NotAScreen").get()));
+    Ref<Object> viewClass = loader->performClassAction(Selector::named("getViewClass:"), String::make("Probe").get());
+    ASSERT_TRUE(viewClass);
+    EXPECT_EQ(viewClass->description(), "VRProbeView");
+    EXPECT_FALSE(loader->canCreate());
+}
+
 TEST(ControllerLoaderNames, SetterSelectorsCapitaliseOnlyTheFirstLetter)
 {
     struct Case {

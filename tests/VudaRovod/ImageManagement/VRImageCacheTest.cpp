@@ -5,6 +5,7 @@
 #include "device/DeviceInfo.h"
 #include "gl/Picture.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassRegistry.h"
 #include "ui/UiHost.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,13 @@ TEST(ImageCacheLife, WithoutTheCachePicturesStillLoadButNothingIsKept)
     VRImageCache::initializeCache();
     EXPECT_EQ(VRImageCache::sharedInstance(), first);
     VRImageCache::shutdownCache();
+    EXPECT_EQ(VRImageCache::sharedInstance(), nullptr);
+    // The session starts and ends it by name.
+    const ClassInfo* cls = ClassRegistry::instance().find("VRImageCache");
+    ASSERT_NE(cls, nullptr);
+    cls->performClassAction(Selector::named("initializeCache"));
+    EXPECT_NE(VRImageCache::sharedInstance(), nullptr);
+    cls->performClassAction(Selector::named("shutdownCache"));
     EXPECT_EQ(VRImageCache::sharedInstance(), nullptr);
 }
 

@@ -371,3 +371,8 @@ void VRFormControllerHelper::_requestErroredBehavior(Object* request, Object*)
         m_pLastAlert->show(*window);
     mIsSubmitting = false;
 }
+
+namespace {
+// Registered before main: interface files and screens opened by name may name the class.
+const bool s_bVRFormControllerHelperRegistered = (VRFormControllerHelper::staticClass(), true);
+} // namespace

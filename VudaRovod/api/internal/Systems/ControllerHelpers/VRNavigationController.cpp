@@ -172,3 +172,8 @@ void VRNavigationController::addTitleLabelToViewController(ViewController& page)
     label->setFrame({0, 0, std::min(250.0, fits.width), std::min(30.0, fits.height)});
     page.navigationItem().setTitleView(label);
 }
+
+namespace {
+// Registered before main: interface files and screens opened by name may name the class.
+const bool s_bVRNavigationControllerRegistered = (VRNavigationController::staticClass(), true);
+} // namespace

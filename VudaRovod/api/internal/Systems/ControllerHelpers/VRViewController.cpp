@@ -101,3 +101,8 @@ Object* VRViewController::getPageContextUser() const
     Ref<Object> user = nav->perform(currentUser);
     return user.get();  // the navigation controller keeps it
 }
+
+namespace {
+// Registered before main: interface files and screens opened by name may name the class.
+const bool s_bVRViewControllerRegistered = (VRViewController::staticClass(), true);
+} // namespace

@@ -311,3 +311,70 @@ void setBundleLookup(BundleLookup lookup)
 }
 
 } // namespace VRControllerLoader
+
+using platform::ClassInfo;
+using platform::Object;
+using platform::Ref;
+using platform::Selector;
+
+namespace {
+
+std::string textOf(Object* value)
+{
+    auto* text = dynamic_cast<platform::String*>(value);
+    return text != nullptr ? text->value() : std::string();
+}
+
+std::optional<std::string> optionalTextOf(Object* value)
+{
+    auto* text = dynamic_cast<platform::String*>(value);
+    return text != nullptr ? std::optional<std::string>(text->value()) : std::nullopt;
+}
+
+} // namespace
+
+const ClassInfo& VRControllerLoaderClass::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRControllerLoaderClass>("VRControllerLoader", Object::staticClass());
+        auto add = [cls](const char* selector, std::function<Ref<Object>(Object*, Object*)> action) {
+            cls->addClassAction(Selector::named(selector),
+                                [action](const ClassInfo&, Object* first, Object* second) { return action(first, second); });
+        };
+        add("load:", [](Object* name, Object* owner) { return Ref<Object>(VRControllerLoader::load(textOf(name), owner)); });
+        add("loadCell:", [](Object* name, Object* owner) { return Ref<Object>(VRControllerLoader::loadCell(textOf(name), owner)); });
+        add("loadView:", [](Object* name, Object* owner) { return Ref<Object>(VRControllerLoader::loadView(textOf(name), owner)); });
+        add("getControllerClass:", [](Object* name, Object*) -> Ref<Object> {
+            const ClassInfo* found = VRControllerLoader::getControllerClass(textOf(name));
+            return found != nullptr ? Ref<Object>(platform::String::make(found->name())) : nullptr;
+        });
+        add("getViewClass:", [](Object* name, Object*) -> Ref<Object> {
+            const ClassInfo* found = VRControllerLoader::getViewClass(textOf(name));
+            return found != nullptr ? Ref<Object>(platform::String::make(found->name())) : nullptr;
+        });
+        add("setClassNamePrefix:", [](Object* value, Object*) {
+            VRControllerLoader::setClassNamePrefix(optionalTextOf(value));
+            return Ref<Object>();
+        });
+        add("setAssetFileSuffix:", [](Object* value, Object*) {
+            VRControllerLoader::setAssetFileSuffix(optionalTextOf(value));
+            return Ref<Object>();
+        });
+        add("setOverrideClassNamePrefix:", [](Object* value, Object*) {
+            VRControllerLoader::setOverrideClassNamePrefix(optionalTextOf(value));
+            return Ref<Object>();
+        });
+        add("setOverrideAssetFileSuffix:", [](Object* value, Object*) {
+            VRControllerLoader::setOverrideAssetFileSuffix(optionalTextOf(value));
+            return Ref<Object>();
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+namespace {
+// Registered before main: the session and the notices find the loader by name.
+const bool s_bLoaderRegistered = (VRControllerLoaderClass::staticClass(), true);
+} // namespace
+

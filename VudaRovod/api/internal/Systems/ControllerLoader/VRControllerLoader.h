@@ -78,3 +78,14 @@ platform::Selector parameterSelector(std::string_view key);
 bool isPlainName(std::string_view name);
 
 } // namespace VRControllerLoader
+
+// The loader by name for code that does not link it: the class "VRControllerLoader" answers the
+// class actions load:, loadCell:, loadView: (a name, and the owner as the second argument),
+// getControllerClass: and getViewClass: (the class's name as a string, or null), and the four
+// setters setClassNamePrefix:, setAssetFileSuffix:, setOverrideClassNamePrefix: and
+// setOverrideAssetFileSuffix: (a string, or null to clear). Registered before main.
+class VRControllerLoaderClass final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    VRControllerLoaderClass() = delete;
+};

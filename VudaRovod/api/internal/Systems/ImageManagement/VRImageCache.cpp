@@ -16,9 +16,29 @@ Ref<VRImageCache>& shared()
 
 const ClassInfo& VRImageCache::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRImageCache>("VRImageCache", Object::staticClass());
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRImageCache>("VRImageCache", Object::staticClass());
+        // The session starts and ends the cache by name.
+        cls->addClassAction(Selector::named("initializeCache"), [](const ClassInfo&, Object*, Object*) {
+            VRImageCache::initializeCache();
+            return Ref<Object>();
+        });
+        cls->addClassAction(Selector::named("shutdownCache"), [](const ClassInfo&, Object*, Object*) {
+            VRImageCache::shutdownCache();
+            return Ref<Object>();
+        });
+        cls->addClassAction(Selector::named("sharedInstance"), [](const ClassInfo&, Object*, Object*) {
+            return Ref<Object>(VRImageCache::sharedInstance());
+        });
+        return cls;
+    }();
     return s_class;
 }
+
+namespace {
+// Registered before main: the session finds the cache by name.
+const bool s_bCacheRegistered = (VRImageCache::staticClass(), true);
+} // namespace
 
 VRImageCache::VRImageCache()
 {
