@@ -5,7 +5,8 @@
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
 //               [--accurate] [--compressed] [--subsound N] [--dls FILE] [--polyphony N]
-//               [--position X,Y,Z] [--distance MIN,MAX] [--rolloff inverse|linear] file...
+//               [--position X,Y,Z] [--distance MIN,MAX] [--rolloff inverse|linear]
+//               [--realtime] [--profile-port PORT] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -22,9 +23,13 @@
 // --position plays each file as a 3D sound at that point (world units); the listener stays at the
 // origin facing +z with +y up and +x to its right. --distance sets the 3D sounds' minimum and
 // maximum distance (1 and 10,000 without it), --rolloff their distance law.
+// --realtime renders through the real-time WAV writer and updates about every 20 ms, so a file
+// takes as long to render as it plays. --profile-port PORT starts the engine's statistics
+// server on that port (0: 9264), so a viewer can connect while the render runs.
 #include "zvon.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +67,8 @@ struct Options {
     float fMinDistance = 1.0f;
     float fMaxDistance = 10000.0f;
     bool bLinear = false;     // linear rolloff instead of the inverse law
+    bool bRealtime = false;   // mix at wall-clock pace
+    int nProfilePort = -1;    // the statistics server's port; -1: no server
     std::vector<std::string> aFiles;
 };
 
@@ -70,7 +78,7 @@ void usage()
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
                          "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
                          "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
-                         "                   [--rolloff inverse|linear] file...\n");
+                         "                   [--rolloff inverse|linear] [--realtime] [--profile-port PORT] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -155,6 +163,13 @@ bool parse(int argc, char** argv, Options* options)
         } else if (arg == "--loop" && hasValue) {
             if (!parseInt(argv[++i], 1, 1000000, &options->nLoops)) {
                 std::fprintf(stderr, "zvon-render: --loop must be 1 or more\n");
+                return false;
+            }
+        } else if (arg == "--realtime") {
+            options->bRealtime = true;
+        } else if (arg == "--profile-port" && hasValue) {
+            if (!parseInt(argv[++i], 0, 65535, &options->nProfilePort)) {
+                std::fprintf(stderr, "zvon-render: --profile-port must be 0..65535\n");
                 return false;
             }
         } else if (arg == "--stream") {
@@ -382,7 +397,10 @@ int main(int argc, char** argv)
 
     const uint64_t fixedFrames = options.fSeconds > 0.0 ? uint64_t(std::llround(options.fSeconds * rate)) : 0;
 
-    r = system->setOutput(ZVON_OUTPUTTYPE_WAVWRITER_NRT);
+    r = system->setOutput(options.bRealtime ? ZVON_OUTPUTTYPE_WAVWRITER : ZVON_OUTPUTTYPE_WAVWRITER_NRT);
+    if (r == ZVON_OK && options.nProfilePort >= 0) {
+        r = system->setProfilePort(static_cast<unsigned short>(options.nProfilePort));
+    }
     if (r == ZVON_OK) {
         r = system->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, channels, 8, 1);
     }
@@ -395,7 +413,8 @@ int main(int argc, char** argv)
                                                    : ZVON_SPEAKERMODE_RAW);
     }
     if (r == ZVON_OK) {
-        r = system->init(int(options.aFiles.size() + options.aPlayed.size()), 0,
+        r = system->init(int(options.aFiles.size() + options.aPlayed.size()),
+                         options.nProfilePort >= 0 ? ZVON_INITFLAGS(ZVON_INIT_ENABLE_PROFILE) : ZVON_INITFLAGS(0),
                          const_cast<char*>(options.sOutput.c_str()));
     }
     if (r != ZVON_OK) {
@@ -513,6 +532,10 @@ int main(int argc, char** argv)
     bool any = fixedFrames ? true : !playing.empty();
     ZVON_RESULT mixed = ZVON_OK;
     while (any && mixed == ZVON_OK) {
+        if (options.bRealtime) {
+            // The writer mixes on its own clock; updates only settle channels and serve viewers.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         mixed = system->update();
         if (fixedFrames) {
             unsigned int hi = 0, lo = 0;

@@ -319,6 +319,11 @@ ZVON_RESULT System::createGeometry(int maxPolygons, int maxVertices, Geometry** 
     });
 }
 
+ZVON_RESULT System::setProfilePort(unsigned short port)
+{
+    return withSystem(this, [&](SystemI& s) { return s.setProfilePort(port); });
+}
+
 ZVON_RESULT System::setGeometrySettings(float maxWorldSize)
 {
     return withSystem(this, [&](SystemI& s) { return s.getGeometryMgr().setWorldSize(maxWorldSize); });

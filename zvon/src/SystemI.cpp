@@ -23,6 +23,7 @@
 #include "ZvonOS.h"
 #include "decode/DSPCodec.h"
 #include "decode/DSPCodecPool.h"
+#include "profile/Profile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +31,10 @@
 #include <strings.h>
 
 namespace ZVON {
+
+namespace {
+int gProfilingSystems = 0; // initialised systems sharing the statistics server
+} // namespace
 
 namespace {
 
@@ -351,8 +356,35 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
         }
         m_pMasterSoundGroup = master;
     }
+    if (flags & ZVON_INIT_ENABLE_PROFILE) {
+        // Modules register in this order and so update in it.
+        r = ZVON_Profile_Create(m_nProfilePort);
+        for (auto create : {ZVON_ProfileDsp_Create, ZVON_ProfileCpu_Create, ZVON_ProfileChannel_Create,
+                            ZVON_ProfileCodec_Create}) {
+            if (r == ZVON_OK) {
+                r = create();
+            }
+        }
+        if (r != ZVON_OK) {
+            if (gProfilingSystems == 0) {
+                ZVON_Profile_Release();
+            }
+            return fail(r);
+        }
+        m_bProfiling = true;
+        ++gProfilingSystems;
+    }
     m_bInitialised = true;
     ++gGlobal->m_nSystemsInitialised;
+    return ZVON_OK;
+}
+
+ZVON_RESULT SystemI::setProfilePort(unsigned short port)
+{
+    if (m_bInitialised) {
+        return ZVON_ERR_ALREADY_INITIALISED;
+    }
+    m_nProfilePort = port;
     return ZVON_OK;
 }
 
@@ -458,6 +490,12 @@ ZVON_RESULT SystemI::updateInternal(bool driveOutput)
     if (m_nFlags & ZVON_INIT_STREAM_FROM_UPDATE) {
         updateStreams();
     }
+    if (m_bProfiling && driveOutput) {
+        r = ZVON_Profile_Update(this, delta);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
     if ((m_nFlags & ZVON_INIT_SYNCMIXERWITHUPDATE) && m_pOutput && m_pOutput->getDescription().polling) {
         if (auto* polled = dynamic_cast<OutputPolled*>(m_pOutput)) {
             r = polled->wakeFromUpdate();
@@ -484,6 +522,13 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         while (!m_pOutput->m_oRecordHead.isEmpty()) {
             m_pOutput->recordStop(static_cast<ZVON_RECORDING_INFO*>(m_pOutput->m_oRecordHead.getNext()->getData()));
         }
+    }
+    if (m_bProfiling) {
+        // The server and its modules are shared; the last system using them takes them down.
+        if (--gProfilingSystems == 0) {
+            ZVON_Profile_Release();
+        }
+        m_bProfiling = false;
     }
     if (wasInitialised && gGlobal->m_nSystemsInitialised == 1) {
         result = AsyncThread::shutDown();

@@ -168,6 +168,9 @@ public:
     bool isInitialised() const { return m_bInitialised; }
     ZVON_INITFLAGS getFlags() const { return m_nFlags; }
     GeometryMgr& getGeometryMgr() { return m_oGeometryMgr; }
+    // ZVON_ERR_ALREADY_INITIALISED after init.
+    ZVON_RESULT setProfilePort(unsigned short port);
+    int getLogicalChannelCount() const { return m_nNumChannels; }
     int getIndex() const { return m_nIndex; }
     int getMixerRate() const { return m_nMixerRate; }
     int getOutputChannels() const { return m_nOutputChannels; }
@@ -239,6 +242,8 @@ private:
     ZVON_INITFLAGS m_nFlags = 0;
     int m_nIndex = 0;                   // 1..15
     int m_nNumChannels = 0;             // logical channels asked for by init
+    unsigned short m_nProfilePort = 0;  // the statistics server's port; 0: the default
+    bool m_bProfiling = false;          // this system started (or shares) the statistics server
 
     Output* m_pOutput = nullptr;        // owned (pool memory, released through its release())
     ZVON_OUTPUTTYPE m_eOutputType = ZVON_OUTPUTTYPE_AUTODETECT;

@@ -124,6 +124,9 @@ public:
     ZVON_RESULT setGeometrySettings(float maxWorldSize);
     ZVON_RESULT getGeometryOcclusion(const ZVON_VECTOR* listener, const ZVON_VECTOR* source, float* direct,
                                      float* reverb);
+    // The live statistics server's port for an init with ZVON_INIT_ENABLE_PROFILE (0: 9264, the
+    // default); only before init.
+    ZVON_RESULT setProfilePort(unsigned short port);
 
 protected:
     System() = default;
