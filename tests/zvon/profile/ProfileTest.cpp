@@ -133,6 +133,19 @@ public:
         return true;
     }
 
+    // True once the server has closed the connection (waits at most two seconds).
+    bool waitClosed()
+    {
+        std::vector<Packet> ignored;
+        for (int i = 0; i < 2000; ++i) {
+            if (!collect(&ignored)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     // Every whole packet that has arrived; false when the server closed the connection.
     bool collect(std::vector<Packet>* out)
     {
@@ -241,7 +254,7 @@ TEST_F(ProfileTest, PacketsAreLaidOutAsOnTheWireAndCountWhatPlays)
         tick();
         ASSERT_EQ(m_oSystem->update(), ZVON_OK);
     }
-    ASSERT_TRUE(viewer->collect(&packets));
+    ASSERT_TRUE(viewer->collectAtLeast(&packets, 20));
 
     const std::map<uint8_t, uint32_t> fixedSizes = {{3, 24}, {4, 36}, {5, 44}};
     std::map<uint8_t, int> seen;
@@ -401,8 +414,7 @@ TEST_F(ProfileTest, BadPacketsCloseOnlyTheirOwnViewer)
         auto bad = connectViewer();
         bad->send(c.bytes);
         tick();
-        std::vector<Packet> ignored;
-        EXPECT_FALSE(bad->collect(&ignored));
+        EXPECT_TRUE(bad->waitClosed());
         EXPECT_EQ(ZVON::ZVON_Profile_Get()->getNumClients(), 1u);
         std::vector<Packet> packets;
         EXPECT_TRUE(good->collectAtLeast(&packets, 1));
