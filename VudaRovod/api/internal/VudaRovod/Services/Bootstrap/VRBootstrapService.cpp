@@ -14,6 +14,7 @@
 #include "Kernel/Settings/VRSettings.h"
 #include "VRDeviceVersion.h"
 
+#include "device/DeviceIdentifier.h"
 #include "objects/Values.h"
 
 #include <cstdio>
@@ -138,7 +139,7 @@ void VRBootstrapService::writeParameters(VRHttpNestedQueryStringWriter& paramete
                                          const std::optional<std::string>& deviceToken, bool forceCreateNewAccount,
                                          const std::optional<std::string>& userId)
 {
-    parameters.addAsciiParameter("udid", "");
+    parameters.addAsciiParameter("udid", platform::DeviceIdentifier::current());
     if (userId && !userId->empty() && *userId != "0")
         parameters.addAsciiParameter("user_id", *userId);
     if (forceCreateNewAccount)
