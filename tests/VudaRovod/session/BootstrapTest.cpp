@@ -72,7 +72,12 @@ TEST_F(BootstrapTest, ParametersInTheirOrder)
     const std::vector<ServiceFixture::Request> sent = requestsTo("/bootstrap.xml");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_THAT(parameterNames(sent[0]),
-                ElementsAre("udid", "device_hardware_version", "device_os_version"));
+                ElementsAre("udid", "device_hardware_version", "device_os_version",
+                            "[user_stats]total_dashboard_duration", "[user_stats]total_dashboard_launches",
+                            "[user_stats]total_game_session_duration", "[user_stats]total_game_sessions",
+                            "[user_stats]total_online_game_sessions"));
+    EXPECT_EQ(parameterOf(sent[0], "udid")->size(), 40u);
+    EXPECT_EQ(parameterOf(sent[0], "[user_stats]total_game_sessions"), "0");
     EXPECT_EQ(parameterOf(sent[0], "device_os_version"), "6.1");
     EXPECT_EQ(parameterOf(sent[0], "device_hardware_version"), "TestBox");
     // The offline service is asked for its part with the user id (none here).
@@ -307,6 +312,8 @@ TEST_F(BootstrapTest, AFailedRequestRunsTheFailureCallersAndTheOfflineNotice)
     EXPECT_THAT(m_pGame->m_calls, ElementsAre("offline 0"));
     EXPECT_THAT(m_pGame->m_notices, ElementsAre("Not Logged In To VudaRovod"));
     EXPECT_FALSE(VudaRovod::isOnline());
+    EXPECT_EQ(m_defaults.integer("VudaRovodUserStatNumberOfGameSessions"), 1);
+    EXPECT_EQ(m_defaults.integer("VudaRovodUserStatNumberOfOnlineGameSessions"), 0);
 }
 
 // The welcome notice: the first count above 0 decides, the noun takes "s" above 1.

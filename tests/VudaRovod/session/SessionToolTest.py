@@ -97,7 +97,9 @@ class SessionToolTest(unittest.TestCase):
         self.assertEqual(second["token"], "tok-42")
         params = dict(second["params"])
         self.assertEqual(params.get("user_id"), "42")
-        self.assertEqual(params.get("udid"), dict(first[0]["params"]).get("udid"))
+        self.assertGreaterEqual(int(params.get("[user_stats]total_game_sessions", "0")), 1)
+        self.assertEqual(len(params.get("udid", "")), 40)
+        self.assertEqual(params["udid"], dict(first[0]["params"])["udid"])
 
     def test_a_new_data_folder_without_approval_sends_nothing(self):
         lines = self.run_tool("fresh")

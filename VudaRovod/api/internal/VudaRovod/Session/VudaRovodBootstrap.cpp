@@ -220,6 +220,8 @@ void VudaRovod::_invokeLoggedInDelegate()
 
 void VudaRovod::loginWasCompleted()
 {
+    incrementNumberOfOnlineGameSessions();
+    incrementNumberOfGameSessions();
     if (!isDashboardHubOpen() && !isShowingFullScreen()) {
         const std::string name = lastLoggedInUserName().value_or("");
         const auto plural = [](uint32_t count) { return std::string(count > 1 ? "s" : ""); };
@@ -253,6 +255,7 @@ void VudaRovod::loginWasCompleted()
 
 void VudaRovod::loginWasAborted()
 {
+    incrementNumberOfGameSessions();
     const std::string userId = lastLoggedInUserId();
     const std::optional<std::string> name = lastLoggedInUserName();
     const std::string text = userId != "0" && name && !name->empty() ? "Welcome back, " + *name + ", you are OFFLINE"

@@ -230,6 +230,8 @@ void VudaRovod::initializeWithProductKey(const std::string& productKey, const st
     self.mPushNotificationsEnabled =
         isTargetAndSystemVersionThreeOh() && settingBool(settings, VudaRovodSettingEnablePushNotifications);
 
+    intiailizeUserStats();
+
     self.mInvertedNotifications = settingBool(settings, VudaRovodSettingInvertNotifications);
     self.mDisableUGC = settingBool(settings, VudaRovodSettingDisableUserGeneratedContent);
     self.mAllowErrorScreens = true;
@@ -294,6 +296,10 @@ void VudaRovod::initializeWithProductKey(const std::string& productKey, const st
     }
     self._OS32bugDummyController = dummy;
 
+    if (doneWithGetTheMost())
+        startLocationManagerIfAllowed();
+    initializeAddOns(settings);
+
     // The first bootstrap's user: the settings' one, else the user kept from the last session.
     std::optional<std::string> userId = settingString(settings, VudaRovodSettingInitialUserId);
     if (!userId || userId->empty())
@@ -313,6 +319,8 @@ void VudaRovod::shutdown()
         if (self->mProvider)
             self->mProvider->destroyAllPendingRequests();
     }
+    sessionClosed();
+    shutdownAddOns();
     sendToServices(serviceShutdownOrder(), "shutdownService", false);
     VRByName::classAction("VRImageCache", "shutdownCache");
     destroySharedInstance();
@@ -495,9 +503,7 @@ namespace {
 // Asks the add-ons in registration order until one takes the notification.
 bool allowAddOnsToRespond(const platform::Dictionary* notification, bool duringLaunch)
 {
-    static_cast<void>(notification);
-    static_cast<void>(duringLaunch);
-    return false;
+    return VudaRovod::allowAddOnsToRespondToPushNotification(notification, duringLaunch);
 }
 
 } // namespace

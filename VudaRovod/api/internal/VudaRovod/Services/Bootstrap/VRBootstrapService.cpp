@@ -156,6 +156,7 @@ void VRBootstrapService::writeParameters(VRHttpNestedQueryStringWriter& paramete
                                         userId ? platform::String::make(*userId).get() : nullptr);
         }
     }
+    VudaRovod::getUserStatsParams(parameters);
     if (deviceToken) {
         parameters.addAsciiParameter("apns_environment", "sandbox");
         // The printed form travels percent-escaped, its spaces as "%20".
@@ -239,6 +240,8 @@ void VRBootstrapService::applyReply(const VRPaginatedSeries& series)
     VRByName::onSharedInstance("VRPresenceService",
                                "connectToPresenceQueue:withOAuthAccessToken:andHttpPipeEnabled:andBroadcastStatus:",
                                presence.get());
+
+    VudaRovod::notifyAddOnsUserLoggedIn();
 
     if (series.count() > 1)
         VRByName::classAction("VROfflineService", "syncOfflineData:bootStrap:", series.objectAtIndex(1), bootstrap);
