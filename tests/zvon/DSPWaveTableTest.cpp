@@ -436,6 +436,34 @@ TEST_F(WaveTable, BackAndForthKeepsItsDirectionWhenTheFrequencyChanges)
     EXPECT_FALSE(m_wt.isBackwards());
 }
 
+// Frames 10..14 loop back and forth, with the four mirrored frames after the loop end and
+// nothing more: a voice playing several frames per output frame passes the end by more than
+// the mirror holds, and must be folded back into the loop rather than read beyond the data.
+TEST_F(WaveTable, BackAndForthAtManyFramesPerOutputFrameStaysInsideItsLoop)
+{
+    for (float speed : {3.0f, 7.0f, 11.0f, 40.0f, 1234.5f}) {
+        start(48000);
+        ramp(15);
+        for (int k = 0; k < 4; ++k)
+            m_data[size_t(15 + k)] = m_data[size_t(14 - k)];
+        m_wt.setFinished(false, false);
+        m_wt.setPositionInternal(0);
+        DSPPlayState& ps = m_wt.getPlayState();
+        ps.mode = ZVON_MODE_LOOP_BIDI;
+        ps.loopStart = 10;
+        ps.loopLength = 5;
+        ps.loopCount = -1;
+        m_wt.setFrequency(48000.0f * speed);
+        const std::vector<float> out = play(kBlock * 3);
+        // The first frames walk up to the loop; afterwards only the loop (and, when a turn at
+        // its start passes it by a frame or two, the frames just before it) is heard.
+        for (size_t i = size_t(15 / speed) + 1; i < out.size(); ++i) {
+            ASSERT_LE(out[i], 14.0f) << "speed " << speed << " frame " << i;
+            ASSERT_GE(out[i], 7.0f) << "speed " << speed << " frame " << i;
+        }
+    }
+}
+
 TEST_F(WaveTable, ZeroLengthLoopDoesNotHangTheMixer)
 {
     start(48000);

@@ -30,6 +30,33 @@ const DSPWaveData* entryOf(const DSPWaveData& sound, int index)
 
 constexpr ZVON_FIXED64 kMinimumSpeed = 256; // below this the position hardly moves: no boundary tests
 
+// The frames kept after a loop's end mirror the frames before it, so a back-and-forth loop that
+// passed its end by less than this turns where it is and reads the mirror. A voice playing many
+// frames per output frame passes it by more; the mirror does not reach that far, so its position
+// is folded back into the loop as the back-and-forth walk would have gone.
+constexpr ZVON_FIXED64 kMirroredFrames = ZVON_FIXED64(3) << 32;
+
+// Turns a back-and-forth loop [ls, ls + ll) at the edge the last segment ran past.
+void turnInLoop(ZVON_FIXED64& position, int& direction, ZVON_FIXED64 ls, ZVON_FIXED64 ll, bool backwards)
+{
+    const ZVON_FIXED64 end = ls + ll;
+    const ZVON_FIXED64 past = backwards ? (position < ls ? ls - position : 0) : (position > end ? position - end : 0);
+    if (past < kMirroredFrames) {
+        direction ^= 1;
+        return;
+    }
+    // One back-and-forth period is two loop lengths: the first returns through the loop in the
+    // other direction, the second comes back in this one.
+    const ZVON_FIXED64 into = past % (2 * ll);
+    const bool turns = into < ll;
+    if (backwards)
+        position = turns ? ls + into : end - (into - ll);
+    else
+        position = turns ? end - into : ls + (into - ll);
+    if (turns)
+        direction ^= 1;
+}
+
 } // namespace
 
 DSPWaveTable::DSPWaveTable() : m_pPlayState(&m_oOwnPlayState) {}
@@ -254,7 +281,7 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
         if (looping && bidi) {
             if (int64_t(m_nPosition) < 0)
                 m_nPosition = 0;
-            m_nDirection ^= 1;
+            turnInLoop(m_nPosition, m_nDirection, ls, ll, backwards);
         } else if (looping) {
             if (backwards) {
                 int64_t p = int64_t(m_nPosition);
