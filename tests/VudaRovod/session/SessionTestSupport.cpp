@@ -9,6 +9,7 @@
 #include "runloop/RunLoop.h"
 #include "ui/Assertion.h"
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
@@ -199,7 +200,10 @@ void SessionTest::stop()
 
 void SessionTest::runUntil(const std::function<bool()>& condition)
 {
-    for (int slice = 0; slice < 500 && !condition(); ++slice)
+    // Bounded by the wall clock, not by a count of slices: on a busy machine the stand-in service
+    // can take seconds to answer, and the condition is what the test waits for.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition() && std::chrono::steady_clock::now() < until)
         platform::RunLoop::main().runFor(10'000);
     runBriefly();
 }
