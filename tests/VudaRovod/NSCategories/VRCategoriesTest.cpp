@@ -4,6 +4,7 @@
 #include "NSCategories/VRMagicDelegate.h"
 #include "NSCategories/VRPropertyAccess.h"
 #include "NSCategories/VRUICategories.h"
+#include "NSCategories/VRLocationCategory.h"
 #include "NSCategories/VRWindowCategory.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
@@ -175,6 +176,20 @@ TEST(WindowCategory, TheKeyboardsSizeFromItsNotification)
     info->set(KEYBOARD_FRAME_END_KEY, BoxedValue::make(Rect(0, 158, 480, 162)));
     EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), Size(480, 162));
     EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(nullptr), Size(0, 0));
+}
+
+// Pages show how far away another player is: metres along the Earth's surface, either way round.
+TEST(LocationCategory, TheDistanceBetweenTwoPlayers)
+{
+    const platform::Location paris{48.8566, 2.3522};
+    const platform::Location london{51.5074, -0.1278};
+    EXPECT_NEAR(VRLocationCategory::VRdistanceFromLocation(paris, london), 343'560, 1'000);
+    EXPECT_DOUBLE_EQ(VRLocationCategory::VRdistanceFromLocation(london, paris),
+                     VRLocationCategory::VRdistanceFromLocation(paris, london));
+    EXPECT_EQ(VRLocationCategory::VRdistanceFromLocation(paris, paris), 0.0);
+    // Antipodes: half the circumference.
+    EXPECT_NEAR(VRLocationCategory::VRdistanceFromLocation({0, 0}, {0, 180}),
+                platform::Location::kEarthRadiusMetres * 3.14159265358979, 1.0);
 }
 
 } // namespace
