@@ -3,12 +3,14 @@
 // picture ordered behind a page 0.05 s after it starts to show.
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRNavigationController.h"
+#include "ControllerHelpers/VRResourceViewHelper.h"
 #include "ControllerHelpers/VRViewController.h"
 #include "ControllerHelpers/VRViewHelper.h"
 #include "clock/Clock.h"
 #include "device/DeviceInfo.h"
 #include "gl/Picture.h"
 #include "runloop/RunLoop.h"
+#include "ui/Assertion.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
@@ -23,6 +25,8 @@
 #include <filesystem>
 #include <functional>
 #include <stdlib.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -334,6 +338,41 @@ TEST(ScreenBases, CloseButtonsGoLeftOrRightWithTheirItem)
                                                            BarButtonSystemItem::Done);
     ASSERT_NE(page->navigationItem().leftBarButtonItem(), nullptr);
     EXPECT_EQ(page->navigationItem().leftBarButtonItem()->systemItem(), BarButtonSystemItem::Done);
+}
+
+// A view bound to a resource keeps the one it was last given, lets the earlier one go, and tells
+// its subclass each time; a subclass that does not listen is a programming error.
+class ShownResourceView final : public VRResourceViewHelper {
+public:
+    std::vector<VRResource*> m_shown;
+
+protected:
+    void onResourceChanged(VRResource* resource) override { m_shown.push_back(resource); }
+};
+
+TEST(ResourceViewHelper, KeepsTheLatestResourceAndTellsTheSubclass)
+{
+    auto first = makeRef<VRResource>();
+    auto second = makeRef<VRResource>();
+    auto view = makeRef<ShownResourceView>();
+    view->changeResource(first.get());
+    EXPECT_EQ(first->retainCount(), 2);
+    view->changeResource(second.get());
+    EXPECT_EQ(first->retainCount(), 1);
+    EXPECT_EQ(second->retainCount(), 2);
+    EXPECT_EQ(view->resource(), second.get());
+    view->changeResource(nullptr);
+    EXPECT_EQ(second->retainCount(), 1);
+    EXPECT_EQ(view->resource(), nullptr);
+    EXPECT_EQ(view->m_shown, (std::vector<VRResource*>{first.get(), second.get(), nullptr}));
+
+    std::vector<std::string> reports;
+    auto previous = AssertionHandler::install([&](const char*, int, const std::string& message) { reports.push_back(message); });
+    auto bare = makeRef<VRResourceViewHelper>();
+    bare->perform("changeResource:", first.get());
+    AssertionHandler::install(previous);
+    EXPECT_EQ(bare->resource(), first.get());
+    EXPECT_EQ(reports, (std::vector<std::string>{"Controller 'VRResourceViewHelper' forgot to override 'onResourceChanged:'"}));
 }
 
 } // namespace
