@@ -43,17 +43,14 @@ ZVON_RESULT ChannelGroupI::validate(ChannelGroup* handle, ChannelGroupI** out)
         return ZVON_ERR_INVALID_HANDLE;
     }
     // Only a group some system still lists is dereferenced.
-    for (int i = 1; i <= SystemI::kMaxSystems; ++i) {
-        SystemI* system = nullptr;
-        if (SystemI::getInstance(i, &system) != ZVON_OK || !system || !system->getChannelTable()) {
-            continue;
-        }
-        if (system->getChannelTable()->ownsGroup(static_cast<ChannelGroupI*>(handle))) {
-            *out = static_cast<ChannelGroupI*>(handle);
-            return ZVON_OK;
-        }
+    ChannelGroupI* group = static_cast<ChannelGroupI*>(handle);
+    if (!SystemI::anySystem([&](SystemI& system) {
+            return system.getChannelTable() && system.getChannelTable()->ownsGroup(group);
+        })) {
+        return ZVON_ERR_INVALID_HANDLE;
     }
-    return ZVON_ERR_INVALID_HANDLE;
+    *out = group;
+    return ZVON_OK;
 }
 
 void ChannelGroupI::forEachChannel(ZVON_RESULT (*apply)(ChannelI&), ZVON_RESULT* first)

@@ -28,17 +28,11 @@ ZVON_RESULT SoundGroupI::validate(SoundGroup* handle, SoundGroupI** out)
         return ZVON_ERR_INVALID_HANDLE;
     }
     // Only groups found in a live system's lists are real: the handle is compared first.
-    for (int i = 1; i <= SystemI::kMaxSystems; ++i) {
-        SystemI* system = nullptr;
-        if (SystemI::getInstance(i, &system) != ZVON_OK || !system) {
-            continue;
-        }
-        if (system->ownsSoundGroup(handle)) {
-            *out = static_cast<SoundGroupI*>(handle);
-            return ZVON_OK;
-        }
+    if (!SystemI::anySystem([&](SystemI& system) { return system.ownsSoundGroup(handle); })) {
+        return ZVON_ERR_INVALID_HANDLE;
     }
-    return ZVON_ERR_INVALID_HANDLE;
+    *out = static_cast<SoundGroupI*>(handle);
+    return ZVON_OK;
 }
 
 void SoundGroupI::init(SystemI* system, const char* name)
@@ -155,6 +149,11 @@ ZVON_RESULT SoundGroupI::getVolume(float* volume) const
 
 ZVON_RESULT SoundGroupI::reapplyVolumes()
 {
+    return forEachPlayingChannel(&ChannelI::applyVolume);
+}
+
+ZVON_RESULT SoundGroupI::forEachPlayingChannel(ZVON_RESULT (ChannelI::*apply)())
+{
     ChannelTable* table = m_pSystem ? m_pSystem->getChannelTable() : nullptr;
     if (!table) {
         return ZVON_OK;
@@ -163,7 +162,7 @@ ZVON_RESULT SoundGroupI::reapplyVolumes()
     for (int i = 0; i < table->getCount(); ++i) {
         ChannelI* channel = table->getChannel(i);
         if (channel->getVoiceCount() > 0 && channel->getSoundGroup() == this) {
-            const ZVON_RESULT r = channel->applyVolume();
+            const ZVON_RESULT r = (channel->*apply)();
             if (r != ZVON_OK && result == ZVON_OK) {
                 result = r;
             }
@@ -211,21 +210,7 @@ ZVON_RESULT SoundGroupI::getName(char* name, int length) const
 
 ZVON_RESULT SoundGroupI::stop()
 {
-    ChannelTable* table = m_pSystem ? m_pSystem->getChannelTable() : nullptr;
-    if (!table) {
-        return ZVON_OK;
-    }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < table->getCount(); ++i) {
-        ChannelI* channel = table->getChannel(i);
-        if (channel->getVoiceCount() > 0 && channel->getSoundGroup() == this) {
-            const ZVON_RESULT r = channel->stop();
-            if (r != ZVON_OK && result == ZVON_OK) {
-                result = r;
-            }
-        }
-    }
-    return result;
+    return forEachPlayingChannel(&ChannelI::stop);
 }
 
 } // namespace ZVON

@@ -11,6 +11,7 @@
 
 namespace ZVON {
 
+class ChannelI;
 class SystemI;
 
 class SoundGroupI : public SoundGroup {
@@ -62,6 +63,9 @@ private:
     // Moves the group to the list its limit belongs in (under the lock).
     void relist();
     ZVON_RESULT reapplyVolumes();
+    // Applies one channel call to every playing channel of the group; the first failure is
+    // returned, the rest still run.
+    ZVON_RESULT forEachPlayingChannel(ZVON_RESULT (ChannelI::*apply)());
 
     SystemI* m_pSystem = nullptr;   // borrowed
     char m_szName[kNameLength] = {};

@@ -70,6 +70,19 @@ public:
     // ZVON_ERR_INVALID_HANDLE unless the handle is a system in the library's list.
     static ZVON_RESULT validate(System* handle, SystemI** out);
     static ZVON_RESULT getInstance(int index, SystemI** out);
+    // True when some system in the library's list satisfies owns(SystemI&): how a handle is
+    // checked before it is dereferenced.
+    template <class Owns>
+    static bool anySystem(Owns owns)
+    {
+        for (int i = 1; i <= kMaxSystems; ++i) {
+            SystemI* system = nullptr;
+            if (getInstance(i, &system) == ZVON_OK && system && owns(*system)) {
+                return true;
+            }
+        }
+        return false;
+    }
     static int countSystems();
 
     ZVON_RESULT init(int channelCount, ZVON_INITFLAGS flags, void* driverData);

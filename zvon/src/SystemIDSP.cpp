@@ -274,23 +274,22 @@ ZVON_RESULT SystemI::findDSP(DSP* handle, DSPI** out)
         return ZVON_ERR_INVALID_HANDLE;
     }
     const DSPI* wanted = static_cast<DSPI*>(handle);
-    for (int i = 1; i <= kMaxSystems; ++i) {
-        SystemI* system = nullptr;
-        if (getInstance(i, &system) != ZVON_OK || !system) {
-            continue;
+    const bool owned = anySystem([&](SystemI& system) {
+        if (wanted == system.m_pSoundCard || wanted == system.m_pGroupTarget) {
+            return true;
         }
-        if (wanted == system->m_pSoundCard || wanted == system->m_pGroupTarget) {
-            *out = static_cast<DSPI*>(handle);
-            return ZVON_OK;
-        }
-        for (LinkedListNode* n = system->m_oDSPHead.getNext(); n != &system->m_oDSPHead; n = n->getNext()) {
+        for (LinkedListNode* n = system.m_oDSPHead.getNext(); n != &system.m_oDSPHead; n = n->getNext()) {
             if (static_cast<Plugin*>(n->getData()) == static_cast<const Plugin*>(wanted)) {
-                *out = static_cast<DSPI*>(handle);
-                return ZVON_OK;
+                return true;
             }
         }
+        return false;
+    });
+    if (!owned) {
+        return ZVON_ERR_INVALID_HANDLE;
     }
-    return ZVON_ERR_INVALID_HANDLE;
+    *out = static_cast<DSPI*>(handle);
+    return ZVON_OK;
 }
 
 ZVON_RESULT SystemI::addDSPAbove(DSPI* bottom, DSPI* unit)
