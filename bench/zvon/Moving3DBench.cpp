@@ -14,9 +14,7 @@
 #include <vector>
 
 #if RAVELMOOR_HAVE_OPENAL
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
+#include "OpenALLoopback.h"
 #endif
 
 namespace {
@@ -121,34 +119,12 @@ BENCHMARK(BM_ZvonUpdate100Moving3DChannels)->Unit(benchmark::kMicrosecond)->Iter
 void BM_OpenALLoopback100MovingSources(benchmark::State& state)
 {
     const std::vector<int16_t> samples = tone();
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!openLoopback || !render) {
-        state.SkipWithError("no loopback device");
+    OpenALLoopback peer;
+    if (const char* error = peer.open(kRate, kSources, samples, kRate)) {
+        state.SkipWithError(error);
         return;
     }
-    ALCdevice* device = openLoopback(nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, kRate, ALC_MONO_SOURCES, kSources, 0};
-    ALCcontext* context = device ? alcCreateContext(device, attributes) : nullptr;
-    if (!context) {
-        state.SkipWithError("no loopback context");
-        if (device) {
-            alcCloseDevice(device);
-        }
-        return;
-    }
-    alcMakeContextCurrent(context);
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * 2), kRate);
-    ALuint sources[kSources];
-    alGenSources(kSources, sources);
-    for (int i = 0; i < kSources; ++i) {
-        alSourcei(sources[i], AL_BUFFER, ALint(buffer));
-        alSourcei(sources[i], AL_LOOPING, AL_TRUE);
-    }
-    alSourcePlayv(kSources, sources);
+    peer.play();
     std::vector<int16_t> out(size_t(kBlock) * 2);
     int64_t t = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -157,10 +133,10 @@ void BM_OpenALLoopback100MovingSources(benchmark::State& state)
             float x, z, vx, vz;
             place(i, t, &x, &z, &vx, &vz);
             // Its listener faces -z: our +z is its -z.
-            alSource3f(sources[i], AL_POSITION, x, 0.0f, -z);
-            alSource3f(sources[i], AL_VELOCITY, vx, 0.0f, -vz);
+            alSource3f(peer.source(i), AL_POSITION, x, 0.0f, -z);
+            alSource3f(peer.source(i), AL_VELOCITY, vx, 0.0f, -vz);
         }
-        render(device, out.data(), ALCsizei(kBlock));
+        peer.render(out.data(), int(kBlock));
         benchmark::DoNotOptimize(out.data());
         ++t;
     }
@@ -172,11 +148,6 @@ void BM_OpenALLoopback100MovingSources(benchmark::State& state)
                     "(100 sources), ratio %.2f\n",
                     gZvonBlock * 1e6, openal * 1e6, gZvonBlock / openal);
     }
-    alDeleteSources(kSources, sources);
-    alDeleteBuffers(1, &buffer);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
     state.SetLabel("per 1,024-frame block");
 }
 BENCHMARK(BM_OpenALLoopback100MovingSources)->Unit(benchmark::kMicrosecond)->Iterations(2000);

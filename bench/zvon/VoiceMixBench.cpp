@@ -13,9 +13,7 @@
 #include <vector>
 
 #if RAVELMOOR_HAVE_OPENAL
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
+#include "OpenALLoopback.h"
 #endif
 
 namespace {
@@ -97,44 +95,25 @@ BENCHMARK(BM_ZvonMix64Voices)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_OpenALLoopback64Voices(benchmark::State& state)
 {
     const std::vector<int16_t> samples = sourceSamples();
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!openLoopback || !render) {
-        state.SkipWithError("no loopback device");
+    OpenALLoopback peer;
+    if (const char* error = peer.open(kMixRate, kVoices, samples, kSourceRate)) {
+        state.SkipWithError(error);
         return;
     }
-    ALCdevice* device = openLoopback(nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, kMixRate, ALC_MONO_SOURCES, kVoices, 0};
-    ALCcontext* context = device ? alcCreateContext(device, attributes) : nullptr;
-    if (!context) {
-        state.SkipWithError("no loopback context");
-        if (device) {
-            alcCloseDevice(device);
-        }
-        return;
-    }
-    alcMakeContextCurrent(context);
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * 2), kSourceRate);
-    ALuint sources[kVoices];
-    alGenSources(kVoices, sources);
     for (int i = 0; i < kVoices; ++i) {
-        alSourcei(sources[i], AL_BUFFER, ALint(buffer));
-        alSourcei(sources[i], AL_LOOPING, AL_TRUE);
-        alSourcei(sources[i], AL_SOURCE_RELATIVE, AL_TRUE);
+        const ALuint source = peer.source(i);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         const float x = float(i) / (kVoices - 1) * 2.0f - 1.0f;
-        alSource3f(sources[i], AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
-        alSourcei(sources[i], AL_SAMPLE_OFFSET, i * 97);
+        alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+        alSourcei(source, AL_SAMPLE_OFFSET, i * 97);
     }
-    alSourcePlayv(kVoices, sources);
+    peer.play();
     std::vector<int16_t> out(size_t(kBlock) * 2);
     int64_t seconds = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (unsigned int done = 0; done < kMixRate; done += kBlock) {
-            render(device, out.data(), ALCsizei(kBlock));
+            peer.render(out.data(), int(kBlock));
         }
         benchmark::DoNotOptimize(out.data());
         ++seconds;
@@ -147,11 +126,6 @@ void BM_OpenALLoopback64Voices(benchmark::State& state)
         std::printf("64 voices, 1 s at 48 kHz: engine %.3f ms, OpenAL Soft %.3f ms, ratio %.2f\n", gZvonSeconds * 1e3,
                     openal * 1e3, gZvonSeconds / openal);
     }
-    alDeleteSources(kVoices, sources);
-    alDeleteBuffers(1, &buffer);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
     state.SetLabel("per second of audio");
 }
 BENCHMARK(BM_OpenALLoopback64Voices)->Unit(benchmark::kMillisecond)->Iterations(20);
