@@ -8,10 +8,11 @@ import os
 import subprocess
 import sys
 import unittest
-import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURE = os.path.join(HERE, "..", "support", "vudarovod_fixture.py")
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from fixture_client import Fixture  # noqa: E402
+
 TOOL = sys.argv.pop(1)
 
 ITEMS = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><resources>"
@@ -27,23 +28,6 @@ SECTIONS = ("<resource_sections>"
             "<resource_section><name>All</name><identifier>everyone</identifier>"
             "<resources><achievement><id>3</id></achievement></resources></resource_section>"
             "</resource_sections>")
-
-
-class Fixture:
-    def __init__(self):
-        self.process = subprocess.Popen(["/usr/bin/python3", FIXTURE], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        line = self.process.stdout.readline().decode()
-        self.url = "http://127.0.0.1:%d/" % int(line.split()[1])
-
-    def control(self, path, data=None):
-        body = json.dumps(data).encode() if data is not None else b""
-        request = urllib.request.Request(self.url + "_fixture/" + path, data=body, method="POST" if data is not None else "GET")
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            return reply.read()
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
 
 
 class CallToolTest(unittest.TestCase):

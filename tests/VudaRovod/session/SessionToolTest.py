@@ -12,33 +12,16 @@ import sys
 import tempfile
 import unittest
 import urllib.parse
-import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURE = os.path.join(HERE, "..", "support", "vudarovod_fixture.py")
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from fixture_client import Fixture  # noqa: E402
+
 TOOL = sys.argv.pop(1)
 
 # The game's product key and secret, as the shell starts the client with them.
 PRODUCT_KEY = "Qm7tRv2KpWz9LxHc4NbJ8e"
 PRODUCT_SECRET = "T4kWn8QzRb2VhLc6XpJm9FsGd3YtKe7NaUq5BwZr1Hx"
-
-
-class Fixture:
-    def __init__(self):
-        self.process = subprocess.Popen(["/usr/bin/python3", FIXTURE], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        line = self.process.stdout.readline().decode()
-        self.url = "http://127.0.0.1:%d/" % int(line.split()[1])
-
-    def control(self, path, data=None):
-        body = json.dumps(data).encode() if data is not None else b""
-        request = urllib.request.Request(self.url + "_fixture/" + path, data=body,
-                                         method="POST" if data is not None else "GET")
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            return reply.read()
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
 
 
 class SessionToolTest(unittest.TestCase):

@@ -1,0 +1,28 @@
+"""The test side of the local stand-in for the service: starts vudarovod_fixture.py, learns its
+port from the first line it prints, posts control requests to /_fixture/... and stops it when its
+standard input closes."""
+import json
+import os
+import subprocess
+import urllib.request
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vudarovod_fixture.py")
+
+
+class Fixture:
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.process.stdout.readline().decode()
+        self.url = "http://127.0.0.1:%d/" % int(line.split()[1])
+
+    def control(self, path, data=None):
+        """POSTs data as JSON (a GET when there is none); returns the reply's body."""
+        body = json.dumps(data).encode() if data is not None else b""
+        request = urllib.request.Request(self.url + "_fixture/" + path, data=body,
+                                         method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return reply.read()
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
