@@ -257,15 +257,38 @@ private:
     std::string m_sPath;
 };
 
+// One run of the client on a data folder's store: the store opened, its defaults installed and
+// the options read, as at start-up. When the run ends the given defaults are installed again.
+class OptionsRun {
+public:
+    OptionsRun(const DataFolder& folder, platform::UserDefaults& restore)
+        : m_pStore(platform::SqliteKeyValueStore::openInDirectory(folder.path())), m_rRestore(restore)
+    {
+        if (m_pStore) {
+            m_pDefaults = std::make_unique<platform::UserDefaults>(*m_pStore);
+            platform::UserDefaults::install(m_pDefaults.get());
+            VudaRovod::intiailizeUserOptions();
+        }
+    }
+    ~OptionsRun() { platform::UserDefaults::install(&m_rRestore); }
+    OptionsRun(const OptionsRun&) = delete;
+    OptionsRun& operator=(const OptionsRun&) = delete;
+
+    bool opened() const { return m_pStore != nullptr; }
+    platform::UserDefaults& defaults() { return *m_pDefaults; }
+
+private:
+    std::unique_ptr<platform::SqliteKeyValueStore> m_pStore;
+    std::unique_ptr<platform::UserDefaults> m_pDefaults;  // reads and writes m_pStore
+    platform::UserDefaults& m_rRestore;
+};
+
 TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
 {
     DataFolder folder;
     {
-        std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
-        ASSERT_NE(store, nullptr);
-        platform::UserDefaults first(*store);
-        platform::UserDefaults::install(&first);
-        VudaRovod::intiailizeUserOptions();
+        OptionsRun first(folder, m_defaults);
+        ASSERT_TRUE(first.opened());
         VudaRovod::setUserApprovedVarod();
         VudaRovod::setLoggedInUserHasChatEnabled(false);
         VudaRovod::setUnreadIMCount(1, 2, 3);
@@ -273,14 +296,10 @@ TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
         VudaRovod::setClientApplicationId("77");
         VudaRovod::incrementNumberOfGameSessions();
         VudaRovod::incrementTotalDashboardDurationBy(12);
-        EXPECT_TRUE(first.synchronize());
-        platform::UserDefaults::install(&m_defaults);
+        EXPECT_TRUE(first.defaults().synchronize());
     }
-    std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
-    ASSERT_NE(store, nullptr);
-    platform::UserDefaults second(*store);
-    platform::UserDefaults::install(&second);
-    VudaRovod::intiailizeUserOptions();
+    OptionsRun second(folder, m_defaults);
+    ASSERT_TRUE(second.opened());
     EXPECT_TRUE(VudaRovod::hasUserApprovedVarod());
     EXPECT_FALSE(VudaRovod::loggedInUserHasChatEnabled());
     EXPECT_EQ(VudaRovod::unreadInboxTotal(), 6u);
@@ -289,7 +308,6 @@ TEST_F(UserOptionsTest, OptionsSurviveTwoRunsOnOneDataFolder)
     EXPECT_TRUE(VudaRovod::shouldAutomaticallyPromptLogin());
     EXPECT_EQ(VudaRovod::numberOfGameSessions(), 1);
     EXPECT_EQ(VudaRovod::totalDashboardDuration(), 12);
-    platform::UserDefaults::install(&m_defaults);
 }
 
 TEST_F(UserOptionsTest, TheLocalUserIsTheInvalidOneUntilSetAndEveryChangeIsPosted)
@@ -406,11 +424,8 @@ TEST_F(UserOptionsTest, TheLocalUserAndProfileSurviveTwoRunsOnOneDataFolder)
 {
     DataFolder folder;
     {
-        std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
-        ASSERT_NE(store, nullptr);
-        platform::UserDefaults first(*store);
-        platform::UserDefaults::install(&first);
-        VudaRovod::intiailizeUserOptions();
+        OptionsRun first(folder, m_defaults);
+        ASSERT_TRUE(first.opened());
         platform::Ref<VRUser> aster = platform::makeRef<VRUser>();
         aster->setResourceId("42");
         aster->setName("Aster");
@@ -420,22 +435,17 @@ TEST_F(UserOptionsTest, TheLocalUserAndProfileSurviveTwoRunsOnOneDataFolder)
         info->setResourceId("77");
         info->m_bHasLeaderboards = true;
         VudaRovod::setLocalGameProfileInfo(info.get());
-        platform::UserDefaults::install(&m_defaults);
     }
     VudaRovod::detachInstanceUserState();
     VudaRovod::attachInstanceUserState();
-    std::unique_ptr<platform::SqliteKeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(folder.path());
-    ASSERT_NE(store, nullptr);
-    platform::UserDefaults second(*store);
-    platform::UserDefaults::install(&second);
-    VudaRovod::intiailizeUserOptions();
+    OptionsRun second(folder, m_defaults);
+    ASSERT_TRUE(second.opened());
     ASSERT_NE(VudaRovod::localUser(), nullptr);
     EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
     EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Aster");
     EXPECT_EQ(VudaRovod::localUser()->gamerScore(), 1500u);
     EXPECT_TRUE(VudaRovod::appHasLeaderboards());
     EXPECT_EQ(VudaRovod::clientApplicationId(), "77");
-    platform::UserDefaults::install(&m_defaults);
 }
 
 } // namespace
