@@ -895,7 +895,7 @@ ZVON_RESULT CodecIT::makeUnit(int type, DSPI** out)
     if (r != ZVON_OK) {
         return r;
     }
-    unit->setGraph(m_pGraph);
+    unit->setGraph(m_oGraph.graph());
     unit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
     unit->setActive(true);
     *out = unit;
@@ -916,7 +916,7 @@ ZVON_RESULT CodecIT::buildGraph(DSPI** voiceTarget)
         if (!plugin.unit) {
             continue;
         }
-        plugin.unit->setGraph(m_pGraph);
+        plugin.unit->setGraph(m_oGraph.graph());
         plugin.unit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
         plugin.unit->setActive(true);
         plugin.unit->setBypass(plugin.bypass());
@@ -933,7 +933,7 @@ ZVON_RESULT CodecIT::buildGraph(DSPI** voiceTarget)
             return r;
         }
     }
-    r = m_pTargetUnit->addInput(mixInput, nullptr);
+    r = m_oGraph.targetUnit()->addInput(mixInput, nullptr);
     if (r == ZVON_OK) {
         r = m_pGlobalEffectUnit->addInput(m_pChannelHeadUnit, nullptr);
     }
@@ -2135,11 +2135,11 @@ void CodecIT::outputNote(int c, MusicVirtualChannel& vc)
     }
     if (trigger && vc.channel.getVoiceCount() > 0) {
         vc.channel.setPaused(false);
-        m_pGraph->flushRequests(true);
+        m_oGraph.graph()->flushRequests(true);
     }
     if (vc.noteFlags & kMusicStop) {
         vc.channel.stopEx(0);
-        m_pGraph->flushRequests(true);
+        m_oGraph.graph()->flushRequests(true);
         vc.startOffset = 0;
         vs.lowPassConnected = false;
     }

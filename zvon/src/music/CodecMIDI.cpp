@@ -224,11 +224,11 @@ ZVON_RESULT CodecMIDI::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOU
     ZVON_Memory_Free(m_pWavesUsed);
     m_pWavesUsed = nullptr;
 
-    result = createGraph();
+    result = m_oGraph.create(m_pSystem, kUnitName, m_nOutputRate, m_nNumVoices);
     if (result != ZVON_OK) {
         return result;
     }
-    m_oChannelGroup.init(m_pSystem, nullptr, kUnitName, nullptr, m_pTargetUnit);
+    m_oChannelGroup.init(m_pSystem, nullptr, kUnitName, nullptr, m_oGraph.targetUnit());
     m_oChannelGroup.setVolume(1.0f);
     m_bGroupReady = true;
     for (int i = 0; i < m_nNumVoices; ++i) {
@@ -255,7 +255,7 @@ ZVON_RESULT CodecMIDI::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOU
     for (int i = 0; i < m_nNumVoices; ++i) {
         ChannelSoftware* voice = new (&m_pVoices[i]) ChannelSoftware();
         ++m_nConstructedVoices;
-        result = m_pChannelPool->setChannel(i, voice, m_pTargetUnit);
+        result = m_pChannelPool->setChannel(i, voice, m_oGraph.targetUnit());
         if (result != ZVON_OK) {
             return result;
         }
@@ -379,45 +379,6 @@ ZVON_RESULT CodecMIDI::scanLength()
     return ZVON_OK;
 }
 
-ZVON_RESULT CodecMIDI::createGraph()
-{
-    DSPGraphSettings settings = m_pSystem->getGraph().getSettings();
-    settings.outputChannels = 2;
-    settings.speakerMode = ZVON_SPEAKERMODE_STEREO;
-    settings.outputRate = m_nOutputRate;
-    settings.softwareVoices = m_nNumVoices + 2;
-    settings.channels = std::max(1, m_nNumVoices);
-    m_pGraph = ZVON_Object_Alloc(DSPGraph);
-    if (!m_pGraph) {
-        return ZVON_ERR_MEMORY;
-    }
-    ZVON_RESULT r = m_pGraph->init(settings, m_pSystem);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(kUnitName, ZVON_SOUND_FORMAT_PCMFLOAT);
-    description.channels = 2;
-    description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
-    m_pTargetUnit = ZVON_Object_Alloc(DSPSoundCard);
-    if (!m_pTargetUnit) {
-        return ZVON_ERR_MEMORY;
-    }
-    m_pTargetUnit->setGraph(m_pGraph);
-    m_pTargetUnit->m_pSystem = m_pSystem;
-    r = m_pTargetUnit->alloc(&description);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    m_pTargetUnit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
-    m_pTargetUnit->setActive(true);
-    r = m_pGraph->setRoot(m_pTargetUnit);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    m_pMixBuffer = static_cast<float*>(ZVON_Memory_Alloc(int(sizeof(float) * 2 * m_pGraph->getBlockLength())));
-    return m_pMixBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
-}
-
 CodecMIDISubChannel* CodecMIDI::takeSubChannel()
 {
     if (m_oFreeSubChannels.isEmpty()) {
@@ -512,30 +473,6 @@ ZVON_RESULT CodecMIDI::update(bool)
     return ZVON_OK;
 }
 
-ZVON_RESULT CodecMIDI::renderFrames(unsigned char* out, unsigned int frames)
-{
-    const ZVON_SOUND_FORMAT format = m_pWaveFormat->format;
-    const unsigned int frameBytes = m_pWaveFormat->blockalign;
-    if (format == ZVON_SOUND_FORMAT_PCMFLOAT) {
-        return m_pGraph->mix(reinterpret_cast<float*>(out), frames);
-    }
-    const unsigned int block = m_pGraph->getBlockLength();
-    while (frames > 0) {
-        const unsigned int n = std::min(frames, block);
-        ZVON_RESULT r = m_pGraph->mix(m_pMixBuffer, n);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        r = DSPI::convert(out, m_pMixBuffer, format, ZVON_SOUND_FORMAT_PCMFLOAT, n * 2u, 1, 1, 1.0f);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        out += size_t(n) * frameBytes;
-        frames -= n;
-    }
-    return ZVON_OK;
-}
-
 ZVON_RESULT CodecMIDI::readInternal(void* buffer, unsigned int bytes, unsigned int* bytesRead)
 {
     if (!m_bOpen || !m_pWaveFormat || m_pWaveFormat->blockalign == 0) {
@@ -558,9 +495,9 @@ ZVON_RESULT CodecMIDI::readInternal(void* buffer, unsigned int bytes, unsigned i
         }
         const unsigned int n = std::min(unsigned(m_nSamplesLeft), frames - done);
         if (out) {
-            m_pGraph->flushRequests(true);
+            m_oGraph.graph()->flushRequests(true);
             std::lock_guard<std::recursive_mutex> dsp(m_pSystem->getDSPLock());
-            const ZVON_RESULT r = renderFrames(out, n);
+            const ZVON_RESULT r = m_oGraph.render(out, n, m_pWaveFormat->format, m_pWaveFormat->blockalign);
             ++m_nMixTick;
             if (r != ZVON_OK) {
                 return r;
@@ -680,18 +617,7 @@ ZVON_RESULT CodecMIDI::closeInternal()
         m_pSubChannels = nullptr;
         m_nConstructedSubChannels = 0;
     }
-    if (m_pTargetUnit) {
-        m_pTargetUnit->release(false);
-        ZVON_Object_Free(m_pTargetUnit);
-        m_pTargetUnit = nullptr;
-    }
-    if (m_pGraph) {
-        m_pGraph->close();
-        ZVON_Object_Free(m_pGraph);
-        m_pGraph = nullptr;
-    }
-    ZVON_Memory_Free(m_pMixBuffer);
-    m_pMixBuffer = nullptr;
+    m_oGraph.release();
     if (m_pDLSSound) {
         m_pDLSSound->release(true);
         m_pDLSSound = nullptr;

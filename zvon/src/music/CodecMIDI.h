@@ -11,6 +11,7 @@
 #include "Codec.h"
 #include "LinkedListNode.h"
 #include "music/CodecDLS.h"
+#include "music/MusicGraph.h"
 
 #include <array>
 #include <cstdint>
@@ -232,8 +233,7 @@ public:
     // State.
     Codec* m_pCodec = nullptr;                    // borrowed
     SystemI* m_pSystem = nullptr;                 // borrowed
-    DSPGraph* m_pGraph = nullptr;                 // owned: the private graph the voices live in
-    DSPSoundCard* m_pTargetUnit = nullptr;        // owned; root of the private graph
+    MusicGraph m_oGraph;                          // the private graph the voices live in
     ChannelPool* m_pChannelPool = nullptr;        // owned
     ChannelSoftware* m_pVoices = nullptr;         // owned array of m_nNumVoices
     int m_nNumVoices = 0;
@@ -279,12 +279,9 @@ private:
     ZVON_RESULT readTracks(unsigned int fileSize, unsigned int firstChunk);
     ZVON_RESULT openBank(ZVON_CREATESOUNDEXINFO* exinfo);
     ZVON_RESULT scanLength();
-    ZVON_RESULT createGraph();
-    ZVON_RESULT renderFrames(unsigned char* out, unsigned int frames);
     // The addressed channel of an index counted over the addressed channels only.
     CodecMIDIChannel* addressedChannel(int index) const;
 
-    float* m_pMixBuffer = nullptr;       // owned: one block of stereo floats for conversion
     int m_nConstructedVoices = 0;
     int m_nConstructedSubChannels = 0;
     bool m_bOpen = false;

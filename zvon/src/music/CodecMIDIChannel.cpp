@@ -500,7 +500,7 @@ ZVON_RESULT CodecMIDIChannel::noteOn(int key, int velocity, bool scanning)
     }
     voice->updatePan();
     channel.setPaused(false);
-    mSong->m_pGraph->flushRequests(true);
+    mSong->m_oGraph.graph()->flushRequests(true);
     return ZVON_OK;
 }
 

@@ -506,7 +506,7 @@ float MusicSong::frequencyOf(const MusicVirtualChannel& vc) const
 
 ZVON_RESULT MusicSong::buildGraph(DSPI** voiceTarget)
 {
-    *voiceTarget = m_pTargetUnit;
+    *voiceTarget = m_oGraph.targetUnit();
     return ZVON_OK;
 }
 
@@ -540,13 +540,13 @@ void MusicSong::applyNote(MusicChannel& channel)
     if (trigger && vc->channel.getVoiceCount() > 0) {
         vc->channel.setPaused(false);
         if (m_pVoices) {
-            m_pGraph->flushRequests(true);
+            m_oGraph.graph()->flushRequests(true);
         }
     }
     if (vc->noteFlags & kMusicStop) {
         vc->channel.stopEx(0);
-        if (m_pGraph) {
-            m_pGraph->flushRequests(true);
+        if (m_oGraph.graph()) {
+            m_oGraph.graph()->flushRequests(true);
         }
         vc->startOffset = 0;
     }
@@ -744,7 +744,7 @@ ZVON_RESULT MusicSong::readInternal(void* buffer, unsigned int bytes, unsigned i
             const unsigned int n = std::min(unsigned(m_nSamplesLeftInTick), frames - done);
             if (out) {
                 std::lock_guard<std::recursive_mutex> dsp(m_pSystem->getDSPLock());
-                const ZVON_RESULT r = renderFrames(out, n);
+                const ZVON_RESULT r = m_oGraph.render(out, n, m_pWaveFormat->format, m_pWaveFormat->blockalign);
                 ++m_nMixTick;
                 if (r != ZVON_OK) {
                     return r;
@@ -757,30 +757,6 @@ ZVON_RESULT MusicSong::readInternal(void* buffer, unsigned int bytes, unsigned i
     }
     if (bytesRead) {
         *bytesRead = bytes;
-    }
-    return ZVON_OK;
-}
-
-ZVON_RESULT MusicSong::renderFrames(unsigned char* out, unsigned int frames)
-{
-    const ZVON_SOUND_FORMAT format = m_pWaveFormat->format;
-    const unsigned int frameBytes = m_pWaveFormat->blockalign;
-    if (format == ZVON_SOUND_FORMAT_PCMFLOAT) {
-        return m_pGraph->mix(reinterpret_cast<float*>(out), frames);
-    }
-    const unsigned int block = m_pGraph->getBlockLength();
-    while (frames > 0) {
-        const unsigned int n = std::min(frames, block);
-        ZVON_RESULT r = m_pGraph->mix(m_pMixBuffer, n);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        r = DSPI::convert(out, m_pMixBuffer, format, ZVON_SOUND_FORMAT_PCMFLOAT, n * 2u, 1, 1, 1.0f);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        out += size_t(n) * frameBytes;
-        frames -= n;
     }
     return ZVON_OK;
 }
@@ -1002,45 +978,6 @@ ZVON_RESULT MusicSong::allocChannels()
     return ZVON_OK;
 }
 
-ZVON_RESULT MusicSong::createGraph(const char* unitName, ZVON_SOUND_FORMAT)
-{
-    DSPGraphSettings settings = m_pSystem->getGraph().getSettings();
-    settings.outputChannels = 2;
-    settings.speakerMode = ZVON_SPEAKERMODE_STEREO;
-    settings.outputRate = m_nOutputRate;
-    settings.softwareVoices = 2 * m_nNumVirtualChannels + 2;
-    settings.channels = std::max(1, 2 * m_nNumVirtualChannels);
-    m_pGraph = ZVON_Object_Alloc(DSPGraph);
-    if (!m_pGraph) {
-        return ZVON_ERR_MEMORY;
-    }
-    ZVON_RESULT r = m_pGraph->init(settings, m_pSystem);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(unitName, ZVON_SOUND_FORMAT_PCMFLOAT);
-    description.channels = 2;
-    description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
-    m_pTargetUnit = ZVON_Object_Alloc(DSPSoundCard);
-    if (!m_pTargetUnit) {
-        return ZVON_ERR_MEMORY;
-    }
-    m_pTargetUnit->setGraph(m_pGraph);
-    m_pTargetUnit->m_pSystem = m_pSystem;
-    r = m_pTargetUnit->alloc(&description);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    m_pTargetUnit->setDefaults(float(m_nOutputRate), 1.0f, 0.0f, 128);
-    m_pTargetUnit->setActive(true);
-    r = m_pGraph->setRoot(m_pTargetUnit);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    m_pMixBuffer = static_cast<float*>(ZVON_Memory_Alloc(int(sizeof(float) * 2 * m_pGraph->getBlockLength())));
-    return m_pMixBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
-}
-
 ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo, const char* unitName)
 {
     m_pCodec = codec;
@@ -1075,11 +1012,11 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     codec->m_oState.waveformat = &wf;
     codec->m_oState.numsubsounds = 0;
 
-    ZVON_RESULT r = createGraph(unitName, wf.format);
+    ZVON_RESULT r = m_oGraph.create(m_pSystem, unitName, m_nOutputRate, 2 * m_nNumVirtualChannels);
     if (r != ZVON_OK) {
         return r;
     }
-    DSPI* voiceTarget = m_pTargetUnit;
+    DSPI* voiceTarget = m_oGraph.targetUnit();
     r = buildGraph(&voiceTarget);
     if (r != ZVON_OK) {
         return r;
@@ -1166,18 +1103,7 @@ void MusicSong::closeSong()
         m_pVirtualChannels = nullptr;
         m_nConstructedVirtualChannels = 0;
     }
-    if (m_pTargetUnit) {
-        m_pTargetUnit->release(false);
-        ZVON_Object_Free(m_pTargetUnit);
-        m_pTargetUnit = nullptr;
-    }
-    if (m_pGraph) {
-        m_pGraph->close();
-        ZVON_Object_Free(m_pGraph);
-        m_pGraph = nullptr;
-    }
-    ZVON_Memory_Free(m_pMixBuffer);
-    m_pMixBuffer = nullptr;
+    m_oGraph.release();
     if (m_pPatterns) {
         for (int i = 0; i < m_nNumPatternsAllocated; ++i) {
             ZVON_Memory_Free(m_pPatterns[i].notes);

@@ -10,6 +10,7 @@
 #include "Codec.h"
 #include "DSPGraph.h"
 #include "LinkedListNode.h"
+#include "music/MusicGraph.h"
 
 #include <cstdint>
 #include <new>
@@ -318,8 +319,7 @@ public:
     ZVON_CODEC_WAVEFORMAT* m_pWaveFormat = nullptr; // owned (pool memory)
     char m_sSongName[256] = {};
     MusicPattern* m_pPatterns = nullptr;            // owned: m_nNumPatternsAllocated entries
-    DSPGraph* m_pGraph = nullptr;                   // owned: the private graph the voices live in
-    DSPSoundCard* m_pTargetUnit = nullptr;          // owned; root of the private graph
+    MusicGraph m_oGraph;                            // the private graph the voices live in
     uint8_t* m_pVisitedRows = nullptr;              // owned: numOrders x 256 flags, or null
     uint8_t m_aOrderList[kMaxOrders] = {};
     int m_nNumChannels = 0;                         // 1..64
@@ -364,11 +364,7 @@ public:
     int m_nOutputRate = 48000;                      // Hz
 
 private:
-    ZVON_RESULT createGraph(const char* unitName, ZVON_SOUND_FORMAT format);
-    // Pulls frames from the private graph into out, in the wave format's sample format.
-    ZVON_RESULT renderFrames(unsigned char* out, unsigned int frames);
 
-    float* m_pMixBuffer = nullptr;          // owned: one block of stereo floats for conversion
     int m_nConstructedVoices = 0;           // of m_pVoices, for a half-finished open
     int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
 };

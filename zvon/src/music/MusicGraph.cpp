@@ -1,0 +1,90 @@
+#include "music/MusicGraph.h"
+
+#include "DSPGraph.h"
+#include "DSPSoundCard.h"
+#include "MemPool.h"
+#include "SystemI.h"
+
+#include <algorithm>
+
+namespace ZVON {
+
+ZVON_RESULT MusicGraph::create(SystemI* system, const char* unitName, int outputRate, int voices)
+{
+    DSPGraphSettings settings = system->getGraph().getSettings();
+    settings.outputChannels = 2;
+    settings.speakerMode = ZVON_SPEAKERMODE_STEREO;
+    settings.outputRate = outputRate;
+    settings.softwareVoices = voices + 2;
+    settings.channels = std::max(1, voices);
+    m_pGraph = ZVON_Object_Alloc(DSPGraph);
+    if (!m_pGraph) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT r = m_pGraph->init(settings, system);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(unitName, ZVON_SOUND_FORMAT_PCMFLOAT);
+    description.channels = 2;
+    description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
+    m_pTargetUnit = ZVON_Object_Alloc(DSPSoundCard);
+    if (!m_pTargetUnit) {
+        return ZVON_ERR_MEMORY;
+    }
+    m_pTargetUnit->setGraph(m_pGraph);
+    m_pTargetUnit->m_pSystem = system;
+    r = m_pTargetUnit->alloc(&description);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pTargetUnit->setDefaults(float(outputRate), 1.0f, 0.0f, 128);
+    m_pTargetUnit->setActive(true);
+    r = m_pGraph->setRoot(m_pTargetUnit);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    m_pMixBuffer = static_cast<float*>(ZVON_Memory_Alloc(int(sizeof(float) * 2 * m_pGraph->getBlockLength())));
+    return m_pMixBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
+}
+
+ZVON_RESULT MusicGraph::render(unsigned char* out, unsigned int frames, ZVON_SOUND_FORMAT format,
+                               unsigned int frameBytes)
+{
+    if (format == ZVON_SOUND_FORMAT_PCMFLOAT) {
+        return m_pGraph->mix(reinterpret_cast<float*>(out), frames);
+    }
+    const unsigned int block = m_pGraph->getBlockLength();
+    while (frames > 0) {
+        const unsigned int n = std::min(frames, block);
+        ZVON_RESULT r = m_pGraph->mix(m_pMixBuffer, n);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        r = DSPI::convert(out, m_pMixBuffer, format, ZVON_SOUND_FORMAT_PCMFLOAT, n * 2u, 1, 1, 1.0f);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        out += size_t(n) * frameBytes;
+        frames -= n;
+    }
+    return ZVON_OK;
+}
+
+void MusicGraph::release()
+{
+    if (m_pTargetUnit) {
+        m_pTargetUnit->release(false);
+        ZVON_Object_Free(m_pTargetUnit);
+        m_pTargetUnit = nullptr;
+    }
+    if (m_pGraph) {
+        m_pGraph->close();
+        ZVON_Object_Free(m_pGraph);
+        m_pGraph = nullptr;
+    }
+    ZVON_Memory_Free(m_pMixBuffer);
+    m_pMixBuffer = nullptr;
+}
+
+} // namespace ZVON
