@@ -178,20 +178,7 @@ ZVON_CODEC_DESCRIPTION_EX* CodecIT::getDescriptionEx()
 
 ZVON_RESULT CodecIT::checkHeader(Codec* codec)
 {
-    File* file = codecFile(codec);
-    if (!file || file->getFlags() == 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_IT;
-    char magic[4];
-    ZVON_RESULT r = codecSeek(codec, 0);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, magic, 4);
-    }
-    if (r != ZVON_OK) {
-        return r;
-    }
-    return std::memcmp(magic, "IMPM", 4) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
+    return checkSignature(codec, ZVON_SOUND_TYPE_IT, 0, "IMPM", 4);
 }
 
 ZVON_RESULT CodecIT::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)

@@ -69,20 +69,7 @@ int CodecS3M::notePeriod(int note, unsigned int rate)
 
 ZVON_RESULT CodecS3M::checkHeader(Codec* codec)
 {
-    File* file = codecFile(codec);
-    if (!file || file->getFlags() == 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_S3M;
-    uint8_t signature[4];
-    ZVON_RESULT r = codecSeek(codec, 44);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, signature, 4);
-    }
-    if (r != ZVON_OK) {
-        return r;
-    }
-    return std::memcmp(signature, "SCRM", 4) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
+    return checkSignature(codec, ZVON_SOUND_TYPE_S3M, 44, "SCRM", 4);
 }
 
 ZVON_RESULT CodecS3M::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)

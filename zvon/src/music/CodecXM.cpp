@@ -67,20 +67,7 @@ ZVON_CODEC_DESCRIPTION_EX* CodecXM::getDescriptionEx()
 
 ZVON_RESULT CodecXM::checkHeader(Codec* codec)
 {
-    File* file = codecFile(codec);
-    if (!file || file->getFlags() == 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_XM;
-    char signature[kSignatureBytes];
-    ZVON_RESULT r = codecSeek(codec, 0);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, signature, kSignatureBytes);
-    }
-    if (r != ZVON_OK) {
-        return r;
-    }
-    return std::memcmp(signature, kSignature, kSignatureBytes) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
+    return checkSignature(codec, ZVON_SOUND_TYPE_XM, 0, kSignature, kSignatureBytes);
 }
 
 ZVON_RESULT CodecXM::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)

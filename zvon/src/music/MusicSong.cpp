@@ -5,6 +5,7 @@
 
 #include "ChannelPool.h"
 #include "ChannelSoftware.h"
+#include "CodecFileAccess.h"
 #include "DSPSoundCard.h"
 #include "File.h"
 #include "Global.h"
@@ -875,6 +876,28 @@ ZVON_RESULT MusicSong::getHardwareMusicChannel(ChannelReal** out)
     m_oHardwareChannel.m_pSong = this;
     *out = &m_oHardwareChannel;
     return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::checkSignature(Codec* codec, ZVON_SOUND_TYPE type, unsigned int offset,
+                                      const char* signature, unsigned int bytes)
+{
+    File* file = codecFile(codec);
+    if (!file || file->getFlags() == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    codec->m_eRecordedType = type;
+    char found[32];
+    if (bytes > sizeof(found)) {
+        return ZVON_ERR_INTERNAL;
+    }
+    ZVON_RESULT r = codecSeek(codec, offset);
+    if (r == ZVON_OK) {
+        r = codecReadExact(codec, found, bytes);
+    }
+    if (r != ZVON_OK) {
+        return r;
+    }
+    return std::memcmp(found, signature, bytes) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
 }
 
 void MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& d)

@@ -230,6 +230,10 @@ public:
     static ZVON_RESULT setMusicChannelVolumeCallback(ZVON_CODEC_STATE* state, int channel, float volume);
     static ZVON_RESULT getMusicChannelVolumeCallback(ZVON_CODEC_STATE* state, int channel, float* volume);
     static ZVON_RESULT getHardwareMusicChannelCallback(ZVON_CODEC_STATE* state, Channel** channel);
+    // The probe every format with a fixed signature shares: records type on the codec, then reads
+    // bytes (at most 32) at offset of a file that has flags and compares them with signature.
+    static ZVON_RESULT checkSignature(Codec* codec, ZVON_SOUND_TYPE type, unsigned int offset, const char* signature,
+                                      unsigned int bytes);
     // Fills what every song format's description shares (version, units, the callbacks above).
     static void describeSong(ZVON_CODEC_DESCRIPTION_EX& description);
     // Opens a song of type T in the codec's memory: construction, T::openInternal, and on
