@@ -140,6 +140,15 @@ ZVON_RESULT CodecDLS::openInternal(Codec* codec)
     return ZVON_OK;
 }
 
+CodecDLSRegion* CodecDLS::currentRegion() const
+{
+    if (m_nCurrentInstrument < m_nNumInstruments &&
+        m_nCurrentRegion < m_pInstruments[m_nCurrentInstrument].nNumRegions) {
+        return &m_pInstruments[m_nCurrentInstrument].pRegions[m_nCurrentRegion];
+    }
+    return nullptr;
+}
+
 ZVON_RESULT CodecDLS::readArticulation(uint32_t size)
 {
     uint8_t header[8];
@@ -325,20 +334,19 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 m_nCurrentRegion = 0;
             }
         } else if (is(id, "rgnh") && is(parentType, "rgn ")) {
-            if (size >= 12 && m_nCurrentInstrument < m_nNumInstruments &&
-                m_nCurrentRegion < m_pInstruments[m_nCurrentInstrument].nNumRegions) {
+            CodecDLSRegion* region = size >= 12 ? currentRegion() : nullptr;
+            if (region) {
                 uint8_t b[12];
                 result = codecReadExact(m_pCodec, b, 12);
                 if (result != ZVON_OK) {
                     return result;
                 }
-                CodecDLSRegion& region = m_pInstruments[m_nCurrentInstrument].pRegions[m_nCurrentRegion];
-                region.usKeyLow = le16(b);
-                region.usKeyHigh = le16(b + 2);
-                region.usVelocityLow = le16(b + 4);
-                region.usVelocityHigh = le16(b + 6);
-                region.fusOptions = le16(b + 8);
-                region.usKeyGroup = le16(b + 10);
+                region->usKeyLow = le16(b);
+                region->usKeyHigh = le16(b + 2);
+                region->usVelocityLow = le16(b + 4);
+                region->usVelocityHigh = le16(b + 6);
+                region->fusOptions = le16(b + 8);
+                region->usKeyGroup = le16(b + 10);
             }
         } else if (is(id, "wsmp") && (is(parentType, "wave") || is(parentType, "rgn "))) {
             uint8_t b[36] = {};
@@ -358,24 +366,22 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                         wf.loopend = sample.ulLoopStart + sample.ulLoopLength - 1;
                     }
                 }
-            } else if (m_nCurrentInstrument < m_nNumInstruments &&
-                       m_nCurrentRegion < m_pInstruments[m_nCurrentInstrument].nNumRegions) {
-                m_pInstruments[m_nCurrentInstrument].pRegions[m_nCurrentRegion].oSample = sample;
+            } else if (CodecDLSRegion* region = currentRegion()) {
+                region->oSample = sample;
             }
         } else if (is(id, "wlnk") && is(parentType, "rgn ")) {
-            if (size >= 12 && m_nCurrentInstrument < m_nNumInstruments &&
-                m_nCurrentRegion < m_pInstruments[m_nCurrentInstrument].nNumRegions) {
+            CodecDLSRegion* region = size >= 12 ? currentRegion() : nullptr;
+            if (region) {
                 uint8_t b[12];
                 result = codecReadExact(m_pCodec, b, 12);
                 if (result != ZVON_OK) {
                     return result;
                 }
-                CodecDLSRegion& region = m_pInstruments[m_nCurrentInstrument].pRegions[m_nCurrentRegion];
-                region.fusLinkOptions = le16(b);
-                region.usPhaseGroup = le16(b + 2);
-                region.ulChannel = le32(b + 4);
-                region.ulTableIndex = le32(b + 8);
-                region.bLinked = true;
+                region->fusLinkOptions = le16(b);
+                region->usPhaseGroup = le16(b + 2);
+                region->ulChannel = le32(b + 4);
+                region->ulTableIndex = le32(b + 8);
+                region->bLinked = true;
             }
         } else if (is(id, "art1")) {
             result = readArticulation(size);

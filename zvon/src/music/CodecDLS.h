@@ -105,6 +105,9 @@ private:
     // starts 4 bytes before the current file position. 0 or the first error.
     ZVON_RESULT parseChunk(const char parentType[4], uint32_t parentSize, int depth);
     ZVON_RESULT readArticulation(uint32_t size);
+    // The region the chunks being read describe, or null when the current instrument's header
+    // made no room for it.
+    CodecDLSRegion* currentRegion() const;
 
     Codec* m_pCodec = nullptr;     // borrowed; the codec object that holds this bank
     unsigned int m_nFileSize = 0;  // bytes
