@@ -351,8 +351,8 @@ TEST(CodecITTest, OptionalBlocks)
     MusicSystem system;
     ItFile it = oneTone(false);
     Bytes routing;
-    ItFile::put32(routing, 3);
-    ItFile::put32(routing, 7);
+    put32(routing, 3);
+    put32(routing, 7);
     it.addBlock("PNAM", Bytes(32, 'p'));
     it.addBlock("CNAM", Bytes(20, 'c'));
     it.addBlock("CHFX", routing);       // short: two channels only

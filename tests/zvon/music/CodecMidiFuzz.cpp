@@ -11,6 +11,7 @@
 using namespace miditest;
 using musictest::MusicSystem;
 using musictest::OpenSong;
+using musictest::patched;
 
 namespace {
 
@@ -95,16 +96,6 @@ void song(const Bytes& bytes, const std::string& bankPath)
     open.render(2000);
     codec->m_oDescription.setposition(&codec->m_oState, 0, 30000, ZVON_TIMEUNIT_PCM);
     open.render(2000);
-}
-
-Bytes patched(const Bytes& base, const uint8_t* data, size_t size)
-{
-    Bytes out = base;
-    for (size_t i = 0; i + 3 <= size; i += 3) {
-        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) % out.size();
-        out[at] = data[i + 2];
-    }
-    return out;
 }
 
 } // namespace

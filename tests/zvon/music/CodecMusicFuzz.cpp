@@ -157,16 +157,6 @@ void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes
     song.render(2000);
 }
 
-Bytes patched(const Bytes& base, const uint8_t* data, size_t size)
-{
-    Bytes out = base;
-    for (size_t i = 0; i + 3 <= size; i += 3) {
-        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) % out.size();
-        out[at] = data[i + 2];
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -325,20 +325,20 @@ TEST_F(CodecXMTest, OggStoredSamplesDecodeAndOtherDataIsDeltaCoded)
         auto text = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
         const unsigned int dataBytes = unsigned(tone.size() * 2);
         text("RIFF");
-        XmFile::put32(wav, 36 + dataBytes);
+        put32(wav, 36 + dataBytes);
         text("WAVE");
         text("fmt ");
-        XmFile::put32(wav, 16);
-        XmFile::put16(wav, 1);
-        XmFile::put16(wav, 1);
-        XmFile::put32(wav, 8363);
-        XmFile::put32(wav, 8363 * 2);
-        XmFile::put16(wav, 2);
-        XmFile::put16(wav, 16);
+        put32(wav, 16);
+        put16(wav, 1);
+        put16(wav, 1);
+        put32(wav, 8363);
+        put32(wav, 8363 * 2);
+        put16(wav, 2);
+        put16(wav, 16);
         text("data");
-        XmFile::put32(wav, dataBytes);
+        put32(wav, dataBytes);
         for (int v : tone) {
-            XmFile::put16(wav, unsigned(v) & 0xFFFF);
+            put16(wav, unsigned(v) & 0xFFFF);
         }
         std::ofstream(base + ".wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), long(wav.size()));
     }

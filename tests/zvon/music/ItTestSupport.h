@@ -214,16 +214,6 @@ struct ItFile {
         return aPatterns[size_t(pattern)].aCells[{row, channel}];
     }
 
-    static void put16(Bytes& b, unsigned int v)
-    {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    }
-    static void put32(Bytes& b, unsigned int v)
-    {
-        put16(b, v & 0xFFFF);
-        put16(b, v >> 16);
-    }
     static void set32(Bytes& b, size_t at, unsigned int v)
     {
         for (int i = 0; i < 4; ++i) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 using namespace miditest;
+using musictest::capture;
 
 namespace {
 
@@ -31,20 +32,6 @@ std::string python()
 bool haveMido()
 {
     return std::system((python() + " -c 'import mido' >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
 }
 
 std::string tool(const char* name)

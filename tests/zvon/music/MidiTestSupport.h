@@ -23,18 +23,8 @@ namespace miditest {
 
 using musictest::Bytes;
 
-inline void put16(Bytes& b, unsigned v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-inline void put32(Bytes& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(uint8_t(v >> (8 * i)));
-    }
-}
+using musictest::put16;
+using musictest::put32;
 
 inline void putId(Bytes& b, const char* id)
 {

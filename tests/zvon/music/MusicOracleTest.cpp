@@ -54,20 +54,6 @@ std::string writeTemp(const Bytes& bytes, const char* extension)
     return path;
 }
 
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
-}
-
 // "Duration...: 00:05.759" in seconds; negative when absent.
 double openmptSeconds(const std::string& path)
 {

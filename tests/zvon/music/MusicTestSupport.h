@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,47 @@
 namespace musictest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Everything a shell command writes to its standard output; empty when it cannot start.
+inline std::string capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+            out.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Little-endian writers for the fixture files.
+inline void put16(Bytes& b, unsigned int v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+inline void put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+
+// For the fuzz targets: base with the input applied as patches of three bytes each (offset high,
+// offset low, value; the offset wraps at base's size), so that mutations keep a valid header.
+inline Bytes patched(const Bytes& base, const uint8_t* data, size_t size)
+{
+    Bytes out = base;
+    for (size_t i = 0; i + 3 <= size; i += 3) {
+        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) % out.size();
+        out[at] = data[i + 2];
+    }
+    return out;
+}
 
 // Amiga period of a note: octave 1..3 (as trackers show them) and semitone 0..11.
 inline int amigaPeriod(int octave, int semitone)

@@ -89,16 +89,6 @@ struct XmFile {
         return aPatterns[size_t(pattern)].aCells[{row, channel}];
     }
 
-    static void put16(Bytes& b, unsigned int v)
-    {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    }
-    static void put32(Bytes& b, unsigned int v)
-    {
-        put16(b, v & 0xFFFF);
-        put16(b, v >> 16);
-    }
 
     static Bytes sampleBytes(const XmSample& s)
     {
