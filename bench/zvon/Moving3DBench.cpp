@@ -3,6 +3,7 @@
 // 48 kHz stereo, voice swaps between the 64 nearest and the rest included. Beside it OpenAL
 // Soft moves 100 sources and renders one 1,024-frame block through its loopback device; the
 // engine's time over OpenAL's is printed and kept as the counter "zvon_over_openal".
+#include "EngineBenchSupport.h"
 #include "zvon.h"
 
 #include <benchmark/benchmark.h>
@@ -53,25 +54,13 @@ void place(int i, int64_t t, float* x, float* z, float* vx, float* vz)
 void BM_ZvonUpdate100Moving3DChannels(benchmark::State& state)
 {
     const std::vector<int16_t> samples = tone();
-    ZVON::System* system = nullptr;
-    if (ZVON_System_Create(&system) != ZVON_OK || system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) != ZVON_OK ||
-        system->setSoftwareFormat(kRate, ZVON_SOUND_FORMAT_PCM16, 2, 2, 1) != ZVON_OK ||
-        system->setSoftwareChannels(kVoices) != ZVON_OK || system->setDSPBufferSize(kBlock, 4) != ZVON_OK ||
-        system->init(kSources, 0, nullptr) != ZVON_OK) {
+    ZVON::System* system = openBenchSystem(kRate, kVoices, kBlock, kSources);
+    if (!system) {
         state.SkipWithError("the audio system did not start");
         return;
     }
-    ZVON_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(samples.size() * 2);
-    info.numchannels = 1;
-    info.defaultfrequency = kRate;
-    info.format = ZVON_SOUND_FORMAT_PCM16;
-    ZVON::Sound* sound = nullptr;
-    if (system->createSound(reinterpret_cast<const char*>(samples.data()),
-                            ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_SOFTWARE | ZVON_MODE_3D |
-                                ZVON_MODE_LOOP_NORMAL,
-                            &info, &sound) != ZVON_OK) {
+    ZVON::Sound* sound = loadBenchSound(system, samples, kRate, ZVON_MODE_3D);
+    if (!sound) {
         state.SkipWithError("the sound did not load");
         system->release();
         return;

@@ -1,6 +1,7 @@
 // 64 looping 22,050 Hz mono voices mixed to 48 kHz stereo through the engine's public API, one
 // second of audio per iteration; beside it the same 64 sources rendered by OpenAL Soft's
 // loopback device, and the engine's time over OpenAL's as the counter "zvon_over_openal".
+#include "EngineBenchSupport.h"
 #include "zvon.h"
 
 #include <benchmark/benchmark.h>
@@ -40,24 +41,13 @@ std::vector<int16_t> sourceSamples()
 void BM_ZvonMix64Voices(benchmark::State& state)
 {
     const std::vector<int16_t> samples = sourceSamples();
-    ZVON::System* system = nullptr;
-    if (ZVON_System_Create(&system) != ZVON_OK || system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) != ZVON_OK ||
-        system->setSoftwareFormat(kMixRate, ZVON_SOUND_FORMAT_PCM16, 2, 2, 1) != ZVON_OK ||
-        system->setSoftwareChannels(kVoices) != ZVON_OK || system->setDSPBufferSize(kBlock, 4) != ZVON_OK ||
-        system->init(kVoices, 0, nullptr) != ZVON_OK) {
+    ZVON::System* system = openBenchSystem(kMixRate, kVoices, kBlock, kVoices);
+    if (!system) {
         state.SkipWithError("the audio system did not start");
         return;
     }
-    ZVON_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(samples.size() * 2);
-    info.numchannels = 1;
-    info.defaultfrequency = kSourceRate;
-    info.format = ZVON_SOUND_FORMAT_PCM16;
-    ZVON::Sound* sound = nullptr;
-    if (system->createSound(reinterpret_cast<const char*>(samples.data()),
-                            ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_MEMORY | ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL,
-                            &info, &sound) != ZVON_OK) {
+    ZVON::Sound* sound = loadBenchSound(system, samples, kSourceRate, 0);
+    if (!sound) {
         state.SkipWithError("the sound did not load");
         system->release();
         return;
