@@ -247,7 +247,7 @@ TEST(CodecMIDIVoiceTest, ANoteFindingNoFreeVoiceInThePoolIsDroppedWithAMessage)
     // Something else holds every voice of the pool.
     ZVON::ChannelReal* taken[2] = {};
     int got = 0;
-    ASSERT_EQ(s.song()->m_pChannelPool->allocateChannel(taken, -1, 2, &got), ZVON_OK);
+    ASSERT_EQ(s.song()->m_oGraph.channelPool()->allocateChannel(taken, -1, 2, &got), ZVON_OK);
     testing::internal::CaptureStdout();
     const auto x = left(s.render(kRate / 2));
     const std::string out = testing::internal::GetCapturedStdout();

@@ -123,7 +123,7 @@ TEST_F(MusicSongTest, WithEveryVirtualChannelInUseANewNoteIsLost)
 
 TEST_F(MusicSongTest, TwoNotesOnAColumnAlternateVoices)
 {
-    ZVON::ChannelPool& pool = *song().m_pChannelPool;
+    ZVON::ChannelPool& pool = *song().m_oGraph.channelPool();
     const int count = song().m_nNumVirtualChannels;
     m_pSong->render(960);  // row 0: the first note
     ZVON::MusicVirtualChannel* vc = song().m_apChannels[0]->current();

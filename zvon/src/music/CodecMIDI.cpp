@@ -240,26 +240,9 @@ ZVON_RESULT CodecMIDI::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOU
         sub->mChannel.init(i, m_pSystem, nullptr);
         sub->mChannel.joinGroup(&m_oChannelGroup);
     }
-    m_pChannelPool = ZVON_Object_Alloc(ChannelPool);
-    if (!m_pChannelPool) {
-        return ZVON_ERR_MEMORY;
-    }
-    result = m_pChannelPool->init(m_pSystem, m_pSystem->getSoftwareOutput(), m_nNumVoices);
+    result = m_oGraph.createVoices(m_pSystem, m_nNumVoices, m_oGraph.targetUnit());
     if (result != ZVON_OK) {
-        return result == ZVON_ERR_INVALID_PARAM ? ZVON_ERR_MEMORY : result;
-    }
-    m_pVoices = static_cast<ChannelSoftware*>(ZVON_Memory_Calloc(int(sizeof(ChannelSoftware)) * m_nNumVoices));
-    if (!m_pVoices) {
-        return ZVON_ERR_MEMORY;
-    }
-    for (int i = 0; i < m_nNumVoices; ++i) {
-        ChannelSoftware* voice = new (&m_pVoices[i]) ChannelSoftware();
-        ++m_nConstructedVoices;
-        result = m_pChannelPool->setChannel(i, voice, m_oGraph.targetUnit());
-        if (result != ZVON_OK) {
-            return result;
-        }
-        voice->setFlags(ChannelReal::kFlagNoReverb);
+        return result;
     }
     m_bOpen = true;
     result = play(false);
@@ -594,19 +577,7 @@ ZVON_RESULT CodecMIDI::closeInternal()
     for (int i = 0; i < m_nConstructedSubChannels; ++i) {
         m_pSubChannels[i].stop();
     }
-    if (m_pChannelPool) {
-        m_pChannelPool->release();
-        ZVON_Object_Free(m_pChannelPool);
-        m_pChannelPool = nullptr;
-    }
-    if (m_pVoices) {
-        for (int i = 0; i < m_nConstructedVoices; ++i) {
-            m_pVoices[i].~ChannelSoftware();
-        }
-        ZVON_Memory_Free(m_pVoices);
-        m_pVoices = nullptr;
-        m_nConstructedVoices = 0;
-    }
+    m_oGraph.releaseVoices();
     if (m_pSubChannels) {
         for (int i = 0; i < m_nConstructedSubChannels; ++i) {
             m_pSubChannels[i].mChannel.joinGroup(nullptr);

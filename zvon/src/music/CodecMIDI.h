@@ -18,8 +18,6 @@
 
 namespace ZVON {
 
-class ChannelPool;
-class ChannelSoftware;
 class CodecMIDI;
 class DSPGraph;
 class DSPSoundCard;
@@ -234,8 +232,6 @@ public:
     Codec* m_pCodec = nullptr;                    // borrowed
     SystemI* m_pSystem = nullptr;                 // borrowed
     MusicGraph m_oGraph;                          // the private graph the voices live in
-    ChannelPool* m_pChannelPool = nullptr;        // owned
-    ChannelSoftware* m_pVoices = nullptr;         // owned array of m_nNumVoices
     int m_nNumVoices = 0;
     ChannelGroupI m_oChannelGroup;
     bool m_bGroupReady = false;
@@ -282,7 +278,6 @@ private:
     // The addressed channel of an index counted over the addressed channels only.
     CodecMIDIChannel* addressedChannel(int index) const;
 
-    int m_nConstructedVoices = 0;
     int m_nConstructedSubChannels = 0;
     bool m_bOpen = false;
 };

@@ -478,7 +478,7 @@ ZVON_RESULT CodecMIDIChannel::noteOn(int key, int velocity, bool scanning)
 
     ChannelReal* real = nullptr;
     int got = 0;
-    if (mSong->m_pChannelPool->allocateChannel(&real, -1, 1, &got) != ZVON_OK || got < 1) {
+    if (mSong->m_oGraph.channelPool()->allocateChannel(&real, -1, 1, &got) != ZVON_OK || got < 1) {
         std::printf("ran out of ZVON channels?????\n");
         std::fflush(stdout);
         voice->stop();

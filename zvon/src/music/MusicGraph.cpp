@@ -1,11 +1,15 @@
 #include "music/MusicGraph.h"
 
+#include "ChannelPool.h"
+#include "ChannelSoftware.h"
 #include "DSPGraph.h"
 #include "DSPSoundCard.h"
 #include "MemPool.h"
+#include "OutputSoftware.h"
 #include "SystemI.h"
 
 #include <algorithm>
+#include <new>
 
 namespace ZVON {
 
@@ -69,6 +73,49 @@ ZVON_RESULT MusicGraph::render(unsigned char* out, unsigned int frames, ZVON_SOU
         frames -= n;
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT MusicGraph::createVoices(SystemI* system, int count, DSPI* target)
+{
+    m_pChannelPool = ZVON_Object_Alloc(ChannelPool);
+    if (!m_pChannelPool) {
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT r = m_pChannelPool->init(system, system->getSoftwareOutput(), count);
+    if (r != ZVON_OK) {
+        return r == ZVON_ERR_INVALID_PARAM ? ZVON_ERR_MEMORY : r;
+    }
+    m_pVoices = static_cast<ChannelSoftware*>(ZVON_Memory_Calloc(int(sizeof(ChannelSoftware)) * std::max(count, 1)));
+    if (!m_pVoices) {
+        return ZVON_ERR_MEMORY;
+    }
+    for (int i = 0; i < count; ++i) {
+        ChannelSoftware* voice = new (&m_pVoices[i]) ChannelSoftware();
+        ++m_nConstructedVoices;
+        r = m_pChannelPool->setChannel(i, voice, target);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        voice->setFlags(ChannelReal::kFlagNoReverb);
+    }
+    return ZVON_OK;
+}
+
+void MusicGraph::releaseVoices()
+{
+    if (m_pChannelPool) {
+        m_pChannelPool->release();
+        ZVON_Object_Free(m_pChannelPool);
+        m_pChannelPool = nullptr;
+    }
+    if (m_pVoices) {
+        for (int i = 0; i < m_nConstructedVoices; ++i) {
+            m_pVoices[i].~ChannelSoftware();
+        }
+        ZVON_Memory_Free(m_pVoices);
+        m_pVoices = nullptr;
+        m_nConstructedVoices = 0;
+    }
 }
 
 void MusicGraph::release()

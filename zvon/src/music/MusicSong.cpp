@@ -453,17 +453,17 @@ ZVON_RESULT MusicSong::spawnNewVirtualChannel(MusicChannel* channel, MusicSample
 
 ZVON_RESULT MusicSong::playSound(MusicSample* sample, MusicVirtualChannel* vc, bool)
 {
-    if (!vc || vc->isDummy() || !m_pChannelPool) {
+    if (!vc || vc->isDummy() || !m_oGraph.channelPool()) {
         return ZVON_OK;
     }
     const int voiceIndex = vc->index + (vc->voiceFlip ? m_nNumVirtualChannels : 0);
     ChannelReal* voice = nullptr;
     int got = 0;
-    ZVON_RESULT r = m_pChannelPool->allocateChannel(&voice, voiceIndex, 1, &got);
+    ZVON_RESULT r = m_oGraph.channelPool()->allocateChannel(&voice, voiceIndex, 1, &got);
     if (r != ZVON_OK) {
         return r;
     }
-    if (m_pVoices) {
+    if (m_oGraph.voices()) {
         vc->voiceFlip = !vc->voiceFlip;
     }
     ChannelI& channel = vc->channel;
@@ -540,7 +540,7 @@ void MusicSong::applyNote(MusicChannel& channel)
     }
     if (trigger && vc->channel.getVoiceCount() > 0) {
         vc->channel.setPaused(false);
-        if (m_pVoices) {
+        if (m_oGraph.voices()) {
             m_oGraph.graph()->flushRequests(true);
         }
     }
@@ -1063,26 +1063,9 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
         ++m_nConstructedVirtualChannels;
     }
 
-    m_pChannelPool = ZVON_Object_Alloc(ChannelPool);
-    if (!m_pChannelPool) {
-        return ZVON_ERR_MEMORY;
-    }
-    r = m_pChannelPool->init(m_pSystem, m_pSystem->getSoftwareOutput(), 2 * count);
+    r = m_oGraph.createVoices(m_pSystem, 2 * count, voiceTarget);
     if (r != ZVON_OK) {
-        return r == ZVON_ERR_INVALID_PARAM ? ZVON_ERR_MEMORY : r;
-    }
-    m_pVoices = static_cast<ChannelSoftware*>(ZVON_Memory_Calloc(int(sizeof(ChannelSoftware)) * std::max(2 * count, 1)));
-    if (!m_pVoices) {
-        return ZVON_ERR_MEMORY;
-    }
-    for (int i = 0; i < 2 * count; ++i) {
-        ChannelSoftware* voice = new (&m_pVoices[i]) ChannelSoftware();
-        ++m_nConstructedVoices;
-        r = m_pChannelPool->setChannel(i, voice, voiceTarget);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        voice->setFlags(ChannelReal::kFlagNoReverb);
+        return r;
     }
 
     if (mode & (ZVON_MODE_CREATE_SAMPLE | ZVON_MODE_ACCURATE_TIME)) {
@@ -1104,19 +1087,7 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
 void MusicSong::closeSong()
 {
     stop();
-    if (m_pChannelPool) {
-        m_pChannelPool->release();
-        ZVON_Object_Free(m_pChannelPool);
-        m_pChannelPool = nullptr;
-    }
-    if (m_pVoices) {
-        for (int i = 0; i < m_nConstructedVoices; ++i) {
-            m_pVoices[i].~ChannelSoftware();
-        }
-        ZVON_Memory_Free(m_pVoices);
-        m_pVoices = nullptr;
-        m_nConstructedVoices = 0;
-    }
+    m_oGraph.releaseVoices();
     if (m_pVirtualChannels) {
         for (int i = 0; i < m_nConstructedVirtualChannels; ++i) {
             m_pVirtualChannels[i].channel.joinGroup(nullptr);

@@ -17,8 +17,6 @@
 
 namespace ZVON {
 
-class ChannelPool;
-class ChannelSoftware;
 class DSPI;
 class DSPSoundCard;
 class MusicSong;
@@ -330,8 +328,6 @@ public:
     MusicChannel* m_apChannels[kMaxChannels] = {};  // owned
     int m_nNumVirtualChannels = 0;
     MusicVirtualChannel* m_pVirtualChannels = nullptr;  // owned array
-    ChannelPool* m_pChannelPool = nullptr;          // owned
-    ChannelSoftware* m_pVoices = nullptr;           // owned array: 2 per virtual channel
     ChannelGroupI m_oChannelGroup;                  // every voice of the song; its target is the root unit
     bool m_bGroupReady = false;
     ChannelMusic m_oHardwareChannel;
@@ -369,7 +365,6 @@ public:
 
 private:
 
-    int m_nConstructedVoices = 0;           // of m_pVoices, for a half-finished open
     int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
 };
 
