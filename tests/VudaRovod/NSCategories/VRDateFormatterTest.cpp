@@ -4,6 +4,8 @@
 // refused.
 #include "NSCategories/VRDateFormatter.h"
 
+#include "../../support/CommandOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -31,20 +33,6 @@ const int64_t kInstants[] = {
     -1,          // 1969-12-31 23:59:59 GMT
     951782400,   // 2000-02-29 00:00 GMT
 };
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 struct Expected {
     std::string normal, rails, local, http, server;
@@ -75,7 +63,7 @@ std::vector<Expected> pythonExpectations(const char* localZone)
     FILE* file = fopen(path.c_str(), "w");
     fputs(script.str().c_str(), file);
     fclose(file);
-    std::istringstream lines(run("LC_ALL=C python3 " + path));
+    std::istringstream lines(capture("LC_ALL=C python3 " + path));
     std::filesystem::remove_all(dir);
     std::vector<Expected> out;
     std::string line;
@@ -147,7 +135,7 @@ TEST_F(DateFormatterTest, AGermanLocaleChangesNothing)
     char made[] = "/tmp/vrlocaleXXXXXX";
     ASSERT_NE(mkdtemp(made), nullptr);
     const std::filesystem::path dir = made;
-    run("localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " 2>/dev/null");
+    capture("localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " 2>/dev/null");
     setenv("LOCPATH", dir.c_str(), 1);
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");

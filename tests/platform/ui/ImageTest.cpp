@@ -4,6 +4,8 @@
 #include "gl/Picture.h"
 #include "ui/Image.h"
 
+#include "../../support/CommandOutput.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -20,20 +22,6 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
 }
 
 std::string tempPath(const std::string& name)
@@ -68,7 +56,7 @@ TEST(Images, PngDecodesAsImageMagickReadsIt)
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width(), 23);
     ASSERT_EQ(image->height(), 17);
-    const std::string oracle = run("convert '" + path + "' -depth 8 rgba:-");
+    const std::string oracle = capture("convert '" + path + "' -depth 8 rgba:-");
     ASSERT_EQ(oracle.size(), 23u * 17u * 4u);
     int worst = 0;
     for (int y = 0; y < 17; ++y)
@@ -85,11 +73,11 @@ TEST(Images, PngDecodesAsImageMagickReadsIt)
 TEST(Images, JpegDecodesAsImageMagickReadsIt)
 {
     const std::string path = tempPath("gradient.jpg");
-    run("convert -size 40x24 gradient:red-blue -quality 90 '" + path + "'");
+    capture("convert -size 40x24 gradient:red-blue -quality 90 '" + path + "'");
     const Ref<Image> image = Image::fromBytes(readFile(path));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width(), 40);
-    const std::string oracle = run("convert '" + path + "' -depth 8 rgba:-");
+    const std::string oracle = capture("convert '" + path + "' -depth 8 rgba:-");
     ASSERT_EQ(oracle.size(), 40u * 24u * 4u);
     int worst = 0;
     for (int y = 0; y < 24; ++y)
@@ -114,7 +102,7 @@ TEST(Images, JpegEncodingKeepsThePictureAtTheQualityAsked)
     EXPECT_LT(low.size(), high.size());
     const std::string path = tempPath("encoded.jpg");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(high.data()), static_cast<std::streamsize>(high.size()));
-    EXPECT_EQ(run("identify -format '%w %h %Q' '" + path + "'"), "32 32 90");
+    EXPECT_EQ(capture("identify -format '%w %h %Q' '" + path + "'"), "32 32 90");
     const Ref<Image> back = Image::fromBytes({reinterpret_cast<const char*>(high.data()), high.size()});
     ASSERT_TRUE(back);
     double error = 0;

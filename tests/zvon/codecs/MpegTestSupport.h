@@ -2,6 +2,8 @@
 // decoding of them as the reference, and our decoding through the codec and the public API.
 #pragma once
 
+#include "../../support/CommandOutput.h"
+
 #include "CodecFileTestSupport.h"
 #include "Codec.h"
 #include "MemPool.h"
@@ -46,20 +48,6 @@ struct Pcm {
     int nRate = 0;
     size_t frames() const { return nChannels ? aSamples.size() / size_t(nChannels) : 0; }
 };
-
-inline std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(p);
-    }
-    return out;
-}
 
 // FFmpeg's decoding, every frame whole (no trimming of the encoder delay and padding).
 inline Pcm ffmpegDecode(const std::string& path)

@@ -10,7 +10,6 @@
 #include <sstream>
 
 using namespace miditest;
-using musictest::capture;
 
 namespace {
 

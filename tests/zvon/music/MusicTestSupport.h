@@ -3,6 +3,8 @@
 // with its sequencer reachable for row-by-row checks.
 #pragma once
 
+#include "../../support/CommandOutput.h"
+
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
@@ -22,21 +24,6 @@
 namespace musictest {
 
 using Bytes = std::vector<uint8_t>;
-
-// Everything a shell command writes to its standard output; empty when it cannot start.
-inline std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
-}
 
 // Little-endian writers for the fixture files.
 inline void put16(Bytes& b, unsigned int v)
