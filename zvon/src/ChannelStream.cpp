@@ -10,7 +10,9 @@
 #include "ChannelStream.h"
 
 #include "ChannelSoftware.h"
+#include "Codec.h"
 #include "DSPGraph.h"
+#include "File.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
 #include "Stream.h"
@@ -313,8 +315,17 @@ ZVON_RESULT ChannelStream::stop()
 {
     m_bFinished = true;
     if (m_pSystem) {
+        // A read the stream thread has in progress is cut short, so the stop waits for little;
+        // once the seek lock is ours that read is over and the file reads whole again.
+        File* file = m_pStream && m_pStream->m_pCodec ? m_pStream->m_pCodec->getFile() : nullptr;
+        if (file) {
+            file->cancel();
+        }
         std::lock_guard<std::recursive_mutex> seek(m_pSystem->getStreamSeekLock());
         std::lock_guard<std::recursive_mutex> update(m_pSystem->getStreamUpdateLock());
+        if (file) {
+            file->clearCancel();
+        }
         m_bStopped = true;
         m_nPendingSeek = kNoSeek;
         if (m_pStream && m_pStream->m_nOpenState.load() == SoundI::kOpenReadyToo) {

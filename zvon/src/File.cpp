@@ -207,13 +207,16 @@ ZVON_RESULT File::flip(int half, uint64_t start)
         }
     }
     m_nDevicePosition += total;
+    // A cancelled read ends this read early, but the data goes on: the half is kept without an
+    // end mark, so no length is learnt from it and a later read continues after it.
+    const bool cut = result == ZVON_OK && total < m_nBlockSize && isCancelled();
     if (result == ZVON_OK && total < m_nBlockSize) {
         result = ZVON_ERR_FILE_END;  // the device stopped delivering
     }
     if (result == ZVON_OK || result == ZVON_ERR_FILE_END) {
         h.nStart = start;
         h.nBytes = total;
-        h.bEnd = result == ZVON_ERR_FILE_END;
+        h.bEnd = result == ZVON_ERR_FILE_END && !cut;
         h.bValid = true;
     }
     setFlag(half == 0 ? kFlagFirstHalf : kFlagSecondHalf);

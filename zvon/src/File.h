@@ -85,7 +85,10 @@ public:
     ZVON_RESULT getName(const char** name) const;
     ZVON_RESULT setName(const char* name);
     ZVON_RESULT getSize(unsigned int* size) const;
+    // Cuts a read in progress short (it ends as if the data ended there, though no end of the
+    // data is recorded); reads stay short until clearCancel.
     ZVON_RESULT cancel();
+    void clearCancel() { clearFlag(kFlagCancelled); }
     bool isCancelled() const { return (m_nFlags.load() & kFlagCancelled) != 0; }
     bool isSeekable() const { return (m_nFlags.load() & kFlagSeekable) != 0; }
 

@@ -4,6 +4,8 @@
 // the refill rule (one block per block the play cursor has left); stopping during a fill and
 // releasing while the stream thread runs.
 #include "ChannelStream.h"
+#include "Codec.h"
+#include "File.h"
 #include "PlaybackTestSupport.h"
 #include "SoundI.h"
 #include "Stream.h"
@@ -309,25 +311,59 @@ TEST_F(ChannelStreamTest, TheRingIsRefilledOneBlockPerBlockLeftBehind)
 }
 
 std::atomic<int> gFills{0};
-std::atomic<bool> gInFill{false};
 
-ZVON_RESULT slowRead(ZVON::Sound*, void* data, unsigned int bytes)
+// Holds the stream thread inside a refill until the test has begun to stop or release the
+// stream: once armed, the read callback (on any thread but the test's) waits until the stream's
+// file read is cancelled (a stop does that before it takes the stream's locks) or the stream is
+// being released. The stop and the release then meet the thread in the middle of a fill every
+// time, however busy the machine.
+struct FillGate {
+    std::atomic<bool> bArmed{false};
+    std::atomic<bool> bEntered{false};
+    std::atomic<bool> bGaveUp{false};   // a safety net: the test fails instead of hanging
+    std::thread::id oTestThread;
+    ZVON::SoundI* pStream = nullptr;
+};
+FillGate gGate;
+
+bool stopOrReleaseBegun(ZVON::SoundI* stream)
 {
-    gInFill = true;
+    const ZVON::File* file = stream->m_pCodec ? stream->m_pCodec->getFile() : nullptr;
+    return (file && file->isCancelled()) || (stream->m_nFlags.load() & ZVON::SoundI::kFlagReleasing);
+}
+
+ZVON_RESULT gatedRead(ZVON::Sound*, void* data, unsigned int bytes)
+{
     ++gFills;
     auto* out = static_cast<int16_t*>(data);
     for (unsigned int i = 0; i < bytes / 2; ++i) {
         out[i] = int16_t(i * 37);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    gInFill = false;
+    if (std::this_thread::get_id() != gGate.oTestThread && gGate.bArmed.exchange(false)) {
+        gGate.bEntered = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!stopOrReleaseBegun(gGate.pStream)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                gGate.bGaveUp = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     return ZVON_OK;
 }
 
 TEST(ChannelStreamThreadTest, StoppingDuringAFillAndReleasingWhileTheThreadRunsAreClean)
 {
-    Renderer r("thread_stop", kRate, 2, 8, 8);
-    for (int round = 0; round < 12; ++round) {
+    // A real-time output: its own mixer thread plays the ring and only the stream thread refills
+    // it (the test's thread never mixes, so it never waits on the held stream thread).
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND), ZVON_OK);
+    ASSERT_EQ(system->setDSPBufferSize(kBlock, 4), ZVON_OK);
+    ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+    gGate.oTestThread = std::this_thread::get_id();
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         ZVON_CREATESOUNDEXINFO info{};
         info.cbsize = sizeof(info);
@@ -336,32 +372,28 @@ TEST(ChannelStreamThreadTest, StoppingDuringAFillAndReleasingWhileTheThreadRunsA
         info.format = ZVON_SOUND_FORMAT_PCM16;
         info.length = 4 * kRate * 10;
         info.decodebuffersize = 1024;
-        info.pcmreadcallback = slowRead;
+        info.pcmreadcallback = gatedRead;
         ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(r->createStream(nullptr, ZVON_MODE_OPEN_USER | ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, &info,
-                                  &sound),
+        ASSERT_EQ(system->createStream(nullptr, ZVON_MODE_OPEN_USER | ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL,
+                                       &info, &sound),
                   ZVON_OK);
+        gGate.pStream = static_cast<ZVON::SoundI*>(sound);
+        gGate.bEntered = false;
+        gGate.bArmed = true;
         ZVON::Channel* channel = nullptr;
-        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
-        // Let the mix move on until the stream thread is inside a refill. The thread is caught
-        // there only by chance, so the wait is bounded by time rather than by tries: a machine
-        // busy with other tests gives fewer chances a second.
-        const int before = gFills.load();
-        bool inside = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!inside && std::chrono::steady_clock::now() < deadline) {
-            r.update();
-            inside = gInFill.load() && gFills.load() > before;
-            if (!inside) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
+        ASSERT_EQ(system->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        // The mixer plays on, so the stream thread comes to refill and stays there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!gGate.bEntered && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_TRUE(inside);
+        ASSERT_TRUE(gGate.bEntered) << "the stream thread never refilled the ring";
         if (round % 2 == 0) {
             EXPECT_EQ(channel->stop(), ZVON_OK);
         }
-        // Released (stopping a playing channel on the way) while the thread may be walking.
+        // Released (stopping a playing channel on the way) while the thread is inside a fill.
         EXPECT_EQ(sound->release(), ZVON_OK);
+        EXPECT_FALSE(gGate.bGaveUp);
         const int after = gFills.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(gFills.load(), after) << "the stream thread filled a released stream";
@@ -369,6 +401,7 @@ TEST(ChannelStreamThreadTest, StoppingDuringAFillAndReleasingWhileTheThreadRunsA
         channel->isPlaying(&playing);
         EXPECT_FALSE(playing);
     }
+    EXPECT_EQ(system->release(), ZVON_OK);
 }
 
 } // namespace
