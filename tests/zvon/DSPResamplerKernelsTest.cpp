@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -157,6 +158,46 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
                     << speed << " " << start << " " << frames;
             }
         }
+    }
+}
+
+// The same over random segments: random samples, start positions (whole and fraction), speeds
+// from a crawl to eight times the data's rate in both directions, and block lengths, so that
+// every lane arrangement and tail the vector paths have meets the plain kernel.
+TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelOverRandomSegments)
+{
+    std::mt19937_64 rng(20261212);
+    std::vector<int16_t> data(1 << 16);
+    for (int16_t& s : data)
+        s = int16_t(rng());
+    for (size_t i = 0; i < data.size(); i += 997)
+        data[i] = (i / 997) % 2 ? INT16_MIN : INT16_MAX;
+    const auto below = [&rng](uint64_t n) { return n ? rng() % n : 0; };
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int frames = int(trial % 2 ? below(24) : below(1100));
+        ZVON_FIXED64 speed = 0;
+        switch (trial % 5) {
+        case 0: speed = below(ZVON_FIXED_ONE); break;                      // slower than the data
+        case 1: speed = ZVON_FIXED_ONE - (1u << 28) + below(1u << 29); break; // about its rate
+        case 2: speed = ZVON_FIXED_ONE + below(7 * ZVON_FIXED_ONE); break;     // faster
+        case 3: speed = below(1u << 16); break;                               // hardly moving
+        default: speed = below(ZVON_FIXED_ONE * 3 / 2); break;
+        }
+        const bool backwards = trial % 3 == 2;
+        const uint64_t span = ((speed * uint64_t(frames)) >> 32) + 2; // data frames the segment covers
+        const uint64_t room = data.size() - 2 - span;
+        const uint64_t frame = backwards ? span + below(room) : below(room);
+        const ZVON_FIXED64 start = (frame << 32) | (rng() & 0xFFFFFFFFu);
+        const ZVON_FIXED64 step = backwards ? ZVON_FIXED64(0) - speed : speed;
+        std::vector<float> fast(size_t(frames) + 1, -9.0f);
+        std::vector<float> plain(size_t(frames) + 1, -9.0f);
+        ZVON_FIXED64 fastPos = start;
+        ZVON_FIXED64 plainPos = start;
+        ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, step, 1);
+        ZVON_Resampler_LinearPlain(plain.data(), frames, data.data(), 2, &plainPos, step, 1);
+        ASSERT_EQ(fastPos, plainPos) << "trial " << trial;
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
+            << "trial " << trial << " speed " << step << " start " << start << " frames " << frames;
     }
 }
 
