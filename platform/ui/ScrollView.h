@@ -33,12 +33,12 @@ public:
     ScrollView();
 
     Size contentSize() const { return m_contentSize; }
-    void setContentSize(Size size);
+    virtual void setContentSize(Size size);
     Point contentOffset() const { return bounds().origin; }
     // Moves the content at once (stopping any motion), or in 0.3 s.
     void setContentOffset(Point offset, bool bAnimated = false);
     EdgeInsets contentInset() const { return m_inset; }
-    void setContentInset(const EdgeInsets& inset);
+    virtual void setContentInset(const EdgeInsets& inset);
 
     bool isPagingEnabled() const { return m_bPaging; }
     void setPagingEnabled(bool b) { m_bPaging = b; }

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "BundleWriter.h"
+#include "DashboardPainter.h"
 #include "EnemySheets.h"
 #include "FigurePainter.h"
 #include "MapPainter.h"
@@ -233,6 +234,10 @@ int generate(const std::string& dir, const std::string& mapsDir)
                                                  "The story goes on", 20u + static_cast<uint32_t>(k), text)) && bOk;
     bOk = writer.picture(SharedImages::FILES[SharedImages::IMAGE_BESTIARY_EMPIRE], ScreenPainter::bestiary(false, text)) && bOk;
     bOk = writer.picture(SharedImages::FILES[SharedImages::IMAGE_BESTIARY_ORC], ScreenPainter::bestiary(true, text)) && bOk;
+
+    // The social client's screens and notices.
+    for (const DashboardPainter::Picture& picture : DashboardPainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
 
     // What other tools write, and what nobody provides.
     for (const char* pFont : {"ComicSansMS9.png", "ErinGoBragh19.png", "BookAntiqua19.png"}) {

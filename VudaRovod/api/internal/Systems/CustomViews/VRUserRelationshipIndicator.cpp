@@ -1,0 +1,36 @@
+// The friendship mark.
+#include "CustomViews/VRUserRelationshipIndicator.h"
+
+#include "ImageManagement/VRImageLoader.h"
+#include "USer/VRUser.h"
+#include "objects/ClassRegistry.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRUserRelationshipIndicator::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRUserRelationshipIndicator>("VRUserRelationshipIndicator", ImageView::staticClass());
+        cls->action<&VRUserRelationshipIndicator::setUser>("setUser:");
+        return cls;
+    }();
+    return s_class;
+}
+
+namespace {
+// Registered before main: interface files name the class.
+const bool s_bRegistered = (VRUserRelationshipIndicator::staticClass(), true);
+} // namespace
+
+void VRUserRelationshipIndicator::setUser(VRUser* user)
+{
+    (void)s_bRegistered;
+    if (user != nullptr && user->followedByLocalUser()) {
+        setImage(VRImageLoader::loadImage("VRFriendshipIndicatorFollowedByLocalUser.png"));
+        setHidden(false);
+    } else {
+        setImage(nullptr);
+        setHidden(true);
+    }
+}

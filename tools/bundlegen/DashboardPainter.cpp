@@ -1,0 +1,331 @@
+// The social client's stand-in pictures. Sizes follow how the screens use them: stretchable
+// pictures are one column (or row) wider than twice their caps, badge parts are at most 29
+// pixels high, button pictures are as high as their buttons, segments are wider than their
+// 27-pixel left cap, and patterns repeat with periods that divide their size, so they tile
+// without seams.
+#include "DashboardPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DashboardPainter {
+
+namespace {
+
+constexpr Rgba kDarkGreen = rgb(24, 81, 80);
+constexpr Rgba kMiddleGreen = rgb(60, 110, 81);
+constexpr Rgba kWhite = rgb(255, 255, 255);
+constexpr float kPi = 3.14159265f;
+
+// A rounded body with a one-pixel border, transparent outside its corners.
+Canvas pill(int w, int h, Rgba body, Rgba border, int nRadius)
+{
+    Canvas canvas(w, h);
+    canvas.panel(0, 0, w, h, body, border, 1, nRadius);
+    return canvas;
+}
+
+// The columns [x, x + w) of a picture.
+Canvas columns(const Canvas& source, int x, int w)
+{
+    Canvas part(w, source.height());
+    for (int j = 0; j < source.height(); ++j)
+        for (int i = 0; i < w; ++i)
+            part.set(i, j, source.get(x + i, j));
+    return part;
+}
+
+// A vertical gradient with a light top line and a dark bottom line.
+Canvas bar(int w, int h, Rgba top, Rgba bottom)
+{
+    Canvas canvas(w, h);
+    canvas.gradientRect(0, 0, w, h, top, bottom);
+    canvas.fillRect(0, 0, w, 1, shade(top, 1.3f));
+    canvas.fillRect(0, h - 1, w, 1, shade(bottom, 0.6f));
+    return canvas;
+}
+
+// The three parts of a badge pill: left cap, centre strip, right cap (14, 4 and 14 pixels). Caps
+// 14 wide leave a one-digit value room for its 29-point minimum width.
+void badge(std::vector<Picture>& out, const char* colourName, Rgba body)
+{
+    constexpr int kCap = 14, kCentre = 4, kHeight = 26;
+    Canvas whole(2 * kCap + kCentre, kHeight);
+    whole.panel(0, 0, whole.width(), kHeight, body, kWhite, 2, kHeight / 2);
+    const std::string colour = colourName;
+    out.push_back({"VRBadgeLeft" + colour + ".png", columns(whole, 0, kCap)});
+    out.push_back({"VRBadgeCenter" + colour + ".png", columns(whole, kCap, kCentre)});
+    out.push_back({"VRBadgeRight" + colour + ".png", columns(whole, kCap + kCentre, kCap)});
+}
+
+// A bordered button 21 pixels wide (stretched about its middle column), pressed darker.
+Canvas button(int h, Rgba body, bool bHit)
+{
+    const Rgba fill = bHit ? shade(body, 0.7f) : body;
+    Canvas canvas = pill(21, h, fill, shade(body, 0.45f), 8);
+    // A gloss over the upper half.
+    for (int j = 2; j < h / 2; ++j)
+        for (int i = 2; i < 19; ++i)
+            canvas.blend(i, j, rgb(255, 255, 255, bHit ? 18 : 40));
+    return canvas;
+}
+
+// A button over a soft shadow, 41 x 44: caps of 20 each way.
+Canvas shadowedButton(Rgba body)
+{
+    Canvas canvas(41, 44);
+    for (int k = 4; k >= 1; --k)
+        canvas.panel(0, k, 41, 44 - k, rgb(0, 0, 0, 28), rgb(0, 0, 0, 28), 1, 12);
+    canvas.panel(1, 0, 39, 40, body, shade(body, 0.5f), 1, 10);
+    return canvas;
+}
+
+// An overlapping segment: its left edge leans over the segment before it; the left 27 columns
+// are the cap that keeps its shape.
+Canvas segment(int h, bool bActive)
+{
+    constexpr int kWidth = 64;
+    const Rgba body = bActive ? rgb(236, 242, 236) : rgb(170, 180, 174);
+    const Rgba edge = bActive ? rgb(120, 140, 128) : rgb(96, 110, 102);
+    Canvas canvas(kWidth, h);
+    const float slant = 14.0f;  // pixels the left edge leans over its height
+    std::vector<float> shape = {slant, 0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kWidth),
+                                static_cast<float>(h), 0.0f, static_cast<float>(h)};
+    canvas.polygon(shape, edge);
+    std::vector<float> inner = {slant + 1.5f, 1.0f, static_cast<float>(kWidth), 1.0f, static_cast<float>(kWidth),
+                                static_cast<float>(h - 1), 1.5f, static_cast<float>(h - 1)};
+    Canvas fill(kWidth, h);
+    fill.gradientRect(0, 0, kWidth, h, shade(body, 1.1f), shade(body, 0.9f));
+    Canvas mask(kWidth, h);
+    mask.polygon(inner, kWhite);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < kWidth; ++i)
+            if (mask.get(i, j).a > 0)
+                canvas.set(i, j, fill.get(i, j));
+    if (bActive)
+        canvas.fillRect(static_cast<int>(slant) + 2, 1, kWidth - static_cast<int>(slant) - 2, 1, kWhite);
+    return canvas;
+}
+
+// A cell background: a gradient with a separator line at the bottom.
+Canvas cell(Rgba top, Rgba bottom, Rgba separator)
+{
+    Canvas canvas(320, 44);
+    canvas.gradientRect(0, 0, 320, 43, top, bottom);
+    canvas.fillRect(0, 43, 320, 1, separator);
+    return canvas;
+}
+
+// A head and shoulders on a rounded square.
+Canvas profileIcon(Rgba backdrop, Rgba figure)
+{
+    Canvas canvas = pill(48, 48, backdrop, shade(backdrop, 0.7f), 5);
+    canvas.fillCircle(24.0f, 18.0f, 9.0f, figure);
+    canvas.fillEllipse(24.0f, 44.0f, 17.0f, 14.0f, figure);
+    // The shoulders end at the picture's edge.
+    canvas.setClip(Box{0, 47, 48, 1});
+    canvas.fillRect(0, 47, 48, 1, shade(backdrop, 0.7f));
+    canvas.resetClip();
+    return canvas;
+}
+
+// A round icon with a mark drawn by the caller.
+Canvas disc(int nSize, Rgba body)
+{
+    Canvas canvas(nSize, nSize);
+    const float c = nSize / 2.0f;
+    canvas.fillCircle(c, c, c, shade(body, 0.6f));
+    canvas.fillCircle(c, c, c - 1.0f, body);
+    canvas.fillEllipse(c, c * 0.7f, c * 0.6f, c * 0.35f, rgb(255, 255, 255, 50));
+    return canvas;
+}
+
+// The social network's "f" on a blue square.
+Canvas socialMark(int nSize)
+{
+    Canvas canvas = pill(nSize, nSize, rgb(59, 89, 152), rgb(40, 60, 110), std::max(2, nSize / 6));
+    const float s = nSize / 14.0f;
+    canvas.line(7.5f * s, 3.5f * s, 7.5f * s, 12.5f * s, 2.0f * s, kWhite);  // the stem
+    canvas.line(7.5f * s, 4.0f * s, 10.0f * s, 3.0f * s, 1.6f * s, kWhite);  // the hook
+    canvas.line(5.5f * s, 7.0f * s, 10.0f * s, 7.0f * s, 1.6f * s, kWhite);  // the bar
+    return canvas;
+}
+
+// A pattern: f(x, y) gives each pixel; the callers' f repeat with periods dividing 32.
+template <class F>
+Canvas pattern(F f)
+{
+    Canvas canvas(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            canvas.set(x, y, f(x, y));
+    return canvas;
+}
+
+// The distance (in pixels, wrapping every period) from x to the nearest multiple of period.
+int wrapped(int x, int period)
+{
+    const int r = ((x % period) + period) % period;
+    return std::min(r, period - r);
+}
+
+void notices(std::vector<Picture>& out)
+{
+    Canvas notice = pill(320, 48, rgb(28, 40, 36, 230), kMiddleGreen, 8);
+    notice.fillRect(8, 2, 304, 1, rgb(255, 255, 255, 60));
+    out.push_back({"VRNotificationBackground.png", notice});
+    Canvas achievement = pill(320, 48, rgb(44, 36, 20, 235), rgb(214, 176, 64), 8);
+    achievement.fillRect(8, 2, 304, 1, rgb(255, 236, 160, 80));
+    out.push_back({"VRAchievementNotificationBackground.png", achievement});
+    out.push_back({"VudaRovodDashboardNotificationBackground.png", bar(320, 21, rgb(60, 70, 66), rgb(20, 26, 24))});
+
+    Canvas failure = disc(24, rgb(200, 40, 36));
+    failure.line(12.0f, 6.0f, 12.0f, 14.0f, 3.0f, kWhite);
+    failure.fillCircle(12.0f, 18.5f, 1.7f, kWhite);
+    out.push_back({"VudaRovodStatusIconNotificationFailure.png", failure});
+
+    Canvas points(16, 16);
+    points.ring(8.0f, 8.0f, 7.5f, 1.5f, kWhite);
+    points.line(4.5f, 4.5f, 8.0f, 11.5f, 1.6f, kWhite);
+    points.line(11.5f, 4.5f, 8.0f, 11.5f, 1.6f, kWhite);
+    out.push_back({"VRVarodPointsWhite.png", points});
+
+    // A medal on a ribbon.
+    Canvas medal(42, 42);
+    medal.polygon({13, 0, 20, 0, 24, 18, 17, 18}, rgb(180, 40, 40));
+    medal.polygon({22, 0, 29, 0, 25, 18, 18, 18}, rgb(40, 70, 170));
+    medal.fillCircle(21.0f, 28.0f, 13.0f, rgb(150, 110, 30));
+    medal.fillCircle(21.0f, 28.0f, 11.0f, rgb(230, 190, 70));
+    medal.polygon({21, 20, 23.5f, 26, 29, 26, 24.5f, 29.5f, 26.5f, 35, 21, 31.5f, 15.5f, 35, 17.5f, 29.5f, 13, 26, 18.5f, 26},
+                  rgb(255, 240, 170));
+    out.push_back({"VRUnlockedAchievementIcon.png", medal});
+
+    // Two crossed blades.
+    Canvas swords = pill(42, 42, kMiddleGreen, kDarkGreen, 6);
+    swords.line(9.0f, 9.0f, 33.0f, 33.0f, 3.0f, rgb(220, 224, 230));
+    swords.line(33.0f, 9.0f, 9.0f, 33.0f, 3.0f, rgb(220, 224, 230));
+    swords.line(10.0f, 26.0f, 16.0f, 32.0f, 3.0f, rgb(150, 100, 40));
+    swords.line(32.0f, 26.0f, 26.0f, 32.0f, 3.0f, rgb(150, 100, 40));
+    out.push_back({"VRDefaultChallengeIcon.png", swords});
+
+    Canvas arrow(10, 14);
+    arrow.line(2.5f, 2.0f, 7.5f, 7.0f, 2.2f, kWhite);
+    arrow.line(7.5f, 7.0f, 2.5f, 12.0f, 2.2f, kWhite);
+    out.push_back({"VudaRovodNotificationDisclosureArrow.png", arrow});
+}
+
+} // namespace
+
+std::vector<Picture> pictures()
+{
+    std::vector<Picture> out;
+
+    // The navigation bar (stretched about column 5) and the table cells.
+    out.push_back({"VRNavBar.png", bar(11, 44, rgb(104, 128, 112), rgb(36, 56, 48))});
+    out.push_back({"VRLeadingCellBackground.png", cell(rgb(80, 120, 96), rgb(44, 82, 64), rgb(24, 50, 40))});
+    out.push_back({"VRTableCellDefaultBackground.png", cell(rgb(240, 242, 240), rgb(222, 226, 222), rgb(188, 194, 188))});
+    out.push_back({"VRTableCellDefaultBackgroundOdd.png", cell(rgb(228, 232, 228), rgb(212, 218, 212), rgb(188, 194, 188))});
+    out.push_back({"VRTableCellDefaultBackgroundSelected.png", cell(rgb(132, 190, 142), rgb(64, 128, 84), rgb(40, 90, 60))});
+    out.push_back({"VRTableCellDefaultBackgroundOddSelected.png", cell(rgb(120, 178, 130), rgb(56, 118, 76), rgb(40, 90, 60))});
+
+    badge(out, "Red", rgb(204, 32, 32));
+    badge(out, "Green", rgb(44, 150, 64));
+
+    // Buttons: the bordered ones by style word, with and without the large-screen suffix.
+    const Rgba green = rgb(70, 150, 88), red = rgb(190, 48, 40), grey = rgb(150, 156, 152);
+    for (const char* suffix : {"", "IPad"}) {
+        const int h = *suffix ? 44 : 37;
+        const std::string s = suffix;
+        out.push_back({"VRButtonGreen" + s + ".png", button(h, green, false)});
+        out.push_back({"VRButtonGreenHit" + s + ".png", button(h, green, true)});
+        out.push_back({"VRButtonRed" + s + ".png", button(h, red, false)});
+        out.push_back({"VRButtonRedHit" + s + ".png", button(h, red, true)});
+    }
+    out.push_back({"VRButtonGrey.png", button(37, grey, false)});
+    out.push_back({"VRButtonSmallGreen.png", button(30, green, false)});
+    out.push_back({"VRButtonSmallGreenHit.png", button(30, green, true)});
+    out.push_back({"VRButtonSmallGrey.png", button(30, grey, false)});
+    out.push_back({"VRButtonSmallGreyHit.png", button(30, grey, true)});
+    out.push_back({"VRButtonShadowGreen.png", shadowedButton(green)});
+    out.push_back({"VRButtonShadowGrey.png", shadowedButton(grey)});
+    // The bevel is stretched across and keeps its rows (caps 0 and 1).
+    out.push_back({"VRButtonBevel.png", bar(8, 40, rgb(120, 132, 126), rgb(64, 74, 70))});
+    out.push_back({"VRButtonBevelHit.png", bar(8, 40, rgb(72, 84, 78), rgb(40, 48, 44))});
+
+    // Segments of the segmented tab bar: 33 and 40 pixels high, as the bar.
+    for (const char* suffix : {"", "IPad"}) {
+        const int h = *suffix ? 40 : 33;
+        out.push_back({std::string("VRTabBarOverlappingSegment") + suffix + ".png", segment(h, false)});
+        out.push_back({std::string("VRTabBarOverlappingSegmentActive") + suffix + ".png", segment(h, true)});
+    }
+
+    // The photo frame around a picture view: 7 pixels left, 5 right and top, 9 below (a shadow),
+    // so a 48 x 48 picture is framed by a 60 x 62 one.
+    Canvas frame(60, 62);
+    frame.panel(0, 2, 60, 60, rgb(0, 0, 0, 60), rgb(0, 0, 0, 40), 1, 6);
+    frame.panel(0, 0, 58, 58, rgb(236, 232, 220), rgb(150, 140, 120), 1, 5);
+    for (int j = 5; j < 53; ++j)
+        for (int i = 7; i < 55; ++i)
+            frame.set(i, j, rgb(0, 0, 0, 0));
+    frame.frameRect(6, 4, 50, 50, 1, rgb(120, 110, 96));
+    out.push_back({"VRProfilePhotoFrame.png", frame});
+
+    out.push_back({"VRProfilePictureFacebookIcon.png", socialMark(14)});
+    out.push_back({"VRFacebookIcon.png", socialMark(29)});
+    Canvas twitter = pill(29, 29, rgb(64, 170, 230), rgb(30, 120, 180), 5);
+    twitter.line(11.0f, 6.0f, 11.0f, 19.0f, 3.0f, kWhite);
+    twitter.line(11.0f, 19.0f, 14.0f, 22.5f, 3.0f, kWhite);
+    twitter.line(14.0f, 22.5f, 20.0f, 22.5f, 3.0f, kWhite);
+    twitter.line(7.0f, 11.0f, 19.0f, 11.0f, 3.0f, kWhite);
+    out.push_back({"VRTwitterIcon.png", twitter});
+
+    out.push_back({"VRProfileIconDefault.png", profileIcon(rgb(196, 200, 198), rgb(120, 126, 124))});
+    out.push_back({"VRProfileIconDefaultSelf.png", profileIcon(rgb(170, 214, 180), kMiddleGreen)});
+
+    // Patterns. The intro pattern lies over a gradient, so it is mostly transparent.
+    out.push_back({"VRIntroPattern.png", pattern([](int x, int y) {
+                       const int diagonal = wrapped(x + y, 16);
+                       const bool bDot = wrapped(x, 16) <= 1 && wrapped(y - 8, 16) <= 1;
+                       const int a = bDot ? 70 : (diagonal == 0 ? 34 : (diagonal == 1 ? 14 : 0));
+                       return rgb(255, 255, 255, a);
+                   })});
+    out.push_back({"VRButtonPanelBackgroundPattern.png", pattern([](int x, int y) {
+                       const int d = wrapped(x, 16) + wrapped(y, 16);  // 0 at the diamonds' centres
+                       return shade(rgb(40, 74, 62), d <= 2 ? 1.25f : (d >= 14 ? 0.85f : 1.0f - d * 0.008f));
+                   })});
+    out.push_back({"VRProfileBackgroundPattern.png", pattern([](int x, int y) {
+                       const float wave = std::sin(2 * kPi * x / 32.0f) + std::sin(2 * kPi * (y + x) / 16.0f);
+                       return shade(rgb(72, 88, 80), 1.0f + 0.05f * wave);
+                   })});
+
+    // Borders: the rounded box's (caps 10) and the text view's frame (caps 7).
+    Canvas rounded(21, 21);
+    rounded.panel(0, 0, 21, 21, rgb(0, 0, 0, 0), rgb(255, 255, 255, 190), 2, 10);
+    out.push_back({"VRRoundedRectBorder.png", rounded});
+    Canvas textFrame = pill(15, 15, kWhite, rgb(120, 128, 124), 5);
+    textFrame.fillRect(2, 1, 11, 1, rgb(200, 204, 202));  // an inset shadow along the top
+    out.push_back({"VRTextViewFrame.png", textFrame});
+
+    Canvas friendship = disc(16, rgb(60, 160, 80));
+    friendship.line(4.5f, 8.5f, 7.0f, 11.0f, 2.0f, kWhite);
+    friendship.line(7.0f, 11.0f, 11.5f, 5.0f, 2.0f, kWhite);
+    out.push_back({"VRFriendshipIndicatorFollowedByLocalUser.png", friendship});
+
+    // Challenge results: won, lost, tied.
+    Canvas won = disc(24, rgb(220, 180, 50));
+    won.polygon({12, 4, 14.4f, 9.5f, 20, 9.8f, 15.6f, 13.4f, 17, 19, 12, 15.8f, 7, 19, 8.4f, 13.4f, 4, 9.8f, 9.6f, 9.5f}, kWhite);
+    out.push_back({"VRChallengeIconWon.png", won});
+    Canvas lost = disc(24, rgb(190, 52, 44));
+    lost.line(8.0f, 8.0f, 16.0f, 16.0f, 2.6f, kWhite);
+    lost.line(16.0f, 8.0f, 8.0f, 16.0f, 2.6f, kWhite);
+    out.push_back({"VRChallengeIconLost.png", lost});
+    Canvas tied = disc(24, rgb(140, 146, 144));
+    tied.line(7.5f, 9.5f, 16.5f, 9.5f, 2.4f, kWhite);
+    tied.line(7.5f, 14.5f, 16.5f, 14.5f, 2.4f, kWhite);
+    out.push_back({"VRChallengeIconTied.png", tied});
+
+    notices(out);
+    return out;
+}
+
+} // namespace DashboardPainter
