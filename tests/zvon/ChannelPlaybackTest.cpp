@@ -544,6 +544,47 @@ TEST_F(VirtualVoiceTest, AMoreImportantVirtualSoundTakesTheLeastImportantVoice)
     }
 }
 
+// The swap's two walks meet: going down, the most important virtual channels take the voices of
+// the least important real ones, taken from the bottom up; a virtual channel with no less
+// important real channel below it stays virtual, and nothing moves back and forth afterwards.
+TEST_F(VirtualVoiceTest, VirtualSoundsTakeVoicesFromTheBottomUpUntilTheWalksMeet)
+{
+    ZVON::Channel* low230 = m_apReal[5];
+    ZVON::Channel* low240 = m_apReal[6];
+    ZVON::Channel* low250 = m_apReal[7];
+    ASSERT_EQ(low230->setPriority(230), ZVON_OK);
+    ASSERT_EQ(low240->setPriority(240), ZVON_OK);
+    ASSERT_EQ(low250->setPriority(250), ZVON_OK);
+    ZVON::Channel* second = nullptr;
+    ZVON::Channel* between = nullptr;
+    ASSERT_EQ(m_oRenderer->playSound(ZVON_CHANNEL_FREE, m_pSound, false, &second), ZVON_OK);
+    ASSERT_EQ(m_oRenderer->playSound(ZVON_CHANNEL_FREE, m_pSound, false, &between), ZVON_OK);
+    ASSERT_EQ(m_pExtra->setPriority(0), ZVON_OK);
+    ASSERT_EQ(second->setPriority(10), ZVON_OK);
+    ASSERT_EQ(between->setPriority(245), ZVON_OK);  // above 250 only, which the first swap takes
+    for (int update = 0; update < 3; ++update) {
+        SCOPED_TRACE(update);
+        m_oRenderer.update(1);
+        EXPECT_FALSE(isVirtual(m_pExtra));
+        EXPECT_FALSE(isVirtual(second));
+        EXPECT_TRUE(isVirtual(low250));
+        EXPECT_TRUE(isVirtual(low240));
+        EXPECT_TRUE(isVirtual(between));
+        EXPECT_FALSE(isVirtual(low230));
+        int real = 0;
+        for (ZVON::Channel* c : m_apReal) {
+            real += isVirtual(c) ? 0 : 1;
+        }
+        EXPECT_EQ(real, 62);
+    }
+    // A voice freed above: the most important waiting channel gets it.
+    ASSERT_EQ(m_apReal[30]->stop(), ZVON_OK);
+    m_oRenderer.update(1);
+    EXPECT_FALSE(isVirtual(low240));
+    EXPECT_TRUE(isVirtual(between));
+    EXPECT_TRUE(isVirtual(low250));
+}
+
 // A channel moved to a virtual voice and back keeps what its caller changed since the play:
 // a channel set to play once still ends, and one given loop points still loops between them.
 TEST_F(VirtualVoiceTest, AChannelKeepsItsLoopModeAndLoopPointsAcrossMoves)

@@ -119,6 +119,7 @@ public:
     void setDSP(DSPI* dsp) { m_pDSP = dsp; }
     DSPI* getDSP() const { return m_pDSP; }
     void setPool(ChannelPool* pool) { m_pPool = pool; }
+    const ChannelPool* getPool() const { return m_pPool; }
     void setSubIndex(int index) { m_nSubIndex = index; }
 
     uint32_t getFlags() const { return m_nFlags; }

@@ -18,6 +18,7 @@
 #include "ZvonOS.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -336,20 +337,76 @@ bool ChannelTable::hasDecodingUnit(const SoundI* sound) const
     return !needsDecodingUnit(sound) || m_pSystem->areAnyDSPCodecsFree(sound->m_eFormat) == ZVON_OK;
 }
 
+int ChannelTable::voicesNeeded(const SoundI*)
+{
+    // A software voice mixes up to 16 channels through its level matrix, and no sound has more
+    // (creation refuses them), so a sample, a stream's ring and a unit each need one voice.
+    return 1;
+}
+
+int ChannelTable::voicesHeld(const ChannelI* channel)
+{
+    const ChannelReal* first = channel->getVoice(0);
+    if (first && first->isStream()) {
+        return static_cast<const ChannelStream*>(first)->getSubVoiceCount();
+    }
+    return channel->getVoiceCount();
+}
+
+int ChannelTable::kindOfSound(const SoundI* sound) const
+{
+    // Only a sound not asked for in software goes to the output's own voices, and only when the
+    // output has some.
+    const Output* output = m_pSystem->getOutput();
+    if (sound && !(sound->m_nMode & ZVON_MODE_SOFTWARE) && output && output->m_nHardwareTotal > 0) {
+        if (output->m_pChannelPool == output->m_pChannelPool3D) {
+            return kKindHardware3D;
+        }
+        return (sound->m_nMode & ZVON_MODE_3D) ? kKindHardware3D : kKindHardware2D;
+    }
+    return kKindSoftware;
+}
+
+int ChannelTable::kindOfChannel(const ChannelI* channel) const
+{
+    const ChannelReal* voice = channel->getVoice(0);
+    if (voice && voice->isStream()) {
+        voice = static_cast<const ChannelStream*>(voice)->getSubVoice(0);
+    }
+    const Output* output = m_pSystem->getOutput();
+    const ChannelPool* pool = voice ? voice->getPool() : nullptr;
+    if (!pool || !output || (pool != output->m_pChannelPool && pool != output->m_pChannelPool3D)) {
+        return kKindSoftware;
+    }
+    return (pool == output->m_pChannelPool3D || output->m_pChannelPool == output->m_pChannelPool3D)
+        ? kKindHardware3D
+        : kKindHardware2D;
+}
+
+bool ChannelTable::mayTake(const ChannelI* owner, const SoundI* candidate, bool unitFree) const
+{
+    if (unitFree) {
+        return true;
+    }
+    // Without a free decoding unit only a channel that holds one of the same format helps.
+    const SoundI* playing = owner->getCurrentSound();
+    return playing && needsDecodingUnit(playing) && playing->m_eFormat == candidate->m_eFormat;
+}
+
 ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
 {
-    // One software voice plays every channel of a sample through its level matrix.
     channel->detachVoices();
-    ChannelReal* voice = nullptr;
+    ChannelReal* voices[ChannelI::kMaxVoices] = {};
+    const int needed = voicesNeeded(sound);
     int found = 0;
     OutputSoftware* software = m_pSystem->getSoftwareOutput();
-    // A unit plays on one 2D software voice.
+    // A unit plays on 2D software voices.
     const ZVON_MODE mode = sound ? sound->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
     const int sourceChannels = sound ? sound->m_nChannels : 1;
     bool real = false;
     // A compressed sample needs a decoding unit as well as a voice: without one it plays virtually.
     if (software && hasDecodingUnit(sound) &&
-        software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) == ZVON_OK && found == 1) {
+        software->getFreeChannel(mode, voices, needed, sourceChannels, &found, false) == ZVON_OK && found == needed) {
         real = true;
     } else {
         OutputEmulated* emulated = m_pSystem->getEmulatedOutput();
@@ -357,7 +414,7 @@ ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
             return ZVON_ERR_VOICE_POOL_INDEX;
         }
         found = 0;
-        const ZVON_RESULT r = emulated->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false);
+        const ZVON_RESULT r = emulated->getFreeChannel(mode, voices, 1, sourceChannels, &found, false);
         if (r != ZVON_OK) {
             return r;
         }
@@ -367,23 +424,25 @@ ZVON_RESULT ChannelTable::attachVoices(ChannelI* channel, SoundI* sound)
     }
     channel->setVirtualAtStart(!real);
     if (real) {
-        attachRealVoice(channel, sound, voice);
+        attachRealVoices(channel, sound, voices, found);
     } else {
-        channel->attachVoice(0, voice);
+        channel->attachVoice(0, voices[0]);
     }
     return ZVON_OK;
 }
 
-void ChannelTable::attachRealVoice(ChannelI* channel, SoundI* sound, ChannelReal* voice)
+void ChannelTable::attachRealVoices(ChannelI* channel, SoundI* sound, ChannelReal* const* voices, int count)
 {
-    // A stream plays through its own stream voice, which lends the mixer's voice its ring.
+    // A stream plays through its own stream voice, which lends the mixer's voices its ring.
     ChannelStream* streamVoice = sound && sound->isStream() ? static_cast<Stream*>(sound)->getStreamChannel() : nullptr;
     if (streamVoice) {
-        streamVoice->setSubVoices(&voice, 1);
+        streamVoice->setSubVoices(voices, count);
         channel->attachVoice(0, streamVoice);
         return;
     }
-    channel->attachVoice(0, voice);
+    for (int i = 0; i < count; ++i) {
+        channel->attachVoice(i, voices[i]);
+    }
 }
 
 ZVON_RESULT ChannelTable::updateChannels()
@@ -441,10 +500,17 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
     if (!emulated || !software) {
         return ZVON_OK;
     }
-    // Each round moves one virtual channel; a channel that cannot move ends the swap.
+    // Two walks meet: one goes down the priority list from the most important channel to the
+    // virtual ones worth a voice, and for each kind of voice one goes up from the least
+    // important channel taking real voices. A kind's cursor stands where its walk last took a
+    // channel (null: not yet used, start at the tail). When the downward walk comes to a
+    // channel a cursor stands on, every channel below it matters less: the swap is over.
+    const LinkedListNode* head = &m_oPriorityHead;
+    LinkedListNode* cursors[kVoiceKinds] = {};
+    LinkedListNode* walk = &m_oPriorityHead;
     for (int round = 0; round < m_nCount; ++round) {
         ChannelI* candidate = nullptr;
-        for (LinkedListNode* n = m_oPriorityHead.getNext(); n != &m_oPriorityHead; n = n->getNext()) {
+        for (LinkedListNode* n = walk->getNext(); n != head; n = n->getNext()) {
             ChannelI* c = static_cast<ChannelI*>(n->getData());
             if (c->getVoiceCount() > 0 && !(c->getFlags() & ChannelI::kFlagKeepVirtual) && isVirtual(c)) {
                 candidate = c;
@@ -454,60 +520,102 @@ ZVON_RESULT ChannelTable::swapVirtualVoices()
         if (!candidate) {
             return ZVON_OK;
         }
+        LinkedListNode* at = &candidate->m_oPriorityNode;
+        if (std::find(std::begin(cursors), std::end(cursors), at) != std::end(cursors)) {
+            return ZVON_OK;
+        }
         SoundI* sound = candidate->getCurrentSound();
         const ZVON_MODE mode = sound ? sound->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
         const int sourceChannels = sound ? sound->m_nChannels : 1;
-        ChannelReal* voice = nullptr;
+        const int needed = voicesNeeded(sound);
+        const int kind = kindOfSound(sound);
+        ChannelReal* voices[ChannelI::kMaxVoices] = {};
         int found = 0;
-        // A compressed sample without a free decoding unit can only take the voice (and with
-        // it the unit) of a channel playing a compressed sample of the same format.
+        // A compressed sample asks for voices only while a decoding unit of its format is free.
         const bool unitFree = hasDecodingUnit(sound);
-        if (!unitFree || software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false) != ZVON_OK ||
-            found != 1) {
-            // Take the voice of the least important real channel below the candidate.
-            ChannelI* victim = nullptr;
-            for (LinkedListNode* n = m_oPriorityHead.getPrev(); n != &candidate->m_oPriorityNode; n = n->getPrev()) {
+        if (unitFree) {
+            software->getFreeChannel(mode, voices, needed, sourceChannels, &found, false);
+        }
+        if (found < needed) {
+            ChannelI* taken[ChannelI::kMaxVoices] = {};
+            int takenCount = 0;
+            int freed = 0;
+            bool reachedCandidate = false;
+            bool formatRefused = false;
+            for (LinkedListNode* n = cursors[kind] ? cursors[kind] : m_oPriorityHead.getPrev();
+                 n != head && freed < needed; n = n->getPrev()) {
                 ChannelI* c = static_cast<ChannelI*>(n->getData());
-                const SoundI* playing = c->getCurrentSound();
-                if (c->getVoiceCount() > 0 && !isVirtual(c) &&
-                    (unitFree || (playing && needsDecodingUnit(playing) && playing->m_eFormat == sound->m_eFormat))) {
-                    victim = c;
+                if (c == candidate) {
+                    candidate->setVirtualAtStart(false);
+                    reachedCandidate = true;
                     break;
                 }
+                if (c->getVoiceCount() == 0) {
+                    continue;
+                }
+                if (isVirtual(c)) {
+                    c->setVirtualAtStart(false);
+                    continue;
+                }
+                if (kindOfChannel(c) != kind) {
+                    continue;
+                }
+                if (!mayTake(c, sound, unitFree)) {
+                    formatRefused = true;
+                    continue;
+                }
+                taken[takenCount++] = c;
+                freed += std::max(1, voicesHeld(c));
+                cursors[kind] = n;
             }
-            if (!victim) {
-                return ZVON_OK;  // every real channel matters more
+            if (reachedCandidate || freed < needed) {
+                if (formatRefused && takenCount == 0) {
+                    // Only the decoding-unit rule kept this channel virtual: the less important
+                    // channels may still take the voices it could not, so the walk goes on.
+                    walk = at;
+                    continue;
+                }
+                // No less important channel of the kind gives way.
+                return ZVON_OK;
             }
-            const ChannelI::Info info = victim->getInfo();
-            victim->stopEx(0);
-            ChannelReal* virtualVoice = nullptr;
-            int got = 0;
-            ZVON_RESULT r = emulated->getFreeChannel(mode, &virtualVoice, 1, 1, &got, false);
-            if (r != ZVON_OK || got != 1) {
-                return r != ZVON_OK ? r : ZVON_ERR_VOICE_POOL_INDEX;
+            // The taken channels give up their voices and go on silently from where they were.
+            ChannelI::Info infos[ChannelI::kMaxVoices];
+            for (int i = 0; i < takenCount; ++i) {
+                infos[i] = taken[i]->getInfo();
+                taken[i]->stopEx(0);
             }
-            // The real voice is free again: take it before the victim moves to its virtual one.
             found = 0;
-            r = software->getFreeChannel(mode, &voice, 1, sourceChannels, &found, false);
-            victim->detachVoices();
-            victim->attachVoice(0, virtualVoice);
-            const ZVON_RESULT resumed = victim->resumeOnVoices(info);
-            if (resumed != ZVON_OK) {
-                return resumed;
+            const ZVON_RESULT got = software->getFreeChannel(mode, voices, needed, sourceChannels, &found, false);
+            for (int i = 0; i < takenCount; ++i) {
+                const SoundI* playing = infos[i].pSound;
+                const ZVON_MODE takenMode = playing ? playing->m_nMode : ZVON_MODE(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
+                ChannelReal* virtualVoice = nullptr;
+                int one = 0;
+                const ZVON_RESULT r = emulated->getFreeChannel(takenMode, &virtualVoice, 1, 1, &one, false);
+                if (r != ZVON_OK || one != 1) {
+                    return r != ZVON_OK ? r : ZVON_ERR_VOICE_POOL_INDEX;
+                }
+                taken[i]->detachVoices();
+                taken[i]->attachVoice(0, virtualVoice);
+                const ZVON_RESULT resumed = taken[i]->resumeOnVoices(infos[i]);
+                if (resumed != ZVON_OK) {
+                    return resumed;
+                }
             }
-            if (r != ZVON_OK || found != 1) {
+            if (got != ZVON_OK || found < needed) {
                 return ZVON_OK;
             }
         }
         const ChannelI::Info info = candidate->getInfo();
         candidate->stopEx(0);
         candidate->detachVoices();
-        attachRealVoice(candidate, sound, voice);
+        attachRealVoices(candidate, sound, voices, found);
         candidate->setVirtualAtStart(false);
         const ZVON_RESULT r = candidate->resumeOnVoices(info);
         if (r != ZVON_OK) {
             return r;
         }
+        walk = at;
     }
     return ZVON_OK;
 }

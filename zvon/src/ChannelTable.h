@@ -69,15 +69,28 @@ public:
     void updateSoundGroups(int elapsedMs);
 
 private:
+    // Kinds of real voice; the swap keeps one steal cursor per kind. The two hardware kinds are
+    // one when the output keeps a single hardware pool; this platform has software voices only.
+    enum VoiceKind : int { kKindHardware3D = 0, kKindHardware2D = 1, kKindSoftware = 2, kVoiceKinds = 3 };
+
     ZVON_RESULT findChannel(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, ChannelI** out);
     void takeChannel(ChannelI* channel);
-    // One voice for the channel from the software output, else a virtual one.
+    // Real voices for the channel from the software output, else a virtual one.
     ZVON_RESULT attachVoices(ChannelI* channel, SoundI* sound);
-    void attachRealVoice(ChannelI* channel, SoundI* sound, ChannelReal* voice);
+    // A stream gets its own stream voice, which plays its ring on the voices found.
+    void attachRealVoices(ChannelI* channel, SoundI* sound, ChannelReal* const* voices, int count);
     // A sample kept compressed plays through a decoding unit; false when it needs one and
     // every unit of its format is lent.
     static bool needsDecodingUnit(const SoundI* sound);
     bool hasDecodingUnit(const SoundI* sound) const;
+    // Voices a sound (or a unit, for null) plays on.
+    static int voicesNeeded(const SoundI* sound);
+    // The voices a real channel would give up when stopped.
+    static int voicesHeld(const ChannelI* channel);
+    int kindOfSound(const SoundI* sound) const;
+    int kindOfChannel(const ChannelI* channel) const;
+    // Whether the swap may take the voices of `owner` (a real channel) for `candidate`.
+    bool mayTake(const ChannelI* owner, const SoundI* candidate, bool unitFree) const;
     ZVON_RESULT swapVirtualVoices();
     static bool isVirtual(const ChannelI* channel);
 

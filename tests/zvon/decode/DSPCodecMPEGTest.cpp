@@ -2,7 +2,8 @@
 // same file loaded whole (plain, with loops crossing frames, with seeks before and while
 // playing, estimated and accurate lengths, mono and stereo); the pool of 16 units lends one per
 // voice, the 17th compressed channel plays virtually and takes a voice back only from a
-// compressed MP3, never from a PCM or IMA ADPCM channel; starting and stopping allocates nothing.
+// compressed MP3, never from a PCM or IMA ADPCM channel, and while it waits the less important
+// channels still take plain voices; starting and stopping allocates nothing.
 #include "DecodeTestSupport.h"
 #include "PlaybackTestSupport.h"
 #include "zvon.h"
@@ -194,6 +195,55 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     compressed->release();
     pcm->release();
     adpcm->release();
+}
+
+// A compressed sample waiting for a decoding unit, which no less important channel can give it,
+// does not hold back the less important channels that wait for a plain voice.
+TEST_F(DSPCodecMPEGTest, AChannelWaitingForADecodingUnitLetsLessImportantOnesTakeVoices)
+{
+    const int rate = 44100;
+    const std::string path = mp3("waiting", 1, rate, 0.5);
+    Renderer r("waiting", rate, 2, 100, 17);
+    ZVON::Sound* compressed = nullptr;
+    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
+                             nullptr, &compressed),
+              ZVON_OK);
+    ZVON::Sound* pcm = r.sound(std::vector<int16_t>(4000, 100), 1, rate, ZVON_MODE_LOOP_NORMAL);
+    auto play = [&](ZVON::Sound* sound, int priority) {
+        ZVON::Channel* c = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &c), ZVON_OK);
+        if (c) {
+            c->setPriority(priority);
+            c->setPaused(false);
+        }
+        return c;
+    };
+    auto isVirtual = [](ZVON::Channel* c) {
+        bool v = false;
+        EXPECT_EQ(c->isVirtual(&v), ZVON_OK);
+        return v;
+    };
+    std::vector<ZVON::Channel*> units;
+    for (int i = 0; i < 16; ++i) {
+        units.push_back(play(compressed, 10));  // every unit, each more important than the waiters
+    }
+    ZVON::Channel* least = play(pcm, 250);      // the 17th voice
+    ZVON::Channel* waitingForUnit = play(compressed, 50);
+    ZVON::Channel* waitingForVoice = play(pcm, 60);
+    ASSERT_TRUE(waitingForUnit && waitingForVoice && least);
+    EXPECT_TRUE(isVirtual(waitingForUnit));
+    EXPECT_TRUE(isVirtual(waitingForVoice));
+    for (int update = 0; update < 3; ++update) {
+        SCOPED_TRACE(update);
+        r.update(1);
+        EXPECT_TRUE(isVirtual(waitingForUnit));
+        EXPECT_FALSE(isVirtual(waitingForVoice));
+        EXPECT_TRUE(isVirtual(least));
+        for (ZVON::Channel* c : units) {
+            EXPECT_FALSE(isVirtual(c));
+        }
+    }
+    compressed->release();
 }
 
 TEST_F(DSPCodecMPEGTest, TheRenderToolPlaysCompressedMp3AsDecoded)
