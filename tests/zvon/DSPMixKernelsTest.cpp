@@ -1,8 +1,10 @@
 // The vector mixing kernels against the plain per-sample arithmetic.
 #include "DSPMixKernels.h"
+#include "VectorLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -19,27 +21,32 @@ struct KernelCase {
 
 class MixKernels : public ::testing::TestWithParam<KernelCase> {};
 
-// Every frame count around the four-frame step and both destination alignments must give
-// bit-identical results: the kernels only reorder independent lanes.
+// Every frame count around the four- and eight-frame steps and every destination alignment
+// must give bit-identical results at every vector level: the kernels only reorder independent
+// lanes.
 TEST_P(MixKernels, MatchPlainArithmeticBitForBit)
 {
     const KernelCase& kc = GetParam();
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> dist(-1.5f, 1.5f);
-    for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 1023}) {
+    for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 1023}) {
         for (int offset : {0, 1, 2, 3}) { // in floats: 0 is 16-byte aligned below
             std::vector<float> src(size_t(frames * kc.srcChannels) + 1);
             for (float& s : src)
                 s = dist(rng);
             alignas(16) static float fastBuf[2 * 1100];
             alignas(16) static float plainBuf[2 * 1100];
+            float initial[2 * 1100]; // the destination before mixing
             for (int i = 0; i < 2 * frames + 4; ++i)
-                fastBuf[i] = plainBuf[i] = dist(rng);
+                initial[i] = plainBuf[i] = dist(rng);
             const float left = dist(rng), right = dist(rng);
-            kc.fast(src.data(), fastBuf + offset, frames, left, right);
             kc.plain(src.data(), plainBuf + offset, frames, left, right);
-            for (int i = 0; i < 2 * frames + 4; ++i)
-                ASSERT_EQ(fastBuf[i], plainBuf[i]) << "frames " << frames << " offset " << offset << " at " << i;
+            zvontest::forEachVectorLevel([&](ZVON::ZVON_VECTOR_LEVEL) {
+                std::copy_n(initial, 2 * frames + 4, fastBuf);
+                kc.fast(src.data(), fastBuf + offset, frames, left, right);
+                for (int i = 0; i < 2 * frames + 4; ++i)
+                    ASSERT_EQ(fastBuf[i], plainBuf[i]) << "frames " << frames << " offset " << offset << " at " << i;
+            });
         }
     }
 }

@@ -1,11 +1,14 @@
 // The fixed-point resampling kernels: exact copies at speed 1, interpolation, formats, layouts.
 #include "DSPResamplerKernels.h"
+#include "VectorLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,8 +126,9 @@ TEST(ResamplerKernels, NegatedSpeedReadsBackwards)
     EXPECT_EQ(pos, ZVON_FIXED64(0) - ZVON_FIXED_ONE); // one frame before the start, wrapped
 }
 
-// The vector path of mono 16-bit data equals the plain kernel bit for bit: every sample, every
-// block length (tails included), every speed the mixer uses and some it rarely does.
+// The vector paths of mono 16-bit data equal the plain kernel bit for bit at every vector level:
+// every sample, every block length (tails included), every speed the mixer uses and some it
+// rarely does.
 TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
 {
     std::vector<int16_t> data(70000);
@@ -146,16 +150,18 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
         for (ZVON_FIXED64 start : starts) {
             if (backwards && (start >> 32) < 20000)
                 continue;   // backwards only from far enough in
-            for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 1000}) {
-                std::vector<float> fast(size_t(frames) + 1, -9.0f);
+            for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 1000}) {
                 std::vector<float> plain(size_t(frames) + 1, -9.0f);
-                ZVON_FIXED64 fastPos = start;
                 ZVON_FIXED64 plainPos = start;
-                ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, speed, 1);
                 ZVON_Resampler_LinearPlain(plain.data(), frames, data.data(), 2, &plainPos, speed, 1);
-                ASSERT_EQ(fastPos, plainPos) << speed << " " << start << " " << frames;
-                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
-                    << speed << " " << start << " " << frames;
+                zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
+                    std::vector<float> fast(size_t(frames) + 1, -9.0f);
+                    ZVON_FIXED64 fastPos = start;
+                    ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, speed, 1);
+                    ASSERT_EQ(fastPos, plainPos) << speed << " " << start << " " << frames;
+                    ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
+                        << speed << " " << start << " " << frames;
+                });
             }
         }
     }
@@ -189,15 +195,92 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelOverRandomSegments)
         const uint64_t frame = backwards ? span + below(room) : below(room);
         const ZVON_FIXED64 start = (frame << 32) | (rng() & 0xFFFFFFFFu);
         const ZVON_FIXED64 step = backwards ? ZVON_FIXED64(0) - speed : speed;
-        std::vector<float> fast(size_t(frames) + 1, -9.0f);
         std::vector<float> plain(size_t(frames) + 1, -9.0f);
-        ZVON_FIXED64 fastPos = start;
         ZVON_FIXED64 plainPos = start;
-        ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, step, 1);
         ZVON_Resampler_LinearPlain(plain.data(), frames, data.data(), 2, &plainPos, step, 1);
-        ASSERT_EQ(fastPos, plainPos) << "trial " << trial;
-        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
-            << "trial " << trial << " speed " << step << " start " << start << " frames " << frames;
+        zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
+            std::vector<float> fast(size_t(frames) + 1, -9.0f);
+            ZVON_FIXED64 fastPos = start;
+            ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, step, 1);
+            ASSERT_EQ(fastPos, plainPos) << "trial " << trial;
+            ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
+                << "trial " << trial << " speed " << step << " start " << start << " frames " << frames;
+        });
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Samples placed against an unreadable page: right after the last sample (atEnd) or right before
+// the first, so that a read one sample beyond stops the test at once.
+class GuardedSamples {
+public:
+    GuardedSamples(const std::vector<int16_t>& samples, bool atEnd)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t bytes = samples.size() * sizeof(int16_t);
+        m_nDataPages = (bytes + page - 1) / page;
+        m_nSize = (m_nDataPages + 1) * page;
+        void* map = mmap(nullptr, m_nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return;
+        m_pMap = static_cast<unsigned char*>(map);
+        unsigned char* guard = atEnd ? m_pMap + m_nDataPages * page : m_pMap;
+        unsigned char* first = atEnd ? guard - bytes : guard + page;
+        std::memcpy(first, samples.data(), bytes);
+        mprotect(guard, page, PROT_NONE);
+        m_pData = reinterpret_cast<const int16_t*>(first);
+    }
+    ~GuardedSamples()
+    {
+        if (m_pMap)
+            munmap(m_pMap, m_nSize);
+    }
+    GuardedSamples(const GuardedSamples&) = delete;
+    GuardedSamples& operator=(const GuardedSamples&) = delete;
+
+    const int16_t* data() const { return m_pData; }
+
+private:
+    unsigned char* m_pMap = nullptr;
+    size_t m_nSize = 0;
+    size_t m_nDataPages = 0;
+    const int16_t* m_pData = nullptr;
+};
+
+// Every path reads exactly the frames the plain kernel reads: a segment that ends (or, played
+// backwards, starts) at the last readable frame does not touch the page beyond it, whatever
+// the speed, start fraction and length.
+TEST(ResamplerKernels, VectorLinearReadsNoFrameBeyondThePlainKernels)
+{
+    std::mt19937_64 rng(77);
+    std::vector<int16_t> samples(3000);
+    for (int16_t& s : samples)
+        s = int16_t(rng());
+    const GuardedSamples afterEnd(samples, true);
+    const GuardedSamples beforeStart(samples, false);
+    ASSERT_TRUE(afterEnd.data() && beforeStart.data());
+    const ZVON_FIXED64 speeds[] = {ZVON_FixedSpeed(22050.0f, 48000), ZVON_FixedSpeed(44100.0f, 48000),
+                                   ZVON_FixedSpeed(11025.0f, 48000), ZVON_FixedSpeed(32000.0f, 48000),
+                                   ZVON_FixedSpeed(48000.0f, 44100), 0x00000000DB6DB6DAull, 0x0000000000010000ull};
+    for (ZVON_FIXED64 speed : speeds) {
+        for (int frames : {1, 7, 8, 9, 16, 17, 100, 1000}) {
+            for (uint32_t fraction : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+                // The last output frame sits in the last frame but one (whose neighbour is the
+                // last sample) or, backwards, in the first frame.
+                const ZVON_FIXED64 travel = ZVON_FIXED64(frames - 1) * speed;
+                const ZVON_FIXED64 lastForwards = ZVON_FIXED64(samples.size() - 2) << 32 | fraction;
+                if (travel > lastForwards)
+                    continue;
+                zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
+                    std::vector<float> out(static_cast<size_t>(frames));
+                    ZVON_FIXED64 pos = lastForwards - travel;
+                    ZVON_Resampler_Linear(out.data(), frames, afterEnd.data(), 2, &pos, speed, 1);
+                    pos = travel + fraction;
+                    ZVON_Resampler_Linear(out.data(), frames, beforeStart.data(), 2, &pos, ZVON_FIXED64(0) - speed, 1);
+                });
+            }
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 // Fixed mixes rendered to floating-point WAV data: their bytes must stay exactly what they are,
 // so that speed work on the mixer cannot change what is heard. Each case plays looping or
 // one-shot voices of one sound, panned across the field and started at staggered positions,
-// mixed to 48 kHz stereo; the checksums were taken from the mixer before it was made faster.
+// mixed to 48 kHz stereo, at every vector level the processor has; the checksums were taken
+// from the mixer before it was made faster.
 #include "PlaybackTestSupport.h"
+#include "VectorLevelTestSupport.h"
 
 #include "zvon.h"
 
@@ -145,9 +147,11 @@ class MixChecksumTest : public ::testing::TestWithParam<MixCase> {};
 TEST_P(MixChecksumTest, RendersToTheSameBytes)
 {
     const MixCase& mc = GetParam();
-    const std::vector<uint8_t> bytes = render(mc);
-    ASSERT_EQ(bytes.size(), 68u + size_t(mc.updates) * mc.block * 2u * 4u);
-    EXPECT_EQ(checksum(bytes), mc.expected) << std::hex << "0x" << checksum(bytes);
+    zvontest::forEachVectorLevel([&](ZVON::ZVON_VECTOR_LEVEL) {
+        const std::vector<uint8_t> bytes = render(mc);
+        ASSERT_EQ(bytes.size(), 68u + size_t(mc.updates) * mc.block * 2u * 4u);
+        EXPECT_EQ(checksum(bytes), mc.expected) << std::hex << "0x" << checksum(bytes);
+    });
 }
 
 constexpr ZVON_SOUND_FORMAT k16 = ZVON_SOUND_FORMAT_PCM16;

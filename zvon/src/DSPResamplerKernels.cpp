@@ -1,10 +1,14 @@
 // Resampling kernels specialised per sample format and for mono and stereo data.
 #include "DSPResamplerKernels.h"
+#include "DSPVectorLevel.h"
 
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if ZVON_KERNELS_AVX2
+#include <immintrin.h>
 #endif
 
 namespace ZVON {
@@ -73,58 +77,149 @@ void linear(float* out, int frames, const void* data, ZVON_FIXED64* position, ZV
 using Kernel = void (*)(float*, int, const void*, ZVON_FIXED64*, ZVON_FIXED64, int);
 
 #if defined(__SSE2__)
-// Mono 16-bit linear interpolation four frames at a time: the commonest voice by far (every
+// Mono 16-bit linear interpolation several frames at a time: the commonest voice by far (every
 // game sound effect). Each output equals linear<ReadPCM16, 1>'s bit for bit:
 // - a and b are whole numbers below 2^15, so float(a) / 32768 is exact, and scaling the finished
 //   b * f + a * g by 1 / 32768 instead of each sample rounds the same (no result comes near the
 //   subnormal range: the smallest nonzero product is 2^-32);
 // - the fraction goes to float in two exact 16-bit halves and one rounding, as the plain
 //   conversion of the unsigned word rounds;
-// - the low words of the four positions are the low words of pos + k * speed, which take no
+// - the low words of the lanes' positions are the low words of pos + k * speed, which take no
 //   carry from the high words, so they advance as 32-bit lanes.
-// The two neighbours of each frame are read as one 32-bit word, lane by lane (a vector gather
-// is slower than four loads on the processors this runs on).
+// Multiplies and adds stay separate instructions (no fused multiply-add) in every level.
+
+// The two neighbours of the frame under pos as one 32-bit word: a in the low half, b in the high.
+inline int32_t readPair(const unsigned char* bytes, ZVON_FIXED64 pos)
+{
+    int32_t v;
+    std::memcpy(&v, bytes + size_t(ZVON_FixedFrame(pos)) * 2, sizeof v);
+    return v;
+}
+
+// The fractions of pos + k * speed for the lanes k = 0, 1, 2, ...
+inline __m128i laneFractions4(ZVON_FIXED64 pos, uint32_t speedLow)
+{
+    return _mm_add_epi32(_mm_set1_epi32(int32_t(ZVON_FixedFraction(pos))),
+                         _mm_setr_epi32(0, int32_t(speedLow), int32_t(2 * speedLow), int32_t(3 * speedLow)));
+}
+
+// Four interpolated frames from the lanes' neighbour pairs and fractions.
+inline __m128 interpolate4(__m128i pairs, __m128i fraction)
+{
+    const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
+    const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16));
+    const __m128 f =
+        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 16)), _mm_set1_ps(1.0f / 65536.0f)),
+                   _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(fraction, _mm_set1_epi32(0xFFFF))),
+                              _mm_set1_ps(1.0f / 4294967296.0f)));
+    const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f);
+    return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(a, g)), _mm_set1_ps(1.0f / 32768.0f));
+}
+
+// Four frames per step, the pairs read lane by lane; the rest one at a time.
 void linearMono16(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     ZVON_FIXED64 pos = *position;
     const uint32_t speedLow = ZVON_FixedFraction(speed);
-    __m128i fraction = _mm_add_epi32(_mm_set1_epi32(int32_t(ZVON_FixedFraction(pos))),
-                                     _mm_setr_epi32(0, int32_t(speedLow), int32_t(2 * speedLow), int32_t(3 * speedLow)));
+    __m128i fraction = laneFractions4(pos, speedLow);
     const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * speedLow));
-    const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
-    const __m128 highScale = _mm_set1_ps(1.0f / 65536.0f);
-    const __m128 lowScale = _mm_set1_ps(1.0f / 4294967296.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 sampleScale = _mm_set1_ps(1.0f / 32768.0f);
-    auto pair = [&] {
-        int32_t v;
-        std::memcpy(&v, bytes + size_t(ZVON_FixedFrame(pos)) * 2, sizeof v);
-        pos += speed;
-        return _mm_cvtsi32_si128(v);
-    };
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
-        const __m128i p0 = pair();
-        const __m128i p1 = pair();
-        const __m128i p2 = pair();
-        const __m128i p3 = pair();
-        // Each lane holds a in its low half and b in its high half.
-        const __m128i pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
-        const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
-        const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16));
-        const __m128 f = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 16)), highScale),
-                                    _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(fraction, lowHalf)), lowScale));
-        const __m128 g = _mm_sub_ps(one, f);
-        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(a, g)), sampleScale));
+        const int32_t p0 = readPair(bytes, pos);
+        const int32_t p1 = readPair(bytes, pos + speed);
+        const int32_t p2 = readPair(bytes, pos + 2 * speed);
+        const int32_t p3 = readPair(bytes, pos + 3 * speed);
+        pos += 4 * speed;
+        _mm_storeu_ps(out + i, interpolate4(_mm_setr_epi32(p0, p1, p2, p3), fraction));
         fraction = _mm_add_epi32(fraction, fractionStep);
     }
     *position = pos;
     if (i < frames)
         linear<ReadPCM16, 1>(out + i, frames - i, data, position, speed, 1);
 }
-#endif
 
+#if ZVON_KERNELS_AVX2
+// Eight interpolated frames, as interpolate4 makes four.
+ZVON_TARGET_AVX2 inline __m256 interpolate8(__m256i pairs, __m256i fraction)
+{
+    const __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+    const __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
+    const __m256 f = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 16)), _mm256_set1_ps(1.0f / 65536.0f)),
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(fraction, _mm256_set1_epi32(0xFFFF))),
+                      _mm256_set1_ps(1.0f / 4294967296.0f)));
+    const __m256 g = _mm256_sub_ps(_mm256_set1_ps(1.0f), f);
+    return _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(b, f), _mm256_mul_ps(a, g)), _mm256_set1_ps(1.0f / 32768.0f));
+}
+
+// Below this speed (6/7 of a frame per output frame) eight output frames starting anywhere in
+// a frame read at most the eight frames from that one on.
+constexpr ZVON_FIXED64 kWindowSpeed = (ZVON_FIXED64(6) << 32) / 7;
+
+// Eight frames per step. Forwards and slower than kWindowSpeed (the usual case: sounds made at
+// 22,050 or 44,100 Hz mixed at 48 kHz), the eight frames' pairs are picked with one byte
+// shuffle out of sixteen bytes read at once, as long as those bytes lie within what the plain
+// kernel reads; otherwise they are read lane by lane. The last frames go to the four-frame path.
+ZVON_TARGET_AVX2 void linearMono16Avx2(float* out, int frames, const void* data, ZVON_FIXED64* position,
+                                       ZVON_FIXED64 speed, int)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    ZVON_FIXED64 pos = *position;
+    int i = 0;
+    if (speed < kWindowSpeed && frames >= 8) {
+        // The last frame the plain kernel reads (the neighbour of the last output frame's).
+        const ZVON_FIXED64 last = pos + ZVON_FIXED64(frames - 1) * speed;
+        const uint64_t lastRead = last >= pos ? uint64_t(ZVON_FixedFrame(last)) + 1 : 0;
+        // Lanes 0, 1, 4, 5 and 2, 3, 6, 7 ahead of lane 0, so that one in-lane shuffle of the
+        // two position vectors below puts their low words, and one their high words, in order.
+        const __m256i lanesA = _mm256_setr_epi64x(0, int64_t(speed), int64_t(4 * speed), int64_t(5 * speed));
+        const __m256i lanesB = _mm256_setr_epi64x(int64_t(2 * speed), int64_t(3 * speed), int64_t(6 * speed),
+                                                  int64_t(7 * speed));
+        // Byte k of each 32-bit lane from byte 2 * offset + k of the window.
+        const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                                8, 8, 8, 8, 12, 12, 12, 12);
+        const __m256i byteInPair = _mm256_set1_epi32(0x03020100);
+        for (; i + 8 <= frames && uint64_t(ZVON_FixedFrame(pos)) + 7 <= lastRead; i += 8) {
+            const __m256i window = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + size_t(ZVON_FixedFrame(pos)) * 2)));
+            const __m256i from = _mm256_set1_epi64x(int64_t(ZVON_FixedFraction(pos)));
+            // The lanes' positions from the start of the window's first frame.
+            const __m256 positionsA = _mm256_castsi256_ps(_mm256_add_epi64(from, lanesA));
+            const __m256 positionsB = _mm256_castsi256_ps(_mm256_add_epi64(from, lanesB));
+            const __m256i fraction =
+                _mm256_castps_si256(_mm256_shuffle_ps(positionsA, positionsB, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m256i offset = // whole frames into the window, 0..6
+                _mm256_castps_si256(_mm256_shuffle_ps(positionsA, positionsB, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m256i select =
+                _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_add_epi32(offset, offset), spread), byteInPair);
+            _mm256_storeu_ps(out + i, interpolate8(_mm256_shuffle_epi8(window, select), fraction));
+            pos += 8 * speed;
+        }
+    }
+    const uint32_t speedLow = ZVON_FixedFraction(speed);
+    __m256i fraction = _mm256_add_epi32(_mm256_set1_epi32(int32_t(ZVON_FixedFraction(pos))),
+                                        _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(speedLow)),
+                                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * speedLow));
+    for (; i + 8 <= frames; i += 8) {
+        const __m128i low = _mm_setr_epi32(readPair(bytes, pos), readPair(bytes, pos + speed),
+                                           readPair(bytes, pos + 2 * speed), readPair(bytes, pos + 3 * speed));
+        const __m128i high = _mm_setr_epi32(readPair(bytes, pos + 4 * speed), readPair(bytes, pos + 5 * speed),
+                                            readPair(bytes, pos + 6 * speed), readPair(bytes, pos + 7 * speed));
+        pos += 8 * speed;
+        _mm256_storeu_ps(out + i, interpolate8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), fraction));
+        fraction = _mm256_add_epi32(fraction, fractionStep);
+    }
+    *position = pos;
+    // The compiler clears the upper halves on return but not before a tail call: code built
+    // for SSE alone would pay for them on every instruction.
+    _mm256_zeroupper();
+    if (i < frames)
+        linearMono16(out + i, frames - i, data, position, speed, 1);
+}
+#endif
+#endif
 
 template <typename Read>
 Kernel pickNoInterp(int channels)
@@ -142,11 +237,15 @@ Kernel pickLinear(int channels)
 template <>
 Kernel pickLinear<ReadPCM16>(int channels)
 {
-    return channels == 1 ? &linearMono16 : channels == 2 ? &linear<ReadPCM16, 2> : &linear<ReadPCM16, 0>;
+    if (channels != 1)
+        return channels == 2 ? &linear<ReadPCM16, 2> : &linear<ReadPCM16, 0>;
+#if ZVON_KERNELS_AVX2
+    if (ZVON_DSP_GetVectorLevel() >= ZVON_VECTOR_AVX2)
+        return &linearMono16Avx2;
+#endif
+    return &linearMono16;
 }
 #endif
-
-
 
 template <Kernel (*Pick8)(int), Kernel (*Pick16)(int), Kernel (*Pick24)(int), Kernel (*Pick32)(int),
           Kernel (*PickF)(int)>
