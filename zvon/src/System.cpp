@@ -9,6 +9,7 @@
 #include "SoundGroupI.h"
 #include "SoundI.h"
 #include "SystemI.h"
+#include "profile/Profile.h"
 #include "zvon.h"
 #include "net/NetFile.h"
 
@@ -322,6 +323,11 @@ ZVON_RESULT System::createGeometry(int maxPolygons, int maxVertices, Geometry** 
 ZVON_RESULT System::setProfilePort(unsigned short port)
 {
     return withSystem(this, [&](SystemI& s) { return s.setProfilePort(port); });
+}
+
+ZVON_RESULT System::setProfileInterval(ZVON_PROFILE_PACKET packet, unsigned int ms)
+{
+    return withSystem(this, [&](SystemI&) { return ZVON_Profile_SetModuleInterval(packet, ms); });
 }
 
 ZVON_RESULT System::setGeometrySettings(float maxWorldSize)

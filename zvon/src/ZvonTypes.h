@@ -135,6 +135,14 @@ enum : ZVON_INITFLAGS {
     ZVON_INIT_GEOMETRY_USECLOSEST = 0x4000000,
 };
 
+// The live statistics server's packet kinds (the type byte of its packets).
+enum ZVON_PROFILE_PACKET : int32_t {
+    ZVON_PROFILE_PACKET_DSP = 1,      // the DSP graph
+    ZVON_PROFILE_PACKET_CPU = 3,      // CPU use
+    ZVON_PROFILE_PACKET_CHANNEL = 4,  // voices in use
+    ZVON_PROFILE_PACKET_CODEC = 5,    // decoding units in use
+};
+
 // Sound types (the type field of a codec description).
 enum ZVON_SOUND_TYPE : int32_t {
     ZVON_SOUND_TYPE_UNKNOWN = 0,

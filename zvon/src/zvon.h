@@ -127,6 +127,10 @@ public:
     // The live statistics server's port for an init with ZVON_INIT_ENABLE_PROFILE (0: 9264, the
     // default); only before init.
     ZVON_RESULT setProfilePort(unsigned short port);
+    // How often the server builds one kind of packet, in ms of updates (0, the default: at each
+    // of its passes, every 50 ms); a viewer's own request interval applies on top. Before or
+    // after init. The server is shared by every system: the last setting of a kind holds.
+    ZVON_RESULT setProfileInterval(ZVON_PROFILE_PACKET packet, unsigned int ms);
 
 protected:
     System() = default;

@@ -1,5 +1,6 @@
 // Occlusion geometry: the edge cases through the public calls, random scenes against a
 // brute-force double-precision reference, the trees' invariants and their allocation-free paths.
+#include "MemoryTracker.h"
 #include "SystemTestSupport.h"
 #include "geometry/GeometryMgr.h"
 #include "geometry/Octree.h"
@@ -243,6 +244,32 @@ TEST(Geometry, BadCallsAreRefused)
     EXPECT_EQ(g->setRotation(&up, &up), ZVON_ERR_INVALID_PARAM) << "parallel forward and up";
     EXPECT_EQ(g->setScale(&zero), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(g->release(), ZVON_OK);
+}
+
+// The manager, its trees and every geometry's reserved polygons and vertices count under the
+// geometry category, once a pass; a released geometry no longer counts.
+TEST(Geometry, MemoryCountsUnderTheGeometryCategoryOncePerPass)
+{
+    zvontest::ScopedSystem system;
+    ZVON::GeometryMgr& manager = system->getGeometryMgr();
+    auto count = [&] {
+        ZVON::MemoryTracker tracker;
+        manager.getMemoryUsed(nullptr);
+        EXPECT_EQ(manager.getMemoryUsed(&tracker), ZVON_OK);
+        const unsigned int bytes = tracker.get(ZVON::MemoryTracker::kGeometry);
+        EXPECT_EQ(manager.getMemoryUsed(&tracker), ZVON_OK);
+        EXPECT_EQ(tracker.get(ZVON::MemoryTracker::kGeometry), bytes);
+        EXPECT_EQ(tracker.getMemUsedFromBits(~0u, ~0u), bytes);
+        return bytes;
+    };
+    const unsigned int empty = count();
+    EXPECT_GE(empty, sizeof(ZVON::GeometryMgr));
+    ZVON::Geometry* g = nullptr;
+    ASSERT_EQ(system.handle()->createGeometry(100, 400, &g), ZVON_OK);
+    const unsigned int one = count();
+    EXPECT_GE(one, empty + 100 * sizeof(GeometryI::Polygon) + 400 * sizeof(ZVON_VECTOR));
+    ASSERT_EQ(g->release(), ZVON_OK);
+    EXPECT_LT(count(), one - 100 * sizeof(GeometryI::Polygon));
 }
 
 TEST(Geometry, FarCoordinatesClampInsteadOfWrapping)

@@ -3,8 +3,11 @@
 // that misbehave (bad sizes, half packets, never reading, leaving). The server's clock is
 // injected and its update driven directly, so no test waits for the intervals it checks.
 #include "DSPSoundCard.h"
+#include "MemoryTracker.h"
 #include "PlaybackTestSupport.h"
 #include "SystemTestSupport.h"
+#include "ZvonOS.h"
+#include "clock/Clock.h"
 #include "profile/Profile.h"
 #include "zvon.h"
 
@@ -16,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,9 +36,6 @@
 namespace {
 
 using zvontest::ScopedSystem;
-
-uint64_t gNowMs = 1000;
-uint64_t fakeClock() { return gNowMs; }
 
 uint32_t word(const uint8_t* p)
 {
@@ -190,7 +191,7 @@ class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ZVON::Profile::setClock(&fakeClock);
+        ZVON_OS_Time_SetClock(&m_oClock);
         m_nPort = freePort();
         ASSERT_EQ(m_oSystem->setSoftwareChannels(16), ZVON_OK);
         ASSERT_EQ(m_oSystem.handle()->setProfilePort(m_nPort), ZVON_OK);
@@ -198,13 +199,13 @@ protected:
         ASSERT_NE(ZVON::ZVON_Profile_Get(), nullptr);
         ASSERT_EQ(ZVON::ZVON_Profile_Get()->getPort(), m_nPort);
     }
-    void TearDown() override { ZVON::Profile::setClock(nullptr); }
+    void TearDown() override { ZVON_OS_Time_SetClock(nullptr); }
 
-    // One server pass after ms of the injected clock.
+    // One system update after ms of the engine's virtual clock: a server pass.
     void tick(unsigned int ms = 50)
     {
-        gNowMs += ms;
-        ASSERT_EQ(ZVON::ZVON_Profile_Update(&*m_oSystem, ms), ZVON_OK);
+        m_oClock.advanceMillis(ms);
+        ASSERT_EQ(m_oSystem->update(), ZVON_OK);
     }
     // A connected viewer, accepted by the next pass.
     std::unique_ptr<Viewer> connectViewer(int receiveBuffer = 0)
@@ -231,6 +232,7 @@ protected:
         return s;
     }
 
+    platform::FakeClock m_oClock;
     ScopedSystem m_oSystem;
     unsigned short m_nPort = 0;
     std::vector<std::vector<uint8_t>> m_aFiles;
@@ -252,7 +254,6 @@ TEST_F(ProfileTest, PacketsAreLaidOutAsOnTheWireAndCountWhatPlays)
     std::vector<Packet> packets;
     for (int i = 0; i < 6; ++i) {
         tick();
-        ASSERT_EQ(m_oSystem->update(), ZVON_OK);
     }
     ASSERT_TRUE(viewer->collectAtLeast(&packets, 20));
 
@@ -512,6 +513,73 @@ TEST_F(ProfileTest, AViewerThatNeverReadsNeverStallsTheUpdate)
     for (const Packet& p : packets) {
         EXPECT_TRUE(p.type == 1 || p.type == 3 || p.type == 4 || p.type == 5);
     }
+}
+
+// A module interval spaces that module's packets whatever the viewers ask; the others keep
+// coming at every pass.
+TEST_F(ProfileTest, AModuleIntervalSpacesItsPackets)
+{
+    EXPECT_EQ(m_oSystem.handle()->setProfileInterval(ZVON_PROFILE_PACKET(2), 100), ZVON_ERR_INVALID_PARAM);
+    ASSERT_EQ(m_oSystem.handle()->setProfileInterval(ZVON_PROFILE_PACKET_CPU, 200), ZVON_OK);
+    auto viewer = connectViewer();
+    viewer->ask(3, 0);
+    viewer->ask(4, 0);
+    tick(); // the request is read after this pass's packets
+    std::vector<Packet> packets;
+    for (int i = 0; i < 40; ++i) { // two seconds
+        tick();
+    }
+    ASSERT_TRUE(viewer->collectAtLeast(&packets, 40 + 8));
+    std::vector<uint32_t> cpu;
+    int channel = 0;
+    for (const Packet& p : packets) {
+        if (p.type == 3) {
+            cpu.push_back(p.timestamp);
+        } else if (p.type == 4) {
+            ++channel;
+        }
+    }
+    EXPECT_EQ(channel, 40);
+    // Skipped while 200 ms or less have passed: one every 250 ms of 50 ms passes.
+    ASSERT_GE(cpu.size(), 8u);
+    EXPECT_LE(cpu.size(), 9u);
+    for (size_t i = 1; i < cpu.size(); ++i) {
+        EXPECT_EQ(cpu[i] - cpu[i - 1], 250u);
+    }
+    // Back to every pass.
+    ASSERT_EQ(m_oSystem.handle()->setProfileInterval(ZVON_PROFILE_PACKET_CPU, 0), ZVON_OK);
+    packets.clear();
+    for (int i = 0; i < 4; ++i) {
+        tick();
+    }
+    ASSERT_TRUE(viewer->collectAtLeast(&packets, 8));
+    EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](const Packet& p) { return p.type == 3; }), 4);
+}
+
+// The server, its viewers and its modules count under the profiler's category, once a pass.
+TEST_F(ProfileTest, MemoryCountsUnderTheProfilerOncePerPass)
+{
+    ZVON::Profile* server = ZVON::ZVON_Profile_Get();
+    auto count = [&] {
+        ZVON::MemoryTracker tracker;
+        server->getMemoryUsed(nullptr);
+        EXPECT_EQ(server->getMemoryUsed(&tracker), ZVON_OK);
+        const unsigned int bytes = tracker.get(ZVON::MemoryTracker::kProfiler);
+        EXPECT_EQ(server->getMemoryUsed(&tracker), ZVON_OK); // the same pass: not again
+        EXPECT_EQ(tracker.get(ZVON::MemoryTracker::kProfiler), bytes);
+        EXPECT_EQ(tracker.getMemUsedFromBits(~0u, ~0u), bytes);
+        return bytes;
+    };
+    const unsigned int alone = count();
+    // At least the graph module's packet area (300 entries) and work stack.
+    EXPECT_GE(alone, 16u + 49u * 300u + 32u * sizeof(void*));
+    auto viewer = connectViewer();
+    EXPECT_GE(count(), alone + ZVON::ProfileClient::kBufferStep);
+    viewer->hangUp();
+    tick();
+    tick();
+    EXPECT_EQ(ZVON::ZVON_Profile_Get()->getNumClients(), 0u);
+    EXPECT_LT(count(), alone + ZVON::ProfileClient::kBufferStep);
 }
 
 TEST(ProfileServer, APortInUseFailsInitClearlyAndTheSystemRecovers)

@@ -5,6 +5,7 @@
 #include "geometry/Octree.h"
 #include "zvon.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace ZVON {
@@ -67,6 +68,11 @@ public:
     Entry& getEntry() { return m_oEntry; }
     const Octree& getTree() const { return m_oTree; }
     bool isActive() const { return m_bActive; }
+    // Bytes the geometry holds: itself and its polygon and vertex stores.
+    size_t getMemoryBytes() const
+    {
+        return sizeof(*this) + m_aPolygons.capacity() * sizeof(Polygon) + m_aVertices.capacity() * sizeof(ZVON_VECTOR);
+    }
     bool m_bWaitingFlush = false;   // set while in the manager's flush list
 
 private:

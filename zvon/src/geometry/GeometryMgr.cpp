@@ -1,6 +1,8 @@
 // The system's geometry manager and the public Geometry handle's calls.
 #include "geometry/GeometryMgr.h"
 
+#include "MemoryCount.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,22 @@ ZVON_RESULT GeometryMgr::createGeometry(int maxPolygons, int maxVertices, Geomet
     m_aGeometries.push_back(std::make_unique<GeometryI>(this, maxPolygons, maxVertices));
     m_aFlushList.reserve(m_aGeometries.size());
     *out = m_aGeometries.back().get();
+    return ZVON_OK;
+}
+
+ZVON_RESULT GeometryMgr::getMemoryUsed(MemoryTracker* tracker)
+{
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
+}
+
+ZVON_RESULT GeometryMgr::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    size_t bytes = sizeof(*this) + (m_pMainTree ? sizeof(Octree) : 0) +
+                   m_aGeometries.capacity() * sizeof(m_aGeometries[0]) + m_aFlushList.capacity() * sizeof(GeometryI*);
+    for (const auto& g : m_aGeometries) {
+        bytes += g->getMemoryBytes();
+    }
+    trackerAdd(tracker, MemoryTracker::kGeometry, unsigned(std::min<size_t>(bytes, 0xFFFFFFFFu)));
     return ZVON_OK;
 }
 

@@ -10,6 +10,8 @@
 
 namespace ZVON {
 
+class MemoryTracker;
+
 class GeometryMgr {
 public:
     GeometryMgr() = default;
@@ -40,7 +42,13 @@ public:
 
     static bool mainOctreeLineTestCallback(OctreeNode* node, void* userData);
 
+    // Memory accounting under the geometry category: the manager, its main tree and every
+    // geometry, counted once per tracking pass (a pass without a tracker clears the mark).
+    ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);
+
 private:
+    bool m_bCounted = false;        // counted by the running tracking pass
     bool m_bGeometryMoved = true;   // a geometry changed since the system's last update
     bool m_bUseClosest = false;     // keep the single strongest polygon instead of multiplying
     std::unique_ptr<Octree> m_pMainTree;             // made with the first geometry

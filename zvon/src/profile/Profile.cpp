@@ -1,20 +1,22 @@
 #include "profile/Profile.h"
+
+#include "MemoryCount.h"
 #include "profile/ProfileModules.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace ZVON {
 
 namespace {
-std::atomic<Profile::Clock> gClock{nullptr};
 Profile* gProfile = nullptr;            // owned
 ProfileDsp* gProfileDsp = nullptr;      // owned
 ProfileCpu* gProfileCpu = nullptr;      // owned
 ProfileChannel* gProfileChannel = nullptr; // owned
 ProfileCodec* gProfileCodec = nullptr;  // owned
 constexpr unsigned int kWorkPeriodMs = 50;
+// ms between module updates by packet type (0: every pass), also for modules made later.
+unsigned int gModuleIntervals[kProfileTypeCodec + 1] = {};
 
 uint32_t readWord(const uint8_t* p)
 {
@@ -183,13 +185,8 @@ Profile::~Profile()
     }
 }
 
-void Profile::setClock(Clock clock) { gClock.store(clock); }
-
-uint64_t Profile::now() const
+uint64_t Profile::now()
 {
-    if (Clock clock = gClock.load()) {
-        return clock();
-    }
     uint64_t ms = 0;
     ZVON_OS_Time_GetMs(&ms);
     return ms;
@@ -279,6 +276,28 @@ ZVON_RESULT Profile::addPacket(ProfilePacketHeader* header)
 
 void Profile::registerModule(ProfileModule* module) { m_aModules.push_back(module); }
 
+ZVON_RESULT Profile::getMemoryUsed(MemoryTracker* tracker)
+{
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
+}
+
+ZVON_RESULT Profile::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    size_t bytes = sizeof(*this) + m_aClients.capacity() * sizeof(m_aClients[0]) +
+                   m_aModules.capacity() * sizeof(m_aModules[0]);
+    {
+        std::lock_guard<std::mutex> guard(m_oLock);
+        for (const auto& client : m_aClients) {
+            bytes += client->getMemoryBytes();
+        }
+    }
+    for (const ProfileModule* module : m_aModules) {
+        bytes += module->getMemoryBytes();
+    }
+    trackerAdd(tracker, MemoryTracker::kProfiler, unsigned(std::min<size_t>(bytes, 0xFFFFFFFFu)));
+    return ZVON_OK;
+}
+
 void Profile::unRegisterModule(ProfileModule* module) { std::erase(m_aModules, module); }
 
 ZVON_RESULT ZVON_Profile_Create(unsigned short port)
@@ -301,7 +320,7 @@ ZVON_RESULT ZVON_Profile_Create(unsigned short port)
 
 namespace {
 template <class T>
-ZVON_RESULT createModule(T*& slot)
+ZVON_RESULT createModule(T*& slot, uint8_t type)
 {
     if (slot) {
         return ZVON_OK;
@@ -310,9 +329,12 @@ ZVON_RESULT createModule(T*& slot)
         return ZVON_ERR_UNINITIALISED;
     }
     slot = new (std::nothrow) T;
-    if (!slot) {
+    if (!slot || slot->init() != ZVON_OK) {
+        delete slot;
+        slot = nullptr;
         return ZVON_ERR_MEMORY;
     }
+    slot->m_nInterval = gModuleIntervals[type];
     gProfile->registerModule(slot);
     return ZVON_OK;
 }
@@ -328,10 +350,34 @@ void releaseModule(T*& slot)
 }
 } // namespace
 
-ZVON_RESULT ZVON_ProfileDsp_Create() { return createModule(gProfileDsp); }
-ZVON_RESULT ZVON_ProfileCpu_Create() { return createModule(gProfileCpu); }
-ZVON_RESULT ZVON_ProfileChannel_Create() { return createModule(gProfileChannel); }
-ZVON_RESULT ZVON_ProfileCodec_Create() { return createModule(gProfileCodec); }
+ZVON_RESULT ZVON_ProfileDsp_Create() { return createModule(gProfileDsp, kProfileTypeDsp); }
+ZVON_RESULT ZVON_ProfileCpu_Create() { return createModule(gProfileCpu, kProfileTypeCpu); }
+ZVON_RESULT ZVON_ProfileChannel_Create() { return createModule(gProfileChannel, kProfileTypeChannel); }
+ZVON_RESULT ZVON_ProfileCodec_Create() { return createModule(gProfileCodec, kProfileTypeCodec); }
+
+ProfileModule* ZVON_Profile_GetModule(int type)
+{
+    switch (type) {
+    case kProfileTypeDsp: return gProfileDsp;
+    case kProfileTypeCpu: return gProfileCpu;
+    case kProfileTypeChannel: return gProfileChannel;
+    case kProfileTypeCodec: return gProfileCodec;
+    default: return nullptr;
+    }
+}
+
+ZVON_RESULT ZVON_Profile_SetModuleInterval(int type, unsigned int ms)
+{
+    if (type != kProfileTypeDsp && type != kProfileTypeCpu && type != kProfileTypeChannel &&
+        type != kProfileTypeCodec) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    gModuleIntervals[type] = ms;
+    if (ProfileModule* module = ZVON_Profile_GetModule(type)) {
+        module->m_nInterval = ms;
+    }
+    return ZVON_OK;
+}
 
 ZVON_RESULT ZVON_Profile_Update(SystemI* system, unsigned int elapsedMs)
 {

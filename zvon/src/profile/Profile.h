@@ -5,6 +5,7 @@
 
 #include "ZvonOS.h"
 #include "ZvonResult.h"
+#include "ZvonTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,19 +26,25 @@ struct ProfilePacketHeader {
 };
 static_assert(sizeof(ProfilePacketHeader) == 12);
 
+class MemoryTracker;
+
 // Packet types.
 inline constexpr uint8_t kProfileTypeRequest = 0;
-inline constexpr uint8_t kProfileTypeDsp = 1;
-inline constexpr uint8_t kProfileTypeCpu = 3;
-inline constexpr uint8_t kProfileTypeChannel = 4;
-inline constexpr uint8_t kProfileTypeCodec = 5;
+inline constexpr uint8_t kProfileTypeDsp = ZVON_PROFILE_PACKET_DSP;
+inline constexpr uint8_t kProfileTypeCpu = ZVON_PROFILE_PACKET_CPU;
+inline constexpr uint8_t kProfileTypeChannel = ZVON_PROFILE_PACKET_CHANNEL;
+inline constexpr uint8_t kProfileTypeCodec = ZVON_PROFILE_PACKET_CODEC;
 inline constexpr unsigned short kProfileDefaultPort = 9264;
 
 // A source of one kind of packet, updated by the server in registration order.
 class ProfileModule {
 public:
     virtual ~ProfileModule() = default;
+    // Makes what the module needs before its first update; ZVON_ERR_MEMORY on failure.
+    virtual ZVON_RESULT init() { return ZVON_OK; }
     virtual ZVON_RESULT update(SystemI* system, unsigned int elapsedMs) = 0;
+    // Bytes the module holds: itself and what it allocated.
+    virtual size_t getMemoryBytes() const = 0;
 
     unsigned int m_nInterval = 0;  // ms between updates; 0: every server update
     unsigned int m_nElapsedMs = 0; // ms accumulated since the last update
@@ -73,6 +80,8 @@ public:
 
     bool isClosed() const { return m_bClosed; }
     unsigned int getQueuedBytes() const { return m_nWritePosition - m_nSendPosition; }
+    // Bytes the client holds: itself and its output buffer.
+    size_t getMemoryBytes() const { return sizeof(*this) + m_aOut.capacity(); }
 
 private:
     struct Slot {
@@ -93,10 +102,10 @@ private:
     unsigned int m_nReceived = 0;          // bytes of it so far
 };
 
+// Timestamps and the start time come from the engine's clock (ZVON_OS_Time_GetMs), which
+// tests replace with a virtual one.
 class Profile {
 public:
-    using Clock = uint64_t (*)(); // milliseconds
-
     Profile() = default;
     ~Profile();
     Profile(const Profile&) = delete;
@@ -115,11 +124,13 @@ public:
     unsigned short getPort() const { return m_nPort; }
     size_t getNumClients() const;
 
-    // Tests replace the clock the timestamps come from (null: the system clock).
-    static void setClock(Clock clock);
+    // Memory accounting under the profiler's category: the server, its viewers and its modules,
+    // counted once per tracking pass (a pass without a tracker clears the mark).
+    ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);
 
 private:
-    uint64_t now() const;
+    static uint64_t now();
 
     ZVON_OS_SOCKET m_nListener = ZVON_OS_INVALID_SOCKET;
     unsigned short m_nPort = 0;
@@ -128,6 +139,7 @@ private:
     mutable std::mutex m_oLock;  // the client list and every client's buffers
     unsigned int m_nAccumulatedMs = 50;
     uint64_t m_nStartTime = 0;
+    bool m_bCounted = false;     // counted by the running tracking pass
 };
 
 // The library's one server and its modules, shared by every system.
@@ -141,5 +153,9 @@ ZVON_RESULT ZVON_Profile_Update(SystemI* system, unsigned int elapsedMs);
 ZVON_RESULT ZVON_ProfileModules_Release();
 ZVON_RESULT ZVON_Profile_Release();
 Profile* ZVON_Profile_Get(); // null when none exists
+// Sets how often the module of one packet type updates, in ms of server passes (0: at every
+// pass); kept for modules made later. ZVON_ERR_INVALID_PARAM for a type without a module.
+ZVON_RESULT ZVON_Profile_SetModuleInterval(int type, unsigned int ms);
+ProfileModule* ZVON_Profile_GetModule(int type); // null when that module does not exist
 
 } // namespace ZVON

@@ -123,6 +123,30 @@ ZVON_RESULT ProfileCodec::update(SystemI* system, unsigned int)
     return publish(&p.header);
 }
 
+ZVON_RESULT ProfileDsp::init()
+{
+    try {
+        m_aStack.reserve(kFirstStack);
+        m_aPacket.reserve(16 + kEntryBytes * kFirstEntries);
+        m_oListed.reserve(kFirstEntries);
+        m_oIds.reserve(kFirstEntries);
+        m_oIdsSeen.reserve(kFirstEntries);
+    } catch (const std::bad_alloc&) {
+        return ZVON_ERR_MEMORY;
+    }
+    return ZVON_OK;
+}
+
+size_t ProfileDsp::getMemoryBytes() const
+{
+    // Hash containers: their bucket arrays and one node (value and link) per element.
+    auto hashed = [](const auto& c) {
+        return c.bucket_count() * sizeof(void*) + c.size() * (sizeof(*c.begin()) + sizeof(void*));
+    };
+    return sizeof(*this) + m_aStack.capacity() * sizeof(DSPI*) + m_aPacket.capacity() + hashed(m_oListed) +
+           hashed(m_oIds) + hashed(m_oIdsSeen);
+}
+
 uint32_t ProfileDsp::identify(DSPI* unit)
 {
     uint32_t id = 0;

@@ -16,6 +16,7 @@ class DSPI;
 class ProfileCpu : public ProfileModule {
 public:
     ZVON_RESULT update(SystemI* system, unsigned int elapsedMs) override;
+    size_t getMemoryBytes() const override { return sizeof(*this); }
 };
 
 // 36 bytes: output voices in use and their pools' size, software voices in use and pool size,
@@ -23,12 +24,14 @@ public:
 class ProfileChannel : public ProfileModule {
 public:
     ZVON_RESULT update(SystemI* system, unsigned int elapsedMs) override;
+    size_t getMemoryBytes() const override { return sizeof(*this); }
 };
 
 // 44 bytes: MPEG units in use and pool size, ADPCM units in use and pool size, four zero words.
 class ProfileCodec : public ProfileModule {
 public:
     ZVON_RESULT update(SystemI* system, unsigned int elapsedMs) override;
+    size_t getMemoryBytes() const override { return sizeof(*this); }
 };
 
 // Version 1, 16 + 49 x units bytes: the DSP use fraction, then one entry per unit met walking
@@ -37,7 +40,14 @@ public:
 class ProfileDsp : public ProfileModule {
 public:
     static constexpr unsigned int kEntryBytes = 49;
+    static constexpr size_t kFirstStack = 32;     // units the walk holds before it grows
+    static constexpr size_t kFirstEntries = 300;  // entries the packet holds before it grows
+
+    // Reserves the work stack and the packet, so that a graph of up to kFirstEntries units
+    // allocates nothing in its walk.
+    ZVON_RESULT init() override;
     ZVON_RESULT update(SystemI* system, unsigned int elapsedMs) override;
+    size_t getMemoryBytes() const override;
 
 private:
     // A 32-bit identifier unique within the engine for as long as the unit keeps showing up.
