@@ -1,6 +1,7 @@
 // Starting, scripting and reading back the stand-in service.
 #include "ServiceFixture.h"
 
+#include "Crypto/Base64Transcoder.h"
 #include "zroauthconnection/ZRURLEscaping.h"
 
 #include "zroauthconnection/ZRURLRequestParameter.h"
@@ -106,6 +107,26 @@ void ServiceFixture::bootstrap(const Bootstrap& bootstrap)
         json += ", \"game_profile_page_info\": " + jsonObject(*bootstrap.m_gameProfilePageInfo);
     json += ", \"extra\": " + jsonString(bootstrap.m_sExtra) + "}";
     control("POST", "/_fixture/bootstrap", json);
+}
+
+void ServiceFixture::picture(const std::string& path, const std::string& contentType, const std::string& bytes)
+{
+    std::string encoded(EstimateBas64EncodedDataSize(bytes.size()), '\0');
+    size_t length = encoded.size();
+    if (!Base64EncodeData(bytes.data(), bytes.size(), encoded.data(), &length))
+        length = 0;
+    encoded.resize(length);
+    control("POST", "/_fixture/picture",
+            "{\"path\": " + jsonString(path) + ", \"content_type\": " + jsonString(contentType) +
+                ", \"base64\": " + jsonString(encoded) + "}");
+}
+
+void ServiceFixture::deviceUsers(const std::string& udid, const std::vector<Elements>& users)
+{
+    std::string list;
+    for (const Elements& user : users)
+        list += (list.empty() ? "" : ", ") + jsonObject(user);
+    control("POST", "/_fixture/device_users", "{\"udid\": " + jsonString(udid) + ", \"users\": [" + list + "]}");
 }
 
 std::vector<ServiceFixture::Request> ServiceFixture::requests()

@@ -58,6 +58,10 @@ public:
     void formErrors(const std::string& method, const std::string& path, int status,
                     const std::vector<std::pair<std::string, std::string>>& errors);
     std::vector<Request> requests();
+    // Serves the bytes at the path (under /pictures/, unsigned) with the content type.
+    void picture(const std::string& path, const std::string& contentType, const std::string& bytes);
+    // The players known on the device udid, each as element pairs ("id", "name"...).
+    void deviceUsers(const std::string& udid, const std::vector<Elements>& users);
 
 private:
     ServiceFixture();

@@ -20,6 +20,14 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
                                              "errors": [[field, reason], ...]}: the path answers
                                             an "errors" body as the service writes it (each reason
                                             HTML-escaped, then written as an XML attribute)
+  POST /_fixture/picture                    {"path": "/pictures/x.jpg", "content_type": "image/jpeg",
+                                             "base64": "..."}: serves those bytes at the path
+  POST /_fixture/device_users               {"udid": U, "users": [{"id": I, "name": N,
+                                             "profile_picture_url": P}, ...]}: the players known on
+                                            that device
+Pictures under /pictures/ are plain (unsigned) downloads, recorded with the verdict "unsigned":
+the scripted ones, and always /pictures/plain.png (a 4 x 4 PNG, opaque red), /pictures/empty.png
+(an empty body) and /pictures/not-a-picture.png (text); any other picture path is 404.
 A request with no route gets 404, except cloud storage, kept per access token (a route for the
 same method and path wins, so a test can script its faults):
   POST /cloud_stores                        keeps the file part "blob" under the field "key"
@@ -29,6 +37,10 @@ same method and path wins, so a test can script its faults):
   GET  /cloud_stores.xml                    the user's entries ("cloud_store": user_id, key)
   POST /users/ID/abuse_flags.xml            an abuse report about user ID: 201 with the flag as a
                                             resource (abuse_type, flaggable_id, flaggable_type)
+  GET  /users/for_device.xml?udid=U         the device's players as user resources (id, name,
+                                            profile_picture_url), in the order scripted
+  GET  /users/remove_from_device.xml        takes user_id off the players of udid; 200 with an
+                                            empty resource list
 A bad signature gets 401 with an "oauth_problem" body.
 
 The bootstrap (POST /bootstrap.xml, unless a route for it is scripted) answers from:
@@ -62,8 +74,27 @@ state = {}
 def reset():
     with lock:
         state.clear()
-        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={}, bootstrap=None)
+        state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={}, bootstrap=None,
+                     pictures=dict(BUILT_IN_PICTURES), device_users={})
 
+
+def png(width, height, rgba):
+    """A PNG of one colour, written with the standard library."""
+    import struct
+    import zlib
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+    row = b"\x00" + bytes(rgba) * width
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b"")
+
+
+BUILT_IN_PICTURES = {
+    "/pictures/plain.png": ("image/png", png(4, 4, (255, 0, 0, 255))),
+    "/pictures/empty.png": ("image/png", b""),
+    "/pictures/not-a-picture.png": ("image/png", b"this is not a picture"),
+}
 
 reset()
 
@@ -126,6 +157,23 @@ def cloud_storage(method, path, params, files, token):
             keys = sorted(key for (owner, key) in state["cloud"] if owner == user)
         return 200, "<resources>%s</resources>" % "".join(cloud_entry(user, key) for key in keys), \
             {"Content-Type": "application/xml"}
+    return None
+
+
+def device_users(method, path, params):
+    """(status, body, headers) for the device's players, or None for other paths."""
+    fields = dict(params)
+    udid = fields.get("udid", "")
+    if method == "GET" and path == "/users/for_device.xml":
+        with lock:
+            users = list(state["device_users"].get(udid, []))
+        body = "".join(element("user", {k: v for k, v in user.items()}) for user in users)
+        return 200, "<resources>%s</resources>" % body, {"Content-Type": "application/xml; charset=utf-8"}
+    if method == "GET" and path == "/users/remove_from_device.xml":
+        with lock:
+            kept = [u for u in state["device_users"].get(udid, []) if str(u.get("id")) != fields.get("user_id")]
+            state["device_users"][udid] = kept
+        return 200, "<resources></resources>", {"Content-Type": "application/xml; charset=utf-8"}
     return None
 
 
@@ -249,6 +297,14 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         if parsed.path.startswith("/_fixture/"):
             return self.control(parsed.path, body)
+        if parsed.path.startswith("/pictures/"):
+            with lock:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
+                                          "verdict": "unsigned"})
+                picture = state["pictures"].get(parsed.path)
+            if picture is None:
+                return self.reply(404, "no such picture", {"Content-Type": "text/plain"})
+            return self.reply(200, picture[1], {"Content-Type": picture[0]})
         files = {}
         params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body, files)
         with lock:
@@ -261,7 +317,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(*bootstrap_reply())
         if route is None:
             stored = cloud_storage(self.command, parsed.path, params, files, token) or \
-                abuse_flags(self.command, parsed.path, params)
+                abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})
@@ -282,6 +338,13 @@ class Handler(BaseHTTPRequestHandler):
                 state["bootstrap"] = data
                 if fields.get("access_token") is not None:
                     state["tokens"][fields["access_token"]] = fields.get("access_token_secret") or ""
+        elif path == "/_fixture/picture":
+            with lock:
+                state["pictures"][data["path"]] = (data.get("content_type", "application/octet-stream"),
+                                                   base64.b64decode(data.get("base64", "")))
+        elif path == "/_fixture/device_users":
+            with lock:
+                state["device_users"][data.get("udid", "")] = list(data.get("users", []))
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data
