@@ -1,16 +1,20 @@
 // Compressed samples: an IMA ADPCM WAV made by sox plays through a decoding unit exactly as the
-// same file decoded when loaded, with loops and seeks; the pool of 32 units lends one per voice,
+// same file decoded when loaded, with loops and seeks, and so does the raw codec's headerless IMA
+// ADPCM (checked against sox too); the pool of 32 units lends one per voice,
 // a compressed sample without a unit plays virtually and takes a voice back only from a
 // compressed sample of its own format; starting and stopping allocates nothing.
+#include "../../support/CommandOutput.h"
 #include "DecodeTestSupport.h"
 #include "PlaybackTestSupport.h"
+#include "codecs/ZsbTestSupport.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,6 +106,108 @@ TEST_F(DSPCodecTest, LoopsAndSeeksMatchTheDecodedFile)
             useFileFramesAfterLoop(expected, file, c.oPlay);
         }
         EXPECT_EQ(render(path, rate, ZVON_MODE_CREATE_COMPRESSED, c.oPlay), expected) << c.sName;
+    }
+}
+
+// Headerless IMA ADPCM as the raw codec reads it: blocks of 36 bytes a channel (a channel's
+// header, then the channels' codes four bytes at a time) holding 64 frames each. `frames` frames
+// of a sweep (and a second tone) encoded with the tests' own encoder.
+std::vector<uint8_t> rawAdpcm(int channels, int frames, int rate)
+{
+    std::vector<int16_t> pcm(size_t(frames) * size_t(channels));
+    for (int f = 0; f < frames; ++f) {
+        const double t = double(f) / rate;
+        pcm[size_t(f) * size_t(channels)] = int16_t(12000 * std::sin(2 * M_PI * (200 + 900 * t) * t));
+        if (channels == 2) {
+            pcm[size_t(f) * 2 + 1] = int16_t(9000 * std::sin(2 * M_PI * 1234 * t));
+        }
+    }
+    return zsbtest::imaEncode(pcm, channels,
+                              channels == 1 ? zsbtest::Layout::kMono : zsbtest::Layout::kStereoInterleaved);
+}
+
+// The raw blocks wrapped in a WAVE that says `perBlock` frames a block.
+std::string wrapRawAdpcm(const std::vector<uint8_t>& data, int channels, int rate, int perBlock)
+{
+    const std::string wav = zvontest::testFilePath(
+        "zvon_decode_", "raw" + std::to_string(channels) + "_" + std::to_string(perBlock) + ".wav");
+    auto le = [](std::vector<uint8_t>& out, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(uint8_t(v >> (8 * i)));
+        }
+    };
+    const uint32_t blockAlign = 36u * unsigned(channels);
+    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+    le(file, uint32_t(4 + 8 + 20 + 8 + data.size()), 4);
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(file, 20, 4);
+    le(file, 0x11, 2);
+    le(file, unsigned(channels), 2);
+    le(file, unsigned(rate), 4);
+    le(file, unsigned(rate) * blockAlign / unsigned(perBlock), 4);
+    le(file, blockAlign, 2);
+    le(file, 4, 2);
+    le(file, 2, 2);
+    le(file, unsigned(perBlock), 2);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    le(file, uint32_t(data.size()), 4);
+    file.insert(file.end(), data.begin(), data.end());
+    FILE* f = std::fopen(wav.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    return wav;
+}
+
+// sox's decoding of raw blocks: as a WAVE of 65 frames a block (sox takes no other count for
+// 36-byte blocks), the 65th of each, decoded from the code the raw layout leaves unused, dropped.
+std::vector<int16_t> soxDecodeRaw(const std::vector<uint8_t>& data, int channels, int rate)
+{
+    const std::string wav = wrapRawAdpcm(data, channels, rate, 65);
+    const std::string decoded = capture("sox '" + wav + "' -t raw -e signed -b 16 -L -");
+    std::vector<int16_t> out;
+    for (size_t i = 0; i + 1 < decoded.size(); i += 2) {
+        if ((i / 2 / size_t(channels)) % 65 != 64) {
+            out.push_back(int16_t(uint8_t(decoded[i]) | (uint8_t(decoded[i + 1]) << 8)));
+        }
+    }
+    return out;
+}
+
+// The raw codec's IMA ADPCM stays compressed and plays through the same decoding units as a
+// WAVE's, sample for sample as the same blocks loaded whole from a WAVE (whose decode of a stereo
+// sound is sox's), also from a seek while playing.
+TEST_F(DSPCodecTest, RawImaAdpcmPlaysThroughTheUnitsAsTheSameBlocksDecoded)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const int rate = 22050;
+        const int frames = 64 * 150;
+        const std::vector<uint8_t> data = rawAdpcm(channels, frames, rate);
+        const std::string wav = wrapRawAdpcm(data, channels, rate, 64);
+        const std::string path = zvontest::testFilePath("zvon_decode_", "raw" + std::to_string(channels) + ".ima");
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+        ZVON_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.numchannels = channels;
+        info.defaultfrequency = rate;
+        info.format = ZVON_SOUND_FORMAT_IMAADPCM;
+        const ZVON_MODE raw = ZVON_MODE_OPEN_RAW | ZVON_MODE_CREATE_COMPRESSED;
+        const std::vector<int16_t> whole = render(wav, rate, 0, {});
+        ASSERT_GE(whole.size(), size_t(frames) * 2);
+        if (channels == 2) {
+            const std::vector<int16_t> sox = soxDecodeRaw(data, channels, rate);
+            ASSERT_EQ(sox.size(), size_t(frames) * 2);
+            EXPECT_TRUE(std::equal(sox.begin(), sox.end(), whole.begin()));
+        }
+        EXPECT_EQ(render(path, rate, raw, {}, &info), whole);
+        const Play seek{0, 0, 0, 5, 4321};
+        EXPECT_EQ(render(path, rate, raw, seek, &info), render(wav, rate, 0, seek));
     }
 }
 

@@ -29,13 +29,15 @@ struct Play {
     unsigned int nSeekTo = 0;
 };
 
-// Renders the file at its own rate, created with mode, until it stops.
-inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play)
+// Renders the file at its own rate, created with mode (and info, for headerless data), until it
+// stops, to `outputs` output channels.
+inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play,
+                                   ZVON_CREATESOUNDEXINFO* info = nullptr, int outputs = 2)
 {
-    zvontest::Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, 2);
+    zvontest::Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, outputs);
     ZVON::Sound* sound = nullptr;
     const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
-    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, nullptr, &sound), ZVON_OK);
+    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, info, &sound), ZVON_OK);
     if (!sound) {
         return {};
     }

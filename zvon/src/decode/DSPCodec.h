@@ -1,8 +1,8 @@
 // A decoding unit: a resampling unit whose ring is filled by decoding the next block of a sample
 // that stays compressed in memory, so a voice plays it at any rate without the sample ever being
-// decoded whole. The kinds (DSPCodecADPCM, DSPCodecMPEG) decode blocks into the unit's cache;
-// this base follows seeks, loops, loop counts and the sound's end. Units live in a pool
-// (DSPCodecPool) and are lent to voices.
+// decoded whole. The kinds (DSPCodecADPCM, DSPCodecMPEG, DSPCodecRaw) decode blocks into the
+// unit's cache; this base follows seeks, loops, loop counts and the sound's end. Units live in a
+// pool (DSPCodecPool) and are lent to voices.
 #pragma once
 
 #include "DSPResampler.h"

@@ -8,8 +8,22 @@
 #include "decode/DSPCodec.h"
 #include "decode/DSPCodecADPCM.h"
 #include "decode/DSPCodecMPEG.h"
+#include "decode/DSPCodecRaw.h"
 
 namespace ZVON {
+
+namespace {
+
+template <class Kind>
+ZVON_RESULT allocUnit(int size, DSPCodec** out)
+{
+    Kind* unit = nullptr;
+    const ZVON_RESULT r = PluginFactory::allocPlugin<Kind>(size, &unit);
+    *out = unit;
+    return r;
+}
+
+} // namespace
 
 ZVON_RESULT DSPCodecPool::init(SystemI* system, ZVON_DSP_CATEGORY category, unsigned int blockFrames, int count)
 {
@@ -19,7 +33,8 @@ ZVON_RESULT DSPCodecPool::init(SystemI* system, ZVON_DSP_CATEGORY category, unsi
     if (count < 1 || count > kMaxUnits) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (category != ZVON_DSP_CATEGORY_DECODER_IMAADPCM && category != ZVON_DSP_CATEGORY_DECODER_MPEG) {
+    if (category != ZVON_DSP_CATEGORY_DECODER_IMAADPCM && category != ZVON_DSP_CATEGORY_DECODER_MPEG &&
+        category != ZVON_DSP_CATEGORY_DECODER_RAW) {
         return ZVON_ERR_FORMAT;
     }
     std::lock_guard<std::mutex> lock(m_oLock);
@@ -36,20 +51,21 @@ ZVON_RESULT DSPCodecPool::init(SystemI* system, ZVON_DSP_CATEGORY category, unsi
         return ZVON_ERR_MEMORY;
     }
     m_pSystem = system;
-    ZVON_DSP_DESCRIPTION_EX description = DSPCodec::makeDescription(category, blockFrames);
-    const bool mpeg = category == ZVON_DSP_CATEGORY_DECODER_MPEG;
-    description.size = mpeg ? int(sizeof(DSPCodecMPEG)) : int(sizeof(DSPCodecADPCM));
+    // Raw units always work in blocks of their own size.
+    ZVON_DSP_DESCRIPTION_EX description = DSPCodec::makeDescription(
+        category, category == ZVON_DSP_CATEGORY_DECODER_RAW ? DSPCodecRaw::kBlockFrames : blockFrames);
+    description.size = category == ZVON_DSP_CATEGORY_DECODER_MPEG ? int(sizeof(DSPCodecMPEG))
+        : category == ZVON_DSP_CATEGORY_DECODER_RAW               ? int(sizeof(DSPCodecRaw))
+                                                                  : int(sizeof(DSPCodecADPCM));
     for (int i = 0; i < count; ++i) {
         DSPCodec* unit = nullptr;
         ZVON_RESULT r = ZVON_OK;
-        if (mpeg) {
-            DSPCodecMPEG* kind = nullptr;
-            r = PluginFactory::allocPlugin<DSPCodecMPEG>(description.size, &kind);
-            unit = kind;
+        if (category == ZVON_DSP_CATEGORY_DECODER_MPEG) {
+            r = allocUnit<DSPCodecMPEG>(description.size, &unit);
+        } else if (category == ZVON_DSP_CATEGORY_DECODER_RAW) {
+            r = allocUnit<DSPCodecRaw>(description.size, &unit);
         } else {
-            DSPCodecADPCM* kind = nullptr;
-            r = PluginFactory::allocPlugin<DSPCodecADPCM>(description.size, &kind);
-            unit = kind;
+            r = allocUnit<DSPCodecADPCM>(description.size, &unit);
         }
         if (r == ZVON_OK) {
             unit->setGraph(&system->getGraph());

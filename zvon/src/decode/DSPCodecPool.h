@@ -21,7 +21,8 @@ public:
     DSPCodecPool(const DSPCodecPool&) = delete;
     DSPCodecPool& operator=(const DSPCodecPool&) = delete;
 
-    // Makes count units of the kind. ZVON_ERR_NEEDS_SOFTWARE without a software mixer,
+    // Makes count units of the kind (MPEG, IMA ADPCM or raw PCM; raw units decode blocks of
+    // 256 frames whatever blockFrames says). ZVON_ERR_NEEDS_SOFTWARE without a software mixer,
     // ZVON_ERR_INVALID_PARAM for more than 255 units, ZVON_ERR_FORMAT for a kind without a
     // decoder; a pool that already has units: ZVON_OK for the same count, ZVON_ERR_INTERNAL
     // for another (the pool stays as it is).
