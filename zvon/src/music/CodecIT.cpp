@@ -8,7 +8,6 @@
 #include "DSPSoundCard.h"
 #include "DSPGraph.h"
 #include "MemPool.h"
-#include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -703,27 +702,8 @@ ZVON_RESULT CodecIT::readSampleHeader(Codec* codec, int index, unsigned int offs
     if (length == 0) {
         return ZVON_OK;
     }
-    ZVON_CODEC_WAVEFORMAT wf = {};
-    wf.format = sixteen ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
-    wf.channels = stereo ? 2 : 1;
-    wf.frequency = int(sample.middleCRate);
-    wf.lengthpcm = length;
-    wf.lengthbytes = length * frameBytes;
-    wf.blockalign = frameBytes;
-    wf.loopstart = loopMode != ZVON_MODE_LOOP_OFF ? sample.loopStart : 0;
-    wf.loopend = loopMode != ZVON_MODE_LOOP_OFF ? sample.loopStart + sample.loopLength - 1 : length - 1;
-    wf.mode = loopMode;
-    const SoundCreator::Settings settings = SoundCreator::fromSystem(codec->m_pSystem);
-    r = SoundCreator::createSample(settings, ZVON_MODE_SOFTWARE | ZVON_MODE_2D | loopMode, wf, &sample.sound);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    sample.sound->setDefaults(float(sample.middleCRate), 1.0f, 0.0f, 128);
-    if (loopMode != ZVON_MODE_LOOP_OFF) {
-        r = sample.sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
-                                        ZVON_TIMEUNIT_PCM);
-    }
-    return r;
+    return createSampleSound(codec, sample, sixteen ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8,
+                             stereo ? 2 : 1, length, sample.middleCRate, loopMode);
 }
 
 ZVON_RESULT CodecIT::readSampleData(Codec* codec, int index, unsigned int offset, unsigned int available,
@@ -780,18 +760,7 @@ ZVON_RESULT CodecIT::readSampleData(Codec* codec, int index, unsigned int offset
     }
     ZVON_Memory_Free(source);
     if (r == ZVON_OK) {
-        void* p1 = nullptr;
-        void* p2 = nullptr;
-        unsigned int l1 = 0;
-        unsigned int l2 = 0;
-        r = sample.sound->lock(0, bytes, &p1, &p2, &l1, &l2);
-        if (r == ZVON_OK) {
-            std::memcpy(p1, pcm, std::min(l1, bytes));
-            if (p2 && l1 < bytes) {
-                std::memcpy(p2, pcm + l1, std::min(l2, bytes - l1));
-            }
-            r = sample.sound->unlock(p1, p2, l1, l2);
-        }
+        r = fillSampleSound(sample, pcm, bytes);
     }
     ZVON_Memory_Free(pcm);
     return r;
@@ -847,7 +816,7 @@ ZVON_RESULT CodecIT::readPatterns(Codec* codec, const uint32_t* offsets, unsigne
 void CodecIT::releaseSamples()
 {
     releaseUnits();
-    releaseSampleSounds(m_aSamples, kMaxSamples + 1);
+    MusicSong::releaseSamples();
     if (m_pInstruments) {
         for (int i = 0; i < m_nNumInstruments; ++i) {
             m_pInstruments[i].~ITInstrument();
@@ -1432,22 +1401,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
     const int p = cell.param;
     const int x = p >> 4;
     const int y = p & 0x0F;
-    auto slideVolume = [&](int& value, int memory, int top) {
-        const int mx = memory >> 4;
-        const int my = memory & 0x0F;
-        if (firstTick) {
-            if (my == 0x0F && mx) {
-                value += mx;
-            } else if (mx == 0x0F && my) {
-                value -= my;
-            }
-        } else if (my == 0) {
-            value += mx;
-        } else if (mx == 0) {
-            value -= my;
-        }
-        value = std::clamp(value, 0, top);
-    };
+    auto slideVolume = [&](int& value, int memory, int top) { value = slideFineOrTick(value, memory, firstTick, top); };
     switch (cell.effect) {
     case 1:
         if (firstTick && p) {

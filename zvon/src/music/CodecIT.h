@@ -135,6 +135,12 @@ public:
     // Amiga-mode period of note 0..119 for a sample of middle-C rate 8363 (note 60: 1712).
     static int logPeriod(int note);
 
+    CodecIT()
+    {
+        m_pSamples = m_aSamples;
+        m_nSampleSlots = kMaxSamples + 1;
+    }
+
     ZVON_RESULT openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo) override;
     void releaseSamples() override;
     ZVON_RESULT updateNote(bool audible) override;

@@ -4,7 +4,6 @@
 
 #include "CodecFileAccess.h"
 #include "MemPool.h"
-#include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -202,7 +201,6 @@ ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
 
 ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE)
 {
-    SoundCreator::Settings settings = SoundCreator::fromSystem(codec->m_pSystem);
     uint64_t total = 0;
     for (int i = 0; i < kNumSamples; ++i) {
         const uint8_t* h = header + 20 + i * 30;
@@ -242,27 +240,10 @@ ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE
         if (length == 0) {
             continue;
         }
-        ZVON_CODEC_WAVEFORMAT wf = {};
-        wf.format = ZVON_SOUND_FORMAT_PCM8;
-        wf.channels = 1;
-        wf.frequency = int(sample.middleCRate);
-        wf.lengthpcm = length;
-        wf.lengthbytes = length;
-        wf.blockalign = 1;
-        wf.loopstart = loops ? loopStart : 0;
-        wf.loopend = loops ? loopStart + loopLength - 1 : length - 1;
-        wf.mode = loops ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
-        const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_2D | wf.mode;
-        ZVON_RESULT r = SoundCreator::createSample(settings, mode, wf, &sample.sound);
+        const ZVON_RESULT r = createSampleSound(codec, sample, ZVON_SOUND_FORMAT_PCM8, 1, length, sample.middleCRate,
+                                                loops ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF);
         if (r != ZVON_OK) {
             return r;
-        }
-        sample.sound->setDefaults(float(sample.middleCRate), 1.0f, 0.0f, 128);
-        if (loops) {
-            r = sample.sound->setLoopPoints(loopStart, ZVON_TIMEUNIT_PCM, loopStart + loopLength - 1, ZVON_TIMEUNIT_PCM);
-            if (r != ZVON_OK) {
-                return r;
-            }
         }
         total += length;
     }
@@ -299,16 +280,6 @@ ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE
     return ZVON_OK;
 }
 
-void CodecMOD::releaseSamples()
-{
-    releaseSampleSounds(m_aSamples, kNumSamples);
-}
-
-MusicSample* CodecMOD::sampleOf(const MusicChannel& channel)
-{
-    return channel.sampleIndex < kNumSamples ? &m_aSamples[channel.sampleIndex] : &gDummySample;
-}
-
 float CodecMOD::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
 {
     return float(vc.volume + vc.volumeDelta) / 64.0f * 0.5f * channel.volume;
@@ -329,27 +300,17 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
         if (cell.instrument) {
             ch.sampleIndex = uint8_t(cell.instrument - 1);
         }
-        MusicSample* sample = sampleOf(ch);
+        MusicSample* sample = sampleAt(ch.sampleIndex);
         const int rememberedVolume = vc->volume;
         const int rememberedPeriod = vc->period;
         beginRow(ch, *vc, cell.effect, 7);
         if (cell.note) {
-            if (vc->isDummy()) {
-                MusicVirtualChannel* spawned = nullptr;
-                if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
-                    vc = spawned;
-                }
-            }
+            vc = noteChannel(ch, vc, sample);
             vc->sample = sample;
             ch.note = cell.note;
             ch.notePeriod = getAmigaPeriod(cell.note, sample->middleCRate);
             vc->pan = m_aDefaultPan[c];
-            if ((ch.waveControl & 0x0F) < 4) {
-                ch.vibratoPos = 0;
-            }
-            if ((ch.waveControl >> 4) < 4) {
-                ch.tremoloPos = 0;
-            }
+            ch.restartWaves();
             if (cell.effect != 3 && cell.effect != 5) {
                 vc->period = ch.notePeriod;
             }
@@ -364,13 +325,10 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
         const int y = cell.param & 0x0F;
         switch (cell.effect) {
         case 3:
-            if (cell.param) {
-                ch.portaSpeed = cell.param;
-            }
+            remember(ch.portaSpeed, cell.param);
             [[fallthrough]];
         case 5:
-            ch.portaTarget = ch.notePeriod;
-            vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+            aimPortamento(ch, *vc);
             break;
         case 4:
             rememberVibrato(ch, cell.param);
@@ -407,10 +365,10 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             switch (x) {
             case 1: vc->period -= y * 4; break;
             case 2: vc->period += y * 4; break;
-            case 4: ch.waveControl = uint8_t((ch.waveControl & 0xF0) | y); break;
+            case 4: ch.setVibratoWaveform(y); break;
             case 5: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
             case 6: patternLoop(ch, y); break;
-            case 7: ch.waveControl = uint8_t((ch.waveControl & 0x0F) | (y << 4)); break;
+            case 7: ch.setTremoloWaveform(y); break;
             case 8:
                 vc->pan = y * 16;
                 vc->noteFlags |= kMusicPan;
@@ -448,18 +406,14 @@ ZVON_RESULT CodecMOD::updateEffects()
         const MusicNote& cell = notes[c];
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
-        MusicSample* sample = sampleOf(ch);
+        MusicSample* sample = sampleAt(ch.sampleIndex);
         vc->volumeDelta = 0;
         vc->periodDelta = 0;
         vc->noteFlags = 0;
         const int x = cell.param >> 4;
         const int y = cell.param & 0x0F;
         auto volumeSlide = [&]() {
-            if (x) {
-                vc->volume = std::min(64, vc->volume + x);
-            } else if (y) {
-                vc->volume = std::max(0, vc->volume - y);
-            }
+            vc->volume = slideUpOrDown(vc->volume, cell.param, 64);
             vc->noteFlags |= kMusicVolume;
         };
         switch (cell.effect) {
@@ -503,12 +457,7 @@ ZVON_RESULT CodecMOD::updateEffects()
                 }
             } else if (x == 13) {
                 if (m_nTick == y) {
-                    if (vc->isDummy()) {
-                        MusicVirtualChannel* spawned = nullptr;
-                        if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
-                            vc = spawned;
-                        }
-                    }
+                    vc = noteChannel(ch, vc, sample);
                     vc->sample = sample;
                     if (cell.instrument) {
                         vc->volume = sample->defaultVolume;

@@ -28,8 +28,13 @@ public:
     // else and allocating nothing.
     static ZVON_RESULT checkHeader(Codec* codec);
 
+    CodecMOD()
+    {
+        m_pSamples = m_aSamples;
+        m_nSampleSlots = kNumSamples;
+    }
+
     ZVON_RESULT openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo) override;
-    void releaseSamples() override;
     ZVON_RESULT updateNote(bool audible) override;
     ZVON_RESULT updateEffects() override;
     float volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const override;
@@ -38,7 +43,6 @@ public:
 
 private:
     static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
-    MusicSample* sampleOf(const MusicChannel& channel);
     ZVON_RESULT readSamples(Codec* codec, const uint8_t* header, ZVON_MODE mode);
 };
 

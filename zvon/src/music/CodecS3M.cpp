@@ -4,7 +4,6 @@
 
 #include "CodecFileAccess.h"
 #include "MemPool.h"
-#include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -266,26 +265,9 @@ ZVON_RESULT CodecS3M::readSample(Codec* codec, int index, unsigned int pointer, 
     if (length == 0) {
         return ZVON_OK;
     }
-    ZVON_CODEC_WAVEFORMAT wf = {};
-    wf.format = sixteen ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
-    wf.channels = stereo ? 2 : 1;
-    wf.frequency = int(std::max(1u, sample.middleCRate));
-    wf.lengthpcm = length;
-    wf.lengthbytes = length * frameBytes;
-    wf.blockalign = frameBytes;
-    wf.loopstart = looping ? loopStart : 0;
-    wf.loopend = looping ? loopStart + loopLength - 1 : length - 1;
-    wf.mode = looping ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
-    r = SoundCreator::createSample(SoundCreator::fromSystem(codec->m_pSystem),
-                                   ZVON_MODE_SOFTWARE | ZVON_MODE_2D | wf.mode, wf, &sample.sound);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    sample.sound->setDefaults(float(wf.frequency), 1.0f, 0.0f, 128);
-    if (looping) {
-        r = sample.sound->setLoopPoints(loopStart, ZVON_TIMEUNIT_PCM, loopStart + loopLength - 1, ZVON_TIMEUNIT_PCM);
-    }
-    return r;
+    return createSampleSound(codec, sample, sixteen ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8,
+                             stereo ? 2 : 1, length, std::max(1u, sample.middleCRate),
+                             looping ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF);
 }
 
 ZVON_RESULT CodecS3M::readSampleData(Codec* codec, MusicSample& sample, unsigned int dataOffset, bool sixteen,
@@ -399,16 +381,6 @@ ZVON_RESULT CodecS3M::readPattern(Codec* codec, MusicPattern& pattern, unsigned 
     return ZVON_OK;
 }
 
-void CodecS3M::releaseSamples()
-{
-    releaseSampleSounds(m_aSamples, kMaxSamples);
-}
-
-MusicSample* CodecS3M::sampleOf(const MusicChannel& channel)
-{
-    return channel.sampleIndex < m_nNumSamples ? &m_aSamples[channel.sampleIndex] : &gDummySample;
-}
-
 float CodecS3M::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
 {
     return float(vc.volume + vc.volumeDelta) * float(m_nGlobalVolume) / 4096.0f * 0.5f * channel.volume;
@@ -416,13 +388,7 @@ float CodecS3M::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& chan
 
 void CodecS3M::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
 {
-    const int m = ch.volumeSlideMemory;
-    if ((m & 0x0F) == 0) {
-        vc.volume += m >> 4;
-    } else if ((m & 0xF0) == 0) {
-        vc.volume -= m & 0x0F;
-    }
-    vc.volume = std::clamp(vc.volume, 0, 64);
+    vc.volume = slideFineOrTick(vc.volume, ch.volumeSlideMemory, false, 64);
     vc.noteFlags |= kMusicVolume;
 }
 
@@ -430,23 +396,13 @@ void CodecS3M::takeInstrument(MusicChannel& ch, MusicVirtualChannel& vc, const M
 {
     vc.volume = sample.defaultVolume;
     ch.tremorCount = 0;
-    if ((ch.waveControl & 0x0F) < 4) {
-        ch.vibratoPos = 0;
-    }
-    if ((ch.waveControl >> 4) < 4) {
-        ch.tremoloPos = 0;
-    }
+    ch.restartWaves();
 }
 
 MusicVirtualChannel* CodecS3M::startNote(int column, MusicChannel& ch, MusicVirtualChannel* vc, MusicSample* sample,
                                          bool keepPeriod)
 {
-    if (vc->isDummy()) {
-        MusicVirtualChannel* spawned = nullptr;
-        if (spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK) {
-            vc = spawned;
-        }
-    }
+    vc = noteChannel(ch, vc, sample);
     vc->sample = sample;
     ch.notePeriod = notePeriod(ch.note, sample->middleCRate);
     vc->pan = m_aDefaultPan[column];
@@ -475,7 +431,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
         if (hasNote) {
             ch.note = uint8_t(cell.note - 1);
         }
-        MusicSample* sample = sampleOf(ch);
+        MusicSample* sample = sampleAt(ch.sampleIndex);
         const int rememberedVolume = vc->volume;
         const int rememberedPeriod = vc->period;
         beginRow(ch, *vc, cell.effect, 18);
@@ -511,29 +467,19 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             patternBreak(x, y, jumped);
             break;
         case 4: {
-            if (cell.param) {
-                ch.volumeSlideMemory = cell.param;
-            }
+            remember(ch.volumeSlideMemory, cell.param);
             const int m = ch.volumeSlideMemory;
-            if ((m & 0x0F) == 0x0F) {
-                vc->volume += m >> 4;
-            } else if ((m & 0xF0) == 0xF0) {
-                vc->volume -= m & 0x0F;
-            } else if (m_nSongFlags & kFlagFastSlides) {
-                if ((m & 0x0F) == 0) {
-                    vc->volume += m >> 4;
-                } else if ((m & 0xF0) == 0) {
-                    vc->volume -= m & 0x0F;
-                }
+            // A fine slide acts on the row alone; with fast slides a plain one acts there too.
+            const bool fine = (m & 0x0F) == 0x0F || (m & 0xF0) == 0xF0;
+            vc->volume = slideFineOrTick(vc->volume, m, true, 64);
+            if (!fine && (m_nSongFlags & kFlagFastSlides)) {
+                vc->volume = slideFineOrTick(vc->volume, m, false, 64);
             }
-            vc->volume = std::clamp(vc->volume, 0, 64);
             break;
         }
         case 5:
         case 6: {
-            if (cell.param) {
-                ch.portaMemory = cell.param;
-            }
+            remember(ch.portaMemory, cell.param);
             const int m = ch.portaMemory;
             const int sign = cell.effect == 5 ? 1 : -1;
             if ((m & 0xF0) == 0xF0) {
@@ -544,11 +490,8 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             break;
         }
         case 7:
-            if (cell.param) {
-                ch.portaSpeed = cell.param;
-            }
-            ch.portaTarget = ch.notePeriod;
-            vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+            remember(ch.portaSpeed, cell.param);
+            aimPortamento(ch, *vc);
             break;
         case 8:
         case 21:
@@ -558,22 +501,11 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             rememberTremor(ch, cell.param);
             tremor(ch, *vc);
             break;
-        case 10:
-            if (cell.param) {
-                ch.arpeggioMemory = cell.param;
-            }
-            break;
-        case 11:
-            if (cell.param) {
-                ch.volumeSlideMemory = cell.param;
-            }
-            break;
+        case 10: remember(ch.arpeggioMemory, cell.param); break;
+        case 11: remember(ch.volumeSlideMemory, cell.param); break;
         case 12:
-            if (cell.param) {
-                ch.volumeSlideMemory = cell.param;
-            }
-            ch.portaTarget = ch.notePeriod;
-            vc->noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+            remember(ch.volumeSlideMemory, cell.param);
+            aimPortamento(ch, *vc);
             break;
         case 15: sampleOffset(*vc, unsigned(cell.param) * 256u); break;
         case 17:
@@ -585,8 +517,8 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
         case 19:
             switch (x) {
             case 2: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
-            case 3: ch.waveControl = uint8_t((ch.waveControl & 0xF0) | y); break;
-            case 4: ch.waveControl = uint8_t((ch.waveControl & 0x0F) | (y << 4)); break;
+            case 3: ch.setVibratoWaveform(y); break;
+            case 4: ch.setTremoloWaveform(y); break;
             case 8:
                 vc->pan = y * 16;
                 vc->noteFlags |= kMusicPan;
@@ -631,7 +563,7 @@ ZVON_RESULT CodecS3M::updateEffects()
         const MusicNote& cell = cellAt(notes, c);
         MusicChannel& ch = *m_apChannels[c];
         MusicVirtualChannel* vc = currentOrDummy(ch);
-        MusicSample* sample = sampleOf(ch);
+        MusicSample* sample = sampleAt(ch.sampleIndex);
         vc->volumeDelta = 0;
         vc->periodDelta = 0;
         vc->noteFlags = 0;

@@ -27,8 +27,13 @@ public:
     // Period of a 0-based note for a sample of `rate` Hz at middle C; 0 past the table.
     static int notePeriod(int note, unsigned int rate);
 
+    CodecS3M()
+    {
+        m_pSamples = m_aSamples;
+        m_nSampleSlots = kMaxSamples;
+    }
+
     ZVON_RESULT openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo) override;
-    void releaseSamples() override;
     ZVON_RESULT updateNote(bool audible) override;
     ZVON_RESULT updateEffects() override;
     float volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const override;
@@ -37,7 +42,6 @@ public:
 
 private:
     static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
-    MusicSample* sampleOf(const MusicChannel& channel);
     ZVON_RESULT readSample(Codec* codec, int index, unsigned int pointer, unsigned int* dataOffset);
     ZVON_RESULT readSampleData(Codec* codec, MusicSample& sample, unsigned int dataOffset, bool sixteen, bool stereo);
     ZVON_RESULT readPattern(Codec* codec, MusicPattern& pattern, unsigned int pointer);

@@ -488,41 +488,12 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
         uint8_t* block;
         ~FreeOnExit() { ZVON_Memory_Free(block); }
     } const freeInterleaved{interleaved};
-    ZVON_CODEC_WAVEFORMAT wf = {};
-    wf.format = sample.bits == 2 ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8;
-    wf.channels = sample.channels;
-    wf.frequency = 44100;
-    wf.lengthpcm = frames;
-    wf.lengthbytes = frames * frameBytes;
-    wf.blockalign = frameBytes;
-    wf.loopstart = loops ? sample.loopStart : 0;
-    wf.loopend = loops ? sample.loopStart + sample.loopLength - 1 : frames - 1;
-    wf.mode = loops ? loopMode : ZVON_MODE_LOOP_OFF;
-    r = SoundCreator::createSample(settings, ZVON_MODE_SOFTWARE | ZVON_MODE_2D | wf.mode, wf, &sample.sound);
+    r = createSampleSound(codec, sample, sample.bits == 2 ? ZVON_SOUND_FORMAT_PCM16 : ZVON_SOUND_FORMAT_PCM8,
+                          sample.channels, frames, 44100, loops ? loopMode : ZVON_MODE_LOOP_OFF);
     if (r != ZVON_OK) {
         return r;
     }
-    sample.sound->setDefaults(44100.0f, 1.0f, 0.0f, 128);
-    if (loops) {
-        r = sample.sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
-                                        ZVON_TIMEUNIT_PCM);
-        if (r != ZVON_OK) {
-            return r;
-        }
-    }
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    unsigned int l1 = 0;
-    unsigned int l2 = 0;
-    r = sample.sound->lock(0, wf.lengthbytes, &p1, &p2, &l1, &l2);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    std::memcpy(p1, pcm, std::min(l1, wf.lengthbytes));
-    if (p2 && l1 < wf.lengthbytes) {
-        std::memcpy(p2, pcm + l1, std::min(l2, wf.lengthbytes - l1));
-    }
-    return sample.sound->unlock(p1, p2, l1, l2);
+    return fillSampleSound(sample, pcm, frames * frameBytes);
 }
 
 void CodecXM::releaseSamples()
@@ -589,11 +560,8 @@ MusicInstrument* CodecXM::instrumentOf(const MusicChannel& channel, MusicSample*
 
 MusicVirtualChannel* CodecXM::spawnNewChannel(MusicChannel& channel, MusicVirtualChannel* vc, MusicSample* sample)
 {
-    if (!vc->isDummy()) {
-        return vc;
-    }
-    MusicVirtualChannel* spawned = nullptr;
-    if (spawnNewVirtualChannel(&channel, sample, &spawned) != ZVON_OK) {
+    MusicVirtualChannel* spawned = noteChannel(channel, vc, sample);
+    if (spawned == vc) {
         return vc;
     }
     spawned->fadeOutVolume = 65536;  // XM's fade-out scale
@@ -728,12 +696,7 @@ void CodecXM::processNote(const MusicNote& cell, MusicChannel& ch, MusicVirtualC
         vc.autoVibratoPos = 0;
         vc.autoVibratoSweep = 0;
         ch.tremorCount = 0;
-        if ((ch.waveControl & 0x0F) < 4) {
-            ch.vibratoPos = 0;
-        }
-        if ((ch.waveControl >> 4) < 4) {
-            ch.tremoloPos = 0;
-        }
+        ch.restartWaves();
         vc.noteFlags |= kMusicVolume | kMusicPan;
     }
     if (cell.volume) {
@@ -768,12 +731,7 @@ void CodecXM::vibrato(MusicChannel& ch, MusicVirtualChannel& vc) const
 
 void CodecXM::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
 {
-    const int m = ch.volumeSlideMemory;
-    if (m >= 16) {
-        vc.volume = std::min(64, vc.volume + (m >> 4));
-    } else if (m & 0x0F) {
-        vc.volume = std::max(0, vc.volume - (m & 0x0F));
-    }
+    vc.volume = slideUpOrDown(vc.volume, ch.volumeSlideMemory, 64);
     vc.noteFlags |= kMusicVolume;
 }
 
@@ -872,14 +830,10 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         const int y = cell.param & 0x0F;
         switch (cell.effect) {
         case 1:
-            if (cell.param) {
-                ch.portaUpMemory = cell.param;
-            }
+            remember(ch.portaUpMemory, cell.param);
             break;
         case 2:
-            if (cell.param) {
-                ch.portaDownMemory = cell.param;
-            }
+            remember(ch.portaDownMemory, cell.param);
             break;
         case 3:
         case 5:
@@ -900,9 +854,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             vibrato(ch, *vc);
             break;
         case 6:
-            if (cell.param) {
-                ch.volumeSlideMemory = cell.param;
-            }
+            remember(ch.volumeSlideMemory, cell.param);
             vibrato(ch, *vc);
             break;
         case 7:
@@ -913,17 +865,13 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             vc->noteFlags |= kMusicPan;
             break;
         case 9: {
-            if (cell.param) {
-                ch.offsetMemory = cell.param;
-            }
+            remember(ch.offsetMemory, cell.param);
             const unsigned int offset = unsigned(ch.offsetMemory) * 256u;
             sampleOffset(*vc, offset);
             break;
         }
         case 10:
-            if (cell.param) {
-                ch.volumeSlideMemory = cell.param;
-            }
+            remember(ch.volumeSlideMemory, cell.param);
             break;
         case 11:
             m_nLoopBreakRow = 0;
@@ -943,18 +891,14 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         case 14:
             switch (x) {
             case 1:
-                if (y) {
-                    ch.finePortaUpMemory = uint8_t(y);
-                }
+                remember(ch.finePortaUpMemory, y);
                 vc->period -= ch.finePortaUpMemory * 4;
                 break;
             case 2:
-                if (y) {
-                    ch.finePortaDownMemory = uint8_t(y);
-                }
+                remember(ch.finePortaDownMemory, y);
                 vc->period += ch.finePortaDownMemory * 4;
                 break;
-            case 4: ch.waveControl = uint8_t((ch.waveControl & 0xF0) | y); break;
+            case 4: ch.setVibratoWaveform(y); break;
             case 5: vc->sample->fineTune = y; break;
             case 6:
                 patternLoop(ch, y);
@@ -964,22 +908,18 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
                     m_nLoopBreakRow = ch.loopRow;
                 }
                 break;
-            case 7: ch.waveControl = uint8_t((ch.waveControl & 0x0F) | (y << 4)); break;
+            case 7: ch.setTremoloWaveform(y); break;
             case 8:
                 vc->pan = y * 16;
                 vc->noteFlags |= kMusicPan;
                 break;
             case 10:
-                if (y) {
-                    ch.fineVolumeMemory = uint8_t(y);
-                }
+                remember(ch.fineVolumeMemory, y);
                 vc->volume = std::min(64, vc->volume + ch.fineVolumeMemory);
                 vc->noteFlags |= kMusicVolume;
                 break;
             case 11:
-                if (y) {
-                    ch.fineVolumeMemory = uint8_t(y);
-                }
+                remember(ch.fineVolumeMemory, y);
                 vc->volume = std::max(0, vc->volume - ch.fineVolumeMemory);
                 vc->noteFlags |= kMusicVolume;
                 break;
@@ -1001,9 +941,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             vc->noteFlags |= kMusicVolume;
             break;
         case 17:
-            if (cell.param) {
-                m_nGlobalVolumeSlideMemory = cell.param;
-            }
+            remember(m_nGlobalVolumeSlideMemory, cell.param);
             break;
         case 21:
             if (instrument && (instrument->volumeEnvelope.type & 1)) {
@@ -1025,14 +963,10 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             break;
         case 33:
             if (x == 1) {
-                if (y) {
-                    ch.extraFineUpMemory = uint8_t(y);
-                }
+                remember(ch.extraFineUpMemory, y);
                 vc->period -= ch.extraFineUpMemory;
             } else if (x == 2) {
-                if (y) {
-                    ch.extraFineDownMemory = uint8_t(y);
-                }
+                remember(ch.extraFineDownMemory, y);
                 vc->period += ch.extraFineDownMemory;
             }
             break;
@@ -1175,26 +1109,14 @@ ZVON_RESULT CodecXM::updateEffects()
                 }
             }
             break;
-        case 17: {
-            const int m = m_nGlobalVolumeSlideMemory;
-            if (m > 15) {
-                m_nGlobalVolume = std::min(64, m_nGlobalVolume + (m >> 4));
-            } else if (m & 0x0F) {
-                m_nGlobalVolume = std::max(0, m_nGlobalVolume - (m & 0x0F));
-            }
+        case 17:
+            m_nGlobalVolume = slideUpOrDown(m_nGlobalVolume, m_nGlobalVolumeSlideMemory, 64);
             vc->noteFlags |= kMusicVolume;
             break;
-        }
-        case 25: {
-            const int m = ch.panSlideMemory;
-            if (m >= 16) {
-                vc->pan = std::min(255, vc->pan + (m >> 4));
-            } else if (m & 0x0F) {
-                vc->pan = std::max(0, vc->pan - (m & 0x0F));
-            }
+        case 25:
+            vc->pan = slideUpOrDown(vc->pan, ch.panSlideMemory, 255);
             vc->noteFlags |= kMusicPan;
             break;
-        }
         case 27:
             if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
                 int& v2 = vc->volume;

@@ -11,6 +11,7 @@
 #include "Global.h"
 #include "MemPool.h"
 #include "OutputSoftware.h"
+#include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -419,6 +420,95 @@ MusicVirtualChannel* MusicSong::currentOrDummy(MusicChannel& channel)
     }
     gDummyVirtualChannel.sample = &gDummySample;
     return &gDummyVirtualChannel;
+}
+
+MusicVirtualChannel* MusicSong::noteChannel(MusicChannel& channel, MusicVirtualChannel* vc, MusicSample* sample)
+{
+    if (!vc->isDummy()) {
+        return vc;
+    }
+    MusicVirtualChannel* spawned = nullptr;
+    return spawnNewVirtualChannel(&channel, sample, &spawned) == ZVON_OK ? spawned : vc;
+}
+
+ZVON_RESULT MusicSong::createSampleSound(Codec* codec, MusicSample& sample, ZVON_SOUND_FORMAT format, int channels,
+                                         unsigned int frames, unsigned int frequency, ZVON_MODE loopMode)
+{
+    const bool loops = loopMode != ZVON_MODE_LOOP_OFF;
+    ZVON_CODEC_WAVEFORMAT wf = {};
+    wf.format = format;
+    wf.channels = channels;
+    wf.frequency = int(frequency);
+    wf.lengthpcm = frames;
+    wf.blockalign = unsigned(channels) * (format == ZVON_SOUND_FORMAT_PCM16 ? 2u : 1u);
+    wf.lengthbytes = frames * wf.blockalign;
+    wf.loopstart = loops ? sample.loopStart : 0;
+    wf.loopend = loops ? sample.loopStart + sample.loopLength - 1 : frames - 1;
+    wf.mode = loopMode;
+    ZVON_RESULT r = SoundCreator::createSample(SoundCreator::fromSystem(codec->m_pSystem),
+                                               ZVON_MODE_SOFTWARE | ZVON_MODE_2D | loopMode, wf, &sample.sound);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    sample.sound->setDefaults(float(frequency), 1.0f, 0.0f, 128);
+    if (loops) {
+        r = sample.sound->setLoopPoints(sample.loopStart, ZVON_TIMEUNIT_PCM, sample.loopStart + sample.loopLength - 1,
+                                        ZVON_TIMEUNIT_PCM);
+    }
+    return r;
+}
+
+ZVON_RESULT MusicSong::fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes)
+{
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    const ZVON_RESULT r = sample.sound->lock(0, bytes, &p1, &p2, &l1, &l2);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const auto* from = static_cast<const uint8_t*>(pcm);
+    std::memcpy(p1, from, std::min(l1, bytes));
+    if (p2 && l1 < bytes) {
+        std::memcpy(p2, from + l1, std::min(l2, bytes - l1));
+    }
+    return sample.sound->unlock(p1, p2, l1, l2);
+}
+
+int MusicSong::slideUpOrDown(int value, int param, int most)
+{
+    if (param >> 4) {
+        return std::min(most, value + (param >> 4));
+    }
+    if (param & 0x0F) {
+        return std::max(0, value - (param & 0x0F));
+    }
+    return value;
+}
+
+int MusicSong::slideFineOrTick(int value, int param, bool firstTick, int most)
+{
+    const int x = param >> 4;
+    const int y = param & 0x0F;
+    if (firstTick) {
+        if (y == 0x0F && x) {
+            value += x;
+        } else if (x == 0x0F && y) {
+            value -= y;
+        }
+    } else if (y == 0) {
+        value += x;
+    } else if (x == 0) {
+        value -= y;
+    }
+    return std::clamp(value, 0, most);
+}
+
+void MusicSong::aimPortamento(MusicChannel& channel, MusicVirtualChannel& vc)
+{
+    channel.portaTarget = channel.notePeriod;
+    vc.noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
 }
 
 ZVON_RESULT MusicSong::spawnNewVirtualChannel(MusicChannel* channel, MusicSample*, MusicVirtualChannel** out)

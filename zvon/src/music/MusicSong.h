@@ -152,6 +152,20 @@ struct MusicChannel {
     }
     // Clears every field except the list and volume.
     void clearState();
+    // The vibrato and tremolo waveforms 0..15 (4 and up keep their phase on a new note).
+    void setVibratoWaveform(int waveform) { waveControl = uint8_t((waveControl & 0xF0) | (waveform & 0x0F)); }
+    void setTremoloWaveform(int waveform) { waveControl = uint8_t((waveControl & 0x0F) | (waveform & 0x0F) << 4); }
+    // A new note or instrument: the vibrato and tremolo start their waves again, unless their
+    // waveform keeps the phase.
+    void restartWaves()
+    {
+        if ((waveControl & 0x0F) < 4) {
+            vibratoPos = 0;
+        }
+        if ((waveControl >> 4) < 4) {
+            tremoloPos = 0;
+        }
+    }
 };
 
 // The voice a streamed song is played on (XM); its start, stop, pause and volume drive the song.
@@ -241,8 +255,9 @@ public:
 
     // The format's parts.
     virtual ZVON_RESULT openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo) = 0;
-    // Releases the sample sounds (and instruments) the format made.
-    virtual void releaseSamples() = 0;
+    // Releases the sample sounds (and instruments) the format made; by default the sounds of
+    // the sample slots the format handed over.
+    virtual void releaseSamples() { releaseSampleSounds(m_pSamples, m_nSampleSlots); }
     virtual ZVON_RESULT updateNote(bool audible) = 0;
     virtual ZVON_RESULT updateEffects() = 0;
     virtual float volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const = 0;
@@ -265,6 +280,38 @@ public:
     void closeSong();
     // A column's current virtual channel, or the dummy with the dummy sample.
     MusicVirtualChannel* currentOrDummy(MusicChannel& channel);
+    // The virtual channel a note starts on: vc itself, or when vc is the dummy a virtual channel
+    // spawned for the column (the dummy still when every one is in use, and the note is lost).
+    MusicVirtualChannel* noteChannel(MusicChannel& channel, MusicVirtualChannel* vc, MusicSample* sample);
+    // Sample slot index (0-based) of the format's sample array, or the dummy sample from
+    // m_nNumSamples on.
+    MusicSample* sampleAt(int index) const
+    {
+        return index >= 0 && index < m_nNumSamples ? &m_pSamples[index] : &gDummySample;
+    }
+    // Makes a sample's sound: frames of the format and channel count, played at frequency Hz,
+    // looping with loopMode over the sample's loopStart and loopLength (ZVON_MODE_LOOP_OFF: once
+    // through). The data is filled in afterwards (lock, or fillSampleSound).
+    static ZVON_RESULT createSampleSound(Codec* codec, MusicSample& sample, ZVON_SOUND_FORMAT format, int channels,
+                                         unsigned int frames, unsigned int frequency, ZVON_MODE loopMode);
+    // Copies bytes of PCM into the start of a sample's sound.
+    static ZVON_RESULT fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes);
+    // A parameter kept as an effect's memory when it is not 0 (0 reuses the last one).
+    template <class T>
+    static void remember(T& memory, int param)
+    {
+        if (param) {
+            memory = T(param);
+        }
+    }
+    // Slide xy of a value within 0..most: up by x when x is not 0, else down by y.
+    static int slideUpOrDown(int value, int param, int most);
+    // Slide xy of the formats that mark fine slides with an F nibble, within 0..most: on a row's
+    // first tick xF slides up by x and Fy down by y; on the other ticks x0 slides up by x and
+    // 0y down by y.
+    static int slideFineOrTick(int value, int param, bool firstTick, int most);
+    // Tone portamento's row: it glides to the row's note instead of starting it.
+    static void aimPortamento(MusicChannel& channel, MusicVirtualChannel& vc);
     // The library-wide random generator of the random waveform: 0..255.
     static int nextRandom();
     // The vibrato and tremolo waveforms at a phase of -32..31: 0 sine, 1 ramp, 2 square, 3 random
@@ -316,6 +363,8 @@ public:
     static void beginRow(MusicChannel& channel, MusicVirtualChannel& vc, uint8_t effect, uint8_t tremoloEffect);
 
     // State, shared part.
+    MusicSample* m_pSamples = nullptr;              // borrowed: the format's own sample array, or null
+    int m_nSampleSlots = 0;                         // entries of m_pSamples
     SystemI* m_pSystem = nullptr;                   // borrowed
     Codec* m_pCodec = nullptr;                      // borrowed; the codec object that holds the song
     ZVON_CODEC_WAVEFORMAT* m_pWaveFormat = nullptr; // owned (pool memory)
