@@ -52,6 +52,9 @@ inline constexpr const char* VudaRovodSettingOutputCloudStorageCompressionRatio 
 inline constexpr const char* VudaRovodSettingCloudStorageLegacyHeaderlessCompression =
     "VudaRovodSettingCloudStorageHeaderlessCompression";
 
+// The dashboard's tabs by the names their controllers load under.
+inline constexpr const char* VudaRovodDashBoardTabNowPlaying = "GameProfile";
+
 // Posted (no object, no user information) when the dashboard switches between its online and
 // offline modes.
 inline constexpr const char* VRNSNotificationUserOnline = "VRNSNotificationUserOnline";

@@ -98,6 +98,16 @@ std::string jsonObject(const ServiceFixture::Elements& elements)
 
 } // namespace
 
+void ServiceFixture::social(const std::string& json)
+{
+    control("POST", "/_fixture/social", json);
+}
+
+void ServiceFixture::down(bool isDown)
+{
+    control("POST", "/_fixture/down", isDown ? "{\"down\": true}" : "{\"down\": false}");
+}
+
 void ServiceFixture::bootstrap(const Bootstrap& bootstrap)
 {
     std::string json = "{\"fields\": " + jsonObject(bootstrap.m_fields);

@@ -62,6 +62,11 @@ public:
     void picture(const std::string& path, const std::string& contentType, const std::string& bytes);
     // The players known on the device udid, each as element pairs ("id", "name"...).
     void deviceUsers(const std::string& udid, const std::vector<Elements>& users);
+    // The world the achievement, score, leaderboard, user and game routes answer from (JSON, as
+    // social_routes.py describes it).
+    void social(const std::string& json);
+    // While down, every request but the fixture's own gets 503.
+    void down(bool isDown);
 
 private:
     ServiceFixture();

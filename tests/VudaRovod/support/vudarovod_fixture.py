@@ -48,7 +48,13 @@ The bootstrap (POST /bootstrap.xml, unless a route for it is scripted) answers f
                                              "user": {element: text}, "game_profile_page_info":
                                              {element: text}, "extra": "raw XML after the bootstrap"}
 The scripted "access_token" and "access_token_secret" become a known token at once, so that the
-client's later requests (and those of a client that kept the token) verify. Without a scripted bootstrap the route answers 404."""
+client's later requests (and those of a client that kept the token) verify. Without a scripted bootstrap the route answers 404.
+
+The achievement, high-score, leaderboard, user and game requests answer from a scripted world
+(social_routes.py says what it holds):
+  POST /_fixture/social                     the world, JSON
+  POST /_fixture/down                       {"down": true}: every other request gets 503 (the
+                                            service is unreachable), {"down": false} ends it"""
 import json
 import socketserver
 import sys
@@ -60,6 +66,7 @@ from http.server import BaseHTTPRequestHandler, HTTPServer
 from oauthlib.oauth1.rfc5849 import signature, utils
 
 from multipart import multipart_parts
+import social_routes
 
 import base64
 import hashlib
@@ -75,7 +82,9 @@ def reset():
     with lock:
         state.clear()
         state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={}, bootstrap=None,
-                     pictures=dict(BUILT_IN_PICTURES), device_users={})
+                     pictures=dict(BUILT_IN_PICTURES), device_users={}, down=False, token_users={})
+        social_routes.world.clear()
+        social_routes.s3_blobs.clear()
 
 
 def png(width, height, rgba):
@@ -197,10 +206,15 @@ def bootstrap_reply():
         if nested in scripted:
             parts.append(element(nested, scripted[nested]))
     token, secret = fields.get("access_token"), fields.get("access_token_secret")
-    if token is not None:
-        with lock:
+    user = str(scripted.get("user", {}).get("id", ""))
+    extra = scripted.get("extra", "")
+    with lock:
+        if token is not None:
             state["tokens"][token] = secret or ""
-    body = "<resources><bootstrap>%s</bootstrap>%s</resources>" % ("".join(parts), scripted.get("extra", ""))
+            state["token_users"][token] = user
+        if social_routes.world.get("offline_in_bootstrap") and user:
+            extra = social_routes.offline_block(user) + extra
+    body = "<resources><bootstrap>%s</bootstrap>%s</resources>" % ("".join(parts), extra)
     return 200, body, {"Content-Type": "application/xml; charset=utf-8"}
 
 
@@ -297,6 +311,10 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         if parsed.path.startswith("/_fixture/"):
             return self.control(parsed.path, body)
+        with lock:
+            down = state["down"]
+        if down:
+            return self.reply(503, "service unavailable", {"Content-Type": "text/plain"})
         if parsed.path.startswith("/pictures/"):
             with lock:
                 state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
@@ -306,6 +324,19 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(404, "no such picture", {"Content-Type": "text/plain"})
             return self.reply(200, picture[1], {"Content-Type": picture[0]})
         files = {}
+        if parsed.path.startswith("/s3_uploads"):
+            params = []
+            if self.headers.get("Content-Type", "").startswith("multipart/form-data"):
+                for name, filename, content in multipart_parts(self.headers.get("Content-Type"), body):
+                    if filename is not None:
+                        files[name] = content
+                    else:
+                        params.append((name, content.decode("utf-8", "replace")))
+            with lock:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": params,
+                                          "token": None, "verdict": "unsigned"})
+                stored = social_routes.unsigned_reply(self.command, parsed.path, params, files)
+            return self.reply(*stored) if stored else self.reply(404, "no route", {"Content-Type": "text/plain"})
         params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body, files)
         with lock:
             state["requests"].append({"method": self.command, "path": parsed.path, "params": params,
@@ -316,7 +347,11 @@ class Handler(BaseHTTPRequestHandler):
         if route is None and self.command == "POST" and parsed.path == "/bootstrap.xml":
             return self.reply(*bootstrap_reply())
         if route is None:
-            stored = cloud_storage(self.command, parsed.path, params, files, token) or \
+            with lock:
+                user = state["token_users"].get(token, "")
+                social = social_routes.signed_reply(self.command, parsed.path, params, user,
+                                                    "http://" + self.headers.get("Host", "127.0.0.1"))
+            stored = social or cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
@@ -345,6 +380,13 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/_fixture/device_users":
             with lock:
                 state["device_users"][data.get("udid", "")] = list(data.get("users", []))
+        elif path == "/_fixture/social":
+            with lock:
+                social_routes.world.clear()
+                social_routes.world.update(data)
+        elif path == "/_fixture/down":
+            with lock:
+                state["down"] = bool(data.get("down", True))
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data

@@ -28,7 +28,7 @@ bool s_bBootstrapCompleted = false;
 platform::Ref<platform::Object> s_pRetainedIntroController;
 
 constexpr const char* kLoginFailedText = "Unable to login to VudaRovod. Restart to try again.";
-constexpr const char* kTabNowPlaying = "GameProfile";
+constexpr const char* kTabNowPlaying = VudaRovodDashBoardTabNowPlaying;
 constexpr const char* kTabMyVarod = "MyVarod";
 
 bool answersYes(const platform::Ref<platform::Object>& answer)

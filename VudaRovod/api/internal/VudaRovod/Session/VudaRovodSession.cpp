@@ -4,7 +4,15 @@
 
 #include "Poller/VRPoller.h"
 #include "Provider/VRProvider.h"
+#include "Achievement/VRAchievementService.h"
+#include "ClientApplication/VRClientApplicationService.h"
+#include "Credential/VRHttpBasicCredential.h"
+#include "HighScore/VRHighScoreService.h"
+#include "Leaderboard/VRLeaderboardService.h"
 #include "Services/Bootstrap/VRBootstrapService.h"
+#include "Services/Offline/VROffline.h"
+#include "Services/Offline/VROfflineService.h"
+#include "USer/VRUserService.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Session/VRByName.h"
@@ -17,6 +25,7 @@
 #include "VRDeviceVersion.h"
 
 #include "defaults/UserDefaults.h"
+#include "objects/ClassRegistry.h"
 #include "device/DeviceInfo.h"
 #include "ui/Assertion.h"
 #include "ui/UiHost.h"
@@ -24,7 +33,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -80,6 +93,13 @@ std::optional<std::string> settingString(const platform::Dictionary* settings, c
 platform::Ref<platform::Object> optionalText(const std::optional<std::string>& text)
 {
     return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
+}
+
+template <class T>
+void registerUnlessNamed(const char* name)
+{
+    if (platform::ClassRegistry::instance().find(name) == nullptr)
+        T::staticClass();
 }
 
 // A missing service is named once, when the services start.
@@ -163,6 +183,16 @@ void VudaRovod::createSharedInstance()
     // The classes the start-up finds by name that this library makes itself.
     VRBootstrapService::staticClass();
     VRCloudStorageService::staticClass();
+    // The services of the offline store and their resources, unless a class of the same name
+    // stands in already (the first record of a name stays).
+    registerUnlessNamed<VROfflineService>("VROfflineService");
+    registerUnlessNamed<VROffline>("VROffline");
+    registerUnlessNamed<VRAchievementService>("VRAchievementService");
+    registerUnlessNamed<VRHighScoreService>("VRHighScoreService");
+    registerUnlessNamed<VRLeaderboardService>("VRLeaderboardService");
+    registerUnlessNamed<VRUserService>("VRUserService");
+    registerUnlessNamed<VRClientApplicationService>("VRClientApplicationService");
+    registerUnlessNamed<VRHttpBasicCredential>("VRHttpBasicCredential");
     instanceSlot() = platform::Ref<VudaRovod>::adopt(new VudaRovod);
     attachInstanceUserState();
 }
@@ -392,6 +422,54 @@ bool VudaRovod::isTargetAndSystemVersionThreeOh()
     return is3PointOhSystemVersion();
 }
 
+namespace {
+
+// Opens the store's file; null when it cannot be opened.
+sqlite3* openStore(const std::string& path)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        VRLog("the offline store %s cannot be opened: %s", path.c_str(),
+              handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+// True when SQLite reads the file as a sound database (a busy or locked one counts as sound: it
+// is not ours to judge then).
+bool isReadableStore(sqlite3* handle)
+{
+    sqlite3_stmt* check = nullptr;
+    int result = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr);
+    bool sound = true;
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(check);
+        if (result == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(check, 0);
+            sound = text != nullptr && std::string(reinterpret_cast<const char*>(text)) == "ok";
+        }
+    }
+    sqlite3_finalize(check);
+    const int code = result & 0xff;
+    return sound && code != SQLITE_NOTADB && code != SQLITE_CORRUPT;
+}
+
+// A name beside the store's for a file kept aside: "varod_offline.unreadable-SECONDS[-N]".
+std::string keptAsideName(const std::string& path)
+{
+    const std::string base = path + ".unreadable-" + std::to_string(std::time(nullptr));
+    std::string name = base;
+    for (int n = 2; ::access(name.c_str(), F_OK) == 0; ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+} // namespace
+
+// A file SQLite cannot read as a database is kept aside under a new name (never deleted nor
+// overwritten: it may hold the only copy of unsent unlocks) and a fresh store is made.
 void VudaRovod::setupOfflineDatabase()
 {
     VudaRovod* self = sharedInstance();
@@ -399,12 +477,20 @@ void VudaRovod::setupOfflineDatabase()
         return;
     teardownOfflineDatabase();
     const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        VRLog("the offline store %s cannot be opened: %s", path.c_str(),
-              handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
+    sqlite3* handle = openStore(path);
+    if (handle != nullptr && !isReadableStore(handle)) {
         sqlite3_close(handle);
         handle = nullptr;
+        const std::string aside = keptAsideName(path);
+        if (std::rename(path.c_str(), aside.c_str()) == 0) {
+            // A journal beside it belongs to the damaged file.
+            std::rename((path + "-journal").c_str(), (aside + "-journal").c_str());
+            VRLog("the offline store %s could not be read; it is kept as %s and a new one is made", path.c_str(),
+                  aside.c_str());
+            handle = openStore(path);
+        } else {
+            VRLog("the offline store %s could not be read nor kept aside; the client goes on without it", path.c_str());
+        }
     }
     self->mOfflineDatabaseHandle = handle;
 }
@@ -414,7 +500,8 @@ void VudaRovod::teardownOfflineDatabase()
     VudaRovod* self = sharedInstance();
     if (self == nullptr || self->mOfflineDatabaseHandle == nullptr)
         return;
-    sqlite3_close(self->mOfflineDatabaseHandle);
+    // Statements still prepared on it keep the connection until they are finalised.
+    sqlite3_close_v2(self->mOfflineDatabaseHandle);
     self->mOfflineDatabaseHandle = nullptr;
 }
 

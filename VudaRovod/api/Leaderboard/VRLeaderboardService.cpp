@@ -1,0 +1,66 @@
+// The leaderboard service's list request.
+#include "Leaderboard/VRLeaderboardService.h"
+
+#include "Notifications/VRNotificationData.h"
+#include "Services/Bases/VRServiceSingleton.h"
+#include "VRRequestHandle.h"
+#include "VudaRovod.h"
+
+#include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
+
+namespace {
+using Singleton = VRServiceSingleton<VRLeaderboardService>;
+} // namespace
+
+const platform::ClassInfo& VRLeaderboardService::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls =
+            *platform::ClassInfo::define<VRLeaderboardService>("VRLeaderboardService", VRService::staticClass());
+        Singleton::addClassActions(cls);
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRLeaderboardService::initializeService()
+{
+    Singleton::shared();
+}
+
+void VRLeaderboardService::shutdownService()
+{
+    Singleton::release();
+}
+
+VRLeaderboardService& VRLeaderboardService::sharedInstance()
+{
+    return Singleton::shared();
+}
+
+void VRLeaderboardService::populateKnownResources(VRResourceNameMap& map)
+{
+    map.addResource("leaderboard", VRLeaderboard::staticClass());
+}
+
+platform::Ref<VRNotificationData> VRLeaderboardService::getDownloadNotification()
+{
+    return VRNotificationData::dataWithText("Downloaded Leaderboards", 5, 2);
+}
+
+void VRLeaderboardService::getLeaderboardsForApplication(const std::optional<std::string>& applicationId,
+                                                         const std::optional<std::string>& comparedToUserId,
+                                                         const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    if (!VudaRovod::isOnline()) {
+        getLeaderboardsLocal(onSuccess, onFailure);
+        return;
+    }
+    VRHttpNestedQueryStringWriter parameters;
+    if (comparedToUserId && !comparedToUserId->empty())
+        parameters.io("compared_user_id", *comparedToUserId);
+    const std::string application = applicationId && !applicationId->empty() ? *applicationId : "@me";
+    platform::Ref<VRNotificationData> notice = getDownloadNotification();
+    sharedInstance().getAction("client_applications/" + application + "/leaderboards.xml", &parameters, onSuccess,
+                               onFailure, 2, notice.get());
+}

@@ -1,0 +1,157 @@
+// The offline store's statement wrapper over SQLite's C interface.
+#include "Kernel/Sql/VRSqlQuery.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+void VRSqlQuery::reset(sqlite3* database, const char* sql)
+{
+    destroyQueryNow();
+    m_pDatabase = database;
+    m_pSql = sql;
+    m_nLastResult = 0;
+    m_columns.clear();
+    if (database == nullptr || sql == nullptr)
+        return;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, sql, static_cast<int>(std::strlen(sql)) + 1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    m_pStatement = statement;
+    if (statement == nullptr)
+        return;  // only white space or a comment
+    const int count = sqlite3_column_count(statement);
+    m_columns.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_columns.emplace_back(sqlite3_column_name(statement, i));
+}
+
+void VRSqlQuery::bind(const char* name, const std::optional<std::string>& text)
+{
+    if (m_pStatement == nullptr)
+        return;
+    const std::string parameter = std::string(":") + name;
+    const int index = sqlite3_bind_parameter_index(m_pStatement, parameter.c_str());
+    if (index == 0)
+        return;
+    if (text)
+        sqlite3_bind_text(m_pStatement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(m_pStatement, index);
+}
+
+void VRSqlQuery::bind(const char* name, const char* text)
+{
+    bind(name, text != nullptr ? std::optional<std::string>(text) : std::nullopt);
+}
+
+void VRSqlQuery::bind(const char* name, const void* bytes, size_t length)
+{
+    if (m_pStatement == nullptr)
+        return;
+    const std::string parameter = std::string(":") + name;
+    const int index = sqlite3_bind_parameter_index(m_pStatement, parameter.c_str());
+    if (index == 0)
+        return;
+    if (bytes == nullptr)
+        sqlite3_bind_null(m_pStatement, index);
+    else
+        sqlite3_bind_blob64(m_pStatement, index, bytes, length, SQLITE_TRANSIENT);
+}
+
+bool VRSqlQuery::execute()
+{
+    if (m_pStatement == nullptr) {
+        m_nLastResult = SQLITE_MISUSE;
+        return false;
+    }
+    m_nLastResult = sqlite3_step(m_pStatement);
+    if (m_nLastResult == SQLITE_DONE)
+        resetQuery();
+    else if (m_nLastResult != SQLITE_ROW)
+        sqlite3_reset(m_pStatement);  // an error: leave the statement ready, keep the code
+    return m_nLastResult == SQLITE_ROW;
+}
+
+void VRSqlQuery::resetQuery()
+{
+    if (m_pStatement != nullptr)
+        sqlite3_reset(m_pStatement);
+    m_nLastResult = 0;
+}
+
+int VRSqlQuery::columnIndex(std::string_view column) const
+{
+    const VRSdbmHashedString hashed(column);
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i] == hashed)
+            return static_cast<int>(i);
+    }
+    return static_cast<int>(m_columns.size());  // one past the last: SQLite reads it as NULL
+}
+
+std::optional<std::string> VRSqlQuery::getText(std::string_view column) const
+{
+    if (m_pStatement == nullptr || m_nLastResult != SQLITE_ROW)
+        return std::nullopt;
+    const int index = columnIndex(column);
+    const unsigned char* text = sqlite3_column_text(m_pStatement, index);
+    if (text == nullptr)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_pStatement, index)));
+}
+
+int VRSqlQuery::getInt(std::string_view column) const
+{
+    if (m_pStatement == nullptr || m_nLastResult != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int(m_pStatement, columnIndex(column));
+}
+
+int64_t VRSqlQuery::getInt64(std::string_view column) const
+{
+    if (m_pStatement == nullptr || m_nLastResult != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int64(m_pStatement, columnIndex(column));
+}
+
+void VRSqlQuery::getBlob(std::string_view column, const void*& bytes, size_t& length) const
+{
+    bytes = nullptr;
+    length = 0;
+    if (m_pStatement == nullptr || m_nLastResult != SQLITE_ROW)
+        return;
+    const int index = columnIndex(column);
+    bytes = sqlite3_column_blob(m_pStatement, index);
+    length = bytes != nullptr ? static_cast<size_t>(sqlite3_column_bytes(m_pStatement, index)) : 0;
+}
+
+bool VRSqlQuery::isNull(std::string_view column) const
+{
+    if (m_pStatement == nullptr || m_nLastResult != SQLITE_ROW)
+        return true;
+    return sqlite3_column_type(m_pStatement, columnIndex(column)) == SQLITE_NULL;
+}
+
+std::string VRSqlQuery::getFormattedText(std::string_view column) const
+{
+    return getText(column).value_or("(null)");
+}
+
+void VRSqlQuery::destroyQueryNow()
+{
+    if (m_pStatement != nullptr)
+        sqlite3_finalize(m_pStatement);
+    m_pStatement = nullptr;
+    m_pDatabase = nullptr;
+    m_pSql = nullptr;
+}
+
+int VRSqlQuery::executeOnce(sqlite3* database, const char* sql)
+{
+    VRSqlQuery query(database, sql);
+    query.execute();
+    return query.lastResult();
+}

@@ -1,0 +1,41 @@
+// The offline definitions block's reply table: three lists of nested resources.
+#include "Services/Offline/VROffline.h"
+
+#include "Services/Bases/VRResourceFields.h"
+#include "Services/Offline/VROfflineService.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VROffline;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VROffline::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VROffline", VRResource::staticClass());
+        F::array<&Self::m_achievements>(cls, "setAchievements:");
+        F::array<&Self::m_leaderboards>(cls, "setLeaderboards:");
+        F::array<&Self::m_leaderboardAggregations>(cls, "setLeaderboardAggregations:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VROffline::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addNestedResourceArrayField("achievements", "setAchievements:", "");
+        map->addNestedResourceArrayField("leaderboards", "setLeaderboards:", "");
+        map->addNestedResourceArrayField("leaderboard_aggregations", "setLeaderboardAggregations:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VROffline::getService() const
+{
+    return &VROfflineService::staticClass();
+}
