@@ -4,6 +4,7 @@
 // the registry lists the units in their fixed order.
 #include "EffectTestSupport.h"
 
+#include "DSPGraph.h"
 #include "PluginFactory.h"
 
 #include <cstring>
@@ -96,6 +97,13 @@ const std::vector<UnitCase>& unitCases()
           {"Feedback", "", 0, 1, 0,
            "Chorus feedback.  Controls how much of the wet signal gets fed back into the chorus buffer.  0.0 to 1.0.  "
            "Default = 0.0."}}},
+        {13, "ZVON Reverb", 0,
+         {{"Roomsize", "", 0, 1, 0.5f, "Roomsize.  0.0 to 1.0.  Default = 0.5"},
+          {"Damp", "", 0, 1, 0.5f, "Damp.  0.0 to 1.0.  Default = 0.5"},
+          {"Wet", "", 0, 1, 0.33f, "Wet mix.  0.0 to 1.0.  Default = 0.33"},
+          {"Dry", "", 0, 1, 0.66f, "Dry mix.  0.0 to 1.0.  Default = 0.66"},
+          {"Width", "", 0, 1, 1, "Width.  0.0 to 1.0.  Default = 1.0"},
+          {"Mode", "", 0, 1, 0, "Mode.  0, 1.  Default = 0"}}},
         {16, "ZVON IT Echo", 0,
          {{"WetDryMix", "", 0, 100, 50,
            "Ratio of wet (processed) signal to dry (unprocessed) signal. Must be in the range from 0.0 through 100.0 "
@@ -115,6 +123,22 @@ const std::vector<UnitCase>& unitCases()
           {"Attack", "ms", 10, 200, 50, "Compressor attack time. [10ms,200ms]  Default = 50ms."},
           {"Release", "ms", 20, 1000, 50, "Compressor release time. [10ms,1000ms]  Default = 50ms."},
           {"Make up gain", "dB", 0, 30, 0, "Compressor make up gain [0dB, 30dB]  Default = 0dB."}}},
+        {18, "SFX Reverb", 0,
+         {{"Dry Level", "mB", -10000, 0, 0, "Dry Level"},
+          {"Room", "mB", -10000, 0, -10000, "Room"},
+          {"Room HF", "mB", -10000, 0, 0, "Room HF"},
+          {"Room Rolloff", "", 0, 10, 0, "Room Rolloff Factor"},
+          {"Decay Time", "s", 0.1f, 20, 1, "Decay Time"},
+          {"Decay HF Ratio", "", 0.1f, 2, 0.5f, "Decay HF Ratio"},
+          {"Reflections", "mB", -10000, 1000, -10000, "Reflections"},
+          {"Reflect Delay", "", 0, 0.3f, 0.02f, "Reflections Delay"},
+          {"Reverb", "mB", -10000, 2000, 0, "Reverb"},
+          {"Reverb Delay", "s", 0, 0.1f, 0.04f, "Reverb Delay"},
+          {"Diffusion", "%", 0, 100, 100, "Diffusion"},
+          {"Density", "%", 0, 100, 100, "Density"},
+          {"HF Reference", "Hz", 20, 20000, 5000, "HF Reference"},
+          {"Room LF", "mB", -10000, 0, 0, "Room LF"},
+          {"LF Reference", "Hz", 20, 1000, 250, "LF Reference"}}},
     };
     return cases;
 }
@@ -163,17 +187,21 @@ TEST_P(EffectUnitTable, CreatedByTypeReadsBackItsDescriptionAndDefaults)
         EXPECT_EQ(dsp->getParameter(bad, &value, nullptr, 0), ZVON_ERR_INVALID_PARAM);
         EXPECT_EQ(dsp->getParameterInfo(bad, nullptr, nullptr, nullptr, 0, nullptr, nullptr), ZVON_ERR_INVALID_PARAM);
     }
-    // Above the maximum stores the maximum, below the minimum the minimum.
+    // Above the maximum stores the maximum, below the minimum the minimum. (The environmental
+    // reverb takes its values at the next mix: the queued edits are applied first.)
+    ZVON::DSPGraph& graph = system->getGraph();
     for (int i = 0; i < count; ++i) {
         const Param& p = u.params[size_t(i)];
         float value = 0;
         ASSERT_EQ(dsp->setParameter(i, p.max + 1000.0f), ZVON_OK);
+        graph.flushRequests(true);
         ASSERT_EQ(dsp->getParameter(i, &value, nullptr, 0), ZVON_OK);
         const bool fixed = u.type == 11 && i == 2;  // the pitch shifter's overlap is always 4
         if (!fixed) {
             EXPECT_EQ(value, p.max) << u.name << " " << p.name;
         }
         ASSERT_EQ(dsp->setParameter(i, p.min - 1000.0f), ZVON_OK);
+        graph.flushRequests(true);
         ASSERT_EQ(dsp->getParameter(i, &value, nullptr, 0), ZVON_OK);
         if (!fixed) {
             EXPECT_EQ(value, p.min) << u.name << " " << p.name;
@@ -245,12 +273,7 @@ TEST(EffectUnits, RegistryListsTheUnitsInTheirOrderAndUnknownTypesAreRefused)
         types.push_back(d->type);
         EXPECT_EQ(d->category, ZVON::ZVON_DSP_CATEGORY_FILTER);
     }
-    // The two reverbs take places 13 and 16 once they are registered.
-    std::vector<int> withoutReverbs;
-    for (int t : types)
-        if (t != 13 && t != 18)
-            withoutReverbs.push_back(t);
-    EXPECT_EQ(withoutReverbs, (std::vector<int>{2, 3, 4, 19, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17}));
+    EXPECT_EQ(types, (std::vector<int>{2, 3, 4, 19, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18}));
 
     ZVON::DSP* dsp = nullptr;
     EXPECT_EQ(system.handle()->createDSPByType(99, &dsp), ZVON_ERR_PLUGIN_MISSING);

@@ -398,4 +398,14 @@ ZVON_RESULT Channel::getUserData(void** userData)
     });
 }
 
+ZVON_RESULT Channel::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* properties)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.setReverbProperties(properties); });
+}
+
+ZVON_RESULT Channel::getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* properties)
+{
+    return withChannel(this, [&](ChannelI& c) { return c.getReverbProperties(properties); });
+}
+
 } // namespace ZVON

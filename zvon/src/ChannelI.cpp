@@ -111,12 +111,14 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted, bool res
         releaseLevels();
         m_oState = ChannelState();
         reset3D(sound);
+        resetReverbProperties();
         m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused | kFlagMoved;
     } else {
         m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual | kFlagPauseClock | kFlagMoved)) |
                    kFlagJustStarted | kFlagPaused;
     }
     m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
+    m_oState.m_nChannelIndex = m_nIndex;
     m_nLoopCount = sound->m_nLoopCount;
     VoiceSource source;
     source.m_pSound = sound;
@@ -203,6 +205,7 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
                    kFlagJustStarted | kFlagPaused;
     }
     m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
+    m_oState.m_nChannelIndex = m_nIndex;
     m_nLoopCount = -1;
     float frequency = 0.0f, volume = 1.0f, pan = 0.0f;
     int priority = 128;

@@ -14,6 +14,7 @@ namespace ZVON {
 
 class ChannelGroupI;
 class ChannelTable;
+class ReverbI;
 class SoundGroupI;
 class SoundI;
 class SystemI;
@@ -165,6 +166,12 @@ public:
     ZVON_RESULT get3DDopplerLevel(float* level) const;
     ZVON_RESULT set3DPanLevel(float level);      // 0..1
     ZVON_RESULT get3DPanLevel(float* level) const;
+    // Forwarded to every voice (get: voice 0).
+    ZVON_RESULT setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props);
+    ZVON_RESULT getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props) const;
+    // How much of a sound at position reaches a reverb: 1 for the 3D reverb master; for a 3D
+    // reverb its distance gain, lowered by the geometry between the position and the reverb.
+    ZVON_RESULT calculate3DReverbGain(const ReverbI* reverb, const ZVON_VECTOR* position, float* gain) const;
     ZVON_RESULT setLowPassGain(float gain);      // 0..1
     ZVON_RESULT getLowPassGain(float* gain) const;
     // The results of the last 3D update.
@@ -234,6 +241,11 @@ private:
     ZVON_RESULT applyOcclusion();
     ZVON_RESULT applyRouting();
     void reset3D(const SoundI* sound);
+    // A new play starts from the default record on every reverb instance with a unit (and the
+    // four global ones).
+    void resetReverbProperties();
+    // Stores the channel's gain into the 3D reverb master and each 3D reverb with a unit.
+    void updateReverbPresence(const ZVON_VECTOR& position);
     void releaseLevels();
     // Start, end and pause clocks into the voices' playback records.
     ZVON_RESULT applyClocks();

@@ -9,6 +9,7 @@
 #include "SoundGroupI.h"
 #include "SoundI.h"
 #include "SystemI.h"
+#include "reverb/ReverbI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,13 @@ ZVON_RESULT ChannelI::update(int elapsedMs, bool force)
             callCallback(kCallbackOcclusion, &direct, &reverb);
             m_fGeometryDirectTarget = std::clamp(direct, 0.0f, 1.0f);
             m_fGeometryReverbTarget = std::clamp(reverb, 0.0f, 1.0f);
+        }
+        if ((m_nFlags & kFlagMoved) || listener.m_bMoved || geometry.getGeometryMoved() || jump) {
+            ZVON_VECTOR at = m_oState.m_oPosition;
+            if (mode & ZVON_MODE_3D_HEAD_RELATIVE) {
+                at = {at.x + listener.m_oPosition.x, at.y + listener.m_oPosition.y, at.z + listener.m_oPosition.z};
+            }
+            updateReverbPresence(at);
         }
         if (m_fGeometryDirect != m_fGeometryDirectTarget || m_fGeometryReverb != m_fGeometryReverbTarget) {
             float direct = m_fGeometryDirect;
@@ -515,6 +523,7 @@ ZVON_RESULT ChannelI::applyOcclusion()
 {
     m_oState.m_fDirectOcclusion = 1.0f - (1.0f - m_fGeometryDirect) * (1.0f - m_fUserDirect);
     const float reverb = 1.0f - (1.0f - m_fGeometryReverb) * (1.0f - m_fUserReverb);
+    m_oState.m_fReverbOcclusion = reverb;
     ZVON_RESULT result = ZVON_OK;
     for (int i = 0; i < m_nVoices; ++i) {
         const ZVON_RESULT r = m_apVoices[i]->set3DOcclusion(m_oState.m_fDirectOcclusion, reverb);
@@ -837,6 +846,99 @@ void ChannelI::releaseLevels()
     if (m_oState.m_nRouting == 2) {
         m_oState.m_nRouting = 0;
     }
+}
+
+void ChannelI::resetReverbProperties()
+{
+    if (!m_pSystem) {
+        return;
+    }
+    ReverbI& global = m_pSystem->getGlobalReverb();
+    for (int i = 0; i < ReverbI::kInstances; ++i) {
+        global.resetChanProperties(i, m_nIndex);
+    }
+    if (m_pSystem->get3DReverb().getDSP(0)) {
+        m_pSystem->get3DReverb().resetChanProperties(0, m_nIndex);
+    }
+    m_pSystem->forEach3DReverb([&](ReverbI& reverb) {
+        if (reverb.getDSP(0)) {
+            reverb.resetChanProperties(0, m_nIndex);
+        }
+    });
+}
+
+void ChannelI::updateReverbPresence(const ZVON_VECTOR& position)
+{
+    auto update = [&](ReverbI& reverb) {
+        float gain = 0.0f;
+        float stored = 0.0f;
+        calculate3DReverbGain(&reverb, &position, &gain);
+        if (reverb.getPresenceGain(0, m_nIndex, &stored) == ZVON_OK && stored != gain) {
+            reverb.setPresenceGain(0, m_nIndex, gain);
+        }
+    };
+    update(m_pSystem->get3DReverb());
+    m_pSystem->forEach3DReverb([&](ReverbI& reverb) {
+        if (reverb.getMode() == ZVON_REVERB_MODE_PHYSICAL) {
+            update(reverb);
+        }
+    });
+}
+
+ZVON_RESULT ChannelI::calculate3DReverbGain(const ReverbI* reverb, const ZVON_VECTOR* position, float* gain) const
+{
+    if (!gain) {
+        return ZVON_OK;
+    }
+    if (!reverb || !position || !m_pSystem) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (reverb == &m_pSystem->get3DReverb()) {
+        *gain = 1.0f;
+        return ZVON_OK;
+    }
+    reverb->calculateDistanceGain(position, gain, nullptr);
+    GeometryMgr& geometry = m_pSystem->getGeometryMgr();
+    if (*gain <= 0.0f || !geometry.getMainTree()) {
+        return ZVON_OK;
+    }
+    ZVON_VECTOR at = {};
+    reverb->get3DAttributesInternal(&at, nullptr, nullptr);
+    float direct = 0.0f;
+    float occlusion = 0.0f;
+    geometry.lineTestAll(position, &at, &direct, &occlusion);
+    *gain *= 1.0f - occlusion;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ChannelI::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props)
+{
+    if (!props) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nVoices; ++i) {
+        const ZVON_RESULT r = m_apVoices[i]->setReverbProperties(props);
+        if (r != ZVON_OK && result == ZVON_OK) {
+            result = r;
+        }
+    }
+    const ZVON_RESULT p = updatePosition();
+    return result != ZVON_OK ? result : p;
+}
+
+ZVON_RESULT ChannelI::getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props) const
+{
+    if (!props) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (m_nVoices == 0) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return m_apVoices[0]->getReverbProperties(props);
 }
 
 } // namespace ZVON

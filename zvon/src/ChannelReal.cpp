@@ -6,6 +6,7 @@
 #include "DSPI.h"
 #include "SampleFormat.h"
 #include "SystemI.h"
+#include "reverb/ReverbI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,6 +307,49 @@ ZVON_RESULT ChannelReal::setMode(ZVON_MODE mode)
         m_nMode = (m_nMode & ~ZVON_MODE_2D) | ZVON_MODE_3D;
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT ChannelReal::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props)
+{
+    if (!props) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (!m_pSystem || !m_pParent) {
+        return ZVON_OK;
+    }
+    if (m_nSubIndex == 0) {
+        m_pParent->m_fDirectGain = std::pow(10.0f, float(props->direct) / 2000.0f);
+    }
+    ReverbI& global = m_pSystem->getGlobalReverb();
+    const uint32_t bits = props->flags & 0xF0u;
+    ZVON_RESULT result = ZVON_OK;
+    for (int instance = 0; instance < ReverbI::kInstances; ++instance) {
+        if (bits == 0 ? instance == 0 : (bits & ReverbI::instanceFlag(instance)) != 0) {
+            const ZVON_RESULT r = global.setChanProperties(instance, m_pParent->m_nChannelIndex, props, nullptr);
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+        }
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelReal::getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props)
+{
+    if (!props) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (!m_pSystem || !m_pParent) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    int instance = 0;
+    for (int i = 0; i < ReverbI::kInstances; ++i) {
+        if (props->flags & ReverbI::instanceFlag(i)) {
+            instance = i;
+            break;
+        }
+    }
+    return m_pSystem->getGlobalReverb().getChanProperties(instance, m_pParent->m_nChannelIndex, props, nullptr);
 }
 
 } // namespace ZVON

@@ -41,6 +41,8 @@ struct ChannelState {
     float m_fDirectGain = 1.0f;
     float m_fConeGain = 1.0f;
     float m_fLowPassGain = 1.0f;       // 0..1; with a voice's low-pass unit it lowers the cutoff
+    float m_fReverbOcclusion = 0.0f;   // geometry and caller's combined, as the direct one
+    int m_nChannelIndex = 0;           // the logical channel's index (its reverb records)
 };
 
 // What a voice needs to know of the sound it plays (the sound object itself is opaque here).
@@ -110,6 +112,11 @@ public:
     virtual void settleLevels() {}
     // The channel moved to another group: voices in the mixer follow its unit.
     virtual ZVON_RESULT moveChannelGroup(DSPI* /*from*/, DSPI* /*to*/) { return ZVON_OK; }
+    // The channel's reverb record: stored on the global reverb instances its flags name (0
+    // when none) and its direct level taken as the direct gain; voices that mix also send.
+    virtual ZVON_RESULT setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props);
+    // The record of the global reverb instance the flags name (0 when none).
+    virtual ZVON_RESULT getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props);
 
     // Binds the voice to a logical channel's state and to what it plays (both borrowed).
     void setParent(ChannelState* parent) { m_pParent = parent; }

@@ -141,6 +141,7 @@ ZVON_RESULT ChannelSoftware::alloc()
     if (!sample || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_INTERNAL;
     }
+    removeReverbSends();
     releaseCodecUnit();
     if (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED) {
         // A sample kept compressed plays through a decoding unit of the system's pool.
@@ -190,6 +191,9 @@ ZVON_RESULT ChannelSoftware::alloc()
             return ZVON_ERR_INTERNAL;
         }
         r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+        if (r == ZVON_OK) {
+            r = bindReverbSource(unit);
+        }
         if (r != ZVON_OK) {
             releaseCodecUnit();
             return r;
@@ -231,6 +235,9 @@ ZVON_RESULT ChannelSoftware::alloc()
         return ZVON_ERR_INTERNAL;
     }
     r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+    if (r == ZVON_OK) {
+        r = bindReverbSource(&m_oWaveTable);
+    }
     if (r != ZVON_OK) {
         return r;
     }
@@ -250,6 +257,7 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
     if (!unit) {
         return ZVON_ERR_INTERNAL;
     }
+    removeReverbSends();
     releaseCodecUnit();
     {
         std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
@@ -283,6 +291,9 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
         return ZVON_ERR_INTERNAL;
     }
     r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+    if (r == ZVON_OK) {
+        r = bindReverbSource(&m_oResampler);
+    }
     if (r != ZVON_OK) {
         return r;
     }
@@ -339,6 +350,7 @@ void ChannelSoftware::settleLevels()
     std::lock_guard<std::recursive_mutex> connections(graph.getConnectionLock());
     std::lock_guard<std::recursive_mutex> mix(graph.getMixLock());
     m_pHeadConnection->finishRamp();
+    settleReverbSends();
 }
 
 ZVON_RESULT ChannelSoftware::start()
@@ -364,6 +376,8 @@ ZVON_RESULT ChannelSoftware::start()
 ZVON_RESULT ChannelSoftware::stop()
 {
     if (m_bReady) {
+        // The sends go first, while the connections they name are still in the graph.
+        removeReverbSends();
         m_oHead.setActive(false);
         m_oHead.disconnectAll(false, true);
         m_oHead.stopBuffering();
@@ -441,7 +455,8 @@ ZVON_RESULT ChannelSoftware::setVolume(float volume)
             gain *= occlusion;
         }
     }
-    return m_pHeadConnection ? m_pHeadConnection->setMix(gain) : ZVON_OK;
+    const ZVON_RESULT r = m_pHeadConnection ? m_pHeadConnection->setMix(gain) : ZVON_OK;
+    return r != ZVON_OK ? r : updateReverbMixes(m_fGain);
 }
 
 ZVON_RESULT ChannelSoftware::setFrequency(float frequency)
@@ -505,6 +520,7 @@ ZVON_RESULT ChannelSoftware::setSpeakerMix(float fl, float fr, float c, float lf
             levels[s * columns + s] = 1.0f;
         }
     }
+    applyLevelsToReverbs(levels, columns);
     return m_pHeadConnection->setLevels(levels, columns);
 }
 
@@ -545,6 +561,7 @@ ZVON_RESULT ChannelSoftware::setSpeakerLevels(int speaker, const float* levels, 
             }
         }
     }
+    applyLevelsToReverbs(matrix, columns);
     return m_pHeadConnection->setLevels(matrix, columns);
 }
 

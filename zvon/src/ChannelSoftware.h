@@ -15,6 +15,7 @@ namespace ZVON {
 class DSPConnectionI;
 class DSPGraph;
 class DSPCodec;
+class ReverbI;
 
 class ChannelSoftware : public ChannelRealManual3D {
 public:
@@ -64,6 +65,17 @@ public:
     // Moves the head from the old group's unit to the new one, keeping its levels.
     ZVON_RESULT moveChannelGroup(DSPI* from, DSPI* to) override;
 
+    // Reverb sends: a connection from the voice's reverb source (what it plays, or the unit the
+    // record names as connection point) into every reverb unit, its level from the record's
+    // room level and the channel's volume, distance and occlusion.
+    ZVON_RESULT setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props) override;
+    // Connects source to every reverb instance that has a unit (presence gain 1).
+    ZVON_RESULT addToReverbs(DSPI* source);
+    // The send levels into each instance of reverb that has a unit; volume is the channel's
+    // whole gain.
+    ZVON_RESULT updateReverbMix(ReverbI* reverb, float volume);
+    DSPI* getReverbSource() const { return m_pReverbSource; }
+
     static constexpr unsigned int kHistoryFrames = 16384;  // frames of output a voice keeps for queries
 
 private:
@@ -79,6 +91,24 @@ private:
     // The low-pass unit's cutoff from occlusion x low-pass gain and the angle; bypassed at full
     // bandwidth.
     void updateLowPass(float occlusion);
+    // False for voices that never send: voice flag 0x800, voices other than a channel's first,
+    // and voices of a private graph (a song's).
+    bool sendsToReverbs() const;
+    // Calls f(reverb, instance) for every reverb instance that has a unit: the global reverb's,
+    // the 3D master's and those of 3D reverbs with a unit of their own.
+    template <class F>
+    void forEachReverbUnit(F f);
+    ZVON_RESULT connectReverb(ReverbI& reverb, int instance, DSPI* source);
+    // Takes the reverb source out of every reverb unit and forgets it.
+    void removeReverbSends();
+    // What the voice plays becomes its reverb source, connected to every reverb unit (unless
+    // the voice never sends).
+    ZVON_RESULT bindReverbSource(DSPI* source);
+    // Sends set before the voice is first heard take their levels at once.
+    void settleReverbSends();
+    ZVON_RESULT updateReverbMixes(float volume);
+    // The direct levels also become the levels of sends without a connection point.
+    void applyLevelsToReverbs(const float* levels, int columns);
 
     DSPFilter m_oHead;                     // created in place by init
     DSPWaveTable m_oWaveTable;             // created in place by init
@@ -96,6 +126,7 @@ private:
     float m_fGain = 1.0f;                  // last gain set, 0..1
     float m_afRows[8 * 16] = {};           // speaker rows set one by one (8 speakers x 16 channels)
     DSPCodec* m_pCodecUnit = nullptr;      // lent by the system's pool while a compressed sample plays
+    DSPI* m_pReverbSource = nullptr;       // borrowed; the unit feeding the reverb units, null unconnected
     bool m_bReady = false;                 // init created both units
 };
 

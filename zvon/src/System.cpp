@@ -92,7 +92,14 @@ ZVON_RESULT System::close()
 ZVON_RESULT System::update()
 {
     return withSystem(this, [](SystemI& s) {
-        // Channels first, so that the mix this update drives hears their changes.
+        // The 3D reverbs' gains and blend first, then the channels that feed them, so that the
+        // mix this update drives hears their changes.
+        if (s.isInitialised()) {
+            const ZVON_RESULT reverbs = s.update3DReverbs();
+            if (reverbs != ZVON_OK) {
+                return reverbs;
+            }
+        }
         if (ChannelTable* table = s.getChannelTable()) {
             const ZVON_RESULT r = table->updateChannels();
             if (r != ZVON_OK) {
@@ -495,6 +502,41 @@ ZVON_RESULT System::getUserData(void** userData)
         }
         *userData = s.getUserData();
         return ZVON_OK;
+    });
+}
+
+ZVON_RESULT System::setReverbProperties(const ZVON_REVERB_PROPERTIES* properties)
+{
+    return withSystem(this, [&](SystemI& s) {
+        return s.isInitialised() ? s.setReverbProperties(properties) : ZVON_ERR_UNINITIALISED;
+    });
+}
+
+ZVON_RESULT System::getReverbProperties(ZVON_REVERB_PROPERTIES* properties)
+{
+    return withSystem(this, [&](SystemI& s) { return s.getReverbProperties(properties); });
+}
+
+ZVON_RESULT System::setReverbAmbientProperties(const ZVON_REVERB_PROPERTIES* properties)
+{
+    return withSystem(this, [&](SystemI& s) { return s.setReverbAmbientProperties(properties); });
+}
+
+ZVON_RESULT System::getReverbAmbientProperties(ZVON_REVERB_PROPERTIES* properties)
+{
+    return withSystem(this, [&](SystemI& s) { return s.getReverbAmbientProperties(properties); });
+}
+
+ZVON_RESULT System::createReverb(Reverb** reverb, ZVON_REVERB_MODE mode)
+{
+    return withSystem(this, [&](SystemI& s) {
+        if (!reverb) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
+        ReverbI* made = nullptr;
+        const ZVON_RESULT r = s.createReverb(mode, &made);
+        *reverb = made;
+        return r;
     });
 }
 

@@ -356,6 +356,10 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
         }
         m_pMasterSoundGroup = master;
     }
+    r = initReverbs();
+    if (r != ZVON_OK) {
+        return fail(r);
+    }
     if (flags & ZVON_INIT_ENABLE_PROFILE) {
         // Modules register in this order and so update in it.
         r = ZVON_Profile_Create(m_nProfilePort);
@@ -547,6 +551,8 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         m_pSoftware->release();
         m_pSoftware = nullptr;
     }
+    // The reverbs' units, which no voice sends to any more.
+    releaseReverbs();
     // The decoding units, which no voice holds any more.
     if (m_pCodecPoolMPEG) {
         m_pCodecPoolMPEG->close();

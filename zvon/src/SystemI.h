@@ -10,6 +10,7 @@
 #include "TimeStamp.h"
 #include "zvon.h"
 #include "geometry/GeometryMgr.h"
+#include "reverb/ReverbI.h"
 
 #include <cstdint>
 #include <mutex>
@@ -178,6 +179,42 @@ public:
     float getLowPassAngle(int which) const { return which == 0 ? m_fLowPassAngle0 : m_fLowPassAngle1; }
     float getLowPassFrequency() const { return m_fLowPassFrequency; }
 
+    // Reverbs: the global reverb (instances 0..3), the 3D reverb master that 3D channels feed,
+    // and the 3D reverbs in the list. Setting an instance's properties makes its unit the first
+    // time it has an environment (or when forced), under the channel-group target, and has
+    // every channel apply its properties for that instance again.
+    ReverbI& getGlobalReverb() { return m_oGlobalReverb; }
+    ReverbI& get3DReverb() { return m_o3DReverb; }
+    ZVON_RESULT setReverbProperties(const ZVON_REVERB_PROPERTIES* props, bool force = false);
+    ZVON_RESULT getReverbProperties(ZVON_REVERB_PROPERTIES* props) const;
+    ZVON_RESULT set3DReverbProperties(const ZVON_REVERB_PROPERTIES* props, bool force = false);
+    ZVON_RESULT get3DReverbProperties(ZVON_REVERB_PROPERTIES* props) const;
+    // An environment other than -1 switches 3D reverb on.
+    ZVON_RESULT setReverbAmbientProperties(const ZVON_REVERB_PROPERTIES* props);
+    ZVON_RESULT getReverbAmbientProperties(ZVON_REVERB_PROPERTIES* props) const;
+    ZVON_RESULT set3DReverbActive(bool active);
+    ZVON_RESULT get3DReverbActive(bool* active) const;
+    bool is3DReverbActive() const { return m_b3DReverbActive; }
+    ZVON_RESULT count3DPhysicalReverbs(int* count) const;
+    ZVON_RESULT count3DVirtualReverbs(int* count) const;
+    // Gains and blend of the 3D reverbs at listener 0: each reverb's distance gain, lowered by
+    // the geometry between listener and reverb; virtual ones blended into the master.
+    ZVON_RESULT update3DReverbs();
+    ZVON_RESULT createReverb(ZVON_REVERB_MODE mode, ReverbI** out);
+    // Properties of a 3D reverb of the list; one with a unit of its own gets it now.
+    ZVON_RESULT setReverbObjectProperties(ReverbI* reverb, const ZVON_REVERB_PROPERTIES* props);
+    // The 3D reverb behind a public handle, when a live system lists it.
+    static ZVON_RESULT findReverb(Reverb* handle, ReverbI** out);
+    template <class F>
+    void forEach3DReverb(F f)
+    {
+        for (LinkedListNode* n = m_o3DReverbs.getNext(); n != &m_o3DReverbs;) {
+            LinkedListNode* next = n->getNext();
+            f(*static_cast<ReverbI*>(n->getData()));
+            n = next;
+        }
+    }
+
     bool isInitialised() const { return m_bInitialised; }
     ZVON_INITFLAGS getFlags() const { return m_nFlags; }
     GeometryMgr& getGeometryMgr() { return m_oGeometryMgr; }
@@ -245,6 +282,12 @@ private:
     template <class T>
     ZVON_RESULT makeUnit(const ZVON_DSP_DESCRIPTION_EX& description, T** out);
     void sortSpeakerList();
+    // The reverbs' part of init and close.
+    ZVON_RESULT initReverbs();
+    void releaseReverbs();
+    // Makes the instance's unit when it has none (and force or an environment asks for one),
+    // mixes it into the channel-group target and re-applies every channel's properties.
+    ZVON_RESULT prepareReverbUnit(ReverbI& reverb, int instance, bool wanted);
     static void streamThreadCallback(void* self);
     void releaseOutput();
 
@@ -323,6 +366,12 @@ private:
     float m_fLowPassAngle0 = 180.0f;    // degrees
     float m_fLowPassAngle1 = 360.0f;    // degrees
     float m_fLowPassFrequency = 4000.0f;  // Hz
+
+    ReverbI m_oGlobalReverb;            // instances 0..3
+    ReverbI m_o3DReverb;                // the 3D reverb master
+    LinkedListNode m_o3DReverbs;        // 3D reverbs made by createReverb; data = the reverb
+    bool m_b3DReverbActive = false;
+    ZVON_REVERB_PROPERTIES m_oAmbientReverb = ReverbI::defaultProperties();
 };
 
 } // namespace ZVON

@@ -14,6 +14,7 @@ class Geometry;
 class ChannelGroup;
 class SoundGroup;
 class DSP;
+class Reverb;
 } // namespace ZVON
 
 // Mode bits of sound creation, samples and channels (one unsigned 32-bit word).
@@ -313,3 +314,81 @@ struct ZVON_TAG {
 };
 
 } // namespace ZVON
+
+// An environment of the reverb (System::setReverbProperties, Reverb::setProperties). Levels in
+// millibels, times in seconds, diffusion and density in percent, references in Hz; each field is
+// limited to its range when set. The environment number (-1 none, 0..25) and the fields that the
+// reverb unit does not take (environment size and diffusion, low-frequency decay ratio, pans,
+// echo, modulation, air absorption) are stored and given back as they are.
+struct ZVON_REVERB_PROPERTIES {
+    int32_t instance;            // 0..3
+    int32_t environment;         // -1..25
+    float envSize;               // 1..100
+    float envDiffusion;          // 0..1
+    int32_t room;                // -10000..0
+    int32_t roomHF;              // -10000..0
+    int32_t roomLF;              // -10000..0
+    float decayTime;             // 0.1..20
+    float decayHFRatio;          // 0.1..2
+    float decayLFRatio;          // 0.1..2
+    int32_t reflections;         // -10000..1000
+    float reflectionsDelay;      // 0..0.3
+    float reflectionsPan[3];
+    int32_t reverb;              // -10000..2000
+    float reverbDelay;           // 0..0.1
+    float reverbPan[3];
+    float echoTime;              // 0.075..0.25
+    float echoDepth;             // 0..1
+    float modulationTime;        // 0.04..4
+    float modulationDepth;       // 0..1
+    float airAbsorptionHF;       // -100..0 mB
+    float hfReference;           // 1000..20000
+    float lfReference;           // 20..1000
+    float roomRolloffFactor;     // 0..10
+    float diffusion;             // 0..100
+    float density;               // 0..100
+    uint32_t flags;
+};
+static_assert(sizeof(ZVON_REVERB_PROPERTIES) == 124, "reverb properties keep their layout");
+
+// The instance flags of a channel's reverb properties: which reverb instance a record is for.
+enum : uint32_t {
+    ZVON_REVERB_CHANNELFLAGS_INSTANCE0 = 0x10,
+    ZVON_REVERB_CHANNELFLAGS_INSTANCE1 = 0x20,
+    ZVON_REVERB_CHANNELFLAGS_INSTANCE2 = 0x40,
+    ZVON_REVERB_CHANNELFLAGS_INSTANCE3 = 0x80,
+};
+
+// How one channel feeds a reverb instance (Channel::setReverbProperties): its direct level and
+// its send (room) level in millibels; the other fields are stored and given back as they are.
+// connectionPoint, when set, is a unit of the caller's that feeds the reverbs in place of the
+// channel's own sound (borrowed; it must outlive its use).
+struct ZVON_REVERB_CHANNELPROPERTIES {
+    int32_t direct;              // mB; the channel's direct path
+    int32_t directHF;
+    int32_t room;                // mB; the send into the reverb
+    int32_t roomHF;
+    int32_t obstruction;
+    float obstructionLFRatio;
+    int32_t occlusion;
+    float occlusionLFRatio;
+    float occlusionRoomRatio;
+    float occlusionDirectRatio;
+    int32_t exclusion;
+    float exclusionLFRatio;
+    int32_t outsideVolumeHF;
+    float dopplerFactor;
+    float rolloffFactor;
+    float roomRolloffFactor;
+    float airAbsorptionFactor;
+    uint32_t flags;              // ZVON_REVERB_CHANNELFLAGS_INSTANCE* picks the instance
+    ZVON::DSP* connectionPoint;
+};
+
+// A 3D reverb (System::createReverb): one with a reverb unit of its own that the channels near
+// it feed, or a virtual one whose properties are blended, by the listener's distance, into the
+// one reverb all 3D channels feed.
+enum ZVON_REVERB_MODE : int32_t {
+    ZVON_REVERB_MODE_PHYSICAL = 1,
+    ZVON_REVERB_MODE_VIRTUAL = 2,
+};

@@ -132,6 +132,18 @@ public:
     // after init. The server is shared by every system: the last setting of a kind holds.
     ZVON_RESULT setProfileInterval(ZVON_PROFILE_PACKET packet, unsigned int ms);
 
+    // The global reverb: instances 0..3 (the record's first field) that every channel may feed.
+    // An instance gets its reverb unit the first time it is given an environment (not -1).
+    // ZVON_ERR_REVERB_INSTANCE for an instance above 3.
+    ZVON_RESULT setReverbProperties(const ZVON_REVERB_PROPERTIES* properties);
+    ZVON_RESULT getReverbProperties(ZVON_REVERB_PROPERTIES* properties);
+    // What 3D channels hear where no 3D reverb reaches the listener; an environment other than
+    // -1 switches 3D reverb on.
+    ZVON_RESULT setReverbAmbientProperties(const ZVON_REVERB_PROPERTIES* properties);
+    ZVON_RESULT getReverbAmbientProperties(ZVON_REVERB_PROPERTIES* properties);
+    // A 3D reverb (see ZVON_REVERB_MODE), placed with Reverb::set3DAttributes.
+    ZVON_RESULT createReverb(Reverb** reverb, ZVON_REVERB_MODE mode = ZVON_REVERB_MODE_VIRTUAL);
+
 protected:
     System() = default;
     ~System() = default;
@@ -279,6 +291,10 @@ public:
     ZVON_RESULT getIndex(int* index);
     ZVON_RESULT getDSPHead(DSP** dsp);
     ZVON_RESULT addDSP(DSP* dsp);
+    // How the channel feeds the reverb instance its flags name (instance 0 when none); its
+    // direct level scales the channel's direct sound. get reads the record of that instance.
+    ZVON_RESULT setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* properties);
+    ZVON_RESULT getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* properties);
     // What the channel played last, from a history of 16,384 frames its voice starts keeping on
     // the first call (silence before that). getSpectrum: count magnitudes, 0..1, of the last
     // 2 x count frames of one of the sound's channels (2 x count a power of two, 128..16,384),
@@ -391,6 +407,27 @@ public:
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+
+// A 3D reverb: an environment heard around a position, fully up to the minimum distance and
+// fading out (-60 dB) at the maximum. A virtual one is blended with the others near the listener
+// into the reverb 3D channels feed; one with a unit of its own is fed by the channels near it.
+class Reverb {
+public:
+    ZVON_RESULT release();
+    // World units; 0 <= minDistance <= maxDistance. position may be null (kept).
+    ZVON_RESULT set3DAttributes(const ZVON_VECTOR* position, float minDistance, float maxDistance);
+    ZVON_RESULT get3DAttributes(ZVON_VECTOR* position, float* minDistance, float* maxDistance);
+    // Instance 0 only is used.
+    ZVON_RESULT setProperties(const ZVON_REVERB_PROPERTIES* properties);
+    ZVON_RESULT getProperties(ZVON_REVERB_PROPERTIES* properties);
+    // An inactive reverb is neither blended nor heard.
+    ZVON_RESULT setActive(bool active);
+    ZVON_RESULT getActive(bool* active);
+
+protected:
+    Reverb() = default;
+    ~Reverb() = default;
 };
 
 // Polygons that occlude sound, placed in the world as one object. Occlusions are 0..1; a polygon

@@ -16,6 +16,8 @@
 #include "effects/DSPOscillator.h"
 #include "effects/DSPParamEq.h"
 #include "effects/DSPPitchShift.h"
+#include "effects/DSPReverb.h"
+#include "effects/DSPSfxReverb.h"
 
 namespace ZVON {
 
@@ -41,13 +43,12 @@ constexpr BuiltIn entry()
     return BuiltIn{&T::getDescriptionEx, &T::createCallback, &allocAs<T>};
 }
 
-// Registration order. The comb/allpass reverb is registered between the chorus and the IT
-// echo, and the environmental reverb last, where those units are built.
+// Registration order.
 const BuiltIn kBuiltIns[] = {
-    entry<DSPOscillator>(), entry<DSPLowPass>(),  entry<DSPLowPass2>(),    entry<DSPLowPassSimple>(),
-    entry<DSPHighPass>(),   entry<DSPEcho>(),     entry<DSPFlange>(),      entry<DSPDistortion>(),
-    entry<DSPNormalize>(),  entry<DSPParamEq>(),  entry<DSPPitchShift>(),  entry<DSPChorus>(),
-    entry<DSPITEcho>(),     entry<DSPCompressor>(),
+    entry<DSPOscillator>(), entry<DSPLowPass>(), entry<DSPLowPass2>(),   entry<DSPLowPassSimple>(),
+    entry<DSPHighPass>(),   entry<DSPEcho>(),    entry<DSPFlange>(),     entry<DSPDistortion>(),
+    entry<DSPNormalize>(),  entry<DSPParamEq>(), entry<DSPPitchShift>(), entry<DSPChorus>(),
+    entry<DSPReverb>(),     entry<DSPITEcho>(),  entry<DSPCompressor>(), entry<DSPSfxReverb>(),
 };
 } // namespace
 
