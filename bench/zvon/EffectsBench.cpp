@@ -1,6 +1,6 @@
 // Time per 1,024-frame stereo block at 48 kHz for each built-in effect unit, run directly on a
 // block of noise; beside each kind OpenAL Soft also has (echo, chorus, flanger, distortion,
-// equaliser, compressor, pitch shifter), the same block rendered by its loopback device with one
+// equaliser, compressor, pitch shifter, and its reverb beside both of ours), the same block rendered by its loopback device with one
 // source sent through that EFX effect, and the unit's time over OpenAL's as "zvon_over_openal".
 // OpenAL's time includes mixing its one source; "OpenAL/dry" times that source alone.
 #include "DSPI.h"
@@ -54,8 +54,10 @@ const Kind kKinds[] = {
     {"parameq", 10, EFX(AL_EFFECT_EQUALIZER)},
     {"pitchshift", 11, EFX(AL_EFFECT_PITCH_SHIFTER)},
     {"chorus", 12, EFX(AL_EFFECT_CHORUS)},
+    {"reverb", 13, EFX(AL_EFFECT_REVERB)},
     {"it_echo", 16, 0},
     {"compressor", 17, EFX(AL_EFFECT_COMPRESSOR)},
+    {"sfx_reverb", 18, EFX(AL_EFFECT_EAXREVERB)},
 };
 
 std::map<std::string, double> gZvonBlockSeconds;  // mean time per block, by kind

@@ -263,6 +263,48 @@ double soxRmsDb(const std::string& wav, int channel)
     return 0.0;
 }
 
+TEST_F(ZvonRenderTest, ReverbAddsATailOfTheDecayTime)
+{
+    // A 10 ms click: dry it ends with the file; in a 2 s reverb a tail follows it.
+    const std::string click = make("click", "-r 48000 -c 1 -b 16 synth 0.01 square 1000 vol 0.9");
+    const std::string dry = temp("dry.wav");
+    const std::string wet = temp("wet.wav");
+    ASSERT_EQ(run(kTool + " -o " + dry + " " + click), 0) << errors();
+    ASSERT_EQ(run(kTool + " --reverb -1000,2.0 -o " + wet + " " + click), 0) << errors();
+    const std::vector<int16_t> d = samples(dry);
+    const std::vector<int16_t> w = samples(wet);  // one channel, as the click has
+    constexpr size_t kRate = 48000;
+    EXPECT_LE(d.size(), kRate / 100);
+    ASSERT_GT(w.size(), 2 * kRate);
+    EXPECT_LT(w.size(), 2 * kRate * 23 / 10);
+    // Loudness of 100 ms windows after the click: the tail is heard and falls by about 60 dB
+    // over the 2 s.
+    auto window = [&w](double from) {
+        const size_t a = size_t(from * kRate);
+        double sum = 0.0;
+        for (size_t i = a; i < a + kRate / 10 && i < w.size(); ++i) {
+            sum += double(w[i]) * double(w[i]);
+        }
+        return std::sqrt(sum / double(kRate / 10));
+    };
+    const double early = window(0.1);
+    EXPECT_GT(early, 100.0);
+    const double late = window(1.0);
+    EXPECT_LT(late, early * 0.1);
+    EXPECT_GT(late, early * 0.001);
+}
+
+TEST_F(ZvonRenderTest, BadReverbOptionsFailWithAMessage)
+{
+    const std::string tone = make("tonereverbbad", "-r 48000 -c 1 -b 16 synth 0.1 sine 1000");
+    for (const char* arguments : {"--reverb 1,2", "--reverb -20000,2", "--reverb -1000,0", "--reverb -1000,30",
+                                  "--reverb -1000", "--reverb x,1", "--reverb"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(kTool + " " + arguments + " -o " + temp("bad.wav") + " " + tone), 2);
+        EXPECT_NE(errors().find("zvon-render"), std::string::npos) << errors();
+    }
+}
+
 } // namespace
 
 TEST_F(ZvonRenderTest, PositionsDistancesAndRolloffsPlaceTheSound)

@@ -6,7 +6,7 @@
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
 //               [--accurate] [--compressed] [--subsound N] [--dls FILE] [--polyphony N]
 //               [--position X,Y,Z] [--distance MIN,MAX] [--rolloff inverse|linear]
-//               [--realtime] [--profile-port PORT] file...
+//               [--reverb ROOM_MB,DECAY_S] [--realtime] [--profile-port PORT] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -23,6 +23,10 @@
 // --position plays each file as a 3D sound at that point (world units); the listener stays at the
 // origin facing +z with +y up and +x to its right. --distance sets the 3D sounds' minimum and
 // maximum distance (1 and 10,000 without it), --rolloff their distance law.
+// --reverb puts every file in a reverb: the global reverb's first instance gets an environment
+// with that room level (millibels, -10000..0) and decay time (seconds, 0.1..20), room high
+// frequencies at 0 and the other properties at their defaults; the render goes on until the
+// tail has died away.
 // --realtime renders through the real-time WAV writer and updates about every 20 ms, so a file
 // takes as long to render as it plays. --profile-port PORT starts the engine's statistics
 // server on that port (0: 9264), so a viewer can connect while the render runs.
@@ -68,6 +72,9 @@ struct Options {
     float fMaxDistance = 10000.0f;
     bool bLinear = false;     // linear rolloff instead of the inverse law
     bool bRealtime = false;   // mix at wall-clock pace
+    bool bReverb = false;     // --reverb given
+    int nReverbRoom = 0;      // mB
+    float fReverbDecay = 1.0f; // s
     int nProfilePort = -1;    // the statistics server's port; -1: no server
     std::vector<std::string> aFiles;
 };
@@ -78,7 +85,8 @@ void usage()
                          "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
                          "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
                          "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
-                         "                   [--rolloff inverse|linear] [--realtime] [--profile-port PORT] file...\n");
+                         "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
+                         "                   [--profile-port PORT] file...\n");
 }
 
 bool parseInt(const char* text, int low, int high, int* out)
@@ -226,6 +234,17 @@ bool parse(int argc, char** argv, Options* options)
                 return false;
             }
             options->bLinear = law == "linear";
+        } else if (arg == "--reverb" && hasValue) {
+            float reverb[2] = {};
+            if (!parseFloats(argv[++i], 2, reverb) || !(reverb[0] >= -10000.0f && reverb[0] <= 0.0f) ||
+                !(reverb[1] >= 0.1f && reverb[1] <= 20.0f)) {
+                std::fprintf(stderr, "zvon-render: --reverb needs ROOM_MB,DECAY_S with -10000 <= ROOM_MB <= 0 "
+                                     "and 0.1 <= DECAY_S <= 20\n");
+                return false;
+            }
+            options->bReverb = true;
+            options->nReverbRoom = int(std::lround(reverb[0]));
+            options->fReverbDecay = reverb[1];
         } else if (arg == "--compressed") {
             options->bCompressed = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -424,6 +443,27 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (options.bReverb) {
+        ZVON_REVERB_PROPERTIES reverb = {};
+        reverb.instance = 0;
+        r = system->getReverbProperties(&reverb);
+        if (r == ZVON_OK) {
+            reverb.environment = 0;
+            reverb.room = options.nReverbRoom;
+            reverb.roomHF = 0;
+            reverb.decayTime = options.fReverbDecay;
+            r = system->setReverbProperties(&reverb);
+        }
+        if (r != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: --reverb: cannot set up the reverb (%d)\n", int(r));
+            system->release();
+            return 1;
+        }
+    }
+    // After the last file the reverb's tail plays out: its decay time plus its pre-delays.
+    const uint64_t tailFrames =
+        options.bReverb ? uint64_t(std::llround((double(options.fReverbDecay) + 0.1) * rate)) : 0;
+
     int failures = 0;
     std::vector<ZVON::DSP*> units;
     ZVON::ChannelGroup* master = nullptr;
@@ -530,6 +570,7 @@ int main(int argc, char** argv)
         longest = fixedFrames;
     }
     bool any = fixedFrames ? true : !playing.empty();
+    uint64_t tailEnd = 0;  // DSP clock at which the reverb's tail has played out
     ZVON_RESULT mixed = ZVON_OK;
     while (any && mixed == ZVON_OK) {
         if (options.bRealtime) {
@@ -548,6 +589,15 @@ int main(int argc, char** argv)
             bool on = false;
             channel->isPlaying(&on);
             any = any || on;
+        }
+        if (!any && tailFrames) {
+            unsigned int hi = 0, lo = 0;
+            system->getDSPClock(&hi, &lo);
+            const uint64_t now = (uint64_t(hi) << 32) | lo;
+            if (tailEnd == 0) {
+                tailEnd = now + tailFrames;
+            }
+            any = now < tailEnd;
         }
     }
     if (mixed != ZVON_OK) {
@@ -568,6 +618,9 @@ int main(int argc, char** argv)
                 const double out = std::ceil(double(frames) * options.nLoops * double(rate) / double(frequency));
                 longest = std::max<uint64_t>(longest, uint64_t(out));
             }
+        }
+        if (longest != UINT64_MAX) {
+            longest += tailFrames;
         }
     }
     for (ZVON::Sound* sound : sounds) {

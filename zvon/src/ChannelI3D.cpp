@@ -147,13 +147,6 @@ ZVON_RESULT ChannelI::update(int elapsedMs, bool force)
             m_fGeometryDirectTarget = std::clamp(direct, 0.0f, 1.0f);
             m_fGeometryReverbTarget = std::clamp(reverb, 0.0f, 1.0f);
         }
-        if ((m_nFlags & kFlagMoved) || listener.m_bMoved || geometry.getGeometryMoved() || jump) {
-            ZVON_VECTOR at = m_oState.m_oPosition;
-            if (mode & ZVON_MODE_3D_HEAD_RELATIVE) {
-                at = {at.x + listener.m_oPosition.x, at.y + listener.m_oPosition.y, at.z + listener.m_oPosition.z};
-            }
-            updateReverbPresence(at);
-        }
         if (m_fGeometryDirect != m_fGeometryDirectTarget || m_fGeometryReverb != m_fGeometryReverbTarget) {
             float direct = m_fGeometryDirect;
             float reverb = m_fGeometryReverb;
@@ -178,6 +171,15 @@ ZVON_RESULT ChannelI::update(int elapsedMs, bool force)
                 }
             }
         }
+    }
+    if ((mode & ZVON_MODE_3D) &&
+        ((m_nFlags & kFlagMoved) || listener.m_bMoved || system.getGeometryMgr().getGeometryMoved() || force)) {
+        // How much of the channel reaches each 3D reverb, from where it is now.
+        ZVON_VECTOR at = m_oState.m_oPosition;
+        if (mode & ZVON_MODE_3D_HEAD_RELATIVE) {
+            at = {at.x + listener.m_oPosition.x, at.y + listener.m_oPosition.y, at.z + listener.m_oPosition.z};
+        }
+        updateReverbPresence(at);
     }
     if (m_bEndDelayHolding && m_nEndDelayMs > 0) {
         m_nEndDelayMs = elapsedMs > 0 ? m_nEndDelayMs - std::min(m_nEndDelayMs, unsigned(elapsedMs)) : m_nEndDelayMs;

@@ -1,0 +1,225 @@
+// Reverb objects: the property record's limits and defaults, units made per instance and fed
+// only what changed, channel records, distance gain and weight, and the blend of several
+// reverbs into one.
+#include "EffectTestSupport.h"
+
+#include "DSPGraph.h"
+#include "reverb/ReverbI.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using zvontest::EffectSystem;
+using ZVON::ReverbI;
+
+TEST(ReverbProperties, EachFieldIsLimitedToItsRange)
+{
+    EffectSystem system;
+    ReverbI& reverb = system->getGlobalReverb();
+    struct Case {
+        const char* field;
+        void (*set)(ZVON_REVERB_PROPERTIES&);
+        bool (*check)(const ZVON_REVERB_PROPERTIES&);
+    };
+    const Case cases[] = {
+        {"room -20000", [](ZVON_REVERB_PROPERTIES& p) { p.room = -20000; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.room == -10000; }},
+        {"decay 50", [](ZVON_REVERB_PROPERTIES& p) { p.decayTime = 50.0f; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.decayTime == 20.0f; }},
+        {"environment 40", [](ZVON_REVERB_PROPERTIES& p) { p.environment = 40; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.environment == 25; }},
+        {"environment -7", [](ZVON_REVERB_PROPERTIES& p) { p.environment = -7; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.environment == -1; }},
+        {"reflections delay 1", [](ZVON_REVERB_PROPERTIES& p) { p.reflectionsDelay = 1.0f; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.reflectionsDelay == 0.3f; }},
+        {"reverb 5000", [](ZVON_REVERB_PROPERTIES& p) { p.reverb = 5000; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.reverb == 2000; }},
+        {"HF reference 10", [](ZVON_REVERB_PROPERTIES& p) { p.hfReference = 10.0f; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.hfReference == 1000.0f; }},
+        {"echo time 0", [](ZVON_REVERB_PROPERTIES& p) { p.echoTime = 0.0f; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.echoTime == 0.075f; }},
+        {"density 200", [](ZVON_REVERB_PROPERTIES& p) { p.density = 200.0f; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.density == 100.0f; }},
+        {"pans kept", [](ZVON_REVERB_PROPERTIES& p) { p.reverbPan[2] = 123.0f; },
+         [](const ZVON_REVERB_PROPERTIES& p) { return p.reverbPan[2] == 123.0f; }},
+    };
+    for (const Case& c : cases) {
+        ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(1);
+        c.set(p);
+        ASSERT_EQ(reverb.setProperties(&p), ZVON_OK) << c.field;
+        ZVON_REVERB_PROPERTIES stored = {};
+        stored.instance = 1;
+        ASSERT_EQ(reverb.getProperties(&stored), ZVON_OK);
+        EXPECT_TRUE(c.check(stored)) << c.field;
+    }
+}
+
+TEST(ReverbProperties, InstanceFourIsRefusedAndChangesNothing)
+{
+    EffectSystem system;
+    ZVON_REVERB_PROPERTIES before[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        before[i].instance = i;
+        ASSERT_EQ(system->getReverbProperties(&before[i]), ZVON_OK);
+    }
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(0);
+    p.instance = 4;
+    p.environment = 3;
+    p.room = -500;
+    EXPECT_EQ(system.handle()->setReverbProperties(&p), ZVON_ERR_REVERB_INSTANCE);
+    EXPECT_EQ(system.handle()->getReverbProperties(&p), ZVON_ERR_REVERB_INSTANCE);
+    EXPECT_EQ(system.handle()->setReverbProperties(nullptr), ZVON_ERR_INVALID_PARAM);
+    for (int i = 0; i < 4; ++i) {
+        ZVON_REVERB_PROPERTIES now = {};
+        now.instance = i;
+        ASSERT_EQ(system->getReverbProperties(&now), ZVON_OK);
+        EXPECT_EQ(std::memcmp(&now, &before[i], sizeof(now)), 0) << i;
+        EXPECT_EQ(system->getGlobalReverb().getDSP(i), nullptr) << i;
+    }
+    EXPECT_EQ(ReverbI::defaultProperties().environment, -1);
+    EXPECT_EQ(before[0].flags, 0x33Fu);
+    EXPECT_EQ(before[0].reflections, -2602);
+}
+
+TEST(ReverbProperties, AnEnvironmentMakesTheUnitAndTheSameRecordTwiceSetsNothing)
+{
+    EffectSystem system;
+    ZVON::DSPGraph& graph = system->getGraph();
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(2);
+    p.environment = 0;
+    p.room = -700;
+    p.decayTime = 2.5f;
+    ASSERT_EQ(system.handle()->setReverbProperties(&p), ZVON_OK);
+    ZVON::DSPI* unit = system->getGlobalReverb().getDSP(2);
+    ASSERT_NE(unit, nullptr);
+    int type = 0, channels = 0;
+    unit->getType(&type);
+    unit->getInfo(nullptr, nullptr, &channels, nullptr, nullptr);
+    EXPECT_EQ(type, 18);
+    EXPECT_EQ(channels, system->getOutputChannels());
+    graph.flushRequests(true);
+    // The unit took every stored property, also those equal to the defaults it was made with
+    // differently (its own decay HF ratio is 0.5, the record's 1.0).
+    const struct {
+        int index;
+        float value;
+    } expected[] = {{0, -10000.0f}, {1, -700.0f}, {4, 2.5f}, {5, 1.0f}, {6, -2602.0f}, {7, 0.007f},
+                    {8, 200.0f},    {9, 0.011f},  {10, 0.0f}, {11, 0.0f}, {12, 5000.0f}};
+    for (const auto& e : expected) {
+        float value = 0.0f;
+        ASSERT_EQ(unit->getParameter(e.index, &value, nullptr, 0), ZVON_OK);
+        EXPECT_FLOAT_EQ(value, e.value) << e.index;
+    }
+    ASSERT_EQ(graph.getPendingRequests(), 0);
+    p.room = -800;
+    ASSERT_EQ(system.handle()->setReverbProperties(&p), ZVON_OK);
+    EXPECT_EQ(graph.getPendingRequests(), 1);  // only the room
+    graph.flushRequests(true);
+    ASSERT_EQ(system.handle()->setReverbProperties(&p), ZVON_OK);
+    EXPECT_EQ(graph.getPendingRequests(), 0);
+}
+
+TEST(ReverbChannelRecords, FlagsNameTheInstanceTheRecordIsStoredFor)
+{
+    EffectSystem system;
+    ReverbI& reverb = system->getGlobalReverb();
+    ZVON_REVERB_CHANNELPROPERTIES p = ReverbI::defaultChannelProperties(0);
+    p.flags = 0x30;
+    p.room = -300;
+    // Instance 2 has no records before it has a unit.
+    EXPECT_EQ(reverb.setChanProperties(2, 0, &p, nullptr), ZVON_ERR_REVERB_INSTANCE);
+    ASSERT_EQ(reverb.createDSP(2), ZVON_OK);
+    ASSERT_EQ(reverb.setChanProperties(2, 3, &p, nullptr), ZVON_OK);
+    ZVON_REVERB_CHANNELPROPERTIES stored = {};
+    ASSERT_EQ(reverb.getChanProperties(2, 3, &stored, nullptr), ZVON_OK);
+    EXPECT_EQ(stored.flags, 0x40u);
+    EXPECT_EQ(stored.room, -300);
+    EXPECT_EQ(reverb.setChanProperties(2, system->getLogicalChannelCount(), &p, nullptr), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(reverb.setChanProperties(4, 0, &p, nullptr), ZVON_ERR_REVERB_INSTANCE);
+    // The default record.
+    ASSERT_EQ(reverb.resetChanProperties(2, 3), ZVON_OK);
+    ASSERT_EQ(reverb.getChanProperties(2, 3, &stored, nullptr), ZVON_OK);
+    EXPECT_EQ(stored.room, 0);
+    EXPECT_EQ(stored.occlusionLFRatio, 0.25f);
+    EXPECT_EQ(stored.occlusionRoomRatio, 1.5f);
+    EXPECT_EQ(stored.occlusionDirectRatio, 1.0f);
+    EXPECT_EQ(stored.exclusionLFRatio, 1.0f);
+    EXPECT_EQ(stored.airAbsorptionFactor, 1.0f);
+    EXPECT_EQ(stored.flags, 0x40u);
+    EXPECT_EQ(stored.connectionPoint, nullptr);
+    float presence = -1.0f;
+    EXPECT_EQ(reverb.getPresenceGain(2, 3, nullptr), ZVON_ERR_INVALID_PARAM);
+    ASSERT_EQ(reverb.getPresenceGain(2, 3, &presence), ZVON_OK);
+    EXPECT_EQ(presence, 0.0f);
+}
+
+TEST(ReverbDistance, GainAndWeightAcrossTheRange)
+{
+    EffectSystem system;
+    ReverbI reverb;
+    ASSERT_EQ(reverb.init(system.operator->(), true, ZVON_REVERB_MODE_VIRTUAL), ZVON_OK);
+    const ZVON_VECTOR at = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(reverb.set3DAttributesInternal(&at, 10.0f, 20.0f), ZVON_OK);
+    const struct {
+        float distance, gain, weight;
+    } cases[] = {{5.0f, 1.0f, 1.0f}, {10.0f, 1.0f, 1.0f}, {15.0f, std::pow(10.0f, -1.5f), 0.5f},
+                 {19.0f, std::pow(10.0f, -2.7f), 0.1f}, {25.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        const ZVON_VECTOR where = {0.0f, c.distance, 0.0f};
+        float gain = -1.0f, weight = -1.0f;
+        ASSERT_EQ(reverb.calculateDistanceGain(&where, &gain, &weight), ZVON_OK);
+        EXPECT_NEAR(gain, c.gain, 1e-6f) << c.distance;
+        EXPECT_NEAR(weight, c.weight, 1e-6f) << c.distance;
+    }
+    EXPECT_EQ(reverb.set3DAttributesInternal(&at, 5.0f, 4.0f), ZVON_ERR_INVALID_PARAM);
+    // Without distance attenuation a reverb is heard fully everywhere.
+    ReverbI plain;
+    ASSERT_EQ(plain.init(system.operator->(), false, ZVON_REVERB_MODE_PHYSICAL), ZVON_OK);
+    const ZVON_VECTOR far = {1000.0f, 0.0f, 0.0f};
+    float gain = 0.0f, weight = 0.0f;
+    plain.calculateDistanceGain(&far, &gain, &weight);
+    EXPECT_EQ(gain, 1.0f);
+    EXPECT_EQ(weight, 1.0f);
+}
+
+TEST(ReverbBlend, OneReverbOfRoomMinus1000GivesMinus999)
+{
+    ZVON::ZVON_REVERB_STDPROPERTIES acc;
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties();
+    p.room = -1000;
+    p.decayTime = 2.0f;
+    p.hfReference = 4000.0f;
+    ReverbI::sumProps(&acc, &p, 1.0f);
+    ZVON_REVERB_PROPERTIES out = {};
+    ReverbI::factorProps(&out, &acc, 1.0f);
+    EXPECT_EQ(out.room, -999);
+    EXPECT_FLOAT_EQ(out.decayTime, 2.0f);
+    EXPECT_NEAR(out.hfReference, 4000.0f, 0.5f);
+    EXPECT_EQ(out.environment, 0);
+    // Nothing accumulated is -10,000 mB.
+    ZVON::ZVON_REVERB_STDPROPERTIES room;
+    ReverbI::sumRoomProps(&room, &p, 1.0f);
+    ReverbI::factorProps(&out, &room, 1.0f);
+    EXPECT_EQ(out.reverb, -10000);
+    EXPECT_EQ(out.room, -999);
+}
+
+TEST(ReverbBlend, ReverbsOfOneLevelBlendToThatLevelWhateverTheirWeights)
+{
+    ZVON::ZVON_REVERB_STDPROPERTIES acc;
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties();
+    p.room = -1000;
+    p.reverb = -500;
+    p.decayTime = 3.0f;
+    ReverbI::sumProps(&acc, &p, 1.0f);
+    ReverbI::sumProps(&acc, &p, 0.5f);
+    ZVON_REVERB_PROPERTIES out = {};
+    ReverbI::factorProps(&out, &acc, 1.0f / 1.5f);
+    EXPECT_NEAR(out.room, -1000, 1);
+    EXPECT_NEAR(out.reverb, -500, 1);
+    EXPECT_FLOAT_EQ(out.decayTime, 3.0f);
+}
+
+} // namespace

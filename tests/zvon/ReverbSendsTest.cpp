@@ -1,0 +1,335 @@
+// Reverb sends of software voices through the public API: a 2D voice's send into the global
+// reverb, 3D voices feeding the 3D master instead while 3D reverb is active, 3D reverbs' gains
+// by distance and through walls, virtual 3D reverbs blended into the master, sends taken away
+// when a voice stops, and every unit and connection given back when the system closes.
+#include "EffectTestSupport.h"
+#include "PlaybackTestSupport.h"
+#include "ReverbTestSupport.h"
+
+#include "DSPConnectionI.h"
+#include "DSPGraph.h"
+#include "MemPool.h"
+#include "SystemI.h"
+#include "reverb/ReverbI.h"
+
+#include <cmath>
+
+namespace {
+
+using zvontest::Renderer;
+using ZVON::ReverbI;
+
+constexpr int kRate = 24000;
+
+std::vector<int16_t> tone(int frames)
+{
+    std::vector<int16_t> out(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        out[size_t(i)] = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate)));
+    }
+    return out;
+}
+
+ZVON::SystemI& internal(Renderer& r) { return *static_cast<ZVON::SystemI*>(r.system()); }
+
+int channelIndex(ZVON::Channel* channel)
+{
+    int index = -1;
+    EXPECT_EQ(channel->getIndex(&index), ZVON_OK);
+    return index;
+}
+
+// The send of a channel into a reverb instance; null when there is none.
+ZVON::DSPConnectionI* sendOf(ReverbI& reverb, int instance, ZVON::Channel* channel)
+{
+    ZVON::DSPConnectionI* connection = nullptr;
+    reverb.getChanProperties(instance, channelIndex(channel), nullptr, &connection);
+    return connection;
+}
+
+ZVON_REVERB_PROPERTIES environment(int instance, int room)
+{
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(instance);
+    p.environment = 0;
+    p.room = room;
+    return p;
+}
+
+// A looping sound playing paused on a free channel, `mode` added to its creation mode.
+ZVON::Channel* play(Renderer& r, ZVON_MODE mode)
+{
+    ZVON::Sound* sound = r.sound(tone(kRate / 2), 1, kRate, ZVON_MODE_LOOP_NORMAL | mode);
+    ZVON::Channel* channel = nullptr;
+    EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    return channel;
+}
+
+void setRoom(ZVON::Channel* channel, int room, uint32_t flags = ZVON_REVERB_CHANNELFLAGS_INSTANCE0)
+{
+    ZVON_REVERB_CHANNELPROPERTIES p = {};
+    p.flags = flags;
+    ASSERT_EQ(channel->getReverbProperties(&p), ZVON_OK);
+    p.room = room;
+    ASSERT_EQ(channel->setReverbProperties(&p), ZVON_OK);
+}
+
+TEST(ReverbSends, A2DVoiceSendsItsRoomLevelTimesGroupVolumeAndVolume)
+{
+    Renderer r("send2d", kRate, 2);
+    const ZVON_REVERB_PROPERTIES p = environment(0, -1000);
+    ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
+    ZVON::ChannelGroup* group = nullptr;
+    ASSERT_EQ(r->createChannelGroup("effects", &group), ZVON_OK);
+    ASSERT_EQ(group->setVolume(0.5f), ZVON_OK);
+    ZVON::Channel* channel = play(r, 0);
+    ASSERT_EQ(channel->setChannelGroup(group), ZVON_OK);
+    ASSERT_EQ(channel->setVolume(0.8f), ZVON_OK);
+    setRoom(channel, -600);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(2);
+    ZVON::DSPConnectionI* send = sendOf(internal(r).getGlobalReverb(), 0, channel);
+    ASSERT_NE(send, nullptr);
+    EXPECT_NEAR(send->getMix(), std::pow(10.0f, -600.0f / 2000.0f) * 0.5f * 0.8f, 1e-6f);
+    // The mix hears it: the reverb's unit has the voice as input and the output carries a tail.
+    int inputs = 0;
+    ASSERT_EQ(internal(r).getGlobalReverb().getDSP(0)->getNumInputs(&inputs, true), ZVON_OK);
+    EXPECT_EQ(inputs, 1);
+    // A room of -10,000 mB is silence; the direct level lowers the direct sound only.
+    setRoom(channel, -10000);
+    EXPECT_NEAR(send->getMix(), 1e-5f * 0.4f, 1e-8f);
+}
+
+TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
+{
+    Renderer r("send3d", kRate, 2);
+    const ZVON_REVERB_PROPERTIES global = environment(0, 0);
+    ASSERT_EQ(r->setReverbProperties(&global), ZVON_OK);
+    ZVON::Channel* flat = play(r, 0);
+    ZVON::Channel* placed = play(r, ZVON_MODE_3D);
+    const ZVON_VECTOR near = {0.0f, 0.0f, 0.5f};
+    ASSERT_EQ(placed->set3DAttributes(&near, nullptr), ZVON_OK);
+    for (ZVON::Channel* c : {flat, placed}) {
+        ASSERT_EQ(c->setPaused(false), ZVON_OK);
+    }
+    r.update(2);
+    ReverbI& globalReverb = internal(r).getGlobalReverb();
+    // 3D reverb off: the 3D voice sends to the global reverb as to the master.
+    ASSERT_NE(sendOf(globalReverb, 0, placed), nullptr);
+    EXPECT_NEAR(sendOf(globalReverb, 0, placed)->getMix(), 1.0f, 1e-6f);
+    EXPECT_NEAR(sendOf(globalReverb, 0, flat)->getMix(), 1.0f, 1e-6f);
+
+    const ZVON_REVERB_PROPERTIES ambient = environment(0, -500);
+    ASSERT_EQ(r->setReverbAmbientProperties(&ambient), ZVON_OK);
+    r.update(2);
+    EXPECT_EQ(sendOf(globalReverb, 0, placed)->getMix(), 0.0f);
+    EXPECT_NEAR(sendOf(globalReverb, 0, flat)->getMix(), 1.0f, 1e-6f);
+    ReverbI& master = internal(r).get3DReverb();
+    ASSERT_NE(master.getDSP(0), nullptr);
+    ASSERT_NE(sendOf(master, 0, placed), nullptr);
+    EXPECT_NEAR(sendOf(master, 0, placed)->getMix(), 1.0f, 1e-6f);
+    EXPECT_EQ(sendOf(master, 0, flat)->getMix(), 0.0f);
+    // The ambient environment is what the master plays with no 3D reverb near.
+    ZVON_REVERB_PROPERTIES now = {};
+    ASSERT_EQ(internal(r).get3DReverbProperties(&now), ZVON_OK);
+    EXPECT_NEAR(now.room, -500, 1);
+}
+
+TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePointFive)
+{
+    Renderer r("object", kRate, 2);
+    ZVON::Reverb* handle = nullptr;
+    ASSERT_EQ(r->createReverb(&handle, ZVON_REVERB_MODE_PHYSICAL), ZVON_OK);
+    const ZVON_VECTOR at = {15.0f, 0.0f, 0.0f};
+    ASSERT_EQ(handle->set3DAttributes(&at, 10.0f, 20.0f), ZVON_OK);
+    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
+    ASSERT_EQ(handle->setProperties(&p), ZVON_OK);
+    ZVON::Channel* channel = play(r, ZVON_MODE_3D);
+    const ZVON_VECTOR here = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(channel->set3DAttributes(&here, nullptr), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(2);
+    auto& reverb = *static_cast<ReverbI*>(handle);
+    EXPECT_NEAR(reverb.getListenerGain(), std::pow(10.0f, -1.5f), 1e-6f);
+    ASSERT_NE(sendOf(reverb, 0, channel), nullptr);
+    EXPECT_NEAR(sendOf(reverb, 0, channel)->getMix(), std::pow(10.0f, -1.5f), 1e-6f);
+    // Closer, the channel reaches it fully; the listener's gain stays.
+    const ZVON_VECTOR inside = {14.0f, 0.0f, 0.0f};
+    ASSERT_EQ(channel->set3DMinMaxDistance(100.0f, 1000.0f), ZVON_OK);
+    ASSERT_EQ(channel->set3DAttributes(&inside, nullptr), ZVON_OK);
+    r.update(1);
+    float presence = 0.0f;
+    ASSERT_EQ(reverb.getPresenceGain(0, channelIndex(channel), &presence), ZVON_OK);
+    EXPECT_EQ(presence, 1.0f);
+    EXPECT_NEAR(sendOf(reverb, 0, channel)->getMix(), 1.0f, 1e-6f);
+    // Inactive, it is neither heard at the listener nor counted.
+    ASSERT_EQ(handle->setActive(false), ZVON_OK);
+    r.update(1);
+    EXPECT_EQ(reverb.getListenerGain(), 0.0f);
+    int physical = 0;
+    ASSERT_EQ(internal(r).count3DPhysicalReverbs(&physical), ZVON_OK);
+    EXPECT_EQ(physical, 1);
+    EXPECT_EQ(handle->release(), ZVON_OK);
+    EXPECT_EQ(handle->release(), ZVON_ERR_INVALID_HANDLE);
+}
+
+TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
+{
+    Renderer r("wall", kRate, 2);
+    ZVON::Reverb* handle = nullptr;
+    ASSERT_EQ(r->createReverb(&handle, ZVON_REVERB_MODE_PHYSICAL), ZVON_OK);
+    const ZVON_VECTOR at = {15.0f, 0.0f, 0.0f};
+    ASSERT_EQ(handle->set3DAttributes(&at, 10.0f, 20.0f), ZVON_OK);
+    r.update(1);
+    auto& reverb = *static_cast<ReverbI*>(handle);
+    const float open = reverb.getListenerGain();
+    ASSERT_GT(open, 0.0f);
+    ZVON::Geometry* wall = nullptr;
+    ASSERT_EQ(r->createGeometry(1, 4, &wall), ZVON_OK);
+    const ZVON_VECTOR square[4] = {{5, -10, -10}, {5, 10, -10}, {5, 10, 10}, {5, -10, 10}};
+    ASSERT_EQ(wall->addPolygon(0.9f, 0.75f, true, 4, square, nullptr), ZVON_OK);
+    r.update(1);
+    EXPECT_NEAR(reverb.getListenerGain(), open * 0.25f, 1e-6f);
+    ASSERT_EQ(wall->release(), ZVON_OK);
+}
+
+TEST(ReverbSends, TwoVirtualReverbsBlendIntoTheMasterByTheirWeights)
+{
+    Renderer r("blend", kRate, 2);
+    ZVON::Reverb* near = nullptr;
+    ZVON::Reverb* far = nullptr;
+    ASSERT_EQ(r->createReverb(&near), ZVON_OK);
+    ASSERT_EQ(r->createReverb(&far), ZVON_OK);
+    const ZVON_VECTOR here = {0.0f, 0.0f, 0.0f};
+    const ZVON_VECTOR there = {0.0f, 0.0f, 15.0f};
+    ASSERT_EQ(near->set3DAttributes(&here, 10.0f, 20.0f), ZVON_OK);  // weight 1
+    ASSERT_EQ(far->set3DAttributes(&there, 0.0f, 30.0f), ZVON_OK);   // weight 0.5
+    ZVON_REVERB_PROPERTIES a = environment(0, -1000);
+    a.decayTime = 2.0f;
+    a.reverbDelay = 0.02f;
+    ZVON_REVERB_PROPERTIES b = environment(0, -2000);
+    b.decayTime = 5.0f;
+    b.reverbDelay = 0.05f;
+    ASSERT_EQ(near->setProperties(&a), ZVON_OK);
+    ASSERT_EQ(far->setProperties(&b), ZVON_OK);
+    r.update(1);
+    bool active = false;
+    ASSERT_EQ(internal(r).get3DReverbActive(&active), ZVON_OK);
+    EXPECT_TRUE(active);
+    ZVON_REVERB_PROPERTIES master = {};
+    ASSERT_EQ(internal(r).get3DReverbProperties(&master), ZVON_OK);
+    const double room = 500.0 * std::log((std::exp(-2.0) + 0.5 * std::exp(-4.0)) / 1.5);
+    EXPECT_NEAR(master.room, room, 1.0);
+    EXPECT_NEAR(master.decayTime, (2.0 + 0.5 * 5.0) / 1.5, 1e-5);
+    EXPECT_NEAR(master.reverbDelay, (0.02 + 0.5 * 0.05) / 1.5, 1e-6);
+    // With only the far one (weight 0.5), the rest of the weight is the ambient silence.
+    ASSERT_EQ(near->release(), ZVON_OK);
+    r.update(1);
+    ASSERT_EQ(internal(r).get3DReverbProperties(&master), ZVON_OK);
+    EXPECT_NEAR(master.room, 500.0 * std::log(0.5 * std::exp(-4.0) + 0.5 * std::exp(-20.0)), 1.0);
+    EXPECT_NEAR(master.decayTime, 2.5f, 1e-5);
+    int virtuals = 0;
+    ASSERT_EQ(internal(r).count3DVirtualReverbs(&virtuals), ZVON_OK);
+    EXPECT_EQ(virtuals, 1);
+    // The last one gone, 3D reverb is off.
+    ASSERT_EQ(far->release(), ZVON_OK);
+    ASSERT_EQ(internal(r).get3DReverbActive(&active), ZVON_OK);
+    EXPECT_FALSE(active);
+}
+
+TEST(ReverbSends, StoppingAVoiceTakesItsSendsAway)
+{
+    Renderer r("stop", kRate, 2);
+    const ZVON_REVERB_PROPERTIES p0 = environment(0, 0);
+    const ZVON_REVERB_PROPERTIES p3 = environment(3, 0);
+    ASSERT_EQ(r->setReverbProperties(&p0), ZVON_OK);
+    ASSERT_EQ(r->setReverbProperties(&p3), ZVON_OK);
+    ZVON::Channel* channel = play(r, 0);
+    setRoom(channel, -200, ZVON_REVERB_CHANNELFLAGS_INSTANCE3);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(1);
+    ReverbI& global = internal(r).getGlobalReverb();
+    const int index = channelIndex(channel);
+    ASSERT_NE(sendOf(global, 0, channel), nullptr);
+    ASSERT_NE(sendOf(global, 3, channel), nullptr);
+    EXPECT_NEAR(sendOf(global, 3, channel)->getMix(), std::pow(10.0f, -0.1f), 1e-6f);
+    ASSERT_EQ(channel->stop(), ZVON_OK);
+    for (int instance : {0, 3}) {
+        ZVON::DSPConnectionI* connection = nullptr;
+        ASSERT_EQ(global.getChanProperties(instance, index, nullptr, &connection), ZVON_OK);
+        EXPECT_EQ(connection, nullptr) << instance;
+        int inputs = -1;
+        ASSERT_EQ(global.getDSP(instance)->getNumInputs(&inputs, true), ZVON_OK);
+        EXPECT_EQ(inputs, 0) << instance;
+    }
+    r.update(1);
+}
+
+TEST(ReverbSends, ANewPlayStartsFromTheDefaultRecord)
+{
+    Renderer r("replay", kRate, 2);
+    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
+    ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
+    ZVON::Sound* sound = r.sound(tone(kRate / 2), 1, kRate, ZVON_MODE_LOOP_NORMAL);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNELINDEX(0), sound, true, &channel), ZVON_OK);
+    setRoom(channel, -3000);
+    ASSERT_EQ(channel->stop(), ZVON_OK);
+    ASSERT_EQ(r->playSound(ZVON_CHANNELINDEX(0), sound, true, &channel), ZVON_OK);
+    ZVON_REVERB_CHANNELPROPERTIES now = {};
+    now.flags = ZVON_REVERB_CHANNELFLAGS_INSTANCE0;
+    ASSERT_EQ(channel->getReverbProperties(&now), ZVON_OK);
+    EXPECT_EQ(now.room, 0);
+    ASSERT_NE(sendOf(internal(r).getGlobalReverb(), 0, channel), nullptr);
+}
+
+TEST(ReverbSends, ClosingGivesBackEveryUnitAndConnection)
+{
+    auto poolBytes = [] {
+        int64_t current = 0;
+        ZVON_Memory_GetStats(&current, nullptr);
+        return current;
+    };
+    auto lifeCycle = [&] {
+        Renderer r("close", kRate, 2);
+        for (int instance = 0; instance < 4; ++instance) {
+            const ZVON_REVERB_PROPERTIES p = environment(instance, -100 * instance);
+            ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
+        }
+        ZVON::Reverb* physical = nullptr;
+        ZVON::Reverb* virtualOne = nullptr;
+        ASSERT_EQ(r->createReverb(&physical, ZVON_REVERB_MODE_PHYSICAL), ZVON_OK);
+        ASSERT_EQ(r->createReverb(&virtualOne), ZVON_OK);
+        const ZVON_REVERB_PROPERTIES p = environment(0, 0);
+        ASSERT_EQ(physical->setProperties(&p), ZVON_OK);
+        ASSERT_EQ(virtualOne->setProperties(&p), ZVON_OK);
+        for (ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_3D)}) {
+            ZVON::Channel* c = play(r, mode);
+            setRoom(c, 0, 0xF0);
+            ASSERT_EQ(c->setPaused(false), ZVON_OK);
+        }
+        r.update(4);
+        r.finish();  // sounds and the system released with channels, reverbs and units playing
+    };
+    lifeCycle();
+    const int64_t before = poolBytes();
+    lifeCycle();
+    EXPECT_EQ(poolBytes(), before);
+}
+
+TEST(ReverbSends, OnlyTheReverbLeavesSoundAfterTheClick)
+{
+    auto tail = [](bool reverb) {
+        const std::vector<float> h =
+            zvontest::globalReverbImpulse(reverb ? "wet" : "dry", kRate, 0.5, [reverb](ZVON_REVERB_PROPERTIES& p) {
+                p.decayTime = 1.0f;
+                if (!reverb) {
+                    p.environment = -1;  // no unit: nothing but the (silenced) direct sound
+                }
+            });
+        return zvontest::rms(h, size_t(kRate / 10));
+    };
+    EXPECT_GT(tail(true), 1e-3);
+    EXPECT_EQ(tail(false), 0.0);
+}
+
+} // namespace
