@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace ZVON {
 
@@ -74,7 +75,7 @@ ZVON_RESULT DSPSfxReverb::createInternal()
     m_nRate = rate;
     startSets();
     m_fDryLevel = -100000.0f;
-    m_fDryGain = std::pow(10.0f, m_fDryLevel / 2000.0f);
+    m_fDryGain.store(std::pow(10.0f, m_fDryLevel / 2000.0f), std::memory_order_relaxed);
     m_oDsp.bindCurrent(&m_oProps, &m_oLFProps);
     if (m_oDsp.init(float(rate)) != 0 || m_oDsp.UpdateBufferSize(blockLength()) != 0)
         return ZVON_ERR_MEMORY;
@@ -119,11 +120,15 @@ ZVON_RESULT DSPSfxReverb::resetInternal()
 
 ZVON_RESULT DSPSfxReverb::setParameterInternal(int index, float value)
 {
+    // The targets are read by the update the mixer runs under the same lock.
+    std::unique_lock<std::recursive_mutex> edits;
+    if (m_pGraph)
+        edits = std::unique_lock<std::recursive_mutex>(m_pGraph->getConnectionLock());
     _I3DL2_LISTENERPROPERTIES& t = m_oTargetProps;
     switch (index) {
     case 0:
         m_fDryLevel = value;
-        m_fDryGain = std::pow(10.0f, value / 2000.0f);
+        m_fDryGain.store(std::pow(10.0f, value / 2000.0f), std::memory_order_relaxed);
         break;
     case 1: t.lRoom = roundedMillibels(value); break;
     case 2: t.lRoomHF = roundedMillibels(value); break;
@@ -224,8 +229,8 @@ ZVON_RESULT DSPSfxReverb::readInternal(float* in, float* out, unsigned int lengt
         for (unsigned int at = 0; at < length; at += piece) {
             const unsigned int n = std::min(piece, length - at);
             const size_t offset = size_t(at) * size_t(inchannels);
-            m_oDsp.DoDSPProcessing(in + offset, out + offset, inchannels, n, float(m_nRate), m_fDryGain,
-                                   m_nLastMask);
+            m_oDsp.DoDSPProcessing(in + offset, out + offset, inchannels, n, float(m_nRate),
+                                   m_fDryGain.load(std::memory_order_relaxed), m_nLastMask);
         }
         return ZVON_OK;
     }

@@ -8,6 +8,8 @@
 #include "effects/ASfxDsp.h"
 #include "effects/DSPEffect.h"
 
+#include <atomic>
+
 namespace ZVON {
 
 class DSPSfxReverb : public DSPEffectUnit<DSPSfxReverb> {
@@ -27,7 +29,7 @@ public:
     ZVON_RESULT updateInternal();
 
     const ASfxDsp& getEngine() const { return m_oDsp; }
-    float getDryGain() const { return m_fDryGain; }
+    float getDryGain() const { return m_fDryGain.load(std::memory_order_relaxed); }
 
 private:
     unsigned int blockLength() const;
@@ -40,7 +42,7 @@ private:
     SFX_REVERB_LFPROPS m_oLFProps = {};
     SFX_REVERB_LFPROPS m_oTargetLFProps = {};
     float m_fDryLevel = -100000.0f;  // mB
-    float m_fDryGain = 0.0f;         // linear
+    std::atomic<float> m_fDryGain{0.0f};  // linear; set by callers, read by the mixer
     int m_nRate = 0;                 // Hz, read at creation
     unsigned short m_nLastMask = 0;  // the speaker mask of the last block
     bool m_bWasEnabled = false;      // the last block processed some channel

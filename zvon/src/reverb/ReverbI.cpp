@@ -228,7 +228,12 @@ ZVON_RESULT ReverbI::setProperties(const ZVON_REVERB_PROPERTIES* props)
     const bool active3D = m_pSystem && m_pSystem->is3DReverbActive();
     if (m_bDisableIfNoEnvironment && p.environment == -1 && !active3D) {
         in.pDSP->setActive(false);
+        // The mixer may be inside the unit: its memory is cleared between blocks.
+        if (m_pSystem)
+            m_pSystem->lockDSP();
         in.pDSP->reset();
+        if (m_pSystem)
+            m_pSystem->unlockDSP();
     } else {
         in.pDSP->setActive(true);
     }
