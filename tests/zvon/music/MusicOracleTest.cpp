@@ -1,7 +1,10 @@
-// The MOD and S3M players against libopenmpt's (openmpt123, used only as the oracle): song
-// length within one tick, note onsets within 2 ms, and the rendered output as a mono sum with a
-// normalised correlation of at least 0.99, under linear interpolation and no volume ramping.
-// One test per fixture family; each skips when openmpt123 is not installed.
+// The tracker players against libopenmpt's (openmpt123, and zvon_openmpt_render beside these
+// tests, used only as the oracle): song length within one tick, note onsets within 2 ms plus the
+// drift of our whole-frame ticks (at most a frame a tick, at tempos that do not divide the rate;
+// libopenmpt cuts its ticks to whole frames too, so the onsets in fact agree), and the rendered
+// output as a mono sum with a normalised correlation of at least 0.99, under linear
+// interpolation and no volume ramping. MOD and S3M fixtures are also compared one sounding
+// column at a time. One test per fixture family; each skips when openmpt123 is not installed.
 //
 // Where the player's rules differ from libopenmpt's on purpose, the comparison allows for it:
 // - the measured length counts the tick on which the repeated row is found (one tick more than
@@ -70,19 +73,7 @@ double openmptSeconds(const std::string& path)
     return minutes * 60.0 + seconds;
 }
 
-std::vector<double> openmptMono(const std::string& path)
-{
-    const std::string raw = capture("openmpt123 --quiet --batch --stdout --no-float --channels 1 --samplerate 48000 "
-                                    "--filter 2 --ramping 0 --dither 0 --ctl render.resampler.emulate_amiga=0 '" +
-                                    path + "' 2>/dev/null");
-    std::vector<double> out(raw.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        int16_t v = 0;
-        std::memcpy(&v, raw.data() + i * 2, 2);
-        out[i] = v;
-    }
-    return out;
-}
+
 
 double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t n)
 {
@@ -130,31 +121,61 @@ std::vector<double> envelope(const std::vector<double>& x, size_t n, size_t wind
 }
 
 struct Allowance {
+    bool bColumns = false;       // also compare one sounding column at a time
     bool bEnvelopeOnly = false;  // compare amplitude envelopes, not waveforms
     size_t nTempoFrom = SIZE_MAX; // onsets from this frame on ...
     double fTempoShift = 0.0;     // ... may differ by this many frames more
 };
 
-void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, const char* extension,
-                        const Allowance& allowance = Allowance())
-{
-    MusicSystem system(kRate);
-    OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
-    ASSERT_EQ(song.result(), ZVON_OK);
-    const unsigned int length = song.format().lengthpcm;
-    const unsigned int tick = unsigned(song.song()->m_nSamplesPerTick);
-    const std::string path = writeTemp(bytes, extension);
-    const double seconds = openmptSeconds(path);
-    ASSERT_GT(seconds, 0.0);
-    // The tick that finds the repeated row, and libopenmpt's printed milliseconds.
-    EXPECT_NEAR(double(length) / kRate, seconds, double(tick) / kRate + 0.001);
-
-    const std::vector<int16_t> pcm = song.render(length);
-    std::vector<double> ours(length);
-    for (size_t i = 0; i < length; ++i) {
-        ours[i] = double(pcm[i * 2]) + double(pcm[i * 2 + 1]);
+// The drift of whole-frame ticks: a tick lasts rate x 5 / (2 x BPM) frames, cut to a whole
+// frame, so at a tempo that does not divide the rate each tick ends up to one frame early. For
+// each tick of the song (run silently on a song of its own), the frame it starts at and the
+// frames lost by the ticks before it.
+class TickDrift {
+public:
+    TickDrift(ZVON::SystemI* system, const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes)
+    {
+        OpenSong timing(system, description, bytes, ZVON_MODE_ACCURATE_TIME);
+        ZVON::MusicSong* song = timing.song();
+        if (!song) {
+            return;
+        }
+        song->play(false);
+        double lost = 0.0;
+        for (int guard = 0; guard < 1000000 && !song->m_bFinished; ++guard) {
+            m_aTicks.push_back({song->m_nPCMPosition, lost});
+            EXPECT_EQ(song->update(false), ZVON_OK);
+            // The tick's length is set by the tempo its row left (a tempo change takes effect
+            // on the tick that carries it).
+            lost += double(kRate) * 5.0 / (2.0 * song->m_nBPM) - song->m_nSamplesPerTick;
+        }
     }
-    std::vector<double> theirs = openmptMono(path);
+    // Frames lost before the tick that holds frame `at`; at most one a tick.
+    double at(size_t frame) const
+    {
+        double lost = 0.0;
+        for (const auto& [start, before] : m_aTicks) {
+            if (start > frame) {
+                break;
+            }
+            lost = before;
+        }
+        return lost;
+    }
+    double total() const { return m_aTicks.empty() ? 0.0 : m_aTicks.back().second; }
+    size_t ticks() const { return m_aTicks.size(); }
+
+private:
+    std::vector<std::pair<unsigned int, double>> m_aTicks;
+};
+
+// A mono render, ours or the reference's, checked against the other: the normalised correlation
+// of the waveforms (or of their amplitude envelopes) at least 0.99, and every note onset within
+// 2 ms plus the drift of our whole-frame ticks up to it.
+void compareRenders(const std::vector<double>& ours, const std::vector<double>& theirs, const Allowance& allowance,
+                    const TickDrift& drift)
+{
+    ASSERT_GT(theirs.size(), size_t(kRate) / 10);
     std::vector<double> theirsAligned = theirs;
     if (allowance.nTempoFrom < theirs.size()) {
         // Past the tempo change libopenmpt runs later by the shift: line the two up again.
@@ -163,8 +184,6 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
             theirsAligned[i] = i + shift < theirs.size() ? theirs[i + shift] : 0.0;
         }
     }
-    std::remove(path.c_str());
-    ASSERT_GT(theirs.size(), size_t(kRate) / 10);
     const size_t n = std::min(ours.size(), theirs.size());
     if (allowance.bEnvelopeOnly) {
         const auto a = envelope(ours, n, 120);
@@ -187,7 +206,104 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         const double shift = a[i] >= allowance.nTempoFrom ? allowance.fTempoShift : 0.0;
-        EXPECT_NEAR(double(a[i]), double(b[i]), 0.002 * kRate + shift) << "onset " << i;
+        EXPECT_NEAR(double(a[i]), double(b[i]), 0.002 * kRate + shift + drift.at(a[i])) << "onset " << i;
+    }
+}
+
+std::vector<double> monoSum(const std::vector<int16_t>& stereo, size_t frames)
+{
+    std::vector<double> out(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        out[i] = double(stereo[i * 2]) + double(stereo[i * 2 + 1]);
+    }
+    return out;
+}
+
+std::vector<double> pcmValues(const std::string& raw)
+{
+    std::vector<double> out(raw.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        int16_t v = 0;
+        std::memcpy(&v, raw.data() + i * 2, 2);
+        out[i] = v;
+    }
+    return out;
+}
+
+std::vector<double> openmptMono(const std::string& path)
+{
+    return pcmValues(capture("openmpt123 --quiet --batch --stdout --no-float --channels 1 --samplerate 48000 "
+                             "--filter 2 --ramping 0 --dither 0 --ctl render.resampler.emulate_amiga=0 '" + path +
+                             "' 2>/dev/null"));
+}
+
+// The small reference program beside these tests (built when libopenmpt-dev is installed).
+std::string columnOracle()
+{
+    return std::string(RAVELMOOR_BINARY_DIR) + "/tests/zvon_openmpt_render";
+}
+
+// libopenmpt's mono render with every pattern channel but `column` at volume 0.
+std::vector<double> openmptColumn(const std::string& path, int column)
+{
+    return pcmValues(capture(columnOracle() + " '" + path + "' " + std::to_string(kRate) + " 1 " +
+                             std::to_string(column) + " 2>/dev/null"));
+}
+
+void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, const char* extension,
+                        const Allowance& allowance = Allowance())
+{
+    MusicSystem system(kRate);
+    OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(song.result(), ZVON_OK);
+    const unsigned int length = song.format().lengthpcm;
+    const unsigned int tick = unsigned(song.song()->m_nSamplesPerTick);
+    const std::string path = writeTemp(bytes, extension);
+    struct RemoveOnExit {
+        std::string sPath;
+        ~RemoveOnExit() { std::remove(sPath.c_str()); }
+    } const removeOnExit{path};
+    const double seconds = openmptSeconds(path);
+    ASSERT_GT(seconds, 0.0);
+    // The tick that finds the repeated row, and libopenmpt's printed milliseconds.
+    EXPECT_NEAR(double(length) / kRate, seconds, double(tick) / kRate + 0.001);
+    const TickDrift drift(system.impl(), description, bytes);
+    ASSERT_GT(drift.ticks(), 0u);
+
+    {
+        SCOPED_TRACE("all columns");
+        compareRenders(monoSum(song.render(length), length), openmptMono(path), allowance, drift);
+    }
+    if (!allowance.bColumns) {
+        return;
+    }
+    if (access(columnOracle().c_str(), X_OK) != 0) {
+        GTEST_SKIP() << columnOracle() << " is not built (libopenmpt-dev)";
+    }
+    // One sounding column at a time: every other column's music-channel volume at 0 here, every
+    // other pattern channel's volume at 0 there (muting would also drop its effects).
+    const int columns = song.song()->m_nNumChannels;
+    for (int column = 0; column < columns; ++column) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const std::vector<double> theirs = openmptColumn(path, column);
+        ASSERT_FALSE(theirs.empty());
+        OpenSong alone(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
+        ASSERT_EQ(alone.result(), ZVON_OK);
+        for (int other = 0; other < columns; ++other) {
+            ASSERT_EQ(alone.song()->setMusicChannelVolumeInternal(other, other == column ? 1.0f : 0.0f), ZVON_OK);
+        }
+        const std::vector<double> ours = monoSum(alone.render(length), length);
+        const auto loudest = [](const std::vector<double>& x) {
+            double peak = 0.0;
+            for (double v : x) {
+                peak = std::max(peak, std::fabs(v));
+            }
+            return peak;
+        };
+        if (loudest(ours) < 1.0 && loudest(theirs) < 1.0) {
+            continue;  // a column that never sounds, in both
+        }
+        compareRenders(ours, theirs, allowance, drift);
     }
 }
 
@@ -276,6 +392,7 @@ TEST(MusicOracleTest, ModTimingEffectsMatchLibopenmpt)
     mod.cell(2, 0, 0) = {428, 1, 0, 0x47};
     mod.cell(2, 16, 1) = {428, 1, 1, 0x02};
     Allowance allowance;
+    allowance.bColumns = true;
     allowance.bEnvelopeOnly = true;
     allowance.nTempoFrom = (16 * 6 + 16 * 3) * 960;  // the tempo change on row 32
     allowance.fTempoShift = 960 - 800;
@@ -294,6 +411,7 @@ TEST(MusicOracleTest, ModVolumeAndPitchEffectsMatchLibopenmpt)
     mod.cell(0, 32, 2) = {428, 1, 4, 0x46};
     mod.cell(0, 48, 3) = {428, 1, 14, 0xA8};
     Allowance allowance;
+    allowance.bColumns = true;
     allowance.bEnvelopeOnly = true;
     compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), mod.write(), ".mod", allowance);
 }
@@ -325,7 +443,68 @@ TEST(MusicOracleTest, S3mTimingAndEffectsMatchLibopenmpt)
     s3m.put(1, 40, 2, note(0x40, 19, 0xD3));    // SD3
     s3m.put(1, 48, 3, note(0x40, 4, 0x02));     // D02
     s3m.put(1, 56, 0, note(0x40, 10, 0x47));    // J47
-    compareWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m");
+    Allowance allowance;
+    allowance.bColumns = true;
+    compareWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m", allowance);
+}
+
+// At 177 BPM a tick lasts 48000 x 5 / 354 = 677.97 frames and at 211 BPM 568.72: cut to whole
+// frames, every tick here ends up to a frame early, some 4 ms over these songs, more than the
+// 2 ms the onsets are held to. The onsets may differ by that drift besides.
+TEST(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    constexpr int kFastTempo = 177;
+    constexpr int kFasterTempo = 211;
+    MusicSystem system(kRate);
+    {
+        SCOPED_TRACE("MOD");
+        ModFile mod;
+        mod.aSamples.push_back(shortTone());
+        // Row 0 sets speed 3 and the tempo; notes every 6 rows from row 1 on, column by column,
+        // each ending before the next starts. One pitch: the envelopes compared (the players
+        // differ in pitch by 0.9%) ripple alike only for the same tone.
+        mod.cell(0, 0, 0) = {0, 0, 15, 3};
+        mod.cell(0, 0, 1) = {0, 0, 15, kFastTempo};
+        for (int row = 1, i = 0; row < 64; row += 6, ++i) {
+            mod.cell(0, row, i % 4) = {428, 1, 0, 0};
+        }
+        const Bytes bytes = mod.write();
+        EXPECT_GT(TickDrift(system.impl(), ZVON::CodecMOD::getDescriptionEx(), bytes).total(), 0.002 * kRate);
+        Allowance allowance;
+        allowance.bColumns = true;
+        allowance.bEnvelopeOnly = true;
+        // The tempo takes effect on row 0's first tick here, on its second in libopenmpt.
+        const int ourTick = kRate * 5 / (2 * kFastTempo);
+        allowance.nTempoFrom = size_t(ourTick);
+        allowance.fTempoShift = 960 - ourTick;
+        compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), bytes, ".mod", allowance);
+    }
+    {
+        SCOPED_TRACE("S3M");
+        S3mFile s3m;
+        s3m.aSamples.push_back(shortS3mTone());
+        s3m.nSpeed = 3;
+        s3m.nTempo = kFastTempo;
+        const int notes[4] = {0x40, 0x44, 0x47, 0x50};
+        for (int row = 0; row < 64; row += 4) {
+            S3mCell c;
+            c.nNote = notes[(row / 4) % 4];
+            c.nInstrument = 1;
+            if (row == 32) {
+                c.nEffect = 20;  // T: the faster tempo from here
+                c.nParam = kFasterTempo;
+            }
+            s3m.put(0, row, (row / 4) % 4, c);
+        }
+        const Bytes bytes = s3m.write();
+        EXPECT_GT(TickDrift(system.impl(), ZVON::CodecS3M::getDescriptionEx(), bytes).total(), 0.002 * kRate);
+        Allowance allowance;
+        allowance.bColumns = true;
+        compareWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), bytes, ".s3m", allowance);
+    }
 }
 
 TEST(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
@@ -721,3 +900,4 @@ TEST(MusicOracleTest, ZvonInfoAndRenderTakeAnIt)
     std::remove(path.c_str());
     std::remove(wav.c_str());
 }
+
