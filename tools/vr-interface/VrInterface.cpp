@@ -1,15 +1,18 @@
 // vr-interface: the dashboard's interface files from the command line.
 //   vr-interface FILE...                          prints each file's objects, one a line, indented two
 //                                                 spaces per depth: class, " tag=N", " outlet=NAME"...
-//   vr-interface --show NAME --screenshot FILE [--landscape]
+//   vr-interface --show NAME --screenshot FILE [--landscape] [--tabs A,B...]
 //                                                 loads NAME as a screen, else a cell, else a view, and
-//                                                 writes a headless 480 x 320 screenshot of it
+//                                                 writes a headless 480 x 320 screenshot of it; a screen
+//                                                 that takes tabs (a tabbed page header) gets the tabs
+//                                                 named (by default "Pending" and "History")
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "clock/Clock.h"
 #include "gl/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Compositor.h"
+#include "objects/Values.h"
 #include "ui/InterfaceFile.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +34,7 @@ using namespace platform::ui;
 void usage(FILE* out)
 {
     std::fprintf(out, "usage: vr-interface FILE...\n"
-                      "       vr-interface --show NAME --screenshot FILE [--landscape]\n");
+                      "       vr-interface --show NAME --screenshot FILE [--landscape] [--tabs A,B...]\n");
 }
 
 int printFiles(const std::vector<std::string>& files)
@@ -69,7 +73,19 @@ void clearToGame()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-int show(const std::string& name, const std::string& screenshot, bool bLandscape)
+// The names of a comma-separated list ("A,B" gives A and B; empty names are skipped).
+std::vector<std::string> splitNames(const std::string& list)
+{
+    std::vector<std::string> names;
+    std::string name;
+    std::istringstream in(list);
+    while (std::getline(in, name, ','))
+        if (!name.empty())
+            names.push_back(name);
+    return names;
+}
+
+int show(const std::string& name, const std::string& screenshot, bool bLandscape, const std::vector<std::string>& tabs)
 {
     std::string error;
     std::unique_ptr<gl::Surface> surface = gl::createHeadlessSurface(320, 480, gl::ColourFormat::Rgba8888, &error);
@@ -95,6 +111,10 @@ int show(const std::string& name, const std::string& screenshot, bool bLandscape
         shown.reset(controller->view());
         shown->setFrame(window->bounds());
         window->addSubview(shown.get());
+        const Selector addTab = Selector::named("addTab:andSelectedCallback:");
+        if (controller->respondsTo(addTab))
+            for (const std::string& tab : tabs)
+                controller->perform(addTab, String::make(tab).get());
         controller->viewWillAppear(false);
         if (controller->respondsTo(Selector::named("showLoadingScreen")))
             controller->perform("showLoadingScreen");
@@ -144,6 +164,7 @@ int main(int argc, char** argv)
     std::string showName;
     std::string screenshot;
     bool bLandscape = false;
+    std::optional<std::string> tabs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--show" && i + 1 < argc) {
@@ -152,6 +173,8 @@ int main(int argc, char** argv)
             screenshot = argv[++i];
         } else if (arg == "--landscape") {
             bLandscape = true;
+        } else if (arg == "--tabs" && i + 1 < argc) {
+            tabs = argv[++i];
         } else if (arg == "--help") {
             usage(stdout);
             return 0;
@@ -167,9 +190,9 @@ int main(int argc, char** argv)
             usage(stderr);
             return 64;
         }
-        return show(showName, screenshot, bLandscape);
+        return show(showName, screenshot, bLandscape, splitNames(tabs.value_or("Pending,History")));
     }
-    if (files.empty() || bLandscape || !screenshot.empty()) {
+    if (files.empty() || bLandscape || !screenshot.empty() || tabs) {
         usage(stderr);
         return 64;
     }

@@ -16,7 +16,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
-#include "ui/TabBar.h"
+#include "TabBar/VRTabBar.h"
 #include "ui/UiClock.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +79,14 @@ TEST_F(ScreenBasesTest, WithoutANavigationControllerLoadingCallsDoNothingAndTheB
     screen->showLoadingScreen();
     EXPECT_EQ(overlaysIn(m_pWindow.get()), 0);
     screen->hideLoadingScreen();
+    // Without a tab the badge goes nowhere; with one it goes to that tab.
     screen->setBadgeValue("3");
-    EXPECT_EQ(screen->tabBarItem().badgeValue(), "3");
+    auto bar = VRTabBar::barWithFrame({0, 0, 320, 49});
+    VRTabBarItem* tab = bar->addViewController("Nothing", "Tab", nullptr, nullptr, nullptr);
+    screen->setOwningTabBarItem(tab);
+    screen->setBadgeValue("3");
+    EXPECT_EQ(tab->badgeView()->value(), 3);
+    EXPECT_FALSE(tab->badgeView()->isHidden());
     EXPECT_EQ(screen->getLoadingScreenText(), "Downloading");
     EXPECT_FALSE(screen->isCurrentlyInIntroFlow());
     EXPECT_EQ(screen->getPageContextUser(), nullptr);
@@ -93,9 +99,15 @@ TEST_F(ScreenBasesTest, TheNavigationOverlaySitsBelowTheBarOnceAndGoesWithThePag
     auto nav = makeRef<VRNavigationController>();
     nav->pushViewController(page.get(), false);
     nav->showInWindow(*m_pWindow);
+    // The page's badge goes to the tab holding its navigation controller.
+    auto bar = VRTabBar::barWithFrame({0, 0, 320, 49});
+    VRTabBarItem* tab = bar->addViewController("Nothing", "Tab", nullptr, nullptr, nullptr);
+    VRTabBarItem* own = bar->addViewController("Nothing", "Own", nullptr, nullptr, nullptr);
+    nav->setOwningTabBarItem(tab);
+    page->setOwningTabBarItem(own);
     page->setBadgeValue("7");
-    EXPECT_EQ(nav->tabBarItem().badgeValue(), "7");
-    EXPECT_EQ(page->tabBarItem().badgeValue(), "");
+    EXPECT_EQ(tab->badgeView()->value(), 7);
+    EXPECT_EQ(own->badgeView()->value(), 0);
 
     page->showLoadingScreen();
     VRLoadingController* first = nav->loadingController();

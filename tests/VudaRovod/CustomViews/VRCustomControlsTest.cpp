@@ -124,7 +124,7 @@ TEST_F(CustomControlsTest, ABadgeWidensAndNarrowsAboutItsCentreAndHidesAtZero)
     badge->setFrame({0, 0, 10, 5});
     EXPECT_EQ(badge->frame().size, Size(29, 29));
     // Green badges come the same way; an interface file's coloured badges set themselves up.
-    EXPECT_NE(VRBadgeView::greenBadge()->center()->image(), nullptr);
+    EXPECT_NE(VRBadgeView::greenBadge()->centerView()->image(), nullptr);
     Ref<VRBadgeView> fromFile = first<VRBadgeView>("VRGreenBadgeView frame=\"10 10 40 29\"\nend\n");
     ASSERT_TRUE(fromFile);
     ASSERT_NE(fromFile->valueLabel(), nullptr);

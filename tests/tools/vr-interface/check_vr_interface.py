@@ -111,6 +111,32 @@ def main():
         light = sum(1 for y in range(140, 180) for x in range(220, 260) if min(at(x, y)) > 150)
         check(light > 20, "the spinner shows (%d light pixels)" % light)
 
+        # The tabbed page header: its file reads, and its screenshot shows the segments, the
+        # selected one light, the other darker, each with its grey title.
+        header = os.path.join(bundle, "TabbedPageHeaderControllerVr.nib")
+        result = run([tool, header])
+        check(result.returncode == 0 and result.stdout.splitlines() ==
+              ["VRTabbedPageHeaderController outlet=delegate", "View outlet=view", "  VRSegmentedView outlet=tabBar"],
+              "the header's tree: " + result.stdout + result.stderr)
+        result = run([tool, os.path.join(bundle, "SelectUserWidgetHeaderVr.nib")])
+        check(result.returncode == 0 and result.stdout.splitlines() == ["View", "  ImageView", "  Label tag=1"],
+              "the select-user header's tree: " + result.stdout + result.stderr)
+        portrait = os.path.join(folder, "header.png")
+        result = run([tool, "--show", "TabbedPageHeader", "--screenshot", portrait])
+        check(result.returncode == 0 and pixels(portrait)[0] == "480 320", "--show TabbedPageHeader: " + result.stderr)
+        tabbed = os.path.join(folder, "header-landscape.png")
+        result = run([tool, "--show", "TabbedPageHeader", "--screenshot", tabbed, "--landscape", "--tabs", "Global,Friends,Near Me"])
+        check(result.returncode == 0, "--show TabbedPageHeader --tabs: " + result.stderr)
+        size, data = pixels(tabbed)
+        at = lambda x, y: data[(y * 480 + x) * 4:(y * 480 + x) * 4 + 3]
+        selected, other, below = at(40, 6), at(200, 6), at(200, 60)
+        check(min(selected) > 215, "the selected segment is light: %r" % (selected,))
+        check(150 < other[0] < 200 and abs(other[0] - selected[0]) > 30, "the other segment is darker: %r" % (other,))
+        check(max(below) < 60, "the game shows below the header: %r" % (below,))
+        grey = sum(1 for y in range(8, 28) for x in range(100, 220) if max(at(x, y)) < 130 and max(at(x, y)) > 70)
+        check(grey > 30, "a grey title on the second segment (%d pixels)" % grey)
+        check(run([tool, header, "--tabs", "A"]).returncode == 64, "--tabs needs --show")
+
     if failures:
         print("%d failure(s)" % len(failures))
         return 1

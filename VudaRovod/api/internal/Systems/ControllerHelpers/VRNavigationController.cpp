@@ -3,8 +3,15 @@
 
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRViewController.h"
+#include "ControllerHelpers/VRViewHelper.h"
+#include "CustomViews/VRBadgeView.h"
 #include "CustomViews/VRColors.h"
 #include "ImageManagement/VRImageLoader.h"
+#include "NSCategories/VRDeviceVersion.h"
+#include "TabBar/VRTabBar.h"
+#include "TabBar/VRTabBarController.h"
+#include "ui/Animation.h"
+#include "ui/StatusBar.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
@@ -60,12 +67,74 @@ void VRNavigationController::addBackgroundAndOverlayImage(const Ref<Image>& imag
         mNavBarBackgroundView->removeFromSuperview();
     mNavBarBackgroundView = background;
     bar.insertSubview(background.get(), 0);
+
+    if (mBackgroundView)
+        mBackgroundView->removeFromSuperview();
+    mBackgroundView = VRPatternedGradientView::defaultView(view()->frame());
+    view()->insertSubview(mBackgroundView.get(), 0);
 }
 
 void VRNavigationController::hideBackground()
 {
-    // The patterned page background comes with the custom controls; nothing is behind the
-    // pages until then.
+    if (mBackgroundView)
+        mBackgroundView->removeFromSuperview();
+}
+
+double VRNavigationController::_getNavigationBarOffset()
+{
+    return isNavigationBarHidden() ? 0.0 : navigationBar().frame().size.height;
+}
+
+double VRNavigationController::_getStatusBarOffset(View& pageView) const
+{
+    if (!is3PointOhSystemVersion())
+        return 0.0;
+    // The status bar stand-in lies across the top of the window in either orientation, so its
+    // height is the landscape frame's width as well.
+    Window* window = pageView.window();
+    if (window == nullptr || window->statusBar().isStatusBarHidden())
+        return 0.0;
+    return window->statusBar().frame().size.height;
+}
+
+void VRNavigationController::slideTabBarInController(ViewController& page, bool bDown, bool bAnimated)
+{
+    View* pageView = page.view();
+    View* container = VRViewHelper::findSuperviewByClass(pageView, VRTabBarContainer::staticClass());
+    if (container == nullptr)
+        return;
+    VRTabBar* tabBar = nullptr;
+    for (const Ref<View>& sub : container->subviews())
+        if (auto* bar = dynamic_cast<VRTabBar*>(sub.get()))
+            tabBar = bar;
+    if (tabBar == nullptr)
+        return;
+    const double height = tabBar->frame().size.height;
+    double move = height;
+    if (VRDashboardScreen::isLargeScreen())
+        move += kLargeScreenTabBarSlide + VRBadgeView::minimumSize().height;
+    Animator& animator = Animator::shared();
+    if (bAnimated) {
+        animator.beginAnimations(kTabBarSlideAnimation);
+        animator.setAnimationDuration(kTabBarSlideSeconds);
+    }
+    double remembered = 0.0;
+    const std::vector<Ref<View>> subviews = container->subviews();
+    for (const Ref<View>& sub : subviews) {
+        Rect f = sub->frame();
+        if (dynamic_cast<VRTabBar*>(sub.get()) != nullptr) {
+            f.origin.y += bDown ? move : -move;
+        } else {
+            f.size.height += bDown ? height : -height;
+            remembered = f.size.height;
+        }
+        sub->setFrame(f);
+    }
+    const Rect pageFrame = pageView->frame();
+    pageView->setFrame({pageFrame.origin,
+                        {pageFrame.size.width, remembered - _getNavigationBarOffset() - _getStatusBarOffset(*pageView)}});
+    if (bAnimated)
+        animator.commitAnimations();
 }
 
 bool VRNavigationController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
@@ -123,10 +192,11 @@ void VRNavigationController::willShowViewController(NavigationController&, ViewC
     RunLoop::current().callAfter(kOrderViewDepthsDelayMicros, [this] { _orderViewDepths(); }, this);
 }
 
-void VRNavigationController::didShowViewController(NavigationController&, ViewController& page, bool)
+void VRNavigationController::didShowViewController(NavigationController&, ViewController& page, bool bAnimated)
 {
-    // The tab bar's slide follows this state once the tab bar is built.
     mIsTabBarHidden = dynamic_cast<VRCustomBottomView*>(&page) != nullptr;
+    if (mIsTabBarHidden != mWasTabBarHidden)
+        slideTabBarInController(page, mIsTabBarHidden, bAnimated);
     mWasTabBarHidden = mIsTabBarHidden;
 }
 

@@ -1,19 +1,26 @@
 // The dashboard's navigation controller: a black bar tinted grey with the bar picture behind its
-// items, the loading overlay inserted just below the bar, the dashboard's one orientation, the
-// page title label and close buttons, and the tab-bar state of the page shown.
+// items, the patterned background behind the pages, the loading overlay inserted just below the
+// bar, the dashboard's one orientation, the page title label and close buttons, and the tab bar
+// slid away while a page with a bottom view of its own shows.
 #pragma once
 
 #include "CustomViews/VRLoadingController.h"
+#include "CustomViews/VRPatternedGradientView.h"
+#include "TabBar/VRTabBarCategory.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 
 #include <string>
 
 class VRNavigationController : public platform::ui::NavigationController,
-                               public platform::ui::NavigationControllerDelegate {
+                               public platform::ui::NavigationControllerDelegate,
+                               public VRTabBarOwned {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr int64_t kOrderViewDepthsDelayMicros = 50'000;  // after a page starts to show
+    static constexpr double kTabBarSlideSeconds = 0.325;
+    static constexpr const char* kTabBarSlideAnimation = "tabBarSlide";
+    static constexpr double kLargeScreenTabBarSlide = 376.0;  // points added to the slide on a large screen
 
     VRNavigationController();
     ~VRNavigationController() override;
@@ -31,10 +38,21 @@ public:
     void hideLoadingIndicator();
     VRLoadingController* loadingController() const { return mLoadingController.get(); }
 
-    // The bar picture behind the bar's items.
+    // The bar picture behind the bar's items, and the patterned background behind the pages.
     void addBackgroundAndOverlayImage(const platform::Ref<platform::ui::Image>& image);
     platform::ui::ImageView* navBarBackgroundView() const { return mNavBarBackgroundView.get(); }
+    VRPatternedGradientView* backgroundView() const { return mBackgroundView.get(); }
+    // Takes the patterned background away.
     void hideBackground();
+
+    // The tab bar of the container holding the page's view slides down out of sight (the views
+    // beside it growing by its height) or back up; the page takes the room left below the
+    // navigation and status bars.
+    void slideTabBarInController(platform::ui::ViewController& page, bool bDown, bool bAnimated);
+
+    // The tab holding this stack (borrowed; the tab clears it when it lets the stack go).
+    VRTabBarItem* owningTabBarItem() const override { return mOwningTabBarItem; }
+    void setOwningTabBarItem(VRTabBarItem* item) override { mOwningTabBarItem = item; }
 
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) const override;
@@ -56,11 +74,16 @@ public:
     int orderViewDepthsCount() const { return m_nOrderViewDepths; }
 
 private:
+    double _getNavigationBarOffset();
+    double _getStatusBarOffset(platform::ui::View& pageView) const;
+
     bool mInHiddenTab = false;
     bool mIsTabBarHidden = false;
     bool mWasTabBarHidden = false;
     platform::Ref<platform::ui::ImageView> mNavBarBackgroundView;
     platform::Ref<platform::ui::View> mLoadingViewParent;
     platform::Ref<VRLoadingController> mLoadingController;
+    platform::Ref<VRPatternedGradientView> mBackgroundView;
+    VRTabBarItem* mOwningTabBarItem = nullptr;  // borrowed
     int m_nOrderViewDepths = 0;
 };

@@ -5,7 +5,6 @@
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerHelpers/VRViewHelper.h"
 #include "objects/ClassRegistry.h"
-#include "ui/TabBar.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -36,10 +35,10 @@ VRNavigationController* VRViewController::dashboardNavigationController() const
 void VRViewController::setBadgeValue(const std::string& value)
 {
     if (NavigationController* nav = navigationController()) {
-        nav->tabBarItem().setBadgeValue(value);
+        VRTabBarCategory::setBadgeValue(*nav, value);
         return;
     }
-    tabBarItem().setBadgeValue(value);
+    VRTabBarCategory::setBadgeValue(*this, value);
 }
 
 void VRViewController::showLoadingScreen()

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "CustomViews/VRLoadingController.h"
+#include "TabBar/VRTabBarCategory.h"
 #include "ui/ViewController.h"
 
 #include <string>
 
 class VRNavigationController;
 
-class VRViewController : public platform::ui::ViewController {
+class VRViewController : public platform::ui::ViewController, public VRTabBarOwned {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr double kScrollContentMargin = 10.0;  // points below the content
@@ -21,8 +22,11 @@ public:
     // The text of the screen's loading notices; "Downloading" unless a screen says otherwise.
     virtual std::string getLoadingScreenText() const { return "Downloading"; }
     bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) const override;
-    // To the navigation controller when there is one, else to this screen's own tab bar item.
+    // To the navigation controller's tab when there is one, else to this screen's own tab.
     void setBadgeValue(const std::string& value);
+    // The tab holding this screen (borrowed; the tab clears it when it lets the screen go).
+    VRTabBarItem* owningTabBarItem() const override { return mOwningTabBarItem; }
+    void setOwningTabBarItem(VRTabBarItem* item) override { mOwningTabBarItem = item; }
     // The navigation controller's loading overlay; nothing without a navigation controller.
     void showLoadingScreen();
     void hideLoadingScreen();
@@ -45,6 +49,9 @@ public:
 
 protected:
     platform::Ref<VRLoadingController> mLoadingScreen;
+
+private:
+    VRTabBarItem* mOwningTabBarItem = nullptr;  // borrowed
 };
 
 // A page that brings its own bottom view hides the tab bar while it shows.

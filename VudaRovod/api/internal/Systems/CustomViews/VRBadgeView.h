@@ -36,7 +36,8 @@ public:
 
     platform::ui::ImageView* leftCap() const { return mLeftCap.get(); }
     platform::ui::ImageView* rightCap() const { return mRightCap.get(); }
-    platform::ui::ImageView* center() const { return mCenter.get(); }
+    // The stretched middle picture (named apart from the view's own centre point).
+    platform::ui::ImageView* centerView() const { return mCenter.get(); }
     platform::ui::Label* valueLabel() const { return mValueLabel.get(); }
 
 protected:
