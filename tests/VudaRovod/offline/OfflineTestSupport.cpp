@@ -6,6 +6,7 @@
 
 #include "CommandOutput.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace vrtest {
@@ -54,6 +55,33 @@ void OfflineTest::startOnline()
     start();
     runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
     ASSERT_TRUE(VudaRovod::isOnline());
+}
+
+void OfflineTest::startUnreachable()
+{
+    approve();
+    scriptBootstrap(plainBootstrap());
+    m_server.down(true);
+    start();
+    runUntil([&] { return !m_pGame->m_notices.empty(); });
+    platform::Ref<VRUser> user = platform::makeRef<VRUser>();
+    user->setResourceId("42");
+    user->setName(std::string("Aster"));
+    VudaRovod::setLocalUser(user.get());
+    ASSERT_FALSE(VudaRovod::isOnline());
+}
+
+void OfflineTest::comeOnline()
+{
+    m_server.down(false);
+    VudaRovod::doBootstrap(VRDelegate(), VRDelegate());
+    runUntil([] { return VudaRovod::isOnline(); });
+    ASSERT_TRUE(VudaRovod::isOnline());
+}
+
+size_t OfflineTest::noticesOf(const std::string& text) const
+{
+    return static_cast<size_t>(std::count(m_pGame->m_notices.begin(), m_pGame->m_notices.end(), text));
 }
 
 std::string OfflineTest::storePath() const

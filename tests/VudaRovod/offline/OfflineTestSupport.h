@@ -40,6 +40,13 @@ protected:
     void startOffline(const std::optional<std::string>& userId = "42");
     // Approved and bootstrapped with the plain reply (user 42, token "tk").
     void startOnline();
+    // Approved, but the service is down: the bootstrap fails and user 42 is the local one, so
+    // requests are tried and fail.
+    void startUnreachable();
+    // The service is back: a new bootstrap logs in (and sends what is pending).
+    void comeOnline();
+    // How many notices of that text the game was offered.
+    size_t noticesOf(const std::string& text) const;
     // The store's file.
     std::string storePath() const;
     // What the sqlite3 tool prints for the statement on the store (-batch, "|" between columns).

@@ -313,6 +313,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.control(parsed.path, body)
         with lock:
             down = state["down"]
+            if down:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
+                                          "verdict": "down"})
         if down:
             return self.reply(503, "service unavailable", {"Content-Type": "text/plain"})
         if parsed.path.startswith("/pictures/"):
