@@ -1,6 +1,8 @@
 // The screen bases: the loading overlays and badge with and without a navigation controller, the
 // view tree walks (return keys, delegates, tight sizes), the scroll content margin, and the bar's
 // picture ordered behind a page 0.05 s after it starts to show.
+#include "FakeUiLoop.h"
+
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerHelpers/VRResourceViewHelper.h"
@@ -35,29 +37,15 @@ using namespace platform::ui;
 
 class ScreenBasesTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        setUiClock(&m_clock);
-        m_pPreviousLoop = RunLoop::installMain(&m_loop);
-    }
     void TearDown() override
     {
         run(2);
-        RunLoop::installMain(m_pPreviousLoop);
-        setUiClock(nullptr);
         VRDashboardScreen::setQuery(nullptr);
     }
-    void run(double seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
-            m_clock.advanceMicros(10'000);
-            m_loop.pump();
-            Animator::shared().update();
-        }
-    }
-    FakeClock m_clock{1'000'000};
-    RunLoop m_loop{m_clock};
-    RunLoop* m_pPreviousLoop = nullptr;
+    void run(double seconds) { m_ui.run(seconds); }
+    vrtest::FakeUiLoop m_ui;
+    FakeClock& m_clock = m_ui.clock();
+    RunLoop& m_loop = m_ui.loop();
     Ref<Window> m_pWindow = makeRef<Window>();
 };
 

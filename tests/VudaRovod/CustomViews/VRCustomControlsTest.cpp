@@ -3,6 +3,7 @@
 // make room for the keyboard stand-in, the framed text view, the gradient backgrounds read back
 // from the headless surface, the rounded box, the toggle, the tap catcher, the friendship mark and
 // the page strip.
+#include "FakeUiLoop.h"
 #include "HeadlessScreen.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
@@ -51,26 +52,12 @@ const testing::Environment* const s_pCache = testing::AddGlobalTestEnvironment(n
 
 class CustomControlsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        setUiClock(&m_clock);
-        m_pPreviousLoop = RunLoop::installMain(&m_loop);
-    }
     void TearDown() override
     {
         run(1);
-        RunLoop::installMain(m_pPreviousLoop);
-        setUiClock(nullptr);
         VRDashboardScreen::setQuery(nullptr);
     }
-    void run(double seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
-            m_clock.advanceMicros(10'000);
-            m_loop.pump();
-            Animator::shared().update();
-        }
-    }
+    void run(double seconds) { m_ui.run(seconds); }
     // The objects of an interface file's text (the file must read).
     static std::vector<Ref<Object>> read(const std::string& text, Object* owner = nullptr)
     {
@@ -85,9 +72,7 @@ protected:
         return objects.empty() ? nullptr : Ref<T>(dynamic_cast<T*>(objects.front().get()));
     }
 
-    FakeClock m_clock{1'000'000};
-    RunLoop m_loop{m_clock};
-    RunLoop* m_pPreviousLoop = nullptr;
+    vrtest::FakeUiLoop m_ui;
 };
 
 double centreX(const View& view)

@@ -3,6 +3,8 @@
 // screen shown instead while the service is not approved, badges, disabling, stacking, hiding,
 // the segmented header calling its page, and the navigation controller sliding the bar away for
 // pages with their own bottom view. On fake clocks.
+#include "FakeUiLoop.h"
+
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerHelpers/VRViewController.h"
@@ -113,8 +115,6 @@ protected:
     void SetUp() override
     {
         (void)s_bScreens;
-        setUiClock(&m_clock);
-        m_pPreviousLoop = RunLoop::installMain(&m_loop);
         m_pPreviousDefaults = UserDefaults::install(&m_defaults);
         m_defaults.setString(VudaRovod::kUserOptionApproval, "YES");
         g_nScreensMade = 0;
@@ -123,18 +123,9 @@ protected:
     {
         run(2);
         UserDefaults::install(m_pPreviousDefaults);
-        RunLoop::installMain(m_pPreviousLoop);
-        setUiClock(nullptr);
         VRDashboardScreen::setQuery(nullptr);
     }
-    void run(double seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
-            m_clock.advanceMicros(10'000);
-            m_loop.pump();
-            Animator::shared().update();
-        }
-    }
+    void run(double seconds) { m_ui.run(seconds); }
     // A 320-point bar of tabs at the bottom of a container in the window, with the recorder.
     Ref<VRTabBar> barInWindow(const std::vector<std::pair<std::string, std::string>>& tabs)
     {
@@ -155,9 +146,7 @@ protected:
         m_pWindow->touchUp(centre);
     }
 
-    FakeClock m_clock{1'000'000};
-    RunLoop m_loop{m_clock};
-    RunLoop* m_pPreviousLoop = nullptr;
+    vrtest::FakeUiLoop m_ui;
     UserDefaults m_defaults;
     UserDefaults* m_pPreviousDefaults = nullptr;
     Ref<Window> m_pWindow = makeRef<Window>();

@@ -208,9 +208,9 @@ void VRTabBarItem::setActive(bool bActive)
                 mParent->superview()->insertSubviewBelow(screen, mParent);
             mViewController->endAppearanceTransition();
         }
-        showActiveDecoration(bChanged);
+        showDecoration(true, bChanged);
     } else {
-        showInactiveDecoration();
+        showDecoration(false, false);
         if (mViewController) {
             mViewController->beginAppearanceTransition(false, false);
             mViewController->view()->setHidden(true);
@@ -233,37 +233,23 @@ void VRTabBarItem::fadeImage(double alpha)
     animator.commitAnimations();
 }
 
-void VRTabBarItem::showActiveDecoration(bool bChanged)
+void VRTabBarItem::showDecoration(bool bActive, bool bChanged)
 {
     if (mParent == nullptr)
         return;
     const VRTabBar& bar = *mParent;
     if (bar.style() == 2) {
+        fadeImage(bActive ? 1 : 0);
+        return;
+    }
+    mBackgroundView->setImage(Ref<Image>(bActive ? bar.activeItemBackgroundImage() : bar.inactiveItemBackgroundImage()));
+    mImageView->setImage(bActive ? mActiveImage : mInactiveImage);
+    mNameLabel->setTextColour(bActive ? bar.activeTextColor() : bar.inactiveTextColor());
+    mNameLabel->setShadowColour(bActive ? bar.activeShadowColor() : bar.inactiveShadowColor());
+    if (!bActive)
         fadeImage(1);
-        return;
-    }
-    mBackgroundView->setImage(Ref<Image>(bar.activeItemBackgroundImage()));
-    mImageView->setImage(mActiveImage);
-    mNameLabel->setTextColour(bar.activeTextColor());
-    mNameLabel->setShadowColour(bar.activeShadowColor());
-    if (bar.pulse() && bChanged)
+    else if (bar.pulse() && bChanged)
         animatePulse();
-}
-
-void VRTabBarItem::showInactiveDecoration()
-{
-    if (mParent == nullptr)
-        return;
-    const VRTabBar& bar = *mParent;
-    if (bar.style() == 2) {
-        fadeImage(0);
-        return;
-    }
-    mBackgroundView->setImage(Ref<Image>(bar.inactiveItemBackgroundImage()));
-    mImageView->setImage(mInactiveImage);
-    mNameLabel->setTextColour(bar.inactiveTextColor());
-    mNameLabel->setShadowColour(bar.inactiveShadowColor());
-    fadeImage(1);
 }
 
 void VRTabBarItem::animatePulse()
@@ -341,10 +327,7 @@ void VRTabBarItem::setDisabled(bool bDisabled)
         return;
     }
     removeDisabledOverlay();
-    if (mActive)
-        showActiveDecoration(false);
-    else
-        showInactiveDecoration();
+    showDecoration(mActive, false);
 }
 
 void VRTabBarItem::setBadgeValue(const std::string& value)

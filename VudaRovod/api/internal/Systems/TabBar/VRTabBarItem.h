@@ -82,8 +82,8 @@ public:
 private:
     void build();
     void loadViewControllerIfNeeded();
-    void showActiveDecoration(bool bChanged);
-    void showInactiveDecoration();
+    // The active or inactive look (a change to active starts the pulse when the bar pulses).
+    void showDecoration(bool bActive, bool bChanged);
     void fadeImage(double alpha);
     void pulse(bool bDown, unsigned generation);
     void addDisabledOverlay();
