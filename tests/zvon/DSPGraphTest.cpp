@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "PluginFactory.h"
 #include "DSPWaveTable.h"
+#include "clock/Clock.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,21 @@ ZVON_RESULT halveRead(ZVON_DSP_STATE*, float* in, float* out, unsigned int lengt
 {
     for (unsigned int i = 0; i < length * unsigned(inchannels); ++i)
         out[i] = in[i] * 0.5f;
+    return ZVON_OK;
+}
+
+// A unit whose read callback takes `micros` of a fake clock and passes its input on (a unit
+// without inputs gets silence to pass on).
+struct Busy {
+    platform::FakeClock* clock;
+    int64_t micros;
+};
+
+ZVON_RESULT busyRead(ZVON_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    auto* b = static_cast<Busy*>(state->instance->getDescription().userdata);
+    b->clock->advanceMicros(b->micros);
+    std::memmove(out, in, size_t(length) * size_t(inchannels) * sizeof(float));
     return ZVON_OK;
 }
 
@@ -158,6 +174,46 @@ TEST_F(DSPGraphTest, UnitBelowTwoParentsRunsOncePerTickAndFeedsBoth)
     const std::vector<float> after = mix(kBlock);
     EXPECT_FALSE(shared->hasPrivateBuffer());
     EXPECT_EQ(after[0], 0.25f);
+}
+
+// Each unit's exclusive time is its own work only, its inputs' taken out, block after block:
+// a parent's reading just before a pull and its input's reading as it finishes are shared,
+// and a unit pulled a second time in a tick (which does no work) leaves its parent to read the
+// clock itself.
+TEST_F(DSPGraphTest, ExclusiveTimesCountEachUnitsOwnWorkOnly)
+{
+    platform::FakeClock clock;
+    m_graph.setClock(&clock);
+    Busy a{&clock, 700}, b{&clock, 200}, shared{&clock, 50}, effect{&clock, 300};
+    auto busy = [&](Busy& work, int channels) {
+        ZVON_DSP_DESCRIPTION_EX d = {};
+        d.channels = channels;
+        d.read = busyRead;
+        d.userdata = &work;
+        return make(d);
+    };
+    DSPI* ua = busy(a, 2);
+    DSPI* ub = busy(b, 2);
+    DSPI* us = busy(shared, 2);
+    DSPI* parent = busy(effect, 0);
+    DSPI* second = mixer();
+    m_root->addInput(parent, nullptr);
+    m_root->addInput(second, nullptr);
+    parent->addInput(ua, nullptr);
+    parent->addInput(us, nullptr);
+    parent->addInput(ub, nullptr);
+    second->addInput(us, nullptr);
+    for (int block = 0; block < 3; ++block) {
+        mix(kBlock);
+        clock.advanceMicros(5000); // between blocks: nobody's
+        EXPECT_EQ(ua->getExclusiveTime(), 700u) << block;
+        EXPECT_EQ(ub->getExclusiveTime(), 200u) << block;
+        EXPECT_EQ(us->getExclusiveTime(), 50u) << block;
+        EXPECT_EQ(parent->getExclusiveTime(), 300u) << block;
+        EXPECT_EQ(second->getExclusiveTime(), 0u) << block;
+        EXPECT_EQ(m_root->getExclusiveTime(), 0u) << block;
+    }
+    m_graph.setClock(nullptr);
 }
 
 TEST_F(DSPGraphTest, SharedEffectGivesBothParentsItsProcessedSignal)

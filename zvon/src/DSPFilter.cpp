@@ -37,7 +37,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
 {
     if (!out || !length || !outchannels || !m_pGraph)
         return ZVON_ERR_INVALID_PARAM;
-    unsigned int start = timeMicros();
+    unsigned int start = clockAtEntry();
     *length = std::min(*length, m_pGraph->getBlockLength());
     const unsigned int frames = *length;
     *out = in;
@@ -73,11 +73,10 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
         if (u && u->isActive() && !(u->getFlags() & (kFlagFinished | kFlagDisconnectPending))) {
             const int next = m_pGraph->getScratchIndex() ^ 1;
             m_pGraph->setScratchIndex(next);
-            const unsigned int now = timeMicros();
-            accumulated += now - start;
+            accumulated += clockBeforePull(u) - start;
             unsigned int ulength = frames;
             error = u->execute(m_pGraph->getScratchBuffer(next), &uout, &ulength, channels, &uch, speakermode, tick);
-            start = timeMicros();
+            start = clockAfterPull(u);
             if (error != ZVON_OK) {
                 u->setLastTick(tick);
                 break;
@@ -166,7 +165,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
 
     *out = result;
     m_nLastOutChannels = int16_t(*outchannels);
-    accumulated += timeMicros() - start;
+    accumulated += clockAtExit() - start;
     m_nExclusiveTime = uint16_t(std::min(accumulated, 0xFFFFu));
     m_nExclusiveTimeAcc = 0;
     return error;

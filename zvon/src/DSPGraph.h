@@ -6,6 +6,7 @@
 #include "LinkedListNode.h"
 #include "SpeakerLevelsPool.h"
 #include "ZvonTypes.h"
+#include "clock/Clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -100,6 +101,20 @@ public:
     // Reports a refused edit through the global callback.
     void reportRefused(int type, DSPI* unit, DSPI* other) const;
 
+    // The clock the units' exclusive times are read from (borrowed): the machine's unless set.
+    void setClock(const platform::Clock* clock) { m_pClock = clock ? clock : &platform::SystemClock::instance(); }
+    unsigned int readClockMicros() const { return unsigned(m_pClock->monotonicMicros()); }
+    // The latest exclusive-time reading, shared by a unit and the input it pulls (reading the
+    // clock is a good part of a voice's cost): the unit's reading just before the pull is the
+    // input's start, and the input's reading as it finishes is the end of the pull. unit is the
+    // input the reading was taken for; finished tells which of the two it is.
+    struct ClockNote {
+        const DSPI* unit = nullptr; // borrowed; null once taken
+        bool finished = false;
+        unsigned int micros = 0;
+    };
+    ClockNote& getClockNote() { return m_oClockNote; }
+
 private:
     struct Request {
         LinkedListNode m_oNode; // on the pending or the free list; data = this
@@ -132,6 +147,8 @@ private:
     DSPConnectionPool m_oConnectionPool;
     SpeakerLevelsPool m_oSpeakerLevelsPool;
     bool m_bInitialised = false;
+    const platform::Clock* m_pClock = &platform::SystemClock::instance(); // borrowed
+    ClockNote m_oClockNote;               // written and read by the mixing thread only
 };
 
 } // namespace ZVON

@@ -9,7 +9,6 @@
 #include "MemPool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -58,10 +57,46 @@ DSPI::~DSPI()
     freePrivateBuffer();
 }
 
-unsigned int DSPI::timeMicros()
+unsigned int DSPI::clockAtEntry()
 {
-    using namespace std::chrono;
-    return unsigned(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+    if (!m_pGraph)
+        return 0;
+    DSPGraph::ClockNote& note = m_pGraph->getClockNote();
+    if (note.unit == this && !note.finished) {
+        note.unit = nullptr;
+        return note.micros;
+    }
+    return m_pGraph->readClockMicros();
+}
+
+unsigned int DSPI::clockBeforePull(const DSPI* input)
+{
+    if (!m_pGraph)
+        return 0;
+    const unsigned int now = m_pGraph->readClockMicros();
+    m_pGraph->getClockNote() = {input, false, now};
+    return now;
+}
+
+unsigned int DSPI::clockAfterPull(const DSPI* input)
+{
+    if (!m_pGraph)
+        return 0;
+    DSPGraph::ClockNote& note = m_pGraph->getClockNote();
+    if (note.unit == input && note.finished) {
+        note.unit = nullptr;
+        return note.micros;
+    }
+    return m_pGraph->readClockMicros();
+}
+
+unsigned int DSPI::clockAtExit()
+{
+    if (!m_pGraph)
+        return 0;
+    const unsigned int now = m_pGraph->readClockMicros();
+    m_pGraph->getClockNote() = {this, true, now};
+    return now;
 }
 
 DSPConnectionI* DSPI::connectionOfInputNode(LinkedListNode* node)

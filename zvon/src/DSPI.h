@@ -170,8 +170,15 @@ protected:
     void repointOutputBuffer();
     ZVON_RESULT allocPrivateBuffer();
     void freePrivateBuffer();
-    // Microsecond clock for the exclusive-time accounting.
-    static unsigned int timeMicros();
+    // Readings of the graph's microsecond clock for the exclusive-time accounting. A pull shares
+    // its readings with the input pulled (see DSPGraph::ClockNote): the input's entry takes the
+    // reading its parent noted for it just before the pull, the parent takes the input's exit
+    // reading as the end of the pull; either reads the clock itself when no such note is there
+    // (the root, an input run already this tick, a unit that keeps no time).
+    unsigned int clockAtEntry();
+    unsigned int clockBeforePull(const DSPI* input);
+    unsigned int clockAfterPull(const DSPI* input);
+    unsigned int clockAtExit();
 
     friend class DSPGraph;
     friend class DSPConnectionI;

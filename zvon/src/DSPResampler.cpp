@@ -254,7 +254,7 @@ ZVON_RESULT DSPResampler::execute(float* in, float** out, unsigned int* length, 
     float* const dest = beginExecute(in, out, length, outchannels);
     if (!dest)
         return ZVON_ERR_INVALID_PARAM;
-    const unsigned int startTime = timeMicros();
+    const unsigned int startTime = clockAtEntry();
     const unsigned int frames = *length;
     *outchannels = m_oDescription.channels > 0 ? m_oDescription.channels : channels;
     if (m_pPlayState->finishedTick <= tick) {
@@ -275,7 +275,7 @@ ZVON_RESULT DSPResampler::execute(float* in, float** out, unsigned int* length, 
     clearFrames(dest, std::max(w.begin, w.end), frames, ch);
     if (w.begin < w.end)
         playRing(dest, w.begin, w.end, tick);
-    m_nExclusiveTime = uint16_t(std::min(timeMicros() - startTime, 0xFFFFu));
+    m_nExclusiveTime = uint16_t(std::min(clockAtExit() - startTime, 0xFFFFu));
     return ZVON_OK;
 }
 

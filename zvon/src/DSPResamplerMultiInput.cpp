@@ -94,7 +94,7 @@ ZVON_RESULT DSPResamplerMultiInput::execute(float* in, float** out, unsigned int
         *outchannels = m_nLastOutChannels ? m_nLastOutChannels : channels;
         return ZVON_OK;
     }
-    const unsigned int startTime = timeMicros();
+    const unsigned int startTime = clockAtEntry();
     // The ring's frames have the parent's channel count (at most the widest the ring holds).
     m_nRequestedChannels = std::clamp(channels, 1, m_nWidest);
     m_nRingChannels = m_nRequestedChannels;
@@ -105,7 +105,7 @@ ZVON_RESULT DSPResamplerMultiInput::execute(float* in, float** out, unsigned int
     clearFlags(kFlagSilent);
     *outchannels = m_nRingChannels;
     m_nLastOutChannels = int16_t(m_nRingChannels);
-    m_nExclusiveTime = uint16_t(std::min(timeMicros() - startTime, 0xFFFFu));
+    m_nExclusiveTime = uint16_t(std::min(clockAtExit() - startTime, 0xFFFFu));
     return ZVON_OK;
 }
 

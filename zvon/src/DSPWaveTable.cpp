@@ -144,7 +144,7 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
     float* const dest = beginExecute(in, out, length, outchannels);
     if (!dest)
         return ZVON_ERR_INVALID_PARAM;
-    const unsigned int startTime = timeMicros();
+    const unsigned int startTime = clockAtEntry();
     const unsigned int frames = *length;
     clearFlags(kFlagFinished | kFlagSilent);
     DSPPlayState& ps = *m_pPlayState;
@@ -317,7 +317,7 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
         }
     }
 
-    m_nExclusiveTime = uint16_t(std::min(timeMicros() - startTime, 0xFFFFu));
+    m_nExclusiveTime = uint16_t(std::min(clockAtExit() - startTime, 0xFFFFu));
     return ZVON_OK;
 }
 
