@@ -1,6 +1,9 @@
 // 64 looping 22,050 Hz mono voices mixed to 48 kHz stereo through the engine's public API, one
 // second of audio per iteration; beside it the same 64 sources rendered by OpenAL Soft's
-// loopback device, and the engine's time over OpenAL's as the counter "zvon_over_openal".
+// loopback device, and the engine's time over OpenAL's as the counter "zvon_over_openal": the
+// ratio of the median processor times of a second of audio, which other programs running on a
+// shared machine hardly move. The ratio of the mean wall-clock times is printed beside it (and
+// kept as "zvon_over_openal_wall").
 #include "EngineBenchSupport.h"
 #include "zvon.h"
 
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #if RAVELMOOR_HAVE_OPENAL
@@ -24,7 +28,50 @@ constexpr int kSourceRate = 22050;
 constexpr int kMixRate = 48000;
 constexpr unsigned int kBlock = 1000;  // frames per update: 48 updates make a second
 
-double gZvonSeconds = 0.0;  // mean time per second of audio, from the engine's run
+// Times of each second of audio rendered, in seconds.
+class SecondTimes {
+public:
+    void start()
+    {
+        m_oWall = std::chrono::steady_clock::now();
+        m_fCpu = processSeconds();
+    }
+    void stop()
+    {
+        m_aWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_oWall).count());
+        m_aCpu.push_back(processSeconds() - m_fCpu);
+    }
+    bool empty() const { return m_aWall.empty(); }
+    double meanWall() const
+    {
+        double sum = 0.0;
+        for (double t : m_aWall)
+            sum += t;
+        return m_aWall.empty() ? 0.0 : sum / double(m_aWall.size());
+    }
+    double medianCpu() const
+    {
+        std::vector<double> sorted = m_aCpu;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    }
+
+private:
+    // Processor time of every thread of this process.
+    static double processSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    }
+
+    std::chrono::steady_clock::time_point m_oWall;
+    double m_fCpu = 0.0;
+    std::vector<double> m_aWall;
+    std::vector<double> m_aCpu;
+};
+
+SecondTimes gZvonTimes; // from the engine's run
 
 // One second of a 16-bit tone with a little noise, so no kernel can skip silence.
 std::vector<int16_t> sourceSamples()
@@ -61,16 +108,13 @@ void BM_ZvonMix64Voices(benchmark::State& state)
         channel->setPan(float(i) / (kVoices - 1) * 2.0f - 1.0f);
         channel->setPosition(unsigned(i * 97), ZVON_TIMEUNIT_PCM);
     }
-    int64_t seconds = 0;
-    const auto start = std::chrono::steady_clock::now();
+    gZvonTimes = SecondTimes();
     for (auto _ : state) {
+        gZvonTimes.start();
         for (unsigned int done = 0; done < kMixRate; done += kBlock) {
             system->update();
         }
-        ++seconds;
-    }
-    if (seconds > 0) {
-        gZvonSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(seconds);
+        gZvonTimes.stop();
     }
     int playing = 0;
     system->getChannelsPlaying(&playing);
@@ -99,22 +143,24 @@ void BM_OpenALLoopback64Voices(benchmark::State& state)
     }
     peer.play();
     std::vector<int16_t> out(size_t(kBlock) * 2);
-    int64_t seconds = 0;
-    const auto start = std::chrono::steady_clock::now();
+    SecondTimes openal;
     for (auto _ : state) {
+        openal.start();
         for (unsigned int done = 0; done < kMixRate; done += kBlock) {
             peer.render(out.data(), int(kBlock));
         }
         benchmark::DoNotOptimize(out.data());
-        ++seconds;
+        openal.stop();
     }
-    const double openal =
-        seconds > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(seconds)
-                    : 0.0;
-    if (openal > 0.0 && gZvonSeconds > 0.0) {
-        state.counters["zvon_over_openal"] = gZvonSeconds / openal;
-        std::printf("64 voices, 1 s at 48 kHz: engine %.3f ms, OpenAL Soft %.3f ms, ratio %.2f\n", gZvonSeconds * 1e3,
-                    openal * 1e3, gZvonSeconds / openal);
+    if (!openal.empty() && !gZvonTimes.empty() && openal.medianCpu() > 0.0 && openal.meanWall() > 0.0) {
+        const double cpu = gZvonTimes.medianCpu() / openal.medianCpu();
+        const double wall = gZvonTimes.meanWall() / openal.meanWall();
+        state.counters["zvon_over_openal"] = cpu;
+        state.counters["zvon_over_openal_wall"] = wall;
+        std::printf("64 voices, 1 s at 48 kHz: engine %.3f ms, OpenAL Soft %.3f ms of processor time (medians), "
+                    "ratio %.2f; wall clock (means) %.3f ms and %.3f ms, ratio %.2f\n",
+                    gZvonTimes.medianCpu() * 1e3, openal.medianCpu() * 1e3, cpu, gZvonTimes.meanWall() * 1e3,
+                    openal.meanWall() * 1e3, wall);
     }
     state.SetLabel("per second of audio");
 }
