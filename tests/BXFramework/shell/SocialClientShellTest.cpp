@@ -10,6 +10,7 @@
 #include "Poller/VRPoller.h"
 
 #include "launcher/RecordingLauncher.h"
+#include "objects/ClassRegistry.h"
 #include "store/PurchaseStore.h"
 
 #include <gmock/gmock.h>
@@ -82,20 +83,46 @@ TEST_F(SocialClientShellTest, WithoutApprovalNothingIsSent)
     EXPECT_TRUE(m_assertions.empty());
 }
 
-TEST_F(SocialClientShellTest, AchievementsAndScoresWithoutTheirServicesAreNamedOnceAndDropped)
+TEST_F(SocialClientShellTest, AchievementsAndScoresReachTheirServices)
 {
+    approve();
+    scriptBootstrap(plainBootstrap());
+    m_server.social(R"({"achievements": [{"id": "12", "title": "Twelve", "gamerscore": "5"}]})");
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_START);
+    runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     m_pFacade->unlockAchievement("12");
-    m_pFacade->unlockAchievement("13");
-    m_pFacade->setHighScore(900, nullptr, "board", true);
-    m_pFacade->setHighScore(901, "Nine hundred and one", "board", true);
+    m_pFacade->unlockAchievement("12");
+    m_pFacade->setHighScore(900, nullptr, "7", true);
+    m_pFacade->setHighScore(901, "Nine hundred and one", "7", true);
+    runUntil([&] { return requestsTo("/client_applications/@me/high_scores.xml").size() == 2; });
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "social: achievement 12\nsocial: achievement 13\nsocial: high score 900 on board silently\n"
-                       "social: high score 901 on board shown as \"Nine hundred and one\" silently\n");
-    EXPECT_EQ(errors, "social: VRAchievementService is not available; its calls are dropped\n"
-                      "social: VRHighScoreService is not available; its calls are dropped\n");
+    EXPECT_EQ(printed, "social: achievement 12\nsocial: achievement 12\nsocial: high score 900 on 7 silently\n"
+                       "social: high score 901 on 7 shown as \"Nine hundred and one\" silently\n");
+    EXPECT_THAT(errors, ::testing::Not(HasSubstr("is not available")));
+    // The second unlock of the same achievement sends nothing.
+    const std::vector<ServiceFixture::Request> unlocks = requestsTo("/users/@me/unlocked_achievements.xml");
+    ASSERT_EQ(unlocks.size(), 1u);
+    EXPECT_EQ(parameterOf(unlocks[0], "achievement_definition_id"), "12");
+    const std::vector<ServiceFixture::Request> scores = requestsTo("/client_applications/@me/high_scores.xml");
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(parameterOf(scores[0], "high_score[score]"), "900");
+    EXPECT_EQ(parameterOf(scores[1], "high_score[display_text]"), "Nine hundred and one");
+    EXPECT_EQ(scores[1].m_sVerdict, "ok");
+    m_controller.performCommand(GLSystem::CMD_SOCIAL_STOP);
+}
+
+TEST_F(SocialClientShellTest, BeforeTheClientStartsAchievementsAndScoresAreDroppedWithOneLine)
+{
+    if (platform::ClassRegistry::instance().find("VRAchievementService") != nullptr)
+        GTEST_SKIP() << "an earlier test started the client, which registers its services";
+    ::testing::internal::CaptureStderr();
+    m_pFacade->unlockAchievement("12");
+    m_pFacade->unlockAchievement("13");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "social: VRAchievementService is not available; its calls are dropped\n");
 }
 
 } // namespace
