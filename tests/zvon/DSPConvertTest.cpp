@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,33 @@ TEST(DSPConvert, FloatToPCM16TruncatesAndClamps)
         int16_t out = 123;
         ASSERT_EQ(ZVON_DSP_Convert(&out, &c.in, 2, 5, 1, 1, 1, c.volume), 0);
         EXPECT_EQ(out, c.want) << "in " << c.in << " volume " << c.volume;
+    }
+}
+
+// A contiguous block converts to 16-bit exactly as its samples do one at a time (the block
+// path works eight samples at a time): every length around the step, every start alignment,
+// values inside, at and beyond the range, infinities and NaN, at several volumes.
+TEST(DSPConvert, FloatToPCM16InBlocksEqualsOneSampleAtATime)
+{
+    std::mt19937 rng(4321);
+    std::uniform_real_distribution<float> wide(-1.3f, 1.3f);
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), 1.0f, -1.0f, 32767.0f / 32768.0f,
+                             32767.5f / 32768.0f, -32768.5f / 32768.0f, -0.0f, 0.0f, 1e-30f, -1e-30f};
+    std::vector<float> in(80);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = i % 3 == 0 ? special[(i / 3) % std::size(special)] : wide(rng);
+    for (float volume : {1.0f, 0.5f, 2.0f}) {
+        for (unsigned count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u}) {
+            for (unsigned first : {0u, 1u, 3u}) {
+                std::vector<int16_t> block(count + 2, 77);
+                std::vector<int16_t> single(count + 2, 77);
+                ASSERT_EQ(ZVON_DSP_Convert(block.data() + 1, in.data() + first, 2, 5, count, 1, 1, volume), 0);
+                for (unsigned i = 0; i < count; ++i)
+                    ASSERT_EQ(ZVON_DSP_Convert(&single[i + 1], &in[first + i], 2, 5, 1, 1, 1, volume), 0);
+                ASSERT_EQ(block, single) << "volume " << volume << " count " << count << " first " << first;
+            }
+        }
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ZVON {
 namespace {
 
@@ -29,6 +33,25 @@ T clampTruncate(double scaled, double lo, double hi)
         return T(hi);
     return T(scaled);
 }
+
+#if defined(__SSE2__)
+// Contiguous float samples to 16-bit eight at a time, each as clampTruncate makes it: the same
+// float product, clamped in float (max gives its second operand when the first is NaN, so NaN
+// goes to the low end) and truncated. Returns the samples done; the caller does the rest.
+unsigned toPCM16Packed(int16_t* out, const float* in, unsigned count, float k)
+{
+    const __m128 scale = _mm_set1_ps(k);
+    const __m128 lo = _mm_set1_ps(-32768.0f);
+    const __m128 hi = _mm_set1_ps(32767.0f);
+    unsigned i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), lo), hi);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), lo), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
+    }
+    return i;
+}
+#endif
 
 template <typename Out, typename Fn>
 void fromFloat(Out* out, const float* in, unsigned count, int outstride, int instride, Fn fn)
@@ -68,8 +91,15 @@ int ZVON_DSP_Convert(void* out, const void* in, int outformat, int informat, uns
             break;
         }
         case kPCM16: {
+            // The mixer's commonest output: contiguous blocks go eight samples at a time.
             const float k = volume * 32768.0f;
-            fromFloat(static_cast<int16_t*>(out), src, count, outstride, instride,
+            unsigned done = 0;
+#if defined(__SSE2__)
+            if (outstride == 1 && instride == 1)
+                done = toPCM16Packed(static_cast<int16_t*>(out), src, count, k);
+#endif
+            fromFloat(static_cast<int16_t*>(out) + size_t(done) * size_t(outstride), src + size_t(done) * size_t(instride),
+                      count - done, outstride, instride,
                       [k](float v) { return clampTruncate<int16_t>(double(k * v), -32768.0, 32767.0); });
             break;
         }
