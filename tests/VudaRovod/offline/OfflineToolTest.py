@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""Runs build/tools/vudarovod-offline on data folders of its own (no server is reachable) and
+checks what it prints and what the store holds, read with the sqlite3 tool.
+
+Usage: OfflineToolTest.py PATH_TO_VUDAROVOD_OFFLINE [unittest arguments]"""
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = sys.argv.pop(1)
+
+VERSIONS = ["achievement_definitions 3", "high_scores 3", "leaderboard_aggregations 1", "leaderboards 1",
+            "table_versions 1", "unlocked_achievements 2", "users 1"]
+
+CONFIG = """<?xml version="1.0"?>
+<resources><offline><leaderboards>
+<leaderboard><id>7</id><name>Gold</name><active>1</active><visible>1</visible><descending_sort_order>1</descending_sort_order>
+<start_version>0001.00.00</start_version><end_version>0002.00.00</end_version></leaderboard>
+<leaderboard><id>8</id><name>Time</name><active>1</active><visible>1</visible><descending_sort_order>0</descending_sort_order>
+<start_version>0001.00.00</start_version><end_version>0002.00.00</end_version></leaderboard>
+<leaderboard><id>9</id><name>Hidden</name><active>1</active><visible>0</visible>
+<start_version>0001.00.00</start_version><end_version>0002.00.00</end_version></leaderboard>
+</leaderboards><leaderboard_aggregations/></offline></resources>
+"""
+
+
+class OfflineToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vr-offline-tool-")
+        self.store = os.path.join(self.dir, "Documents", "varod_offline")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_tool(self, *args, expect=0):
+        result = subprocess.run([TOOL, "--data-dir", self.dir] + list(args), capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, expect, result.stderr)
+        return result.stdout.splitlines()
+
+    def dump(self):
+        out = subprocess.run(["sqlite3", "-batch", self.store, ".dump"], capture_output=True, text=True, check=True).stdout
+        return sorted(out.splitlines())
+
+    def test_open_on_an_empty_folder_prints_the_seven_versions(self):
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+
+    def test_an_old_store_is_upgraded_and_a_second_run_changes_nothing(self):
+        os.makedirs(os.path.dirname(self.store))
+        with sqlite3.connect(self.store) as db:
+            db.executescript(
+                "CREATE TABLE unlocked_achievements(user_id INTEGER NOT NULL,achievement_definition_id INTEGER NOT NULL,"
+                "gamerscore INTEGER DEFAULT 0,created_at INTEGER DEFAULT NULL,server_sync_at INTEGER DEFAULT NULL);"
+                "INSERT INTO unlocked_achievements VALUES(42,5,10,1000,1000);"
+                "CREATE TABLE table_versions(name TEXT NOT NULL,version INTEGER NOT NULL,UNIQUE(name));"
+                "INSERT INTO table_versions VALUES('high_scores',1);"
+                "CREATE TABLE high_scores(user_id INTEGER NOT NULL,leaderboard_id INTEGER NOT NULL,score INTEGER DEFAULT 0,"
+                "server_sync_at INTEGER DEFAULT NULL,UNIQUE(leaderboard_id, user_id, score));"
+                "INSERT INTO high_scores VALUES(42,7,100,5);")
+        db.close()
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        self.assertEqual(self.run_tool("--user", "42", "pending"), ["unlock 5"])
+        with sqlite3.connect(self.store) as db:
+            self.assertEqual(db.execute("SELECT score, custom_data, blob FROM high_scores").fetchall(), [(100, None, None)])
+        db.close()
+        first = self.dump()
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        self.assertEqual(self.dump(), first)
+
+    def test_unlocks_scores_lists_and_what_is_pending(self):
+        config = os.path.join(self.dir, "config.xml")
+        with open(config, "w") as out:
+            out.write(CONFIG)
+        os.utime(config, (1600000000, 1600000000))
+        self.assertEqual(self.run_tool("--config", config, "--app-version", "1.4.3", "open"),
+                         sorted(VERSIONS + ["offline_config_file_date 1600000000"]))
+        self.assertEqual(self.run_tool("unlock", "3"), ["no user"])
+        self.assertEqual(self.run_tool("--user", "42", "unlock", "3"), ["pending 3"])
+        self.assertEqual(self.run_tool("unlock", "3"), ["already 3"], "the user is kept")
+        self.assertEqual(self.run_tool("score", "7", "100"), ["post", "100 pending"])
+        self.assertEqual(self.run_tool("score", "7", "90"), ["keep", "100 pending", "90 synced"])
+        self.assertEqual(self.run_tool("score", "7", "120"), ["post", "120 pending", "100 synced", "90 synced"])
+        self.assertEqual(self.run_tool("score", "8", "50"), ["post", "50 pending"])
+        self.assertEqual(self.run_tool("score", "8", "70"), ["keep", "50 pending", "70 synced"])
+        self.assertEqual(self.run_tool("pending"), ["unlock 3", "score 7 120", "score 8 50"])
+        with sqlite3.connect(self.store) as db:
+            db.executescript(
+                "INSERT INTO achievement_definitions (id, title, position, start_version, end_version) VALUES "
+                "(3, 'Third', 2, '0001.00.00', '0002.00.00'), (4, 'Fourth', 1, '0001.00.00', '0002.00.00'), "
+                "(5, 'Old', 0, '0000.01.00', '0000.02.00');")
+        db.close()
+        self.assertEqual(self.run_tool("--app-version", "1.4.3", "list"),
+                         ["achievement 3 unlocked Third", "achievement 4 locked Fourth", "leaderboard 7 Gold",
+                          "leaderboard 8 Time"])
+        # Outside the version window nothing is listed.
+        self.assertEqual(self.run_tool("--app-version", "3", "list"), [])
+
+    def test_a_store_that_cannot_be_opened_fails_with_the_reason(self):
+        with open(os.path.join(self.dir, "Documents"), "w") as out:
+            out.write("a file where the documents folder belongs")
+        result = subprocess.run([TOOL, "--data-dir", self.dir, "open"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("vudarovod-offline:", result.stderr)
+
+    def test_bad_command_lines_are_refused(self):
+        for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
+                     ["--data-dir", self.dir, "score", "7"], ["--data-dir", self.dir, "score", "x", "1"],
+                     ["--data-dir", self.dir, "--user", "me", "open"], ["--data-dir", self.dir, "--verbose", "open"]):
+            result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 64, args)
+            self.assertIn("usage:", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,239 @@
+// vudarovod-offline: starts the social client with no server it may reach (the player's approval
+// is never given, so it stays offline) and everything it keeps in a data folder, then works on
+// its offline store as the game would: "open" creates or upgrades the store and prints its table
+// versions; "unlock ID" records an achievement; "score BOARD VALUE" applies the local high-score
+// rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
+// to be sent. Exit status 0, 1 when the store cannot be opened, 64 for a bad command line.
+#include "Achievement/VRAchievementService.h"
+#include "HighScore/VRHighScoreService.h"
+#include "Leaderboard/VRLeaderboardService.h"
+#include "VRDelegatesContainer.h"
+#include "VudaRovod.h"
+
+#include "Common/VRCallbackable.h"
+#include "Kernel/Sql/VRSqlQuery.h"
+#include "Kernel/Xml/VRXmlText.h"
+#include "ValueOptions.h"
+
+#include "defaults/UserDefaults.h"
+#include "device/DeviceInfo.h"
+#include "kvstore/SqliteKeyValueStore.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: vudarovod-offline --data-dir DIR [--user ID] [--config FILE] [--app-version V] COMMAND\n"
+    "  open | unlock ID | score BOARD VALUE | list | pending\n";
+
+int usage(const std::string& reason)
+{
+    std::fprintf(stderr, "vudarovod-offline: %s\n%s", reason.c_str(), kUsage);
+    return 64;
+}
+
+// Keeps the series a list delegate is handed.
+class ListCatcher final : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return true; }
+    void caught(platform::Object* series) { m_pSeries = platform::Ref<VRPaginatedSeries>(dynamic_cast<VRPaginatedSeries*>(series)); }
+    VRDelegate delegate() { return VRDelegate(this, platform::Selector::named("caught:")); }
+    platform::Ref<VRPaginatedSeries> m_pSeries;
+};
+
+const platform::ClassInfo& ListCatcher::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<ListCatcher>("VROfflineToolListCatcher", platform::Object::staticClass())
+            ->action<&ListCatcher::caught>("caught:");
+    return s_class;
+}
+
+bool isNumber(const std::string& text, bool allowSign)
+{
+    size_t i = allowSign && !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i >= text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+void printVersions()
+{
+    VRSqlQuery query(VudaRovod::getOfflineDatabaseHandle(), "SELECT name, version FROM table_versions ORDER BY name");
+    for (bool row = query.execute(); row; row = query.step())
+        std::printf("%s %lld\n", query.getFormattedText("name").c_str(), static_cast<long long>(query.getInt64("version")));
+}
+
+void printScores(const std::string& userId, const std::string& board)
+{
+    platform::Ref<VRLeaderboard_Sync> definition = VRLeaderboardService::getLeaderboardDetails(board);
+    const bool descending = !definition || definition->m_bDescendingSortOrder;
+    const std::string sql = std::string("SELECT score, server_sync_at FROM high_scores WHERE user_id = :user_id AND "
+                                        "leaderboard_id = :leaderboard_id ORDER BY score ") + (descending ? "DESC" : "ASC");
+    VRSqlQuery query(VudaRovod::getOfflineDatabaseHandle(), sql.c_str());
+    query.bind("user_id", userId);
+    query.bind("leaderboard_id", board);
+    for (bool row = query.execute(); row; row = query.step())
+        std::printf("%lld %s\n", static_cast<long long>(query.getInt64("score")), query.isNull("server_sync_at") ? "pending" : "synced");
+}
+
+void printLists()
+{
+    platform::Ref<ListCatcher> catcher = platform::makeRef<ListCatcher>();
+    VRAchievementService::getAchievementsLocal(catcher->delegate(), VRDelegate());
+    if (catcher->m_pSeries) {
+        for (const platform::Ref<platform::Object>& object : catcher->m_pSeries->objects()) {
+            const auto& achievement = static_cast<const VRAchievement&>(*object);
+            std::printf("achievement %s %s %s\n", achievement.resourceId().c_str(), achievement.m_bIsUnlocked ? "unlocked" : "locked",
+                        achievement.m_sTitle.value_or("").c_str());
+        }
+    }
+    catcher->m_pSeries = nullptr;
+    VRLeaderboardService::getLeaderboardsLocal(catcher->delegate(), VRDelegate());
+    if (catcher->m_pSeries) {
+        for (const platform::Ref<platform::Object>& object : catcher->m_pSeries->objects()) {
+            const auto& board = static_cast<const VRLeaderboard&>(*object);
+            std::printf("leaderboard %s %s\n", board.resourceId().c_str(), board.m_sName.value_or("").c_str());
+        }
+    }
+}
+
+void printPending(const std::string& userId)
+{
+    for (const std::string& id : VRAchievementService::pendingUnlocks(userId))
+        std::printf("unlock %s\n", id.c_str());
+    VRSqlQuery query(VudaRovod::getOfflineDatabaseHandle(),
+                     "SELECT leaderboard_id, score FROM high_scores WHERE user_id = :user_id AND server_sync_at IS NULL "
+                     "ORDER BY leaderboard_id, score");
+    query.bind("user_id", userId);
+    for (bool row = query.execute(); row; row = query.step())
+        std::printf("score %lld %lld\n", static_cast<long long>(query.getInt64("leaderboard_id")),
+                    static_cast<long long>(query.getInt64("score")));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<std::string> dataDir, user, config, appVersion;
+    std::vector<std::string> command;
+    for (int i = 1; i < argc; ++i) {
+        std::string error;
+        if (tools::readValueOption({{"--data-dir", &dataDir}, {"--user", &user}, {"--config", &config},
+                                    {"--app-version", &appVersion}},
+                                   i, argc, argv, error)) {
+            if (!error.empty())
+                return usage(error);
+            continue;
+        }
+        if (argv[i][0] == '-' && argv[i][1] == '-')
+            return usage(std::string("unknown option ") + argv[i]);
+        command.emplace_back(argv[i]);
+    }
+    if (!dataDir || dataDir->empty())
+        return usage("--data-dir is needed");
+    if (command.empty())
+        return usage("a command is needed");
+    const std::string& verb = command[0];
+    const size_t arguments = verb == "unlock" ? 1 : verb == "score" ? 2 : 0;
+    if ((verb != "open" && verb != "unlock" && verb != "score" && verb != "list" && verb != "pending") ||
+        command.size() != arguments + 1)
+        return usage("unknown command or wrong arguments: " + verb);
+    if (verb == "score" && (!isNumber(command[1], false) || !isNumber(command[2], true)))
+        return usage("score needs a board id and a whole number");
+    if (user && !isNumber(*user, false))
+        return usage("--user needs a number");
+
+    // The bundle folder holds the configuration file (its time kept) and settings naming no server.
+    const std::filesystem::path bundle = std::filesystem::path(*dataDir) / "bundle";
+    std::error_code failure;
+    std::filesystem::create_directories(bundle, failure);
+    std::ofstream(bundle / "vudarovod_internal_settings.xml")
+        << "<?xml version='1.0'?>\n<config><environment-release><server-url>http://127.0.0.1:9/</server-url>"
+           "</environment-release></config>\n";
+    const std::filesystem::path installed = bundle / "vudarovod_offline_config.xml";
+    std::filesystem::remove(installed, failure);
+    if (config) {
+        if (!std::filesystem::copy_file(*config, installed, failure)) {
+            std::fprintf(stderr, "vudarovod-offline: cannot read %s: %s\n", config->c_str(), failure.message().c_str());
+            return 1;
+        }
+        std::filesystem::last_write_time(installed, std::filesystem::last_write_time(*config), failure);
+    }
+
+    platform::DeviceInfo info = platform::DeviceInfo::discover();
+    info.m_sBundleDirectory = bundle.string();
+    info.m_bundleDirectories = {bundle.string()};
+    info.setDataDirectory(*dataDir);
+    if (appVersion)
+        info.m_sBundleVersion = *appVersion;
+    if (!platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory)) {
+        std::fprintf(stderr, "vudarovod-offline: cannot make %s\n", info.m_sDocumentsDirectory.c_str());
+        return 1;
+    }
+    platform::DeviceInfo::install(info);
+    std::string error;
+    std::unique_ptr<platform::KeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(*dataDir, &error);
+    if (!store) {
+        std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
+        return 1;
+    }
+    platform::UserDefaults defaults(*store);
+    platform::UserDefaults* previous = platform::UserDefaults::install(&defaults);
+
+    platform::Ref<VRDelegatesContainer> delegates = platform::makeRef<VRDelegatesContainer>();
+    VudaRovod::initializeWithProductKey("offline", "offline", "Ravelmoor", nullptr, delegates.get());
+    int status = 0;
+    if (VudaRovod::getOfflineDatabaseHandle() == nullptr) {
+        std::fprintf(stderr, "vudarovod-offline: the offline store in %s cannot be opened\n", info.m_sDocumentsDirectory.c_str());
+        status = 1;
+    } else {
+        if (user) {
+            platform::Ref<VRUser> local = platform::makeRef<VRUser>();
+            local->setResourceId(*user);
+            VudaRovod::setLocalUser(local.get());
+        }
+        const std::string userId = VudaRovod::lastLoggedInUserId();
+        if (verb == "open") {
+            printVersions();
+        } else if (verb == "unlock") {
+            if (VRXmlText::longLongValue(userId) <= 0)
+                std::printf("no user\n");
+            else if (VRAchievementService::alreadyUnlockedAchievement(command[1], userId))
+                std::printf("already %s\n", command[1].c_str());
+            else if (VRAchievementService::localUnlockAchievement(command[1], userId))
+                std::printf("pending %s\n", command[1].c_str());
+            else
+                std::printf("not written %s\n", command[1].c_str());
+        } else if (verb == "score") {
+            VRHighScoreService::LocalScore entry;
+            entry.score = VRXmlText::longLongValue(command[2]);
+            entry.leaderboardId = command[1];
+            entry.userId = userId;
+            bool submit = true;
+            VRHighScoreService::localSetHighScore(entry, &submit);
+            std::printf("%s\n", submit ? "post" : "keep");
+            printScores(userId, command[1]);
+        } else if (verb == "list") {
+            printLists();
+        } else {
+            printPending(userId);
+        }
+    }
+    std::fflush(stdout);
+    VudaRovod::shutdown();
+    platform::UserDefaults::install(previous);
+    return status;
+}
