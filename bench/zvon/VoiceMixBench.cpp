@@ -1,9 +1,9 @@
 // 64 looping 22,050 Hz mono voices mixed to 48 kHz stereo through the engine's public API, one
 // second of audio per iteration; beside it the same 64 sources rendered by OpenAL Soft's
-// loopback device, and the engine's time over OpenAL's as the counter "zvon_over_openal": the
-// ratio of the median processor times of a second of audio, which other programs running on a
-// shared machine hardly move. The ratio of the mean wall-clock times is printed beside it (and
-// kept as "zvon_over_openal_wall").
+// loopback device. The engine's time over OpenAL's comes from rounds that render a second on
+// each side in turn, so that both meet the same load on a shared machine: the counter
+// "zvon_over_openal" is the median of the rounds' ratios of processor time, which other
+// programs hardly move, and "zvon_over_openal_wall" the median of their wall-clock ratios.
 #include "EngineBenchSupport.h"
 #include "zvon.h"
 
@@ -28,51 +28,6 @@ constexpr int kSourceRate = 22050;
 constexpr int kMixRate = 48000;
 constexpr unsigned int kBlock = 1000;  // frames per update: 48 updates make a second
 
-// Times of each second of audio rendered, in seconds.
-class SecondTimes {
-public:
-    void start()
-    {
-        m_oWall = std::chrono::steady_clock::now();
-        m_fCpu = processSeconds();
-    }
-    void stop()
-    {
-        m_aWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_oWall).count());
-        m_aCpu.push_back(processSeconds() - m_fCpu);
-    }
-    bool empty() const { return m_aWall.empty(); }
-    double meanWall() const
-    {
-        double sum = 0.0;
-        for (double t : m_aWall)
-            sum += t;
-        return m_aWall.empty() ? 0.0 : sum / double(m_aWall.size());
-    }
-    double medianCpu() const
-    {
-        std::vector<double> sorted = m_aCpu;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
-    }
-
-private:
-    // Processor time of every thread of this process.
-    static double processSeconds()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
-
-    std::chrono::steady_clock::time_point m_oWall;
-    double m_fCpu = 0.0;
-    std::vector<double> m_aWall;
-    std::vector<double> m_aCpu;
-};
-
-SecondTimes gZvonTimes; // from the engine's run
-
 // One second of a 16-bit tone with a little noise, so no kernel can skip silence.
 std::vector<int16_t> sourceSamples()
 {
@@ -85,86 +40,177 @@ std::vector<int16_t> sourceSamples()
     return s;
 }
 
+// The engine side: every voice plays the sound, panned across the field from a staggered start.
+class EngineMix {
+public:
+    explicit EngineMix(const std::vector<int16_t>& samples)
+    {
+        m_pSystem = openBenchSystem(kMixRate, kVoices, kBlock, kVoices);
+        if (!m_pSystem) {
+            m_pError = "the audio system did not start";
+            return;
+        }
+        m_pSound = loadBenchSound(m_pSystem, samples, kSourceRate, 0);
+        if (!m_pSound) {
+            m_pError = "the sound did not load";
+            return;
+        }
+        for (int i = 0; i < kVoices; ++i) {
+            ZVON::Channel* channel = nullptr;
+            if (m_pSystem->playSound(ZVON_CHANNEL_FREE, m_pSound, false, &channel) != ZVON_OK) {
+                m_pError = "a voice did not start";
+                return;
+            }
+            channel->setPan(float(i) / (kVoices - 1) * 2.0f - 1.0f);
+            channel->setPosition(unsigned(i * 97), ZVON_TIMEUNIT_PCM);
+        }
+    }
+    ~EngineMix()
+    {
+        if (m_pSound)
+            m_pSound->release();
+        if (m_pSystem)
+            m_pSystem->release();
+    }
+    EngineMix(const EngineMix&) = delete;
+    EngineMix& operator=(const EngineMix&) = delete;
+
+    // Null when every voice plays, else why not.
+    const char* error() const { return m_pError; }
+    void renderSecond()
+    {
+        for (unsigned int done = 0; done < kMixRate; done += kBlock)
+            m_pSystem->update();
+    }
+    int playing() const
+    {
+        int n = 0;
+        m_pSystem->getChannelsPlaying(&n);
+        return n;
+    }
+
+private:
+    ZVON::System* m_pSystem = nullptr; // owned
+    ZVON::Sound* m_pSound = nullptr;   // owned
+    const char* m_pError = nullptr;
+};
+
 void BM_ZvonMix64Voices(benchmark::State& state)
 {
-    const std::vector<int16_t> samples = sourceSamples();
-    ZVON::System* system = openBenchSystem(kMixRate, kVoices, kBlock, kVoices);
-    if (!system) {
-        state.SkipWithError("the audio system did not start");
+    EngineMix engine(sourceSamples());
+    if (engine.error()) {
+        state.SkipWithError(engine.error());
         return;
     }
-    ZVON::Sound* sound = loadBenchSound(system, samples, kSourceRate, 0);
-    if (!sound) {
-        state.SkipWithError("the sound did not load");
-        system->release();
-        return;
-    }
-    for (int i = 0; i < kVoices; ++i) {
-        ZVON::Channel* channel = nullptr;
-        if (system->playSound(ZVON_CHANNEL_FREE, sound, false, &channel) != ZVON_OK) {
-            state.SkipWithError("a voice did not start");
-            break;
-        }
-        channel->setPan(float(i) / (kVoices - 1) * 2.0f - 1.0f);
-        channel->setPosition(unsigned(i * 97), ZVON_TIMEUNIT_PCM);
-    }
-    gZvonTimes = SecondTimes();
-    for (auto _ : state) {
-        gZvonTimes.start();
-        for (unsigned int done = 0; done < kMixRate; done += kBlock) {
-            system->update();
-        }
-        gZvonTimes.stop();
-    }
-    int playing = 0;
-    system->getChannelsPlaying(&playing);
-    state.counters["channels"] = playing;
+    for (auto _ : state)
+        engine.renderSecond();
+    state.counters["channels"] = engine.playing();
     state.SetLabel("per second of audio");
-    sound->release();
-    system->release();
 }
 BENCHMARK(BM_ZvonMix64Voices)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 #if RAVELMOOR_HAVE_OPENAL
+// The peer side: the same sources, placed on the same arc, from the same staggered starts.
+class PeerMix {
+public:
+    explicit PeerMix(const std::vector<int16_t>& samples)
+    {
+        m_pError = m_oPeer.open(kMixRate, kVoices, samples, kSourceRate);
+        if (m_pError)
+            return;
+        for (int i = 0; i < kVoices; ++i) {
+            const ALuint source = m_oPeer.source(i);
+            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+            const float x = float(i) / (kVoices - 1) * 2.0f - 1.0f;
+            alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+            alSourcei(source, AL_SAMPLE_OFFSET, i * 97);
+        }
+        m_oPeer.play();
+    }
+
+    const char* error() const { return m_pError; }
+    void renderSecond()
+    {
+        for (unsigned int done = 0; done < kMixRate; done += kBlock)
+            m_oPeer.render(m_aOut.data(), int(kBlock));
+        benchmark::DoNotOptimize(m_aOut.data());
+    }
+
+private:
+    OpenALLoopback m_oPeer;
+    std::vector<int16_t> m_aOut = std::vector<int16_t>(size_t(kBlock) * 2);
+    const char* m_pError = nullptr;
+};
+
 void BM_OpenALLoopback64Voices(benchmark::State& state)
 {
-    const std::vector<int16_t> samples = sourceSamples();
-    OpenALLoopback peer;
-    if (const char* error = peer.open(kMixRate, kVoices, samples, kSourceRate)) {
-        state.SkipWithError(error);
+    PeerMix peer(sourceSamples());
+    if (peer.error()) {
+        state.SkipWithError(peer.error());
         return;
     }
-    for (int i = 0; i < kVoices; ++i) {
-        const ALuint source = peer.source(i);
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        const float x = float(i) / (kVoices - 1) * 2.0f - 1.0f;
-        alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
-        alSourcei(source, AL_SAMPLE_OFFSET, i * 97);
-    }
-    peer.play();
-    std::vector<int16_t> out(size_t(kBlock) * 2);
-    SecondTimes openal;
-    for (auto _ : state) {
-        openal.start();
-        for (unsigned int done = 0; done < kMixRate; done += kBlock) {
-            peer.render(out.data(), int(kBlock));
-        }
-        benchmark::DoNotOptimize(out.data());
-        openal.stop();
-    }
-    if (!openal.empty() && !gZvonTimes.empty() && openal.medianCpu() > 0.0 && openal.meanWall() > 0.0) {
-        const double cpu = gZvonTimes.medianCpu() / openal.medianCpu();
-        const double wall = gZvonTimes.meanWall() / openal.meanWall();
-        state.counters["zvon_over_openal"] = cpu;
-        state.counters["zvon_over_openal_wall"] = wall;
-        std::printf("64 voices, 1 s at 48 kHz: engine %.3f ms, OpenAL Soft %.3f ms of processor time (medians), "
-                    "ratio %.2f; wall clock (means) %.3f ms and %.3f ms, ratio %.2f\n",
-                    gZvonTimes.medianCpu() * 1e3, openal.medianCpu() * 1e3, cpu, gZvonTimes.meanWall() * 1e3,
-                    openal.meanWall() * 1e3, wall);
-    }
+    for (auto _ : state)
+        peer.renderSecond();
     state.SetLabel("per second of audio");
 }
 BENCHMARK(BM_OpenALLoopback64Voices)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Processor time of every thread of this process, in seconds.
+double processSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The wall-clock and processor seconds that fn takes.
+template <typename Fn>
+std::pair<double, double> timed(Fn fn)
+{
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = processSeconds();
+    fn();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(), processSeconds() - cpu};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_ZvonOverOpenAL64Voices(benchmark::State& state)
+{
+    const std::vector<int16_t> samples = sourceSamples();
+    EngineMix engine(samples);
+    PeerMix peer(samples);
+    if (engine.error() || peer.error()) {
+        state.SkipWithError(engine.error() ? engine.error() : peer.error());
+        return;
+    }
+    std::vector<double> engineCpu, peerCpu, cpuRatios, wallRatios;
+    for (auto _ : state) {
+        const auto [ew, ec] = timed([&] { engine.renderSecond(); });
+        const auto [pw, pc] = timed([&] { peer.renderSecond(); });
+        engineCpu.push_back(ec);
+        peerCpu.push_back(pc);
+        if (pc > 0.0 && pw > 0.0) {
+            cpuRatios.push_back(ec / pc);
+            wallRatios.push_back(ew / pw);
+        }
+    }
+    if (cpuRatios.empty())
+        return;
+    const double cpu = median(cpuRatios);
+    const double wall = median(wallRatios);
+    state.counters["zvon_over_openal"] = cpu;
+    state.counters["zvon_over_openal_wall"] = wall;
+    std::printf("64 voices, 1 s at 48 kHz, %zu rounds: engine %.3f ms, OpenAL Soft %.3f ms of processor time "
+                "(medians); ratio %.2f (median of the rounds), wall clock ratio %.2f\n",
+                cpuRatios.size(), median(engineCpu) * 1e3, median(peerCpu) * 1e3, cpu, wall);
+    state.SetLabel("per round: a second on each side");
+}
+BENCHMARK(BM_ZvonOverOpenAL64Voices)->Unit(benchmark::kMillisecond)->Iterations(20);
 #endif
 
 } // namespace
