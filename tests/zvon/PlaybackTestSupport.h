@@ -16,10 +16,12 @@
 namespace zvontest {
 
 // A path in the test folder that belongs to the running test alone (ctest runs the cases of one
-// binary side by side): prefix, the test's name with '/' made '_', then name.
+// binary side by side, and two suites may have cases of one name): prefix, the suite's and the
+// test's names with '/' made '_', then name.
 inline std::string testFilePath(const std::string& prefix, const std::string& name)
 {
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : test) {
         if (c == '/') {
             c = '_';

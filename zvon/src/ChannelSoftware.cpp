@@ -138,7 +138,11 @@ ZVON_RESULT ChannelSoftware::alloc()
     SoundI* sound = m_oSource.m_pSound;
     // A stream is played by its stream voice, which lends this voice its ring sample.
     const SampleSoftware* sample = sound && !sound->isStream() ? static_cast<const SampleSoftware*>(sound) : nullptr;
-    if (!sample || !sample->getBuffer() || sample->m_nLength == 0) {
+    // A parent sample with a sentence plays its subsounds' data one entry after another.
+    const bool sentence = sample && sample->m_aSentence && sample->m_nSentenceEntries > 0;
+    if (!sample || sample->m_nLength == 0 || sample->m_nLength == SoundI::kUnknownLength ||
+        (sentence ? !(sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED) && !sample->m_pSentenceWave
+                  : !sample->getBuffer())) {
         return ZVON_ERR_INTERNAL;
     }
     removeReverbSends();
@@ -205,11 +209,15 @@ ZVON_RESULT ChannelSoftware::alloc()
         // A mix running on the device's thread may still be reading the previous sound through
         // this voice: the data description changes between blocks only.
         std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
-        m_oWaveData = DSPWaveData();
-        m_oWaveData.format = sample->m_eFormat;
-        m_oWaveData.channels = sample->m_nChannels;
-        m_oWaveData.length = sample->m_nLength;
-        m_oWaveData.data = sample->getBuffer();
+        if (sentence) {
+            m_oWaveData = *sample->m_pSentenceWave;
+        } else {
+            m_oWaveData = DSPWaveData();
+            m_oWaveData.format = sample->m_eFormat;
+            m_oWaveData.channels = sample->m_nChannels;
+            m_oWaveData.length = sample->m_nLength;
+            m_oWaveData.data = sample->getBuffer();
+        }
         m_oPlayState = DSPPlayState();
         m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
         m_oPlayState.endTime = m_pParent ? m_pParent->m_nEndClock : 0;

@@ -171,6 +171,19 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
     if (m_nPendingPosition >= 0) {
         m_nPosition = ZVON_FIXED64(uint32_t(m_nPendingPosition)) << 32;
         m_nPendingPosition = -1;
+        if (sound->sentence && sound->sentenceLength > 0 && sound->subsounds) {
+            // The entry that holds the new frame.
+            uint64_t start = 0;
+            int e = 0;
+            for (; e + 1 < sound->sentenceLength; ++e) {
+                const DSPWaveData* part = entryOf(*sound, e);
+                const uint64_t partLength = part ? part->length : 0;
+                if ((m_nPosition >> 32) < start + partLength)
+                    break;
+                start += partLength;
+            }
+            ps.sentenceIndex = e;
+        }
     }
 
     const bool sentence = sound->sentence && sound->sentenceLength > 0 && sound->subsounds;

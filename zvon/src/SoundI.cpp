@@ -4,12 +4,14 @@
 
 #include "ChannelTable.h"
 #include "Codec.h"
+#include "DSPWaveTable.h"
 #include "File.h"
 #include "MemPool.h"
 #include "MemoryCount.h"
 #include "MemoryTracker.h"
 #include "Metadata.h"
 #include "SampleFormat.h"
+#include "SampleSoftware.h"
 #include "SoundGroupI.h"
 #include "SoundCreator.h"
 #include "SoundLoadRequest.h"
@@ -284,6 +286,7 @@ ZVON_RESULT SoundI::setSubSound(int index, SoundI* subsound)
             return ZVON_ERR_FORMAT;
         }
     }
+    stopSentencePlayers();
     SoundI* old = m_apSubSounds[index];
     if (old) {
         old->m_pParent = nullptr;
@@ -307,6 +310,7 @@ ZVON_RESULT SoundI::setSubSound(int index, SoundI* subsound)
         m_nLength = total;
         m_nLoopStart = 0;
         m_nLoopLength = total;
+        return rebuildSentenceWave();
     }
     return ZVON_OK;
 }
@@ -394,6 +398,7 @@ ZVON_RESULT SoundI::setSubSoundSentence(const int* list, int count)
     if (!sentence) {
         return ZVON_ERR_MEMORY;
     }
+    stopSentencePlayers();
     unsigned int total = 0;
     for (int i = 0; i < n; ++i) {
         int index = list ? list[i] : i;
@@ -413,12 +418,67 @@ ZVON_RESULT SoundI::setSubSoundSentence(const int* list, int count)
     m_aSentence = sentence;
     m_nSentenceEntries = n;
     if (first) {
+        // The parent plays as its entries are kept: decoded, or compressed through decoding units.
         m_eFormat = first->m_eFormat;
         m_nChannels = first->m_nChannels;
+        m_nMode = (m_nMode & ~ZVON_MODE_CREATE_COMPRESSED) | (first->m_nMode & ZVON_MODE_CREATE_COMPRESSED);
     }
     m_nLength = total;
     m_nLoopStart = 0;
     m_nLoopLength = total;
+    return rebuildSentenceWave();
+}
+
+void SoundI::stopSentencePlayers()
+{
+    if (m_aSentence && !isStream() && m_pSystem && m_pSystem->getChannelTable()) {
+        m_pSystem->getChannelTable()->stopSound(this);
+    }
+}
+
+ZVON_RESULT SoundI::rebuildSentenceWave()
+{
+    ZVON_Memory_Free(m_pSentenceWave);
+    m_pSentenceWave = nullptr;
+    if (!m_aSentence || isStream() || !m_apSubSounds) {
+        return ZVON_OK;
+    }
+    // One block: the whole sentence, one record per subsound slot, their addresses, the order.
+    const size_t slots = size_t(m_nNumSubSounds);
+    const size_t bytes = sizeof(DSPWaveData) * (1 + slots) + sizeof(DSPWaveData*) * slots +
+                         sizeof(int) * size_t(m_nSentenceEntries);
+    auto* block = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(bytes)));
+    if (!block) {
+        return ZVON_ERR_MEMORY;
+    }
+    auto* whole = new (block) DSPWaveData();
+    auto* parts = reinterpret_cast<DSPWaveData*>(block + sizeof(DSPWaveData));
+    auto* addresses = reinterpret_cast<const DSPWaveData**>(block + sizeof(DSPWaveData) * (1 + slots));
+    auto* order = reinterpret_cast<int*>(block + sizeof(DSPWaveData) * (1 + slots) + sizeof(DSPWaveData*) * slots);
+    for (size_t i = 0; i < slots; ++i) {
+        const SoundI* sub = m_apSubSounds[i];
+        new (&parts[i]) DSPWaveData();
+        addresses[i] = nullptr;
+        if (sub && !sub->isStream() && !(sub->m_nMode & ZVON_MODE_CREATE_COMPRESSED)) {
+            const auto* sample = static_cast<const SampleSoftware*>(sub);
+            parts[i].format = sample->m_eFormat;
+            parts[i].channels = sample->m_nChannels;
+            parts[i].length = sample->m_nLength;
+            parts[i].data = sample->getBuffer();
+            addresses[i] = &parts[i];
+        }
+    }
+    for (int e = 0; e < m_nSentenceEntries; ++e) {
+        order[e] = m_aSentence[e].nIndex;
+    }
+    whole->format = m_eFormat;
+    whole->channels = m_nChannels;
+    whole->length = m_nLength;
+    whole->subsounds = addresses;
+    whole->numSubsounds = m_nNumSubSounds;
+    whole->sentence = order;
+    whole->sentenceLength = m_nSentenceEntries;
+    m_pSentenceWave = whole;
     return ZVON_OK;
 }
 
@@ -1134,9 +1194,14 @@ ZVON_RESULT SoundI::release(bool free)
     if (m_pCodec && m_pCodec->getFile() && !(m_pParent && m_pParent->m_pCodec == m_pCodec)) {
         m_pCodec->getFile()->cancel();
     }
-    // No channel may go on playing memory that is about to be freed.
+    // No channel may go on playing memory that is about to be freed, nor a parent's sentence
+    // that holds it.
     if (m_pSystem && m_pSystem->getChannelTable()) {
         m_pSystem->getChannelTable()->stopSound(this);
+    }
+    if (m_pParent && m_pParent->m_apSubSounds && m_nSubSoundIndex >= 0 &&
+        m_nSubSoundIndex < m_pParent->m_nNumSubSounds && m_pParent->m_apSubSounds[m_nSubSoundIndex] == this) {
+        m_pParent->stopSentencePlayers();
     }
 
     if (m_pSyncHead) {
@@ -1159,9 +1224,12 @@ ZVON_RESULT SoundI::release(bool free)
         m_nSubSoundIndex < m_pParent->m_nNumSubSounds && m_pParent->m_apSubSounds[m_nSubSoundIndex] == this) {
         m_pParent->m_apSubSounds[m_nSubSoundIndex] = nullptr;
         --m_pParent->m_nNumSubSoundsSet;
+        m_pParent->rebuildSentenceWave();  // the entry plays as silence from now on
     }
     ZVON_Memory_Free(m_aSentence);
     m_aSentence = nullptr;
+    ZVON_Memory_Free(m_pSentenceWave);
+    m_pSentenceWave = nullptr;
     ZVON_Memory_Free(m_sName);
     m_sName = nullptr;
     m_oNode.removeNode();
@@ -1211,6 +1279,11 @@ ZVON_RESULT SoundI::getMemoryUsedImpl(MemoryTracker* tracker)
     }
     if (m_aSentence) {
         trackerAdd(tracker, MemoryTracker::kSounds, sizeof(SentenceEntry) * m_nSentenceEntries);
+    }
+    if (m_pSentenceWave) {
+        trackerAdd(tracker, MemoryTracker::kSounds,
+                   sizeof(DSPWaveData) * size_t(1 + m_nNumSubSounds) + sizeof(DSPWaveData*) * size_t(m_nNumSubSounds) +
+                       sizeof(int) * size_t(m_nSentenceEntries));
     }
     return ZVON_OK;
 }

@@ -15,6 +15,7 @@ struct ZVON_CODEC_WAVEFORMAT;
 namespace ZVON {
 
 class Codec;
+struct DSPWaveData;
 class MemoryTracker;
 class SoundGroupI;
 class SoundLoadRequest;
@@ -200,6 +201,9 @@ public:
     };
     SentenceEntry* m_aSentence = nullptr;
     int m_nSentenceEntries = 0;
+    // The sentence of a parent sample as a wavetable plays it (the entries' data in order), kept
+    // up to date with the sentence and its subsounds; owned (pool memory), null without one.
+    DSPWaveData* m_pSentenceWave = nullptr;
     void* m_pUserData = nullptr;       // the caller's
     SystemI* m_pSystem = nullptr;      // borrowed
     std::atomic<int> m_nOpenState{kOpenReady};
@@ -227,6 +231,11 @@ protected:
     ZVON_RESULT convertFromFrames(unsigned int frames, ZVON_TIMEUNIT unit, unsigned int* value) const;
     // Waits (2 ms sleeps) until a non-blocking open has settled and no read runs.
     void waitUntilSettled();
+    // Rebuilds m_pSentenceWave from the sentence and the subsounds' data.
+    ZVON_RESULT rebuildSentenceWave();
+    // Channels playing a sample's sentence read its entries as they mix: they stop before the
+    // sentence or one of its subsounds changes.
+    void stopSentencePlayers();
 
 private:
     ZVON_RESULT walkRegion(unsigned int start, unsigned int frames, bool zero, unsigned int* framesDone);

@@ -6,6 +6,7 @@
 #include "DSPGraph.h"
 #include "MemPool.h"
 #include "SampleSoftware.h"
+#include "SoundI.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,10 +77,94 @@ ZVON_RESULT DSPCodec::reserveCache(unsigned int frames)
     return ZVON_OK;
 }
 
-void DSPCodec::resetDecode(unsigned int length, int channels, unsigned int blockFrames)
+ZVON_RESULT DSPCodec::setSample(const SampleSoftware* sample)
+{
+    if (!sample || sample->m_nChannels < 1 || sample->m_nChannels > kMaxChannels) {
+        return ZVON_ERR_FORMAT;
+    }
+    const bool sentence = sample->m_aSentence && sample->m_nSentenceEntries > 0 && sample->m_apSubSounds;
+    unsigned int widest = 0;
+    if (sentence) {
+        // Every entry's subsound must be a sample of this kind with the parent's channels; a
+        // missing one plays as silence.
+        bool any = false;
+        for (int e = 0; e < sample->m_nSentenceEntries; ++e) {
+            const int index = sample->m_aSentence[e].nIndex;
+            const SoundI* sub = index >= 0 && index < sample->m_nNumSubSounds ? sample->m_apSubSounds[index] : nullptr;
+            if (!sub) {
+                continue;
+            }
+            if (sub->isStream() || sub->m_nChannels != sample->m_nChannels) {
+                return ZVON_ERR_FORMAT;
+            }
+            unsigned int blockFrames = 0;
+            const ZVON_RESULT r = check(static_cast<const SampleSoftware*>(sub), &blockFrames);
+            if (r != ZVON_OK) {
+                return r;
+            }
+            widest = std::max(widest, blockFrames);
+            any = true;
+        }
+        if (!any || sample->m_nLength == 0 || sample->m_nLength == SoundI::kUnknownLength) {
+            return ZVON_ERR_FORMAT;
+        }
+    } else {
+        const ZVON_RESULT r = check(sample, &widest);
+        if (r != ZVON_OK) {
+            return r;
+        }
+    }
+    const ZVON_RESULT r = reserveCache(widest);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
+    m_nChannels = sample->m_nChannels;
+    m_pSentence = sentence ? sample : nullptr;
+    m_nEntry = -1;
+    if (sentence) {
+        enterEntry(0);
+        resetDecode(sample->m_nLength, sample->m_nChannels);
+    } else {
+        resetDecode(pointAt(sample), sample->m_nChannels);
+    }
+    return ZVON_OK;
+}
+
+const SampleSoftware* DSPCodec::entrySample(int entry) const
+{
+    const int index = m_pSentence->m_aSentence[entry].nIndex;
+    const SoundI* sub =
+        index >= 0 && index < m_pSentence->m_nNumSubSounds ? m_pSentence->m_apSubSounds[index] : nullptr;
+    if (!sub || sub->isStream() || sub->m_nChannels != m_nChannels) {
+        return nullptr;
+    }
+    return static_cast<const SampleSoftware*>(sub);
+}
+
+void DSPCodec::enterEntry(uint64_t position)
+{
+    const int entries = m_pSentence->m_nSentenceEntries;
+    uint64_t start = 0;
+    int e = 0;
+    for (; e + 1 < entries; ++e) {
+        const unsigned int length = m_pSentence->m_aSentence[e].nLength;
+        if (position < start + length) {
+            break;
+        }
+        start += length;
+    }
+    const SampleSoftware* sub = entrySample(e);
+    m_nEntry = e;
+    m_nEntryStart = start;
+    m_nEntryLength = m_pSentence->m_aSentence[e].nLength;
+    m_nEntryDecodable = sub ? std::min(pointAt(sub), m_nEntryLength) : 0;
+    m_nCachedBlock = -1;
+}
+
+void DSPCodec::resetDecode(unsigned int length, int channels)
 {
     m_bHasSample = true;
-    m_nBlockFrames = blockFrames;
     m_nLength = length;
     m_nChannels = channels;
     m_nRingChannels = channels;
@@ -116,7 +201,7 @@ ZVON_RESULT DSPCodec::readCallback(ZVON_DSP_STATE* state, float*, float* out, un
     return static_cast<DSPCodec*>(state->instance)->readInternal(reinterpret_cast<int16_t*>(out), length);
 }
 
-void DSPCodec::decode(int16_t* out, uint64_t position, unsigned int frames)
+void DSPCodec::decodeBlocks(int16_t* out, uint64_t position, unsigned int frames)
 {
     const int ch = m_nChannels;
     while (frames > 0) {
@@ -129,6 +214,33 @@ void DSPCodec::decode(int16_t* out, uint64_t position, unsigned int frames)
         const unsigned int n = std::min(frames, m_nBlockFrames - inBlock);
         std::memcpy(out, m_pCache + size_t(inBlock) * size_t(ch), size_t(n) * size_t(ch) * sizeof(int16_t));
         out += size_t(n) * size_t(ch);
+        position += n;
+        frames -= n;
+    }
+}
+
+void DSPCodec::decode(int16_t* out, uint64_t position, unsigned int frames)
+{
+    if (!m_pSentence) {
+        decodeBlocks(out, position, frames);
+        return;
+    }
+    const size_t ch = size_t(m_nChannels);
+    while (frames > 0) {
+        if (m_nEntry < 0 || position < m_nEntryStart || position >= m_nEntryStart + m_nEntryLength) {
+            enterEntry(position);
+        }
+        const uint64_t local = position - m_nEntryStart;
+        const uint64_t left = m_nEntryStart + m_nEntryLength > position ? m_nEntryStart + m_nEntryLength - position
+                                                                          : frames;  // past the last entry
+        unsigned int n = unsigned(std::min<uint64_t>(frames, left));
+        if (local < m_nEntryDecodable) {
+            n = unsigned(std::min<uint64_t>(n, m_nEntryDecodable - local));
+            decodeBlocks(out, local, n);
+        } else {
+            std::memset(out, 0, size_t(n) * ch * sizeof(int16_t));  // an entry shorter than it says
+        }
+        out += size_t(n) * ch;
         position += n;
         frames -= n;
     }

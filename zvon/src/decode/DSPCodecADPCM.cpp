@@ -1,43 +1,40 @@
 // IMA ADPCM blocks are independent: any block decodes from its own header.
 #include "decode/DSPCodecADPCM.h"
 
-#include "DSPGraph.h"
 #include "ImaAdpcm.h"
 #include "SampleSoftware.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace ZVON {
 
-ZVON_RESULT DSPCodecADPCM::setSample(const SampleSoftware* sample)
+ZVON_RESULT DSPCodecADPCM::check(const SampleSoftware* sample, unsigned int* blockFrames) const
 {
     if (!sample || sample->m_eFormat != ZVON_SOUND_FORMAT_IMAADPCM || sample->m_nChannels < 1 ||
         sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0) {
         return ZVON_ERR_FORMAT;
     }
     const unsigned int blockBytes = sample->m_nBlockAlign;
-    const unsigned int bytes = sample->getByteLength();
-    if (blockBytes == 0 || bytes < blockBytes) {
+    if (blockBytes == 0 || sample->getByteLength() < blockBytes) {
         return ZVON_ERR_FORMAT;
     }
-    const unsigned int blocks = bytes / blockBytes;
     const unsigned int most = IMAAdpcm_MaxSamplesPerBlock(blockBytes, sample->m_nChannels);
     const unsigned int perBlock = sample->m_nBlockFrames ? sample->m_nBlockFrames : most;
     if (perBlock == 0 || perBlock > most) {
         return ZVON_ERR_FORMAT;
     }
-    const ZVON_RESULT r = reserveCache(perBlock);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
-    m_pData = sample->getBuffer();
-    m_nBlockBytes = blockBytes;
-    resetDecode(unsigned(std::min<uint64_t>(uint64_t(blocks) * perBlock, sample->m_nLength)), sample->m_nChannels,
-                perBlock);
+    *blockFrames = perBlock;
     return ZVON_OK;
+}
+
+unsigned int DSPCodecADPCM::pointAt(const SampleSoftware* sample)
+{
+    m_pData = sample->getBuffer();
+    m_nBlockBytes = sample->m_nBlockAlign;
+    check(sample, &m_nBlockFrames);
+    const unsigned int blocks = sample->getByteLength() / m_nBlockBytes;
+    return unsigned(std::min<uint64_t>(uint64_t(blocks) * m_nBlockFrames, sample->m_nLength));
 }
 
 void DSPCodecADPCM::decodeBlock(int64_t block, bool)

@@ -7,10 +7,9 @@
 namespace ZVON {
 
 class DSPCodecADPCM : public DSPCodec {
-public:
-    ZVON_RESULT setSample(const SampleSoftware* sample) override;
-
 protected:
+    ZVON_RESULT check(const SampleSoftware* sample, unsigned int* blockFrames) const override;
+    unsigned int pointAt(const SampleSoftware* sample) override;
     void decodeBlock(int64_t block, bool next) override;
 
 private:

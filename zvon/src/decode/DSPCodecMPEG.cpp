@@ -3,56 +3,58 @@
 #include "decode/DSPCodecMPEG.h"
 
 #include "Codec.h"
-#include "DSPGraph.h"
 #include "SampleSoftware.h"
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecZSB.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace ZVON {
 
-ZVON_RESULT DSPCodecMPEG::setSample(const SampleSoftware* sample)
+bool DSPCodecMPEG::frameTable(const SampleSoftware* sample, FrameTable* table)
 {
-    if (!sample || sample->m_eFormat != ZVON_SOUND_FORMAT_MPEG || sample->m_nChannels < 1 ||
-        sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    // The frame table: the MPEG codec's for a file, the bank's for a subsound of a sound bank.
-    const uint32_t* offsets = nullptr;
-    unsigned int frames = 0;
-    unsigned int perFrame = 0;
-    bool bank = false;
+    // The MPEG codec's for a file, the bank's for a subsound of a sound bank.
     if (const CodecMPEG::Fields* fields = CodecMPEG::fieldsOfSound(sample)) {
-        offsets = fields->pFrameOffsets;
-        frames = fields->nFrames;
-        perFrame = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
-    } else if (const CodecZSB::MpegFrames* table = CodecZSB::mpegFramesOfSound(sample)) {
-        offsets = table->pOffsets;
-        frames = table->nFrames;
-        perFrame = table->nFrameSamples;
-        bank = true;
+        table->pOffsets = fields->pFrameOffsets;
+        table->nFrames = fields->nFrames;
+        table->nFrameSamples = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
+        table->bBank = false;
+    } else if (const CodecZSB::MpegFrames* frames = CodecZSB::mpegFramesOfSound(sample)) {
+        table->pOffsets = frames->pOffsets;
+        table->nFrames = frames->nFrames;
+        table->nFrameSamples = frames->nFrameSamples;
+        table->bBank = true;
+    } else {
+        return false;
     }
-    if (!offsets || frames == 0) {
+    return table->pOffsets && table->nFrames > 0 && table->nFrameSamples > 0 &&
+           table->nFrameSamples <= MpegDecoder::kMaxSamplesPerFrame;
+}
+
+ZVON_RESULT DSPCodecMPEG::check(const SampleSoftware* sample, unsigned int* blockFrames) const
+{
+    FrameTable table;
+    if (!sample || sample->m_eFormat != ZVON_SOUND_FORMAT_MPEG || sample->m_nChannels < 1 ||
+        sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0 ||
+        !frameTable(sample, &table)) {
         return ZVON_ERR_FORMAT;
     }
-    if (perFrame == 0 || perFrame > MpegDecoder::kMaxSamplesPerFrame) {
-        return ZVON_ERR_FORMAT;
-    }
-    const ZVON_RESULT r = reserveCache(perFrame);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
+    *blockFrames = table.nFrameSamples;
+    return ZVON_OK;
+}
+
+unsigned int DSPCodecMPEG::pointAt(const SampleSoftware* sample)
+{
+    FrameTable table;
+    frameTable(sample, &table);
     m_pData = sample->getBuffer();
     m_nDataBytes = sample->getByteLength();
-    m_pFrameOffsets = offsets;
-    m_nFrames = frames;
-    m_bBank = bank;
-    resetDecode(sample->m_nLength, sample->m_nChannels, perFrame);
-    return ZVON_OK;
+    m_pFrameOffsets = table.pOffsets;
+    m_nFrames = table.nFrames;
+    m_bBank = table.bBank;
+    m_nBlockFrames = table.nFrameSamples;
+    return sample->m_nLength;
 }
 
 void DSPCodecMPEG::decodeFrame(int64_t index, int16_t* out)

@@ -13,15 +13,24 @@ class DSPCodecMPEG : public DSPCodec {
 public:
     static constexpr int kPreRollFrames = 9;
 
+protected:
     // The sample must come from the MPEG codec's compressed open or be a sound bank's MPEG
     // subsound kept compressed; the frame table stays with the sample's codec (borrowed while
     // playing).
-    ZVON_RESULT setSample(const SampleSoftware* sample) override;
-
-protected:
+    ZVON_RESULT check(const SampleSoftware* sample, unsigned int* blockFrames) const override;
+    unsigned int pointAt(const SampleSoftware* sample) override;
     void decodeBlock(int64_t block, bool next) override;
 
 private:
+    struct FrameTable {
+        const uint32_t* pOffsets = nullptr;  // borrowed; byte offset of each frame
+        unsigned int nFrames = 0;
+        unsigned int nFrameSamples = 0;      // frames of audio per MPEG frame
+        bool bBank = false;
+    };
+    // The sample's frame table; false when it has none this unit can use.
+    static bool frameTable(const SampleSoftware* sample, FrameTable* table);
+
     // Decodes frame `index` into out (silence for a frame that is damaged or past the end).
     void decodeFrame(int64_t index, int16_t* out);
 

@@ -3,39 +3,37 @@
 #include "decode/DSPCodecRaw.h"
 
 #include "DSPConvert.h"
-#include "DSPGraph.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace ZVON {
 
-ZVON_RESULT DSPCodecRaw::setSample(const SampleSoftware* sample)
+ZVON_RESULT DSPCodecRaw::check(const SampleSoftware* sample, unsigned int* blockFrames) const
 {
+    int bits = 0;
     if (!sample || sample->m_eFormat < ZVON_SOUND_FORMAT_PCM8 || sample->m_eFormat > ZVON_SOUND_FORMAT_PCMFLOAT ||
         sample->m_nChannels < 1 || sample->m_nChannels > kMaxChannels || !sample->getBuffer() ||
-        sample->m_nLength == 0) {
+        sample->m_nLength == 0 || SampleFormat::getBitsFromFormat(sample->m_eFormat, &bits) != ZVON_OK || bits <= 0 ||
+        sample->getByteLength() < unsigned(bits / 8) * unsigned(sample->m_nChannels)) {
         return ZVON_ERR_FORMAT;
     }
+    *blockFrames = kBlockFrames;
+    return ZVON_OK;
+}
+
+unsigned int DSPCodecRaw::pointAt(const SampleSoftware* sample)
+{
     int bits = 0;
-    if (SampleFormat::getBitsFromFormat(sample->m_eFormat, &bits) != ZVON_OK || bits <= 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    const unsigned int frameBytes = unsigned(bits / 8) * unsigned(sample->m_nChannels);
-    const unsigned int frames = sample->getByteLength() / frameBytes;
-    if (frames == 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
+    SampleFormat::getBitsFromFormat(sample->m_eFormat, &bits);
     m_pData = sample->getBuffer();
     m_nDataBytes = sample->getByteLength();
     m_nFormat = sample->m_eFormat;
-    m_nFrameBytes = frameBytes;
-    resetDecode(std::min(frames, sample->m_nLength), sample->m_nChannels, kBlockFrames);
-    return ZVON_OK;
+    m_nFrameBytes = unsigned(bits / 8) * unsigned(sample->m_nChannels);
+    m_nBlockFrames = kBlockFrames;
+    return std::min(m_nDataBytes / m_nFrameBytes, sample->m_nLength);
 }
 
 void DSPCodecRaw::decodeBlock(int64_t block, bool)

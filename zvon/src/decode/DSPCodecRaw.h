@@ -11,10 +11,10 @@ class DSPCodecRaw : public DSPCodec {
 public:
     static constexpr unsigned int kBlockFrames = 256;
 
-    // A PCM sample of one or two channels (borrowed while playing); ZVON_ERR_FORMAT otherwise.
-    ZVON_RESULT setSample(const SampleSoftware* sample) override;
-
 protected:
+    // A PCM sample of one or two channels.
+    ZVON_RESULT check(const SampleSoftware* sample, unsigned int* blockFrames) const override;
+    unsigned int pointAt(const SampleSoftware* sample) override;
     void decodeBlock(int64_t block, bool next) override;
 
 private:
