@@ -3,6 +3,7 @@
 #include "MusicTestSupport.h"
 
 #include "ChannelPool.h"
+#include "Global.h"
 #include "SoundI.h"
 #include "music/CodecMOD.h"
 
@@ -197,6 +198,43 @@ TEST_F(CodecMODTest, EffectsChangePeriodVolumeAndPanTickByTick)
     }
 }
 
+// Waveform 3 of the vibrato draws from the engine's shared generator, so one seed gives one
+// wave; the tremolo's waveform 3 is a sine. libopenmpt draws from a generator of its own, so the
+// oracle cannot compare these waves: this checks the rule.
+TEST_F(CodecMODTest, TheRandomVibratoDrawsFromTheEngineGenerator)
+{
+    constexpr uint32_t kSeed = 0x2468ACE1u;
+    // Five ticks of row 1's effect after waveform x on row 0; the seed set before them.
+    auto wave = [&](int waveform, ModCell effect, int NoteState::*field) {
+        ModFile mod = toneModule();
+        mod.cell(0, 0, 0) = {kC2, 1, 14, waveform};
+        mod.cell(0, 1, 0) = effect;
+        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write());
+        EXPECT_EQ(song.result(), ZVON_OK);
+        std::vector<int> got;
+        if (!song.song()) {
+            return got;
+        }
+        runTicks(*song.song(), 7);  // row 0, and row 1's row tick
+        ZVON::gGlobal->m_nRandomSeed = kSeed;
+        for (const NoteState& s : runTicks(*song.song(), 5)) {
+            got.push_back(s.*field);
+        }
+        return got;
+    };
+    EXPECT_EQ(wave(0x43, {0, 0, 4, 0x5C}, &NoteState::nPeriodDelta), randomWave(kSeed, 5, 12, 7, 4, 5));
+    uint32_t after = kSeed;
+    for (int i = 0; i < 5; ++i) {
+        after = after * 214013u + 2531011u;
+    }
+    EXPECT_EQ(ZVON::gGlobal->m_nRandomSeed, after) << "one draw a tick";
+
+    const std::vector<int> sine = wave(0x70, {0, 0, 7, 0x48}, &NoteState::nVolumeDelta);
+    EXPECT_EQ(wave(0x73, {0, 0, 7, 0x48}, &NoteState::nVolumeDelta), sine);
+    EXPECT_EQ(ZVON::gGlobal->m_nRandomSeed, kSeed) << "the tremolo draws nothing";
+    EXPECT_NE(sine, std::vector<int>(5, 0));
+}
+
 TEST_F(CodecMODTest, FineTuneChangeLastsForLaterNotesOfTheSample)
 {
     ModFile mod = toneModule();
@@ -348,6 +386,44 @@ TEST_F(CodecMODTest, LengthCountsTicksUntilARowRepeats)
     OpenSong unknown(m_oSystem.impl(), CodecMOD::getDescriptionEx(), plain.write());
     ASSERT_EQ(unknown.result(), ZVON_OK);
     EXPECT_EQ(unknown.format().lengthpcm, 0xFFFFFFFFu);
+}
+
+// A MOD song never stops by itself. Once a row comes round again (the measured end) it plays
+// on, its rows moving, the notes of rows played before skipped; without the measurement's
+// visited rows it simply starts over. libopenmpt ends the song at that row, so the oracle
+// renders only the measured length: this checks the rule.
+TEST_F(CodecMODTest, ASongPlaysOnPastItsEnd)
+{
+    ModFile mod;
+    ModSample once;
+    once.aData = sineData(1600, 32, 100);  // about 0.2 s, no loop
+    once.nVolume = 64;
+    mod.aSamples.push_back(once);
+    mod.cell(0, 0, 0) = {kC2, 1, 0, 0};
+    constexpr size_t kPattern = 64 * 6 * 960;
+    const size_t window = 48000 / 10;
+    {
+        SCOPED_TRACE("measured: the repeated note is skipped");
+        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write(), ZVON_MODE_ACCURATE_TIME);
+        ASSERT_EQ(song.result(), ZVON_OK);
+        EXPECT_EQ(song.format().lengthpcm, (64 * 6 + 1) * 960u);
+        const std::vector<int16_t> pcm = song.render(unsigned(kPattern + kPattern / 2));
+        EXPECT_GT(rms(pcm, 0, window), 100.0);
+        EXPECT_EQ(rms(pcm, kPattern, kPattern + window), 0.0);
+        EXPECT_TRUE(song.song()->m_bPlaying);
+        EXPECT_TRUE(song.song()->m_bFinished);
+        EXPECT_EQ(song.song()->m_nOrder, 0);
+        EXPECT_GE(song.song()->m_nRow, 31);
+    }
+    {
+        SCOPED_TRACE("unmeasured: it starts over");
+        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write());
+        ASSERT_EQ(song.result(), ZVON_OK);
+        const std::vector<int16_t> pcm = song.render(unsigned(kPattern + kPattern / 2));
+        EXPECT_GT(rms(pcm, kPattern, kPattern + window), 100.0);
+        EXPECT_TRUE(song.song()->m_bPlaying);
+        EXPECT_FALSE(song.song()->m_bFinished);
+    }
 }
 
 TEST_F(CodecMODTest, ANoteSoundsAtItsPeriodsFrequency)

@@ -3,6 +3,7 @@
 // MusicTestSupport.h.
 #include "MusicTestSupport.h"
 
+#include "Global.h"
 #include "SoundI.h"
 #include "music/CodecS3M.h"
 
@@ -239,6 +240,8 @@ TEST_F(CodecS3MTest, EffectsChangePeriodVolumeAndPanTickByTick)
          0, {56, 52, 48}, true},
         {"D memory shared with K", {noteCell(kC4, 1, 30, letter('D'), 0x20), effectCell(letter('K'), 0)},
          &NoteState::nVolume, 6, {40, 42, 44}},
+        {"D keeps its own memory after an E", {noteCell(kC4, 1, -1, letter('E'), 0x02), effectCell(letter('D'), 0)},
+         &NoteState::nVolume, 6, {60, 60, 60}},
         {"F slides up, E keeps its memory", {noteCell(kC4, 1, -1, letter('F'), 0x10), effectCell(letter('E'), 0)},
          &NoteState::nPeriod, 0, {1712, 1648, 1584, 1520, 1456, 1392, 1392, 1456, 1520}},
         {"fine slide down", {noteCell(kC4, 1, -1, letter('E'), 0xF2)}, &NoteState::nPeriod, 0, {1720, 1720}},
@@ -278,6 +281,41 @@ TEST_F(CodecS3MTest, EffectsChangePeriodVolumeAndPanTickByTick)
         const auto states = runTicks(*song.song(), int(c.aExpected.size()));
         std::vector<int> got;
         for (const NoteState& s : states) {
+            got.push_back(s.*(c.pField));
+        }
+        EXPECT_EQ(got, c.aExpected);
+    }
+}
+
+// Waveform 3 of the vibrato and of the tremolo draws from the engine's shared generator, one
+// draw a tick. libopenmpt draws from a generator of its own, so the oracle cannot compare these
+// waves: this checks the rule.
+TEST_F(CodecS3MTest, TheRandomWaveformsDrawFromTheEngineGenerator)
+{
+    constexpr uint32_t kSeed = 0x13579BDFu;
+    const struct {
+        const char* sName;
+        int nWaveform;      // S3x or S4x
+        S3mCell oEffect;    // on row 1
+        int NoteState::*pField;
+        std::vector<int> aExpected;
+    } cases[] = {
+        {"vibrato", 0x33, effectCell(letter('H'), 0x5C), &NoteState::nPeriodDelta, randomWave(kSeed, 5, 12, 7, 4, 5)},
+        {"fine vibrato", 0x33, effectCell(letter('U'), 0x5C), &NoteState::nPeriodDelta,
+         randomWave(kSeed, 5, 12, 7, 1, 5)},
+        {"tremolo", 0x43, effectCell(letter('R'), 0x54), &NoteState::nVolumeDelta, randomWave(kSeed, 5, 4, 6, 1, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        S3mFile s3m = toneModule();
+        s3m.put(0, 0, 0, noteCell(kC4, 1, 32, letter('S'), c.nWaveform));
+        s3m.put(0, 1, 0, c.oEffect);
+        OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write());
+        ASSERT_EQ(song.result(), ZVON_OK);
+        runTicks(*song.song(), 7);  // row 0, and row 1's row tick
+        ZVON::gGlobal->m_nRandomSeed = kSeed;
+        std::vector<int> got;
+        for (const NoteState& s : runTicks(*song.song(), 5)) {
             got.push_back(s.*(c.pField));
         }
         EXPECT_EQ(got, c.aExpected);

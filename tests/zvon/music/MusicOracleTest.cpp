@@ -9,7 +9,14 @@
 // Where the player's rules differ from libopenmpt's on purpose, the comparison allows for it:
 // - the measured length counts the tick on which the repeated row is found (one tick more than
 //   libopenmpt's duration), and MOD songs here never stop by themselves, so only the measured
-//   length is rendered;
+//   length is rendered (CodecMODTest.ASongPlaysOnPastItsEnd checks how a MOD plays on);
+// - waveform 3 of the vibrato and tremolo draws from the engine's shared generator (a sine for
+//   MOD's tremolo), where libopenmpt has a generator of its own: no fixture here uses it, and
+//   CodecMODTest and CodecS3MTest check the draws seed by seed;
+// - S3M effect memories come in the player's groups (D, K and L share one, E and F another,
+//   every other effect keeps its own), where libopenmpt and xmp both share one memory among most
+//   effects (an E02 then a D00 slides the volume down by 2 there, not here): no fixture here
+//   leans on a memory across groups, and CodecS3MTest checks the groups;
 // - MOD periods become frequencies through 14317056 / period (period 428 plays 8363 Hz), where
 //   libopenmpt uses the PAL Amiga clock (8287 Hz): MOD renders are compared by their amplitude
 //   envelopes (RMS over 2.5 ms), which the 0.9% pitch difference leaves alone;
@@ -900,4 +907,3 @@ TEST(MusicOracleTest, ZvonInfoAndRenderTakeAnIt)
     std::remove(path.c_str());
     std::remove(wav.c_str());
 }
-

@@ -468,6 +468,27 @@ inline std::vector<std::pair<int, int>> rowsPlayed(ZVON::MusicSong& song, int ti
     return out;
 }
 
+// The random waveform's vibrato (or tremolo) offsets over `ticks` effect ticks from phase 0, as
+// the player's rule gives them for a seed of the engine's shared generator: each tick draws
+// seed = seed x 214013 + 2531011 and takes bits 16..23; the offset is that times the depth,
+// shifted right by `shift` (7 for vibrato, 6 for tremolo), times `factor`, negative while the
+// phase is; the phase moves on by the speed, wrapping from 31 to -32.
+inline std::vector<int> randomWave(uint32_t seed, int speed, int depth, int shift, int factor, int ticks)
+{
+    std::vector<int> out;
+    int phase = 0;
+    for (int i = 0; i < ticks; ++i) {
+        seed = seed * 214013u + 2531011u;
+        const int delta = ((int((seed >> 16) & 255u) * depth) >> shift) * factor;
+        out.push_back(phase >= 0 ? delta : -delta);
+        phase += speed;
+        if (phase > 31) {
+            phase -= 64;
+        }
+    }
+    return out;
+}
+
 inline double rms(const std::vector<int16_t>& pcm, size_t from, size_t to, int channel = -1)
 {
     double sum = 0.0;
