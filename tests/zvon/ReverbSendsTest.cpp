@@ -55,6 +55,17 @@ ZVON_REVERB_PROPERTIES environment(int instance, int room)
     return p;
 }
 
+// A 3D reverb of that mode at `at` with its distance range; null (a failure recorded) if refused.
+ZVON::Reverb* reverbAt(Renderer& r, ZVON_REVERB_MODE mode, ZVON_VECTOR at, float minDistance, float maxDistance)
+{
+    ZVON::Reverb* reverb = nullptr;
+    EXPECT_EQ(r->createReverb(&reverb, mode), ZVON_OK);
+    if (reverb) {
+        EXPECT_EQ(reverb->set3DAttributes(&at, minDistance, maxDistance), ZVON_OK);
+    }
+    return reverb;
+}
+
 // A looping sound playing paused on a free channel, `mode` added to its creation mode.
 ZVON::Channel* play(Renderer& r, ZVON_MODE mode)
 {
@@ -137,10 +148,8 @@ TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
 TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePointFive)
 {
     Renderer r("object", kRate, 2);
-    ZVON::Reverb* handle = nullptr;
-    ASSERT_EQ(r->createReverb(&handle, ZVON_REVERB_MODE_PHYSICAL), ZVON_OK);
-    const ZVON_VECTOR at = {15.0f, 0.0f, 0.0f};
-    ASSERT_EQ(handle->set3DAttributes(&at, 10.0f, 20.0f), ZVON_OK);
+    ZVON::Reverb* handle = reverbAt(r, ZVON_REVERB_MODE_PHYSICAL, {15.0f, 0.0f, 0.0f}, 10.0f, 20.0f);
+    ASSERT_NE(handle, nullptr);
     const ZVON_REVERB_PROPERTIES p = environment(0, 0);
     ASSERT_EQ(handle->setProperties(&p), ZVON_OK);
     ZVON::Channel* channel = play(r, ZVON_MODE_3D);
@@ -161,7 +170,7 @@ TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePoin
     ASSERT_EQ(reverb.getPresenceGain(0, channelIndex(channel), &presence), ZVON_OK);
     EXPECT_EQ(presence, 1.0f);
     EXPECT_NEAR(sendOf(reverb, 0, channel)->getMix(), 1.0f, 1e-6f);
-    // Inactive, it is neither heard at the listener nor counted.
+    // Inactive, it is not heard at the listener (it is still one of the system's 3D reverbs).
     ASSERT_EQ(handle->setActive(false), ZVON_OK);
     r.update(1);
     EXPECT_EQ(reverb.getListenerGain(), 0.0f);
@@ -175,10 +184,8 @@ TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePoin
 TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
 {
     Renderer r("wall", kRate, 2);
-    ZVON::Reverb* handle = nullptr;
-    ASSERT_EQ(r->createReverb(&handle, ZVON_REVERB_MODE_PHYSICAL), ZVON_OK);
-    const ZVON_VECTOR at = {15.0f, 0.0f, 0.0f};
-    ASSERT_EQ(handle->set3DAttributes(&at, 10.0f, 20.0f), ZVON_OK);
+    ZVON::Reverb* handle = reverbAt(r, ZVON_REVERB_MODE_PHYSICAL, {15.0f, 0.0f, 0.0f}, 10.0f, 20.0f);
+    ASSERT_NE(handle, nullptr);
     r.update(1);
     auto& reverb = *static_cast<ReverbI*>(handle);
     const float open = reverb.getListenerGain();
@@ -195,14 +202,9 @@ TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
 TEST(ReverbSends, TwoVirtualReverbsBlendIntoTheMasterByTheirWeights)
 {
     Renderer r("blend", kRate, 2);
-    ZVON::Reverb* near = nullptr;
-    ZVON::Reverb* far = nullptr;
-    ASSERT_EQ(r->createReverb(&near), ZVON_OK);
-    ASSERT_EQ(r->createReverb(&far), ZVON_OK);
-    const ZVON_VECTOR here = {0.0f, 0.0f, 0.0f};
-    const ZVON_VECTOR there = {0.0f, 0.0f, 15.0f};
-    ASSERT_EQ(near->set3DAttributes(&here, 10.0f, 20.0f), ZVON_OK);  // weight 1
-    ASSERT_EQ(far->set3DAttributes(&there, 0.0f, 30.0f), ZVON_OK);   // weight 0.5
+    ZVON::Reverb* near = reverbAt(r, ZVON_REVERB_MODE_VIRTUAL, {0.0f, 0.0f, 0.0f}, 10.0f, 20.0f);  // weight 1
+    ZVON::Reverb* far = reverbAt(r, ZVON_REVERB_MODE_VIRTUAL, {0.0f, 0.0f, 15.0f}, 0.0f, 30.0f);   // weight 0.5
+    ASSERT_TRUE(near && far);
     ZVON_REVERB_PROPERTIES a = environment(0, -1000);
     a.decayTime = 2.0f;
     a.reverbDelay = 0.02f;
@@ -262,6 +264,38 @@ TEST(ReverbSends, StoppingAVoiceTakesItsSendsAway)
         EXPECT_EQ(inputs, 0) << instance;
     }
     r.update(1);
+}
+
+TEST(ReverbSends, AStreamSendsThroughItsVoices)
+{
+    Renderer r("stream", kRate, 2);
+    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
+    ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
+    const std::vector<uint8_t> file = zvontest::makeWav16(tone(kRate), 1, kRate);
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(file.size());
+    ZVON::Sound* stream = nullptr;
+    ASSERT_EQ(r->createStream(reinterpret_cast<const char*>(file.data()),
+                              ZVON_MODE_OPEN_MEMORY | ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, &info, &stream),
+              ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, stream, true, &channel), ZVON_OK);
+    setRoom(channel, -400);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(2);
+    ZVON::DSPConnectionI* send = sendOf(internal(r).getGlobalReverb(), 0, channel);
+    ASSERT_NE(send, nullptr);
+    EXPECT_NEAR(send->getMix(), std::pow(10.0f, -0.2f), 1e-6f);
+    ZVON_REVERB_CHANNELPROPERTIES now = {};
+    ASSERT_EQ(channel->getReverbProperties(&now), ZVON_OK);
+    EXPECT_EQ(now.room, -400);
+    const int index = channelIndex(channel);
+    ASSERT_EQ(channel->stop(), ZVON_OK);
+    ZVON::DSPConnectionI* left = nullptr;
+    ASSERT_EQ(internal(r).getGlobalReverb().getChanProperties(0, index, nullptr, &left), ZVON_OK);
+    EXPECT_EQ(left, nullptr);
+    ASSERT_EQ(stream->release(), ZVON_OK);
 }
 
 TEST(ReverbSends, ANewPlayStartsFromTheDefaultRecord)

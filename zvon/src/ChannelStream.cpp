@@ -429,6 +429,23 @@ ZVON_RESULT ChannelStream::set3DOcclusion(float direct, float reverb)
     return result;
 }
 
+ZVON_RESULT ChannelStream::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props)
+{
+    if (m_nSubVoices == 0) {
+        return ChannelReal::setReverbProperties(props);
+    }
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nSubVoices; ++i) {
+        result = m_apSubVoices[i]->setReverbProperties(props);
+    }
+    return result;
+}
+
+ZVON_RESULT ChannelStream::getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props)
+{
+    return m_nSubVoices ? m_apSubVoices[0]->getReverbProperties(props) : ChannelReal::getReverbProperties(props);
+}
+
 ZVON_RESULT ChannelStream::set2DFreqVolumePanFor3D()
 {
     ZVON_RESULT result = ZVON_OK;

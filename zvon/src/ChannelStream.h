@@ -43,6 +43,9 @@ public:
                               float sr) override;
     ZVON_RESULT setSpeakerLevels(int speaker, const float* levels, int count) override;
     ZVON_RESULT set3DOcclusion(float direct, float reverb) override;
+    // The sub-voices send to the reverbs; sub-voice 0 answers for the record.
+    ZVON_RESULT setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props) override;
+    ZVON_RESULT getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props) override;
     ZVON_RESULT set2DFreqVolumePanFor3D() override;
     // A blocking stream seeks at once (the ring is refilled from the new place); a non-blocking
     // stream seeked from the application's thread leaves the seek to the stream thread.
