@@ -196,6 +196,14 @@ TEST(SfxReverb, AParameterReadsItsOldValueUntilAMixHasRun)
     ASSERT_EQ(unit->getParameter(1, &value, text, sizeof(text)), ZVON_OK);
     EXPECT_EQ(value, -1234.0f);  // millibels are whole
     EXPECT_STREQ(text, "-1234");
+    // Rounded half away from zero.
+    ASSERT_EQ(unit->setParameter(2, -100.5f), ZVON_OK);
+    ASSERT_EQ(unit->setParameter(13, -0.5f), ZVON_OK);
+    system->getGraph().flushRequests(true);
+    ASSERT_EQ(unit->getParameter(2, &value, nullptr, 0), ZVON_OK);
+    EXPECT_EQ(value, -101.0f);
+    ASSERT_EQ(unit->getParameter(13, &value, nullptr, 0), ZVON_OK);
+    EXPECT_EQ(value, -1.0f);
     unit->release();
 }
 

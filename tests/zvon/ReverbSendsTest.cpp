@@ -186,16 +186,29 @@ TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
     Renderer r("wall", kRate, 2);
     ZVON::Reverb* handle = reverbAt(r, ZVON_REVERB_MODE_PHYSICAL, {15.0f, 0.0f, 0.0f}, 10.0f, 20.0f);
     ASSERT_NE(handle, nullptr);
+    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
+    ASSERT_EQ(handle->setProperties(&p), ZVON_OK);
+    // A 3D channel beside the listener: its own way to the reverb crosses the wall too.
+    ZVON::Channel* channel = play(r, ZVON_MODE_3D);
+    const ZVON_VECTOR beside = {0.0f, 1.0f, 0.0f};
+    ASSERT_EQ(channel->set3DAttributes(&beside, nullptr), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(1);
     auto& reverb = *static_cast<ReverbI*>(handle);
     const float open = reverb.getListenerGain();
     ASSERT_GT(open, 0.0f);
+    float presenceOpen = 0.0f;
+    ASSERT_EQ(reverb.getPresenceGain(0, channelIndex(channel), &presenceOpen), ZVON_OK);
+    ASSERT_GT(presenceOpen, 0.0f);
     ZVON::Geometry* wall = nullptr;
     ASSERT_EQ(r->createGeometry(1, 4, &wall), ZVON_OK);
     const ZVON_VECTOR square[4] = {{5, -10, -10}, {5, 10, -10}, {5, 10, 10}, {5, -10, 10}};
     ASSERT_EQ(wall->addPolygon(0.9f, 0.75f, true, 4, square, nullptr), ZVON_OK);
     r.update(1);
     EXPECT_NEAR(reverb.getListenerGain(), open * 0.25f, 1e-6f);
+    float presence = 0.0f;
+    ASSERT_EQ(reverb.getPresenceGain(0, channelIndex(channel), &presence), ZVON_OK);
+    EXPECT_NEAR(presence, presenceOpen * 0.25f, 1e-6f);
     ASSERT_EQ(wall->release(), ZVON_OK);
 }
 
