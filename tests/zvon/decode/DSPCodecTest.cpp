@@ -222,8 +222,15 @@ TEST_F(DSPCodecTest, ALoopPlayedTwiceEndsInSilence)
     for (size_t f = 0; f < 2000; ++f) {
         ASSERT_EQ(out[2 * (1000 + f)], out[2 * (3000 + f)]) << f;
     }
-    const size_t frames = size_t(rate) * 3 / 10;  // the file's frames, rounded to whole blocks above
-    EXPECT_GE(out.size() / 2, frames + 2000);
+    // The loop heard twice puts the tone's end (0.3 s) 2,000 frames later, and after the file's
+    // end (whole blocks, padded with silence) only silence follows.
+    const size_t tone = size_t(rate) * 3 / 10;
+    const size_t frames = soxSamples(path).size();
+    ASSERT_GE(frames, tone);
+    ASSERT_GE(out.size() / 2, frames + 2000);
+    EXPECT_TRUE(std::any_of(out.begin() + long(2 * (tone + 2000 - 100)), out.begin() + long(2 * (tone + 2000)),
+                            [](int16_t v) { return v != 0; }));
+    EXPECT_TRUE(std::all_of(out.begin() + long(2 * (frames + 2000)), out.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST_F(DSPCodecTest, TwoSeeksBeforeAMixDecodeFromTheLast)

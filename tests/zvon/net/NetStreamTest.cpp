@@ -225,7 +225,7 @@ TEST_F(NetStreamTest, WavOverHttpRendersExactlyAsSoxDecodesTheFile)
         const std::string n = name;
         for (const std::string& path : {"/file/" + n, "/nolength/" + n, "/chunked/1000/" + n, "/chunked/1/" + n,
                                         "/icy/8192/" + n, "/redirect/302/3/file/" + n, "/redirect/307/1/file/" + n,
-                                        "/bare/301/file/" + n, "/once403/" + n}) {
+                                        "/redirect/305/2/file/" + n, "/bare/301/file/" + n, "/once403/" + n}) {
             EXPECT_EQ(render(f.url(path), "--stream"), reference) << path;
         }
         // Loaded whole rather than streamed.
@@ -412,6 +412,29 @@ TEST_F(NetStreamTest, ASilentServerTimesOutWithinTheSetTime)
     EXPECT_LT(seconds, 2.0);
     // Nothing listens on this port: the connection is refused at once.
     EXPECT_EQ(o.pSystem->createStream("http://127.0.0.1:1/x", ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_CONNECT);
+}
+
+// A network file only goes forward: a seek ahead reads and throws away what lies before the
+// target, a seek back past what it holds is refused.
+TEST_F(NetStreamTest, SeeksGoForwardByReadingAndDiscarding)
+{
+    Fixture& f = Fixture::shared();
+    const std::vector<uint8_t> bytes = readFile(f.file("stereo.wav"));
+    ASSERT_GT(bytes.size(), 100000u);
+    ZVON::NetFile file;
+    ASSERT_EQ(file.open(f.url("/file/stereo.wav").c_str(), 0, false, nullptr), ZVON_OK);
+    EXPECT_FALSE(file.isSeekable());
+    const uint64_t before = file.getStreamPosition();
+    ASSERT_EQ(file.seek(40000, 0), ZVON_OK);
+    unsigned char got[16] = {};
+    unsigned int read = 0;
+    ASSERT_EQ(file.read(got, 1, sizeof got, &read), ZVON_OK);
+    ASSERT_EQ(read, sizeof got);
+    EXPECT_TRUE(std::equal(got, got + sizeof got, bytes.begin() + 40000));
+    // What the server sent up to the target was taken off the connection, then one block more.
+    EXPECT_EQ(file.getStreamPosition() - before, 40000u + file.getBlockSize());
+    EXPECT_EQ(file.seek(0, 0), ZVON_ERR_FILE_CANNOT_SEEK);
+    file.close();
 }
 
 TEST_F(NetStreamTest, CredentialsAndTheProxyReachTheServerAsWritten)
