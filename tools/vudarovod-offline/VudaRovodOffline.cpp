@@ -3,7 +3,8 @@
 // its offline store as the game would: "open" creates or upgrades the store and prints its table
 // versions; "unlock ID" records an achievement; "score BOARD VALUE" applies the local high-score
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
-// to be sent. Exit status 0, 1 when the store cannot be opened, 64 for a bad command line.
+// to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
+// status 0, 1 when the store cannot be opened, 64 for a bad command line.
 #include "Achievement/VRAchievementService.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
@@ -31,7 +32,7 @@ namespace {
 
 const char* const kUsage =
     "usage: vudarovod-offline --data-dir DIR [--user ID] [--config FILE] [--app-version V] COMMAND\n"
-    "  open | unlock ID | score BOARD VALUE | list | pending\n";
+    "  open | unlock ID | score BOARD VALUE | list | pending | churn SEED\n";
 
 int usage(const std::string& reason)
 {
@@ -123,6 +124,63 @@ void printPending(const std::string& userId)
                     static_cast<long long>(query.getInt64("score")));
 }
 
+// Unlocks, scores and list synchronisations in a seeded random order, each line printed (and
+// flushed) once its writes are done, until the process is killed. Ids and scores grow with the
+// seed and the step, so every run writes new rows; list titles say "SEED.GENERATION".
+[[noreturn]] void churn(const std::string& userId, int64_t seed)
+{
+    uint64_t state = static_cast<uint64_t>(seed) * 6364136223846793005ULL + 1442695040888963407ULL;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    int generation = 0;
+    for (int64_t step = 1;; ++step) {
+        const int64_t value = seed * 1'000'000 + step;
+        const uint32_t choice = next() % 10;
+        if (choice < 4) {
+            const std::string id = std::to_string(value);
+            if (VRAchievementService::localUnlockAchievement(id, userId))
+                std::printf("unlock %s\n", id.c_str());
+        } else if (choice < 8) {
+            VRHighScoreService::LocalScore entry;
+            entry.score = value;
+            entry.leaderboardId = "7";
+            entry.userId = userId;
+            if (VRHighScoreService::localSetHighScore(entry, nullptr))
+                std::printf("score 7 %lld\n", static_cast<long long>(value));
+        } else {
+            ++generation;
+            const std::string title = std::to_string(seed) + "." + std::to_string(generation);
+            VRPaginatedSeries::Objects achievements;
+            for (int i = 1; i <= 40; ++i) {
+                platform::Ref<VRAchievement> achievement = platform::makeRef<VRAchievement>();
+                achievement->setResourceId(std::to_string(i));
+                achievement->m_sTitle = title;
+                achievement->m_sStartVersion = "0000.00.00";
+                achievement->m_sEndVersion = "9999.00.00";
+                achievements.push_back(achievement);
+            }
+            VRPaginatedSeries::Objects boards;
+            for (const char* id : {"7", "8", "9"}) {
+                platform::Ref<VRLeaderboard_Sync> board = platform::makeRef<VRLeaderboard_Sync>();
+                board->setResourceId(id);
+                board->m_sName = title;
+                board->m_bActive = board->m_bVisible = board->m_bDescendingSortOrder = true;
+                board->m_bIsAggregate = std::string(id) == "9";
+                boards.push_back(board);
+            }
+            platform::Ref<VRLeaderboardAggregation> relation = platform::makeRef<VRLeaderboardAggregation>();
+            relation->m_sAggregateLeaderboardId = "9";
+            relation->m_sLeaderboardPushingChangesId = "7";
+            VRAchievementService::synchAchievementsList(achievements, userId);
+            VRLeaderboardService::synchLeaderboardsList(boards, {relation}, userId, true);
+            std::printf("sync %s\n", title.c_str());
+        }
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,12 +205,14 @@ int main(int argc, char** argv)
     if (command.empty())
         return usage("a command is needed");
     const std::string& verb = command[0];
-    const size_t arguments = verb == "unlock" ? 1 : verb == "score" ? 2 : 0;
-    if ((verb != "open" && verb != "unlock" && verb != "score" && verb != "list" && verb != "pending") ||
+    const size_t arguments = verb == "unlock" || verb == "churn" ? 1 : verb == "score" ? 2 : 0;
+    if ((verb != "open" && verb != "unlock" && verb != "score" && verb != "list" && verb != "pending" && verb != "churn") ||
         command.size() != arguments + 1)
         return usage("unknown command or wrong arguments: " + verb);
     if (verb == "score" && (!isNumber(command[1], false) || !isNumber(command[2], true)))
         return usage("score needs a board id and a whole number");
+    if (verb == "churn" && !isNumber(command[1], false))
+        return usage("churn needs a whole number");
     if (user && !isNumber(*user, false))
         return usage("--user needs a number");
 
@@ -226,6 +286,8 @@ int main(int argc, char** argv)
             VRHighScoreService::localSetHighScore(entry, &submit);
             std::printf("%s\n", submit ? "post" : "keep");
             printScores(userId, command[1]);
+        } else if (verb == "churn") {
+            churn(userId, VRXmlText::longLongValue(command[1]));
         } else if (verb == "list") {
             printLists();
         } else {

@@ -26,15 +26,35 @@ VRSqlQuery sNullUserLeaderboardsQuery;
 // themselves, go before the rest move to the user, so that the move cannot fail as a whole.
 VRSqlQuery sDropNullUserDuplicatesQuery;
 VRSqlQuery sDropNullUserRepeatsQuery;
-// Rebuilt before every use; each keeps its text beside it.
-VRSqlQuery sSetHighScoreQuery;
-VRSqlQuery sScoreToKeepQuery;
-VRSqlQuery sDeleteScoresQuery;
-VRSqlQuery sGetHighScoresQuery;
-std::string s_sSetHighScoreSql;
-std::string s_sScoreToKeepSql;
-std::string s_sDeleteScoresSql;
-std::string s_sGetHighScoresSql;
+// The statements built from a board's sort order (and the override flag, and a list's length):
+// each variant is prepared on first use and kept, with its text beside it, until the service goes.
+struct BuiltQuery {
+    VRSqlQuery query;
+    std::string sql;
+};
+BuiltQuery sSetHighScoreQuery[2];     // by overrideExisting
+BuiltQuery sScoreToKeepQuery[2];      // by descending
+BuiltQuery sDeleteScoresQuery[2];     // by descending
+BuiltQuery sGetHighScoresQuery[2][2]; // by descending, then limit 10 (else 1)
+
+VRSqlQuery& built(BuiltQuery& slot, std::string (*build)(bool), bool flag)
+{
+    if (!slot.query.isPrepared()) {
+        slot.sql = build(flag);
+        slot.query.reset(VROfflineStore::database(), slot.sql.c_str());
+    }
+    return slot.query;
+}
+
+VRSqlQuery& highScoresQuery(bool descending, int limit)
+{
+    BuiltQuery& slot = sGetHighScoresQuery[descending][limit == 10];
+    if (!slot.query.isPrepared()) {
+        slot.sql = VRHighScoreService::buildGetHighScoresQuery(descending, limit);
+        slot.query.reset(VROfflineStore::database(), slot.sql.c_str());
+    }
+    return slot.query;
+}
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS high_scores(user_id INTEGER NOT NULL,leaderboard_id INTEGER NOT NULL,score INTEGER "
@@ -67,15 +87,21 @@ bool sortsDescending(const std::string& leaderboardId)
 // The best stored score of a user on a board (a one-row list).
 std::optional<int64_t> bestStoredScore(const std::string& userId, const std::string& leaderboardId, bool descending)
 {
-    s_sGetHighScoresSql = VRHighScoreService::buildGetHighScoresQuery(descending, 1);
-    sGetHighScoresQuery.reset(VROfflineStore::database(), s_sGetHighScoresSql.c_str());
-    sGetHighScoresQuery.bind("leaderboard_id", leaderboardId);
-    sGetHighScoresQuery.bind("user_id", userId);
+    VRSqlQuery& query = highScoresQuery(descending, 1);
+    query.bind("leaderboard_id", leaderboardId);
+    query.bind("user_id", userId);
     std::optional<int64_t> best;
-    if (sGetHighScoresQuery.execute())
-        best = sGetHighScoresQuery.getInt64("score");
-    sGetHighScoresQuery.resetQuery();
+    if (query.execute())
+        best = query.getInt64("score");
+    query.resetQuery();
     return best;
+}
+
+// The local user's best stored score on a board of that sort order.
+std::optional<int64_t> localUsersBest(const std::string& leaderboardId, bool descending)
+{
+    platform::Ref<VRUser> user = VudaRovod::localUser();
+    return bestStoredScore(user ? user->resourceId() : std::string(), leaderboardId, descending);
 }
 
 } // namespace
@@ -83,9 +109,15 @@ std::optional<int64_t> bestStoredScore(const std::string& userId, const std::str
 VRHighScoreService::~VRHighScoreService()
 {
     for (VRSqlQuery* query : {&sPendingHighScoresQuery, &sMakeOnlyOneSynchQuery, &sChangeNullUserQuery, &sNullUserLeaderboardsQuery,
-                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery, &sSetHighScoreQuery, &sScoreToKeepQuery,
-                              &sDeleteScoresQuery, &sGetHighScoresQuery})
+                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery})
         query->destroyQueryNow();
+    for (bool flag : {false, true}) {
+        sSetHighScoreQuery[flag].query.destroyQueryNow();
+        sScoreToKeepQuery[flag].query.destroyQueryNow();
+        sDeleteScoresQuery[flag].query.destroyQueryNow();
+        sGetHighScoresQuery[flag][0].query.destroyQueryNow();
+        sGetHighScoresQuery[flag][1].query.destroyQueryNow();
+    }
 }
 
 std::string VRHighScoreService::buildSetHighScoreQuery(bool overrideExisting)
@@ -169,8 +201,9 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
         syncTime = VROfflineStore::decimal(static_cast<int64_t>(std::floor(*entry.serverDate)));
     const std::string lastSync = VRLeaderboardService::getLastSyncDateUnixForUserId(entry.userId);
 
-    int64_t previous = 0;
-    const bool hasPrevious = getPreviousHighScoreLocal(&previous, entry.leaderboardId);
+    const std::optional<int64_t> best0 = localUsersBest(entry.leaderboardId, descending);
+    const bool hasPrevious = best0.has_value();
+    const int64_t previous = best0.value_or(0);
     int64_t score = entry.score;
     if (entry.addToExisting && hasPrevious)
         score += previous;
@@ -180,42 +213,41 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
         *shouldSubmit = submit;
 
     VRSqlSavepoint savepoint(VROfflineStore::database(), "high_score");
-    sqlite3* database = VROfflineStore::database();
-    s_sSetHighScoreSql = buildSetHighScoreQuery(entry.overrideExisting);
-    sSetHighScoreQuery.reset(database, s_sSetHighScoreSql.c_str());
-    sSetHighScoreQuery.bind("user_id", userIdOrNone(entry.userId));
-    sSetHighScoreQuery.bind("leaderboard_id", entry.leaderboardId);
-    sSetHighScoreQuery.bind("score", VROfflineStore::decimal(score));
-    sSetHighScoreQuery.bind("display_text", entry.displayText);
-    sSetHighScoreQuery.bind("custom_data", entry.customData);
+    VRSqlQuery& setQuery = built(sSetHighScoreQuery[entry.overrideExisting], buildSetHighScoreQuery, entry.overrideExisting);
+    setQuery.bind("user_id", userIdOrNone(entry.userId));
+    setQuery.bind("leaderboard_id", entry.leaderboardId);
+    setQuery.bind("score", VROfflineStore::decimal(score));
+    setQuery.bind("display_text", entry.displayText);
+    setQuery.bind("custom_data", entry.customData);
     if (!syncTime && !submit)
         syncTime = VROfflineStore::decimal(VROfflineStore::nowSeconds());
-    sSetHighScoreQuery.bind("server_sync_at", syncTime);
+    setQuery.bind("server_sync_at", syncTime);
+    // Bindings outlive a reset: a score without a blob must not keep the last one's.
     if (entry.blob)
-        sSetHighScoreQuery.bind("blob", entry.blob->data(), entry.blob->size());
-    if (!write(sSetHighScoreQuery)) {
+        setQuery.bind("blob", entry.blob->data(), entry.blob->size());
+    else
+        setQuery.bind("blob", std::nullopt);
+    if (!write(setQuery)) {
         savepoint.rollback();
         return false;
     }
 
     // Only the user's 10 best scores on the board stay.
-    s_sScoreToKeepSql = buildScoreToKeepQuery(descending);
-    sScoreToKeepQuery.reset(database, s_sScoreToKeepSql.c_str());
-    sScoreToKeepQuery.bind("user_id", entry.userId);
-    sScoreToKeepQuery.bind("leaderboard_id", entry.leaderboardId);
+    VRSqlQuery& keepQuery = built(sScoreToKeepQuery[descending], buildScoreToKeepQuery, descending);
+    keepQuery.bind("user_id", entry.userId);
+    keepQuery.bind("leaderboard_id", entry.leaderboardId);
     std::optional<std::string> best;
-    if (sScoreToKeepQuery.execute()) {
-        const std::optional<std::string> keep = sScoreToKeepQuery.getText("keep_score");
-        best = sScoreToKeepQuery.getText("high_score");
-        sScoreToKeepQuery.resetQuery();
-        s_sDeleteScoresSql = buildDeleteScoresQuery(descending);
-        sDeleteScoresQuery.reset(database, s_sDeleteScoresSql.c_str());
-        sDeleteScoresQuery.bind("user_id", entry.userId);
-        sDeleteScoresQuery.bind("leaderboard_id", entry.leaderboardId);
-        sDeleteScoresQuery.bind("score", keep);
-        write(sDeleteScoresQuery);
+    if (keepQuery.execute()) {
+        const std::optional<std::string> keep = keepQuery.getText("keep_score");
+        best = keepQuery.getText("high_score");
+        keepQuery.resetQuery();
+        VRSqlQuery& deleteQuery = built(sDeleteScoresQuery[descending], buildDeleteScoresQuery, descending);
+        deleteQuery.bind("user_id", entry.userId);
+        deleteQuery.bind("leaderboard_id", entry.leaderboardId);
+        deleteQuery.bind("score", keep);
+        write(deleteQuery);
     }
-    sScoreToKeepQuery.resetQuery();
+    keepQuery.resetQuery();
 
     // At most one pending row per user and board: the best, or the newest where lower scores
     // are taken.
@@ -244,9 +276,7 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
 
 bool VRHighScoreService::getPreviousHighScoreLocal(int64_t* score, const std::string& leaderboardId)
 {
-    platform::Ref<VRUser> user = VudaRovod::localUser();
-    const std::optional<int64_t> best =
-        bestStoredScore(user ? user->resourceId() : std::string(), leaderboardId, sortsDescending(leaderboardId));
+    const std::optional<int64_t> best = localUsersBest(leaderboardId, sortsDescending(leaderboardId));
     if (best && score != nullptr)
         *score = *best;
     return best.has_value();
@@ -255,31 +285,29 @@ bool VRHighScoreService::getPreviousHighScoreLocal(int64_t* score, const std::st
 platform::Ref<VRHighScore> VRHighScoreService::getHighScoreForUser(const VRUser& user, const std::string& leaderboardId,
                                                                    bool descendingSortOrder)
 {
-    s_sGetHighScoresSql = buildGetHighScoresQuery(descendingSortOrder, 1);
-    sGetHighScoresQuery.reset(VROfflineStore::database(), s_sGetHighScoresSql.c_str());
-    sGetHighScoresQuery.bind("leaderboard_id", leaderboardId);
-    sGetHighScoresQuery.bind("user_id", user.resourceId());
+    VRSqlQuery& query = highScoresQuery(descendingSortOrder, 1);
+    query.bind("leaderboard_id", leaderboardId);
+    query.bind("user_id", user.resourceId());
     platform::Ref<VRHighScore> best;
-    if (sGetHighScoresQuery.execute())
-        best = VRHighScore::fromLocalRow(sGetHighScoresQuery, platform::Ref<VRUser>(const_cast<VRUser*>(&user)), 1);
-    sGetHighScoresQuery.resetQuery();
+    if (query.execute())
+        best = VRHighScore::fromLocalRow(query, platform::Ref<VRUser>(const_cast<VRUser*>(&user)), 1);
+    query.resetQuery();
     return best;
 }
 
 void VRHighScoreService::getHighScoresLocal(const std::string& leaderboardId, const VRDelegate& onSuccess, const VRDelegate&)
 {
     platform::Ref<VRUser> local = VudaRovod::localUser();
-    s_sGetHighScoresSql = buildGetHighScoresQuery(sortsDescending(leaderboardId), 10);
-    sGetHighScoresQuery.reset(VROfflineStore::database(), s_sGetHighScoresSql.c_str());
-    sGetHighScoresQuery.bind("leaderboard_id", leaderboardId);
-    sGetHighScoresQuery.bind("user_id", local ? local->resourceId() : std::string());
+    VRSqlQuery& query = highScoresQuery(sortsDescending(leaderboardId), 10);
+    query.bind("leaderboard_id", leaderboardId);
+    query.bind("user_id", local ? local->resourceId() : std::string());
     VRPaginatedSeries::Objects scores;
     int rank = 1;
-    for (bool row = sGetHighScoresQuery.execute(); row; row = sGetHighScoresQuery.step()) {
-        platform::Ref<VRUser> user = VRUserService::getLocalUser(sGetHighScoresQuery.getFormattedText("user_id"));
-        scores.push_back(VRHighScore::fromLocalRow(sGetHighScoresQuery, std::move(user), rank++));
+    for (bool row = query.execute(); row; row = query.step()) {
+        platform::Ref<VRUser> user = VRUserService::getLocalUser(query.getFormattedText("user_id"));
+        scores.push_back(VRHighScore::fromLocalRow(query, std::move(user), rank++));
     }
-    sGetHighScoresQuery.resetQuery();
+    query.resetQuery();
     onSuccess.invoke(VRPaginatedSeries::paginatedSeriesFromArray(scores).get());
 }
 
