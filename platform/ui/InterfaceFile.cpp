@@ -22,6 +22,7 @@
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
+#include "ui/TableViewController.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include "ui/Keyboard.h"
@@ -52,6 +53,7 @@ void registerToolkitClasses()
     TableView::staticClass();
     TableViewCell::staticClass();
     ViewController::staticClass();
+    TableViewController::staticClass();
     NavigationController::staticClass();
     TabBarController::staticClass();
     NavigationBar::staticClass();
