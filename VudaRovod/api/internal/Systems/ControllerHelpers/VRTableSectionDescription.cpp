@@ -74,6 +74,18 @@ void VRTableSectionDescription::matchupExpandedViews()
         m_expandedViews.resize(count, false);
 }
 
+platform::Ref<platform::Object> VRTableSectionDescription::removeObjectAtIndex(size_t index)
+{
+    if (!m_pPage || index >= m_pPage->count())
+        return nullptr;
+    matchupExpandedViews();
+    Objects& objects = m_pPage->mutableObjects();
+    platform::Ref<platform::Object> removed = objects[index];
+    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(index));
+    m_expandedViews.erase(m_expandedViews.begin() + static_cast<std::ptrdiff_t>(index));
+    return removed;
+}
+
 size_t VRTableSectionDescription::expandedCount() const
 {
     const size_t count = m_pPage ? m_pPage->count() : 0;

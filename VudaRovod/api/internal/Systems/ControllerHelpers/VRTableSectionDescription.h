@@ -58,6 +58,9 @@ public:
     void setExpanded(size_t index, bool expanded);
     // Pads the flags with NO up to the page's object count.
     void matchupExpandedViews();
+    // Takes the page object at the index out together with its expanded flag, so the flags keep
+    // following their objects; null past the end.
+    platform::Ref<platform::Object> removeObjectAtIndex(size_t index);
 
     // Rows of what is loaded: static cells, page objects, leading and trailing cells and the
     // action rows of expanded objects.

@@ -24,6 +24,11 @@ VRViewController::~VRViewController() = default;
 
 bool VRViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
 {
+    return isDashboardOrientation(orientation);
+}
+
+bool VRViewController::isDashboardOrientation(InterfaceOrientation orientation)
+{
     return orientation == VRDashboardScreen::dashboardOrientation();
 }
 
@@ -34,22 +39,37 @@ VRNavigationController* VRViewController::dashboardNavigationController() const
 
 void VRViewController::setBadgeValue(const std::string& value)
 {
-    if (NavigationController* nav = navigationController()) {
+    setBadgeValueOf(*this, value);
+}
+
+void VRViewController::setBadgeValueOf(ViewController& screen, const std::string& value)
+{
+    if (NavigationController* nav = screen.navigationController()) {
         VRTabBarCategory::setBadgeValue(*nav, value);
         return;
     }
-    VRTabBarCategory::setBadgeValue(*this, value);
+    VRTabBarCategory::setBadgeValue(screen, value);
 }
 
 void VRViewController::showLoadingScreen()
 {
-    if (VRNavigationController* nav = dashboardNavigationController())
-        nav->showLoadingIndicator();
+    showLoadingScreenOf(*this);
 }
 
 void VRViewController::hideLoadingScreen()
 {
-    if (VRNavigationController* nav = dashboardNavigationController())
+    hideLoadingScreenOf(*this);
+}
+
+void VRViewController::showLoadingScreenOf(const ViewController& screen)
+{
+    if (auto* nav = dynamic_cast<VRNavigationController*>(screen.navigationController()))
+        nav->showLoadingIndicator();
+}
+
+void VRViewController::hideLoadingScreenOf(const ViewController& screen)
+{
+    if (auto* nav = dynamic_cast<VRNavigationController*>(screen.navigationController()))
         nav->hideLoadingIndicator();
 }
 
@@ -90,15 +110,20 @@ bool VRViewController::isCurrentlyInIntroFlow() const
 
 Object* VRViewController::getPageContextUser() const
 {
-    NavigationController* nav = navigationController();
+    return pageContextOf(*this, "currentUser");
+}
+
+Object* VRViewController::pageContextOf(const ViewController& screen, const char* query)
+{
+    NavigationController* nav = screen.navigationController();
     const ClassInfo* framed = ClassRegistry::instance().find("VRFramedNavigationController");
     if (nav == nullptr || framed == nullptr || !nav->isKindOf(*framed))
         return nullptr;
-    const Selector currentUser = Selector::named("currentUser");
-    if (!nav->respondsTo(currentUser))
+    const Selector selector = Selector::named(query);
+    if (!nav->respondsTo(selector))
         return nullptr;
-    Ref<Object> user = nav->perform(currentUser);
-    return user.get();  // the navigation controller keeps it
+    Ref<Object> context = nav->perform(selector);
+    return context.get();  // the navigation controller keeps it
 }
 
 namespace {

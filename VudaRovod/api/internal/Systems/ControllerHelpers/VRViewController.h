@@ -47,6 +47,16 @@ public:
     // The navigation controller when it is a dashboard one.
     VRNavigationController* dashboardNavigationController() const;
 
+    // What every dashboard screen does, also for the screens built on another toolkit controller
+    // (the table screens): the loading overlay of the screen's dashboard navigation controller,
+    // the badge, the one orientation and the framed navigation's page context by query name
+    // ("currentUser", "comparisonUser", "currentGameContext"; null outside a framed navigation).
+    static void showLoadingScreenOf(const platform::ui::ViewController& screen);
+    static void hideLoadingScreenOf(const platform::ui::ViewController& screen);
+    static void setBadgeValueOf(platform::ui::ViewController& screen, const std::string& value);
+    static bool isDashboardOrientation(platform::ui::InterfaceOrientation orientation);
+    static platform::Object* pageContextOf(const platform::ui::ViewController& screen, const char* query);
+
 protected:
     platform::Ref<VRLoadingController> mLoadingScreen;
 

@@ -11,6 +11,7 @@
 #include "Common/VRLog.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "Kernel/Xml/VRXmlDocument.h"
+#include "objects/Values.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 const platform::ClassInfo& VRService::staticClass()
@@ -38,6 +39,57 @@ void VRService::init()
 void VRService::reportMissingOverride(const char* operation) const
 {
     VRLog("Controller '%s' forgot to override '%s'", classInfo().name().c_str(), operation);
+}
+
+namespace {
+
+const platform::Selector kIndexRequest = platform::Selector::named("getIndexOnSuccess:onFailure:");
+const platform::Selector kShowRequest = platform::Selector::named("getShowWithId:onSuccess:onFailure:");
+
+} // namespace
+
+bool VRService::requestIndex(const platform::ClassInfo& serviceClass, const VRDelegate& onSuccess,
+                             const VRDelegate& onFailure)
+{
+    if (!serviceClass.respondsToClassAction(kIndexRequest)) {
+        VRLog("Controller '%s' forgot to override '%s'", serviceClass.name().c_str(), kIndexRequest.name());
+        return false;
+    }
+    platform::Ref<VRServiceCallbacks> callbacks = platform::makeRef<VRServiceCallbacks>(onSuccess, onFailure);
+    serviceClass.performClassAction(kIndexRequest, callbacks.get());
+    return true;
+}
+
+bool VRService::requestShow(const platform::ClassInfo& serviceClass, const std::string& resourceId,
+                            const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    if (!serviceClass.respondsToClassAction(kShowRequest)) {
+        VRLog("Controller '%s' forgot to override '%s'", serviceClass.name().c_str(), kShowRequest.name());
+        return false;
+    }
+    platform::Ref<platform::String> id = platform::String::make(resourceId);
+    platform::Ref<VRServiceCallbacks> callbacks = platform::makeRef<VRServiceCallbacks>(onSuccess, onFailure);
+    serviceClass.performClassAction(kShowRequest, id.get(), callbacks.get());
+    return true;
+}
+
+void VRService::addIndexRequest(platform::ClassInfo& serviceClass, IndexRequest request)
+{
+    serviceClass.addClassAction(kIndexRequest, [request](const platform::ClassInfo&, platform::Object* first, platform::Object*) {
+        if (auto* callbacks = dynamic_cast<VRServiceCallbacks*>(first))
+            request(callbacks->m_onSuccess, callbacks->m_onFailure);
+        return platform::Ref<platform::Object>();
+    });
+}
+
+void VRService::addShowRequest(platform::ClassInfo& serviceClass, ShowRequest request)
+{
+    serviceClass.addClassAction(kShowRequest, [request](const platform::ClassInfo&, platform::Object* first, platform::Object* second) {
+        auto* id = dynamic_cast<platform::String*>(first);
+        if (auto* callbacks = dynamic_cast<VRServiceCallbacks*>(second))
+            request(id != nullptr ? id->value() : std::string(), callbacks->m_onSuccess, callbacks->m_onFailure);
+        return platform::Ref<platform::Object>();
+    });
 }
 
 void VRService::populateKnownResources(VRResourceNameMap&)

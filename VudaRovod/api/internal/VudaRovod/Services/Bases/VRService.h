@@ -69,6 +69,21 @@ public:
 
     bool canReceiveCallbacksNow() const override { return true; }
 
+    // The generic index and show requests of a service, found through its class so that a screen
+    // that knows only the class can send them: the class actions "getIndexOnSuccess:onFailure:"
+    // (first argument a VRServiceCallbacks holding the two delegates) and
+    // "getShowWithId:onSuccess:onFailure:" (a String id, then a VRServiceCallbacks). A class
+    // without the action has the missing override logged and false is answered.
+    static bool requestIndex(const platform::ClassInfo& serviceClass, const VRDelegate& onSuccess,
+                             const VRDelegate& onFailure);
+    static bool requestShow(const platform::ClassInfo& serviceClass, const std::string& resourceId,
+                            const VRDelegate& onSuccess, const VRDelegate& onFailure);
+    // Registers those class actions on a service class record (while building it).
+    using IndexRequest = void (*)(const VRDelegate& onSuccess, const VRDelegate& onFailure);
+    using ShowRequest = void (*)(const std::string& resourceId, const VRDelegate& onSuccess, const VRDelegate& onFailure);
+    static void addIndexRequest(platform::ClassInfo& serviceClass, IndexRequest request);
+    static void addShowRequest(platform::ClassInfo& serviceClass, ShowRequest request);
+
 protected:
     void reportMissingOverride(const char* operation) const;
 
