@@ -139,6 +139,16 @@ void ServiceFixture::deviceUsers(const std::string& udid, const std::vector<Elem
     control("POST", "/_fixture/device_users", "{\"udid\": " + jsonString(udid) + ", \"users\": [" + list + "]}");
 }
 
+void ServiceFixture::pagedList(int total, int perPage, const std::map<int, int>& failures)
+{
+    std::string fail;
+    for (const auto& [page, count] : failures)
+        fail += (fail.empty() ? "" : ", ") + jsonString(std::to_string(page)) + ": " + std::to_string(count);
+    control("POST", "/_fixture/paged_list",
+            "{\"total\": " + std::to_string(total) + ", \"per_page\": " + std::to_string(perPage) + ", \"fail\": {" +
+                fail + "}}");
+}
+
 std::vector<ServiceFixture::Request> ServiceFixture::requests()
 {
     std::vector<Request> requests;

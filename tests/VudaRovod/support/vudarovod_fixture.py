@@ -43,6 +43,19 @@ same method and path wins, so a test can script its faults):
                                             empty resource list
 A bad signature gets 401 with an "oauth_problem" body.
 
+Lists for the table screens, signed like every request (a route for the same path wins):
+  GET  /paged_items.xml?page=N              page N (from 1, default 1) of the paged list: "item"
+                                            resources (id, title) newest first, 60 of them by
+                                            default, 25 a page, with a pagination_header
+  GET  /paged_items.xml?offset=K            the 25 items from K (a streaming window), its header
+                                            giving K as current_offset
+  POST /_fixture/paged_list                 {"total": 60, "per_page": 25, "fail": {"2": 1}}: the
+                                            list's size, its page size, and how many times a page
+                                            answers 500 before it is served again
+  GET  /sectioned_items.xml                 a reply of three sections: "Friends" (2 items),
+                                            "Nobody" (none) and "Others" (1 item); with empty=1
+                                            every section is empty
+
 The bootstrap (POST /bootstrap.xml, unless a route for it is scripted) answers from:
   POST /_fixture/bootstrap                  {"fields": {element: text, ...} in reply order,
                                              "user": {element: text}, "game_profile_page_info":
@@ -82,7 +95,8 @@ def reset():
     with lock:
         state.clear()
         state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={}, bootstrap=None,
-                     pictures=dict(BUILT_IN_PICTURES), device_users={}, down=False, token_users={})
+                     pictures=dict(BUILT_IN_PICTURES), device_users={}, down=False, token_users={},
+                     paged={"total": 60, "per_page": 25, "fail": {}})
         social_routes.world.clear()
         social_routes.s3_blobs.clear()
 
@@ -183,6 +197,57 @@ def device_users(method, path, params):
             kept = [u for u in state["device_users"].get(udid, []) if str(u.get("id")) != fields.get("user_id")]
             state["device_users"][udid] = kept
         return 200, "<resources></resources>", {"Content-Type": "application/xml; charset=utf-8"}
+    return None
+
+
+def item(index, total):
+    """The item at a 0-based position of the list: newest first, so ids fall as the list goes on."""
+    return "<item><id>%d</id><title>Item %d</title></item>" % (total - index, index + 1)
+
+
+def pagination_header(offset, page, pages, per_page, total):
+    return ("<pagination_header><current_offset>%d</current_offset><current_page>%d</current_page>"
+            "<total_pages>%d</total_pages><per_page>%d</per_page><total_entries>%d</total_entries>"
+            "</pagination_header>") % (offset, page, pages, per_page, total)
+
+
+def number(params, name, default):
+    try:
+        return max(0, int(dict(params).get(name, default)))
+    except ValueError:
+        return default
+
+
+def table_lists(method, path, params):
+    """(status, body, headers) for the paged list and the sectioned reply, or None for other paths."""
+    xml = {"Content-Type": "application/xml; charset=utf-8"}
+    if method == "GET" and path == "/paged_items.xml":
+        with lock:
+            paged = state["paged"]
+            total, per_page = paged["total"], max(1, paged["per_page"])
+            pages = (total + per_page - 1) // per_page
+            if "offset" in dict(params):
+                offset = min(number(params, "offset", 0), total)
+                page = offset // per_page + 1
+            else:
+                page = max(1, number(params, "page", 1))
+                offset = min((page - 1) * per_page, total)
+                failures = paged["fail"].get(str(page), 0)
+                if failures > 0:
+                    paged["fail"][str(page)] = failures - 1
+                    return 500, "page %d failed" % page, {"Content-Type": "text/plain"}
+        items = "".join(item(i, total) for i in range(offset, min(offset + per_page, total)))
+        return 200, "<resources>%s%s</resources>" % (pagination_header(offset, page, pages, per_page, total), items), xml
+    if method == "GET" and path == "/sectioned_items.xml":
+        empty = dict(params).get("empty") == "1"
+        sections = [("Friends", "friends", [(101, "Ann"), (102, "Bo")]), ("Nobody", "nobody", []),
+                    ("Others", "others", [(103, "Cy")])]
+        body = "".join(
+            "<resource_section><name>%s</name><identifier>%s</identifier><resources>%s</resources></resource_section>"
+            % (name, identifier, "" if empty else "".join("<item><id>%d</id><title>%s</title></item>" % entry
+                                                           for entry in entries))
+            for name, identifier, entries in sections)
+        return 200, "<resource_sections>%s</resource_sections>" % body, xml
     return None
 
 
@@ -355,7 +420,8 @@ class Handler(BaseHTTPRequestHandler):
                 social = social_routes.signed_reply(self.command, parsed.path, params, user,
                                                     "http://" + self.headers.get("Host", "127.0.0.1"))
             stored = social or cloud_storage(self.command, parsed.path, params, files, token) or \
-                abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params)
+                abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
+                table_lists(self.command, parsed.path, params)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})
@@ -390,6 +456,12 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/_fixture/down":
             with lock:
                 state["down"] = bool(data.get("down", True))
+        elif path == "/_fixture/paged_list":
+            with lock:
+                paged = state["paged"]
+                paged["total"] = int(data.get("total", paged["total"]))
+                paged["per_page"] = int(data.get("per_page", paged["per_page"]))
+                paged["fail"] = {str(k): int(v) for k, v in data.get("fail", {}).items()}
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data

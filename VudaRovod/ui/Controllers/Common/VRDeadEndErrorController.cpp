@@ -60,6 +60,7 @@ void VRDeadEndErrorController::viewDidLoad()
 void VRDeadEndErrorController::viewWillAppear(bool bAnimated)
 {
     VRViewController::viewWillAppear(bAnimated);
+    view();  // a page told before it was ever shown has its label made now
     setTitle("Error");
     if (mMessageView)
         mMessageView->setText(mMessage);

@@ -1,0 +1,18 @@
+// A menu page: its sections (normally of static cells) are built once, when its view loads, so
+// it is not refreshed when shown unless it asks to be.
+#pragma once
+
+#include "ControllerHelpers/VRTableControllerHelper.h"
+
+class VRTableStaticControllerHelper : public VRTableControllerHelper {
+    PLATFORM_OBJECT_CLASS()
+public:
+    VRTableStaticControllerHelper() = default;
+
+    // Must be filled: the page's sections.
+    virtual Sections buildTableSectionDescriptions();
+
+    // Rows of a static page have no resource.
+    platform::Ref<platform::Object> getResourceFromSection(const Objects&, size_t) override { return nullptr; }
+    void viewDidLoad() override;
+};
