@@ -58,6 +58,46 @@ def pixels(path):
     return size, data
 
 
+# The table screens' interface files, as the loader finds them in the bundle.
+TABLE_TREES = {
+    "TableSequenceControllerLoadMoreCellVr.nib": """VRTableSequenceControllerLoadMoreCell
+  ImageView outlet=backgroundImageView
+  ActivityIndicator tag=1
+  Label tag=2
+  Label tag=3
+""",
+    "PlainTableSectionHeaderVr.nib": """View
+  Label tag=1
+""",
+    "EmptyDataSetControllerVr.nib": """VRDeadEndErrorController
+View outlet=view
+  Label tag=1 outlet=messageView
+""",
+}
+
+
+def check_table_interfaces(tool, bundle, folder):
+    for name, tree in TABLE_TREES.items():
+        result = run([tool, os.path.join(bundle, name)])
+        check(result.returncode == 0 and result.stdout == tree, "%s reads as\n%s" % (name, result.stdout + result.stderr))
+
+    # The load-more row photographed: its dark green band across the top of the screen with the
+    # yellow "Load More" in the middle, the dimmed game below.
+    out = os.path.join(folder, "loadmore.png")
+    result = run([tool, "--show", "TableSequenceControllerLoadMore", "--screenshot", out, "--landscape"])
+    check(result.returncode == 0, "--show TableSequenceControllerLoadMore: " + result.stderr)
+    size, data = pixels(out)
+    check(size == "480 320", "load-more screenshot size " + size)
+    at = lambda x, y: data[(y * 480 + x) * 4:(y * 480 + x) * 4 + 3]
+    band = at(5, 25)
+    check(abs(band[0] - 24) < 6 and abs(band[1] - 81) < 6 and abs(band[2] - 80) < 6, "load-more band %r" % (band,))
+    below = at(5, 100)
+    check(abs(below[0] - 26) < 8 and abs(below[2] - 51) < 8, "the game below the row %r" % (below,))
+    yellow = sum(1 for y in range(5, 30) for x in range(180, 300)
+                 if at(x, y)[0] > 180 and at(x, y)[1] > 170 and at(x, y)[2] < 140)
+    check(yellow > 20, "the yellow label shows (%d pixels)" % yellow)
+
+
 def main():
     tool, bundle = sys.argv[1], sys.argv[2]
     loading = os.path.join(bundle, "LoadingControllerVr.nib")
@@ -136,6 +176,8 @@ def main():
         grey = sum(1 for y in range(8, 28) for x in range(100, 220) if max(at(x, y)) < 130 and max(at(x, y)) > 70)
         check(grey > 30, "a grey title on the second segment (%d pixels)" % grey)
         check(run([tool, header, "--tabs", "A"]).returncode == 64, "--tabs needs --show")
+
+        check_table_interfaces(tool, bundle, folder)
 
     if failures:
         print("%d failure(s)" % len(failures))
