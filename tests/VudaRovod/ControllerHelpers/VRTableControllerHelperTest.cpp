@@ -11,6 +11,8 @@
 #include "CustomViews/VRTableCellBackgroundView.h"
 #include "ImageManagement/VRImageLoader.h"
 #include "Poller/VRPoller.h"
+#include "TabBar/VRTabBar.h"
+#include "TabBar/VRTabBarItem.h"
 #include "notify/NotificationCenter.h"
 #include "ui/ActionSheet.h"
 #include "ui/Label.h"
@@ -629,6 +631,31 @@ TEST_F(TableHelperTest, ServerMadeConditionsAreLoggedAndAnsweredWithNothing)
     EXPECT_EQ(dynamic_cast<VRTableCellHelper*>(wrongClass.get()), nullptr);
     EXPECT_TRUE(wrongClass->reuseIdentifier().empty()) << "an empty cell, never reused";
     EXPECT_TRUE(asserts.m_messages.empty()) << asserts.m_messages.front();
+}
+
+TEST_F(TableHelperTest, TheBadgeGoesToTheTabOfTheNavigationControllerElseToTheScreensOwn)
+{
+    auto bar = VRTabBar::barWithFrame({0, 0, 320, 49});
+    VRTabBarItem* navTab = bar->addViewController("Nothing", "Nav", nullptr, nullptr, nullptr);
+    VRTabBarItem* ownTab = bar->addViewController("Nothing", "Own", nullptr, nullptr, nullptr);
+    auto loose = makeRef<ProbePage>();
+    EXPECT_TRUE(VRTabBarCategory::remembersTabBarItem(*loose));
+    loose->setOwningTabBarItem(ownTab);
+    EXPECT_EQ(VRTabBarCategory::owningTabBarItem(*loose), ownTab);
+    loose->setBadgeValue("4");
+    EXPECT_EQ(ownTab->badgeView()->value(), 4);
+
+    ProbePage& page = showPage();
+    page.setOwningTabBarItem(ownTab);
+    m_pNav->setOwningTabBarItem(navTab);
+    page.setBadgeValue("9");
+    EXPECT_EQ(navTab->badgeView()->value(), 9);
+    EXPECT_EQ(ownTab->badgeView()->value(), 4);
+    EXPECT_FALSE(page.isInHiddenTab());
+    m_pNav->setIsInHiddenTab(true);
+    EXPECT_TRUE(page.isInHiddenTab());
+    m_pNav->setOwningTabBarItem(nullptr);
+    page.setOwningTabBarItem(nullptr);
 }
 
 TEST_F(TableHelperTest, HooksAPageForgotAreReportedWithTheirNames)

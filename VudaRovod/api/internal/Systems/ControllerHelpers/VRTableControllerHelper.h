@@ -16,6 +16,7 @@
 #include "Common/VRDelegate.h"
 #include "ControllerHelpers/VRTableCellHelper.h"
 #include "ControllerHelpers/VRTableSectionDescription.h"
+#include "TabBar/VRTabBarCategory.h"
 #include "VRPaginatedSeries.h"
 #include "notify/NotificationCenter.h"
 #include "ui/ActionSheet.h"
@@ -36,7 +37,8 @@ public:
 
 class VRTableControllerHelper : public platform::ui::TableViewController,
                                 public VRCallbackable,
-                                public platform::ui::ActionSheetDelegate {
+                                public platform::ui::ActionSheetDelegate,
+                                public VRTabBarOwned {
     PLATFORM_OBJECT_CLASS()
 public:
     using Sections = std::vector<platform::Ref<VRTableSectionDescription>>;
@@ -157,7 +159,11 @@ public:
     bool _isScrolledToHead();
     void _scrollToTableHead(bool bAnimated);
 
+    // To the navigation controller's tab when there is one, else to this screen's own tab.
     void setBadgeValue(const std::string& value);
+    // The tab holding this screen (borrowed; the tab clears it when it lets the screen go).
+    VRTabBarItem* owningTabBarItem() const override { return mOwningTabBarItem; }
+    void setOwningTabBarItem(VRTabBarItem* item) override { mOwningTabBarItem = item; }
     bool isInHiddenTab() const;
     bool shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) const override;
     // Replies reach the screen only while it is in a navigation controller.
@@ -247,4 +253,5 @@ private:
     platform::Ref<platform::ui::ActionSheet> mDeletionSheet;
     platform::NotificationCenter::ObserverId mRefreshObserver = 0;  // 0 while not observing
     std::set<VRTableCellHelper*> mCells;                // cells that name this screen their table
+    VRTabBarItem* mOwningTabBarItem = nullptr;          // borrowed
 };
