@@ -5,6 +5,8 @@
 // a second), cells_made (cells the data source had to make: the rest were reused), and
 // vs_still_frame, the frame time against the peer measured in the same run: a frame of the same
 // table standing still (its views' textures kept, nothing laid out again).
+#include "RowPictures.h"
+
 #include "clock/Clock.h"
 #include "gl/Surface.h"
 #include "ui/Compositor.h"
@@ -30,19 +32,7 @@ constexpr double FRAME_MS = 1000.0 / 30.0;
 
 class Alphabet : public TableViewDataSource {
 public:
-    Alphabet()
-    {
-        for (int s = 0; s < 26; ++s) {
-            std::vector<uint8_t> rgba(29 * 29 * 4);
-            for (size_t i = 0; i < rgba.size(); i += 4) {
-                rgba[i] = static_cast<uint8_t>(40 + 8 * s);
-                rgba[i + 1] = static_cast<uint8_t>(200 - 6 * s);
-                rgba[i + 2] = static_cast<uint8_t>(90 + (i / 4) % 29 * 4);
-                rgba[i + 3] = 255;
-            }
-            m_pictures.push_back(Image::fromRgba(29, 29, rgba.data()));
-        }
-    }
+    Alphabet() : m_pictures(dashboardbench::rowPictures()) {}
     int nMade = 0;
     int numberOfSections(TableView&) override { return 26; }
     int numberOfRowsInSection(TableView&, int s) override { return s < 12 ? 39 : 38; }

@@ -5,6 +5,8 @@
 // moves each table 25 points and draws it over a cleared frame, finished with glFinish.
 // Reports frame_budget (the page's frame as a share of the 33 ms a frame may take at 30 frames a
 // second) and vs_bare_table (the page's frame time over the bare table's).
+#include "RowPictures.h"
+
 #include "ControllerHelpers/VRTableCellHelper.h"
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 #include "ControllerLoader/VRControllerLoader.h"
@@ -57,20 +59,7 @@ const ClassInfo& BenchEntry::staticClass()
 
 std::vector<Ref<Image>>& pictures()
 {
-    static std::vector<Ref<Image>> s_pictures = [] {
-        std::vector<Ref<Image>> made;
-        for (int s = 0; s < 26; ++s) {
-            std::vector<uint8_t> rgba(29 * 29 * 4);
-            for (size_t i = 0; i < rgba.size(); i += 4) {
-                rgba[i] = static_cast<uint8_t>(40 + 8 * s);
-                rgba[i + 1] = static_cast<uint8_t>(200 - 6 * s);
-                rgba[i + 2] = static_cast<uint8_t>(90 + (i / 4) % 29 * 4);
-                rgba[i + 3] = 255;
-            }
-            made.push_back(Image::fromRgba(29, 29, rgba.data()));
-        }
-        return made;
-    }();
+    static std::vector<Ref<Image>> s_pictures = dashboardbench::rowPictures();
     return s_pictures;
 }
 

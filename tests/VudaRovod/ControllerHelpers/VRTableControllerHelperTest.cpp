@@ -696,6 +696,11 @@ TEST_F(TableHelperTest, TheDefaultsOfTheOtherHooks)
     EXPECT_EQ(bare->getResourceDeletePromptText(nullptr), "Are you sure?");
     EXPECT_EQ(bare->getResourceDeleteCancelText(), "Cancel");
     EXPECT_EQ(bare->getResourceDeleteConfirmText(), "Confirm");
+    EXPECT_EQ(bare->getPageContextUser(), nullptr) << "no framed navigation";
+    EXPECT_EQ(bare->getPageComparisonUser(), nullptr);
+    EXPECT_EQ(bare->getPageContextGame(), nullptr);
+    EXPECT_TRUE(bare->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait));
+    EXPECT_FALSE(bare->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Landscape));
     EXPECT_EQ(bare->numberOfSections(*bare->tableView()), 1) << "one empty section before any data";
     EXPECT_EQ(bare->tableView()->separatorColour(), Colour::clear()) << "no separator lines";
 }

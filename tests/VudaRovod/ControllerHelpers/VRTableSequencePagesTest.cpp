@@ -156,6 +156,30 @@ TEST_F(SequencePagesTest, NewItemsAtTheTopOfALongListFadeInWhereTheyShow)
     EXPECT_EQ(newest->presentationAlpha(), 1.0);
 }
 
+TEST_F(SequencePagesTest, AListAwayFromItsHeadStaysWhereItIsWhenNewItemsArrive)
+{
+    FedPage& page = loaded(itemSeries(descending(40, 40)));
+    run(1);
+    EXPECT_FALSE(table().indicatorsVisible());
+    table().setContentOffset({0, 440});
+    m_pWindow->layoutIfNeeded();
+    run(1);
+    page._onDataLoadedWrapper(itemSeries({42, 41}).get(), true);
+    EXPECT_EQ(table().contentOffset().y, 440) << "not at its head: the list is not moved";
+    EXPECT_TRUE(table().indicatorsVisible()) << "the scroll indicators flash instead";
+    run(1);
+
+    // Back at the head (row 0 the first one visible), new items keep it there.
+    table().setContentOffset({0, 0});
+    m_pWindow->layoutIfNeeded();
+    run(1);
+    page._onDataLoadedWrapper(itemSeries({44, 43}).get(), true);
+    run(1);
+    table().advance();
+    EXPECT_EQ(table().contentOffset().y, 0);
+    EXPECT_EQ(idOfCell(table().cellForRow({0, 0})), 44);
+}
+
 TEST_F(SequencePagesTest, AFirstPageWhoseHeaderSectionHeldOnlyTheHeaderResourceLosesThatSection)
 {
     m_pPage->m_bHeaderResource = true;

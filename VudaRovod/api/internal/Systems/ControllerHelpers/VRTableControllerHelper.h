@@ -233,6 +233,15 @@ protected:
     VRTableSectionDescription* sectionAt(int section, const char* caller);
     // A streaming section's rows: leading, then one per item of the whole set, then trailing.
     void gatherDataForRow(VRTableSectionDescription& section, size_t row, size_t& dataRow, VRTableCellType& cellType);
+    // What a row of the table shows: its section, its row counted from the section's top, and
+    // the layout's data index and cell type; none past the sections or the section's rows.
+    struct RowData {
+        VRTableSectionDescription* section = nullptr;
+        size_t row = 0;
+        size_t dataRow = 0;
+        VRTableCellType type = VRTableCellTypeNone;
+    };
+    std::optional<RowData> _rowAt(IndexPath indexPath);
     void _deleteRemembered();
 
 private:

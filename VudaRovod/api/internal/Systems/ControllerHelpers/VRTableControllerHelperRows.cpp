@@ -76,53 +76,38 @@ size_t VRTableControllerHelper::_rowForObjectIndex(VRTableSectionDescription& se
     return row;
 }
 
-namespace {
-
-// A table row as a row of its section, counted from the section's top; false past the section.
-bool sectionRowOf(VRTableControllerHelper& screen, IndexPath indexPath, size_t& row)
+std::optional<VRTableControllerHelper::RowData> VRTableControllerHelper::_rowAt(IndexPath indexPath)
 {
-    const size_t count = screen.getNumCellsInSection(indexPath.section);
-    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= count)
-        return false;
-    row = screen.isNewContentShownAtBottom() ? count - 1 - static_cast<size_t>(indexPath.row)
-                                             : static_cast<size_t>(indexPath.row);
-    return true;
+    RowData data;
+    data.section = getSectionForIndexPath(indexPath);
+    const size_t count = data.section != nullptr ? getNumCellsInSection(indexPath.section) : 0;
+    if (data.section == nullptr || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= count)
+        return std::nullopt;
+    data.row = isNewContentShownAtBottom() ? count - 1 - static_cast<size_t>(indexPath.row) : static_cast<size_t>(indexPath.row);
+    gatherDataForRow(*data.section, data.row, data.dataRow, data.type);
+    return data;
 }
-
-} // namespace
 
 VRTableCellType VRTableControllerHelper::cellTypeAtIndexPath(IndexPath indexPath)
 {
-    VRTableSectionDescription* section = getSectionForIndexPath(indexPath);
-    size_t row = 0;
-    if (section == nullptr || !sectionRowOf(*this, indexPath, row))
-        return VRTableCellTypeNone;
-    size_t dataRow = 0;
-    VRTableCellType type = VRTableCellTypeNone;
-    gatherDataForRow(*section, row, dataRow, type);
-    return type;
+    const std::optional<RowData> data = _rowAt(indexPath);
+    return data ? data->type : VRTableCellTypeNone;
 }
 
 Object* VRTableControllerHelper::getCellAtIndexPath(IndexPath indexPath)
 {
-    VRTableSectionDescription* section = getSectionForIndexPath(indexPath);
-    size_t row = 0;
-    if (section == nullptr || !sectionRowOf(*this, indexPath, row))
+    const std::optional<RowData> data = _rowAt(indexPath);
+    if (!data || (data->type != VRTableCellTypeResource && data->type != VRTableCellTypeAction))
         return nullptr;
-    size_t dataRow = 0;
-    VRTableCellType type = VRTableCellTypeNone;
-    gatherDataForRow(*section, row, dataRow, type);
-    if (type != VRTableCellTypeResource && type != VRTableCellTypeAction)
-        return nullptr;
+    const VRPaginatedSeries* page = data->section->page();
+    size_t index = data->dataRow;
     if (hasStreamingSections()) {
-        const size_t base = section->page() != nullptr && section->page()->header() != nullptr
-                                ? section->page()->header()->m_nCurrentOffset
-                                : 0;
-        if (dataRow < base)
+        const size_t base = page != nullptr && page->header() != nullptr ? page->header()->m_nCurrentOffset : 0;
+        if (index < base)
             return nullptr;
-        dataRow -= base;
+        index -= base;
     }
-    return section->page() != nullptr ? section->page()->objectAtIndex(dataRow) : nullptr;
+    return page != nullptr ? page->objectAtIndex(index) : nullptr;
 }
 
 Ref<TableViewCell> VRTableControllerHelper::loadCell(const std::string& name)
@@ -380,15 +365,12 @@ void VRTableControllerHelper::_deleteRemembered()
         return;
     const IndexPath indexPath = *mDeletingIndexPath;
     mDeletingIndexPath.reset();
-    Ref<VRTableSectionDescription> section(getSectionForIndexPath(indexPath));
-    size_t row = 0;
-    if (!section || !sectionRowOf(*this, indexPath, row))
+    const std::optional<RowData> data = _rowAt(indexPath);
+    if (!data || data->type != VRTableCellTypeResource)
         return;
-    size_t dataRow = 0;
-    VRTableCellType type = VRTableCellTypeNone;
-    gatherDataForRow(*section, row, dataRow, type);
-    if (type != VRTableCellTypeResource)
-        return;
+    Ref<VRTableSectionDescription> section(data->section);
+    const size_t row = data->row;
+    const size_t dataRow = data->dataRow;
     section->matchupExpandedViews();
     const bool wasExpanded = dataRow < section->expandedViews().size() && section->expandedViews()[dataRow];
     // The rows leaving, as the table numbers them before the change: the row and its action row.
@@ -437,28 +419,23 @@ int VRTableControllerHelper::sectionForSectionIndexTitle(TableView&, const std::
 
 bool VRTableControllerHelper::isExpandedAtIndexPath(IndexPath indexPath)
 {
-    VRTableSectionDescription* section = getSectionForIndexPath(indexPath);
-    size_t row = 0;
-    if (section == nullptr || !sectionRowOf(*this, indexPath, row))
+    const std::optional<RowData> data = _rowAt(indexPath);
+    if (!data || data->type != VRTableCellTypeResource)
         return false;
-    size_t dataRow = 0;
-    VRTableCellType type = VRTableCellTypeNone;
-    gatherDataForRow(*section, row, dataRow, type);
-    return type == VRTableCellTypeResource && dataRow < section->expandedViews().size() && section->expandedViews()[dataRow];
+    const std::vector<bool>& expanded = data->section->expandedViews();
+    return data->dataRow < expanded.size() && expanded[data->dataRow];
 }
 
 void VRTableControllerHelper::toggleExpansionAtIndexPath(IndexPath indexPath)
 {
-    VRTableSectionDescription* section = getSectionForIndexPath(indexPath);
-    size_t row = 0;
-    size_t dataRow = 0;
-    VRTableCellType type = VRTableCellTypeNone;
-    if (section != nullptr && sectionRowOf(*this, indexPath, row))
-        gatherDataForRow(*section, row, dataRow, type);
-    if (type != VRTableCellTypeResource) {
+    const std::optional<RowData> data = _rowAt(indexPath);
+    if (!data || data->type != VRTableCellTypeResource) {
         AssertionHandler::fail(__FILE__, __LINE__, "Trying to expand a non-resource cell");
         return;
     }
+    VRTableSectionDescription* section = data->section;
+    const size_t row = data->row;
+    const size_t dataRow = data->dataRow;
     const bool expand = !isExpandedAtIndexPath(indexPath);
     TableView* table = tableView();
     if (!expand) {

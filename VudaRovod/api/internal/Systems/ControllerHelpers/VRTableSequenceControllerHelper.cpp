@@ -462,20 +462,11 @@ void VRTableSequenceControllerHelper::_downloadCurrentStreamingPage()
     mCountdownToStreamingRequest = 0;
     mStreamingLoop = nullptr;
     size_t item = 0;
-    TableView* table = tableView();
-    if (table != nullptr) {
+    if (TableView* table = tableView()) {
         const std::vector<IndexPath> visible = table->indexPathsForVisibleRows();
         if (!visible.empty())
-            if (VRTableSectionDescription* section = getSectionForIndexPath(visible.front())) {
-                const size_t count = getNumCellsInSection(visible.front().section);
-                const size_t row = isNewContentShownAtBottom() && static_cast<size_t>(visible.front().row) < count
-                                       ? count - 1 - static_cast<size_t>(visible.front().row)
-                                       : static_cast<size_t>(visible.front().row);
-                VRTableCellType type = VRTableCellTypeNone;
-                gatherDataForRow(*section, row, item, type);
-                if (type != VRTableCellTypeResource)
-                    item = 0;
-            }
+            if (const std::optional<RowData> first = _rowAt(visible.front()); first && first->type == VRTableCellTypeResource)
+                item = first->dataRow;
     }
     const size_t offset = item > kStreamingRowsAbove ? item - kStreamingRowsAbove : 0;
     doIndexActionWithOffset(offset, VRDelegate(this, kStreamingSucceeded), VRDelegate());
