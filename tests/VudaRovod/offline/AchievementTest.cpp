@@ -3,6 +3,7 @@
 #include "OfflineTestSupport.h"
 
 #include "Achievement/VRAchievementService.h"
+#include "Notifications/VRInputResponse.h"
 #include "USer/VRUser.h"
 
 #include <gmock/gmock.h>
@@ -167,6 +168,59 @@ TEST_F(AchievementTest, RowsWithoutAUserMoveToTheUserEvenWhereTheUserHoldsTheSam
     runUntil([&] { return unlocks() == "1|10|synced\n2|20|synced\n"; });
     EXPECT_EQ(unlocks(), "1|10|synced\n2|20|synced\n");
     EXPECT_EQ(sqlite("SELECT count(*) FROM unlocked_achievements WHERE user_id = 0;"), "0\n");
+}
+
+} // namespace
+} // namespace vrtest
+
+namespace vrtest {
+namespace {
+
+// A stand-in for the dashboard's achievement list page, made by name: it keeps what it is told.
+class StandInAchievementList final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void setApplicationId(platform::Object* id) { m_sApplicationId = describeArgument(id); }
+    void setDoesUserHaveApplication(platform::Object* has) { m_sHasApplication = describeArgument(has); }
+    std::string m_sApplicationId;
+    std::string m_sHasApplication;
+};
+
+const platform::ClassInfo& StandInAchievementList::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<StandInAchievementList>("VRAchievementListController", platform::Object::staticClass())
+            ->action<&StandInAchievementList::setApplicationId>("setApplicationId:")
+            .action<&StandInAchievementList::setDoesUserHaveApplication>("setDoesUserHaveApplication:");
+    return s_class;
+}
+
+// The page a tap on an achievement notice opens, made by name (a stand-in page here), and the
+// hand-over of unlocks to the social notification service when the game asked for it.
+TEST_F(AchievementTest, TheNoticeOpensTheAchievementListAndUnlocksGoToTheSocialPrompt)
+{
+    StandInAchievementList::staticClass();
+    registerStandIn("VRSocialNotificationService", {"sendWithAchievement:", "sendWithAchievements:"});
+    approve();
+    scriptBootstrap(plainBootstrap());
+    start(settingsOf({{VudaRovodSettingPromptToPostAchievementUnlock, "YES"}}).get());
+    runUntil([] { return VudaRovod::isOnline(); });
+    VudaRovod::setClientApplicationId(std::string("77"));
+    m_server.social(worldJson());
+    standInCalls().clear();
+    platform::Ref<VRNotificationInputResponse> response = VRAchievementService::createAchievementInputResponse();
+    auto* open = dynamic_cast<VRInputResponseOpenDashboard*>(response.get());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->startingTab(), VudaRovodDashBoardTabNowPlaying);
+    const auto* page = dynamic_cast<const StandInAchievementList*>(open->startingController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_sApplicationId, "77");
+    EXPECT_EQ(page->m_sHasApplication, "1");
+
+    VRAchievementService::unlockAchievement("3");
+    runUntil([&] { return !standInCallsStartingWith("VRSocialNotificationService").empty(); });
+    EXPECT_EQ(standInCallsStartingWith("VRSocialNotificationService"),
+              std::vector<std::string>{"VRSocialNotificationService sendWithAchievement: VRUnlockedAchievement#"});
 }
 
 } // namespace
