@@ -81,13 +81,7 @@ platform::Ref<VRHighScore> VRHighScore::fromLocalRow(const VRSqlQuery& row, plat
     score->m_nScore = row.getInt64("score");
     score->m_sDisplayText = row.getText("display_text");
     score->m_sCustomData = row.getText("custom_data");
-    const void* bytes = nullptr;
-    size_t length = 0;
-    row.getBlob("blob", bytes, length);
-    if (length > 0) {
-        const auto* begin = static_cast<const uint8_t*>(bytes);
-        score->m_blob = VRData(begin, begin + length);
-    }
+    score->m_blob = row.getBlobData("blob");
     score->setResourceId("1");
     return score;
 }

@@ -148,10 +148,7 @@ bool VRUserService::createLocalUser(const std::string& userId, const std::option
     sCreateUserQuery.bind("id", userId);
     sCreateUserQuery.bind("name", name);
     sCreateUserQuery.bind("profile_picture_url", profilePictureUrl);
-    sCreateUserQuery.execute();
-    const bool written = sCreateUserQuery.succeeded();
-    sCreateUserQuery.resetQuery();
-    return written;
+    return sCreateUserQuery.executeWrite();
 }
 
 platform::Ref<VRUser> VRUserService::userFromLocalRow(const VRSqlQuery& row)

@@ -128,15 +128,6 @@ void prepareStatements()
                                     "GROUP BY achievement_definition_id)");
 }
 
-// Runs a prepared write and resets it; true when it succeeded.
-bool write(VRSqlQuery& query)
-{
-    query.execute();
-    const bool written = query.succeeded();
-    query.resetQuery();
-    return written;
-}
-
 } // namespace
 
 VRAchievementService::~VRAchievementService()
@@ -202,7 +193,7 @@ bool VRAchievementService::synchUnlockedAchievement(const std::string& achieveme
     sServerSynchQuery.bind("user_id", userId);
     sServerSynchQuery.bind("gamerscore", gamerScore);
     sServerSynchQuery.bind("server_sync_at", VROfflineStore::decimal(static_cast<int64_t>(std::floor(serverDate))));
-    return write(sServerSynchQuery);
+    return sServerSynchQuery.executeWrite();
 }
 
 bool VRAchievementService::alreadyUnlockedAchievement(const std::string& achievementId, const std::string& userId)
@@ -219,7 +210,7 @@ bool VRAchievementService::localUnlockAchievement(const std::string& achievement
     VRSqlSavepoint savepoint(VROfflineStore::database(), "local_unlock");
     sUnlockQuery.bind("achievement_definition_id", achievementId);
     sUnlockQuery.bind("user_id", userId);
-    if (!write(sUnlockQuery) || !savepoint.release())
+    if (!sUnlockQuery.executeWrite() || !savepoint.release())
         return false;
     // The points follow the row: a store that cannot write adds nothing, however often called.
     platform::Ref<VRAchievement> definition = getAchievement(achievementId);
@@ -286,7 +277,7 @@ static void giveRowsWithoutUserTo(const std::string& userId)
     VRSqlSavepoint savepoint(VROfflineStore::database(), "unlocks_to_user");
     sDropNullUserDuplicatesQuery.bind("user_id", userId);
     sChangeNullUserQuery.bind("user_id", userId);
-    if (write(sDropNullUserDuplicatesQuery) && write(sDropNullUserRepeatsQuery) && write(sChangeNullUserQuery))
+    if (sDropNullUserDuplicatesQuery.executeWrite() && sDropNullUserRepeatsQuery.executeWrite() && sChangeNullUserQuery.executeWrite())
         savepoint.release();
 }
 
@@ -306,7 +297,7 @@ void VRAchievementService::synchAchievementsList(const VRPaginatedSeries::Object
         sAchievementDefSynchQuery.bind("icon_file_name", achievement->m_sIconUrl);
         sAchievementDefSynchQuery.bind("start_version", achievement->m_sStartVersion);
         sAchievementDefSynchQuery.bind("end_version", achievement->m_sEndVersion);
-        bool written = write(sAchievementDefSynchQuery);
+        bool written = sAchievementDefSynchQuery.executeWrite();
         if (written && achievement->m_bIsUnlocked) {
             written = synchUnlockedAchievement(achievement->resourceId(), userId,
                                                VROfflineStore::decimal(achievement->m_nGamerscore),
@@ -322,7 +313,7 @@ void VRAchievementService::synchAchievementsList(const VRPaginatedSeries::Object
     if (!transaction.commit())
         return;
     sSetUserSynchDateQuery.bind("user_id", userId);
-    write(sSetUserSynchDateQuery);
+    sSetUserSynchDateQuery.executeWrite();
 }
 
 void VRAchievementService::sendPendingAchievements(const std::string& userId, bool syncOnly, const VRDelegate& onSuccess,

@@ -62,14 +62,6 @@ constexpr const char* kCreateTable =
     "BLOB DEFAULT NULL,UNIQUE(leaderboard_id, user_id, score))";
 constexpr const char* kCreateIndex = "CREATE INDEX IF NOT EXISTS high_scores_index ON high_scores (user_id, leaderboard_id)";
 
-bool write(VRSqlQuery& query)
-{
-    query.execute();
-    const bool written = query.succeeded();
-    query.resetQuery();
-    return written;
-}
-
 std::optional<std::string> userIdOrNone(const std::string& userId)
 {
     // Without a user the row cannot be written (the column is NOT NULL).
@@ -227,7 +219,7 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
         setQuery.bind("blob", entry.blob->data(), entry.blob->size());
     else
         setQuery.bind("blob", std::nullopt);
-    if (!write(setQuery)) {
+    if (!setQuery.executeWrite()) {
         savepoint.rollback();
         return false;
     }
@@ -245,7 +237,7 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
         deleteQuery.bind("user_id", entry.userId);
         deleteQuery.bind("leaderboard_id", entry.leaderboardId);
         deleteQuery.bind("score", keep);
-        write(deleteQuery);
+        deleteQuery.executeWrite();
     }
     keepQuery.resetQuery();
 
@@ -255,7 +247,7 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
     sMakeOnlyOneSynchQuery.bind("server_sync_at", lastSync);
     sMakeOnlyOneSynchQuery.bind("user_id", entry.userId);
     sMakeOnlyOneSynchQuery.bind("leaderboard_id", entry.leaderboardId);
-    write(sMakeOnlyOneSynchQuery);
+    sMakeOnlyOneSynchQuery.executeWrite();
 
     // The aggregate boards take the change of this board's kept score. A score that is not better
     // on a board that keeps the best changed nothing, so their totals stay.
@@ -326,7 +318,7 @@ void VRHighScoreService::sendPendingHighScores(const std::string& userId, bool, 
         VRSqlSavepoint savepoint(VROfflineStore::database(), "scores_to_user");
         sDropNullUserDuplicatesQuery.bind("user_id", userId);
         sChangeNullUserQuery.bind("user_id", userId);
-        if (write(sDropNullUserDuplicatesQuery) && write(sDropNullUserRepeatsQuery) && write(sChangeNullUserQuery)) {
+        if (sDropNullUserDuplicatesQuery.executeWrite() && sDropNullUserRepeatsQuery.executeWrite() && sChangeNullUserQuery.executeWrite()) {
             for (const std::string& board : boards) {
                 int64_t best = 0;
                 if (!getPreviousHighScoreLocal(&best, board))
@@ -335,7 +327,7 @@ void VRHighScoreService::sendPendingHighScores(const std::string& userId, bool, 
                 sMakeOnlyOneSynchQuery.bind("server_sync_at", lastSync);
                 sMakeOnlyOneSynchQuery.bind("user_id", userId);
                 sMakeOnlyOneSynchQuery.bind("leaderboard_id", board);
-                write(sMakeOnlyOneSynchQuery);
+                sMakeOnlyOneSynchQuery.executeWrite();
             }
             savepoint.release();
         }
@@ -349,13 +341,7 @@ void VRHighScoreService::sendPendingHighScores(const std::string& userId, bool, 
         entry->score = sPendingHighScoresQuery.getInt64("score");
         entry->displayText = sPendingHighScoresQuery.getText("display_text");
         entry->customData = sPendingHighScoresQuery.getText("custom_data");
-        const void* bytes = nullptr;
-        size_t length = 0;
-        sPendingHighScoresQuery.getBlob("blob", bytes, length);
-        if (length > 0) {
-            const auto* begin = static_cast<const uint8_t*>(bytes);
-            entry->blob = VRData(begin, begin + length);
-        }
+        entry->blob = sPendingHighScoresQuery.getBlobData("blob");
         batch.push_back(entry);
     }
     sPendingHighScoresQuery.resetQuery();

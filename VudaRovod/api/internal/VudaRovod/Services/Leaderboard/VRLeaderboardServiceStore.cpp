@@ -22,14 +22,6 @@ VRSqlQuery sGetLeaderboardQuery;
 VRSqlQuery sGetAggregateLeaderboardsQuery;
 VRSqlQuery sLastSynchQuery;
 
-bool write(VRSqlQuery& query)
-{
-    query.execute();
-    const bool written = query.succeeded();
-    query.resetQuery();
-    return written;
-}
-
 const char* flag(bool value)
 {
     return value ? "1" : "0";
@@ -110,7 +102,7 @@ void VRLeaderboardService::synchLeaderboardsList(const VRPaginatedSeries::Object
         sServerSynchAggQuery.bind("aggregate_leaderboard_id", relation->m_sAggregateLeaderboardId);
         sServerSynchAggQuery.bind("leaderboard_pushing_changes_id", relation->m_sLeaderboardPushingChangesId);
         sServerSynchAggQuery.bind("server_sync_at", syncTime);
-        if (!write(sServerSynchAggQuery)) {
+        if (!sServerSynchAggQuery.executeWrite()) {
             transaction.rollback();  // kept whole or not at all
             return;
         }
@@ -129,7 +121,7 @@ void VRLeaderboardService::synchLeaderboardsList(const VRPaginatedSeries::Object
         sServerSynchQuery.bind("start_version", board->m_sStartVersion);
         sServerSynchQuery.bind("end_version", board->m_sEndVersion);
         sServerSynchQuery.bind("server_sync_at", syncTime);
-        if (!write(sServerSynchQuery)) {
+        if (!sServerSynchQuery.executeWrite()) {
             transaction.rollback();
             return;
         }

@@ -162,10 +162,7 @@ bool VROfflineService::setTableVersion(const std::string& name, int64_t version)
 {
     sSetSchemaVersionQuery.bind("name", name);
     sSetSchemaVersionQuery.bind("version", VROfflineStore::decimal(version));
-    sSetSchemaVersionQuery.execute();
-    const bool written = sSetSchemaVersionQuery.succeeded();
-    sSetSchemaVersionQuery.resetQuery();
-    return written;
+    return sSetSchemaVersionQuery.executeWrite();
 }
 
 std::string VROfflineService::formatAppVersion(const std::optional<std::string>& version)

@@ -28,12 +28,17 @@ void VRSqlQuery::reset(sqlite3* database, const char* sql)
         m_columns.emplace_back(sqlite3_column_name(statement, i));
 }
 
-void VRSqlQuery::bind(const char* name, const std::optional<std::string>& text)
+int VRSqlQuery::parameterIndex(const char* name) const
 {
     if (m_pStatement == nullptr)
-        return;
+        return 0;
     const std::string parameter = std::string(":") + name;
-    const int index = sqlite3_bind_parameter_index(m_pStatement, parameter.c_str());
+    return sqlite3_bind_parameter_index(m_pStatement, parameter.c_str());
+}
+
+void VRSqlQuery::bind(const char* name, const std::optional<std::string>& text)
+{
+    const int index = parameterIndex(name);
     if (index == 0)
         return;
     if (text)
@@ -49,10 +54,7 @@ void VRSqlQuery::bind(const char* name, const char* text)
 
 void VRSqlQuery::bind(const char* name, const void* bytes, size_t length)
 {
-    if (m_pStatement == nullptr)
-        return;
-    const std::string parameter = std::string(":") + name;
-    const int index = sqlite3_bind_parameter_index(m_pStatement, parameter.c_str());
+    const int index = parameterIndex(name);
     if (index == 0)
         return;
     if (bytes == nullptr)
@@ -73,6 +75,14 @@ bool VRSqlQuery::execute()
     else if (m_nLastResult != SQLITE_ROW)
         sqlite3_reset(m_pStatement);  // an error: leave the statement ready, keep the code
     return m_nLastResult == SQLITE_ROW;
+}
+
+bool VRSqlQuery::executeWrite()
+{
+    execute();
+    const bool written = succeeded();
+    resetQuery();
+    return written;
 }
 
 void VRSqlQuery::resetQuery()
@@ -126,6 +136,17 @@ void VRSqlQuery::getBlob(std::string_view column, const void*& bytes, size_t& le
     const int index = columnIndex(column);
     bytes = sqlite3_column_blob(m_pStatement, index);
     length = bytes != nullptr ? static_cast<size_t>(sqlite3_column_bytes(m_pStatement, index)) : 0;
+}
+
+std::optional<VRData> VRSqlQuery::getBlobData(std::string_view column) const
+{
+    const void* bytes = nullptr;
+    size_t length = 0;
+    getBlob(column, bytes, length);
+    if (length == 0)
+        return std::nullopt;
+    const auto* begin = static_cast<const uint8_t*>(bytes);
+    return VRData(begin, begin + length);
 }
 
 bool VRSqlQuery::isNull(std::string_view column) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/VRSdbmHashedString.h"
+#include "Kernel/IO/VRData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,8 @@ public:
     void resetQuery();
     int lastResult() const { return m_nLastResult; }
     bool succeeded() const { return m_nLastResult == 0; }
+    // One write: a step, then a reset; true when it succeeded.
+    bool executeWrite();
     bool isPrepared() const { return m_pStatement != nullptr; }
 
     // The current row's value of the named column; a name the statement does not have reads
@@ -56,6 +59,8 @@ public:
     bool getBool(std::string_view column) const { return getInt(column) != 0; }
     // The bytes stay valid until the next step or reset.
     void getBlob(std::string_view column, const void*& bytes, size_t& length) const;
+    // The column's bytes, or nothing when it is NULL or empty.
+    std::optional<VRData> getBlobData(std::string_view column) const;
     // True when the column is NULL (or not a column of the statement).
     bool isNull(std::string_view column) const;
     // Text as SQLite formats it with "%s": "(null)" for NULL.
@@ -72,6 +77,8 @@ public:
 
 private:
     int columnIndex(std::string_view column) const;
+    // The index of ":" + name, 0 when the statement has no such parameter (or none at all).
+    int parameterIndex(const char* name) const;
 
     int m_nLastResult = 0;                       // result of the last step; 0 after a reset
     sqlite3* m_pDatabase = nullptr;              // borrowed: the facade owns the connection
