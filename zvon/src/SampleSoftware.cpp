@@ -122,6 +122,15 @@ ZVON_RESULT SampleSoftware::lockInternal(unsigned int offset, unsigned int lengt
     } else {
         *len1 = length;
     }
+    if (m_pStage && length <= kStageBytes && ptr2 && len2) {
+        // Written into the staging area; unlock puts the bytes in place under the mixer's lock.
+        m_apStagedTo[0] = static_cast<unsigned char*>(*ptr1);
+        m_anStagedBytes[0] = *len1;
+        m_apStagedTo[1] = static_cast<unsigned char*>(second);
+        m_anStagedBytes[1] = secondLength;
+        *ptr1 = m_pStage;
+        second = secondLength ? m_pStage + *len1 : nullptr;
+    }
     if (ptr2) {
         *ptr2 = second;
     }
@@ -131,9 +140,34 @@ ZVON_RESULT SampleSoftware::lockInternal(unsigned int offset, unsigned int lengt
     return ZVON_OK;
 }
 
-ZVON_RESULT SampleSoftware::unlockInternal(void*, void*, unsigned int, unsigned int)
+ZVON_RESULT SampleSoftware::unlockInternal(void* ptr1, void*, unsigned int, unsigned int)
 {
+    if (m_pStage && ptr1 == m_pStage) {
+        std::lock_guard<std::recursive_mutex> mix(*m_pWriteLock);
+        std::memcpy(m_apStagedTo[0], m_pStage, m_anStagedBytes[0]);
+        if (m_apStagedTo[1]) {
+            std::memcpy(m_apStagedTo[1], m_pStage + m_anStagedBytes[0], m_anStagedBytes[1]);
+        }
+        m_apStagedTo[0] = m_apStagedTo[1] = nullptr;
+        setLoopPointData();
+        return ZVON_OK;
+    }
     setLoopPointData();
+    return ZVON_OK;
+}
+
+ZVON_RESULT SampleSoftware::stageWrites(std::recursive_mutex* writeLock)
+{
+    if (!writeLock) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (!m_pStage) {
+        m_pStage = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(kStageBytes)));
+        if (!m_pStage) {
+            return ZVON_ERR_MEMORY;
+        }
+    }
+    m_pWriteLock = writeLock;
     return ZVON_OK;
 }
 
@@ -218,6 +252,8 @@ ZVON_RESULT SampleSoftware::release(bool free)
     }
     m_pSave = nullptr;
     m_pBuffer = nullptr;
+    ZVON_Memory_Free(m_pStage);
+    m_pStage = nullptr;
     return Sample::release(free);
 }
 
@@ -228,6 +264,9 @@ ZVON_RESULT SampleSoftware::getMemoryUsedImpl(MemoryTracker* tracker)
     }
     if (m_pSave && m_pSave != m_anSaveInline) {
         trackerAdd(tracker, MemoryTracker::kSounds, m_nEdgeBytes);
+    }
+    if (m_pStage) {
+        trackerAdd(tracker, MemoryTracker::kSounds, kStageBytes);
     }
     trackerAdd(tracker, MemoryTracker::kSounds, sizeof(SampleSoftware) - sizeof(SoundI));
     return Sample::getMemoryUsedImpl(tracker);

@@ -6,6 +6,8 @@
 
 #include "Sample.h"
 
+#include <mutex>
+
 struct ZVON_CODEC_WAVEFORMAT;
 
 namespace ZVON {
@@ -37,6 +39,12 @@ public:
     void setLoopPointData();
     void restoreLoopPointData();
 
+    // A stream's ring is written by the stream thread while the mixer plays it: from now on a
+    // lock hands out a staging area, copied into the data under `writeLock` (the mixer's lock)
+    // at unlock, so the mixer never reads frames half written, even when it laps a refill held
+    // up by a slow source. ZVON_ERR_MEMORY.
+    ZVON_RESULT stageWrites(std::recursive_mutex* writeLock);
+
 protected:
     ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
 
@@ -50,6 +58,13 @@ private:
     unsigned char* m_pSave = nullptr;         // the save area: m_anSaveInline or owned
     unsigned char m_anSaveInline[kInlineSave] = {};
     unsigned int m_nSavedAt = 0;              // byte offset whose own bytes are saved; 0 none
+    // Staged writes (see stageWrites): the area, the mixer's lock, and where the locked bytes
+    // go in the data (two parts when the lock wraps at the end).
+    static constexpr unsigned int kStageBytes = kReadChunk;
+    unsigned char* m_pStage = nullptr;        // owned (pool memory), kStageBytes; null: no staging
+    std::recursive_mutex* m_pWriteLock = nullptr;  // borrowed
+    unsigned char* m_apStagedTo[2] = {};
+    unsigned int m_anStagedBytes[2] = {};
 };
 
 } // namespace ZVON

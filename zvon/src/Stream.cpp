@@ -5,6 +5,7 @@
 #include "ChannelStream.h"
 #include "ChannelTable.h"
 #include "Codec.h"
+#include "DSPGraph.h"
 #include "File.h"
 #include "MemPool.h"
 #include "MemoryTracker.h"
@@ -69,6 +70,13 @@ ZVON_RESULT Stream::setUpRing(unsigned int decodeFrames)
     result = SampleSoftware::create(m_pSystem, mode, ringFormat, &sample);
     if (result != ZVON_OK) {
         return result;
+    }
+    if (m_pSystem) {
+        result = sample->stageWrites(&m_pSystem->getGraph().getMixLock());
+        if (result != ZVON_OK) {
+            sample->release(true);
+            return result;
+        }
     }
     sample->m_pCodec = m_pCodec;
     sample->m_pParent = this;
