@@ -126,6 +126,23 @@ TEST(ResamplerKernels, NegatedSpeedReadsBackwards)
     EXPECT_EQ(pos, ZVON_FIXED64(0) - ZVON_FIXED_ONE); // one frame before the start, wrapped
 }
 
+// Resamples frames of mono 16-bit data from start at every vector level and checks each result
+// against the plain kernel's: the same floats, bit for bit, and the same final position.
+void expectVectorEqualsPlain(const int16_t* data, ZVON_FIXED64 start, ZVON_FIXED64 step, int frames)
+{
+    std::vector<float> plain(size_t(frames) + 1, -9.0f);
+    ZVON_FIXED64 plainPos = start;
+    ZVON_Resampler_LinearPlain(plain.data(), frames, data, 2, &plainPos, step, 1);
+    zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
+        std::vector<float> fast(static_cast<size_t>(frames) + 1, -9.0f);
+        ZVON_FIXED64 fastPos = start;
+        ZVON_Resampler_Linear(fast.data(), frames, data, 2, &fastPos, step, 1);
+        ASSERT_EQ(fastPos, plainPos) << "speed " << step << " start " << start << " frames " << frames;
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
+            << "speed " << step << " start " << start << " frames " << frames;
+    });
+}
+
 // The vector paths of mono 16-bit data equal the plain kernel bit for bit at every vector level:
 // every sample, every block length (tails included), every speed the mixer uses and some it
 // rarely does.
@@ -151,17 +168,9 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
             if (backwards && (start >> 32) < 20000)
                 continue;   // backwards only from far enough in
             for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 1000}) {
-                std::vector<float> plain(size_t(frames) + 1, -9.0f);
-                ZVON_FIXED64 plainPos = start;
-                ZVON_Resampler_LinearPlain(plain.data(), frames, data.data(), 2, &plainPos, speed, 1);
-                zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
-                    std::vector<float> fast(size_t(frames) + 1, -9.0f);
-                    ZVON_FIXED64 fastPos = start;
-                    ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, speed, 1);
-                    ASSERT_EQ(fastPos, plainPos) << speed << " " << start << " " << frames;
-                    ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
-                        << speed << " " << start << " " << frames;
-                });
+                expectVectorEqualsPlain(data.data(), start, speed, frames);
+                if (HasFatalFailure())
+                    return;
             }
         }
     }
@@ -195,18 +204,9 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelOverRandomSegments)
         const uint64_t frame = backwards ? span + below(room) : below(room);
         const ZVON_FIXED64 start = (frame << 32) | (rng() & 0xFFFFFFFFu);
         const ZVON_FIXED64 step = backwards ? ZVON_FIXED64(0) - speed : speed;
-        std::vector<float> plain(size_t(frames) + 1, -9.0f);
-        ZVON_FIXED64 plainPos = start;
-        ZVON_Resampler_LinearPlain(plain.data(), frames, data.data(), 2, &plainPos, step, 1);
-        zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
-            std::vector<float> fast(size_t(frames) + 1, -9.0f);
-            ZVON_FIXED64 fastPos = start;
-            ZVON_Resampler_Linear(fast.data(), frames, data.data(), 2, &fastPos, step, 1);
-            ASSERT_EQ(fastPos, plainPos) << "trial " << trial;
-            ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
-                << "trial " << trial << " speed " << step << " start " << start << " frames " << frames;
-        });
-        if (::testing::Test::HasFatalFailure())
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        expectVectorEqualsPlain(data.data(), start, step, frames);
+        if (HasFatalFailure())
             return;
     }
 }
