@@ -537,7 +537,7 @@ TEST_F(TabBarTest, TheTabbedPageHeaderFromItsFileCallsTheTappedTabsActionOnItsTa
     EXPECT_TRUE(page->calls.empty());
     EXPECT_EQ(header->tabBar()->selectedTab()->name(), "Pending");
     auto table = View::make({0, 0, 300, 400});
-    header->resizeView(*table);
+    header->resizeView(table.get());
     EXPECT_EQ(header->view()->frame(), Rect(0, 0, 300, 33));
     m_pWindow->addSubview(header->view());
     m_pWindow->layoutIfNeeded();

@@ -124,8 +124,9 @@ public:
     // Delegates to this screen's _onDataLoadedWrapper: and _onDataFailedLoading.
     VRDelegate getOnSuccessDelegate();
     VRDelegate getOnFailureDelegate();
-    void showLoadingScreen();
-    void hideLoadingScreen();
+    // The navigation controller's overlay; a screen that is not in one may show its own.
+    virtual void showLoadingScreen();
+    virtual void hideLoadingScreen();
 
     // The sections: none (nullopt) until the first data arrived.
     bool hasSections() const { return mSections.has_value(); }

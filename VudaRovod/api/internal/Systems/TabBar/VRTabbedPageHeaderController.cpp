@@ -79,9 +79,10 @@ void VRTabbedPageHeaderController::setBadgeValue(int value, const std::string& t
         mTabBar->setBadgeValue(value, tabName);
 }
 
-void VRTabbedPageHeaderController::resizeView(View& other)
+void VRTabbedPageHeaderController::resizeView(View* other)
 {
-    view()->setFrame({0, 0, other.frame().size.width, view()->frame().size.height});
+    if (other != nullptr)
+        view()->setFrame({0, 0, other->frame().size.width, view()->frame().size.height});
 }
 
 void VRTabbedPageHeaderController::didSelectTabNamed(VRTabBar&, const std::string& name)

@@ -3,6 +3,7 @@
 // tab added is shown at once without calling anything.
 #pragma once
 
+#include "ControllerHelpers/VRTableControllerHelper.h"
 #include "TabBar/VRTabBar.h"
 #include "TabBar/VRTabBarDelegate.h"
 #include "objects/Selector.h"
@@ -11,7 +12,9 @@
 #include <map>
 #include <string>
 
-class VRTabbedPageHeaderController : public platform::ui::ViewController, public VRTabBarDelegate {
+class VRTabbedPageHeaderController : public platform::ui::ViewController,
+                                     public VRTabBarDelegate,
+                                     public VRTableControllerHeader {
     PLATFORM_OBJECT_CLASS()
 public:
     VRTabbedPageHeaderController() = default;
@@ -22,8 +25,8 @@ public:
     // Shows the tab without calling its action.
     void showTab(const std::string& name);
     void setBadgeValue(int value, const std::string& tabName);
-    // The header's view as wide as the given view, keeping its own height.
-    void resizeView(platform::ui::View& view);
+    // The header's view as wide as the given view (the table screen's), keeping its own height.
+    void resizeView(platform::ui::View* view) override;
 
     VRTabBar* tabBar() const { return mTabBar.get(); }
     void setTabBar(VRTabBar* bar);
