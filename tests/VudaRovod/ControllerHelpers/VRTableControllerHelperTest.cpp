@@ -48,6 +48,7 @@ public:
     std::string m_sNotLoadedYet;
     std::string m_sLeading;
     std::string m_sTrailing;
+    std::string m_sNotification = "TestItemsDiscovered";
     std::function<std::string(Object*)> m_cellName = [](Object*) { return std::string("TestRow"); };
     Ref<ViewController> m_pNoDataController;
     Ref<View> m_pBackground;
@@ -86,7 +87,7 @@ public:
     bool shouldAlwaysRefreshWhenShown() override { return m_bAlwaysRefresh; }
     bool isNewContentShownAtBottom() override { return m_bBottom; }
     bool shouldRefreshAfterNotification() override { return m_bRefreshAfterNotification; }
-    std::string getNotificationToRefreshAfter() override { return "TestItemsDiscovered"; }
+    std::string getNotificationToRefreshAfter() override { return m_sNotification; }
     bool isNotificationResourceValid(Object*) override { return m_bAcceptNotified; }
     std::string getLeadingCellControllerNameForSection(VRTableSectionDescription*) override { return m_sLeading; }
     std::string getTrailingCellControllerNameForSection(VRTableSectionDescription*) override { return m_sTrailing; }
@@ -312,6 +313,25 @@ TEST_F(TableHelperTest, NotificationResourcesAllRefusedStillApplyAnEmptyIncremen
     run(0.2);
     NotificationCenter::defaultCenter().post("TestItemsDiscovered", nullptr, info);
     EXPECT_EQ(page.m_loads.size(), 3u);
+}
+
+TEST_F(TableHelperTest, AnEmptyNotificationNameObservesNothing)
+{
+    m_pPage->m_bRefreshAfterNotification = true;
+    m_pPage->m_sNotification = "";
+    ProbePage& page = loaded({1});
+    NotificationCenter::defaultCenter().post("SomethingElseHappened");
+    EXPECT_EQ(page.m_loads.size(), 1u) << "no name is not every name";
+}
+
+TEST_F(TableHelperTest, ASuccessWithoutAResultCountsAsAnEmptyOne)
+{
+    ProbePage& page = showPage();
+    page.answer(nullptr);
+    run(0.2);
+    EXPECT_THAT(page.m_loads, ElementsAre(std::pair<size_t, bool>{0, false}));
+    ASSERT_NE(page.emptyTableController(), nullptr);
+    EXPECT_EQ(labelText(page.emptyTableController()->view()), "Nothing here");
 }
 
 TEST_F(TableHelperTest, RepliesReachTheScreenOnlyWhileItIsInANavigationController)

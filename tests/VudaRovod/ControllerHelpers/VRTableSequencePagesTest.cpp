@@ -496,4 +496,33 @@ TEST_F(SequencePagesTest, AScreenshotOfAListWithItsLoadMoreRow)
     EXPECT_EQ(cell->countLabel()->text(), "Showing 5 of 60");
 }
 
+// The empty page under a list that loaded nothing: its message in light green over what lies
+// behind the clear table.
+TEST_F(SequencePagesTest, AScreenshotOfTheEmptyDataPage)
+{
+    HeadlessScreen screen;
+    if (!screen.isReady())
+        GTEST_SKIP() << screen.error();
+    loaded(VRPaginatedSeries::paginatedSeries());
+    ASSERT_NE(m_pPage->emptyTableController(), nullptr);
+    const gl::Picture picture = screen.draw(*m_pWindow, 26, 41, 51);
+    const std::filesystem::path dir = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "dashboard";
+    std::filesystem::create_directories(dir);
+    std::string error;
+    EXPECT_TRUE(gl::writePng(picture, (dir / "table-empty.png").string(), &error)) << error;
+    auto* label = dynamic_cast<Label*>(m_pPage->emptyTableController()->view()->viewWithTag(1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "No items");
+    const Rect area = label->convertRectTo(label->bounds(), nullptr);
+    int lit = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x)
+            lit += picture.at(x, y)[1] > 180 ? 1 : 0;
+    EXPECT_GT(lit, 40) << "the message is drawn";
+    // The table and the page are clear: what lies behind them (the navigation's patterned
+    // background) shows, not a white table.
+    const uint8_t* behind = picture.at(5, static_cast<int>(area.maxY()) + 40);
+    EXPECT_LT(std::max({behind[0], behind[1], behind[2]}), 160) << describePixel(behind);
+}
+
 } // namespace
