@@ -20,10 +20,13 @@
 namespace {
 
 using decodetest::expectTwoSeeksDecodeFromTheLast;
+using decodetest::isVirtual;
+using decodetest::loopingSound;
 using decodetest::Play;
 using decodetest::playAndStop;
 using decodetest::render;
 using decodetest::run;
+using decodetest::startAt;
 using decodetest::stopFirstReal;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
@@ -112,12 +115,9 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     const int rate = 44100;
     const std::string path = mp3("pool", 2, rate, 1.0);
     Renderer r("pool", rate, 2, 100, 64);
-    ZVON::Sound* compressed = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
-                             nullptr, &compressed),
-              ZVON_OK);
-    ZVON::Sound* pcm = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, nullptr, &pcm), ZVON_OK);
+    ZVON::Sound* compressed = loopingSound(r, path, ZVON_MODE_CREATE_COMPRESSED);
+    ZVON::Sound* pcm = loopingSound(r, path, 0);
+    ASSERT_TRUE(compressed && pcm);
     std::vector<ZVON::Channel*> channels;
     for (int i = 0; i < 16; ++i) {
         ZVON::Channel* c = nullptr;
@@ -204,32 +204,16 @@ TEST_F(DSPCodecMPEGTest, AChannelWaitingForADecodingUnitLetsLessImportantOnesTak
     const int rate = 44100;
     const std::string path = mp3("waiting", 1, rate, 0.5);
     Renderer r("waiting", rate, 2, 100, 17);
-    ZVON::Sound* compressed = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
-                             nullptr, &compressed),
-              ZVON_OK);
+    ZVON::Sound* compressed = loopingSound(r, path, ZVON_MODE_CREATE_COMPRESSED);
+    ASSERT_NE(compressed, nullptr);
     ZVON::Sound* pcm = r.sound(std::vector<int16_t>(4000, 100), 1, rate, ZVON_MODE_LOOP_NORMAL);
-    auto play = [&](ZVON::Sound* sound, int priority) {
-        ZVON::Channel* c = nullptr;
-        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &c), ZVON_OK);
-        if (c) {
-            c->setPriority(priority);
-            c->setPaused(false);
-        }
-        return c;
-    };
-    auto isVirtual = [](ZVON::Channel* c) {
-        bool v = false;
-        EXPECT_EQ(c->isVirtual(&v), ZVON_OK);
-        return v;
-    };
     std::vector<ZVON::Channel*> units;
     for (int i = 0; i < 16; ++i) {
-        units.push_back(play(compressed, 10));  // every unit, each more important than the waiters
+        units.push_back(startAt(r, compressed, 10));  // every unit, each more important than the waiters
     }
-    ZVON::Channel* least = play(pcm, 250);      // the 17th voice
-    ZVON::Channel* waitingForUnit = play(compressed, 50);
-    ZVON::Channel* waitingForVoice = play(pcm, 60);
+    ZVON::Channel* least = startAt(r, pcm, 250);      // the 17th voice
+    ZVON::Channel* waitingForUnit = startAt(r, compressed, 50);
+    ZVON::Channel* waitingForVoice = startAt(r, pcm, 60);
     ASSERT_TRUE(waitingForUnit && waitingForVoice && least);
     EXPECT_TRUE(isVirtual(waitingForUnit));
     EXPECT_TRUE(isVirtual(waitingForVoice));

@@ -26,41 +26,15 @@ std::vector<int16_t> renderSentence(const std::string& path, int rate, ZVON_MODE
 {
     Renderer r(mode & ZVON_MODE_CREATE_COMPRESSED ? "sentence_kept" : "sentence_decoded", rate, 2);
     ZVON::Sound* bank = nullptr;
-    const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
-    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, nullptr, &bank), ZVON_OK);
+    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | decodetest::loopMode(play) | mode, nullptr, &bank),
+              ZVON_OK);
     if (!bank) {
         return {};
     }
     auto* parent = static_cast<ZVON::SoundI*>(bank);
     EXPECT_EQ(parent->setSubSoundSentence(order.data(), int(order.size())), ZVON_OK);
     EXPECT_EQ((parent->m_nMode & ZVON_MODE_CREATE_COMPRESSED) != 0, (mode & ZVON_MODE_CREATE_COMPRESSED) != 0);
-    if (play.nLoopLength) {
-        EXPECT_EQ(bank->setLoopPoints(play.nLoopStart, ZVON_TIMEUNIT_PCM, play.nLoopStart + play.nLoopLength - 1,
-                                      ZVON_TIMEUNIT_PCM),
-                  ZVON_OK);
-    }
-    ZVON::Channel* channel = nullptr;
-    EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, bank, true, &channel), ZVON_OK);
-    if (!channel) {
-        bank->release();
-        return {};
-    }
-    if (play.nLoopLength) {
-        EXPECT_EQ(channel->setLoopCount(play.nLoopCount), ZVON_OK);
-    }
-    if (play.nSeekAt == 0) {
-        EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    }
-    EXPECT_EQ(channel->setPaused(false), ZVON_OK);
-    bool playing = true;
-    for (int i = 1; i < 20000 && playing; ++i) {
-        r.update();
-        if (i == play.nSeekAt) {
-            EXPECT_EQ(channel->setPosition(play.nSeekTo, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        }
-        channel->isPlaying(&playing);
-    }
-    EXPECT_FALSE(playing);
+    decodetest::playThrough(r, bank, play);
     bank->release();
     return r.finish();
 }

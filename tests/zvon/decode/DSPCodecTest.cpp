@@ -22,6 +22,7 @@
 namespace {
 
 using decodetest::expectTwoSeeksDecodeFromTheLast;
+using decodetest::loopingSound;
 using decodetest::Play;
 using decodetest::playAndStop;
 using decodetest::render;
@@ -245,12 +246,9 @@ TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
     const int rate = 22050;
     const std::string path = adpcm("pool", 1, rate, 1.0);
     Renderer r("pool", rate, 2, 100, 64);
-    ZVON::Sound* compressed = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
-                             nullptr, &compressed),
-              ZVON_OK);
-    ZVON::Sound* pcm = nullptr;
-    ASSERT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, nullptr, &pcm), ZVON_OK);
+    ZVON::Sound* compressed = loopingSound(r, path, ZVON_MODE_CREATE_COMPRESSED);
+    ZVON::Sound* pcm = loopingSound(r, path, 0);
+    ASSERT_TRUE(compressed && pcm);
     std::vector<ZVON::Channel*> channels;
     for (int i = 0; i < 32; ++i) {
         ZVON::Channel* c = nullptr;

@@ -29,18 +29,10 @@ struct Play {
     unsigned int nSeekTo = 0;
 };
 
-// Renders the file at its own rate, created with mode (and info, for headerless data), until it
-// stops, to `outputs` output channels.
-inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play,
-                                   ZVON_CREATESOUNDEXINFO* info = nullptr, int outputs = 2)
+// Plays the sound (created with the loop mode `play` needs) on a channel with `play`'s loop
+// points, loop count and seek, until it stops; every update mixes one block.
+inline void playThrough(zvontest::Renderer& r, ZVON::Sound* sound, const Play& play)
 {
-    zvontest::Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, outputs);
-    ZVON::Sound* sound = nullptr;
-    const ZVON_MODE loop = play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
-    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loop | mode, info, &sound), ZVON_OK);
-    if (!sound) {
-        return {};
-    }
     if (play.nLoopLength) {
         EXPECT_EQ(sound->setLoopPoints(play.nLoopStart, ZVON_TIMEUNIT_PCM, play.nLoopStart + play.nLoopLength - 1,
                                        ZVON_TIMEUNIT_PCM),
@@ -48,6 +40,9 @@ inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE 
     }
     ZVON::Channel* channel = nullptr;
     EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    if (!channel) {
+        return;
+    }
     if (play.nLoopLength) {
         EXPECT_EQ(channel->setLoopCount(play.nLoopCount), ZVON_OK);
     }
@@ -64,8 +59,57 @@ inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE 
         channel->isPlaying(&playing);
     }
     EXPECT_FALSE(playing);
+}
+
+// The loop mode a sound is created with for `play`.
+inline ZVON_MODE loopMode(const Play& play)
+{
+    return play.nLoopLength ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF;
+}
+
+// Renders the file at its own rate, created with mode (and info, for headerless data), until it
+// stops, to `outputs` output channels.
+inline std::vector<int16_t> render(const std::string& path, int rate, ZVON_MODE mode, const Play& play,
+                                   ZVON_CREATESOUNDEXINFO* info = nullptr, int outputs = 2)
+{
+    zvontest::Renderer r(std::string(mode & ZVON_MODE_CREATE_COMPRESSED ? "compressed" : "decoded"), rate, outputs);
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | loopMode(play) | mode, info, &sound), ZVON_OK);
+    if (!sound) {
+        return {};
+    }
+    playThrough(r, sound, play);
     sound->release();
     return r.finish();
+}
+
+// A looping sound of the file, kept compressed or not by `mode`; the caller releases it.
+inline ZVON::Sound* loopingSound(zvontest::Renderer& r, const std::string& path, ZVON_MODE mode)
+{
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(r->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL | mode, nullptr, &sound),
+              ZVON_OK);
+    return sound;
+}
+
+// Starts the sound on a free channel at `priority` (0 the most important).
+inline ZVON::Channel* startAt(zvontest::Renderer& r, ZVON::Sound* sound, int priority)
+{
+    ZVON::Channel* c = nullptr;
+    EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &c), ZVON_OK);
+    if (c) {
+        EXPECT_EQ(c->setPriority(priority), ZVON_OK);
+        EXPECT_EQ(c->setPaused(false), ZVON_OK);
+    }
+    return c;
+}
+
+// Whether the channel plays on a virtual voice.
+inline bool isVirtual(ZVON::Channel* channel)
+{
+    bool v = false;
+    EXPECT_EQ(channel->isVirtual(&v), ZVON_OK);
+    return v;
 }
 
 // A compressed sample given two positions before its first mix plays from the last: its first
