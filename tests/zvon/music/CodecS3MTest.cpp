@@ -263,6 +263,8 @@ TEST_F(CodecS3MTest, EffectsChangePeriodVolumeAndPanTickByTick)
         {"fine pan", {noteCell(kC4, 1, -1, letter('S'), 0x83)}, &NoteState::nPan, 0, {48}},
         {"stereo control", {noteCell(kC4, 1, -1, letter('S'), 0xA9)}, &NoteState::nPan, 0, {16}},
         {"cut on tick 2", {noteCell(kC4, 1, -1, letter('S'), 0xC2)}, &NoteState::nVolume, 0, {60, 60, 0}},
+        {"an arpeggio past the table stays on the note", {noteCell(0xAB, 1, -1, letter('J'), 0xFF)},
+         &NoteState::nPeriodDelta, 0, {0, 0, 0, 0}},
         {"a note past the table is no note", {noteCell(kC4, 1), noteCell(0xB0, 0)}, &NoteState::nPeriod, 6,
          {1712}},
     };
