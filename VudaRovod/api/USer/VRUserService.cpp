@@ -50,6 +50,8 @@ const platform::ClassInfo& VRUserService::staticClass()
 
 VRUserService::~VRUserService()
 {
+    if (!VRServiceSingleton<VRUserService>::isCurrentOrGone(this))
+        return;
     sCreateUserQuery.destroyQueryNow();
     sGetUserQuery.destroyQueryNow();
 }

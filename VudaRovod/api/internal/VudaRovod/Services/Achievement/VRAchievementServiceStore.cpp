@@ -2,6 +2,7 @@
 // pending and confirmed unlocks, the definitions and the synchronisation dates.
 #include "Achievement/VRAchievementService.h"
 
+#include "Services/Bases/VRServiceSingleton.h"
 #include "Services/Offline/VROfflineService.h"
 #include "Services/Offline/VROfflineStore.h"
 #include "USer/VRUser.h"
@@ -132,6 +133,8 @@ void prepareStatements()
 
 VRAchievementService::~VRAchievementService()
 {
+    if (!VRServiceSingleton<VRAchievementService>::isCurrentOrGone(this))
+        return;
     for (VRSqlQuery* query :
          {&sUnlockQuery, &sPendingUnlocksQuery, &sAlreadyUnlockedQuery, &sServerSynchQuery, &sGetAchievementsQuery,
           &sGetAchievementDefQuery, &sAchievementDefSynchQuery, &sLastSynchQuery, &sGetUnlockedAchievementsQuery,

@@ -23,6 +23,9 @@ public:
     // The instance, or null.
     static T* existing() { return slot().get(); }
     static void release() { slot() = nullptr; }
+    // True unless another instance has taken this one's place: a service that outlives its
+    // session (a delegate still holds it) must not undo what the next session set up.
+    static bool isCurrentOrGone(const T* instance) { return !slot() || slot().get() == instance; }
 
     // "initializeService", "shutdownService" and "sharedInstance".
     static void addClassActions(platform::ClassInfo& cls)

@@ -4,6 +4,7 @@
 #include "HighScore/VRHighScoreService.h"
 
 #include "Leaderboard/VRLeaderboardService.h"
+#include "Services/Bases/VRServiceSingleton.h"
 #include "Services/Offline/VROfflineService.h"
 #include "Services/Offline/VROfflineStore.h"
 #include "USer/VRUserService.h"
@@ -100,6 +101,8 @@ std::optional<int64_t> localUsersBest(const std::string& leaderboardId, bool des
 
 VRHighScoreService::~VRHighScoreService()
 {
+    if (!VRServiceSingleton<VRHighScoreService>::isCurrentOrGone(this))
+        return;
     for (VRSqlQuery* query : {&sPendingHighScoresQuery, &sMakeOnlyOneSynchQuery, &sChangeNullUserQuery, &sNullUserLeaderboardsQuery,
                               &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery})
         query->destroyQueryNow();

@@ -3,6 +3,7 @@
 #include "Leaderboard/VRLeaderboardService.h"
 
 #include "HighScore/VRHighScoreService.h"
+#include "Services/Bases/VRServiceSingleton.h"
 #include "Services/Offline/VROfflineService.h"
 #include "Services/Offline/VROfflineStore.h"
 #include "VudaRovod.h"
@@ -37,6 +38,8 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text)
 
 VRLeaderboardService::~VRLeaderboardService()
 {
+    if (!VRServiceSingleton<VRLeaderboardService>::isCurrentOrGone(this))
+        return;
     for (VRSqlQuery* query : {&sServerSynchQuery, &sServerSynchAggQuery, &sGetActiveLeaderboardsQuery, &sGetLeaderboardQuery,
                               &sGetAggregateLeaderboardsQuery, &sLastSynchQuery})
         query->destroyQueryNow();

@@ -90,6 +90,8 @@ const platform::ClassInfo& VROfflineService::staticClass()
 
 VROfflineService::~VROfflineService()
 {
+    if (!VRServiceSingleton<VROfflineService>::isCurrentOrGone(this))
+        return;
     s_sFormattedAppVersion.reset();
     sSchemaVersionQuery.destroyQueryNow();
     sSetSchemaVersionQuery.destroyQueryNow();
