@@ -130,11 +130,12 @@ TEST_F(LeaderboardTest, TheListRequestNamesTheApplicationOrMe)
     startOnline();
     m_server.social(worldJson(R"("scores": {"7": {"42": {"score": "5"}, "43": {"score": "9"}}})"));
     platform::Ref<Answer> answer = platform::makeRef<Answer>();
+    platform::Ref<Answer> compared = platform::makeRef<Answer>();
     VRLeaderboardService::getLeaderboardsForApplication(std::nullopt, std::string(""), answer->success(), answer->failure());
     VRLeaderboardService::getLeaderboardsForApplication(std::string(""), std::nullopt, answer->success(), answer->failure());
-    VRLeaderboardService::getLeaderboardsForApplication(std::string("12"), std::string("43"), answer->success(),
-                                                        answer->failure());
-    runUntil([&] { return answer->m_nSuccesses == 3; });
+    VRLeaderboardService::getLeaderboardsForApplication(std::string("12"), std::string("43"), compared->success(),
+                                                        compared->failure());
+    runUntil([&] { return answer->m_nSuccesses == 2 && compared->m_nSuccesses == 1; });
     const std::vector<ServiceFixture::Request> mine = requestsTo("/client_applications/@me/leaderboards.xml");
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_TRUE(parameterNames(mine[0]).empty());
@@ -142,10 +143,11 @@ TEST_F(LeaderboardTest, TheListRequestNamesTheApplicationOrMe)
     const std::vector<ServiceFixture::Request> other = requestsTo("/client_applications/12/leaderboards.xml");
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(parameterOf(other[0], "compared_user_id"), "43");
-    ASSERT_NE(answer->series(), nullptr);
-    const auto* gold = dynamic_cast<const VRLeaderboard*>(answer->series()->objectAtIndex(0));
+    ASSERT_NE(compared->series(), nullptr);
+    const auto* gold = dynamic_cast<const VRLeaderboard*>(compared->series()->objectAtIndex(0));
     ASSERT_NE(gold, nullptr);
     EXPECT_EQ(gold->winner(), 2);
+    ASSERT_NE(gold->comparedToUser(), nullptr);
     EXPECT_EQ(gold->comparedToUser()->resourceId(), "43");
 }
 
