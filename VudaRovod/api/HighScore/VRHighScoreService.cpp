@@ -284,7 +284,8 @@ void VRHighScoreService::_onSetHighScore(platform::Object* seriesObject, platfor
                 entry.userId = accepted->m_pUser ? accepted->m_pUser->resourceId() : VudaRovod::lastLoggedInUserId();
                 entry.displayText = accepted->displayText();
                 entry.customData = accepted->m_sCustomData;
-                entry.blob = blob;
+                // The row is written anew: a blob kept only here (one too large to send) stays with it.
+                entry.blob = blob ? blob : storedBlob(entry.userId, board, accepted->m_nScore);
                 entry.serverDate = static_cast<double>(VROfflineStore::nowSeconds());
                 localSetHighScore(entry, nullptr);
             }

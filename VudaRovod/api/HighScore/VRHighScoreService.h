@@ -81,6 +81,8 @@ public:
         bool overrideExisting = true;
     };
     static bool localSetHighScore(const LocalScore& entry, bool* shouldSubmit);
+    // The blob stored with a user's score on a board, or nothing.
+    static std::optional<VRData> storedBlob(const std::string& userId, const std::string& leaderboardId, int64_t score);
     // The local user's best stored score on the board.
     static bool getPreviousHighScoreLocal(int64_t* score, const std::string& leaderboardId);
     static platform::Ref<VRHighScore> getHighScoreForUser(const VRUser& user, const std::string& leaderboardId,

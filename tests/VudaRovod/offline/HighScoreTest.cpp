@@ -196,6 +196,9 @@ TEST_F(HighScoreTest, ABlobIsUploadedOnceTheScoreIsAcceptedAndAnOversizedOneNeve
     runBriefly(300'000);
     EXPECT_EQ(parameterOf(requestsTo(kScores).at(1), "high_score[has_blob]"), "0");
     EXPECT_EQ(requestsTo("/s3_uploads").size(), 1u) << "never uploaded";
+    runUntil([&] { return rows("7") == "400|synced\n300|synced\n"; });
+    EXPECT_EQ(sqlite("SELECT length(blob) FROM high_scores WHERE leaderboard_id = 7 AND score = 400;"), "51201\n")
+        << "still kept once the score is accepted";
 }
 
 TEST_F(HighScoreTest, BlobDownloadsAndAMissingOneReported)

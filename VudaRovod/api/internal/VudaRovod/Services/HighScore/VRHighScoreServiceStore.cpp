@@ -27,6 +27,7 @@ VRSqlQuery sNullUserLeaderboardsQuery;
 // themselves, go before the rest move to the user, so that the move cannot fail as a whole.
 VRSqlQuery sDropNullUserDuplicatesQuery;
 VRSqlQuery sDropNullUserRepeatsQuery;
+VRSqlQuery sStoredBlobQuery;
 // The statements built from a board's sort order (and the override flag, and a list's length):
 // each variant is prepared on first use and kept, with its text beside it, until the service goes.
 struct BuiltQuery {
@@ -104,7 +105,7 @@ VRHighScoreService::~VRHighScoreService()
     if (!VRServiceSingleton<VRHighScoreService>::isCurrentOrGone(this))
         return;
     for (VRSqlQuery* query : {&sPendingHighScoresQuery, &sMakeOnlyOneSynchQuery, &sChangeNullUserQuery, &sNullUserLeaderboardsQuery,
-                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery})
+                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery, &sStoredBlobQuery})
         query->destroyQueryNow();
     for (bool flag : {false, true}) {
         sSetHighScoreQuery[flag].query.destroyQueryNow();
@@ -176,6 +177,9 @@ void VRHighScoreService::setupOfflineSupport(bool dropTables)
                                        "DELETE FROM high_scores WHERE (user_id IS NULL OR user_id = 0) AND EXISTS (SELECT 1 "
                                        "FROM high_scores AS own WHERE own.user_id = :user_id AND own.leaderboard_id = "
                                        "high_scores.leaderboard_id AND own.score = high_scores.score)");
+    sStoredBlobQuery.reset(database,
+                           "SELECT blob FROM high_scores WHERE user_id = :user_id AND leaderboard_id = :leaderboard_id AND "
+                           "score = :score");
     sDropNullUserRepeatsQuery.reset(database,
                                     "DELETE FROM high_scores WHERE (user_id IS NULL OR user_id = 0) AND rowid NOT IN (SELECT "
                                     "MIN(rowid) FROM high_scores WHERE user_id IS NULL OR user_id = 0 GROUP BY "
@@ -267,6 +271,18 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
         }
     }
     return savepoint.release();
+}
+
+std::optional<VRData> VRHighScoreService::storedBlob(const std::string& userId, const std::string& leaderboardId, int64_t score)
+{
+    sStoredBlobQuery.bind("user_id", userId);
+    sStoredBlobQuery.bind("leaderboard_id", leaderboardId);
+    sStoredBlobQuery.bind("score", VROfflineStore::decimal(score));
+    std::optional<VRData> blob;
+    if (sStoredBlobQuery.execute())
+        blob = sStoredBlobQuery.getBlobData("blob");
+    sStoredBlobQuery.resetQuery();
+    return blob;
 }
 
 bool VRHighScoreService::getPreviousHighScoreLocal(int64_t* score, const std::string& leaderboardId)
