@@ -18,11 +18,14 @@ std::mutex s_mutex;
 VRProvider* s_pProvider = nullptr;                 // borrowed
 VRDelegatesContainer* s_pDelegates = nullptr;      // borrowed
 VRFacadeScreens* s_pScreens = nullptr;             // borrowed
+VRFacadeScreens* s_pDefaultScreens = nullptr;      // borrowed; set before main by the dashboard
 
 VRFacadeScreens& screens()
 {
     static VRFacadeScreens s_none;
-    return s_pScreens != nullptr ? *s_pScreens : s_none;
+    if (s_pScreens != nullptr)
+        return *s_pScreens;
+    return s_pDefaultScreens != nullptr ? *s_pDefaultScreens : s_none;
 }
 
 } // namespace
@@ -59,6 +62,11 @@ void VudaRovod::installScreens(VRFacadeScreens* screens)
     s_pScreens = screens;
 }
 
+void VudaRovod::setDefaultScreens(VRFacadeScreens* screens)
+{
+    s_pDefaultScreens = screens;
+}
+
 VRFacadeScreens& VudaRovod::installedScreens()
 {
     return screens();
@@ -81,76 +89,3 @@ bool VudaRovod::shouldAutomaticallyPromptLogin()
         platform::UserDefaults::standard().string(kSettingShouldAutomaticallyPromptLogin);
     return !value || *value != "NO";
 }
-
-bool VudaRovod::isShowingFullScreen()
-{
-    return screens().isShowingFullScreen();
-}
-
-bool VudaRovod::isDashboardHubOpen()
-{
-    return screens().isDashboardHubOpen();
-}
-
-bool VudaRovod::areErrorScreensAllowed()
-{
-    return screens().areErrorScreensAllowed();
-}
-
-platform::Object* VudaRovod::getTopApplicationWindow()
-{
-    return screens().getTopApplicationWindow();
-}
-
-void VudaRovod::displayErrorMessage(const std::string& message)
-{
-    screens().displayErrorMessage(message);
-}
-
-void VudaRovod::displayErrorMessageAndOfflineButton(const std::string& message)
-{
-    screens().displayErrorMessageAndOfflineButton(message);
-}
-
-void VudaRovod::displayUpgradeRequiredErrorMessage(const std::string& replyBody)
-{
-    screens().displayUpgradeRequiredErrorMessage(replyBody);
-}
-
-void VudaRovod::displayServerMaintenanceNotice(const std::string& replyBody)
-{
-    screens().displayServerMaintenanceNotice(replyBody);
-}
-
-void VudaRovod::launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
-                                                           platform::Object* noticeUserData)
-{
-    screens().launchGetExtendedCredentialsFlowForRequest(request, replyBody, noticeUserData);
-}
-
-void VudaRovod::presentRootControllerWithModal(platform::Object* controller)
-{
-    screens().presentRootControllerWithModal(controller);
-}
-
-void VudaRovod::pushOnActiveNavigationController(platform::Object* controller)
-{
-    screens().pushOnActiveNavigationController(controller);
-}
-
-void VudaRovod::dismissRootControllerOrItsModal()
-{
-    screens().dismissRootControllerOrItsModal();
-}
-
-void VudaRovod::reloadInactiveTabBars()
-{
-    screens().reloadInactiveTabBars();
-}
-
-void VudaRovod::launchDashboardWithDelegate(platform::Object* delegate, const std::string& tabControllerName,
-                                            const std::vector<platform::Ref<platform::Object>>* controllers)
-{
-    screens().launchDashboard(delegate, tabControllerName, controllers);
-}
-

@@ -54,22 +54,69 @@ inline constexpr const char* VudaRovodSettingCloudStorageLegacyHeaderlessCompres
 
 // The dashboard's tabs by the names their controllers load under.
 inline constexpr const char* VudaRovodDashBoardTabNowPlaying = "GameProfile";
+inline constexpr const char* VudaRovodDashBoardTabMyVarod = "MyVarod";
+inline constexpr const char* VudaRovodDashBoardTabGames = "GameDiscovery";
+// Pages of the dashboard by the names the controller loader makes them under.
+inline constexpr const char* VudaRovodControllerAchievementsList = "AchievementList";
+inline constexpr const char* VudaRovodControllerLeaderboardsList = "Leaderboard";
+inline constexpr const char* VudaRovodControllerChallengesList = "ChallengeList";
+inline constexpr const char* VudaRovodControllerFindFriends = "ImportFriends";
+inline constexpr const char* VudaRovodControllerWhosPlaying = "WhosPlaying";
+inline constexpr const char* VudaRovodControllerHighScores = "HighScore";
 
 // Posted (no object, no user information) when the dashboard switches between its online and
 // offline modes.
 inline constexpr const char* VRNSNotificationUserOnline = "VRNSNotificationUserOnline";
 inline constexpr const char* VRNSNotificationUserOffline = "VRNSNotificationUserOffline";
 
-// What the facade instance and its dashboard supply. The defaults are those of a client without
-// a dashboard: nothing showing, error screens not allowed, no window, nothing done.
+// What the dashboard supplies: the facade's dashboard class methods reach it through this. The
+// defaults are those of a client without a dashboard: nothing showing, error screens not
+// allowed, no window, nothing done. The dashboard library installs its own as the default; a
+// test may install another (VudaRovod::installScreens).
 class VRFacadeScreens {
 public:
     virtual ~VRFacadeScreens() = default;
+
     virtual bool isShowingFullScreen() const { return false; }
     virtual bool isDashboardHubOpen() const { return false; }
+    virtual platform::Object* getRootController() const { return nullptr; }
+    virtual platform::ui::View* getTopLevelView() const { return nullptr; }
+    virtual platform::Object* getActiveNavigationController() const { return nullptr; }
+    // The window the dashboard and the notices go into; with bRequired, none is a programming
+    // error reported through the toolkit's assertion handler.
+    virtual platform::Object* getTopApplicationWindow(bool /*bRequired*/) const { return nullptr; }
+
+    // Opening: the launch with its delegate (borrowed), tab name ("" for the default) and pages
+    // (controllers or their names; null for none).
+    virtual void launchDashboard(platform::Object*, const std::string&, const std::vector<platform::Ref<platform::Object>>*) {}
+    virtual void presentRootControllerWithTabbedDashboard(const std::string&, const std::vector<platform::Ref<platform::Object>>*) {}
+    virtual bool tryCreateDashboardWithModal(platform::Object*) { return false; }
+    // Shows a controller (an intro navigation controller, the tabbed dashboard) as the root
+    // controller's content over the game, or as an overlay; pushes one onto the active
+    // navigation controller.
+    virtual void presentRootControllerWithModal(platform::Object*) {}
+    virtual void presentModalOverlay(platform::Object*, bool /*bOpaque*/) {}
+    virtual void pushOnActiveNavigationController(platform::Object*) {}
+    // Closing, and the end of the root controller's show and hide animations.
+    virtual void dismissRootController() {}
+    virtual void dismissRootControllerOrItsModal() {}
+    virtual void destroyDashboard() {}
+    virtual void animationDidStop(bool /*bFinished*/) {}
+    virtual void reloadInactiveTabBars() {}
+    // The delegate hooks around the dashboard's life.
+    virtual void dashboardWillAppear() {}
+    virtual void dashboardDidAppear() {}
+    virtual void dashboardWillDisappear() {}
+    virtual void dashboardDidDisappear() {}
+    // Turns the open dashboard (on a large screen) and the status bar from one orientation to
+    // another; the stored orientation changes after it.
+    virtual void rotateDashboard(int /*fromOrientation*/, int /*toOrientation*/) {}
+
+    // Error screens and flows.
     virtual bool areErrorScreensAllowed() const { return false; }
-    // The window notices are added to, or null.
-    virtual platform::Object* getTopApplicationWindow() const { return nullptr; }
+    virtual void allowErrorScreens(bool) {}
+    virtual bool isShowingErrorScreenInNavController(platform::Object*) const { return false; }
+    virtual void displayErrorMessageInNavController(platform::Object* /*screen*/, platform::Object* /*navController*/) {}
     virtual void displayErrorMessage(const std::string&) {}
     virtual void displayErrorMessageAndOfflineButton(const std::string&) {}
     virtual void displayUpgradeRequiredErrorMessage(const std::string&) {}
@@ -77,17 +124,10 @@ public:
     // The request (retained by the callee as long as it needs it) is dispatched again once the
     // credential is linked.
     virtual void launchGetExtendedCredentialsFlowForRequest(VRActionRequest&, const std::string&, platform::Object*) {}
-    virtual void launchDashboard(platform::Object*, const std::string&, const std::vector<platform::Ref<platform::Object>>*) {}
-    // Turns the open dashboard (on a large screen) and the status bar from one orientation to
-    // another; the stored orientation changes after it.
-    virtual void rotateDashboard(int /*fromOrientation*/, int /*toOrientation*/) {}
-    // Shows a controller (an intro navigation controller) as the root controller's modal over the
-    // game; pushes one onto the active navigation controller; closes the root controller or its
-    // modal; reloads the tab bars not on screen.
-    virtual void presentRootControllerWithModal(platform::Object*) {}
-    virtual void pushOnActiveNavigationController(platform::Object*) {}
-    virtual void dismissRootControllerOrItsModal() {}
-    virtual void reloadInactiveTabBars() {}
+    // The credentials are credential types ("fbconnect", "twitter") or records answering
+    // "credentialType".
+    virtual void launchRequestUserPermissionForSocialNotification(platform::Object*,
+                                                                  const std::vector<platform::Ref<platform::Object>>&) {}
 };
 
 // The client's facade: one instance between initialisation and shutdown, and the class methods
@@ -111,9 +151,12 @@ public:
     static VRDelegatesContainer* getDelegatesContainer();
     static void setDelegatesContainer(VRDelegatesContainer* container);
     static platform::Object* getNotificationDelegate();
-    // The dashboard's side (borrowed); null restores the behaviour without a dashboard.
+    // The dashboard's side (borrowed); null restores the default screens.
     static void installScreens(VRFacadeScreens* screens);
-    // The installed screens, or the behaviour without a dashboard.
+    // The default screens (borrowed, living to the end of the process): the dashboard library's,
+    // which it sets before main; the behaviour without a dashboard until then.
+    static void setDefaultScreens(VRFacadeScreens* screens);
+    // The installed screens, else the default ones.
     static VRFacadeScreens& installedScreens();
 
     // User options, read from the process's user defaults.
@@ -121,28 +164,105 @@ public:
     static bool isDisabled();             // "VudaRovodUserOptionIsDisabled"
     static bool shouldAutomaticallyPromptLogin();  // "VudaRovodSettingShouldAutomaticallyPromptLogin", YES unless "NO"
 
-    static bool isShowingFullScreen();
-    static bool isDashboardHubOpen();
-    static bool areErrorScreensAllowed();
-    static platform::Object* getTopApplicationWindow();
-
-    // Screens: shown only inside the dashboard; nothing otherwise.
-    static void displayErrorMessage(const std::string& message);
-    static void displayErrorMessageAndOfflineButton(const std::string& message);
-    static void displayUpgradeRequiredErrorMessage(const std::string& replyBody);
-    static void displayServerMaintenanceNotice(const std::string& replyBody);
-
     // The login-required flow: an error screen in the dashboard, else a failure notice (hub open,
     // automatic prompting on, or the request's last reply was a 401), else the aborted-login
     // notice; then the request is abandoned: it never runs and none of its delegates is called.
     static void launchLoginFlowForRequest(VRActionRequest& request);
-    static void launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
-                                                           platform::Object* noticeUserData);
-    // Opens the dashboard on a tab with a stack of controllers; nothing without a dashboard.
-    static void dismissRootControllerOrItsModal();
-    static void reloadInactiveTabBars();
+
+    // ===== Dashboard control (VudaRovodDashboard.cpp; the dashboard itself is the installed
+    // screens, by default the dashboard library's) =====
+
+    // An instance with a root controller that is not being dismissed and shows content.
+    static bool isShowingFullScreen();
+    // Showing full screen, the content being the tabbed dashboard.
+    static bool isDashboardHubOpen();
+    static platform::Object* getRootController();
+    // The view of the root controller's content, else of the root controller; null without one.
+    static platform::ui::View* getTopLevelView();
+    // The root's modal or content when a navigation controller, else the first-launch frame's
+    // navigation controller, else the selected tab's; null when none is.
+    static platform::Object* getActiveNavigationController();
+    // The settings' presentation window, else the toolkit's window; with none, a programming
+    // error ("Your application must have at least one window set before launching VudaRovod").
+    static platform::Object* getTopApplicationWindow();
+    // The same without the error: notices are simply not shown without a window.
+    static platform::Object* findTopApplicationWindow();
+    static platform::Object* getChallengeDelegate();
+
+    // Opening. A tab "" is the default tab; the pages are controllers or their loader names.
+    static void launchDashboard() { launchDashboardWithDelegate(nullptr); }
+    static void launchDashboardWithDelegate(platform::Object* delegate) { launchDashboardWithDelegate(delegate, "", nullptr); }
+    static void launchDashboardWithDelegate(platform::Object* delegate, const std::string& tabControllerName)
+    {
+        launchDashboardWithDelegate(delegate, tabControllerName, nullptr);
+    }
+    static void launchDashboardWithController(platform::Object* delegate, const std::string& tabControllerName,
+                                              platform::Object* controller);
     static void launchDashboardWithDelegate(platform::Object* delegate, const std::string& tabControllerName,
                                             const std::vector<platform::Ref<platform::Object>>* controllers);
+    static void presentRootControllerWithTabbedDashboard(const std::string& tabControllerName)
+    {
+        presentRootControllerWithTabbedDashboard(tabControllerName, nullptr);
+    }
+    static void presentRootControllerWithTabbedDashboard(const std::string& tabControllerName,
+                                                         const std::vector<platform::Ref<platform::Object>>* controllers);
+    // NO (the modal kept as the one queued) while the dashboard shows or is being dismissed;
+    // else makes the root controller and puts it into the top window.
+    static bool tryCreateDashboardWithModal(platform::Object* modal);
+    // Nothing of these while the client is disabled.
+    static void presentRootControllerWithModal(platform::Object* controller);
+    static void presentModalOverlay(platform::Object* controller) { presentModalOverlay(controller, true); }
+    static void presentModalOverlay(platform::Object* controller, bool bOpaque);
+    static void pushOnActiveNavigationController(platform::Object* controller);
+
+    // Closing.
+    static void dismissDashboard() { dismissRootController(); }
+    static void dismissRootController();
+    static void dismissRootControllerOrItsModal();
+    static void destroyDashboard();
+    // The end of the root controller's show or hide animation (also the class action
+    // "animationDidStop:finished:" of "VudaRovod", the finished flag a number).
+    static void animationDidStop(bool bFinished);
+    static void reloadInactiveTabBars();
+    static void dashboardWillAppear();
+    static void dashboardDidAppear();
+    static void dashboardWillDisappear();
+    static void dashboardDidDisappear();
+
+    // Pages opened directly, each on its tab with no delegate.
+    static void launchDashboardWithListLeaderboardsPage();
+    static void launchDashboardWithHighscorePage(const std::string& leaderboardId);
+    static void launchDashboardWithAchievementsPage();
+    static void launchDashboardWithChallengesPage();
+    static void launchDashboardWithWhosPlayingPage();
+    static void launchDashboardWithFindFriendsPage();
+    static void launchDashboardWithForumsPage();  // only while user content is allowed
+    static void launchDashboardWithSwitchUserPage();
+    static void launchDashboardWithListGameChatRoomsPage();
+    static void launchDashboardWithListGlobalChatRoomsPage();
+    static void launchDashboardWithiPurchasePage(const std::string& applicationId);
+
+    // NO while the dashboard shows on a screen that is not large; else whether the orientation is
+    // one of the supported ones.
+    static bool shouldAutorotateToInterfaceOrientation(int orientation, const std::vector<int>& supportedOrientations);
+
+    // Error screens: never a second one in a navigation controller that shows one, and one
+    // pending at a time over all of them.
+    static bool areErrorScreensAllowed();
+    static void allowErrorScreens(bool allow);
+    static bool isShowingErrorScreenInNavController(platform::Object* navController);
+    static void displayErrorMessage(platform::Object* screen, platform::Object* navController);
+    // These four only while the dashboard shows, in the active navigation controller.
+    static void displayErrorMessage(const std::string& message);
+    static void displayErrorMessageAndOfflineButton(const std::string& message);
+    static void displayUpgradeRequiredErrorMessage(const std::string& replyBody);
+    static void displayServerMaintenanceNotice(const std::string& replyBody);
+    // The 430 flow: the extended-credential screens the reply names, as an overlay.
+    static void launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
+                                                           platform::Object* noticeUserData);
+    static void launchRequestUserPermissionForSocialNotification(platform::Object* socialNotification,
+                                                                 const std::vector<platform::Ref<platform::Object>>& credentialTypes);
+    // ===== End of the dashboard control =====
 
     // Add-on classes (borrowed static records) hear the class action "userLoggedOut".
     // (The add-on registry is with the user side below.)
@@ -481,11 +601,13 @@ public:
     static void _invokeLoggedInDelegate();
     // The game's session delegate (the last dashboard launch's, else the container's), or null.
     static platform::Object* getDelegate();
-    // Flags of the account and social-link flows (see _invokeLoggedInDelegate).
-    static void presentRootControllerWithModal(platform::Object* controller);
-    static void pushOnActiveNavigationController(platform::Object* controller);
-    // The approval screens' intro controller waiting to be shown by its web page, or null.
+    // The approval screens' intro controller waiting to be shown by its web page, or null;
+    // presenting the root controller's content releases it.
     static platform::Object* retainedIntroController();
+    static void releaseRetainedIntroController();
+    // The approval screens' approved delegate: the tabbed dashboard with its default tab when
+    // online, else the dashboard goes.
+    void _presentRootControllerWithTabbedDashboard();
     // The root controller's content when it is the tabbed dashboard, else null.
     static platform::Object* dashboardTabBarController();
     static bool isConfirmAccountFlowActive();

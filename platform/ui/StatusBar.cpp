@@ -26,12 +26,42 @@ StatusBar::StatusBar()
     setHidden(true);
 }
 
+void StatusBar::place(View& window)
+{
+    const Size size = window.bounds().size;
+    const bool bLandscape = m_nOrientation == 3 || m_nOrientation == 4;
+    AffineTransform turn;  // identity for 1
+    Point centre{size.width / 2, HEIGHT / 2};
+    switch (m_nOrientation) {
+    case 2: turn = {-1, 0, 0, -1, 0, 0}; centre = {size.width / 2, size.height - HEIGHT / 2}; break;
+    case 3: turn = {0, 1, -1, 0, 0, 0}; centre = {size.width - HEIGHT / 2, size.height / 2}; break;
+    case 4: turn = {0, -1, 1, 0, 0, 0}; centre = {HEIGHT / 2, size.height / 2}; break;
+    default: break;
+    }
+    // Only the upright bar follows the window's width; a turned one keeps its place.
+    setAutoresizingMask(m_nOrientation == 1 ? (FlexibleWidth | FlexibleBottomMargin) : AutoresizingNone);
+    setTransform(turn);
+    setBounds({0, 0, bLandscape ? size.height : size.width, HEIGHT});
+    setCenter(centre);
+    if (superview() != &window)
+        window.addSubview(this);
+}
+
+void StatusBar::setStatusBarOrientation(View& window, int orientation, bool bAnimated)
+{
+    m_nOrientation = orientation >= 2 && orientation <= 4 ? orientation : 1;
+    if (superview() == &window && bAnimated) {
+        Animator::animate(ROTATE_SECONDS, [&] { place(window); });
+        return;
+    }
+    place(window);
+    window.bringSubviewToFront(this);
+}
+
 void StatusBar::setStatusBarHidden(View& window, bool bHidden, bool bAnimated)
 {
-    if (superview() != &window) {
-        setFrame({0, 0, window.bounds().size.width, HEIGHT});
-        window.addSubview(this);
-    }
+    if (superview() != &window)
+        place(window);
     window.bringSubviewToFront(this);
     m_bBarHidden = bHidden;
     setNeedsDisplay();

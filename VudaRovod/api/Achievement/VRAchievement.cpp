@@ -18,10 +18,14 @@ const platform::ClassInfo& VRAchievement::staticClass()
     using Self = VRAchievement;
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRAchievement", VRResource::staticClass());
-        F::text<&Self::m_sTitle>(cls, "setTitle:");
+        // The notices read the title, points and icon by name.
+        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
         F::text<&Self::m_sDescription>(cls, "setDescription:");
         F::integer<&Self::m_nGamerscore>(cls, "setGamerscore:");
-        F::text<&Self::m_sIconUrl>(cls, "setIconUrl:");
+        F::addGetter<&Self::m_nGamerscore>(cls, "gamerscore", [](uint32_t points) {
+            return platform::Ref<platform::Object>(platform::Number::fromInteger(points));
+        });
+        F::text<&Self::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
         F::boolean<&Self::m_bIsSecret>(cls, "setIsSecret:");
         F::boolean<&Self::m_bIsUnlocked>(cls, "setIsUnlocked:");
         F::boolean<&Self::m_bIsUnlockedByComparedToUser>(cls, "setIsUnlockedByComparedToUser:");

@@ -34,7 +34,7 @@ public:
     bool isShowingFullScreen() const override { return m_bShowingFullScreen; }
     bool isDashboardHubOpen() const override { return m_bHubOpen; }
     bool areErrorScreensAllowed() const override { return m_bErrorScreensAllowed; }
-    platform::Object* getTopApplicationWindow() const override { return m_pWindow.get(); }
+    platform::Object* getTopApplicationWindow(bool) const override { return m_pWindow.get(); }
     void displayErrorMessage(const std::string& text) override { m_calls.push_back("error: " + text); }
     void displayErrorMessageAndOfflineButton(const std::string& text) override { m_calls.push_back("offline: " + text); }
     void displayUpgradeRequiredErrorMessage(const std::string& body) override { m_calls.push_back("upgrade: " + body); }

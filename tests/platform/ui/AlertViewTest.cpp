@@ -173,5 +173,34 @@ TEST_F(AlertViewTest, TheStatusBarIsHiddenByDefaultAndFades)
     EXPECT_EQ(bar.frame(), Rect(0, 0, 480, StatusBar::HEIGHT));
 }
 
+TEST_F(AlertViewTest, TheStatusBarLiesAlongTheTopOfItsOrientationWithoutTurningTheWindow)
+{
+    auto window = makeRef<Window>();
+    StatusBar& bar = window->statusBar();
+    EXPECT_EQ(bar.statusBarOrientation(), 1);
+    struct Case {
+        int orientation;
+        Rect frame;  // in the portrait window
+    };
+    for (const Case& c : {Case{3, {300, 0, 20, 480}}, Case{4, {0, 0, 20, 480}}, Case{2, {0, 460, 320, 20}},
+                          Case{1, {0, 0, 320, 20}}, Case{7, {0, 0, 320, 20}}}) {
+        bar.setStatusBarOrientation(*window, c.orientation, false);
+        EXPECT_EQ(bar.frame(), c.frame) << c.orientation;
+        EXPECT_EQ(window->frame(), Rect(0, 0, 320, 480));
+    }
+    EXPECT_EQ(bar.statusBarOrientation(), 1);
+    // Turned, then shown: the bar stays where its orientation puts it.
+    bar.setStatusBarOrientation(*window, 3, false);
+    bar.setStatusBarHidden(*window, false, false);
+    EXPECT_EQ(bar.frame(), Rect(300, 0, 20, 480));
+    // Turning while it shows is animated.
+    bar.setStatusBarOrientation(*window, 1, true);
+    EXPECT_EQ(bar.frame(), Rect(0, 0, 320, 20));
+    EXPECT_NE(bar.presentationFrame(), bar.frame());
+    m_clock.advanceMillis(350);
+    Animator::shared().update();
+    EXPECT_EQ(bar.presentationFrame(), bar.frame());
+}
+
 } // namespace
 } // namespace platform::ui

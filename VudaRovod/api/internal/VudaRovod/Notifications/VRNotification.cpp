@@ -35,7 +35,8 @@ VRNotification& VRNotification::sharedInstance()
 
 bool VRNotification::showInView(const char* className, const char* selector, platform::Dictionary& parts)
 {
-    platform::Object* window = VudaRovod::getTopApplicationWindow();
+    // Without a window the notice is simply not shown: a notice is no reason to stop the game.
+    platform::Object* window = VudaRovod::findTopApplicationWindow();
     if (window == nullptr)
         return false;
     const platform::ClassInfo* view = platform::ClassRegistry::instance().find(className);

@@ -326,6 +326,11 @@ platform::Object* VudaRovod::retainedIntroController()
     return s_pRetainedIntroController.get();
 }
 
+void VudaRovod::releaseRetainedIntroController()
+{
+    s_pRetainedIntroController = nullptr;
+}
+
 void VudaRovod::presentConfirmAccountModal(const VRDelegate& complete, bool useModalInDashboard)
 {
     VudaRovod* self = sharedInstance();

@@ -122,7 +122,15 @@ const platform::ClassInfo& VudaRovod::staticClass()
     static const platform::ClassInfo& s_class =
         platform::ClassInfo::define<VudaRovod>("VudaRovod", platform::Object::staticClass())
             ->action<&VudaRovod::_succeededBootstrapping>("_succeededBootstrapping:")
-            .action<&VudaRovod::_failedBootstrapping>("_failedBootstrapping:");
+            .action<&VudaRovod::_failedBootstrapping>("_failedBootstrapping:")
+            .action<&VudaRovod::_presentRootControllerWithTabbedDashboard>("_presentRootControllerWithTabbedDashboard")
+            // The root controller's show and hide animations end here (the animation, finished).
+            .addClassAction(platform::Selector::named("animationDidStop:finished:"),
+                            [](const platform::ClassInfo&, platform::Object*, platform::Object* finished) {
+                                const auto* flag = dynamic_cast<const platform::Number*>(finished);
+                                animationDidStop(flag == nullptr || flag->boolValue());
+                                return platform::Ref<platform::Object>();
+                            });
     return s_class;
 }
 

@@ -1,0 +1,270 @@
+// The dashboard shell's stand-ins.
+#include "DashboardStandIns.h"
+
+#include "Services/Bases/VRResource.h"
+
+#include "objects/ClassRegistry.h"
+
+using platform::Object;
+using platform::Ref;
+using platform::ui::ViewController;
+
+namespace vrtest {
+
+std::vector<std::string>& dashboardCalls()
+{
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+
+std::vector<std::string> dashboardCallsStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> matching;
+    for (const std::string& call : dashboardCalls())
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            matching.push_back(call);
+    return matching;
+}
+
+std::string describeValue(const Object* value)
+{
+    if (value == nullptr)
+        return "nil";
+    if (const auto* text = dynamic_cast<const platform::String*>(value))
+        return text->value();
+    if (const auto* number = dynamic_cast<const platform::Number*>(value))
+        return number->description();
+    if (const auto* resource = dynamic_cast<const VRResource*>(value))
+        return resource->classInfo().name() + "#" + resource->resourceId();
+    return value->classInfo().name();
+}
+
+namespace {
+
+void log(const std::string& who, const char* selector, const Object* argument = nullptr, bool bWithArgument = true)
+{
+    dashboardCalls().push_back(who + " " + selector + (bWithArgument ? " " + describeValue(argument) : std::string()));
+}
+
+// The game profile page's class operation that prepares a page pushed on the game's tab.
+class GameProfileStandIn final : public Object {
+    PLATFORM_OBJECT_CLASS()
+};
+
+const platform::ClassInfo& GameProfileStandIn::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<GameProfileStandIn>("VRGameProfileController", Object::staticClass());
+        cls->addClassAction(platform::Selector::named("setPushControllerData:withGameProfileInfo:"),
+                            [](const platform::ClassInfo&, Object* page, Object*) {
+                                log("GameProfile", "setPushControllerData:", page);
+                                return Ref<Object>();
+                            });
+        return cls;
+    }();
+    return s_class;
+}
+
+// A post to social networks, as the notice user data of a social request.
+class SocialNotificationStandIn final : public Object {
+    PLATFORM_OBJECT_CLASS()
+};
+
+const platform::ClassInfo& SocialNotificationStandIn::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<SocialNotificationStandIn>("VRSocialNotification", Object::staticClass());
+    return s_class;
+}
+
+} // namespace
+
+const platform::ClassInfo& RootStandIn::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<RootStandIn>("VRRootController", ViewController::staticClass());
+        cls->action<&RootStandIn::showController>("showController:");
+        cls->action<&RootStandIn::hideController>("hideController");
+        cls->action<&RootStandIn::contentController>("contentController");
+        cls->action<&RootStandIn::setTransitionIn>("setTransitionIn:");
+        cls->action<&RootStandIn::setTransitionOut>("setTransitionOut:");
+        cls->action<&RootStandIn::cleanupSubviews>("cleanupSubviews");
+        cls->action<&RootStandIn::bgDropShadow>("bgDropShadow");
+        return cls;
+    }();
+    return s_class;
+}
+
+void RootStandIn::showController(Object* controller)
+{
+    log("Root", "showController:", controller);
+    m_pContent.reset(dynamic_cast<ViewController*>(controller));
+    if (m_pContent)
+        view()->addSubview(m_pContent->view());
+}
+
+void RootStandIn::hideController()
+{
+    log("Root", "hideController", nullptr, false);
+}
+
+Ref<Object> RootStandIn::contentController()
+{
+    return m_pContent;
+}
+
+void RootStandIn::setTransitionIn(Object* subtype)
+{
+    m_sTransitionIn = describeValue(subtype);
+}
+
+void RootStandIn::setTransitionOut(Object* subtype)
+{
+    m_sTransitionOut = describeValue(subtype);
+}
+
+void RootStandIn::cleanupSubviews()
+{
+    log("Root", "cleanupSubviews", nullptr, false);
+    while (!view()->subviews().empty())
+        view()->subviews().back()->removeFromSuperview();
+}
+
+Ref<Object> RootStandIn::bgDropShadow()
+{
+    return m_pDropShadow;
+}
+
+const platform::ClassInfo& TabStackStandIn::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<TabStackStandIn>("VRTabStackStandIn",
+                                                                              platform::ui::NavigationController::staticClass());
+        cls->action<&TabStackStandIn::changeGameContext>("changeGameContext:");
+        cls->action<&TabStackStandIn::refreshProfile>("refreshProfile");
+        return cls;
+    }();
+    return s_class;
+}
+
+void TabStackStandIn::changeGameContext(Object* info)
+{
+    log("TabStack", "changeGameContext:", info);
+}
+
+void TabStackStandIn::refreshProfile()
+{
+    const ViewController* root = viewControllers().empty() ? nullptr : viewControllers().front().get();
+    log("TabStack", "refreshProfile", nullptr, false);
+    dashboardCalls().back() += root != nullptr ? " " + root->title() : std::string();
+}
+
+const platform::ClassInfo& TabbedDashboardStandIn::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<TabbedDashboardStandIn>("VRTabbedDashboardController",
+                                                                                     VRTabBarController::staticClass());
+        cls->action<&TabbedDashboardStandIn::defaultTab>("defaultTab");
+        cls->action<&TabbedDashboardStandIn::offlineTab>("offlineTab");
+        return cls;
+    }();
+    return s_class;
+}
+
+TabbedDashboardStandIn::TabbedDashboardStandIn()
+{
+    for (const char* tab : {"GameProfile", "MyVarod", "GameDiscovery"})
+        addViewController(tab, tab, "", "", "");
+}
+
+std::optional<Ref<ViewController>> TabbedDashboardStandIn::loadViewController(VRTabBar&, const std::string& name, VRTabBarItem&)
+{
+    Ref<TabStackStandIn> stack = platform::makeRef<TabStackStandIn>();
+    Ref<ViewController> first = platform::makeRef<ViewController>();
+    first->setTitle(name);
+    stack->pushViewController(first.get(), false);
+    return Ref<ViewController>(stack);
+}
+
+Ref<Object> TabbedDashboardStandIn::defaultTab()
+{
+    return platform::String::make("GameProfile");
+}
+
+Ref<Object> TabbedDashboardStandIn::offlineTab()
+{
+    return platform::String::make("GameProfile");
+}
+
+std::string TabbedDashboardStandIn::selectedTab() const
+{
+    VRTabBarItem* item = const_cast<TabbedDashboardStandIn*>(this)->tabBar().selectedTab();
+    return item != nullptr ? item->viewControllerName().value_or("") : std::string();
+}
+
+std::vector<std::string> TabbedDashboardStandIn::selectedPages() const
+{
+    std::vector<std::string> titles;
+    auto* stack = dynamic_cast<platform::ui::NavigationController*>(const_cast<TabbedDashboardStandIn*>(this)->tabBar().selectedViewController());
+    if (stack != nullptr)
+        for (const Ref<ViewController>& page : stack->viewControllers())
+            titles.push_back(page->title().empty() ? page->classInfo().name() : page->title());
+    return titles;
+}
+
+const platform::ClassInfo& RecordingPage::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<RecordingPage>("VRRecordingPageStandIn", ViewController::staticClass());
+        for (const char* selector :
+             {"setLeaderboard:", "setRequestRequiringCredential:", "setSocialNotification:", "setNextController:",
+              "addSocialNetworkIcon:", "setIncludeGlobalRooms:", "setIncludeDeveloperRooms:", "setIncludeApplicationRooms:",
+              "show"}) {
+            cls->addAction(platform::Selector::named(selector), [selector](Object& self, Object* argument, Object*) {
+                if (auto* page = dynamic_cast<RecordingPage*>(&self))
+                    page->record(selector, argument);
+                return Ref<Object>();
+            });
+        }
+        return cls;
+    }();
+    return s_class;
+}
+
+void RecordingPage::record(const char* selector, Object* argument)
+{
+    std::string name = classInfo().name();
+    if (name.rfind("VR", 0) == 0)
+        name = name.substr(2);
+    if (name.size() > 10 && name.compare(name.size() - 10, 10, "Controller") == 0)
+        name.resize(name.size() - 10);
+    log(name, selector, argument);
+}
+
+void registerDashboardStandIns()
+{
+    static const bool s_bDone = [] {
+        RootStandIn::staticClass();
+        TabbedDashboardStandIn::staticClass();
+        TabStackStandIn::staticClass();
+        GameProfileStandIn::staticClass();
+        SocialNotificationStandIn::staticClass();
+        StandInPage<"VRLeaderboardController", "Leaderboards">::staticClass();
+        StandInPage<"VRHighScoreController">::staticClass();
+        StandInPage<"VRAchievementListController", "Achievements">::staticClass();
+        StandInPage<"VRChallengeListController", "Challenges">::staticClass();
+        StandInPage<"VRWhosPlayingController", "Who's Playing">::staticClass();
+        StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
+        StandInPage<"VRForumTopicListController", "Forums">::staticClass();
+        StandInPage<"VRUseNewOrOldAccountController", "Switch User">::staticClass();
+        StandInPage<"VRSelectChatRoomDefinitionController", "Chat Rooms">::staticClass();
+        StandInPage<"VRTwitterExtendedCredentialController">::staticClass();
+        StandInPage<"VRFacebookExtendedCredentialController">::staticClass();
+        StandInPage<"VRSocialNotificationController">::staticClass();
+        StandInPage<"VRUserVarodApprovalController", "Approval">::staticClass();
+        return true;
+    }();
+    (void)s_bDone;
+}
+
+} // namespace vrtest

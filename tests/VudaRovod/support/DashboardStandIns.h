@@ -1,0 +1,100 @@
+// Small stand-ins for the dashboard shell's screens that the facade drives by name: the root
+// controller ("Root"), the tabbed dashboard ("TabbedDashboard") with a navigation stack per tab,
+// and pages under their loader names. Each writes what it is asked into one log, as
+// "Name selector argument" lines. Registered by registerDashboardStandIns() (once per process).
+#pragma once
+
+#include "TabBar/VRTabBarController.h"
+
+#include "objects/Values.h"
+#include "ui/NavigationController.h"
+#include "ui/ViewController.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vrtest {
+
+// Every call the stand-ins heard, in order.
+std::vector<std::string>& dashboardCalls();
+// The calls that start with the prefix.
+std::vector<std::string> dashboardCallsStartingWith(const std::string& prefix);
+// A value as the log prints it: texts as they are, numbers in decimal, resources as "Class#id",
+// other objects by their class name, null as "nil".
+std::string describeValue(const platform::Object* value);
+
+void registerDashboardStandIns();
+
+// The root controller: shows and hides its content (the content's view in its own view), keeps
+// its transitions, and cleans its subviews up. Its animations end when the test says so
+// (VudaRovod::animationDidStop).
+class RootStandIn final : public platform::ui::ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void showController(platform::Object* controller);
+    void hideController();
+    platform::Ref<platform::Object> contentController();
+    void setTransitionIn(platform::Object* subtype);
+    void setTransitionOut(platform::Object* subtype);
+    void cleanupSubviews();
+    platform::Ref<platform::Object> bgDropShadow();
+
+    platform::Ref<platform::ui::ViewController> m_pContent;
+    platform::Ref<platform::ui::View> m_pDropShadow = platform::ui::View::make({0, 0, 10, 10});
+    std::string m_sTransitionIn;
+    std::string m_sTransitionOut;
+};
+
+// A tab's navigation stack: its first page is a plain screen titled with the tab's name.
+class TabStackStandIn final : public platform::ui::NavigationController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void changeGameContext(platform::Object* info);
+    void refreshProfile();
+};
+
+// The tabbed dashboard: the three tabs of the real one, each a TabStackStandIn; "GameProfile" is
+// its default and offline tab.
+class TabbedDashboardStandIn final : public VRTabBarController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    TabbedDashboardStandIn();
+    std::optional<platform::Ref<platform::ui::ViewController>> loadViewController(VRTabBar&, const std::string& name,
+                                                                                  VRTabBarItem&) override;
+    platform::Ref<platform::Object> defaultTab();
+    platform::Ref<platform::Object> offlineTab();
+    // The selected tab's loader name, or "".
+    std::string selectedTab() const;
+    // The titles of the selected tab's pages, bottom first.
+    std::vector<std::string> selectedPages() const;
+};
+
+// A page that writes down the setters it is sent (with their argument).
+class RecordingPage : public platform::ui::ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void record(const char* selector, platform::Object* argument);
+};
+
+// A page of its own class under the name, titled as given.
+template <size_t N>
+struct ClassName {
+    constexpr ClassName(const char (&text)[N]) { std::copy_n(text, N, value); }
+    char value[N];
+};
+
+template <ClassName Name, ClassName Title = "">
+class StandInPage final : public RecordingPage {
+public:
+    StandInPage() { setTitle(Title.value); }
+    static const platform::ClassInfo& staticClass()
+    {
+        static const platform::ClassInfo& s_class = *platform::ClassInfo::define<StandInPage>(Name.value, RecordingPage::staticClass());
+        return s_class;
+    }
+    const platform::ClassInfo& classInfo() const override { return staticClass(); }
+};
+
+} // namespace vrtest
