@@ -35,6 +35,8 @@ AppDelegate::~AppDelegate()
     // The client stops while the saved data and the main loop it uses are still installed.
     m_pRootViewController.reset();
     m_pSocial.reset();
+    if (m_pWindow && platform::ui::UiHost::shared().window() == m_pWindow.get())
+        platform::ui::UiHost::shared().setWindow(nullptr);
     if (m_pUserDefaults)
         platform::UserDefaults::install(m_pPreviousUserDefaults);
     if (m_pVirtualClock)
@@ -117,6 +119,12 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     m_pPurchases->setObserver([](const char* pName, int nId) { std::printf("notification: %s %d\n", pName, nId); });
     m_pPurchases->loadStore();
     m_pRootViewController = std::make_unique<RootViewController>(*m_pLauncher, *m_pSocial, *m_pPurchases);
+    // The window over the game, portrait as the handheld's: drawn after each frame (so screenshots
+    // show what it holds) and given the touches that land on its views.
+    if (platform::ui::UiHost::shared().window() == nullptr) {
+        m_pWindow = platform::makeRef<platform::ui::Window>();
+        platform::ui::UiHost::shared().setWindow(m_pWindow.get());
+    }
 
     GLSystemServices services;
     if (m_Options.m_bVirtualClock) {

@@ -15,6 +15,7 @@
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
 #include "store/PurchaseStore.h"
+#include "ui/Window.h"
 
 #include <functional>
 #include <memory>
@@ -91,6 +92,9 @@ private:
     platform::UserDefaults* m_pPreviousUserDefaults = nullptr; // borrowed; restored at the end
     std::unique_ptr<platform::Launcher> m_pLauncher;
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
+    // The toolkit's window over the game (the social client's notices and dashboard go into it),
+    // installed in the toolkit's host for the delegate's life unless one was there already.
+    platform::Ref<platform::ui::Window> m_pWindow;
     platform::ScriptedInput m_Input;
     platform::PurchaseStore m_Store;
     std::unique_ptr<SocialFacade> m_pSocial;

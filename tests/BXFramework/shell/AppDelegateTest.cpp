@@ -4,9 +4,13 @@
 #include "InterfaceCPP.h"
 #include "ShellSupport.h"
 
+#include "ui/Image.h"
+#include "ui/UiHost.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -23,6 +27,7 @@ protected:
         options.m_bVirtualClock = true;
         options.m_sDataDir = m_dir.string();
         options.m_nSeed = 5;
+        adjust(options);
         m_pDelegate = std::make_unique<AppDelegate>(options, [this] {
             auto pApp = std::make_unique<shelltest::RecordingApp>();
             m_pApp = pApp.get();
@@ -38,6 +43,8 @@ protected:
         m_pDelegate.reset();
         std::filesystem::remove_all(m_dir);
     }
+    // What a test changes in the run's options.
+    virtual void adjust(ShellOptions&) {}
 
     std::filesystem::path m_dir;
     std::unique_ptr<AppDelegate> m_pDelegate;
@@ -103,6 +110,52 @@ TEST_F(AppDelegateTest, CommandsOfAFrameArePerformedAtItsEnd)
     EXPECT_TRUE(m_pDelegate->getSocial().getCalls().empty());
     m_pDelegate->renderScene();
     EXPECT_EQ(m_pDelegate->getSocial().getCalls(), (Lines{"achievement 3"}));
+}
+
+// A run that photographs frame 1 and presses on the screen's left edge, then beside it.
+class ToolkitWindowTest : public AppDelegateTest {
+protected:
+    void adjust(ShellOptions& options) override
+    {
+        options.m_ScreenshotsAt = {{1, (m_dir / "frame1.png").string()}};
+        options.m_sInput = (m_dir / "touches.txt").string();
+        std::ofstream(options.m_sInput) << "3 press 20 100\n4 release 20 100\n5 press 300 100\n";
+    }
+};
+
+TEST_F(ToolkitWindowTest, TheToolkitsWindowIsDrawnOverEveryFrameAndTakesTheTouchesOnItsViews)
+{
+    // A portrait window over the game, as the handheld's: its top strip is the screen's left edge.
+    platform::ui::Window* window = platform::ui::UiHost::shared().window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->bounds(), platform::ui::Rect(0, 0, 320, 480));
+    platform::Ref<platform::ui::View> strip = platform::ui::View::make({0, 0, 320, 40});
+    strip->setBackgroundColour(platform::ui::Colour::rgb255(255, 0, 0));
+    window->addSubview(strip.get());
+    m_pDelegate->renderScene();
+    m_pDelegate->renderScene();
+    const platform::Ref<platform::ui::Image> shot = platform::ui::Image::fromFile((m_dir / "frame1.png").string());
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width(), 480);
+    uint8_t pixel[4];
+    shot->pixel(20, 160, pixel);
+    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{255, 0, 0}));
+    shot->pixel(60, 160, pixel);
+    EXPECT_NE(pixel[0], 255);
+
+    // A press on the strip is the toolkit's; one beside it is the game's.
+    m_pApp->m_Lines.clear();
+    for (int frame = 2; frame <= 5; ++frame)
+        m_pDelegate->renderScene();
+    Lines touches;
+    for (const std::string& line : m_pApp->m_Lines)
+        if (line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0)
+            touches.push_back(line);
+    EXPECT_EQ(touches, (Lines{"down 300,100"}));
+
+    // The host's window goes with the delegate.
+    m_pDelegate.reset();
+    EXPECT_EQ(platform::ui::UiHost::shared().window(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+// The unlocked achievement's notice.
+#include "Notifications/Views/VRAchievementNotificationView.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "ImageManagement/VRImageLoader.h"
+
+#include "objects/Values.h"
+
+using platform::Object;
+using platform::Ref;
+using namespace platform::ui;
+
+const platform::ClassInfo& VRAchievementNotificationView::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<VRAchievementNotificationView>("VRAchievementNotificationView",
+                                                                                            VRNotificationView::staticClass());
+        cls->action<&VRAchievementNotificationView::setAchievementIcon>("setAchievementIcon:");
+        cls->action<&VRAchievementNotificationView::setAchievementDetailText>("setAchievementDetailText:");
+        cls->action<&VRAchievementNotificationView::setAchievementValueText>("setAchievementValueText:");
+        cls->action<&VRAchievementNotificationView::_iconFinishedDownloading>("_iconFinishedDownloading");
+        cls->addClassAction(platform::Selector::named("showAchievementNotice:inView:withInputResponse:"),
+                            [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
+                                const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
+                                if (parts == nullptr)
+                                    return Ref<Object>();
+                                return Ref<Object>(showAchievementNotice(
+                                    parts->get("achievement"), dynamic_cast<View*>(presentationView),
+                                    dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
+                            });
+        return cls;
+    }();
+    return s_class;
+}
+
+Ref<VRAchievementNotificationView> VRAchievementNotificationView::showAchievementNotice(Object* achievement, View* presentationView,
+                                                                                     VRNotificationInputResponse* inputResponse)
+{
+    Ref<VRAchievementNotificationView> view = loadNotice<VRAchievementNotificationView>(kInterfaceName);
+    if (!view)
+        return nullptr;
+    const Ref<VRNotificationData> data = VRUnlockedAchievementNotificationData::dataWithAchievement(achievement);
+    const Ref<View> parent(presentationView);
+    const Ref<VRNotificationInputResponse> response(inputResponse);
+    view->onNextTurn([data, parent, response](VRNotificationView& notice) {
+        static_cast<VRAchievementNotificationView&>(notice).configureWithNotificationData(data.get(), parent.get(), response.get());
+    });
+    return view;
+}
+
+void VRAchievementNotificationView::configureWithNotificationData(VRNotificationData* data, View* presentationView,
+                                                                  VRNotificationInputResponse* inputResponse)
+{
+    commonSetup(data != nullptr ? data->notificationText() : std::string(), presentationView, inputResponse, kBackgroundImageName,
+                kBackgroundCapInset);
+    if (statusIndicator())
+        statusIndicator()->setDefaultImage(VRImageLoader::loadImage(kStatusImageName).get());
+    if (mAchievementIcon)
+        mAchievementIcon->setDefaultImage(VRImageLoader::loadImage(kIconImageName).get());
+    Object* achievement = data != nullptr ? data->notificationUserData() : nullptr;
+    if (achievement == nullptr) {
+        if (notice()) {
+            Rect frame = notice()->frame();
+            frame.origin = {kTextAloneX, kTextAloneY};
+            notice()->setFrame(frame);
+        }
+        for (View* part : {static_cast<View*>(statusIndicator()), static_cast<View*>(mAchievementDetailText.get()),
+                           static_cast<View*>(mAchievementValueText.get())})
+            if (part != nullptr)
+                part->setHidden(true);
+        _iconFinishedDownloading();
+        return;
+    }
+    mAchievement.reset(achievement);
+    if (mAchievementDetailText)
+        mAchievementDetailText->setText("'" + textField(achievement, {"title"}) + "'");
+    if (mAchievementValueText) {
+        const std::string points = textField(achievement, {"gamerscore"});
+        mAchievementValueText->setText(points.empty() ? "0" : points);
+    }
+    // The game's own picture of the achievement comes first (an id from the server names a
+    // bundle file only when it is a plain word).
+    const std::string id = resourceIdOf(achievement);
+    if (Ref<Image> bundled = VRControllerLoader::isPlainName(id) ? VRImageLoader::loadImage("AchievementIcon_" + id + ".jpg") : nullptr) {
+        if (mAchievementIcon)
+            mAchievementIcon->setImage(bundled.get());
+        _iconFinishedDownloading();
+        return;
+    }
+    const std::string url = textField(achievement, {"iconUrl"});
+    if (url.empty() || !mAchievementIcon) {
+        _iconFinishedDownloading();
+        return;
+    }
+    mAchievementIcon->setImageDownloadFinishedDelegate(VRDelegate(this, platform::Selector::named("_iconFinishedDownloading")));
+    mAchievementIcon->setImageUrl(url);
+}
+
+void VRAchievementNotificationView::_iconFinishedDownloading()
+{
+    _presentForDuration(kPictureSeconds);
+    if (mAchievementIcon)
+        mAchievementIcon->setImageDownloadFinishedDelegate(VRDelegate());
+}
+
+namespace {
+// Registered before main: the dispatcher finds the notices by name.
+const bool s_bRegistered = (VRAchievementNotificationView::staticClass(), true);
+} // namespace
