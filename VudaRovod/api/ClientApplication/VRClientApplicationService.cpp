@@ -54,16 +54,17 @@ VRClientApplicationService& VRClientApplicationService::sharedInstance()
 void VRClientApplicationService::populateKnownResources(VRResourceNameMap& map)
 {
     const platform::ClassRegistry& registry = platform::ClassRegistry::instance();
-    auto byName = [&](const char* element, const char* className) {
+    // Each under the resource name its class answers ("client_application_user" for a review).
+    auto byName = [&](const char* className) {
         if (const platform::ClassInfo* cls = registry.find(className))
-            map.addResource(element, *cls);
+            map.addResource(VRResource::resourceNameOfClass(*cls), *cls);
     };
-    byName("played_game", "VRPlayedGame");
-    byName("user_game_stat", "VRUserGameStat");
+    byName("VRPlayedGame");
+    byName("VRUserGameStat");
     map.addResource("user", VRUser::staticClass());
     map.addResource("game_profile_page_info", VRGameProfilePageInfo::staticClass());
     map.addResource("game_profile_page_comparison_info", VRGameProfilePageComparisonInfo::staticClass());
-    byName("player_review", "VRPlayerReview");
+    byName("VRPlayerReview");
 }
 
 void VRClientApplicationService::getGameProfilePageComparisonInfo(const std::optional<std::string>& applicationId,

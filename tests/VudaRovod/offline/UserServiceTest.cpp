@@ -207,13 +207,13 @@ TEST_F(ClientApplicationTest, PlayedGamesFavouritesAndTheFanClub)
 {
     startOnline();
     VudaRovod::setClientApplicationId(std::string("77"));
-    // A played game parses without error while its class is absent: it is skipped.
     m_server.social(R"({"played_games": ["<played_game><id>3</id><name>Elsewhere</name></played_game>",
                                           "<user><id>9</id><name>Nine</name></user>"]})");
     VRClientApplicationService::getPlayedGamesForUser(std::string("42"), 1, 10, m_pAnswer->success(), m_pAnswer->failure());
     runUntil([&] { return m_pAnswer->m_nSuccesses == 1; });
     ASSERT_NE(m_pAnswer->series(), nullptr);
-    EXPECT_EQ(m_pAnswer->series()->count(), 1u) << "the user only";
+    ASSERT_EQ(m_pAnswer->series()->count(), 2u) << "the played game and the user";
+    EXPECT_EQ(m_pAnswer->series()->objectAtIndex(0)->classInfo().name(), "VRPlayedGame");
     const ServiceFixture::Request mine = requestsTo("/profiles/me/list_games").at(0);
     EXPECT_THAT(parameterNames(mine), ElementsAre("page", "per_page"));
 

@@ -69,7 +69,7 @@ TEST_F(FacadeSessionTest, AMissingServiceIsSkippedWithOneLineNamingIt)
     EXPECT_THAT(log, ::testing::Not(HasSubstr("VROfflineService")));
     EXPECT_THAT(log, ::testing::Not(HasSubstr("VRBootstrapService")));
     size_t lines = 0;
-    for (size_t at = log.find("VRForumService"); at != std::string::npos; at = log.find("VRForumService", at + 1))
+    for (size_t at = log.find("VRInviteService"); at != std::string::npos; at = log.find("VRInviteService", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u);
 }

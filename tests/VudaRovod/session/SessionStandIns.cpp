@@ -25,6 +25,9 @@ void registerSessionStandIns()
                     with({"getChallengeToUserAndShowDetailView:", "getChallengeToUserAndShowNotification:"}));
     registerStandIn("VRPushNotificationService", with({"setDeviceToken:"}));
     registerStandIn("VRImageCache", {"initializeCache", "shutdownCache"});
+    // Two services left out: classes that answer no start or stop, so start-up skips them.
+    registerStandIn("VRUserSettingService", {});
+    registerStandIn("VRInviteService", {});
     // Screens the loader makes: one object that writes down what it is given.
     registerStandIn("VRLoadedScreen", {}, {"setApprovedDelegate:andDeniedDelegate:", "setCompleteDelegate:", "loadWebContent"});
     registerStandIn("VRControllerLoader",

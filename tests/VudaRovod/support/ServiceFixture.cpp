@@ -149,6 +149,16 @@ void ServiceFixture::pagedList(int total, int perPage, const std::map<int, int>&
                 fail + "}}");
 }
 
+std::string ServiceFixture::received(size_t fromIndex)
+{
+    return control("GET", "/_fixture/received.txt?from=" + std::to_string(fromIndex), "");
+}
+
+std::string ServiceFixture::upload(const std::string& name)
+{
+    return control("GET", "/_fixture/upload?name=" + ZRAddURIPercentEscapes(name), "");
+}
+
 std::vector<ServiceFixture::Request> ServiceFixture::requests()
 {
     std::vector<Request> requests;

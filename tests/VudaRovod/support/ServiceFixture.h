@@ -58,6 +58,11 @@ public:
     void formErrors(const std::string& method, const std::string& path, int status,
                     const std::vector<std::pair<std::string, std::string>>& errors);
     std::vector<Request> requests();
+    // What the requests from the index on carried, written down as received.txt has it (the
+    // community request test's record: verbs, decoded paths, parameters and file parts in order).
+    std::string received(size_t fromIndex);
+    // The bytes of the last file part of that name the server received ("" when none).
+    std::string upload(const std::string& name);
     // Serves the bytes at the path (under /pictures/, unsigned) with the content type.
     void picture(const std::string& path, const std::string& contentType, const std::string& bytes);
     // The players known on the device udid, each as element pairs ("id", "name"...).

@@ -15,6 +15,15 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
   GET  /_fixture/requests                   every request so far: method, path, params, token,
                                             verdict ("ok" or why it was refused)
   GET  /_fixture/requests.txt               the same, one tab-separated line per request
+  GET  /_fixture/received.txt?from=N        what the requests from the N-th on (from 0) carried, as
+                                            the community request test writes it down: "VERB PATH"
+                                            (the path percent-decoded, without its leading "/"),
+                                            then per parameter in the order sent two spaces and
+                                            "name=value", a file part as "name=<file, N bytes>",
+                                            then a blank line; the signing's own parameters
+                                            (oauth_*, a file part's NAME_signature) and the
+                                            client's info_client_* stamp are left out
+  GET  /_fixture/upload?name=NAME           the bytes of the last file part of that name received
   GET  /_fixture/cloud_store?key=K          the bytes kept under K (of any user), 404 when none
   POST /_fixture/form_errors                {"method": "POST", "path": "/x", "status": 422,
                                              "errors": [[field, reason], ...]}: the path answers
@@ -63,6 +72,10 @@ The bootstrap (POST /bootstrap.xml, unless a route for it is scripted) answers f
 The scripted "access_token" and "access_token_secret" become a known token at once, so that the
 client's later requests (and those of a client that kept the token) verify. Without a scripted bootstrap the route answers 404.
 
+The community requests (challenges, announcements, forums, chat, games and feeds, friends,
+invites, credentials, settings) answer as community_routes.py describes, which also keeps and
+serves challenge data (GET /challenge_data/N.blob and /empty.blob, plain).
+
 The achievement, high-score, leaderboard, user and game requests answer from a scripted world
 (social_routes.py says what it holds):
   POST /_fixture/social                     the world, JSON
@@ -79,6 +92,7 @@ from http.server import BaseHTTPRequestHandler, HTTPServer
 from oauthlib.oauth1.rfc5849 import signature, utils
 
 from multipart import multipart_parts
+import community_routes
 import social_routes
 
 import base64
@@ -99,6 +113,7 @@ def reset():
                      paged={"total": 60, "per_page": 25, "fail": {}})
         social_routes.world.clear()
         social_routes.s3_blobs.clear()
+    community_routes.reset()
 
 
 def png(width, height, rgba):
@@ -283,23 +298,31 @@ def bootstrap_reply():
     return 200, body, {"Content-Type": "application/xml; charset=utf-8"}
 
 
-def verify(method, path, query, headers, body, files=None):
-    """Returns (params, token, verdict); the file parts go into files when given."""
+def verify(method, path, query, headers, body, files=None, received=None):
+    """Returns (params, token, verdict); the file parts go into files when given, and every
+    parameter and file part in the order sent into received, as (name, value, file size or None)."""
     params = []
-    if query:
-        params += signature.collect_parameters(uri_query=query, exclude_oauth_signature=False)
-    content_type = headers.get("Content-Type", "")
     if files is None:
         files = {}
+    if received is None:
+        received = []
+    if query:
+        params += signature.collect_parameters(uri_query=query, exclude_oauth_signature=False)
+        received += [(name, value, None) for name, value in params]
+    content_type = headers.get("Content-Type", "")
     try:
         if content_type.startswith("application/x-www-form-urlencoded"):
-            params += urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True)
+            form = urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True)
+            params += form
+            received += [(name, value, None) for name, value in form]
         elif content_type.startswith("multipart/form-data"):
             for name, filename, content in multipart_parts(content_type, body):
                 if filename is not None:
                     files[name] = content
+                    received.append((name, None, len(content)))
                 else:
                     params.append((name, content.decode("utf-8")))
+                    received.append((name, content.decode("utf-8"), None))
     except (ValueError, UnicodeDecodeError) as error:
         return params, None, "unreadable body: %s" % error
     values = dict(params)
@@ -338,6 +361,19 @@ def verify(method, path, query, headers, body, files=None):
             return params, token, "nonce_used"
         state["nonces"].add(nonce)
     return params, token, "ok"
+
+
+def received_text(request):
+    """One request as the community request test writes it down."""
+    files = {name for name, value, size in request.get("received", []) if size is not None}
+    lines = ["%s %s" % (request["method"], urllib.parse.unquote(request["path"]).lstrip("/"))]
+    for name, value, size in request.get("received", []):
+        if name.startswith("oauth_") or name.startswith("info_client_"):
+            continue
+        if name.endswith("_signature") and name[:-len("_signature")] in files:
+            continue
+        lines.append("  %s=%s" % (name, "<file, %d bytes>" % size if size is not None else value))
+    return "".join(line + "\n" for line in lines) + "\n"
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -383,6 +419,12 @@ class Handler(BaseHTTPRequestHandler):
                                           "verdict": "down"})
         if down:
             return self.reply(503, "service unavailable", {"Content-Type": "text/plain"})
+        plain = community_routes.unsigned_reply(self.command, parsed.path)
+        if plain is not None:
+            with lock:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
+                                          "verdict": "unsigned"})
+            return self.reply(*plain)
         if parsed.path.startswith("/pictures/"):
             with lock:
                 state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
@@ -405,10 +447,11 @@ class Handler(BaseHTTPRequestHandler):
                                           "token": None, "verdict": "unsigned"})
                 stored = social_routes.unsigned_reply(self.command, parsed.path, params, files)
             return self.reply(*stored) if stored else self.reply(404, "no route", {"Content-Type": "text/plain"})
-        params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body, files)
+        received = []
+        params, token, verdict = verify(self.command, parsed.path, parsed.query, self.headers, body, files, received)
         with lock:
             state["requests"].append({"method": self.command, "path": parsed.path, "params": params,
-                                      "token": token, "verdict": verdict})
+                                      "token": token, "verdict": verdict, "received": received, "files": files})
             route = state["routes"].get((self.command, parsed.path))
         if verdict != "ok":
             return self.reply(401, "oauth_problem=" + verdict, {"Content-Type": "text/plain"})
@@ -419,7 +462,8 @@ class Handler(BaseHTTPRequestHandler):
                 user = state["token_users"].get(token, "")
                 social = social_routes.signed_reply(self.command, parsed.path, params, user,
                                                     "http://" + self.headers.get("Host", "127.0.0.1"))
-            stored = social or cloud_storage(self.command, parsed.path, params, files, token) or \
+            stored = social or community_routes.signed_reply(self.command, parsed.path, params, files) or \
+                cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
                 table_lists(self.command, parsed.path, params)
             if stored is not None:
@@ -472,7 +516,21 @@ class Handler(BaseHTTPRequestHandler):
                     "headers": {"Content-Type": "application/xml; charset=utf-8"}}
         elif path == "/_fixture/requests":
             with lock:
-                return self.reply(200, json.dumps(state["requests"]), {"Content-Type": "application/json"})
+                listed = [{k: v for k, v in r.items() if k not in ("received", "files")} for r in state["requests"]]
+            return self.reply(200, json.dumps(listed), {"Content-Type": "application/json"})
+        elif path == "/_fixture/received.txt":
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            start = int(query.get("from", ["0"])[0])
+            with lock:
+                text = "".join(received_text(r) for r in state["requests"][start:])
+            return self.reply(200, text, {"Content-Type": "text/plain; charset=utf-8"})
+        elif path == "/_fixture/upload":
+            name = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("name", [""])[0]
+            with lock:
+                kept = [r["files"][name] for r in state["requests"] if name in r.get("files", {})]
+            if not kept:
+                return self.reply(404, "")
+            return self.reply(200, kept[-1], {"Content-Type": "application/octet-stream"})
         elif path == "/_fixture/cloud_store":
             key = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("key", [""])[0]
             with lock:

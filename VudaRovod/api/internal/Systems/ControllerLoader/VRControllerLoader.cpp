@@ -32,10 +32,29 @@ BundleLookup& bundleLookup()
     return s_lookup;
 }
 
-std::map<const ClassInfo*, std::set<Selector>>& parameterSetters()
+using SelectorRegistry = std::map<const ClassInfo*, std::set<Selector>>;
+
+SelectorRegistry& parameterSetters()
 {
-    static std::map<const ClassInfo*, std::set<Selector>> s_setters;
+    static SelectorRegistry s_setters;
     return s_setters;
+}
+
+SelectorRegistry& externalActions()
+{
+    static SelectorRegistry s_actions;
+    return s_actions;
+}
+
+// Registered for the class or one it derives from.
+bool isRegistered(const SelectorRegistry& registry, const ClassInfo& screenClass, Selector selector)
+{
+    for (const ClassInfo* cls = &screenClass; cls != nullptr; cls = cls->parent()) {
+        auto it = registry.find(cls);
+        if (it != registry.end() && it->second.count(selector) != 0)
+            return true;
+    }
+    return false;
 }
 
 std::string resourcePath(const std::string& name, const std::string& type)
@@ -297,12 +316,18 @@ void registerParameterSetter(ClassInfo& screenClass, std::string_view selector)
 
 bool isParameterSetter(const ClassInfo& screenClass, Selector selector)
 {
-    for (const ClassInfo* cls = &screenClass; cls != nullptr; cls = cls->parent()) {
-        auto it = parameterSetters().find(cls);
-        if (it != parameterSetters().end() && it->second.count(selector) != 0)
-            return true;
-    }
-    return false;
+    return isRegistered(parameterSetters(), screenClass, selector);
+}
+
+void registerExternalAction(ClassInfo& screenClass, std::string_view selector)
+{
+    if (isPlainName(selector))
+        externalActions()[&screenClass].insert(Selector::named(selector));
+}
+
+bool isExternalAction(const ClassInfo& screenClass, std::string_view selector)
+{
+    return isPlainName(selector) && isRegistered(externalActions(), screenClass, Selector::named(selector));
 }
 
 void setBundleLookup(BundleLookup lookup)
@@ -351,6 +376,10 @@ const ClassInfo& VRControllerLoaderClass::staticClass()
         add("getViewClass:", [](Object* name, Object*) -> Ref<Object> {
             const ClassInfo* found = VRControllerLoader::getViewClass(textOf(name));
             return found != nullptr ? Ref<Object>(platform::String::make(found->name())) : nullptr;
+        });
+        add("isExternalAction:ofController:", [](Object* selector, Object* controller) -> Ref<Object> {
+            return platform::Number::fromBool(controller != nullptr &&
+                                              VRControllerLoader::isExternalAction(controller->classInfo(), textOf(selector)));
         });
         add("setClassNamePrefix:", [](Object* value, Object*) {
             VRControllerLoader::setClassNamePrefix(optionalTextOf(value));

@@ -66,6 +66,12 @@ std::string buildSetterSelector(std::string_view key);
 // outside may call, as "setUser:". Call while building the class record.
 void registerParameterSetter(platform::ClassInfo& screenClass, std::string_view selector);
 bool isParameterSetter(const platform::ClassInfo& screenClass, platform::Selector selector);
+// Marks an action of a screen class (and its subclasses) that a name from outside (an entry of
+// the server's settings list) may call without arguments, as "showFriends". Only plain names
+// (letters, digits, underscore: no arguments) are taken.
+void registerExternalAction(platform::ClassInfo& screenClass, std::string_view selector);
+// The name is plain and was registered for the screen's class or one it derives from.
+bool isExternalAction(const platform::ClassInfo& screenClass, std::string_view selector);
 
 // Where interface files are looked up: the path of the resource "name.type", or "" when there is
 // none. By default the bundle's; tests install one that records the look-ups (null restores).
@@ -81,7 +87,8 @@ bool isPlainName(std::string_view name);
 
 // The loader by name for code that does not link it: the class "VRControllerLoader" answers the
 // class actions load:, loadCell:, loadView: (a name, and the owner as the second argument),
-// getControllerClass: and getViewClass: (the class's name as a string, or null), and the four
+// getControllerClass: and getViewClass: (the class's name as a string, or null),
+// isExternalAction:ofController: (a name and a screen; a boolean Number), and the four
 // setters setClassNamePrefix:, setAssetFileSuffix:, setOverrideClassNamePrefix: and
 // setOverrideAssetFileSuffix: (a string, or null to clear). Registered before main.
 class VRControllerLoaderClass final : public platform::Object {

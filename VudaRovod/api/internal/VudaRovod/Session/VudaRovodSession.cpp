@@ -9,6 +9,7 @@
 #include "Credential/VRHttpBasicCredential.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
+#include "Services/Community/VRCommunityClasses.h"
 #include "Services/Bootstrap/VRBootstrapService.h"
 #include "Services/Offline/VROffline.h"
 #include "Services/Offline/VROfflineService.h"
@@ -201,6 +202,7 @@ void VudaRovod::createSharedInstance()
     registerUnlessNamed<VRUserService>("VRUserService");
     registerUnlessNamed<VRClientApplicationService>("VRClientApplicationService");
     registerUnlessNamed<VRHttpBasicCredential>("VRHttpBasicCredential");
+    VRCommunityClasses::registerUnlessNamed();
     instanceSlot() = platform::Ref<VudaRovod>::adopt(new VudaRovod);
     attachInstanceUserState();
 }

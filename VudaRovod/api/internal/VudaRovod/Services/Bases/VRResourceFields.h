@@ -85,6 +85,23 @@ void boolean(platform::ClassInfo& cls, const char* setter, const char* getter = 
         addGetter<Field>(cls, getter, [](bool field) { return platform::Ref<platform::Object>(platform::String::make(field ? "1" : "0")); });
 }
 
+// A truth value as above, written "true" or "false".
+template <auto Field>
+void booleanWord(platform::ClassInfo& cls, const char* setter, const char* getter = nullptr)
+{
+    boolean<Field>(cls, setter);
+    if (getter != nullptr)
+        addGetter<Field>(cls, getter, [](bool field) { return platform::Ref<platform::Object>(platform::String::make(field ? "true" : "false")); });
+}
+
+// A number in decimal ("%u" for unsigned fields, "%d" for signed ones).
+template <auto Field>
+void decimalGetter(platform::ClassInfo& cls, const char* getter)
+{
+    using V = typename MemberOf<decltype(Field)>::Value;
+    addGetter<Field>(cls, getter, [](V field) { return platform::Ref<platform::Object>(platform::String::make(std::to_string(field))); });
+}
+
 // Integers of any width: the text's value, saturated to the field's range (not a number: 0).
 template <auto Field>
 void integer(platform::ClassInfo& cls, const char* setter)
@@ -98,6 +115,14 @@ void integer(platform::ClassInfo& cls, const char* setter)
         else
             field = static_cast<V>(std::clamp<long long>(n, std::numeric_limits<V>::min(), std::numeric_limits<V>::max()));
     });
+}
+
+// The same, written in decimal.
+template <auto Field>
+void integer(platform::ClassInfo& cls, const char* setter, const char* getter)
+{
+    integer<Field>(cls, setter);
+    decimalGetter<Field>(cls, getter);
 }
 
 template <auto Field>
@@ -120,24 +145,51 @@ void date(platform::ClassInfo& cls, const char* setter)
     });
 }
 
-// A nested resource of class R (another class, or none, clears it).
+// A nested resource of class R (another class, or none, clears it); the getter answers it.
 template <auto Field>
-void nested(platform::ClassInfo& cls, const char* setter)
+void nested(platform::ClassInfo& cls, const char* setter, const char* getter = nullptr)
 {
     using RefType = typename MemberOf<decltype(Field)>::Value;
     using R = std::remove_reference_t<decltype(*std::declval<RefType>())>;
     addSetter<Field>(cls, setter, [](RefType& field, platform::Object* value) { field = RefType(dynamic_cast<R*>(value)); });
+    if (getter != nullptr)
+        addGetter<Field>(cls, getter, [](const RefType& field) { return platform::Ref<platform::Object>(field); });
 }
 
-// A list of nested resources (an Array of them).
+// A list of nested resources (an Array of them); the getter answers a new Array of them.
 template <auto Field>
-void array(platform::ClassInfo& cls, const char* setter)
+void array(platform::ClassInfo& cls, const char* setter, const char* getter = nullptr)
 {
     addSetter<Field>(cls, setter, [](std::vector<platform::Ref<platform::Object>>& field, platform::Object* value) {
         field.clear();
         if (const auto* items = dynamic_cast<const platform::Array*>(value))
             field.assign(items->begin(), items->end());
     });
+    if (getter != nullptr) {
+        addGetter<Field>(cls, getter, [](const std::vector<platform::Ref<platform::Object>>& field) {
+            platform::Ref<platform::Array> items = platform::Array::make();
+            for (const platform::Ref<platform::Object>& item : field)
+                items->add(item);
+            return platform::Ref<platform::Object>(items);
+        });
+    }
+}
+
+// A date in the Rails form ("yyyy-MM-dd'T'HH:mm:ss'Z'", GMT) in seconds since 1970, read and
+// written with that formatter; a text it rejects (or none) clears the field.
+template <auto Field>
+void railsDate(platform::ClassInfo& cls, const char* setter, const char* getter = nullptr)
+{
+    addSetter<Field>(cls, setter, [](std::optional<double>& field, platform::Object* value) {
+        const std::string* t = textOf(value);
+        field = t != nullptr ? VRDateFormatter::railsFormatter()->dateFromString(*t) : std::nullopt;
+    });
+    if (getter != nullptr) {
+        addGetter<Field>(cls, getter, [](const std::optional<double>& field) {
+            return field ? platform::Ref<platform::Object>(platform::String::make(VRDateFormatter::railsFormatter()->stringFromDate(*field)))
+                         : platform::Ref<platform::Object>();
+        });
+    }
 }
 
 } // namespace VRResourceFields

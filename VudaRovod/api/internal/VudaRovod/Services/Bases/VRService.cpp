@@ -43,6 +43,12 @@ void VRService::reportMissingOverride(const char* operation) const
 
 namespace {
 
+VRService::SentActionListener& sentActionListener()
+{
+    static VRService::SentActionListener s_listener;
+    return s_listener;
+}
+
 const platform::Selector kIndexRequest = platform::Selector::named("getIndexOnSuccess:onFailure:");
 const platform::Selector kShowRequest = platform::Selector::named("getShowWithId:onSuccess:onFailure:");
 
@@ -90,6 +96,11 @@ void VRService::addShowRequest(platform::ClassInfo& serviceClass, ShowRequest re
             request(id != nullptr ? id->value() : std::string(), callbacks->m_onSuccess, callbacks->m_onFailure);
         return platform::Ref<platform::Object>();
     });
+}
+
+void VRService::setSentActionListener(SentActionListener listener)
+{
+    sentActionListener() = std::move(listener);
 }
 
 void VRService::populateKnownResources(VRResourceNameMap&)
@@ -140,6 +151,8 @@ platform::Ref<VRRequestHandle> VRService::_performAction(const std::string& path
     std::vector<ZRURLRequestParameter> list;
     if (parameters != nullptr)
         list = parameters->getQueryParametersAsZRURLRequestParameters();
+    if (const SentActionListener& listener = sentActionListener())
+        listener(SentAction{httpMethod, path, requestType, notice, requiresAuthentication});
     const platform::Ref<VRServiceCallbacks> callbacks = platform::makeRef<VRServiceCallbacks>(onSuccess, onFailure);
     static const platform::Selector s_succeeded = platform::Selector::named("_onActionSucceeded:nextCall:");
     static const platform::Selector s_failed = platform::Selector::named("_onActionFailed:nextCall:");

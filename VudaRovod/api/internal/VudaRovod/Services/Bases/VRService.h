@@ -11,6 +11,7 @@
 #include "objects/Object.h"
 #include "objects/Ref.h"
 
+#include <functional>
 #include <string>
 
 class VRHttpNestedQueryStringWriter;
@@ -61,6 +62,19 @@ public:
                                                   const std::string& httpMethod, const VRDelegate& onSuccess,
                                                   const VRDelegate& onFailure, int requestType, VRNotificationData* notice,
                                                   bool requiresAuthentication = true);
+
+    // What a service hands the provider, seen by one process-wide listener just before: for
+    // tests and tools that check a request's type and notice beside what the server receives.
+    // The notice is borrowed for the call. Null removes the listener. Main thread only.
+    struct SentAction {
+        std::string m_sMethod;
+        std::string m_sPath;
+        int m_nRequestType = 0;
+        VRNotificationData* m_pNotice = nullptr;  // null when the request has none
+        bool m_bRequiresAuthentication = true;
+    };
+    using SentActionListener = std::function<void(const SentAction&)>;
+    static void setSentActionListener(SentActionListener listener);
 
     // The loader's delegates (argument: the loader; next: the caller's two delegates). A reply
     // that is not a well-formed document takes the failure path.

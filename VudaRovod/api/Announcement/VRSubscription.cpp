@@ -1,0 +1,75 @@
+// The subscription's reply table and its kind.
+#include "Announcement/VRSubscription.h"
+
+#include "Announcement/VRAnnouncementService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRSubscription;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRSubscription::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRSubscription", VRResource::staticClass());
+        F::addSetter<&Self::m_nType>(cls, "setTypeFromString:", [](int& type, platform::Object* value) {
+            if (const std::string* text = F::textOf(value)) {
+                if (*text == "Forum")
+                    type = kForumThread;
+                else if (*text == "Conversation")
+                    type = kConversation;
+            }
+        });
+        F::addGetter<&Self::m_nType>(cls, "typeFromString", [](int type) {
+            return platform::Ref<platform::Object>(platform::String::make(type == kConversation ? "Conversation" : "Forum"));
+        });
+        F::text<&Self::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
+        F::text<&Self::m_sSummary>(cls, "setSummary:", "summary");
+        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
+        F::railsDate<&Self::m_lastActivity>(cls, "setLastActivityFromString:", "lastActivityAsString");
+        F::railsDate<&Self::m_lastViewed>(cls, "setLastViewedFromString:", "lastViewedAsString");
+        F::integer<&Self::m_nUnreadCount>(cls, "setUnreadCountFromString:", "unreadCountAsString");
+        F::booleanWord<&Self::m_bLocked>(cls, "setLockedFromString:", "lockedAsString");
+        F::text<&Self::m_sTopicId>(cls, "setTopicId:", "topicId");
+        F::nested<&Self::m_pOtherUser>(cls, "setOtherUser:", "otherUser");
+        F::nested<&Self::m_pDiscussion>(cls, "setDiscussion:", "discussion");
+        F::nested<&Self::m_pConversation>(cls, "setConversation:", "conversation");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRSubscription::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("discussion_type", "setTypeFromString:", "typeFromString");
+        map->addField("discussion_id", "setDiscussionId:", "discussionId");
+        map->addField("summary", "setSummary:", "summary");
+        map->addField("title", "setTitle:", "title");
+        map->addField("updated_at", "setLastActivityFromString:", "lastActivityAsString");
+        map->addField("last_viewed_at", "setLastViewedFromString:", "lastViewedAsString");
+        map->addField("unread_count", "setUnreadCountFromString:", "unreadCountAsString");
+        map->addField("locked", "setLockedFromString:", "lockedAsString");
+        map->addField("topic_id", "setTopicId:", "topicId");
+        map->addNestedResourceField("user", "setOtherUser:", "otherUser", VRUser::staticClass());
+        map->addNestedResourceField("discussion", "setDiscussion:", "discussion", VRForumThread::staticClass());
+        map->addNestedResourceField("conversation", "setConversation:", "conversation", VRConversation::staticClass());
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRSubscription::getService() const
+{
+    return &VRSubscriptionService::staticClass();
+}
+
+void VRSubscription::setTypeFromString(std::string_view text)
+{
+    const platform::Ref<platform::String> boxed = platform::String::make(std::string(text));
+    perform("setTypeFromString:", boxed.get());
+}

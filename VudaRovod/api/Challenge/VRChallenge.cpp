@@ -1,0 +1,53 @@
+// The challenge's reply table.
+#include "Challenge/VRChallenge.h"
+
+#include "Challenge/VRChallengeService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRChallenge;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRChallenge::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallenge", VRResource::staticClass());
+        F::text<&Self::m_sChallengeDescription>(cls, "setChallengeDescription:", "challengeDescription");
+        F::text<&Self::m_sHiddenText>(cls, "setHiddenText:", "hiddenText");
+        F::text<&Self::m_sUserMessage>(cls, "setUserMessage:", "userMessage");
+        F::text<&Self::m_sChallengeDataUrl>(cls, "setDataUrl:", "challengeDataUrl");
+        F::nested<&Self::m_pChallengeDefinition>(cls, "setChallengeDefinition:", "getChallengeDefinition");
+        F::nested<&Self::m_pChallenger>(cls, "setChallenger:", "getChallenger");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRChallenge::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("description", "setChallengeDescription:", "challengeDescription");
+        map->addField("hidden_text", "setHiddenText:", "hiddenText");
+        map->addField("user_message", "setUserMessage:", "userMessage");
+        map->addField("user_data_url", "setDataUrl:", "challengeDataUrl");
+        map->addNestedResourceField("challenge_definition", "setChallengeDefinition:", "getChallengeDefinition",
+                                    VRChallengeDefinition::staticClass());
+        map->addNestedResourceField("user", "setChallenger:", "getChallenger", VRUser::staticClass());
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRChallenge::getService() const
+{
+    return &VRChallengeService::staticClass();
+}
+
+bool VRChallenge::usesChallengeData() const
+{
+    return m_sChallengeDataUrl && !m_sChallengeDataUrl->empty() && *m_sChallengeDataUrl != "/empty.blob";
+}

@@ -1,0 +1,43 @@
+// The challenge definition's reply table.
+#include "Challenge/VRChallengeDefinition.h"
+
+#include "Challenge/VRChallengeDefinitionService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRChallengeDefinition;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRChallengeDefinition::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallengeDefinition", VRResource::staticClass());
+        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
+        F::text<&Self::m_sClientApplicationId>(cls, "setClientApplicationId:", "clientApplicationId");
+        F::text<&Self::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
+        F::boolean<&Self::m_bMultiAttempt>(cls, "setMultiAttempt:", "getMultiAttemptAsString");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRChallengeDefinition::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("name", "setTitle:", "title");
+        map->addField("client_application_id", "setClientApplicationId:", "clientApplicationId");
+        map->addField("image_url", "setIconUrl:", "iconUrl");
+        map->addField("multi_attempt", "setMultiAttempt:", "getMultiAttemptAsString");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRChallengeDefinition::getService() const
+{
+    return &VRChallengeDefinitionService::staticClass();
+}

@@ -1,0 +1,67 @@
+// The challenge statistics' reply table; the compared user's counts mark a comparison.
+#include "Challenge/VRChallengeDefinitionStats.h"
+
+#include "Challenge/VRChallengeDefinitionService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+#include "Kernel/Xml/VRXmlText.h"
+
+namespace {
+using Self = VRChallengeDefinitionStats;
+namespace F = VRResourceFields;
+
+// The count and the comparison flag: a count with a text makes the record a comparison.
+template <int Self::*Field>
+void comparedCount(platform::ClassInfo& cls, const char* setter)
+{
+    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        if (auto* stats = dynamic_cast<Self*>(&self)) {
+            const std::string* text = F::textOf(value);
+            if (text != nullptr && !text->empty()) {
+                stats->m_bComparison = true;
+                stats->*Field = VRXmlText::intValue(*text);
+            } else {
+                stats->*Field = 0;
+            }
+        }
+        return platform::Ref<platform::Object>();
+    });
+}
+
+} // namespace
+
+const platform::ClassInfo& VRChallengeDefinitionStats::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallengeDefinitionStats", VRResource::staticClass());
+        F::nested<&Self::m_pChallengeDefinition>(cls, "setChallengeDefinition:");
+        F::integer<&Self::m_nLocalUsersWins>(cls, "setLocalUsersWins:");
+        F::integer<&Self::m_nLocalUsersLosses>(cls, "setLocalUsersLosses:");
+        F::integer<&Self::m_nLocalUsersTies>(cls, "setLocalUsersTies:");
+        comparedCount<&Self::m_nComparedUsersWins>(cls, "setComparedUsersWins:");
+        comparedCount<&Self::m_nComparedUsersLosses>(cls, "setComparedUsersLosses:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRChallengeDefinitionStats::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addNestedResourceField("challenge_definition", "setChallengeDefinition:", "", VRChallengeDefinition::staticClass());
+        map->addField("local_users_wins", "setLocalUsersWins:", "");
+        map->addField("local_users_losses", "setLocalUsersLosses:", "");
+        map->addField("local_users_ties", "setLocalUsersTies:", "");
+        map->addField("compared_users_wins", "setComparedUsersWins:", "");
+        map->addField("compared_users_losses", "setComparedUsersLosses:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRChallengeDefinitionStats::getService() const
+{
+    return &VRChallengeDefinitionService::staticClass();
+}

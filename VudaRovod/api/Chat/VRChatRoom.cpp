@@ -1,0 +1,115 @@
+// The chat resources' reply tables.
+#include "Chat/VRChatRoom.h"
+
+#include "Chat/VRChatServices.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+namespace F = VRResourceFields;
+
+// The name and type rows both room classes share.
+void roomFields(platform::ClassInfo& cls)
+{
+    F::text<&VRChatRoomKind::m_sRoomName>(cls, "setRoomName:");
+    F::text<&VRChatRoomKind::m_sRoomType>(cls, "setRoomType:");
+}
+
+void roomRows(VRResourceDataMap& map)
+{
+    map.addField("room_name", "setRoomName:", "");
+    map.addField("room_type", "setRoomType:", "");
+}
+
+} // namespace
+
+const platform::ClassInfo& VRChatRoomDefinition::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls =
+            *platform::ClassInfo::define<VRChatRoomDefinition>("VRChatRoomDefinition", VRResource::staticClass());
+        roomFields(cls);
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRChatRoomDefinition::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        roomRows(*map);
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRChatRoomDefinition::getService() const
+{
+    return &VRChatRoomDefinitionService::staticClass();
+}
+
+const platform::ClassInfo& VRChatRoomInstance::staticClass()
+{
+    using Self = VRChatRoomInstance;
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChatRoomInstance", VRResource::staticClass());
+        roomFields(cls);
+        F::integer<&Self::m_nNumUsersInRoom>(cls, "setNumUsersInRoom:");
+        F::integer<&Self::m_nMaxNumUsersInRoom>(cls, "setMaxNumUsersInRoom:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRChatRoomInstance::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        roomRows(*map);
+        map->addField("num_users_in_room", "setNumUsersInRoom:", "");
+        map->addField("max_num_users_in_room", "setMaxNumUsersInRoom:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRChatRoomInstance::getService() const
+{
+    return &VRChatRoomInstanceService::staticClass();
+}
+
+const platform::ClassInfo& VRChatMessage::staticClass()
+{
+    using Self = VRChatMessage;
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChatMessage", VRResource::staticClass());
+        F::text<&Self::m_sMessage>(cls, "setMessage:");
+        F::text<&Self::m_sDate>(cls, "setDate:");
+        F::text<&Self::m_sPlayerCurrentGameIconUrl>(cls, "setPlayerCurrentGameIconUrl:");
+        F::boolean<&Self::m_bDoesLocalPlayerOwnGame>(cls, "setDoesLocalPlayerOwnGame:");
+        F::nested<&Self::m_pUser>(cls, "setUser:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRChatMessage::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("message", "setMessage:", "");
+        map->addField("date", "setDate:", "");
+        map->addField("player_current_game_icon_url", "setPlayerCurrentGameIconUrl:", "");
+        map->addField("local_user_owns_application", "setDoesLocalPlayerOwnGame:", "");
+        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRChatMessage::getService() const
+{
+    return &VRChatMessageService::staticClass();
+}

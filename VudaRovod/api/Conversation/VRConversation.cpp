@@ -1,0 +1,66 @@
+// The conversation's reply table and the online-status value.
+#include "Conversation/VRConversation.h"
+
+#include "Conversation/VRConversationService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRConversation;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRConversation::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRConversation", VRResource::staticClass());
+        F::text<&Self::m_sSubject>(cls, "setSubject:", "subject");
+        F::railsDate<&Self::m_lastMessageAt>(cls, "setLastMessageAtFromString:", "lastMessageAtAsString");
+        F::integer<&Self::m_nMessageCount>(cls, "setMessageCountFromString:", "messageCountAsString");
+        cls.action<&Self::setUser>("setUser:");
+        F::addGetter<&Self::m_pOtherUser>(cls, "otherUser",
+                                          [](const platform::Ref<VRUser>& user) { return platform::Ref<platform::Object>(user); });
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRConversation::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("subject", "setSubject:", "subject");
+        map->addField("updated_at", "setLastMessageAtFromString:", "lastMessageAtAsString");
+        map->addField("posts_count", "setMessageCountFromString:", "messageCountAsString");
+        map->addNestedResourceField("user", "setUser:", "otherUser", VRUser::staticClass());
+        map->addNestedResourceField("other_user", "setUser:", "otherUser", VRUser::staticClass());
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRConversation::getService() const
+{
+    return &VRConversationService::staticClass();
+}
+
+void VRConversation::setUser(VRUser* user)
+{
+    if (user != nullptr && !user->isLocalUser())
+        m_pOtherUser = platform::Ref<VRUser>(user);
+}
+
+const platform::ClassInfo& VROnlineStatus::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<VROnlineStatus>("VROnlineStatus", VRResource::staticClass());
+    return s_class;
+}
+
+const VRResourceDataMap& VROnlineStatus::getDataMap() const
+{
+    // Never read from a reply: no rows.
+    static const VRPointer<VRResourceDataMap> s_pNone(new VRResourceDataMap);
+    return *s_pNone;
+}

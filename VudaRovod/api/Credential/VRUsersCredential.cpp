@@ -1,0 +1,65 @@
+// The linked credential's reply table and the display names of the credential types.
+#include "Credential/VRUsersCredential.h"
+
+#include "Credential/VRUsersCredentialService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRUsersCredential;
+namespace F = VRResourceFields;
+
+constexpr VRKnownCredentialDisplayName kKnownCredentialDisplayNames[] = {
+    {"twitter", "Twitter"},
+    {"fbconnect", "Facebook"},
+    {"http_basic", "Email & Password"},
+};
+
+} // namespace
+
+const platform::ClassInfo& VRUsersCredential::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUsersCredential", VRResource::staticClass());
+        F::text<&Self::m_sCredentialType>(cls, "setCredentialType:");
+        F::text<&Self::m_sCredentialProfilePictureUrl>(cls, "setCredentialProfilePictureUrl:");
+        F::text<&Self::m_sProfilePictureUpdatedAt>(cls, "setProfilePictureUpdatedAt:");
+        // Not the general truth value: the server writes "true" when the permission is granted.
+        F::addSetter<&Self::m_bHasGlobalPermissions>(cls, "setHasGlobalPermissions:", [](bool& field, platform::Object* value) {
+            const std::string* text = F::textOf(value);
+            field = text != nullptr && *text == "true";
+        });
+        F::boolean<&Self::m_bIsLinked>(cls, "setIsLinked:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRUsersCredential::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("credential_type", "setCredentialType:", "");
+        map->addField("profile_picture_url", "setCredentialProfilePictureUrl:", "");
+        map->addField("profile_picture_updated_at", "setProfilePictureUpdatedAt:", "");
+        map->addField("has_global_permissions", "setHasGlobalPermissions:", "");
+        map->addField("is_linked", "setIsLinked:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRUsersCredential::getService() const
+{
+    return &VRUsersCredentialService::staticClass();
+}
+
+std::optional<std::string> VRUsersCredential::getDisplayNameForCredentialType(std::string_view credentialType)
+{
+    for (const VRKnownCredentialDisplayName& row : kKnownCredentialDisplayNames) {
+        if (credentialType == row.m_sCredentialType)
+            return std::string(row.m_sDisplayName);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,45 @@
+// The post's reply table.
+#include "Forums/VRForumPost.h"
+
+#include "Forums/VRForumService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRForumPost;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRForumPost::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRForumPost", VRResource::staticClass());
+        F::text<&Self::m_sBody>(cls, "setBody:", "body");
+        F::nested<&Self::m_pAuthor>(cls, "setAuthor:", "author");
+        F::railsDate<&Self::m_date>(cls, "setDateFromString:", "dateToXml");
+        F::text<&Self::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
+        F::boolean<&Self::m_bIsDiscussionConversation>(cls, "setIsDiscussionConversationFromString:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRForumPost::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("body", "setBody:", "body");
+        map->addNestedResourceField("user", "setAuthor:", "author", VRUser::staticClass());
+        map->addField("created_at", "setDateFromString:", "dateToXml");
+        map->addField("discussion_id", "setDiscussionId:", "discussionId");
+        map->addField("is_discussion_conversation", "setIsDiscussionConversationFromString:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRForumPost::getService() const
+{
+    return &VRForumService::staticClass();
+}

@@ -1,0 +1,54 @@
+// The forum thread's reply table.
+#include "Forums/VRForumThread.h"
+
+#include "Forums/VRForumService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRForumThread;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRForumThread::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRForumThread", VRResource::staticClass());
+        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
+        F::nested<&Self::m_pLastPostAuthor>(cls, "setLastPostAuthor:", "lastPostAuthor");
+        F::railsDate<&Self::m_date>(cls, "setDateFromString:", "dateAsString");
+        F::booleanWord<&Self::m_bIsLocked>(cls, "setLockedFromString:", "lockedAsString");
+        F::integer<&Self::m_nPostCount>(cls, "setPostCountFromString:", "postCountAsString");
+        F::booleanWord<&Self::m_bIsSticky>(cls, "setStickyFromString:", "stickyAsString");
+        F::booleanWord<&Self::m_bIsSubscribed>(cls, "setSubscribedFromString:", "subscribedAsString");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRForumThread::threadDataMap()
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("subject", "setTitle:", "title");
+        map->addNestedResourceField("user", "setLastPostAuthor:", "lastPostAuthor", VRUser::staticClass());
+        map->addField("updated_at", "setDateFromString:", "dateAsString");
+        map->addField("locked", "setLockedFromString:", "lockedAsString");
+        map->addField("posts_count", "setPostCountFromString:", "postCountAsString");
+        map->addField("sticky", "setStickyFromString:", "stickyAsString");
+        map->addField("subscribed", "setSubscribedFromString:", "subscribedAsString");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const VRResourceDataMap& VRForumThread::getDataMap() const
+{
+    return threadDataMap();
+}
+
+const platform::ClassInfo* VRForumThread::getService() const
+{
+    return &VRForumService::staticClass();
+}

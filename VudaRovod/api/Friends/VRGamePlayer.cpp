@@ -1,0 +1,43 @@
+// The game player's reply table.
+#include "Friends/VRGamePlayer.h"
+
+#include "Profile/VRProfileService.h"
+#include "Services/Bases/VRResourceFields.h"
+
+#include "Common/VRPointer.h"
+
+namespace {
+using Self = VRGamePlayer;
+namespace F = VRResourceFields;
+} // namespace
+
+const platform::ClassInfo& VRGamePlayer::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRGamePlayer", VRResource::staticClass());
+        F::nested<&Self::m_pUser>(cls, "setUser:");
+        F::text<&Self::m_sApplicationId>(cls, "setApplicationId:");
+        F::integer<&Self::m_nApplicationGamerscore>(cls, "setApplicationGamerscore:");
+        F::boolean<&Self::m_bIsFavorite>(cls, "setIsFavorite:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRGamePlayer::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        map->addField("app_id", "setApplicationId:", "");
+        map->addField("app_gamerscore", "setApplicationGamerscore:", "");
+        map->addField("favorite", "setIsFavorite:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRGamePlayer::getService() const
+{
+    return &VRProfileService::staticClass();
+}

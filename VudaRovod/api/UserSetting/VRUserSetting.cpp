@@ -1,0 +1,132 @@
+// The settings resources' reply tables and the screens a settings entry opens.
+#include "UserSetting/VRUserSetting.h"
+
+#include "Services/Bases/VRResourceFields.h"
+#include "Session/VRByName.h"
+#include "UserSetting/VRUserSettingService.h"
+
+#include "Common/VRLog.h"
+#include "Common/VRPointer.h"
+
+namespace {
+namespace F = VRResourceFields;
+
+constexpr const char* kLoader = "VRControllerLoader";
+} // namespace
+
+const platform::ClassInfo& VRUserSetting::staticClass()
+{
+    using Self = VRUserSetting;
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUserSetting", VRResource::staticClass());
+        F::text<&Self::m_sName>(cls, "setName:");
+        F::text<&Self::m_sValue>(cls, "setValue:");
+        F::text<&Self::m_sValueType>(cls, "setValueType:");
+        F::text<&Self::m_sKey>(cls, "setKey:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRUserSetting::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("name", "setName:", "");
+        map->addField("value", "setValue:", "");
+        map->addField("value_type", "setValueType:", "");
+        map->addField("key", "setKey:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRUserSetting::getService() const
+{
+    return &VRUserSettingService::staticClass();
+}
+
+const platform::ClassInfo& VRUserSettingPushController::staticClass()
+{
+    using Self = VRUserSettingPushController;
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUserSettingPushController", VRResource::staticClass());
+        F::text<&Self::m_sControllerName>(cls, "setControllerName:");
+        F::text<&Self::m_sSettingTitle>(cls, "setSettingTitle:");
+        F::text<&Self::m_sSelectorToCall>(cls, "setSelectorToCall:", nullptr, true);
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRUserSettingPushController::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("controller_name", "setControllerName:", "");
+        map->addField("setting_title", "setSettingTitle:", "");
+        map->addField("selector_to_call", "setSelectorToCall:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRUserSettingPushController::getService() const
+{
+    return &VRUserSettingService::staticClass();
+}
+
+platform::Ref<platform::Object> VRUserSettingPushController::getController() const
+{
+    const std::string name = m_sControllerName.value_or("");
+    // Only the loader, which makes registered screens of plain names and nothing else, may turn
+    // the server's name into a screen; without it nothing opens.
+    if (!VRByName::respondsTo(kLoader, "load:")) {
+        VRLog("VRUserSettingPushController: no controller loader to open '%s'", name.c_str());
+        return nullptr;
+    }
+    platform::Ref<platform::Object> controller = VRByName::classAction(kLoader, "load:", platform::String::make(name).get());
+    if (!controller) {
+        VRLog("VRUserSettingPushController: no screen named '%s'", name.c_str());
+        return nullptr;
+    }
+    if (!m_sSelectorToCall)
+        return controller;
+    const platform::Ref<platform::Object> allowed = VRByName::classAction(
+        kLoader, "isExternalAction:ofController:", platform::String::make(*m_sSelectorToCall).get(), controller.get());
+    const auto* flag = dynamic_cast<const platform::Number*>(allowed.get());
+    if (flag != nullptr && flag->boolValue() && controller->respondsTo(platform::Selector::named(*m_sSelectorToCall)))
+        controller->perform(*m_sSelectorToCall);
+    else
+        VRLog("VRUserSettingPushController: '%s' is not an action '%s' may be asked for; not called",
+              m_sSelectorToCall->c_str(), name.c_str());
+    return controller;
+}
+
+const platform::ClassInfo& VRNewsletterSubscription::staticClass()
+{
+    using Self = VRNewsletterSubscription;
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRNewsletterSubscription", VRResource::staticClass());
+        F::nested<&Self::m_pUser>(cls, "setUser:");
+        F::nested<&Self::m_pDeveloper>(cls, "setDeveloper:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRNewsletterSubscription::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        map->addNestedResourceField("developer", "setDeveloper:", "", VRUser::staticClass());
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRNewsletterSubscription::getService() const
+{
+    return &VRUserSettingService::staticClass();
+}

@@ -1,0 +1,74 @@
+// The community services' tests: a client started through the facade with its real services,
+// online against the stand-in service (user 42 "Aster", the running game 77), with what each
+// service handed the provider (verb, path, request type, notice) written down beside what the
+// server received, and the facade's screens recorded.
+#pragma once
+
+#include "OfflineTestSupport.h"
+
+#include "Services/Bases/VRService.h"
+#include "VudaRovod.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vrtest {
+
+// The facade's screens as a dashboard would take them, written down in order.
+class CommunityScreens : public VRFacadeScreens {
+public:
+    void displayErrorMessage(const std::string& text) override { m_calls.push_back("error: " + text); }
+    void displayErrorMessageAndOfflineButton(const std::string& text) override { m_calls.push_back("offline: " + text); }
+    // "dashboard TAB: Class, Class" with the classes of the pages given.
+    void launchDashboard(platform::Object*, const std::string& tab,
+                         const std::vector<platform::Ref<platform::Object>>* controllers) override;
+    void presentRootControllerWithModal(platform::Object* controller) override;
+
+    std::vector<std::string> m_calls;
+    std::vector<platform::Ref<platform::Object>> m_modals;  // what was presented, in order
+};
+
+// A notice as (text, category, type).
+using NoticeOf = std::tuple<std::string, int, int>;
+
+// One action a service handed the provider.
+struct SentAction {
+    std::string m_sMethod;
+    std::string m_sPath;
+    int m_nRequestType = 0;
+    std::optional<NoticeOf> m_notice;
+};
+
+class CommunityTest : public OfflineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Online as user 42 with the running game 77 and the screens installed.
+    void startCommunity();
+    // Runs the main loop until the answer has heard n calls in all (and no longer: a test that
+    // must see that nothing more comes runs briefly after).
+    void runUntilAnswered(int n);
+    // Runs the main loop until the server has seen n requests in all.
+    void runUntilServerSaw(size_t n);
+    // Runs the main loop until the condition holds (or 30 seconds).
+    void runUntilOnly(const std::function<bool()>& condition);
+    // The first object of the answer's series as a T, or null.
+    template <class T>
+    T* firstOf() const
+    {
+        return m_pAnswer->series() != nullptr ? dynamic_cast<T*>(m_pAnswer->series()->objectAtIndex(0)) : nullptr;
+    }
+
+    std::vector<SentAction> m_sent;
+    CommunityScreens m_screens;
+    platform::Ref<Answer> m_pAnswer = platform::makeRef<Answer>();
+};
+
+// The bytes of a file as text ("" when it cannot be read).
+std::string fileBytes(const std::string& path);
+
+} // namespace vrtest
