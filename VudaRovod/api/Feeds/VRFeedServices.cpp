@@ -40,8 +40,6 @@ VRPaginatedSeries::Objects credentialsOf(const VRPaginatedSeries* reply)
     return reply->objects();
 }
 
-void VudaRovod_TEMP_launchRequestUserPermission(platform::Object*, const VRPaginatedSeries::Objects&) {}
-
 } // namespace
 
 // ---- Social posts ----
@@ -144,7 +142,7 @@ void VRSocialNotificationService::onCredentialsForSocialNotification(platform::O
     if (!mayPost)
         return;
     if (!VudaRovod::userHasRememberedChoiceForNotifications()) {
-        VudaRovod_TEMP_launchRequestUserPermission(notification, credentials);
+        VudaRovod::launchRequestUserPermissionForSocialNotification(notification, credentials);
         return;
     }
     if (VudaRovod::userAllowsNotifications())

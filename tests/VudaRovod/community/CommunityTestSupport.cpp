@@ -2,6 +2,8 @@
 #include "CommunityTestSupport.h"
 
 #include "Chat/VRChatServices.h"
+#include "Credential/VRUsersCredential.h"
+#include "Feeds/VRFeedResources.h"
 #include "Notifications/VRNotificationData.h"
 
 #include "runloop/RunLoop.h"
@@ -27,6 +29,18 @@ void CommunityScreens::presentRootControllerWithModal(platform::Object* controll
 {
     m_calls.push_back("modal " + (controller != nullptr ? controller->classInfo().name() : std::string("nil")));
     m_modals.emplace_back(controller);
+}
+
+void CommunityScreens::launchRequestUserPermissionForSocialNotification(
+    platform::Object* notification, const std::vector<platform::Ref<platform::Object>>& credentials)
+{
+    const auto* post = dynamic_cast<const VRSocialNotification*>(notification);
+    std::string text = "permission " + (post != nullptr ? post->m_sText.value_or("") : std::string("?")) + ":";
+    for (size_t i = 0; i < credentials.size(); ++i) {
+        const auto* credential = dynamic_cast<const VRUsersCredential*>(credentials[i].get());
+        text += (i == 0 ? " " : ", ") + (credential != nullptr ? credential->m_sCredentialType.value_or("") : std::string("?"));
+    }
+    m_calls.push_back(text);
 }
 
 void CommunityTest::SetUp()

@@ -26,6 +26,9 @@ public:
     void launchDashboard(platform::Object*, const std::string& tab,
                          const std::vector<platform::Ref<platform::Object>>* controllers) override;
     void presentRootControllerWithModal(platform::Object* controller) override;
+    // "permission TEXT: type, type" with the post's text and the credentials' types.
+    void launchRequestUserPermissionForSocialNotification(platform::Object* notification,
+                                                          const std::vector<platform::Ref<platform::Object>>& credentials) override;
 
     std::vector<std::string> m_calls;
     std::vector<platform::Ref<platform::Object>> m_modals;  // what was presented, in order
