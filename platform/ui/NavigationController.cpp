@@ -3,6 +3,7 @@
 
 #include "ui/Animation.h"
 #include "ui/Assertion.h"
+#include "ui/Properties.h"
 #include "ui/Screen.h"
 
 #include <algorithm>
@@ -11,8 +12,33 @@ namespace platform::ui {
 
 const ClassInfo& NavigationController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<NavigationController>("NavigationController",
-                                                                                 ViewController::staticClass());
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<NavigationController>("NavigationController", ViewController::staticClass());
+        // The stack by name (a page and the animated flag as a number).
+        cls->addAction(Selector::named("pushViewController:animated:"), [](Object& self, Object* page, Object* animated) {
+            bool bAnimated = false;
+            auto* controller = dynamic_cast<ViewController*>(page);
+            if (controller != nullptr && propertyValue(animated, bAnimated))
+                static_cast<NavigationController&>(self).pushViewController(controller, bAnimated);
+            return Ref<Object>();
+        });
+        cls->addAction(Selector::named("popViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+            bool bAnimated = false;
+            if (!propertyValue(animated, bAnimated))
+                return Ref<Object>();
+            return Ref<Object>(static_cast<NavigationController&>(self).popViewControllerAnimated(bAnimated));
+        });
+        cls->addAction(Selector::named("popToRootViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+            bool bAnimated = false;
+            if (propertyValue(animated, bAnimated))
+                static_cast<NavigationController&>(self).popToRootViewControllerAnimated(bAnimated);
+            return Ref<Object>();
+        });
+        cls->addAction(Selector::named("topViewController"), [](Object& self, Object*, Object*) {
+            return Ref<Object>(static_cast<NavigationController&>(self).topViewController());
+        });
+        return cls;
+    }();
     return s_class;
 }
 

@@ -48,6 +48,24 @@ const ClassInfo& ViewController::staticClass()
         ClassInfo* cls = ClassInfo::define<ViewController>("ViewController", Responder::staticClass());
         addSetter(*cls, "setTitle:", &ViewController::setTitle);
         cls->action<&ViewController::setView>("setView:");
+        // Modal presentation by name, for code that reaches controllers through selectors (a
+        // controller and the animated flag as a number).
+        cls->addAction(Selector::named("presentModalViewController:animated:"), [](Object& self, Object* modal, Object* animated) {
+            bool bAnimated = false;
+            auto* controller = dynamic_cast<ViewController*>(modal);
+            if (controller != nullptr && propertyValue(animated, bAnimated))
+                static_cast<ViewController&>(self).presentModalViewController(controller, bAnimated);
+            return Ref<Object>();
+        });
+        cls->addAction(Selector::named("dismissModalViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+            bool bAnimated = false;
+            if (propertyValue(animated, bAnimated))
+                static_cast<ViewController&>(self).dismissModalViewControllerAnimated(bAnimated);
+            return Ref<Object>();
+        });
+        cls->addAction(Selector::named("modalViewController"), [](Object& self, Object*, Object*) {
+            return Ref<Object>(static_cast<ViewController&>(self).modalViewController());
+        });
         return cls;
     }();
     return s_class;

@@ -231,6 +231,12 @@ TEST_F(LaunchTest, TheDirectPagesOpenTheirTabsAndPages)
     EXPECT_EQ(dashboardCallsStartingWith("SelectChatRoomDefinition"),
               (Strings{"SelectChatRoomDefinition setIncludeGlobalRooms: 0", "SelectChatRoomDefinition setIncludeDeveloperRooms: 1",
                        "SelectChatRoomDefinition setIncludeApplicationRooms: 1"}));
+    // The game's page in the store opens the games tab (its page is made by its own class).
+    VudaRovod::launchDashboardWithiPurchasePage("12");
+    ASSERT_NE(tabbed(), nullptr);
+    EXPECT_EQ(tabbed()->selectedTab(), "GameDiscovery");
+    VudaRovod::dismissDashboard();
+    endAnimation();
     dashboardCalls().clear();
     VudaRovod::launchDashboardWithListGlobalChatRoomsPage();
     EXPECT_EQ(dashboardCallsStartingWith("SelectChatRoomDefinition"),

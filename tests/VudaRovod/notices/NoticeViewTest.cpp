@@ -164,6 +164,53 @@ TEST_F(NoticeTest, ATapOnANoticeOpensTheDashboardAtItsTabAndPage)
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"MyVarod", "Find Friends"}));
 }
 
+// Performed when a notice is tapped.
+class Tapped final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void reload() { ++m_nReloads; }
+    int m_nReloads = 0;
+};
+
+const platform::ClassInfo& Tapped::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<Tapped>("VRNoticeTestTapped", Object::staticClass())->action<&Tapped::reload>("reload");
+    return s_class;
+}
+
+TEST_F(NoticeTest, EachInputResponseRunsWhenItsNoticeIsTapped)
+{
+    // Shows a plain notice with the response, taps it where it rests and forgets it.
+    const auto tapNotice = [&](VRNotificationInputResponse* response) {
+        notices().showBackgroundNotice(VRNotificationData::dataWithText("Tap me", 1).get(), nullptr, response);
+        turn();
+        m_loop.run(0.3);
+        VRNotificationView* notice = theNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_FALSE(notice->disclosureIndicator()->isHidden());
+        const Point centre = windowCentre(*notice);
+        m_pWindow->touchDown(centre);
+        m_pWindow->touchUp(centre);
+        notice->removeFromSuperview();
+    };
+
+    platform::Ref<Tapped> target = platform::makeRef<Tapped>();
+    tapNotice(VRInputResponsePerformSelector::responseWithSelector(platform::Selector::named("reload"), target.get()).get());
+    EXPECT_EQ(target->m_nReloads, 1);
+
+    platform::Ref<platform::ui::NavigationController> navigation =
+        platform::ui::NavigationController::withRoot(platform::makeRef<platform::ui::ViewController>().get());
+    tapNotice(VRInputResponsePushController::responseWithControllerName("ImportFriends", navigation.get(), false).get());
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController()->title(), "Find Friends");
+
+    EXPECT_EQ(root(), nullptr);
+    tapNotice(VRInputResponseOpenDashboard::initWithTab("GameProfile", std::string("ChallengeList")).get());
+    ASSERT_NE(tabbed(), nullptr);
+    EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile", "Challenges"}));
+}
+
 TEST_F(NoticeTest, AServerNoticeShowsTextAndDetailOnTwoLinesAndDetailAloneShowsNoText)
 {
     struct Case {

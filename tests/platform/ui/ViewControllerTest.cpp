@@ -393,5 +393,33 @@ TEST_F(ViewControllerTest, TheTabBarSelectsByTapAsksItsDelegateAndReturnsToTheRo
     EXPECT_EQ(first->tabBarController(), tabs.get());
 }
 
+TEST_F(ViewControllerTest, PresentingAndTheStackAnswerTheirSelectorsByName)
+{
+    // Code that reaches controllers by selector (a notice's tap response, the social client's
+    // facade) moves them as their own calls do.
+    auto root = page("root");
+    auto nav = NavigationController::withRoot(root.get());
+    nav->showInWindow(*m_pWindow);
+    const Ref<Number> no = Number::fromBool(false);
+    auto second = page("second");
+    EXPECT_TRUE(nav->respondsTo(Selector::named("pushViewController:animated:")));
+    nav->perform("pushViewController:animated:", second.get(), no.get());
+    EXPECT_EQ(nav->perform("topViewController").get(), second.get());
+    EXPECT_EQ(nav->perform("popViewControllerAnimated:", no.get()).get(), second.get());
+    nav->perform("pushViewController:animated:", second.get(), no.get());
+    nav->perform("popToRootViewControllerAnimated:", no.get());
+    EXPECT_EQ(nav->topViewController(), root.get());
+    // Without the flag nothing moves.
+    nav->perform("pushViewController:animated:", second.get());
+    EXPECT_EQ(nav->topViewController(), root.get());
+
+    auto modal = page("modal");
+    nav->perform("presentModalViewController:animated:", modal.get(), no.get());
+    EXPECT_EQ(nav->perform("modalViewController").get(), modal.get());
+    nav->perform("dismissModalViewControllerAnimated:", no.get());
+    EXPECT_EQ(nav->perform("modalViewController").get(), nullptr);
+    nav->removeFromWindow();
+}
+
 } // namespace
 } // namespace platform::ui
