@@ -91,8 +91,13 @@ bool ObjectTower::unitDealDamageMagic(int n)
     // The Sun and Moon towers are magic guilds too: they cast the Mage's bolt with their own power.
     BX_ASSERT(isMagicCaster(m_pData->m_nType));
     BX_ASSERT(u.m_pTarget[1] == nullptr && u.m_pTarget[2] == nullptr);
-    if (u.m_pTarget[0] == nullptr && !findEnemyToAttackMagic(n, ATTACK_TYPE_AGAIN))
-        return true;
+    // The target is gone: this blow casts nothing. The next enemy found puts the animation three
+    // ticks short of its end, so the bolt at it comes then.
+    if (u.m_pTarget[0] == nullptr) {
+        if (!findEnemyToAttackMagic(n, ATTACK_TYPE_AGAIN))
+            return true;
+        return !findEnemyToAttackMagic(n, ATTACK_TYPE_REGULAR);
+    }
     int kinds[2] = {0, -1};
     if (m_pData->m_nType == DataTowerType::ARCHMAGE) {
         kinds[0] = m_pDataGame->m_nArchmageAttack;

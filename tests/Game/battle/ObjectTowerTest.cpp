@@ -354,6 +354,45 @@ TEST(ObjectTowerTest, AMageTakesTheMostArmouredEnemyOutsideItsInnerRadius)
     EXPECT_EQ(unitOf(s, 0).m_pTarget[0], heavy);
 }
 
+// A mage whose target died before its blow casts nothing then: it takes the next enemy and
+// casts at it three ticks later, once.
+TEST(ObjectTowerTest, AMageWhoseTargetIsGoneCastsAtTheNextOneThreeTicksLater)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::MAGE, true);
+    standAt(s, 0, 0, 0);
+    DataWalker* first = b.enemyAt(380);
+    first->m_nArmor = 50;
+    DataWalker* next = b.enemyAt(400);
+    next->m_nArmor = 10;
+    for (DataWalker* w : {first, next})
+        w->m_nHP = w->m_nMaxHP = 1000000;
+    b.type(GNOLL).m_nMoveSpeed = 0;
+    first->m_nSpeed = next->m_nSpeed = 0;
+    ASSERT_TRUE(s.findEnemyToAttackMagic(0, ObjectTower::ATTACK_TYPE_FIRST));
+    ASSERT_EQ(unitOf(s, 0).m_pTarget[0], first);
+    DataArrow shot;
+    shot.m_nDamage = 10000000;
+    EnemyBattle::actor(first).receiveArrowAttack(shot);
+    ASSERT_EQ(unitOf(s, 0).m_pTarget[0], nullptr);
+
+    EXPECT_FALSE(s.unitDealDamageMagic(0)) << "the fight goes on at the next enemy";
+    EXPECT_EQ(unitOf(s, 0).m_pTarget[0], next);
+    EXPECT_EQ(next->m_nHP, next->m_nMaxHP) << "no bolt at the blow that found it";
+    const int nCount = s.m_pType->m_nFrameCount[DataTowerType::ANIM_ATTACK];
+    EXPECT_EQ(unitOf(s, 0).m_nAnimFrame, nCount - 3);
+
+    // The unit's own update strikes it when the animation wraps, three ticks on.
+    unitOf(s, 0).m_nHold = 0;
+    const int P = s.m_pType->m_nAttack[0];
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(next->m_nHP, next->m_nMaxHP) << t;
+        s.onUpdateUnit(0);
+    }
+    EXPECT_EQ(next->m_nMaxHP - next->m_nHP, P - 10);
+}
+
 TEST(ObjectTowerTest, ChainLightningJumpsAtHalfPowerAndStrikesNoEnemyTwice)
 {
     struct Case {
