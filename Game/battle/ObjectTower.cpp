@@ -170,7 +170,10 @@ void ObjectTower::buildTower(int nUnitType, bool bFree)
                         (m_pType != nullptr && m_pData->m_nLevel == 4);
     if (!bLegal || nUnitType < 0 || nUnitType >= DataTowerType::TYPE_COUNT)
         return;
-    addToDrawLayer(2, false);
+    // A guild advanced to another stands in the units' layer already. The screen sorts that layer
+    // through a chain in the actors, where an actor standing twice would link to itself.
+    if (m_pType == nullptr)
+        addToDrawLayer(2, false);
     clearUnusedUnits(unitCount());
     m_pData->m_nType = nUnitType;
     m_pData->m_nLevel = 0;

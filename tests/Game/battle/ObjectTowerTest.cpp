@@ -118,6 +118,32 @@ TEST(ObjectTowerTest, BuildingSellingAndAdvancingMoveGoldScoreAndSellValueByTheR
     }
 }
 
+// The battle screen draws its actors' layers sorted by y through a chain in the actors: an actor
+// standing twice in one layer would link to itself and the drawing would never end.
+TEST(ObjectTowerTest, AGuildStandsOnceInTheUnitsLayerThroughBuildsAdvancesAndSales)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    auto standings = [&] {
+        const BXVector& layer = b.host.m_Form.getDrawLayer(2);
+        int n = 0;
+        for (int i = 0; i < layer.size(); ++i)
+            n += layer.at<BXObject>(i) == &s;
+        return n;
+    };
+    EXPECT_EQ(standings(), 0);
+    s.buildTower(DataTowerType::WARRIOR, false);
+    EXPECT_EQ(standings(), 1);
+    for (int i = 0; i < 4; ++i)
+        s.upgradeTower(false);
+    s.buildTower(DataTowerType::KNIGHT, false);
+    EXPECT_EQ(standings(), 1) << "an advance keeps the guild where it stands";
+    s.sellTower();
+    EXPECT_EQ(standings(), 0);
+    s.buildTower(DataTowerType::ARCHER, true);
+    EXPECT_EQ(standings(), 1);
+}
+
 TEST(ObjectTowerTest, ImpossibleRestoredCommandsChangeNothing)
 {
     struct Case {
