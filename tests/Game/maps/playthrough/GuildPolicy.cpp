@@ -9,6 +9,7 @@
 #include "model/DataUserInput.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -89,21 +90,30 @@ bool GuildPolicy::build(DataGame& side)
                                     DataTowerType::MAGE,    DataTowerType::ELF,     DataTowerType::DWARF,
                                     DataTowerType::HALFLING, DataTowerType::GNOME,  DataTowerType::LIZARDMAN,
                                     DataTowerType::BABY_OGRE};
-    int nType = -1;
-    for (int t : buildable) {
-        const DataTowerType& type = side.m_TowerTypes[t];
-        if (!type.m_bAvailable || (type.m_nGroup != 0 && side.hasTowerOfGroupExclude(type.m_nGroup, t)))
-            continue;
-        // Among equally cheap types the one with the fewest guilds standing, so that the army
-        // mixes what the menu offers at that price.
-        if (nType < 0 || type.m_nCost[0] < side.m_TowerTypes[nType].m_nCost[0] ||
-            (type.m_nCost[0] == side.m_TowerTypes[nType].m_nCost[0] && guildsOf(side, t) < guildsOf(side, nType)))
-            nType = t;
-    }
+    const int nType = cheapest(side, buildable, [](const DataGame& s, int t) {
+        const DataTowerType& type = s.m_TowerTypes[t];
+        return type.m_bAvailable && (type.m_nGroup == 0 || !s.hasTowerOfGroupExclude(type.m_nGroup, t));
+    });
     if (nType < 0 || side.m_TowerTypes[nType].m_nCost[0] > side.getGold())
         return nType >= 0; // waiting for the gold is still the build's turn
     side.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, nSlot, nType, side.m_nTurnCounter, 0);
     return true;
+}
+
+// Of the types on offer, the cheapest; of equally cheap ones the one with the fewest guilds, so
+// that the army mixes what the menu offers at that price. -1 when none is offered.
+int GuildPolicy::cheapest(const DataGame& side, std::span<const int> types, bool (*offered)(const DataGame&, int))
+{
+    int nType = -1;
+    for (int t : types) {
+        if (!offered(side, t))
+            continue;
+        const int nCost = side.m_TowerTypes[t].m_nCost[0];
+        if (nType < 0 || nCost < side.m_TowerTypes[nType].m_nCost[0] ||
+            (nCost == side.m_TowerTypes[nType].m_nCost[0] && guildsOf(side, t) < guildsOf(side, nType)))
+            nType = t;
+    }
+    return nType;
 }
 
 bool GuildPolicy::upgrade(DataGame& side)
@@ -111,9 +121,9 @@ bool GuildPolicy::upgrade(DataGame& side)
     int nSlot = -1;
     for (int i = 0; i < side.m_Towers.size(); ++i) {
         const DataTower* pSlot = side.getTower(i);
-        // Heroes and the two named champions have no upgrade.
+        // Heroes, the two named champions and the Archmage have no upgrade.
         if (pSlot->m_nType < DataTowerType::HERO_COUNT || pSlot->m_nType == BAROG || pSlot->m_nType == ORRIN ||
-            pSlot->m_pObject == nullptr)
+            pSlot->m_nType == DataTowerType::ARCHMAGE || pSlot->m_pObject == nullptr)
             continue;
         const DataTowerType& type = side.m_TowerTypes[pSlot->m_nType];
         if (pSlot->m_nLevel + 1 >= std::min<int>(type.m_nMaxLevel, DataTowerType::MAX_LEVEL))
@@ -122,12 +132,49 @@ bool GuildPolicy::upgrade(DataGame& side)
             nSlot = i;
     }
     if (nSlot < 0)
-        return false;
+        return advance(side);
     const DataTower* pSlot = side.getTower(nSlot);
     if (side.m_TowerTypes[pSlot->m_nType].m_nCost[pSlot->m_nLevel + 1] > side.getGold())
         return false;
     side.m_UserInputs.queueAtTime(DataUserInput::KIND_UPGRADE, nSlot, 0, side.m_nTurnCounter, 0);
     return true;
+}
+
+// Every guild stands at its last level: the menu's upgrade of a guild there is the advance to
+// another guild ("Upgrade to Berserkers Guild"), offered at level 4 of the four basic guilds.
+bool GuildPolicy::advance(DataGame& side)
+{
+    struct Advances {
+        int nFrom;
+        std::array<int, 3> to;
+        int nCount;
+    };
+    static const Advances advances[] = {
+        {DataTowerType::WARRIOR, {DataTowerType::BERSERKER, DataTowerType::KNIGHT, 0}, 2},
+        {DataTowerType::CAVALRY, {DataTowerType::AMAZON, DataTowerType::PALADIN, 0}, 2},
+        {DataTowerType::ARCHER, {DataTowerType::RANGER, DataTowerType::SNIPER, 0}, 2},
+        {DataTowerType::MAGE, {DataTowerType::ARCHMAGE, DataTowerType::MAGE_MOON, DataTowerType::MAGE_SUN}, 3},
+    };
+    // The menu offers an advance when its type is available; the Archmage only while none stands.
+    auto offered = [](const DataGame& s, int t) {
+        return s.m_TowerTypes[t].m_bAvailable && (t != DataTowerType::ARCHMAGE || !s.hasTowerOfType(t));
+    };
+    for (int i = 0; i < side.m_Towers.size(); ++i) {
+        const DataTower* pSlot = side.getTower(i);
+        if (pSlot->m_pObject == nullptr || pSlot->m_nLevel != 4)
+            continue;
+        for (const Advances& a : advances) {
+            if (a.nFrom != pSlot->m_nType)
+                continue;
+            const int nType = cheapest(side, std::span(a.to.data(), a.nCount), offered);
+            if (nType < 0)
+                continue;
+            if (side.m_TowerTypes[nType].m_nCost[0] <= side.getGold())
+                side.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, i, nType, side.m_nTurnCounter, 0);
+            return true; // waiting for the gold is still the advance's turn
+        }
+    }
+    return false;
 }
 
 void GuildPolicy::sellAll(DataGame& side)

@@ -1,9 +1,13 @@
 // The playthrough's player: every 15 turns it queues, at the current turn, the one command the
 // guild menu would give for it: build the cheapest unit type it may build (of equally cheap ones
 // the one with the fewest guilds) on the empty slot with the lowest number, else upgrade the
-// guild with the lowest level, each only with the gold to pay. In an endless battle it stops spending after the first pass and sells its guilds when
-// the second pass starts, so that the battle ends in a loss.
+// guild with the lowest level, each only with the gold to pay. When every guild stands at its last
+// level, the menu's upgrade is the advance to another guild ("Upgrade to Berserkers Guild"): the
+// cheapest, on the lowest-numbered guild that has one. In an endless battle it stops spending after
+// the first pass and sells its guilds when the second pass starts, so that the battle ends in a loss.
 #pragma once
+
+#include <span>
 
 class DataGame;
 class DataProfile;
@@ -25,6 +29,8 @@ public:
 private:
     bool build(DataGame& side);
     bool upgrade(DataGame& side);
+    bool advance(DataGame& side);
+    static int cheapest(const DataGame& side, std::span<const int> types, bool (*offered)(const DataGame&, int));
     void sellAll(DataGame& side);
 
     bool m_bEndless;
