@@ -396,6 +396,7 @@ struct Row {
     bool bRestoredSame = false;
     Outcome replay;
     bool bReplayRepeat = false;
+    bool bReplayed = false; // both restores played to their end
 };
 
 class Playthrough {
@@ -509,6 +510,7 @@ Row Playthrough::playBattle(const Battle& battle)
     }
     row.replay = restored[0];
     row.bReplayRepeat = restored[0] == restored[1];
+    row.bReplayed = true;
     return row;
 }
 
@@ -576,7 +578,7 @@ bool Playthrough::playMap(int nMap)
         if (!row.first.bEnded)
             continue;
         (row.first.bWon ? nWon : nLost)++;
-        if (row.nSaveTurn >= 0 && row.replay.bWon != row.first.bWon)
+        if (row.bReplayed && row.replay.bWon != row.first.bWon)
             ++nOther;
         // The difficulty-3 battles are played twice: a battle is its seed's alone.
         if (battle.nDifficulty == Data::DIFFICULTY_MASTER) {
@@ -586,7 +588,8 @@ bool Playthrough::playMap(int nMap)
         }
         if (row.nSaveTurn >= 0 && !row.bRestoredSame)
             problem(battle, "the restored battle differs from the saved one at turn " + std::to_string(row.nSaveTurn));
-        if (row.nSaveTurn >= 0 && !row.bReplayRepeat)
+        // (A restore that could not be played to its end has been named already.)
+        if (row.bReplayed && !row.bReplayRepeat)
             problem(battle, "two restores of one record end differently");
         if (battle.nMode == Data::GAME_MODE_CAMPAIGN && battle.nDifficulty == 0 && battle.nHero == 0 && !row.first.bWon)
             problem(battle, "the campaign battle at difficulty 0 is lost");
