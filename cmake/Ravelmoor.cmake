@@ -1,6 +1,9 @@
 # Shared build helpers: warnings, sanitizers, tests with their area label, fuzzers.
 
 set(RAVELMOOR_LABELS framework render data battle maps screens audio codecs music social dashboard)
+# The tests' own temporary folder, one per build.
+set(RAVELMOOR_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp)
+file(MAKE_DIRECTORY ${RAVELMOOR_TEST_TMPDIR})
 
 # Source files are named relative to the project root in assertion and log lines (__FILE__) and
 # in debug information, so messages and builds do not depend on where the tree was checked out.
@@ -84,11 +87,18 @@ function(ravelmoor_test name)
   if(A_FIXTURES_REQUIRED)
     set(fixture FIXTURES_REQUIRED ${A_FIXTURES_REQUIRED})
   endif()
+  set(environment "")
+  if(A_ENVIRONMENT)
+    set(environment ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
+  # Files a test writes under ::testing::TempDir() stay inside this build, so the same test run
+  # from two checkouts at once never reads the other's files.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${fixture} ENVIRONMENT "${A_ENVIRONMENT}")
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${fixture} ${environment}
+               ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${RAVELMOOR_TEST_TMPDIR}")
 endfunction()
 
 # ravelmoor_script_test(NAME LABEL label COMMAND ...)
