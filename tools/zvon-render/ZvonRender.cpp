@@ -30,11 +30,14 @@
 // --realtime renders through the real-time WAV writer and updates about every 20 ms, so a file
 // takes as long to render as it plays. --profile-port PORT starts the engine's statistics
 // server on that port (0: 9264), so a viewer can connect while the render runs.
+// An interrupt (SIGINT) or SIGTERM ends the render at its next update: the file keeps what was
+// rendered, and the exit status is 128 plus the signal's number.
 #include "zvon.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,10 @@
 #include <vector>
 
 namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;  // the signal that ends the render, 0 while none
+
+extern "C" void onInterrupt(int signal) { gInterrupted = signal; }
 
 // A unit asked for on the command line: its DSP type and the parameters to set, in order.
 struct UnitRequest {
@@ -572,7 +579,9 @@ int main(int argc, char** argv)
     bool any = fixedFrames ? true : !playing.empty();
     uint64_t tailEnd = 0;  // DSP clock at which the reverb's tail has played out
     ZVON_RESULT mixed = ZVON_OK;
-    while (any && mixed == ZVON_OK) {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    while (any && mixed == ZVON_OK && !gInterrupted) {
         if (options.bRealtime) {
             // The writer mixes on its own clock; updates only settle channels and serve viewers.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -604,9 +613,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvon-render: mixing failed (%d)\n", int(mixed));
         ++failures;
     }
+    if (gInterrupted) {
+        longest = UINT64_MAX;  // keep all that was mixed
+    }
     // Lengths are read after playing: a stream of unknown length (a network stream) knows it
     // once its data has ended.
-    if (!fixedFrames) {
+    if (!fixedFrames && !gInterrupted) {
         for (ZVON::Sound* sound : heard) {
             unsigned int frames = 0;
             float frequency = 0.0f;
@@ -640,6 +652,10 @@ int main(int argc, char** argv)
     if (longest != UINT64_MAX && !trimWav(options.sOutput, longest, channels)) {
         std::fprintf(stderr, "zvon-render: cannot finish %s\n", options.sOutput.c_str());
         ++failures;
+    }
+    if (gInterrupted) {
+        std::fprintf(stderr, "zvon-render: interrupted; %s holds what was rendered\n", options.sOutput.c_str());
+        return 128 + int(gInterrupted);
     }
     return failures ? 1 : 0;
 }

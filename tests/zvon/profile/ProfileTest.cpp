@@ -14,9 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +37,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -76,20 +83,12 @@ struct Packet {
 // The viewer: connects, sends raw bytes or requests, and reads whatever packets have arrived.
 class Viewer {
 public:
-    explicit Viewer(unsigned short port, int receiveBuffer = 0)
+    explicit Viewer(unsigned short port, int receiveBuffer = 0) { EXPECT_TRUE(open(port, receiveBuffer)); }
+    // A viewer of a server that may not listen yet: none while connecting is refused.
+    static std::unique_ptr<Viewer> tryConnect(unsigned short port)
     {
-        m_nFd = socket(AF_INET, SOCK_STREAM, 0);
-        // Small requests go out at once, not held back waiting for the server's acknowledgement.
-        const int one = 1;
-        setsockopt(m_nFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (receiveBuffer) {
-            setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        }
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        std::unique_ptr<Viewer> viewer(new Viewer);
+        return viewer->open(port, 0) ? std::move(viewer) : nullptr;
     }
     ~Viewer() { hangUp(); }
     Viewer(const Viewer&) = delete;
@@ -117,34 +116,42 @@ public:
     }
     void ask(uint8_t type, uint32_t interval) { send(request(type, interval)); }
 
-    // Like collect, but waits (at most two seconds) until `count` packets are in out: the
-    // server's small writes may be held back by the network stack until it sees an
-    // acknowledgement, which loopback gives within tens of milliseconds.
+    // Like collect, but waits until `count` packets are in out: the server's small writes may
+    // be held back by the network stack until it sees an acknowledgement. False when the
+    // server closed the connection first.
     bool collectAtLeast(std::vector<Packet>* out, size_t count)
     {
-        for (int i = 0; i < 2000; ++i) {
-            if (!collect(out)) {
-                return false;
-            }
-            if (out->size() >= count) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return collectUntil(out, [count](const std::vector<Packet>& packets) { return packets.size() >= count; });
     }
 
-    // True once the server has closed the connection (waits at most two seconds).
+    // Collects until done(out) holds, waiting for the server's data in between; false when
+    // the server closed the connection first.
+    template <class Done>
+    bool collectUntil(std::vector<Packet>* out, Done done)
+    {
+        for (;;) {
+            if (!collect(out)) {
+                return done(*out);
+            }
+            if (done(*out)) {
+                return true;
+            }
+            if (!waitReadable()) {
+                return false;
+            }
+        }
+    }
+
+    // True once the server has closed the connection.
     bool waitClosed()
     {
         std::vector<Packet> ignored;
-        for (int i = 0; i < 2000; ++i) {
-            if (!collect(&ignored)) {
-                return true;
+        while (collect(&ignored)) {
+            if (!waitReadable()) {
+                return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return false;
+        return true;
     }
 
     // Every whole packet that has arrived; false when the server closed the connection.
@@ -183,6 +190,32 @@ public:
     }
 
 private:
+    Viewer() = default;
+
+    bool open(unsigned short port, int receiveBuffer)
+    {
+        m_nFd = socket(AF_INET, SOCK_STREAM, 0);
+        // Small requests go out at once, not held back waiting for the server's acknowledgement.
+        const int one = 1;
+        setsockopt(m_nFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (receiveBuffer) {
+            setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return connect(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+
+    // Waits for data or the server's close. The bound is a safety net for a server that never
+    // answers, far beyond any scheduling delay: nothing here waits for it to pass.
+    bool waitReadable()
+    {
+        pollfd p{m_nFd, POLLIN, 0};
+        return poll(&p, 1, 60'000) > 0;
+    }
+
     int m_nFd = -1;
     std::vector<uint8_t> m_aPending;
 };
@@ -619,8 +652,10 @@ TEST(ProfileServer, WithoutTheFlagThereIsNoServer)
     EXPECT_EQ(system->update(), ZVON_OK);
 }
 
-// The render tool in real time with the server on: a viewer connects while it plays and gets
-// CPU packets; the file still holds the whole sound.
+// The render tool in real time with the server on: a viewer connects while it plays, gets CPU
+// packets and sees the sound's voice freed once it has played; the file holds the whole sound.
+// The render goes on (silent, for as long as --seconds asks) until the test interrupts it, so
+// no step here races the render's end.
 TEST(ProfileServer, TheRenderToolServesViewersWhileItPlaysInRealTime)
 {
     const std::string tool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
@@ -636,50 +671,71 @@ TEST(ProfileServer, TheRenderToolServesViewersWhileItPlaysInRealTime)
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), long(wav.size()));
     }
     std::filesystem::remove(out);
-    const unsigned short port = freePort();
+    const std::string port = std::to_string(freePort());
+    const char* argv[] = {tool.c_str(), "--realtime", "--seconds", "600", "--profile-port", port.c_str(),
+                          "-o",         out.c_str(),  in.c_str(),  nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    // Ends the tool should the test stop early.
+    struct Reaper {
+        pid_t nPid;
+        ~Reaper()
+        {
+            if (nPid > 0) {
+                kill(nPid, SIGKILL);
+                waitpid(nPid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
+
+    // Connects once the server listens: the tool renders until interrupted, so only its
+    // failing to start ends the wait.
+    std::unique_ptr<Viewer> viewer;
+    while (!(viewer = Viewer::tryConnect(uint16_t(std::stoi(port))))) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            reaper.nPid = -1;
+            FAIL() << "the tool ended before its server listened (status " << status << ")";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    viewer->ask(3, 0);
+    viewer->ask(4, 0);
+    // Every pass publishes after the sound started (the tool updates only once it plays), so a
+    // channel packet with no software voice in use says the whole sound has been mixed.
+    std::vector<Packet> packets;
+    auto played = [](const std::vector<Packet>& ps) {
+        const bool cpu = std::any_of(ps.begin(), ps.end(), [](const Packet& p) { return p.type == 3; });
+        return cpu && std::any_of(ps.begin(), ps.end(), [](const Packet& p) {
+                   return p.type == 4 && p.size >= 36 && word(p.bytes.data() + 20) == 0;
+               });
+    };
+    ASSERT_TRUE(viewer->collectUntil(&packets, played));
+    for (const Packet& p : packets) {
+        if (p.type == 3) {
+            EXPECT_EQ(p.size, 24u);
+        }
+    }
+
+    ASSERT_EQ(kill(pid, SIGINT), 0);
     int status = -1;
-    std::thread run([&] {
-        status = std::system((tool + " --realtime --profile-port " + std::to_string(port) + " -o '" + out + "' '" +
-                              in + "' >/dev/null 2>&1")
-                                 .c_str());
-    });
-    // Connects once the server listens (bounded: the render itself lasts 0.6 s).
-    int fd = -1;
-    for (int attempt = 0; attempt < 400 && fd < 0; ++attempt) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
-            fd = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    ASSERT_GE(fd, 0);
-    timeval limit{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    const std::vector<uint8_t> req = Viewer::request(3, 0);
-    ASSERT_EQ(send(fd, req.data(), req.size(), MSG_NOSIGNAL), ssize_t(req.size()));
-    uint8_t packet[24] = {};
-    size_t got = 0;
-    while (got < sizeof packet) {
-        const ssize_t n = recv(fd, packet + got, sizeof packet - got, 0);
-        if (n <= 0) {
-            break;
-        }
-        got += size_t(n);
-    }
-    close(fd);
-    run.join();
-    ASSERT_EQ(got, sizeof packet);
-    EXPECT_EQ(word(packet), 24u);
-    EXPECT_EQ(packet[8], 3);
-    EXPECT_EQ(status, 0);
-    // The whole sound reached the file (whole blocks: a little more, never less).
-    const auto bytes = std::filesystem::file_size(out);
-    EXPECT_GE(bytes, 44 + samples.size() * 2);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    reaper.nPid = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    // The file is whole: the silence mixed before the sound started, the sound sample for
+    // sample, and silence after it.
+    const std::vector<int16_t> rendered = zvontest::readWav16(out);
+    const auto first = std::find_if(rendered.begin(), rendered.end(), [](int16_t v) { return v != 0; });
+    ASSERT_GE(rendered.end() - first, long(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), first));
+    EXPECT_TRUE(std::all_of(first + long(samples.size()), rendered.end(), [](int16_t v) { return v == 0; }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@ Usage: ProfileViewerTest.py PATH_TO_ZVON_PROFILE_HOST PATH_TO_ZVON_RENDER [unitt
 import os
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -25,7 +26,9 @@ RENDER = sys.argv.pop(1)
 SOUNDCARD = b"ZVON SoundCard Unit"
 FIXED_SIZES = {3: 24, 4: 36, 5: 44}
 ENTRY = 49
-DELIVERY_SECONDS = 2.0  # longest wait for bytes already sent to arrive
+# Longest wait for bytes to arrive: a safety net for a server that never sends them, far beyond
+# any scheduling delay; every wait ends as soon as what it waits for has arrived.
+DELIVERY_SECONDS = 60.0
 
 
 def free_port():
@@ -147,10 +150,9 @@ class Viewer:
         while self._read_available(0):
             pass
         out += self._packets()
-        waited = 0.0
-        while not done(out) and self.open and waited < DELIVERY_SECONDS:
+        deadline = time.monotonic() + DELIVERY_SECONDS
+        while not done(out) and self.open and time.monotonic() < deadline:
             self._read_available(0.05)
-            waited += 0.05
             out += self._packets()
         return out
 
@@ -169,10 +171,9 @@ class Viewer:
         return [p for p in got if p.type != marker]
 
     def wait_closed(self):
-        waited = 0.0
-        while self.open and waited < DELIVERY_SECONDS:
+        deadline = time.monotonic() + DELIVERY_SECONDS
+        while self.open and time.monotonic() < deadline:
             self._read_available(0.05)
-            waited += 0.05
             self.pending.clear()
         return not self.open
 
@@ -410,8 +411,9 @@ class ProfileViewerTest(unittest.TestCase):
         out = os.path.join(os.path.dirname(mp3), "out.wav")
         port = free_port()
         started = time.monotonic()
-        render = subprocess.Popen([RENDER, "--realtime", "--profile-port", str(port), "-o", out, mp3],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The render goes on, silent, until interrupted: no step below races its end.
+        render = subprocess.Popen([RENDER, "--realtime", "--seconds", "600", "--profile-port", str(port), "-o", out,
+                                   mp3], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             viewer = None
             while viewer is None and render.poll() is None:
@@ -423,9 +425,14 @@ class ProfileViewerTest(unittest.TestCase):
             self.viewers.append(viewer)
             viewer.ask(3, 0)
             viewer.ask(4, 0)
-            packets = viewer.collect_until(lambda ps: {3, 4} <= {p.type for p in ps})
-            self.assertLessEqual({3, 4}, {p.type for p in packets})
-            self.assertEqual(render.wait(timeout=30), 0)
+            # The tool's passes all come after the music started, so a channel packet with no
+            # software voice in use says the whole of it has been mixed.
+            def played(ps):
+                return 3 in {p.type for p in ps} and any(p.type == 4 and p.words(20, 1) == (0,) for p in ps)
+            packets = viewer.collect_until(played)
+            self.assertTrue(played(packets))
+            render.send_signal(signal.SIGINT)
+            self.assertEqual(render.wait(timeout=60), 128 + signal.SIGINT)
         finally:
             if render.poll() is None:
                 render.kill()
@@ -433,7 +440,6 @@ class ProfileViewerTest(unittest.TestCase):
         # It played for the music's length, and the whole of it reached the file.
         self.assertGreaterEqual(time.monotonic() - started, 0.9)
         self.assertGreaterEqual(os.path.getsize(out), 44 + 44100 * 4)
-
 
 if __name__ == "__main__":
     unittest.main()
