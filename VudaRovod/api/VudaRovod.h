@@ -124,8 +124,8 @@ public:
     // The request (retained by the callee as long as it needs it) is dispatched again once the
     // credential is linked.
     virtual void launchGetExtendedCredentialsFlowForRequest(VRActionRequest&, const std::string&, platform::Object*) {}
-    // The credentials are credential types ("fbconnect", "twitter") or records answering
-    // "credentialType".
+    // The credentials are the player's linked credentials (VRUsersCredential) or their types
+    // ("fbconnect", "twitter"); each network gets its icon.
     virtual void launchRequestUserPermissionForSocialNotification(platform::Object*,
                                                                   const std::vector<platform::Ref<platform::Object>>&) {}
 };

@@ -3,6 +3,7 @@
 #include "DashboardTestSupport.h"
 
 #include "Common/VRDeadEndErrorController.h"
+#include "Credential/VRUsersCredential.h"
 #include "Dashboard/VudaRovodDashboard.h"
 #include "Notifications/VRNotificationData.h"
 #include "Provider/VRActionRequest.h"
@@ -183,8 +184,12 @@ TEST_F(DashboardTest, AReplyThatIsNotXmlShowsNoCredentialScreen)
 TEST_F(DashboardTest, ThePermissionPageShowsOneIconPerLinkedNetworkOverTheClearOverlay)
 {
     platform::Ref<platform::Object> post = platform::ClassRegistry::instance().create("VRSocialNotification");
-    VudaRovod::launchRequestUserPermissionForSocialNotification(
-        post.get(), {platform::String::make("fbconnect"), platform::String::make("http_basic"), platform::String::make("twitter")});
+    // The player's credentials as the service lists them, or their types.
+    platform::Ref<VRUsersCredential> facebook = platform::makeRef<VRUsersCredential>();
+    facebook->m_sCredentialType = "fbconnect";
+    platform::Ref<VRUsersCredential> basic = platform::makeRef<VRUsersCredential>();
+    basic->m_sCredentialType = "http_basic";
+    VudaRovod::launchRequestUserPermissionForSocialNotification(post.get(), {facebook, basic, platform::String::make("twitter")});
     EXPECT_EQ(dashboardCalls(), (Strings{"SocialNotification setSocialNotification: VRSocialNotification",
                                          "SocialNotification addSocialNetworkIcon: Image",
                                          "SocialNotification addSocialNetworkIcon: Image",

@@ -2,6 +2,9 @@
 #include "NoticeTestSupport.h"
 
 #include "Achievement/VRAchievement.h"
+#include "Challenge/VRChallenge.h"
+#include "Challenge/VRChallengeDefinition.h"
+#include "Challenge/VRChallengeToUser.h"
 #include "USer/VRUser.h"
 
 #include <gtest/gtest.h>
@@ -9,33 +12,6 @@
 #include <map>
 
 namespace vrtest {
-namespace {
-
-// A record whose fields the notices read by name: a received challenge, its challenge and the
-// challenge's definition.
-class RecordStandIn final : public platform::Object {
-    PLATFORM_OBJECT_CLASS()
-public:
-    std::map<std::string, platform::Ref<platform::Object>> m_fields;
-};
-
-const platform::ClassInfo& RecordStandIn::staticClass()
-{
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<RecordStandIn>("VRNoticeTestRecord", Object::staticClass());
-        for (const char* getter : {"challenge", "challenger", "challengeDefinition", "iconUrl"})
-            cls->addAction(platform::Selector::named(getter), [getter](platform::Object& self, platform::Object*, platform::Object*) {
-                const auto& fields = static_cast<RecordStandIn&>(self).m_fields;
-                const auto it = fields.find(getter);
-                return it != fields.end() ? it->second : platform::Ref<platform::Object>();
-            });
-        return cls;
-    }();
-    return s_class;
-}
-
-} // namespace
-
 std::vector<VRNotificationView*> NoticeTest::shownNotices() const
 {
     std::vector<VRNotificationView*> shown;
@@ -90,14 +66,14 @@ platform::Ref<platform::Object> NoticeTest::challenge(const std::string& challen
     platform::Ref<VRUser> challenger = platform::makeRef<VRUser>();
     challenger->setResourceId("43");
     challenger->setName(challengerName);
-    platform::Ref<RecordStandIn> definition = platform::makeRef<RecordStandIn>();
+    platform::Ref<VRChallengeDefinition> definition = platform::makeRef<VRChallengeDefinition>();
     if (!iconUrl.empty())
-        definition->m_fields["iconUrl"] = platform::String::make(iconUrl);
-    platform::Ref<RecordStandIn> sent = platform::makeRef<RecordStandIn>();
-    sent->m_fields["challenger"] = challenger;
-    sent->m_fields["challengeDefinition"] = definition;
-    platform::Ref<RecordStandIn> received = platform::makeRef<RecordStandIn>();
-    received->m_fields["challenge"] = sent;
+        definition->m_sIconUrl = iconUrl;
+    platform::Ref<VRChallenge> sent = platform::makeRef<VRChallenge>();
+    sent->m_pChallenger = challenger;
+    sent->m_pChallengeDefinition = definition;
+    platform::Ref<VRChallengeToUser> received = platform::makeRef<VRChallengeToUser>();
+    received->m_pChallenge = sent;
     return received;
 }
 

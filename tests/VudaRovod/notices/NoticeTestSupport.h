@@ -21,7 +21,8 @@ public:
     // An achievement record as the achievement service makes it.
     static platform::Ref<platform::Object> achievement(const std::string& id, const std::string& title, int points,
                                                        const std::string& iconUrl = "");
-    // A received challenge from the named challenger, whose definition has the icon address.
+    // A received challenge from the named challenger, whose definition has the icon address, as
+    // the challenge service makes it.
     static platform::Ref<platform::Object> challenge(const std::string& challengerName, const std::string& iconUrl = "");
 
 protected:

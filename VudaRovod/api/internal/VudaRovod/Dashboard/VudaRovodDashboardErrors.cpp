@@ -3,6 +3,7 @@
 // the social-notice permission page.
 #include "Dashboard/VudaRovodDashboard.h"
 
+#include "Credential/VRUsersCredential.h"
 #include "ImageManagement/VRImageLoader.h"
 #include "Provider/VRActionRequest.h"
 #include "Session/VRByName.h"
@@ -69,12 +70,20 @@ Ref<ViewController> credentialScreen(const char* name, VRActionRequest& request,
     return screen;
 }
 
-// "fbconnect" or "twitter", given as the type or as a credential record.
-std::string credentialType(Object* credential)
+// The network's icon of a linked credential, given as its type or as the credential; null for
+// other credentials.
+const char* networkIcon(Object* credential)
 {
-    if (const auto* text = dynamic_cast<const platform::String*>(credential))
-        return text->value();
-    return S::textAnswer(credential, "credentialType");
+    std::string type;
+    if (const auto* record = dynamic_cast<const VRUsersCredential*>(credential))
+        type = record->m_sCredentialType.value_or("");
+    else if (const auto* text = dynamic_cast<const platform::String*>(credential))
+        type = text->value();
+    if (type == VRUsersCredential::kFacebook)
+        return "VRFacebookIcon.png";
+    if (type == VRUsersCredential::kTwitter)
+        return "VRTwitterIcon.png";
+    return nullptr;
 }
 
 } // namespace
@@ -207,11 +216,8 @@ void VudaRovodDashboard::launchRequestUserPermissionForSocialNotification(Object
     if (!page)
         return;
     page->perform("setSocialNotification:", socialNotification);
-    for (const Ref<Object>& credential : credentialTypes) {
-        const std::string type = credentialType(credential.get());
-        const char* icon = type == "fbconnect" ? "VRFacebookIcon.png" : type == "twitter" ? "VRTwitterIcon.png" : nullptr;
-        if (icon != nullptr)
+    for (const Ref<Object>& credential : credentialTypes)
+        if (const char* icon = networkIcon(credential.get()))
             page->perform("addSocialNetworkIcon:", VRImageLoader::loadImage(icon).get());
-    }
     presentModalOverlay(page.get(), false);
 }
