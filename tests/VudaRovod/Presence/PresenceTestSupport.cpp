@@ -220,14 +220,22 @@ std::string receive(int fd, size_t count, double seconds)
     return out;
 }
 
-Process::Process(const std::vector<std::string>& argv)
+Process::Process(const std::vector<std::string>& argv, bool withInput)
 {
     int pipes[2];
     if (pipe2(pipes, O_CLOEXEC) != 0)
         return;
+    int input[2] = {-1, -1};
+    if (withInput && pipe2(input, O_CLOEXEC) != 0) {
+        ::close(pipes[0]);
+        ::close(pipes[1]);
+        return;
+    }
     m_nPid = fork();
     if (m_nPid == 0) {
         dup2(pipes[1], 1);
+        if (withInput)
+            dup2(input[0], 0);
         const int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, 2);
         std::vector<char*> args;
@@ -239,10 +247,28 @@ Process::Process(const std::vector<std::string>& argv)
     }
     ::close(pipes[1]);
     m_nOut = pipes[0];
+    if (withInput) {
+        ::close(input[0]);
+        m_nIn = input[1];
+    }
+}
+
+void Process::writeLine(const std::string& line)
+{
+    const std::string bytes = line + "\n";
+    size_t done = 0;
+    while (m_nIn >= 0 && done < bytes.size()) {
+        const ssize_t result = ::write(m_nIn, bytes.data() + done, bytes.size() - done);
+        if (result <= 0)
+            return;
+        done += static_cast<size_t>(result);
+    }
 }
 
 Process::~Process()
 {
+    if (m_nIn >= 0)
+        ::close(m_nIn);
     if (m_nPid > 0) {
         kill(m_nPid, SIGKILL);
         waitpid(m_nPid, nullptr, 0);

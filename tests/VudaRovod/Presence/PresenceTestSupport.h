@@ -86,17 +86,23 @@ void sendAll(int fd, const std::string& bytes);
 // Reads what arrives within `seconds` until `count` bytes are there (or the peer closes).
 std::string receive(int fd, size_t count, double seconds = 10);
 
-// A helper process whose standard output is read line by line.
+// A helper process whose standard output is read line by line and, when asked for, whose
+// standard input is written to.
 class Process {
 public:
-    explicit Process(const std::vector<std::string>& argv);
+    explicit Process(const std::vector<std::string>& argv, bool withInput = false);
     ~Process();  // kills and reaps it
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
     // The next line of output within `seconds` (without its newline), or nothing.
     std::optional<std::string> readLine(double seconds = 10);
+    // Writes the line and a newline to its input (made with withInput).
+    void writeLine(const std::string& line);
     bool running() const { return m_nPid > 0; }
 private:
     pid_t m_nPid = -1;
     int m_nOut = -1;
+    int m_nIn = -1;
     std::string m_pending;
 };
 

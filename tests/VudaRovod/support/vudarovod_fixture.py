@@ -50,6 +50,9 @@ same method and path wins, so a test can script its faults):
                                             profile_picture_url), in the order scripted
   GET  /users/remove_from_device.xml        takes user_id off the players of udid; 200 with an
                                             empty resource list
+  POST /presence/queue.xml                  a new presence queue: one "presence_queue" resource
+                                            whose name is "/queue/presence-N", N counting the
+                                            queues handed out since the last reset from 1
 A bad signature gets 401 with an "oauth_problem" body.
 
 Lists for the table screens, signed like every request (a route for the same path wins):
@@ -109,7 +112,7 @@ def reset():
     with lock:
         state.clear()
         state.update(routes={}, consumers={}, tokens={}, requests=[], nonces=set(), cloud={}, bootstrap=None,
-                     pictures=dict(BUILT_IN_PICTURES), device_users={}, down=False, token_users={},
+                     pictures=dict(BUILT_IN_PICTURES), device_users={}, down=False, token_users={}, presence_queues=0,
                      paged={"total": 60, "per_page": 25, "fail": {}})
         social_routes.world.clear()
         social_routes.s3_blobs.clear()
@@ -213,6 +216,17 @@ def device_users(method, path, params):
             state["device_users"][udid] = kept
         return 200, "<resources></resources>", {"Content-Type": "application/xml; charset=utf-8"}
     return None
+
+
+def presence_queue(method, path):
+    """(status, body, headers) of a new presence queue, or None for other paths."""
+    if method != "POST" or path != "/presence/queue.xml":
+        return None
+    with lock:
+        state["presence_queues"] += 1
+        number = state["presence_queues"]
+    body = "<resources><presence_queue><name>/queue/presence-%d</name></presence_queue></resources>" % number
+    return 200, body, {"Content-Type": "application/xml; charset=utf-8"}
 
 
 def item(index, total):
@@ -465,7 +479,7 @@ class Handler(BaseHTTPRequestHandler):
             stored = social or community_routes.signed_reply(self.command, parsed.path, params, files) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
-                table_lists(self.command, parsed.path, params)
+                table_lists(self.command, parsed.path, params) or presence_queue(self.command, parsed.path)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})

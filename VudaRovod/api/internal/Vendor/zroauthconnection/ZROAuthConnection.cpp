@@ -3,6 +3,14 @@
 
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
+#include "runloop/RunLoop.h"
+
+const platform::ClassInfo& ZRPipedRequest::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<ZRPipedRequest>("ZRPipedRequest", platform::Object::staticClass());
+    return s_class;
+}
 
 platform::UrlRequest ZROAuthConnection::configuredRequest(ZROAuthURLRequest& request,
                                                           const ZROAuthCredentialConcreteStore& credentials)
@@ -23,11 +31,33 @@ bool ZROAuthConnection::presencePipeEnabled()
     return number != nullptr && number->boolValue();
 }
 
+std::unique_ptr<platform::UrlConnection> ZROAuthConnection::startOnPresencePipe(const platform::UrlRequest& request,
+                                                                                platform::UrlConnectionDelegate& delegate)
+{
+    const platform::ClassInfo* presence = platform::ClassRegistry::instance().find("VRPresenceService");
+    const platform::Selector shared = platform::Selector::named("sharedInstance");
+    if (presence == nullptr || !presence->respondsToClassAction(shared))
+        return nullptr;
+    const platform::Ref<platform::Object> service = presence->performClassAction(shared);
+    const platform::Selector wrap = platform::Selector::named("wrapUrlConnection:andRequest:andDelegate:");
+    if (!service || !service->respondsTo(wrap))
+        return nullptr;
+    const platform::Ref<ZRPipedRequest> piped = platform::makeRef<ZRPipedRequest>(request, delegate);
+    service->perform(wrap, piped.get());
+    return std::move(piped->m_pConnection);
+}
+
 std::unique_ptr<platform::UrlConnection> ZROAuthConnection::start(ZROAuthURLRequest& request,
                                                                   platform::UrlConnectionDelegate& delegate,
                                                                   const ZROAuthCredentialConcreteStore& credentials)
 {
     const platform::UrlRequest signedRequest = configuredRequest(request, credentials);
+    // The pipe hands replies back on the caller's loop, which must outlive the request: the main
+    // loop does.
+    if (platform::RunLoop::isMainThread() && presencePipeEnabled()) {
+        if (std::unique_ptr<platform::UrlConnection> piped = startOnPresencePipe(signedRequest, delegate))
+            return piped;
+    }
     return platform::UrlLoader::forCurrentThread().start(signedRequest, delegate);
 }
 

@@ -14,6 +14,7 @@
 #include "Services/Offline/VROffline.h"
 #include "Services/Offline/VROfflineService.h"
 #include "USer/VRUserService.h"
+#include "Presence/VRPresenceService.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Session/VRByName.h"
@@ -203,6 +204,7 @@ void VudaRovod::createSharedInstance()
     registerUnlessNamed<VRClientApplicationService>("VRClientApplicationService");
     registerUnlessNamed<VRHttpBasicCredential>("VRHttpBasicCredential");
     VRCommunityClasses::registerUnlessNamed();
+    registerUnlessNamed<VRPresenceService>("VRPresenceService");
     instanceSlot() = platform::Ref<VudaRovod>::adopt(new VudaRovod);
     attachInstanceUserState();
 }

@@ -1,0 +1,97 @@
+// The presence thread's side of the presence service: the STOMP session and its subscription,
+// the waits before a queue is asked for, MESSAGE handling and the sending of piped requests.
+//
+// Its members run on the presence thread unless they say otherwise. It never waits for the main
+// thread: what the service must do goes over to the main loop as a queued call, which reaches
+// the service only while it is still attached (both ends of that are on the main thread), so a
+// service that is going away hears nothing more.
+#pragma once
+
+#include "Presence/VRPresencePipe.h"
+#include "Presence/VRStompClient.h"
+
+#include "objects/Ref.h"
+#include "runloop/RunLoop.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class VRPresenceService;
+
+class VRPresenceConnection final : public VRStompClientDelegate,
+                                   public std::enable_shared_from_this<VRPresenceConnection> {
+public:
+    // The wait before a queue is asked for, and before connecting again after a queue request
+    // failed, on the presence loop's clock.
+    static constexpr int64_t kQueueWaitMicros = 15'000'000;
+
+    // What one connection attempt needs, read on the main thread where it is kept.
+    struct Attempt {
+        std::optional<std::string> queue;  // none: a queue is asked for first
+        bool bReachable = false;           // the API host is reachable
+        std::string host;
+        uint16_t port = VRStompClient::kDefaultPort;
+        std::optional<std::string> login;     // the local user's id
+        std::optional<std::string> passcode;  // the access token
+        VREventSocketTLSSettings tls;
+    };
+
+    // Main thread.
+    explicit VRPresenceConnection(VRPresenceService& service);
+    ~VRPresenceConnection() override;
+    // Nothing reaches the service from now on.
+    void detachService();
+
+    // Any thread.
+    bool isConnected() const { return m_bConnected; }
+    void setConnected(bool connected) { m_bConnected = connected; }
+    bool isShuttingDown() const { return m_bShuttingDown; }
+    void setShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
+    VRPresencePipe& pipe() const { return *m_pPipe; }
+
+    // Presence thread.
+    // Without a queue or reachability: asks the service for a queue after the wait. Otherwise
+    // replaces the STOMP client by a new one that connects, secures and logs in by itself.
+    void connectInBackground(const Attempt& attempt);
+    // After a failed queue request: the service connects again after the wait.
+    void connectAgainLater();
+    // The STOMP client goes without telling anyone (no reconnection follows), waiting piped
+    // requests fail as lost, and no wait runs any more.
+    void dropSession();
+    // Sends the piped request of that id, or starts it as a plain connection when it has a
+    // "Content-Type" header. Without a logged-in session it fails as lost.
+    void sendHttpRequest(const std::string& id);
+    // The presence thread is about to end: the session and every wait go, and every piped
+    // request and plain connection fails as lost.
+    void teardown();
+    VRStompClient* stompClient() const { return m_pClient.get(); }
+
+    // The STOMP client's reports.
+    void stompClientMessageReceived(VRStompClient* client, const std::string& body, const VRStompHeaders& headers) override;
+    void stompClientDidConnect(VRStompClient* client) override;
+    void stompClientDidDisconnect(VRStompClient* client) override;
+    void serverDidSendError(VRStompClient* client, const std::string& message, const std::string& detail) override;
+
+    // The headers of the subscription to the queue.
+    static VRStompHeaders subscriptionHeaders();
+    // A frame body without its NUL characters.
+    static std::string withoutNul(const std::string& body);
+
+private:
+    // Queues the call for the service on the main loop.
+    void toService(std::function<void(VRPresenceService&)> call);
+    void waitThenOnMain(std::function<void(VRPresenceService&)> call);
+
+    VRPresenceService* m_pService;  // borrowed; main thread only; null once detached
+    std::shared_ptr<VRPresencePipe> m_pPipe;
+    std::atomic<bool> m_bConnected{false};     // the STOMP session is logged in
+    std::atomic<bool> m_bShuttingDown{false};  // no further connection attempts
+
+    // Presence thread only.
+    platform::Ref<VRStompClient> m_pClient;   // the current session; the connection is its delegate
+    std::string m_sSubscribeQueue;            // the queue of the current session's attempt
+};

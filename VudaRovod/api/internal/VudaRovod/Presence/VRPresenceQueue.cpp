@@ -1,0 +1,31 @@
+// The presence queue resource.
+#include "Presence/VRPresenceQueue.h"
+
+#include "Presence/VRPresenceService.h"
+
+#include "objects/Values.h"
+
+const platform::ClassInfo& VRPresenceQueue::staticClass()
+{
+    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
+        platform::ClassInfo& cls = *platform::ClassInfo::define<VRPresenceQueue>("VRPresenceQueue", VRResource::staticClass());
+        addTextProperty<VRPresenceQueue, &VRPresenceQueue::m_sName>(cls, "setName:", "name");
+        return cls;
+    }();
+    return s_class;
+}
+
+const VRResourceDataMap& VRPresenceQueue::getDataMap() const
+{
+    static const VRPointer<VRResourceDataMap> s_pMap = [] {
+        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+        map->addField("name", "setName:", "");
+        return map;
+    }();
+    return *s_pMap;
+}
+
+const platform::ClassInfo* VRPresenceQueue::getService() const
+{
+    return &VRPresenceService::staticClass();
+}

@@ -1,0 +1,125 @@
+// The presence connection: keeps the logged-in player attached to the service between requests
+// through one STOMP session over TLS on a thread of its own, subscribed to a queue the service
+// assigns to this client. What the service pushes (players coming online, new posts and private
+// messages) becomes discovery notifications and in-game notices on the main thread. While the
+// service allows it, the same session carries the client's body-less API requests (the HTTP
+// pipe) and their replies.
+//
+// One instance between initializeService and shutdownService. Its operations are called on the
+// main thread. The presence thread is started by
+// the first connection attempt and serves for the rest of the instance's life; it never waits for
+// the main thread, so shutting down may wait for it. Every delay of the service (the waits for a
+// queue, the time-outs of piped requests) runs on the presence thread's clock.
+#pragma once
+
+#include "Presence/VRPresenceConnection.h"
+
+#include "Services/Bases/VRService.h"
+
+#include "clock/Clock.h"
+#include "runloop/LoopThread.h"
+#include "url/UrlLoader.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VRResource;
+class VRUser;
+
+class VRPresenceService final : public VRService {
+    PLATFORM_OBJECT_CLASS()
+public:
+    // Connection attempts over the life of the service; later ones do nothing.
+    static constexpr int kMaxConnectAttempts = 6;
+
+    VRPresenceService();
+    // Ends the presence thread if it still runs.
+    ~VRPresenceService() override;
+
+    static void initializeService();
+    // The instance, or null.
+    static VRPresenceService* sharedInstance();
+    // Shuts down for good: the session goes, the instance is released, and the presence thread
+    // lets go of everything it holds (waiting piped requests fail as lost) and ends.
+    static void shutdownService();
+    // YES while an instance exists, its session is logged in and the service allows piping.
+    static bool isHttpPipeEnabled();
+
+    // The known resources of pushes and of the queue request: players ("user"), posts and
+    // private messages (the class "VRForumPost", found by name when it is in the program) and
+    // the queue ("presence_queue").
+    void populateKnownResources(VRResourceNameMap& map) override;
+
+    // From the bootstrap reply. Nothing unless the provider is authenticated; then stores the
+    // flags, the token and the queue (none, or empty: ask for one) and connects when the player
+    // shares presence.
+    void connectToPresenceQueue(const std::optional<std::string>& queue, const std::string& accessToken,
+                                bool httpPipeEnabled, bool broadcastStatus);
+    // One connection attempt, handed to the presence thread (started by the first). Nothing after
+    // the sixth attempt of the service's life, or while shutting down. From another thread the
+    // attempt is queued for the main thread.
+    void connect();
+    // Not connected any more; shuttingDown ends the attempts for good. The session is dropped
+    // without a reconnection, waiting piped requests fail as lost, and no wait for a queue
+    // continues.
+    void disconnectAndShutdown(bool shuttingDown);
+    // Takes a signed request into the pipe: a fresh UUID is its id, and it goes out from the
+    // presence thread. The delegate hears on this thread's loop through the connection answered;
+    // null when no presence thread runs.
+    std::unique_ptr<platform::UrlConnection> wrapUrlConnection(const platform::UrlRequest& request,
+                                                               platform::UrlConnectionDelegate& delegate);
+
+    int retriesAttempted() const { return m_nRetriesAttempted; }
+    bool isConnected() const { return m_pConnection->isConnected(); }
+    bool isShuttingDown() const { return m_pConnection->isShuttingDown(); }
+    bool isBroadcastingStatus() const { return m_bBroadcastingStatus; }
+    // The bootstrap's permission to pipe (the class's isHttpPipeEnabled also needs a session).
+    bool allowsHttpPipe() const { return m_bHttpPipeEnabled; }
+    const std::optional<std::string>& accessToken() const { return m_sAccessToken; }
+    // The queue to subscribe to; none once a session has subscribed to it.
+    const std::optional<std::string>& presenceQueue() const { return m_sPresenceQueue; }
+    // Piped requests waiting for their reply.
+    size_t waitingHttpRequestCount() const { return m_pConnection->pipe().waitingCount(); }
+    // The presence thread's loop, or null before the first connection attempt and after shutdown.
+    platform::RunLoop* presenceRunLoop() const { return m_pThread ? &m_pThread->loop() : nullptr; }
+
+    // Class-wide settings for tests and tools, read when a connection attempt is made: the port
+    // (0: the default 61613), authorities trusted besides the system's store (PEM files), and the
+    // presence thread's clock (null: the main loop's; read when the thread starts).
+    static void setPresencePort(uint16_t port);
+    static void addTrustedAuthority(const std::string& pemFile);
+    static void clearTrustedAuthorities();
+    static void setClock(platform::Clock* clock);
+
+    // Steps on the main thread, reached from the presence thread and the queue request.
+    // POST "presence/queue.xml", request type 3, no notice.
+    void requestNewPresenceQueue();
+    void _onPresenceQueueLoaded(platform::Object* series, platform::Object* unused);
+    void _onFailedToLoadPresenceQueue(platform::Object* loader, platform::Object* unused);
+    // A session subscribed to that queue: it is spent.
+    void queueWasSubscribed(const std::string& queue);
+    // A pushed body (without NULs): its resources, read with the service's name map, are handed
+    // over one after another.
+    void receivePushedResources(const std::string& body);
+    // One pushed resource: its discovery notification, then what a post or a player coming
+    // online means for the dashboard or as a notice.
+    void postInMainThread(VRResource& resource);
+
+private:
+    VRPresenceConnection::Attempt makeAttempt() const;
+    void startPresenceThread();
+    void endPresenceThread();
+    void postForumPost(VRResource& post);
+    void postUserOnline(VRUser& user);
+
+    std::atomic<int> m_nRetriesAttempted{0};       // connection attempts so far; main thread
+    std::atomic<bool> m_bHttpPipeEnabled{false};   // the service lets body-less requests be piped
+    std::atomic<bool> m_bBroadcastingStatus{false};  // the player shares presence
+    std::optional<std::string> m_sAccessToken;     // the STOMP passcode; main thread
+    std::optional<std::string> m_sPresenceQueue;   // main thread; none once spent
+    std::shared_ptr<VRPresenceConnection> m_pConnection;  // the presence thread's side, made with the service
+    std::unique_ptr<platform::LoopThread> m_pThread;      // the presence thread, once started
+};

@@ -1,0 +1,90 @@
+// What the presence service's pushes mean on the main thread: discovery notifications, and for
+// players coming online and new posts, the dashboard's counts or an in-game notice whose tap opens
+// the inbox on a conversation.
+#include "Presence/VRPresenceService.h"
+
+#include "Notifications/VRInputResponse.h"
+#include "Notifications/VRNotification.h"
+#include "Notifications/VRNotificationData.h"
+#include "Poller/VRPoller.h"
+#include "Services/Bases/VRResource.h"
+#include "Session/VRByName.h"
+#include "USer/VRUser.h"
+#include "VRPaginatedSeries.h"
+#include "VudaRovod.h"
+
+#include "Kernel/Xml/VRXmlDocument.h"
+
+#include "notify/NotificationCenter.h"
+#include "objects/Values.h"
+
+namespace {
+
+// The dashboard tab a presence notice's tap opens.
+constexpr const char* kTabMyVarod = "MyVarod";
+
+// The category and type of the notice of a player coming online.
+constexpr int kOnlineNotice = 6;
+
+// The inbox page beginning a conversation with the user, found by name (null when the inbox is
+// not in the program), behind a tap that opens the dashboard on it.
+platform::Ref<VRNotificationInputResponse> openConversationWith(VRUser* user)
+{
+    platform::Ref<platform::Object> inbox;
+    if (const platform::ClassInfo* inboxClass = VRByName::find("VRInboxController")) {
+        inbox = inboxClass->create();
+        if (inbox)
+            inbox->perform("initAndBeginConversationWith:", user);
+    }
+    return VRInputResponseOpenDashboard::initWithTab(kTabMyVarod, std::move(inbox));
+}
+
+void showNotice(const std::string& text, int categoryAndType, VRUser* user)
+{
+    const platform::Ref<VRNotificationData> data = VRNotificationData::dataWithText(text, categoryAndType, categoryAndType);
+    VRNotification::sharedInstance().showBackgroundNotice(data.get(), VRNotificationStatusSuccess,
+                                                          openConversationWith(user).get());
+}
+
+} // namespace
+
+void VRPresenceService::receivePushedResources(const std::string& body)
+{
+    const platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(body);
+    if (!document)
+        return;
+    const platform::Ref<VRPaginatedSeries> series = VRResource::resourcesFromXml(*document, getKnownResources());
+    for (const platform::Ref<platform::Object>& object : series->objects()) {
+        if (auto* resource = dynamic_cast<VRResource*>(object.get()))
+            postInMainThread(*resource);
+    }
+}
+
+void VRPresenceService::postInMainThread(VRResource& resource)
+{
+    const std::string name = resource.getResourceDiscoveredNotification();
+    if (!name.empty()) {
+        const platform::Ref<platform::Array> list = platform::Array::make();
+        list->add(platform::Ref<platform::Object>(&resource));
+        const platform::Ref<platform::Dictionary> userInfo = platform::Dictionary::make();
+        userInfo->set(VRPollerNotificationKeyForResources, list);
+        platform::NotificationCenter::defaultCenter().post(name, nullptr, userInfo);
+    }
+    const platform::ClassInfo* post = VRByName::find("VRForumPost");
+    if (post != nullptr && resource.isKindOf(*post)) {
+        postForumPost(resource);
+    } else if (auto* user = dynamic_cast<VRUser*>(&resource)) {
+        if (user->online())
+            postUserOnline(*user);
+    }
+}
+
+void VRPresenceService::postForumPost(VRResource&)
+{
+    // Announced only, for now: what a post means for the dashboard comes with its page queries.
+}
+
+void VRPresenceService::postUserOnline(VRUser& user)
+{
+    showNotice(user.name().value_or("") + " is online", kOnlineNotice, &user);
+}

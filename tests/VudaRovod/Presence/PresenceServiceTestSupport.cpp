@@ -1,0 +1,262 @@
+// The presence service tests' server and client.
+#include "PresenceServiceTestSupport.h"
+
+#include "Notifications/VRNotificationData.h"
+#include "VRDelegatesContainer.h"
+
+#include "runloop/RunLoop.h"
+
+#include <chrono>
+#include <sstream>
+
+namespace presence_test {
+
+namespace {
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string escape(const std::string& bytes)
+{
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 'n' ? '\n' : next == 't' ? '\t' : next == '0' ? '\0' : next;
+    }
+    return out;
+}
+
+// "connected N", "closed N" or "frame N COMMAND\tname:value...\tbody:BODY".
+std::optional<StompEvent> parseEvent(const std::string& line)
+{
+    std::istringstream words(line);
+    StompEvent event;
+    if (!(words >> event.kind >> event.connection))
+        return std::nullopt;
+    if (event.kind != "frame")
+        return event;
+    std::string rest;
+    std::getline(words, rest);
+    if (!rest.empty() && rest[0] == ' ')
+        rest.erase(0, 1);
+    size_t start = 0;
+    bool first = true;
+    for (;;) {
+        const size_t tab = rest.find('\t', start);
+        const std::string field = rest.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        if (first) {
+            event.command = field;
+            first = false;
+        } else if (field.compare(0, 5, "body:") == 0) {
+            event.body = unescape(field.substr(5));
+        } else {
+            const size_t colon = field.find(':');
+            event.headers.emplace_back(field.substr(0, colon), colon == std::string::npos ? "" : field.substr(colon + 1));
+        }
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    return event;
+}
+
+} // namespace
+
+std::string StompEvent::header(const std::string& name) const
+{
+    const std::string* value = VRStompFindHeader(headers, name);
+    return value != nullptr ? *value : "(none)";
+}
+
+bool ScriptedStompServer::start()
+{
+    m_process.emplace(std::vector<std::string>{"/usr/bin/python3", std::string(RAVELMOOR_TEST_DIR) + "/stomp_script_server.py",
+                                               authorityFile("server.pem"), authorityFile("server.key"), "serve"},
+                      true);
+    const std::optional<std::string> line = m_process->readLine(20);
+    if (!line || line->compare(0, 5, "PORT ") != 0)
+        return false;
+    m_nPort = static_cast<uint16_t>(std::stoi(line->substr(5)));
+    return true;
+}
+
+void ScriptedStompServer::readAvailable(double seconds)
+{
+    while (std::optional<std::string> line = m_process->readLine(seconds)) {
+        if (std::optional<StompEvent> event = parseEvent(*line)) {
+            m_events.push_back(std::move(*event));
+            m_taken.push_back(false);
+        }
+        seconds = 0;
+    }
+}
+
+std::optional<StompEvent> ScriptedStompServer::waitFor(const std::function<bool(const StompEvent&)>& match, double seconds)
+{
+    const double end = now() + seconds;
+    for (;;) {
+        for (size_t i = 0; i < m_events.size(); ++i) {
+            if (!m_taken[i] && match(m_events[i])) {
+                m_taken[i] = true;
+                return m_events[i];
+            }
+        }
+        if (now() > end)
+            return std::nullopt;
+        platform::RunLoop::main().runFor(2'000);
+        readAvailable(0.003);
+    }
+}
+
+std::optional<StompEvent> ScriptedStompServer::waitForFrame(const std::string& command, double seconds)
+{
+    return waitFor([&](const StompEvent& event) { return event.kind == "frame" && event.command == command; }, seconds);
+}
+
+bool ScriptedStompServer::reportsWithin(const std::function<bool(const StompEvent&)>& match, double seconds)
+{
+    const double end = now() + seconds;
+    while (now() < end) {
+        platform::RunLoop::main().runFor(2'000);
+        readAvailable(0.003);
+    }
+    for (const StompEvent& event : m_events) {
+        if (match(event))
+            return true;
+    }
+    return false;
+}
+
+void ScriptedStompServer::send(int connection, const std::string& command, const VRStompHeaders& headers,
+                               const std::string& body)
+{
+    m_process->writeLine("send " + std::to_string(connection) + " " + escape(VRStompFrame::build(command, headers, &body)));
+}
+
+void ScriptedStompServer::close(int connection)
+{
+    m_process->writeLine("close " + std::to_string(connection));
+}
+
+void ScriptedStompServer::refuseNextLogin()
+{
+    m_process->writeLine("refuse");
+}
+
+const platform::ClassInfo& NoticeRecorder::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<NoticeRecorder>("TestPresenceNoticeRecorder", platform::Object::staticClass())
+            ->action<&NoticeRecorder::isAllowed>("isVudaRovodNotificationAllowed:");
+    return s_class;
+}
+
+platform::Ref<platform::Number> NoticeRecorder::isAllowed(platform::Object* data)
+{
+    if (const auto* notice = dynamic_cast<const VRNotificationData*>(data))
+        m_notices.push_back({notice->notificationText(), notice->notificationCategory(), notice->notificationType()});
+    return platform::Number::fromBool(false);
+}
+
+void PresenceServiceTest::SetUp()
+{
+    vrtest::SessionTest::SetUp();
+    ASSERT_TRUE(m_stomp.start()) << "the scripted STOMP server did not start";
+    VRPresenceService::setClock(&m_clock);
+    VRPresenceService::setPresencePort(m_stomp.port());
+    VRPresenceService::addTrustedAuthority(authorityFile("ca.pem"));
+    writeSettingsFile("<presence-host>localhost</presence-host>");
+    m_pDelegates = VRDelegatesContainer::containerWithVudaRovodDelegate(m_pGame.get(), nullptr, m_pNotices.get());
+}
+
+void PresenceServiceTest::TearDown()
+{
+    vrtest::SessionTest::TearDown();
+    VRPresenceService::setClock(nullptr);
+    VRPresenceService::setPresencePort(0);
+    VRPresenceService::clearTrustedAuthorities();
+}
+
+vrtest::ServiceFixture::Bootstrap PresenceServiceTest::presenceBootstrap(const std::optional<std::string>& queue,
+                                                                         bool broadcast, bool pipe)
+{
+    vrtest::ServiceFixture::Bootstrap reply = plainBootstrap();
+    reply.m_fields.emplace_back("initialize_presence_service", broadcast ? "1" : "0");
+    reply.m_fields.emplace_back("pipe_http_over_presence_service", pipe ? "1" : "0");
+    if (queue)
+        reply.m_fields.emplace_back("presence_queue", *queue);
+    return reply;
+}
+
+void PresenceServiceTest::startWith(const vrtest::ServiceFixture::Bootstrap& reply)
+{
+    approve();
+    scriptBootstrap(reply);
+    start();
+    runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
+    ASSERT_TRUE(VudaRovod::isSuccessfullyBootstrapped());
+    ASSERT_NE(VRPresenceService::sharedInstance(), nullptr);
+}
+
+StompEvent PresenceServiceTest::startSubscribed(const std::string& queue, bool pipe)
+{
+    startWith(presenceBootstrap(queue, true, pipe));
+    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+    EXPECT_TRUE(subscribe.has_value()) << "no subscription";
+    return subscribe.value_or(StompEvent());
+}
+
+void PresenceServiceTest::advance(double seconds)
+{
+    platform::RunLoop* loop = service().presenceRunLoop();
+    // What the main thread handed over so far has run there, its waits counted from now.
+    if (loop != nullptr)
+        loop->perform([] {}, true);
+    m_clock.advanceMicros(static_cast<int64_t>(seconds * 1e6));
+    if (loop != nullptr)
+        loop->post([] {});
+}
+
+bool PresenceServiceTest::runMainUntil(const std::function<bool()>& condition, double seconds)
+{
+    const double end = now() + seconds;
+    while (!condition()) {
+        if (now() > end)
+            return false;
+        platform::RunLoop::main().runFor(2'000);
+    }
+    return true;
+}
+
+VRPresenceService& PresenceServiceTest::service()
+{
+    VRPresenceService* instance = VRPresenceService::sharedInstance();
+    EXPECT_NE(instance, nullptr);
+    return *instance;
+}
+
+} // namespace presence_test

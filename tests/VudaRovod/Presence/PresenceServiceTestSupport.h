@@ -1,0 +1,107 @@
+// The presence service's tests: the scripted TLS STOMP server (stomp_script_server.py serve)
+// driven from the test, and a client started through the facade against the local stand-in
+// service, with the presence thread on a virtual clock and the presence host on 127.0.0.1.
+#pragma once
+
+#include "PresenceTestSupport.h"
+#include "SessionTestSupport.h"
+
+#include "Presence/VRPresenceService.h"
+#include "Presence/VRStompFrame.h"
+
+#include "clock/Clock.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace presence_test {
+
+// What the scripted server reported: "connected", "closed" or "frame" (then the command, the
+// headers in wire order and the body bytes as received, without the frame's NUL).
+struct StompEvent {
+    std::string kind;
+    int connection = 0;
+    std::string command;
+    VRStompHeaders headers;
+    std::string body;
+
+    // The header's value, or "(none)".
+    std::string header(const std::string& name) const;
+};
+
+class ScriptedStompServer {
+public:
+    // Starts it with the test authority's server certificate; false when it could not start.
+    bool start();
+    uint16_t port() const { return m_nPort; }
+
+    // Runs the main loop until the server reports an event the match accepts that no earlier
+    // wait took, and takes it; nothing after `seconds`.
+    std::optional<StompEvent> waitFor(const std::function<bool(const StompEvent&)>& match, double seconds = 10);
+    std::optional<StompEvent> waitForFrame(const std::string& command, double seconds = 10);
+    // Runs the main loop for a while and answers whether the server reported anything the match
+    // accepts meanwhile (taken or not).
+    bool reportsWithin(const std::function<bool(const StompEvent&)>& match, double seconds);
+    // Every event reported so far.
+    const std::vector<StompEvent>& events() const { return m_events; }
+
+    // Writes a frame (built as the client builds its own) to the connection.
+    void send(int connection, const std::string& command, const VRStompHeaders& headers, const std::string& body = "");
+    void close(int connection);
+    // The next CONNECT is answered with ERROR.
+    void refuseNextLogin();
+
+private:
+    void readAvailable(double seconds);
+
+    std::optional<Process> m_process;
+    uint16_t m_nPort = 0;
+    std::vector<StompEvent> m_events;
+    std::vector<bool> m_taken;
+};
+
+// A recorded notice: its text, category and type.
+struct NoticeRecord {
+    std::string text;
+    int category = 0;
+    int type = 0;
+};
+
+// The game's notice delegate of these tests: records each notice and declines it.
+class NoticeRecorder final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    platform::Ref<platform::Number> isAllowed(platform::Object* data);
+    std::vector<NoticeRecord> m_notices;
+};
+
+class PresenceServiceTest : public vrtest::SessionTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A bootstrap reply for user 42 "Aster" with token "tk": presence shared or not, the queue
+    // (none: no element) and the pipe flag.
+    static vrtest::ServiceFixture::Bootstrap presenceBootstrap(const std::optional<std::string>& queue, bool broadcast = true,
+                                                               bool pipe = false);
+    // Approved, started and bootstrapped with the reply.
+    void startWith(const vrtest::ServiceFixture::Bootstrap& reply);
+    // Started with a queue: runs until the session has subscribed, and answers the SUBSCRIBE.
+    StompEvent startSubscribed(const std::string& queue = "/queue/mine", bool pipe = false);
+
+    // Lets the presence thread run what was handed to it, then moves its clock on and lets it
+    // look at its timers.
+    void advance(double seconds);
+    // Runs the main loop until the condition holds (at most ten seconds of real time).
+    bool runMainUntil(const std::function<bool()>& condition, double seconds = 10);
+    size_t queueRequests() { return requestsTo("/presence/queue.xml").size(); }
+    VRPresenceService& service();
+
+    platform::FakeClock m_clock{1'000'000};
+    ScriptedStompServer m_stomp;
+    platform::Ref<NoticeRecorder> m_pNotices = platform::makeRef<NoticeRecorder>();
+};
+
+} // namespace presence_test

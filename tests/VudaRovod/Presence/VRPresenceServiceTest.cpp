@@ -1,0 +1,446 @@
+// The presence service against the scripted TLS STOMP server and the local stand-in service: the
+// queue and the connection attempts on the virtual clock, the subscription, the end of presence
+// on an ERROR frame, MESSAGE handling, and the request pipe with its time-out and lost sessions.
+#include "PresenceServiceTestSupport.h"
+
+#include "Poller/VRPoller.h"
+#include "Presence/VRPresencePipe.h"
+#include "Provider/VRProvider.h"
+#include "USer/VRUser.h"
+
+#include "Common/VRCallbackable.h"
+#include "zroauthconnection/ZROAuthAPIRequestLoader.h"
+
+#include "notify/NotificationCenter.h"
+
+#include <gmock/gmock.h>
+
+namespace presence_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A loader's two delegates: what each heard.
+class LoaderOutcome final : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return true; }
+    void succeeded(platform::Object* loader) { record("success", loader); }
+    void failed(platform::Object* loader) { record("failure", loader); }
+    VRDelegate success() { return VRDelegate(this, platform::Selector::named("succeeded:")); }
+    VRDelegate failure() { return VRDelegate(this, platform::Selector::named("failed:")); }
+
+    // "success STATUS DATA", "failure STATUS DATA" or "failure error CODE".
+    std::vector<std::string> m_outcomes;
+
+private:
+    void record(const char* kind, platform::Object* object)
+    {
+        auto* loader = dynamic_cast<ZROAuthAPIRequestLoader*>(object);
+        if (loader == nullptr) {
+            m_outcomes.push_back(std::string(kind) + " ?");
+        } else if (loader->error()) {
+            m_outcomes.push_back(std::string(kind) + " error " + std::to_string(loader->error()->m_nCode));
+        } else {
+            m_outcomes.push_back(std::string(kind) + " " + std::to_string(loader->oauthResponse().statusCode()) + " " +
+                                 loader->data());
+        }
+    }
+};
+
+const platform::ClassInfo& LoaderOutcome::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<LoaderOutcome>("TestPresenceLoaderOutcome", platform::Object::staticClass())
+            ->action<&LoaderOutcome::succeeded>("succeeded:")
+            .action<&LoaderOutcome::failed>("failed:");
+    return s_class;
+}
+
+bool isConnect(const StompEvent& event)
+{
+    return event.kind == "frame" && event.command == "CONNECT";
+}
+
+class VRPresenceServiceTest : public PresenceServiceTest {
+protected:
+    // A signed request for the path through the provider's loader, started as the pipeline
+    // starts every request. The caller keeps it (letting it go cancels it).
+    platform::Ref<ZROAuthAPIRequestLoader> load(const std::string& path, const std::string& method = "GET",
+                                                const std::vector<ZRURLRequestParameter>& parameters = {})
+    {
+        platform::Ref<ZROAuthAPIRequestLoader> loader =
+            VudaRovod::provider()->getRequestForAction(path, parameters, method, m_pOutcome->success(), m_pOutcome->failure());
+        loader->loadSynchronously(false);
+        return loader;
+    }
+    // The SEND of a piped request.
+    StompEvent pipedRequest()
+    {
+        std::optional<StompEvent> send = m_stomp.waitForFrame("SEND");
+        EXPECT_TRUE(send.has_value()) << "nothing was piped";
+        return send.value_or(StompEvent());
+    }
+
+    platform::Ref<LoaderOutcome> m_pOutcome = platform::makeRef<LoaderOutcome>();
+};
+
+TEST_F(VRPresenceServiceTest, WithoutAQueueOneIsAskedFor15SecondsLaterThenTheSessionLogsInAndSubscribes)
+{
+    startWith(presenceBootstrap(std::nullopt));
+    EXPECT_EQ(service().retriesAttempted(), 1);
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent&) { return true; }, 0.2));
+    advance(14.9);
+    EXPECT_FALSE(runMainUntil([&] { return queueRequests() > 0; }, 0.3));
+
+    advance(0.1);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
+    EXPECT_EQ(requestsTo("/presence/queue.xml")[0].m_sMethod, "POST");
+    EXPECT_EQ(requestsTo("/presence/queue.xml")[0].m_sVerdict, "ok");
+    EXPECT_EQ(requestsTo("/presence/queue.xml")[0].m_sToken, "tk");
+
+    std::optional<StompEvent> login = m_stomp.waitForFrame("CONNECT");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->connection, 1);
+    EXPECT_EQ(login->headers, (VRStompHeaders{{"login", "42"}, {"passcode", "tk"}}));
+    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+    ASSERT_TRUE(subscribe);
+    // "ack" is "client": the acknowledgements the service sends are then valid.
+    EXPECT_EQ(subscribe->headers, (VRStompHeaders{{"auto-delete", "true"},
+                                                  {"exclusive", "true"},
+                                                  {"ack", "client"},
+                                                  {"destination", "/queue/presence-1"}}));
+    ASSERT_TRUE(runMainUntil([&] { return !service().presenceQueue(); }));
+    EXPECT_TRUE(service().isConnected());
+    EXPECT_EQ(service().retriesAttempted(), 2);
+}
+
+TEST_F(VRPresenceServiceTest, ASessionClosedByTheServerAsksForANewQueueBeforeConnecting)
+{
+    startSubscribed("/queue/first");
+    ASSERT_TRUE(runMainUntil([&] { return !service().presenceQueue(); }));
+    m_stomp.close(1);
+    ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == 2; }));
+    EXPECT_FALSE(service().isConnected());
+    // The spent queue is not used again: no connection without a new one.
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent& event) { return event.connection == 2; }, 0.3));
+    EXPECT_EQ(queueRequests(), 0u);
+
+    advance(15);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
+    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+    ASSERT_TRUE(subscribe);
+    EXPECT_EQ(subscribe->connection, 2);
+    EXPECT_EQ(subscribe->header("destination"), "/queue/presence-1");
+    EXPECT_EQ(service().retriesAttempted(), 3);
+}
+
+TEST_F(VRPresenceServiceTest, AFailedQueueRequestConnectsAgain15SecondsLater)
+{
+    m_server.route({"POST", "/presence/queue.xml", 500, "down for now", {{"Content-Type", "text/plain"}}});
+    startWith(presenceBootstrap(std::nullopt));
+    advance(15);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
+    ASSERT_TRUE(runMainUntil([&] { return VudaRovod::provider()->pendingRequestCount() == 0; }));
+    m_server.reset();
+    m_server.addConsumer("ck", "cs");
+    m_server.addToken("tk", "ts");
+    advance(14);
+    EXPECT_FALSE(runMainUntil([&] { return service().retriesAttempted() == 2; }, 0.3));
+    advance(1);
+    ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == 2; }));
+    // The second attempt waits its own 15 seconds for a queue.
+    advance(15);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
+    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+    ASSERT_TRUE(subscribe);
+    EXPECT_EQ(subscribe->header("destination"), "/queue/presence-1");
+}
+
+TEST_F(VRPresenceServiceTest, TheSeventhConnectionAttemptDoesNothing)
+{
+    startWith(presenceBootstrap(std::nullopt, false));
+    ASSERT_EQ(service().retriesAttempted(), 0);
+    for (int i = 0; i < 7; ++i)
+        service().connect();
+    EXPECT_EQ(service().retriesAttempted(), 7);
+    advance(15);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 6; }));
+    // Each queue that arrives asks for one more attempt, and none is left: nothing connects.
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent&) { return true; }, 0.5));
+    EXPECT_EQ(queueRequests(), 6u);
+    EXPECT_EQ(service().retriesAttempted(), 13);
+}
+
+TEST_F(VRPresenceServiceTest, BeforeAuthenticationConnectingToAQueueChangesNothing)
+{
+    start();  // not approved: no bootstrap, no token
+    ASSERT_NE(VRPresenceService::sharedInstance(), nullptr);
+    service().connectToPresenceQueue("/queue/early", "tok", true, true);
+    EXPECT_FALSE(service().presenceQueue());
+    EXPECT_FALSE(service().accessToken());
+    EXPECT_FALSE(service().isBroadcastingStatus());
+    EXPECT_FALSE(service().allowsHttpPipe());
+    EXPECT_EQ(service().retriesAttempted(), 0);
+    EXPECT_EQ(service().presenceRunLoop(), nullptr);
+}
+
+TEST_F(VRPresenceServiceTest, AnErrorFrameEndsPresenceForGood)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    m_stomp.send(1, "ERROR", {{"message", "go away"}}, "for good");
+    ASSERT_TRUE(runMainUntil([&] { return service().isShuttingDown(); }));
+    EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+    ASSERT_TRUE(m_stomp.waitFor([](const StompEvent& event) { return event.kind == "closed"; }));
+
+    service().connect();
+    advance(15);
+    advance(15);
+    m_stomp.reportsWithin(isConnect, 0.3);
+    EXPECT_EQ(std::count_if(m_stomp.events().begin(), m_stomp.events().end(), isConnect), 1);
+    EXPECT_EQ(queueRequests(), 0u);
+    EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+}
+
+TEST_F(VRPresenceServiceTest, ARefusedLoginEndsPresenceForGood)
+{
+    m_stomp.refuseNextLogin();
+    startWith(presenceBootstrap("/queue/mine"));
+    ASSERT_TRUE(m_stomp.waitForFrame("CONNECT"));
+    ASSERT_TRUE(runMainUntil([&] { return service().isShuttingDown(); }));
+    EXPECT_FALSE(service().isConnected());
+    advance(30);
+    EXPECT_EQ(std::count_if(m_stomp.events().begin(), m_stomp.events().end(), isConnect), 1);
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent& event) { return event.connection == 2; }, 0.3));
+}
+
+TEST_F(VRPresenceServiceTest, APushedPlayerOnlineIsAnnouncedAndNoticedAndTheFrameAcknowledged)
+{
+    startSubscribed();
+    m_pNotices->m_notices.clear();
+    std::vector<std::string> announced;
+    const platform::NotificationCenter::ObserverId observer = platform::NotificationCenter::defaultCenter().addObserver(
+        this, "user_discovered", nullptr, [&](const platform::Notification& notification) {
+            const auto* list = dynamic_cast<const platform::Array*>(
+                notification.userInfo() != nullptr ? notification.userInfo()->get(VRPollerNotificationKeyForResources) : nullptr);
+            for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
+                const auto* user = dynamic_cast<const VRUser*>(list->at(i));
+                announced.push_back(user != nullptr ? user->resourceId() + " " + user->name().value_or("") : "?");
+            }
+            announced.push_back("|");
+        });
+    m_stomp.send(1, "MESSAGE", {{"message-id", "m-1"}, {"destination", "/queue/mine"}},
+                 "<resources><user><id>7</id><name>Bob</name><online>1</online></user>"
+                 "<user><id>8</id><name>Cy</name><online>0</online></user></resources>");
+    std::optional<StompEvent> ack = m_stomp.waitForFrame("ACK");
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->headers, (VRStompHeaders{{"message-id", "m-1"}}));
+    ASSERT_TRUE(runMainUntil([&] { return announced.size() == 4; }));
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    // One notification per resource, each with a one-element list; only the online one is noticed.
+    EXPECT_THAT(announced, ElementsAre("7 Bob", "|", "8 Cy", "|"));
+    ASSERT_EQ(m_pNotices->m_notices.size(), 1u);
+    EXPECT_EQ(m_pNotices->m_notices[0].text, "Bob is online");
+    EXPECT_EQ(m_pNotices->m_notices[0].category, 6);
+    EXPECT_EQ(m_pNotices->m_notices[0].type, 6);
+    EXPECT_TRUE(service().isConnected());
+}
+
+TEST_F(VRPresenceServiceTest, APipedGetAnswered404ReachesTheLoaderAsResponseBytesAndEnd)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    const StompEvent send = pipedRequest();
+    EXPECT_EQ(send.header("destination"), "mcp");
+    EXPECT_EQ(send.header("X-HTTP-METHOD"), "GET");
+    EXPECT_EQ(send.header("X-HTTP-CONTENT-TYPE"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(send.header("X-HTTP-URL").rfind(m_server.url("/users/7.xml?"), 0), 0u) << send.header("X-HTTP-URL");
+    EXPECT_NE(send.header("X-HTTP-URL").find("oauth_signature="), std::string::npos);
+    const std::string id = send.header("X-HTTP-REQUEST");
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(service().waitingHttpRequestCount(), 1u);
+
+    m_stomp.send(1, "MESSAGE", {{"message-id", "r-1"}, {"X-HTTP-REQUEST", id}, {"X-HTTP-STATUS", "404"}},
+                 std::string("<error>no such user</error>"));
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    // The body without its NULs: the frame's own line feed stays.
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("failure 404 <error>no such user</error>\n\n"));
+    std::optional<StompEvent> ack = m_stomp.waitForFrame("ACK");
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->header("message-id"), "r-1");
+    EXPECT_EQ(service().waitingHttpRequestCount(), 0u);
+    EXPECT_TRUE(requestsTo("/users/7.xml").empty());  // it never went to the API host itself
+}
+
+TEST_F(VRPresenceServiceTest, APipedReplyOf200IsASuccess)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    const platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    const StompEvent send = pipedRequest();
+    m_stomp.send(1, "MESSAGE", {{"message-id", "r-2"}, {"X-HTTP-REQUEST", send.header("X-HTTP-REQUEST")}, {"X-HTTP-STATUS", "200"}},
+                 "<resources/>");
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("success 200 <resources/>\n\n"));
+}
+
+TEST_F(VRPresenceServiceTest, ARequestWithAContentTypeIsNeverPiped)
+{
+    m_server.route({"POST", "/scores.xml", 201, "<resources/>", {{"Content-Type", "application/xml"}}});
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    const platform::Ref<ZROAuthAPIRequestLoader> loader = load("scores.xml", "POST", {ZRURLRequestParameter("score", "12")});
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("success 201 <resources/>"));
+    ASSERT_EQ(requestsTo("/scores.xml").size(), 1u);
+    EXPECT_EQ(requestsTo("/scores.xml")[0].m_sVerdict, "ok");
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent& event) { return event.command == "SEND"; }, 0.2));
+    EXPECT_EQ(service().waitingHttpRequestCount(), 0u);
+}
+
+TEST_F(VRPresenceServiceTest, WithoutThePipeFlagRequestsGoStraightToTheHost)
+{
+    m_server.route({"GET", "/users/7.xml", 200, "<resources/>", {{"Content-Type", "application/xml"}}});
+    startSubscribed("/queue/mine", false);
+    EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+    const platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("success 200 <resources/>"));
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent& event) { return event.command == "SEND"; }, 0.2));
+}
+
+TEST_F(VRPresenceServiceTest, AReplyWithAnUnknownRequestIdIsAcknowledgedAndIgnored)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    const platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    const StompEvent send = pipedRequest();
+    m_stomp.send(1, "MESSAGE", {{"message-id", "r-9"}, {"X-HTTP-REQUEST", "not-a-request"}, {"X-HTTP-STATUS", "200"}},
+                 "<resources><user><id>7</id><name>Bob</name><online>1</online></user></resources>");
+    std::optional<StompEvent> ack = m_stomp.waitForFrame("ACK");
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->header("message-id"), "r-9");
+    EXPECT_FALSE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }, 0.3));
+    for (const NoticeRecord& notice : m_pNotices->m_notices)
+        EXPECT_NE(notice.text, "Bob is online");
+    EXPECT_EQ(service().waitingHttpRequestCount(), 1u);
+    // The real reply still gets through afterwards.
+    m_stomp.send(1, "MESSAGE", {{"message-id", "r-10"}, {"X-HTTP-REQUEST", send.header("X-HTTP-REQUEST")}, {"X-HTTP-STATUS", "200"}},
+                 "<resources/>");
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("success 200 <resources/>\n\n"));
+}
+
+TEST_F(VRPresenceServiceTest, APipedRequestNobodyAnswersFailsAfterItsTimeOut)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    const platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    pipedRequest();
+    advance(59.9);
+    EXPECT_FALSE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }, 0.3));
+    advance(0.1);
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("failure error -1001"));
+    EXPECT_EQ(service().waitingHttpRequestCount(), 0u);
+    EXPECT_TRUE(service().isConnected());  // the session itself goes on
+}
+
+TEST_F(VRPresenceServiceTest, ASessionThatEndsFailsTheWaitingPipedRequests)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    const platform::Ref<ZROAuthAPIRequestLoader> first = load("users/7.xml");
+    const platform::Ref<ZROAuthAPIRequestLoader> second = load("users/8.xml");
+    pipedRequest();
+    pipedRequest();
+    m_stomp.close(1);
+    ASSERT_TRUE(runMainUntil([&] { return m_pOutcome->m_outcomes.size() == 2; }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("failure error -1005", "failure error -1005"));
+    EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+}
+
+TEST_F(VRPresenceServiceTest, ShuttingDownFailsTheWaitingPipedRequestsAndEndsTheThread)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    pipedRequest();
+    VRPresenceService::shutdownService();
+    EXPECT_EQ(VRPresenceService::sharedInstance(), nullptr);
+    EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("failure error -1005"));
+    ASSERT_TRUE(m_stomp.waitFor([](const StompEvent& event) { return event.kind == "closed"; }));
+}
+
+TEST_F(VRPresenceServiceTest, ACancelledPipedRequestHearsNothingOfItsLateReply)
+{
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    platform::Ref<ZROAuthAPIRequestLoader> loader = load("users/7.xml");
+    const StompEvent send = pipedRequest();
+    loader->cancel();
+    EXPECT_EQ(service().waitingHttpRequestCount(), 0u);
+    m_stomp.send(1, "MESSAGE", {{"message-id", "r-3"}, {"X-HTTP-REQUEST", send.header("X-HTTP-REQUEST")}, {"X-HTTP-STATUS", "200"}},
+                 "<resources/>");
+    ASSERT_TRUE(m_stomp.waitForFrame("ACK"));
+    advance(120);
+    EXPECT_FALSE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }, 0.3));
+}
+
+TEST_F(VRPresenceServiceTest, SwitchedOffTheSessionEndsWithoutReconnectingUntilConnectedAgain)
+{
+    startSubscribed("/queue/mine");
+    service().disconnectAndShutdown(false);
+    ASSERT_TRUE(m_stomp.waitFor([](const StompEvent& event) { return event.kind == "closed"; }));
+    EXPECT_FALSE(service().isConnected());
+    EXPECT_FALSE(service().isShuttingDown());
+    advance(15);
+    EXPECT_FALSE(runMainUntil([&] { return queueRequests() > 0; }, 0.3));
+    // Switched on again: a new queue first, then a session.
+    service().connect();
+    advance(15);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
+    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+    ASSERT_TRUE(subscribe);
+    EXPECT_EQ(subscribe->connection, 2);
+}
+
+// The text a piped request's body travels as.
+TEST(VRPresencePipeText, BodiesAsText)
+{
+    const std::string binaryPart = std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
+    const std::string multipart = "--B0undary\r\n"
+                                  "Content-Disposition: form-data; name=\"key\"\r\n\r\nscores\r\n"
+                                  "--B0undary\r\n"
+                                  "Content-Disposition: form-data; name=\"blob\"; filename=\"b\"\r\n"
+                                  "Content-Type: application/octet-stream\r\n\r\n" +
+                                  binaryPart + "\r\n--B0undary--\r\n";
+    const std::string binaryHeader = "\r\nContent-Disposition: form-data; name=\"blob\"; filename=\"b\"\r\n"
+                                     "Content-Type: application/octet-stream";
+    const size_t binaryPieceLength = binaryHeader.size() + 4 + binaryPart.size() + 2;
+    const struct {
+        const char* name;
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"empty", "", ""},
+        {"plain text", "a=1&b=two", "a=1&b=two"},
+        {"UTF-8 text", "name=\xc3\x89lodie \xe2\x9c\x93", "name=\xc3\x89lodie \xe2\x9c\x93"},
+        {"binary", std::string("\x00\x01\xfe\xff", 4), "<<4 bytes>>"},
+        {"broken UTF-8 without line end", "caf\xe9", "<<4 bytes>>"},
+        {"a first line that is no boundary", "hello\r\n\xff", "<<8 bytes>>"},
+        {"multipart with a binary part", multipart,
+         "--B0undary\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\nscores\r\n--B0undary\r" + binaryHeader +
+             "\r<<" + std::to_string(binaryPieceLength - binaryHeader.size()) + " bytes>>\r--B0undary--\r\n"},
+        {"multipart whose binary part has no header", "--B\r\n\xff\xfe--B--", "--B\r\r<<4 bytes>>\r--B--"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VRPresencePipe::stringFromStreamData(c.body), c.text) << c.name;
+}
+
+} // namespace
+} // namespace presence_test
