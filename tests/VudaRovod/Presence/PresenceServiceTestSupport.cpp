@@ -179,7 +179,7 @@ platform::Ref<platform::Number> NoticeRecorder::isAllowed(platform::Object* data
 {
     if (const auto* notice = dynamic_cast<const VRNotificationData*>(data))
         m_notices.push_back({notice->notificationText(), notice->notificationCategory(), notice->notificationType()});
-    return platform::Number::fromBool(false);
+    return platform::Number::fromBool(m_bAllow);
 }
 
 void PresenceServiceTest::SetUp()

@@ -69,12 +69,14 @@ struct NoticeRecord {
     int type = 0;
 };
 
-// The game's notice delegate of these tests: records each notice and declines it.
+// The game's notice delegate of these tests: records each notice and declines it, unless told
+// to allow them.
 class NoticeRecorder final : public platform::Object {
     PLATFORM_OBJECT_CLASS()
 public:
     platform::Ref<platform::Number> isAllowed(platform::Object* data);
     std::vector<NoticeRecord> m_notices;
+    bool m_bAllow = false;
 };
 
 class PresenceServiceTest : public vrtest::SessionTest {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class VRForumPost;
 class VRResource;
 class VRUser;
 
@@ -112,7 +113,7 @@ private:
     VRPresenceConnection::Attempt makeAttempt() const;
     void startPresenceThread();
     void endPresenceThread();
-    void postForumPost(VRResource& post);
+    void postForumPost(VRForumPost& post);
     void postUserOnline(VRUser& user);
 
     std::atomic<int> m_nRetriesAttempted{0};       // connection attempts so far; main thread

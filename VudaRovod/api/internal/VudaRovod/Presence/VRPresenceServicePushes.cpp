@@ -3,6 +3,7 @@
 // the inbox on a conversation.
 #include "Presence/VRPresenceService.h"
 
+#include "Forums/VRForumPost.h"
 #include "Notifications/VRInputResponse.h"
 #include "Notifications/VRNotification.h"
 #include "Notifications/VRNotificationData.h"
@@ -20,11 +21,16 @@
 
 namespace {
 
-// The dashboard tab a presence notice's tap opens.
-constexpr const char* kTabMyVarod = "MyVarod";
-
-// The category and type of the notice of a player coming online.
+// The category and type of the notices of a new post or private message, and of a player coming
+// online.
+constexpr int kPostNotice = 8;
 constexpr int kOnlineNotice = 6;
+
+bool isKindOfNamed(const platform::Object* object, const char* className)
+{
+    const platform::ClassInfo* cls = VRByName::find(className);
+    return object != nullptr && cls != nullptr && object->isKindOf(*cls);
+}
 
 // The inbox page beginning a conversation with the user, found by name (null when the inbox is
 // not in the program), behind a tap that opens the dashboard on it.
@@ -36,7 +42,7 @@ platform::Ref<VRNotificationInputResponse> openConversationWith(VRUser* user)
         if (inbox)
             inbox->perform("initAndBeginConversationWith:", user);
     }
-    return VRInputResponseOpenDashboard::initWithTab(kTabMyVarod, std::move(inbox));
+    return VRInputResponseOpenDashboard::initWithTab(VudaRovodDashBoardTabMyVarod, std::move(inbox));
 }
 
 void showNotice(const std::string& text, int categoryAndType, VRUser* user)
@@ -70,18 +76,35 @@ void VRPresenceService::postInMainThread(VRResource& resource)
         userInfo->set(VRPollerNotificationKeyForResources, list);
         platform::NotificationCenter::defaultCenter().post(name, nullptr, userInfo);
     }
-    const platform::ClassInfo* post = VRByName::find("VRForumPost");
-    if (post != nullptr && resource.isKindOf(*post)) {
-        postForumPost(resource);
+    if (auto* post = dynamic_cast<VRForumPost*>(&resource)) {
+        postForumPost(*post);
     } else if (auto* user = dynamic_cast<VRUser*>(&resource)) {
         if (user->online())
             postUserOnline(*user);
     }
 }
 
-void VRPresenceService::postForumPost(VRResource&)
+void VRPresenceService::postForumPost(VRForumPost& post)
 {
-    // Announced only, for now: what a post means for the dashboard comes with its page queries.
+    if (platform::Object* navigation = VudaRovod::getActiveNavigationController()) {
+        // The dashboard is open: the inbox on top shows the post itself, a conversation on top
+        // has its own polling, and anywhere else the badge tells of it.
+        const platform::Ref<platform::Object> top = navigation->perform("topViewController");
+        if (isKindOfNamed(top.get(), "VRInboxController")) {
+            top->perform("reloadDataFromServer");
+        } else if (isKindOfNamed(top.get(), "VRConversationController")) {
+            return;
+        } else if (post.isDiscussionConversation()) {
+            if (VudaRovod::unreadIMCount() == 0)
+                VudaRovod::setUnreadIMCount(1);
+        } else if (VudaRovod::unreadPostCount() == 0) {
+            VudaRovod::setUnreadPostCount(1);
+        }
+        return;
+    }
+    VRUser* author = post.author();
+    const std::string name = author != nullptr ? author->name().value_or("") : std::string();
+    showNotice("New message from " + name, kPostNotice, author);
 }
 
 void VRPresenceService::postUserOnline(VRUser& user)
