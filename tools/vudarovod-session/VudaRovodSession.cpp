@@ -4,10 +4,12 @@
 // bootstrap has ended (or --seconds), shuts the client down and prints what happened:
 // "notice TEXT" for each notice offered (the tool's notice delegate declines them all), then
 // "bootstrap online", "bootstrap failed" or "bootstrap not sent", "user ID NAME" for the local
-// user and "authenticated yes" or "authenticated no".
+// user and "authenticated yes" or "authenticated no". "presence connected" is printed when the
+// presence session logs in; --presence-port and --ca point it at a server of the caller's.
 #include "RootViewController.h"
 
 #include "Notifications/VRNotificationData.h"
+#include "Presence/VRPresenceService.h"
 #include "Provider/VRProvider.h"
 #include "VRDelegatesContainer.h"
 #include "VudaRovod.h"
@@ -30,12 +32,26 @@
 
 namespace {
 
-const char* const kUsage = "usage: vudarovod-session --resources DIR --data-dir DIR [--approve] [--seconds N]\n";
+const char* const kUsage =
+    "usage: vudarovod-session --resources DIR --data-dir DIR [--approve] [--seconds N] [--presence-port P] [--ca FILE]\n";
 
 int usage(const std::string& reason)
 {
     std::fprintf(stderr, "vudarovod-session: %s\n%s", reason.c_str(), kUsage);
     return 64;
+}
+
+// Prints "presence connected" once, when the presence session is first seen logged in. Looked at
+// on every turn of the loop and before each notice, so that a notice the session brings is
+// printed after it.
+void reportPresence()
+{
+    static bool s_bReported = false;
+    const VRPresenceService* presence = VRPresenceService::sharedInstance();
+    if (!s_bReported && presence != nullptr && presence->isConnected()) {
+        s_bReported = true;
+        std::printf("presence connected\n");
+    }
 }
 
 // The game's notice delegate: every notice is printed and declined.
@@ -45,6 +61,7 @@ public:
     platform::Ref<platform::Number> isAllowed(platform::Object* data)
     {
         const auto* notice = dynamic_cast<const VRNotificationData*>(data);
+        reportPresence();
         std::printf("notice %s\n", notice != nullptr ? notice->notificationText().c_str() : "");
         return platform::Number::fromBool(false);
     }
@@ -81,12 +98,16 @@ const platform::ClassInfo& BootstrapOutcome::staticClass()
 
 int main(int argc, char** argv)
 {
-    std::optional<std::string> resources, dataDir, seconds;
+    std::optional<std::string> resources, dataDir, seconds, presencePort, authority;
     bool approve = false;
     for (int i = 1; i < argc; ++i) {
         std::string error;
-        if (tools::readValueOption({{"--resources", &resources}, {"--data-dir", &dataDir}, {"--seconds", &seconds}}, i,
-                                   argc, argv, error)) {
+        if (tools::readValueOption({{"--resources", &resources},
+                                    {"--data-dir", &dataDir},
+                                    {"--seconds", &seconds},
+                                    {"--presence-port", &presencePort},
+                                    {"--ca", &authority}},
+                                   i, argc, argv, error)) {
             if (!error.empty())
                 return usage(error);
             continue;
@@ -105,6 +126,18 @@ int main(int argc, char** argv)
         if (end == seconds->c_str() || *end != '\0' || parsed < 0 || parsed > 3600)
             return usage("--seconds needs a whole number of seconds up to 3600");
         runSeconds = parsed;
+    }
+    if (presencePort) {
+        char* end = nullptr;
+        const long parsed = std::strtol(presencePort->c_str(), &end, 10);
+        if (end == presencePort->c_str() || *end != '\0' || parsed < 1 || parsed > 65535)
+            return usage("--presence-port needs a port from 1 to 65535");
+        VRPresenceService::setPresencePort(static_cast<uint16_t>(parsed));
+    }
+    if (authority) {
+        if (authority->empty())
+            return usage("--ca needs a file");
+        VRPresenceService::addTrustedAuthority(*authority);
     }
 
     // Everything the client keeps lives in the data folder, as with the game's --data-dir.
@@ -149,6 +182,7 @@ int main(int argc, char** argv)
     const int64_t bootstrapLimit = start + 10'000'000;
     const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : -1;
     for (;;) {
+        reportPresence();
         const int64_t now = clock.monotonicMicros();
         const bool ended = !sending || outcome->m_outcome.has_value();
         if (runLimit >= 0 ? (ended && now >= runLimit) : (ended || now >= bootstrapLimit))
