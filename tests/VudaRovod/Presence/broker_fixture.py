@@ -2,6 +2,7 @@
 """Starts and stops a private message broker node for the presence tests.
 
 Usage: broker_fixture.py start|stop DIR AUTHORITY_DIR
+       broker_fixture.py adduser DIR LOGIN PASSCODE
 
 start: makes DIR afresh and starts the broker's own start script (not the packaged wrapper that
 changes user) as this user, with its own node name, AMQP, STOMP-over-TLS, distribution and
@@ -10,6 +11,9 @@ It waits (at most a minute) for the STOMP port to take a TLS handshake, then wri
 "ready PORT" or "skip REASON". It always exits 0: a broker that cannot start skips the tests that
 need it, with the reason.
 stop: stops the node and its port mapper, whatever state they are in, and removes DIR.
+adduser: makes a user of the running node with that passcode and every permission on the default
+virtual host (through the broker's own control script); exits 0 when it did, else 1 with the
+reason on standard error.
 """
 import os
 import shutil
@@ -21,6 +25,7 @@ import sys
 import time
 
 START_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmq-server"
+CONTROL_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmqctl"
 START_LIMIT = 60.0  # seconds
 LOGIN = "player"
 PASSCODE = "secret"
@@ -43,12 +48,12 @@ def write_state(folder, text):
         f.write(text + "\n")
 
 
-def environment(folder, ports):
+def environment(folder, ports, node):
     amqp, stomp, dist, epmd = ports
     env = dict(os.environ)
     env.update({
         "HOME": folder,  # the node's cookie lives here
-        "RABBITMQ_NODENAME": "ravelmoor-test-%d@localhost" % os.getpid(),
+        "RABBITMQ_NODENAME": node,
         "RABBITMQ_NODE_IP_ADDRESS": "127.0.0.1",
         "RABBITMQ_NODE_PORT": str(amqp),
         "RABBITMQ_DIST_PORT": str(dist),
@@ -93,9 +98,12 @@ def start(folder, authority):
     open(os.path.join(folder, "rabbitmq-env.conf"), "w").close()
     with open(os.path.join(folder, "ports"), "w") as f:
         f.write("%d %d %d %d\n" % tuple(ports))
+    node_name = "ravelmoor-test-%d@localhost" % os.getpid()
+    with open(os.path.join(folder, "node"), "w") as f:
+        f.write(node_name + "\n")
 
     output = open(os.path.join(folder, "log", "start-script.out"), "w")
-    node = subprocess.Popen([START_SCRIPT], env=environment(folder, ports), stdout=output,
+    node = subprocess.Popen([START_SCRIPT], env=environment(folder, ports, node_name), stdout=output,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
                             cwd=folder)
     with open(os.path.join(folder, "group"), "w") as f:
@@ -140,8 +148,30 @@ def stop(folder):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def add_user(folder, login, passcode):
+    folder = os.path.abspath(folder)
+    try:
+        with open(os.path.join(folder, "ports")) as f:
+            ports = [int(word) for word in f.read().split()]
+        with open(os.path.join(folder, "node")) as f:
+            node = f.read().strip()
+    except (OSError, ValueError) as error:
+        sys.stderr.write("no broker runs in %s: %s\n" % (folder, error))
+        return 1
+    env = environment(folder, ports, node)
+    for arguments in (["add_user", login, passcode], ["set_permissions", "-p", "/", login, ".*", ".*", ".*"]):
+        result = subprocess.run([CONTROL_SCRIPT, "-n", node] + arguments, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=60, cwd=folder)
+        if result.returncode != 0:
+            sys.stderr.write("%s failed: %s\n" % (arguments[0], result.stdout.decode(errors="replace")))
+            return 1
+    return 0
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "start":
         start(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "adduser":
+        sys.exit(add_user(sys.argv[2], sys.argv[3], sys.argv[4]))
     else:
         stop(sys.argv[2])
