@@ -13,6 +13,7 @@
 #include "VudaRovod.h"
 
 #include "Common/VRDelegateChained.h"
+#include "Common/VRLog.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "NSCategories/VRDateFormatter.h"
 
@@ -88,12 +89,17 @@ void VRAnnouncementService::populateKnownResources(VRResourceNameMap& map)
 
 void VRAnnouncementService::downloadAnnouncements()
 {
+    const std::string game = VudaRovod::clientApplicationId().value_or("");
+    if (game.empty()) {
+        VRLog("VRAnnouncementService: no game known yet; no announcements asked for");
+        return;
+    }
     VRAnnouncementService& service = sharedInstance();
     VRHttpNestedQueryStringWriter parameters;
     if (const std::optional<double> since = storedLastAnnouncementDate())
         parameters.io("since", VRDateFormatter::httpFormatter()->stringFromDate(*since));
     const VRDelegate downloaded(&service, platform::Selector::named("_onAnnouncementsDownloaded:"));
-    service.getAction(announcementsPath(VudaRovod::clientApplicationId().value_or("")), &parameters,
+    service.getAction(announcementsPath(game), &parameters,
                       VRDelegate(&service, platform::Selector::named("_combineSectionsAndSort:nextCall:"), downloaded),
                       VRDelegate(), 0, nullptr);
 }

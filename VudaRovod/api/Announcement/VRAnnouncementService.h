@@ -26,7 +26,7 @@ public:
     // GET "client_applications/ID/forums/announcements.xml" for the running game, with "since"
     // (the local user's last announcement date in the HTTP form) when one is stored. The reply,
     // flattened and sorted, replaces the cache and the unread count, which is posted; a failure
-    // keeps both.
+    // keeps both. Nothing is asked while no game id is known.
     static void downloadAnnouncements();
     // Another game's announcements, flattened and sorted, to the caller; the cache stays.
     static void recentAnnouncementsForApplication(const std::string& clientApplicationId, const VRDelegate& onSuccess,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Challenge/VRChallengeToUser.h"
+#include "Http/VRHttpService.h"
 #include "Services/Bases/VRService.h"
 
 #include "Common/VRDelegate.h"
@@ -15,8 +16,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class VRHttpService;
 
 class VRChallengeService final : public VRService {
     PLATFORM_OBJECT_CLASS()

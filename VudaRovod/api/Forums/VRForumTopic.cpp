@@ -63,6 +63,22 @@ const platform::ClassInfo* VRForumTopic::getService() const
     return &VRForumService::staticClass();
 }
 
+VRForumTopic::~VRForumTopic()
+{
+    // A sub-topic held by nothing else hands its own sub-topics over before it goes, so freeing
+    // a deep tree is a loop rather than a chain of destructors.
+    std::vector<platform::Ref<VRForumTopic>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        platform::Ref<VRForumTopic> topic = std::move(pending.back());
+        pending.pop_back();
+        if (topic && topic->retainCount() == 1) {
+            for (platform::Ref<VRForumTopic>& child : topic->m_children)
+                pending.push_back(std::move(child));
+            topic->m_children.clear();
+        }
+    }
+}
+
 void VRForumTopic::setIndentLevel(int level)
 {
     std::vector<std::pair<VRForumTopic*, int>> pending{{this, level}};

@@ -13,6 +13,8 @@ class VRForumTopic final : public VRResource {
     PLATFORM_OBJECT_CLASS()
 public:
     VRForumTopic() = default;
+    // Lets go of the sub-topics without recursion, so a tree of any depth is freed.
+    ~VRForumTopic() override;
 
     std::string getResourceName() const override { return "topic"; }
     const VRResourceDataMap& getDataMap() const override;

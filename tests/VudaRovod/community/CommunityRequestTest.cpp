@@ -16,6 +16,7 @@
 #include "GameDiscovery/VRGameDiscoveryService.h"
 #include "Invite/VRInviteService.h"
 #include "Profile/VRProfileService.h"
+#include "Services/Bases/VRPathSegment.h"
 #include "UserSetting/VRUserSettingService.h"
 
 #include "clock/Clock.h"
@@ -483,6 +484,45 @@ TEST_F(CommunityRequestTest, EveryOperationSendsItsVerbPathParametersTypeAndNoti
     EXPECT_EQ(m_server.received(first), all) << "nothing else was sent";
 
     std::ofstream(std::string(RAVELMOOR_BINARY_DIR) + "/social-requests.txt", std::ios::binary) << all;
+}
+
+TEST(PathSegment, AnIdIsOneSegmentWhateverItHolds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"42", "42"},           {"a-b_c.d~e", "a-b_c.d~e"}, {"a/b", "a%2Fb"},         {"..", "%2E%2E"},
+        {".", "%2E"},           {"a..b", "a..b"},           {"../x", "..%2Fx"},       {"x?y#z", "x%3Fy%23z"},
+        {"100%", "100%25"},     {"a b", "a%20b"},           {"\xc3\xa9", "%C3%A9"}, {"", ""},
+    };
+    for (const auto& [id, segment] : cases)
+        EXPECT_EQ(VRPathSegment::escaped(id), segment) << id;
+}
+
+TEST_F(CommunityRequestTest, IdsHoldingSlashesAndDotsStayInTheirSegment)
+{
+    startCommunity();
+    const struct {
+        Call call;
+        const char* path;  // as the server received it, not decoded
+    } cases[] = {
+        {[](auto& s, auto& f) { VRChallengeService::getChallengeToUserWithId("../../users/me", s, f); },
+         "/challenges_users/..%2F..%2Fusers%2Fme.xml"},
+        {[](auto& s, auto& f) { VRChallengeService::rejectChallenge("..", s, f); }, "/challenges_users/%2E%2E/update.xml"},
+        {[](auto& s, auto& f) { VRForumService::getPostsForThread("5?page=9#x", 1, s, f); }, "/discussions/5%3Fpage%3D9%23x/posts.xml"},
+        {[](auto& s, auto& f) { VRFriendsService::makeLocalUserFollow("77/following.xml?", s, f); },
+         "/users/77%2Ffollowing.xml%3F/following.xml"},
+        {[](auto& s, auto& f) { VRUserSettingService::getUserSettingWithKey(".", s, f); }, "/users/@me/settings/%2E.xml"},
+    };
+    int answered = 0;
+    for (const auto& c : cases) {
+        const size_t before = m_server.requests().size();
+        c.call(m_pAnswer->success(), m_pAnswer->failure());
+        runUntilAnswered(++answered);
+        const std::vector<ServiceFixture::Request> seen = m_server.requests();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().m_sPath, c.path);
+        EXPECT_EQ(seen.back().m_sVerdict, "ok") << "signed over the escaped path";
+    }
+    EXPECT_EQ(m_pAnswer->m_nFailures, 0) << "each reached the route of its shape";
 }
 
 } // namespace

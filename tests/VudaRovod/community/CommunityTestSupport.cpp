@@ -2,6 +2,7 @@
 #include "CommunityTestSupport.h"
 
 #include "Chat/VRChatServices.h"
+#include "ControllerLoader/VRControllerLoader.h"
 #include "Credential/VRUsersCredential.h"
 #include "Feeds/VRFeedResources.h"
 #include "Notifications/VRNotificationData.h"
@@ -13,6 +14,81 @@
 #include <iterator>
 
 namespace vrtest {
+
+namespace {
+
+std::string describeValue(const platform::Object* value)
+{
+    if (value == nullptr)
+        return "nil";
+    if (const auto* resource = dynamic_cast<const VRResource*>(value))
+        return resource->classInfo().name() + "#" + resource->resourceId();
+    if (const auto* data = dynamic_cast<const platform::Data*>(value))
+        return "<" + std::to_string(data->size()) + " bytes>";
+    return value->description();
+}
+
+template <int Kind>
+class StandInPage final : public RecordingPage {
+    PLATFORM_OBJECT_CLASS()
+};
+
+constexpr const char* kPageNames[] = {"VRChallengeDetailController", "VRChallengeListController", "VRSendChallengeController",
+                                      "VRCompletedChallengeHeaderController", "VRProfilePictureController"};
+
+template <int Kind>
+const platform::ClassInfo& StandInPage<Kind>::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls = platform::ClassInfo::define<StandInPage<Kind>>(kPageNames[Kind], RecordingPage::staticClass());
+        // The picture page lets a settings entry ask for its friends list.
+        if (Kind == 4)
+            VRControllerLoader::registerExternalAction(*cls, "showFriends");
+        return cls;
+    }();
+    return s_class;
+}
+
+} // namespace
+
+std::vector<std::string>& pageCalls()
+{
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+
+const platform::ClassInfo& RecordingPage::staticClass()
+{
+    static const platform::ClassInfo& s_class = *[] {
+        platform::ClassInfo* cls =
+            platform::ClassInfo::define<RecordingPage>("TestCommunityRecordingPage", platform::ui::ViewController::staticClass());
+        for (const char* setter : {"setChallengeId:", "setChallengeDefinitionId:", "setChallengeText:", "setChallengeData:",
+                                   "setResultData:", "setUserChallenge:", "setIsCompleted:", "setSendChallengeController:",
+                                   "cancel", "showFriends"}) {
+            const std::string name = setter;
+            cls->addAction(platform::Selector::named(setter), [name](platform::Object& self, platform::Object* value, platform::Object*) {
+                pageCalls().push_back(self.classInfo().name() + " " + name + (name.back() == ':' ? " " + describeValue(value) : ""));
+                auto& page = dynamic_cast<RecordingPage&>(self);
+                if (name == "setChallengeData:" || name == "setResultData:")
+                    page.m_pChallengeData = platform::Ref<platform::Object>(value);
+                if (name == "setUserChallenge:")
+                    page.m_pUserChallenge = platform::Ref<platform::Object>(value);
+                return platform::Ref<platform::Object>();
+            });
+        }
+        return cls;
+    }();
+    return s_class;
+}
+
+void registerStandInPages()
+{
+    StandInPage<0>::staticClass();
+    StandInPage<1>::staticClass();
+    StandInPage<2>::staticClass();
+    StandInPage<3>::staticClass();
+    StandInPage<4>::staticClass();
+}
 
 void CommunityScreens::launchDashboard(platform::Object*, const std::string& tab,
                                        const std::vector<platform::Ref<platform::Object>>* controllers)
@@ -45,6 +121,8 @@ void CommunityScreens::launchRequestUserPermissionForSocialNotification(
 
 void CommunityTest::SetUp()
 {
+    registerStandInPages();
+    pageCalls().clear();
     OfflineTest::SetUp();
     VRService::setSentActionListener([this](const VRService::SentAction& action) {
         SentAction sent{action.m_sMethod, action.m_sPath, action.m_nRequestType, std::nullopt};
@@ -66,13 +144,11 @@ void CommunityTest::TearDown()
 void CommunityTest::startCommunity()
 {
     startOnline();
+    // The login knew no game, so it asked for no announcements.
     VudaRovod::setClientApplicationId(std::string("77"));
     VudaRovod::installScreens(&m_screens);
     // Polls would come between a test's requests.
     VudaRovod::stopPolling();
-    // What the login sent (the announcements) is not the tests' business.
-    runUntil([&] { return !requestsTo("/client_applications/@me/forums/announcements.xml").empty() ||
-                          !requestsTo("/client_applications//forums/announcements.xml").empty(); });
     m_sent.clear();
 }
 

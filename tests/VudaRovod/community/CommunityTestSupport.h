@@ -9,6 +9,8 @@
 #include "Services/Bases/VRService.h"
 #include "VudaRovod.h"
 
+#include "ui/ViewController.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +35,19 @@ public:
     std::vector<std::string> m_calls;
     std::vector<platform::Ref<platform::Object>> m_modals;  // what was presented, in order
 };
+
+// Pages the services open by name, standing in for the dashboard's: each call of one of the
+// setters below, and of "cancel", is written down as "Class selector value" in pageCalls().
+class RecordingPage : public platform::ui::ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    platform::Ref<platform::Object> m_pChallengeData;  // what setChallengeData: or setResultData: gave
+    platform::Ref<platform::Object> m_pUserChallenge;  // what setUserChallenge: gave
+};
+std::vector<std::string>& pageCalls();
+// Registers the stand-in pages (once): "ChallengeDetail", "ChallengeList", "SendChallenge",
+// "CompletedChallengeHeader" and "ProfilePicture", made by the controller loader.
+void registerStandInPages();
 
 // A notice as (text, category, type).
 using NoticeOf = std::tuple<std::string, int, int>;

@@ -1,0 +1,102 @@
+// Replies of the community services over arbitrary bytes: parsing with each service's names,
+// every derived value of what comes out, and writing it back, never crash.
+#include "Announcement/VRAnnouncement.h"
+#include "Announcement/VRAnnouncementService.h"
+#include "Announcement/VRSubscription.h"
+#include "Challenge/VRChallengeDefinitionService.h"
+#include "Challenge/VRChallengeService.h"
+#include "Chat/VRChatServices.h"
+#include "Conversation/VRConversationService.h"
+#include "Credential/VRUsersCredential.h"
+#include "Credential/VRUsersCredentialService.h"
+#include "Feeds/VRFeedServices.h"
+#include "Forums/VRForumService.h"
+#include "Forums/VRForumTopic.h"
+#include "Friends/VRFriendsService.h"
+#include "GameDiscovery/VRGameDiscovery.h"
+#include "GameDiscovery/VRGameDiscoveryService.h"
+#include "Invite/VRInviteService.h"
+#include "Profile/VRPlayedGame.h"
+#include "Profile/VRProfileService.h"
+#include "Services/Community/VRCommunityClasses.h"
+#include "UserSetting/VRUserSettingService.h"
+#include "ClientApplication/VRClientApplicationService.h"
+
+#include "Kernel/Xml/VRXmlDocument.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+template <class Service>
+VRPointer<VRResourceNameMap> mapOf()
+{
+    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
+    platform::makeRef<Service>()->populateKnownResources(*map);
+    return map;
+}
+
+const std::vector<VRPointer<VRResourceNameMap>>& maps()
+{
+    static const std::vector<VRPointer<VRResourceNameMap>> s_maps = [] {
+        VRCommunityClasses::registerUnlessNamed();
+        return std::vector<VRPointer<VRResourceNameMap>>{
+            mapOf<VRChallengeService>(),      mapOf<VRChallengeDefinitionService>(), mapOf<VRAnnouncementService>(),
+            mapOf<VRSubscriptionService>(),   mapOf<VRServerNotificationService>(),  mapOf<VRForumService>(),
+            mapOf<VRChatRoomDefinitionService>(), mapOf<VRChatRoomInstanceService>(), mapOf<VRChatMessageService>(),
+            mapOf<VRConversationService>(),   mapOf<VRProfileService>(),             mapOf<VRGameDiscoveryService>(),
+            mapOf<VRApplicationDescriptionService>(), mapOf<VRSocialNotificationService>(), mapOf<VRTickerService>(),
+            mapOf<VRFriendsService>(),        mapOf<VRInviteService>(),              mapOf<VRUsersCredentialService>(),
+            mapOf<VRUserSettingService>(),    mapOf<VRClientApplicationService>()};
+    }();
+    return s_maps;
+}
+
+void touch(platform::Object* object)
+{
+    if (auto* record = dynamic_cast<VRChallengeToUser*>(object)) {
+        (void)record->formattedResultDescription();
+        (void)record->getResultAsString();
+        if (record->m_pChallenge)
+            (void)record->m_pChallenge->usesChallengeData();
+    } else if (auto* topic = dynamic_cast<VRForumTopic*>(object)) {
+        topic->setIndentLevel(1);
+        (void)topic->hasChildren();
+        (void)topic->hasParent();
+    } else if (auto* announcement = dynamic_cast<VRAnnouncement*>(object)) {
+        (void)announcement->compareByDate(*announcement);
+    } else if (auto* subscription = dynamic_cast<VRSubscription*>(object)) {
+        (void)subscription->isConversation();
+    } else if (auto* game = dynamic_cast<VRPlayedGame*>(object)) {
+        (void)game->isOwnedByLocalUser();
+    } else if (auto* banner = dynamic_cast<VRGameDiscoveryImageHyperlink*>(object)) {
+        (void)banner->isIPurchaseLink();
+        (void)banner->isCategoryLink();
+    } else if (auto* room = dynamic_cast<VRChatRoomInstance*>(object)) {
+        (void)room->isGlobalRoom();
+    } else if (auto* credential = dynamic_cast<VRUsersCredential*>(object)) {
+        if (credential->m_sCredentialType)
+            (void)VRUsersCredential::getDisplayNameForCredentialType(*credential->m_sCredentialType);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const VRPointer<VRResourceNameMap>& map : maps()) {
+        platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text);
+        if (!document)
+            return 0;
+        platform::Ref<VRPaginatedSeries> series = VRResource::resourcesFromXml(*document, *map);
+        for (const platform::Ref<platform::Object>& object : series->objects())
+            touch(object.get());
+        (void)VRResource::resourcesToXml(series->objects());
+        (void)VRAnnouncementService::combineSectionsAndSort(series.get());
+    }
+    return 0;
+}
