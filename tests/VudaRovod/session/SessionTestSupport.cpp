@@ -34,21 +34,7 @@ std::vector<std::string> standInCallsStartingWith(const std::string& prefix)
 
 std::string describeArgument(const platform::Object* value)
 {
-    if (value == nullptr)
-        return "nil";
-    if (const auto* text = dynamic_cast<const platform::String*>(value))
-        return text->value();
-    if (const auto* number = dynamic_cast<const platform::Number*>(value))
-        return number->description();
-    if (const auto* dictionary = dynamic_cast<const platform::Dictionary*>(value)) {
-        std::string out = "{";
-        for (const auto& [key, item] : *dictionary)
-            out += (out.size() > 1 ? "," : "") + key + "=" + describeArgument(item.get());
-        return out + "}";
-    }
-    if (const auto* resource = dynamic_cast<const VRResource*>(value))
-        return resource->classInfo().name() + "#" + resource->resourceId();
-    return value->classInfo().name();
+    return describeValue(value);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // screens that are not part of this library. Everything they are told is written down in order.
 #pragma once
 
+#include "DescribeValue.h"
 #include "ServiceFixture.h"
 
 #include "VudaRovod.h"

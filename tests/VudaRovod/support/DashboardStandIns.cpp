@@ -1,8 +1,6 @@
 // The dashboard shell's stand-ins.
 #include "DashboardStandIns.h"
 
-#include "Services/Bases/VRResource.h"
-
 #include "objects/ClassRegistry.h"
 
 using platform::Object;
@@ -24,19 +22,6 @@ std::vector<std::string> dashboardCallsStartingWith(const std::string& prefix)
         if (call.compare(0, prefix.size(), prefix) == 0)
             matching.push_back(call);
     return matching;
-}
-
-std::string describeValue(const Object* value)
-{
-    if (value == nullptr)
-        return "nil";
-    if (const auto* text = dynamic_cast<const platform::String*>(value))
-        return text->value();
-    if (const auto* number = dynamic_cast<const platform::Number*>(value))
-        return number->description();
-    if (const auto* resource = dynamic_cast<const VRResource*>(value))
-        return resource->classInfo().name() + "#" + resource->resourceId();
-    return value->classInfo().name();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // "Name selector argument" lines. Registered by registerDashboardStandIns() (once per process).
 #pragma once
 
+#include "DescribeValue.h"
+
 #include "TabBar/VRTabBarController.h"
 
 #include "objects/Values.h"
@@ -21,9 +23,6 @@ namespace vrtest {
 std::vector<std::string>& dashboardCalls();
 // The calls that start with the prefix.
 std::vector<std::string> dashboardCallsStartingWith(const std::string& prefix);
-// A value as the log prints it: texts as they are, numbers in decimal, resources as "Class#id",
-// other objects by their class name, null as "nil".
-std::string describeValue(const platform::Object* value);
 
 void registerDashboardStandIns();
 

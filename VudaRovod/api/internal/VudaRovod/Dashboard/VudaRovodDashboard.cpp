@@ -118,13 +118,8 @@ ViewController* VudaRovodDashboard::contentController()
 
 ViewController* VudaRovodDashboard::rootModalController()
 {
-    ViewController* root = rootController();
-    if (root == nullptr)
-        return nullptr;
-    // A large screen's root controller keeps its modal screens inside the dashboard and says so.
-    if (root->respondsTo(platform::Selector::named("modalViewController")))
-        return controllerAnswer(root, "modalViewController");
-    return root->modalViewController();
+    // By name: a large screen's root controller keeps its modal screens inside the dashboard.
+    return controllerAnswer(rootController(), "modalViewController");
 }
 
 ViewController* VudaRovodDashboard::selectedTabController(Object* tabBarController)
@@ -215,17 +210,24 @@ bool VudaRovodDashboard::tryCreateDashboardWithModal(Object* modal)
     return true;
 }
 
-void VudaRovodDashboard::presentRootControllerWithModal(Object* controller)
+bool VudaRovodDashboard::beginShowing(Object* controller, bool bOverlay)
 {
     if (VudaRovod::isDisabled())
-        return;
+        return false;
     VudaRovod* self = VudaRovod::sharedInstance();
     if (!tryCreateDashboardWithModal(controller)) {
         if (self != nullptr)
-            self->mIsQueuedModalAnOverlay = false;
-        return;
+            self->mIsQueuedModalAnOverlay = bOverlay;  // how a queued one will show
+        return false;
     }
-    self->mIsShowingOverlayModal = false;
+    self->mIsShowingOverlayModal = bOverlay;
+    return true;
+}
+
+void VudaRovodDashboard::presentRootControllerWithModal(Object* controller)
+{
+    if (!beginShowing(controller, false))
+        return;
     ViewController* root = rootController();
     if (auto* screen = dynamic_cast<ViewController*>(controller)) {
         const platform::ui::Rect bounds = root->view()->bounds();
@@ -238,15 +240,8 @@ void VudaRovodDashboard::presentRootControllerWithModal(Object* controller)
 
 void VudaRovodDashboard::presentModalOverlay(Object* controller, bool bOpaque)
 {
-    if (VudaRovod::isDisabled())
+    if (!beginShowing(controller, true))
         return;
-    VudaRovod* self = VudaRovod::sharedInstance();
-    if (!tryCreateDashboardWithModal(controller)) {
-        if (self != nullptr)
-            self->mIsQueuedModalAnOverlay = true;
-        return;
-    }
-    self->mIsShowingOverlayModal = true;
     ViewController* root = rootController();
     const platform::ui::Rect bounds = VudaRovod::getDashboardBounds();
     if (!VudaRovod::isLargeScreen() && bOpaque) {
@@ -299,15 +294,10 @@ void VudaRovodDashboard::dismissRootControllerOrItsModal()
         return;
     VudaRovod* self = VudaRovod::sharedInstance();
     const Ref<VudaRovod> keep(self);
-    ViewController* root = rootController();
-    if (rootModalController() != nullptr) {
-        if (root->respondsTo(platform::Selector::named("dismissModalViewControllerAnimated:")))
-            root->perform("dismissModalViewControllerAnimated:", yes(true).get());
-        else
-            root->dismissModalViewControllerAnimated(true);
-    } else {
+    if (rootModalController() != nullptr)
+        rootController()->perform("dismissModalViewControllerAnimated:", yes(true).get());
+    else
         dismissRootController();
-    }
     if (self->_vudaRovodFlags.isConfirmAccountFlowActive) {
         self->_vudaRovodFlags.isConfirmAccountFlowActive = false;
         if (self->_vudaRovodFlags.hasDeferredLoginDelegate) {
@@ -327,12 +317,8 @@ void VudaRovodDashboard::destroyDashboard()
     if (ViewController* root = rootController()) {
         const Ref<ViewController> going(root);
         root->perform("cleanupSubviews");
-        if (rootModalController() != nullptr) {
-            if (root->respondsTo(platform::Selector::named("dismissModalViewControllerAnimated:")))
-                root->perform("dismissModalViewControllerAnimated:", yes(false).get());
-            else
-                root->dismissModalViewControllerAnimated(false);
-        }
+        if (rootModalController() != nullptr)
+            root->perform("dismissModalViewControllerAnimated:", yes(false).get());
         if (root->isViewLoaded())
             root->view()->removeFromSuperview();
     }

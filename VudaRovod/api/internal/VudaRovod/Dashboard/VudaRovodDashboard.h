@@ -97,6 +97,9 @@ public:
 private:
     VudaRovodDashboard() = default;
 
+    // Nothing while the client is disabled; else the root controller made and ready (true), or
+    // the controller queued, to show as asked once the closing dashboard has gone (false).
+    bool beginShowing(platform::Object* controller, bool bOverlay);
     // A dead-end error page with the message, made by the class's own maker when it has one.
     static platform::Ref<platform::Object> deadEndError(const std::string& message, bool bOfflineButton);
     void showErrorScreen(platform::Object* screen);

@@ -36,16 +36,8 @@ const platform::ClassInfo& VRAchievementNotificationView::staticClass()
 Ref<VRAchievementNotificationView> VRAchievementNotificationView::showAchievementNotice(Object* achievement, View* presentationView,
                                                                                      VRNotificationInputResponse* inputResponse)
 {
-    Ref<VRAchievementNotificationView> view = loadNotice<VRAchievementNotificationView>(kInterfaceName);
-    if (!view)
-        return nullptr;
-    const Ref<VRNotificationData> data = VRUnlockedAchievementNotificationData::dataWithAchievement(achievement);
-    const Ref<View> parent(presentationView);
-    const Ref<VRNotificationInputResponse> response(inputResponse);
-    view->onNextTurn([data, parent, response](VRNotificationView& notice) {
-        static_cast<VRAchievementNotificationView&>(notice).configureWithNotificationData(data.get(), parent.get(), response.get());
-    });
-    return view;
+    return showWithData<VRAchievementNotificationView>(VRUnlockedAchievementNotificationData::dataWithAchievement(achievement),
+                                                       presentationView, inputResponse);
 }
 
 void VRAchievementNotificationView::configureWithNotificationData(VRNotificationData* data, View* presentationView,
@@ -59,15 +51,7 @@ void VRAchievementNotificationView::configureWithNotificationData(VRNotification
         mAchievementIcon->setDefaultImage(VRImageLoader::loadImage(kIconImageName).get());
     Object* achievement = data != nullptr ? data->notificationUserData() : nullptr;
     if (achievement == nullptr) {
-        if (notice()) {
-            Rect frame = notice()->frame();
-            frame.origin = {kTextAloneX, kTextAloneY};
-            notice()->setFrame(frame);
-        }
-        for (View* part : {static_cast<View*>(statusIndicator()), static_cast<View*>(mAchievementDetailText.get()),
-                           static_cast<View*>(mAchievementValueText.get())})
-            if (part != nullptr)
-                part->setHidden(true);
+        showTextAlone({kTextAloneX, kTextAloneY}, {statusIndicator(), mAchievementDetailText.get(), mAchievementValueText.get()});
         _iconFinishedDownloading();
         return;
     }
@@ -98,9 +82,7 @@ void VRAchievementNotificationView::configureWithNotificationData(VRNotification
 
 void VRAchievementNotificationView::_iconFinishedDownloading()
 {
-    _presentForDuration(kPictureSeconds);
-    if (mAchievementIcon)
-        mAchievementIcon->setImageDownloadFinishedDelegate(VRDelegate());
+    presentOnceIconIsReady(mAchievementIcon.get());
 }
 
 namespace {

@@ -35,16 +35,8 @@ const platform::ClassInfo& VRChallengeNotificationView::staticClass()
 Ref<VRChallengeNotificationView> VRChallengeNotificationView::showChallengeNotice(Object* challengeToUser, View* presentationView,
                                                                                VRNotificationInputResponse* inputResponse)
 {
-    Ref<VRChallengeNotificationView> view = loadNotice<VRChallengeNotificationView>(kInterfaceName);
-    if (!view)
-        return nullptr;
-    const Ref<VRNotificationData> data = VRReceivedChallengeNotificationData::dataWithChallengeToUser(challengeToUser);
-    const Ref<View> parent(presentationView);
-    const Ref<VRNotificationInputResponse> response(inputResponse);
-    view->onNextTurn([data, parent, response](VRNotificationView& notice) {
-        static_cast<VRChallengeNotificationView&>(notice).configureWithNotificationData(data.get(), parent.get(), response.get());
-    });
-    return view;
+    return showWithData<VRChallengeNotificationView>(VRReceivedChallengeNotificationData::dataWithChallengeToUser(challengeToUser),
+                                                     presentationView, inputResponse);
 }
 
 void VRChallengeNotificationView::configureWithNotificationData(VRNotificationData* data, View* presentationView,
@@ -56,15 +48,7 @@ void VRChallengeNotificationView::configureWithNotificationData(VRNotificationDa
         mChallengeIcon->setDefaultImage(VRImageLoader::loadImage(kIconImageName).get());
     Object* received = data != nullptr ? data->notificationUserData() : nullptr;
     if (received == nullptr) {
-        if (notice()) {
-            Rect frame = notice()->frame();
-            frame.origin = {kTextAloneX, kTextAloneY};
-            notice()->setFrame(frame);
-        }
-        for (View* part : {static_cast<View*>(statusIndicator()), static_cast<View*>(mChallengerProfileImage.get()),
-                           static_cast<View*>(mChallengerText.get())})
-            if (part != nullptr)
-                part->setHidden(true);
+        showTextAlone({kTextAloneX, kTextAloneY}, {statusIndicator(), mChallengerProfileImage.get(), mChallengerText.get()});
         _iconFinishedDownloading();
         return;
     }
@@ -89,9 +73,7 @@ void VRChallengeNotificationView::configureWithNotificationData(VRNotificationDa
 
 void VRChallengeNotificationView::_iconFinishedDownloading()
 {
-    _presentForDuration(kPictureSeconds);
-    if (mChallengeIcon)
-        mChallengeIcon->setImageDownloadFinishedDelegate(VRDelegate());
+    presentOnceIconIsReady(mChallengeIcon.get());
 }
 
 namespace {

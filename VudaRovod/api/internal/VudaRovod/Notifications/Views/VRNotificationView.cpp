@@ -146,6 +146,25 @@ Ref<VRNotificationView> VRNotificationView::showNotificationWithRequest(ZROAuthA
     return view;
 }
 
+void VRNotificationView::showTextAlone(Point origin, std::initializer_list<View*> parts)
+{
+    if (mNotice) {
+        Rect frame = mNotice->frame();
+        frame.origin = origin;
+        mNotice->setFrame(frame);
+    }
+    for (View* part : parts)
+        if (part != nullptr)
+            part->setHidden(true);
+}
+
+void VRNotificationView::presentOnceIconIsReady(VRImageView* icon)
+{
+    _presentForDuration(kPictureSeconds);
+    if (icon != nullptr)
+        icon->setImageDownloadFinishedDelegate(VRDelegate());
+}
+
 void VRNotificationView::setInputResponse(VRNotificationInputResponse* response)
 {
     mInputResponse.reset(response);

@@ -99,6 +99,26 @@ protected:
     static platform::Ref<platform::ui::View> loadNoticeView(const char* interfaceName, const platform::ClassInfo& cls);
     // Runs the call on the next turn of the main loop, the notice kept alive until then.
     void onNextTurn(std::function<void(VRNotificationView&)> call);
+    // Loads a notice of class T (from T::kInterfaceName) that carries a record and configures it
+    // (T::configureWithNotificationData) on the next turn; null when there is no such notice.
+    template <class T>
+    static platform::Ref<T> showWithData(const platform::Ref<VRNotificationData>& data, platform::ui::View* presentationView,
+                                         VRNotificationInputResponse* inputResponse)
+    {
+        platform::Ref<T> view = loadNotice<T>(T::kInterfaceName);
+        if (!view)
+            return nullptr;
+        const platform::Ref<platform::ui::View> parent(presentationView);
+        const platform::Ref<VRNotificationInputResponse> response(inputResponse);
+        view->onNextTurn([data, parent, response](VRNotificationView& notice) {
+            static_cast<T&>(notice).configureWithNotificationData(data.get(), parent.get(), response.get());
+        });
+        return view;
+    }
+    // A notice without its record: the text moves to the origin and the parts go.
+    void showTextAlone(platform::ui::Point origin, std::initializer_list<platform::ui::View*> parts);
+    // The notice's picture is ready (or will not come): shown for 4 s, the icon's handler gone.
+    void presentOnceIconIsReady(VRImageView* icon);
 
     // What every configuration does first: the response and its arrow, the presentation view,
     // the text, and the background stretched about its column (image width less the inset).
