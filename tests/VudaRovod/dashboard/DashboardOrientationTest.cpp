@@ -24,8 +24,8 @@ protected:
         m_nObserver = platform::NotificationCenter::defaultCenter().addObserver(
             this, "VRNSNotificationDashboardOrientationChanged", nullptr, [this](const platform::Notification& n) {
                 const platform::Dictionary* info = n.userInfo();
-                m_posts.push_back(describeValue(info->get("VRNSNotificationInfoOldOrientation")) + " to " +
-                                  describeValue(info->get("VRNSNotificationInfoNewOrientation")));
+                m_posts.push_back(printedValue(info->get("VRNSNotificationInfoOldOrientation")) + " to " +
+                                  printedValue(info->get("VRNSNotificationInfoNewOrientation")));
             });
     }
     void TearDown() override
@@ -114,7 +114,7 @@ TEST_F(OrientationTest, TheRootViewStartsInTheDashboardOrientation)
 class Chooser final : public platform::Object {
     PLATFORM_OBJECT_CLASS()
 public:
-    void answered(platform::Object* answer) { m_answers.push_back(describeValue(answer)); }
+    void answered(platform::Object* answer) { m_answers.push_back(printedValue(answer)); }
     Strings m_answers;
 };
 

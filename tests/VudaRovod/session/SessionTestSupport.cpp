@@ -34,7 +34,7 @@ std::vector<std::string> standInCallsStartingWith(const std::string& prefix)
 
 std::string describeArgument(const platform::Object* value)
 {
-    return describeValue(value);
+    return printedValue(value);
 }
 
 namespace {

@@ -28,7 +28,7 @@ namespace {
 
 void log(const std::string& who, const char* selector, const Object* argument = nullptr, bool bWithArgument = true)
 {
-    dashboardCalls().push_back(who + " " + selector + (bWithArgument ? " " + describeValue(argument) : std::string()));
+    dashboardCalls().push_back(who + " " + selector + (bWithArgument ? " " + printedValue(argument) : std::string()));
 }
 
 // The game profile page's class operation that prepares a page pushed on the game's tab.
@@ -100,12 +100,12 @@ Ref<Object> RootStandIn::contentController()
 
 void RootStandIn::setTransitionIn(Object* subtype)
 {
-    m_sTransitionIn = describeValue(subtype);
+    m_sTransitionIn = printedValue(subtype);
 }
 
 void RootStandIn::setTransitionOut(Object* subtype)
 {
-    m_sTransitionOut = describeValue(subtype);
+    m_sTransitionOut = printedValue(subtype);
 }
 
 void RootStandIn::cleanupSubviews()

@@ -28,7 +28,7 @@ const platform::ClassInfo& DashboardGameDelegate::staticClass()
                 return platform::Ref<platform::Object>();
             });
         cls->addAction(platform::Selector::named("userLoggedIn:"), [](platform::Object& self, platform::Object* id, platform::Object*) {
-            static_cast<DashboardGameDelegate&>(self).m_calls.push_back("userLoggedIn " + describeValue(id));
+            static_cast<DashboardGameDelegate&>(self).m_calls.push_back("userLoggedIn " + printedValue(id));
             return platform::Ref<platform::Object>();
         });
         return cls;

@@ -11,7 +11,7 @@
 
 namespace vrtest {
 
-inline std::string describeValue(const platform::Object* value)
+inline std::string printedValue(const platform::Object* value)
 {
     if (value == nullptr)
         return "nil";
@@ -22,7 +22,7 @@ inline std::string describeValue(const platform::Object* value)
     if (const auto* dictionary = dynamic_cast<const platform::Dictionary*>(value)) {
         std::string out = "{";
         for (const auto& [key, item] : *dictionary)
-            out += (out.size() > 1 ? "," : "") + key + "=" + describeValue(item.get());
+            out += (out.size() > 1 ? "," : "") + key + "=" + printedValue(item.get());
         return out + "}";
     }
     if (const auto* resource = dynamic_cast<const VRResource*>(value))
