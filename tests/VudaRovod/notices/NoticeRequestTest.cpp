@@ -6,11 +6,17 @@
 #include "Common/VRCallbackable.h"
 #include "Common/VRDelegate.h"
 #include "Kernel/Settings/VRSettings.h"
+#include "Notifications/Views/VRServerNotificationView.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
+
+#include "device/DeviceInfo.h"
 
 #include "ui/UiHost.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace vrtest {
 namespace {
@@ -107,6 +113,33 @@ TEST_F(NoticeRequestTest, WithoutAWindowTheRequestRunsAndNothingShows)
     waitForTheReply();
     EXPECT_EQ(m_pJournal->m_calls, (Strings{"success"}));
     EXPECT_TRUE(m_assertions.empty());
+}
+
+TEST_F(NoticeRequestTest, AServerNoticeWaitsForEveryPictureItDownloads)
+{
+    // Two pictures of the server's, served from the bundle's own file.
+    const std::string path = platform::DeviceInfo::current().pathForResource("VRVarodPointsWhite", "png");
+    ASSERT_FALSE(path.empty());
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    m_server.picture("/pictures/back.png", "image/png", bytes);
+    m_server.picture("/pictures/status.png", "image/png", bytes);
+    notices().showServerNotification(
+        serverNotice({{"text", "Pictures"}, {"backImage", "pictures/back.png"}, {"statusImage", "pictures/status.png"}}).get());
+    turn();
+    // Not on screen while they come.
+    EXPECT_TRUE(shownNotices().empty());
+    for (int slice = 0; slice < 500 && shownNotices().empty(); ++slice)
+        m_loop.loop().runFor(10'000);
+    auto* notice = dynamic_cast<VRServerNotificationView*>(theNotice());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->downloadsNeeded(), 2);
+    EXPECT_EQ(notice->downloadsDone(), 2);
+    EXPECT_EQ(notice->notificationDuration(), 4.0);
+    m_loop.run(0.3);  // the pictures cross-fade in
+    ASSERT_NE(notice->statusIndicator()->image(), nullptr);
+    EXPECT_EQ(notice->statusIndicator()->image()->size(), (platform::ui::Size{16, 16}));
+    EXPECT_EQ(notice->backgroundImage()->imageUrl(), "pictures/back.png");
 }
 
 } // namespace
