@@ -18,6 +18,8 @@
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "Kernel/Xml/VRXmlDocument.h"
 
+#include "ui/ViewController.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -66,6 +68,32 @@ platform::Ref<platform::Object> detailPageFor(const VRChallengeToUser& record)
     else
         VRLog("VRChallengeService: the page ChallengeDetail is not available");
     return page;
+}
+
+// The page in a new navigation controller (the framed one where it exists) with a Cancel button
+// that runs the page's own cancel, presented over the game.
+void presentModally(platform::Object& page)
+{
+    VRByName::classAction("VRNavigationController", "addCancelButtonToViewController:", &page);
+    platform::Ref<platform::Object> navigation =
+        VRByName::classAction("VRFramedNavigationController", "navigationWithRootController:", &page);
+    if (!navigation)
+        navigation = VRByName::classAction("VRNavigationController", "modalNavigationWithRootController:", &page);
+    VudaRovod::presentRootControllerWithModal(navigation ? navigation.get() : &page);
+}
+
+platform::Ref<platform::Object> loadPage(const char* name)
+{
+    platform::Ref<platform::Object> page = VRByName::loadController(name);
+    if (!page)
+        VRLog("VRChallengeService: the page %s is not available", name);
+    return page;
+}
+
+void setTitle(platform::Object& page, const char* title)
+{
+    if (auto* controller = dynamic_cast<platform::ui::ViewController*>(&page))
+        controller->setTitle(title);
 }
 
 VRChallengeToUser* firstRecordOf(platform::Object* result)
@@ -361,6 +389,52 @@ bool VRChallengeService::writeChallengeToUserToFile(const std::string& path, con
         return false;
     }
     return true;
+}
+
+void VRChallengeService::displaySendChallengeModal(const std::string& definitionId, const std::string& challengeText,
+                                                   const VRData& challengeData)
+{
+    const platform::Ref<platform::Object> page = loadPage("SendChallenge");
+    if (!page)
+        return;
+    page->perform("setChallengeDefinitionId:", platform::String::make(definitionId).get());
+    page->perform("setChallengeText:", platform::String::make(challengeText).get());
+    page->perform("setChallengeData:", platform::makeRef<platform::Data>(challengeData).get());
+    setTitle(*page, "Challenge Friends");
+    page->perform("setIsCompleted:", platform::Number::fromBool(false).get());
+    presentModally(*page);
+}
+
+void VRChallengeService::displayChallengeCompletedModal(VRChallengeToUser& challengeToUser, const VRData& resultData, int result,
+                                                        const std::string& resultDescription,
+                                                        const std::string& reChallengeDescription)
+{
+    const VRChallengeDefinition* definition =
+        challengeToUser.m_pChallenge ? challengeToUser.m_pChallenge->m_pChallengeDefinition.get() : nullptr;
+    const bool multiAttempt = definition != nullptr && definition->m_bMultiAttempt;
+    challengeToUser.setIsCompleted(!multiAttempt || result == VRChallengeToUser::kWin);
+    challengeToUser.m_sResultDescription = resultDescription;
+    challengeToUser.setResult(result);
+
+    platform::Ref<platform::Object> page;
+    if (multiAttempt && result == VRChallengeToUser::kWin) {
+        page = loadPage("SendChallenge");
+        if (!page)
+            return;
+        page->perform("setChallengeDefinitionId:", platform::String::make(definition->resourceId()).get());
+        page->perform("setChallengeText:", platform::String::make(reChallengeDescription).get());
+        page->perform("setResultData:", platform::makeRef<platform::Data>(resultData).get());
+        page->perform("setUserChallenge:", &challengeToUser);
+        page->perform("setIsCompleted:", platform::Number::fromBool(challengeToUser.m_bIsCompleted).get());
+        setTitle(*page, "Challenge Result");
+    } else {
+        page = loadPage("CompletedChallengeHeader");
+        if (!page)
+            return;
+        page->perform("setSendChallengeController:", nullptr);
+        page->perform("setUserChallenge:", &challengeToUser);
+    }
+    presentModally(*page);
 }
 
 void VRChallengeService::getChallengeToUserAndShowNotification(const std::string& challengeToUserId)

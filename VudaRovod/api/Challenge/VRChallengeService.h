@@ -94,6 +94,18 @@ public:
     // the file holds the old record or the new one whatever happens; false when it fails.
     static bool writeChallengeToUserToFile(const std::string& path, const VRChallengeToUser& challengeToUser);
 
+    // The page "SendChallenge" for the definition, its text and data, titled "Challenge Friends",
+    // presented over the game in a navigation controller with a Cancel button. Nothing (and a
+    // log line) while the page is not available.
+    static void displaySendChallengeModal(const std::string& definitionId, const std::string& challengeText,
+                                          const VRData& challengeData);
+    // A finished attempt: the record is completed (a multi-attempt challenge only when won) and
+    // takes the result and its text; a won multi-attempt challenge offers "SendChallenge" to send
+    // it on ("Challenge Result"), anything else shows "CompletedChallengeHeader" with the record.
+    static void displayChallengeCompletedModal(VRChallengeToUser& challengeToUser, const VRData& resultData, int result,
+                                               const std::string& resultDescription,
+                                               const std::string& reChallengeDescription);
+
     // A received challenge: fetched, then shown as a notice that opens its page, or (once the
     // client is online, waiting for the bootstrap otherwise) opened in the dashboard.
     static void getChallengeToUserAndShowNotification(const std::string& challengeToUserId);

@@ -10,6 +10,9 @@
 
 #include "Kernel/Xml/VRXmlDocument.h"
 
+#include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
+
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -324,6 +327,90 @@ TEST_F(ChallengeTest, OfflineTheDetailViewWaitsForTheBootstrap)
     EXPECT_EQ(requestsTo("/challenges_users/60.xml").size(), 1u);
     EXPECT_THAT(m_screens.m_calls,
                 ElementsAre("dashboard GameProfile: VRChallengeListController, VRChallengeDetailController"));
+}
+
+// What a modal presented: the page at the root of its navigation controller, or null.
+RecordingPage* presentedPage(const CommunityScreens& screens)
+{
+    if (screens.m_modals.size() != 1)
+        return nullptr;
+    auto* navigation = dynamic_cast<platform::ui::NavigationController*>(screens.m_modals[0].get());
+    if (navigation == nullptr || navigation->viewControllers().size() != 1)
+        return nullptr;
+    return dynamic_cast<RecordingPage*>(navigation->viewControllers()[0].get());
+}
+
+TEST_F(ChallengeTest, TheSendModalIsThePageInANavigationControllerWithCancel)
+{
+    startOffline("42");
+    VudaRovod::installScreens(&m_screens);
+    VRChallengeService::displaySendChallengeModal("7", "Hold the bridge", {'a', 'b', 'c'});
+    EXPECT_THAT(m_screens.m_calls, ElementsAre("modal VRNavigationController"));
+    RecordingPage* page = presentedPage(m_screens);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->classInfo().name(), "VRSendChallengeController");
+    EXPECT_EQ(page->title(), "Challenge Friends");
+    EXPECT_THAT(pageCalls(), ElementsAre("VRSendChallengeController setChallengeDefinitionId: 7",
+                                         "VRSendChallengeController setChallengeText: Hold the bridge",
+                                         "VRSendChallengeController setChallengeData: <3 bytes>",
+                                         "VRSendChallengeController setIsCompleted: 0"));
+    platform::ui::BarButtonItem* close = page->navigationItem().rightBarButtonItem();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->systemItem(), platform::ui::BarButtonSystemItem::Cancel);
+    pageCalls().clear();
+    close->activate();
+    EXPECT_THAT(pageCalls(), ElementsAre("VRSendChallengeController cancel")) << "the page's own cancel";
+}
+
+TEST_F(ChallengeTest, TheCompletedModalByAttemptsAndResult)
+{
+    startOffline("42");
+    VudaRovod::installScreens(&m_screens);
+    const struct {
+        bool multiAttempt;
+        int result;
+        bool completed;
+        const char* page;
+        const char* title;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, 2, true, "VRCompletedChallengeHeaderController", "",
+         {"VRCompletedChallengeHeaderController setSendChallengeController: nil",
+          "VRCompletedChallengeHeaderController setUserChallenge: VRChallengeToUser#60"}},
+        {false, 1, true, "VRCompletedChallengeHeaderController", "", {}},
+        {false, 0, true, "VRCompletedChallengeHeaderController", "", {}},
+        {true, 2, false, "VRCompletedChallengeHeaderController", "", {}},
+        {true, 3, false, "VRCompletedChallengeHeaderController", "", {}},
+        {true, 1, true, "VRSendChallengeController", "Challenge Result",
+         {"VRSendChallengeController setChallengeDefinitionId: 7", "VRSendChallengeController setChallengeText: Beat 12",
+          "VRSendChallengeController setResultData: <2 bytes>",
+          "VRSendChallengeController setUserChallenge: VRChallengeToUser#60", "VRSendChallengeController setIsCompleted: 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.multiAttempt ? "multi-attempt" : "single attempt") + ", result " + std::to_string(c.result));
+        m_screens.m_calls.clear();
+        m_screens.m_modals.clear();
+        pageCalls().clear();
+        const auto record = only<VRChallengeToUser>(
+            std::string("<challenges_user><id>60</id><result>tie</result><challenge><id>50</id><challenge_definition><id>7</id>"
+                        "<multi_attempt>") +
+            (c.multiAttempt ? "1" : "0") + "</multi_attempt></challenge_definition></challenge></challenges_user>");
+        VRChallengeService::displayChallengeCompletedModal(*record, {'r', 'd'}, c.result, "%@ scored 12", "Beat 12");
+        EXPECT_EQ(record->m_bIsCompleted, c.completed);
+        EXPECT_EQ(record->m_nResult, c.result);
+        EXPECT_EQ(record->m_sResultDescription, "%@ scored 12");
+        RecordingPage* page = presentedPage(m_screens);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->classInfo().name(), c.page);
+        EXPECT_EQ(page->title(), c.title);
+        if (!c.calls.empty()) {
+            EXPECT_EQ(pageCalls(), c.calls);
+        }
+        EXPECT_NE(page->navigationItem().rightBarButtonItem(), nullptr);
+        if (c.result == 1 && c.multiAttempt) {
+            EXPECT_EQ(dynamic_cast<platform::Data*>(page->m_pChallengeData.get())->bytes(), (VRData{'r', 'd'}));
+        }
+    }
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace vrtest {
 
 namespace {
 
-std::string describeValue(const platform::Object* value)
+std::string describePageArgument(const platform::Object* value)
 {
     if (value == nullptr)
         return "nil";
@@ -67,7 +67,7 @@ const platform::ClassInfo& RecordingPage::staticClass()
                                    "cancel", "showFriends"}) {
             const std::string name = setter;
             cls->addAction(platform::Selector::named(setter), [name](platform::Object& self, platform::Object* value, platform::Object*) {
-                pageCalls().push_back(self.classInfo().name() + " " + name + (name.back() == ':' ? " " + describeValue(value) : ""));
+                pageCalls().push_back(self.classInfo().name() + " " + name + (name.back() == ':' ? " " + describePageArgument(value) : ""));
                 auto& page = dynamic_cast<RecordingPage&>(self);
                 if (name == "setChallengeData:" || name == "setResultData:")
                     page.m_pChallengeData = platform::Ref<platform::Object>(value);

@@ -30,6 +30,17 @@ const ClassInfo& VRNavigationController::staticClass()
                                                                    NavigationController::staticClass());
         cls->action<&VRNavigationController::showLoadingIndicator>("showLoadingIndicator");
         cls->action<&VRNavigationController::hideLoadingIndicator>("hideLoadingIndicator");
+        // For code that reaches the class by name: a new one holding a screen, and the close
+        // button a modal page gets.
+        cls->addClassAction(Selector::named("modalNavigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
+            auto* root = dynamic_cast<ViewController*>(page);
+            return root != nullptr ? Ref<Object>(navigationWithRootController(*root)) : Ref<Object>();
+        });
+        cls->addClassAction(Selector::named("addCancelButtonToViewController:"), [](const ClassInfo&, Object* page, Object*) {
+            if (auto* screen = dynamic_cast<ViewController*>(page))
+                addCloseButtonToViewController(*screen, screen, Selector::named("cancel"));
+            return Ref<Object>();
+        });
         return cls;
     }();
     return s_class;
@@ -209,6 +220,13 @@ void VRNavigationController::_orderViewDepths()
         if (View* title = page->navigationItem().titleView())
             if (View* parent = title->superview())
                 parent->bringSubviewToFront(title);
+}
+
+Ref<VRNavigationController> VRNavigationController::navigationWithRootController(ViewController& root)
+{
+    Ref<VRNavigationController> navigation = makeRef<VRNavigationController>();
+    navigation->pushViewController(&root, false);
+    return navigation;
 }
 
 void VRNavigationController::addCloseButtonToViewController(ViewController& page, Object* target, Selector action,

@@ -59,6 +59,10 @@ public:
     void willShowViewController(platform::ui::NavigationController&, platform::ui::ViewController&, bool bAnimated) override;
     void didShowViewController(platform::ui::NavigationController&, platform::ui::ViewController& page, bool bAnimated) override;
 
+    // A new one with the page as its root. By name, the class action "modalNavigationWithRootController:"
+    // does the same, and "addCancelButtonToViewController:" gives a page the Cancel button on the
+    // right that runs the page's own "cancel".
+    static platform::Ref<VRNavigationController> navigationWithRootController(platform::ui::ViewController& root);
     // A system bar button with the target and action as the page's left or right item.
     static void addCloseButtonToViewController(platform::ui::ViewController& page, platform::Object* target,
                                                platform::Selector action, bool leftSide,
