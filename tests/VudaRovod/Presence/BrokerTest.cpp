@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 
 using namespace presence_test;
 
@@ -41,16 +40,11 @@ protected:
     void SetUp() override
     {
         LoopTest::SetUp();
-        std::ifstream state(std::string(RAVELMOOR_BINARY_DIR) + "/tests/presence-broker/state");
-        std::string word;
-        if (!(state >> word))
-            GTEST_SKIP() << "the broker was not started (run these tests through ctest, which starts it)";
-        if (word != "ready") {
-            std::string reason;
-            std::getline(state, reason);
-            GTEST_SKIP() << "the broker could not start:" << reason;
-        }
-        state >> m_nPort;
+        std::string reason;
+        const std::optional<uint16_t> port = brokerPort(reason);
+        if (!port)
+            GTEST_SKIP() << reason;
+        m_nPort = *port;
     }
 
     platform::Ref<VRStompClient> logIn(BrokerDelegate& delegate, const std::string& passcode = "secret")

@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace presence_test {
 namespace {
@@ -47,16 +47,11 @@ protected:
     void SetUp() override
     {
         PresenceServiceTest::SetUp();
-        std::ifstream state(kBrokerDir + "/state");
-        std::string word;
-        if (!(state >> word))
-            GTEST_SKIP() << "the broker was not started (run these tests through ctest, which starts it)";
-        if (word != "ready") {
-            std::string reason;
-            std::getline(state, reason);
-            GTEST_SKIP() << "the broker could not start:" << reason;
-        }
-        state >> m_nPort;
+        std::string reason;
+        const std::optional<uint16_t> port = brokerPort(reason);
+        if (!port)
+            GTEST_SKIP() << reason;
+        m_nPort = *port;
         VRPresenceService::setPresencePort(m_nPort);
     }
 

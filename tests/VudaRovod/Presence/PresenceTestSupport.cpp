@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace presence_test {
@@ -299,6 +300,24 @@ std::optional<std::string> Process::readLine(double seconds)
             return std::nullopt;
         m_pending.append(chunk, static_cast<size_t>(result));
     }
+}
+
+std::optional<uint16_t> brokerPort(std::string& skipReason)
+{
+    std::ifstream state(std::string(RAVELMOOR_BINARY_DIR) + "/tests/presence-broker/state");
+    std::string word;
+    if (!(state >> word)) {
+        skipReason = "the broker was not started (run these tests through ctest, which starts it)";
+        return std::nullopt;
+    }
+    if (word != "ready") {
+        std::getline(state, skipReason);
+        skipReason = "the broker could not start:" + skipReason;
+        return std::nullopt;
+    }
+    uint16_t port = 0;
+    state >> port;
+    return port;
 }
 
 uint16_t startReversingServer(std::optional<Process>& process, const std::string& certificate)

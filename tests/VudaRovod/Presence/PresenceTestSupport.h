@@ -106,6 +106,10 @@ private:
     std::string m_pending;
 };
 
+// The STOMP port of the broker the CTest fixture started (broker_fixture.py), or nothing with the
+// reason its tests are skipped.
+std::optional<uint16_t> brokerPort(std::string& skipReason);
+
 // OpenSSL's command-line TLS server on 127.0.0.1 answering each line reversed, with the named
 // certificate ("server" or "selfsigned"); 0 when it could not start.
 uint16_t startReversingServer(std::optional<Process>& process, const std::string& certificate);

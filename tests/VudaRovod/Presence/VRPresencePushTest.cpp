@@ -137,6 +137,27 @@ protected:
         ASSERT_TRUE(runMainUntil([&] { return m_announced.size() > announced; }));
     }
 
+    // Taps the shown notice: what the dashboard is opened on, as "TAB PAGES with USER" (the user
+    // the inbox page begins a conversation with).
+    std::string tapOpens(const platform::Dictionary& shown)
+    {
+        auto* response = dynamic_cast<VRNotificationInputResponse*>(shown.get("inputResponse"));
+        if (response == nullptr)
+            return "no response";
+        const size_t before = m_screens.m_launches.size();
+        response->respondToInput();
+        if (m_screens.m_launches.size() != before + 1)
+            return "no launch";
+        const auto& [tab, pages] = m_screens.m_launches.back();
+        std::string opened = tab;
+        for (const platform::Ref<platform::Object>& page : pages) {
+            opened += " " + page->classInfo().name();
+            if (const auto* inbox = dynamic_cast<const InboxStandIn*>(page.get()))
+                opened += " with " + vrtest::describeArgument(inbox->m_pWith.get());
+        }
+        return opened;
+    }
+
     ScreensStandIn m_screens;
     std::vector<std::string> m_announced;
     platform::NotificationCenter::ObserverId m_observer = 0;
@@ -199,16 +220,7 @@ TEST_F(VRPresencePushTest, APostWithTheDashboardClosedIsNoticedAndItsTapOpensThe
     ASSERT_EQ(shownNotices().size(), 1u);
     EXPECT_EQ(vrtest::describeArgument(shownNotices()[0]->get("text")), "New message from Bob");
     EXPECT_EQ(shownNotices()[0]->get("status"), nullptr);  // the success status shows no icon
-    auto* response = dynamic_cast<VRNotificationInputResponse*>(shownNotices()[0]->get("inputResponse"));
-    ASSERT_NE(response, nullptr);
-
-    response->respondToInput();
-    ASSERT_EQ(m_screens.m_launches.size(), 1u);
-    EXPECT_EQ(m_screens.m_launches[0].first, "MyVarod");
-    ASSERT_EQ(m_screens.m_launches[0].second.size(), 1u);
-    auto* inbox = dynamic_cast<InboxStandIn*>(m_screens.m_launches[0].second[0].get());
-    ASSERT_NE(inbox, nullptr);
-    EXPECT_EQ(vrtest::describeArgument(inbox->m_pWith.get()), "VRUser#7");
+    EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxController with VRUser#7");
     EXPECT_EQ(VudaRovod::unreadPostCount(), 0u);
 }
 
@@ -222,15 +234,7 @@ TEST_F(VRPresencePushTest, APlayerComingOnlineIsNoticedAndItsTapOpensTheInboxOnA
     ASSERT_EQ(m_pNotices->m_notices.size(), 1u);
     EXPECT_EQ(m_pNotices->m_notices[0].text, "Dara is online");
     ASSERT_EQ(shownNotices().size(), 1u);
-    auto* response = dynamic_cast<VRNotificationInputResponse*>(shownNotices()[0]->get("inputResponse"));
-    ASSERT_NE(response, nullptr);
-    response->respondToInput();
-    ASSERT_EQ(m_screens.m_launches.size(), 1u);
-    EXPECT_EQ(m_screens.m_launches[0].first, "MyVarod");
-    ASSERT_EQ(m_screens.m_launches[0].second.size(), 1u);
-    auto* inbox = dynamic_cast<InboxStandIn*>(m_screens.m_launches[0].second[0].get());
-    ASSERT_NE(inbox, nullptr);
-    EXPECT_EQ(vrtest::describeArgument(inbox->m_pWith.get()), "VRUser#9");
+    EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxController with VRUser#9");
 }
 
 } // namespace

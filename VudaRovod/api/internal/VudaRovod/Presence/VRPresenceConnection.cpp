@@ -58,6 +58,8 @@ void VRPresenceConnection::connectAgainLater()
 
 void VRPresenceConnection::dropSession()
 {
+    // A login that came in after the main thread cleared the flag does not count either.
+    m_bConnected = false;
     platform::RunLoop::current().cancelCalls(this);
     // A client may be let go from inside its own reports: it keeps itself alive until they end.
     m_pClient = nullptr;
