@@ -409,6 +409,47 @@ TEST_F(VRPresenceServiceTest, SwitchedOffTheSessionEndsWithoutReconnectingUntilC
     EXPECT_EQ(subscribe->connection, 2);
 }
 
+TEST_F(VRPresenceServiceTest, SwitchedOffWhileWaitingForAQueueNoQueueIsAskedFor)
+{
+    startWith(presenceBootstrap(std::nullopt));
+    service().disconnectAndShutdown(false);
+    advance(15);
+    advance(15);
+    EXPECT_FALSE(runMainUntil([&] { return queueRequests() > 0; }, 0.3));
+    EXPECT_EQ(service().retriesAttempted(), 1);
+}
+
+TEST_F(VRPresenceServiceTest, AMessageWithoutAMessageIdIsHandledButNotAcknowledged)
+{
+    startSubscribed();
+    m_pNotices->m_notices.clear();
+    m_stomp.send(1, "MESSAGE", {{"destination", "/queue/mine"}},
+                 "<resources><user><id>7</id><name>Bob</name><online>1</online></user></resources>");
+    ASSERT_TRUE(runMainUntil([&] { return !m_pNotices->m_notices.empty(); }));
+    EXPECT_EQ(m_pNotices->m_notices[0].text, "Bob is online");
+    // An ACK without its id would be refused by the broker, and the refusal ends presence.
+    m_stomp.send(1, "MESSAGE", {{"message-id", "m-2"}}, "<resources/>");
+    std::optional<StompEvent> ack = m_stomp.waitForFrame("ACK");
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->headers, (VRStompHeaders{{"message-id", "m-2"}}));
+    EXPECT_FALSE(m_stomp.waitForFrame("ACK", 0.2));
+}
+
+TEST_F(VRPresenceServiceTest, ShuttingDownFailsARequestStartedAsAPlainConnection)
+{
+    vrtest::ServiceFixture::Route slow{"POST", "/scores.xml", 201, "<resources/>", {{"Content-Type", "application/xml"}}};
+    slow.m_sFault = "slow";
+    slow.m_fDelay = 3;
+    m_server.route(slow);
+    startSubscribed("/queue/mine", true);
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
+    const platform::Ref<ZROAuthAPIRequestLoader> loader = load("scores.xml", "POST", {ZRURLRequestParameter("score", "12")});
+    ASSERT_TRUE(runMainUntil([&] { return requestsTo("/scores.xml").size() == 1; }));
+    VRPresenceService::shutdownService();
+    ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }, 1));
+    EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("failure error -1005"));
+}
+
 // The text a piped request's body travels as.
 TEST(VRPresencePipeText, BodiesAsText)
 {
