@@ -4,6 +4,7 @@
 #include "ClientApplication/VRGameProfilePageComparisonInfo.h"
 #include "ClientApplication/VRGameProfilePageInfo.h"
 #include "Notifications/VRNotificationData.h"
+#include "Services/Bases/VRPathSegment.h"
 #include "Services/Bases/VRServiceSingleton.h"
 #include "USer/VRUser.h"
 #include "VRPaginatedSeries.h"
@@ -21,6 +22,12 @@ using Singleton = VRServiceSingleton<VRClientApplicationService>;
 std::string thisGameOr(const std::optional<std::string>& applicationId)
 {
     return applicationId ? *applicationId : VudaRovod::clientApplicationId().value_or("");
+}
+
+// The same as one path segment.
+std::string thisGameSegment(const std::optional<std::string>& applicationId)
+{
+    return VRPathSegment::escaped(thisGameOr(applicationId));
 }
 
 } // namespace
@@ -84,7 +91,7 @@ void VRClientApplicationService::getGameProfilePageComparisonInfo(const std::opt
     if (compared)
         parameters.io("compared_user_id", *comparedToUserId);
     platform::Ref<VRNotificationData> notice = VRNotificationData::foreGroundDataWithText("Downloading Game Information");
-    sharedInstance().getAction("apps/" + thisGameOr(applicationId) + ".xml", &parameters, onSuccess, onFailure, 2, notice.get());
+    sharedInstance().getAction("apps/" + thisGameSegment(applicationId) + ".xml", &parameters, onSuccess, onFailure, 2, notice.get());
 }
 
 void VRClientApplicationService::getPlayedGamesInScope(const std::string& scope, int page, const VRDelegate& onSuccess,
@@ -112,7 +119,7 @@ void VRClientApplicationService::getPlayedGamesForUser(const std::optional<std::
     if (favoriteGamesOnly)
         parameters.io("only_favorites", "1");
     platform::Ref<VRNotificationData> notice = VRNotificationData::foreGroundDataWithText("Downloaded Game Information");
-    sharedInstance().getAction("profiles/" + user + "/list_games", &parameters, onSuccess, onFailure, 2, notice.get());
+    sharedInstance().getAction("profiles/" + VRPathSegment::escaped(user) + "/list_games", &parameters, onSuccess, onFailure, 2, notice.get());
 }
 
 void VRClientApplicationService::getPlayerReviewForGame(const std::optional<std::string>& applicationId,
@@ -121,7 +128,7 @@ void VRClientApplicationService::getPlayerReviewForGame(const std::optional<std:
 {
     const std::string user = userId ? *userId : VudaRovod::lastLoggedInUserId();
     platform::Ref<VRNotificationData> notice = VRNotificationData::foreGroundDataWithText("Downloading");
-    sharedInstance().getAction("client_applications/" + thisGameOr(applicationId) + "/users/" + user + ".xml", nullptr,
+    sharedInstance().getAction("client_applications/" + thisGameSegment(applicationId) + "/users/" + VRPathSegment::escaped(user) + ".xml", nullptr,
                                onSuccess, onFailure, 2, notice.get());
 }
 
@@ -136,7 +143,7 @@ void VRClientApplicationService::setGameIsFavorite(const std::optional<std::stri
             parameters.io("review", *review);
         parameters.io("favorite", favorite ? "1" : "0");
     }
-    sharedInstance().postAction("client_applications/" + thisGameOr(applicationId) + "/users/review.xml", &parameters,
+    sharedInstance().postAction("client_applications/" + thisGameSegment(applicationId) + "/users/review.xml", &parameters,
                                 onSuccess, onFailure, 2, nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Notifications/VRNotification.h"
 #include "Notifications/VRNotificationData.h"
+#include "Services/Bases/VRPathSegment.h"
 #include "Services/Bases/VRServiceSingleton.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRS3Response.h"
@@ -393,6 +394,6 @@ void VRHighScoreService::onBlobFailedDownloading(platform::Object* response, pla
 
 void VRHighScoreService::reportMissingBlobForHighScore(const VRHighScore& highScore)
 {
-    sharedInstance().postAction("high_scores/" + highScore.resourceId() + "/invalidate_blob.xml", nullptr, VRDelegate(),
+    sharedInstance().postAction("high_scores/" + VRPathSegment::escaped(highScore.resourceId()) + "/invalidate_blob.xml", nullptr, VRDelegate(),
                                 VRDelegate(), 0, nullptr);
 }

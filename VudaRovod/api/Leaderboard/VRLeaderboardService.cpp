@@ -2,6 +2,7 @@
 #include "Leaderboard/VRLeaderboardService.h"
 
 #include "Notifications/VRNotificationData.h"
+#include "Services/Bases/VRPathSegment.h"
 #include "Services/Bases/VRServiceSingleton.h"
 #include "VRRequestHandle.h"
 #include "VudaRovod.h"
@@ -59,7 +60,7 @@ void VRLeaderboardService::getLeaderboardsForApplication(const std::optional<std
     VRHttpNestedQueryStringWriter parameters;
     if (comparedToUserId && !comparedToUserId->empty())
         parameters.io("compared_user_id", *comparedToUserId);
-    const std::string application = applicationId && !applicationId->empty() ? *applicationId : "@me";
+    const std::string application = applicationId && !applicationId->empty() ? VRPathSegment::escaped(*applicationId) : "@me";
     platform::Ref<VRNotificationData> notice = getDownloadNotification();
     sharedInstance().getAction("client_applications/" + application + "/leaderboards.xml", &parameters, onSuccess,
                                onFailure, 2, notice.get());

@@ -2,6 +2,7 @@
 #include "USer/VRUserService.h"
 
 #include "Credential/VRHttpBasicCredential.h"
+#include "Services/Bases/VRPathSegment.h"
 #include "Services/Bases/VRServiceSingleton.h"
 #include "Services/Offline/VROfflineService.h"
 #include "Services/Offline/VROfflineStore.h"
@@ -31,9 +32,10 @@ std::string coordinate(double degrees)
     return text;
 }
 
+// The user as one path segment, "@me" for none.
 std::string userPart(const std::optional<std::string>& userId)
 {
-    return userId && !userId->empty() ? *userId : "@me";
+    return userId && !userId->empty() ? VRPathSegment::escaped(*userId) : "@me";
 }
 
 } // namespace
@@ -94,7 +96,7 @@ void VRUserService::getUser(const std::string& userId, const VRDelegate& onSucce
         getLocalUser(userId, onSuccess, onFailure);
         return;
     }
-    sharedInstance().getAction("users/" + userId + "/", nullptr, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().getAction("users/" + VRPathSegment::escaped(userId) + "/", nullptr, onSuccess, onFailure, 0, nullptr);
 }
 
 void VRUserService::getEmailForUser(const std::optional<std::string>& userId, const VRDelegate& onSuccess,

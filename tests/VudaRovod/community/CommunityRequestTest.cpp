@@ -16,7 +16,10 @@
 #include "GameDiscovery/VRGameDiscoveryService.h"
 #include "Invite/VRInviteService.h"
 #include "Profile/VRProfileService.h"
+#include "ClientApplication/VRClientApplicationService.h"
+#include "Leaderboard/VRLeaderboardService.h"
 #include "Services/Bases/VRPathSegment.h"
+#include "USer/VRUserService.h"
 #include "UserSetting/VRUserSettingService.h"
 
 #include "clock/Clock.h"
@@ -523,6 +526,35 @@ TEST_F(CommunityRequestTest, IdsHoldingSlashesAndDotsStayInTheirSegment)
         EXPECT_EQ(seen.back().m_sVerdict, "ok") << "signed over the escaped path";
     }
     EXPECT_EQ(m_pAnswer->m_nFailures, 0) << "each reached the route of its shape";
+}
+
+// The same for the user, game, leaderboard and high-score requests.
+TEST_F(CommunityRequestTest, IdsInTheUserAndGameRequestsStayInTheirSegment)
+{
+    startCommunity();
+    const struct {
+        Call call;
+        const char* path;
+    } cases[] = {
+        {[](auto& s, auto& f) { VRUserService::getUser("../77", s, f); }, "/users/..%2F77/"},
+        {[](auto& s, auto& f) { VRUserService::getEmailForUser(std::string("a/b"), s, f); }, "/http_basic_credentials/a%2Fb.xml"},
+        {[](auto& s, auto& f) { VRClientApplicationService::getPlayedGamesForUser(std::string("9?x"), 1, 10, s, f); },
+         "/profiles/9%3Fx/list_games"},
+        {[](auto& s, auto& f) { VRClientApplicationService::getPlayerReviewForGame(std::string(".."), std::string("9/"), s, f); },
+         "/client_applications/%2E%2E/users/9%2F.xml"},
+        {[](auto& s, auto& f) { VRLeaderboardService::getLeaderboardsForApplication(std::string("a/../b"), std::nullopt, s, f); },
+         "/client_applications/a%2F..%2Fb/leaderboards.xml"},
+    };
+    int answered = 0;
+    for (const auto& c : cases) {
+        const size_t before = m_server.requests().size();
+        c.call(m_pAnswer->success(), m_pAnswer->failure());
+        runUntilAnswered(++answered);
+        const std::vector<ServiceFixture::Request> seen = m_server.requests();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().m_sPath, c.path);
+        EXPECT_EQ(seen.back().m_sVerdict, "ok");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Common/VRDelegate.h"
 #include "Provider/VRProvider.h"
+#include "Services/Bases/VRPathSegment.h"
 #include "VRRequestHandle.h"
 #include "VudaRovod.h"
 #include "objects/ClassRegistry.h"
@@ -112,7 +113,7 @@ void VRAbuseReporter::didDismissWithButtonIndex(ActionSheet& sheet, int index)
     VRProvider* provider = VudaRovod::provider();
     Ref<VRRequestHandle> handle;
     if (provider != nullptr)
-        handle = provider->performAction("users/" + m_sUserId + "/abuse_flags.xml", parameters, "POST",
+        handle = provider->performAction("users/" + VRPathSegment::escaped(m_sUserId) + "/abuse_flags.xml", parameters, "POST",
                                          VRDelegate(this, kSuccess), VRDelegate(this, kFailed), 0, nullptr, true);
     if (!handle)
         finish();  // nothing was sent: no reply will come
