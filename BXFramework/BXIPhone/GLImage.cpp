@@ -8,6 +8,7 @@
 #include "GLPngDecoder.h"
 #include "GLPvrFile.h"
 #include "GLPvrtcDecoder.h"
+#include "GLTexelCache.h"
 #include "GLTextureBuffer.h"
 #include "GLTextureSize.h"
 
@@ -216,8 +217,13 @@ bool GLImage::readPicture(const char* pFilename, GLDecodedPicture& picture) cons
         logProblem("Image is Null", pFilename, "no such picture in the bundle");
         return false;
     }
+    return decodePicture(pFilename, pBytes.get(), nSize, picture);
+}
+
+bool GLImage::decodePicture(const char* pFilename, const uint8_t* pBytes, size_t nSize, GLDecodedPicture& picture)
+{
     std::string reason;
-    if (!GLPngDecoder::decode(pBytes.get(), nSize, picture, &reason)) {
+    if (!GLPngDecoder::decode(pBytes, nSize, picture, &reason)) {
         logProblem("Image is Null", pFilename, reason);
         return false;
     }
@@ -226,8 +232,21 @@ bool GLImage::readPicture(const char* pFilename, GLDecodedPicture& picture) cons
 
 bool GLImage::loadPicture()
 {
+    const char* pFilename = m_Filename.getText();
+    size_t nSize = 0;
+    const std::unique_ptr<uint8_t[]> pBytes = readResource(pFilename, nSize);
+    if (!pBytes) {
+        logProblem("Image is Null", pFilename, "no such picture in the bundle");
+        return false;
+    }
+    GLTexelCache* pCache = GLTexelCache::installed();
+    const GLTexelCache::Request request{pBytes.get(), nSize, m_nRequestedWidth, m_nRequestedHeight, m_nPixelFormat};
+    if (pCache != nullptr) {
+        if (const GLTexelCache::Texels* pKept = pCache->find(request))
+            return init(pKept->nWidth, pKept->nHeight, pKept->bHasAlpha, pKept->format, pKept->bytes.data());
+    }
     GLDecodedPicture picture;
-    if (!readPicture(m_Filename.getText(), picture))
+    if (!decodePicture(pFilename, pBytes.get(), nSize, picture))
         return false;
     PixelFormat format = m_nPixelFormat;
     if (format == PF_AUTO)
@@ -236,37 +255,51 @@ bool GLImage::loadPicture()
     const int nWidth = bOwnSize ? picture.m_nWidth : m_nRequestedWidth;
     const int nHeight = bOwnSize ? picture.m_nHeight : m_nRequestedHeight;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > GLDecodedPicture::kMaxSide || nHeight > GLDecodedPicture::kMaxSide) {
-        logProblem("Image is Null", m_Filename.getText(), "requested size out of range");
+        logProblem("Image is Null", pFilename, "requested size out of range");
         return false;
     }
-    return uploadDecoded(picture, nWidth, nHeight, !bOwnSize, format);
+    GLTexelCache::Texels texels = texelsOf(picture, nWidth, nHeight, !bOwnSize, format);
+    if (!init(texels.nWidth, texels.nHeight, texels.bHasAlpha, texels.format, texels.bytes.data()))
+        return false;
+    if (pCache != nullptr)
+        pCache->add(request, std::move(texels));
+    return true;
 }
 
-bool GLImage::uploadDecoded(const GLDecodedPicture& picture, int nWidth, int nHeight, bool bRepeat,
-                            PixelFormat format)
+GLTexelCache::Texels GLImage::texelsOf(const GLDecodedPicture& picture, int nWidth, int nHeight, bool bRepeat,
+                                       PixelFormat format)
 {
     const int nTexWidth = GLTextureSize::powerOfTwo(nWidth);
     const int nTexHeight = GLTextureSize::powerOfTwo(nHeight);
+    GLTexelCache::Texels texels{nWidth, nHeight, picture.m_bHasAlpha, format, {}};
     std::vector<uint8_t> rgba =
         GLTextureBuffer::premultiplied(picture, nWidth, nHeight, bRepeat, nTexWidth, nTexHeight);
+    auto packed = [&](GLTextureBuffer::Packing packing) {
+        const std::vector<uint16_t> texels16 = GLTextureBuffer::pack(rgba, packing);
+        std::vector<uint8_t> bytes(texels16.size() * sizeof(uint16_t));
+        std::memcpy(bytes.data(), texels16.data(), bytes.size());
+        return bytes;
+    };
     switch (format) {
     case PF_RGBA8888:
-        return init(nWidth, nHeight, picture.m_bHasAlpha, format, rgba.data());
+        texels.bytes = std::move(rgba);
+        break;
     case PF_RGB565:
-        return init(nWidth, nHeight, picture.m_bHasAlpha, format,
-                    GLTextureBuffer::pack(rgba, GLTextureBuffer::Packing::Rgb565).data());
+        texels.bytes = packed(GLTextureBuffer::Packing::Rgb565);
+        break;
     case PF_RGBA5551:
-        return init(nWidth, nHeight, picture.m_bHasAlpha, format,
-                    GLTextureBuffer::pack(rgba, GLTextureBuffer::Packing::Rgba5551).data());
+        texels.bytes = packed(GLTextureBuffer::Packing::Rgba5551);
+        break;
     case PF_RGBA4444:
-        return init(nWidth, nHeight, picture.m_bHasAlpha, format,
-                    GLTextureBuffer::pack(rgba, GLTextureBuffer::Packing::Rgba4444).data());
+        texels.bytes = packed(GLTextureBuffer::Packing::Rgba4444);
+        break;
     case PF_A8:
-        return init(nWidth, nHeight, picture.m_bHasAlpha, format, GLTextureBuffer::alphaOnly(rgba).data());
+        texels.bytes = GLTextureBuffer::alphaOnly(rgba);
+        break;
     default:
         BX_ASSERT(!"Invalid pixel format");
     }
-    return false;
+    return texels;
 }
 
 bool GLImage::initAsOneColor(const char* pFilename)

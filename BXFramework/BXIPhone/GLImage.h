@@ -4,6 +4,7 @@
 
 #include "BXImage.h"
 #include "BXString.h"
+#include "GLTexelCache.h"
 
 #include <GLES/gl.h>
 
@@ -58,8 +59,11 @@ public:
 private:
     bool loadPicture();
     bool loadPvr();
-    bool uploadDecoded(const GLDecodedPicture& picture, int nWidth, int nHeight, bool bRepeat, PixelFormat format);
+    // The texture's texels from a decoded picture: placed or repeated, premultiplied, packed.
+    static GLTexelCache::Texels texelsOf(const GLDecodedPicture& picture, int nWidth, int nHeight, bool bRepeat,
+                                         PixelFormat format);
     bool readPicture(const char* pFilename, GLDecodedPicture& picture) const;
+    static bool decodePicture(const char* pFilename, const uint8_t* pBytes, size_t nSize, GLDecodedPicture& picture);
     void createTexture();
     void deleteTexture();
 

@@ -4,6 +4,7 @@
 
 #include "BXSystem.h"
 #include "GLBundle.h"
+#include "GLTexelCache.h"
 
 #include <algorithm>
 #include <fstream>
@@ -119,6 +120,58 @@ TEST_F(ImageTest, RequestedSizeRepeatsThePicture)
     EXPECT_RGB_NEAR(pixel(shot, 1, 8), 255, 255, 255, 0);
     EXPECT_RGB_NEAR(pixel(shot, 0, 0), 255, 255, 255, 0);
     EXPECT_RGB_NEAR(pixel(shot, 96, 8), 0, 0, 0, 0);
+}
+
+// With a texel cache installed, a picture asked for again comes from the cache and draws exactly
+// as the first; another size, another format or a file whose bytes changed is made afresh, and a
+// picture that cannot be decoded is never kept.
+TEST_F(ImageTest, ATexelCacheGivesBackWhatThePictureMadeAndNoticesAChangedFile)
+{
+    struct Uninstall {
+        ~Uninstall() { GLTexelCache::install(nullptr); }
+    } uninstall;
+    GLTexelCache cache;
+    GLTexelCache::install(&cache);
+    run("convert -size 32x32 xc:white -fill red -draw 'point 0,0' -alpha set -channel A -evaluate set 50% +channel " +
+        pictureDir() + "/kept.png");
+    auto drawn = [&](const char* pName, int nWidth, int nHeight, BXImage::PixelFormat format) {
+        GLImage image(pName, nWidth, nHeight, format);
+        EXPECT_TRUE(image.load()) << pName;
+        EXPECT_EQ(image.getWidth(), nWidth != 0 ? nWidth : 32);
+        EXPECT_TRUE(image.hasAlpha());
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_pGraphics->drawImage(&image, 0, 0);
+        return screen().pixels;
+    };
+    const auto first = drawn("kept.png", 96, 40, BXImage::PF_AUTO);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(drawn("kept.png", 96, 40, BXImage::PF_AUTO), first);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.hits(), 1u) << "the second load came from the cache";
+    GLTexelCache::install(nullptr);
+    EXPECT_EQ(drawn("kept.png", 96, 40, BXImage::PF_AUTO), first) << "the same as decoded without a cache";
+    GLTexelCache::install(&cache);
+
+    drawn("kept.png", 0, 0, BXImage::PF_AUTO);
+    drawn("kept.png", 96, 40, BXImage::PF_RGBA4444);
+    EXPECT_EQ(cache.size(), 3u);
+
+    run("convert -size 32x32 xc:blue -alpha set -channel A -evaluate set 50% +channel " + pictureDir() + "/kept.png");
+    drawn("kept.png", 96, 40, BXImage::PF_AUTO);
+    EXPECT_EQ(cache.size(), 4u);
+    EXPECT_EQ(cache.hits(), 1u);
+    EXPECT_RGB_NEAR(pixel(0, 8), 0, 0, 128, 2) << "the changed file's picture";
+
+    {
+        std::ofstream text(pictureDir() + "/notapicture.png");
+        text << "hello";
+    }
+    ::testing::internal::CaptureStderr();
+    GLImage bad("notapicture.png", 0, 0, BXImage::PF_AUTO);
+    EXPECT_FALSE(bad.load());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cache.size(), 4u);
 }
 
 TEST_F(ImageTest, LoadUnloadAndRenameKeepTheRecord)
