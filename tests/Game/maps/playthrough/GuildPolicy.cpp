@@ -27,7 +27,8 @@ int guildsOf(const DataGame& side, int nType)
 
 } // namespace
 
-// Every map starred, every unit unlocked, both heroes at level 20, no items, ultimate levels 0.
+// Every map starred, every unit unlocked, both heroes at level 20, no items, ultimate levels 0,
+// the music off.
 // The Gnome and Lizardman embassies stay locked: they come with purchases, which also give them
 // their units and costs; unlocked alone they are free guilds without units, which the policy
 // would build on every slot.
@@ -56,6 +57,10 @@ void seasonProfile(DataProfile& profile, int nHero)
     profile.m_nUnitUnlocked[DataTowerType::GNOME] = 0;
     profile.m_nUnitUnlocked[DataTowerType::LIZARDMAN] = 0;
     profile.m_nActiveHero = nHero;
+    // Music off: the battles play in step with the silent output (see the playthrough's main),
+    // where the music would be decoded at the pace of the battle, many times faster than it is
+    // heard; the effects and voices still play.
+    profile.m_nOptions[DataProfile::OPT_MUSIC] = 0;
 }
 
 void GuildPolicy::play(DataGame& side)

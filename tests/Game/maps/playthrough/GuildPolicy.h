@@ -14,7 +14,7 @@ class DataProfile;
 
 // The playthrough's seasoned profile, put back before every battle: every map starred, every unit
 // unlocked but the two embassies that come with purchases, both heroes at level 20, no items,
-// ultimate levels 0; nHero (0 or 3) active.
+// ultimate levels 0, the music off; nHero (0 or 3) active.
 void seasonProfile(DataProfile& profile, int nHero);
 
 class GuildPolicy {

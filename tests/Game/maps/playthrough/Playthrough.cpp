@@ -2,6 +2,7 @@
 // simple policy, each restored twice from its middle record and played on; one CSV row and one
 // drawn picture per map. A test program, not a game feature: see README.md for its usage.
 #include "GuildPolicy.h"
+#include "GLTexelCache.h"
 #include "HeadlessGame.h"
 
 #include "battle/BattleActors.h"
@@ -645,6 +646,12 @@ std::optional<int> parseMap(const std::string& arg)
 
 int main(int argc, char** argv)
 {
+    // The silent output that mixes as the game updates, not by the wall clock: battles here run
+    // many times faster than they are heard, and on the wall clock's output every sound lasted as
+    // many times longer, so all the sound engine's 100 channels stayed busy and their updates
+    // took most of the time. In step, a sound ends when its battle has played it through. (A
+    // choice made in the environment wins.)
+    setenv("RAVELMOOR_AUDIO_OUTPUT", "nosound_nrt", 0);
     std::vector<int> maps;
     std::optional<int> difficulty;
     std::vector<std::string> known;
@@ -690,9 +697,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "playthrough: cannot make %s: %s\n", out.c_str(), error.message().c_str());
         return 2;
     }
+    // Every battle starts in a game of its own, which loads its pictures again: each picture is
+    // decoded once.
+    GLTexelCache texels;
+    GLTexelCache::install(&texels);
     Playthrough playthrough(out, nSeeds, difficulty, std::move(known));
     bool bOk = true;
     for (int nMap : maps)
         bOk = playthrough.playMap(nMap) && bOk;
+    GLTexelCache::install(nullptr);
     return bOk ? 0 : 1;
 }
