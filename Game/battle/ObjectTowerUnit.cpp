@@ -332,13 +332,16 @@ DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
+        // Where it stands first: the reach leaves out most enemies at the cost of one look.
+        if (w->m_pObject == nullptr)
+            continue;
+        const BXPoint e = w->m_pObject->getPos();
+        if (std::abs(p.m_nY - e.m_nY) > MELEE_REACH_Y || std::abs(p.m_nX - e.m_nX) > MELEE_REACH_X)
+            continue;
         if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || w->m_pObject->isFlying())
             continue;
         const DataWalkerType& t = typeOf(*m_pDataGame, w);
         if ((bCoward && t.m_nRank >= 2) || (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
-            continue;
-        const BXPoint e = w->m_pObject->getPos();
-        if (std::abs(p.m_nY - e.m_nY) > MELEE_REACH_Y || std::abs(p.m_nX - e.m_nX) > MELEE_REACH_X)
             continue;
         if (better(w, pBest))
             pBest = w;
@@ -354,13 +357,15 @@ DataWalker* ObjectTower::getWalkerToChaseMelee(int n) const
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
+        if (w->m_pObject == nullptr)
+            continue;
+        const BXPoint e = w->m_pObject->getPos();
+        if (std::abs(p.m_nY - e.m_nY) > CHASE_REACH_Y || std::abs(p.m_nX - e.m_nX) > nRadius)
+            continue;
         if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || w->m_pObject->isFlying())
             continue;
         const DataWalkerType& t = typeOf(*m_pDataGame, w);
         if ((bCoward && t.m_nRank >= 2) || (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
-            continue;
-        const BXPoint e = w->m_pObject->getPos();
-        if (std::abs(p.m_nY - e.m_nY) > CHASE_REACH_Y || std::abs(p.m_nX - e.m_nX) > nRadius)
             continue;
         if (better(w, pBest))
             pBest = w;
@@ -422,14 +427,16 @@ bool ObjectTower::findEnemyToAttackRange(int n, int nKind)
         DataWalker* pBest = nullptr;
         for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
             DataWalker* w = m_pDataGame->getWalker(i);
-            if (!searchable(w) || w == chosen[0] || w == chosen[1] ||
-                (typeOf(*m_pDataGame, w).m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
+            if (w->m_pObject == nullptr)
                 continue;
             const BXPoint e = w->m_pObject->getPos();
             const long long dx = e.m_nX - s.m_nX;
             const long long dy = e.m_nY - s.m_nY;
             const long long d2 = dx * dx + dy * dy;
             if (d2 < m * m || d2 > M * M)
+                continue;
+            if (!searchable(w) || w == chosen[0] || w == chosen[1] ||
+                (typeOf(*m_pDataGame, w).m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
                 continue;
             if (better(w, pBest))
                 pBest = w;
@@ -461,13 +468,13 @@ bool ObjectTower::findEnemyToAttackMagic(int n, int nKind)
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
-        if (!searchable(w))
+        if (w->m_pObject == nullptr)
             continue;
         const BXPoint e = w->m_pObject->getPos();
         const long long dx = e.m_nX - s.m_nX;
         const long long dy = e.m_nY - s.m_nY;
         const long long d2 = dx * dx + dy * dy;
-        if (d2 < m * m || d2 > M * M)
+        if (d2 < m * m || d2 > M * M || !searchable(w))
             continue;
         if (pBest == nullptr || w->m_nArmor > pBest->m_nArmor || (w->m_nArmor == pBest->m_nArmor && better(w, pBest)))
             pBest = w;
@@ -498,11 +505,13 @@ bool ObjectTower::findEnemyThatAttackMage(int n)
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
-        if (!searchable(w) || w->m_nSerial == u.m_nKillerSerial ||
-            (typeOf(*m_pDataGame, w).m_nSpecial & Special::MAGE_ENEMY) == 0)
+        if (w->m_pObject == nullptr)
             continue;
         const BXPoint e = w->m_pObject->getPos();
         if (std::abs(s.m_nY - e.m_nY) > MELEE_REACH_Y || std::abs(s.m_nX - e.m_nX) > MELEE_REACH_X)
+            continue;
+        if (!searchable(w) || w->m_nSerial == u.m_nKillerSerial ||
+            (typeOf(*m_pDataGame, w).m_nSpecial & Special::MAGE_ENEMY) == 0)
             continue;
         if (better(w, pBest))
             pBest = w;
