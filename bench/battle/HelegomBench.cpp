@@ -100,6 +100,7 @@ Run play(HeadlessGame& game, bool bSaving)
 
 void BM_HelegomBattlePlayedAndReplayed(benchmark::State& state)
 {
+    useSilentOutputInStep();
     const double fCrowded = crowdedPathTicksPerSecond(20000);
     Run first, after;
     double fReplaySeconds = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -57,10 +58,15 @@ void seasonProfile(DataProfile& profile, int nHero)
     profile.m_nUnitUnlocked[DataTowerType::GNOME] = 0;
     profile.m_nUnitUnlocked[DataTowerType::LIZARDMAN] = 0;
     profile.m_nActiveHero = nHero;
-    // Music off: the battles play in step with the silent output (see the playthrough's main),
-    // where the music would be decoded at the pace of the battle, many times faster than it is
-    // heard; the effects and voices still play.
+    // Music off: the battles play in step with the silent output (useSilentOutputInStep), where
+    // the music would be decoded at the pace of the battle, many times faster than it is heard;
+    // the effects and voices still play.
     profile.m_nOptions[DataProfile::OPT_MUSIC] = 0;
+}
+
+void useSilentOutputInStep()
+{
+    setenv("RAVELMOOR_AUDIO_OUTPUT", "nosound_nrt", 0);
 }
 
 void GuildPolicy::play(DataGame& side)

@@ -17,6 +17,13 @@ class DataProfile;
 // ultimate levels 0, the music off; nHero (0 or 3) active.
 void seasonProfile(DataProfile& profile, int nHero);
 
+// The playthrough's sound: the silent output that mixes as the game updates, not by the wall clock.
+// Its battles run many times faster than they are heard, and on the wall clock's output every
+// sound lasted as many times longer, so all the sound engine's 100 channels stayed busy and their
+// updates took most of the time; in step, a sound ends when its battle has played it through.
+// A choice made in the environment ($RAVELMOOR_AUDIO_OUTPUT) wins. Call it before any game starts.
+void useSilentOutputInStep();
+
 class GuildPolicy {
 public:
     static constexpr int PERIOD = 15; // turns between two decisions

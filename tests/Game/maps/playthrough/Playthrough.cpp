@@ -646,12 +646,7 @@ std::optional<int> parseMap(const std::string& arg)
 
 int main(int argc, char** argv)
 {
-    // The silent output that mixes as the game updates, not by the wall clock: battles here run
-    // many times faster than they are heard, and on the wall clock's output every sound lasted as
-    // many times longer, so all the sound engine's 100 channels stayed busy and their updates
-    // took most of the time. In step, a sound ends when its battle has played it through. (A
-    // choice made in the environment wins.)
-    setenv("RAVELMOOR_AUDIO_OUTPUT", "nosound_nrt", 0);
+    useSilentOutputInStep();
     std::vector<int> maps;
     std::optional<int> difficulty;
     std::vector<std::string> known;
