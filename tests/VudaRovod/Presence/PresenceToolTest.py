@@ -51,10 +51,7 @@ class PresenceToolTest(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="vudarovod-presence-")
         self.resources = os.path.join(self.root, "resources")
         os.makedirs(self.resources)
-        with open(os.path.join(self.resources, "vudarovod_internal_settings.xml"), "w") as settings:
-            settings.write("<?xml version='1.0'?><config><environment-release><server-url>%s</server-url>"
-                           "<presence-host>localhost</presence-host></environment-release></config>\n"
-                           % self.fixture.url)
+        self.fixture.write_settings(self.resources, "<presence-host>localhost</presence-host>")
         self.frames = []
         self.lock = threading.Lock()
 

@@ -44,9 +44,7 @@ class SessionToolTest(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="vudarovod-session-")
         self.resources = os.path.join(self.root, "resources")
         os.makedirs(self.resources)
-        with open(os.path.join(self.resources, "vudarovod_internal_settings.xml"), "w") as settings:
-            settings.write("<?xml version='1.0'?><config><environment-release><server-url>%s</server-url>"
-                           "</environment-release></config>\n" % self.fixture.url)
+        self.fixture.write_settings(self.resources)
 
     def tearDown(self):
         shutil.rmtree(self.root, ignore_errors=True)

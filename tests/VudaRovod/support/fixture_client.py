@@ -23,6 +23,13 @@ class Fixture:
         with urllib.request.urlopen(request, timeout=10) as reply:
             return reply.read()
 
+    def write_settings(self, folder, extra_elements=""):
+        """Writes the bundle's settings file into the folder: this server as the API host, then
+        any further elements."""
+        with open(os.path.join(folder, "vudarovod_internal_settings.xml"), "w") as settings:
+            settings.write("<?xml version='1.0'?><config><environment-release><server-url>%s</server-url>%s"
+                           "</environment-release></config>\n" % (self.url, extra_elements))
+
     def close(self):
         self.process.stdin.close()
         self.process.wait(timeout=10)
