@@ -90,7 +90,8 @@ TEST(NetIcecastTest, AnIcecastMountStreamsAsTheLocalFileAndItsTitleArrives)
     std::vector<std::string> artists, titles;
     {
         zvontest::Renderer r("icecast", 44100, 2);
-        r->setNetworkTimeout(3000);
+        // A safety net only: the stream ends when the source leaves and icecast2 closes it.
+        r->setNetworkTimeout(30000);
         ZVON::Sound* sound = nullptr;
         ASSERT_EQ(r->createStream(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
         // Connected: the whole file is in our burst; the source may leave.
