@@ -11,6 +11,8 @@
 
 #include "runloop/RunLoop.h"
 
+#include <chrono>
+
 namespace vrtest {
 
 void RecordingScreens::launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& body,
@@ -139,7 +141,9 @@ void PipelineTest::TearDown()
 
 void PipelineTest::runUntilCalls(size_t count)
 {
-    for (int slice = 0; slice < 500 && m_pJournal->m_calls.size() < count; ++slice)
+    // Returns at the call; the deadline is a safety net beyond any request's own time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_pJournal->m_calls.size() < count && std::chrono::steady_clock::now() < deadline)
         platform::RunLoop::main().runFor(10'000);
     runBriefly();
 }

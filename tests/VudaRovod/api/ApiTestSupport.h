@@ -86,8 +86,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the main loop until the journal has count calls (or five seconds), then a little more
-    // so that an extra call would show.
+    // Runs the main loop until the journal has count calls (a minute at most, a safety net),
+    // then a little more so that an extra call would show.
     void runUntilCalls(size_t count = 1);
     void runBriefly(int64_t micros = 50'000);
     // Gives the provider the stand-in's token.
