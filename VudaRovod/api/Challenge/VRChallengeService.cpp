@@ -49,6 +49,14 @@ std::string runningGameId()
     return VudaRovod::clientApplicationId().value_or("");
 }
 
+// GET "challenges_users.xml" with the parameters, behind the foreground notice.
+void getRecords(VRHttpNestedQueryStringWriter& parameters, const char* notice, const VRDelegate& onSuccess,
+                const VRDelegate& onFailure)
+{
+    VRChallengeService::sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
+                                                   foreground(notice).get());
+}
+
 bool given(const std::optional<std::string>& text)
 {
     return text && !text->empty();
@@ -231,8 +239,7 @@ void VRChallengeService::getChallengeHistoryForType(const std::string& definitio
         parameters.io("client_application_id", *clientApplicationId);
     if (given(comparedToUserId))
         parameters.io("compared_user_id", *comparedToUserId);
-    sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
-                               foreground("Downloading Challenge Information").get());
+    getRecords(parameters, "Downloading Challenge Information", onSuccess, onFailure);
 }
 
 void VRChallengeService::getChallengeHistoryAcrossAllTypes(uint32_t pageIndex, const VRDelegate& onSuccess,
@@ -243,8 +250,7 @@ void VRChallengeService::getChallengeHistoryAcrossAllTypes(uint32_t pageIndex, c
     unsigned int page = pageIndex;
     parameters.io("history", history);
     parameters.io("page", page);
-    sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
-                               foreground("Downloading Challenge Information").get());
+    getRecords(parameters, "Downloading Challenge Information", onSuccess, onFailure);
 }
 
 void VRChallengeService::getPendingChallengesForLocalUserAndApplication(const std::optional<std::string>& clientApplicationId,
@@ -263,8 +269,7 @@ void VRChallengeService::getPendingChallengesForLocalUserAndApplication(const st
         parameters.io("client_application_id", *clientApplicationId);
     if (given(comparedToUserId))
         parameters.io("compared_user_id", *comparedToUserId);
-    sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
-                               foreground("Downloaded Challenge Information").get());
+    getRecords(parameters, "Downloaded Challenge Information", onSuccess, onFailure);
 }
 
 void VRChallengeService::getCompletedChallengesForLocalUserAndLocalApplication(uint32_t pageIndex, const VRDelegate& onSuccess,
@@ -275,8 +280,7 @@ void VRChallengeService::getCompletedChallengesForLocalUserAndLocalApplication(u
     unsigned int page = pageIndex;
     parameters.io("complete", complete);
     parameters.io("page", page);
-    sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
-                               foreground("Downloaded Challenge Information").get());
+    getRecords(parameters, "Downloaded Challenge Information", onSuccess, onFailure);
 }
 
 void VRChallengeService::getSentChallengesForLocalUserAndLocalApplication(uint32_t pageIndex, const VRDelegate& onSuccess,

@@ -9,38 +9,61 @@
 namespace {
 namespace F = VRResourceFields;
 
-// A text row: element, setter and getter.
+// A text row: element, setter, getter and the field of T it fills.
+template <class T>
 struct TextRow {
     const char* m_sElement;
     const char* m_sSetter;
     const char* m_sGetter;
+    std::optional<std::string> T::*m_field;
 };
 
 // The texts both classes have, in their order.
-constexpr TextRow kSharedRows[] = {
-    {"client_application_name", "setClientApplicationName:", "clientApplicationName"},
-    {"client_application_id", "setClientApplicationID:", "clientApplicationID"},
-    {"invite_identifier", "setInviteIdentifier:", "inviteIdentifier"},
-    {"sender_parameter", "setSenderParameter:", "senderParameter"},
-    {"receiver_parameter", "setReceiverParameter:", "receiverParameter"},
-    {"invite_icon_url", "setInviteIconURL:", "inviteIconURL"},
-    {"developer_message", "setDeveloperMessage:", "developerMessage"},
-    {"receiver_notification", "setReceiverNotification:", "receiverNotification"},
-    {"sender_notification", "setSenderNotification:", "senderNotification"},
+const TextRow<VRInviteTexts> kSharedRows[] = {
+    {"client_application_name", "setClientApplicationName:", "clientApplicationName", &VRInviteTexts::m_sClientApplicationName},
+    {"client_application_id", "setClientApplicationID:", "clientApplicationID", &VRInviteTexts::m_sClientApplicationID},
+    {"invite_identifier", "setInviteIdentifier:", "inviteIdentifier", &VRInviteTexts::m_sInviteIdentifier},
+    {"sender_parameter", "setSenderParameter:", "senderParameter", &VRInviteTexts::m_sSenderParameter},
+    {"receiver_parameter", "setReceiverParameter:", "receiverParameter", &VRInviteTexts::m_sReceiverParameter},
+    {"invite_icon_url", "setInviteIconURL:", "inviteIconURL", &VRInviteTexts::m_sInviteIconURL},
+    {"developer_message", "setDeveloperMessage:", "developerMessage", &VRInviteTexts::m_sDeveloperMessage},
+    {"receiver_notification", "setReceiverNotification:", "receiverNotification", &VRInviteTexts::m_sReceiverNotification},
+    {"sender_notification", "setSenderNotification:", "senderNotification", &VRInviteTexts::m_sSenderNotification},
 };
-constexpr TextRow kDefinitionRows[] = {
-    {"sender_incentive_text", "setSenderIncentiveText:", "senderIncentiveText"},
-    {"suggested_sender_message", "setSuggestedSenderMessage:", "suggestedSenderMessage"},
+const TextRow<VRInviteDefinition> kDefinitionRows[] = {
+    {"sender_incentive_text", "setSenderIncentiveText:", "senderIncentiveText", &VRInviteDefinition::m_sSenderIncentiveText},
+    {"suggested_sender_message", "setSuggestedSenderMessage:", "suggestedSenderMessage",
+     &VRInviteDefinition::m_sSuggestedSenderMessage},
 };
-constexpr TextRow kInviteRows[] = {
-    {"user_message", "setUserMessage:", "userMessage"},
-    {"state", "setState:", "state"},
+const TextRow<VRInvite> kInviteRows[] = {
+    {"user_message", "setUserMessage:", "userMessage", &VRInvite::m_sUserMessage},
+    {"state", "setState:", "state", &VRInvite::m_sState},
 };
 
-template <size_t N>
-void addTextRows(VRResourceDataMap& map, const TextRow (&rows)[N])
+// The rows' setters and getters as actions of the class.
+template <class T, size_t N>
+void addTextActions(platform::ClassInfo& cls, const TextRow<T> (&rows)[N])
 {
-    for (const TextRow& row : rows)
+    for (const TextRow<T>& row : rows) {
+        const auto field = row.m_field;
+        cls.addAction(platform::Selector::named(row.m_sSetter), [field](platform::Object& self, platform::Object* value, platform::Object*) {
+            if (T* target = dynamic_cast<T*>(&self)) {
+                const std::string* text = F::textOf(value);
+                target->*field = text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+            }
+            return platform::Ref<platform::Object>();
+        });
+        cls.addAction(platform::Selector::named(row.m_sGetter), [field](platform::Object& self, platform::Object*, platform::Object*) {
+            const T* target = dynamic_cast<const T*>(&self);
+            return target != nullptr ? F::boxedText(target->*field) : platform::Ref<platform::Object>();
+        });
+    }
+}
+
+template <class T, size_t N>
+void addTextRows(VRResourceDataMap& map, const TextRow<T> (&rows)[N])
+{
+    for (const TextRow<T>& row : rows)
         map.addField(row.m_sElement, row.m_sSetter, row.m_sGetter);
 }
 
@@ -48,20 +71,10 @@ void addTextRows(VRResourceDataMap& map, const TextRow (&rows)[N])
 
 const platform::ClassInfo& VRInviteDefinition::staticClass()
 {
-    using Self = VRInviteDefinition;
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRInviteDefinition", VRResource::staticClass());
-        F::text<&Self::m_sClientApplicationName>(cls, "setClientApplicationName:", "clientApplicationName");
-        F::text<&Self::m_sClientApplicationID>(cls, "setClientApplicationID:", "clientApplicationID");
-        F::text<&Self::m_sInviteIdentifier>(cls, "setInviteIdentifier:", "inviteIdentifier");
-        F::text<&Self::m_sSenderParameter>(cls, "setSenderParameter:", "senderParameter");
-        F::text<&Self::m_sReceiverParameter>(cls, "setReceiverParameter:", "receiverParameter");
-        F::text<&Self::m_sInviteIconURL>(cls, "setInviteIconURL:", "inviteIconURL");
-        F::text<&Self::m_sDeveloperMessage>(cls, "setDeveloperMessage:", "developerMessage");
-        F::text<&Self::m_sReceiverNotification>(cls, "setReceiverNotification:", "receiverNotification");
-        F::text<&Self::m_sSenderNotification>(cls, "setSenderNotification:", "senderNotification");
-        F::text<&Self::m_sSenderIncentiveText>(cls, "setSenderIncentiveText:", "senderIncentiveText");
-        F::text<&Self::m_sSuggestedSenderMessage>(cls, "setSuggestedSenderMessage:", "suggestedSenderMessage");
+        platform::ClassInfo& cls = *platform::ClassInfo::define<VRInviteDefinition>("VRInviteDefinition", VRResource::staticClass());
+        addTextActions(cls, kSharedRows);
+        addTextActions(cls, kDefinitionRows);
         return cls;
     }();
     return s_class;
@@ -90,17 +103,8 @@ const platform::ClassInfo& VRInvite::staticClass()
         platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRInvite", VRResource::staticClass());
         F::nested<&Self::m_pSenderUser>(cls, "setSenderUser:", "senderUser");
         F::nested<&Self::m_pReceiverUser>(cls, "setReceiverUser:", "receiverUser");
-        F::text<&Self::m_sClientApplicationName>(cls, "setClientApplicationName:", "clientApplicationName");
-        F::text<&Self::m_sClientApplicationID>(cls, "setClientApplicationID:", "clientApplicationID");
-        F::text<&Self::m_sInviteIdentifier>(cls, "setInviteIdentifier:", "inviteIdentifier");
-        F::text<&Self::m_sSenderParameter>(cls, "setSenderParameter:", "senderParameter");
-        F::text<&Self::m_sReceiverParameter>(cls, "setReceiverParameter:", "receiverParameter");
-        F::text<&Self::m_sInviteIconURL>(cls, "setInviteIconURL:", "inviteIconURL");
-        F::text<&Self::m_sDeveloperMessage>(cls, "setDeveloperMessage:", "developerMessage");
-        F::text<&Self::m_sReceiverNotification>(cls, "setReceiverNotification:", "receiverNotification");
-        F::text<&Self::m_sSenderNotification>(cls, "setSenderNotification:", "senderNotification");
-        F::text<&Self::m_sUserMessage>(cls, "setUserMessage:", "userMessage");
-        F::text<&Self::m_sState>(cls, "setState:", "state");
+        addTextActions(cls, kSharedRows);
+        addTextActions(cls, kInviteRows);
         return cls;
     }();
     return s_class;

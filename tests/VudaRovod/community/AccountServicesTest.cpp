@@ -11,7 +11,6 @@
 #include "UserSetting/VRUserSettingService.h"
 
 #include "CommandOutput.h"
-#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "ui/Image.h"
 
@@ -24,18 +23,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-template <class T, class Service>
-platform::Ref<T> onlyWith(const std::string& resources)
-{
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<Service>()->populateKnownResources(*map);
-    platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString("<resources>" + resources + "</resources>");
-    const platform::Ref<VRPaginatedSeries> series = VRResource::resourcesFromXml(*document, *map);
-    T* found = series->count() == 1 ? dynamic_cast<T*>(series->objectAtIndex(0)) : nullptr;
-    EXPECT_NE(found, nullptr) << resources;
-    return found != nullptr ? platform::Ref<T>(found) : platform::makeRef<T>();
-}
 
 // A class whose name the loader would build from "NotAScreen", but no screen.
 class NotAScreen final : public platform::Object {
@@ -86,7 +73,7 @@ TEST_F(AccountServicesTest, GlobalPermissionIsOnlyTheTextTrueAndLinkedIsATruthVa
     } cases[] = {{"true", "1", true, true},   {"1", "yes", false, true}, {"yes", "true", false, true},
                  {"TRUE", "0", false, false}, {"", "", false, false},   {"true ", "no", false, false}};
     for (const auto& c : cases) {
-        const auto credential = onlyWith<VRUsersCredential, VRUsersCredentialService>(
+        const auto credential = onlyResource<VRUsersCredential, VRUsersCredentialService>(
             std::string("<users_credential><credential_type>twitter</credential_type><has_global_permissions>") + c.permissions +
             "</has_global_permissions><is_linked>" + c.linked + "</is_linked></users_credential>");
         EXPECT_EQ(credential->m_bHasGlobalPermissions, c.hasPermissions) << c.permissions;
@@ -153,7 +140,7 @@ TEST_F(AccountServicesTest, SettingsEntriesOpenOnlyScreensAndCallOnlyTheirRegist
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
         pageCalls().clear();
-        const auto entry = onlyWith<VRUserSettingPushController, VRUserSettingService>(
+        const auto entry = onlyResource<VRUserSettingPushController, VRUserSettingService>(
             std::string("<user_setting_push_controller><id>3</id><controller_name>") + c.controller +
             "</controller_name><setting_title>Picture</setting_title><selector_to_call>" + c.selector +
             "</selector_to_call></user_setting_push_controller>");
@@ -167,7 +154,7 @@ TEST_F(AccountServicesTest, SettingsEntriesOpenOnlyScreensAndCallOnlyTheirRegist
 TEST_F(AccountServicesTest, ASettingIsReadUnderBothItsNames)
 {
     for (const char* name : {"user_setting", "setting"}) {
-        const auto setting = onlyWith<VRUserSetting, VRUserSettingService>(
+        const auto setting = onlyResource<VRUserSetting, VRUserSettingService>(
             std::string("<") + name + "><id>2</id><name>Chat</name><value>0</value><value_type>boolean</value_type>"
             "<key>chat</key></" + name + ">");
         EXPECT_EQ(setting->m_sKey, "chat") << name;

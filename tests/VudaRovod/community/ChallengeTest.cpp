@@ -4,11 +4,11 @@
 // offline).
 #include "CommunityTestSupport.h"
 
+#include "Challenge/VRChallengeDefinitionService.h"
 #include "Challenge/VRChallengeDefinitionStats.h"
 #include "Challenge/VRChallengeService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 
-#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
@@ -24,24 +24,10 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 
-// The reply's resources read with the challenge services' names.
-platform::Ref<VRPaginatedSeries> parse(const std::string& resources)
-{
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<VRChallengeService>()->populateKnownResources(*map);
-    map->addResource("challenge_definition_stats", VRChallengeDefinitionStats::staticClass());
-    platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString("<resources>" + resources + "</resources>");
-    EXPECT_TRUE(document);
-    return VRResource::resourcesFromXml(*document, *map);
-}
-
 template <class T>
 platform::Ref<T> only(const std::string& resources)
 {
-    platform::Ref<VRPaginatedSeries> series = parse(resources);
-    T* found = series->count() == 1 ? dynamic_cast<T*>(series->objectAtIndex(0)) : nullptr;
-    EXPECT_NE(found, nullptr) << resources;
-    return found != nullptr ? platform::Ref<T>(found) : platform::makeRef<T>();
+    return onlyResource<T, VRChallengeService>(resources);
 }
 
 platform::Ref<VRUser> userNamed(const char* id, const char* name)
@@ -100,7 +86,7 @@ TEST_F(ChallengeTest, AnEmptyComparedCountIsNoComparison)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elements);
-        const auto stats = only<VRChallengeDefinitionStats>(
+        const auto stats = onlyResource<VRChallengeDefinitionStats, VRChallengeDefinitionService>(
             std::string("<challenge_definition_stats><challenge_definition><id>7</id><name>Rush</name></challenge_definition>"
                         "<local_users_wins>3</local_users_wins><local_users_losses>1</local_users_losses>"
                         "<local_users_ties>2</local_users_ties>") +

@@ -22,6 +22,8 @@
 #include "UserSetting/VRUserSettingService.h"
 #include "ClientApplication/VRClientApplicationService.h"
 
+#include "KnownResources.h"
+
 #include "Kernel/Xml/VRXmlDocument.h"
 
 #include <cstddef>
@@ -31,26 +33,34 @@
 
 namespace {
 
-template <class Service>
-VRPointer<VRResourceNameMap> mapOf()
-{
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<Service>()->populateKnownResources(*map);
-    return map;
-}
+using vrtest::knownResourcesOf;
 
 const std::vector<VRPointer<VRResourceNameMap>>& maps()
 {
     static const std::vector<VRPointer<VRResourceNameMap>> s_maps = [] {
         VRCommunityClasses::registerUnlessNamed();
         return std::vector<VRPointer<VRResourceNameMap>>{
-            mapOf<VRChallengeService>(),      mapOf<VRChallengeDefinitionService>(), mapOf<VRAnnouncementService>(),
-            mapOf<VRSubscriptionService>(),   mapOf<VRServerNotificationService>(),  mapOf<VRForumService>(),
-            mapOf<VRChatRoomDefinitionService>(), mapOf<VRChatRoomInstanceService>(), mapOf<VRChatMessageService>(),
-            mapOf<VRConversationService>(),   mapOf<VRProfileService>(),             mapOf<VRGameDiscoveryService>(),
-            mapOf<VRApplicationDescriptionService>(), mapOf<VRSocialNotificationService>(), mapOf<VRTickerService>(),
-            mapOf<VRFriendsService>(),        mapOf<VRInviteService>(),              mapOf<VRUsersCredentialService>(),
-            mapOf<VRUserSettingService>(),    mapOf<VRClientApplicationService>()};
+            knownResourcesOf<VRChallengeService>(),
+            knownResourcesOf<VRChallengeDefinitionService>(),
+            knownResourcesOf<VRAnnouncementService>(),
+            knownResourcesOf<VRSubscriptionService>(),
+            knownResourcesOf<VRServerNotificationService>(),
+            knownResourcesOf<VRForumService>(),
+            knownResourcesOf<VRChatRoomDefinitionService>(),
+            knownResourcesOf<VRChatRoomInstanceService>(),
+            knownResourcesOf<VRChatMessageService>(),
+            knownResourcesOf<VRConversationService>(),
+            knownResourcesOf<VRProfileService>(),
+            knownResourcesOf<VRGameDiscoveryService>(),
+            knownResourcesOf<VRApplicationDescriptionService>(),
+            knownResourcesOf<VRSocialNotificationService>(),
+            knownResourcesOf<VRTickerService>(),
+            knownResourcesOf<VRFriendsService>(),
+            knownResourcesOf<VRInviteService>(),
+            knownResourcesOf<VRUsersCredentialService>(),
+            knownResourcesOf<VRUserSettingService>(),
+            knownResourcesOf<VRClientApplicationService>(),
+        };
     }();
     return s_maps;
 }

@@ -446,7 +446,28 @@ std::string replaced(std::string text, const std::string& marker, const std::str
     return text;
 }
 
-class CommunityRequestTest : public CommunityTest {};
+class CommunityRequestTest : public CommunityTest {
+protected:
+    // A call and the path the server receives for it, not decoded.
+    struct PathCase {
+        Call m_call;
+        const char* m_sPath;
+    };
+    // Each call reaches the server on its path, signed over it as sent.
+    void expectPaths(const std::vector<PathCase>& cases)
+    {
+        int answered = m_pAnswer->m_nSuccesses + m_pAnswer->m_nFailures;
+        for (const PathCase& c : cases) {
+            const size_t before = m_server.requests().size();
+            c.m_call(m_pAnswer->success(), m_pAnswer->failure());
+            runUntilAnswered(++answered);
+            const std::vector<ServiceFixture::Request> seen = m_server.requests();
+            ASSERT_EQ(seen.size(), before + 1);
+            EXPECT_EQ(seen.back().m_sPath, c.m_sPath);
+            EXPECT_EQ(seen.back().m_sVerdict, "ok") << "signed over the escaped path";
+        }
+    }
+};
 
 TEST_F(CommunityRequestTest, EveryOperationSendsItsVerbPathParametersTypeAndNotice)
 {
@@ -503,10 +524,7 @@ TEST(PathSegment, AnIdIsOneSegmentWhateverItHolds)
 TEST_F(CommunityRequestTest, IdsHoldingSlashesAndDotsStayInTheirSegment)
 {
     startCommunity();
-    const struct {
-        Call call;
-        const char* path;  // as the server received it, not decoded
-    } cases[] = {
+    expectPaths({
         {[](auto& s, auto& f) { VRChallengeService::getChallengeToUserWithId("../../users/me", s, f); },
          "/challenges_users/..%2F..%2Fusers%2Fme.xml"},
         {[](auto& s, auto& f) { VRChallengeService::rejectChallenge("..", s, f); }, "/challenges_users/%2E%2E/update.xml"},
@@ -514,17 +532,7 @@ TEST_F(CommunityRequestTest, IdsHoldingSlashesAndDotsStayInTheirSegment)
         {[](auto& s, auto& f) { VRFriendsService::makeLocalUserFollow("77/following.xml?", s, f); },
          "/users/77%2Ffollowing.xml%3F/following.xml"},
         {[](auto& s, auto& f) { VRUserSettingService::getUserSettingWithKey(".", s, f); }, "/users/@me/settings/%2E.xml"},
-    };
-    int answered = 0;
-    for (const auto& c : cases) {
-        const size_t before = m_server.requests().size();
-        c.call(m_pAnswer->success(), m_pAnswer->failure());
-        runUntilAnswered(++answered);
-        const std::vector<ServiceFixture::Request> seen = m_server.requests();
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().m_sPath, c.path);
-        EXPECT_EQ(seen.back().m_sVerdict, "ok") << "signed over the escaped path";
-    }
+    });
     EXPECT_EQ(m_pAnswer->m_nFailures, 0) << "each reached the route of its shape";
 }
 
@@ -532,10 +540,7 @@ TEST_F(CommunityRequestTest, IdsHoldingSlashesAndDotsStayInTheirSegment)
 TEST_F(CommunityRequestTest, IdsInTheUserAndGameRequestsStayInTheirSegment)
 {
     startCommunity();
-    const struct {
-        Call call;
-        const char* path;
-    } cases[] = {
+    expectPaths({
         {[](auto& s, auto& f) { VRUserService::getUser("../77", s, f); }, "/users/..%2F77/"},
         {[](auto& s, auto& f) { VRUserService::getEmailForUser(std::string("a/b"), s, f); }, "/http_basic_credentials/a%2Fb.xml"},
         {[](auto& s, auto& f) { VRClientApplicationService::getPlayedGamesForUser(std::string("9?x"), 1, 10, s, f); },
@@ -544,17 +549,7 @@ TEST_F(CommunityRequestTest, IdsInTheUserAndGameRequestsStayInTheirSegment)
          "/client_applications/%2E%2E/users/9%2F.xml"},
         {[](auto& s, auto& f) { VRLeaderboardService::getLeaderboardsForApplication(std::string("a/../b"), std::nullopt, s, f); },
          "/client_applications/a%2F..%2Fb/leaderboards.xml"},
-    };
-    int answered = 0;
-    for (const auto& c : cases) {
-        const size_t before = m_server.requests().size();
-        c.call(m_pAnswer->success(), m_pAnswer->failure());
-        runUntilAnswered(++answered);
-        const std::vector<ServiceFixture::Request> seen = m_server.requests();
-        ASSERT_EQ(seen.size(), before + 1);
-        EXPECT_EQ(seen.back().m_sPath, c.path);
-        EXPECT_EQ(seen.back().m_sVerdict, "ok");
-    }
+    });
 }
 
 } // namespace

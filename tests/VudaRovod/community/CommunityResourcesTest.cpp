@@ -23,6 +23,8 @@
 #include "ClientApplication/VRClientApplicationService.h"
 #include "Services/Community/VRCommunityClasses.h"
 
+#include "KnownResources.h"
+
 #include "Kernel/Xml/VRXmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +39,7 @@ template <class Service>
 VRPointer<VRResourceNameMap> namesOf()
 {
     VRCommunityClasses::registerUnlessNamed();
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<Service>()->populateKnownResources(*map);
-    return map;
+    return vrtest::knownResourcesOf<Service>();
 }
 
 platform::Ref<VRPaginatedSeries> parse(const std::string& xml, const VRResourceNameMap& map)

@@ -7,6 +7,8 @@
 #include "Feeds/VRFeedResources.h"
 #include "Notifications/VRNotificationData.h"
 
+#include "Kernel/Xml/VRXmlDocument.h"
+
 #include "runloop/RunLoop.h"
 
 #include <chrono>
@@ -167,6 +169,13 @@ void CommunityTest::runUntilOnly(const std::function<bool()>& condition)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition() && std::chrono::steady_clock::now() < until)
         platform::RunLoop::main().runFor(2'000);
+}
+
+platform::Ref<VRPaginatedSeries> parseReply(const std::string& resources, const VRResourceNameMap& names)
+{
+    platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString("<resources>" + resources + "</resources>");
+    EXPECT_TRUE(document) << resources;
+    return document ? VRResource::resourcesFromXml(*document, names) : VRPaginatedSeries::paginatedSeries();
 }
 
 std::string fileBytes(const std::string& path)

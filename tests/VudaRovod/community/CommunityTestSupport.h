@@ -4,9 +4,11 @@
 // server received, and the facade's screens recorded.
 #pragma once
 
+#include "KnownResources.h"
 #include "OfflineTestSupport.h"
 
 #include "Services/Bases/VRService.h"
+#include "Services/Community/VRCommunityClasses.h"
 #include "VudaRovod.h"
 
 #include "ui/ViewController.h"
@@ -85,6 +87,25 @@ protected:
     CommunityScreens m_screens;
     platform::Ref<Answer> m_pAnswer = platform::makeRef<Answer>();
 };
+
+// The reply's resources (the body of its "resources" element) read with the service's names,
+// every class registered first as the client's start-up does.
+platform::Ref<VRPaginatedSeries> parseReply(const std::string& resources, const VRResourceNameMap& names);
+template <class Service>
+platform::Ref<VRPaginatedSeries> parseReply(const std::string& resources)
+{
+    VRCommunityClasses::registerUnlessNamed();
+    return parseReply(resources, *knownResourcesOf<Service>());
+}
+// The reply's one resource as a T; a test failure and an empty T when it is not that.
+template <class T, class Service>
+platform::Ref<T> onlyResource(const std::string& resources)
+{
+    const platform::Ref<VRPaginatedSeries> series = parseReply<Service>(resources);
+    T* found = series->count() == 1 ? dynamic_cast<T*>(series->objectAtIndex(0)) : nullptr;
+    EXPECT_NE(found, nullptr) << resources;
+    return found != nullptr ? platform::Ref<T>(found) : platform::makeRef<T>();
+}
 
 // The bytes of a file as text ("" when it cannot be read).
 std::string fileBytes(const std::string& path);

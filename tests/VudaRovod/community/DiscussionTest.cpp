@@ -15,7 +15,6 @@
 #include "Poller/VRPoller.h"
 #include "VRNSNotifications.h"
 
-#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "clock/Clock.h"
 #include "notify/NotificationCenter.h"
@@ -30,25 +29,6 @@ namespace vrtest {
 namespace {
 
 using ::testing::ElementsAre;
-
-template <class Service>
-platform::Ref<VRPaginatedSeries> parseWith(const std::string& resources)
-{
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<Service>()->populateKnownResources(*map);
-    platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString("<resources>" + resources + "</resources>");
-    EXPECT_TRUE(document);
-    return document ? VRResource::resourcesFromXml(*document, *map) : VRPaginatedSeries::paginatedSeries();
-}
-
-template <class T, class Service>
-platform::Ref<T> onlyWith(const std::string& resources)
-{
-    platform::Ref<VRPaginatedSeries> series = parseWith<Service>(resources);
-    T* found = series->count() == 1 ? dynamic_cast<T*>(series->objectAtIndex(0)) : nullptr;
-    EXPECT_NE(found, nullptr) << resources;
-    return found != nullptr ? platform::Ref<T>(found) : platform::makeRef<T>();
-}
 
 std::vector<std::string> titlesOf(const VRPaginatedSeries* series)
 {
@@ -182,7 +162,7 @@ TEST_F(DiscussionTest, SubscriptionKindsAndTheLockedFlag)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elements);
         const auto subscription =
-            onlyWith<VRSubscription, VRSubscriptionService>(std::string("<subscription>") + c.elements + "</subscription>");
+            onlyResource<VRSubscription, VRSubscriptionService>(std::string("<subscription>") + c.elements + "</subscription>");
         EXPECT_EQ(subscription->isConversation(), c.conversation);
         EXPECT_EQ(subscription->isForumThread(), !c.conversation);
         EXPECT_EQ(subscription->m_bLocked, c.locked);
@@ -195,7 +175,7 @@ TEST_F(DiscussionTest, SubscriptionKindsAndTheLockedFlag)
 
 TEST_F(DiscussionTest, TopicLevelsFollowTheTreeAndNewChildren)
 {
-    const auto root = onlyWith<VRForumTopic, VRForumService>(
+    const auto root = onlyResource<VRForumTopic, VRForumService>(
         "<topic><id>1</id><name>General</name><parent_id></parent_id><children>"
         "<topic><id>2</id><parent_id>1</parent_id><children><topic><id>3</id><parent_id>2</parent_id></topic></children></topic>"
         "<topic><id>4</id><parent_id>1</parent_id></topic></children></topic>");
@@ -255,7 +235,7 @@ TEST_F(DiscussionTest, DeepTopicTreesNeitherRecurseNorOverflow)
     size_t read = 0;
     int bottomLevel = 0;
     onSmallStack([&] {
-        read = parseWith<VRForumService>(reply)->count();
+        read = parseReply<VRForumService>(reply)->count();
         // A tree as deep made in code: its levels, and its release, in loops.
         platform::Ref<VRForumTopic> top = platform::makeRef<VRForumTopic>();
         VRForumTopic* bottom = top.get();
@@ -280,7 +260,7 @@ TEST_F(DiscussionTest, PostsOfConversationsAndThreads)
         bool conversation;
     } cases[] = {{"true", true}, {"1", true}, {"yes", true}, {"false", false}, {"0", false}, {"", false}};
     for (const auto& c : cases) {
-        const auto post = onlyWith<VRForumPost, VRForumService>(
+        const auto post = onlyResource<VRForumPost, VRForumService>(
             std::string("<post><id>5</id><body>Hi</body><created_at>2010-03-14T09:30:00Z</created_at>"
                         "<discussion_id>9</discussion_id><is_discussion_conversation>") +
             c.text + "</is_discussion_conversation></post>");
@@ -304,7 +284,7 @@ TEST_F(DiscussionTest, ConversationsNeverKeepTheLocalUser)
         {"<user><id>42</id></user><other_user><id>42</id></other_user>", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto conversation = onlyWith<VRConversation, VRConversationService>(
+        const auto conversation = onlyResource<VRConversation, VRConversationService>(
             std::string("<conversation><id>9</id><posts_count>3</posts_count>") + c.users + "</conversation>");
         EXPECT_EQ(conversation->m_pOtherUser ? std::optional<std::string>(conversation->m_pOtherUser->resourceId()) : std::nullopt,
                   c.other)
@@ -322,7 +302,7 @@ TEST_F(DiscussionTest, RoomTypesAreExactIds)
                  {"application_room", false, false, true}, {"Global_Room", false, false, false},
                  {"APPLICATION_ROOM", false, false, false}, {"", false, false, false}};
     for (const auto& c : cases) {
-        const auto instance = onlyWith<VRChatRoomInstance, VRChatRoomInstanceService>(
+        const auto instance = onlyResource<VRChatRoomInstance, VRChatRoomInstanceService>(
             std::string("<chat_room_instance><room_type>") + c.type + "</room_type></chat_room_instance>");
         EXPECT_EQ(instance->isGlobalRoom(), c.global) << c.type;
         EXPECT_EQ(instance->isDeveloperRoom(), c.developer) << c.type;

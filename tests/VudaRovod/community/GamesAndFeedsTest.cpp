@@ -10,7 +10,6 @@
 #include "Profile/VRPlayedGame.h"
 #include "Profile/VRProfileService.h"
 
-#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "ui/Screen.h"
 
@@ -31,15 +30,6 @@ std::string playedGameOwnedBy(const std::string& userId)
     std::string text = kPlayedGame;
     text.replace(text.find("%s"), 2, userId);
     return text;
-}
-
-template <class Service>
-platform::Ref<VRPaginatedSeries> parseWith(const std::string& resources)
-{
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<Service>()->populateKnownResources(*map);
-    platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString("<resources>" + resources + "</resources>");
-    return document ? VRResource::resourcesFromXml(*document, *map) : VRPaginatedSeries::paginatedSeries();
 }
 
 class GamesAndFeedsTest : public CommunityTest {
@@ -77,7 +67,7 @@ TEST_F(GamesAndFeedsTest, APlayedGameIsOwnedOnlyByTheStatisticsOfTheLocalUser)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
         const platform::Ref<VRPaginatedSeries> series =
-            c.profile ? parseWith<VRProfileService>(c.reply) : parseWith<VRGameDiscoveryService>(c.reply);
+            c.profile ? parseReply<VRProfileService>(c.reply) : parseReply<VRGameDiscoveryService>(c.reply);
         ASSERT_EQ(series->count(), 1u);
         const auto* game = dynamic_cast<const VRPlayedGame*>(series->objectAtIndex(0));
         ASSERT_NE(game, nullptr);
@@ -100,7 +90,7 @@ TEST_F(GamesAndFeedsTest, BannersLinkOnlyWithATarget)
         {"<target_discovery_action_name>new</target_discovery_action_name>", false, true},
     };
     for (const auto& c : cases) {
-        const platform::Ref<VRPaginatedSeries> series = parseWith<VRGameDiscoveryService>(
+        const platform::Ref<VRPaginatedSeries> series = parseReply<VRGameDiscoveryService>(
             std::string("<game_discovery_image_hyperlink><seconds_to_display>4.5</seconds_to_display>") + c.elements +
             "</game_discovery_image_hyperlink>");
         const auto* banner = dynamic_cast<const VRGameDiscoveryImageHyperlink*>(series->objectAtIndex(0));
@@ -249,7 +239,7 @@ TEST_F(GamesAndFeedsTest, TheTickerNeverShowsAnError)
 
 TEST_F(GamesAndFeedsTest, AnEmptyIconAddressIsNone)
 {
-    const platform::Ref<VRPaginatedSeries> series = parseWith<VRApplicationDescriptionService>(
+    const platform::Ref<VRPaginatedSeries> series = parseReply<VRApplicationDescriptionService>(
         "<application_description><id>1</id><name>Ravelmoor</name><icon_url></icon_url><price>0.99</price>"
         "<description_brief>Towers</description_brief><client_application_id>77</client_application_id>"
         "</application_description>");

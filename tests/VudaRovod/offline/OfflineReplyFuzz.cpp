@@ -9,6 +9,8 @@
 #include "Services/Offline/VROfflineService.h"
 #include "USer/VRUserService.h"
 
+#include "KnownResources.h"
+
 #include "Kernel/Xml/VRXmlDocument.h"
 
 #include <cstddef>
@@ -18,20 +20,14 @@
 
 namespace {
 
-template <class Service>
-VRPointer<VRResourceNameMap> mapOf()
-{
-    VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
-    platform::makeRef<Service>()->populateKnownResources(*map);
-    return map;
-}
+using vrtest::knownResourcesOf;
 
 const std::vector<VRPointer<VRResourceNameMap>>& maps()
 {
     static const std::vector<VRPointer<VRResourceNameMap>> s_maps = [] {
-        std::vector<VRPointer<VRResourceNameMap>> all = {mapOf<VRAchievementService>(), mapOf<VRHighScoreService>(),
-                                                         mapOf<VRLeaderboardService>(), mapOf<VRUserService>(),
-                                                         mapOf<VRClientApplicationService>()};
+        std::vector<VRPointer<VRResourceNameMap>> all = {knownResourcesOf<VRAchievementService>(), knownResourcesOf<VRHighScoreService>(),
+                                                         knownResourcesOf<VRLeaderboardService>(), knownResourcesOf<VRUserService>(),
+                                                         knownResourcesOf<VRClientApplicationService>()};
         VRPointer<VRResourceNameMap> offline(new VRResourceNameMap);
         VROfflineService::shareKnownResources(*offline);
         all.push_back(offline);
