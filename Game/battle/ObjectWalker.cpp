@@ -510,6 +510,7 @@ void ObjectWalker::fight()
         if ((m_pType->m_nSpecial & Special::KNOCKBACK) != 0) {
             m_pDataGame->dealSplashDamageWithPush(m_pData, *m_pType, w.m_nLevel, m_Pos);
             walkOn();
+            m_nKnockbackTurn = m_pDataGame->m_nTurnCounter;
             return;
         }
         DataTower* pSlot = w.m_pTargetTower;
@@ -541,7 +542,10 @@ bool ObjectWalker::notifyIntentToAttack(DataTower* pTower, int nUnit, const Data
     DataWalker& w = *m_pData;
     if (w.m_nTodo >= DataWalker::TODO_DIE)
         return false;
-    if (w.m_nTodo == DataWalker::TODO_WALK_FORWARD) {
+    // A knock-back enemy walks on after its blow, and a unit's blow landing in that same tick
+    // (guilds update after enemies) does not stop it again: a unit its blow passes over (a
+    // rider) would otherwise hold it for good, every swing started over in step with its own.
+    if (w.m_nTodo == DataWalker::TODO_WALK_FORWARD && m_nKnockbackTurn != m_pDataGame->m_nTurnCounter) {
         const bool bOnFoot = pTower->m_pObject != nullptr && pTower->m_pObject->getAttackClass() == 0;
         if (bOnFoot && unitType.m_nMoveSpeed + 2 < w.m_nSpeed)
             return false;

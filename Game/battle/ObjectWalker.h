@@ -6,6 +6,8 @@
 #include "battle/BattleActors.h"
 #include "battle/Object.h"
 
+#include <limits>
+
 class BattleHost;
 class BXForm;
 class BXGraphics;
@@ -83,6 +85,7 @@ public:
     int m_nWanderMax = 0;           // path points: the far bound
     int m_nShowHP = 0;              // updates left with the health bar shown
     int m_nShowDrinkPotionAnimation = -1; // potion animation frame 0..7 * DRINK_DURATION - 1, -1 none
+    int m_nKnockbackTurn = std::numeric_limits<int>::min(); // the turn of its last knock-back blow
 
 private:
     BattleHost& host() const;

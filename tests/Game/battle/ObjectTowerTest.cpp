@@ -939,3 +939,35 @@ TEST(ObjectTowerTest, TheBattleVoiceNeedsSixtyQuietCyclesAndChatterComesWhenItsC
 }
 
 } // namespace
+
+// A Giant Golem's blow is a knock-back splash that passes over mounted units, after which it walks
+// on. A Cavalry guild's riders swing twice to its once, and enemies update before guilds: the
+// riders' blow landing in the tick of the golem's stopped it again at once with its swing started
+// over, in step with theirs for good; barely scratched through its armour, it held the battle for
+// ever. No blow of that tick stops it now: the riders still hold it most of the time, but it walks
+// past them.
+TEST(ObjectTowerTest, AGolemHeldByRidersItsBlowPassesOverStillWalksPastThem)
+{
+    constexpr int GIANT_GOLEM = 31;
+    for (int nLevel = 0; nLevel < 5; ++nLevel) {
+        SCOPED_TRACE(nLevel);
+        GuildBattle b;
+        ObjectTower& s = b.addSlot(300);
+        s.buildTower(DataTowerType::CAVALRY, true);
+        for (int i = 0; i < nLevel; ++i)
+            s.upgradeTower(true);
+        DataWalker* w = b.enemyAt(150, GIANT_GOLEM);
+        int nBlows = 0;
+        int nTicks = 0;
+        for (; nTicks < 20000 && b.alive(w) && EnemyBattle::actor(w).m_Pos.m_nX < 500; ++nTicks) {
+            const int nHP = w->m_nHP;
+            b.tick();
+            nBlows += b.alive(w) && w->m_nHP < nHP ? 1 : 0;
+        }
+        ASSERT_TRUE(b.alive(w)) << "the riders barely scratch it";
+        EXPECT_GE(EnemyBattle::actor(w).m_Pos.m_nX, 500) << "it walked past the guild";
+        EXPECT_LT(nTicks, 2500);
+        EXPECT_GT(nTicks, 2 * 350 / w->m_nSpeed) << "the riders held it for a while";
+        EXPECT_GT(nBlows, 10) << "and fought it on its way";
+    }
+}
