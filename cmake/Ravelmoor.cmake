@@ -28,8 +28,11 @@ endif()
 
 # Warnings for our own targets (never for third-party code).
 function(ravelmoor_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(RAVELMOOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -85,8 +85,8 @@ int clampTokens(long long n)
 
 FormTradeShop::FormTradeShop(const BXRect& rect, int nType) : BXForm(rect, 1), m_nType(nType)
 {
-    m_fnMakeItem = [this](DataArtifact& item, int nEnhancements, int nShop, int nTier, const int* pRanks,
-                          const int* pQualities, bool& bLimited, int nSlot) {
+    m_fnMakeItem = [](DataArtifact& item, int nEnhancements, int nShop, int nTier, const int* pRanks,
+                      const int* pQualities, bool& bLimited, int nSlot) {
         DataArtifactSystemRandom random;
         const DataProfile* pProfile = game().m_pData != nullptr ? &game().m_pData->m_Profile : nullptr;
         return item.createItem(nEnhancements, nShop, nTier, pRanks, pQualities, bLimited, nSlot, pProfile, random);

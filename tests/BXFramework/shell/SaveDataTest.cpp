@@ -146,7 +146,7 @@ TEST(ScramblingTest, AKnownRecordGivesAKnownBlock)
 TEST(ScramblingTest, BrokenBlocksDoNotDescramble)
 {
     const Bytes good = scramble(patterned(16), 99);
-    const int n = 16;
+    constexpr int n = 16;
     struct Case {
         const char* pWhat;
         std::function<Bytes(Bytes)> change;
@@ -157,9 +157,9 @@ TEST(ScramblingTest, BrokenBlocksDoNotDescramble)
         {"no cells", [](Bytes b) { b.resize(8); return b; }},
         {"empty", [](Bytes) { return Bytes(); }},
         {"magic", [](Bytes b) { b[2] ^= 1; return b; }},
-        {"trailer", [n](Bytes b) { b[4 + 4 * n] ^= 0x40; return b; }},
+        {"trailer", [](Bytes b) { b[4 + 4 * n] ^= 0x40; return b; }},
         {"header checksum", [](Bytes b) { b[0] ^= 1; return b; }},
-        {"trailer checksum", [n](Bytes b) { b[7 + 4 * n] ^= 1; return b; }},
+        {"trailer checksum", [](Bytes b) { b[7 + 4 * n] ^= 1; return b; }},
         {"a value byte", [](Bytes b) {
              // Find the value byte of cell 0 through its selector, and change it.
              const uint8_t s = b[4] ^ 4;

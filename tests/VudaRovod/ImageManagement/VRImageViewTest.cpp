@@ -18,6 +18,8 @@
 #include "ui/UiHost.h"
 #include "url/FakeUrlLoader.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -87,6 +89,16 @@ protected:
         return v;
     }
     size_t picturesRequested(const std::string& path) { return requestsTo(path).size(); }
+    // The delegate hears of a picture as its cross-fade starts; the view shows it a tick later.
+    static void runUntilShown(std::initializer_list<const VRImageView*> views)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto fading = [&] {
+            return std::any_of(views.begin(), views.end(), [](const VRImageView* v) { return v->fadingImage() != nullptr; });
+        };
+        while (fading() && std::chrono::steady_clock::now() < deadline)
+            RunLoop::main().runFor(10'000);
+    }
     static vrtest::ScriptServer& plainServer()
     {
         static vrtest::ScriptServer s_server("tests/VudaRovod/support/plain_http_server.py");
@@ -100,6 +112,7 @@ TEST_F(ImageViewTest, TheSameAddressTwiceShowsTheCachedPictureAtOnceWithoutDownl
     first->setImageUrl("pictures/plain.png");
     EXPECT_TRUE(first->isDownloading());
     runUntilCalls(1);
+    runUntilShown({first.get()});
     ASSERT_EQ(m_pJournal->m_calls.size(), 1u);
     EXPECT_EQ(picturesRequested("/pictures/plain.png"), 1u);
     ASSERT_NE(first->image(), nullptr);
@@ -123,6 +136,7 @@ TEST_F(ImageViewTest, TheSameAddressTwiceShowsTheCachedPictureAtOnceWithoutDownl
     EXPECT_TRUE(third->isDownloading());
     EXPECT_EQ(third->image(), nullptr);
     runUntilCalls(3);
+    runUntilShown({third.get()});
     EXPECT_EQ(picturesRequested("/pictures/plain.png"), 2u);
     ASSERT_NE(third->image(), nullptr);
 }
@@ -176,6 +190,7 @@ TEST_F(ImageViewTest, AbsoluteAddressesComeThroughAPlainServiceInPngAndJpeg)
     Ref<VRImageView> jpeg = view();
     jpeg->setImageUrl(server.url("/blobs/blue.jpg"));
     runUntilCalls(2);
+    runUntilShown({png.get(), jpeg.get()});
     ASSERT_NE(png->image(), nullptr);
     EXPECT_EQ(png->image()->size(), Size(8, 6));
     EXPECT_EQ(pixelOf(*png->image(), 3, 3), (std::vector<int>{0, 200, 0, 255}));
@@ -199,6 +214,7 @@ TEST_F(ImageViewTest, TheSpinnerTurnsWhileAPictureWithoutDefaultDownloads)
     EXPECT_EQ(v->loadingView()->style(), ActivityIndicatorStyle::Gray);
     EXPECT_EQ(v->loadingView()->center(), Point(24, 24));
     runUntilCalls(1);
+    runUntilShown({v.get()});
     EXPECT_EQ(v->loadingView(), nullptr);
     // Without the spinner asked for, none shows.
     Ref<VRImageView> quiet = view();

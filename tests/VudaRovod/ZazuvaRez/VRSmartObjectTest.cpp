@@ -47,7 +47,8 @@ TEST(VRPointerTest, AssigningTheHeldObjectKeepsTheCount)
     Counted* raw = p.get();
     p = raw;
     EXPECT_EQ(raw->GetRefCount(), 1);
-    p = p;
+    const VRPointer<Counted>& same = p;  // assigning a pointer to itself
+    p = same;
     EXPECT_EQ(raw->GetRefCount(), 1);
     p.reset(raw);
     EXPECT_EQ(raw->GetRefCount(), 1);

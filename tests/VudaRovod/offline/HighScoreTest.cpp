@@ -9,10 +9,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace vrtest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 
 constexpr const char* kScores = "/client_applications/@me/high_scores.xml";
 
@@ -273,11 +276,18 @@ TEST_F(HighScoreTest, LocalListsAndPagesAskWhatTheyShould)
     runUntilRequests(kScores, 4);
     const std::vector<ServiceFixture::Request> sent = requestsTo(kScores);
     ASSERT_EQ(sent.size(), 4u);
-    EXPECT_THAT(parameterNames(sent[0]), ElementsAre("leaderboard_id", "page", "page_size", "friends_leaderboard", "follower_id"));
-    EXPECT_THAT(parameterNames(sent[1]), ElementsAre("leaderboard_id", "near_user_id", "page_size"));
-    EXPECT_THAT(parameterNames(sent[2]), ElementsAre("across_leaderboards", "user_id"));
-    EXPECT_THAT(parameterNames(sent[3]), ElementsAre("geolocation", "page", "leaderboard_id", "lat", "lng", "map_me"));
-    EXPECT_EQ(parameterOf(sent[3], "lat"), "1.500000");
+    // The four go out side by side, so they may arrive in any order.
+    std::vector<std::vector<std::string>> names;
+    for (const ServiceFixture::Request& request : sent)
+        names.push_back(parameterNames(request));
+    EXPECT_THAT(names, UnorderedElementsAre(ElementsAre("leaderboard_id", "page", "page_size", "friends_leaderboard", "follower_id"),
+                                            ElementsAre("leaderboard_id", "near_user_id", "page_size"),
+                                            ElementsAre("across_leaderboards", "user_id"),
+                                            ElementsAre("geolocation", "page", "leaderboard_id", "lat", "lng", "map_me")));
+    const auto located = std::find_if(sent.begin(), sent.end(),
+                                      [](const ServiceFixture::Request& request) { return parameterOf(request, "geolocation").has_value(); });
+    ASSERT_NE(located, sent.end());
+    EXPECT_EQ(parameterOf(*located, "lat"), "1.500000");
 }
 
 } // namespace

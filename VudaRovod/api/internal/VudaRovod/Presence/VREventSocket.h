@@ -235,7 +235,6 @@ private:
     bool m_bHandshakeWants = false;          // the handshake waits: for m_nHandshakeEvents
     unsigned m_nHandshakeEvents = 0;
     bool m_bUnreadAvailable = false;         // inside onSocketWillDisconnectWithError
-    int m_nStreamErrno = 0;                  // errno of the last failed stream operation
     VREventSocketResult m_streamError;       // the converted error of the last failed stream operation
     uint64_t m_nStreamReads = 0;             // calls that read the stream
     uint64_t m_nGeneration = 0;              // grows with every close; calls check it after callbacks
