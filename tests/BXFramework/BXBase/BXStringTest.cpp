@@ -1,5 +1,6 @@
 // BXString: growth steps, appending, comparisons, file-name parsing and percent formatting.
 #include "BXString.h"
+#include "../../support/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -177,8 +178,8 @@ TEST(BXStringTest, FormattingIgnoresANonCLocale)
 {
     const char* pOld = std::setlocale(LC_ALL, nullptr);
     std::string sOld = pOld != nullptr ? pOld : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
-        GTEST_SKIP() << "no other locale installed";
+    if (!useDecimalCommaLocale(LC_ALL))
+        GTEST_SKIP() << "no locale with a decimal comma can be had";
     char sOut[32];
     BXString::formatPercent(sOut, sizeof(sOut), "%s", 1250);
     BXString text;

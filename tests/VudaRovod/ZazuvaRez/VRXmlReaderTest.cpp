@@ -1,6 +1,7 @@
 // The keyed XML reader: typed values from element text, scopes, series, type decoding.
 #include "Kernel/Xml/VRXmlReader.h"
 #include "Kernel/Xml/VRXmlText.h"
+#include "../../support/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,7 @@ TEST(VRXmlTextTest, DecimalPointDoesNotFollowTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        // Build the locale into a private folder when the system has not generated it.
-        const std::string dir = std::string(RAVELMOOR_BINARY_DIR) + "/test-locales";
-        const std::string command = "test -d '" + dir + "/de_DE.UTF-8' || { mkdir -p '" + dir +
-            "' && localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1; }";
-        if (std::system(command.c_str()) == 0)
-            setenv("LOCPATH", dir.c_str(), 1);
-    }
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    if (!useDecimalCommaLocale(LC_NUMERIC))
         GTEST_SKIP() << "no locale with a decimal comma can be had";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_DOUBLE_EQ(VRXmlText::doubleValue("2.5"), 2.5);

@@ -9,6 +9,7 @@
 #include "Kernel/Xml/VRXmlDocument.h"
 
 #include "coding/KeyedArchive.h"
+#include "../../support/DecimalCommaLocale.h"
 
 #include <gmock/gmock.h>
 
@@ -136,7 +137,7 @@ TEST_F(UserResourcesTest, TheNumberFormsIgnoreTheLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
+    if (!useDecimalCommaLocale(LC_NUMERIC))
         GTEST_SKIP() << "no locale with a decimal comma installed";
     platform::Ref<VRUser> user = readOne<VRUser>("user", "<lat>12.25</lat>");
     const std::string text = user ? user->getLatitudeAsString() : "";
