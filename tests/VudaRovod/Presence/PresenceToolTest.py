@@ -6,57 +6,33 @@ and sees the acknowledgement.
 
 Usage: PresenceToolTest.py PATH_TO_VUDAROVOD_SESSION AUTHORITY_DIR [unittest arguments]"""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from fixture_client import Fixture  # noqa: E402
+from fixture_client import SessionTestCase  # noqa: E402
 from stomp_script_server import Broker  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 AUTHORITY = sys.argv.pop(1)
 
-# The game's product key and secret, as the shell starts the client with them.
-PRODUCT_KEY = "Qm7tRv2KpWz9LxHc4NbJ8e"
-PRODUCT_SECRET = "T4kWn8QzRb2VhLc6XpJm9FsGd3YtKe7NaUq5BwZr1Hx"
-
 BOB_ONLINE = (b"MESSAGE\nmessage-id:m-bob\ndestination:/queue/tool-42\n\n"
               b"<resources><user><id>7</id><name>Bob</name><online>1</online></user></resources>\x00")
 
 
-class PresenceToolTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.fixture = Fixture()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.fixture.close()
+class PresenceToolTest(SessionTestCase):
+    BOOTSTRAP_FIELDS = {"initialize_presence_service": "1", "pipe_http_over_presence_service": "0",
+                        "presence_queue": "/queue/tool-42"}
+    SETTINGS = "<presence-host>localhost</presence-host>"
 
     def setUp(self):
-        self.fixture.control("reset", {})
-        self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
-        self.fixture.control("bootstrap", {
-            "fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
-                       "access_token": "tok-42", "access_token_secret": "sec-42",
-                       "initialize_presence_service": "1", "pipe_http_over_presence_service": "0",
-                       "presence_queue": "/queue/tool-42"},
-            "user": {"id": "42", "name": "Aster"}})
-        self.root = tempfile.mkdtemp(prefix="vudarovod-presence-")
-        self.resources = os.path.join(self.root, "resources")
-        os.makedirs(self.resources)
-        self.fixture.write_settings(self.resources, "<presence-host>localhost</presence-host>")
+        super().setUp()
         self.frames = []
         self.lock = threading.Lock()
-
-    def tearDown(self):
-        shutil.rmtree(self.root, ignore_errors=True)
 
     def on_frame(self, number, command, headers, body):
         with self.lock:

@@ -11,7 +11,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from fixture_client import Fixture  # noqa: E402
+from fixture_client import FixtureTestCase  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
@@ -30,17 +30,9 @@ SECTIONS = ("<resource_sections>"
             "</resource_sections>")
 
 
-class CallToolTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.fixture = Fixture()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.fixture.close()
-
+class CallToolTest(FixtureTestCase):
     def setUp(self):
-        self.fixture.control("reset", {})
+        super().setUp()
         self.fixture.control("credentials", {"consumers": {"ck": "cs"}, "tokens": {"tk": "ts"}})
 
     def route(self, method, path, status, body):

@@ -6,48 +6,20 @@ and what the server received.
 Usage: SessionToolTest.py PATH_TO_VUDAROVOD_SESSION [unittest arguments]"""
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from fixture_client import Fixture  # noqa: E402
+from fixture_client import SessionTestCase  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
-# The game's product key and secret, as the shell starts the client with them.
-PRODUCT_KEY = "Qm7tRv2KpWz9LxHc4NbJ8e"
-PRODUCT_SECRET = "T4kWn8QzRb2VhLc6XpJm9FsGd3YtKe7NaUq5BwZr1Hx"
 
-
-class SessionToolTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.fixture = Fixture()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.fixture.close()
-
-    def setUp(self):
-        self.fixture.control("reset", {})
-        self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
-        self.fixture.control("bootstrap", {
-            "fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
-                       "access_token": "tok-42", "access_token_secret": "sec-42",
-                       "unviewed_challenges_count": "1"},
-            "user": {"id": "42", "name": "Aster"}})
-        self.root = tempfile.mkdtemp(prefix="vudarovod-session-")
-        self.resources = os.path.join(self.root, "resources")
-        os.makedirs(self.resources)
-        self.fixture.write_settings(self.resources)
-
-    def tearDown(self):
-        shutil.rmtree(self.root, ignore_errors=True)
+class SessionToolTest(SessionTestCase):
+    BOOTSTRAP_FIELDS = {"unviewed_challenges_count": "1"}
 
     def run_tool(self, data, *args):
         command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, data)] + list(args)

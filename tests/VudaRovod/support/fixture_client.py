@@ -3,7 +3,10 @@ port from the first line it prints, posts control requests to /_fixture/... and 
 standard input closes."""
 import json
 import os
+import shutil
 import subprocess
+import tempfile
+import unittest
 import urllib.request
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vudarovod_fixture.py")
@@ -33,3 +36,45 @@ class Fixture:
     def close(self):
         self.process.stdin.close()
         self.process.wait(timeout=10)
+
+
+# The game's product key and secret, as the shell starts the client with them.
+PRODUCT_KEY = "Qm7tRv2KpWz9LxHc4NbJ8e"
+PRODUCT_SECRET = "T4kWn8QzRb2VhLc6XpJm9FsGd3YtKe7NaUq5BwZr1Hx"
+
+
+class FixtureTestCase(unittest.TestCase):
+    """One stand-in service for the test class, reset before each test."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture = Fixture()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixture.close()
+
+    def setUp(self):
+        self.fixture.control("reset", {})
+
+
+class SessionTestCase(FixtureTestCase):
+    """A session of the game's client: its key known to the service, a bootstrap that logs user 42
+    in with these extra fields, and a fresh folder with the bundle's settings in resources/."""
+    BOOTSTRAP_FIELDS = {}
+    SETTINGS = ""
+
+    def setUp(self):
+        super().setUp()
+        self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
+        fields = {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
+                  "access_token": "tok-42", "access_token_secret": "sec-42"}
+        fields.update(self.BOOTSTRAP_FIELDS)
+        self.fixture.control("bootstrap", {"fields": fields, "user": {"id": "42", "name": "Aster"}})
+        self.root = tempfile.mkdtemp(prefix="vudarovod-tool-")
+        self.resources = os.path.join(self.root, "resources")
+        os.makedirs(self.resources)
+        self.fixture.write_settings(self.resources, self.SETTINGS)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
