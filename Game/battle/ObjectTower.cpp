@@ -42,16 +42,17 @@ Building buildingOf(int nType)
     }
 }
 
-int attackClassOf(int nType)
+} // namespace
+
+int ObjectTower::attackClassOf(int nType)
 {
     switch (nType) {
-    case 1: case 11: case 12: case 13: case 14: case 19: return ObjectTower::ATTACK_RANGED;
-    case 3: case 15: case 16: case 17: case 18: return ObjectTower::ATTACK_MAGIC;
-    case 2: case 7: case 8: case 9: return ObjectTower::ATTACK_MOUNTED;
-    default: return nType < 0 ? ObjectTower::ATTACK_NONE : ObjectTower::ATTACK_MELEE;
+    case 1: case 11: case 12: case 13: case 14: case 19: return ATTACK_RANGED;
+    case 3: case 15: case 16: case 17: case 18: return ATTACK_MAGIC;
+    case 2: case 7: case 8: case 9: return ATTACK_MOUNTED;
+    default: return nType < 0 ? ATTACK_NONE : ATTACK_MELEE;
     }
 }
-} // namespace
 
 ObjectTower::ObjectTower(BXForm* pForm, DataGame* pDataGame, DataTower* pTower, TowerUI* pTowerUI,
                          BXImage* pUIImage, BXImage* pUnitImage)

@@ -70,6 +70,9 @@ public:
     void dealMagicDamageToUnit(int nAmount, int nUnit) override;
     void quickUpdate() override;
 
+    // The attack class (ATTACK_*) of a guild of the unit type; ATTACK_NONE for an empty slot (-1).
+    static int attackClassOf(int nUnitType);
+
     int getSellValue() const;
     // The units' rage for the info panel ("12/-/40"); the area holds at least 16 bytes.
     void getAngryStat(char* pText) const;

@@ -63,6 +63,18 @@ TEST_F(OutputDeviceTest, RenderCallbackMixesTheGraph)
     EXPECT_EQ(device(*system)->getMixErrors(), 0u);
 }
 
+TEST_F(OutputDeviceTest, ASilentGraphFillsTheWholeBlockWithZeros)
+{
+    auto system = open();
+    Output* output = (*system)->getOutput();
+    std::vector<int16_t> buffer(256 * 2 + 2, 0x5555);
+    ASSERT_EQ(output->mix(buffer.data(), 256), ZVON_OK);
+    for (size_t i = 0; i < 256 * 2; ++i) {
+        ASSERT_EQ(buffer[i], 0) << i;
+    }
+    EXPECT_EQ(buffer[256 * 2], 0x5555) << "nothing past the block";
+}
+
 TEST_F(OutputDeviceTest, LongRequestsAreMixedInConsecutiveBlocks)
 {
     auto system = open();

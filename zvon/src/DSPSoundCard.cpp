@@ -7,6 +7,7 @@
 #include "SampleFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ZVON {
 
@@ -59,7 +60,11 @@ ZVON_RESULT DSPSoundCard::execute(void* out, void** outptr, unsigned int* length
         *outptr = mixed;
     } else {
         const ZVON_SOUND_FORMAT format = m_oDescription.format;
-        if (silent) {
+        int sampleBits = 0;
+        if (silent && SampleFormat::getBitsFromFormat(format, &sampleBits) == ZVON_OK && sampleBits > 0) {
+            // Silence is zero bytes in every sample format: no conversion sample by sample.
+            std::memset(out, 0, size_t(frames) * size_t(channels) * size_t(sampleBits / 8));
+        } else if (silent) {
             static const float kZero = 0.0f;
             convert(out, &kZero, format, ZVON_SOUND_FORMAT_PCMFLOAT, frames * unsigned(channels), 1, 0, 1.0f);
         } else if (*outchannels == channels) {

@@ -1,16 +1,23 @@
 // GuildPolicy: the simple player of the playthrough, through the battle's command queue.
 #include "GuildPolicy.h"
 
+#include "battle/ObjectTower.h"
+#include "model/AbilityBits.h"
+#include "model/Data.h"
 #include "model/DataGame.h"
 #include "model/DataHero.h"
 #include "model/DataProfile.h"
 #include "model/DataTower.h"
 #include "model/DataTowerType.h"
+#include "model/DataSpecialSpawn.h"
+#include "model/DataType.h"
 #include "model/DataUserInput.h"
+#include "model/DataWalkerType.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +31,20 @@ int guildsOf(const DataGame& side, int nType)
     for (int i = 0; i < side.m_Towers.size(); ++i)
         n += side.getTower(i)->m_nType == nType ? 1 : 0;
     return n;
+}
+
+// The kinds of enemy a guild of the unit type strikes, bit k for kind k of GuildPolicy (ground,
+// flying, immune): melee and mounted units the ground enemies only, ranged units the fliers too,
+// magic every kind.
+unsigned strikes(int nType)
+{
+    switch (ObjectTower::attackClassOf(nType)) {
+    case ObjectTower::ATTACK_MELEE:
+    case ObjectTower::ATTACK_MOUNTED: return 0x1;
+    case ObjectTower::ATTACK_RANGED: return 0x3;
+    case ObjectTower::ATTACK_MAGIC: return 0x7;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -75,6 +96,8 @@ void GuildPolicy::play(DataGame& side)
     if (t < 0 || t == m_nLastTurn || t % PERIOD != 0)
         return;
     m_nLastTurn = t;
+    if (!m_bSurveyed)
+        survey(side);
     if (m_bEndless && side.m_nCycleCount >= 1) {
         if (!m_bSold)
             sellAll(side);
@@ -85,40 +108,136 @@ void GuildPolicy::play(DataGame& side)
         upgrade(side);
 }
 
-bool GuildPolicy::build(DataGame& side)
+void GuildPolicy::survey(const DataGame& side)
 {
-    int nSlot = -1;
-    for (int i = 0; i < side.m_Towers.size() && nSlot < 0; ++i) {
-        const DataTower* pSlot = side.getTower(i);
-        if (pSlot->m_nType == DataTowerType::EMPTY && pSlot->m_pObject != nullptr)
-            nSlot = i;
+    static_assert(PATHS == Data::PATH_COUNT);
+    m_bSurveyed = true;
+    const DataType& types = side.getData()->getTypes();
+    std::array<Kinds, PATHS> sent{};
+    auto send = [&](int nType, int nPath, long long nCount) {
+        if (nType < 0 || nType >= DataWalkerType::TYPE_COUNT || nPath < 0 || nPath >= PATHS)
+            return;
+        const DataWalkerType& type = types.m_WalkerTypes[nType];
+        const int nKind = (type.m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0 ? KIND_IMMUNE
+                          : type.m_bFlying                                    ? KIND_FLYING
+                                                                              : KIND_GROUND;
+        sent[nPath][nKind] += nCount;
+        m_Total[nKind] += nCount;
+    };
+    for (int w = 0; w < side.m_Waves.size(); ++w) {
+        const DataWave& wave = *side.getWave(w);
+        for (int g = 0; g < wave.m_nSpawnCount; ++g)
+            send(wave.m_nWalkerType[g], wave.m_nPath[g], wave.m_nCount[g]);
     }
-    if (nSlot < 0)
-        return false;
+    for (int i = 0; i < side.m_SpecialSpawns.size(); ++i) {
+        const DataSpecialSpawn& spawn = *side.getSpecialSpawn(i);
+        if (spawn.m_nKind != DataSpecialSpawn::KIND_FALLING)
+            send(spawn.m_nType, spawn.m_nPath, 1);
+    }
+    // Each road's enemies walk on into the roads it leads to.
+    for (int p = 0; p < PATHS; ++p) {
+        int nPath = p;
+        for (int nStep = 0; nStep < PATHS && nPath >= 0 && nPath < PATHS; ++nStep) {
+            for (int k = 0; k < KIND_COUNT; ++k)
+                m_Sent[nPath][k] += sent[p][k];
+            const UnitPath& path = *side.getData()->getPathPtr(nPath);
+            if (path.m_nDestType == UnitPath::DEST_GATE || path.m_nDestParam == nPath)
+                break;
+            nPath = path.m_nDestParam;
+        }
+    }
+}
+
+const std::vector<long long>& GuildPolicy::reach(const DataGame& side, int nType)
+{
+    for (const auto& [nKnown, slots] : m_Reach)
+        if (nKnown == nType)
+            return slots;
+    const DataTowerType& type = side.m_TowerTypes[nType];
+    const bool bRing = (strikes(nType) & 0x2) != 0;
+    const long long r = type.m_nRadius[0];
+    const long long m = type.m_nMinRadius;
+    std::vector<long long> slots(side.m_Towers.size(), 0);
+    for (int i = 0; i < side.m_Towers.size(); ++i) {
+        const BXPoint at = side.getTower(i)->m_Pos;
+        for (int p = 0; p < PATHS; ++p) {
+            long long nWeight = 0;
+            for (int k = 0; k < KIND_COUNT; ++k)
+                nWeight += (strikes(nType) >> k & 1) != 0 ? m_Sent[p][k] : 0;
+            if (nWeight == 0)
+                continue;
+            const UnitPath& path = *side.getData()->getPathPtr(p);
+            long long nPoints = 0;
+            for (int n = path.m_nWaitingLimit; n < path.m_nLen; n += POINT_STEP) {
+                const long long dx = path.m_nX[n] - at.m_nX;
+                const long long dy = path.m_nY[n] - at.m_nY;
+                const long long d2 = dx * dx + dy * dy;
+                nPoints += bRing ? (d2 >= m * m && d2 <= r * r) : (std::abs(dy) <= 40 && std::abs(dx) <= r);
+            }
+            slots[i] += nPoints * nWeight;
+        }
+    }
+    m_Reach.emplace_back(nType, std::move(slots));
+    return m_Reach.back().second;
+}
+
+int GuildPolicy::buildType(const DataGame& side) const
+{
     // What the menu of an empty slot offers: the available basic types, and of the embassies
     // only the people whose embassy already stands, if one does.
     static const int buildable[] = {DataTowerType::WARRIOR, DataTowerType::CAVALRY, DataTowerType::ARCHER,
                                     DataTowerType::MAGE,    DataTowerType::ELF,     DataTowerType::DWARF,
                                     DataTowerType::HALFLING, DataTowerType::GNOME,  DataTowerType::LIZARDMAN,
                                     DataTowerType::BABY_OGRE};
-    const int nType = cheapest(side, buildable, [](const DataGame& s, int t) {
-        const DataTowerType& type = s.m_TowerTypes[t];
-        return type.m_bAvailable && (type.m_nGroup == 0 || !s.hasTowerOfGroupExclude(type.m_nGroup, t));
-    });
+    std::vector<int> offered;
+    for (int t : buildable) {
+        const DataTowerType& type = side.m_TowerTypes[t];
+        if (type.m_bAvailable && (type.m_nGroup == 0 || !side.hasTowerOfGroupExclude(type.m_nGroup, t)))
+            offered.push_back(t);
+    }
+    if (offered.empty())
+        return -1;
+    // Of the cheapest, those that strike the most of what the map sends; of those, the one with
+    // the fewest guilds.
+    auto cost = [&side](int t) { return side.m_TowerTypes[t].m_nCost[0]; };
+    auto struck = [this](int t) {
+        long long n = 0;
+        for (int k = 0; k < KIND_COUNT; ++k)
+            n += (strikes(t) >> k & 1) != 0 ? m_Total[k] : 0;
+        return n;
+    };
+    const int nCost = cost(*std::ranges::min_element(offered, {}, cost));
+    std::erase_if(offered, [&](int t) { return cost(t) != nCost; });
+    const long long nStruck = struck(*std::ranges::max_element(offered, {}, struck));
+    std::erase_if(offered, [&](int t) { return struck(t) != nStruck; });
+    return cheapest(side, offered);
+}
+
+bool GuildPolicy::build(DataGame& side)
+{
+    bool bEmpty = false;
+    for (int i = 0; i < side.m_Towers.size() && !bEmpty; ++i)
+        bEmpty = side.getTower(i)->m_nType == DataTowerType::EMPTY && side.getTower(i)->m_pObject != nullptr;
+    if (!bEmpty)
+        return false;
+    const int nType = buildType(side);
     if (nType < 0 || side.m_TowerTypes[nType].m_nCost[0] > side.getGold())
         return nType >= 0; // waiting for the gold is still the build's turn
+    const std::vector<long long>& slots = reach(side, nType);
+    int nSlot = -1;
+    for (int i = 0; i < side.m_Towers.size(); ++i) {
+        const DataTower* pSlot = side.getTower(i);
+        if (pSlot->m_nType == DataTowerType::EMPTY && pSlot->m_pObject != nullptr && (nSlot < 0 || slots[i] > slots[nSlot]))
+            nSlot = i;
+    }
     side.m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, nSlot, nType, side.m_nTurnCounter, 0);
     return true;
 }
 
-// Of the types on offer, the cheapest; of equally cheap ones the one with the fewest guilds, so
-// that the army mixes what the menu offers at that price. -1 when none is offered.
-int GuildPolicy::cheapest(const DataGame& side, std::span<const int> types, bool (*offered)(const DataGame&, int))
+int GuildPolicy::cheapest(const DataGame& side, std::span<const int> types)
 {
     int nType = -1;
     for (int t : types) {
-        if (!offered(side, t))
-            continue;
         const int nCost = side.m_TowerTypes[t].m_nCost[0];
         if (nType < 0 || nCost < side.m_TowerTypes[nType].m_nCost[0] ||
             (nCost == side.m_TowerTypes[nType].m_nCost[0] && guildsOf(side, t) < guildsOf(side, nType)))
@@ -167,8 +286,8 @@ bool GuildPolicy::advance(DataGame& side)
         {DataTowerType::MAGE, {DataTowerType::ARCHMAGE, DataTowerType::MAGE_MOON, DataTowerType::MAGE_SUN}, 3},
     };
     // The menu offers an advance when its type is available; the Archmage only while none stands.
-    auto offered = [](const DataGame& s, int t) {
-        return s.m_TowerTypes[t].m_bAvailable && (t != DataTowerType::ARCHMAGE || !s.hasTowerOfType(t));
+    auto offered = [&side](int t) {
+        return side.m_TowerTypes[t].m_bAvailable && (t != DataTowerType::ARCHMAGE || !side.hasTowerOfType(t));
     };
     for (int i = 0; i < side.m_Towers.size(); ++i) {
         const DataTower* pSlot = side.getTower(i);
@@ -177,7 +296,9 @@ bool GuildPolicy::advance(DataGame& side)
         for (const Advances& a : advances) {
             if (a.nFrom != pSlot->m_nType)
                 continue;
-            const int nType = cheapest(side, std::span(a.to.data(), a.nCount), offered);
+            std::vector<int> to;
+            std::copy_if(a.to.begin(), a.to.begin() + a.nCount, std::back_inserter(to), offered);
+            const int nType = cheapest(side, to);
             if (nType < 0)
                 continue;
             if (side.m_TowerTypes[nType].m_nCost[0] <= side.getGold())

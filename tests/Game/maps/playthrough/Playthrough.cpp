@@ -402,8 +402,8 @@ struct Row {
 
 class Playthrough {
 public:
-    Playthrough(std::filesystem::path out, int nSeeds, std::optional<int> difficulty, std::vector<std::string> known)
-        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_Difficulty(difficulty), m_Known(std::move(known))
+    Playthrough(std::filesystem::path out, int nSeeds, std::optional<int> difficulty)
+        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_Difficulty(difficulty)
     {
     }
 
@@ -413,17 +413,9 @@ public:
 private:
     std::vector<Battle> battlesOf(int nMap) const;
     Row playBattle(const Battle& battle);
-    // A problem named in the known list is printed as known and fails nothing.
     void problem(const Battle& battle, const std::string& what)
     {
-        const std::string line = battle.name() + ": " + what;
-        for (const std::string& known : m_Known)
-            if (line.compare(0, known.size(), known) == 0) {
-                std::fprintf(stderr, "known: %s\n", line.c_str());
-                ++m_nKnown;
-                return;
-            }
-        std::fprintf(stderr, "problem: %s\n", line.c_str());
+        std::fprintf(stderr, "problem: %s: %s\n", battle.name().c_str(), what.c_str());
         ++m_nProblems;
     }
     bool drawMiddle(int nMap);
@@ -431,9 +423,7 @@ private:
     std::filesystem::path m_Out;
     int m_nSeeds;
     std::optional<int> m_Difficulty;
-    std::vector<std::string> m_Known; // problem lines, or their beginnings, that are known
     int m_nProblems = 0;
-    int m_nKnown = 0;
 };
 
 std::vector<Battle> Playthrough::battlesOf(int nMap) const
@@ -571,7 +561,6 @@ bool Playthrough::playMap(int nMap)
     const std::string script = std::string(MapScript::scriptFileName(nMap));
     const std::string stem = script.substr(0, script.size() - 4);
     m_nProblems = 0;
-    m_nKnown = 0;
     std::vector<Row> rows;
     int nWon = 0, nLost = 0, nOther = 0;
     for (const Battle& battle : battlesOf(nMap)) {
@@ -605,19 +594,16 @@ bool Playthrough::playMap(int nMap)
         std::fprintf(stderr, "problem: %s: its middle frame could not be drawn\n", script.c_str());
         ++m_nProblems;
     }
-    std::printf("%s: %zu battles, %d won, %d lost, %d replays ended otherwise, %d problems", script.c_str(), rows.size(),
-                nWon, nLost, nOther, m_nProblems);
-    if (m_nKnown > 0)
-        std::printf(" (%d known)", m_nKnown);
-    std::printf("\n");
+    std::printf("%s: %zu battles, %d won, %d lost, %d replays ended otherwise, %d problems\n", script.c_str(),
+                rows.size(), nWon, nLost, nOther, m_nProblems);
     std::fflush(stdout);
     return m_nProblems == 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D] [--seeds K] [--out DIR] [--known FILE]\n"
-                         "  MAP a script name (map_d1) or a map index 0-8; FILE lists known problems, one a line\n");
+    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D] [--seeds K] [--out DIR]\n"
+                         "  MAP a script name (map_d1) or a map index 0-8\n");
     return 2;
 }
 
@@ -649,29 +635,16 @@ int main(int argc, char** argv)
     useSilentOutputInStep();
     std::vector<int> maps;
     std::optional<int> difficulty;
-    std::vector<std::string> known;
     int nSeeds = 1;
     std::filesystem::path out = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "playthrough";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--difficulty" || arg == "--seeds" || arg == "--out" || arg == "--known") {
+        if (arg == "--difficulty" || arg == "--seeds" || arg == "--out") {
             if (i + 1 >= argc)
                 return usage();
             const char* pValue = argv[++i];
             if (arg == "--out") {
                 out = pValue;
-                continue;
-            }
-            if (arg == "--known") {
-                std::ifstream in(pValue);
-                if (!in) {
-                    std::fprintf(stderr, "playthrough: cannot read %s\n", pValue);
-                    return 2;
-                }
-                // Lines of problems as the program prints them, without "problem: "; '#' comments.
-                for (std::string line; std::getline(in, line);)
-                    if (!line.empty() && line[0] != '#')
-                        known.push_back(line);
                 continue;
             }
             const auto n = arg == "--seeds" ? parseInt(pValue, 1, 1000) : parseInt(pValue, 0, Data::DIFFICULTY_COUNT - 1);
@@ -696,7 +669,7 @@ int main(int argc, char** argv)
     // decoded once.
     GLTexelCache texels;
     GLTexelCache::install(&texels);
-    Playthrough playthrough(out, nSeeds, difficulty, std::move(known));
+    Playthrough playthrough(out, nSeeds, difficulty);
     bool bOk = true;
     for (int nMap : maps)
         bOk = playthrough.playMap(nMap) && bOk;
