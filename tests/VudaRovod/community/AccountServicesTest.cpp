@@ -22,7 +22,9 @@ namespace vrtest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // A class whose name the loader would build from "NotAScreen", but no screen.
 class NotAScreen final : public platform::Object {
@@ -124,18 +126,20 @@ TEST_F(AccountServicesTest, SettingsEntriesOpenOnlyScreensAndCallOnlyTheirRegist
         const char* selector;
         const char* opened;  // the screen's class, or nullptr
         std::vector<std::string> calls;
+        const char* logged;  // the refused name the log names, or nullptr when nothing is refused
     } cases[] = {
-        {"a screen", "ProfilePicture", "", "VRProfilePictureController", {}},
+        {"a screen", "ProfilePicture", "", "VRProfilePictureController", {}, nullptr},
         {"a screen and its action", "ProfilePicture", "showFriends", "VRProfilePictureController",
-         {"VRProfilePictureController showFriends"}},
-        {"an action the screen has but did not offer", "ProfilePicture", "cancel", "VRProfilePictureController", {}},
-        {"an action with an argument", "ProfilePicture", "setChallengeId:", "VRProfilePictureController", {}},
-        {"an action the screen does not answer", "ProfilePicture", "dismiss", "VRProfilePictureController", {}},
-        {"another screen's action", "ChallengeDetail", "showFriends", "VRChallengeDetailController", {}},
-        {"no such screen", "Nowhere", "showFriends", nullptr, {}},
-        {"a name that is no plain word", "../ProfilePicture", "", nullptr, {}},
-        {"a class that is no screen", "NotAScreen", "", nullptr, {}},
-        {"no name", "", "showFriends", nullptr, {}},
+         {"VRProfilePictureController showFriends"}, nullptr},
+        {"an action the screen has but did not offer", "ProfilePicture", "cancel", "VRProfilePictureController", {}, "'cancel'"},
+        {"an action with an argument", "ProfilePicture", "setChallengeId:", "VRProfilePictureController", {},
+         "'setChallengeId:'"},
+        {"an action the screen does not answer", "ProfilePicture", "dismiss", "VRProfilePictureController", {}, "'dismiss'"},
+        {"another screen's action", "ChallengeDetail", "showFriends", "VRChallengeDetailController", {}, "'showFriends'"},
+        {"no such screen", "Nowhere", "showFriends", nullptr, {}, "'Nowhere'"},
+        {"a name that is no plain word", "../ProfilePicture", "", nullptr, {}, "'../ProfilePicture'"},
+        {"a class that is no screen", "NotAScreen", "", nullptr, {}, "'NotAScreen'"},
+        {"no name", "", "showFriends", nullptr, {}, "''"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
@@ -145,7 +149,15 @@ TEST_F(AccountServicesTest, SettingsEntriesOpenOnlyScreensAndCallOnlyTheirRegist
             "</controller_name><setting_title>Picture</setting_title><selector_to_call>" + c.selector +
             "</selector_to_call></user_setting_push_controller>");
         EXPECT_EQ(entry->m_sSelectorToCall.has_value(), c.selector[0] != '\0') << "an empty selector is none";
+        ::testing::internal::CaptureStderr();
         const platform::Ref<platform::Object> screen = entry->getController();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (c.logged != nullptr) {
+            EXPECT_THAT(log, HasSubstr("VRUserSettingPushController: ")) << "a refusal is logged";
+            EXPECT_THAT(log, HasSubstr(c.logged));
+        } else {
+            EXPECT_THAT(log, Not(HasSubstr("VRUserSettingPushController")));
+        }
         EXPECT_EQ(screen ? screen->classInfo().name() : std::string(), c.opened != nullptr ? c.opened : "");
         EXPECT_EQ(pageCalls(), c.calls);
     }
