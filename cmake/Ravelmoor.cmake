@@ -26,6 +26,12 @@ elseif(NOT RAVELMOOR_SANITIZER STREQUAL "")
   message(FATAL_ERROR "RAVELMOOR_SANITIZER must be empty, 'address' or 'thread'")
 endif()
 
+# A fuzz build instruments everything we compile for coverage, so that libFuzzer sees the paths
+# taken in the libraries under test and not only in the fuzz targets' own sources.
+if(RAVELMOOR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings for our own targets (never for third-party code).
 function(ravelmoor_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
