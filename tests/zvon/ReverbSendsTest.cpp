@@ -12,6 +12,7 @@
 #include "SystemI.h"
 #include "reverb/ReverbI.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -179,6 +180,79 @@ TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePoin
     EXPECT_EQ(physical, 1);
     EXPECT_EQ(handle->release(), ZVON_OK);
     EXPECT_EQ(handle->release(), ZVON_ERR_INVALID_HANDLE);
+}
+
+TEST(ReverbSends, AGroupsOcclusionFactorsScaleItsChannelsDirectAndReverbPaths)
+{
+    Renderer r("groupocclusion", kRate, 2, 100, 64, ZVON_INIT_VOL0_BECOMES_VIRTUAL);
+    // An ambient environment switches 3D reverb on: 3D voices feed the master.
+    const ZVON_REVERB_PROPERTIES ambient = environment(0, 0);
+    ASSERT_EQ(r->setReverbAmbientProperties(&ambient), ZVON_OK);
+    ZVON::ChannelGroup* group = nullptr;
+    ASSERT_EQ(r->createChannelGroup("behind glass", &group), ZVON_OK);
+    float direct = -1.0f, reverb = -1.0f;
+    ASSERT_EQ(group->getOcclusionFactors(&direct, &reverb), ZVON_OK);
+    EXPECT_EQ(direct, 1.0f);
+    EXPECT_EQ(reverb, 1.0f);
+    ZVON::Channel* channel = play(r, ZVON_MODE_3D);
+    const ZVON_VECTOR near = {0.0f, 0.0f, 0.5f};
+    ASSERT_EQ(channel->set3DAttributes(&near, nullptr), ZVON_OK);
+    ASSERT_EQ(channel->setChannelGroup(group), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(2);
+    ReverbI& master = internal(r).get3DReverb();
+    ZVON::DSPConnectionI* send = sendOf(master, 0, channel);
+    ASSERT_NE(send, nullptr);
+    EXPECT_NEAR(send->getMix(), 1.0f, 1e-6f);
+    float open = 0.0f;
+    ASSERT_EQ(channel->getAudibility(&open), ZVON_OK);
+    ASSERT_GT(open, 0.0f);
+
+    auto isVirtual = [&]() {
+        bool v = false;
+        EXPECT_EQ(channel->isVirtual(&v), ZVON_OK);
+        return v;
+    };
+    const struct {
+        float direct, reverb;      // given
+        float wantSend;            // into the master
+        float wantAudibility;      // times the open channel's
+        bool wantVirtual;
+    } cases[] = {
+        {0.5f, 0.25f, 0.25f, 0.5f, false},
+        {2.0f, -1.0f, 0.0f, 1.0f, false},   // limited to 1 and 0
+        {0.0f, 0.5f, 0.5f, 0.0f, false},    // silent directly, heard through the reverb: real
+        {0.0f, 0.0f, 0.0f, 0.0f, true},     // both paths closed: virtual
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(group->setOcclusionFactors(c.direct, c.reverb), ZVON_OK);
+        ASSERT_EQ(group->getOcclusionFactors(&direct, &reverb), ZVON_OK);
+        EXPECT_EQ(direct, std::clamp(c.direct, 0.0f, 1.0f));
+        EXPECT_EQ(reverb, std::clamp(c.reverb, 0.0f, 1.0f));
+        EXPECT_EQ(isVirtual(), c.wantVirtual) << c.direct << ", " << c.reverb;
+        if (c.wantVirtual) {
+            continue;
+        }
+        send = sendOf(master, 0, channel);
+        ASSERT_NE(send, nullptr);
+        EXPECT_NEAR(send->getMix(), c.wantSend, 1e-6f) << c.direct << ", " << c.reverb;
+        float a = -1.0f;
+        ASSERT_EQ(channel->getAudibility(&a), ZVON_OK);
+        EXPECT_NEAR(a, open * c.wantAudibility, 1e-6f) << c.direct << ", " << c.reverb;
+    }
+    EXPECT_EQ(group->setOcclusionFactors(NAN, 1.0f), ZVON_ERR_INVALID_PARAM);
+
+    // Opened again, the channel gets a voice back; leaving the group leaves its factors behind.
+    ASSERT_EQ(group->setOcclusionFactors(1.0f, 0.25f), ZVON_OK);
+    r.update(2);
+    ASSERT_FALSE(isVirtual());
+    send = sendOf(master, 0, channel);
+    ASSERT_NE(send, nullptr);
+    EXPECT_NEAR(send->getMix(), 0.25f, 1e-6f);
+    ZVON::ChannelGroup* masterGroup = nullptr;
+    ASSERT_EQ(r->getMasterChannelGroup(&masterGroup), ZVON_OK);
+    ASSERT_EQ(channel->setChannelGroup(masterGroup), ZVON_OK);
+    EXPECT_NEAR(send->getMix(), 1.0f, 1e-6f);
 }
 
 TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)

@@ -108,6 +108,24 @@ ZVON_RESULT ChannelGroup::getMute(bool* mute)
     });
 }
 
+ZVON_RESULT ChannelGroup::setOcclusionFactors(float direct, float reverb)
+{
+    return withGroup(this, [&](ChannelGroupI& g) { return g.setOcclusionFactors(direct, reverb); });
+}
+
+ZVON_RESULT ChannelGroup::getOcclusionFactors(float* direct, float* reverb)
+{
+    return withGroup(this, [&](ChannelGroupI& g) {
+        if (direct) {
+            *direct = g.getDirectOcclusionFactor();
+        }
+        if (reverb) {
+            *reverb = g.getReverbOcclusionFactor();
+        }
+        return ZVON_OK;
+    });
+}
+
 ZVON_RESULT ChannelGroup::stop()
 {
     return withGroup(this, [](ChannelGroupI& g) { return g.stopAll(); });

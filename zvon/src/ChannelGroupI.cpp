@@ -9,6 +9,7 @@
 #include "ZvonString.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ZVON {
@@ -102,6 +103,25 @@ ZVON_RESULT ChannelGroupI::setVolume(float volume)
     ZVON_RESULT result = ZVON_OK;
     forEachChild([&](ChannelGroupI& g) { return g.setVolume(g.m_fVolume); }, &result);
     forEachChannel([](ChannelI& c) { return c.applyVolume(); }, &result);
+    return result;
+}
+
+ZVON_RESULT ChannelGroupI::setOcclusionFactors(float direct, float reverb)
+{
+    if (std::isnan(direct) || std::isnan(reverb)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    m_fDirectOcclusionFactor = std::clamp(direct, 0.0f, 1.0f);
+    m_fReverbOcclusionFactor = std::clamp(reverb, 0.0f, 1.0f);
+    ZVON_RESULT result = ZVON_OK;
+    forEachChannel(
+        [](ChannelI& c) {
+            const ZVON_RESULT r = c.applyOcclusion();
+            // A channel heard only through a reverb may have to stay real, or may now go.
+            c.updatePosition();
+            return r;
+        },
+        &result);
     return result;
 }
 

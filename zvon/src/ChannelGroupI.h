@@ -35,6 +35,12 @@ public:
     ZVON_RESULT setPitch(float pitch);
     float getPitch() const { return m_fPitch; }
     float getEffectivePitch() const { return m_fEffectivePitch; }
+    // What the group lets through of its channels' direct and reverb paths, each 0..1 (1 by
+    // default): a factor on top of each channel's own and the geometry's occlusion. Not passed
+    // down to child groups.
+    ZVON_RESULT setOcclusionFactors(float direct, float reverb);
+    float getDirectOcclusionFactor() const { return m_fDirectOcclusionFactor; }
+    float getReverbOcclusionFactor() const { return m_fReverbOcclusionFactor; }
     // store: the group's own state changes; otherwise a parent's change is being passed down.
     ZVON_RESULT setPaused(bool paused, bool store);
     bool getPaused() const { return m_bPaused; }
@@ -92,6 +98,8 @@ private:
     float m_fEffectiveVolume = 1.0f;    // times the parents'
     float m_fPitch = 1.0f;
     float m_fEffectivePitch = 1.0f;
+    float m_fDirectOcclusionFactor = 1.0f;  // 0 nothing passes .. 1 all of it
+    float m_fReverbOcclusionFactor = 1.0f;
     bool m_bMuted = false;
     bool m_bPaused = false;
     void* m_pUserData = nullptr;        // the caller's

@@ -90,6 +90,16 @@ float ChannelI::groupVolume() const
     return m_pGroup ? m_pGroup->getEffectiveVolume() : 1.0f;
 }
 
+float ChannelI::groupDirectFactor() const
+{
+    return m_pGroup ? m_pGroup->getDirectOcclusionFactor() : 1.0f;
+}
+
+float ChannelI::groupReverbFactor() const
+{
+    return m_pGroup ? m_pGroup->getReverbOcclusionFactor() : 1.0f;
+}
+
 bool ChannelI::groupMuted() const
 {
     return m_pGroup && m_pGroup->isMutedFromAbove();
@@ -760,7 +770,8 @@ ZVON_RESULT ChannelI::setChannelGroup(ChannelGroupI* group)
     const ZVON_RESULT rMute = applyVolume();
     const ZVON_RESULT rPause = applyPaused();
     const ZVON_RESULT rFrequency = applyFrequency();
-    for (ZVON_RESULT r : {rMute, rPause, rFrequency}) {
+    const ZVON_RESULT rOcclusion = applyOcclusion();
+    for (ZVON_RESULT r : {rMute, rPause, rFrequency, rOcclusion}) {
         if (r != ZVON_OK && result == ZVON_OK) {
             result = r;
         }

@@ -213,6 +213,9 @@ public:
     ZVON_RESULT applyVolume();
     ZVON_RESULT applyFrequency();
     ZVON_RESULT applyPaused();
+    // The voices hear the combined occlusion: the geometry's, the caller's and the group's
+    // factors.
+    ZVON_RESULT applyOcclusion();
     // The group's list takes the channel without re-applying anything (used on release).
     void joinGroup(ChannelGroupI* group);
 
@@ -237,8 +240,6 @@ public:
 private:
     ZVON_RESULT callCallback(int type, void* data1, void* data2);
     bool is3D() const;
-    // The voices hear the combined direct occlusion.
-    ZVON_RESULT applyOcclusion();
     ZVON_RESULT applyRouting();
     void reset3D(const SoundI* sound);
     // A new play starts from the default record on every reverb instance with a unit (and the
@@ -251,6 +252,8 @@ private:
     ZVON_RESULT applyClocks();
     void updateSyncPoints(bool reseat);
     float groupVolume() const;
+    float groupDirectFactor() const;
+    float groupReverbFactor() const;
     bool groupMuted() const;
     bool groupPaused() const;
 

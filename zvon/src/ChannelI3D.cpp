@@ -357,7 +357,7 @@ ZVON_RESULT ChannelI::getAudibilityInternal(float* out, bool withFade) const
     const float level = m_oState.m_f3DPanLevel;
     auto f = [level](float x) { return level < 1.0f ? (1.0f - level) + level * x : x; };
     *out = volume * f(m_oState.m_fDistanceGain) * f(m_oState.m_fConeGain) * f(1.0f - m_fGeometryDirect) *
-           f(1.0f - m_fUserDirect) * fade * f(1.0f) * m_oState.m_fDirectGain * groupVolume();
+           f(1.0f - m_fUserDirect) * fade * f(groupDirectFactor()) * m_oState.m_fDirectGain * groupVolume();
     return ZVON_OK;
 }
 
@@ -374,8 +374,8 @@ ZVON_RESULT ChannelI::updatePosition()
         getAudibilityInternal(&audibility, false);
         bool goVirtual = audibility <= m_pSystem->getVirtualVoiceThreshold();
         // A channel heard only through a reverb stays real.
-        const bool directSilent = (1.0f - m_fGeometryDirect) * (1.0f - m_fUserDirect) == 0.0f;
-        const bool reverbHeard = (1.0f - m_fGeometryReverb) * (1.0f - m_fUserReverb) > 0.0f;
+        const bool directSilent = (1.0f - m_fGeometryDirect) * (1.0f - m_fUserDirect) * groupDirectFactor() == 0.0f;
+        const bool reverbHeard = (1.0f - m_fGeometryReverb) * (1.0f - m_fUserReverb) * groupReverbFactor() > 0.0f;
         if (goVirtual && directSilent && reverbHeard) {
             goVirtual = false;
         }
@@ -523,8 +523,8 @@ ZVON_RESULT ChannelI::get3DCustomRolloff(ZVON_VECTOR** points, int* count) const
 
 ZVON_RESULT ChannelI::applyOcclusion()
 {
-    m_oState.m_fDirectOcclusion = 1.0f - (1.0f - m_fGeometryDirect) * (1.0f - m_fUserDirect);
-    const float reverb = 1.0f - (1.0f - m_fGeometryReverb) * (1.0f - m_fUserReverb);
+    m_oState.m_fDirectOcclusion = 1.0f - (1.0f - m_fGeometryDirect) * (1.0f - m_fUserDirect) * groupDirectFactor();
+    const float reverb = 1.0f - (1.0f - m_fGeometryReverb) * (1.0f - m_fUserReverb) * groupReverbFactor();
     m_oState.m_fReverbOcclusion = reverb;
     ZVON_RESULT result = ZVON_OK;
     for (int i = 0; i < m_nVoices; ++i) {

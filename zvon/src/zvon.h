@@ -324,6 +324,10 @@ public:
     ZVON_RESULT getPaused(bool* paused);
     ZVON_RESULT setMute(bool mute);
     ZVON_RESULT getMute(bool* mute);
+    // How much of its channels' direct and reverb paths the group lets through, each 0..1
+    // (1 by default), on top of their own and the geometry's occlusion.
+    ZVON_RESULT setOcclusionFactors(float direct, float reverb);
+    ZVON_RESULT getOcclusionFactors(float* direct, float* reverb);
     ZVON_RESULT stop();
     ZVON_RESULT addGroup(ChannelGroup* group);
     ZVON_RESULT getNumGroups(int* numGroups);
