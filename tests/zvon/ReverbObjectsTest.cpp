@@ -4,6 +4,7 @@
 #include "EffectTestSupport.h"
 
 #include "DSPGraph.h"
+#include "Output.h"
 #include "reverb/ReverbI.h"
 
 #include <cmath>
@@ -119,6 +120,67 @@ TEST(ReverbProperties, AnEnvironmentMakesTheUnitAndTheSameRecordTwiceSetsNothing
     graph.flushRequests(true);
     ASSERT_EQ(system.handle()->setReverbProperties(&p), ZVON_OK);
     EXPECT_EQ(graph.getPendingRequests(), 0);
+}
+
+// An output that applies reverb itself: it records what its reverb callback is given.
+struct ReverbHearingOutput {
+    static inline int sCalls = 0;
+    static inline ZVON::Output* sInstance = nullptr;
+    static inline ZVON_REVERB_PROPERTIES sLast = {};
+    static inline ZVON_RESULT sAnswer = ZVON_OK;
+    static ZVON_RESULT reverb(ZVON_OUTPUT_STATE* state, const ZVON_REVERB_PROPERTIES* props)
+    {
+        ++sCalls;
+        sInstance = state->instance;
+        sLast = *props;
+        return sAnswer;
+    }
+};
+
+TEST(ReverbProperties, AnOutputWithAReverbCallbackHearsTheGlobalEnvironmentAsStored)
+{
+    EffectSystem system;
+    ZVON::Output* output = system->getOutput();
+    ASSERT_NE(output, nullptr);
+    ZVON::ZVON_OUTPUT_DESCRIPTION_EX description = output->getDescription();
+    description.reverb = &ReverbHearingOutput::reverb;
+    output->setDescription(description);
+    ReverbHearingOutput::sCalls = 0;
+    ReverbHearingOutput::sAnswer = ZVON_OK;
+
+    // No environment, so no unit: the output still hears the record, limited as stored.
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(2);
+    p.room = -20000;
+    p.decayTime = 50.0f;
+    ASSERT_EQ(system.handle()->setReverbProperties(&p), ZVON_OK);
+    EXPECT_EQ(system->getGlobalReverb().getDSP(2), nullptr);
+    ASSERT_EQ(ReverbHearingOutput::sCalls, 1);
+    EXPECT_EQ(ReverbHearingOutput::sInstance, output);
+    EXPECT_EQ(ReverbHearingOutput::sLast.instance, 2);
+    EXPECT_EQ(ReverbHearingOutput::sLast.room, -10000);
+    EXPECT_EQ(ReverbHearingOutput::sLast.decayTime, 20.0f);
+
+    // With a unit too; and the output's answer is the call's.
+    ReverbHearingOutput::sAnswer = ZVON_ERR_UNSUPPORTED;
+    p.instance = 0;
+    p.environment = 0;
+    p.room = -600;
+    EXPECT_EQ(system.handle()->setReverbProperties(&p), ZVON_ERR_UNSUPPORTED);
+    EXPECT_NE(system->getGlobalReverb().getDSP(0), nullptr);
+    EXPECT_EQ(ReverbHearingOutput::sCalls, 2);
+    EXPECT_EQ(ReverbHearingOutput::sLast.room, -600);
+    ZVON_REVERB_PROPERTIES stored = {};
+    ASSERT_EQ(system->getReverbProperties(&stored), ZVON_OK);
+    EXPECT_EQ(stored.room, -600);
+
+    // The 3D reverbs are the engine's own business.
+    ReverbHearingOutput::sAnswer = ZVON_OK;
+    ASSERT_EQ(system->set3DReverbProperties(&p, false), ZVON_OK);
+    ZVON::Reverb* reverb = nullptr;
+    ASSERT_EQ(system.handle()->createReverb(&reverb), ZVON_OK);
+    ASSERT_EQ(reverb->setProperties(&p), ZVON_OK);
+    EXPECT_EQ(ReverbHearingOutput::sCalls, 2);
+    EXPECT_EQ(reverb->release(), ZVON_OK);
 }
 
 TEST(ReverbChannelRecords, FlagsNameTheInstanceTheRecordIsStoredFor)

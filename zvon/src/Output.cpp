@@ -106,6 +106,11 @@ ZVON_RESULT Output::callClose()
     return m_oDescription.close ? m_oDescription.close(prepareState()) : ZVON_OK;
 }
 
+ZVON_RESULT Output::callReverb(const ZVON_REVERB_PROPERTIES* props)
+{
+    return m_oDescription.reverb ? m_oDescription.reverb(prepareState(), props) : ZVON_OK;
+}
+
 ZVON_RESULT Output::mixCallback(ZVON_OUTPUT_STATE* state, void* buffer, unsigned int frames)
 {
     if (!state || !state->instance) {

@@ -65,6 +65,9 @@ public:
     virtual ZVON_RESULT stop();
     ZVON_RESULT callUpdate();
     ZVON_RESULT callClose();
+    // Hands the global reverb's stored properties to an output that applies reverb itself; an
+    // output without a reverb callback (every built-in one) takes nothing and answers ZVON_OK.
+    ZVON_RESULT callReverb(const ZVON_REVERB_PROPERTIES* props);
 
     // Mixes frames into buffer (interleaved, in the system's mixer format): queued graph edits
     // first, then the DSP lock and the mix lock for all blocks. ZVON_ERR_INVALID_PARAM for no

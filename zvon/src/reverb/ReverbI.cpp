@@ -3,6 +3,7 @@
 
 #include "DSPI.h"
 #include "MemPool.h"
+#include "Output.h"
 #include "PluginFactory.h"
 #include "SystemI.h"
 
@@ -223,21 +224,27 @@ ZVON_RESULT ReverbI::setProperties(const ZVON_REVERB_PROPERTIES* props)
     p.roomRolloffFactor = std::clamp(p.roomRolloffFactor, 0.0f, 10.0f);
     p.diffusion = std::clamp(p.diffusion, 0.0f, 100.0f);
     p.density = std::clamp(p.density, 0.0f, 100.0f);
-    if (!in.pDSP)
-        return ZVON_OK;
-    const bool active3D = m_pSystem && m_pSystem->is3DReverbActive();
-    if (m_bDisableIfNoEnvironment && p.environment == -1 && !active3D) {
-        in.pDSP->setActive(false);
-        // The mixer may be inside the unit: its memory is cleared between blocks.
-        if (m_pSystem)
-            m_pSystem->lockDSP();
-        in.pDSP->reset();
-        if (m_pSystem)
-            m_pSystem->unlockDSP();
-    } else {
-        in.pDSP->setActive(true);
+    if (in.pDSP) {
+        const bool active3D = m_pSystem && m_pSystem->is3DReverbActive();
+        if (m_bDisableIfNoEnvironment && p.environment == -1 && !active3D) {
+            in.pDSP->setActive(false);
+            // The mixer may be inside the unit: its memory is cleared between blocks.
+            if (m_pSystem)
+                m_pSystem->lockDSP();
+            in.pDSP->reset();
+            if (m_pSystem)
+                m_pSystem->unlockDSP();
+        } else {
+            in.pDSP->setActive(true);
+        }
+        const ZVON_RESULT r = applyToUnit(in.pDSP, &before, p);
+        if (r != ZVON_OK)
+            return r;
     }
-    return applyToUnit(in.pDSP, &before, p);
+    // An output that applies reverb itself hears the global environment as stored.
+    if (m_pSystem && this == &m_pSystem->getGlobalReverb() && m_pSystem->getOutput())
+        return m_pSystem->getOutput()->callReverb(&p);
+    return ZVON_OK;
 }
 
 ZVON_RESULT ReverbI::getProperties(ZVON_REVERB_PROPERTIES* props) const
