@@ -3,10 +3,14 @@
 // reverbs into one.
 #include "EffectTestSupport.h"
 
+#include "DSPFilter.h"
 #include "DSPGraph.h"
+#include "MemoryTracker.h"
 #include "Output.h"
+#include "effects/DSPEcho.h"
 #include "reverb/ReverbI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -181,6 +185,73 @@ TEST(ReverbProperties, AnOutputWithAReverbCallbackHearsTheGlobalEnvironmentAsSto
     ASSERT_EQ(reverb->setProperties(&p), ZVON_OK);
     EXPECT_EQ(ReverbHearingOutput::sCalls, 2);
     EXPECT_EQ(reverb->release(), ZVON_OK);
+}
+
+TEST(ReverbMemory, UnitsAndChannelRecordsAreCountedOncePerPass)
+{
+    using ZVON::MemoryTracker;
+    EffectSystem system;
+    ReverbI& reverb = system->getGlobalReverb();
+    auto count = [&]() {
+        MemoryTracker t;
+        EXPECT_EQ(reverb.getMemoryUsed(nullptr), ZVON_OK);
+        EXPECT_EQ(reverb.getMemoryUsed(&t), ZVON_OK);
+        // A second visit in the same pass adds nothing.
+        EXPECT_EQ(reverb.getMemoryUsed(&t), ZVON_OK);
+        return t;
+    };
+    // Fresh, only instance 0 has its records (one per channel of the system) and no unit.
+    const MemoryTracker fresh = count();
+    const unsigned int records = fresh.get(MemoryTracker::kReverb);
+    EXPECT_GE(records, 16u * sizeof(ZVON_REVERB_CHANNELPROPERTIES));
+    EXPECT_EQ(fresh.get(MemoryTracker::kDSP), 0u);
+    EXPECT_EQ(fresh.getMemUsedFromBits(1u << MemoryTracker::kReverb, 0), records);
+
+    // An environment on instance 2 brings its records and its unit.
+    ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(2);
+    p.environment = 0;
+    ASSERT_EQ(system.handle()->setReverbProperties(&p), ZVON_OK);
+    ZVON::DSPI* unit = reverb.getDSP(2);
+    ASSERT_NE(unit, nullptr);
+    const MemoryTracker withUnit = count();
+    EXPECT_EQ(withUnit.get(MemoryTracker::kReverb), 2 * records);
+    ASSERT_GT(unit->getDescription().size, 0);
+    unsigned int unitBytes = unsigned(unit->getDescription().size);
+    if (unit->hasPrivateBuffer()) {
+        unitBytes += unsigned(system->getGraph().getBufferFloats() * sizeof(float) + 16);
+    }
+    EXPECT_EQ(withUnit.get(MemoryTracker::kDSP), unitBytes);
+    // The unit was counted through the reverb: counting it again in that pass adds nothing,
+    // while a new pass counts it again.
+    MemoryTracker t;
+    ASSERT_EQ(reverb.getMemoryUsed(nullptr), ZVON_OK);
+    ASSERT_EQ(reverb.getMemoryUsed(&t), ZVON_OK);
+    ASSERT_EQ(unit->getMemoryUsed(&t), ZVON_OK);
+    EXPECT_EQ(t.get(MemoryTracker::kDSP), unitBytes);
+
+    // A unit's own memory callback is heard: the echo adds its delay line.
+    ZVON::DSPI* echo = system.create(6);
+    ASSERT_NE(echo, nullptr);
+    MemoryTracker e;
+    ASSERT_EQ(echo->getMemoryUsed(&e), ZVON_OK);
+    auto* echoUnit = static_cast<ZVON::DSPEcho*>(echo);
+    const unsigned int line = echoUnit->getLineLength() * unsigned(echoUnit->getLineChannels()) * sizeof(int16_t);
+    ASSERT_GT(line, 0u);
+    EXPECT_EQ(e.get(MemoryTracker::kDSP), unsigned(echo->getDescription().size) + line + 16u);
+    // A unit keeping a history counts it: 256 frames of the widest channel count.
+    auto* filter = static_cast<ZVON::DSPFilter*>(echo);
+    ASSERT_EQ(filter->startBuffering(256), ZVON_OK);
+    MemoryTracker h;
+    ASSERT_EQ(echo->getMemoryUsed(nullptr), ZVON_OK);
+    ASSERT_EQ(echo->getMemoryUsed(&h), ZVON_OK);
+    const ZVON::DSPGraph& graph = system->getGraph();
+    const unsigned int widest = unsigned(std::max(graph.getOutputChannels(), graph.getMaxInputChannels()));
+    EXPECT_EQ(h.get(MemoryTracker::kDSP), e.get(MemoryTracker::kDSP) + 256u * widest * sizeof(float));
+    EXPECT_EQ(echo->release(true), ZVON_OK);
+
+    // Released, the instance counts nothing.
+    ASSERT_EQ(reverb.releaseDSP(2), ZVON_OK);
+    EXPECT_EQ(count().get(MemoryTracker::kDSP), 0u);
 }
 
 TEST(ReverbChannelRecords, FlagsNameTheInstanceTheRecordIsStoredFor)

@@ -5,6 +5,7 @@
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
+#include "MemoryTracker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -189,6 +190,14 @@ ZVON_RESULT DSPFilter::startBuffering(unsigned int length)
     m_nHistoryChannels = ch;
     m_nHistoryLength = length;
     return ZVON_OK;
+}
+
+ZVON_RESULT DSPFilter::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    if (m_pHistory)
+        trackerAdd(tracker, MemoryTracker::kDSP,
+                   unsigned(size_t(m_nHistoryLength) * size_t(m_nHistoryChannels) * sizeof(float)));
+    return DSPI::getMemoryUsedImpl(tracker);
 }
 
 ZVON_RESULT DSPFilter::stopBuffering()

@@ -20,6 +20,8 @@ public:
     // Keeps the last length frames of output in a ring for spectrum and wave-data queries.
     ZVON_RESULT startBuffering(unsigned int length);
     ZVON_RESULT getHistoryBuffer(float** buffer, unsigned int* position, unsigned int* length) const;
+    // The base unit's count and the history buffer.
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
     int getHistoryChannels() const { return m_nHistoryChannels; }
 
 protected:

@@ -7,6 +7,7 @@
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
+#include "MemoryCount.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -532,6 +533,24 @@ void DSPI::repointOutputBuffer()
         m_pOutputBuffer = dspAlign16(m_pPrivateBuffer);
     else
         m_pOutputBuffer = m_pGraph ? m_pGraph->getLevelBuffer(m_nTreeLevel) : nullptr;
+}
+
+ZVON_RESULT DSPI::getMemoryUsed(MemoryTracker* tracker)
+{
+    if (!tracker) {
+        // The clearing pass reaches what the unit's count reaches (its description's callback).
+        m_bCounted = false;
+        return getMemoryUsedImpl(nullptr);
+    }
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
+}
+
+ZVON_RESULT DSPI::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    trackerAdd(tracker, MemoryTracker::kDSP, unsigned(std::max(m_oDescription.size, 0)));
+    if (m_pPrivateBuffer && m_pGraph)
+        trackerAdd(tracker, MemoryTracker::kDSP, unsigned(m_pGraph->getBufferFloats() * sizeof(float) + 16));
+    return m_oDescription.getmemoryused ? m_oDescription.getmemoryused(prepareState(), tracker) : ZVON_OK;
 }
 
 ZVON_RESULT DSPI::allocPrivateBuffer()

@@ -16,6 +16,7 @@ namespace ZVON {
 
 class DSPConnectionI;
 class DSPGraph;
+class MemoryTracker;
 
 // A unit is also the public DSP handle callers hold (DSP forwards to the unit after checking
 // that some system still lists it).
@@ -144,6 +145,11 @@ public:
     ZVON_DSP_CATEGORY getCategory() const { return m_oDescription.category; }
     // Microseconds spent in this unit alone during its last execute.
     unsigned int getExclusiveTime() const { return m_nExclusiveTime; }
+    // Memory accounting, once per pass (a pass without a tracker clears the mark): the unit's
+    // object as its description sizes it, its private buffer and what the description's memory
+    // callback reports, under the DSP category.
+    ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
+    virtual ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);
 
 protected:
     // The unit whose last tick is "now" for the finished test of playback units: the one the
@@ -203,6 +209,7 @@ protected:
     unsigned int m_nLastTick = 0;
     std::atomic<uint32_t> m_nFlags{0};
     DSPGraph* m_pGraph = nullptr;     // borrowed
+    bool m_bCounted = false;          // memory accounting: already counted in this pass
 };
 
 } // namespace ZVON

@@ -20,6 +20,7 @@ public:
         kSecondarySamples = 10,
         kDSP = 14,
         kProfiler = 16,
+        kReverb = 18,
         kGeometry = 20,
         kSyncPoints = 21,
     };

@@ -58,7 +58,7 @@ ZVON_RESULT DSPEcho::getMemoryUsedImpl(MemoryTracker* tracker)
     m_bCounted = true;
     if (m_pLineMemory)
         tracker->add(kMemoryCategory, m_nLineBytes + 16);
-    return ZVON_OK;
+    return DSPEffect::getMemoryUsedImpl(tracker);
 }
 
 ZVON_RESULT DSPEcho::createInternal()

@@ -20,7 +20,9 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
-    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);
+    // The line, then the unit's own count; the unit's count calls back here through the
+    // description, which the counted byte turns away.
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
     static ZVON_RESULT getMemoryUsedCallback(ZVON_DSP_STATE* state, MemoryTracker* tracker);
 
     // The line as built: frames and the channel count it was made for.

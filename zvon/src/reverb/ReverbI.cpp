@@ -3,6 +3,7 @@
 
 #include "DSPI.h"
 #include "MemPool.h"
+#include "MemoryCount.h"
 #include "Output.h"
 #include "PluginFactory.h"
 #include "SystemI.h"
@@ -314,6 +315,33 @@ ZVON_RESULT ReverbI::releaseDSP(int instance)
         }
     }
     return r;
+}
+
+ZVON_RESULT ReverbI::getMemoryUsed(MemoryTracker* tracker)
+{
+    if (!tracker) {
+        // The clearing pass reaches the units too.
+        for (Instance& in : m_aInstances) {
+            if (in.pDSP)
+                in.pDSP->getMemoryUsed(nullptr);
+        }
+    }
+    return countOnce(m_bCounted, tracker, [this](MemoryTracker* t) { return getMemoryUsedImpl(t); });
+}
+
+ZVON_RESULT ReverbI::getMemoryUsedImpl(MemoryTracker* tracker)
+{
+    const size_t records = size_t(std::max(channelCount(), 1)) * sizeof(ChannelRecord);
+    for (Instance& in : m_aInstances) {
+        if (in.pChannels)
+            trackerAdd(tracker, MemoryTracker::kReverb, unsigned(records));
+        if (in.pDSP) {
+            const ZVON_RESULT r = in.pDSP->getMemoryUsed(tracker);
+            if (r != ZVON_OK)
+                return r;
+        }
+    }
+    return ZVON_OK;
 }
 
 ZVON_RESULT ReverbI::channelRecord(int instance, int channel, ChannelRecord** out) const

@@ -13,6 +13,7 @@ namespace ZVON {
 
 class DSPConnectionI;
 class DSPI;
+class MemoryTracker;
 class SystemI;
 
 // The accumulator of a blend of several reverbs: millibel levels in a linear domain, the
@@ -105,6 +106,12 @@ public:
         return validInstance(instance) && m_aInstances[instance].pChannels != nullptr;
     }
 
+    // Memory accounting, once per pass: each instance's unit (counted as a unit) and its channel
+    // records under the reverb category. The object itself lives inside the system or is the
+    // caller's 3D reverb.
+    ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
+    ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker);
+
     LinkedListNode m_oNode;   // in the system's list of 3D reverbs; data = this
 
 private:
@@ -134,6 +141,7 @@ private:
     bool m_bDistanceAttenuation = false;
     bool m_bActive = true;
     ZVON_REVERB_MODE m_eMode = ZVON_REVERB_MODE_PHYSICAL;
+    bool m_bCounted = false;            // memory accounting: already counted in this pass
     ZVON_VECTOR m_oPosition = {0.0f, 0.0f, 0.0f};
     float m_fMinDistance = 0.0f;        // world units
     float m_fMaxDistance = 0.0f;
