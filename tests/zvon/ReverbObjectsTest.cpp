@@ -5,14 +5,17 @@
 
 #include "DSPFilter.h"
 #include "DSPGraph.h"
+#include "FailingAllocator.h"
 #include "MemoryTracker.h"
 #include "Output.h"
 #include "effects/DSPEcho.h"
 #include "reverb/ReverbI.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -252,6 +255,120 @@ TEST(ReverbMemory, UnitsAndChannelRecordsAreCountedOncePerPass)
     // Released, the instance counts nothing.
     ASSERT_EQ(reverb.releaseDSP(2), ZVON_OK);
     EXPECT_EQ(count().get(MemoryTracker::kDSP), 0u);
+}
+
+TEST(ReverbAllocation, AUnitThatCannotBeMadeReportsMemoryAndLeavesNothingHalfMade)
+{
+    // Each call is made with every allocation failing from the n-th on, n = 0, 1, ... until it
+    // succeeds: each attempt either succeeds or answers ZVON_ERR_MEMORY with no unit, the
+    // stored record untouched and every block given back; the same call then succeeds.
+    using zvontest::FailingAllocator;
+    struct Attempt {
+        ZVON_RESULT result;
+        bool made;  // a unit stands where the call makes one
+    };
+    struct Case {
+        const char* name;
+        Attempt (*call)(EffectSystem&);
+        bool withVoice = false;  // an oscillator plays on channel 0 throughout
+    };
+    const Case cases[] = {
+        {"a global instance's first environment",
+         [](EffectSystem& system) {
+             ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(1);
+             p.environment = 0;
+             p.room = -300;
+             const ZVON_RESULT r = system.handle()->setReverbProperties(&p);
+             return Attempt{r, system->getGlobalReverb().getDSP(1) != nullptr};
+         }},
+        {"an environment while a voice plays",
+         [](EffectSystem& system) {
+             ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(3);
+             p.environment = 0;
+             const ZVON_RESULT r = system.handle()->setReverbProperties(&p);
+             ReverbI& global = system->getGlobalReverb();
+             bool made = global.getDSP(3) != nullptr;
+             if (made) {
+                 // The playing voice sends into the new unit.
+                 ZVON::DSPConnectionI* send = nullptr;
+                 EXPECT_EQ(global.getChanProperties(3, 0, nullptr, &send), ZVON_OK);
+                 made = send != nullptr;
+             }
+             return Attempt{r, made};
+         },
+         true},
+        {"a 3D reverb with a unit of its own",
+         [](EffectSystem& system) {
+             ZVON::Reverb* handle = nullptr;
+             ZVON_RESULT r = system.handle()->createReverb(&handle, ZVON_REVERB_MODE_PHYSICAL);
+             int physical = -1;
+             system->count3DPhysicalReverbs(&physical);
+             if (r != ZVON_OK) {
+                 EXPECT_EQ(handle, nullptr);
+                 EXPECT_EQ(physical, 0);
+                 return Attempt{r, false};
+             }
+             ZVON_REVERB_PROPERTIES p = ReverbI::defaultProperties(0);
+             p.environment = 0;
+             r = handle->setProperties(&p);
+             const bool made = static_cast<ReverbI*>(handle)->getDSP(0) != nullptr;
+             EXPECT_EQ(handle->release(), ZVON_OK);
+             return Attempt{r, made};
+         }},
+    };
+    {
+        // What the library makes once per process is made before counting starts.
+        EffectSystem warmUp;
+    }
+    for (const Case& c : cases) {
+        bool succeeded = false;
+        for (int failAt = 0; failAt < 200 && !succeeded; ++failAt) {
+            ASSERT_EQ(FailingAllocator::install(), ZVON_OK);
+            {
+                EffectSystem system;
+                if (c.withVoice) {
+                    ZVON::DSPI* oscillator = system.create(2);
+                    ZVON::Channel* channel = nullptr;
+                    ASSERT_EQ(system.handle()->playDSP(ZVON_CHANNEL_FREE, oscillator, false, &channel), ZVON_OK);
+                    int index = -1;
+                    ASSERT_EQ(channel->getIndex(&index), ZVON_OK);
+                    ASSERT_EQ(index, 0);
+                }
+                auto stored = [&]() {
+                    std::vector<ZVON_REVERB_PROPERTIES> all(ReverbI::kInstances);
+                    for (int i = 0; i < ReverbI::kInstances; ++i) {
+                        all[size_t(i)].instance = i;
+                        EXPECT_EQ(system->getReverbProperties(&all[size_t(i)]), ZVON_OK);
+                    }
+                    return all;
+                };
+                const std::vector<ZVON_REVERB_PROPERTIES> before = stored();
+                const int outstanding = FailingAllocator::sOutstanding;
+                FailingAllocator::sFailAt = FailingAllocator::sCalls + failAt;
+                const Attempt a = c.call(system);
+                FailingAllocator::sFailAt = INT_MAX;
+                if (a.result == ZVON_OK) {
+                    succeeded = true;
+                    EXPECT_TRUE(a.made) << c.name;
+                    EXPECT_GT(failAt, 1) << c.name << " needs more allocations than that";
+                    continue;
+                }
+                EXPECT_EQ(a.result, ZVON_ERR_MEMORY) << c.name << ", allocation " << failAt;
+                EXPECT_FALSE(a.made) << c.name << ", allocation " << failAt;
+                EXPECT_EQ(FailingAllocator::sOutstanding, outstanding) << c.name << ", allocation " << failAt;
+                const std::vector<ZVON_REVERB_PROPERTIES> after = stored();
+                EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(after[0])), 0)
+                    << c.name << ", allocation " << failAt;
+                // Nothing was left that stands in the way of doing it again.
+                const Attempt again = c.call(system);
+                EXPECT_EQ(again.result, ZVON_OK) << c.name << ", allocation " << failAt;
+                EXPECT_TRUE(again.made) << c.name << ", allocation " << failAt;
+            }
+            EXPECT_EQ(FailingAllocator::sOutstanding, 0) << c.name << ", allocation " << failAt;
+            ASSERT_EQ(FailingAllocator::uninstall(), ZVON_OK);
+        }
+        EXPECT_TRUE(succeeded) << c.name;
+    }
 }
 
 TEST(ReverbChannelRecords, FlagsNameTheInstanceTheRecordIsStoredFor)

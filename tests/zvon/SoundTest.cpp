@@ -2,6 +2,7 @@
 // millisecond and frame conversions, sample locking and loop-edge frames, raw and user sounds
 // made through sound creation, stream rings against their source, non-blocking opens.
 #include "Codec.h"
+#include "FailingAllocator.h"
 #include "CodecRaw.h"
 #include "CodecUser.h"
 #include "File.h"
@@ -784,40 +785,7 @@ TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
     bank->release(true);
 }
 
-// An allocator that fails from its n-th call on and counts what is still out.
-struct FailingAllocator {
-    static int sCalls;
-    static int sFailAt;
-    static int sOutstanding;
-    static void* alloc(unsigned int size, unsigned int)
-    {
-        if (sCalls++ >= sFailAt) {
-            return nullptr;
-        }
-        ++sOutstanding;
-        return std::malloc(size);
-    }
-    static void* realloc(void* block, unsigned int size, unsigned int)
-    {
-        if (sCalls++ >= sFailAt) {
-            return nullptr;
-        }
-        if (!block) {
-            ++sOutstanding;
-        }
-        return std::realloc(block, size);
-    }
-    static void free(void* block, unsigned int)
-    {
-        if (block) {
-            --sOutstanding;
-        }
-        std::free(block);
-    }
-};
-int FailingAllocator::sCalls = 0;
-int FailingAllocator::sFailAt = 0;
-int FailingAllocator::sOutstanding = 0;
+using zvontest::FailingAllocator;
 
 TEST_F(SoundCreationTest, RunningOutOfMemoryAnywhereFailsCleanly)
 {
@@ -836,12 +804,7 @@ TEST_F(SoundCreationTest, RunningOutOfMemoryAnywhereFailsCleanly)
         for (int failAt = 0; failAt < 200 && !succeeded; ++failAt) {
             ZVON_CREATESOUNDEXINFO info = rawInfo();
             info.decodebuffersize = 1024;
-            FailingAllocator::sCalls = 0;
-            FailingAllocator::sFailAt = failAt;
-            FailingAllocator::sOutstanding = 0;
-            ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, &FailingAllocator::alloc, &FailingAllocator::realloc,
-                                             &FailingAllocator::free, 0xFFFFFFFF),
-                      ZVON_OK);
+            ASSERT_EQ(FailingAllocator::install(failAt), ZVON_OK);
             SoundI* sound = nullptr;
             ZVON_RESULT r = SoundCreator::createSound(m_oSettings, m_sPath.c_str(), c.nMode, &info, &sound);
             if (r == ZVON_OK) {
@@ -854,7 +817,7 @@ TEST_F(SoundCreationTest, RunningOutOfMemoryAnywhereFailsCleanly)
             }
             File::shutDown();
             EXPECT_EQ(FailingAllocator::sOutstanding, 0) << c.sName << ", allocation " << failAt;
-            ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0xFFFFFFFF), ZVON_OK);
+            ASSERT_EQ(FailingAllocator::uninstall(), ZVON_OK);
         }
         EXPECT_TRUE(succeeded) << c.sName;
     }

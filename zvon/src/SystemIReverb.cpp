@@ -56,31 +56,41 @@ ZVON_RESULT SystemI::prepareReverbUnit(ReverbI& reverb, int instance, bool wante
     if (!m_pGroupTarget) {
         return ZVON_ERR_UNINITIALISED;
     }
+    const bool hadRecords = reverb.hasChannelRecords(instance);
     ZVON_RESULT r = reverb.createDSP(instance);
     if (r != ZVON_OK) {
         return r;
     }
+    // A unit that cannot be wired in goes, with its sends and the records made for it.
+    auto undo = [&](ZVON_RESULT failure) {
+        reverb.releaseDSP(instance);
+        if (!hadRecords) {
+            reverb.releaseChannelRecords(instance);
+        }
+        return failure;
+    };
     DSPI* unit = reverb.getDSP(instance);
     DSPConnectionI* connection = nullptr;
     r = m_pGroupTarget->addInputQueued(unit, false, nullptr, &connection);
     if (r != ZVON_OK) {
-        reverb.releaseDSP(instance);
-        return r;
+        return undo(r);
     }
     if (connection) {
         connection->setMix(1.0f);
     }
-    // Channels already playing start sending to the new unit.
+    // Channels already playing (a sound or a unit) start sending to the new unit.
     if (m_pChannelTable) {
         for (int i = 0; i < m_pChannelTable->getCount(); ++i) {
             ChannelI* channel = m_pChannelTable->getChannel(i);
-            if (!channel || channel->getVoiceCount() == 0 || !channel->getCurrentSound()) {
+            if (!channel || channel->getVoiceCount() == 0 ||
+                (!channel->getCurrentSound() && !channel->getCurrentDSP())) {
                 continue;
             }
             ZVON_REVERB_CHANNELPROPERTIES props = {};
             props.flags = ReverbI::instanceFlag(instance);
-            if (channel->getReverbProperties(&props) == ZVON_OK) {
-                channel->setReverbProperties(&props);
+            if (channel->getReverbProperties(&props) == ZVON_OK &&
+                channel->setReverbProperties(&props) == ZVON_ERR_MEMORY) {
+                return undo(ZVON_ERR_MEMORY);
             }
         }
     }

@@ -128,14 +128,19 @@ ZVON_RESULT ReverbI::init(SystemI* system, bool distanceAttenuation, ZVON_REVERB
     return ZVON_OK;
 }
 
+void ReverbI::releaseChannelRecords(int instance)
+{
+    if (!validInstance(instance) || !m_aInstances[instance].pChannels)
+        return;
+    ZVON_Memory_Free(m_aInstances[instance].pChannels);
+    m_aInstances[instance].pChannels = nullptr;
+}
+
 ZVON_RESULT ReverbI::release(bool freeThis)
 {
     for (int i = 0; i < kInstances; ++i) {
         releaseDSP(i);
-        if (m_aInstances[i].pChannels) {
-            ZVON_Memory_Free(m_aInstances[i].pChannels);
-            m_aInstances[i].pChannels = nullptr;
-        }
+        releaseChannelRecords(i);
     }
     const bool listed = m_oNode.getNext() != &m_oNode;
     m_oNode.removeNode();
@@ -275,23 +280,29 @@ ZVON_RESULT ReverbI::createDSP(int instance)
     }
     if (in.pDSP)
         return ZVON_OK;
+    // A unit that cannot be made takes the records made for it along.
+    auto fail = [&](ZVON_RESULT failure) {
+        if (!hadRecords)
+            releaseChannelRecords(instance);
+        return failure;
+    };
     PluginFactory* registry = m_pSystem->getPluginFactory();
     ZVON_DSP_DESCRIPTION_EX* found = nullptr;
     if (!registry || registry->getDSPByType(kSfxReverbType, &found) != ZVON_OK || !found)
-        return ZVON_ERR_PLUGIN_MISSING;
+        return fail(ZVON_ERR_PLUGIN_MISSING);
     ZVON_DSP_DESCRIPTION_EX description = *found;
     description.channels = m_pSystem->getOutputChannels();
     DSPI* unit = nullptr;
     r = m_pSystem->createDSP(&description, &unit);
     if (r != ZVON_OK)
-        return r;
+        return fail(r);
     r = unit->setParameter(0, kDryLevel);
     // A new unit hears every stored property, not only those that change later.
     if (r == ZVON_OK)
         r = applyToUnit(unit, nullptr, in.props);
     if (r != ZVON_OK) {
         unit->release(true);
-        return r;
+        return fail(r);
     }
     in.pDSP = unit;
     return ZVON_OK;

@@ -101,6 +101,9 @@ public:
     // The gain at the listener, written by the system's 3D reverb update.
     float getListenerGain() const { return m_fGain; }
     void setListenerGain(float gain) { m_fGain = gain; }
+    // Frees an instance's channel records (an instance without a unit only needs them again
+    // when it gets one).
+    void releaseChannelRecords(int instance);
     bool hasChannelRecords(int instance) const
     {
         return validInstance(instance) && m_aInstances[instance].pChannels != nullptr;
