@@ -476,6 +476,13 @@ void CurlUrlLoader::armIdleTimer(const std::shared_ptr<Transfer>& transfer)
         if (!held || !held->m_bRunning || held->m_bCancelled)
             return;
         held->m_nIdleTimer = 0;
+        if (m_pLoop->clock().monotonicMicros() - held->m_nLastActivity >= timeout) {
+            // A loop held up longer than the time-out (a busy thread, a loaded machine) runs its due
+            // timers before it looks at its sockets: bytes that wait there are progress, not silence.
+            serviceAllSockets();
+            if (!held->m_bRunning || held->m_bCancelled)
+                return;
+        }
         if (m_pLoop->clock().monotonicMicros() - held->m_nLastActivity < timeout) {
             armIdleTimer(held);  // there was progress since; wait for the rest
             return;
@@ -539,6 +546,20 @@ void CurlUrlLoader::socketAction(int fd, int events)
 {
     int running = 0;
     curl_multi_socket_action(m_pMulti, fd, events, &running);
+    dispatch();
+}
+
+void CurlUrlLoader::serviceAllSockets()
+{
+    // No events given: curl checks each socket itself. The list is copied, as curl may close
+    // sockets and open others meanwhile.
+    std::vector<int> fds;
+    for (const auto& [fd, watch] : m_sockets)
+        fds.push_back(fd);
+    for (int fd : fds) {
+        int running = 0;
+        curl_multi_socket_action(m_pMulti, fd, 0, &running);
+    }
     dispatch();
 }
 

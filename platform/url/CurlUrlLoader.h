@@ -46,6 +46,7 @@ private:
     void remove(Transfer& transfer);
     void cancelTransfer(Transfer& transfer);
     void socketAction(int fd, int events);
+    void serviceAllSockets();
     void dispatch();
     void finishTransfer(const std::shared_ptr<Transfer>& transfer, int curlCode);
     void armIdleTimer(const std::shared_ptr<Transfer>& transfer);

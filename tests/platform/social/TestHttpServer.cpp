@@ -160,18 +160,33 @@ void TestHttpServer::serve(int fd)
     const std::string method = head.substr(0, methodEnd);
     const std::string path = head.substr(methodEnd + 1, head.find(' ', methodEnd + 1) - methodEnd - 1);
     std::string body = request.substr(headEnd + 4);
-    // /slowread takes the body slowly (a read, then a 25 ms pause) until its last 4 MB,
-    // which it reads at full speed: whatever the sender's buffers still hold then arrives at
-    // once, so the sender is never left idle at the end.
+    // /slowread takes the body at 4 MB a second (what that pace allows, then a 25 ms pause) for
+    // its first 1.5 s, then at full speed. The pace, not the size of each read, sets how long the
+    // upload lasts: at least 1.5 s, however much the kernel's buffers hand over at once. Of a body
+    // of 12 MB or more, the 6 MB read slowly and the sender's buffers leave some unsent, so the
+    // sender sends steadily all along and is never left idle at the end.
     const bool slow = path == "/slowread";
-    constexpr size_t kFastTail = 4u << 20;
+    constexpr double kSlowBytesPerSecond = 4.0 * (1u << 20);
+    constexpr std::chrono::milliseconds kSlowPhase(1500);
+    const auto bodyStarted = std::chrono::steady_clock::now();
     std::vector<char> piece(slow ? 256 * 1024 : sizeof buffer);
     while (body.size() < length && !m_bStopping) {
-        const ssize_t n = recv(fd, piece.data(), piece.size(), 0);
+        const auto elapsed = std::chrono::steady_clock::now() - bodyStarted;
+        const bool paced = slow && elapsed < kSlowPhase;
+        size_t want = piece.size();
+        if (paced) {
+            const auto allowed = static_cast<size_t>(std::chrono::duration<double>(elapsed).count() * kSlowBytesPerSecond);
+            if (allowed <= body.size()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                continue;
+            }
+            want = std::min(want, allowed - body.size());
+        }
+        const ssize_t n = recv(fd, piece.data(), want, 0);
         if (n <= 0)
             break;
         body.append(piece.data(), static_cast<size_t>(n));
-        if (slow && body.size() + kFastTail < length)
+        if (paced)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     {
@@ -197,6 +212,10 @@ void TestHttpServer::serve(int fd)
             if (poll(&waiting, 1, 50) > 0 && recv(fd, buffer, sizeof buffer, 0) <= 0)
                 break;
         }
+    } else if (path == "/held") {
+        while (!m_bReleased && !m_bStopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sendAll(fd, reply(200, "OK", "", "released"));
     } else if (path == "/echo") {
         sendAll(fd, reply(200, "OK", "", method + "\n" + body + "\n" + headerValue(head, "X-Test")));
     } else if (path == "/slowread") {
@@ -211,6 +230,7 @@ void TestHttpServer::serve(int fd)
     }
     shutdown(fd, SHUT_WR);
     finish();
+    ++m_nAnswered;
 }
 
 } // namespace testing_support

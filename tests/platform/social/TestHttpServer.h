@@ -13,7 +13,8 @@ namespace testing_support {
 // Routes: /status/N (status N, body "status N"), /redirect (302 to /status/200), /basic (401 with a
 // Basic challenge unless the credential is user:pass), /silent (reads the request, never answers),
 // /echo (method, body and the X-Test header back), /big (a 200000-byte body), /slowread (reads the
-// request body slowly, all but its last 4 MB, then answers "read N").
+// request body at 4 MB a second for 1.5 s, the rest at full speed, then answers "read N"), /held
+// (answers "released" once release() is called).
 // Every connection closes after one reply. Stop() (or the destructor) ends every thread.
 class TestHttpServer {
 public:
@@ -24,6 +25,10 @@ public:
     std::string url(const std::string& path) const;
     // How many requests reached a path so far.
     int hits(const std::string& path) const;
+    // How many replies have been sent whole and their connections closed.
+    int answered() const { return m_nAnswered.load(); }
+    // Lets /held answer.
+    void release() { m_bReleased = true; }
     // The Authorization headers of the requests that reached a path, in order ("" when none).
     std::vector<std::string> authorizations(const std::string& path) const;
     void stop();
@@ -35,6 +40,8 @@ private:
     int m_nListenFd = -1;
     int m_nPort = 0;
     std::atomic<bool> m_bStopping{false};
+    std::atomic<int> m_nAnswered{0};
+    std::atomic<bool> m_bReleased{false};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_connections;

@@ -1,6 +1,8 @@
 // The openssl tool serving HTTPS for tests.
 #include "TlsTestServer.h"
 
+#include "../../support/WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -74,19 +76,25 @@ bool TlsTestServer::start(bool selfSigned)
         m_nPid = -1;
         return false;
     }
-    for (int attempt = 0; attempt < 250; ++attempt) {  // up to five seconds
+    // Up once it takes a connection; a server that exited (its port taken meanwhile) never will.
+    bool up = false;
+    bool exited = false;
+    testing_support::waitUntil([&] { return up || exited; }, [&] {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<uint16_t>(m_nPort));
-        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         close(fd);
-        if (up)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+        if (!up && waitpid(m_nPid, nullptr, WNOHANG) == m_nPid) {
+            m_nPid = -1;
+            exited = true;
+        }
+        if (!up && !exited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    return up;
 }
 
 TlsTestServer::~TlsTestServer()

@@ -1,6 +1,7 @@
 // URL loading against a local HTTP server started by each test on 127.0.0.1: statuses, redirects
 // left unfollowed, Basic challenges answered once, time-outs on the virtual clock, refused
 // connections, cancellation, synchronous sends; and the scripted fake.
+#include "../../support/WaitUntil.h"
 #include "TestHttpServer.h"
 #include "TlsTestServer.h"
 #include "reachability/FakeReachability.h"
@@ -79,11 +80,10 @@ public:
     bool m_bDone = false;
 };
 
-// Runs the loop until the recorder is done, or five seconds of real time have passed.
+// Runs the loop until the recorder is done (or the safety net of a minute has passed).
 void runUntilDone(RunLoop& loop, const Recorder& recorder)
 {
-    for (int slice = 0; slice < 500 && !recorder.m_bDone; ++slice)
-        loop.runFor(10'000);
+    testing_support::waitUntil([&] { return recorder.m_bDone; }, [&] { loop.runFor(10'000); });
 }
 
 int closedPort()
@@ -258,8 +258,7 @@ TEST(UrlLoaderTimeout, SilentServerTimesOutOnTheVirtualClock)
     request.m_sUrl = server.url("/silent");
     request.m_nTimeoutMicros = 10'000'000;
     auto connection = loader.start(request, recorder);
-    for (int slice = 0; slice < 500 && server.hits("/silent") == 0; ++slice)
-        loop.runFor(10'000);
+    testing_support::waitUntil([&] { return server.hits("/silent") != 0; }, [&] { loop.runFor(10'000); });
     ASSERT_EQ(server.hits("/silent"), 1);
 
     clock.advanceMillis(9'999);
@@ -269,6 +268,31 @@ TEST(UrlLoaderTimeout, SilentServerTimesOutOnTheVirtualClock)
     loop.runFor(20'000);
     EXPECT_EQ(recorder.m_sLog, "failed -1001; ");
     EXPECT_FALSE(connection->isRunning());
+}
+
+TEST(UrlLoaderTimeout, ALoopHeldUpPastTheTimeOutReadsTheReplyWaitingForIt)
+{
+    // The reply reaches the socket while the loop does not run; the loop's clock then jumps past
+    // the time-out, so the idle timer is due before the loop looks at the socket.
+    TestHttpServer server;
+    FakeClock clock;
+    RunLoop loop(clock);
+    CurlUrlLoader loader(loop);
+    Recorder recorder;
+    UrlRequest request;
+    request.m_sUrl = server.url("/held");
+    request.m_nTimeoutMicros = 1'000'000;
+    auto connection = loader.start(request, recorder);
+    testing_support::waitUntil([&] { return server.hits("/held") != 0; }, [&] { loop.runFor(10'000); });
+    ASSERT_EQ(server.hits("/held"), 1);
+    server.release();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.answered() == 1; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    EXPECT_FALSE(recorder.m_bDone);
+    clock.advanceMillis(1'500);
+    runUntilDone(loop, recorder);
+    EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
+    EXPECT_EQ(recorder.m_sBody, "released");
 }
 
 TEST_F(UrlLoaderTest, CancelledConnectionReportsNothingEvenWhenTheReplyArrives)
@@ -422,9 +446,9 @@ TEST(UrlLoaderTls, CertificatesAreVerifiedAndATestAuthorityCanBeTrusted)
 
 TEST_F(UrlLoaderTest, SentBytesCountAsProgressForTheIdleTimeOut)
 {
-    // 12 MB to a server that reads its first 8 MB in 25 ms steps: well over a second in all, yet
-    // bytes leave steadily, so a one-second idle time-out must not end it (nothing is received
-    // before the end). Both paths follow the same rule.
+    // 12 MB to a server that reads at 4 MB a second in 25 ms steps for 1.5 s: well over a second
+    // in all, yet bytes leave steadily, so a one-second idle time-out must not end it (nothing is
+    // received before the end). Both paths follow the same rule.
     UrlRequest request = get("/slowread");
     request.m_sMethod = "POST";
     request.m_sBody.assign(12u << 20, 'u');
@@ -432,8 +456,7 @@ TEST_F(UrlLoaderTest, SentBytesCountAsProgressForTheIdleTimeOut)
     const auto started = std::chrono::steady_clock::now();
     Recorder recorder;
     auto connection = m_loader.start(request, recorder);
-    for (int slice = 0; slice < 2000 && !recorder.m_bDone; ++slice)
-        m_loop.runFor(10'000);
+    runUntilDone(m_loop, recorder);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
     EXPECT_EQ(recorder.m_sBody, "read " + std::to_string(12u << 20));
@@ -534,10 +557,10 @@ TEST(UrlLoaderThreadExit, ConnectionsMayOutliveTheirThreadAndItsLoader)
             running = loader.start(request, runningLog);
         }, true);
         bool done = false;
-        for (int slice = 0; slice < 500 && !(done && server.hits("/silent") == 1); ++slice) {
+        testing_support::waitUntil([&] { return done && server.hits("/silent") == 1; }, [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             thread.loop().perform([&] { done = finishedLog.m_bDone; }, true);
-        }
+        });
         ASSERT_TRUE(done);
     }
     EXPECT_EQ(finishedLog.m_sLog, "response 200; finished; ");
