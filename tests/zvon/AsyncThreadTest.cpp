@@ -1,5 +1,6 @@
 // The non-blocking loader thread: requests run one at a time in queue order, callbacks follow
 // each, queued requests can be cancelled, and finished threads are released.
+#include "../support/WaitUntil.h"
 #include "AsyncThread.h"
 #include "MemPool.h"
 
@@ -40,10 +41,8 @@ private:
 
 void waitDone(const AsyncRequest& request)
 {
-    for (int i = 0; i < 5000 && !request.isDone(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(request.isDone());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return request.isDone(); },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
 }
 
 class AsyncThreadTest : public testing::Test {
@@ -92,9 +91,8 @@ TEST_F(AsyncThreadTest, RequestsRunInQueueOrderWithTheirResultsAndCallbacks)
     EXPECT_EQ(a.getResult(), ZVON_OK);
     EXPECT_EQ(b.getResult(), ZVON_ERR_FILE_NOT_FOUND);
     EXPECT_EQ(c.getResult(), ZVON_ERR_FORMAT);
-    for (int i = 0; i < 1000 && gCallbacks.load() < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing_support::waitUntil([] { return gCallbacks.load() >= 3; },
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     EXPECT_EQ(gCallbacks.load(), 3);
     EXPECT_EQ(thread->removeCallback(countCallback, nullptr), ZVON_OK);
     EXPECT_EQ(thread->removeCallback(countCallback, nullptr), ZVON_ERR_INVALID_PARAM);
@@ -109,9 +107,8 @@ TEST_F(AsyncThreadTest, AQueuedRequestCanBeCancelledButNotOneThatStarted)
     Recorder blocker(1, ZVON_OK, gate);
     Recorder waiting(2, ZVON_OK);
     ASSERT_EQ(thread->queue(&blocker), ZVON_OK);
-    for (int i = 0; i < 1000 && !thread->isBusy(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing_support::waitUntil([&] { return thread->isBusy(); },
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     ASSERT_TRUE(thread->isBusy());
     ASSERT_EQ(thread->queue(&waiting), ZVON_OK);
     EXPECT_FALSE(thread->cancel(&blocker));  // already running

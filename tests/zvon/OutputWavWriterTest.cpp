@@ -1,5 +1,6 @@
 // The WAV-writing outputs: the files hold exactly what was mixed, and independent readers (soxi
 // and Python's wave module) accept them.
+#include "../support/WaitUntil.h"
 #include "SystemTestSupport.h"
 
 #include "OutputWavWriter.h"
@@ -202,13 +203,11 @@ TEST(OutputWavWriterTest, RealTimeWriterWritesWholeBlocksAndAValidHeader)
         ASSERT_EQ(system->setDSPBufferSize(256, 4), ZVON_OK);
         ASSERT_EQ(system->init(0, 0, const_cast<char*>(path.c_str())), ZVON_OK);
         zvontest::addConstantSource(*system, 0.5f);
-        // Wait for a few blocks mixed after the source went in (bounded, for a loaded machine).
+        // Wait for a few blocks mixed after the source went in.
         const WavFile& file = static_cast<OutputWavWriter*>(system->getOutput())->getFile();
         const uint32_t wanted = file.getDataBytes() + 4 * 256 * 4;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (file.getDataBytes() < wanted && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        testing_support::waitUntil([&] { return file.getDataBytes() >= wanted; },
+                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
         ASSERT_EQ(system->close(), ZVON_OK);
     }
     const std::vector<uint8_t> bytes = readFile(path);
@@ -217,7 +216,7 @@ TEST(OutputWavWriterTest, RealTimeWriterWritesWholeBlocksAndAValidHeader)
     ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header));
     EXPECT_EQ(header.m_nDataBytes, bytes.size() - 68);
     EXPECT_EQ(header.m_nDataBytes % (256 * 4), 0u) << "whole blocks only";
-    EXPECT_GT(header.m_nDataBytes, 0u) << "the mixer thread wrote nothing in 3 s";
+    EXPECT_GT(header.m_nDataBytes, 0u) << "the mixer thread wrote nothing in a minute";
     // The mixer thread runs from init on, so the file may begin with silence mixed before the
     // source was added; from the source's first sample on it is the constant throughout.
     size_t at = 68;

@@ -1,6 +1,7 @@
 // Tests of sounds, samples and streams: settings and their clamps, loop points and sync points,
 // millisecond and frame conversions, sample locking and loop-edge frames, raw and user sounds
 // made through sound creation, stream rings against their source, non-blocking opens.
+#include "../support/WaitUntil.h"
 #include "Codec.h"
 #include "FailingAllocator.h"
 #include "CodecRaw.h"
@@ -743,10 +744,10 @@ TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMad
         }
         ASSERT_EQ(r, ZVON_OK);
         int state = SoundI::kOpenLoading;
-        for (int i = 0; i < 5000 && state == SoundI::kOpenLoading; ++i) {
+        testing_support::waitUntil([&] { return state != SoundI::kOpenLoading; }, [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             sound->getOpenState(&state, nullptr, nullptr);
-        }
+        });
         EXPECT_EQ(state, SoundI::kOpenFailed);
         EXPECT_EQ(sound->getOpenState(nullptr, nullptr, nullptr), ZVON_ERR_FILE_BAD);
         int count = 9;
@@ -1120,10 +1121,10 @@ TEST_F(SoundCreationTest, NonBlockingOpenIsNotReadyUntilTheLoaderFinishes)
     EXPECT_EQ(state, SoundI::kOpenLoading);
     EXPECT_EQ(static_cast<Sound*>(sound)->setDefaults(1000, 1, 0, 0), ZVON_ERR_NOT_READY);
     ASSERT_EQ(ZVON_File_SetDiskBusy(0), ZVON_OK);
-    for (int i = 0; i < 5000 && state != SoundI::kOpenReady && state != SoundI::kOpenFailed; ++i) {
+    testing_support::waitUntil([&] { return state == SoundI::kOpenReady || state == SoundI::kOpenFailed; }, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sound->getOpenState(&state, nullptr, nullptr);
-    }
+    });
     EXPECT_EQ(state, SoundI::kOpenReady);
     EXPECT_EQ(sound->getOpenState(nullptr, nullptr, nullptr), ZVON_OK);
     EXPECT_EQ(std::memcmp(static_cast<SampleSoftware*>(sound)->getBuffer(), m_aData.data(), m_aData.size()), 0);
@@ -1134,10 +1135,10 @@ TEST_F(SoundCreationTest, NonBlockingOpenIsNotReadyUntilTheLoaderFinishes)
                                         &info, &sound),
               ZVON_OK);
     state = -1;
-    for (int i = 0; i < 5000 && state != SoundI::kOpenFailed; ++i) {
+    testing_support::waitUntil([&] { return state == SoundI::kOpenFailed; }, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sound->getOpenState(&state, nullptr, nullptr);
-    }
+    });
     EXPECT_EQ(state, SoundI::kOpenFailed);
     EXPECT_EQ(sound->getOpenState(nullptr, nullptr, nullptr), ZVON_ERR_FILE_NOT_FOUND);
     sound->release(true);

@@ -1,5 +1,6 @@
 // The platform layer's files, threads, locks, semaphores and clocks, and the engine thread
 // wrapper and CPU time stamps built on them.
+#include "../support/WaitUntil.h"
 #include "Thread.h"
 #include "TimeStamp.h"
 #include "ZvonOS.h"
@@ -238,9 +239,7 @@ TEST(EngineThread, RunsOncePerWakeUntilClosed)
     EXPECT_EQ(rounds.load(), 0);  // nothing until woken
     for (int i = 0; i < 3; ++i) {
         thread.wakeupThread();
-        for (int wait = 0; wait < 1000 && rounds.load() != i + 1; ++wait) {
-            usleep(1000);
-        }
+        testing_support::waitUntil([&] { return rounds.load() == i + 1; }, [] { usleep(1000); });
         EXPECT_EQ(rounds.load(), i + 1);
     }
     EXPECT_EQ(thread.closeThread(), ZVON_OK);
@@ -267,9 +266,7 @@ TEST(EngineThread, PeriodicThreadKeepsRunningAndSubclassWorkIsCalled)
     ASSERT_EQ(counter.initThread(nullptr, nullptr, nullptr, ZVON_THREAD_PRIORITY_VERY_HIGH, nullptr, 0, false, 1),
               ZVON_OK);
     EXPECT_STREQ(counter.getName(), "?????");
-    for (int wait = 0; wait < 2000 && counter.m_nRounds.load() < 5; ++wait) {
-        usleep(1000);
-    }
+    testing_support::waitUntil([&] { return counter.m_nRounds.load() >= 5; }, [] { usleep(1000); });
     EXPECT_GE(counter.m_nRounds.load(), 5);
     EXPECT_EQ(counter.closeThread(), ZVON_OK);
 

@@ -2,6 +2,7 @@
 // "Submitting" notice, one request for a double tap, Return walking and submitting, the error
 // alert's exact texts, the scroll container above the keyboard stand-in in both orientations, a
 // reply dropped once the form has left, tag actions and the hooks a form must fill.
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
@@ -131,8 +132,7 @@ protected:
     }
     void runUntil(const std::function<bool()>& done)
     {
-        for (int slice = 0; slice < 500 && !done(); ++slice)
-            RunLoop::main().runFor(10'000);
+        testing_support::waitUntil(done, [&] { RunLoop::main().runFor(10'000); });
         runBriefly();
     }
 

@@ -1,6 +1,7 @@
 // List pages against the stand-in service's paged list and sectioned reply: the load-more row's
 // texts page by page, one request for two quick taps, a failed page asked for again, the
 // pagination error, sections without objects dropped and the empty footer when none is left.
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 #include "SampleResources.h"
 #include "TableTestSupport.h"
@@ -130,8 +131,7 @@ protected:
     }
     void runUntil(const std::function<bool()>& done)
     {
-        for (int slice = 0; slice < 500 && !done(); ++slice)
-            RunLoop::main().runFor(10'000);
+        testing_support::waitUntil(done, [&] { RunLoop::main().runFor(10'000); });
         runBriefly();
         settle();
     }

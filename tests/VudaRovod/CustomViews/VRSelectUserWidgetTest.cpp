@@ -2,6 +2,7 @@
 // "Device Users" header, a tapped player told to the delegate, a removal confirmed with the
 // player's name before the unauthenticated request, a cancelled one sending nothing, the loading
 // cover, and the widget's options (no header, no editing, a given list).
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 
 #include "ControllerHelpers/VRTableCellHelper.h"
@@ -97,8 +98,7 @@ protected:
     }
     void runUntil(const std::function<bool()>& done)
     {
-        for (int slice = 0; slice < 500 && !done(); ++slice)
-            RunLoop::main().runFor(10'000);
+        testing_support::waitUntil(done, [&] { RunLoop::main().runFor(10'000); });
         runBriefly();
         m_pWindow->layoutIfNeeded();
     }

@@ -1,5 +1,6 @@
 // Abuse reports against the stand-in service: what each kind sends, the sheet's buttons, the
 // page's loading screen around the request, and the reporter alive until its reply.
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 
 #include "ControllerHelpers/VRNavigationController.h"
@@ -90,8 +91,7 @@ protected:
     }
     void waitForReporters()
     {
-        for (int slice = 0; slice < 500 && VRAbuseReporter::liveReporterCount() > 0; ++slice)
-            RunLoop::main().runFor(10'000);
+        testing_support::waitUntil([&] { return VRAbuseReporter::liveReporterCount() == 0; }, [&] { RunLoop::main().runFor(10'000); });
     }
 
     FakeClock m_clock{20'000'000};

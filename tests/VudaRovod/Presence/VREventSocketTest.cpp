@@ -1,6 +1,7 @@
 // The run-loop socket over loopback: plain reads and writes against a raw peer, TLS against
 // OpenSSL's command-line server and against a second socket of ours, listening, and time-outs on
 // the virtual clock.
+#include "../../support/WaitUntil.h"
 #include "PresenceTestSupport.h"
 
 #include <netdb.h>
@@ -354,10 +355,10 @@ TEST_F(EventSocketTest, RunLoopModesAndMovingToAnotherLoop)
     sendAll(m_nPeer, "xyz");
     pumpFor(0.05);  // the old loop serves nothing any more
     EXPECT_TRUE(m_delegate.reads.empty());
-    for (int i = 0; i < 2000 && m_delegate.reads.empty(); ++i) {
+    testing_support::waitUntil([&] { return !m_delegate.reads.empty(); }, [&] {
         other.pump();
         usleep(1000);
-    }
+    });
     EXPECT_EQ(m_delegate.reads, (std::vector<std::string>{"xyz"}));
     m_pSocket->disconnect();
 }
@@ -446,10 +447,10 @@ TEST_F(EventSocketTest, AnAcceptedSocketLivesOnTheLoopTheDelegateNames)
     pumpFor(0.02);
     EXPECT_FALSE(delegate.accepted[0]->isConnected());  // its loop has not run yet
     EXPECT_EQ(delegate.accepted[0]->runLoop(), &other);
-    for (int i = 0; i < 1000 && !delegate.accepted[0]->isConnected(); ++i) {
+    testing_support::waitUntil([&] { return delegate.accepted[0]->isConnected(); }, [&] {
         other.pump();
         usleep(1000);
-    }
+    });
     EXPECT_TRUE(delegate.accepted[0]->isConnected());
     delegate.accepted.clear();
     ::close(client);

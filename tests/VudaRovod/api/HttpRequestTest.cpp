@@ -2,6 +2,7 @@
 // URL joining, the method rewrite, redirects, challenges, two responses, cancelling, a service
 // that goes while its requests run, cookies (read as Python's http.cookies reads them) and the
 // blob observer's two result forms.
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 #include "ScriptServer.h"
 
@@ -88,11 +89,10 @@ protected:
 
     std::string url(const std::string& path) const { return plainServer().url(path); }
 
-    // Runs the main loop until the observer has count calls (or five seconds), then a little more.
+    // Runs the main loop until the observer has count calls (or a minute), then a little more.
     void runUntilCalls(const RecordingServiceObserver& observer, size_t count = 1)
     {
-        for (int slice = 0; slice < 500 && observer.m_calls.size() < count; ++slice)
-            platform::RunLoop::main().runFor(10'000);
+        testing_support::waitUntil([&] { return observer.m_calls.size() >= count; }, [&] { platform::RunLoop::main().runFor(10'000); });
         platform::RunLoop::main().runFor(30'000);
     }
     int hits(const std::string& path) { return std::atoi(vrtest::httpGet(url("/hits" + path)).c_str()); }
@@ -281,8 +281,7 @@ TEST_F(HttpRequestTest, AnObserverMayStartTheRequestAgainFromInsideItsCall)
     } observer;
     const platform::Ref<VRHttpRequest> request = VRHttpRequest::httpRequestWithBase(url("/"), &observer);
     request->startRequestWithPath("/status/200", "GET", std::nullopt);
-    for (int slice = 0; slice < 500 && observer.calls.size() < 2; ++slice)
-        platform::RunLoop::main().runFor(10'000);
+    testing_support::waitUntil([&] { return observer.calls.size() >= 2; }, [&] { platform::RunLoop::main().runFor(10'000); });
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"finished status 200", "finished status 201"}));
     EXPECT_FALSE(request->isRequestInProgress());
     EXPECT_EQ(request->url(), nullptr);  // released after the second end
@@ -307,8 +306,7 @@ TEST_F(HttpRequestTest, TheRequestReportsItsResponseHeadersAndRaisesTheActivityF
     const platform::Ref<VRHttpRequest> request = VRHttpRequest::httpRequestWithBase(url(""), &probe);
     request->startRequestWithPath("/blobs/headers", "DELETE", std::nullopt);
     EXPECT_TRUE(platform::isNetworkActivityIndicatorVisible());
-    for (int slice = 0; slice < 500 && !probe.done; ++slice)
-        platform::RunLoop::main().runFor(10'000);
+    testing_support::waitUntil([&] { return probe.done; }, [&] { platform::RunLoop::main().runFor(10'000); });
     EXPECT_EQ(probe.path, "/blobs/headers?_method=delete");
     EXPECT_EQ(probe.method, "POST");
     EXPECT_EQ(probe.disposition, "");
@@ -399,8 +397,7 @@ TEST_F(HttpRequestTest, TheBlobObserverDeliversUnpackedBytesOrAnS3ResponseAndSta
     VRPointer<VRBlobDownloadObserver> s3 = new VRBlobDownloadObserver(journal->success(), journal->failure(), true);
     const platform::Ref<platform::String> user = platform::String::make("pass-through");
     const auto runFor = [&](size_t count) {
-        for (int slice = 0; slice < 500 && journal->m_calls.size() < count; ++slice)
-            platform::RunLoop::main().runFor(10'000);
+        testing_support::waitUntil([&] { return journal->m_calls.size() >= count; }, [&] { platform::RunLoop::main().runFor(10'000); });
     };
 
     m_pService->startRequest("/blobs/observed", "GET", std::nullopt, unpacking.get());

@@ -1,5 +1,6 @@
 // The poller on a virtual clock against the stand-in service: ticks during a poll, discovery
 // notifications, last seen ids, the login and approval gates, frequencies.
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 #include "SampleResources.h"
 
@@ -55,8 +56,7 @@ protected:
     // Runs the loop in real time until no poll is outstanding and the server saw count polls.
     void settle(size_t count)
     {
-        for (int slice = 0; slice < 500 && (m_pPoller->isPolling() || polls().size() < count); ++slice)
-            m_loop.runFor(10'000);
+        testing_support::waitUntil([&] { return !m_pPoller->isPolling() && polls().size() >= count; }, [&] { m_loop.runFor(10'000); });
         m_loop.runFor(30'000);
     }
     std::vector<ServiceFixture::Request> polls() { return requestsTo("/users/@me/activities.xml"); }

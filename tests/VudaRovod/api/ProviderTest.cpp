@@ -1,6 +1,7 @@
 // Requests through the whole pipeline against the local stand-in service, which checks every
 // signature with python3-oauthlib: services, provider, action requests, the status and network
 // error handling, the gates, cancelling and callers on other threads.
+#include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 #include "SampleResources.h"
 
@@ -371,8 +372,7 @@ TEST_F(ProviderTest, ActionsFromOtherThreadsDispatchOnTheMainLoop)
                 ++handles;
         });
     }
-    for (int slice = 0; slice < 500 && m_pJournal->m_calls.size() < kThreads; ++slice)
-        platform::RunLoop::main().runFor(10'000);
+    testing_support::waitUntil([&] { return m_pJournal->m_calls.size() >= kThreads; }, [&] { platform::RunLoop::main().runFor(10'000); });
     for (std::thread& caller : callers)
         caller.join();
     runBriefly();
@@ -429,8 +429,7 @@ TEST_F(ProviderTest, TokenRequestsGoBehindTheirNoticesWithoutAuthentication)
 {
     route("GET", "/oauth/request_token", 200, "oauth_token=rt&oauth_token_secret=rs");
     m_pProvider->retrieveRequestToken();
-    for (int slice = 0; slice < 300 && !m_pProvider->getRequestToken(); ++slice)
-        platform::RunLoop::main().runFor(10'000);
+    testing_support::waitUntil([&] { return m_pProvider->getRequestToken().has_value(); }, [&] { platform::RunLoop::main().runFor(10'000); });
     EXPECT_EQ(m_pProvider->getRequestToken(), "rt");
     EXPECT_THAT(m_pNoticeDelegate->m_calls, ElementsAre("asked Starting Authentication", "shows Starting Authentication"));
     ASSERT_EQ(m_pNoticeDelegate->m_data.size(), 1u);

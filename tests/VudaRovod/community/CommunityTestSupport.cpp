@@ -6,6 +6,7 @@
 #include "Credential/VRUsersCredential.h"
 #include "Feeds/VRFeedResources.h"
 #include "Notifications/VRNotificationData.h"
+#include "Provider/VRProvider.h"
 
 #include "Kernel/Xml/VRXmlDocument.h"
 
@@ -169,6 +170,11 @@ void CommunityTest::runUntilOnly(const std::function<bool()>& condition)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition() && std::chrono::steady_clock::now() < until)
         platform::RunLoop::main().runFor(2'000);
+}
+
+void CommunityTest::runUntilNoRequestPending()
+{
+    runUntilOnly([] { return VudaRovod::provider() == nullptr || VudaRovod::provider()->pendingRequestCount() == 0; });
 }
 
 platform::Ref<VRPaginatedSeries> parseReply(const std::string& resources, const VRResourceNameMap& names)

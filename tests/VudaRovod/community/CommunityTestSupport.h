@@ -76,6 +76,9 @@ protected:
     void runUntilServerSaw(size_t n);
     // Runs the main loop until the condition holds (or 30 seconds).
     void runUntilOnly(const std::function<bool()>& condition);
+    // Runs the main loop until every request handed to the provider has had its reply and its
+    // callbacks have run (or 30 seconds): what a reply leads to has happened by then.
+    void runUntilNoRequestPending();
     // The first object of the answer's series as a T, or null.
     template <class T>
     T* firstOf() const

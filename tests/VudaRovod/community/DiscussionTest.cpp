@@ -65,7 +65,7 @@ protected:
         const size_t seen = requestsTo("/client_applications/77/forums/announcements.xml").size();
         VRAnnouncementService::downloadAnnouncements();
         runUntilOnly([&] { return requestsTo("/client_applications/77/forums/announcements.xml").size() > seen; });
-        runBriefly();
+        runUntilNoRequestPending();
     }
     VRPaginatedSeries* cached()
     {

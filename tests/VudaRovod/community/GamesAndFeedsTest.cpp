@@ -39,13 +39,13 @@ protected:
     {
         m_server.route({"GET", "/users_credentials", 200, "<resources>" + resources + "</resources>"});
     }
-    // Posts the text and waits until the credentials were asked for, then a little longer.
+    // Posts the text and waits until the credentials were asked for and the reply was acted on.
     void post(const std::string& text)
     {
         const size_t asked = requestsTo("/users_credentials").size();
         VRSocialNotificationService::sendWithText(text);
         runUntilOnly([&] { return requestsTo("/users_credentials").size() > asked; });
-        runBriefly(150'000);
+        runUntilNoRequestPending();
     }
     size_t published() { return requestsTo("/notifications.xml").size(); }
 };

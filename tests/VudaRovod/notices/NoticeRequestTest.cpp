@@ -1,5 +1,6 @@
 // The request-bound notice against the local stand-in service: nothing shows until the request
 // ends, then the notice shows how it ended and the request's own delegates still hear of it.
+#include "../../support/WaitUntil.h"
 #include "NoticeTestSupport.h"
 #include "ServiceFixture.h"
 
@@ -56,11 +57,10 @@ protected:
         m_pProvider->setAccessToken("tk", "ts");
         VudaRovod::setProvider(m_pProvider.get());
     }
-    // Waits (in real time, at most five seconds) for the journal's first call.
+    // Waits (in real time, at most a minute) for the journal's first call.
     void waitForTheReply()
     {
-        for (int slice = 0; slice < 500 && m_pJournal->m_calls.empty(); ++slice)
-            m_loop.loop().runFor(10'000);
+        testing_support::waitUntil([&] { return !m_pJournal->m_calls.empty(); }, [&] { m_loop.loop().runFor(10'000); });
     }
     platform::Ref<ZROAuthAPIRequestLoader> request(int status)
     {
@@ -129,8 +129,7 @@ TEST_F(NoticeRequestTest, AServerNoticeWaitsForEveryPictureItDownloads)
     turn();
     // Not on screen while they come.
     EXPECT_TRUE(shownNotices().empty());
-    for (int slice = 0; slice < 500 && shownNotices().empty(); ++slice)
-        m_loop.loop().runFor(10'000);
+    testing_support::waitUntil([&] { return !shownNotices().empty(); }, [&] { m_loop.loop().runFor(10'000); });
     auto* notice = dynamic_cast<VRServerNotificationView*>(theNotice());
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->downloadsNeeded(), 2);

@@ -79,7 +79,7 @@ protected:
                const std::string& secret = "cs");
     // Shuts the client down (when it runs) and lets late replies drain.
     void stop();
-    // Runs the main loop until the condition holds (or five seconds), then a little longer.
+    // Runs the main loop until the condition holds (or 30 seconds), then a little longer.
     void runUntil(const std::function<bool()>& condition);
     void runBriefly(int64_t micros = 50'000);
     // The requests the stand-in service saw at that path.

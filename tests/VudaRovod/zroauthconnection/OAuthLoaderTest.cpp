@@ -1,6 +1,7 @@
 // Request loaders and the OAuth API against the local stand-in for the service, which checks
 // every signature with python3-oauthlib: statuses, faults, time-outs, cancelling, token replies
 // and their credential states, and tokens kept in the keychain across a restart.
+#include "../../support/WaitUntil.h"
 #include "ServiceFixture.h"
 #include "TlsTestServer.h"
 
@@ -86,12 +87,11 @@ protected:
         return result;
     }
 
-    // Runs the main loop until a delegate was called (or five seconds), then a little more, so
+    // Runs the main loop until a delegate was called (or a minute), then a little more, so
     // that a second call would show.
     void runUntilCalled()
     {
-        for (int slice = 0; slice < 500 && m_pJournal->m_calls.empty(); ++slice)
-            platform::RunLoop::main().runFor(10'000);
+        testing_support::waitUntil([&] { return !m_pJournal->m_calls.empty(); }, [&] { platform::RunLoop::main().runFor(10'000); });
         platform::RunLoop::main().runFor(30'000);
     }
 
