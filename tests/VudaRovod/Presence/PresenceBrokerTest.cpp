@@ -1,6 +1,6 @@
 // The presence service against the real broker that the CTest fixture starts once per run
 // (broker_fixture.py): it logs in over TLS as the local user with the access token (a broker user
-// the test makes), subscribes to its queue, hears players that a second connection sends, and
+// the fixture makes), subscribes to its queue, hears players that a second connection sends, and
 // its acknowledgements keep the session. Beside it, the broker's answer to the acknowledgement of
 // a message of an automatic subscription: ERROR, which would end presence for the run. Skipped,
 // with the reason, where the broker cannot start.
@@ -14,12 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace presence_test {
 namespace {
-
-const std::string kBrokerDir = std::string(RAVELMOOR_BINARY_DIR) + "/tests/presence-broker";
 
 // A connection of the test's own, logged in as the broker's default user.
 class Sender : public VRStompClientDelegate {
@@ -55,14 +52,6 @@ protected:
         VRPresenceService::setPresencePort(m_nPort);
     }
 
-    // A broker user with every permission.
-    static bool addBrokerUser(const std::string& login, const std::string& passcode)
-    {
-        const std::string command = "/usr/bin/python3 " + std::string(RAVELMOOR_TEST_DIR) + "/broker_fixture.py adduser " +
-                                    kBrokerDir + " " + login + " " + passcode;
-        return std::system(command.c_str()) == 0;
-    }
-
     platform::Ref<VRStompClient> logIn(Sender& delegate)
     {
         VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
@@ -91,9 +80,9 @@ std::string user(const std::string& id, const std::string& name, bool online)
 
 TEST_F(PresenceBrokerTest, TheServiceLogsInSubscribesAndHearsPlayersComeOnlineWithoutLosingItsSession)
 {
-    const std::string login = "player-" + std::to_string(getpid());
-    const std::string token = "token-" + std::to_string(getpid());
-    ASSERT_TRUE(addBrokerUser(login, token));
+    // A broker user that the fixture makes as the node starts, with every permission.
+    const std::string login = "presence-player";
+    const std::string token = "presence-token";
     const std::string queue = "/queue/presence-" + std::to_string(getpid());
     vrtest::ServiceFixture::Bootstrap reply = presenceBootstrap(queue);
     for (auto& [name, value] : reply.m_fields) {

@@ -2,19 +2,22 @@
 """Starts and stops a private message broker node for the presence tests.
 
 Usage: broker_fixture.py start|stop DIR AUTHORITY_DIR
-       broker_fixture.py adduser DIR LOGIN PASSCODE
 
 start: makes DIR afresh and starts the broker's own start script (not the packaged wrapper that
 changes user) as this user, with its own node name, AMQP, STOMP-over-TLS, distribution and
 port-mapper ports, and its data, logs, configuration and enabled-plugins files all under DIR.
+The node loads its users from a definitions file at boot: "player" (passcode "secret") and
+"presence-player" (passcode "presence-token"), each with every permission on the default virtual
+host. (Making a user with the broker's control script instead starts an Erlang node per command,
+which on a loaded machine of two cores takes half a minute and more.)
 It waits (at most a minute) for the STOMP port to take a TLS handshake, then writes DIR/state:
 "ready PORT" or "skip REASON". It always exits 0: a broker that cannot start skips the tests that
 need it, with the reason.
 stop: stops the node and its port mapper, whatever state they are in, and removes DIR.
-adduser: makes a user of the running node with that passcode and every permission on the default
-virtual host (through the broker's own control script); exits 0 when it did, else 1 with the
-reason on standard error.
 """
+import base64
+import hashlib
+import json
 import os
 import shutil
 import signal
@@ -25,10 +28,8 @@ import sys
 import time
 
 START_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmq-server"
-CONTROL_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmqctl"
 START_LIMIT = 60.0  # seconds
-LOGIN = "player"
-PASSCODE = "secret"
+USERS = [("player", "secret"), ("presence-player", "presence-token")]
 
 
 def free_ports(count):
@@ -41,6 +42,25 @@ def free_ports(count):
     for s in sockets:
         s.close()
     return ports
+
+
+def password_hash(passcode):
+    """The broker's stored form of a passcode: four bytes of salt, then the SHA-256 of the salt
+    and the passcode, in base64."""
+    salt = os.urandom(4)
+    return base64.b64encode(salt + hashlib.sha256(salt + passcode.encode()).digest()).decode()
+
+
+def write_definitions(path):
+    with open(path, "w") as f:
+        json.dump({
+            "vhosts": [{"name": "/"}],
+            "users": [{"name": login, "password_hash": password_hash(passcode),
+                       "hashing_algorithm": "rabbit_password_hashing_sha256", "tags": []}
+                      for login, passcode in USERS],
+            "permissions": [{"user": login, "vhost": "/", "configure": ".*", "write": ".*", "read": ".*"}
+                            for login, _ in USERS],
+        }, f)
 
 
 def write_state(folder, text):
@@ -88,9 +108,10 @@ def start(folder, authority):
         f.write("ssl_options.keyfile = %s\n" % os.path.join(authority, "server.key"))
         f.write("ssl_options.verify = verify_none\n")
         f.write("ssl_options.fail_if_no_peer_cert = false\n")
-        f.write("default_user = %s\ndefault_pass = %s\n" % (LOGIN, PASSCODE))
+        f.write("load_definitions = %s\n" % os.path.join(folder, "definitions.json"))
         f.write("loopback_users = none\n")
         f.write("log.file.level = info\nlog.console = false\n")
+    write_definitions(os.path.join(folder, "definitions.json"))
     with open(os.path.join(folder, "advanced.config"), "w") as f:
         f.write("[].\n")
     with open(os.path.join(folder, "enabled_plugins"), "w") as f:
@@ -99,8 +120,6 @@ def start(folder, authority):
     with open(os.path.join(folder, "ports"), "w") as f:
         f.write("%d %d %d %d\n" % tuple(ports))
     node_name = "ravelmoor-test-%d@localhost" % os.getpid()
-    with open(os.path.join(folder, "node"), "w") as f:
-        f.write(node_name + "\n")
 
     output = open(os.path.join(folder, "log", "start-script.out"), "w")
     node = subprocess.Popen([START_SCRIPT], env=environment(folder, ports, node_name), stdout=output,
@@ -148,30 +167,8 @@ def stop(folder):
     shutil.rmtree(folder, ignore_errors=True)
 
 
-def add_user(folder, login, passcode):
-    folder = os.path.abspath(folder)
-    try:
-        with open(os.path.join(folder, "ports")) as f:
-            ports = [int(word) for word in f.read().split()]
-        with open(os.path.join(folder, "node")) as f:
-            node = f.read().strip()
-    except (OSError, ValueError) as error:
-        sys.stderr.write("no broker runs in %s: %s\n" % (folder, error))
-        return 1
-    env = environment(folder, ports, node)
-    for arguments in (["add_user", login, passcode], ["set_permissions", "-p", "/", login, ".*", ".*", ".*"]):
-        result = subprocess.run([CONTROL_SCRIPT, "-n", node] + arguments, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=60, cwd=folder)
-        if result.returncode != 0:
-            sys.stderr.write("%s failed: %s\n" % (arguments[0], result.stdout.decode(errors="replace")))
-            return 1
-    return 0
-
-
 if __name__ == "__main__":
     if sys.argv[1] == "start":
         start(sys.argv[2], sys.argv[3])
-    elif sys.argv[1] == "adduser":
-        sys.exit(add_user(sys.argv[2], sys.argv[3], sys.argv[4]))
     else:
         stop(sys.argv[2])
