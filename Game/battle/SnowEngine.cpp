@@ -58,6 +58,26 @@ void SnowEngine::placeSnowRandomly()
 
 bool SnowEngine::onUpdate(int /*nElapsed*/)
 {
+    if (m_nUnmoved <= SCATTER_AFTER)
+        ++m_nUnmoved;
+    return true;
+}
+
+void SnowEngine::moveFlakes()
+{
+    if (m_nUnmoved > SCATTER_AFTER) {
+        // Long unseen (a replay, an undrawn battle): snow that has fallen through the area is
+        // scattered all over it, whatever it was.
+        placeSnowRandomly();
+        m_nUnmoved = 0;
+        return;
+    }
+    for (; m_nUnmoved > 0; --m_nUnmoved)
+        step();
+}
+
+void SnowEngine::step()
+{
     if (m_Random.generateBit(0x1FF) == 0)
         pickWind();
     m_fDrift = approach(m_fDrift, m_fTargetDrift, APPROACH);
@@ -77,11 +97,11 @@ bool SnowEngine::onUpdate(int /*nElapsed*/)
         }
         m_fSpeed[i] = drawSpeed(i);
     }
-    return true;
 }
 
 void SnowEngine::onDraw(BXGraphics* pGraphics, int /*x*/, int /*y*/, int /*nLayer*/)
 {
+    moveFlakes();
     const Res& res = m_pDataGame->getHost()->getRes();
     const float* pX = m_fX;
     if (m_nMirrorX != 0) {

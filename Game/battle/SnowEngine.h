@@ -1,5 +1,7 @@
 // Drifting snow over the snow maps: 1000 flakes in fixed arrays, blown by a wind that changes
-// now and then, drawn in two batches (small flakes, then large ones).
+// now and then, drawn in two batches (small flakes, then large ones). Snow is only seen: the
+// updates are counted, and the flakes move through them when they are drawn, so that a battle
+// played undrawn (a replay, a headless run) does not move them at all.
 #pragma once
 
 #include "BXObject.h"
@@ -17,13 +19,20 @@ public:
     static constexpr float AREA_WIDTH = 1160.0f; // map pixels
     static constexpr float AREA_HEIGHT = 2048.0f;
     static constexpr float APPROACH = 0.01f;     // change of drift and fall per update
+    // Unseen for more updates than the slowest flake takes to fall through the area (2.5 pixels
+    // an update), the snow is scattered anew when next drawn instead of moved.
+    static constexpr int SCATTER_AFTER = 1024;
 
     // The battle state (whose host gives the seed and the sprite table) and the image are
     // borrowed. A mirror offset other than 0 draws the flakes mirrored about it.
     SnowEngine(BXForm* pForm, DataGame* pDataGame, BXImage* pImage, int nDrawLayer, int nMirrorX);
 
+    // Counts one update of the flakes.
     bool onUpdate(int nElapsed) override;
+    // Moves the flakes, then draws them.
     void onDraw(BXGraphics* pGraphics, int x, int y, int nLayer) override;
+    // Moves the flakes through the updates counted since they last moved.
+    void moveFlakes();
     // Scatters the flakes and picks a new wind.
     void placeSnowRandomly();
 
@@ -40,7 +49,10 @@ public:
     int m_nMirrorX;         // map pixels; 0 = not mirrored
 
 private:
+    // One update: the wind, then every flake, those leaving the area coming back in.
+    void step();
     float drawSpeed(int i);
     void pickWind();
     float m_fMirroredX[FLAKES]; // scratch for the mirrored drawing
+    int m_nUnmoved = 0;         // updates counted since the flakes last moved, at most SCATTER_AFTER + 1
 };

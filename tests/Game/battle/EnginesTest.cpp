@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace battletest;
 
@@ -258,6 +259,7 @@ TEST(SnowEngineTest, AFlakeLeavingWithTheWindComesBackAtTheWindwardEdgeOnlyIfIts
             snow.m_fY[i] = 1000.0f;
         }
         snow.onUpdate(33);
+        snow.moveFlakes();
         for (int i : {0, 1, 7, 8, 16, 500, 999}) {
             if (i % 8 == 0) {
                 EXPECT_EQ(snow.m_fX[i], fDrift > 0 ? 0.0f : 1160.0f) << i;
@@ -289,6 +291,7 @@ TEST(SnowEngineTest, TheWindApproachesItsTargetByAHundredthAnUpdate)
         const float fFall = snow.m_fFall;
         const float fTarget = snow.m_fTargetDrift;
         snow.onUpdate(33);
+        snow.moveFlakes();
         ASSERT_LE(std::fabs(snow.m_fDrift - fDrift), 0.0101f);
         ASSERT_LE(std::fabs(snow.m_fFall - fFall), 0.0101f);
         if (snow.m_fTargetDrift == fTarget && std::fabs(fTarget - fDrift) <= 0.01f) {
@@ -297,18 +300,48 @@ TEST(SnowEngineTest, TheWindApproachesItsTargetByAHundredthAnUpdate)
     }
 }
 
-TEST(SnowEngineTest, TheSameSeedGivesTheSameSnow)
+// Flakes move when they are drawn, through every update since: moved after each update or once
+// after three hundred, the same seed gives the same snow.
+TEST(SnowEngineTest, TheSameSeedGivesTheSameSnowHoweverOftenItIsDrawn)
 {
     EnemyBattle b1;
     EnemyBattle b2;
     SnowEngine s1(&b1.host.m_Form, &b1.game(), nullptr, 3, 0);
     SnowEngine s2(&b2.host.m_Form, &b2.game(), nullptr, 3, 0);
+    const std::vector<float> start(s2.m_fY, s2.m_fY + SnowEngine::FLAKES);
     for (int u = 0; u < 300; ++u) {
         s1.onUpdate(33);
+        s1.moveFlakes();
         s2.onUpdate(33);
     }
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), s2.m_fY)) << "unseen, nothing moved yet";
+    s2.moveFlakes();
     EXPECT_TRUE(std::equal(s1.m_fX, s1.m_fX + SnowEngine::FLAKES, s2.m_fX));
     EXPECT_TRUE(std::equal(s1.m_fY, s1.m_fY + SnowEngine::FLAKES, s2.m_fY));
+}
+
+TEST(SnowEngineTest, SnowLongUnseenIsScatteredOverTheAreaWhenNextMoved)
+{
+    EnemyBattle b;
+    SnowEngine snow(&b.host.m_Form, &b.game(), nullptr, 3, 0);
+    for (int i = 0; i < SnowEngine::FLAKES; ++i)
+        snow.m_fY[i] = 5000.0f; // far outside: a flake moved would come back at the top or a side
+    for (int u = 0; u <= 100000; ++u)
+        snow.onUpdate(33);
+    snow.moveFlakes();
+    int nLow = 0;
+    for (int i = 0; i < SnowEngine::FLAKES; ++i) {
+        ASSERT_GE(snow.m_fX[i], 0.0f);
+        ASSERT_LE(snow.m_fX[i], SnowEngine::AREA_WIDTH);
+        ASSERT_GE(snow.m_fY[i], 0.0f);
+        ASSERT_LE(snow.m_fY[i], SnowEngine::AREA_HEIGHT);
+        nLow += snow.m_fY[i] > SnowEngine::AREA_HEIGHT / 2 ? 1 : 0;
+    }
+    EXPECT_GT(nLow, SnowEngine::FLAKES / 4) << "all over the area, not only where flakes come in";
+    const std::vector<float> y(snow.m_fY, snow.m_fY + SnowEngine::FLAKES);
+    snow.onUpdate(33);
+    snow.moveFlakes();
+    EXPECT_FALSE(std::equal(y.begin(), y.end(), snow.m_fY)) << "and it falls on from there";
 }
 
 } // namespace
