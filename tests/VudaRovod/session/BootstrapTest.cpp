@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace vrtest {
 namespace {
 
@@ -151,8 +153,14 @@ TEST_F(BootstrapTest, TheUserIdAndTheNewAccountFlag)
     scriptBootstrap(plainBootstrap());
     start();
     VudaRovod::loginWithUserId("77", m_pFirst->success(), m_pFirst->failure());
-    runUntil([&] { return !m_journal.empty(); });
-    EXPECT_EQ(parameterOf(requestsTo("/bootstrap.xml").back(), "user_id"), "77");
+    // The start-up's own bootstrap may answer the login first; the login's request follows it.
+    const auto sentFor77 = [&] {
+        const std::vector<ServiceFixture::Request> sent = requestsTo("/bootstrap.xml");
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const ServiceFixture::Request& r) { return parameterOf(r, "user_id") == "77"; });
+    };
+    runUntil([&] { return !m_journal.empty() && sentFor77(); });
+    EXPECT_TRUE(sentFor77());
 }
 
 TEST_F(BootstrapTest, ADeviceTokenTravelsPrintedAndEscaped)
