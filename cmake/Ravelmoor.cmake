@@ -84,8 +84,13 @@ function(ravelmoor_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  # Each test process also takes a folder of its own under that temporary folder (see the file).
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/PrivateTempDir.cpp)
+  # Each test process also takes a folder of its own under the temporary folder it is given (see
+  # the file): compiled once, its object is linked into every test program.
+  if(NOT TARGET ravelmoor_private_tmpdir)
+    add_library(ravelmoor_private_tmpdir OBJECT ${CMAKE_SOURCE_DIR}/tests/support/PrivateTempDir.cpp)
+    ravelmoor_warnings(ravelmoor_private_tmpdir)
+  endif()
+  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE

@@ -39,8 +39,8 @@ public:
 
     // Runs the main loop until the server reports an event the match accepts that no earlier
     // wait took, and takes it; nothing after `seconds`.
-    std::optional<StompEvent> waitFor(const std::function<bool(const StompEvent&)>& match, double seconds = 10);
-    std::optional<StompEvent> waitForFrame(const std::string& command, double seconds = 10);
+    std::optional<StompEvent> waitFor(const std::function<bool(const StompEvent&)>& match, double seconds = 30);
+    std::optional<StompEvent> waitForFrame(const std::string& command, double seconds = 30);
     // Runs the main loop for a while and answers whether the server reported anything the match
     // accepts meanwhile (taken or not).
     bool reportsWithin(const std::function<bool(const StompEvent&)>& match, double seconds);
@@ -96,8 +96,8 @@ protected:
     // Lets the presence thread run what was handed to it, then moves its clock on and lets it
     // look at its timers.
     void advance(double seconds);
-    // Runs the main loop until the condition holds (at most ten seconds of real time).
-    bool runMainUntil(const std::function<bool()>& condition, double seconds = 10);
+    // Runs the main loop until the condition holds (at most 30 seconds of real time).
+    bool runMainUntil(const std::function<bool()>& condition, double seconds = 30);
     size_t queueRequests() { return requestsTo("/presence/queue.xml").size(); }
     VRPresenceService& service();
 

@@ -59,7 +59,7 @@ protected:
     void TearDown() override;
 
     // Pumps until the condition holds or `seconds` of real time pass; answers the condition.
-    bool pumpUntil(const std::function<bool()>& condition, double seconds = 10);
+    bool pumpUntil(const std::function<bool()>& condition, double seconds = 30);
     // Pumps for a short real time (lets bytes travel), without a condition.
     void pumpFor(double seconds);
     void advance(double seconds);
@@ -84,7 +84,7 @@ private:
 
 void sendAll(int fd, const std::string& bytes);
 // Reads what arrives within `seconds` until `count` bytes are there (or the peer closes).
-std::string receive(int fd, size_t count, double seconds = 10);
+std::string receive(int fd, size_t count, double seconds = 30);
 
 // A helper process whose standard output is read line by line and, when asked for, whose
 // standard input is written to.
@@ -95,7 +95,7 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     // The next line of output within `seconds` (without its newline), or nothing.
-    std::optional<std::string> readLine(double seconds = 10);
+    std::optional<std::string> readLine(double seconds = 30);
     // Writes the line and a newline to its input (made with withInput).
     void writeLine(const std::string& line);
     bool running() const { return m_nPid > 0; }

@@ -3,6 +3,7 @@
 // of a non-blocking stream that the stream thread performs; a finite loop count ends in silence;
 // the refill rule (one block per block the play cursor has left); stopping during a fill and
 // releasing while the stream thread runs.
+#include "../../support/WaitUntil.h"
 #include "ChannelStream.h"
 #include "Codec.h"
 #include "File.h"
@@ -240,14 +241,12 @@ TEST_F(ChannelStreamTest, NonBlockingStreamSeeksOnTheStreamThread)
     auto* internal = static_cast<ZVON::SoundI*>(sound);
     auto waitForState = [&](int wanted) {
         int state = -1;
-        for (int i = 0; i < 400; ++i) {
-            internal->getOpenState(&state, nullptr, nullptr);
-            if (state == wanted) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return testing_support::waitUntil(
+            [&] {
+                internal->getOpenState(&state, nullptr, nullptr);
+                return state == wanted;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
     };
     ASSERT_TRUE(waitForState(ZVON::SoundI::kOpenReady));
     ZVON::Channel* channel = nullptr;
@@ -258,11 +257,9 @@ TEST_F(ChannelStreamTest, NonBlockingStreamSeeksOnTheStreamThread)
     // thread (no update runs meanwhile) carries it out.
     ASSERT_EQ(channel->setPosition(33333, ZVON_TIMEUNIT_PCM), ZVON_OK);
     EXPECT_EQ(internal->m_nOpenState.load(), int(ZVON::SoundI::kOpenReadyToo));
-    bool done = false;
-    for (int i = 0; i < 400 && !done; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        done = internal->m_nOpenState.load() == ZVON::SoundI::kOpenReady;
-    }
+    const bool done = testing_support::waitUntil(
+        [&] { return internal->m_nOpenState.load() == ZVON::SoundI::kOpenReady; },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
     ASSERT_TRUE(done) << "the stream thread did not seek";
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     bool playing = true;
