@@ -184,7 +184,10 @@ TEST_F(FormTest, ReturnWalksTheFieldsAndSubmitsOnlyFromTheLastTaggedOne)
         form.textFieldShouldReturn(*form.name);
         EXPECT_TRUE(form.email->isFirstResponder()) << bButton;
         form.textFieldShouldReturn(*form.email);
-        runUntil([&] { return form.nSubmitted > 0; });
+        if (bButton)
+            runBriefly();  // nothing is submitted, so there is nothing to wait for
+        else
+            runUntil([&] { return form.nSubmitted > 0; });
         EXPECT_FALSE(form.email->isFirstResponder()) << bButton;
         EXPECT_EQ(form.nSubmitted, bButton ? 0 : 1) << bButton;
         EXPECT_EQ(requestsTo("/users/form.xml").size(), bButton ? 0u : 1u) << bButton;
