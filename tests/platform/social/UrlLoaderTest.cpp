@@ -247,52 +247,57 @@ TEST(UrlLoaderErrors, RefusedConnectionAndForeignSchemesGiveTheirErrorCodes)
     }
 }
 
-TEST(UrlLoaderTimeout, SilentServerTimesOutOnTheVirtualClock)
-{
-    TestHttpServer server;
-    FakeClock clock;
-    RunLoop loop(clock);
-    CurlUrlLoader loader(loop);
-    Recorder recorder;
-    UrlRequest request;
-    request.m_sUrl = server.url("/silent");
-    request.m_nTimeoutMicros = 10'000'000;
-    auto connection = loader.start(request, recorder);
-    testing_support::waitUntil([&] { return server.hits("/silent") != 0; }, [&] { loop.runFor(10'000); });
-    ASSERT_EQ(server.hits("/silent"), 1);
+namespace {
 
-    clock.advanceMillis(9'999);
-    loop.runFor(20'000);
-    EXPECT_FALSE(recorder.m_bDone) << "one millisecond early";
-    clock.advanceMillis(1);
-    loop.runFor(20'000);
-    EXPECT_EQ(recorder.m_sLog, "failed -1001; ");
+// A loader on a virtual clock: its time-outs fire only when the test moves the clock.
+struct UrlLoaderTimeout : ::testing::Test {
+    TestHttpServer m_server;
+    FakeClock m_clock;
+    RunLoop m_loop{m_clock};
+    CurlUrlLoader m_loader{m_loop};
+    Recorder m_recorder;
+
+    // Starts a request of the path with that idle time-out and runs the loop, the clock standing
+    // still, until the server has it.
+    std::unique_ptr<UrlConnection> startAndWaitForTheServer(const std::string& path, int64_t timeoutMicros)
+    {
+        UrlRequest request;
+        request.m_sUrl = m_server.url(path);
+        request.m_nTimeoutMicros = timeoutMicros;
+        std::unique_ptr<UrlConnection> connection = m_loader.start(request, m_recorder);
+        testing_support::waitUntil([&] { return m_server.hits(path) != 0; }, [&] { m_loop.runFor(10'000); });
+        EXPECT_EQ(m_server.hits(path), 1);
+        return connection;
+    }
+};
+
+} // namespace
+
+TEST_F(UrlLoaderTimeout, SilentServerTimesOutOnTheVirtualClock)
+{
+    auto connection = startAndWaitForTheServer("/silent", 10'000'000);
+    m_clock.advanceMillis(9'999);
+    m_loop.runFor(20'000);
+    EXPECT_FALSE(m_recorder.m_bDone) << "one millisecond early";
+    m_clock.advanceMillis(1);
+    m_loop.runFor(20'000);
+    EXPECT_EQ(m_recorder.m_sLog, "failed -1001; ");
     EXPECT_FALSE(connection->isRunning());
 }
 
-TEST(UrlLoaderTimeout, ALoopHeldUpPastTheTimeOutReadsTheReplyWaitingForIt)
+TEST_F(UrlLoaderTimeout, ALoopHeldUpPastTheTimeOutReadsTheReplyWaitingForIt)
 {
     // The reply reaches the socket while the loop does not run; the loop's clock then jumps past
     // the time-out, so the idle timer is due before the loop looks at the socket.
-    TestHttpServer server;
-    FakeClock clock;
-    RunLoop loop(clock);
-    CurlUrlLoader loader(loop);
-    Recorder recorder;
-    UrlRequest request;
-    request.m_sUrl = server.url("/held");
-    request.m_nTimeoutMicros = 1'000'000;
-    auto connection = loader.start(request, recorder);
-    testing_support::waitUntil([&] { return server.hits("/held") != 0; }, [&] { loop.runFor(10'000); });
-    ASSERT_EQ(server.hits("/held"), 1);
-    server.release();
-    ASSERT_TRUE(testing_support::waitUntil([&] { return server.answered() == 1; },
+    auto connection = startAndWaitForTheServer("/held", 1'000'000);
+    m_server.release();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return m_server.answered() == 1; },
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
-    EXPECT_FALSE(recorder.m_bDone);
-    clock.advanceMillis(1'500);
-    runUntilDone(loop, recorder);
-    EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
-    EXPECT_EQ(recorder.m_sBody, "released");
+    EXPECT_FALSE(m_recorder.m_bDone);
+    m_clock.advanceMillis(1'500);
+    runUntilDone(m_loop, m_recorder);
+    EXPECT_EQ(m_recorder.m_sLog, "response 200; finished; ");
+    EXPECT_EQ(m_recorder.m_sBody, "released");
 }
 
 TEST_F(UrlLoaderTest, CancelledConnectionReportsNothingEvenWhenTheReplyArrives)
