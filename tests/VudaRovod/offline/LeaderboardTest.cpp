@@ -94,8 +94,12 @@ TEST_F(LeaderboardTest, TheBootstrapStoresBoardsAndTheUsersScoresAsSynchronised)
         "unlocked": {"42": {"2": "2011-01-02 03:04:05"}})"));
     scriptBootstrap(plainBootstrap());
     start();
-    runUntil([&] { return sqlite("SELECT count(*) FROM leaderboards;") == "3\n"; });
-    runBriefly(100'000);
+    // The reply's boards and the user's scores are stored together: waiting for a score is
+    // waiting for both.
+    runUntil([&] {
+        return sqlite("SELECT count(*) FROM leaderboards;") == "3\n" &&
+               sqlite("SELECT count(*) FROM high_scores WHERE user_id = 42;") != "0\n";
+    });
     EXPECT_EQ(sqlite("SELECT leaderboard_id, score, display_text, server_sync_at FROM high_scores WHERE user_id = 42 AND "
                      "leaderboard_id IN (7, 8);"),
               "7|500|Five hundred|1268559000\n");
