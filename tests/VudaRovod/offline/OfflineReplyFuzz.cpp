@@ -11,8 +11,6 @@
 
 #include "KnownResources.h"
 
-#include "Kernel/Xml/VRXmlDocument.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -62,13 +60,9 @@ void touch(platform::Object* object)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const VRPointer<VRResourceNameMap>& map : maps()) {
-        platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text);
-        if (!document)
-            return 0;
-        platform::Ref<VRPaginatedSeries> series = VRResource::resourcesFromXml(*document, *map);
-        for (const platform::Ref<platform::Object>& object : series->objects())
+    vrtest::readWithEachMap(text, maps(), [](VRPaginatedSeries& series) {
+        for (const platform::Ref<platform::Object>& object : series.objects())
             touch(object.get());
-    }
+    });
     return 0;
 }

@@ -2,11 +2,16 @@
 // without starting the client.
 #pragma once
 
+#include "Services/Bases/VRResource.h"
 #include "VRResourceNameMap.h"
 
 #include "Common/VRPointer.h"
+#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "objects/Ref.h"
+
+#include <string_view>
+#include <vector>
 
 namespace vrtest {
 
@@ -16,6 +21,19 @@ VRPointer<VRResourceNameMap> knownResourcesOf()
     VRPointer<VRResourceNameMap> map(new VRResourceNameMap);
     platform::makeRef<Service>()->populateKnownResources(*map);
     return map;
+}
+
+// Reads the text as a reply with each of the maps and hands every series read to the visitor;
+// text that is no XML document reads nothing.
+template <class Visit>
+void readWithEachMap(std::string_view text, const std::vector<VRPointer<VRResourceNameMap>>& maps, Visit&& visit)
+{
+    for (const VRPointer<VRResourceNameMap>& map : maps) {
+        platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text);
+        if (!document)
+            return;
+        visit(*VRResource::resourcesFromXml(*document, *map));
+    }
 }
 
 } // namespace vrtest
