@@ -37,6 +37,8 @@ AppDelegate::~AppDelegate()
     m_pSocial.reset();
     if (m_pWindow && platform::ui::UiHost::shared().window() == m_pWindow.get())
         platform::ui::UiHost::shared().setWindow(nullptr);
+    if (m_pLauncher && platform::Launcher::installed() == m_pLauncher.get())
+        platform::Launcher::install(m_pPreviousLauncher);
     if (m_pUserDefaults)
         platform::UserDefaults::install(m_pPreviousUserDefaults);
     if (m_pVirtualClock)
@@ -115,6 +117,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     } else {
         m_pLauncher = std::make_unique<platform::XdgLauncher>();
     }
+    m_pPreviousLauncher = platform::Launcher::install(m_pLauncher.get());
     m_pPurchases = std::make_unique<InAppPurchaseManager>(m_Store);
     m_pPurchases->setObserver([](const char* pName, int nId) { std::printf("notification: %s %d\n", pName, nId); });
     m_pPurchases->loadStore();
@@ -214,6 +217,10 @@ void AppDelegate::renderScene()
         platform::ui::UiHost::shared().draw();
         m_pSurface->present();
     });
+    if (m_Options.m_bHeadless)
+        if (const platform::ui::Window* window = platform::ui::UiHost::shared().window())
+            for (const std::string& line : m_ScreenWatch.look(*window))
+                std::printf("dashboard: %s\n", line.c_str());
     writeScreenshotsAt(m_nFrame);
     if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
         m_pRootViewController->performCommand(nCode);

@@ -15,6 +15,7 @@
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
 #include "store/PurchaseStore.h"
+#include "ui/ScreenWatch.h"
 #include "ui/Window.h"
 
 #include <functional>
@@ -90,12 +91,14 @@ private:
     std::unique_ptr<platform::KeyValueStore> m_pStore;     // null: saving is off
     std::unique_ptr<platform::UserDefaults> m_pUserDefaults;  // over m_pStore, installed as the standard set
     platform::UserDefaults* m_pPreviousUserDefaults = nullptr; // borrowed; restored at the end
-    std::unique_ptr<platform::Launcher> m_pLauncher;
+    std::unique_ptr<platform::Launcher> m_pLauncher;        // installed as the process's launcher
+    platform::Launcher* m_pPreviousLauncher = nullptr;      // borrowed; restored at the end
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
     // The toolkit's window over the game (the social client's notices and dashboard go into it),
     // installed in the toolkit's host for the delegate's life unless one was there already.
     platform::Ref<platform::ui::Window> m_pWindow;
     platform::ScriptedInput m_Input;
+    platform::ui::ScreenWatch m_ScreenWatch;  // headless runs print the dashboard's screens and alerts
     platform::PurchaseStore m_Store;
     std::unique_ptr<SocialFacade> m_pSocial;
     std::unique_ptr<InAppPurchaseManager> m_pPurchases;

@@ -19,6 +19,12 @@ const ClassInfo& ActionSheet::staticClass()
     return s_class;
 }
 
+const std::string& ActionSheet::title() const
+{
+    static const std::string s_none;
+    return m_pTitle ? m_pTitle->text() : s_none;
+}
+
 Ref<ActionSheet> ActionSheet::make(const std::string& title, ActionSheetDelegate* delegate, const std::string& cancel,
                                    const std::string& destructive, const std::vector<std::string>& others)
 {

@@ -32,6 +32,7 @@ public:
                                  const std::string& destructive, const std::vector<std::string>& others);
 
     int destructiveButtonIndex() const { return m_nDestructive; } // -1 when none
+    const std::string& title() const;
     // The panel of buttons (its frame slides).
     View& panel() const { return *m_pPanel; }
 

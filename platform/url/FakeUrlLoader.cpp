@@ -23,6 +23,8 @@ FakeUrlLoader::Reply FakeUrlLoader::replyFor(const UrlRequest& request, const st
 {
     auto it = m_replies.find(request.m_sUrl);
     if (it == m_replies.end()) {
+        if (m_defaultReply)
+            return *m_defaultReply;
         Reply missing;
         missing.m_nStatus = 404;
         return missing;

@@ -12,7 +12,8 @@
 namespace platform {
 
 // Delivers canned replies on its run loop (borrowed): the response, the body in one piece, then
-// the end; or a failure. A URL without a reply gets a 404 with an empty body.
+// the end; or a failure. A URL without a reply gets the default reply: unless one is set, a 404
+// with an empty body.
 class FakeUrlLoader final : public UrlLoader {
 public:
     struct Reply {
@@ -27,6 +28,8 @@ public:
 
     // Replies to requests of that exact URL (any method) from now on.
     void setReply(const std::string& url, Reply reply) { m_replies[url] = std::move(reply); }
+    // Replies so to every request of a URL without a reply of its own (a failure for all: no network).
+    void setDefaultReply(Reply reply) { m_defaultReply = std::move(reply); }
     // Requests as they were started or sent, in order.
     const std::vector<UrlRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -40,6 +43,7 @@ private:
 
     RunLoop* m_pLoop;  // borrowed
     std::map<std::string, Reply> m_replies;
+    std::optional<Reply> m_defaultReply;
     std::vector<UrlRequest> m_requests;
 };
 

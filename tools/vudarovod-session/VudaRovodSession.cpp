@@ -6,8 +6,6 @@
 // "bootstrap online", "bootstrap failed" or "bootstrap not sent", "user ID NAME" for the local
 // user and "authenticated yes" or "authenticated no". "presence connected" is printed when the
 // presence session logs in; --presence-port and --ca point it at a server of the caller's.
-#include "RootViewController.h"
-
 #include "Notifications/VRNotificationData.h"
 #include "Presence/VRPresenceService.h"
 #include "Provider/VRProvider.h"
@@ -16,12 +14,10 @@
 
 #include "Common/VRCallbackable.h"
 #include "Common/VRDelegate.h"
+#include "SocialToolSession.h"
 #include "ValueOptions.h"
 
 #include "clock/Clock.h"
-#include "defaults/UserDefaults.h"
-#include "device/DeviceInfo.h"
-#include "kvstore/SqliteKeyValueStore.h"
 #include "runloop/RunLoop.h"
 
 #include <cstdio>
@@ -121,18 +117,16 @@ int main(int argc, char** argv)
         return usage("--resources and --data-dir are needed");
     int64_t runSeconds = -1;
     if (seconds) {
-        char* end = nullptr;
-        const long parsed = std::strtol(seconds->c_str(), &end, 10);
-        if (end == seconds->c_str() || *end != '\0' || parsed < 0 || parsed > 3600)
+        const std::optional<long> parsed = tools::wholeNumber(*seconds, 0, 3600);
+        if (!parsed)
             return usage("--seconds needs a whole number of seconds up to 3600");
-        runSeconds = parsed;
+        runSeconds = *parsed;
     }
     if (presencePort) {
-        char* end = nullptr;
-        const long parsed = std::strtol(presencePort->c_str(), &end, 10);
-        if (end == presencePort->c_str() || *end != '\0' || parsed < 1 || parsed > 65535)
+        const std::optional<long> parsed = tools::wholeNumber(*presencePort, 1, 65535);
+        if (!parsed)
             return usage("--presence-port needs a port from 1 to 65535");
-        VRPresenceService::setPresencePort(static_cast<uint16_t>(parsed));
+        VRPresenceService::setPresencePort(static_cast<uint16_t>(*parsed));
     }
     if (authority) {
         if (authority->empty())
@@ -141,37 +135,21 @@ int main(int argc, char** argv)
     }
 
     // Everything the client keeps lives in the data folder, as with the game's --data-dir.
-    platform::DeviceInfo info = platform::DeviceInfo::discover();
-    info.prependBundleDirectory(*resources);
-    info.setDataDirectory(*dataDir);
-    if (!platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory)) {
-        std::fprintf(stderr, "vudarovod-session: cannot make %s\n", info.m_sDocumentsDirectory.c_str());
-        return 1;
-    }
-    platform::DeviceInfo::install(info);
+    tools::SocialToolSession session;
     std::string error;
-    std::unique_ptr<platform::KeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(*dataDir, &error);
-    if (!store) {
-        std::fprintf(stderr, "vudarovod-session: the data folder cannot be used: %s\n", error.c_str());
+    if (!session.open(*resources, *dataDir, error)) {
+        std::fprintf(stderr, "vudarovod-session: %s\n", error.c_str());
         return 1;
     }
-    platform::UserDefaults defaults(*store);
-    platform::UserDefaults* previous = platform::UserDefaults::install(&defaults);
     if (approve)
-        VudaRovod::setUserApprovedVarod();
-    const bool sending = VudaRovod::hasUserApprovedVarod() && !VudaRovod::isDisabled();
+        tools::SocialToolSession::approve();
+    const bool sending = tools::SocialToolSession::willSend();
 
     platform::Ref<NoticePrinter> notices = platform::makeRef<NoticePrinter>();
     platform::Ref<BootstrapOutcome> outcome = platform::makeRef<BootstrapOutcome>();
     platform::Ref<VRDelegatesContainer> delegates =
         VRDelegatesContainer::containerWithVudaRovodDelegate(nullptr, nullptr, notices.get());
-    platform::Ref<platform::Dictionary> settings = platform::Dictionary::make();
-    settings->set(VudaRovodSettingDashboardOrientation, platform::Number::fromInteger(1));
-    settings->setString(VudaRovodSettingShortDisplayName, RootViewController::DISPLAY_NAME);
-    settings->set(VudaRovodSettingEnablePushNotifications, platform::Number::fromBool(false));
-    settings->set(VudaRovodSettingDisableUserGeneratedContent, platform::Number::fromBool(false));
-    VudaRovod::initializeWithProductKey(RootViewController::PRODUCT_KEY, RootViewController::PRODUCT_SECRET,
-                                        RootViewController::DISPLAY_NAME, settings.get(), delegates.get());
+    session.start(delegates.get());
     // The first bootstrap is on its way; its end reaches these as well.
     VudaRovod::addBootstrapDelegates(VRDelegate(outcome.get(), platform::Selector::named("succeeded:")),
                                      VRDelegate(outcome.get(), platform::Selector::named("failed:")));
@@ -198,7 +176,6 @@ int main(int argc, char** argv)
     VRProvider* provider = VudaRovod::provider();
     std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
     std::fflush(stdout);
-    VudaRovod::shutdown();
-    platform::UserDefaults::install(previous);
+    session.shutdown();
     return 0;
 }

@@ -9,6 +9,9 @@ requests, made from one scripted world (POST /_fixture/social, JSON):
   "aggregations":  [{"aggregate_leaderboard_id", "leaderboard_pushing_changes_id"}]
   "scores":        {board id: {user id: {"score", "display_text", "reached_at"}}}
   "users":         {user id: {"name", "profile_picture_url", ...}}
+  "friends":       {user id: [user id, ...]}  the people each user follows: with it, a friends
+                   list (GET /users.xml, scope "people-of-interest") answers those of user_id
+                   ("me": the caller) as user resources, by name; without it, as any user search
   "credentials":   {user id: {"email", "crypted_password", ...}}  (http_basic_credential)
   "apps":          {application id: {game_profile_page_info elements}}
   "played_games":  [raw XML of played-game elements]
@@ -219,6 +222,10 @@ def signed_reply(method, path, params, user, base):
         if parts[1] not in world.get("users", {}):
             return 404, "no such user", {"Content-Type": "text/plain"}
         return xml([user_xml(parts[1])])
+    if method == "GET" and path == "/users.xml" and fields.get("scope") == "people-of-interest" and "friends" in world:
+        followed = world["friends"].get(me(fields.get("user_id", "me")), [])
+        by_name = sorted(followed, key=lambda u: world.get("users", {}).get(u, {}).get("name", "").lower())
+        return xml(user_xml(u) for u in by_name)
     if method == "GET" and path == "/users.xml":
         name = fields.get("name", "")
         return xml(user_xml(u) for u, f in sorted(world.get("users", {}).items()) if name.lower() in f.get("name", "").lower())

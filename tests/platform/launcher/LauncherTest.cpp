@@ -57,4 +57,18 @@ TEST(RecordingLauncherTest, RecordsInOrder)
     EXPECT_EQ(launcher.getOpened(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(LauncherTest, TheInstalledLauncherIsTheLastOneInstalledUntilThePreviousIsPutBack)
+{
+    platform::RecordingLauncher first, second;
+    platform::Launcher* before = platform::Launcher::install(&first);
+    EXPECT_EQ(platform::Launcher::installed(), &first);
+    EXPECT_EQ(platform::Launcher::install(&second), &first);
+    ASSERT_EQ(platform::Launcher::installed(), &second);
+    platform::Launcher::installed()->openUrl("https://example.test/page");
+    EXPECT_EQ(second.getOpened(), (std::vector<std::string>{"https://example.test/page"}));
+    EXPECT_TRUE(first.getOpened().empty());
+    EXPECT_EQ(platform::Launcher::install(before), &second);
+    EXPECT_EQ(platform::Launcher::installed(), before);
+}
+
 } // namespace

@@ -420,6 +420,22 @@ TEST(FakeUrlLoader, RepliesFromTheScriptAsksForCredentialsAndRecordsRequests)
     loader.start(request, dropped).reset();
     loop.pump();
     EXPECT_EQ(dropped.m_sLog, "");
+
+    // A default reply answers every URL without a reply of its own: the network is gone.
+    loader.setDefaultReply(offline);
+    for (const char* url : {"https://api.test/unknown", "https://other.test/x"}) {
+        Recorder recorder;
+        request.m_sUrl = url;
+        auto connection = loader.start(request, recorder);
+        loop.pump();
+        EXPECT_EQ(recorder.m_sLog, "failed -1009; ") << url;
+    }
+    Recorder scripted;
+    scripted.m_credential = UrlCredential{"user", "pass"};
+    request.m_sUrl = "https://api.test/secret";
+    auto kept = loader.start(request, scripted);
+    loop.pump();
+    EXPECT_EQ(scripted.m_sLog, "response 200; finished; ");
 }
 
 

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""The tour of the dashboard: the game's executable, headless on the virtual clock, from its title
+through Play to the world map and its dashboard button, and the dashboard tool opening by name
+the screens the game cannot reach by touch yet, each run against a stand-in service of its own
+(user 42 bootstrapped, the small world of dashboard_runs.py, and the faults the run asks for).
+Each stop is photographed at rest into screens/dashboard/NN-Name.png of the build folder,
+numbered in the order of the walk below, after the screen line expected by then. Every picture
+must be a real one and unlike every other; the game's run may ask for no missing resource.
+
+Usage: DashboardTourTest.py RAVELMOOR VUDAROVOD_DASHBOARD VUDAROVOD_SESSION BUILD_DIR [unittest arguments]"""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dashboard_runs import SERVER_MAINTENANCE, WORLD, assert_a_picture, tap_script  # noqa: E402
+from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
+
+GAME = sys.argv.pop(1)
+TOOL = sys.argv.pop(1)
+SESSION = sys.argv.pop(1)
+BUILD = sys.argv.pop(1)
+
+# The title is tapped at frame 240, Play at 340; the world map has faded in by about 420 and its
+# dashboard button sits in the top right-hand corner.
+TO_THE_WORLD_MAP = [(240, 240, 160), (340, 240, 221)]
+DASHBOARD_BUTTON = (450, 30)
+
+# The walk. Each run starts the dashboard one way: "game" (the executable, tapping as "taps" says,
+# for "frames" frames) or "tool" (vudarovod-dashboard showing the dashboard, or the screens of
+# "open", offline with "offline", until the last stop), its service answering "routes"
+# [(method, path, status, body)] besides the world. Each stop is (frame, picture name, the line
+# printed by then: a screen or alert line, or None when no screen shows). A later page adds its
+# run or its stops here.
+WALK = [
+    {"name": "game", "via": "game", "frames": 520,
+     "taps": TO_THE_WORLD_MAP + [(430,) + DASHBOARD_BUTTON],
+     # The button reaches the client ("social: dashboard"); the tabbed dashboard it opens is not
+     # built yet, so no screen shows over the map. Its stop joins the walk with it.
+     "stops": [(425, "WorldMap", None)], "after": ["social: dashboard"]},
+    # Offline and never logged in, the dashboard has no account to show.
+    {"name": "no-account", "via": "tool", "offline": True, "stops": [
+        (15, "NoAccountAlert", 'alert "No VudaRovod Account" "You must go online once and connect to the VudaRovod server."')]},
+]
+
+
+def pictures():
+    """(run, frame, NN-Name, expected line) in walk order."""
+    stops = [(run, frame, name, line) for run in WALK for frame, name, line in run["stops"]]
+    return [(run, frame, "%02d-%s" % (index, name), line) for index, (run, frame, name, line) in enumerate(stops)]
+
+
+class Service:
+    """A stand-in service of one run: the game's key, user 42's bootstrap, the world, the faults."""
+
+    def __init__(self, folder, routes):
+        self.fixture = Fixture()
+        self.fixture.control("reset", {})
+        self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
+        self.fixture.control("bootstrap", {"fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
+                                                      "access_token": "tok-42", "access_token_secret": "sec-42"},
+                                           "user": {"id": "42", "name": "Aster"}})
+        self.fixture.control("social", WORLD)
+        for method, path, status, body in routes:
+            content_type = "application/xml" if body.startswith("<") else "text/plain"
+            self.fixture.control("route", {"method": method, "path": path, "status": status, "body": body,
+                                           "headers": {"Content-Type": content_type}})
+        self.resources = os.path.join(folder, "resources")
+        os.makedirs(self.resources)
+        self.fixture.write_settings(self.resources)
+        self.data = os.path.join(folder, "data")
+
+
+class DashboardTourTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ravelmoor-dashboard-tour-")
+        self.folder = os.path.join(BUILD, "screens", "dashboard")
+        os.makedirs(self.folder, exist_ok=True)
+        self.services = []
+        self.processes = []
+
+    def tearDown(self):
+        # A run still going when a check failed is stopped before its folder goes.
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.communicate()
+        for service in self.services:
+            service.fixture.close()
+        shutil.rmtree(self.work)
+
+    def start(self, run):
+        """Starts the run's process; returns it."""
+        folder = os.path.join(self.work, run["name"])
+        os.makedirs(folder)
+        service = Service(folder, run.get("routes", []))
+        self.services.append(service)
+        shots = [(frame, os.path.join(self.folder, name + ".png")) for r, frame, name, _ in pictures() if r is run]
+        script = os.path.join(folder, "taps.txt")
+        with open(script, "w") as f:
+            f.write(tap_script(run.get("taps", [])))
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        if run["via"] == "game":
+            # The player approved the service and user 42 logged in on an earlier run.
+            subprocess.run([SESSION, "--resources", service.resources, "--data-dir", service.data, "--approve"],
+                           check=True, capture_output=True, timeout=60)
+            args = [GAME, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(run["frames"]),
+                    "--resources", service.resources, "--data-dir", service.data, "--input", script]
+            for frame, path in shots:
+                args += ["--screenshot-at", "%d=%s" % (frame, path)]
+        else:
+            args = [TOOL, "--resources", service.resources, "--data-dir", service.data, "--approve", "--input", script]
+            for name in run.get("open", []):
+                args += ["--open", name]
+            if run.get("offline"):
+                args.append("--offline")
+            for frame, path in shots:
+                args += ["--screenshot-at", "%g=%s" % (frame / 30.0, path)]
+        process = subprocess.Popen(args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        self.processes.append(process)
+        return process
+
+    def test_every_screen_of_the_walk_is_photographed_after_its_screen_line(self):
+        for _, _, name, _ in pictures():
+            path = os.path.join(self.folder, name + ".png")
+            if os.path.exists(path):
+                os.remove(path)
+        processes = [(run, self.start(run)) for run in WALK]
+        digests = {}
+        for run, process in processes:
+            stdout, stderr = process.communicate(timeout=240)
+            self.assertEqual(process.returncode, 0, "%s run: %s" % (run["name"], stderr))
+            self.assertNotIn("bundle: missing", stderr, run["name"])
+            lines = stdout.splitlines()
+            if run["via"] == "game":
+                lines = [line[len("dashboard: "):] for line in lines if line.startswith("dashboard: ")]
+                for line in run.get("after", []):
+                    self.assertIn(line, stdout.splitlines(), run["name"])
+            expected = [line for r, _, _, line in pictures() if r is run and line is not None]
+            if expected:
+                # The stops' lines come in the walk's order.
+                found = [lines.index(line) if line in lines else -1 for line in expected]
+                self.assertNotIn(-1, found, "%s run printed %s" % (run["name"], lines))
+                self.assertEqual(found, sorted(found), run["name"])
+            else:
+                self.assertEqual([line for line in lines if line.startswith("screen ")], [], run["name"])
+        for _, _, name, _ in pictures():
+            rows = assert_a_picture(self, os.path.join(self.folder, name + ".png"))
+            digest = hashlib.sha256(b"".join(rows)).hexdigest()
+            self.assertNotIn(digest, digests, "%s looks like %s" % (name, digests.get(digest)))
+            digests[digest] = name
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+// Starting and stopping the social client for a tool.
+#include "SocialToolSession.h"
+
+#include "RootViewController.h"
+
+#include "VRDelegatesContainer.h"
+#include "VudaRovod.h"
+
+#include "device/DeviceInfo.h"
+#include "kvstore/SqliteKeyValueStore.h"
+#include "objects/Values.h"
+
+namespace tools {
+
+SocialToolSession::~SocialToolSession()
+{
+    shutdown();
+    if (m_pDefaults)
+        platform::UserDefaults::install(m_pPrevious);
+}
+
+bool SocialToolSession::open(const std::string& resources, const std::string& dataDir, std::string& error)
+{
+    platform::DeviceInfo info = platform::DeviceInfo::discover();
+    info.prependBundleDirectory(resources);
+    info.setDataDirectory(dataDir);
+    if (!platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory)) {
+        error = "cannot make " + info.m_sDocumentsDirectory;
+        return false;
+    }
+    platform::DeviceInfo::install(info);
+    std::string reason;
+    m_pStore = platform::SqliteKeyValueStore::openInDirectory(dataDir, &reason);
+    if (!m_pStore) {
+        error = "the data folder cannot be used: " + reason;
+        return false;
+    }
+    m_pDefaults = std::make_unique<platform::UserDefaults>(*m_pStore);
+    m_pPrevious = platform::UserDefaults::install(m_pDefaults.get());
+    return true;
+}
+
+void SocialToolSession::approve()
+{
+    VudaRovod::setUserApprovedVarod();
+}
+
+bool SocialToolSession::willSend()
+{
+    return VudaRovod::hasUserApprovedVarod() && !VudaRovod::isDisabled();
+}
+
+void SocialToolSession::start(VRDelegatesContainer* delegates)
+{
+    platform::Ref<platform::Dictionary> settings = platform::Dictionary::make();
+    settings->set(VudaRovodSettingDashboardOrientation, platform::Number::fromInteger(1));
+    settings->setString(VudaRovodSettingShortDisplayName, RootViewController::DISPLAY_NAME);
+    settings->set(VudaRovodSettingEnablePushNotifications, platform::Number::fromBool(false));
+    settings->set(VudaRovodSettingDisableUserGeneratedContent, platform::Number::fromBool(false));
+    VudaRovod::initializeWithProductKey(RootViewController::PRODUCT_KEY, RootViewController::PRODUCT_SECRET,
+                                        RootViewController::DISPLAY_NAME, settings.get(), delegates);
+    m_bStarted = true;
+}
+
+void SocialToolSession::shutdown()
+{
+    if (!m_bStarted)
+        return;
+    m_bStarted = false;
+    VudaRovod::shutdown();
+}
+
+} // namespace tools

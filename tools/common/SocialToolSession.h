@@ -1,0 +1,44 @@
+// The social client started as the game's command 3 starts it (the game's product key, secret,
+// display name and settings), for tools: a bundle folder whose settings file names the server,
+// and a data folder for everything the client keeps (user defaults, keychain, documents, the
+// offline store), as with the game's --resources and --data-dir.
+#pragma once
+
+#include "kvstore/KeyValueStore.h"
+#include "defaults/UserDefaults.h"
+
+#include <memory>
+#include <string>
+
+class VRDelegatesContainer;
+
+namespace tools {
+
+class SocialToolSession {
+public:
+    SocialToolSession() = default;
+    SocialToolSession(const SocialToolSession&) = delete;
+    SocialToolSession& operator=(const SocialToolSession&) = delete;
+    // Shuts the client down when it was started and puts the previous user defaults back.
+    ~SocialToolSession();
+
+    // Installs the device facts and the data folder's user defaults; false, with the reason,
+    // when the folder cannot be used.
+    bool open(const std::string& resources, const std::string& dataDir, std::string& error);
+    // Stores the player's approval, as the first-launch screen's yes does.
+    static void approve();
+    // A bootstrap goes out at start: the player approved and the client is not switched off.
+    static bool willSend();
+    // Starts the client; its first bootstrap is on its way when this returns. The delegates are
+    // borrowed (null for none).
+    void start(VRDelegatesContainer* delegates);
+    void shutdown();
+
+private:
+    std::unique_ptr<platform::KeyValueStore> m_pStore;
+    std::unique_ptr<platform::UserDefaults> m_pDefaults;
+    platform::UserDefaults* m_pPrevious = nullptr;  // borrowed; put back at the end
+    bool m_bStarted = false;
+};
+
+} // namespace tools

@@ -1,0 +1,319 @@
+// vudarovod-dashboard: starts the social client as the game's command 3 does (see
+// vudarovod-session), waits for its first bootstrap, then shows the dashboard as the game's
+// dashboard button does, or the screens named by --open pushed in order, headless over a black
+// game frame on a virtual clock that moves in the game's 1/30 s frames. Scripted touches and
+// typing come in the game's --input format (frames counted from 0). It prints one line per event
+// a tester needs: `screen CLASS "TITLE"` when the top screen changes (`screen none` when none is
+// left), `alert "TITLE" "MESSAGE"` for each alert or action sheet shown, `open URL` for each page
+// handed to the system, and `picked ID "NAME"` for a friend picked in a friend picker it opened. The service's replies are awaited in real time before the clock moves
+// on, so that a run's frames do not depend on how fast the service answers.
+//   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...
+//                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N]
+#include "VRDelegatesContainer.h"
+#include "VudaRovod.h"
+
+#include "Common/VRCallbackable.h"
+#include "Common/VRDelegate.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "USer/VRUser.h"
+
+#include "HeadlessGameScreen.h"
+#include "SocialToolSession.h"
+#include "ValueOptions.h"
+
+#include "events/ScriptedInput.h"
+#include "launcher/Launcher.h"
+#include "objects/ClassRegistry.h"
+#include "reachability/FakeReachability.h"
+#include "ui/NavigationController.h"
+#include "ui/ScreenWatch.h"
+#include "ui/UiHost.h"
+#include "url/CurlUrlLoader.h"
+#include "url/FakeUrlLoader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...\n"
+    "                           [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N]\n";
+constexpr long kLongestRun = 3600;             // seconds
+constexpr double kDefaultSeconds = 5.0;
+constexpr int64_t kBootstrapWait = 10'000'000;  // real microseconds
+constexpr int64_t kReplyWait = 10'000'000;      // real microseconds a frame waits for replies at most
+
+int usage(const std::string& reason)
+{
+    std::fprintf(stderr, "vudarovod-dashboard: %s\n%s", reason.c_str(), kUsage);
+    return 64;
+}
+
+// Pages handed to the system are printed, never opened.
+class PrintingLauncher final : public platform::Launcher {
+public:
+    bool openUrl(const std::string& url) override
+    {
+        std::printf("open %s\n", url.c_str());
+        return true;
+    }
+};
+
+// Waits for the first bootstrap's end.
+class BootstrapOutcome final : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return true; }
+    void ended(platform::Object*) { m_bEnded = true; }
+    bool m_bEnded = false;
+};
+
+const platform::ClassInfo& BootstrapOutcome::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<BootstrapOutcome>("VRDashboardToolOutcome", platform::Object::staticClass())
+            ->action<&BootstrapOutcome::ended>("ended:");
+    return s_class;
+}
+
+// The friend picker's delegate when the tool opens it: a pick is printed as `picked ID "NAME"`;
+// a cancel shows in the screen lines.
+class PickerDelegate final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void picked(platform::Object* user)
+    {
+        if (const auto* picked = dynamic_cast<const VRUser*>(user))
+            std::printf("picked %s \"%s\"\n", picked->resourceId().c_str(), picked->name().value_or("").c_str());
+    }
+    void cancelled() {}
+};
+
+const platform::ClassInfo& PickerDelegate::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<PickerDelegate>("VRDashboardToolPickerDelegate", platform::Object::staticClass())
+            ->action<&PickerDelegate::picked>("pickerFinishedWithSelectedUser:")
+            .action<&PickerDelegate::cancelled>("pickerCancelled");
+    return s_class;
+}
+
+// Screens that open themselves through a class action of their own, given a delegate.
+struct SelfOpening {
+    const char* pClass;
+    const char* pOpener;
+};
+const std::map<std::string, SelfOpening> kSelfOpening = {
+    {"FriendPicker", {"VRFriendPickerController", "launchPickerWithDelegate:"}},
+};
+
+struct Options {
+    std::string resources;
+    std::string dataDir;
+    bool bApprove = false;
+    bool bOffline = false;
+    std::vector<std::string> open;
+    std::string input;
+    std::map<int, std::vector<std::string>> screenshots;  // by frame
+    int nFrames = 0;                                       // frames drawn: 0 .. nFrames - 1
+};
+
+// Runs the loop in real time until no request of the main loop's connections runs, or the wait
+// is over; the virtual clock stands still meanwhile.
+void awaitReplies(platform::RunLoop& loop)
+{
+    auto* curl = dynamic_cast<platform::CurlUrlLoader*>(&platform::UrlLoader::forCurrentThread());
+    if (curl == nullptr)
+        return;
+    const platform::Clock& real = platform::SystemClock::instance();
+    const int64_t limit = real.monotonicMicros() + kReplyWait;
+    while (curl->runningCount() > 0 && real.monotonicMicros() < limit)
+        loop.runFor(2'000);
+}
+
+// The screens named, pushed in order: the first opens itself when it can, else it is the root of
+// a framed navigation controller shown as the dashboard's content. False, with the reason, when
+// a name gives no screen.
+bool openScreens(const std::vector<std::string>& names, platform::ui::Window& window, platform::Object* pickerDelegate,
+                 std::string& error)
+{
+    platform::ui::NavigationController* navigation = nullptr;
+    for (const std::string& name : names) {
+        if (navigation == nullptr) {
+            const auto self = kSelfOpening.find(name);
+            const platform::ClassInfo* cls =
+                self != kSelfOpening.end() ? platform::ClassRegistry::instance().find(self->second.pClass) : nullptr;
+            if (cls != nullptr && cls->respondsToClassAction(platform::Selector::named(self->second.pOpener))) {
+                cls->performClassAction(platform::Selector::named(self->second.pOpener), pickerDelegate);
+                platform::ui::ViewController* top = platform::ui::ScreenWatch::topScreen(window);
+                navigation = top != nullptr ? top->navigationController() : nullptr;
+                if (navigation == nullptr)
+                    navigation = dynamic_cast<platform::ui::NavigationController*>(VudaRovod::getActiveNavigationController());
+                continue;
+            }
+        }
+        platform::Ref<platform::ui::ViewController> screen = VRControllerLoader::load(name, nullptr);
+        if (!screen) {
+            error = "nothing named " + name + " to open";
+            return false;
+        }
+        if (navigation != nullptr) {
+            navigation->pushViewController(screen.get(), false);
+            continue;
+        }
+        platform::Ref<platform::Object> framed = platform::ClassRegistry::instance().create("VRFramedNavigationController");
+        platform::Ref<platform::ui::NavigationController> made(dynamic_cast<platform::ui::NavigationController*>(framed.get()));
+        if (!made)
+            made = platform::makeRef<platform::ui::NavigationController>();
+        made->pushViewController(screen.get(), false);
+        VudaRovod::presentRootControllerWithModal(made.get());
+        navigation = made.get();
+    }
+    return true;
+}
+
+int run(const Options& options)
+{
+    std::string error;
+    platform::ScriptedInput input;
+    if (!options.input.empty() && !input.load(options.input, &error)) {
+        std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
+        return 1;
+    }
+    tools::HeadlessGameScreen screen;
+    if (!screen.open(error)) {
+        std::fprintf(stderr, "vudarovod-dashboard: no headless surface: %s\n", error.c_str());
+        return 1;
+    }
+    PrintingLauncher launcher;
+    platform::Launcher* previousLauncher = platform::Launcher::install(&launcher);
+    // Offline, the network is down: no host can be reached and every request fails so.
+    std::unique_ptr<platform::FakeUrlLoader> noNetwork;
+    platform::UrlLoader* previousLoader = nullptr;
+    if (options.bOffline) {
+        platform::Reachability::installFactory([](const std::string&) { return std::make_unique<platform::FakeReachability>(0); });
+        noNetwork = std::make_unique<platform::FakeUrlLoader>(screen.loop());
+        platform::FakeUrlLoader::Reply down;
+        down.m_error = platform::UrlError::make(platform::UrlErrorCode::NotConnectedToInternet, "offline");
+        noNetwork->setDefaultReply(down);
+        previousLoader = platform::UrlLoader::install(noNetwork.get());
+    }
+    int status = 0;
+    {
+        tools::SocialToolSession session;
+        if (!session.open(options.resources, options.dataDir, error)) {
+            std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
+            status = 1;
+        } else {
+            if (options.bApprove)
+                tools::SocialToolSession::approve();
+            platform::Ref<BootstrapOutcome> outcome = platform::makeRef<BootstrapOutcome>();
+            platform::Ref<PickerDelegate> picker = platform::makeRef<PickerDelegate>();
+            session.start(nullptr);
+            if (tools::SocialToolSession::willSend()) {
+                VudaRovod::addBootstrapDelegates(VRDelegate(outcome.get(), platform::Selector::named("ended:")),
+                                                 VRDelegate(outcome.get(), platform::Selector::named("ended:")));
+                const platform::Clock& real = platform::SystemClock::instance();
+                const int64_t limit = real.monotonicMicros() + kBootstrapWait;
+                while (!outcome->m_bEnded && real.monotonicMicros() < limit)
+                    screen.loop().runFor(20'000);
+            }
+            if (options.open.empty())
+                VudaRovod::launchDashboard();
+            else if (!openScreens(options.open, screen.window(), picker.get(), error)) {
+                std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
+                status = 1;
+            }
+            platform::ui::ScreenWatch watch;
+            for (int nFrame = 0; status == 0 && nFrame < options.nFrames; ++nFrame) {
+                for (const platform::HostEvent& event : input.eventsAt(nFrame))
+                    platform::ui::UiHost::shared().handleEvent(event);
+                if (nFrame > 0)  // frame n happens at exactly n / 30 s
+                    screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
+                awaitReplies(screen.loop());
+                screen.pumpAndDraw();
+                for (const std::string& line : watch.look(screen.window()))
+                    std::printf("%s\n", line.c_str());
+                const auto shots = options.screenshots.find(nFrame);
+                if (shots == options.screenshots.end())
+                    continue;
+                for (const std::string& file : shots->second) {
+                    if (!screen.writeScreenshot(file, error)) {
+                        std::fprintf(stderr, "vudarovod-dashboard: cannot write %s: %s\n", file.c_str(), error.c_str());
+                        status = 1;
+                    }
+                }
+            }
+            std::fflush(stdout);
+            session.shutdown();
+        }
+    }
+    if (noNetwork) {
+        platform::UrlLoader::install(previousLoader);
+        platform::Reachability::installFactory({});
+    }
+    platform::Launcher::install(previousLauncher);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::optional<std::string> resources, dataDir, input, seconds;
+    std::vector<std::string> shots;
+    for (int i = 1; i < argc; ++i) {
+        std::string error;
+        if (tools::readValueOption({{"--resources", &resources}, {"--data-dir", &dataDir}, {"--input", &input}, {"--seconds", &seconds}},
+                                   i, argc, argv, error) ||
+            tools::readRepeatedOption({{"--open", &options.open}, {"--screenshot-at", &shots}}, i, argc, argv, error)) {
+            if (!error.empty())
+                return usage(error);
+            continue;
+        }
+        const std::string arg = argv[i];
+        if (arg == "--approve")
+            options.bApprove = true;
+        else if (arg == "--offline")
+            options.bOffline = true;
+        else if (arg == "--help") {
+            std::printf("%s", kUsage);
+            return 0;
+        } else
+            return usage("unknown argument " + arg);
+    }
+    if (!resources || !dataDir || resources->empty() || dataDir->empty())
+        return usage("--resources and --data-dir are needed");
+    options.resources = *resources;
+    options.dataDir = *dataDir;
+    options.input = input.value_or("");
+    if (input && input->empty())
+        return usage("--input needs a file");
+    // Without --seconds the run lasts until the last picture, and 5 seconds at least.
+    double runSeconds = kDefaultSeconds;
+    if (seconds) {
+        const std::optional<long> parsed = tools::wholeNumber(*seconds, 1, kLongestRun);
+        if (!parsed)
+            return usage("--seconds needs a whole number of seconds from 1 to 3600");
+        runSeconds = static_cast<double>(*parsed);
+    }
+    const double longest = seconds ? runSeconds : static_cast<double>(kLongestRun);
+    for (const std::string& shot : shots) {
+        const size_t equals = shot.find('=');
+        const std::optional<double> at = equals != std::string::npos ? tools::decimalNumber(shot.substr(0, equals)) : std::nullopt;
+        if (!at || *at < 0 || *at > longest || equals + 1 >= shot.size())
+            return usage("--screenshot-at needs SECONDS=FILE, the seconds within the run");
+        options.screenshots[static_cast<int>(std::lround(*at * 30))].push_back(shot.substr(equals + 1));
+        if (!seconds)
+            runSeconds = std::max(runSeconds, *at);
+    }
+    options.nFrames = static_cast<int>(std::lround(runSeconds * 30)) + 1;
+    return run(options);
+}
