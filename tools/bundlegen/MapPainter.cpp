@@ -111,19 +111,13 @@ void drawTracks(Canvas& c, const Data& data)
     }
 }
 
-void drawPads(Canvas& c, const Data& data, const TextPainter& text)
+void drawPads(Canvas& c, const Data& data)
 {
     for (int s = 0; s < data.getTowerTemplateCount(); ++s) {
         const BXPoint& pos = data.getTowerTemplate(s)->m_Pos;
         const int x = pos.m_nX - kPadHalf, y = pos.m_nY - kPadHalf;
         c.fillRect(x, y, 2 * kPadHalf, 2 * kPadHalf, toRgba(MapPalette::kPadEdge));
         c.fillRect(x + 3, y + 3, 2 * kPadHalf - 6, 2 * kPadHalf - 6, toRgba(MapPalette::kPad));
-        // the slot's number in the pad's upper half, clear of its centre
-        const std::string number = std::to_string(s);
-        c.setClip(Box{x + 3, y + 3, 2 * kPadHalf - 6, kPadHalf - 4});
-        text.draw(c, TextPainter::FONT_TEXT, pos.m_nX - text.width(TextPainter::FONT_TEXT, number) / 2, y + 2, number,
-                  rgb(96, 64, 32));
-        c.resetClip();
     }
 }
 
@@ -187,7 +181,7 @@ bool MapPainter::paint(int nMap, const std::string& scriptText, const TextPainte
     drawTracks(map, data);
     drawGate(map, data);
     drawRoads(map, data, ground);
-    drawPads(map, data, text);
+    drawPads(map, data);
 
     out = MapPictures{};
     out.nHeight = nHeight;

@@ -1,15 +1,24 @@
-// One small drawing per group of sprite-table entries; entries no screen names get a labelled
-// panel in their sheet's colours, so that every cell shows something and can be told apart.
+// The sprite table's pictures, drawn from the catalogue: each entry as what its screen says it is
+// (buttons with the icon or word of their action, markers, frames, seamless tiles, scenes);
+// entries no screen names get a plain panel in their sheet's colours. With labels asked for, every
+// entry also carries its number, for finding pictures while debugging.
 #include "ResPainter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "FigurePainter.h"
+#include "IconPainter.h"
 #include "PictureFiles.h"
+#include "ScreenPainter.h"
+#include "SpriteCatalogue.h"
 #include "model/DataArtifactCatalogue.h"
 
 namespace {
+
+using SpriteCatalogue::Glyph;
+using SpriteCatalogue::Role;
 
 constexpr float kPi = 3.14159265f;
 
@@ -53,48 +62,73 @@ int iconKind(int nIcon)
 }
 
 const Rgba kKindColours[5] = {rgb(120, 180, 255), rgb(255, 110, 90), rgb(140, 230, 120), rgb(250, 215, 80), rgb(210, 210, 210)};
+const Rgba kInk = rgb(250, 225, 150);
+const Rgba kParchment = rgb(236, 220, 180);
+const Rgba kWoodDark = rgb(70, 42, 20);
 
 struct Painter {
     Canvas& c;
     const TextPainter& text;
     Palette pal;
     SheetLook look;
+    std::string* pTexts = nullptr; // the texts drawn on the entry being painted
 
-    void label(const Box& b, const std::string& s, Rgba tint = Rgba{255, 255, 255, 255})
+    void note(const std::string& s)
     {
-        if (b.h >= 14 && text.width(TextPainter::FONT_TEXT, s) <= b.w)
-            text.drawCentred(c, TextPainter::FONT_TEXT, b.x + b.w / 2, b.y + b.h / 2, s, tint);
+        if (pTexts != nullptr)
+            *pTexts += (pTexts->empty() ? "" : "|") + s;
     }
-    void title(const Box& b, const std::string& s)
+    // A word centred in the box: in the gold title font where it fits, else in the text font.
+    void word(const Box& b, const std::string& s, Rgba tint = Rgba{255, 255, 255, 255})
     {
-        if (b.h >= 20 && text.width(TextPainter::FONT_TITLE, s) <= b.w)
-            text.drawCentred(c, TextPainter::FONT_TITLE, b.x + b.w / 2, b.y + b.h / 2, s);
-        else
-            label(b, s);
+        if (b.h >= 18 && text.width(TextPainter::FONT_TITLE, s) <= b.w) {
+            text.drawCentred(c, TextPainter::FONT_TITLE, b.x + b.w / 2, b.y + b.h / 2, s, tint);
+            note(s);
+        } else if (b.h >= 14 && text.width(TextPainter::FONT_TEXT, s) <= b.w) {
+            text.drawCentred(c, TextPainter::FONT_TEXT, b.x + b.w / 2, b.y + b.h / 2, s);
+            note(s);
+        }
+    }
+    // A word in the title font at twice its size (the logo).
+    void bigWord(const Box& b, const std::string& s)
+    {
+        const int w = text.width(TextPainter::FONT_TITLE, s), h = text.lineHeight(TextPainter::FONT_TITLE) + 4;
+        Canvas scratch(w + 4, h);
+        text.draw(scratch, TextPainter::FONT_TITLE, 2, 2, s);
+        const int x0 = b.x + (b.w - 2 * scratch.width()) / 2, y0 = b.y + (b.h - 2 * h) / 2;
+        for (int y = 0; y < 2 * h; ++y)
+            for (int x = 0; x < 2 * scratch.width(); ++x)
+                c.blend(x0 + x, y0 + y, scratch.get(x / 2, y / 2));
+        note(s);
+    }
+    // Dark ink on a light ground, in the text font.
+    void inkWord(const Box& b, const std::string& s)
+    {
+        if (text.width(TextPainter::FONT_TEXT, s) <= b.w) {
+            text.drawCentred(c, TextPainter::FONT_TEXT, b.x + b.w / 2, b.y + b.h / 2, s);
+            note(s);
+        }
     }
     void panel(const Box& b, Rgba body)
     {
         c.panel(b.x, b.y, b.w, b.h, body, pal.border, std::max(1, std::min(b.w, b.h) / 12), std::min(b.w, b.h) / 5);
     }
+    // A raised button face: a rounded panel with a light rim along its top.
+    void face(const Box& b, Rgba body)
+    {
+        const int r = std::min(8, std::min(b.w, b.h) / 3);
+        c.panel(b.x, b.y, b.w, b.h, body, pal.border, std::max(1, std::min(b.w, b.h) / 14), r);
+        c.fillRect(b.x + r, b.y + 2, b.w - 2 * r, 1, shade(body, 1.5f));
+    }
+    void roundFace(const Box& b, Rgba body)
+    {
+        const float r = std::min(b.w, b.h) / 2.0f - 0.5f;
+        c.fillCircle(cx(b), cy(b), r, pal.border);
+        c.fillCircle(cx(b), cy(b), r - std::max(1.5f, r * 0.1f), body);
+        c.fillEllipse(cx(b), cy(b) - r * 0.35f, r * 0.6f, r * 0.3f, rgb(255, 255, 255, 45));
+    }
     float cx(const Box& b) const { return b.x + b.w / 2.0f; }
     float cy(const Box& b) const { return b.y + b.h / 2.0f; }
-    void star(const Box& b, Rgba col)
-    {
-        std::vector<float> pts;
-        const float r = std::min(b.w, b.h) * 0.48f;
-        for (int k = 0; k < 10; ++k) {
-            const float a = -kPi / 2 + k * kPi / 5, rr = k % 2 ? r * 0.45f : r;
-            pts.push_back(cx(b) + rr * std::cos(a));
-            pts.push_back(cy(b) + rr * std::sin(a));
-        }
-        c.polygon(pts, col);
-    }
-    void coin(const Box& b)
-    {
-        const float r = std::min(b.w, b.h) * 0.45f;
-        c.fillCircle(cx(b), cy(b), r, rgb(200, 150, 30));
-        c.fillCircle(cx(b), cy(b), r * 0.75f, rgb(250, 210, 70));
-    }
     void house(const Box& b, Rgba roof)
     {
         const float w = b.w, h = b.h;
@@ -109,10 +143,13 @@ struct Painter {
         const float tail = bRight ? b.x + 1.0f : b.x + b.w - 1.0f;
         c.polygon({tail, y0, base, y0, base, static_cast<float>(b.y), tip, cy(b), base, static_cast<float>(b.bottom()), base, y1, tail, y1}, col);
     }
-    void generic(const Box& b, int nEntry)
+    // A ribbon banner: a band with folded ends.
+    void ribbon(const Box& b, Rgba body)
     {
-        panel(b, pal.panel);
-        label(b, std::to_string(nEntry), pal.accent);
+        const float x0 = b.x, x1 = b.right(), y0 = b.y + b.h * 0.12f, y1 = b.bottom() - b.h * 0.12f, e = std::min(b.w * 0.08f, 24.0f);
+        c.polygon({x0, y0 + 6, x0 + e, y0 + 6, x0 + e, y1 + 4, x0, y1 + 4, x0 + e * 0.5f, (y0 + y1) / 2 + 5}, shade(body, 0.6f));
+        c.polygon({x1, y0 + 6, x1 - e, y0 + 6, x1 - e, y1 + 4, x1, y1 + 4, x1 - e * 0.5f, (y0 + y1) / 2 + 5}, shade(body, 0.6f));
+        c.panel(b.x + static_cast<int>(e * 0.6f), static_cast<int>(y0), b.w - static_cast<int>(e * 1.2f), static_cast<int>(y1 - y0), body, pal.border, 2, 4);
     }
 };
 
@@ -123,29 +160,451 @@ Rgba unitColour(int n) // a roof or icon colour per unit or button number
     return colours[((n % 8) + 8) % 8];
 }
 
-void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
+// The emblem of a guild: b bow, s sword, o orb, a axe, c crown, d dagger, k club, h hammer,
+// u sun, m moon, l leaf, p pick, x crosshair.
+void emblem(Canvas& c, float ex, float ey, float er, char cEmblem)
+{
+    switch (cEmblem) {
+    case 'b': c.ring(ex + er * 0.3f, ey, er, std::max(1.5f, er * 0.25f), rgb(110, 70, 30)); c.line(ex + er * 0.3f, ey - er, ex + er * 0.3f, ey + er, 1, rgb(60, 40, 20)); break;
+    case 's': c.line(ex - er, ey + er, ex + er, ey - er, std::max(2.0f, er * 0.3f), rgb(120, 120, 130)); c.line(ex - er * 0.7f, ey + er * 0.2f, ex - er * 0.2f, ey + er * 0.7f, 2, rgb(110, 70, 30)); break;
+    case 'o': c.fillCircle(ex, ey, er * 0.75f, rgb(80, 120, 240)); c.fillCircle(ex - er * 0.2f, ey - er * 0.2f, er * 0.25f, rgb(220, 230, 255)); break;
+    case 'a': c.line(ex - er, ey + er, ex + er * 0.5f, ey - er * 0.5f, 2, rgb(110, 70, 30)); c.fillCircle(ex + er * 0.5f, ey - er * 0.5f, er * 0.5f, rgb(150, 150, 160)); break;
+    case 'c': c.polygon({ex - er, ey + er * 0.6f, ex - er, ey - er * 0.4f, ex - er * 0.4f, ey, ex, ey - er, ex + er * 0.4f, ey, ex + er, ey - er * 0.4f, ex + er, ey + er * 0.6f}, rgb(230, 180, 30)); break;
+    case 'd': c.line(ex - er * 0.6f, ey + er * 0.6f, ex + er * 0.6f, ey - er * 0.6f, 1.5f, rgb(140, 140, 150)); break;
+    case 'h': c.line(ex - er * 0.7f, ey + er * 0.8f, ex + er * 0.3f, ey - er * 0.3f, 2, rgb(110, 70, 30)); c.polygon({ex, ey - er, ex + er, ey, ex + er * 0.6f, ey + er * 0.4f, ex - er * 0.4f, ey - er * 0.6f}, rgb(170, 170, 180)); break;
+    case 'u':
+        for (int k = 0; k < 8; ++k)
+            c.line(ex, ey, ex + er * std::cos(k * kPi / 4), ey + er * std::sin(k * kPi / 4), 1.5f, rgb(250, 170, 30));
+        c.fillCircle(ex, ey, er * 0.55f, rgb(255, 210, 60));
+        break;
+    case 'm': c.fillCircle(ex, ey, er * 0.8f, rgb(220, 225, 250)); c.fillCircle(ex + er * 0.35f, ey - er * 0.2f, er * 0.7f, rgb(40, 50, 110)); break;
+    case 'l': c.fillEllipse(ex, ey, er * 0.45f, er * 0.9f, rgb(60, 170, 60)); c.line(ex, ey - er * 0.8f, ex, ey + er, 1, rgb(30, 90, 30)); break;
+    case 'p': c.line(ex - er * 0.6f, ey + er, ex + er * 0.2f, ey - er * 0.4f, 2, rgb(110, 70, 30)); c.line(ex - er * 0.6f, ey - er * 0.6f, ex + er, ey - er * 0.2f, 2.5f, rgb(150, 150, 160)); break;
+    case 'x': c.ring(ex, ey, er * 0.75f, 1.5f, rgb(200, 40, 40)); c.line(ex - er, ey, ex + er, ey, 1, rgb(200, 40, 40)); c.line(ex, ey - er, ex, ey + er, 1, rgb(200, 40, 40)); break;
+    default: c.line(ex - er * 0.6f, ey + er * 0.8f, ex + er * 0.5f, ey - er * 0.5f, 3, rgb(110, 70, 30)); break;
+    }
+}
+
+// The guild-menu buttons: the guild's house and, large, its emblem.
+bool guildButton(Painter& p, int e, const Box& b)
+{
+    struct Guild {
+        int nEntry;
+        char cEmblem;
+    };
+    const Guild guilds[] = {{7, 's'}, {8, 'b'}, {9, 'o'}, {10, 'a'}, {11, 'h'}, {12, 'u'}, {13, 'm'},
+                            {14, 'l'}, {15, 'p'}, {16, 'd'}, {17, 'k'}, {21, 'b'}, {22, 'x'}};
+    for (const Guild& g : guilds) {
+        if (g.nEntry != e)
+            continue;
+        p.face(b, p.pal.panel);
+        p.house(Box{b.x + 6, b.y + b.h / 3, b.w - 12, b.h * 2 / 3 - 6}, unitColour(e));
+        p.c.fillCircle(p.cx(b), b.y + b.h * 0.3f, b.w * 0.26f, rgb(245, 235, 210));
+        p.c.ring(p.cx(b), b.y + b.h * 0.3f, b.w * 0.26f, 1.5f, p.pal.border);
+        emblem(p.c, p.cx(b), b.y + b.h * 0.3f, b.w * 0.18f, g.cEmblem);
+        if (e == 21 || e == 22) // rangers and snipers: a green hood mark beside the bow
+            p.c.fillCircle(b.x + b.w * 0.78f, b.y + b.h * 0.14f, 4, rgb(40, 110, 40));
+        return true;
+    }
+    return false;
+}
+
+// The nine frame tiles of the screens and dialog boxes (121-129, row by row): dark wood with a
+// gold inlay along the outside, leather inside. Every tile is periodic along its edge, so that
+// tiles repeated side by side join without seams.
+void frameTile(Painter& p, int k, const Box& b)
+{
+    Canvas& c = p.c;
+    const int col = k % 3, row = k / 3;
+    const Rgba wood = p.look == LOOK_MAGE ? rgb(62, 40, 80) : rgb(92, 56, 28), inlay = rgb(214, 170, 70);
+    // the wood's grain: rows of a 10-pixel period, so every 50-pixel tile meets its neighbours
+    for (int j = 0; j < b.h; ++j)
+        for (int i = 0; i < b.w; ++i) {
+            const float g = 0.9f + 0.1f * std::sin((j + 2 * std::sin(i * kPi / 25.0f)) * kPi / 5.0f);
+            c.set(b.x + i, b.y + j, shade(wood, g));
+        }
+    const int t = 14; // the border's width: the inner edge of the frame
+    const int x0 = col == 0 ? t : 0, x1 = col == 2 ? b.w - t : b.w, y0 = row == 0 ? t : 0, y1 = row == 2 ? b.h - t : b.h;
+    // the inside: tan leather, where dark and light text both read; a faint weave, 10-pixel periodic
+    c.fillRect(b.x + x0, b.y + y0, x1 - x0, y1 - y0, rgb(168, 138, 98));
+    for (int j = y0; j < y1; ++j)
+        for (int i = x0; i < x1; ++i)
+            if ((i + j) % 10 == 0 || (i - j + 100) % 10 == 0)
+                c.set(b.x + i, b.y + j, rgb(156, 126, 88));
+    // the inlay: a gold line 5 pixels in from the outside, along each outer edge
+    if (row == 0) c.fillRect(b.x, b.y + 5, b.w, 2, inlay);
+    if (row == 2) c.fillRect(b.x, b.bottom() - 7, b.w, 2, inlay);
+    if (col == 0) c.fillRect(b.x + 5, b.y, 2, b.h, inlay);
+    if (col == 2) c.fillRect(b.right() - 7, b.y, 2, b.h, inlay);
+    // the inner edge: a dark bevel where the wood meets the inside
+    if (row == 0) c.fillRect(b.x + x0, b.y + t - 2, x1 - x0, 2, rgb(20, 10, 5));
+    if (row == 2) c.fillRect(b.x + x0, b.bottom() - t, x1 - x0, 2, rgb(150, 100, 50));
+    if (col == 0) c.fillRect(b.x + t - 2, b.y + y0, 2, y1 - y0, rgb(20, 10, 5));
+    if (col == 2) c.fillRect(b.right() - t, b.y + y0, 2, y1 - y0, rgb(150, 100, 50));
+    if (row != 1 && col != 1) // corners: a gold stud
+        c.fillCircle(b.x + (col == 0 ? 6.0f : b.w - 6.0f), b.y + (row == 0 ? 6.0f : b.h - 6.0f), 3.5f, rgb(240, 200, 90));
+}
+
+// A framed panel: a wooden rim and a dark inside (the screens write light text over them).
+void woodPanel(Painter& p, const Box& b, int nRim)
+{
+    p.c.panel(b.x, b.y, b.w, b.h, p.look == LOOK_MAGE ? rgb(90, 60, 110) : rgb(120, 78, 40), kWoodDark, 2, 6);
+    p.c.panel(b.x + nRim, b.y + nRim, b.w - 2 * nRim, b.h - 2 * nRim, rgb(44, 36, 30), rgb(20, 12, 6), 1, 4);
+}
+
+void cityMarker(Painter& p, int e, const Box& b)
+{
+    Canvas& c = p.c;
+    const float cx = p.cx(b), base = b.bottom() - 4.0f;
+    if (e == 169) { // locked: a grey tower with a padlock
+        c.fillEllipse(cx, base, b.w * 0.35f, 4, rgb(0, 0, 0, 90));
+        c.fillRect(b.x + b.w / 2 - 8, b.y + 12, 16, b.h - 16, rgb(120, 120, 125));
+        c.frameRect(b.x + b.w / 2 - 8, b.y + 12, 16, b.h - 16, 1, rgb(60, 60, 65));
+        IconPainter::draw(c, Box{b.x + b.w / 2 - 9, b.y + 4, 18, 18}, SpriteCatalogue::GLYPH_PADLOCK, rgb(170, 170, 180));
+        return;
+    }
+    const Rgba flag = e == 168 ? rgb(230, 200, 60) : e == 167 ? rgb(60, 170, 70) : e == 172 ? rgb(250, 210, 40) : rgb(250, 240, 170);
+    c.fillEllipse(cx, base, b.w * 0.38f, 4, rgb(0, 0, 0, 90));
+    // a small keep: walls, battlements, a door, and a flag of the city's state
+    c.fillRect(b.x + 8, b.y + 18, b.w - 16, b.h - 22, rgb(190, 175, 150));
+    for (int k = 0; k < 3; ++k)
+        c.fillRect(b.x + 8 + k * (b.w - 20) / 2, b.y + 14, 4, 5, rgb(190, 175, 150));
+    c.frameRect(b.x + 8, b.y + 18, b.w - 16, b.h - 22, 1, rgb(80, 60, 40));
+    c.fillRect(b.x + b.w / 2 - 3, b.bottom() - 12, 6, 8, rgb(80, 50, 25));
+    c.line(cx, b.y + 2.0f, cx, b.y + 15.0f, 1.5f, rgb(80, 60, 40));
+    c.polygon({cx, b.y + 2.0f, cx + 12, b.y + 5.5f, cx, b.y + 9.0f}, flag);
+    if (e == 173) // double golden: the flag's second pennant
+        c.polygon({cx, b.y + 8.0f, cx + 9, b.y + 10.5f, cx, b.y + 13.0f}, rgb(250, 210, 40));
+}
+
+// The world map's buildings, small and standing on their anchor: the screen writes each name
+// just below, and nothing of the picture reaches beside or below the building.
+void mapBuilding(Painter& p, int e, const Box& b)
+{
+    Canvas& c = p.c;
+    const Box s{b.x + 22, b.y + 22, 56, b.h - 26}; // the building's own place; the rest transparent
+    const float cx = p.cx(s);
+    c.fillEllipse(cx, s.bottom() - 2.0f, 30, 4, rgb(0, 0, 0, 80));
+    switch (e) {
+    case 179: // the Great Library: columns under a pediment
+        c.fillRect(s.x + 4, s.y + 18, s.w - 8, s.h - 20, rgb(225, 220, 205));
+        c.polygon({s.x + 0.0f, s.y + 20.0f, cx, s.y + 2.0f, s.right() + 0.0f, s.y + 20.0f}, rgb(200, 190, 170));
+        for (int k = 0; k < 5; ++k)
+            c.fillRect(s.x + 8 + k * 9, s.y + 22, 4, s.h - 26, rgb(170, 160, 140));
+        c.fillRect(s.x + 2, s.bottom() - 5, s.w - 4, 4, rgb(160, 150, 130));
+        IconPainter::draw(c, Box{static_cast<int>(cx) - 6, s.y + 8, 12, 12}, SpriteCatalogue::GLYPH_LOG_BOOK, rgb(230, 190, 60));
+        break;
+    case 180: // the Trade Shop: a house with an awning and a coin sign
+        p.house(Box{s.x, s.y + 4, s.w, s.h - 4}, rgb(60, 90, 170));
+        for (int k = 0; k < 6; ++k)
+            c.fillRect(s.x + 6 + k * 7, s.y + s.h / 2 + 2, 7, 5, k % 2 ? rgb(240, 240, 240) : rgb(200, 50, 50));
+        IconPainter::coin(c, Box{s.right() - 16, s.y + 2, 14, 14});
+        break;
+    case 181: // the Elf Hut: a round hut of leaves under a tree
+        c.fillCircle(cx, s.y + 14.0f, 15, rgb(50, 130, 50));
+        c.fillEllipse(cx, s.bottom() - 12.0f, 22, 14, rgb(120, 160, 70));
+        c.fillEllipse(cx, s.bottom() - 8.0f, 6, 8, rgb(70, 50, 30));
+        break;
+    case 182: // the Stronghold: a stone keep with towers and a banner
+        c.fillRect(s.x + 8, s.y + 14, s.w - 16, s.h - 16, rgb(150, 145, 140));
+        c.fillRect(s.x + 2, s.y + 6, 12, s.h - 8, rgb(130, 125, 120));
+        c.fillRect(s.right() - 14, s.y + 6, 12, s.h - 8, rgb(130, 125, 120));
+        for (int k = 0; k < 3; ++k) {
+            c.fillRect(s.x + 2 + k * 4, s.y + 2, 3, 4, rgb(130, 125, 120));
+            c.fillRect(s.right() - 14 + k * 4, s.y + 2, 3, 4, rgb(130, 125, 120));
+        }
+        c.fillRect(static_cast<int>(cx) - 5, s.bottom() - 14, 10, 12, rgb(70, 45, 25));
+        c.line(cx, s.y + 0.0f, cx, s.y + 14.0f, 1.5f, rgb(70, 50, 30));
+        c.polygon({cx, s.y + 0.0f, cx + 12, s.y + 4.0f, cx, s.y + 8.0f}, rgb(200, 40, 40));
+        break;
+    default: // the IAP Merchant: a tent and a chest of gold
+        c.polygon({s.x + 2.0f, s.bottom() - 2.0f, cx, s.y + 4.0f, s.right() - 2.0f, s.bottom() - 2.0f}, rgb(170, 60, 130));
+        c.polygon({cx - 6, s.bottom() - 2.0f, cx, s.y + 24.0f, cx + 6, s.bottom() - 2.0f}, rgb(60, 20, 40));
+        c.fillRect(s.right() - 18, s.bottom() - 12, 16, 10, rgb(120, 70, 30));
+        IconPainter::coin(c, Box{s.right() - 16, s.bottom() - 20, 10, 10});
+        break;
+    }
+}
+
+// The log book's event icons by event type: victories by stars, levels, unlocked maps, modes and
+// difficulties, new units, shops, the library, the stronghold and its spoils, the mage hero.
+void eventIcon(Painter& p, int nType, const Box& b)
+{
+    Canvas& c = p.c;
+    p.c.panel(b.x + 2, b.y + 2, b.w - 4, b.h - 4, rgb(235, 220, 185), rgb(120, 90, 50), 1, 6);
+    const Box in{b.x + 6, b.y + 5, b.w - 12, b.h - 10};
+    if (nType <= 5 || nType == 16) { // a victory: its stars
+        const int n = nType == 16 ? 3 : nType % 3 + 1;
+        const Rgba col = nType >= 3 && nType != 16 ? rgb(255, 200, 40) : nType == 16 ? rgb(255, 240, 120) : rgb(220, 220, 230);
+        for (int k = 0; k < n; ++k)
+            IconPainter::star(c, Box{in.x + k * in.w / n, in.y + 6, in.w / n, in.w / n}, col);
+        return;
+    }
+    switch (nType) {
+    case 6: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_PLUS, rgb(90, 200, 90)); break;         // a level gained
+    case 7: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_CLOSE, rgb(200, 50, 40)); break;        // a defeat
+    case 8: cityMarker(p, 168, in); break;                                                           // a map unlocked
+    case 9: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_NEXT, rgb(90, 140, 220)); break;         // a mode unlocked
+    case 10: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_SKILLS, rgb(200, 60, 60)); break;       // a difficulty unlocked
+    case 11: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_HERO, rgb(170, 170, 185)); break;       // a new unit
+    case 12: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_GOLD, kInk); break;                     // the trade shop
+    case 13: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_LOG_BOOK, rgb(230, 190, 60)); break;    // the library
+    case 14: emblem(c, p.cx(in), p.cy(in), in.h * 0.45f, 'l'); break;                               // the elf hut
+    case 15: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_HIGH_SCORES, rgb(200, 170, 60)); break; // stronghold, spoils
+    case 17: emblem(c, p.cx(in), p.cy(in), in.h * 0.45f, 'o'); break;                               // the mage hero
+    default: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_SKILLS, rgb(150, 150, 160)); break;
+    }
+}
+
+// The high scores' rank pictures: medals from bronze through silver to gold, with more stars and
+// a laurel for the higher ranks. nRank is 0 (lowest) to 18.
+void rankMedal(Painter& p, int nRank, const Box& b)
+{
+    Canvas& c = p.c;
+    const Rgba metal = nRank < 6 ? rgb(190, 120, 60) : nRank < 12 ? rgb(200, 205, 215) : rgb(240, 200, 60);
+    const float cx = p.cx(b), cy = p.cy(b) + 2, r = b.h * 0.36f;
+    c.polygon({cx - 8, b.y + 0.0f, cx + 8, b.y + 0.0f, cx + 4, cy, cx - 4, cy}, rgb(60, 80, 170)); // the ribbon
+    if (nRank >= 9) { // a laurel
+        for (int k = 0; k < 5; ++k) {
+            const float a = kPi * (0.6f + 0.18f * k);
+            c.fillEllipse(cx + (r + 5) * std::cos(a), cy + (r + 3) * std::sin(a), 3, 2, rgb(70, 150, 60));
+            c.fillEllipse(cx - (r + 5) * std::cos(a), cy + (r + 3) * std::sin(a), 3, 2, rgb(70, 150, 60));
+        }
+    }
+    c.fillCircle(cx, cy, r, shade(metal, 0.6f));
+    c.fillCircle(cx, cy, r - 2, metal);
+    const int nStars = nRank % 6 / 2 + 1;
+    for (int k = 0; k < nStars; ++k)
+        IconPainter::star(c, Box{static_cast<int>(cx - nStars * 4.5f + k * 9), static_cast<int>(cy - 4), 9, 9}, rgb(255, 250, 230));
+}
+
+// The library's secret icons by the secret they stand for.
+void secretIcon(Painter& p, int e, const Box& b)
+{
+    Canvas& c = p.c;
+    p.c.panel(b.x, b.y, b.w, b.h, rgb(90, 60, 35), rgb(40, 25, 10), 2, 8);
+    const Box in{b.x + 7, b.y + 7, b.w - 14, b.h - 14};
+    switch (e) {
+    case 359: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_LOG_BOOK, rgb(200, 60, 60)); break; // bestiary
+    case 360: c.fillEllipse(p.cx(in), p.cy(in) + 3, 12, 13, rgb(90, 170, 60)); c.fillRect(static_cast<int>(p.cx(in)) - 5, in.y, 10, 8, rgb(150, 110, 60)); break; // poison jar
+    case 361: FigurePainter::draw(c, in, static_cast<int>(p.cx(in)), in.bottom(), FigurePainter::unitLook(24, false), POSE_STAND, 0, 1); break; // mini ogre
+    case 362: cityMarker(p, 168, in); break; // a secret quest
+    case 363: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_SPELL, rgb(150, 200, 255)); break; // chain lightning
+    case 364: // rock music: a note
+        c.fillEllipse(in.x + 12.0f, in.bottom() - 8.0f, 7, 5, rgb(240, 230, 200));
+        c.line(in.x + 18.0f, in.bottom() - 8.0f, in.x + 18.0f, in.y + 2.0f, 3, rgb(240, 230, 200));
+        c.line(in.x + 18.0f, in.y + 3.0f, in.right() - 2.0f, in.y + 10.0f, 4, rgb(240, 230, 200));
+        break;
+    case 365: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_GOLD, kInk); break;    // discount
+    case 366: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_TOKEN, kInk); break;   // imperial access
+    case 367: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_SWITCH_HERO, rgb(120, 220, 120)); break; // restock
+    case 368: mapBuilding(p, 182, Box{in.x - 22, in.y - 22, 100, in.h + 26}); break; // stronghold upgrade
+    case 369: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_FASTER, rgb(250, 220, 90)); break; // haste
+    default: IconPainter::draw(c, in, SpriteCatalogue::GLYPH_DASHBOARD, rgb(230, 120, 60)); break; // the comic
+    }
+}
+
+// The battle options panel: a framed board with its three switches' labels over their boxes (the
+// check marks are drawn into the boxes by the box itself).
+void optionsPanel(Painter& p, const Box& b)
+{
+    Canvas& c = p.c;
+    c.panel(b.x, b.y, b.w, b.h, rgb(120, 80, 45), kWoodDark, 3, 14);
+    c.panel(b.x + 8, b.y + 8, b.w - 16, b.h - 16, rgb(226, 206, 165), rgb(110, 70, 35), 2, 10);
+    const int nChecks[3] = {85, 192, 299};
+    const char* pLabels[3] = {"Music", "Voice", "Sound"};
+    for (int k = 0; k < 3; ++k) {
+        const int x = b.x + nChecks[k], y = b.y + 53;
+        c.panel(x - 2, y - 2, 22, 25, rgb(250, 245, 230), rgb(90, 60, 30), 2, 3);
+        p.inkWord(Box{x + 9 - 40, b.y + 18, 80, 24}, pLabels[k]);
+    }
+}
+
+// The loader's bar: "Loading" on the left, a trough for the five progress marks on the right.
+void loaderBar(Painter& p, const Box& b)
+{
+    Canvas& c = p.c;
+    c.panel(b.x, b.y, b.w, b.h, rgb(60, 50, 40), rgb(20, 15, 10), 2, 8);
+    p.word(Box{b.x + 4, b.y, 118, b.h}, "Loading");
+    c.panel(b.x + 124, b.y + 11, 46, 17, rgb(25, 20, 15), rgb(140, 110, 60), 1, 3);
+}
+
+// One progress mark: a lit pip at the picture's top-left corner, the size of one step of the
+// loader's trough (the loader draws the whole entry at each step, 9 pixels apart).
+void progressMark(Painter& p, const Box& b)
+{
+    p.c.panel(b.x, b.y, 7, 11, rgb(250, 210, 80), rgb(150, 100, 20), 1, 2);
+    p.c.fillRect(b.x + 2, b.y + 2, 2, 4, rgb(255, 250, 210));
+}
+
+// The tutorial arrow: it points left, its tip at the left edge (the tutorial turns the picture
+// towards the target).
+void tutorialArrow(Painter& p, const Box& b)
+{
+    const float x0 = b.x + 1.0f, x1 = b.right() - 1.0f, y0 = b.y + 1.0f, y1 = b.bottom() - 1.0f, cy = p.cy(b);
+    const float head = b.x + b.w * 0.48f, t = b.h * 0.2f;
+    const std::vector<float> pts = {x0, cy, head, y0, head, cy - t, x1, cy - t, x1, cy + t, head, cy + t, head, y1};
+    p.c.polygon(pts, rgb(90, 50, 0));
+    std::vector<float> inner;
+    const float k = 0.8f;
+    for (size_t i = 0; i < pts.size(); i += 2) {
+        inner.push_back(x0 + 3 + (pts[i] - x0) * k * 1.02f);
+        inner.push_back(cy + (pts[i + 1] - cy) * k);
+    }
+    p.c.polygon(inner, rgb(255, 215, 40));
+}
+
+// An end-of-battle banner with its word.
+void battleBanner(Painter& p, const Box& b, bool bVictory, const char* pWord)
+{
+    p.ribbon(b, bVictory ? rgb(170, 40, 30) : rgb(70, 60, 70));
+    if (bVictory) { // laurels at the ends
+        for (int k = 0; k < 4; ++k) {
+            p.c.fillEllipse(b.x + 34.0f + k * 6, b.y + b.h * 0.3f + k * 4, 4, 2.5f, rgb(90, 170, 70));
+            p.c.fillEllipse(b.right() - 34.0f - k * 6, b.y + b.h * 0.3f + k * 4, 4, 2.5f, rgb(90, 170, 70));
+        }
+    }
+    p.word(b, pWord);
+}
+
+// A button with an icon, and with a word beside it where the role has one and room allows.
+void iconButton(Painter& p, const Box& b, const Role& role, bool bDim)
+{
+    const Rgba body = bDim ? rgb(110, 105, 100) : p.pal.panel;
+    const Rgba ink = bDim ? rgb(170, 165, 160) : kInk;
+    if (b.w <= b.h + 4 && b.w >= 40) {
+        p.roundFace(b, body);
+        IconPainter::draw(p.c, Box{b.x + b.w / 5, b.y + b.h / 5, b.w - 2 * (b.w / 5), b.h - 2 * (b.h / 5)}, role.glyph, ink);
+        return;
+    }
+    p.face(b, body);
+    const int s = std::max(8, b.h - 8);
+    if (role.pWord != nullptr && b.w >= s + 60) {
+        IconPainter::draw(p.c, Box{b.x + 4, b.y + (b.h - s) / 2, s, s}, role.glyph, ink);
+        p.word(Box{b.x + s + 4, b.y, b.w - s - 8, b.h}, role.pWord);
+    } else {
+        IconPainter::draw(p.c, Box{b.x + (b.w - s) / 2, b.y + (b.h - s) / 2, s, s}, role.glyph, ink);
+    }
+}
+
+// The item icons by the kind of item that uses them, varied by the icon number.
+void itemIcon(Painter& p, int nIcon, const Box& b)
 {
     Canvas& c = p.c;
     const float cx = p.cx(b), cy = p.cy(b);
-    const float r = std::min(b.w, b.h) / 2.0f;
-    if (e <= 5) { // HUD
+    const int nKind = iconKind(nIcon);
+    p.panel(b, rgb(70, 60, 55));
+    const Rgba col = mix(kKindColours[nKind < 0 ? 4 : nKind], unitColour(nIcon), 0.25f);
+    const Rgba dark = shade(col, 0.5f);
+    switch (nKind) {
+    case 0: // a helmet
+        c.fillEllipse(cx, cy + 2, 14, 12, dark);
+        c.fillEllipse(cx, cy + 2, 12, 10, col);
+        c.fillRect(b.x + 9, static_cast<int>(cy) + 3, b.w - 18, 6, col);
+        c.fillRect(b.x + 15, static_cast<int>(cy) + 1, b.w - 30, 2, dark);
+        if (nIcon % 2)
+            c.line(cx, cy - 10, cx + 8, cy - 18, 3, rgb(220, 50, 50));
+        break;
+    case 1: // a weapon: a sword, an axe or a staff
+        if (nIcon % 3 == 0) {
+            c.line(b.x + 11.0f, b.bottom() - 11.0f, b.right() - 9.0f, b.y + 9.0f, 4, col);
+            c.line(b.x + 10.0f, b.y + 26.0f, b.x + 21.0f, b.y + 37.0f, 3, dark);
+        } else if (nIcon % 3 == 1) {
+            c.line(b.x + 12.0f, b.bottom() - 8.0f, b.right() - 14.0f, b.y + 12.0f, 3, rgb(140, 90, 40));
+            c.fillEllipse(b.right() - 14.0f, b.y + 14.0f, 8, 6, col);
+        } else {
+            c.line(cx, b.bottom() - 7.0f, cx, b.y + 12.0f, 3, rgb(140, 90, 40));
+            c.fillCircle(cx, b.y + 11.0f, 6, col);
+        }
+        break;
+    case 2: // armour
+        c.polygon({b.x + 10.0f, b.y + 9.0f, b.right() - 10.0f, b.y + 9.0f, b.right() - 12.0f, cy + 6, cx, b.bottom() - 6.0f, b.x + 12.0f, cy + 6}, col);
+        c.line(cx, b.y + 11.0f, cx, b.bottom() - 9.0f, 2, dark);
+        break;
+    default: // an extra: a ring or an amulet
+        c.ring(cx, cy + 3, 11, 4, col);
+        c.fillCircle(cx, cy - 9, 5, unitColour(nIcon + 3));
+        c.fillCircle(cx - 1, cy - 10, 1.5f, rgb(255, 255, 255));
+        break;
+    }
+}
+
+void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
+{
+    Canvas& c = p.c;
+    const Role* pRole = SpriteCatalogue::roleOf(e);
+    if (pRole == nullptr) { // no screen names it: a plain panel in the sheet's colours
         p.panel(b, p.pal.panel);
-        const Box icon{b.x + 3, b.y + 3, b.h - 6, b.h - 6};
-        switch (e) {
-        case 0: p.coin(icon); break; // the game writes the gold beside the coin
-        case 1: c.fillRect(b.x + b.w / 2 - 7, b.y + 7, 5, b.h - 14, p.pal.accent); c.fillRect(b.x + b.w / 2 + 2, b.y + 7, 5, b.h - 14, p.pal.accent); break;
-        case 2: c.polygon({cx - 6, b.y + 7.0f, cx + 8, cy, cx - 6, b.bottom() - 7.0f}, p.pal.accent); break;
-        case 3:
-            c.fillCircle(b.x + 12.0f, cy - 3, 5, rgb(220, 40, 50));
-            c.fillCircle(b.x + 20.0f, cy - 3, 5, rgb(220, 40, 50));
-            c.polygon({b.x + 7.0f, cy - 1, b.x + 25.0f, cy - 1, b.x + 16.0f, cy + 9}, rgb(220, 40, 50));
-            break; // the game writes the lives beside the heart
-        default: {
-            const Rgba col = e == 5 ? rgb(255, 240, 120) : p.pal.accent;
-            c.polygon({cx - 10, b.y + 8.0f, cx, cy, cx - 10, b.bottom() - 8.0f}, col);
-            c.polygon({cx, b.y + 8.0f, cx + 10, cy, cx, b.bottom() - 8.0f}, col);
-        }
-        }
+        return;
+    }
+    const Role& role = *pRole;
+    const float cx = p.cx(b), cy = p.cy(b);
+    const float r = std::min(b.w, b.h) / 2.0f;
+    if (e <= 5) { // HUD: gold and lives leave room for the battle's numbers beside their icons
+        p.face(b, p.pal.panel);
+        const int s = b.h - 6;
+        if (e == 0 || e == 3)
+            IconPainter::draw(c, Box{b.x + 3, b.y + 3, s, s}, role.glyph, kInk);
+        else
+            IconPainter::draw(c, Box{b.x + (b.w - s) / 2, b.y + 3, s, s}, role.glyph, kInk);
+        return;
+    }
+    if (guildButton(p, e, b))
+        return;
+    if (e >= 18 && e <= 20) {
+        p.face(b, p.pal.panel);
+        IconPainter::draw(c, Box{b.x + 8, b.y + (b.h - b.w + 16) / 2, b.w - 16, b.w - 16}, role.glyph, kInk);
+        return;
+    }
+    if (e >= 23 && e <= 27) { // confirmation: a round seal with the action's icon
+        c.fillCircle(cx, cy, r - 1, p.pal.border);
+        c.fillCircle(cx, cy, r - 4, e == 25 ? rgb(190, 70, 40) : rgb(60, 160, 60));
+        IconPainter::draw(c, Box{b.x + b.w / 5, b.y + b.h / 5, b.w * 3 / 5, b.h * 3 / 5}, role.glyph, rgb(255, 255, 255));
+        return;
+    }
+    if (e == 48) {
+        IconPainter::star(c, b, rgb(255, 210, 50));
+        return;
+    }
+    if (e == 49) { // the Archmage: a wizard's hat with a star
+        c.polygon({b.x + 6.0f, b.bottom() - 4.0f, cx + 3, b.y + 1.0f, b.right() - 6.0f, b.bottom() - 4.0f}, rgb(110, 50, 170));
+        c.fillRect(b.x + 3, b.bottom() - 7, b.w - 6, 4, rgb(80, 30, 130));
+        IconPainter::star(c, Box{static_cast<int>(cx) - 6, b.y + 12, 12, 12}, rgb(255, 230, 100));
+        return;
+    }
+    if (e == 51) { // the info panel: a dark strip the battle writes on
+        c.panel(b.x, b.y, b.w, b.h, rgb(40, 30, 22, 220), p.pal.border, 2, 6);
+        return;
+    }
+    if (e == 52) {
+        p.roundFace(b, p.pal.panel);
+        IconPainter::draw(c, Box{b.x + 10, b.y + 10, b.w - 20, b.h - 20}, role.glyph, kInk);
+        return;
+    }
+    if (e == 60) {
+        optionsPanel(p, b);
+        return;
+    }
+    if (e == 65 || e == 164) { // a tick (165 is the same box without it)
+        if (e == 164)
+            c.panel(b.x, b.y, b.w, b.h, rgb(250, 245, 230), rgb(90, 60, 30), 2, 3);
+        IconPainter::draw(c, Box{b.x, b.y + (b.h - b.w) / 2, b.w, b.w}, SpriteCatalogue::GLYPH_CHECK, rgb(40, 170, 40));
+        return;
+    }
+    if (e == 165) {
+        c.panel(b.x, b.y, b.w, b.h, rgb(250, 245, 230), rgb(90, 60, 30), 2, 3);
+        return;
+    }
+    if (role.how == SpriteCatalogue::DRAW_TOUCH) { // transparent, with a faint frame
+        c.frameRect(b.x, b.y, b.w, b.h, 1, rgb(255, 255, 255, 36));
+        return;
+    }
+    if (e == 87 || e == 88) {
+        battleBanner(p, b, e == 87, role.pWord);
+        return;
+    }
+    if (e == 107) {
+        tutorialArrow(p, b);
         return;
     }
     if (e == Res::RES_BUILDING_SITE) { // the site fills up with scaffolding frame by frame
@@ -155,28 +614,6 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
             c.line(b.x + 8.0f + k * (b.w - 16) / 2.0f, b.bottom() - 10.0f, b.x + 8.0f + k * (b.w - 16) / 2.0f, static_cast<float>(nTop), 2, rgb(150, 110, 60));
         for (int y = b.bottom() - 14; y > nTop; y -= 10)
             c.line(b.x + 6.0f, static_cast<float>(y), b.right() - 6.0f, static_cast<float>(y), 2, rgb(170, 130, 70));
-        return;
-    }
-    if (e >= 7 && e <= 22) { // guild-menu buttons
-        p.panel(b, p.pal.panel);
-        const Box inner{b.x + b.w / 6, b.y + b.h / 6, b.w * 2 / 3, b.h * 2 / 3};
-        if (e == 18) { // potion
-            c.fillCircle(cx, cy + 5, r * 0.4f, rgb(200, 40, 60));
-            c.fillRect(static_cast<int>(cx) - 3, static_cast<int>(cy - r * 0.55f), 6, static_cast<int>(r * 0.4f), rgb(200, 220, 230));
-        } else if (e == 19) {
-            p.star(inner, rgb(150, 200, 255));
-        } else if (e == 20) {
-            p.coin(inner);
-        } else {
-            p.house(inner, unitColour(e));
-        }
-        return;
-    }
-    if (e >= 23 && e <= 27) { // confirmation pictures
-        c.fillCircle(cx, cy, r - 1, p.pal.border);
-        c.fillCircle(cx, cy, r - 4, e == 25 ? rgb(200, 60, 40) : rgb(60, 170, 60));
-        c.line(cx - r * 0.4f, cy, cx - r * 0.1f, cy + r * 0.35f, 4, rgb(255, 255, 255));
-        c.line(cx - r * 0.1f, cy + r * 0.35f, cx + r * 0.45f, cy - r * 0.35f, 4, rgb(255, 255, 255));
         return;
     }
     if (e == 28) {
@@ -228,22 +665,13 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         }
         return;
     }
-    if (e == Res::RES_LEVEL_DIGITS || e == 48 || e == 49) { // level badges
-        p.panel(b, e == 49 ? rgb(120, 60, 170) : rgb(60, 90, 160));
-        const std::string s = e == 48 ? "5" : (e == 49 ? "A" : std::to_string(nFrame + 1));
-        p.title(b, s);
+    if (e == Res::RES_LEVEL_DIGITS) { // the level digits 1-4, one a picture
+        p.panel(b, rgb(60, 90, 160));
+        p.word(b, std::to_string(nFrame + 1));
         return;
     }
     if (e == 50 || (e >= 384 && e <= 386)) { // veil, dimmer and darkness: plain dark fills
         c.fillRect(b.x, b.y, b.w, b.h, e == 386 ? rgb(40, 0, 0) : rgb(0, 0, 0, e == 50 ? 160 : 255));
-        return;
-    }
-    if (e == 52) { // options: a gear
-        c.fillCircle(cx, cy, r - 2, p.pal.border);
-        for (int k = 0; k < 8; ++k)
-            c.line(cx, cy, cx + (r - 3) * std::cos(k * kPi / 4), cy + (r - 3) * std::sin(k * kPi / 4), 7, p.pal.accent);
-        c.fillCircle(cx, cy, r * 0.6f, p.pal.accent);
-        c.fillCircle(cx, cy, r * 0.25f, p.pal.border);
         return;
     }
     if (e == Res::RES_HP_FRAME) {
@@ -272,7 +700,7 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e == 71) {
-        p.star(b, rgb(255, 200, 60));
+        IconPainter::star(c, b, rgb(255, 200, 60));
         return;
     }
     if (e >= Res::RES_POTION_DRINK && e <= 78) { // the bottle empties picture by picture
@@ -298,11 +726,11 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e == 86) {
-        p.coin(b);
+        IconPainter::coin(c, b);
         return;
     }
     if (e >= 89 && e <= 91) {
-        p.star(b, e == 91 ? rgb(255, 230, 90) : rgb(230, 200, 60));
+        IconPainter::star(c, b, e == 89 ? rgb(225, 225, 235) : e == 91 ? rgb(255, 240, 120) : rgb(250, 200, 40));
         return;
     }
     if (e == 92 || e == 93) {
@@ -328,12 +756,6 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         else
             c.polygon({cx, static_cast<float>(b.y), static_cast<float>(b.right()), static_cast<float>(b.bottom()), static_cast<float>(b.x), static_cast<float>(b.bottom())}, edge);
         c.fillRect(b.x + b.w / 3, b.y + b.h / 3, std::max(1, b.w / 3), std::max(1, b.h / 3), fill);
-        return;
-    }
-    if (e == 107) { // tutorial arrow, pointing down
-        c.polygon({b.x + b.w * 0.3f, static_cast<float>(b.y), b.x + b.w * 0.7f, static_cast<float>(b.y), b.x + b.w * 0.7f, b.y + b.h * 0.5f,
-                   b.right() - 1.0f, b.y + b.h * 0.5f, cx, b.bottom() - 1.0f, b.x + 1.0f, b.y + b.h * 0.5f, b.x + b.w * 0.3f, b.y + b.h * 0.5f},
-                  rgb(250, 210, 40));
         return;
     }
     if (e == 108 || e == 109) { // arrows, flying right
@@ -376,72 +798,138 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         c.line(cx, b.bottom() - 2.0f, cx, b.bottom() - 1.0f - (b.h - 2) * s * 0.8f, 1, rgb(255, 255, 255));
         return;
     }
-    if (e >= Res::RES_ITEM_ICON && e < Res::RES_ITEM_ICON + Res::ITEM_ICON_COUNT) { // item icons
-        const int nIcon = e - Res::RES_ITEM_ICON;
-        const int nKind = iconKind(nIcon);
-        p.panel(b, rgb(70, 60, 55));
-        const Rgba col = kKindColours[nKind < 0 ? 4 : nKind];
-        switch (nKind) {
-        case 0: c.fillEllipse(cx, cy + 2, 13, 11, col); c.fillRect(b.x + 10, static_cast<int>(cy) + 2, b.w - 20, 5, col); break;
-        case 1: c.line(b.x + 10.0f, b.bottom() - 10.0f, b.right() - 10.0f, b.y + 10.0f, 4, col); c.line(b.x + 10.0f, b.y + 28.0f, b.x + 20.0f, b.y + 38.0f, 3, col); break;
-        case 2: c.polygon({b.x + 10.0f, b.y + 9.0f, b.right() - 10.0f, b.y + 9.0f, b.right() - 12.0f, cy + 6, cx, b.bottom() - 6.0f, b.x + 12.0f, cy + 6}, col); break;
-        default: c.ring(cx, cy, 12, 4, col); c.fillCircle(cx, cy - 12, 4, rgb(255, 255, 255)); break;
-        }
-        // the icon number, coloured by the item kind, in the lower right corner
-        const std::string s = std::to_string(nIcon);
-        p.text.draw(c, TextPainter::FONT_TEXT, b.right() - 3 - p.text.width(TextPainter::FONT_TEXT, s), b.bottom() - 18, s, col);
+    if (e >= Res::RES_ITEM_ICON && e < Res::RES_ITEM_ICON + Res::ITEM_ICON_COUNT) {
+        itemIcon(p, e - Res::RES_ITEM_ICON, b);
         return;
     }
-    if (e >= Res::RES_EVENT_ICON && e < Res::RES_EVENT_ICON + 20) { // log-book event icons
-        p.panel(b, unitColour(e));
-        p.label(b, "E" + std::to_string(e - Res::RES_EVENT_ICON), p.pal.accent);
+    if (e >= Res::RES_EVENT_ICON && e < Res::RES_EVENT_ICON + 20) {
+        eventIcon(p, e - Res::RES_EVENT_ICON, b);
         return;
     }
-    if (e >= 329 && e <= 347) { // rank pictures: a medal with the rank
-        c.fillRect(b.x + b.w / 2 - 8, b.y, 16, b.h / 2, rgb(60, 80, 170));
-        c.fillCircle(cx, cy + 3, std::min(b.w, b.h) * 0.35f, rgb(220, 180, 60));
-        p.label(Box{b.x, b.y + 6, b.w, b.h - 3}, std::to_string(e - 328), rgb(60, 30, 10));
+    if (e >= 329 && e <= 347) {
+        rankMedal(p, e - 329, b);
         return;
     }
-    if (b.w >= 400 && b.h >= 200) { // full-screen backgrounds and the panorama
-        c.gradientRect(b.x, b.y, b.w, b.h, shade(p.pal.panel, 1.3f), shade(p.pal.panel, 0.6f));
-        if (e == 300 || e == 301) { // world map: hills and a river
-            for (int k = 0; k < 12; ++k)
-                c.fillEllipse(b.x + b.w * (k + 0.5f) / 12, b.bottom() - b.h * 0.2f, b.w / 10.0f, b.h * (0.2f + 0.1f * (k % 3)), rgb(90, 130 + 8 * (k % 4), 70));
-            for (int x = 0; x < b.w; x += 4)
-                c.fillRect(b.x + x, static_cast<int>(b.y + b.h * 0.6f + 12 * std::sin(x / 40.0f)), 4, 6, rgb(70, 120, 200));
-        } else {
-            c.frameRect(b.x + 4, b.y + 4, b.w - 8, b.h - 8, 3, p.pal.border);
-        }
-        c.speckle(Box{b.x + 8, b.y + 8, b.w - 16, b.h - 16}, b.w * b.h / 60, rgb(0, 0, 0, 30), rgb(255, 255, 255, 30), static_cast<uint32_t>(e));
-        p.title(Box{b.x, b.y + 10, b.w, 30}, e == 152 ? "Ravelmoor" : "Picture " + std::to_string(e));
+    if (e >= 359 && e <= 370) {
+        secretIcon(p, e, b);
         return;
     }
-    if (e == 116) { // the logo
-        c.panel(b.x, b.y, b.w, b.h, rgb(110, 30, 20), rgb(240, 200, 80), 4, 30);
-        p.title(b, "RAVELMOOR");
+    if (e >= 121 && e <= 129) {
+        frameTile(p, e - 121, b);
         return;
     }
-    const struct {
-        int nEntry;
-        const char* pText;
-    } buttons[] = {{136, "New Game"}, {137, "New Game"}, {138, "Continue"}, {139, "Continue"}, {142, "Custom Game"}, {143, "Custom Game"},
-                   {144, "Extras"},   {145, "Extras"},   {146, "Options"},  {147, "Options"},   {164, "ON"},          {165, "OFF"},
-                   {387, "Tap the screen"}};
-    for (const auto& button : buttons)
-        if (button.nEntry == e) {
-            p.panel(b, (e == 137 || e == 139 || e == 143 || e == 145 || e == 147) ? shade(p.pal.panel, 0.7f) : p.pal.panel);
-            p.label(b, button.pText, p.pal.accent);
-            return;
-        }
-    if (e >= 167 && e <= 173) { // world map cities and stars
-        if (e >= 171)
-            p.star(b, rgb(250, 215, 60));
+    if (e >= 167 && e <= 173) {
+        if (e == 170 || e == 171)
+            IconPainter::star(c, b, rgb(250, 215, 60));
         else
-            p.house(b, unitColour(e));
+            cityMarker(p, e, b);
         return;
     }
-    p.generic(b, e);
+    if (e >= 179 && e <= 183) {
+        mapBuilding(p, e, b);
+        return;
+    }
+    switch (e) {
+    case 116: // the logo: the name on a shield-shaped plaque
+        c.panel(b.x, b.y, b.w, b.h, rgb(110, 30, 20), rgb(240, 200, 80), 4, 30);
+        c.panel(b.x + 12, b.y + 12, b.w - 24, b.h - 24, rgb(130, 40, 28), rgb(200, 150, 60), 2, 22);
+        emblem(c, cx - 60, cy - 30, 16, 's');
+        emblem(c, cx + 60, cy - 30, 16, 'o');
+        p.bigWord(Box{b.x, b.y + b.h / 3, b.w, b.h / 3}, role.pWord);
+        return;
+    case 117: case 118: case 133: // title banners: the screens write their titles on them
+        p.ribbon(b, e == 133 ? rgb(60, 80, 140) : rgb(150, 40, 30));
+        return;
+    case 149: case 184: case 202: { // frames: the city's picture, a dragged item's target, a slot
+        const Rgba rim = e == 184 ? rgb(255, 230, 90) : rgb(200, 160, 70);
+        c.frameRect(b.x, b.y, b.w, b.h, e == 149 ? 5 : 3, rim);
+        c.frameRect(b.x, b.y, b.w, b.h, 1, shade(rim, 0.5f));
+        if (e == 184)
+            c.fillRect(b.x + 3, b.y + 3, b.w - 6, b.h - 6, rgb(255, 230, 90, 50));
+        return;
+    }
+    case 150: // the menu's bottom bar
+        c.gradientRect(b.x, b.y, b.w, b.h, rgb(90, 40, 30, 230), rgb(40, 15, 10, 240));
+        c.fillRect(b.x, b.y, b.w, 3, rgb(220, 180, 80));
+        return;
+    case 151:
+        c.frameRect(b.x, b.y, b.w, b.h, 3, rgb(240, 200, 80));
+        return;
+    case 153: case 157: case 201: // the equipment, the backpack and the shop's counter: the screens place the items
+        woodPanel(p, b, 6);
+        return;
+    case 161: case 155: // plaques the screens write on
+        c.panel(b.x, b.y, b.w, b.h, rgb(44, 36, 30), rgb(170, 130, 60), 2, 6);
+        if (e == 155) // the experience bar's trough
+            c.panel(b.x + 8, b.y + 25, b.w - 16, 16, rgb(20, 16, 12), rgb(110, 90, 50), 1, 3);
+        return;
+    case 154: // the skill points badge: its words on top, the number below
+        c.panel(b.x, b.y, b.w, b.h, rgb(44, 36, 30), rgb(170, 130, 60), 2, 8);
+        p.word(Box{b.x, b.y + 4, b.w, 20}, role.pWord);
+        return;
+    case 156: { // the tokens badge: its words and a token, the count to the right
+        c.panel(b.x, b.y, b.w, b.h, rgb(44, 36, 30), rgb(170, 130, 60), 2, 8);
+        p.word(Box{b.x + 4, b.y + 2, 70, 18}, "Imperial");
+        p.word(Box{b.x + 4, b.y + 19, 70, 18}, "Tokens");
+        IconPainter::draw(c, Box{b.right() - 34, b.y + 5, 30, 30}, role.glyph, kInk);
+        return;
+    }
+    case 158:
+        c.gradientRect(b.x, b.y, b.w, b.h, rgb(120, 200, 255), rgb(40, 90, 200));
+        return;
+    case 203: case 358: // price tags
+        c.panel(b.x, b.y, b.w, b.h, rgb(245, 232, 200), rgb(120, 90, 50), 1, 4);
+        c.fillCircle(b.x + 4.0f, cy, 1.5f, rgb(120, 90, 50));
+        return;
+    case 302: // the story's bars
+        c.gradientRect(b.x, b.y, b.w, b.h, rgb(70, 45, 25), rgb(35, 20, 10));
+        c.fillRect(b.x, b.y + 3, b.w, 2, rgb(210, 170, 80));
+        c.fillRect(b.x, b.bottom() - 5, b.w, 2, rgb(210, 170, 80));
+        return;
+    case 382:
+        loaderBar(p, b);
+        return;
+    case 383:
+        progressMark(p, b);
+        return;
+    case 349: case 350: // the library's switch: a track, and its knob
+        if (e == 349) {
+            c.panel(b.x, b.y, b.w, b.h, rgb(60, 40, 25), rgb(30, 20, 10), 2, b.h / 2);
+            p.word(Box{b.x + b.w / 2, b.y, b.w / 2, b.h}, "ON");
+            p.word(Box{b.x, b.y, b.w / 2, b.h}, "OFF");
+        } else {
+            c.panel(b.x, b.y, b.w, b.h, rgb(200, 170, 110), rgb(90, 60, 30), 2, b.h / 2);
+        }
+        return;
+    default: break;
+    }
+    if (role.how == SpriteCatalogue::DRAW_SCENE || role.how == SpriteCatalogue::DRAW_TILE) {
+        ScreenPainter::scene(c, b, e, p.look == LOOK_MAGE, p.text);
+        return;
+    }
+    if (role.how == SpriteCatalogue::DRAW_ICON && role.glyph != SpriteCatalogue::GLYPH_NONE) {
+        const bool bDim = e == 193 || e == 194 || e == 355 || e == 356;
+        const bool bPressed = e == 187 || e == 188 || e == 191 || e == 192 || e == 196;
+        iconButton(p, b, role, bDim);
+        if (bPressed)
+            c.fillRect(b.x, b.y, b.w, b.h, rgb(255, 240, 180, 50));
+        return;
+    }
+    if (role.how == SpriteCatalogue::DRAW_WORD) {
+        const bool bPressed = e == 137 || e == 139 || e == 143 || e == 145 || e == 147 || e == 373 || e == 375 || e == 377 || e == 379;
+        if (b.w >= 150 && b.h >= 50) // the shops' and the stronghold's banners
+            p.ribbon(b, rgb(150, 40, 30));
+        else
+            p.face(b, bPressed ? shade(p.pal.panel, 0.7f) : p.pal.panel);
+        p.word(b, role.pWord);
+        return;
+    }
+    if (role.how == SpriteCatalogue::DRAW_FACE) { // button faces the screens write on
+        const bool bPressed = e == 62 || e == 131 || e == 141 || e == 306;
+        p.face(b, bPressed ? shade(p.pal.panel, 0.75f) : p.pal.panel);
+        return;
+    }
+    p.panel(b, p.pal.panel);
 }
 
 bool includeInSheet(const Res& res, int e, Res::Sheet sheet) { return res.getSheet(e) == sheet; }
@@ -462,19 +950,30 @@ void ResPainter::sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& n
     nHeight = PictureFiles::powerOfTwo(h);
 }
 
-void ResPainter::paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text)
+void ResPainter::paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text,
+                            bool bLabels, std::map<int, std::string>* pTexts)
 {
     Painter p{canvas, text, paletteOf(sheet, look), look};
     for (int e = 0; e < Res::COUNT; ++e) {
         if (!includeInSheet(res, e, sheet))
             continue;
+        std::string texts;
+        p.pTexts = &texts;
         const int nFrames = res.getFrameCount(e);
         for (int f = 0; f < nFrames; ++f) {
             const BXRect r = res.getFrameRect(e, f);
             const Box b{r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight};
             canvas.setClip(b);
             paintEntry(p, e, b, f, nFrames);
+            if (bLabels) { // the entry's number over the picture, for debugging
+                const std::string number = std::to_string(e);
+                canvas.fillRect(b.x, b.y, std::min(b.w, text.width(TextPainter::FONT_TEXT, number) + 4), std::min(b.h, 18), rgb(255, 255, 255, 200));
+                text.draw(canvas, TextPainter::FONT_TEXT, b.x + 2, b.y, number, rgb(200, 0, 0));
+                p.note(number);
+            }
             canvas.resetClip();
         }
+        if (pTexts != nullptr)
+            (*pTexts)[e] = texts;
     }
 }

@@ -1,6 +1,9 @@
-// The sprite table's pictures: each entry of a sheet drawn where the table puts it, as its group
-// (HUD panels, buttons, buildings, icons, projectiles, the text-box frame, menu pictures).
+// The sprite table's pictures: each entry of a sheet drawn where the table puts it, as the sprite
+// catalogue says it is (buttons, markers, frames, tiles, scenes; plain panels for the rest).
 #pragma once
+
+#include <map>
+#include <string>
 
 #include "Canvas.h"
 #include "TextPainter.h"
@@ -13,7 +16,10 @@ namespace ResPainter {
 
 // The smallest power-of-two sides that hold every entry of the sheet (whole strips).
 void sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& nHeight);
-// Draws every entry of the sheet.
-void paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text);
+// Draws every entry of the sheet. bLabels writes each entry's number over its picture (for
+// debugging; never in the bundle). pTexts, where given, receives the texts drawn on each entry,
+// '|' between them.
+void paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text,
+                bool bLabels = false, std::map<int, std::string>* pTexts = nullptr);
 
 } // namespace ResPainter

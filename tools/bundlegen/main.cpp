@@ -28,6 +28,7 @@
 #include "SharedImages.h"
 #include "SoundSynth.h"
 #include "SoundTable.h"
+#include "SpriteCatalogue.h"
 #include "TextPainter.h"
 #include "maps/MapScript.h"
 #include "model/DataTowerType.h"
@@ -121,7 +122,25 @@ void makeMusic(BundleWriter& writer)
     writer.finishMusic();
 }
 
-int generate(const std::string& dir, const std::string& mapsDir)
+// SPRITES.tsv: each sprite-table entry's sheet, rectangle, strip, role and drawing, and the
+// texts its picture carries.
+bool writeSprites(const std::string& dir, const Res& res, const std::map<int, std::string>& texts)
+{
+    std::ofstream out(dir + "/SPRITES.tsv", std::ios::binary);
+    out << "# entry\tsheet\tx\ty\twidth\theight\tframes\trole\tscreen\tdrawn\ttext\n";
+    for (int e = 0; e < Res::COUNT; ++e) {
+        const BXRect& r = res.getRect(e);
+        const SpriteCatalogue::Role* pRole = SpriteCatalogue::roleOf(e);
+        const auto text = texts.find(e);
+        out << e << '\t' << sheetFile(res.getSheet(e), LOOK_PLAIN) << '\t' << r.m_nX << '\t' << r.m_nY << '\t' << r.m_nWidth << '\t'
+            << r.m_nHeight << '\t' << res.getFrameCount(e) << '\t' << (pRole ? pRole->pRole : "unnamed") << '\t'
+            << (pRole ? pRole->pScreen : "") << '\t' << SpriteCatalogue::drawingName(pRole ? pRole->how : SpriteCatalogue::DRAW_PANEL)
+            << '\t' << (text != texts.end() ? text->second : "") << '\n';
+    }
+    return static_cast<bool>(out);
+}
+
+int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
 {
     std::filesystem::create_directories(dir);
     TextPainter text;
@@ -166,6 +185,7 @@ int generate(const std::string& dir, const std::string& mapsDir)
     DataTowerType units[DataTowerType::TYPE_COUNT];
     DataTowerType::loadTable(std::span<DataTowerType, DataTowerType::TYPE_COUNT>(units));
     const DataType types;
+    std::map<int, std::string> spriteTexts; // the texts each entry's picture carries
     for (int s = 0; s < Res::SHEET_COUNT; ++s) {
         const auto sheet = static_cast<Res::Sheet>(s);
         std::vector<SheetLook> looks = {LOOK_PLAIN};
@@ -187,7 +207,7 @@ int generate(const std::string& dir, const std::string& mapsDir)
             Canvas canvas(w, h);
             if (sheet == Res::SHEET_PAPER)
                 canvas.gradientRect(0, 0, w, h, rgb(232, 216, 176), rgb(200, 176, 128));
-            ResPainter::paintSheet(canvas, res, sheet, look, text);
+            ResPainter::paintSheet(canvas, res, sheet, look, text, bLabels, look == LOOK_PLAIN ? &spriteTexts : nullptr);
             if (sheet == Res::SHEET_SOLDIERS) {
                 CellPainter cells(canvas);
                 for (int t = 0; t < DataTowerType::TYPE_COUNT; ++t)
@@ -223,15 +243,10 @@ int generate(const std::string& dir, const std::string& mapsDir)
     // Screen pictures.
     bOk = writer.picture("splash.png", ScreenPainter::page(480, 320, rgb(120, 40, 30), "Ravelmoor", "", 1, text)) && bOk;
     bOk = writer.picture("Quennet.png", ScreenPainter::page(480, 320, rgb(40, 60, 110), "Quennet", "presents", 2, text)) && bOk;
-    const char* howTo[4] = {"Build guilds on the pads", "Stop the enemies on the roads", "Upgrade and advance", "Use potions and spells"};
     for (int k = 0; k < 4; ++k)
-        bOk = writer.picture("howtoplay" + std::to_string(k + 1) + ".png",
-                             ScreenPainter::page(480, 320, rgb(90, 110, 60), "How to play " + std::to_string(k + 1), howTo[k],
-                                                 10u + static_cast<uint32_t>(k), text)) && bOk;
+        bOk = writer.picture("howtoplay" + std::to_string(k + 1) + ".png", ScreenPainter::howToPlay(k, text)) && bOk;
     for (int k = 0; k < 5; ++k)
-        bOk = writer.picture("comic" + std::to_string(k + 1) + ".png",
-                             ScreenPainter::page(960, 640, rgb(110, 70, 110), "Chapter " + std::to_string(k + 1),
-                                                 "The story goes on", 20u + static_cast<uint32_t>(k), text)) && bOk;
+        bOk = writer.picture("comic" + std::to_string(k + 1) + ".png", ScreenPainter::comic(k, text)) && bOk;
     bOk = writer.picture(SharedImages::FILES[SharedImages::IMAGE_BESTIARY_EMPIRE], ScreenPainter::bestiary(false, text)) && bOk;
     bOk = writer.picture(SharedImages::FILES[SharedImages::IMAGE_BESTIARY_ORC], ScreenPainter::bestiary(true, text)) && bOk;
 
@@ -251,6 +266,7 @@ int generate(const std::string& dir, const std::string& mapsDir)
     musicThread.join();
     writer.merge(music);
     bOk = music.finishMusic() && bOk;
+    bOk = writeSprites(dir, res, spriteTexts) && bOk;
     return bOk && writer.writeManifest() ? 0 : 1;
 }
 
@@ -331,9 +347,12 @@ int preview(const std::string& outDir, const std::string& bundleDir)
 int main(int argc, char** argv)
 {
     if (argc == 2 && argv[1][0] != '-' && std::strcmp(argv[1], "preview") != 0)
-        return generate(argv[1], RAVELMOOR_MAPS_DIR);
+        return generate(argv[1], RAVELMOOR_MAPS_DIR, false);
+    if (argc == 3 && std::strcmp(argv[1], "--label-sprites") == 0)
+        return generate(argv[2], RAVELMOOR_MAPS_DIR, true);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "preview") == 0)
         return preview(argv[2], argc == 4 ? argv[3] : RAVELMOOR_BUNDLE_DIR);
-    std::fprintf(stderr, "usage: bundlegen DIR\n       bundlegen preview OUT [BUNDLE_DIR]\n");
+    std::fprintf(stderr, "usage: bundlegen DIR\n       bundlegen --label-sprites DIR   (each sprite entry's number over its picture)\n"
+                         "       bundlegen preview OUT [BUNDLE_DIR]\n");
     return 2;
 }

@@ -5,7 +5,7 @@ walked by scripted touches from the title through every screen and box a player 
 a battle and its options box included. Three runs side by side cover the menu's side, the world
 map's screens and the way into battle; each screen is photographed at rest into
 screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
-class). No run may ask for a resource missing from the bundle, and no two photographs are alike.
+class), and screens/tour/contact.png shows them all side by side, named, for a person to look at. No run may ask for a resource missing from the bundle, and no two photographs are alike.
 The screens touches cannot reach quickly or hold at rest are photographed by the screens' tests."""
 import hashlib
 import os
@@ -200,6 +200,19 @@ class TourTest(unittest.TestCase):
             digest = hashlib.sha256(b"".join(rows)).hexdigest()
             self.assertNotIn(digest, digests, "%s looks like %s" % (shot, digests.get(digest)))
             digests[digest] = shot
+        # The contact sheet of the tour's pictures, by ImageMagick.
+        contact = os.path.join(self.folder, "contact.png")
+        if os.path.exists(contact):
+            os.remove(contact)
+        font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+        subprocess.run(["montage"] + (["-font", font] if os.path.exists(font) else []) +
+                       ["-pointsize", "14", "-label", "%t", "-geometry", "480x320+4+4", "-tile", "4x",
+                        "-background", "#303038", "-fill", "white"] +
+                       [os.path.join(self.folder, shot + ".png") for shot in sorted(shots)] + ["PNG24:" + contact],
+                       check=True, timeout=120)
+        width, height, _ = png_pixels(contact)
+        self.assertEqual(width, 4 * 488)
+        self.assertGreater(height, (len(shots) + 3) // 4 * 320)
 
 
 if __name__ == "__main__":
