@@ -14,6 +14,7 @@
 #include "kvstore/SqliteKeyValueStore.h"
 #include "launcher/RecordingLauncher.h"
 #include "launcher/XdgLauncher.h"
+#include "url/UrlLoader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +211,10 @@ void AppDelegate::renderScene()
         const int64_t nFrame = m_nFrame;
         m_pVirtualClock->advanceMicros(nFrame * 1'000'000 / 30 - (nFrame - 1) * 1'000'000 / 30);
     }
+    // On the virtual clock the social client's requests under way are waited for (in real time,
+    // with a safety net) before the frame, so that a run against a server repeats frame for frame.
+    if (m_pVirtualClock)
+        platform::UrlLoader::awaitRunningConnections(REPLY_WAIT_MICROS);
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
     // frame, never blocking it.
     platform::RunLoop::main().pump();

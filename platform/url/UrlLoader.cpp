@@ -32,4 +32,16 @@ UrlLoader* UrlLoader::install(UrlLoader* loader)
     return s_pInstalled.exchange(loader);
 }
 
+bool UrlLoader::awaitRunningConnections(int64_t maxMicros)
+{
+    auto* curl = dynamic_cast<CurlUrlLoader*>(&forCurrentThread());
+    if (curl == nullptr)
+        return true;
+    const Clock& real = SystemClock::instance();
+    const int64_t limit = real.monotonicMicros() + maxMicros;
+    while (curl->runningCount() > 0 && real.monotonicMicros() < limit)
+        RunLoop::current().runFor(2'000);
+    return curl->runningCount() == 0;
+}
+
 } // namespace platform

@@ -61,6 +61,12 @@ public:
     // Installs a loader for every thread (borrowed); null restores the real ones. Returns the
     // previous one.
     static UrlLoader* install(UrlLoader* loader);
+
+    // Runs the calling thread's loop in real time until no connection of the thread's own libcurl
+    // loader runs, for maxMicros at most; true when none runs (also with a loader installed in its
+    // place). For a host whose clock stands still between frames (a virtual clock): a reply then
+    // arrives at the same frame whatever the server's speed.
+    static bool awaitRunningConnections(int64_t maxMicros);
 };
 
 } // namespace platform

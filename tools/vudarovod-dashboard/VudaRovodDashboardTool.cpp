@@ -28,7 +28,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenWatch.h"
 #include "ui/UiHost.h"
-#include "url/CurlUrlLoader.h"
+#include "url/UrlLoader.h"
 #include "url/FakeUrlLoader.h"
 
 #include <algorithm>
@@ -123,19 +123,6 @@ struct Options {
     std::map<int, std::vector<std::string>> screenshots;  // by frame
     int nFrames = 0;                                       // frames drawn: 0 .. nFrames - 1
 };
-
-// Runs the loop in real time until no request of the main loop's connections runs, or the wait
-// is over; the virtual clock stands still meanwhile.
-void awaitReplies(platform::RunLoop& loop)
-{
-    auto* curl = dynamic_cast<platform::CurlUrlLoader*>(&platform::UrlLoader::forCurrentThread());
-    if (curl == nullptr)
-        return;
-    const platform::Clock& real = platform::SystemClock::instance();
-    const int64_t limit = real.monotonicMicros() + kReplyWait;
-    while (curl->runningCount() > 0 && real.monotonicMicros() < limit)
-        loop.runFor(2'000);
-}
 
 // The screens named, pushed in order: the first opens itself when it can, else it is the root of
 // a framed navigation controller shown as the dashboard's content. False, with the reason, when
@@ -236,7 +223,7 @@ int run(const Options& options)
                     platform::ui::UiHost::shared().handleEvent(event);
                 if (nFrame > 0)  // frame n happens at exactly n / 30 s
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
-                awaitReplies(screen.loop());
+                platform::UrlLoader::awaitRunningConnections(kReplyWait);
                 screen.pumpAndDraw();
                 for (const std::string& line : watch.look(screen.window()))
                     std::printf("%s\n", line.c_str());

@@ -829,3 +829,30 @@ TEST(UrlLoaderProxy, TheTunnelsReplyIsNotTheServersAndARefusedTunnelIsAConnectio
     }
     CurlUrlLoader::addTrustedCertificates("");
 }
+
+TEST(UrlLoaderAwait, AHostOnAVirtualClockGetsItsReplyBeforeTheClockMovesAndASilentServerOnlyCostsTheWait)
+{
+    TestHttpServer server;
+    FakeClock clock;
+    RunLoop loop(clock);
+    RunLoop* previous = RunLoop::installMain(&loop);
+    {
+        Recorder answered;
+        UrlRequest request;
+        request.m_sUrl = server.url("/status/200");
+        auto connection = UrlLoader::forCurrentThread().start(request, answered);
+        EXPECT_TRUE(UrlLoader::awaitRunningConnections(60'000'000));
+        loop.pump();
+        EXPECT_EQ(answered.m_sLog, "response 200; finished; ");
+
+        Recorder silent;
+        request.m_sUrl = server.url("/silent");
+        auto waiting = UrlLoader::forCurrentThread().start(request, silent);
+        EXPECT_FALSE(UrlLoader::awaitRunningConnections(200'000));
+        EXPECT_EQ(silent.m_sLog, "");
+        EXPECT_TRUE(waiting->isRunning());
+        waiting->cancel();
+        EXPECT_TRUE(UrlLoader::awaitRunningConnections(0));
+    }
+    RunLoop::installMain(previous);
+}
