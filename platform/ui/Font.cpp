@@ -26,18 +26,20 @@ const char* faceFile(Font::Face face)
         return "DejaVuSans-Bold.ttf";
     case Font::Face::Italic:
         return "DejaVuSans-Oblique.ttf";
+    case Font::Face::BoldItalic:
+        return "DejaVuSans-BoldOblique.ttf";
     case Font::Face::System:
         break;
     }
     return "DejaVuSans.ttf";
 }
 
-// The three faces, loaded once and kept for the life of the process.
+// The four faces, loaded once and kept for the life of the process.
 cairo_font_face_t* fontFace(Font::Face face)
 {
     static std::mutex s_mutex;
     static FT_Library s_library = nullptr;
-    static cairo_font_face_t* s_faces[3] = {};
+    static cairo_font_face_t* s_faces[4] = {};
     std::lock_guard lock(s_mutex);
     const int index = static_cast<int>(face);
     if (s_faces[index] != nullptr)
@@ -86,6 +88,7 @@ Ref<Font> Font::parse(std::string_view text)
 {
     Face face = Face::System;
     for (auto [prefix, kind] : {std::pair{std::string_view("system"), Face::System},
+                                {std::string_view("boldItalic"), Face::BoldItalic},
                                 {std::string_view("bold"), Face::Bold},
                                 {std::string_view("italic"), Face::Italic}}) {
         if (text.substr(0, prefix.size()) == prefix) {
@@ -101,6 +104,18 @@ Ref<Font> Font::parse(std::string_view text)
     const double size = std::strtod(number.c_str(), &end);
     if (number.empty() || end == number.c_str() || *end != '\0' || !(size > 0.0))
         return nullptr;
+    return make(face, size);
+}
+
+Ref<Font> Font::named(std::string_view family, double size)
+{
+    Face face = Face::System;
+    if (family == "Helvetica-Bold")
+        face = Face::Bold;
+    else if (family == "Helvetica-Oblique")
+        face = Face::Italic;
+    else if (family == "Helvetica-BoldOblique")
+        face = Face::BoldItalic;
     return make(face, size);
 }
 
@@ -182,7 +197,7 @@ bool Font::isEqual(const Object& other) const
 
 std::string Font::description() const
 {
-    static const char* const s_names[] = {"system", "bold", "italic"};
+    static const char* const s_names[] = {"system", "bold", "italic", "boldItalic"};
     char text[64];
     std::snprintf(text, sizeof text, "%s %g", s_names[static_cast<int>(m_face)], m_dSize);
     return text;

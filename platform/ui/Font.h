@@ -1,4 +1,4 @@
-// Fonts: the system font and its bold and italic forms at any size, rasterised at run time
+// Fonts: the system font and its bold, italic and bold italic forms at any size, rasterised at run time
 // from the DejaVu Sans faces with FreeType. Measurement and drawing use the same scaled font,
 // so a measured rectangle holds what is drawn.
 #pragma once
@@ -15,7 +15,7 @@ namespace platform::ui {
 class Font final : public Object {
     PLATFORM_OBJECT_CLASS()
 public:
-    enum class Face { System, Bold, Italic };
+    enum class Face { System, Bold, Italic, BoldItalic };
 
     Font() = default;  // the system font at 17 points
     ~Font() override;
@@ -25,8 +25,13 @@ public:
     static Ref<Font> italicSystemFont(double size) { return make(Face::Italic, size); }
     // Sizes are clamped to 1..512 points.
     static Ref<Font> make(Face face, double size);
-    // Interface-file form: "system 14", "bold 17", "italic 12" (a bare size is the system font).
+    // Interface-file form: "system 14", "bold 17", "italic 12", "boldItalic 12" (a bare size is
+    // the system font).
     static Ref<Font> parse(std::string_view text);
+    // By family name: "Helvetica" is the system face, "Helvetica-Bold" the bold one,
+    // "Helvetica-Oblique" the italic and "Helvetica-BoldOblique" the bold italic; another name
+    // gives the system face.
+    static Ref<Font> named(std::string_view family, double size);
 
     Face face() const { return m_face; }
     double pointSize() const { return m_dSize; }

@@ -37,15 +37,17 @@ public:
     // The top page, or what it presents modally.
     ViewController* visibleViewController() const;
 
-    void pushViewController(ViewController* controller, bool bAnimated);
+    // The stack changes are virtual: a container that keeps something per page (the dashboard's
+    // framed navigation) follows every push and pop, whoever asks for it.
+    virtual void pushViewController(ViewController* controller, bool bAnimated);
     // Returns the page taken off (null at the root).
-    Ref<ViewController> popViewControllerAnimated(bool bAnimated);
-    std::vector<Ref<ViewController>> popToRootViewControllerAnimated(bool bAnimated);
-    std::vector<Ref<ViewController>> popToViewController(ViewController* controller, bool bAnimated);
+    virtual Ref<ViewController> popViewControllerAnimated(bool bAnimated);
+    virtual std::vector<Ref<ViewController>> popToRootViewControllerAnimated(bool bAnimated);
+    virtual std::vector<Ref<ViewController>> popToViewController(ViewController* controller, bool bAnimated);
 
     NavigationBar& navigationBar();
     bool isNavigationBarHidden() const { return m_bBarHidden; }
-    void setNavigationBarHidden(bool bHidden, bool bAnimated);
+    virtual void setNavigationBarHidden(bool bHidden, bool bAnimated);
 
     // Borrowed.
     void setDelegate(NavigationControllerDelegate* delegate) { m_pDelegate = delegate; }

@@ -214,6 +214,60 @@ void notices(std::vector<Picture>& out)
     out.push_back({"VudaRovodNotificationDisclosureArrow.png", arrow});
 }
 
+// The dashboard's frame: the content frame around pages (caps 25, square and rounded), the player
+// banner's background, separator and picture frames, the offline banner, the dashboard's shadow
+// on a large screen (caps 30), the resume tab, the loading strip (a 16-pixel edge tile and its
+// centre) and the plain table header's background (caps 11 and 22).
+void framePictures(std::vector<Picture>& out)
+{
+    for (const bool bRound : {false, true}) {
+        Canvas border(51, 51);
+        const int nRadius = bRound ? 12 : 0;
+        // Sides 6 thick, top and bottom 8: the page insets; clear inside (and outside round corners).
+        border.panel(0, 0, 51, 51, rgb(0, 0, 0, 0), kDarkGreen, 6, nRadius);
+        border.fillRect(nRadius, 0, 51 - 2 * nRadius, 8, kDarkGreen);
+        border.fillRect(nRadius, 43, 51 - 2 * nRadius, 8, kDarkGreen);
+        border.frameRect(5, 7, 41, 37, 1, kMiddleGreen);  // the inner bevel
+        out.push_back({bRound ? "VRContentFrameBorderRound.png" : "VRContentFrameBorder.png", border});
+    }
+    out.push_back({"VRPlayerBanner.png", bar(21, 43, rgb(60, 110, 81), rgb(18, 52, 48))});
+    Canvas separator(2, 3);
+    separator.fillRect(0, 0, 1, 3, rgb(10, 30, 28, 200));
+    separator.fillRect(1, 0, 1, 3, rgb(174, 242, 184, 120));
+    out.push_back({"VRPlayerVarodPts.png", separator});
+    for (const int nSide : {42, 58}) {
+        Canvas ring(nSide, nSide);
+        ring.panel(0, 0, nSide, nSide, rgb(0, 0, 0, 0), rgb(230, 236, 232), 3, 5);
+        ring.frameRect(3, 3, nSide - 6, nSide - 6, 1, rgb(40, 60, 54, 160));
+        out.push_back({nSide == 42 ? "VRPlayerFrame.png" : "VRPlayerFrameIPad.png", ring});
+    }
+    Canvas offline = bar(320, 58, rgb(96, 104, 100), rgb(46, 52, 50));
+    offline.fillCircle(29, 29, 18, rgb(70, 76, 74));
+    offline.ring(29, 29, 18, 2, rgb(140, 146, 144));
+    offline.line(17, 41, 41, 17, 3, rgb(140, 146, 144));
+    out.push_back({"VRNowPlayingBannerOffline.png", offline});
+    Canvas shadow(61, 61);
+    for (int j = 0; j < 61; ++j)
+        for (int i = 0; i < 61; ++i) {
+            const int edge = std::min(std::min(i, j), std::min(60 - i, 60 - j));
+            shadow.set(i, j, rgb(0, 0, 0, std::min(edge, 4) * 40));
+        }
+    out.push_back({"VRDashboardShadow.png", shadow});
+    Canvas resume = pill(80, 44, kMiddleGreen, kDarkGreen, 10);
+    resume.polygon({32, 12, 32, 32, 50, 22}, kWhite);
+    out.push_back({"VudaRovodResumeButtonBackground.png", resume});
+    Canvas edge = bar(16, 64, rgb(40, 64, 58, 235), rgb(14, 30, 28, 235));
+    edge.fillRect(0, 0, 16, 2, rgb(174, 242, 184, 200));
+    out.push_back({"VRLoadingScreenEdge.png", edge});
+    Canvas centre = bar(128, 64, rgb(40, 64, 58, 235), rgb(14, 30, 28, 235));
+    centre.fillRect(0, 0, 128, 2, rgb(174, 242, 184, 200));
+    centre.panel(8, 6, 112, 54, kDarkGreen, rgb(174, 242, 184), 2, 12);
+    out.push_back({"VRLoadingScreenCenter.png", centre});
+    Canvas header = bar(23, 45, rgb(60, 110, 81), rgb(24, 81, 80));
+    header.fillRect(0, 43, 23, 2, rgb(254, 241, 97, 160));
+    out.push_back({"VRPlainTableHeaderBackground.png", header});
+}
+
 } // namespace
 
 std::vector<Picture> pictures()
@@ -324,6 +378,7 @@ std::vector<Picture> pictures()
     tied.line(7.5f, 14.5f, 16.5f, 14.5f, 2.4f, kWhite);
     out.push_back({"VRChallengeIconTied.png", tied});
 
+    framePictures(out);
     notices(out);
     return out;
 }

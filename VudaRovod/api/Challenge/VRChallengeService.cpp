@@ -78,15 +78,13 @@ platform::Ref<platform::Object> detailPageFor(const VRChallengeToUser& record)
     return page;
 }
 
-// The page in a new navigation controller (the framed one where it exists) with a Cancel button
-// that runs the page's own cancel, presented over the game.
+// The page in a new framed navigation controller with a Cancel button that runs the page's own
+// cancel, presented over the game (the page alone in a build without the dashboard's shell).
 void presentModally(platform::Object& page)
 {
     VRByName::classAction("VRNavigationController", "addCancelButtonToViewController:", &page);
     platform::Ref<platform::Object> navigation =
         VRByName::classAction("VRFramedNavigationController", "navigationWithRootController:", &page);
-    if (!navigation)
-        navigation = VRByName::classAction("VRNavigationController", "modalNavigationWithRootController:", &page);
     VudaRovod::presentRootControllerWithModal(navigation ? navigation.get() : &page);
 }
 

@@ -67,7 +67,7 @@ const platform::ClassInfo& SocialNotificationStandIn::staticClass()
 const platform::ClassInfo& RootStandIn::staticClass()
 {
     static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<RootStandIn>("VRRootController", ViewController::staticClass());
+        platform::ClassInfo* cls = platform::ClassInfo::define<RootStandIn>(kRootStandInClass, ViewController::staticClass());
         cls->action<&RootStandIn::showController>("showController:");
         cls->action<&RootStandIn::hideController>("hideController");
         cls->action<&RootStandIn::contentController>("contentController");

@@ -1,7 +1,12 @@
 // Small stand-ins for the dashboard shell's screens that the facade drives by name: the root
-// controller ("Root"), the tabbed dashboard ("TabbedDashboard") with a navigation stack per tab,
-// and pages under their loader names. Each writes what it is asked into one log, as
-// "Name selector argument" lines. Registered by registerDashboardStandIns() (once per process).
+// controller, the tabbed dashboard ("TabbedDashboard") with a navigation stack per tab, and pages
+// under their loader names. Each writes what it is asked into one log, as "Name selector
+// argument" lines. Registered by registerDashboardStandIns() (once per process).
+//
+// The root controller exists for real, so its stand-in has a name of its own
+// ("VRStandInRootController"): a test that wants it sets the loader's override class prefix to
+// kStandInPrefix (and an override suffix no interface file has), so that "Root" loads it. The
+// classes that do not exist yet keep their real names until they land.
 #pragma once
 
 #include "DescribeValue.h"
@@ -25,6 +30,10 @@ std::vector<std::string>& dashboardCalls();
 std::vector<std::string> dashboardCallsStartingWith(const std::string& prefix);
 
 void registerDashboardStandIns();
+
+inline constexpr const char* kStandInPrefix = "VRStandIn";
+inline constexpr const char* kStandInSuffix = "StandIn";
+inline constexpr const char* kRootStandInClass = "VRStandInRootController";
 
 // The root controller: shows and hides its content (the content's view in its own view), keeps
 // its transitions, and cleans its subviews up. Its animations end when the test says so

@@ -7,6 +7,7 @@
 #include "Services/Offline/VROfflineService.h"
 #include "USer/VRUser.h"
 
+#include "ControllerLoader/VRControllerLoader.h"
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 
@@ -44,6 +45,9 @@ void DashboardTest::SetUp()
 {
     registerDashboardStandIns();
     dashboardCalls().clear();
+    // "Root" loads the root controller's stand-in; every other name falls through to its class.
+    VRControllerLoader::setOverrideClassNamePrefix(std::string(kStandInPrefix));
+    VRControllerLoader::setOverrideAssetFileSuffix(std::string(kStandInSuffix));
     m_pPreviousDefaults = platform::UserDefaults::install(&m_defaults);
     m_defaults.setString(VudaRovod::kUserOptionApproval, "YES");
     s_previousHandler = platform::ui::AssertionHandler::install(
@@ -94,6 +98,8 @@ void DashboardTest::TearDown()
     }
     platform::ui::UiHost::shared().setWindow(nullptr);
     platform::ui::Screen::main().resetSize();
+    VRControllerLoader::setOverrideClassNamePrefix(std::nullopt);
+    VRControllerLoader::setOverrideAssetFileSuffix(std::nullopt);
     m_pProvider = nullptr;
     VRReachability::Shutdown();
     platform::Reachability::installFactory(nullptr);

@@ -1,12 +1,36 @@
-// The dead-end error page.
+// The dead-end error page and its two variants.
 #include "Common/VRDeadEndErrorController.h"
 
+#include "ControllerHelpers/VRNavigationController.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "Kernel/Xml/VRXmlDocument.h"
+#include "Provider/VRReachabilityObserver.h"
+#include "VudaRovod.h"
+
+#include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/Properties.h"
 #include "ui/Screen.h"
 
 using namespace platform;
 using namespace platform::ui;
+
+namespace {
+
+std::string textOf(Object* value)
+{
+    const auto* text = dynamic_cast<const String*>(value);
+    return text != nullptr ? text->value() : std::string();
+}
+
+template <class T>
+Ref<T> loadAs(const char* name)
+{
+    Ref<ViewController> loaded = VRControllerLoader::load(name, nullptr);
+    return Ref<T>(dynamic_cast<T*>(loaded.get()));
+}
+
+} // namespace
 
 const ClassInfo& VRDeadEndErrorController::staticClass()
 {
@@ -18,9 +42,55 @@ const ClassInfo& VRDeadEndErrorController::staticClass()
             return page != nullptr ? Ref<Object>(String::make(page->message())) : nullptr;
         });
         cls->action<&VRDeadEndErrorController::setMessageView>("setMessageView:");
+        cls->action<&VRDeadEndErrorController::setOfflineButton>("setOfflineButton:");
+        cls->action<&VRDeadEndErrorController::offlinePressed>("offlinePressed");
+        cls->action<&VRDeadEndErrorController::dismiss>("dismiss");
+        // A page from an interface file has its view already: the file's end stands for its load.
+        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
+            auto& page = static_cast<VRDeadEndErrorController&>(self);
+            if (page.isViewLoaded())
+                page.viewDidLoad();
+            return Ref<Object>();
+        });
+        cls->addClassAction(Selector::named("deadEndErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
+            return Ref<Object>(deadEndErrorWithMessage(textOf(text)));
+        });
+        cls->addClassAction(Selector::named("deadEndErrorWithMessageAndOfflineButton:"), [](const ClassInfo&, Object* text, Object*) {
+            return Ref<Object>(deadEndErrorWithMessageAndOfflineButton(textOf(text)));
+        });
+        cls->addClassAction(Selector::named("mustBeOnlineErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
+            return Ref<Object>(mustBeOnlineErrorWithMessage(textOf(text)));
+        });
         return cls;
     }();
     return s_class;
+}
+
+Ref<VRDeadEndErrorController> VRDeadEndErrorController::deadEndErrorWithMessage(const std::string& message)
+{
+    Ref<VRDeadEndErrorController> page = loadAs<VRDeadEndErrorController>("DeadEndError");
+    if (page)
+        page->setMessage(message);
+    return page;
+}
+
+Ref<VRDeadEndErrorController> VRDeadEndErrorController::deadEndErrorWithMessageAndOfflineButton(const std::string& message)
+{
+    Ref<VRDeadEndErrorController> page = deadEndErrorWithMessage(message);
+    if (page) {
+        page->view();
+        if (page->mOfflineButton)
+            page->mOfflineButton->setHidden(false);
+    }
+    return page;
+}
+
+Ref<VRDeadEndErrorController> VRDeadEndErrorController::mustBeOnlineErrorWithMessage(const std::string& message)
+{
+    Ref<VRDeadEndErrorController> page = loadAs<VRDeadEndErrorController>("MustBeOnlineError");
+    if (page)
+        page->setMessage(message);
+    return page;
 }
 
 void VRDeadEndErrorController::setMessage(const std::string& message)
@@ -28,6 +98,23 @@ void VRDeadEndErrorController::setMessage(const std::string& message)
     mMessage = message;
     if (mMessageView && appearance() != Appearance::Disappeared)
         mMessageView->setText(mMessage);
+}
+
+void VRDeadEndErrorController::setOfflineButton(VRDefaultButton* button)
+{
+    mOfflineButton.reset(button);
+    if (mOfflineButton)
+        mOfflineButton->setHidden(true);  // shown only by the maker that asks for it
+}
+
+void VRDeadEndErrorController::offlinePressed()
+{
+    VudaRovod::switchToOfflineDashboard();
+}
+
+void VRDeadEndErrorController::dismiss()
+{
+    VudaRovod::dismissDashboard();
 }
 
 void VRDeadEndErrorController::loadView()
@@ -50,9 +137,34 @@ void VRDeadEndErrorController::loadView()
     setView(root.get());
 }
 
+bool VRDeadEndErrorController::isInModalNavigation() const
+{
+    NavigationController* navigation = navigationController();
+    if (navigation == nullptr)
+        return false;
+    if (navigation->isPresentedModally())
+        return true;
+    // Inside the dashboard a large screen keeps its modal screens itself.
+    Object* root = VudaRovod::getRootController();
+    if (root == nullptr || !root->respondsTo(Selector::named("modalViewController")))
+        return false;
+    return root->perform("modalViewController").get() == navigation;
+}
+
+void VRDeadEndErrorController::addCloseButtonInModal()
+{
+    if (mCloseButtonDecided || navigationController() == nullptr)
+        return;
+    mCloseButtonDecided = true;
+    if (isInModalNavigation())
+        VRNavigationController::addCloseButtonToViewController(*this, this, Selector::named("dismiss"), true,
+                                                               BarButtonSystemItem::Done);
+}
+
 void VRDeadEndErrorController::viewDidLoad()
 {
     VRViewController::viewDidLoad();
+    addCloseButtonInModal();
     const Rect screen = Screen::main().bounds();
     view()->setFrame({0, 0, screen.size.width, screen.size.height * kHeightShare});
 }
@@ -61,12 +173,122 @@ void VRDeadEndErrorController::viewWillAppear(bool bAnimated)
 {
     VRViewController::viewWillAppear(bAnimated);
     view();  // a page told before it was ever shown has its label made now
+    // A page whose view was made before it was pushed decides about its close button now.
+    addCloseButtonInModal();
     setTitle("Error");
     if (mMessageView)
         mMessageView->setText(mMessage);
 }
 
+// ----- "You're Offline"
+
+// The reachability observer's target: a callbackable that forwards to the page while it lives.
+class VRMustBeOnlineErrorController::Link final : public Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return m_pPage != nullptr; }
+    void statusChanged(Object* status)
+    {
+        if (m_pPage != nullptr)
+            m_pPage->_onReachabilityStatusChanged(status);
+    }
+    VRMustBeOnlineErrorController* m_pPage = nullptr;  // borrowed; cleared by the page
+};
+
+const ClassInfo& VRMustBeOnlineErrorController::Link::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<Link>("VRMustBeOnlineErrorLink", Object::staticClass());
+        cls->action<&Link::statusChanged>("_onReachabilityStatusChanged:");
+        return cls;
+    }();
+    return s_class;
+}
+
+const ClassInfo& VRMustBeOnlineErrorController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRMustBeOnlineErrorController>("VRMustBeOnlineErrorController",
+                                                                          VRDeadEndErrorController::staticClass());
+        cls->action<&VRMustBeOnlineErrorController::_onReachabilityStatusChanged>("_onReachabilityStatusChanged:");
+        return cls;
+    }();
+    return s_class;
+}
+
+VRMustBeOnlineErrorController::VRMustBeOnlineErrorController() : mLink(makeRef<Link>())
+{
+    mLink->m_pPage = this;
+}
+
+VRMustBeOnlineErrorController::~VRMustBeOnlineErrorController()
+{
+    mLink->m_pPage = nullptr;
+    mReachabilityObserver = nullptr;
+}
+
+bool VRMustBeOnlineErrorController::isObserving() const
+{
+    return mReachabilityObserver != nullptr;
+}
+
+void VRMustBeOnlineErrorController::viewWillAppear(bool bAnimated)
+{
+    VRDeadEndErrorController::viewWillAppear(bAnimated);
+    mReachabilityObserver =
+        new VRReachabilityObserver(VRDelegate(mLink.get(), Selector::named("_onReachabilityStatusChanged:")));
+    setTitle("You're Offline");
+    navigationItem().setHidesBackButton(true);
+}
+
+void VRMustBeOnlineErrorController::_onReachabilityStatusChanged(Object* status)
+{
+    int value = 0;
+    if (!propertyValue(status, value) || value == 0)
+        return;
+    if (NavigationController* navigation = navigationController()) {
+        const Ref<VRMustBeOnlineErrorController> keep(this);
+        if (navigation->topViewController() == this)
+            navigation->popViewControllerAnimated(true);
+    }
+}
+
+// ----- "Maintenance"
+
+const ClassInfo& VRServerMaintenanceNoticeController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRServerMaintenanceNoticeController>("VRServerMaintenanceNoticeController",
+                                                                                VRDeadEndErrorController::staticClass());
+        cls->addClassAction(Selector::named("maintenanceControllerWithHtmlData:"), [](const ClassInfo&, Object* reply, Object*) {
+            return Ref<Object>(maintenanceControllerWithHtmlData(textOf(reply)));
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+Ref<VRServerMaintenanceNoticeController> VRServerMaintenanceNoticeController::maintenanceControllerWithHtmlData(const std::string& reply)
+{
+    Ref<VRServerMaintenanceNoticeController> page = loadAs<VRServerMaintenanceNoticeController>("ServerMaintenanceNotice");
+    if (!page)
+        return nullptr;
+    const Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(reply);
+    page->setMessage(document ? document->getElementValue("server_interruption_notice") : std::string());
+    return page;
+}
+
+void VRServerMaintenanceNoticeController::viewWillAppear(bool bAnimated)
+{
+    VRDeadEndErrorController::viewWillAppear(bAnimated);
+    navigationItem().setHidesBackButton(true);
+    setTitle("Maintenance");
+    if (messageView() != nullptr)
+        messageView()->setFont(Font::systemFont(14));
+}
+
 namespace {
-// Registered before main: its interface files and the loader make it by name.
-const bool s_bRegistered = (VRDeadEndErrorController::staticClass(), true);
+// Registered before main: its interface files and the loader make them by name.
+const bool s_bRegistered = (VRDeadEndErrorController::staticClass(), VRMustBeOnlineErrorController::staticClass(),
+                            VRServerMaintenanceNoticeController::staticClass(), true);
 } // namespace

@@ -34,7 +34,7 @@ public:
     void setLoadingViewParent(platform::ui::View* parent) { mLoadingViewParent.reset(parent); }
     // Shows the overlay over the pages, below the bar; a second call while it shows in this
     // controller's view makes nothing new.
-    void showLoadingIndicator();
+    virtual void showLoadingIndicator();
     void hideLoadingIndicator();
     VRLoadingController* loadingController() const { return mLoadingController.get(); }
 

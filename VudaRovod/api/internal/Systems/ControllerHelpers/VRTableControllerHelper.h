@@ -175,7 +175,7 @@ public:
     bool _shouldRefresh() { return !hasSections() || shouldAlwaysRefreshWhenShown(); }
     // The delegates' actions: a result (anything but a series counts as an empty one), a failure.
     void _onDataLoadedWrapper(platform::Object* result);
-    void _onDataFailedLoading(platform::Object* failure);
+    virtual void _onDataFailedLoading(platform::Object* failure);
     void _onDataLoadedWrapper(VRPaginatedSeries* result, bool isIncremental);
     void _refreshDataIncrementally(const platform::Notification& notification);
     // Fills the sections' missing leading and trailing names, then reloads the table.

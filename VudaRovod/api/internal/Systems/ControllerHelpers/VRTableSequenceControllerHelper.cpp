@@ -39,9 +39,11 @@ const ClassInfo& VRTableSequenceControllerHelper::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRTableSequenceControllerHelper>("VRTableSequenceControllerHelper",
                                                                             VRTableControllerHelper::staticClass());
-        cls->action<&VRTableSequenceControllerHelper::_paginationRequestSucceeded>(kPaginationSucceeded.name());
-        cls->action<&VRTableSequenceControllerHelper::_paginationRequestFailed>(kPaginationFailed.name());
-        cls->action<&VRTableSequenceControllerHelper::_streamingPaginationSucceeded>(kStreamingSucceeded.name());
+        // By their texts: the record may be built while other files' statics are made, before the
+        // selectors above exist.
+        cls->action<&VRTableSequenceControllerHelper::_paginationRequestSucceeded>("_paginationRequestSucceeded:chainedDelegate:");
+        cls->action<&VRTableSequenceControllerHelper::_paginationRequestFailed>("_paginationRequestFailed:chainedDelegate:");
+        cls->action<&VRTableSequenceControllerHelper::_streamingPaginationSucceeded>("_streamingPaginationSucceeded:");
         return cls;
     }();
     return s_class;

@@ -1,0 +1,160 @@
+// The friend picker.
+#include "Common/VRFriendPickerController.h"
+
+#include "Common/VRDeadEndErrorController.h"
+#include "Common/VRFramedNavigationController.h"
+#include "Common/VRSharedCells.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "ControllerLoader/VRResourceControllerMap.h"
+#include "Friends/VRFriendsService.h"
+#include "USer/VRUser.h"
+#include "VudaRovod.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+constexpr const char* kUserCellClass = "VRUserCell";
+
+std::string textOf(Object* value)
+{
+    const auto* text = dynamic_cast<const String*>(value);
+    return text != nullptr ? text->value() : std::string();
+}
+
+} // namespace
+
+const ClassInfo& VRFriendPickerController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRFriendPickerController>("VRFriendPickerController",
+                                                                     VRTableSequenceControllerHelper::staticClass());
+        cls->action<&VRFriendPickerController::cancel>("cancel");
+        cls->action<&VRFriendPickerController::dismiss>("dismiss");
+        cls->addClassAction(Selector::named("launchPickerWithDelegate:"), [](const ClassInfo&, Object* delegate, Object*) {
+            return Ref<Object>(launchPickerWithDelegate(delegate));
+        });
+        cls->addClassAction(Selector::named("launchPickerWithDelegate:promptText:"), [](const ClassInfo&, Object* delegate, Object* prompt) {
+            return Ref<Object>(launchPickerWithDelegate(delegate, textOf(prompt)));
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+Ref<VRFriendPickerController> VRFriendPickerController::launchPickerWithDelegate(Object* delegate, const std::string& promptText,
+                                                                                 const std::optional<std::string>& applicationId)
+{
+    Ref<ViewController> loaded = VRControllerLoader::load("FriendPicker", nullptr);
+    Ref<VRFriendPickerController> picker(dynamic_cast<VRFriendPickerController*>(loaded.get()));
+    if (!picker)
+        return nullptr;
+    picker->mDelegate.reset(delegate);
+    picker->mPromptText = promptText;
+    picker->setTitle(kDefaultPrompt);
+    if (applicationId && !applicationId->empty())
+        picker->mScopedByApplicationId = applicationId;
+    VRNavigationController::addCloseButtonToViewController(*picker, picker.get(), Selector::named("cancel"));
+    Object* root = VudaRovod::getRootController();
+    Ref<VRFramedNavigationController> frame = VRFramedNavigationController::initWithRootViewController(picker.get());
+    if (root == nullptr) {
+        VudaRovod::presentRootControllerWithModal(frame.get());
+    } else {
+        // No popover class on this platform: on a large screen too the root controller presents it
+        // (inside the dashboard).
+        root->perform("presentModalViewController:animated:", frame.get(), Number::fromBool(true).get());
+    }
+    return picker;
+}
+
+void VRFriendPickerController::viewWillAppear(bool bAnimated)
+{
+    VRTableSequenceControllerHelper::viewWillAppear(bAnimated);
+    VudaRovod::allowErrorScreens(false);
+}
+
+void VRFriendPickerController::cancel()
+{
+    const Ref<VRFriendPickerController> keep(this);
+    dismiss();
+    const Selector cancelled = Selector::named("pickerCancelled");
+    if (mDelegate && mDelegate->respondsTo(cancelled))
+        mDelegate->perform(cancelled);
+}
+
+void VRFriendPickerController::dismiss()
+{
+    VudaRovod::allowErrorScreens(true);
+    VudaRovod::dismissRootControllerOrItsModal();
+}
+
+const ClassInfo* VRFriendPickerController::getService()
+{
+    return &VRFriendsService::staticClass();
+}
+
+void VRFriendPickerController::doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    if (mScopedByApplicationId)
+        VRFriendsService::getAllUsersWithApp(mScopedByApplicationId, std::nullopt, onSuccess, onFailure);
+    else
+        VRFriendsService::getAllUsersFollowedByLocalUserAlphabetical(onSuccess, onFailure);
+}
+
+void VRFriendPickerController::onTableHeaderCreated(ViewController* header)
+{
+    if (auto* plain = dynamic_cast<VRPlainTableHeaderController*>(header)) {
+        plain->view();
+        if (plain->headerLabel() != nullptr)
+            plain->headerLabel()->setText(mPromptText);
+    }
+}
+
+void VRFriendPickerController::populateResourceMap(VRResourceControllerMap& map)
+{
+    map.addResource(VRUser::staticClass(), "User");
+}
+
+Ref<ViewController> VRFriendPickerController::getNoDataFoundViewController()
+{
+    Ref<ViewController> page = VRControllerLoader::load("ImportFriends", nullptr);
+    if (page && page->respondsTo(Selector::named("setController:")))
+        page->perform("setController:", this);
+    return page;
+}
+
+void VRFriendPickerController::_onDataFailedLoading(Object* failure)
+{
+    VRTableSequenceControllerHelper::_onDataFailedLoading(failure);
+    Ref<VRDeadEndErrorController> error = VRDeadEndErrorController::deadEndErrorWithMessage(kDownloadFailed);
+    NavigationController* navigation = navigationController();
+    if (!error || navigation == nullptr)
+        return;
+    VRNavigationController::addCloseButtonToViewController(*error, this, Selector::named("cancel"));
+    navigation->pushViewController(error.get(), true);
+}
+
+void VRFriendPickerController::onCellWasClicked(Object* resource, IndexPath indexPath)
+{
+    auto* user = dynamic_cast<VRUser*>(resource);
+    const ClassInfo* userCell = ClassRegistry::instance().find(kUserCellClass);
+    TableView* table = tableView();
+    TableViewCell* cell = table != nullptr ? table->cellForRow(indexPath) : nullptr;
+    if (user == nullptr || userCell == nullptr || cell == nullptr || !cell->isKindOf(*userCell))
+        return;
+    const Ref<VRFriendPickerController> keep(this);
+    const Ref<VRUser> picked(user);
+    dismiss();
+    const Selector finished = Selector::named("pickerFinishedWithSelectedUser:");
+    if (mDelegate && mDelegate->respondsTo(finished))
+        mDelegate->perform(finished, picked.get());
+}
+
+namespace {
+const bool s_bRegistered = (VRFriendPickerController::staticClass(), true);
+} // namespace

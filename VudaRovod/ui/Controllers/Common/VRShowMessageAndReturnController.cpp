@@ -1,0 +1,76 @@
+// The message page.
+#include "Common/VRShowMessageAndReturnController.h"
+
+#include "ControllerHelpers/VRDashboardScreen.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+#include "ui/NavigationController.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRShowMessageAndReturnController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRShowMessageAndReturnController>("VRShowMessageAndReturnController",
+                                                                             VRViewController::staticClass());
+        cls->action<&VRShowMessageAndReturnController::setControllerToPopTo>("setControllerToPopTo:");
+        cls->action<&VRShowMessageAndReturnController::setContinueInvocation>("setContinueInvocation:");
+        cls->action<&VRShowMessageAndReturnController::setMessageLabel>("setMessageLabel:");
+        cls->action<&VRShowMessageAndReturnController::setMessageTitleLabel>("setMessageTitleLabel:");
+        cls->action<&VRShowMessageAndReturnController::setContinueButton>("setContinueButton:");
+        cls->action<&VRShowMessageAndReturnController::clickedContinue>("clickedContinue");
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRShowMessageAndReturnController::clickedContinue()
+{
+    const Ref<VRShowMessageAndReturnController> keep(this);
+    NavigationController* navigation = navigationController();
+    if (mControllerToPopTo) {
+        const Ref<ViewController> target = std::move(mControllerToPopTo);
+        mControllerToPopTo = nullptr;
+        if (navigation != nullptr)
+            navigation->popToViewController(target.get(), true);
+        return;
+    }
+    if (mContinueInvocation) {
+        const Ref<VRInvocation> invocation = mContinueInvocation;
+        invocation->invoke();
+        return;
+    }
+    if (navigation == nullptr)
+        return;
+    ViewController* parent = navigation->parentViewController();
+    if (parent != nullptr && parent->modalViewController() != nullptr) {
+        parent->dismissModalViewControllerAnimated(true);
+        return;
+    }
+    navigation->popToRootViewControllerAnimated(true);
+}
+
+void VRShowMessageAndReturnController::setIntroFullscreen(bool bFullscreen)
+{
+    if (NavigationController* intro = VRDashboardScreen::activeIntroNavigationController())
+        if (intro->respondsTo(Selector::named("setFullscreenFrame:")))
+            intro->perform("setFullscreenFrame:", Number::fromBool(bFullscreen).get());
+}
+
+void VRShowMessageAndReturnController::viewWillAppear(bool bAnimated)
+{
+    VRViewController::viewWillAppear(bAnimated);
+    setIntroFullscreen(true);
+}
+
+void VRShowMessageAndReturnController::viewWillDisappear(bool bAnimated)
+{
+    VRViewController::viewWillDisappear(bAnimated);
+    setIntroFullscreen(false);
+}
+
+namespace {
+const bool s_bRegistered = (VRShowMessageAndReturnController::staticClass(), true);
+} // namespace
