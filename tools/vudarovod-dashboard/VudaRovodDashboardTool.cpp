@@ -124,44 +124,45 @@ struct Options {
     int nFrames = 0;                                       // frames drawn: 0 .. nFrames - 1
 };
 
-// The screens named, pushed in order: the first opens itself when it can, else it is the root of
-// a framed navigation controller shown as the dashboard's content. False, with the reason, when
-// a name gives no screen.
+// The screens named, pushed in order: the first opens itself when it can (the others are pushed
+// onto its navigation controller), else all go into a framed navigation controller, shown as the
+// dashboard's content once it holds them. False, with the reason, when a name gives no screen.
 bool openScreens(const std::vector<std::string>& names, platform::ui::Window& window, platform::Object* pickerDelegate,
                  std::string& error)
 {
-    platform::ui::NavigationController* navigation = nullptr;
+    platform::ui::NavigationController* opened = nullptr;
+    platform::Ref<platform::ui::NavigationController> made;
     for (const std::string& name : names) {
-        if (navigation == nullptr) {
-            const auto self = kSelfOpening.find(name);
-            const platform::ClassInfo* cls =
-                self != kSelfOpening.end() ? platform::ClassRegistry::instance().find(self->second.pClass) : nullptr;
-            if (cls != nullptr && cls->respondsToClassAction(platform::Selector::named(self->second.pOpener))) {
-                cls->performClassAction(platform::Selector::named(self->second.pOpener), pickerDelegate);
-                platform::ui::ViewController* top = platform::ui::ScreenWatch::topScreen(window);
-                navigation = top != nullptr ? top->navigationController() : nullptr;
-                if (navigation == nullptr)
-                    navigation = dynamic_cast<platform::ui::NavigationController*>(VudaRovod::getActiveNavigationController());
-                continue;
-            }
+        const auto self = kSelfOpening.find(name);
+        const platform::ClassInfo* cls =
+            self != kSelfOpening.end() ? platform::ClassRegistry::instance().find(self->second.pClass) : nullptr;
+        if (opened == nullptr && !made && cls != nullptr && cls->respondsToClassAction(platform::Selector::named(self->second.pOpener))) {
+            cls->performClassAction(platform::Selector::named(self->second.pOpener), pickerDelegate);
+            platform::ui::ViewController* top = platform::ui::ScreenWatch::topScreen(window);
+            opened = top != nullptr ? top->navigationController() : nullptr;
+            if (opened == nullptr)
+                opened = dynamic_cast<platform::ui::NavigationController*>(VudaRovod::getActiveNavigationController());
+            continue;
         }
         platform::Ref<platform::ui::ViewController> screen = VRControllerLoader::load(name, nullptr);
         if (!screen) {
             error = "nothing named " + name + " to open";
             return false;
         }
-        if (navigation != nullptr) {
-            navigation->pushViewController(screen.get(), false);
+        if (opened != nullptr) {
+            opened->pushViewController(screen.get(), false);
             continue;
         }
-        platform::Ref<platform::Object> framed = platform::ClassRegistry::instance().create("VRFramedNavigationController");
-        platform::Ref<platform::ui::NavigationController> made(dynamic_cast<platform::ui::NavigationController*>(framed.get()));
-        if (!made)
-            made = platform::makeRef<platform::ui::NavigationController>();
+        if (!made) {
+            made.reset(dynamic_cast<platform::ui::NavigationController*>(
+                platform::ClassRegistry::instance().create("VRFramedNavigationController").get()));
+            if (!made)
+                made = platform::makeRef<platform::ui::NavigationController>();
+        }
         made->pushViewController(screen.get(), false);
-        VudaRovod::presentRootControllerWithModal(made.get());
-        navigation = made.get();
     }
+    if (made)
+        VudaRovod::presentRootControllerWithModal(made.get());
     return true;
 }
 
