@@ -243,6 +243,45 @@ INSTANTIATE_TEST_SUITE_P(Motions, DopplerTest, ::testing::Values(
     [](const ::testing::TestParamInfo<DopplerCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// Non-finite vectors are refused by every 3D setter, and the tone plays on as placed before.
+
+TEST(Channel3DNonFiniteTest, NaNAndInfinitePositionsAndVelocitiesAreRefusedAndTheToneStays)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    Renderer r("non_finite", kRate, 2);
+    Channel* channel = play3D(r);
+    const ZVON_VECTOR at = {0.0f, 0.0f, 2.0f};
+    const ZVON_VECTOR still = {0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(channel->set3DAttributes(&at, &still), ZVON_OK);
+    for (const ZVON_VECTOR& bad : {ZVON_VECTOR{nan, 0.0f, 0.0f}, ZVON_VECTOR{0.0f, inf, 0.0f},
+                                   ZVON_VECTOR{0.0f, 0.0f, -inf}}) {
+        EXPECT_EQ(channel->set3DAttributes(&bad, nullptr), ZVON_ERR_INVALID_PARAM);
+        EXPECT_EQ(channel->set3DAttributes(nullptr, &bad), ZVON_ERR_INVALID_PARAM);
+        EXPECT_EQ(channel->set3DAttributes(&at, &bad), ZVON_ERR_INVALID_PARAM);
+        for (int which = 0; which < 4; ++which) {
+            const ZVON_VECTOR* v[4] = {nullptr, nullptr, nullptr, nullptr};
+            v[which] = &bad;
+            EXPECT_EQ(r->set3DListenerAttributes(0, v[0], v[1], v[2], v[3]), ZVON_ERR_INVALID_PARAM) << which;
+        }
+    }
+    ZVON_VECTOR pos = {}, vel = {};
+    ASSERT_EQ(channel->get3DAttributes(&pos, &vel), ZVON_OK);
+    EXPECT_EQ(pos.z, 2.0f);
+    EXPECT_EQ(vel.x, 0.0f);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(20);
+    const std::vector<int16_t> mix = r.finish();
+    // Still the 1 kHz tone, with no DC: the mean over whole cycles stays near zero.
+    EXPECT_NEAR(frequencyOf(mix, 0, 4 * kBlock, 20 * kBlock), 1000.0, 2.0);
+    double mean = 0.0;
+    for (size_t f = 4 * kBlock; f < 20 * kBlock; ++f)
+        mean += mix[f * 2];
+    EXPECT_LT(std::fabs(mean / double(16 * kBlock)), 50.0);
+    EXPECT_GT(rms(mix, 0, 4 * kBlock, 20 * kBlock), 1000.0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The elapsed time Doppler works over: sideways motion makes the factor depend on dt, which is
 // the elapsed time for 1..1000 ms and one second otherwise.
 

@@ -81,6 +81,26 @@ TEST(EffectDelays, EchoMaskChangeClearsTheChannelsHistory)
     EXPECT_NEAR(column(out, 2, 1)[2000], 1.0f, 1e-4f);
 }
 
+TEST(EffectDelays, EchoMaskChangeOnInputWiderThanItsLineLeavesTheLineAlone)
+{
+    // A stereo line of 500 ms. An eight-channel block after a mask change used to clear the
+    // changed column with a stride of eight frames' width, writing three line lengths past the
+    // line's end (valgrind runs this test too). The wide block is copied and the line untouched;
+    // the next stereo block sees the change.
+    EffectSystem system(48000, 2);
+    ZVON::DSPI* unit = system.create(6);
+    runUnit(unit, impulse(1000, 2), 2, 1000);
+    unit->setSpeakerMask(0xFFFE);  // channel 0 off
+    const std::vector<float> eight = sine(300.0, 48000, 3000, 0.5, 8);
+    EXPECT_EQ(runUnit(unit, eight, 8), eight);
+    // Channel 0 is copied (and its column cleared now); channel 1's impulse comes back when the
+    // line wraps, 23,000 stereo frames on.
+    const std::vector<float> out = runUnit(unit, std::vector<float>(2 * 24000, 0.0f), 2, 4096);
+    EXPECT_EQ(rms(column(out, 2, 0)), 0.0);
+    EXPECT_NEAR(column(out, 2, 1)[23000], 1.0f, 2.0f / 32767.0f);
+    unit->release(true);
+}
+
 TEST(EffectDelays, ITEchoMixesAndSides)
 {
     const int rate = 8000;  // 500 ms = 4000 frames

@@ -158,6 +158,34 @@ TEST(EffectDynamics, OscillatorWaveformsHaveTheirFundamentals)
     }
 }
 
+TEST(EffectDynamics, OscillatorsAboveHalfTheRateStayInRangeAndSound)
+{
+    // 19 kHz on a 16 kHz output: an increment of 1.1875 a sample. Each wave keeps its range and
+    // its level; the phase wraps by whole cycles, so the tone folds down instead of running away.
+    const int rate = 16000;
+    const size_t n = 8192;
+    struct Case {
+        int wave;
+        double minRms;
+    } cases[] = {{0, 0.6}, {1, 0.9}, {2, 0.5}, {3, 0.5}, {4, 0.5}};
+    EffectSystem system(rate, 2);
+    for (const Case& c : cases) {
+        ZVON::DSPI* unit = system.create(2);
+        ASSERT_EQ(unit->setParameter(0, float(c.wave)), ZVON_OK);
+        ASSERT_EQ(unit->setParameter(1, 19000.0f), ZVON_OK);
+        const std::vector<float> out = runUnit(unit, std::vector<float>(n * 2, 0.0f), 2, 1024, 1);
+        const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
+        EXPECT_GE(*lo, -1.0f - 1e-3f) << "wave " << c.wave;
+        EXPECT_LE(*hi, 1.0f + 1e-3f) << "wave " << c.wave;
+        EXPECT_GT(rms(out, n / 2), c.minRms) << "wave " << c.wave;
+        double mean = 0.0;
+        for (size_t i = n / 2; i < n; ++i)
+            mean += double(out[i]);
+        EXPECT_LT(std::fabs(mean / double(n / 2)), 0.1) << "wave " << c.wave;
+        unit->release(true);
+    }
+}
+
 TEST(EffectDynamics, NoiseOscillatorsShareOneSequence)
 {
     EffectSystem system(48000, 2);

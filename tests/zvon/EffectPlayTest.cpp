@@ -206,6 +206,34 @@ TEST(EffectPlayTest, UnitsAddedToAGroupProcessInTheOrderAdded)
     r.update(2);
 }
 
+TEST(EffectPlayTest, AGroupRefusesMoreUnitsThanTheMixerRunsAndStaysAudible)
+{
+    Renderer r("deep_group", 22050, 2);
+    ZVON::ChannelGroup* master = nullptr;
+    ASSERT_EQ(r->getMasterChannelGroup(&master), ZVON_OK);
+    ZVON_RESULT refused = ZVON_OK;
+    int added = 0;
+    for (; added < 200; ++added) {
+        ZVON::DSP* unit = nullptr;
+        ASSERT_EQ(r->createDSPByType(1, &unit), ZVON_OK);
+        refused = master->addDSP(unit);
+        if (refused != ZVON_OK) {
+            unit->release();
+            break;
+        }
+    }
+    EXPECT_EQ(int(refused), 14);
+    EXPECT_GT(added, 100);
+    EXPECT_LT(added, 127);
+    // Every unit that was accepted still reaches the soundcard: a sound on the group is heard.
+    ZVON::Sound* sound = r.sound(std::vector<int16_t>(4000, 4000), 1, 22050);
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, nullptr), ZVON_OK);
+    r.update(8);
+    const std::vector<int16_t> out = r.finish();
+    ASSERT_GT(out.size(), 2000u);
+    EXPECT_NEAR(out[2 * 1000] / 32767.0, 4000.0 / 32768.0 * 0.7071, 0.01);
+}
+
 TEST(EffectPlayTest, DistortionOnAChannelShapesOnlyThatChannel)
 {
     Renderer r("channel_unit", 22050, 2);

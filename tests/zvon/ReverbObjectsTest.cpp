@@ -64,6 +64,44 @@ TEST(ReverbProperties, EachFieldIsLimitedToItsRange)
     }
 }
 
+TEST(ReverbProperties, NaNInAnyFloatFieldIsRefusedAndChangesNothing)
+{
+    EffectSystem system;
+    ReverbI& reverb = system->getGlobalReverb();
+    const ZVON_REVERB_PROPERTIES good = ReverbI::defaultProperties(1);
+    ASSERT_EQ(reverb.setProperties(&good), ZVON_OK);
+    const float nan = std::nanf("");
+    void (*const spoil[])(ZVON_REVERB_PROPERTIES&, float) = {
+        [](ZVON_REVERB_PROPERTIES& p, float v) { p.decayTime = v; },
+        [](ZVON_REVERB_PROPERTIES& p, float v) { p.hfReference = v; },
+        [](ZVON_REVERB_PROPERTIES& p, float v) { p.reverbPan[1] = v; },
+        [](ZVON_REVERB_PROPERTIES& p, float v) { p.density = v; },
+    };
+    for (auto set : spoil) {
+        ZVON_REVERB_PROPERTIES p = good;
+        set(p, nan);
+        EXPECT_EQ(reverb.setProperties(&p), ZVON_ERR_INVALID_PARAM);
+        EXPECT_EQ(system->setReverbProperties(&p, true), ZVON_ERR_INVALID_PARAM);
+        EXPECT_EQ(system->setReverbAmbientProperties(&p), ZVON_ERR_INVALID_PARAM);
+        ZVON_REVERB_PROPERTIES stored = {};
+        stored.instance = good.instance;
+        ASSERT_EQ(reverb.getProperties(&stored), ZVON_OK);
+        EXPECT_EQ(std::memcmp(&stored, &good, sizeof good), 0);
+    }
+    // A 3D reverb is placed only at a finite position.
+    ZVON::Reverb* placed = nullptr;
+    ASSERT_EQ(system.handle()->createReverb(&placed), ZVON_OK);
+    const ZVON_VECTOR at = {1.0f, 2.0f, 3.0f};
+    ASSERT_EQ(placed->set3DAttributes(&at, 1.0f, 10.0f), ZVON_OK);
+    const ZVON_VECTOR bad = {nan, 0.0f, 0.0f};
+    EXPECT_EQ(placed->set3DAttributes(&bad, 1.0f, 10.0f), ZVON_ERR_INVALID_PARAM);
+    ZVON_VECTOR where = {};
+    float lo = 0.0f, hi = 0.0f;
+    ASSERT_EQ(placed->get3DAttributes(&where, &lo, &hi), ZVON_OK);
+    EXPECT_EQ(where.x, 1.0f);
+    placed->release();
+}
+
 TEST(ReverbProperties, InstanceFourIsRefusedAndChangesNothing)
 {
     EffectSystem system;

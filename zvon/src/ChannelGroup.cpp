@@ -197,7 +197,7 @@ ZVON_RESULT ChannelGroup::addDSP(DSP* dsp)
         if (r != ZVON_OK) {
             return r;
         }
-        return g.getTarget() ? SystemI::addDSPAbove(g.getTarget(), unit) : ZVON_ERR_INTERNAL;
+        return g.getTarget() ? SystemI::addDSPAbove(g.getTarget(), unit, DSPI::kVoiceLevels) : ZVON_ERR_INTERNAL;
     });
 }
 

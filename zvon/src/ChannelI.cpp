@@ -6,6 +6,7 @@
 #include "ChannelSoftware.h"
 #include "ChannelTable.h"
 #include "Codec.h"
+#include "FiniteValues.h"
 #include "Global.h"
 #include "SoundGroupI.h"
 #include "SoundI.h"
@@ -706,6 +707,9 @@ ZVON_RESULT ChannelI::set3DAttributes(const ZVON_VECTOR* pos, const ZVON_VECTOR*
     }
     if (!(m_apVoices[0]->getMode() & ZVON_MODE_3D)) {
         return ZVON_ERR_NO_EFFECT;
+    }
+    if (!isFiniteOrNull(pos) || !isFiniteOrNull(vel)) {
+        return ZVON_ERR_INVALID_PARAM;
     }
     auto differs = [](const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x != b.x || a.y != b.y || a.z != b.z; };
     if (pos) {

@@ -423,13 +423,25 @@ ZVON_RESULT DSPI::disconnectAll(bool inputs, bool outputs)
     return ZVON_OK;
 }
 
-ZVON_RESULT DSPI::insertInputBetween(DSPI* unit, int index, DSPConnectionI** connection)
+ZVON_RESULT DSPI::insertInputBetween(DSPI* unit, int index, DSPConnectionI** connection, int room)
 {
     if (!unit)
         return ZVON_ERR_INVALID_PARAM;
     if (!m_pGraph)
         return ZVON_ERR_UNINITIALISED;
+    // The edit is applied later, where a refusal reaches nobody: a chain that would grow past
+    // the deepest level the mixer runs is refused here, with the edits queued before it applied.
+    m_pGraph->flushRequests(true);
     std::lock_guard<std::recursive_mutex> guard(m_pGraph->getConnectionLock());
+    if (m_nTreeLevel >= 0) {
+        int deepest = m_nTreeLevel + 1;
+        if (DSPConnectionI* below = inputConnection(index); below && below->m_pInputUnit && below->m_pInputUnit != unit)
+            deepest = std::max(deepest, below->m_pInputUnit->deepestTreeLevel() + 1);
+        if (deepest + room > kMaxTreeLevel) {
+            m_pGraph->reportRefused(DSPGraph::kCallbackTooDeep, this, unit);
+            return static_cast<ZVON_RESULT>(14);
+        }
+    }
     DSPConnectionI* c = nullptr;
     const ZVON_RESULT r = m_pGraph->getConnectionPool().alloc(&c, true);
     if (r != ZVON_OK)
@@ -600,6 +612,17 @@ ZVON_RESULT DSPI::updateTreeLevel(int level)
     if (!m_pPrivateBuffer)
         repointOutputBuffer();
     return result;
+}
+
+int DSPI::deepestTreeLevel()
+{
+    int deepest = m_nTreeLevel;
+    for (LinkedListNode* n = m_oInputHead.getNext(); n != &m_oInputHead; n = n->getNext()) {
+        DSPI* input = connectionOfInputNode(n)->m_pInputUnit;
+        if (input)
+            deepest = std::max(deepest, input->deepestTreeLevel());
+    }
+    return deepest;
 }
 
 void DSPI::updateDSPTick(unsigned int tick)

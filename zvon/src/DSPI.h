@@ -31,6 +31,8 @@ public:
     static constexpr uint32_t kFlagDisconnectPending = 0x100; // not executed until the queued edit is applied
 
     static constexpr int kMaxTreeLevel = 127;
+    // Levels a voice takes below its group's unit: the channel's head unit and its resampler.
+    static constexpr int kVoiceLevels = 2;
 
     DSPI();
     virtual ~DSPI();
@@ -84,7 +86,9 @@ public:
     ZVON_RESULT addInputQueued(DSPI* input, bool checkLoop, const DSPConnectionI* levelsFrom, DSPConnectionI** connection);
     ZVON_RESULT disconnectFrom(DSPI* input, DSPConnectionI* connection = nullptr);
     ZVON_RESULT disconnectAll(bool inputs, bool outputs);
-    ZVON_RESULT insertInputBetween(DSPI* unit, int index, DSPConnectionI** connection);
+    // Refused with 14 when the units below would sink past the deepest level the mixer runs,
+    // keeping `room` more levels free under them (the voices a group's unit still takes).
+    ZVON_RESULT insertInputBetween(DSPI* unit, int index, DSPConnectionI** connection, int room = 0);
 
     // Queries; with flush the queued edits are applied first.
     ZVON_RESULT getNumInputs(int* count, bool flush);
@@ -103,6 +107,8 @@ public:
     ZVON_RESULT removeInternal(bool protect);
     ZVON_RESULT insertInputBetweenInternal(DSPI* unit, int index, DSPConnectionI* connection, bool protect);
     ZVON_RESULT updateTreeLevel(int level);
+    // The deepest tree level of this unit and everything that plays into it.
+    int deepestTreeLevel();
     // Marks this branch as executed for tick (units with several outputs are left alone).
     void updateDSPTick(unsigned int tick);
 

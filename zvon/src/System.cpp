@@ -462,7 +462,7 @@ ZVON_RESULT System::addDSP(DSP* dsp)
         }
         DSPI* head = nullptr;
         r = s.getDSPHead(&head);
-        return r != ZVON_OK ? r : head->insertInputBetween(unit, 0, nullptr);
+        return r != ZVON_OK ? r : head->insertInputBetween(unit, 0, nullptr, DSPI::kVoiceLevels);
     });
 }
 

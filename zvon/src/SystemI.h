@@ -144,8 +144,9 @@ public:
     // createDSP, or the system's soundcard or group target); ZVON_ERR_INVALID_HANDLE otherwise.
     static ZVON_RESULT findDSP(DSP* handle, DSPI** out);
     // Places unit directly below the output unit above the chain that starts at `bottom` (units
-    // added before stay nearer to bottom, so they process first); the edit is queued.
-    static ZVON_RESULT addDSPAbove(DSPI* bottom, DSPI* unit);
+    // added before stay nearer to bottom, so they process first); the edit is queued. `room`: as
+    // for DSPI::insertInputBetween.
+    static ZVON_RESULT addDSPAbove(DSPI* bottom, DSPI* unit, int room = 0);
 
     // A description of a built-in unit: name (at most 31 characters kept), version and format.
     static ZVON_DSP_DESCRIPTION_EX describeUnit(const char* name, ZVON_SOUND_FORMAT format);

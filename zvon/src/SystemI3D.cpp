@@ -2,6 +2,7 @@
 // its listeners and its 3D settings.
 #include "SystemI.h"
 
+#include "FiniteValues.h"
 #include "SpeakerAngle.h"
 
 #include <algorithm>
@@ -167,6 +168,9 @@ ZVON_RESULT SystemI::set3DListenerAttributes(int index, const ZVON_VECTOR* pos, 
                                              const ZVON_VECTOR* forward, const ZVON_VECTOR* up)
 {
     if (unsigned(index) >= unsigned(kMaxListeners)) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (!isFiniteOrNull(pos) || !isFiniteOrNull(vel) || !isFiniteOrNull(forward) || !isFiniteOrNull(up)) {
         return ZVON_ERR_INVALID_PARAM;
     }
     Listener& l = m_aListeners[index];

@@ -292,7 +292,7 @@ ZVON_RESULT SystemI::findDSP(DSP* handle, DSPI** out)
     return ZVON_OK;
 }
 
-ZVON_RESULT SystemI::addDSPAbove(DSPI* bottom, DSPI* unit)
+ZVON_RESULT SystemI::addDSPAbove(DSPI* bottom, DSPI* unit, int room)
 {
     if (!bottom || !unit || bottom == unit) {
         return ZVON_ERR_INVALID_PARAM;
@@ -317,7 +317,7 @@ ZVON_RESULT SystemI::addDSPAbove(DSPI* bottom, DSPI* unit)
     for (int i = 0; i < count; ++i) {
         DSPI* input = nullptr;
         if (above->getInput(i, &input, nullptr, true) == ZVON_OK && input == top) {
-            return above->insertInputBetween(unit, i, nullptr);
+            return above->insertInputBetween(unit, i, nullptr, room);
         }
     }
     return ZVON_ERR_INVALID_PARAM;

@@ -6,6 +6,7 @@
 #include "ChannelTable.h"
 #include "DSPConnectionI.h"
 #include "DSPFilter.h"
+#include "FiniteValues.h"
 #include "MemPool.h"
 
 namespace ZVON {
@@ -143,7 +144,7 @@ ZVON_RESULT SystemI::get3DReverbProperties(ZVON_REVERB_PROPERTIES* props) const
 
 ZVON_RESULT SystemI::setReverbAmbientProperties(const ZVON_REVERB_PROPERTIES* props)
 {
-    if (!props) {
+    if (!props || hasNaN(*props)) {
         return ZVON_ERR_INVALID_PARAM;
     }
     m_oAmbientReverb = *props;

@@ -177,18 +177,22 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
         if (r != ZVON_OK)
             return r;
     }
-    // Channels switched on or off start with an empty column.
+    // Channels switched on or off start with an empty column. Input wider than the line passes
+    // through below without touching it (its frames are only as wide as the line's channel
+    // count): the change is seen by the next block the line takes.
     const unsigned short mask = speakerMask();
     const unsigned short changed = mask ^ m_nLastMask;
-    if (changed && m_pLine) {
-        for (int c = 0; c < inchannels && c < kMaxChannels && c < m_nLineChannels; ++c) {
-            if (changed >> c & 1) {
-                for (unsigned int f = 0; f < m_nLineLength; ++f)
-                    m_pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
+    if (inchannels <= m_nLineChannels || !m_pLine) {
+        if (changed && m_pLine) {
+            for (int c = 0; c < inchannels && c < kMaxChannels; ++c) {
+                if (changed >> c & 1) {
+                    for (unsigned int f = 0; f < m_nLineLength; ++f)
+                        m_pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
+                }
             }
         }
+        m_nLastMask = mask;
     }
-    m_nLastMask = mask;
 
     // The line holds m_nLineChannels columns; wider input is passed through untouched.
     if (m_nChannelsUsed < inchannels || m_nLineChannels < inchannels || !m_pLine || !anyEnabled(inchannels)) {

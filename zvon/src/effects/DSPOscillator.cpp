@@ -69,7 +69,7 @@ ZVON_RESULT DSPOscillator::readInternal(float* in, float* out, unsigned int leng
             out[i] = std::sin(m_fPhase);
             m_fPhase += step * kTwoPi;
             if (m_fPhase >= kTwoPi)
-                m_fPhase -= kTwoPi;
+                m_fPhase = std::fmod(m_fPhase, kTwoPi);
         }
         break;
     case 1:
@@ -77,8 +77,11 @@ ZVON_RESULT DSPOscillator::readInternal(float* in, float* out, unsigned int leng
             out[i] = m_fDirection;
             m_fPhase += step;
             if (m_fPhase >= 1.0f) {
-                m_fPhase -= 1.0f;
-                m_fDirection = -m_fDirection;
+                // A step of more than one cycle flips once per whole cycle passed.
+                const float whole = std::floor(m_fPhase);
+                m_fPhase -= whole;
+                if (std::fmod(whole, 2.0f) != 0.0f)
+                    m_fDirection = -m_fDirection;
             }
         }
         break;
@@ -88,17 +91,27 @@ ZVON_RESULT DSPOscillator::readInternal(float* in, float* out, unsigned int leng
             out[i] = m_nWave == 2 ? 2.0f * m_fPhase - 1.0f : 1.0f - 2.0f * m_fPhase;
             m_fPhase += step;
             if (m_fPhase >= 1.0f)
-                m_fPhase -= 1.0f;
+                m_fPhase -= std::floor(m_fPhase);
         }
         break;
     case 4:
         for (unsigned int i = 0; i < length; ++i) {
             out[i] = m_fPhase;
-            m_fPhase += m_fDirection * step * 2.0f;
-            if (m_fPhase > 1.0f || m_fPhase < -1.0f) {
-                m_fDirection = -m_fDirection;
-                m_fPhase += 2.0f * m_fDirection * step;
+            if (step <= 0.5f) {
+                m_fPhase += m_fDirection * step * 2.0f;
+                if (m_fPhase > 1.0f || m_fPhase < -1.0f) {
+                    m_fDirection = -m_fDirection;
+                    m_fPhase += 2.0f * m_fDirection * step;
+                }
+                continue;
             }
+            // A step wider than the whole range: taking it back would land where it started and
+            // hold the output still, so walk the folded cycle instead (rising from -1 to 1 over
+            // its first half, falling over its second).
+            float t = m_fDirection > 0.0f ? m_fPhase + 1.0f : 3.0f - m_fPhase;
+            t = std::fmod(t + 2.0f * step, 4.0f);
+            m_fDirection = t < 2.0f ? 1.0f : -1.0f;
+            m_fPhase = t < 2.0f ? t - 1.0f : 3.0f - t;
         }
         break;
     case 5:

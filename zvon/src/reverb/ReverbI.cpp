@@ -2,6 +2,7 @@
 #include "reverb/ReverbI.h"
 
 #include "DSPI.h"
+#include "FiniteValues.h"
 #include "MemPool.h"
 #include "MemoryCount.h"
 #include "Output.h"
@@ -203,6 +204,8 @@ ZVON_RESULT ReverbI::setProperties(const ZVON_REVERB_PROPERTIES* props)
         return ZVON_ERR_INVALID_PARAM;
     if (!validInstance(props->instance))
         return ZVON_ERR_REVERB_INSTANCE;
+    if (hasNaN(*props))
+        return ZVON_ERR_INVALID_PARAM;
     Instance& in = m_aInstances[props->instance];
     const ZVON_REVERB_PROPERTIES before = in.props;
     ZVON_REVERB_PROPERTIES& p = in.props;
@@ -444,7 +447,7 @@ ZVON_RESULT ReverbI::getPresenceGain(int instance, int channel, float* gain) con
 
 ZVON_RESULT ReverbI::set3DAttributesInternal(const ZVON_VECTOR* position, float minDistance, float maxDistance)
 {
-    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
+    if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance) || !isFiniteOrNull(position))
         return ZVON_ERR_INVALID_PARAM;
     if (position)
         m_oPosition = *position;
