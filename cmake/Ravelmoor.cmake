@@ -145,8 +145,16 @@ function(ravelmoor_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   ravelmoor_warnings(${name})
+  # scripts/check-clang builds the target `fuzzers` and reads, for each target, its corpus
+  # folder from fuzz/NAME.corpus in the build folder.
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus "${A_CORPUS}\n")
   if(RAVELMOOR_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(${name} PRIVATE RAVELMOOR_LIBFUZZER=1)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     # The replay driver is compiled once and linked into every fuzz target.

@@ -5,6 +5,7 @@
 #include "battle/BattleActors.h"
 #include "BXAssert.h"
 #include "model/Data.h"
+#include "model/ClampToInt.h"
 #include "model/DataArrow.h"
 #include "model/DataSpawn.h"
 #include "model/DataSpecialSpawn.h"
@@ -255,19 +256,20 @@ void DataGame::doUserInput(const DataUserInput& input)
             pActor->givePotion(POTION_HEALING);
         break;
     case DataUserInput::KIND_SPELL: {
-        const int p = static_cast<int>(static_cast<long long>(m_nSpellPower) * input.m_nParam2 / 100);
+        // Worked out wide and clamped: spell power and item value are both open-ended.
+        const int p = clampToInt(10LL * (static_cast<long long>(m_nSpellPower) * input.m_nParam2 / 100));
         switch (input.m_nParam) {
         case SPELL_HEALING:
-            pActor->castSpellToAll(SPELL_HEALING, 10 * p);
+            pActor->castSpellToAll(SPELL_HEALING, p);
             m_nMana -= m_nHealingCost;
             break;
         case SPELL_ARMAGEDDON:
             if (m_pHost != nullptr)
-                m_pHost->inflictArmageddon(10 * p, nullptr, findTower(DataTowerType::HERO_MAGE));
+                m_pHost->inflictArmageddon(p, nullptr, findTower(DataTowerType::HERO_MAGE));
             m_nMana -= m_nArmageddonCost;
             break;
         case SPELL_METEOR_SHOWER:
-            castMeteorShowerToAll(10 * p, true);
+            castMeteorShowerToAll(p, true);
             m_nMana -= m_nMeteorShowerCost;
             break;
         default:

@@ -60,7 +60,7 @@ bool DataUserInputVector::persist(BXBuffer& buffer, bool bReading)
         if (!buffer.readInt(input.m_nTime) || !buffer.readInt(input.m_nTower) || !buffer.readInt(input.m_nParam) ||
             !buffer.readInt(input.m_nKind) || !buffer.readInt(input.m_nParam2))
             return false;
-        if (input.m_nKind < 0 || input.m_nKind >= DataUserInput::KIND_COUNT)
+        if (!input.isInRange())
             return false;
         read.m_Inputs.add(new DataUserInput(input));
     }

@@ -14,6 +14,15 @@ struct DataUserInput {
     int m_nTower;  // guild slot number
     int m_nParam;  // build: unit type; potion: potion code; spell: spell code; else 0
     int m_nParam2; // spell: effect value of the item granting it; else 0
+
+    // Bounds of what the game ever queues: a stored command outside them is damage.
+    static constexpr int MAX_PARAM = 99999;     // unit type, potion or spell code, -1 for a sale
+    static constexpr int MAX_PARAM2 = 1000000;  // an item's effect value
+    bool isInRange() const
+    {
+        return m_nTime >= 0 && m_nKind >= 0 && m_nKind < KIND_COUNT && m_nTower >= 0 && m_nParam >= -1 &&
+               m_nParam <= MAX_PARAM && m_nParam2 >= 0 && m_nParam2 <= MAX_PARAM2;
+    }
 };
 
 // Owns its commands.
@@ -36,7 +45,7 @@ public:
 
     // The record: count, then five ints per command (time, slot, param, kind, param2). Reading
     // checks the whole record first and leaves this queue untouched when it is damaged: a count
-    // beyond the bytes present or a kind outside 0..4.
+    // beyond the bytes present or a command outside DataUserInput::isInRange.
     bool persist(BXBuffer& buffer, bool bReading);
 
     int m_nNextIdx = 0; // index of the next command to execute, 0..size()

@@ -37,6 +37,11 @@ int openDatabase(const std::string& path, sqlite3*& pDatabase, bool& bDamaged)
     int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (nResult == SQLITE_OK) {
         sqlite3_busy_timeout(pDatabase, 2000);
+        // Stated rather than left to SQLite's defaults: a rollback journal deleted at each
+        // commit and a full sync, so a saved record survives a kill or a power cut whole.
+        nResult = sqlite3_exec(pDatabase, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    }
+    if (nResult == SQLITE_OK) {
         // The table is made on first use; a folder we may not write fails here.
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
                                nullptr, nullptr, nullptr);

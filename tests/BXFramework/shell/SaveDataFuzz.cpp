@@ -12,8 +12,14 @@ namespace {
 
 class NoApp : public BXApp {};
 
-// Every damaged input is reported on stderr; thousands of reports would drown the test log.
+// Every damaged input is reported on stderr; in the replay test thousands of reports would drown
+// the log, so its standard error is closed there. Under libFuzzer it stays open: the fuzzer and
+// the sanitizers report crashes on it (-close_fd_mask is theirs to choose).
+#ifndef RAVELMOOR_LIBFUZZER
 const bool s_bQuiet = std::freopen("/dev/null", "w", stderr) != nullptr;
+#else
+const bool s_bQuiet = false;
+#endif
 
 } // namespace
 

@@ -173,6 +173,18 @@ TEST_F(CommandTest, SellMarksTheGuildSoldAndPotionsAndSpellsReachTheActor)
     EXPECT_EQ(game().m_nMana, 500 - 40 - 160);
 }
 
+TEST_F(CommandTest, ASpellsDamageIsWorkedOutWideAndStopsAtTheLargestInt)
+{
+    game().m_nSpellPower = 2000000000;
+    game().m_nMana = 500;
+    game().m_UserInputs.queueAtTime(DataUserInput::KIND_SPELL, 1, DataGame::SPELL_HEALING, 10, DataUserInput::MAX_PARAM2);
+    game().m_UserInputs.queueAtTime(DataUserInput::KIND_SPELL, 1, DataGame::SPELL_ARMAGEDDON, 10, 100);
+    game().processUserInputs();
+    EXPECT_EQ(b.towerActor(1).m_Journal, (std::vector<std::string>{"spell 3032 2147483647"}));
+    ASSERT_EQ(b.host.m_Armageddons.size(), 1u);
+    EXPECT_EQ(b.host.m_Armageddons[0].first, 2147483647);
+}
+
 TEST_F(CommandTest, FreeHalflingGuildsFollowTwoHundredFortyTicksLater)
 {
     b.addSlots({{250, 150}, {700, 100}}); // slot 3 near slot 1, slot 4 far

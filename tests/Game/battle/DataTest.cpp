@@ -538,6 +538,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NegativeCommandCount", [](auto& v) { putInt(v, 68, -2); }},
         DamageCase{"CountPastTheEnd", [](auto& v) { putInt(v, 68, 5); }},
         DamageCase{"CommandKindNine", [](auto& v) { putInt(v, 72 + 12, 9); }},
+        // A spell whose item value would overflow its damage; commands outside what the game queues.
+        DamageCase{"HugeSpellValue", [](auto& v) { putInt(v, 92 + 16, 0x7FFFFFFF); }},
+        DamageCase{"NegativeSpellValue", [](auto& v) { putInt(v, 92 + 16, -30); }},
+        DamageCase{"HugeSpellCode", [](auto& v) { putInt(v, 92 + 8, 0x40000000); }},
+        DamageCase{"NegativeCommandTime", [](auto& v) { putInt(v, 72, -1); }},
+        DamageCase{"NegativeCommandSlot", [](auto& v) { putInt(v, 72 + 4, -3); }},
         DamageCase{"NegativeGold", [](auto& v) { putInt(v, 48, -5); }},
         DamageCase{"EndlessTurn", [](auto& v) { putInt(v, 44, 0x7FFFFFFF); }},
         DamageCase{"OpponentMissing", [](auto& v) { v.resize(72 + 40); }},

@@ -1,8 +1,9 @@
 // Fuzz target over the screens that read the profile: a profile record taken from the input (raw
 // bytes, or a record full of items, events, scores, stars and secrets edited by the input) is,
-// when the record reader accepts it, shown on the world map, the hero and skill screens, the
-// three shops, the stronghold, the hero switch, the library, the unit pages, the log book and the
-// high-score tables for a few frames of the real game, headless. Nothing may crash or abort.
+// when the record reader accepts it, shown on three of the screens that read it (the input chooses
+// which: the world map, the hero and skill screens, the three shops, the stronghold, the hero
+// switch, the library, the unit pages, the log book and the high-score tables) for a frame of the
+// real game, headless. Nothing may crash or abort.
 #include "BXBuffer.h"
 #include "HeadlessGame.h"
 #include "SeasonedProfile.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -99,7 +101,11 @@ void show(const Bytes& record, uint8_t nChoice)
                                 Game::FORM_TRADE_SHOP, Game::FORM_ELF_HUT,   Game::FORM_IAP_SHOP,
                                 Game::FORM_STRONGHOLD, Game::FORM_SWITCH_HERO, Game::FORM_LIBRARY,
                                 Game::FORM_TEXT,       Game::FORM_LOG_BOOK,  Game::FORM_HIGHSCORES};
-    for (int nForm : forms) {
+    // Three screens an input, the first chosen by it, one drawn frame each once shown: showing
+    // all twelve for three frames made a run take a tenth of a second.
+    constexpr int FORM_COUNT = static_cast<int>(std::size(forms));
+    for (int i = 0; i < 3; ++i) {
+        const int nForm = forms[(nChoice + 4 * i) % FORM_COUNT];
         if (nForm == Game::FORM_TEXT) {
             auto* pText = static_cast<FormText*>(h.game().getForm(Game::FORM_TEXT));
             pText->loadResources();
@@ -110,7 +116,7 @@ void show(const Bytes& record, uint8_t nChoice)
                 ->setScoreToShow(nChoice % 5, nChoice / 5 % 2 == 1, -1);
         }
         h.showForm(nForm);
-        h.frames(3);
+        h.frames(1);
     }
 }
 

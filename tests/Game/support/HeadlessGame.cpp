@@ -3,7 +3,7 @@
 
 #include "screens/FormLoading.h"
 
-HeadlessGame::HeadlessGame(bool bSilent, const std::string& firstBundle, int nSeed)
+HeadlessGame::HeadlessGame(bool bSilent, const std::string& firstBundle, int nSeed, platform::KeyValueStore* pStore)
     : m_Clock(0, 1'767'268'800'000'000)
 {
     m_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &m_strError);
@@ -18,7 +18,7 @@ HeadlessGame::HeadlessGame(bool bSilent, const std::string& firstBundle, int nSe
     GLBundle::setDirectories(directories);
     GLSystemServices services;
     services.m_pClock = &m_Clock;
-    services.m_pStore = &m_Store;
+    services.m_pStore = pStore != nullptr ? pStore : &m_Store;
     services.m_pVibration = &m_Vibration;
     services.m_bSilentAudio = bSilent;
     services.m_nSeed = nSeed;

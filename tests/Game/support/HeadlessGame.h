@@ -22,7 +22,9 @@ class HeadlessGame {
 public:
     // bSilent: the silent output (else $RAVELMOOR_AUDIO_OUTPUT or the device decides).
     // firstBundle: a folder searched before the build's generated bundle; empty for none.
-    explicit HeadlessGame(bool bSilent = true, const std::string& firstBundle = "", int nSeed = 7);
+    // pStore: the saved data's store (borrowed, outliving the game); null for one in memory.
+    explicit HeadlessGame(bool bSilent = true, const std::string& firstBundle = "", int nSeed = 7,
+                          platform::KeyValueStore* pStore = nullptr);
     ~HeadlessGame();
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
@@ -35,6 +37,7 @@ public:
     GLSystem& system() { return *InterfaceCPP::getSystem(); }
     ZvonSoundEngine& zvon() { return *m_pGame->getZvon(); }
     Data& data() { return *m_pGame->m_pData; }
+    // The in-memory store (unused when another was given).
     platform::MemoryKeyValueStore& store() { return m_Store; }
     platform::gl::Surface& surface() { return *m_pSurface; }
 

@@ -211,9 +211,9 @@ TEST(ViewHelper, WalksFindTheFirstMatchDepthFirst)
     EXPECT_EQ(VRViewHelper::findFirstScrollView(root.get()), c.get());
     EXPECT_EQ(VRViewHelper::findSuperviewByClass(c.get(), ScrollView::staticClass()), c.get());
     EXPECT_EQ(VRViewHelper::findSuperviewByClass(a.get(), ScrollView::staticClass()), nullptr);
-    EXPECT_EQ(VRViewHelper::sizeThatFitsTight(root.get()), Size(205, 60));
-    EXPECT_EQ(VRViewHelper::sizeThatFitsTight(c.get()), Size(0, 0));
-    EXPECT_EQ(VRViewHelper::sizeThatFitsTight(nullptr), Size(0, 0));
+    EXPECT_EQ(VRViewHelper::sizeThatFitsTight(root.get()), (Size{205, 60}));
+    EXPECT_EQ(VRViewHelper::sizeThatFitsTight(c.get()), (Size{0, 0}));
+    EXPECT_EQ(VRViewHelper::sizeThatFitsTight(nullptr), (Size{0, 0}));
 }
 
 TEST_F(ScreenBasesTest, FirstResponderWalkResignsTheFocusedField)
@@ -253,7 +253,7 @@ TEST(ScreenBases, TheScrollViewGetsItsContentHeightPlus10)
         auto screen = makeRef<ScrollingScreen>(bContent);
         ScrollView* scroll = VRViewHelper::findFirstScrollView(screen->view());
         ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->contentSize(), bContent ? Size(320, 560) : Size(0, 10));
+        EXPECT_EQ(scroll->contentSize(), bContent ? (Size{320, 560}) : (Size{0, 10}));
     }
 }
 

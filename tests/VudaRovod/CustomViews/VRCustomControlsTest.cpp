@@ -107,7 +107,7 @@ TEST_F(CustomControlsTest, ABadgeWidensAndNarrowsAboutItsCentreAndHidesAtZero)
     badge->setValue(0);
     EXPECT_TRUE(badge->isHidden());
     badge->setFrame({0, 0, 10, 5});
-    EXPECT_EQ(badge->frame().size, Size(29, 29));
+    EXPECT_EQ(badge->frame().size, (Size{29, 29}));
     // Green badges come the same way; an interface file's coloured badges set themselves up.
     EXPECT_NE(VRBadgeView::greenBadge()->centerView()->image(), nullptr);
     Ref<VRBadgeView> fromFile = first<VRBadgeView>("VRGreenBadgeView frame=\"10 10 40 29\"\nend\n");
@@ -129,11 +129,11 @@ TEST_F(CustomControlsTest, ABadgeButtonCarriesItsBadgeAtTheOffsetOfItsFile)
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->badgeView(), nullptr);
     EXPECT_TRUE(button->isAwake());
-    EXPECT_EQ(button->badgeOffset(), Point(85, -10));
+    EXPECT_EQ(button->badgeOffset(), (Point{85, -10}));
     button->setFrame({50, 100, 100, 40});
-    EXPECT_EQ(button->badgeView()->frame().origin, Point(135, 90));
+    EXPECT_EQ(button->badgeView()->frame().origin, (Point{135, 90}));
     button->setCenter({200, 200});
-    EXPECT_EQ(button->badgeView()->frame().origin, Point(235, 170));
+    EXPECT_EQ(button->badgeView()->frame().origin, (Point{235, 170}));
     button->setBadgeNumber(4);
     EXPECT_EQ(button->badgeNumber(), 4);
     // Moved into another view, the badge goes along, just above the button.
@@ -158,14 +158,14 @@ TEST(ButtonPanel, A320By200PanelOf57PointButtonsHas3RowsOf4Centred)
     EXPECT_EQ(slots[0]->frame(), Rect(31, 0, 57, 57));
     EXPECT_EQ(slots[3]->frame().maxX(), 31 + 258);
     EXPECT_EQ(slots[4]->frame(), Rect(31, 67, 57, 57));
-    EXPECT_EQ(slots[11]->frame().origin, Point(31 + 3 * 67, 134));
+    EXPECT_EQ(slots[11]->frame().origin, (Point{31 + 3 * 67, 134}));
     EXPECT_FALSE(slots[11]->isHidden());
     EXPECT_TRUE(slots[12]->isHidden());
     EXPECT_TRUE(slots[13]->isHidden());
     // Filled slots hold entries with their enabled button at the origin; the rest are placeholders.
     auto* entry = dynamic_cast<VRButtonPanelEntry*>(slots[2].get());
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->button()->frame().origin, Point(0, 0));
+    EXPECT_EQ(entry->button()->frame().origin, (Point{0, 0}));
     EXPECT_EQ(dynamic_cast<VRButtonPanelEntry*>(slots[5].get()), nullptr);
 
     // A disabled button gets its decoration centred over it; nil takes it away.
@@ -174,7 +174,7 @@ TEST(ButtonPanel, A320By200PanelOf57PointButtonsHas3RowsOf4Centred)
     panel->disableButton(entry->button(), mark);
     EXPECT_FALSE(entry->button()->isEnabled());
     ASSERT_NE(entry->decoration(), nullptr);
-    EXPECT_EQ(entry->decoration()->center(), Point(28.5, 28.5));
+    EXPECT_EQ(entry->decoration()->center(), (Point{28.5, 28.5}));
     panel->disableButton(entry->button(), nullptr);
     EXPECT_EQ(entry->decoration(), nullptr);
 
@@ -184,9 +184,9 @@ TEST(ButtonPanel, A320By200PanelOf57PointButtonsHas3RowsOf4Centred)
     panel->setCenteredVertically(true);
     panel->setWithNavBar(true);
     panel->layoutIfNeeded();
-    EXPECT_EQ(header->frame().origin, Point(110, 0));
+    EXPECT_EQ(header->frame().origin, (Point{110, 0}));
     EXPECT_EQ(panel->rows(), 2);  // floor((170 + 10) / 67)
-    EXPECT_EQ(slots[0]->frame().origin, Point(31, std::round((170 - 124) / 2.0 + 30) - 15));
+    EXPECT_EQ(slots[0]->frame().origin, (Point{31, std::round((170 - 124) / 2.0 + 30) - 15}));
     panel->removeAllButtons();
     EXPECT_EQ(dynamic_cast<VRButtonPanelEntry*>(panel->buttons()[2].get()), nullptr);
     panel->setFixedNumColumns(2);
@@ -214,7 +214,7 @@ TEST_F(CustomControlsTest, StyledButtonsTakeTheirPictureHeightAndWhiteOnlyForDef
     EXPECT_EQ(plain->currentTitleColour(), Colour::white());
     EXPECT_EQ(plain->titleColourForState(StateHighlighted), Colour::white());
     EXPECT_EQ(black->currentTitleColour(), Colour::white());
-    EXPECT_EQ(custom->titleShadowOffset(), Size(0, -1));
+    EXPECT_EQ(custom->titleShadowOffset(), (Size{0, -1}));
     // The small green picture is 30 high; the bordered red one as high as a standard button.
     Ref<Image> small = VRImageLoader::loadImage("VRButtonSmallGreen.png");
     Ref<Image> red = VRImageLoader::loadImage("VRButtonRed.png");
@@ -255,10 +255,10 @@ TEST_F(CustomControlsTest, AButtonIconSitsTenPointsInWithTheTitleMovedOverIt)
     ASSERT_NE(button, nullptr);
     View* icon = views[1].get();
     EXPECT_EQ(button->contentEdgeInsets().left, 20);
-    EXPECT_EQ(icon->center(), Point(40 + 10 + 8, 50 + 15));
+    EXPECT_EQ(icon->center(), (Point{40 + 10 + 8, 50 + 15}));
     button->setFrame({60, 80, 160, 30});
     button->layoutIfNeeded();
-    EXPECT_EQ(icon->center(), Point(60 + 10 + 8, 80 + 15));
+    EXPECT_EQ(icon->center(), (Point{60 + 10 + 8, 80 + 15}));
     button->setHidden(true);
     EXPECT_TRUE(icon->isHidden());
 }
@@ -380,7 +380,7 @@ TEST_F(CustomControlsTest, AMultilineFieldKeepsItsFieldBackgroundAtTheScrolledOf
     EXPECT_EQ(field->contentInset(), (EdgeInsets{4, 2, 3, 4}));
     field->setText(std::string(400, 'x'));
     field->setContentOffset({0, 20.7});
-    EXPECT_EQ(field->backgroundTextField()->frame().origin, Point(0, 20));
+    EXPECT_EQ(field->backgroundTextField()->frame().origin, (Point{0, 20}));
 }
 
 // The colour of a pixel of the pattern picture, and whether the pattern leaves it clear.
@@ -554,7 +554,7 @@ TEST(PageSelection, NumbersEveryPageAndFollowsTheScrolledPage)
 {
     Ref<VRPageSelectionView> pages = VRPageSelectionView::viewWithFrame({0, 0, 30, 20}, 12);
     ScrollView* scroller = pages->pageScroller();
-    EXPECT_EQ(scroller->contentSize(), Size(360, 20));
+    EXPECT_EQ(scroller->contentSize(), (Size{360, 20}));
     EXPECT_TRUE(scroller->isPagingEnabled());
     ASSERT_EQ(scroller->subviews().size(), 12u);
     EXPECT_EQ(static_cast<Label*>(scroller->subviews()[11].get())->text(), "12");

@@ -141,7 +141,7 @@ TEST_F(SelectUserWidgetTest, ListsTheDevicesPlayersUnderTheirHeaderAndTellsTheTa
     auto* spinner = dynamic_cast<ActivityIndicator*>(controller().loadingView()->subviews()[0].get());
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->style(), ActivityIndicatorStyle::WhiteLarge);
-    EXPECT_EQ(spinner->center(), Point(160, 150));
+    EXPECT_EQ(spinner->center(), (Point{160, 150}));
     runUntil([&] { return !isLoading(); });
 
     const std::vector<vrtest::ServiceFixture::Request> asked = requestsTo("/users/for_device.xml");

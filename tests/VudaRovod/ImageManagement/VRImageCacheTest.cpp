@@ -50,7 +50,7 @@ TEST_F(ImageCacheTest, BundlePicturesAreCachedByFileNameAndMissingOnesAreNot)
     ASSERT_NE(cache, nullptr);
     Ref<ui::Image> one = VRImageLoader::loadImage("One.png");
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->size(), ui::Size(4, 3));
+    EXPECT_EQ(one->size(), (ui::Size{4, 3}));
     EXPECT_EQ(cache->fetch("One.png"), one.get());
     // The second load is the cached picture, even once the file is gone.
     std::filesystem::remove(m_sDir + "/One.png");

@@ -116,7 +116,7 @@ TEST_F(ImageViewTest, TheSameAddressTwiceShowsTheCachedPictureAtOnceWithoutDownl
     ASSERT_EQ(m_pJournal->m_calls.size(), 1u);
     EXPECT_EQ(picturesRequested("/pictures/plain.png"), 1u);
     ASSERT_NE(first->image(), nullptr);
-    EXPECT_EQ(first->image()->size(), Size(4, 4));
+    EXPECT_EQ(first->image()->size(), (Size{4, 4}));
     EXPECT_EQ(pixelOf(*first->image(), 1, 1), (std::vector<int>{255, 0, 0, 255}));
     EXPECT_FALSE(first->isDownloading());
 
@@ -192,10 +192,10 @@ TEST_F(ImageViewTest, AbsoluteAddressesComeThroughAPlainServiceInPngAndJpeg)
     runUntilCalls(2);
     runUntilShown({png.get(), jpeg.get()});
     ASSERT_NE(png->image(), nullptr);
-    EXPECT_EQ(png->image()->size(), Size(8, 6));
+    EXPECT_EQ(png->image()->size(), (Size{8, 6}));
     EXPECT_EQ(pixelOf(*png->image(), 3, 3), (std::vector<int>{0, 200, 0, 255}));
     ASSERT_NE(jpeg->image(), nullptr);
-    EXPECT_EQ(jpeg->image()->size(), Size(16, 16));
+    EXPECT_EQ(jpeg->image()->size(), (Size{16, 16}));
     const std::vector<int> blue = pixelOf(*jpeg->image(), 8, 8);
     EXPECT_LT(blue[0], 16);
     EXPECT_GT(blue[2], 235);
@@ -212,7 +212,7 @@ TEST_F(ImageViewTest, TheSpinnerTurnsWhileAPictureWithoutDefaultDownloads)
     ASSERT_NE(v->loadingView(), nullptr);
     EXPECT_TRUE(v->loadingView()->isAnimating());
     EXPECT_EQ(v->loadingView()->style(), ActivityIndicatorStyle::Gray);
-    EXPECT_EQ(v->loadingView()->center(), Point(24, 24));
+    EXPECT_EQ(v->loadingView()->center(), (Point{24, 24}));
     runUntilCalls(1);
     runUntilShown({v.get()});
     EXPECT_EQ(v->loadingView(), nullptr);
@@ -239,7 +239,7 @@ TEST_F(ImageViewTest, APlayersPictureTakesItsDefaultMarkAndAddress)
     runUntilCalls(1);
     ASSERT_NE(v->facebookOverlay(), nullptr);
     const Size mark = v->facebookOverlay()->frame().size;
-    EXPECT_EQ(v->facebookOverlay()->frame().origin, Point(48 - mark.width - 1, 48 - mark.height - 1));
+    EXPECT_EQ(v->facebookOverlay()->frame().origin, (Point{48 - mark.width - 1, 48 - mark.height - 1}));
 
     auto other = makeRef<VRUser>();
     other->setResourceId("77");
@@ -324,7 +324,7 @@ TEST_F(ImageViewOfflineTest, ANewAddressCancelsTheDownloadWhoseReplyNeverReaches
     ASSERT_EQ(m_loader.requests().size(), 2u);
     EXPECT_EQ(m_pJournal->m_calls.size(), 1u);
     ASSERT_NE(v->image(), nullptr);
-    EXPECT_EQ(v->image()->size(), Size(3, 3));
+    EXPECT_EQ(v->image()->size(), (Size{3, 3}));
     EXPECT_EQ(VRImageCache::sharedInstance()->fetch("http://pictures.example/a.png"), nullptr);
 }
 
@@ -338,7 +338,7 @@ TEST_F(ImageViewOfflineTest, AWebAddressWithoutItsSchemeIsFetchedOverHttp)
     ASSERT_EQ(m_loader.requests().size(), 1u);
     EXPECT_EQ(m_loader.requests()[0].m_sUrl, "http://www.pictures.example/c.png");
     ASSERT_NE(v->image(), nullptr);
-    EXPECT_EQ(v->image()->size(), Size(5, 5));
+    EXPECT_EQ(v->image()->size(), (Size{5, 5}));
     // Cached under the address as it was given.
     EXPECT_EQ(VRImageCache::sharedInstance()->fetch("www.pictures.example/c.png"), v->image());
 }

@@ -151,7 +151,7 @@ TEST(LabelCategory, TheStylesFontsAndColours)
     }
     Ref<Label> header = VRLabelCategory::labelForTableHeader();
     EXPECT_EQ(header->shadowColour(), Colour::rgb255(134, 134, 134));
-    EXPECT_EQ(header->shadowOffset(), Size(0, 1));
+    EXPECT_EQ(header->shadowOffset(), (Size{0, 1}));
 }
 
 TEST(NavigationCategory, ThePageBelowAnother)
@@ -170,12 +170,12 @@ TEST(NavigationCategory, ThePageBelowAnother)
 TEST(WindowCategory, TheKeyboardsSizeFromItsNotification)
 {
     auto info = Dictionary::make();
-    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), Size(0, 0));
+    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), (Size{0, 0}));
     info->set(KEYBOARD_BOUNDS_KEY, BoxedValue::make(Rect(0, 0, 320, 216)));
-    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), Size(320, 216));
+    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), (Size{320, 216}));
     info->set(KEYBOARD_FRAME_END_KEY, BoxedValue::make(Rect(0, 158, 480, 162)));
-    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), Size(480, 162));
-    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(nullptr), Size(0, 0));
+    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(info.get()), (Size{480, 162}));
+    EXPECT_EQ(VRWindowCategory::VRgetKeyboardSize(nullptr), (Size{0, 0}));
 }
 
 // Pages show how far away another player is: metres along the Earth's surface, either way round.

@@ -165,6 +165,8 @@ TEST_F(DateFormatterTest, ZonesAndNamesInTextsAreRead)
         {"2010-03-14 09:30:00 gmt", 1268559000},
         {"2010-03-14 11:30:00 GMT+02:00", 1268559000},
         {"0999-01-01 00:00:00 GMT", -30641760000},
+        {"0000-01-01 00:01:00 +0001", -62167219200},
+        {"99999999-12-31 23:59:59 GMT", 3155633032780799},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VRDateFormatter::serverFormatter()->dateFromString(c.text), c.expected) << c.text;
@@ -184,6 +186,9 @@ TEST_F(DateFormatterTest, GarbageGivesNothing)
         "2010-01-32 09:30:00 GMT", "2010-01-01 24:00:00 GMT", "2010-01-01 23:60:00 GMT", "2010-01-01 23:00:60 GMT",
         "2010-01-01 23:00:00 XYZ", "2010-01-01 23:00:00 GMT+25:00", "2010/01/01 23:00:00 GMT", "1e3-01-01 00:00:00 GMT",
         "2010-01-01T23:00:00 GMT", "20-01-01 00:00:00 GMT", "2010-01-01 23:00:00 +01", "\xff\xfe-01-01 00:00:00 GMT",
+        // Moments outside years 0..99999999 in GMT, which the formatter could not write back.
+        "000-1-1 9:5:49 +0909", "0000-01-01 00:00:00 +0001", "100000000-01-01 00:00:00 GMT",
+        "99999999-12-31 23:59:59 -0001",
     };
     for (const char* text : serverTexts)
         EXPECT_EQ(VRDateFormatter::serverFormatter()->dateFromString(text), std::nullopt) << text;

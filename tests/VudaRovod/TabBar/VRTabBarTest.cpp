@@ -166,7 +166,7 @@ TEST_F(TabBarTest, ThreePlainTabsShareA320PointBar)
     EXPECT_TRUE(items[0]->borderImageView()->isHidden());
     EXPECT_FALSE(items[1]->borderImageView()->isHidden());
     const Size badge = items[0]->badgeView()->frame().size;
-    EXPECT_EQ(items[0]->badgeView()->center(), Point(std::floor(107 - badge.width / 2 + 20) + 0.5, std::floor(badge.height / 2 - 15) + 0.5));
+    EXPECT_EQ(items[0]->badgeView()->center(), (Point{std::floor(107 - badge.width / 2 + 20) + 0.5, std::floor(badge.height / 2 - 15) + 0.5}));
     // Titles: bold 10, centred across the tab, half grey until active.
     EXPECT_EQ(items[1]->nameLabel()->text(), "Two");
     EXPECT_EQ(items[1]->nameLabel()->frame(), Rect(0, 29, 107, 20));
@@ -485,7 +485,7 @@ TEST_F(TabBarTest, TheSegmentedViewTakesItsDefaults)
         EXPECT_EQ(view->rightPadding(), -3);
         EXPECT_EQ(view->overlap(), -1);
         EXPECT_EQ(view->labelPadding(), Rect(31, 1, 0, 0));
-        EXPECT_EQ(view->badgeOffset(), Point(-10, 2));
+        EXPECT_EQ(view->badgeOffset(), (Point{-10, 2}));
         ASSERT_NE(view->inactiveItemBackgroundImage(), nullptr);
         EXPECT_EQ(view->inactiveItemBackgroundImage()->leftCapWidth(), 27);
         EXPECT_EQ(view->activeItemBackgroundImage()->height(), bLarge ? 40 : 33);

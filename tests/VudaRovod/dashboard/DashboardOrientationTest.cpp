@@ -107,7 +107,7 @@ TEST_F(OrientationTest, TheRootViewStartsInTheDashboardOrientation)
     launch();
     EXPECT_EQ(root()->view()->transform(), (AffineTransform{0, -1, 1, 0, 0, 0}));
     EXPECT_EQ(root()->view()->bounds(), platform::ui::Rect(0, 0, 480, 320));
-    EXPECT_EQ(root()->view()->center(), platform::ui::Point(160, 240));
+    EXPECT_EQ(root()->view()->center(), (platform::ui::Point{160, 240}));
 }
 
 // The choice list's delegate: the answers it heard.

@@ -379,7 +379,7 @@ TEST(InterfaceFiles, BundlePicturesKeepTheirCaps)
     EXPECT_EQ(capped->leftCapWidth(), 3);
     EXPECT_EQ(capped->topCapHeight(), 2);
     EXPECT_EQ(plain->leftCapWidth(), 0);
-    EXPECT_EQ(capped->size(), Size(8, 6));
+    EXPECT_EQ(capped->size(), (Size{8, 6}));
     std::filesystem::remove_all(dir);
 }
 

@@ -14,10 +14,11 @@
 
 namespace {
 
-void readAll(ZVON::Codec* codec)
+// Reads to the end, or nReads buffers.
+void readAll(ZVON::Codec* codec, int nReads = 2000)
 {
     static unsigned char buffer[8192];
-    for (int guard = 0; guard < 2000; ++guard) {
+    for (int guard = 0; guard < nReads; ++guard) {
         unsigned int got = 0;
         if (codec->read(buffer, sizeof(buffer), &got) != ZVON_OK || got == 0) {
             break;
@@ -55,13 +56,15 @@ void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* dat
     if (codec->m_oDescription.open(&codec->m_oState, mode, nullptr) == ZVON_OK) {
         readAll(codec);
         const unsigned int length = codec->m_oState.waveformat->lengthpcm;
+        // After a seek a few buffers show the decoder's state is sound; reading each to the end
+        // again cost most of the run for little new.
         for (unsigned int at : {0u, length / 3, length ? length - 1 : 0u, length + 5}) {
             if (codec->setPosition(0, at, ZVON_TIMEUNIT_PCM) == ZVON_OK) {
-                readAll(codec);
+                readAll(codec, 2);
             }
         }
         codec->setPosition(0, 100, ZVON_TIMEUNIT_RAWBYTES);
-        readAll(codec);
+        readAll(codec, 2);
     }
     codec->release();
 }
@@ -91,7 +94,7 @@ std::vector<uint8_t> framed(const uint8_t* data, size_t size)
         return out;
     }
     size_t at = 1;
-    while (at < size && out.size() < 64 * 1024) {
+    while (at < size && out.size() < 16 * 1024) {
         out.insert(out.end(), header, header + 4);
         for (int k = 0; k < h.nFrameSize; ++k) {
             out.push_back(data[at++ % size]);

@@ -6,6 +6,7 @@
 #include "File.h"
 
 #include <functional>
+#include <thread>
 
 using namespace miditest;
 using musictest::MusicSystem;
@@ -316,6 +317,46 @@ TEST(CodecDLSTest, EveryTruncationOpensOrFailsCleanly)
             EXPECT_LE(got, sizeof(buffer));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each open keeps its own tables and read position: two banks opened, read and seeked on two
+// threads at once (each with its own system) give what they give alone. Run under
+// ThreadSanitizer (RAVELMOOR_SANITIZER=thread) this also shows the opens share nothing unlocked.
+TEST(CodecDLSTest, TwoBankOpensAtOnceReadAsEachAlone)
+{
+    const Bytes bytes = richBank().write();
+    auto readBank = [&bytes] {
+        MusicSystem system;
+        std::vector<uint8_t> all;
+        for (int round = 0; round < 3; ++round) {
+            OpenSong open(system.impl(), dls(), bytes);
+            if (open.result() != ZVON_OK)
+                return std::vector<uint8_t>{};
+            ZVON::Codec* codec = open.codec();
+            for (int wave = 0; wave < 2; ++wave) {
+                if (codec->m_oDescription.setposition(&codec->m_oState, wave, 1, ZVON_TIMEUNIT_PCM) != ZVON_OK)
+                    return std::vector<uint8_t>{};
+                std::vector<uint8_t> out(512, 0);
+                unsigned int got = 0;
+                codec->m_oDescription.read(&codec->m_oState, out.data(), unsigned(out.size()), &got);
+                all.insert(all.end(), out.begin(), out.begin() + got);
+            }
+        }
+        return all;
+    };
+    const std::vector<uint8_t> alone = readBank();
+    ASSERT_GT(alone.size(), 100u);
+    std::vector<uint8_t> one, two;
+    std::thread a([&] { one = readBank(); });
+    std::thread b([&] { two = readBank(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(one, alone);
+    EXPECT_EQ(two, alone);
 }
 
 } // namespace

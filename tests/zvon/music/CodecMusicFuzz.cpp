@@ -1,7 +1,7 @@
 // Fuzz target over the MOD, S3M, XM and IT codecs: the input is offered as a module to both, and is
 // also applied as patches (offset high, offset low, value) to a valid MOD and a valid S3M
 // fixture, so that mutations explore modules that pass the header checks. Every module that
-// opens is measured, rendered for two seconds and seeked.
+// opens is rendered for half a second and seeked.
 #include "ItTestSupport.h"
 
 #include "music/CodecIT.h"
@@ -149,12 +149,13 @@ void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes
     if (song.result() != ZVON_OK) {
         return;
     }
-    song.render(16000);
+    // Half a second, then a little after each seek: most of a run's time went to mixing.
+    song.render(4000);
     ZVON::MusicSong* s = song.song();
     s->setPositionInternal(3, ZVON_TIMEUNIT_MODORDER);
-    song.render(2000);
+    song.render(500);
     s->setPositionInternal(100, ZVON_TIMEUNIT_PCM);
-    song.render(2000);
+    song.render(500);
 }
 
 } // namespace

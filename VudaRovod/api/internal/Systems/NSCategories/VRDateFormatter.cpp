@@ -13,6 +13,8 @@ using platform::Ref;
 namespace {
 
 constexpr int64_t kDay = 86400;
+// The last year read or written: its seconds stay whole in a double.
+constexpr int64_t kLastYear = 99999999;
 
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
@@ -333,6 +335,14 @@ std::optional<double> VRDateFormatter::dateFromString(std::string_view text) con
     const int64_t local = VRDaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kDay +
         hour * 3600 + minute * 60 + second;
     const int64_t utc = zoneOffset ? local - *zoneOffset : m_pZone->utcFromLocal(local);
+    // A text whose zone moves the moment before year 0 (or past what the pattern and a double's
+    // whole seconds hold) in this formatter's own zone would be written back as a text it refuses.
+    const int64_t zoned = utc + m_pZone->offsetAt(utc).seconds;
+    int64_t zonedYear = 0;
+    unsigned zonedMonth = 0, zonedDay = 0;
+    VRCivilFromDays(zoned >= 0 ? zoned / kDay : (zoned - kDay + 1) / kDay, zonedYear, zonedMonth, zonedDay);
+    if (zonedYear < 0 || zonedYear > kLastYear)
+        return std::nullopt;
     return static_cast<double>(utc);
 }
 

@@ -40,7 +40,8 @@ public:
 
     std::string stringFromDate(double secondsSince1970) const;
     // The date of a text in the pattern, or nothing when the text does not match it whole or
-    // names an impossible date or time. A zone in the text is used; else the formatter's.
+    // names an impossible date or time, or a moment outside years 0..99999999 in the formatter's
+    // zone. A zone in the text is used; else the formatter's.
     std::optional<double> dateFromString(std::string_view text) const;
 
     // A server date text: one of exactly 19 characters ("2010-03-14 09:30:00") is read as GMT

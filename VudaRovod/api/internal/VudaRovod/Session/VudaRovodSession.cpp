@@ -504,6 +504,11 @@ void VudaRovod::setupOfflineDatabase()
             VRLog("the offline store %s could not be read nor kept aside; the client goes on without it", path.c_str());
         }
     }
+    // A rollback journal deleted at each commit (a damaged store's journal is moved aside with
+    // it, above) and a full sync at commit: a kill or a power cut loses no reported write.
+    if (handle != nullptr && sqlite3_exec(handle, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr,
+                                          nullptr, nullptr) != SQLITE_OK)
+        VRLog("the offline store %s keeps SQLite's own journal settings: %s", path.c_str(), sqlite3_errmsg(handle));
     self->mOfflineDatabaseHandle = handle;
 }
 
