@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Runs build/tools/vudarovod-dashboard against the local stand-in for the service and checks the
-lines it prints: the no-account alert offline, and bad command lines.
+lines it prints: the friend picker listing user 42's two friends, its failure page when the
+friends list answers 500, the no-account alert offline, and bad command lines.
 
 Usage: DashboardToolTest.py PATH_TO_VUDAROVOD_DASHBOARD [unittest arguments]"""
 import json
@@ -14,8 +15,38 @@ from dashboard_runs import DashboardTestCase  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
+PICKER = 'screen VRFriendPickerController "Select Friend"'
+# Where the second row of the picker and the Cancel button of its navigation bar lie on the
+# 480 x 320 screen (the dashboard is portrait: its top is the screen's left edge).
+SECOND_FRIEND = (200, 160)
+CANCEL = (22, 35)
+
 
 class DashboardToolTest(DashboardTestCase):
+    def friends_requests(self):
+        return [r for r in json.loads(self.fixture.control("requests"))
+                if r["path"] == "/users.xml" and ["scope", "people-of-interest"] in r["params"]]
+
+    def test_the_friend_picker_lists_both_friends_and_a_tap_picks_the_second(self):
+        picture = os.path.join(self.root, "picker.png")
+        lines = self.dashboard(TOOL, "data", "--approve", "--open", "FriendPicker", "--screenshot-at", "3=" + picture,
+                               taps=[(105, SECOND_FRIEND[0], SECOND_FRIEND[1])])
+        self.assertEqual(lines[0], PICKER, lines)
+        # Ann comes first, Bo second: the second row picks Bo, and the picker closes.
+        self.assertIn('picked 102 "Bo"', lines)
+        self.assertEqual(lines[-1], "screen none", lines)
+        self.assertEqual(len(self.friends_requests()), 1)
+        self.assert_a_picture(picture)
+
+    def test_a_failing_friends_list_shows_its_error_page_whose_cancel_closes_the_picker(self):
+        self.answer("GET", "/users.xml", 500)
+        picture = os.path.join(self.root, "error.png")
+        lines = self.dashboard(TOOL, "data", "--approve", "--open", "FriendPicker", "--screenshot-at", "3=" + picture,
+                               taps=[(105, CANCEL[0], CANCEL[1])])
+        self.assertEqual(lines, [PICKER, 'screen VRDeadEndErrorController "Error"', "screen none"])
+        self.assertEqual(len(self.friends_requests()), 1)
+        self.assert_a_picture(picture)
+
     def test_offline_without_an_account_the_dashboard_gives_the_no_account_alert(self):
         lines = self.dashboard(TOOL, "fresh", "--approve", "--offline", "--seconds", "1")
         self.assertEqual(lines, ['alert "No VudaRovod Account" "You must go online once and connect to the VudaRovod server."'])

@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_runs import SERVER_MAINTENANCE, WORLD, assert_a_picture, tap_script  # noqa: E402
+from dashboard_runs import WORLD, assert_a_picture, tap_script  # noqa: E402
 from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
 
 GAME = sys.argv.pop(1)
@@ -45,6 +45,20 @@ WALK = [
     # Offline and never logged in, the dashboard has no account to show.
     {"name": "no-account", "via": "tool", "offline": True, "stops": [
         (15, "NoAccountAlert", 'alert "No VudaRovod Account" "You must go online once and connect to the VudaRovod server."')]},
+    # The friend picker in a framed navigation controller: user 42's two friends under its header.
+    {"name": "picker", "via": "tool", "open": ["FriendPicker"],
+     "stops": [(105, "FriendPicker", 'screen VRFriendPickerController "Select Friend"')]},
+    # Its failure page when the friends list answers 500.
+    {"name": "picker-failure", "via": "tool", "open": ["FriendPicker"], "routes": [("GET", "/users.xml", 500, "no")],
+     "stops": [(105, "DeadEndError", 'screen VRDeadEndErrorController "Error"')]},
+    # The maintenance and offline pages have no flow of their own yet (the service's 450 shows the
+    # maintenance page only where error screens are allowed, and the picker forbids them; pages
+    # that need the network come later): opened by name, without a message, over an error page,
+    # so that their navigation bar shows with its title.
+    {"name": "maintenance", "via": "tool", "open": ["DeadEndError", "ServerMaintenanceNotice"],
+     "stops": [(105, "ServerMaintenanceNotice", 'screen VRServerMaintenanceNoticeController "Maintenance"')]},
+    {"name": "offline", "via": "tool", "open": ["DeadEndError", "MustBeOnlineError"], "offline": True,
+     "stops": [(105, "MustBeOnlineError", 'screen VRMustBeOnlineErrorController "You\'re Offline"')]},
 ]
 
 

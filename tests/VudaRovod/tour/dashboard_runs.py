@@ -31,8 +31,6 @@ WORLD = {
     "scores": {"5": {"42": {"score": "1200"}, "101": {"score": "1500"}, "102": {"score": "900"}}},
 }
 
-SERVER_MAINTENANCE = "<server_interruption_notice>The towers are closed for repairs until noon.</server_interruption_notice>"
-
 
 class DashboardTestCase(SessionTestCase):
     """The session's stand-in service with the world above."""
