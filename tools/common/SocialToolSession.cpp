@@ -6,11 +6,37 @@
 #include "VRDelegatesContainer.h"
 #include "VudaRovod.h"
 
+#include "Common/VRCallbackable.h"
+#include "Common/VRDelegate.h"
+
 #include "device/DeviceInfo.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/Values.h"
 
 namespace tools {
+
+namespace {
+
+// Hears the first bootstrap's end.
+class BootstrapOutcome final : public platform::Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return true; }
+    void succeeded(platform::Object*) { m_outcome = true; }
+    void failed(platform::Object*) { m_outcome = false; }
+    std::optional<bool> m_outcome;  // none until it ends
+};
+
+} // namespace
+
+const platform::ClassInfo& BootstrapOutcome::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        platform::ClassInfo::define<BootstrapOutcome>("VRToolBootstrapOutcome", platform::Object::staticClass())
+            ->action<&BootstrapOutcome::succeeded>("succeeded:")
+            .action<&BootstrapOutcome::failed>("failed:");
+    return s_class;
+}
 
 SocialToolSession::~SocialToolSession()
 {
@@ -60,6 +86,17 @@ void SocialToolSession::start(VRDelegatesContainer* delegates)
     VudaRovod::initializeWithProductKey(RootViewController::PRODUCT_KEY, RootViewController::PRODUCT_SECRET,
                                         RootViewController::DISPLAY_NAME, settings.get(), delegates);
     m_bStarted = true;
+    // The first bootstrap is on its way; its end reaches these as well.
+    platform::Ref<BootstrapOutcome> outcome = platform::makeRef<BootstrapOutcome>();
+    VudaRovod::addBootstrapDelegates(VRDelegate(outcome.get(), platform::Selector::named("succeeded:")),
+                                     VRDelegate(outcome.get(), platform::Selector::named("failed:")));
+    m_pOutcome = outcome;
+}
+
+std::optional<bool> SocialToolSession::bootstrapOutcome() const
+{
+    const auto* outcome = dynamic_cast<const BootstrapOutcome*>(m_pOutcome.get());
+    return outcome != nullptr ? outcome->m_outcome : std::nullopt;
 }
 
 void SocialToolSession::shutdown()

@@ -7,10 +7,17 @@
 #include "kvstore/KeyValueStore.h"
 #include "defaults/UserDefaults.h"
 
+#include "objects/Ref.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 class VRDelegatesContainer;
+
+namespace platform {
+class Object;
+}
 
 namespace tools {
 
@@ -32,12 +39,15 @@ public:
     // Starts the client; its first bootstrap is on its way when this returns. The delegates are
     // borrowed (null for none).
     void start(VRDelegatesContainer* delegates);
+    // The first bootstrap's end: none until it has ended, then whether it succeeded.
+    std::optional<bool> bootstrapOutcome() const;
     void shutdown();
 
 private:
     std::unique_ptr<platform::KeyValueStore> m_pStore;
     std::unique_ptr<platform::UserDefaults> m_pDefaults;
     platform::UserDefaults* m_pPrevious = nullptr;  // borrowed; put back at the end
+    platform::Ref<platform::Object> m_pOutcome;     // hears the first bootstrap's end
     bool m_bStarted = false;
 };
 

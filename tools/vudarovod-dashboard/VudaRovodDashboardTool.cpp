@@ -9,11 +9,8 @@
 // on, so that a run's frames do not depend on how fast the service answers.
 //   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...
 //                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N]
-#include "VRDelegatesContainer.h"
 #include "VudaRovod.h"
 
-#include "Common/VRCallbackable.h"
-#include "Common/VRDelegate.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "USer/VRUser.h"
 
@@ -64,23 +61,6 @@ public:
         return true;
     }
 };
-
-// Waits for the first bootstrap's end.
-class BootstrapOutcome final : public platform::Object, public VRCallbackable {
-    PLATFORM_OBJECT_CLASS()
-public:
-    bool canReceiveCallbacksNow() const override { return true; }
-    void ended(platform::Object*) { m_bEnded = true; }
-    bool m_bEnded = false;
-};
-
-const platform::ClassInfo& BootstrapOutcome::staticClass()
-{
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<BootstrapOutcome>("VRDashboardToolOutcome", platform::Object::staticClass())
-            ->action<&BootstrapOutcome::ended>("ended:");
-    return s_class;
-}
 
 // The friend picker's delegate when the tool opens it: a pick is printed as `picked ID "NAME"`;
 // a cancel shows in the screen lines.
@@ -201,15 +181,12 @@ int run(const Options& options)
         } else {
             if (options.bApprove)
                 tools::SocialToolSession::approve();
-            platform::Ref<BootstrapOutcome> outcome = platform::makeRef<BootstrapOutcome>();
             platform::Ref<PickerDelegate> picker = platform::makeRef<PickerDelegate>();
             session.start(nullptr);
             if (tools::SocialToolSession::willSend()) {
-                VudaRovod::addBootstrapDelegates(VRDelegate(outcome.get(), platform::Selector::named("ended:")),
-                                                 VRDelegate(outcome.get(), platform::Selector::named("ended:")));
                 const platform::Clock& real = platform::SystemClock::instance();
                 const int64_t limit = real.monotonicMicros() + kBootstrapWait;
-                while (!outcome->m_bEnded && real.monotonicMicros() < limit)
+                while (!session.bootstrapOutcome() && real.monotonicMicros() < limit)
                     screen.loop().runFor(20'000);
             }
             if (options.open.empty())

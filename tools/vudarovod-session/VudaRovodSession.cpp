@@ -12,8 +12,6 @@
 #include "VRDelegatesContainer.h"
 #include "VudaRovod.h"
 
-#include "Common/VRCallbackable.h"
-#include "Common/VRDelegate.h"
 #include "SocialToolSession.h"
 #include "ValueOptions.h"
 
@@ -68,25 +66,6 @@ const platform::ClassInfo& NoticePrinter::staticClass()
     static const platform::ClassInfo& s_class =
         platform::ClassInfo::define<NoticePrinter>("VRSessionToolNoticePrinter", platform::Object::staticClass())
             ->action<&NoticePrinter::isAllowed>("isVudaRovodNotificationAllowed:");
-    return s_class;
-}
-
-// Waits for the first bootstrap's end.
-class BootstrapOutcome final : public platform::Object, public VRCallbackable {
-    PLATFORM_OBJECT_CLASS()
-public:
-    bool canReceiveCallbacksNow() const override { return true; }
-    void succeeded(platform::Object*) { m_outcome = true; }
-    void failed(platform::Object*) { m_outcome = false; }
-    std::optional<bool> m_outcome;  // none until it ends
-};
-
-const platform::ClassInfo& BootstrapOutcome::staticClass()
-{
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<BootstrapOutcome>("VRSessionToolOutcome", platform::Object::staticClass())
-            ->action<&BootstrapOutcome::succeeded>("succeeded:")
-            .action<&BootstrapOutcome::failed>("failed:");
     return s_class;
 }
 
@@ -146,13 +125,9 @@ int main(int argc, char** argv)
     const bool sending = tools::SocialToolSession::willSend();
 
     platform::Ref<NoticePrinter> notices = platform::makeRef<NoticePrinter>();
-    platform::Ref<BootstrapOutcome> outcome = platform::makeRef<BootstrapOutcome>();
     platform::Ref<VRDelegatesContainer> delegates =
         VRDelegatesContainer::containerWithVudaRovodDelegate(nullptr, nullptr, notices.get());
     session.start(delegates.get());
-    // The first bootstrap is on its way; its end reaches these as well.
-    VudaRovod::addBootstrapDelegates(VRDelegate(outcome.get(), platform::Selector::named("succeeded:")),
-                                     VRDelegate(outcome.get(), platform::Selector::named("failed:")));
 
     platform::RunLoop& loop = platform::RunLoop::main();
     const platform::Clock& clock = platform::SystemClock::instance();
@@ -162,7 +137,7 @@ int main(int argc, char** argv)
     for (;;) {
         reportPresence();
         const int64_t now = clock.monotonicMicros();
-        const bool ended = !sending || outcome->m_outcome.has_value();
+        const bool ended = !sending || session.bootstrapOutcome().has_value();
         if (runLimit >= 0 ? (ended && now >= runLimit) : (ended || now >= bootstrapLimit))
             break;
         loop.runFor(20'000);
@@ -171,7 +146,7 @@ int main(int argc, char** argv)
     if (!sending)
         std::printf("bootstrap not sent\n");
     else
-        std::printf("bootstrap %s\n", outcome->m_outcome.value_or(false) && VudaRovod::isOnline() ? "online" : "failed");
+        std::printf("bootstrap %s\n", session.bootstrapOutcome().value_or(false) && VudaRovod::isOnline() ? "online" : "failed");
     std::printf("user %s %s\n", VudaRovod::lastLoggedInUserId().c_str(), VudaRovod::lastLoggedInUserName().value_or("").c_str());
     VRProvider* provider = VudaRovod::provider();
     std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
