@@ -331,7 +331,7 @@ TEST_F(ChallengeTest, TheSendModalIsThePageInANavigationControllerWithCancel)
     startOffline("42");
     VudaRovod::installScreens(&m_screens);
     VRChallengeService::displaySendChallengeModal("7", "Hold the bridge", {'a', 'b', 'c'});
-    EXPECT_THAT(m_screens.m_calls, ElementsAre("modal VRNavigationController"));
+    EXPECT_THAT(m_screens.m_calls, ElementsAre("modal VRFramedNavigationController"));
     RecordingPage* page = presentedPage(m_screens);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->classInfo().name(), "VRSendChallengeController");

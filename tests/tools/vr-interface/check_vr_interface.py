@@ -139,16 +139,18 @@ def main():
             check(size == "480 320", "screenshot size " + size)
             shots[landscape] = data
 
-        # The landscape overlay: the dark green panel in the middle with the light spinner on it,
-        # dimmed game around it.
+        # The landscape overlay: the strip along the bottom edge with the dark green centre panel
+        # and the light spinner on it, its patterned edges out to the sides, the game dimmed above.
         data = shots[True]
         at = lambda x, y: data[(y * 480 + x) * 4:(y * 480 + x) * 4 + 3]
-        corner = at(195, 115)
-        check(abs(corner[0] - 24) < 12 and abs(corner[1] - 74) < 14 and abs(corner[2] - 74) < 14,
+        corner = at(195, 300)
+        check(abs(corner[0] - 30) < 16 and abs(corner[1] - 82) < 16 and abs(corner[2] - 81) < 16,
               "panel colour %r" % (corner,))
         edge = at(20, 20)
         check(max(edge) < 40, "dimmed game %r" % (edge,))
-        light = sum(1 for y in range(140, 180) for x in range(220, 260) if min(at(x, y)) > 150)
+        strip = at(20, 300)
+        check(max(strip) < 60 and strip[1] > edge[1], "the strip's edge beside the panel %r" % (strip,))
+        light = sum(1 for y in range(262, 310) for x in range(215, 265) if min(at(x, y)) > 150)
         check(light > 20, "the spinner shows (%d light pixels)" % light)
 
         # The tabbed page header: its file reads, and its screenshot shows the segments, the
