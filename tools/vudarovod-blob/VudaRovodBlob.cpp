@@ -1,6 +1,6 @@
 // vudarovod-blob: the stored blob form and the S3 transfers from the command line.
 //   pack IN OUT       writes the stored form of IN (a container, or the raw bytes when packing
-//                     saves nothing); prints nothing
+//                     saves nothing and they do not begin with the magic); prints nothing
 //   unpack IN OUT     writes the bytes the stored blob IN holds; a damaged container prints the
 //                     reason on standard error, exits 1 and writes nothing
 //   s3-upload --action URL --key K --access-key-id A --acl ACL --policy P --signature S IN

@@ -100,6 +100,24 @@ class BlobToolTest(unittest.TestCase):
                 self.assertEqual(self.run_tool("unpack", self.path("python"), self.path("back")), (0, "", ""))
                 self.assertEqual(self.read("back"), raw)
 
+    def test_a_blob_that_begins_with_the_magic_is_packed_as_a_container(self):
+        noise = random.Random(3)
+        cases = {
+            "magic and noise": MAGIC + bytes(noise.getrandbits(8) for _ in range(40)),
+            "magic and a zero size": MAGIC + struct.pack("<I", 0) + b"twelve bytes and more",
+            "a packed container": container(b"wave 3;" * 100),
+            "the magic alone": MAGIC,
+        }
+        for name, raw in cases.items():
+            with self.subTest(case=name):
+                self.write("raw", raw)
+                self.assertEqual(self.run_tool("pack", self.path("raw"), self.path("packed")), (0, "", ""))
+                packed = self.read("packed")
+                self.assertEqual(packed, container(raw))
+                self.assertEqual(unpack(packed), raw)
+                self.assertEqual(self.run_tool("unpack", self.path("packed"), self.path("back")), (0, "", ""))
+                self.assertEqual(self.read("back"), raw)
+
     def test_a_damaged_container_is_refused_without_writing(self):
         good = container(b"z" * 4000)
         cases = {

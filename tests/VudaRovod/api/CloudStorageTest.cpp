@@ -172,6 +172,47 @@ TEST_F(CloudStorageTest, UploadDownloadAndIndexRoundTripThroughTheContainer)
     EXPECT_EQ(entries, (std::vector<std::string>{"tk campaign", "tk options"}));
 }
 
+// Raw bytes that begin with the container's magic are stored in container form (even when that
+// is larger), so they come back whole: bytes after the magic that do not inflate, a zero size
+// field that would drop the header, and a blob that is itself a packed container.
+TEST_F(CloudStorageTest, ABlobThatBeginsWithTheMagicIsStoredAsAContainerAndComesBackWhole)
+{
+    VRData damaged = bytesOf("VRZLHDR0");
+    const VRData noise = randomBytes(40, 3);
+    damaged.insert(damaged.end(), noise.begin(), noise.end());
+    VRData zeroSize = bytesOf("VRZLHDR0");
+    zeroSize.insert(zeroSize.end(), {0, 0, 0, 0});
+    const VRData tail = bytesOf("twelve bytes and more");
+    zeroSize.insert(zeroSize.end(), tail.begin(), tail.end());
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "wave " + std::to_string(i % 9) + ";";
+    const VRData nested = VRCompressableData::serializedDataFromData(bytesOf(text));
+    ASSERT_EQ(nested.size() > 8 ? std::string(nested.begin(), nested.begin() + 8) : std::string(), "VRZLHDR0");
+
+    const std::vector<std::pair<std::string, VRData>> blobs = {{"damaged", damaged}, {"zeroSize", zeroSize}, {"nested", nested}};
+    for (const auto& [key, blob] : blobs)
+        VRCloudStorageService::uploadBlob(blob, key, m_pJournal->success(), m_pJournal->failure());
+    runUntilCalls(blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        SCOPED_TRACE(blobs[i].first);
+        ASSERT_EQ(m_pJournal->m_calls.at(i), "success");
+        const std::string kept = stored(blobs[i].first);
+        EXPECT_EQ(kept.substr(0, 8), "VRZLHDR0");
+        // The stored size field is the blob's own length.
+        ASSERT_GE(kept.size(), 12u);
+        EXPECT_EQ(static_cast<uint8_t>(kept[8]) | static_cast<uint8_t>(kept[9]) << 8, blobs[i].second.size());
+    }
+    for (const auto& [key, blob] : blobs)
+        VRCloudStorageService::downloadBlobWithKey(key, m_pJournal->success(), m_pJournal->failure());
+    runUntilCalls(2 * blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        SCOPED_TRACE(blobs[i].first);
+        ASSERT_EQ(m_pJournal->m_calls.at(blobs.size() + i), "success");
+        EXPECT_EQ(hexOf(dataOfCall(blobs.size() + i)), hexOf(blobs[i].second));
+    }
+}
+
 TEST_F(CloudStorageTest, FailuresMapTo504WithoutAResponseTo507ForUploadsAndElseTo404)
 {
     const struct {

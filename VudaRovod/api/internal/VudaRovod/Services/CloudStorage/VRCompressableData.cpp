@@ -160,7 +160,9 @@ void VRCompressableData::compress()
     VRData compressed(compressedLength);
     if (::compress(compressed.data(), &compressedLength, m_data.data(), static_cast<uLong>(m_data.size())) != Z_OK)
         return;
-    if (compressedLength + kHeaderSize >= m_data.size())
+    // Raw bytes that begin with the magic would read back as a container: they are always
+    // stored in container form, even when that is larger.
+    if (compressedLength + kHeaderSize >= m_data.size() && !startsWithMagic(m_data))
         return;  // the container would not save space
     compressed.resize(compressedLength);
     m_nUncompressedSize = static_cast<uint32_t>(m_data.size());

@@ -24,7 +24,7 @@ public:
     VRCompressableData() = default;
 
     // The stored form: the raw input when compression is disabled, else a container made with
-    // compression (the raw bytes when that saves nothing).
+    // compression (the raw bytes when that saves nothing, unless they begin with the magic).
     static VRData serializedDataFromData(const VRData& data);
     // The bytes a stored blob holds: the raw input when compression is disabled; otherwise the
     // container read from it and inflated. Null for a container that does not inflate to exactly
@@ -43,7 +43,8 @@ public:
     // data unchanged when not compressed, else magic, size and the stream.
     VRData serializedData() const;
     // Compresses in place when compression is not disabled, data is not empty and the container
-    // would be smaller than the raw bytes.
+    // would be smaller than the raw bytes, or the raw bytes begin with the magic (they would be
+    // read back as a container).
     void compress();
     // Inflates in place; false (nothing changed) when that fails.
     bool uncompress();
