@@ -81,11 +81,19 @@ const RuleCase kRules[] = {
     {"descending, worse: kept and not posted", "7", {100}, 90, false, "keep", "100|pending\n90|synced\n"},
     {"descending, better: posted", "7", {100}, 110, false, "post", "110|pending\n100|synced\n"},
     {"descending, equal with a blob: posted", "7", {100}, 100, true, "post", "100|pending\n"},
-    {"descending, equal without a blob: not posted", "7", {100}, 100, false, "keep", "100|synced\n"},
+    {"descending, equal without a blob: not posted, and the pending row stays pending", "7", {100}, 100, false, "keep",
+     "100|pending\n"},
+    {"ascending, equal without a blob: the pending row stays pending", "8", {60}, 60, false, "keep", "60|pending\n"},
     {"ascending, better: posted", "8", {60}, 50, false, "post", "50|pending\n60|synced\n"},
     {"ascending, worse: not posted", "8", {60}, 70, false, "keep", "60|pending\n70|synced\n"},
     {"lower scores taken: posted, the newest stays pending", "6", {100}, 40, false, "post", "100|synced\n40|pending\n"},
     {"the first score: posted", "7", {}, 5, false, "post", "5|pending\n"},
+    {"lower scores taken: a score worse than the ten kept leaves the pending one", "6",
+     {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, 5, false, "post",
+     "1000|pending\n900|synced\n800|synced\n700|synced\n600|synced\n500|synced\n400|synced\n300|synced\n200|synced\n"
+     "100|synced\n"},
+    {"lower scores taken: a score within the ten kept becomes the pending one", "6", {100, 1000}, 5, false, "post",
+     "1000|synced\n100|synced\n5|pending\n"},
     {"the eleventh score removes the worst", "7", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 110, false, "post",
      "110|pending\n100|synced\n90|synced\n80|synced\n70|synced\n60|synced\n50|synced\n40|synced\n30|synced\n20|synced\n"},
     {"a signed 64-bit comparison", "7", {-5}, 9'000'000'000'000'000'000, false, "post",
@@ -112,17 +120,19 @@ TEST_F(HighScoreTest, AddToExistingAddsTheBestAndBoardsItDoesNotKnowAreAlwaysPos
     EXPECT_EQ(sqlite("SELECT count(*) FROM high_scores WHERE leaderboard_id = 99;"), "0\n");
 }
 
-// The aggregate takes the change of its part's best; a worse score changes neither.
-TEST_F(HighScoreTest, AggregateParentsFollowTheChangeOfTheBest)
+// The aggregate takes the difference between the new score and its part's previous best, which
+// is negative for a worse score.
+TEST_F(HighScoreTest, AggregateParentsTakeTheDifferenceToTheBestEvenWhenNegative)
 {
     startOffline();
     sqlite(kBoards);
     post(100, "7");
     EXPECT_EQ(sqlite("SELECT score, quote(server_sync_at) IS NOT 'NULL' FROM high_scores WHERE leaderboard_id = 9;"), "100|1\n");
     post(150, "7");
-    EXPECT_EQ(sqlite("SELECT max(score) FROM high_scores WHERE leaderboard_id = 9;"), "150\n");
+    EXPECT_EQ(rows("9"), "150|synced\n100|synced\n");
     post(120, "7");
-    EXPECT_EQ(sqlite("SELECT max(score) FROM high_scores WHERE leaderboard_id = 9;"), "150\n");
+    EXPECT_EQ(rows("9"), "150|synced\n120|synced\n100|synced\n");
+    EXPECT_EQ(rows("7"), "150|pending\n120|synced\n100|synced\n");
     // An inactive aggregate is no parent.
     post(30, "8");
     EXPECT_EQ(sqlite("SELECT count(*) FROM high_scores WHERE leaderboard_id = 10;"), "0\n");
@@ -157,6 +167,44 @@ TEST_F(HighScoreTest, OfflineAScoreWaitsWithItsNoticeAndGoesInOneBatchAfterLogin
                 ElementsAre("high_scores[][leaderboard_id]", "high_scores[][score]", "high_scores[][has_blob]",
                             "high_scores[][leaderboard_id]", "high_scores[][score]", "high_scores[][has_blob]"));
     EXPECT_EQ(rows("7"), "120|synced\n100|synced\n");
+}
+
+// Recorded offline: the same score twice, and on a board that takes lower scores one worse than
+// the ten kept. After the login each pending score reaches the server once, in one batch.
+TEST_F(HighScoreTest, AnEqualScoreOrOneWorseThanTheTenKeptLosesNoPendingScore)
+{
+    startUnreachable();
+    sqlite(kBoards);
+    // The service knows board 6 too, so that its scores are accepted and synchronised.
+    std::string world = worldJson();
+    world.insert(world.find("],\n      \"aggregations\""),
+                 R"(, {"id": "6", "name": "Last", "descending_sort_order": "1", "active": "1", "visible": "1", "is_aggregate": "0",
+         "allow_posting_lower_scores": "1", "start_version": "0001.00.00", "end_version": "0009.00.00"})");
+    m_server.social(world);
+    platform::Ref<Answer> answer = platform::makeRef<Answer>();
+    VRHighScoreService::setHighScore(100, std::string("7"), true, answer->success(), answer->failure());
+    VRHighScoreService::setHighScore(100, std::string("7"), true, answer->success(), answer->failure());
+    for (int64_t value = 100; value <= 1000; value += 100)
+        VRHighScoreService::setHighScore(value, std::string("6"), true, answer->success(), answer->failure());
+    VRHighScoreService::setHighScore(5, std::string("6"), true, answer->success(), answer->failure());
+    EXPECT_EQ(rows("7"), "100|pending\n");
+    EXPECT_EQ(sqlite("SELECT score FROM high_scores WHERE user_id = 42 AND leaderboard_id = 6 AND server_sync_at IS NULL;"),
+              "1000\n");
+    comeOnline();
+    runUntilRequests(kScores, 1);
+    runUntil([&] { return sqlite("SELECT count(*) FROM high_scores WHERE server_sync_at IS NULL;") == "0\n"; });
+    const std::vector<ServiceFixture::Request> sent = requestsTo(kScores);
+    ASSERT_EQ(sent.size(), 1u);
+    std::vector<std::string> posted;
+    std::string board;
+    for (const auto& [name, value] : sent[0].m_params) {
+        if (name == "high_scores[][leaderboard_id]")
+            board = value;
+        else if (name == "high_scores[][score]")
+            posted.push_back(board + " " + value);
+    }
+    EXPECT_THAT(posted, UnorderedElementsAre("7 100", "6 1000"));
+    EXPECT_EQ(sqlite("SELECT count(*) FROM high_scores WHERE server_sync_at IS NULL;"), "0\n");
 }
 
 TEST_F(HighScoreTest, OnlineAPostIsSentAndItsAcceptanceSynchronisesTheRow)

@@ -98,6 +98,35 @@ class OfflineToolTest(unittest.TestCase):
         # Outside the version window nothing is listed.
         self.assertEqual(self.run_tool("--app-version", "3", "list"), [])
 
+    def test_scores_of_an_old_table_an_equal_score_and_one_worse_than_the_ten_kept(self):
+        config = os.path.join(self.dir, "config.xml")
+        with open(config, "w") as out:
+            out.write(CONFIG.replace("<leaderboard_aggregations/>", "").replace(
+                "</leaderboards>",
+                "<leaderboard><id>6</id><name>Last</name><active>1</active><visible>1</visible>"
+                "<descending_sort_order>1</descending_sort_order><allow_posting_lower_scores>1</allow_posting_lower_scores>"
+                "<start_version>0001.00.00</start_version><end_version>0002.00.00</end_version></leaderboard>"
+                "</leaderboards><leaderboard_aggregations/>"))
+        # A table from before versions were kept: no version row, no custom data or blob column.
+        os.makedirs(os.path.dirname(self.store))
+        with sqlite3.connect(self.store) as db:
+            db.executescript(
+                "CREATE TABLE high_scores(user_id INTEGER NOT NULL,leaderboard_id INTEGER NOT NULL,score INTEGER DEFAULT 0,"
+                "server_sync_at INTEGER DEFAULT NULL,UNIQUE(leaderboard_id, user_id, score));"
+                "INSERT INTO high_scores VALUES(42,7,50,5);")
+        db.close()
+        self.assertEqual(self.run_tool("--config", config, "open"), sorted(VERSIONS + ["offline_config_file_date %d"
+                                                                                        % int(os.stat(config).st_mtime)]))
+        self.assertEqual(self.run_tool("--user", "42", "score", "7", "100"), ["post", "100 pending", "50 synced"])
+        # The same score again is not posted, and the pending row stays pending.
+        self.assertEqual(self.run_tool("score", "7", "100"), ["keep", "100 pending", "50 synced"])
+        for value in range(100, 1100, 100):
+            self.run_tool("score", "6", str(value))
+        # A score worse than the ten kept falls out at once and leaves the pending one as it was.
+        self.assertEqual(self.run_tool("score", "6", "5"),
+                         ["post"] + ["%d %s" % (v, "pending" if v == 1000 else "synced") for v in range(1000, 0, -100)])
+        self.assertEqual(self.run_tool("pending"), ["score 6 1000", "score 7 100"])
+
     def test_a_store_that_cannot_be_opened_fails_with_the_reason(self):
         with open(os.path.join(self.dir, "Documents"), "w") as out:
             out.write("a file where the documents folder belongs")

@@ -171,6 +171,14 @@ const UpgradeCase kUpgrades[] = {
      "INSERT INTO high_scores VALUES(42,7,100,NULL);",
      "SELECT user_id, leaderboard_id, score, quote(display_text), quote(custom_data), quote(blob) FROM high_scores;",
      "42|7|100|NULL|NULL|NULL\n"},
+    {"high scores without a version row gain custom data and blobs",
+     "CREATE TABLE table_versions(name TEXT NOT NULL,version INTEGER NOT NULL,UNIQUE(name));"
+     "INSERT INTO table_versions VALUES('unlocked_achievements',2);"
+     "CREATE TABLE high_scores(user_id INTEGER NOT NULL,leaderboard_id INTEGER NOT NULL,score INTEGER DEFAULT 0,"
+     "server_sync_at INTEGER DEFAULT NULL,UNIQUE(leaderboard_id, user_id, score));"
+     "INSERT INTO high_scores VALUES(42,7,100,NULL);",
+     "SELECT user_id, leaderboard_id, score, quote(display_text), quote(custom_data), quote(blob) FROM high_scores;",
+     "42|7|100|NULL|NULL|NULL\n"},
     {"high scores at version 2 gain blobs",
      "CREATE TABLE table_versions(name TEXT NOT NULL,version INTEGER NOT NULL,UNIQUE(name));"
      "INSERT INTO table_versions VALUES('unlocked_achievements',2);INSERT INTO table_versions VALUES('high_scores',2);"

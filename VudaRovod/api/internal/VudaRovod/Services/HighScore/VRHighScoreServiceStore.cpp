@@ -28,6 +28,7 @@ VRSqlQuery sNullUserLeaderboardsQuery;
 VRSqlQuery sDropNullUserDuplicatesQuery;
 VRSqlQuery sDropNullUserRepeatsQuery;
 VRSqlQuery sStoredBlobQuery;
+VRSqlQuery sPendingRowQuery;
 // The statements built from a board's sort order (and the override flag, and a list's length):
 // each variant is prepared on first use and kept, with its text beside it, until the service goes.
 struct BuiltQuery {
@@ -98,6 +99,17 @@ std::optional<int64_t> localUsersBest(const std::string& leaderboardId, bool des
     return bestStoredScore(user ? user->resourceId() : std::string(), leaderboardId, descending);
 }
 
+// Whether the user holds this score on the board as a row still waiting to be sent.
+bool isPendingRow(const std::string& userId, const std::string& leaderboardId, int64_t score)
+{
+    sPendingRowQuery.bind("user_id", userId);
+    sPendingRowQuery.bind("leaderboard_id", leaderboardId);
+    sPendingRowQuery.bind("score", VROfflineStore::decimal(score));
+    const bool pending = sPendingRowQuery.execute();
+    sPendingRowQuery.resetQuery();
+    return pending;
+}
+
 } // namespace
 
 VRHighScoreService::~VRHighScoreService()
@@ -105,7 +117,7 @@ VRHighScoreService::~VRHighScoreService()
     if (!VRServiceSingleton<VRHighScoreService>::isCurrentOrGone(this))
         return;
     for (VRSqlQuery* query : {&sPendingHighScoresQuery, &sMakeOnlyOneSynchQuery, &sChangeNullUserQuery, &sNullUserLeaderboardsQuery,
-                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery, &sStoredBlobQuery})
+                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery, &sStoredBlobQuery, &sPendingRowQuery})
         query->destroyQueryNow();
     for (bool flag : {false, true}) {
         sSetHighScoreQuery[flag].query.destroyQueryNow();
@@ -159,6 +171,12 @@ void VRHighScoreService::setupOfflineSupport(bool dropTables)
     } else {
         VROfflineStore::run("ALTER TABLE high_scores ADD COLUMN blob BLOB DEFAULT NULL");
     }
+    // A store written before versions were kept reads as version 0 but may hold an old table:
+    // the columns decide, or every later score write would fail.
+    if (!VROfflineStore::columnExists("high_scores", "custom_data"))
+        VROfflineStore::run("ALTER TABLE high_scores ADD COLUMN custom_data TEXT DEFAULT NULL");
+    if (!VROfflineStore::columnExists("high_scores", "blob"))
+        VROfflineStore::run("ALTER TABLE high_scores ADD COLUMN blob BLOB DEFAULT NULL");
     if (version != 3)
         VROfflineService::setTableVersion("high_scores", 3);
     transaction.commit();
@@ -180,6 +198,9 @@ void VRHighScoreService::setupOfflineSupport(bool dropTables)
     sStoredBlobQuery.reset(database,
                            "SELECT blob FROM high_scores WHERE user_id = :user_id AND leaderboard_id = :leaderboard_id AND "
                            "score = :score");
+    sPendingRowQuery.reset(database,
+                           "SELECT score FROM high_scores WHERE user_id = :user_id AND leaderboard_id = :leaderboard_id AND "
+                           "score = :score AND server_sync_at IS NULL");
     sDropNullUserRepeatsQuery.reset(database,
                                     "DELETE FROM high_scores WHERE (user_id IS NULL OR user_id = 0) AND rowid NOT IN (SELECT "
                                     "MIN(rowid) FROM high_scores WHERE user_id IS NULL OR user_id = 0 GROUP BY "
@@ -212,14 +233,18 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
         *shouldSubmit = submit;
 
     VRSqlSavepoint savepoint(VROfflineStore::database(), "high_score");
-    VRSqlQuery& setQuery = built(sSetHighScoreQuery[entry.overrideExisting], buildSetHighScoreQuery, entry.overrideExisting);
+    if (!syncTime && !submit)
+        syncTime = VROfflineStore::decimal(VROfflineStore::nowSeconds());
+    // A score that is not submitted would be written as sent: an equal score recorded again never
+    // replaces the pending row it equals, or that score would never reach the server.
+    const bool overrideExisting =
+        entry.overrideExisting && !(!submit && !entry.serverDate && isPendingRow(entry.userId, entry.leaderboardId, score));
+    VRSqlQuery& setQuery = built(sSetHighScoreQuery[overrideExisting], buildSetHighScoreQuery, overrideExisting);
     setQuery.bind("user_id", userIdOrNone(entry.userId));
     setQuery.bind("leaderboard_id", entry.leaderboardId);
     setQuery.bind("score", VROfflineStore::decimal(score));
     setQuery.bind("display_text", entry.displayText);
     setQuery.bind("custom_data", entry.customData);
-    if (!syncTime && !submit)
-        syncTime = VROfflineStore::decimal(VROfflineStore::nowSeconds());
     setQuery.bind("server_sync_at", syncTime);
     // Bindings outlive a reset: a score without a blob must not keep the last one's.
     if (entry.blob)
@@ -236,8 +261,13 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
     keepQuery.bind("user_id", entry.userId);
     keepQuery.bind("leaderboard_id", entry.leaderboardId);
     std::optional<std::string> best;
+    bool survived = true;
     if (keepQuery.execute()) {
         const std::optional<std::string> keep = keepQuery.getText("keep_score");
+        if (keep) {
+            const int64_t worstKept = VRXmlText::longLongValue(*keep);
+            survived = descending ? score >= worstKept : score <= worstKept;
+        }
         best = keepQuery.getText("high_score");
         keepQuery.resetQuery();
         VRSqlQuery& deleteQuery = built(sDeleteScoresQuery[descending], buildDeleteScoresQuery, descending);
@@ -249,26 +279,26 @@ bool VRHighScoreService::localSetHighScore(const LocalScore& entry, bool* should
     keepQuery.resetQuery();
 
     // At most one pending row per user and board: the best, or the newest where lower scores
-    // are taken.
-    sMakeOnlyOneSynchQuery.bind("score", board->m_bAllowPostingLowerScores ? VROfflineStore::decimal(score) : best);
-    sMakeOnlyOneSynchQuery.bind("server_sync_at", lastSync);
-    sMakeOnlyOneSynchQuery.bind("user_id", entry.userId);
-    sMakeOnlyOneSynchQuery.bind("leaderboard_id", entry.leaderboardId);
-    sMakeOnlyOneSynchQuery.executeWrite();
+    // are taken. A newest score that fell out of the ten kept is gone: the pending rows stay as
+    // they were, or a score waiting to be sent would be marked as sent.
+    if (!board->m_bAllowPostingLowerScores || survived) {
+        sMakeOnlyOneSynchQuery.bind("score", board->m_bAllowPostingLowerScores ? VROfflineStore::decimal(score) : best);
+        sMakeOnlyOneSynchQuery.bind("server_sync_at", lastSync);
+        sMakeOnlyOneSynchQuery.bind("user_id", entry.userId);
+        sMakeOnlyOneSynchQuery.bind("leaderboard_id", entry.leaderboardId);
+        sMakeOnlyOneSynchQuery.executeWrite();
+    }
 
-    // The aggregate boards take the change of this board's kept score. A score that is not better
-    // on a board that keeps the best changed nothing, so their totals stay.
-    const bool changed = board->m_bAllowPostingLowerScores || !hasPrevious || better;
-    if (changed) {
-        for (const platform::Ref<VRLeaderboard_Sync>& parent : VRLeaderboardService::getAggregateParents(entry.leaderboardId)) {
-            LocalScore part;
-            part.score = score - previous;
-            part.leaderboardId = parent->resourceId();
-            part.userId = entry.userId;
-            part.serverDate = static_cast<double>(VROfflineStore::nowSeconds());
-            part.addToExisting = true;
-            localSetHighScore(part, nullptr);
-        }
+    // The aggregate boards take the difference to the previous best, which is negative for a
+    // worse score.
+    for (const platform::Ref<VRLeaderboard_Sync>& parent : VRLeaderboardService::getAggregateParents(entry.leaderboardId)) {
+        LocalScore part;
+        part.score = score - previous;
+        part.leaderboardId = parent->resourceId();
+        part.userId = entry.userId;
+        part.serverDate = static_cast<double>(VROfflineStore::nowSeconds());
+        part.addToExisting = true;
+        localSetHighScore(part, nullptr);
     }
     return savepoint.release();
 }

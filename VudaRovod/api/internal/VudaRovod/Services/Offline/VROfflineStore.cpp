@@ -38,4 +38,14 @@ bool tableExists(const char* name)
     return found;
 }
 
+bool columnExists(const char* table, const char* column)
+{
+    VRSqlQuery query(database(), "SELECT name FROM pragma_table_info(:table) WHERE name = :column");
+    query.bind("table", table);
+    query.bind("column", column);
+    const bool found = query.execute();
+    query.resetQuery();
+    return found;
+}
+
 } // namespace VROfflineStore

@@ -20,5 +20,7 @@ std::string decimal(int64_t value);
 bool run(const char* sql);
 // True when the store has a table of that name.
 bool tableExists(const char* name);
+// Whether the table has a column of that name (false for a missing table).
+bool columnExists(const char* table, const char* column);
 
 } // namespace VROfflineStore
