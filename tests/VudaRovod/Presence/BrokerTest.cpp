@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 
 using namespace presence_test;
 
@@ -17,11 +19,15 @@ public:
     std::vector<std::string> events;
     bool connected = false;
     bool disconnected = false;
+    bool acknowledges = false;  // each message, as a subscription with client acknowledgement needs
 
-    void stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders& headers) override
+    void stompClientMessageReceived(VRStompClient* client, const std::string& body, const VRStompHeaders& headers) override
     {
         const std::string* destination = VRStompFindHeader(headers, "destination");
         events.push_back("message " + (destination != nullptr ? *destination : std::string("?")) + " " + body);
+        const std::string* messageId = VRStompFindHeader(headers, "message-id");
+        if (acknowledges && messageId != nullptr)
+            client->ack(*messageId);
     }
     void stompClientDidConnect(VRStompClient*) override { connected = true; }
     void stompClientDidDisconnect(VRStompClient*) override { disconnected = true; }
@@ -54,6 +60,19 @@ protected:
         return platform::makeRef<VRStompClient>("localhost", m_nPort, "player", passcode, &delegate, true, tls);
     }
 
+    // Logs in and waits for CONNECTED; false when the broker closed or refused instead.
+    bool logInAndWait(BrokerDelegate& delegate, platform::Ref<VRStompClient>& client)
+    {
+        client = logIn(delegate);
+        return pumpUntil([&] { return delegate.connected || delegate.disconnected; }, 20) && delegate.connected;
+    }
+    // Subscribes to the queue asking for a receipt, and waits for it.
+    bool subscribe(VRStompClient& client, BrokerDelegate& delegate, const std::string& queue, const std::string& ack)
+    {
+        client.subscribeToDestination(queue, VRStompHeaders{{"receipt", "subscribed"}, {"ack", ack}});
+        return pumpUntil([&] { return !delegate.events.empty(); }, 20) && delegate.events[0] == "receipt subscribed";
+    }
+
     uint16_t m_nPort = 0;
 };
 
@@ -61,25 +80,67 @@ TEST_F(BrokerTest, AMessageSentByASecondConnectionReachesTheSubscriber)
 {
     const std::string queue = "/queue/ravelmoor-presence-" + std::to_string(getpid());
     BrokerDelegate listener;
-    platform::Ref<VRStompClient> subscriber = logIn(listener);
-    ASSERT_TRUE(pumpUntil([&] { return listener.connected || listener.disconnected; }, 20));
-    ASSERT_TRUE(listener.connected);
+    platform::Ref<VRStompClient> subscriber;
+    ASSERT_TRUE(logInAndWait(listener, subscriber));
     EXPECT_TRUE(subscriber->socket()->isSecure());
     EXPECT_FALSE(subscriber->sessionId().empty());
-    subscriber->subscribeToDestination(queue, VRStompHeaders{{"receipt", "subscribed"}, {"ack", "auto"}});
-    ASSERT_TRUE(pumpUntil([&] { return !listener.events.empty(); }, 20));
-    EXPECT_EQ(listener.events[0], "receipt subscribed");
+    ASSERT_TRUE(subscribe(*subscriber, listener, queue, "auto"));
 
     BrokerDelegate sender;
-    platform::Ref<VRStompClient> second = logIn(sender);
-    ASSERT_TRUE(pumpUntil([&] { return sender.connected || sender.disconnected; }, 20));
-    ASSERT_TRUE(sender.connected);
+    platform::Ref<VRStompClient> second;
+    ASSERT_TRUE(logInAndWait(sender, second));
     EXPECT_NE(second->sessionId(), subscriber->sessionId());
     second->sendMessage("hello from the second connection", queue);
     ASSERT_TRUE(pumpUntil([&] { return listener.events.size() == 2; }, 20));
     // The body as the broker sends it back: our line feed, its NUL, and the parser's line feed.
     EXPECT_EQ(listener.events[1], "message " + queue + " hello from the second connection\n" + std::string(1, '\0') + "\n");
     EXPECT_TRUE(sender.events.empty());
+}
+
+// A body holding NULs (sent with its content-length) and one that is not UTF-8 arrive whole and
+// are acknowledged: a later subscriber to the queue gets neither again, only the next message.
+TEST_F(BrokerTest, BodiesWithNulsOrNotUtf8ArriveWholeAndAreAcknowledged)
+{
+    const std::string queue = "/queue/ravelmoor-bytes-" + std::to_string(getpid());
+    BrokerDelegate listener;
+    listener.acknowledges = true;
+    platform::Ref<VRStompClient> subscriber;
+    ASSERT_TRUE(logInAndWait(listener, subscriber));
+    ASSERT_TRUE(subscribe(*subscriber, listener, queue, "client"));
+
+    BrokerDelegate sender;
+    platform::Ref<VRStompClient> second;
+    ASSERT_TRUE(logInAndWait(sender, second));
+    const std::string withNuls = std::string("one") + '\0' + "two" + '\0';
+    // The frame's line feed after the body belongs to it too.
+    second->sendFrame("SEND", {{"destination", queue}, {"content-length", std::to_string(withNuls.size() + 1)}}, &withNuls);
+    second->sendMessage("caf\xe9 cr\xe8me", queue);
+    ASSERT_TRUE(pumpUntil([&] { return listener.events.size() == 3 || listener.disconnected; }, 20));
+    const std::string end = "\n" + std::string(1, '\0') + "\n";
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"receipt subscribed", "message " + queue + " " + withNuls + end,
+                                                          "message " + queue + " caf\xe9 cr\xe8me" + end}));
+    // The broker takes frames in order: once it confirms the unsubscription it has had both
+    // acknowledgements (what is unacknowledged goes back to the queue).
+    subscriber->sendFrame("UNSUBSCRIBE", {{"destination", queue}, {"receipt", "left"}}, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return listener.events.size() == 4 || listener.disconnected; }, 20));
+    EXPECT_EQ(listener.events.back(), "receipt left");
+    subscriber->disconnect();
+
+    BrokerDelegate later;
+    platform::Ref<VRStompClient> again;
+    ASSERT_TRUE(logInAndWait(later, again));
+    ASSERT_TRUE(subscribe(*again, later, queue, "auto"));
+    second->sendMessage("marker", queue);
+    const std::string marker = "message " + queue + " marker" + end;
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::find(later.events.begin(), later.events.end(), marker) != later.events.end() || later.disconnected;
+    }, 20));
+    std::vector<std::string> messages;
+    for (const std::string& event : later.events) {
+        if (event.rfind("message ", 0) == 0)
+            messages.push_back(event);
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{marker}));
 }
 
 TEST_F(BrokerTest, AWrongPasscodeIsAnsweredWithAnError)

@@ -84,6 +84,17 @@ TEST(StompFrameTest, ParsesAsTheWireHasIt)
         {"body lines keep their line feeds", nul("ERROR\nmessage:m\n\nline 1\n\nline 3"), "ERROR", {{"message", "m"}},
          "line 1\n\n" + nul("line 3") + "\n"},
         {"no body", "CONNECTED\nsession:s\n", "CONNECTED", {{"session", "s"}}, ""},
+        {"a run of heart-beat line feeds dropped", nul("\n\n\nMESSAGE\nmessage-id:9\n\nafter"), "MESSAGE",
+         {{"message-id", "9"}}, nul("after") + "\n"},
+        {"a body of its content-length keeps its NULs and line feeds",
+         nul("MESSAGE\ncontent-length:7\nmessage-id:4\n\n" + nul("a\nb") + nul("cd")), "MESSAGE",
+         {{"content-length", "7"}, {"message-id", "4"}}, nul(nul("a\nb") + nul("cd")) + "\n"},
+        {"heart-beats before a frame with a content-length", nul("\n\nMESSAGE\ncontent-length:0\n\n"), "MESSAGE",
+         {{"content-length", "0"}}, nul("") + "\n"},
+        {"an unreadable content-length is no length", nul("MESSAGE\ncontent-length:x1\n\nbody"), "MESSAGE",
+         {{"content-length", "x1"}}, nul("body") + "\n"},
+        {"bytes that are not UTF-8 are parsed all the same", nul("MESSAGE\nmessage-id:\xff\xfe\n\ncaf\xe9"), "MESSAGE",
+         {{"message-id", "\xff\xfe"}}, nul("caf\xe9") + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +104,22 @@ TEST(StompFrameTest, ParsesAsTheWireHasIt)
         EXPECT_EQ(frame.headers, c.headers);
         EXPECT_EQ(frame.body, c.body);
     }
+    // A body that does not end with the frame's NUL at its content-length is no frame.
     VRStompFrame frame;
-    EXPECT_FALSE(VRStompFrame::parse(nul("MESSAGE\nmessage-id:\xff\xfe\n\nx"), frame));
+    EXPECT_FALSE(VRStompFrame::parse(nul("MESSAGE\ncontent-length:2\n\nlonger"), frame));
+    EXPECT_FALSE(VRStompFrame::parse(nul("MESSAGE\ncontent-length:9\n\nab"), frame));
+}
+
+TEST(StompFrameTest, AContentLengthThatRunsPastTheFirstNulAsksForTheRest)
+{
+    // Read up to the first NUL: "ab" NUL of a 5-byte body; the rest is "cd" and the frame's NUL.
+    const std::string head = "\n\nMESSAGE\ncontent-length:5\n\n";
+    EXPECT_EQ(VRStompFrame::wholeLength(nul(head + "ab")), head.size() + 6);
+    EXPECT_EQ(VRStompFrame::wholeLength(nul(head + "ab") + "cd" + nul("")), head.size() + 6);
+    EXPECT_EQ(VRStompFrame::wholeLength(nul("MESSAGE\n\nplain")), nul("MESSAGE\n\nplain").size());
+    EXPECT_EQ(VRStompFrame::wholeLength(nul("MESSAGE\ncontent-length:1")), nul("MESSAGE\ncontent-length:1").size());
+    const std::string huge = "MESSAGE\ncontent-length:" + std::to_string(VRStompFrame::kMaxContentLength + 1) + "\n\n";
+    EXPECT_EQ(VRStompFrame::wholeLength(nul(huge)), nul(huge).size()) << "a length beyond the limit is not waited for";
 }
 
 class StompClientTest : public LoopTest {
@@ -213,12 +238,14 @@ TEST_F(StompClientTest, ReceivedFramesAreDispatchedWhateverTheSegments)
     ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 4; }));
     sendAll(m_nPeer, nul("RECEIPT\nreceipt-id:r-1\n\n") + nul("ERROR\nmessage:no\n\nwhy") + nul("SHOUT\n\n") +
                          nul("MESSAGE\nmessage-id:\xc3\x28\n\nbroken") + nul("MESSAGE\nmessage-id:10\n\nafter"));
-    ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 7; }));
+    // A frame that is not UTF-8 is delivered as its bytes.
+    ASSERT_TRUE(pumpUntil([&] { return delegate.events.size() == 8; }));
     EXPECT_EQ(delegate.events,
               (std::vector<std::string>{"connected ", "message message-id=7 destination=q body=" + nul("hello") + "\n",
                                         "message message-id=8 body=" + nul("world") + "\n",
                                         "message message-id=9 body=" + nul("in pieces") + "\n", "receipt r-1",
                                         "error no / " + nul("why") + "\n",
+                                        "message message-id=\xc3\x28 body=" + nul("broken") + "\n",
                                         "message message-id=10 body=" + nul("after") + "\n"}));
     EXPECT_EQ(m_pClient->sessionId(), "S-42");  // set after the delegate heard of the connection
 
@@ -337,7 +364,12 @@ TEST_F(StompScriptedServerTest, ScenariosOfWellFormedAndBadFrames)
           "message message-id=8 destination=/queue/a body=" + nul("world") + "\n"}},
         {"bad",
          {"connected ", "message no colon here= message-id=1 body=" + nul("first") + "\n",
-          "message message-id=last body=" + nul("ok") + "\n"}},
+          "message message-id=\xff\xfe body=" + nul("broken") + "\n", "message message-id=last body=" + nul("ok") + "\n"}},
+        {"lengths",
+         {"connected ", "message content-length=8 message-id=n1 body=" + nul(nul("one") + nul("two")) + "\n",
+          "message message-id=beats body=" + nul("after three") + "\n",
+          "message content-length=0 message-id=empty body=" + nul("") + "\n",
+          "message message-id=latin body=" + nul("caf\xe9") + "\n", "message message-id=last body=" + nul("ok") + "\n"}},
         {"receipt",
          {"connected ", "receipt r-9", "error bad thing / " + nul("details here") + "\n",
           "message message-id=after body=" + nul("still here") + "\n"}},

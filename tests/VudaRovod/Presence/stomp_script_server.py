@@ -30,11 +30,19 @@ SCENARIOS = {
     "cut": [("bytes", MESSAGE), ("send", b"\nMESSAGE\nmessage-id:8\n\nsecond\x00")],
     # two frames in one segment
     "two": [("send", MESSAGE + b"MESSAGE\nmessage-id:8\ndestination:/queue/a\n\nworld\x00")],
-    # a header line without ":", an unknown command, bytes that are not UTF-8, then a good frame
+    # a header line without ":", an unknown command, bytes that are not UTF-8 (delivered as they
+    # are), then a good frame
     "bad": [("send", b"MESSAGE\nno colon here\nmessage-id:1\n\nfirst\x00"
                      b"SHOUT\nx:y\n\n\x00"
                      b"MESSAGE\nmessage-id:\xff\xfe\n\nbroken\x00"
                      b"MESSAGE\nmessage-id:last\n\nok\x00")],
+    # a body with NULs of its content-length written one byte at a time, three heart-beat line
+    # feeds, an empty body of its length, a body that is not UTF-8, then a good frame
+    "lengths": [("bytes", b"MESSAGE\ncontent-length:8\nmessage-id:n1\n\none\x00two\x00\x00"),
+                ("send", b"\n\n\nMESSAGE\nmessage-id:beats\n\nafter three\x00"
+                         b"MESSAGE\ncontent-length:0\nmessage-id:empty\n\n\x00"
+                         b"MESSAGE\nmessage-id:latin\n\ncaf\xe9\x00"
+                         b"\nMESSAGE\nmessage-id:last\n\nok\x00")],
     "receipt": [("send", b"RECEIPT\nreceipt-id:r-9\n\n\x00"
                          b"ERROR\nmessage:bad thing\n\ndetails here\x00"
                          b"MESSAGE\nmessage-id:after\n\nstill here\x00")],

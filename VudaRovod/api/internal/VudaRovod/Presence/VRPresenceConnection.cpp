@@ -85,7 +85,9 @@ VRStompHeaders VRPresenceConnection::subscriptionHeaders()
 std::string VRPresenceConnection::withoutNul(const std::string& body)
 {
     std::string text = body;
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    const size_t closing = text.rfind('\0');
+    if (closing != std::string::npos)
+        text.erase(closing, 1);
     return text;
 }
 

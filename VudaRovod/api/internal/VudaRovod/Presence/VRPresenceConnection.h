@@ -78,7 +78,8 @@ public:
 
     // The headers of the subscription to the queue.
     static VRStompHeaders subscriptionHeaders();
-    // A frame body without its NUL characters.
+    // A frame body without the frame's closing NUL (the last one); NULs of a body sent with its
+    // content-length stay.
     static std::string withoutNul(const std::string& body);
 
 private:

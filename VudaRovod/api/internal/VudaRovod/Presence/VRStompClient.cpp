@@ -2,6 +2,7 @@
 #include "Presence/VRStompClient.h"
 
 #include "Common/VRLog.h"
+#include "Common/VRUtf8.h"
 
 void VRStompClientDelegate::stompClientDidConnect(VRStompClient*) {}
 void VRStompClientDelegate::stompClientDidDisconnect(VRStompClient*) {}
@@ -182,9 +183,24 @@ void VRStompClient::onSocketDidSecure(VREventSocket*, bool secured)
 void VRStompClient::onSocketDidReadData(VREventSocket*, const std::string& data, long)
 {
     platform::Ref<VRStompClient> keep(this);  // the delegate may let the client go
+    m_sPartialFrame += data;
+    // A body whose content-length runs past the NUL just read holds NULs of its own: the rest of
+    // the frame is read by its length.
+    const size_t whole = VRStompFrame::wholeLength(m_sPartialFrame);
+    if (whole > m_sPartialFrame.size()) {
+        m_pSocket->readDataToLength(whole - m_sPartialFrame.size(), -1, kReadTag);
+        return;
+    }
+    const std::string bytes = std::move(m_sPartialFrame);
+    m_sPartialFrame.clear();
     VRStompFrame frame;
-    if (VRStompFrame::parse(data, frame))
+    if (VRStompFrame::parse(bytes, frame)) {
+        if (!VRIsValidUtf8(bytes))
+            VRLog("StompService: a %s frame that is not UTF-8 is delivered as its bytes", frame.command.c_str());
         dispatch(frame);
+    } else {
+        VRLog("StompService: a frame whose body does not end at its content-length was dropped");
+    }
     if (m_pSocket && m_pSocket->delegate() == this)
         readFrame();
 }
@@ -219,6 +235,7 @@ void VRStompClient::onSocketWillDisconnectWithError(VREventSocket*, const VREven
 void VRStompClient::onSocketDidDisconnect(VREventSocket*)
 {
     platform::Ref<VRStompClient> keep(this);
+    m_sPartialFrame.clear();
     if (m_pDelegate != nullptr)
         m_pDelegate->stompClientDidDisconnect(this);
 }

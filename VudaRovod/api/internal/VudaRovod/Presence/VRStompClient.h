@@ -107,4 +107,5 @@ private:
     bool m_bAutoconnect = false;                   // send CONNECT once TLS is up
     VREventSocketTLSSettings m_tls;
     VREventSocketResult m_lastSocketError;
+    std::string m_sPartialFrame;                   // a frame whose content-length body is still being read
 };

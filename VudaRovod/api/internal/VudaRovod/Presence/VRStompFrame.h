@@ -24,9 +24,17 @@ struct VRStompFrame {
     // "\n" and NUL. Without a body the frame ends in two line feeds and NUL.
     static std::string build(const std::string& command, const VRStompHeaders& headers, const std::string* body);
 
-    // Parses the bytes of one frame up to and including its NUL. A leading empty line (what may
-    // follow the previous frame's NUL) is dropped; values keep their colons; a line without ":"
-    // is a name with an empty value; after the first empty line every line goes to the body
-    // followed by "\n". False for bytes that are not UTF-8.
+    // Bodies announced longer than this are not waited for: the frame ends at its first NUL.
+    static constexpr size_t kMaxContentLength = 16 * 1024 * 1024;
+
+    // Parses the bytes of one frame up to and including its NUL. Leading line feeds (heart-beats
+    // and what may follow the previous frame's NUL) are dropped; values keep their colons; a line
+    // without ":" is a name with an empty value. With a "content-length" header the body is that
+    // many bytes (NULs included) followed by the frame's NUL and "\n"; otherwise every line after
+    // the first empty one goes to the body followed by "\n". Bytes that are not UTF-8 are parsed
+    // all the same. False when the bytes after a content-length body are not the frame's NUL.
     static bool parse(const std::string& bytes, VRStompFrame& frame);
+    // How many bytes the frame that begins these bytes (read up to a NUL) takes: more than were
+    // read when its "content-length" announces a body that runs past that NUL, else their size.
+    static size_t wholeLength(const std::string& bytes);
 };
