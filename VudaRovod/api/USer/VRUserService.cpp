@@ -119,7 +119,9 @@ void VRUserService::findUsersForLocalDevice(const VRDelegate& onSuccess, const V
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("udid", platform::DeviceIdentifier::current());
-    sharedInstance()._performAction("users/for_device.xml", &parameters, "GET", onSuccess, onFailure, 0, nullptr, false);
+    // The device's accounts are asked for without the user's authentication: the consumer signs.
+    sharedInstance()._performAction("users/for_device.xml", &parameters, "GET", onSuccess, onFailure, 0, nullptr, false,
+                                    true);
 }
 
 void VRUserService::setUserLocation(const std::optional<std::string>& userId, const platform::Location& location,

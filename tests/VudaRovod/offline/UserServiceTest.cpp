@@ -7,8 +7,10 @@
 #include "ClientApplication/VRGameProfilePageComparisonInfo.h"
 #include "Credential/VRHttpBasicCredential.h"
 #include "USer/VRUserService.h"
+#include "VudaRovod.h"
 
 #include "coding/KeyedArchive.h"
+#include "location/LocationManager.h"
 
 #include <gmock/gmock.h>
 
@@ -108,6 +110,9 @@ TEST_F(UserServiceTest, RequestsAndTheirParameters)
     runUntil([&] { return m_pAnswer->m_nSuccesses == 2; });
     const ServiceFixture::Request device = requestsTo("/users/for_device.xml").at(0);
     EXPECT_EQ(parameterOf(device, "udid")->size(), 40u);
+    // Signed by the consumer alone, without the logged-in user's token.
+    EXPECT_EQ(device.m_sVerdict, "ok");
+    EXPECT_EQ(device.m_sToken, "-");
 
     // No id asks for "@me"; the reply is a credential.
     VRUserService::getEmailForUser(std::nullopt, m_pAnswer->success(), m_pAnswer->failure());
@@ -131,6 +136,36 @@ TEST_F(UserServiceTest, RequestsAndTheirParameters)
     EXPECT_EQ(parameterOf(refused, "lng"), "-2.250000");
     EXPECT_THAT(parameterNames(requestsTo("/users/42/set_location.xml").at(0)), ElementsAre("lat", "lng", "allowed"));
     EXPECT_EQ(parameterOf(requestsTo("/users/42/set_location.xml").at(0), "allowed"), "1");
+}
+
+// Sharing turned on by the first position sends "allowed" once; a later start, with sharing
+// already on, sends the position alone.
+TEST_F(UserServiceTest, TheLocationSaysAllowedOnlyWhenSharingIsTurnedOn)
+{
+    platform::ScriptedLocationManager* manager = nullptr;
+    const platform::LocationManager::Factory previous = platform::LocationManager::installFactory([&manager] {
+        auto made = std::make_unique<platform::ScriptedLocationManager>();
+        manager = made.get();
+        return made;
+    });
+    startOnline();
+    VudaRovod::setUserDistanceUnit(0);
+    std::vector<ServiceFixture::Request> sent;
+    for (const double latitude : {59.5, 60.25}) {
+        manager = nullptr;
+        VudaRovod::startLocationManagerIfAllowed();
+        ASSERT_NE(manager, nullptr);
+        manager->deliverLocation({latitude, 24.75});
+        runUntil([&] { return (sent = requestsTo("/users/@me/set_location.xml")).size() == (latitude < 60 ? 1u : 2u); });
+    }
+    VudaRovod::setUserLocation(nullptr);
+    platform::LocationManager::installFactory(previous);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(VudaRovod::userDistanceUnit(), 2);
+    EXPECT_THAT(parameterNames(sent[0]), ElementsAre("lat", "lng", "allowed"));
+    EXPECT_EQ(parameterOf(sent[0], "allowed"), "1");
+    EXPECT_THAT(parameterNames(sent[1]), ElementsAre("lat", "lng"));
+    EXPECT_EQ(parameterOf(sent[1], "lat"), "60.250000");
 }
 
 TEST(HttpBasicCredential, AnArchiveKeepsBothTruthValuesAndEveryText)

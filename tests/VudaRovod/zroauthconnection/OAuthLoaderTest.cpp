@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -149,6 +150,8 @@ TEST_F(OAuthLoaderTest, EveryMethodAndBodyKindVerifiesAtTheServer)
                                                          {"a/", std::string("2")}};
         if (kind.blob)
             parameters.push_back(ZRURLRequestParameter::withBlob("blob", std::string("\0\1\2 bytes", 9), "blob"));
+        // Neither value nor blob: "none=" in a query or form, only a boundary line in multipart.
+        parameters.emplace_back("none", std::nullopt);
         m_pJournal->m_calls.clear();
         platform::Ref<ZROAuthAPIRequestLoader> request = loader(path, kind.method, parameters);
         request->loadSynchronously(false);
@@ -160,6 +163,10 @@ TEST_F(OAuthLoaderTest, EveryMethodAndBodyKindVerifiesAtTheServer)
     for (const ServiceFixture::Request& request : seen) {
         EXPECT_EQ(request.m_sVerdict, "ok") << request.m_sMethod << " " << request.m_sPath;
         EXPECT_EQ(request.m_sToken, "tk");
+        const bool multipart = request.m_sPath.ends_with("/blob");
+        const bool none = std::any_of(request.m_params.begin(), request.m_params.end(),
+                                      [](const auto& parameter) { return parameter.first == "none"; });
+        EXPECT_EQ(none, !multipart) << request.m_sPath << ": only a multipart body leaves it out";
     }
 }
 
@@ -282,6 +289,40 @@ TEST_F(OAuthLoaderTest, SynchronousLoadsCallNoDelegateAndWithoutCredentialsNothi
     platform::RunLoop::main().runFor(50'000);
     EXPECT_TRUE(m_pJournal->m_calls.empty());
     EXPECT_EQ(m_server.requests().size(), 1u) << "only the first load reached the server";
+}
+
+// A method the client cannot sign with: nothing reaches the server, and the load fails with
+// the reason (after the call that started it, or at once for a synchronous load).
+TEST_F(OAuthLoaderTest, AnUnsupportedSignatureMethodSendsNothingAndFailsWithTheReason)
+{
+    m_server.route({"GET", "/unsigned", 200, "never", {}, "", 0});
+    m_pCredentials->setSignatureMethod(std::string("RSA-SHA1"));
+    platform::Ref<ZROAuthAPIRequestLoader> request = loader("/unsigned");
+    request->loadSynchronously(false);
+    EXPECT_TRUE(m_pJournal->m_calls.empty()) << "not during the call";
+    runUntilCalled();
+    EXPECT_EQ(m_pJournal->m_calls, (std::vector<std::string>{"failure"}));
+    ASSERT_TRUE(request->error().has_value());
+    EXPECT_EQ(request->error()->m_sDomain, ZROAuthAPIRequestLoader::kErrorDomain);
+    EXPECT_EQ(request->error()->m_sDescription,
+              "Unsupported Signature Method: The signature method \"RSA-SHA1\" is not currently support by ZROAuthConnection");
+    EXPECT_EQ(request->oauthResponse().statusCode(), 0);
+    EXPECT_EQ(m_notes, (std::vector<std::string>{ZROAuthNotificationErrorHasOccurred}));
+
+    platform::Ref<ZROAuthAPIRequestLoader> synchronous = loader("/unsigned");
+    synchronous->loadSynchronously(true);
+    ASSERT_TRUE(synchronous->error().has_value());
+    EXPECT_EQ(synchronous->data(), "");
+    platform::RunLoop::main().runFor(30'000);
+    EXPECT_EQ(m_pJournal->m_calls.size(), 1u);
+    EXPECT_TRUE(m_server.requests().empty()) << "the server saw nothing";
+
+    // A cancelled load hears nothing either.
+    platform::Ref<ZROAuthAPIRequestLoader> cancelled = loader("/unsigned");
+    cancelled->loadSynchronously(false);
+    cancelled->cancel();
+    platform::RunLoop::main().runFor(30'000);
+    EXPECT_EQ(m_pJournal->m_calls.size(), 1u);
 }
 
 TEST_F(OAuthLoaderTest, HttpsReachesATrustedAuthoritysServerAndRefusesASelfSignedOne)

@@ -360,7 +360,7 @@ TEST_F(OAuthSigningTest, MultipartBodyAndHeadersByteForByte)
         b + "Content-Disposition: form-data; name=\"name\"\r\n\r\na b\r\n" +
         b + "Content-Disposition: form-data; name=\"data\"; filename=\"data.png\"\r\nContent-Type: png\r\n"
             "Content-Transfer-Encoding: binary\r\n\r\n\x01\x02\r\n" +
-        b + "Content-Disposition: form-data; name=\"none\"\r\n\r\n\r\n" +  // no value: an empty part, as it is signed
+        b +  // no value and no blob: only the boundary line
         b;
     EXPECT_EQ(post.m_sBody.substr(0, expectedStart.size()), expectedStart);
     const std::string expectedEnd = b + "Content-Disposition: form-data; name=\"oauth_signature\"\r\n\r\nk&\r\n"

@@ -41,11 +41,12 @@ VRLocation::~VRLocation()
 void VRLocation::didUpdateToLocation(const platform::Location& location)
 {
     m_userLocation = location;
-    // Sharing was either never asked (it is now on) or is on: a tracker runs only then, so the
-    // position is always sent as allowed, on the first start and every later one.
-    if (VudaRovod::userDistanceUnit() == 0)
+    // The first location after sharing was never asked turns it on, and only that update tells
+    // the service the player allowed it; later starts send the position alone.
+    if (VudaRovod::userDistanceUnit() == 0) {
+        m_bUserAllowed = true;
         VudaRovod::setUserDistanceUnit(2);
-    m_bUserAllowed = VudaRovod::userDistanceUnit() == 2;
+    }
     stopUpdatingLocation();
     const platform::Ref<VRLocation> keep(this);
     platform::RunLoop::main().post([keep] { keep->updateUserLocation(); });

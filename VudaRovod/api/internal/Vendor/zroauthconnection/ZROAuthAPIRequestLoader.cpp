@@ -1,10 +1,13 @@
 // The request loader.
 #include "ZROAuthAPIRequestLoader.h"
 
+#include "ZROAuthSignatureParameter.h"
+
 #include "Common/VRLog.h"
 
 #include "notify/NotificationCenter.h"
 #include "objects/Values.h"
+#include "runloop/RunLoop.h"
 
 const char* const ZROAuthNotificationRequestTokenReceived = "ZROAuthNotificationRequestTokenReceived";
 const char* const ZROAuthNotificationAccessTokenReceived = "ZROAuthNotificationAccessTokenReceived";
@@ -60,6 +63,32 @@ bool ZROAuthAPIRequestLoader::checkCredentials() const
     return true;
 }
 
+bool ZROAuthAPIRequestLoader::refuseUnsignable(bool synchronously)
+{
+    const std::string method = m_pCredentials->signatureMethod().value_or("");
+    if (ZROAuthSignatureParameter::isSupportedMethod(method))
+        return false;
+    // A request that cannot be signed is never sent: it fails with the reason.
+    platform::UrlError error;
+    error.m_sDomain = kErrorDomain;
+    error.m_nCode = static_cast<int>(platform::UrlErrorCode::Unknown);
+    error.m_sDescription = ZROAuthSignatureParameter::unsupportedMethodReason(method);
+    VRLog("%s", error.m_sDescription.c_str());
+    m_error = error;
+    if (!synchronously) {
+        const platform::Ref<ZROAuthAPIRequestLoader> keep(this);
+        // Like every failure, it is reported after the call that started the load.
+        platform::RunLoop::current().post([keep, error] {
+            if (!keep->m_error || keep->m_error->m_sDescription != error.m_sDescription || keep->m_pConnection)
+                return;
+            const VRDelegate onFailure = keep->m_onFailure;
+            postNotification(ZROAuthNotificationErrorHasOccurred);
+            onFailure.invoke(keep.get());
+        });
+    }
+    return true;
+}
+
 void ZROAuthAPIRequestLoader::loadSynchronously(bool synchronously)
 {
     m_sData.clear();
@@ -67,7 +96,7 @@ void ZROAuthAPIRequestLoader::loadSynchronously(bool synchronously)
     m_dataAsString.reset();
     m_error.reset();
     m_pConnection.reset();
-    if (!checkCredentials())
+    if (!checkCredentials() || refuseUnsignable(synchronously))
         return;
     if (synchronously) {
         platform::UrlResult result = ZROAuthConnection::sendSynchronousRequest(m_request, *m_pCredentials);

@@ -41,9 +41,14 @@ public:
     VRDelegate& getOnSuccess() { return m_onSuccess; }
     VRDelegate& getOnFailure() { return m_onFailure; }
 
+    // The error domain of a request refused before sending (a signature method that cannot sign).
+    static constexpr const char* kErrorDomain = "ZROAuthConnection";
+
     // Starts afresh (data, response, text and error dropped). Synchronous: the reply is read
     // before returning and no delegate is called. Without credentials or a consumer key nothing
-    // is sent and the programming error is logged.
+    // is sent and the programming error is logged. With a signature method that cannot sign
+    // nothing is sent and the load fails: error() gives the reason, and the failure delegate
+    // runs after this call (not for a synchronous load).
     void loadSynchronously(bool synchronously);
     // The signed request, not sent.
     platform::UrlRequest getConfiguredRequest();
@@ -58,7 +63,8 @@ public:
     const std::string& responseString();
     ZROAuthURLRequest& oauthRequest() { return m_request; }
     const ZROAuthURLResponse& oauthResponse() const { return m_response; }
-    // The transport error of a failed connection (HTTP failures keep their status instead).
+    // The transport error of a failed connection, or the reason a request was not sent (HTTP
+    // failures keep their status instead).
     const std::optional<platform::UrlError>& error() const { return m_error; }
 
     bool canReceiveCallbacksNow() const override { return true; }
@@ -71,6 +77,9 @@ public:
 private:
     void readTokenReply();
     bool checkCredentials() const;
+    // True (and the failure reported, after this call when asynchronous) when the credentials'
+    // signature method cannot sign: nothing is sent.
+    bool refuseUnsignable(bool synchronously);
 
     std::shared_ptr<ZROAuthCredentialConcreteStore> m_pCredentials;  // shared with the API
     ZROAuthURLRequest m_request;

@@ -38,6 +38,15 @@ std::optional<std::string> ZROAuthCredentialConcreteStore::get(const std::string
     return it->second;
 }
 
+std::shared_ptr<ZROAuthCredentialConcreteStore> ZROAuthCredentialConcreteStore::consumerOnly() const
+{
+    auto copy = std::make_shared<ZROAuthCredentialConcreteStore>(*this);
+    for (const char* key : {kZROAuthCredentialRequestToken, kZROAuthCredentialRequestTokenSecret, kZROAuthCredentialAccessToken,
+                            kZROAuthCredentialAccessTokenSecret, kZROAuthCredentialSessionHandle})
+        copy->set(key, std::nullopt);
+    return copy;
+}
+
 std::string ZROAuthCredentialConcreteStore::tokenSecret() const
 {
     if (accessToken())

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     // The access token's secret when an access token is held, else the request token's secret
     // when a request token is held, else "".
     std::string tokenSecret() const;
+    // A copy without the tokens and the session handle: what signs a request with the consumer's
+    // credentials alone.
+    std::shared_ptr<ZROAuthCredentialConcreteStore> consumerOnly() const;
+
     // Escaped consumer secret, "&", escaped token secret.
     std::string signingKey() const;
     // Whole seconds since 1970-01-01 UTC, as decimal text.

@@ -20,9 +20,19 @@ ZROAuthSignatureParameter::ZROAuthSignatureParameter(const std::string& paramete
     } else if (signatureMethod == "PLAINTEXT") {
         setValue(secret);
     } else {
-        VRLog("Unsupported Signature Method: The signature method \"%s\" is not currently support by ZROAuthConnection",
-              signatureMethod.c_str());
+        VRLog("%s", unsupportedMethodReason(signatureMethod).c_str());
     }
+}
+
+bool ZROAuthSignatureParameter::isSupportedMethod(const std::string& signatureMethod)
+{
+    return signatureMethod == "HMAC-SHA1" || signatureMethod == "PLAINTEXT";
+}
+
+std::string ZROAuthSignatureParameter::unsupportedMethodReason(const std::string& signatureMethod)
+{
+    return "Unsupported Signature Method: The signature method \"" + signatureMethod +
+           "\" is not currently support by ZROAuthConnection";
 }
 
 std::string ZROAuthSignatureParameter::signatureBaseString(const std::string& parameterString,

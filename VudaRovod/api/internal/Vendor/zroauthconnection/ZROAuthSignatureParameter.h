@@ -10,10 +10,15 @@ class ZROAuthSignatureParameter : public ZRURLRequestParameter {
 public:
     // Signs the text under the secret with the named method: "HMAC-SHA1" signs the base string of
     // (httpMethod, url, text), "PLAINTEXT" gives the secret itself. Any other method is a
-    // programming error: it is logged ("Unsupported Signature Method ...") and the value is
-    // absent, so the request goes out unsigned and the server refuses it.
+    // programming error: it is logged (unsupportedMethodReason) and the value is absent; the
+    // loader never sends such a request (it fails with that reason instead).
     ZROAuthSignatureParameter(const std::string& parameterString, const std::string& secret,
                               const std::string& httpMethod, const std::string& url, const std::string& signatureMethod);
+
+    // Whether requests can be signed with the method.
+    static bool isSupportedMethod(const std::string& signatureMethod);
+    // "Unsupported Signature Method: ..." naming the method.
+    static std::string unsupportedMethodReason(const std::string& signatureMethod);
 
     // httpMethod, "&", escaped normalised URL, "&", escaped parameter string.
     static std::string signatureBaseString(const std::string& parameterString, const std::string& httpMethod,

@@ -68,13 +68,13 @@ std::string ZROAuthURLRequest::createMultipartFormContent(const std::vector<ZRUR
             body += "Content-Transfer-Encoding: binary\r\n\r\n";
             body += *parameter.blob();
             body += "\r\n";
-        } else {
-            // A parameter without a value is signed as "name=", so it is sent as an empty part: a
-            // bare boundary line would leave it out of what the server checks.
+        } else if (parameter.value()) {
             body += "Content-Disposition: form-data; name=\"" + parameter.name() + "\"\r\n\r\n";
-            body += parameter.value().value_or("");
+            body += *parameter.value();
             body += "\r\n";
         }
+        // A parameter with neither value nor blob has only its boundary line (and is not signed
+        // in a multipart body: the server does not see it).
     }
     body += getBoundaryMarkerEnd();
     return body;
@@ -100,6 +100,11 @@ platform::UrlRequest ZROAuthURLRequest::urlRequestSignedWithSecret(const std::st
         }
     }
     const bool hasBinaryData = !blobSignatures.empty();
+    // A multipart body carries a parameter with neither value nor blob as a bare boundary line,
+    // which the server reads as no parameter at all: signing it as "name=" would make the
+    // signature fail.
+    if (hasBinaryData && m_sHttpMethod == "POST")
+        std::erase_if(signedList, [](const ZRURLRequestParameter& parameter) { return !parameter.value(); });
     signedList.insert(signedList.end(), blobSignatures.begin(), blobSignatures.end());
     all.insert(all.end(), blobSignatures.begin(), blobSignatures.end());
 

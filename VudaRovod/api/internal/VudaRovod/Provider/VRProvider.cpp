@@ -113,13 +113,16 @@ platform::Ref<VRRequestHandle> VRProvider::performAction(const std::string& path
                                                          const std::vector<ZRURLRequestParameter>& parameters,
                                                          const std::string& httpMethod, const VRDelegate& onSuccess,
                                                          const VRDelegate& onFailure, int requestType,
-                                                         VRNotificationData* notice, bool requiresAuthentication)
+                                                         VRNotificationData* notice, bool requiresAuthentication,
+                                                         bool signWithConsumerOnly)
 {
     if (!VudaRovod::hasUserApprovedVarod() || VudaRovod::isDisabled())
         return nullptr;
     platform::Ref<ZROAuthAPIRequestLoader> loader = getRequestForAction(path, parameters, httpMethod, onSuccess, onFailure);
     if (!loader)
         return nullptr;
+    if (signWithConsumerOnly && loader->credentials())
+        loader->setCredentials(loader->credentials()->consumerOnly());
     platform::Ref<VRRequestHandle> handle = VRRequestHandle::requestHandle(loader.get());
     actionRequestWithLoader(*loader, requestType, notice, requiresAuthentication);
     return handle;

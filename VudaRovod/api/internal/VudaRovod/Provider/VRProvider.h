@@ -42,11 +42,12 @@ public:
     // sent and neither delegate ever called, before the user approved the service or while it is
     // disabled. Otherwise the request is pending and dispatched on the main thread before this
     // returns. Request types: 0 at once; 1 and 2 behind the notice unless the dashboard shows;
-    // 3 at once with no error handling; any other value never starts.
+    // 3 at once with no error handling; any other value never starts. With signWithConsumerOnly
+    // the request is signed without the session's token, by the consumer's credentials alone.
     platform::Ref<VRRequestHandle> performAction(const std::string& path, const std::vector<ZRURLRequestParameter>& parameters,
                                                  const std::string& httpMethod, const VRDelegate& onSuccess,
                                                  const VRDelegate& onFailure, int requestType, VRNotificationData* notice,
-                                                 bool requiresAuthentication = true);
+                                                 bool requiresAuthentication = true, bool signWithConsumerOnly = false);
     // A plain HTTP service on the settings' serverUrl, cookie handling off.
     static VRPointer<VRHttpService> createHttpService();
 

@@ -143,7 +143,8 @@ platform::Ref<VRRequestHandle> VRService::deleteAction(const std::string& path, 
 platform::Ref<VRRequestHandle> VRService::_performAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
                                                          const std::string& httpMethod, const VRDelegate& onSuccess,
                                                          const VRDelegate& onFailure, int requestType,
-                                                         VRNotificationData* notice, bool requiresAuthentication)
+                                                         VRNotificationData* notice, bool requiresAuthentication,
+                                                         bool signWithConsumerOnly)
 {
     VRProvider* provider = VudaRovod::provider();
     if (provider == nullptr)
@@ -158,7 +159,7 @@ platform::Ref<VRRequestHandle> VRService::_performAction(const std::string& path
     static const platform::Selector s_failed = platform::Selector::named("_onActionFailed:nextCall:");
     return provider->performAction(path, list, httpMethod, VRDelegate(this, s_succeeded, callbacks.get()),
                                    VRDelegate(this, s_failed, callbacks.get()), requestType, notice,
-                                   requiresAuthentication);
+                                   requiresAuthentication, signWithConsumerOnly);
 }
 
 void VRService::_onActionSucceeded(platform::Object* loaderObject, platform::Object* next)

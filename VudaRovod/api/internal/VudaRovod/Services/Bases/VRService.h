@@ -61,7 +61,7 @@ public:
     platform::Ref<VRRequestHandle> _performAction(const std::string& path, VRHttpNestedQueryStringWriter* parameters,
                                                   const std::string& httpMethod, const VRDelegate& onSuccess,
                                                   const VRDelegate& onFailure, int requestType, VRNotificationData* notice,
-                                                  bool requiresAuthentication = true);
+                                                  bool requiresAuthentication = true, bool signWithConsumerOnly = false);
 
     // What a service hands the provider, seen by one process-wide listener just before: for
     // tests and tools that check a request's type and notice beside what the server receives.
