@@ -15,6 +15,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 #include "Kernel/Xml/VRXmlElement.h"
+#include "RequestLine.h"
 #include "ValueOptions.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
@@ -224,10 +225,12 @@ int main(int argc, char** argv)
         return usage("--token and --token-secret go together");
     if (positional.size() < 2)
         return usage("METHOD and PATH are needed");
-    const std::string method = positional[0];
+    const std::string method = tools::upperCaseMethod(positional[0]);
     if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
         return usage("METHOD is GET, POST, PUT or DELETE");
     std::string path = positional[1];
+    if (const std::optional<std::string> refusal = tools::refusedPath(path))
+        return usage(*refusal);
     while (!path.empty() && path.front() == '/')
         path.erase(0, 1);
     VRHttpNestedQueryStringWriter parameters;

@@ -5,6 +5,7 @@
 #include "zroauthconnection/ZROAuthURLRequest.h"
 
 #include "Kernel/Settings/VRSettings.h"
+#include "RequestLine.h"
 #include "ValueOptions.h"
 
 #include <cstdio>
@@ -94,7 +95,9 @@ int main(int argc, char** argv)
         return usage("--token and --token-secret go together");
     if (!url)
         return usage("no URL");
-    const std::string method = methodOption.value_or("GET");
+    if (const std::optional<std::string> refusal = tools::refusedPath(tools::pathOfUrl(*url)))
+        return usage(*refusal);
+    const std::string method = tools::upperCaseMethod(methodOption.value_or("GET"));
 
     VRSettings::Initialize();
     auto credentials = std::make_shared<ZROAuthCredentialConcreteStore>(ZROAuthCredentialConcreteStore::Credentials{

@@ -108,6 +108,21 @@ class CallToolTest(FixtureTestCase):
                 code, _ = self.call(*args)
                 self.assertEqual(code, 64)
 
+    def test_paths_that_cannot_be_signed_as_given_are_refused_and_the_method_is_upper_cased(self):
+        for path in ("things.xml?page=2", "things.xml#top", "users/../things.xml", "./things.xml", "users/./things.xml",
+                     "things/.."):
+            with self.subTest(path=path):
+                code, _ = self.call("GET", path)
+                self.assertEqual(code, 64)
+        self.assertEqual(self.requests(), [], "nothing was sent")
+        self.route("GET", "/things.xml", 200, ITEMS)
+        self.route("POST", "/things.xml", 201, "<resources/>")
+        self.assertEqual(self.call("get", "things.xml")[0], 0)
+        self.assertEqual(self.call("Post", "things.xml", "a=1"), (0, ["status 201"]))
+        self.assertEqual(self.call("fetch", "things.xml")[0], 64)
+        seen = self.requests()
+        self.assertEqual([(r["method"], r["verdict"]) for r in seen], [("GET", "ok"), ("POST", "ok")])
+
 
 if __name__ == "__main__":
     unittest.main()

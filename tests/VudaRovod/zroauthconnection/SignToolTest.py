@@ -93,6 +93,19 @@ class SignToolTest(unittest.TestCase):
             server.stdin.close()
             server.wait(timeout=10)
 
+    def test_paths_that_cannot_be_signed_as_given_are_refused_and_the_method_is_upper_cased(self):
+        for url in ("http://127.0.0.1:9/api/x?page=2", "http://127.0.0.1:9/api/x#top", "http://127.0.0.1:9/api/../x",
+                    "http://127.0.0.1:9/./api/x", "http://127.0.0.1:9/api/.."):
+            with self.subTest(url=url):
+                result = subprocess.run([TOOL] + BASE + [url], capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("usage:", result.stderr)
+        method, url, headers, body = self.check(BASE + ["--method", "post", "http://127.0.0.1:9/api/x", "a=1"])
+        self.assertEqual(method, "POST")
+        self.assertIn(b"a=1&", body)
+        method, url, headers, body = self.check(BASE + ["--method", "delete", "http://127.0.0.1:9/api/x.y/z"])
+        self.assertEqual(method, "DELETE")
+
     def test_bad_command_lines_are_refused(self):
         for args in (["http://127.0.0.1/"], BASE + ["--token", "t", "http://127.0.0.1/"], BASE + ["--bogus"], BASE):
             with self.subTest(args=args):
