@@ -627,30 +627,30 @@ TEST_F(TableHelperTest, TheAlphabeticalIndexLeadsToTheSectionOfTheLetterOrTheNex
     EXPECT_TRUE(page.sectionIndexTitles(table).empty());
 }
 
-TEST_F(TableHelperTest, ServerMadeConditionsAreLoggedAndAnsweredWithNothing)
+// Sections and rows that do not exist and a cell of the wrong class are programming errors: the
+// platform's assertion handler hears of them, and when it returns nothing is answered.
+TEST_F(TableHelperTest, ProgrammingErrorsGoToTheAssertionHandlerAndAreAnsweredWithNothing)
 {
     AssertionRecorder asserts;
     m_pPage->m_cellName = [](Object*) { return std::string("TestPlain"); };
     ProbePage& page = loaded({});
     page.setSections(VRTableControllerHelper::Sections{VRTableSectionDescription::sectionWithTitle("", itemSeries({1}))});
     TableView& table = tableOf(page);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(page.getSectionForIndexPath({5, 0}), nullptr);
     EXPECT_EQ(page.getNumCellsInSection(7), 0u);
     Ref<TableViewCell> past = page.getCellForIndex({0, 4}, table, false);
     Ref<TableViewCell> wrongClass = page.getCellForIndex({0, 0}, table, false);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, HasSubstr("invalid section index 5 in class TestProbeTablePage"));
-    EXPECT_THAT(log, HasSubstr("invalid section index 7 in class TestProbeTablePage"));
-    EXPECT_THAT(log, HasSubstr("Somehow we are requesting a cell outside of the number of rows we have. "
-                               "(expecting 4 but only have 1)"));
-    EXPECT_THAT(log, HasSubstr("Expected UITableCellView named 'TestPlain' to be derived from 'VRTableCellHelper' but "
-                               "was 'VRTestPlainCell'"));
+    EXPECT_THAT(asserts.m_messages,
+                ElementsAre("invalid section index 5 in class TestProbeTablePage",
+                            "invalid section index 7 in class TestProbeTablePage",
+                            "Somehow we are requesting a cell outside of the number of rows we have. (expecting 4 but only "
+                            "have 1)",
+                            "Expected UITableCellView named 'TestPlain' to be derived from 'VRTableCellHelper' but was "
+                            "'VRTestPlainCell'"));
     ASSERT_TRUE(past);
     ASSERT_TRUE(wrongClass);
     EXPECT_EQ(dynamic_cast<VRTableCellHelper*>(wrongClass.get()), nullptr);
     EXPECT_TRUE(wrongClass->reuseIdentifier().empty()) << "an empty cell, never reused";
-    EXPECT_TRUE(asserts.m_messages.empty()) << asserts.m_messages.front();
 }
 
 TEST_F(TableHelperTest, TheBadgeGoesToTheTabOfTheNavigationControllerElseToTheScreensOwn)

@@ -60,6 +60,12 @@ VRTableControllerHelper::~VRTableControllerHelper()
     mTableHeaderController = nullptr;
 }
 
+void VRTableControllerHelper::reportProgrammingError(const std::string& message)
+{
+    // The handler may return (tests record instead): the caller then answers nothing.
+    AssertionHandler::fail(__FILE__, __LINE__, message);
+}
+
 void VRTableControllerHelper::forgotToOverride(const char* hook) const
 {
     char message[256];
@@ -372,12 +378,12 @@ void VRTableControllerHelper::_removeEmptyDataSetView()
 
 // Sections.
 
-VRTableSectionDescription* VRTableControllerHelper::sectionAt(int section, const char* caller)
+VRTableSectionDescription* VRTableControllerHelper::sectionAt(int section, const char*)
 {
     if (!mSections)
         return nullptr;
     if (section < 0 || static_cast<size_t>(section) >= mSections->size()) {
-        VRLog("invalid section index %d in class %s (%s)", section, classInfo().name().c_str(), caller);
+        reportProgrammingError("invalid section index " + std::to_string(section) + " in class " + classInfo().name());
         return nullptr;
     }
     return (*mSections)[static_cast<size_t>(section)].get();

@@ -230,7 +230,14 @@ public:
 protected:
     // Reports a hook the page forgot to fill.
     void forgotToOverride(const char* hook) const;
-    // The section at the index, or null (logged) past the count; null without sections.
+    // A programming error (a section or row that does not exist, a cell of the wrong class, a
+    // row of no known type), reported through the platform's assertion handler.
+    static void reportProgrammingError(const std::string& message);
+    // What an unknown cell type raises: the exception's name and its reason.
+    static constexpr const char* kCellTypeException = "NSTypeException";
+    static constexpr const char* kCellTypeReason = "Unhandledn cell type";
+    // The section at the index, or null (reported as a programming error) past the count; null
+    // without sections.
     VRTableSectionDescription* sectionAt(int section, const char* caller);
     // A streaming section's rows: leading, then one per item of the whole set, then trailing.
     void gatherDataForRow(VRTableSectionDescription& section, size_t row, size_t& dataRow, VRTableCellType& cellType);

@@ -147,8 +147,8 @@ Ref<TableViewCell> VRTableControllerHelper::getCellForIndex(IndexPath indexPath,
     // Rows are numbered from 1 on screen: the first is odd.
     const bool odd = indexPath.row % 2 == 0;
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= count) {
-        VRLog("Somehow we are requesting a cell outside of the number of rows we have. (expecting %d but only have %d)",
-              indexPath.row, static_cast<int>(count));
+        reportProgrammingError("Somehow we are requesting a cell outside of the number of rows we have. (expecting " +
+                               std::to_string(indexPath.row) + " but only have " + std::to_string(count) + ")");
         return emptyCell();
     }
     const size_t row = isNewContentShownAtBottom() ? count - 1 - static_cast<size_t>(indexPath.row)
@@ -187,8 +187,7 @@ Ref<TableViewCell> VRTableControllerHelper::getCellForIndex(IndexPath indexPath,
         resource = getResourceFromSection(objectsOf(*section), dataRow);
         break;
     default:
-        VRLog("Unhandled cell type %d for row %d of section %d in class %s", static_cast<int>(type), indexPath.row,
-              indexPath.section, classInfo().name().c_str());
+        reportProgrammingError(std::string(kCellTypeException) + ": " + kCellTypeReason);
         return emptyCell();
     }
     const bool leading = type == VRTableCellTypeLeading;
@@ -225,8 +224,8 @@ Ref<TableViewCell> VRTableControllerHelper::getCellForIndex(IndexPath indexPath,
     }
     auto* helper = dynamic_cast<VRTableCellHelper*>(cell.get());
     if (helper == nullptr) {
-        VRLog("Expected UITableCellView named '%s' to be derived from '%s' but was '%s'", name.c_str(),
-              VRTableCellHelper::staticClass().name().c_str(), cell->classInfo().name().c_str());
+        reportProgrammingError("Expected UITableCellView named '" + name + "' to be derived from '" +
+                               VRTableCellHelper::staticClass().name() + "' but was '" + cell->classInfo().name() + "'");
         return emptyCell();
     }
     configureCell(cell.get(), leading, trailing, odd);
