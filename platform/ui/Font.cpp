@@ -1,4 +1,4 @@
-// Fonts from the DejaVu Sans faces through FreeType and Cairo.
+// Fonts from the DejaVu Sans faces through FreeType and Cairo, with a CJK fallback face.
 #include "ui/Font.h"
 
 #include "ui/Assertion.h"
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace platform::ui {
 
@@ -62,6 +63,44 @@ cairo_font_face_t* fontFace(Font::Face face)
     return s_faces[index];
 }
 
+// The face for characters DejaVu lacks: the first installed of the CJK faces (one file for every
+// style), loaded once; null when none is installed.
+cairo_font_face_t* fallbackFontFace()
+{
+    static std::once_flag s_once;
+    static cairo_font_face_t* s_face = nullptr;
+    std::call_once(s_once, [] {
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType(&library) != 0)
+            return;
+        std::vector<std::string> candidates = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                                               "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+        if (const char* env = std::getenv("RAVELMOOR_FALLBACK_FONT"); env != nullptr)
+            candidates.insert(candidates.begin(), env);
+        for (const std::string& path : candidates) {
+            FT_Face ftFace = nullptr;
+            if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &ftFace) == 0) {
+                s_face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+                return;
+            }
+        }
+    });
+    return s_face;
+}
+
+// Whether the scaled font's face has a glyph for each character (the face is locked meanwhile).
+std::vector<bool> coverage(cairo_scaled_font_t* font, const std::u32string& chars)
+{
+    std::vector<bool> covered(chars.size(), false);
+    FT_Face face = cairo_ft_scaled_font_lock_face(font);
+    if (face == nullptr)
+        return covered;
+    for (size_t i = 0; i < chars.size(); ++i)
+        covered[i] = FT_Get_Char_Index(face, chars[i]) != 0;
+    cairo_ft_scaled_font_unlock_face(font);
+    return covered;
+}
+
 } // namespace
 
 const ClassInfo& Font::staticClass()
@@ -74,6 +113,13 @@ Font::~Font()
 {
     if (m_pScaled != nullptr)
         cairo_scaled_font_destroy(m_pScaled);
+    if (m_pFallback != nullptr)
+        cairo_scaled_font_destroy(m_pFallback);
+}
+
+bool Font::hasFallbackFace()
+{
+    return fallbackFontFace() != nullptr;
 }
 
 Ref<Font> Font::make(Face face, double size)
@@ -132,6 +178,8 @@ void Font::load() const
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     m_pScaled = cairo_scaled_font_create(fontFace(m_face), &size, &ctm, options);
+    if (cairo_font_face_t* fallback = fallbackFontFace())
+        m_pFallback = cairo_scaled_font_create(fallback, &size, &ctm, options);
     cairo_font_options_destroy(options);
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(m_pScaled, &extents);
@@ -157,21 +205,67 @@ double Font::lineHeight() const
     return m_dAscent + m_dDescent;
 }
 
-double Font::widthOf(std::string_view text) const
+std::vector<Font::Run> Font::runs(std::string_view text) const
 {
     load();
-    const std::string clean = sanitizeUtf8(text);
-    cairo_text_extents_t extents;
-    cairo_scaled_font_text_extents(m_pScaled, clean.c_str(), &extents);
-    return extents.x_advance;
+    const std::u32string chars = decodeUtf8(text);
+    std::vector<Run> out;
+    if (chars.empty())
+        return out;
+    std::vector<bool> fromFallback(chars.size(), false);
+    if (m_pFallback != nullptr) {
+        const std::vector<bool> own = coverage(m_pScaled, chars);
+        if (std::find(own.begin(), own.end(), false) != own.end()) {
+            const std::vector<bool> other = coverage(m_pFallback, chars);
+            for (size_t i = 0; i < chars.size(); ++i)
+                fromFallback[i] = !own[i] && other[i];
+        }
+    }
+    size_t start = 0;
+    for (size_t i = 1; i <= chars.size(); ++i) {
+        if (i == chars.size() || fromFallback[i] != fromFallback[start]) {
+            out.push_back({encodeUtf8(std::u32string_view(chars).substr(start, i - start)),
+                           fromFallback[start] ? m_pFallback : m_pScaled});
+            start = i;
+        }
+    }
+    return out;
+}
+
+double Font::widthOf(std::string_view text) const
+{
+    double width = 0;
+    for (const Run& run : runs(text)) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_text_extents(run.font, run.text.c_str(), &extents);
+        width += extents.x_advance;
+    }
+    return width;
 }
 
 Font::LineExtent Font::lineExtent(std::string_view text) const
 {
-    load();
-    const std::string clean = sanitizeUtf8(text);
-    cairo_text_extents_t extents;
-    cairo_scaled_font_text_extents(m_pScaled, clean.c_str(), &extents);
+    // The runs side by side: the advance is their sum, the inked box their union.
+    cairo_text_extents_t extents{};
+    double pen = 0;
+    double inkLeft = 0, inkRight = 0;
+    bool inked = false;
+    for (const Run& run : runs(text)) {
+        cairo_text_extents_t part;
+        cairo_scaled_font_text_extents(run.font, run.text.c_str(), &part);
+        if (part.width > 0) {
+            const double left = pen + part.x_bearing, right = left + part.width;
+            inkLeft = inked ? std::min(inkLeft, left) : left;
+            inkRight = inked ? std::max(inkRight, right) : right;
+            inked = true;
+        }
+        pen += part.x_advance;
+    }
+    extents.x_advance = pen;
+    if (inked) {
+        extents.x_bearing = inkLeft;
+        extents.width = inkRight - inkLeft;
+    }
     LineExtent out;
     if (extents.width <= 0) {
         out.width = std::ceil(extents.x_advance);

@@ -256,7 +256,6 @@ Size GraphicsContext::drawText(std::string_view text, const Rect& rect, const Fo
 void GraphicsContext::drawTextLayout(const TextLayout& layout, const Rect& rect, const Font& font, TextAlignment alignment)
 {
     cairo_save(m_pCairo);
-    cairo_set_scaled_font(m_pCairo, font.scaledFont());
     setSource(m_fill);
     double y = rect.origin.y;
     for (const TextLine& line : layout.lines) {
@@ -268,7 +267,11 @@ void GraphicsContext::drawTextLayout(const TextLayout& layout, const Rect& rect,
                 x += rect.size.width - line.width;
         }
         cairo_move_to(m_pCairo, std::round(x) + line.offset, std::round(y + layout.ascent));
-        cairo_show_text(m_pCairo, line.text.c_str());
+        // Each run in its face; drawing a run moves the pen by its advance.
+        for (const Font::Run& run : font.runs(line.text)) {
+            cairo_set_scaled_font(m_pCairo, run.font);
+            cairo_show_text(m_pCairo, run.text.c_str());
+        }
         y += layout.lineHeight;
     }
     cairo_restore(m_pCairo);

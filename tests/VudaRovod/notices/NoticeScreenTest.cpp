@@ -4,6 +4,8 @@
 
 #include "HeadlessScreen.h"
 
+#include "ui/Font.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,6 +116,38 @@ TEST_F(NoticeScreenTest, EachKindIsDrawnAlongTheBottomOfALandscapeScreen)
         EXPECT_TRUE(platform::gl::writePng(screen, (dir / (std::string("notice-") + c.name + ".png")).string(), &error)) << error;
         m_loop.run(5.0);
     }
+}
+
+// A player named in a script the DejaVu faces lack: the notice draws the characters from the
+// fallback face. Missing glyphs would all be the same box, so "日本語" and "日日日" would look alike.
+TEST_F(NoticeScreenTest, ChineseAndJapaneseTextIsDrawnAsGlyphsNotBoxes)
+{
+    ASSERT_TRUE(platform::ui::Font::hasFallbackFace()) << "fonts-wqy-microhei (scripts/packages.txt) is not installed";
+    VudaRovod::setDashboardOrientation(3);
+    const auto shown = [&](const std::string& text) {
+        notices().showBackgroundNotice(VRNotificationData::dataWithText(text, 1).get(), VRNotificationStatusSuccess, nullptr);
+        turn();
+        m_loop.run(0.3);
+        platform::gl::Picture picture = platform::gl::rotateToLandscape(draw());
+        m_loop.run(5.0);
+        return picture;
+    };
+    const platform::gl::Picture japanese = shown("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");  // 日本語
+    const platform::gl::Picture repeated = shown("\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5");  // 日日日
+    const platform::gl::Picture empty = shown("");
+    const auto differing = [](const platform::gl::Picture& a, const platform::gl::Picture& b) {
+        int count = 0;
+        for (int y = 0; y < a.nHeight; ++y)
+            for (int x = 0; x < a.nWidth; ++x)
+                count += isNear(a.at(x, y), b.at(x, y)[0], b.at(x, y)[1], b.at(x, y)[2], 24) ? 0 : 1;
+        return count;
+    };
+    EXPECT_GT(differing(japanese, empty), 60) << "the text is drawn";
+    EXPECT_GT(differing(japanese, repeated), 20) << "three different characters, not three missing-glyph boxes";
+    std::string error;
+    const std::filesystem::path dir = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "screens";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(platform::gl::writePng(japanese, (dir / "notice-japanese.png").string(), &error)) << error;
 }
 
 } // namespace

@@ -179,6 +179,11 @@ TEST(TextDrawing, EveryInkedPixelLiesInsideTheMeasuredRectangle)
         {Font::Face::System, 12, "g\xC3\xA9j\xC3\xA0 y\xC3\xBC Qp|", LineBreakMode::MiddleTruncation, 1, 400,
          TextAlignment::Left},
         {Font::Face::Bold, 30, "Wj", LineBreakMode::HeadTruncation, 1, 400, TextAlignment::Center},
+        // Characters of the fallback face between DejaVu's.
+        {Font::Face::System, 20, "Aster \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E 42", LineBreakMode::WordWrap, 1, 300,
+         TextAlignment::Left},
+        {Font::Face::Bold, 16, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E gj",
+         LineBreakMode::CharacterWrap, 0, 60, TextAlignment::Right},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -215,6 +220,58 @@ TEST(TextDrawing, EveryInkedPixelLiesInsideTheMeasuredRectangle)
         EXPECT_GT(inked, 20);
         EXPECT_EQ(outside, 0) << c.text << " " << static_cast<int>(c.mode);
     }
+}
+
+// Characters DejaVu lacks come from the fallback face, one by one, between DejaVu's: drawn as
+// glyphs (three different characters look different, where DejaVu alone draws three equal
+// boxes) and measured run by run.
+TEST(TextDrawing, ChineseAndJapaneseAreDrawnFromTheFallbackFaceNotAsBoxes)
+{
+    ASSERT_TRUE(Font::hasFallbackFace()) << "fonts-wqy-microhei (scripts/packages.txt) is not installed";
+    const auto font = Font::make(Font::Face::System, 20);
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+    const std::string repeated = "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5";  // 日日日
+    const auto draw = [&](const std::string& text, bool dejaVuOnly) {
+        const TextLayout layout = layoutText(text, *font, 400, LineBreakMode::WordWrap, 1);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 60);
+        cairo_t* cr = cairo_create(surface);
+        if (dejaVuOnly) {
+            cairo_set_scaled_font(cr, font->scaledFont());
+            cairo_move_to(cr, 10, 10 + layout.ascent);
+            cairo_show_text(cr, text.c_str());
+        } else {
+            GraphicsContext context(cr);
+            context.setFillColour(Colour::black());
+            context.drawTextLayout(layout, {10, 10, 180, layout.size.height}, *font, TextAlignment::Left);
+        }
+        cairo_destroy(cr);
+        const test::Pixels pixels = test::readSurface(surface);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    const auto differing = [](const test::Pixels& a, const test::Pixels& b) {
+        int count = 0;
+        for (int y = 0; y < a.nHeight; ++y)
+            for (int x = 0; x < a.nWidth; ++x)
+                count += std::abs(int(a.at(x, y)[3]) - int(b.at(x, y)[3])) > 64 ? 1 : 0;
+        return count;
+    };
+    const test::Pixels glyphs = draw(japanese, false);
+    EXPECT_GT(differing(glyphs, draw(repeated, false)), 30) << "three characters, not three missing-glyph boxes";
+    EXPECT_EQ(differing(draw(japanese, true), draw(repeated, true)), 0) << "DejaVu alone draws the same box thrice";
+    EXPECT_GT(differing(glyphs, draw(japanese, true)), 30);
+
+    // Mixed with Latin text: each character from the face that has it, the whole measured as drawn.
+    const std::string mixed = "Aster " + japanese + " 42";
+    const std::vector<Font::Run> runs = font->runs(mixed);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, "Aster ");
+    EXPECT_EQ(runs[1].text, japanese);
+    EXPECT_EQ(runs[2].text, " 42");
+    EXPECT_EQ(runs[0].font, runs[2].font);
+    EXPECT_NE(runs[0].font, runs[1].font);
+    EXPECT_DOUBLE_EQ(font->widthOf(mixed), font->widthOf("Aster ") + font->widthOf(japanese) + font->widthOf(" 42"));
+    // (That the mixed line is drawn inside its measured rectangle is a case of the test above.)
 }
 
 TEST(Label, SizeThatFitsAndVerticalCentring)
