@@ -81,7 +81,7 @@ TEST_F(BundlePictures, WritesBundleDemoPng)
     const auto pMenu = load(SharedImages::FILES[SharedImages::IMAGE_GUI_MENU]);
     m_pGraphics->loadFonts();
 
-    // A piece of Dariviruvo around slots 0-4: roads and numbered pads.
+    // A piece of Dariviruvo around slots 0-4: roads and pads.
     m_pGraphics->drawImage(pMap.get(), 0, 0, 480, 320, 120, 600, 480, 320);
     // The building site strip, frame by frame, and the level digits.
     for (int f = 0; f < res.getFrameCount(Res::RES_BUILDING_SITE); ++f)
