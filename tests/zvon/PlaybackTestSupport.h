@@ -85,11 +85,12 @@ inline std::vector<int16_t> readWav16(const std::string& path, int* channels = n
 // A system mixing 16-bit audio at `rate` into a WAV file, block by block on update().
 class Renderer {
 public:
-    static constexpr unsigned int kBlock = 256;  // frames mixed per update
+    static constexpr unsigned int kBlock = 256;  // frames mixed per update, unless given
 
     // speakerMode RAW: mono for one output channel, else stereo.
     Renderer(const std::string& name, int rate, int outputChannels, int channels = 100, int voices = 64,
-             ZVON_INITFLAGS flags = 0, ZVON_SPEAKERMODE speakerMode = ZVON_SPEAKERMODE_RAW)
+             ZVON_INITFLAGS flags = 0, ZVON_SPEAKERMODE speakerMode = ZVON_SPEAKERMODE_RAW,
+             unsigned int block = kBlock)
         : m_sPath(testFilePath("zvon_playback_", name + ".wav"))
     {
         EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
@@ -100,7 +101,7 @@ public:
         }
         EXPECT_EQ(m_pSystem->setSpeakerMode(speakerMode), ZVON_OK);
         EXPECT_EQ(m_pSystem->setSoftwareChannels(voices), ZVON_OK);
-        EXPECT_EQ(m_pSystem->setDSPBufferSize(kBlock, 4), ZVON_OK);
+        EXPECT_EQ(m_pSystem->setDSPBufferSize(block, 4), ZVON_OK);
         EXPECT_EQ(m_pSystem->init(channels, flags, const_cast<char*>(m_sPath.c_str())), ZVON_OK);
     }
     ~Renderer()

@@ -331,7 +331,27 @@ ZVON_CREATESOUNDEXINFO musicInfo(const Options& options)
     info.cbsize = int(sizeof(info));
     info.dlsname = options.sBank.empty() ? nullptr : options.sBank.c_str();
     info.maxpolyphony = options.nPolyphony;
+    // A stream plays its subsounds itself: it starts on the one asked for.
+    if (options.bStream && options.nSubsound > 0) {
+        info.initialsubsound = options.nSubsound;
+    }
     return info;
+}
+
+// The sound that plays: a sample's subsound, or a stream (started on its subsound at the open).
+ZVON_RESULT heardSound(const Options& options, ZVON::Sound* sound, ZVON::Sound** heard)
+{
+    *heard = sound;
+    if (options.nSubsound < 0) {
+        return ZVON_OK;
+    }
+    if (options.bStream) {
+        int count = 0;
+        const ZVON_RESULT r = sound->getNumSubSounds(&count);
+        return r != ZVON_OK ? r : options.nSubsound < std::max(count, 1) ? ZVON_OK : ZVON_ERR_INVALID_PARAM;
+    }
+    const ZVON_RESULT r = sound->getSubSound(options.nSubsound, heard);
+    return r == ZVON_OK && !*heard ? ZVON_ERR_INVALID_PARAM : r;
 }
 
 // Creates the unit and sets its parameters; reports a failure with the engine's result.
@@ -390,8 +410,8 @@ int main(int argc, char** argv)
                 if (opened != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
-                ZVON::Sound* heard = sound;
-                if (options.nSubsound >= 0 && (sound->getSubSound(options.nSubsound, &heard) != ZVON_OK || !heard)) {
+                ZVON::Sound* heard = nullptr;
+                if (heardSound(options, sound, &heard) != ZVON_OK) {
                     sound->release();
                     continue;
                 }
@@ -537,8 +557,8 @@ int main(int argc, char** argv)
         sounds.push_back(sound);
         ZVON::Sound* played = sound;
         if (options.nSubsound >= 0) {
-            r = sound->getSubSound(options.nSubsound, &played);
-            if (r != ZVON_OK || !played) {
+            r = heardSound(options, sound, &played);
+            if (r != ZVON_OK) {
                 std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", name.c_str(), options.nSubsound, int(r));
                 ++failures;
                 continue;

@@ -234,10 +234,17 @@ ZVON_RESULT ChannelStream::updateStream()
         m_pStream->m_nOpenState = SoundI::kOpenReady;
     }
 
-    // Refill: one block at a time for each block the play cursor has moved past.
+    // Played frames first: what the latest mix took from the ring is free to refill now, or a
+    // small ring (two blocks) would be refilled one update late and play stale frames.
     const uint32_t ring = m_pStream->getRingFrames();
     const uint32_t block = std::max(1u, m_pStream->getBlockFrames());
     const uint32_t read = readRingPosition() % std::max(1u, ring);
+    const uint32_t played = read >= m_nLastRead ? read - m_nLastRead : read + ring - m_nLastRead;
+    m_nLastRead = read;
+    m_nConsumed += played;
+    m_nPlayed += played;
+
+    // Refill: one block at a time for each block the play cursor has moved past.
     for (;;) {
         const uint32_t ahead = m_nConsumed - m_nFilled;  // wraps with the counters
         if (ahead < block || ahead > 0x80000000u) {
@@ -272,11 +279,7 @@ ZVON_RESULT ChannelStream::updateStream()
         }
     }
 
-    // Played frames, the position within the stream and its loops, and the end.
-    uint32_t played = read >= m_nLastRead ? read - m_nLastRead : read + ring - m_nLastRead;
-    m_nLastRead = read;
-    m_nConsumed += played;
-    m_nPlayed += played;
+    // The position within the stream and its loops, and the end.
     const uint32_t length = m_pStream->m_nLength;
     const bool unknown = length == SoundI::kUnknownLength;
     const bool looping = (m_nMode & ZVON_MODE_LOOP_NORMAL) && m_nLoopCount != 0 && m_nLoopLength > 0;

@@ -9,9 +9,7 @@
 
 namespace ZVON {
 
-namespace {
-
-unsigned int textPadding(ZVON_TAGDATATYPE type)
+unsigned int TagNode::textPadding(ZVON_TAGDATATYPE type)
 {
     switch (type) {
     case ZVON_TAGDATATYPE_STRING:
@@ -23,8 +21,6 @@ unsigned int textPadding(ZVON_TAGDATATYPE type)
         return 0;
     }
 }
-
-} // namespace
 
 ZVON_RESULT TagNode::init(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
                           ZVON_TAGDATATYPE dataType)

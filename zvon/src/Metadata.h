@@ -21,6 +21,8 @@ public:
     ZVON_RESULT update(const void* data, unsigned int length);
     // Frees name, data and the node itself.
     void release();
+    // Bytes of terminator that init and update add to text of the data type (0 for other data).
+    static unsigned int textPadding(ZVON_TAGDATATYPE type);
 
     ZVON_TAGTYPE m_eType = ZVON_TAGTYPE_UNKNOWN;
     ZVON_TAGDATATYPE m_eDataType = ZVON_TAGDATATYPE_BINARY;

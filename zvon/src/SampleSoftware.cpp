@@ -95,6 +95,45 @@ ZVON_RESULT SampleSoftware::allocate(SystemI* system, ZVON_MODE mode, const ZVON
     return ZVON_OK;
 }
 
+ZVON_RESULT SampleSoftware::resize(unsigned int frames)
+{
+    if (!m_pAllocation || m_pStage || (m_nMode & ZVON_MODE_CREATE_COMPRESSED) || !isPlainFormat(m_eFormat)) {
+        return ZVON_ERR_UNSUPPORTED;
+    }
+    if (m_nSavedAt) {
+        restoreLoopPointData();
+    }
+    unsigned int bytes = 0;
+    ZVON_RESULT result = getBytesFromSamples(frames, &bytes, m_nChannels, m_eFormat);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const uint64_t total = uint64_t(bytes) + 2ull * m_nEdgeBytes + 16;
+    if (total > 0x7FFFFFFFull) {
+        return ZVON_ERR_MEMORY;
+    }
+    void* allocation = ZVON_Memory_Calloc(int(total));
+    if (!allocation) {
+        return ZVON_ERR_MEMORY;
+    }
+    uintptr_t base = reinterpret_cast<uintptr_t>(allocation) + m_nEdgeBytes;
+    base = (base + 15) & ~uintptr_t(15);
+    unsigned char* buffer = reinterpret_cast<unsigned char*>(base);
+    std::memcpy(buffer, m_pBuffer, std::min(bytes, m_nBytes));
+    const bool wholeLoop = m_nLoopStart == 0 && m_nLoopLength >= m_nLength;
+    ZVON_Memory_Free(m_pAllocation);
+    m_pAllocation = allocation;
+    m_pBuffer = buffer;
+    m_nBytes = bytes;
+    m_nLength = frames;
+    if (wholeLoop) {
+        m_nLoopLength = frames;
+    } else if (m_nLoopStart + m_nLoopLength > frames) {
+        m_nLoopLength = frames > m_nLoopStart ? frames - m_nLoopStart : 0;
+    }
+    return ZVON_OK;
+}
+
 ZVON_RESULT SampleSoftware::lockInternal(unsigned int offset, unsigned int length, void** ptr1, void** ptr2,
                                          unsigned int* len1, unsigned int* len2)
 {

@@ -31,6 +31,12 @@ public:
                               ZVON_TIMEUNIT endUnit) override;
     ZVON_RESULT release(bool free) override;
 
+    // Changes the length of a sample that owns its data and does not loop yet, keeping the frames
+    // that fit; frames added are silent. Used while loading a file whose length was only an
+    // estimate. ZVON_ERR_MEMORY (the sample is unchanged), ZVON_ERR_UNSUPPORTED for a compressed
+    // or borrowed buffer.
+    ZVON_RESULT resize(unsigned int frames);
+
     // Frame 0 of the data (what the mixer reads); the bytes of the data.
     unsigned char* getBuffer() const { return m_pBuffer; }
     unsigned int getByteLength() const { return m_nBytes; }

@@ -94,8 +94,11 @@ void nameSound(SoundI* sound, const char* name, ZVON_MODE mode)
         unsigned int n = std::min<unsigned int>(tag.datalen, SoundI::kNameLength - 1);
         std::memcpy(sound->m_sName, tag.data, n);
         sound->m_sName[n] = '\0';
-        // Re-add it as updated, so a caller polling for changed tags still sees it.
-        tags->addTag(tag.type, tag.name, tag.data, tag.datalen, tag.datatype, true);
+        // Re-add it as updated, so a caller polling for changed tags still sees it: the same
+        // bytes, without the terminator the list keeps after text (it would be added again).
+        const unsigned int padding = TagNode::textPadding(tag.datatype);
+        tags->addTag(tag.type, tag.name, tag.data, tag.datalen >= padding ? tag.datalen - padding : 0, tag.datatype,
+                     true);
         return;
     }
     if (name && !(mode & (ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_MEMORY_POINT | ZVON_MODE_OPEN_USER))) {
@@ -211,6 +214,40 @@ ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, 
         sample->m_nLoopLength = wf.lengthpcm;
     }
     return result;
+}
+
+// Frames a sample of unmeasured length starts with (a few seconds of audio).
+constexpr unsigned int kFirstSampleFrames = 1u << 18;
+
+// Reads on past a full sample, growing it, until the data ends; then fits the sample to the
+// frames read. `got` holds the frames already read and becomes the new length.
+ZVON_RESULT readToTheEnd(SampleSoftware* sample, unsigned int* got)
+{
+    ZVON_RESULT result = ZVON_OK;
+    while (*got >= sample->m_nLength) {
+        const unsigned int more = std::max(sample->m_nLength / 2, 65536u);
+        if (uint64_t(*got) + more > 0x7FFFFFFFull) {
+            return ZVON_ERR_MEMORY;
+        }
+        result = sample->resize(*got + more);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        unsigned int n = 0;
+        result = sample->read(*got, more, &n);
+        *got += n;
+        if (result == ZVON_ERR_FILE_END) {
+            result = ZVON_OK;
+            break;
+        }
+        if (result != ZVON_OK) {
+            return result;
+        }
+        if (n < more) {
+            break;
+        }
+    }
+    return *got != sample->m_nLength ? sample->resize(*got) : ZVON_OK;
 }
 
 } // namespace
@@ -432,13 +469,21 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     break;
                 }
             }
+            // A length that is only an estimate, or unknown, is no size for the sample: it starts
+            // small and grows to what the data holds.
+            ZVON_CODEC_WAVEFORMAT sized = wf;
+            const bool grows = !(m & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_MEMORY_POINT)) &&
+                               (!(codec->m_nFlags & Codec::kFlagLengthKnown) || wf.lengthpcm == SoundI::kUnknownLength);
+            if (grows) {
+                sized.lengthpcm = std::min(wf.lengthpcm, kFirstSampleFrames);
+            }
             SoundI* sample = nullptr;
             if (!parent && placeholder) {
                 // The non-blocking placeholder becomes the sample itself.
-                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, wf);
+                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, sized);
                 sample = placeholder;
             } else {
-                result = createSample(settings, m, wf, &sample);
+                result = createSample(settings, m, sized, &sample);
             }
             if (result != ZVON_OK) {
                 break;
@@ -490,11 +535,16 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 // Compressed: the whole buffer's bytes (a codec that reports its file's size
                 // rather than its data's ends the read early, which is fine; taking the data
                 // offset off would cut the end of the data).
-                unsigned int frames = compressed ? wf.lengthbytes : wf.lengthpcm;
+                unsigned int frames = compressed ? wf.lengthbytes : sized.lengthpcm;
                 unsigned int got = 0;
                 result = sample->read(0, frames, &got);
                 if (result == ZVON_ERR_FILE_END) {
                     result = ZVON_OK;
+                }
+                if (result == ZVON_OK && grows) {
+                    // The length was only an estimate: the sample holds what the data holds.
+                    result = readToTheEnd(static_cast<SampleSoftware*>(sample), &got);
+                    frames = got;
                 }
                 if (result != ZVON_OK) {
                     if (parent) {
@@ -531,7 +581,18 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         stream->m_pSystem = settings.pSystem;
         stream->m_eType = codec->m_oDescription.type;
         result = allocName(stream, mode);
-        stream->setFromWaveFormat(wf0);
+        // The stream is described by the subsound it starts on: its rate, format, channels and
+        // length (a bank's subsounds differ), so the ring and the length fit what plays first.
+        ZVON_CODEC_WAVEFORMAT wfFirst = wf0;
+        if (exinfo && exinfo->initialsubsound > 0 && exinfo->initialsubsound < subsounds) {
+            ZVON_CODEC_WAVEFORMAT chosen;
+            if (codec->getWaveFormat(exinfo->initialsubsound, &chosen) == ZVON_OK &&
+                chosen.channels <= settings.nMaxInputChannels) {
+                wfFirst = chosen;
+                codec->m_nCurrentSubsound = exinfo->initialsubsound;
+            }
+        }
+        stream->setFromWaveFormat(wfFirst);
         stream->m_fMinDistance = settings.fDistanceFactor;
         stream->m_fMaxDistance = settings.fDistanceFactor * 10000.0f;
         stream->m_pUserData = exinfo ? exinfo->userdata : nullptr;
@@ -539,8 +600,8 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             stream->m_pfnPCMRead = exinfo->pcmreadcallback;
             stream->m_pfnPCMSetPosition = exinfo->pcmsetposcallback;
         }
-        ZVON_MODE loopBits = ((wf0.mode | mode) & ZVON_MODE_LOOP_OFF) ? ZVON_MODE_LOOP_OFF
-            : ((wf0.mode | mode) & ZVON_MODE_LOOP_NORMAL)             ? ZVON_MODE_LOOP_NORMAL
+        ZVON_MODE loopBits = ((wfFirst.mode | mode) & ZVON_MODE_LOOP_OFF) ? ZVON_MODE_LOOP_OFF
+            : ((wfFirst.mode | mode) & ZVON_MODE_LOOP_NORMAL)             ? ZVON_MODE_LOOP_NORMAL
                                                                       : ZVON_MODE_LOOP_OFF;
         ZVON_MODE m = (mode & ~(ZVON_MODE_OPEN_MEMORY_POINT | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_MASK)) |
             ZVON_MODE_CREATE_STREAM | ZVON_MODE_UNIQUE | loopBits;
@@ -551,7 +612,7 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         }
         unsigned int decodeFrames = exinfo && exinfo->decodebuffersize
             ? exinfo->decodebuffersize
-            : static_cast<unsigned int>(uint64_t(std::max(wf0.frequency, 1)) * settings.nDefaultDecodeMs / 1000u);
+            : static_cast<unsigned int>(uint64_t(std::max(wfFirst.frequency, 1)) * settings.nDefaultDecodeMs / 1000u);
         if (result == ZVON_OK) {
             result = stream->setUpRing(decodeFrames);
         }
@@ -586,17 +647,17 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             if (settings.nStreamFileBufferUnit != ZVON_TIMEUNIT_RAWBYTES) {
                 unsigned int frames = size;
                 if (settings.nStreamFileBufferUnit == ZVON_TIMEUNIT_MS) {
-                    frames = static_cast<unsigned int>(uint64_t(size) * unsigned(std::max(wf0.frequency, 0)) / 1000u);
+                    frames = static_cast<unsigned int>(uint64_t(size) * unsigned(std::max(wfFirst.frequency, 0)) / 1000u);
                 } else if (settings.nStreamFileBufferUnit == ZVON_TIMEUNIT_PCMBYTES) {
-                    SoundI::getSamplesFromBytes(size, &frames, wf0.channels, wf0.format);
+                    SoundI::getSamplesFromBytes(size, &frames, wfFirst.channels, wfFirst.format);
                 }
                 unsigned int fileSize = 0;
                 codec->getFile()->getSize(&fileSize);
-                unsigned int compressedLength = wf0.lengthbytes ? wf0.lengthbytes : fileSize;
-                if (wf0.lengthpcm == SoundI::kUnknownLength || wf0.lengthpcm == 0 || compressedLength == File::kUnknownLength) {
-                    SoundI::getBytesFromSamples(frames, &size, wf0.channels, wf0.format);
+                unsigned int compressedLength = wfFirst.lengthbytes ? wfFirst.lengthbytes : fileSize;
+                if (wfFirst.lengthpcm == SoundI::kUnknownLength || wfFirst.lengthpcm == 0 || compressedLength == File::kUnknownLength) {
+                    SoundI::getBytesFromSamples(frames, &size, wfFirst.channels, wfFirst.format);
                 } else {
-                    size = static_cast<unsigned int>(uint64_t(frames) * compressedLength / wf0.lengthpcm);
+                    size = static_cast<unsigned int>(uint64_t(frames) * compressedLength / wfFirst.lengthpcm);
                 }
             }
             result = codec->getFile()->enableDoubleBuffer(size);

@@ -144,8 +144,10 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
         m_pParent->m_nFlags.fetch_and(~(kFlagStreamEnded | kFlagStreamLetGo));
     }
     File* file = m_pCodec->getFile();
-    if (file && !(file->getFlags() & File::kFlagSeekable) && !(position == 0 && m_nFillPosition == 0)) {
-        return ZVON_ERR_FILE_CANNOT_SEEK;
+    if (file && !(file->getFlags() & File::kFlagSeekable)) {
+        // Nothing to do at the very start; anywhere else cannot be reached. The codec is not
+        // asked: one that seeks through its own library would fail on such a file.
+        return position == 0 && m_nFillPosition == 0 ? ZVON_OK : ZVON_ERR_FILE_CANNOT_SEEK;
     }
     int subsound = m_nNumSubSounds ? m_nSubSoundIndex : 0;
     unsigned int inSubsound = position;
@@ -238,16 +240,21 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
 {
     unsigned int ringFrames = ring->m_nLength;
     bool lengthKnown = (m_pCodec->m_nFlags & Codec::kFlagLengthKnown) && m_nLength != kUnknownLength;
+    // A length the codec only estimated is no end: the data is played to its end, and a loop
+    // that runs to that length ends where the data does.
+    const bool estimated = !lengthKnown && m_nLength != kUnknownLength;
     ZVON_RESULT result = ZVON_OK;
     bool progressSinceWrap = true;
     while (*filled < frames) {
         bool looping = (m_nMode & ZVON_MODE_LOOP_NORMAL) && m_nLoopsRemaining != 0 && !insideSentence &&
             m_nLoopLength > 0;
-        uint64_t last = looping ? uint64_t(m_nLoopStart) + m_nLoopLength - 1
-            : lengthKnown       ? uint64_t(m_nLength) - 1
-                                : kNoEnd;
+        const bool loopToDataEnd = estimated && uint64_t(m_nLoopStart) + m_nLoopLength >= m_nLength;
+        const bool bounded = lengthKnown || (looping && !loopToDataEnd);
+        uint64_t last = looping && !loopToDataEnd ? uint64_t(m_nLoopStart) + m_nLoopLength - 1
+            : lengthKnown                         ? uint64_t(m_nLength) - 1
+                                                  : kNoEnd;
         uint64_t want = std::min<uint64_t>(frames - *filled, ringFrames - offset);
-        if (lengthKnown || looping) {
+        if (bounded) {
             want = m_nPosition > last ? 0 : std::min<uint64_t>(want, last - m_nPosition + 1);
         }
         unsigned int got = 0;
@@ -258,10 +265,17 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
         if (got) {
             progressSinceWrap = true;
         }
-        bool passed = (lengthKnown || looping) && uint64_t(m_nPosition) > last;
+        bool passed = bounded && uint64_t(m_nPosition) > last;
         if (result == ZVON_ERR_FILE_END || passed || want == 0) {
             if (insideSentence) {
                 return ZVON_ERR_FILE_END;
+            }
+            if (estimated && result == ZVON_ERR_FILE_END && m_nPosition > m_nLoopStart) {
+                // The data has told its length: a loop to the estimated end now ends there.
+                if (loopToDataEnd) {
+                    m_nLoopLength = m_nPosition - m_nLoopStart;
+                }
+                m_nLength = m_nPosition;
             }
             if (!looping || !progressSinceWrap) {
                 markEnded();
@@ -273,7 +287,10 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             }
             progressSinceWrap = false;
             m_nPosition = m_nLoopStart;
-            if (m_nLength != kUnknownLength) {
+            // Without a length only a file that can seek goes back (a finished song restarts);
+            // a network stream just reads on.
+            const File* file = m_pCodec->getFile();
+            if (m_nLength != kUnknownLength || (file && (file->getFlags() & File::kFlagSeekable))) {
                 ZVON_RESULT sought = ring->seek(m_nNumSubSounds ? m_nSubSoundIndex : -1, m_nLoopStart);
                 if (sought != ZVON_OK) {
                     return sought;

@@ -144,9 +144,10 @@ TEST(FlacTest, ProbeResultsForShortForeignAndOddFiles)
         Bytes aBytes;
         ZVON_RESULT eResult;
     } cases[] = {
-        {"three bytes", Bytes{'f', 'L', 'a'}, ZVON_ERR_FILE_BAD},
+        // The read's end of data passes on as a refusal, so the probe tries the next codec.
+        {"three bytes", Bytes{'f', 'L', 'a'}, ZVON_ERR_FILE_END},
         {"four other bytes", Bytes{'R', 'I', 'F', 'F'}, ZVON_ERR_FORMAT},
-        {"empty", Bytes{}, ZVON_ERR_FILE_BAD},
+        {"empty", Bytes{}, ZVON_ERR_FILE_END},
         {"20 bits", withDepth(good, 20), ZVON_ERR_FORMAT},
         {"12 bits", withDepth(good, 12), ZVON_ERR_FORMAT},
         {"marker only", Bytes{'f', 'L', 'a', 'C'}, ZVON_ERR_FILE_BAD},

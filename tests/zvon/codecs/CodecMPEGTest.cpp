@@ -355,7 +355,57 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
     }
 }
 
-TEST_F(MpegTest, WithoutXingTheLengthIsTheEstimateAndItsTailIsSilence)
+// A system that only opens sounds (on the non-real-time silent output), released with the holder.
+struct OpeningSystem {
+    ZVON::System* pSystem = nullptr;
+    OpeningSystem()
+    {
+        EXPECT_EQ(ZVON_System_Create(&pSystem), ZVON_OK);
+        EXPECT_EQ(pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+        EXPECT_EQ(pSystem->init(4, 0, nullptr), ZVON_OK);
+    }
+    ~OpeningSystem() { pSystem->release(); }
+    OpeningSystem(const OpeningSystem&) = delete;
+    OpeningSystem& operator=(const OpeningSystem&) = delete;
+    ZVON::System* operator->() const { return pSystem; }
+};
+
+// A sound's samples as 16-bit interleaved stereo, read through the public interface.
+std::vector<int16_t> soundSamples(ZVON::Sound* sound)
+{
+    unsigned int length = 0;
+    EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    if (sound->lock(0, length * 4, &p1, &p2, &l1, &l2) != ZVON_OK) {
+        return {};
+    }
+    std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
+    sound->unlock(p1, p2, l1, l2);
+    return data;
+}
+
+// Renders a file with zvon-render at its own rate and channels; the samples, empty on failure.
+std::vector<int16_t> rendered(const std::string& file, const std::string& options)
+{
+    const std::string render = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+    const std::string wav = file + (options.empty() ? ".sample" : ".stream") + ".render.wav";
+    if (!run("'" + render + "' " + options + " -o '" + wav + "' '" + file + "'")) {
+        return {};
+    }
+    const std::string raw = wav + ".raw";
+    run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'");
+    const Bytes bytes = readFile(raw);
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return out;
+}
+
+TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
 {
     const std::string file = lameFile("estimate", "-t -b 128");
     const Bytes bytes = readFile(file);
@@ -371,31 +421,99 @@ TEST_F(MpegTest, WithoutXingTheLengthIsTheEstimateAndItsTailIsSilence)
     EXPECT_GT(codec.format().lengthpcm, reference.frames());
     EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
 
-    // As a sample through the public interface: the decoded audio, then silence.
-    ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    // As a sample through the public interface: the estimate is no length; the sample holds
+    // the decoded audio to the end of the data.
+    OpeningSystem system;
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
     unsigned int length = 0;
     ASSERT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    EXPECT_EQ(length, codec.format().lengthpcm);
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    unsigned int l1 = 0;
-    unsigned int l2 = 0;
-    ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
-    std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
-    sound->unlock(p1, p2, l1, l2);
-    ASSERT_EQ(data.size(), size_t(length) * 2);
+    EXPECT_EQ(length, reference.frames());
+    const std::vector<int16_t> data = soundSamples(sound);
+    ASSERT_EQ(data.size(), reference.aSamples.size());
     const Difference d = compare(data, reference.aSamples);
     EXPECT_LE(d.nMax, kMaxLsb);
-    for (size_t i = reference.aSamples.size(); i < data.size(); ++i) {
-        ASSERT_EQ(data[i], 0) << "at sample " << i;
-    }
+    EXPECT_LE(d.fRms, kMaxRmsLsb);
     sound->release();
-    system->release();
+}
+
+TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStream)
+{
+    // A loud first second and a quiet rest: the first frame is large, so the estimate from its
+    // size is far below the real length.
+    const std::string loud = temp("vbr_loud.wav");
+    const std::string quiet = temp("vbr_quiet.wav");
+    const std::string source = temp("vbr_source.wav");
+    const std::string file = temp("vbr_noxing.mp3");
+    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + loud + "' synth 1 whitenoise pinknoise gain -6"));
+    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + quiet + "' synth 5 sine 440 sine 660 gain -30"));
+    ASSERT_TRUE(run("sox -R '" + loud + "' '" + quiet + "' '" + source + "'"));
+    ASSERT_TRUE(run("lame -S -t -V 2 '" + source + "' '" + file + "'"));
+    const Pcm reference = ffmpegDecode(file);
+    ASSERT_GT(reference.frames(), 44100u * 5);
+    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    ASSERT_LT(codec.format().lengthpcm, reference.frames() * 3 / 4) << "the estimate is not short";
+
+    {
+        OpeningSystem system;
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        const std::vector<int16_t> sample = soundSamples(sound);
+        sound->release();
+        ASSERT_EQ(sample.size(), reference.aSamples.size());
+        const Difference d = compare(sample, reference.aSamples);
+        EXPECT_LE(d.nMax, kMaxLsb);
+        EXPECT_LE(d.fRms, kMaxRmsLsb);
+    }
+
+    for (const std::string options : {"", "--stream"}) {
+        SCOPED_TRACE(options);
+        const std::vector<int16_t> out = rendered(file, options);
+        ASSERT_EQ(out.size(), reference.aSamples.size());
+        const Difference d = compare(out, reference.aSamples);
+        EXPECT_LE(d.nMax, kMaxLsb);
+        EXPECT_LE(d.fRms, kMaxRmsLsb);
+    }
+}
+
+TEST_F(MpegTest, SeeksInUnpaddedConstantBitrateFilesLandOnTheirFrame)
+{
+    // twolame writes every frame at one size (no padding) where 44.1 kHz gives a fraction of a
+    // byte a frame; lame pads. Without accurate time each seek lands on the frame it names.
+    if (!run("command -v twolame")) {
+        GTEST_SKIP() << "twolame is not installed";
+    }
+    const std::string source = makeSignal("unpadded", 2, 4);
+    const struct {
+        const char* sName;
+        std::string sCommand;
+    } files[] = {
+        {"twolame_192", "twolame --quiet -b 192 '" + source + "' '" + temp("unpadded_192.mp2") + "'"},
+        {"twolame_128", "twolame --quiet -b 128 '" + source + "' '" + temp("unpadded_128.mp2") + "'"},
+        {"lame_padded", "lame -S -t -b 128 '" + source + "' '" + temp("padded_128.mp3") + "'"},
+    };
+    const std::string paths[] = {temp("unpadded_192.mp2"), temp("unpadded_128.mp2"), temp("padded_128.mp3")};
+    for (size_t f = 0; f < 3; ++f) {
+        SCOPED_TRACE(files[f].sName);
+        ASSERT_TRUE(run(files[f].sCommand));
+        const Bytes bytes = readFile(paths[f]);
+        OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        ASSERT_EQ(whole.result(), ZVON_OK);
+        const Pcm all = whole.read();
+        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        const size_t count = 1152;
+        for (int i = 0; i < 21; ++i) {
+            const size_t position = size_t(i) * (all.frames() - 2 * count) / 20 + size_t(i) * 37;
+            SCOPED_TRACE(position);
+            ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+            const Pcm part = codec.read(count);
+            ASSERT_EQ(part.frames(), count);
+            const std::vector<int16_t> expected(all.aSamples.begin() + long(position) * 2,
+                                                all.aSamples.begin() + long(position + count) * 2);
+            EXPECT_TRUE(part.aSamples == expected);
+        }
+    }
 }
 
 TEST_F(MpegTest, SeeksGiveTheSamplesOfTheContinuousDecode)

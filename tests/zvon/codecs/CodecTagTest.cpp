@@ -328,6 +328,37 @@ TEST_F(TagTest, ALargeLeadingTagMovesTheStartAndTheAudioStillDecodes)
     system->release();
 }
 
+TEST_F(TagTest, ASoundNamedByItsTitleKeepsTheTitleAsRead)
+{
+    // The title names the sound and is marked updated again; its bytes stay those the reader
+    // gave, rather than gaining a terminator at every open.
+    Bytes file = audio();
+    const Bytes v1 = id3v1("Hello", "Art", 1, 0);
+    file.insert(file.end(), v1.begin(), v1.end());
+    const std::vector<Tag> read = readTags(file);
+    const Tag* title = find(read, "TITLE", 1);
+    ASSERT_NE(title, nullptr);
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    const std::string path = temp("titled.mp3");
+    writeFile(path, file);
+    for (ZVON_MODE mode : {ZVON_MODE(ZVON_MODE_SOFTWARE), ZVON_MODE(ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM)}) {
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(path.c_str(), mode, nullptr, &sound), ZVON_OK);
+        char name[64] = {};
+        ASSERT_EQ(sound->getName(name, sizeof name), ZVON_OK);
+        EXPECT_STREQ(name, "Hello");
+        ZVON::ZVON_TAG tag;
+        ASSERT_EQ(sound->getTag("TITLE", 0, &tag), ZVON_OK);
+        EXPECT_EQ(tag.datalen, title->aData.size());
+        EXPECT_TRUE(tag.updated);
+        sound->release();
+    }
+    system->release();
+}
+
 TEST_F(TagTest, TagsWrittenByTheId3v2ToolAreRead)
 {
     if (!run("command -v id3v2")) {
@@ -467,7 +498,8 @@ TEST_F(TagTest, ZvonRenderPlaysMpegAndEndsAtTheLastFrameWhenAccurate)
     // 16-bit stereo WAV at the file's own rate.
     const std::vector<int16_t> rendered = wavData(readFile(exact));
     EXPECT_EQ(rendered.size() / 2, reference.frames());
-    EXPECT_GT(wavData(readFile(estimated)).size(), rendered.size());
+    // Without accurate time the length is an estimate, and the sound still ends at the data's end.
+    EXPECT_EQ(wavData(readFile(estimated)).size(), rendered.size());
     EXPECT_LE(compare(rendered, reference.aSamples).nMax, kMaxLsb + 1);
 }
 

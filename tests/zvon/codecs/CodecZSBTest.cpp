@@ -739,6 +739,20 @@ TEST(ZsbTest, ZvonInfoListsSubsoundsAndZvonRenderPlaysOne)
     ASSERT_GE(rendered.size(), 44 + mixed.aExpected[1].aPcm.size());
     EXPECT_TRUE(std::equal(mixed.aExpected[1].aPcm.begin(), mixed.aExpected[1].aPcm.end(), rendered.end() - long(mixed.aExpected[1].aPcm.size())));
     EXPECT_NE(std::system(("'" + kRender + "' --subsound 99 -o '" + wav + "' '" + path + "' 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + kRender + "' --stream --subsound 99 -o '" + wav + "' '" + path + "' 2>/dev/null").c_str()),
+              0);
+    // As a stream, each subsound renders what it renders as a sample.
+    for (int subsound : {1, 2, 3}) {  // 0 loops: it plays on for ever
+        const std::string index = std::to_string(subsound);
+        const std::string sample = temp("sample" + index + ".wav");
+        const std::string stream = temp("stream" + index + ".wav");
+        ASSERT_EQ(std::system(("'" + kRender + "' --subsound " + index + " -o '" + sample + "' '" + path + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("'" + kRender + "' --stream --subsound " + index + " -o '" + stream + "' '" + path + "'")
+                                  .c_str()),
+                  0)
+            << subsound;
+        EXPECT_TRUE(readFile(stream) == readFile(sample)) << subsound;
+    }
 }
 
 TEST(ZsbTest, AdpcmKeptCompressedRendersTheSamplesDecodedOnesDo)

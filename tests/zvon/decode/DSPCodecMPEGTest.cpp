@@ -103,6 +103,54 @@ TEST_F(DSPCodecMPEGTest, CompressedMp3PlaysExactlyAsTheFileLoadedWhole)
     }
 }
 
+TEST_F(DSPCodecMPEGTest, ALoopingCompressedMp3OfEstimatedLengthLoopsWhereItsDataEnds)
+{
+    // No "Info" frame and no accurate time: the length is an estimate a frame or more past the
+    // data. The second pass starts right after the last frame, with no silence between.
+    const int rate = 44100;
+    const std::string wav = zvontest::testFilePath("zvon_mpeg_", "estimated.wav");
+    const std::string path = zvontest::testFilePath("zvon_mpeg_", "estimated.mp3");
+    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.0 sine 300-5000 pinknoise vol 0.5"));
+    ASSERT_TRUE(run("lame --quiet -t -b 128 '" + wav + "' '" + path + "'"));
+    std::vector<int16_t> once = render(path, rate, 0, {});
+    unsigned int dataFrames = 0;  // what the decoded sample holds: the frames of the data
+    for (ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_COMPRESSED)}) {
+        SCOPED_TRACE(mode ? "compressed" : "decoded");
+        Renderer r("estimated_loop", rate, 2);
+        ZVON::Sound* sound = loopingSound(r, path, mode);
+        ASSERT_NE(sound, nullptr);
+        if (!mode) {
+            ASSERT_EQ(sound->getLength(&dataFrames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            ASSERT_GT(dataFrames, unsigned(rate * 9 / 10));
+            ASSERT_GE(once.size(), size_t(dataFrames) * 2);
+            once.resize(size_t(dataFrames) * 2);  // a render ends on a whole block
+        }
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+        ASSERT_EQ(channel->setLoopCount(1), ZVON_OK);
+        ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+        bool playing = true;
+        for (int i = 0; i < 2000 && playing; ++i) {
+            r.update();
+            channel->isPlaying(&playing);
+        }
+        EXPECT_FALSE(playing);
+        sound->release();
+        const std::vector<int16_t> got = r.finish();
+        ASSERT_GE(got.size(), 2 * once.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            size_t first = once.size();
+            for (size_t i = 0; i < once.size(); ++i) {
+                if (got[size_t(pass) * once.size() + i] != once[i]) {
+                    first = i;
+                    break;
+                }
+            }
+            EXPECT_EQ(first, once.size()) << "pass " << pass << ": first difference at frame " << first / 2;
+        }
+    }
+}
+
 TEST_F(DSPCodecMPEGTest, TwoSeeksBeforeAMixDecodeFromTheLast)
 {
     const int rate = 44100;

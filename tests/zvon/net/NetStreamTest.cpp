@@ -40,11 +40,11 @@ std::vector<uint8_t> readFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// 16-bit samples of a sound file as sox decodes them (a WAV the tool wrote, or a source file).
-std::vector<int16_t> soxSamples(const std::string& path)
+// The 16-bit little-endian samples a decoder command wrote to `raw` (removed after), empty when
+// the command failed.
+std::vector<int16_t> decodedSamples(const std::string& command, const std::string& raw)
 {
-    const std::string raw = path + ".sox.raw";
-    if (!run("sox '" + path + "' -t raw -e signed-integer -b 16 '" + raw + "'")) {
+    if (!run(command)) {
         return {};
     }
     const std::vector<uint8_t> bytes = readFile(raw);
@@ -56,20 +56,26 @@ std::vector<int16_t> soxSamples(const std::string& path)
     return out;
 }
 
+// 16-bit samples of a sound file as sox decodes them (a WAV the tool wrote, or a source file).
+std::vector<int16_t> soxSamples(const std::string& path)
+{
+    const std::string raw = path + ".sox.raw";
+    return decodedSamples("sox '" + path + "' -t raw -e signed-integer -b 16 '" + raw + "'", raw);
+}
+
 // FFmpeg's decoding of an MP3, every frame whole (as the engine decodes it).
 std::vector<int16_t> ffmpegSamples(const std::string& path)
 {
     const std::string raw = path + ".ffmpeg.raw";
-    if (!run("ffmpeg -y -v error -flags2 +skip_manual -i '" + path + "' -f s16le -acodec pcm_s16le '" + raw + "'")) {
-        return {};
-    }
-    const std::vector<uint8_t> bytes = readFile(raw);
-    std::remove(raw.c_str());
-    std::vector<int16_t> out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    }
-    return out;
+    return decodedSamples(
+        "ffmpeg -y -v error -flags2 +skip_manual -i '" + path + "' -f s16le -acodec pcm_s16le '" + raw + "'", raw);
+}
+
+// oggdec's decoding of an Ogg Vorbis file.
+std::vector<int16_t> oggdecSamples(const std::string& path)
+{
+    const std::string raw = path + ".oggdec.raw";
+    return decodedSamples("oggdec -Q -R -b 16 -e 0 -s 1 -o '" + raw + "' '" + path + "'", raw);
 }
 
 // The local server and the files it serves, made once per test program.
@@ -121,7 +127,9 @@ private:
                    run("sox -R -n -r 22050 -c 1 -b 16 '" + file("mono.wav") + "' synth 0.8 pinknoise vol 0.5") &&
                    run("sox -R -n -r 44100 -c 2 -b 16 '" + file("song-src.wav") +
                        "' synth 1.2 sine 200-3000 pinknoise vol 0.4") &&
-                   run("lame --quiet -b 128 '" + file("song-src.wav") + "' '" + file("song.mp3") + "'");
+                   run("lame --quiet -b 128 '" + file("song-src.wav") + "' '" + file("song.mp3") + "'") &&
+                   run("command -v oggenc") && run("command -v oggdec") &&
+                   run("oggenc -Q -q 3 -o '" + file("song.ogg") + "' '" + file("song-src.wav") + "'");
         int toChild[2], fromChild[2];
         if (!m_bFiles || pipe(toChild) != 0 || pipe(fromChild) != 0) {
             return;
@@ -172,7 +180,7 @@ protected:
             GTEST_SKIP() << kRender << " is not built";
         }
         if (!Fixture::shared().ready()) {
-            GTEST_SKIP() << "sox, lame, ffmpeg or python3 is missing";
+            GTEST_SKIP() << "sox, lame, ffmpeg, vorbis-tools or python3 is missing";
         }
     }
 
@@ -258,6 +266,26 @@ TEST_F(NetStreamTest, Mp3OverHttpRendersAsTheLocalFileAndAgreesWithFfmpeg)
         EXPECT_TRUE(std::equal(local.begin(), local.begin() + long(both), streamed.begin())) << path;
         for (size_t i = both; i < local.size(); ++i) {
             ASSERT_EQ(local[i], 0) << path << " frame " << i;
+        }
+    }
+}
+
+TEST_F(NetStreamTest, OggOverHttpOpensAndRendersAsOggdecDecodesTheFile)
+{
+    // An unseekable file is not repositioned at the open: the Vorbis library would seek, fail,
+    // and the open would end in "out of memory".
+    Fixture& f = Fixture::shared();
+    const std::vector<int16_t> reference = oggdecSamples(f.file("song.ogg"));
+    ASSERT_FALSE(reference.empty());
+    for (const std::string options : {"--stream", ""}) {
+        for (const std::string path : {"/file/song.ogg", "/nolength/song.ogg", "/chunked/777/song.ogg"}) {
+            const std::vector<int16_t> rendered = render(f.url(path), options);
+            ASSERT_EQ(rendered.size(), reference.size()) << path << " " << options;
+            int worst = 0;
+            for (size_t i = 0; i < rendered.size(); ++i) {
+                worst = std::max(worst, std::abs(int(rendered[i]) - int(reference[i])));
+            }
+            EXPECT_LE(worst, 1) << path << " " << options;
         }
     }
 }

@@ -307,6 +307,66 @@ TEST_F(ChannelStreamTest, TheRingIsRefilledOneBlockPerBlockLeftBehind)
     sound->release();
 }
 
+// Every ring size a stream may have (two codec blocks and up) plays what the sound plays as a
+// sample: the refill takes what the latest mix left behind, so no stale frame is heard.
+TEST(ChannelStreamRingTest, EveryRingSizeRendersAsTheSample)
+{
+    if (!run("command -v sox") || !run("command -v lame")) {
+        GTEST_SKIP() << "sox or lame is not installed";
+    }
+    const std::string base = ::testing::TempDir() + "zvon_stream_ring_" + std::to_string(getpid());
+    const std::string wav = base + ".wav";
+    const std::string mp3 = base + ".mp3";
+    ASSERT_TRUE(run("sox -R -n -r 8000 -c 1 -b 16 '" + wav + "' synth 2.5 sine 100-3000 vol 0.6"));
+    ASSERT_TRUE(run("lame --quiet -b 32 '" + wav + "' '" + mp3 + "'"));
+    // Renders the file to its end, mixed at 48 kHz in blocks of 1,024 frames (171 of the file's
+    // frames, two thirds of a block of a small ring) with the streams fed from update; ring 0
+    // plays it as a sample.
+    const auto render = [](const std::string& path, unsigned int ring) {
+        Renderer r("ring_" + std::to_string(ring), 48000, 1, 8, 8, ZVON_INIT_STREAM_FROM_UPDATE, ZVON_SPEAKERMODE_RAW,
+                   1024);
+        ZVON_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.decodebuffersize = ring;
+        ZVON::Sound* sound = nullptr;
+        const ZVON_RESULT opened = ring ? r->createStream(path.c_str(), ZVON_MODE_SOFTWARE, &info, &sound)
+                                        : r->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
+        EXPECT_EQ(opened, ZVON_OK);
+        if (!sound) {
+            return std::vector<int16_t>();
+        }
+        ZVON::Channel* channel = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        EXPECT_EQ(channel->setPan(-1.0f), ZVON_OK);  // a one-speaker mix at unity
+        bool playing = true;
+        for (int i = 0; i < 1000 && playing; ++i) {
+            r.update();
+            channel->isPlaying(&playing);
+        }
+        sound->release();
+        return r.finish();
+    };
+    for (const std::string& path : {wav, mp3}) {
+        const std::vector<int16_t> sample = render(path, 0);
+        ASSERT_GT(sample.size(), size_t(2 * 48000)) << path;
+        for (unsigned int ring : {256u, 512u, 768u, 1024u, 2048u, 2304u, 4096u}) {
+            const std::vector<int16_t> stream = render(path, ring);
+            const size_t n = std::min(stream.size(), sample.size());
+            EXPECT_GE(n, sample.size() - 1024) << path << " ring " << ring;
+            size_t first = n;
+            for (size_t i = 0; i < n; ++i) {
+                if (stream[i] != sample[i]) {
+                    first = i;
+                    break;
+                }
+            }
+            EXPECT_EQ(first, n) << path << " ring " << ring << ": first difference at frame " << first;
+        }
+    }
+    std::remove(wav.c_str());
+    std::remove(mp3.c_str());
+}
+
 std::atomic<int> gFills{0};
 
 // Holds the stream thread inside a refill until the test has begun to stop or release the

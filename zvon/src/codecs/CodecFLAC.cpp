@@ -235,8 +235,11 @@ ZVON_RESULT CodecFLAC::openInternal(Codec* codec, Fields& fields)
     uint8_t marker[4];
     unsigned int got = 0;
     result = codecFile(codec)->read(marker, 1, 4, &got);
+    if (result != ZVON_OK) {
+        return result;  // 22 for an empty or short file: not ours, the probe goes on
+    }
     if (got < 4) {
-        return result == ZVON_OK || result == ZVON_ERR_FILE_END ? ZVON_ERR_FILE_BAD : result;
+        return ZVON_ERR_FILE_BAD;
     }
     if (std::memcmp(marker, "fLaC", 4) != 0) {
         return ZVON_ERR_FORMAT;

@@ -12,6 +12,7 @@
 #include "SoundI.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -204,6 +205,36 @@ ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mo
     }
 }
 
+namespace {
+
+// Whether any of the first frames from the data's start carries the padding bit (a constant
+// bitrate whose frame size has a fraction pads at least one frame in five).
+bool framesArePadded(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Header& first)
+{
+    if (first.nPadding) {
+        return true;
+    }
+    uint64_t at = codec->m_nSrcDataOffset;
+    for (int i = 0; i < 16; ++i) {
+        uint8_t bytes[4];
+        if (codecSeek(codec, at) != ZVON_OK || codecReadExact(codec, bytes, 4) != ZVON_OK) {
+            return false;
+        }
+        MpegDecoder::Header header;
+        decoder.clearLayerLock();
+        if (decoder.decodeHeader(bytes, &header) != ZVON_OK) {
+            return false;
+        }
+        if (header.nPadding) {
+            return true;
+        }
+        at += unsigned(header.nFrameSize) + 4;
+    }
+    return false;
+}
+
+} // namespace
+
 ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
 {
     ZVON_CODEC_STATE* state = &codec->m_oState;
@@ -282,6 +313,13 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         const double kbps = kRates[header.nLsf][header.nLayer][header.nBitrateIndex];
         const double perFrame = header.nLayer == 3 && header.nLsf ? 72000.0 : 144000.0;
         fields.fFrameBytesExact = kbps * perFrame / double(wf.frequency);
+        // That average holds for an encoder that pads frames to keep the bitrate exact; one that
+        // never pads (a two-layer encoder's default) writes every frame at the first frame's size.
+        if (fields.fFrameBytesExact != std::floor(fields.fFrameBytesExact) && codecFile(codec)->isSeekable() &&
+            !framesArePadded(codec, decoder, header)) {
+            fields.fFrameBytesExact = double(frameBytes);
+        }
+        decoder.reset();
     }
     result = codecSeek(codec, codec->m_nSrcDataOffset);
     if (result != ZVON_OK) {

@@ -246,7 +246,10 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
             return ZVON_ERR_FILE_BAD;
         }
     } else {
+        // A file that cannot seek cannot be measured: the length is a placeholder, and the
+        // sound plays to the end of its data.
         wf.lengthpcm = 0x7FFFFFFF;
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
     }
     if (!(wf.mode & ZVON_MODE_LOOP_NORMAL)) {
         wf.loopstart = 0;

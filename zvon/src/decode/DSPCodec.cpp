@@ -266,9 +266,12 @@ ZVON_RESULT DSPCodec::readInternal(int16_t* out, unsigned int frames)
     }
     const DSPPlayState& play = getPlayState();
     while (frames > 0) {
+        // A loop that runs past the end of the data (a length that was only an estimate) ends
+        // where the data does.
         const bool looping = (play.mode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI)) && m_nLoopsLeft != 0 &&
-                             play.loopLength > 0 && uint64_t(play.loopStart) + play.loopLength <= m_nLength;
-        const uint64_t end = looping ? uint64_t(play.loopStart) + play.loopLength : m_nLength;
+                             play.loopLength > 0 && play.loopStart < m_nLength;
+        const uint64_t end =
+            looping ? std::min<uint64_t>(uint64_t(play.loopStart) + play.loopLength, m_nLength) : m_nLength;
         if (m_nDecodePosition >= end) {
             if (!looping) {
                 std::memset(out, 0, size_t(frames) * size_t(ch) * sizeof(int16_t));

@@ -54,7 +54,8 @@ unsigned int DSPCodecMPEG::pointAt(const SampleSoftware* sample)
     m_nFrames = table.nFrames;
     m_bBank = table.bBank;
     m_nBlockFrames = table.nFrameSamples;
-    return sample->m_nLength;
+    // A length the codec only estimated may run past the last frame: the data ends there.
+    return unsigned(std::min<uint64_t>(sample->m_nLength, uint64_t(m_nFrames) * m_nBlockFrames));
 }
 
 void DSPCodecMPEG::decodeFrame(int64_t index, int16_t* out)
