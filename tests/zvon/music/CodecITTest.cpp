@@ -584,6 +584,59 @@ TEST(CodecITTest, FrequenciesAndPans)
     }
 }
 
+TEST(CodecITTest, EnvelopesAndTheFilterFollowTheirFormulas)
+{
+    MusicSystem system;
+    // Pan: the envelope's level is added to the note's pan (the side keeps the rest).
+    {
+        ItFile it = oneTone(true);
+        it.aInstruments[0].oPan.aNodes = {{0, 16}, {10, 16}};
+        it.aInstruments[0].oPan.nFlags = 1;
+        it.cell(0, 0, 0) = itNote(60, 1, 128 + 10);  // pan 10
+        it.cell(0, 0, 1) = itNote(60, 1, 128 + 60);  // pan 60
+        OpenSong song(system.impl(), itCodec(), it.write());
+        ASSERT_EQ(song.result(), ZVON_OK);
+        CodecIT& codec = *itOf(song);
+        ASSERT_EQ(codec.update(true), ZVON_OK);
+        EXPECT_NEAR(codec.panOf(*notesOf(codec, 0)[0]), 26 / 31.5 - 1.0, 1e-6);
+        EXPECT_NEAR(codec.panOf(*notesOf(codec, 1)[0]), 76 / 31.5 - 1.0, 1e-6);  // past the side: held there
+    }
+    // Pitch envelope without linear slides: the level is a period difference, value / 2
+    // semitones from the note (between two notes for an odd value), taken off the period.
+    for (const int value : {14, -8, 7}) {
+        SCOPED_TRACE(value);
+        ItFile it = oneTone(true);
+        it.nFlags = 0x1;
+        it.aInstruments[0].oPitch.aNodes = {{0, value}, {10, value}};
+        it.aInstruments[0].oPitch.nFlags = 1;
+        it.cell(0, 0, 0) = itNote(60, 1);
+        OpenSong song(system.impl(), itCodec(), it.write());
+        ASSERT_EQ(song.result(), ZVON_OK);
+        CodecIT& codec = *itOf(song);
+        ASSERT_EQ(codec.update(true), ZVON_OK);
+        const auto period = [](int note) { return int(unsigned(CodecIT::logPeriod(note)) * 8363u / 8363u); };
+        const int half = value >= 0 ? value / 2 : -((1 - value) / 2);
+        const int shifted = value % 2 == 0 ? period(60 + half) : (period(60 + half) + period(60 + half + 1)) / 2;
+        EXPECT_EQ(codec.frequencyOf(*notesOf(codec, 0)[0]), float(ZVON::MusicSong::period2HZ(shifted)));
+    }
+    // Filter: the instrument's resonance goes to the unit as it is stored.
+    {
+        ItFile it = oneTone(true);
+        it.aInstruments[0].nCutoff = 0x80 | 40;
+        it.aInstruments[0].nResonance = 0x80 | 48;
+        it.cell(0, 0, 0) = itNote(60, 1);
+        OpenSong song(system.impl(), itCodec(), it.write());
+        ASSERT_EQ(song.result(), ZVON_OK);
+        CodecIT& codec = *itOf(song);
+        ASSERT_EQ(codec.update(true), ZVON_OK);
+        ZVON::DSPI* unit = codec.voiceState(*notesOf(codec, 0)[0]).lowPass;
+        ASSERT_NE(unit, nullptr);
+        float resonance = 0.0f;
+        ASSERT_EQ(unit->getParameter(1, &resonance, nullptr, 0), ZVON_OK);
+        EXPECT_EQ(resonance, 48.0f);
+    }
+}
+
 TEST(CodecITTest, ADisabledChannelRunsEffectsButNeverSounds)
 {
     MusicSystem system;

@@ -409,16 +409,26 @@ TEST_F(CodecS3MTest, TheSongEndsWhereARowRepeats)
             EXPECT_EQ(song.format().lengthpcm, c.nTicks * 960);
         }
     }
-    // Played on past its end, an S3M song stops at the row tick after the repeated row and then
-    // renders silence.
+    // Played on past its end, an S3M song stops at the row tick after the repeated row, and its
+    // read reports the end of the data there (and at every read after).
     S3mFile s3m = toneModule();
     s3m.put(0, 0, 0, noteCell(kC4, 1));
     OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write(), ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
-    const auto pcm = song.render((64 * 6 + 8) * 960);
+    const unsigned int length = song.format().lengthpcm;
+    std::vector<int16_t> pcm(size_t(length + 8 * 960) * 2);
+    unsigned int got = 0;
+    ZVON::Codec* codec = song.codec();
+    EXPECT_EQ(codec->m_oDescription.read(&codec->m_oState, pcm.data(), unsigned(pcm.size()) * 2, &got),
+              ZVON_ERR_FILE_END);
+    // The measured length ends on the tick that finds the repeat; the song stops at the next
+    // row tick (the repeated row's ticks run on the sounding notes, its notes skipped).
+    EXPECT_GE(got, length * 4);
+    EXPECT_LE(got, (length + 6 * 960) * 4);
     EXPECT_GT(rms(pcm, 0, 960 * 6), 100.0);
     EXPECT_FALSE(song.song()->m_bPlaying);
-    EXPECT_EQ(rms(pcm, (64 * 6 + 7) * 960, (64 * 6 + 8) * 960), 0.0);
+    EXPECT_EQ(codec->m_oDescription.read(&codec->m_oState, pcm.data(), 960 * 4, &got), ZVON_ERR_FILE_END);
+    EXPECT_EQ(got, 0u);
 }
 
 TEST_F(CodecS3MTest, EveryTruncationOpensOrIsRefusedCleanly)

@@ -1013,20 +1013,22 @@ void CodecIT::onPlay()
 ZVON_RESULT CodecIT::updateNote(bool audible)
 {
     (void)audible;
-    // Skip markers; the end of the list (or an end marker) ends the song and returns to the restart order.
+    // Skip markers; the end of the list or an end marker ends the song (a song that loops
+    // starts again from the restart order: its stream seeks back to the start).
     for (int guard = 0; guard <= kMaxOrders; ++guard) {
         if (m_nOrder < m_nNumOrders && m_aOrderList[m_nOrder] == 254) {
             ++m_nOrder;
             continue;
         }
-        if (m_nOrder < m_nNumOrders && m_aOrderList[m_nOrder] == 255) {
-            m_nOrder = m_nRestartOrder;
-            continue;
-        }
         break;
     }
     if (m_nOrder >= m_nNumOrders || m_aOrderList[m_nOrder] >= 254) {
-        m_bFinished = true;
+        // The song is over: its notes stop now, and a read finds the end of the data.
+        if (m_bContinueAfterEnd) {
+            m_bFinished = true;
+        } else {
+            stop();
+        }
         m_nOrder = m_nRestartOrder;
         m_nNextRow = 0;
         return ZVON_OK;
@@ -1144,12 +1146,12 @@ void CodecIT::channelFirstTick(int c, const MusicNote& cell)
     bool trigger = false;
     if (hasNote) {
         ch.note = uint8_t(cell.note - 1);
-        st.noteSeen = true;
         trigger = true;
     }
     if (cell.instrument) {
+        // Selects the instrument; only a note starts one (beside a note off, cut or fade, or
+        // alone on a silent column, it starts nothing).
         ch.sampleIndex = uint8_t(cell.instrument - 1);
-        trigger = trigger || (vc->isDummy() && st.noteSeen);
     }
     const bool instruments = instrumentsInUse();
     if ((instruments && ch.sampleIndex >= m_nNumInstruments) || st.disabled) {
@@ -1589,12 +1591,9 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
                 default: break;
                 }
                 v = std::clamp(v, 0, 64);
-                vc.noteFlags |= kMusicPan | kMusicTrigger;
-                if (ch.retrigVolume != 0) {
-                    vc.noteFlags |= kMusicVolume;
-                } else {
-                    vc.noteFlags &= uint8_t(~kMusicVolume);
-                }
+                // The new voice starts at the note's volume (with the channel, global and mix
+                // volumes), whether or not the retrigger changed it.
+                vc.noteFlags |= kMusicPan | kMusicTrigger | kMusicVolume;
             }
             ++st.retriggerCount;
         }
@@ -1894,10 +1893,23 @@ int CodecIT::envelopeNodeValue(const MusicVirtualChannel& vc, const ITEnvelope& 
     if (!pitch) {
         return value;
     }
-    // In 1/64 semitone (linear or Amiga frequencies alike: the Amiga period is scaled by the
-    // same interval, as the modules' trackers bend it), or the filter's modifier.
-    (void)vc;
-    return value * 32;
+    // Linear slides count 768 a period octave, so half a semitone is 32; so does the filter's
+    // modifier.
+    if ((m_nSongFlags & kFlagLinear) || (env.flags & 0x10)) {
+        return value * 32;
+    }
+    // Amiga periods: the difference between the note's period and that of the note value / 2
+    // semitones away (between two notes for an odd value), at the sample's middle-C rate.
+    const ITVoiceState& vs = voiceState(vc);
+    const ITInstrument* ins = instrumentOf(vc);
+    const int note = ins ? ins->keyMap[std::clamp(vs.note, 0, ITInstrument::kNotes - 1)][0] : vs.note;
+    const unsigned int rate = vc.sample && vc.sample->middleCRate ? vc.sample->middleCRate : 8363u;
+    const auto period = [rate](int k) { return int(unsigned(logPeriod(k)) * 8363u / rate); };
+    const int half = value >= 0 ? value / 2 : -((1 - value) / 2);  // rounded down: -7 is -4 and a half step
+    if (value % 2 == 0) {
+        return period(note) - period(note + half);
+    }
+    return period(note) - (period(note + half) + period(note + half + 1)) / 2;
 }
 
 void CodecIT::processEnvelope(MusicEnvelopeState& state, MusicVirtualChannel& vc, const ITEnvelope& env, int flags,
@@ -2070,9 +2082,7 @@ void CodecIT::outputNote(int c, MusicVirtualChannel& vc)
     }
     if (vs.filterOn && vs.lowPassConnected && ins) {
         vs.lowPass->setParameter(0, filterHz(ins->filterCutoff, vc.pitchEnvelope.level, filterEnvelope));
-        // The unit damps resonance r as the tracker damps r + 32 (6 dB less): handed over so,
-        // the filter sounds as in the modules' trackers (the unit holds at most 127).
-        vs.lowPass->setParameter(1, float(std::min(127, (ins->filterResonance & 0x7F) + 32)));
+        vs.lowPass->setParameter(1, float(ins->filterResonance & 0x7F));
     }
     if (trigger && vc.channel.getVoiceCount() > 0) {
         vc.channel.setPaused(false);
@@ -2105,10 +2115,7 @@ float CodecIT::panOf(const MusicVirtualChannel& vc) const
 {
     int p = vc.pan + voiceState(vc).panDelta;
     if (const ITInstrument* ins = instrumentOf(vc); ins && (ins->panEnvelope.flags & 1)) {
-        // The envelope (-32..32) swings the pan towards a side by at most the room left on
-        // the nearer side, as the modules' trackers do; a plain sum would stick at the edge.
-        p = std::clamp(p, 0, 64);
-        p += vc.panEnvelope.level * (32 - std::abs(p - 32)) / 32;
+        p += vc.panEnvelope.level;  // -32..32 around the note's pan; the caller keeps the sides
     }
     return float(p / 31.5 - 1.0);
 }
@@ -2119,11 +2126,11 @@ float CodecIT::frequencyOf(const MusicVirtualChannel& vc) const
     const ITInstrument* ins = instrumentOf(vc);
     const int bend = ins && (ins->pitchEnvelope.flags & 0x11) == 1 ? vc.pitchEnvelope.level : 0;
     double hz = 0.0;
+    p -= bend;
     if (m_nSongFlags & kFlagLinear) {
-        p -= bend;
         hz = std::trunc(std::exp2((3840.0 - p) / 768.0) * 8363.0);
     } else {
-        hz = p > 0 ? double(period2HZ(p)) * std::exp2(bend / 768.0) : 0.0;
+        hz = p > 0 ? double(period2HZ(p)) : 0.0;
     }
     hz = std::min(hz, 1e7);
     return float(voiceState(vc).direction < 0 ? -hz : hz);

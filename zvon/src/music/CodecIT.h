@@ -78,7 +78,6 @@ struct ITChannelState {
     uint8_t specialMemory = 0;
     uint8_t volumeColumnMemory = 0;
     bool disabled = false;           // header pan bit 7: effects run, nothing sounds
-    bool noteSeen = false;           // a note byte came since play
 };
 
 // A sounding note's IT state beyond the shared virtual channel.

@@ -822,10 +822,25 @@ ZVON_RESULT MusicSong::readInternal(void* buffer, unsigned int bytes, unsigned i
     const unsigned int frameBytes = m_pWaveFormat->blockalign;
     const unsigned int frames = bytes / frameBytes;
     auto* out = static_cast<unsigned char*>(buffer);
-    if (m_bPlaying && m_fMasterSpeed != 0.0f) {
+    // A song that has played to its end (the tick that stopped it plays out as silence) has
+    // reached the end of the data, also when its length was never measured: a stream would
+    // otherwise read silence for ever.
+    const auto ended = [&](unsigned int done) {
+        if (bytesRead) {
+            *bytesRead = done * frameBytes;
+        }
+        return ZVON_ERR_FILE_END;
+    };
+    if (!m_bPlaying && m_bFinished && m_nSamplesLeftInTick <= 0) {
+        return ended(0);
+    }
+    if ((m_bPlaying || m_nSamplesLeftInTick > 0) && m_fMasterSpeed != 0.0f) {
         unsigned int done = 0;
         while (done < frames) {
             if (m_nSamplesLeftInTick <= 0) {
+                if (!m_bPlaying) {
+                    return ended(done);
+                }
                 const ZVON_RESULT r = update(true);
                 if (r != ZVON_OK) {
                     return r;
