@@ -83,7 +83,10 @@ The achievement, high-score, leaderboard, user and game requests answer from a s
 (social_routes.py says what it holds):
   POST /_fixture/social                     the world, JSON
   POST /_fixture/down                       {"down": true}: every other request gets 503 (the
-                                            service is unreachable), {"down": false} ends it"""
+                                            service is unreachable), {"down": false} ends it
+
+Web pages (a signed first load under /pages/, then unsigned pages under /web/ behind the cookie it
+sets, and POST /_fixture/page to script one) answer as page_routes.py describes."""
 import json
 import socketserver
 import sys
@@ -96,6 +99,7 @@ from oauthlib.oauth1.rfc5849 import signature, utils
 
 from multipart import multipart_parts
 import community_routes
+import page_routes
 import social_routes
 
 import base64
@@ -117,6 +121,7 @@ def reset():
         social_routes.world.clear()
         social_routes.s3_blobs.clear()
     community_routes.reset()
+    page_routes.reset()
 
 
 def png(width, height, rgba):
@@ -433,6 +438,12 @@ class Handler(BaseHTTPRequestHandler):
                                           "verdict": "down"})
         if down:
             return self.reply(503, "service unavailable", {"Content-Type": "text/plain"})
+        page = page_routes.unsigned_reply(self.command, parsed.path, parsed.query, self.headers, body)
+        if page is not None:
+            with lock:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": page[4],
+                                          "token": None, "verdict": page[3]})
+            return self.reply(page[0], page[1], page[2])
         plain = community_routes.unsigned_reply(self.command, parsed.path)
         if plain is not None:
             with lock:
@@ -479,7 +490,8 @@ class Handler(BaseHTTPRequestHandler):
             stored = social or community_routes.signed_reply(self.command, parsed.path, params, files) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
-                table_lists(self.command, parsed.path, params) or presence_queue(self.command, parsed.path)
+                table_lists(self.command, parsed.path, params) or presence_queue(self.command, parsed.path) or \
+                page_routes.signed_reply(self.command, parsed.path, params)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})
@@ -520,6 +532,8 @@ class Handler(BaseHTTPRequestHandler):
                 paged["total"] = int(data.get("total", paged["total"]))
                 paged["per_page"] = int(data.get("per_page", paged["per_page"]))
                 paged["fail"] = {str(k): int(v) for k, v in data.get("fail", {}).items()}
+        elif path == "/_fixture/page":
+            page_routes.script(data)
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data

@@ -1,0 +1,882 @@
+// The real web view: loading, history, the page's scripts and layout, taps, forms and pictures.
+#include "ui/web/HtmlWebView.h"
+
+#include "runloop/RunLoop.h"
+#include "ui/Font.h"
+#include "ui/GraphicsContext.h"
+#include "ui/Responder.h"
+#include "ui/web/PageDocument.h"
+#include "ui/web/PageLayout.h"
+#include "ui/web/PageScript.h"
+#include "ui/web/WebUrl.h"
+#include "url/CookieStore.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr int kMaxRedirects = 16;
+constexpr size_t kMaxPageBytes = 16u << 20;    // more of a page is not read
+constexpr size_t kMaxImageBytes = 8u << 20;
+constexpr double kDefaultWidth = 320;
+constexpr double kTapSlop = 10;                // points a tap may move
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isHttp(const std::string& url)
+{
+    const std::string scheme = urlScheme(url);
+    return scheme == "http" || scheme == "https";
+}
+
+// A request with the shared store's cookies for its URL.
+UrlRequest withCookies(UrlRequest request)
+{
+    const HeaderList cookies = CookieStore::requestHeaderFields(CookieStore::shared().cookiesForUrl(request.m_sUrl));
+    for (const auto& [name, value] : cookies) {
+        if (const std::string* existing = request.header(name))
+            request.setHeader(name, *existing + "; " + value);
+        else
+            request.setHeader(name, value);
+    }
+    return request;
+}
+
+void removeHeader(UrlRequest& request, std::string_view name)
+{
+    auto& headers = request.m_headers;
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [&](const auto& header) { return equalsIgnoringCase(header.first, name); }),
+                  headers.end());
+}
+
+// The text inputs a toolkit field stands for.
+bool isTextInput(const PageNode& node)
+{
+    if (node.tag() != "input")
+        return false;
+    const std::string type = lowered(node.attributeOr("type"));
+    return type.empty() || type == "text" || type == "password" || type == "email" || type == "search" ||
+           type == "tel" || type == "url" || type == "number";
+}
+
+void collectDescendants(PageNode& node, std::vector<PageNode*>& out)
+{
+    for (const auto& child : node.children())
+        if (child->isElement()) {
+            out.push_back(child.get());
+            collectDescendants(*child, out);
+        }
+}
+
+} // namespace
+
+UrlError WebError::frameLoadInterrupted()
+{
+    return UrlError{kDomain, kFrameLoadInterrupted, "Frame load interrupted"};
+}
+
+// The page's surface: as large as the web view, moved with the scroll offset, drawing the part
+// of the page it covers; its taps go to the web view.
+class HtmlWebView::Canvas final : public View {
+public:
+    explicit Canvas(HtmlWebView& owner) : m_owner(owner) { setOpaque(true); }
+
+    bool drawsContent() const override { return true; }
+    void drawRect(GraphicsContext& context, const Rect&) override
+    {
+        m_owner.drawPage(context.cairo(), frame().origin, bounds().size);
+    }
+    void touchesBegan(const TouchList& touches) override
+    {
+        if (!touches.empty())
+            m_start = touches.front()->locationInView(&m_owner);
+    }
+    void touchesEnded(const TouchList& touches) override
+    {
+        if (touches.empty())
+            return;
+        const Point end = touches.front()->locationInView(&m_owner);
+        if (std::hypot(end.x - m_start.x, end.y - m_start.y) <= kTapSlop)
+            m_owner.tap(end);
+    }
+
+private:
+    HtmlWebView& m_owner;
+    Point m_start;
+};
+
+// What the page's scripts reach of the web view.
+class HtmlWebView::Host final : public PageScriptHost {
+public:
+    explicit Host(HtmlWebView& owner) : m_owner(owner) {}
+    std::string scriptLocation() override { return m_owner.m_sPageUrl; }
+    void scriptNavigate(const std::string& url) override { m_owner.scriptNavigation(url); }
+    void scriptReload() override
+    {
+        m_owner.post([this] { m_owner.reload(); });
+    }
+    void scriptHistoryBack() override
+    {
+        const uint64_t page = m_owner.m_nPageSerial;
+        m_owner.post([this, page] {
+            if (m_owner.m_nPageSerial == page)
+                m_owner.goBack();
+        });
+    }
+    void scriptClick(PageNode& element) override
+    {
+        if (m_owner.dispatch(&element, "click"))
+            m_owner.activate(element);
+    }
+    void scriptSubmit(PageNode& form) override
+    {
+        if (form.tag() == "form")
+            m_owner.submitForm(form, nullptr, false);
+    }
+    void scriptFocus(PageNode& element, bool bFocus) override
+    {
+        const auto it = m_owner.m_fields.find(element.number());
+        if (it == m_owner.m_fields.end())
+            return;
+        if (bFocus)
+            it->second->becomeFirstResponder();
+        else if (it->second->isFirstResponder())
+            it->second->resignFirstResponder();
+    }
+    void scriptScheduleTimer(int id, int64_t delayMicros) override
+    {
+        const uint64_t page = m_owner.m_nPageSerial;
+        std::weak_ptr<int> alive = m_owner.m_alive;
+        RunLoop::current().callAfter(
+            delayMicros,
+            [this, alive, page, id] {
+                if (alive.expired() || m_owner.m_nPageSerial != page || m_owner.m_script == nullptr)
+                    return;
+                m_owner.pullFieldValues();
+                m_owner.m_script->runTimer(id);
+                m_owner.afterScripts();
+            },
+            &m_owner);
+    }
+    void scriptLog(const std::string& line) override
+    {
+        if (m_owner.m_log.size() < 1000)
+            m_owner.m_log.push_back(line);
+    }
+
+private:
+    HtmlWebView& m_owner;
+};
+
+// One picture being fetched for the page.
+class HtmlWebView::ImageFetch final : public UrlConnectionDelegate {
+public:
+    ImageFetch(HtmlWebView& owner, std::string url) : m_owner(owner), m_sUrl(std::move(url))
+    {
+        UrlRequest request;
+        request.m_sUrl = m_sUrl;
+        m_connection = UrlLoader::forCurrentThread().start(withCookies(request), *this);
+    }
+
+private:
+    void didReceiveResponse(UrlConnection&, const UrlResponse& response) override
+    {
+        CookieStore::shared().storeFromResponse(response.m_headers, response.m_sUrl.empty() ? m_sUrl : response.m_sUrl);
+        m_nStatus = response.m_nStatus;
+        m_sBody.clear();
+    }
+    void didReceiveData(UrlConnection&, std::string_view bytes) override
+    {
+        if (m_sBody.size() + bytes.size() <= kMaxImageBytes)
+            m_sBody.append(bytes);
+    }
+    void didFinishLoading(UrlConnection&) override
+    {
+        m_owner.imageArrived(m_sUrl, m_nStatus == 200 ? Image::fromBytes(m_sBody) : nullptr);
+    }
+    void didFail(UrlConnection&, const UrlError&) override { m_owner.imageArrived(m_sUrl, nullptr); }
+
+    HtmlWebView& m_owner;
+    std::string m_sUrl;
+    std::unique_ptr<UrlConnection> m_connection;
+    int m_nStatus = 0;
+    std::string m_sBody;
+};
+
+const ClassInfo& HtmlWebView::staticClass()
+{
+    static const ClassInfo& s_class = *ClassInfo::define<HtmlWebView>("HtmlWebView", WebView::staticClass());
+    return s_class;
+}
+
+HtmlWebView::HtmlWebView() : m_pClock(&SystemClock::instance()), m_host(std::make_unique<Host>(*this))
+{
+    setClipsToBounds(true);
+    m_layout = std::make_unique<PageLayout>([this](const std::string& url) { return image(url); });
+    m_pScroll = makeRef<ScrollView>();
+    m_pScroll->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    m_pScroll->setDelegate(this);
+    m_pCanvas = makeRef<Canvas>(*this);
+    m_pScroll->addSubview(m_pCanvas.get());
+    addSubview(m_pScroll.get());
+    m_document = PageDocument::parse("");
+    m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptLimitMicros);
+}
+
+HtmlWebView::~HtmlWebView()
+{
+    RunLoop::current().cancelCalls(this);
+    for (auto& [number, field] : m_fields)
+        field->setDelegate(nullptr);
+    m_pScroll->setDelegate(nullptr);
+    m_connection.reset();
+    m_images.clear();
+    m_script.reset();
+}
+
+void HtmlWebView::post(std::function<void()> call)
+{
+    std::weak_ptr<int> alive = m_alive;
+    RunLoop::current().post([alive, call = std::move(call)] {
+        if (!alive.expired())
+            call();
+    });
+}
+
+// ---- Navigation ----
+
+void HtmlWebView::loadRequest(const UrlRequest& request)
+{
+    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::Other);
+}
+
+void HtmlWebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
+{
+    UrlRequest request;
+    request.m_sUrl = baseUrl.empty() ? "about:blank" : baseUrl;
+    navigate(Entry{request, html, baseUrl}, WebNavigationType::Other);
+}
+
+void HtmlWebView::reload()
+{
+    if (m_nCurrent >= 0)
+        navigate(m_history[static_cast<size_t>(m_nCurrent)], WebNavigationType::Reload, m_nCurrent);
+}
+
+void HtmlWebView::goBack()
+{
+    if (!canGoBack())
+        return;
+    navigate(m_history[static_cast<size_t>(m_nCurrent - 1)], WebNavigationType::BackForward, m_nCurrent - 1);
+}
+
+std::optional<UrlRequest> HtmlWebView::request() const
+{
+    if (m_load)
+        return m_load->entry.request;
+    if (m_nCurrent >= 0)
+        return m_history[static_cast<size_t>(m_nCurrent)].request;
+    return std::nullopt;
+}
+
+bool HtmlWebView::navigate(Entry entry, WebNavigationType type, int nHistoryIndex)
+{
+    Ref<HtmlWebView> keep(this);
+    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, entry.request, type))
+        return false;
+    if (m_load)
+        failLoad(UrlError::make(UrlErrorCode::Cancelled));
+    m_load = Load{std::move(entry), type, nHistoryIndex, 0};
+    const uint64_t serial = ++m_nLoadSerial;
+    if (delegate() != nullptr)
+        delegate()->webViewDidStartLoad(*this);
+    if (m_load && m_nLoadSerial == serial)
+        begin();
+    return true;
+}
+
+void HtmlWebView::begin()
+{
+    const uint64_t serial = m_nLoadSerial;
+    const Entry& entry = m_load->entry;
+    if (entry.html) {
+        post([this, serial] {
+            if (m_load && m_nLoadSerial == serial)
+                finishDocument(*m_load->entry.html, m_load->entry.baseUrl.empty() ? "about:blank" : m_load->entry.baseUrl);
+        });
+        return;
+    }
+    if (isHttp(entry.request.m_sUrl)) {
+        startConnection();
+        return;
+    }
+    if (entry.request.m_sUrl == "about:blank") {
+        post([this, serial] {
+            if (m_load && m_nLoadSerial == serial)
+                finishDocument("", "about:blank");
+        });
+        return;
+    }
+    post([this, serial] {
+        if (m_load && m_nLoadSerial == serial)
+            failLoad(UrlError::make(UrlErrorCode::UnsupportedUrl));
+    });
+}
+
+void HtmlWebView::startConnection()
+{
+    m_response = UrlResponse();
+    m_sBody.clear();
+    UrlRequest request = m_load->entry.request;
+    m_connection = UrlLoader::forCurrentThread().start(withCookies(std::move(request)), *this);
+}
+
+void HtmlWebView::stopLoading()
+{
+    if (m_load)
+        failLoad(UrlError::make(UrlErrorCode::Cancelled));
+}
+
+void HtmlWebView::failLoad(const UrlError& error)
+{
+    Ref<HtmlWebView> keep(this);
+    m_load.reset();
+    ++m_nLoadSerial;
+    if (m_connection) {
+        m_connection->cancel();
+        // Destroyed later: this may run inside the connection's own callback.
+        std::shared_ptr<UrlConnection> dying(std::move(m_connection));
+        post([dying] {});
+    }
+    if (delegate() != nullptr)
+        delegate()->webViewDidFailLoad(*this, error);
+}
+
+void HtmlWebView::didReceiveResponse(UrlConnection&, const UrlResponse& response)
+{
+    if (!m_load)
+        return;
+    const std::string& requested = m_load->entry.request.m_sUrl;
+    const std::string answered = response.m_sUrl.empty() ? requested : response.m_sUrl;
+    CookieStore::shared().storeFromResponse(response.m_headers, answered);
+    const std::string* location = response.header("Location");
+    if (response.m_nStatus >= 300 && response.m_nStatus < 400 && response.m_nStatus != 304 && location != nullptr) {
+        Ref<HtmlWebView> keep(this);
+        UrlRequest next = m_load->entry.request;
+        next.m_sUrl = resolveUrl(answered, *location);
+        removeHeader(next, "Cookie");
+        const bool bPost = lowered(next.m_sMethod) == "post";
+        if (response.m_nStatus == 303 || ((response.m_nStatus == 301 || response.m_nStatus == 302) && bPost)) {
+            next.m_sMethod = "GET";
+            next.m_sBody.clear();
+            removeHeader(next, "Content-Type");
+            removeHeader(next, "Content-Length");
+        }
+        if (++m_load->nRedirects > kMaxRedirects) {
+            failLoad(UrlError{UrlError::kDomain, -1007, "too many HTTP redirects"});
+            return;
+        }
+        const uint64_t serial = m_nLoadSerial;
+        if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other)) {
+            if (m_load && m_nLoadSerial == serial)
+                failLoad(WebError::frameLoadInterrupted());
+            return;
+        }
+        if (!m_load || m_nLoadSerial != serial)
+            return;
+        m_load->entry.request = next;
+        std::shared_ptr<UrlConnection> old(std::move(m_connection));
+        old->cancel();
+        post([old] {});
+        if (isHttp(next.m_sUrl))
+            startConnection();
+        else
+            begin();
+        return;
+    }
+    m_response = response;
+    m_sBody.clear();
+}
+
+void HtmlWebView::didReceiveData(UrlConnection&, std::string_view bytes)
+{
+    if (m_load && m_sBody.size() + bytes.size() <= kMaxPageBytes)
+        m_sBody.append(bytes);
+}
+
+void HtmlWebView::didFinishLoading(UrlConnection&)
+{
+    if (!m_load)
+        return;
+    std::shared_ptr<UrlConnection> done(std::move(m_connection));
+    post([done] {});
+    const std::string url = m_response.m_sUrl.empty() ? m_load->entry.request.m_sUrl : m_response.m_sUrl;
+    std::string body;
+    body.swap(m_sBody);
+    finishDocument(body, url);
+}
+
+void HtmlWebView::didFail(UrlConnection&, const UrlError& error)
+{
+    if (m_load)
+        failLoad(error);
+}
+
+void HtmlWebView::finishDocument(const std::string& html, const std::string& url)
+{
+    Ref<HtmlWebView> keep(this);
+    const Load load = *m_load;
+    const uint64_t serial = m_nLoadSerial;
+    if (load.nHistoryIndex >= 0 && load.nHistoryIndex < static_cast<int>(m_history.size())) {
+        m_nCurrent = load.nHistoryIndex;
+    } else {
+        m_history.resize(static_cast<size_t>(m_nCurrent + 1));
+        m_history.push_back(load.entry);
+        m_nCurrent = static_cast<int>(m_history.size()) - 1;
+    }
+    m_sPageUrl = url;
+    m_pendingNavigation.reset();
+    m_bInPageLoad = true;
+    showPage(html);
+    m_bInPageLoad = false;
+    if (!m_load || m_nLoadSerial != serial)
+        return;
+    if (m_pendingNavigation) {
+        // The page moved on while it loaded: the same load goes on there, when allowed.
+        UrlRequest next;
+        next.m_sUrl = resolveUrl(m_sPageUrl, *m_pendingNavigation);
+        m_pendingNavigation.reset();
+        if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other)) {
+            if (m_load && m_nLoadSerial == serial)
+                failLoad(WebError::frameLoadInterrupted());
+            return;
+        }
+        if (!m_load || m_nLoadSerial != serial)
+            return;
+        m_load->entry = Entry{next, std::nullopt, {}};
+        m_load->type = WebNavigationType::Other;
+        m_load->nHistoryIndex = -1;
+        begin();
+        return;
+    }
+    m_load.reset();
+    if (delegate() != nullptr)
+        delegate()->webViewDidFinishLoad(*this);
+}
+
+void HtmlWebView::scriptNavigation(const std::string& url)
+{
+    if (urlScheme(url) == "javascript")
+        return;
+    if (m_bInPageLoad) {
+        m_pendingNavigation = url;
+        return;
+    }
+    const uint64_t page = m_nPageSerial;
+    post([this, page, url] {
+        if (m_nPageSerial != page)
+            return;
+        UrlRequest next;
+        next.m_sUrl = resolveUrl(m_sPageUrl, url);
+        navigate(Entry{next, std::nullopt, {}}, WebNavigationType::Other);
+    });
+}
+
+// ---- The page ----
+
+void HtmlWebView::showPage(const std::string& html)
+{
+    ++m_nPageSerial;
+    RunLoop::current().cancelCalls(this);
+    for (auto& [number, field] : m_fields) {
+        field->setDelegate(nullptr);
+        field->removeFromSuperview();
+    }
+    m_fields.clear();
+    m_fieldValues.clear();
+    m_script.reset();
+    m_document = PageDocument::parse(html);
+    m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptLimitMicros);
+    m_pScroll->setContentOffset({0, 0});
+    relayout();
+    m_script->exposeIds();
+    for (const std::string& source : m_document->inlineScripts())
+        m_script->evaluate(source);
+    m_script->runOnload();
+    afterScripts();
+}
+
+int HtmlWebView::layoutWidth() const
+{
+    const double width = bounds().size.width;
+    return static_cast<int>(std::lround(width >= 1 ? width : kDefaultWidth));
+}
+
+void HtmlWebView::relayout()
+{
+    const int width = layoutWidth();
+    const int height = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
+    m_layout->layout(m_document->html(true), m_sPageUrl, width, height);
+    m_nLaidOutGeneration = m_document->generation();
+    m_nLaidOutWidth = width;
+    const Size content = m_layout->contentSize();
+    m_pScroll->setContentSize({std::max<double>(width, content.width), content.height});
+    syncControls();
+    scrollViewDidScroll(*m_pScroll);
+}
+
+void HtmlWebView::afterScripts()
+{
+    if (m_document->generation() != m_nLaidOutGeneration)
+        relayout();
+    else
+        syncControls();
+    m_pCanvas->setNeedsDisplay();
+}
+
+void HtmlWebView::syncControls()
+{
+    std::map<int, Ref<TextField>> kept;
+    for (PageNode* node : m_document->elementsByTag("input")) {
+        if (!isTextInput(*node))
+            continue;
+        const std::optional<Rect> box = m_layout->boxOf(node->number());
+        if (!box || box->size.width <= 0 || box->size.height <= 0)
+            continue;
+        Ref<TextField> field;
+        if (const auto it = m_fields.find(node->number()); it != m_fields.end()) {
+            field = it->second;
+        } else {
+            field = makeRef<TextField>();
+            field->setBorderStyle(BorderStyle::None);
+            field->setFont(Font::systemFont(13));
+            field->setSecureTextEntry(lowered(node->attributeOr("type")) == "password");
+            field->setPlaceholder(node->attributeOr("placeholder"));
+            field->setDelegate(this);
+            m_pScroll->addSubview(field.get());
+        }
+        // Inside the input's border and padding.
+        field->setFrame({{box->origin.x + 3, box->origin.y + 1}, {box->size.width - 6, box->size.height - 2}});
+        std::string& given = m_fieldValues[node->number()];
+        if (given != node->value() || field->text() != node->value()) {
+            if (given != node->value())
+                field->setText(node->value());
+            given = node->value();
+        }
+        kept[node->number()] = field;
+    }
+    for (auto& [number, field] : m_fields)
+        if (kept.find(number) == kept.end()) {
+            field->setDelegate(nullptr);
+            field->removeFromSuperview();
+            m_fieldValues.erase(number);
+        }
+    m_fields = std::move(kept);
+}
+
+void HtmlWebView::pullFieldValues()
+{
+    for (auto& [number, field] : m_fields)
+        if (PageNode* node = m_document->node(number)) {
+            m_document->setValue(*node, field->text());
+            m_fieldValues[number] = field->text();
+        }
+}
+
+bool HtmlWebView::dispatch(PageNode* element, const std::string& event)
+{
+    return m_script == nullptr || m_script->dispatch(element, event);
+}
+
+std::string HtmlWebView::title() const
+{
+    return m_document->title();
+}
+
+TextField* HtmlWebView::textFieldForElement(const std::string& id) const
+{
+    PageNode* node = m_document->elementById(id);
+    if (node == nullptr)
+        return nullptr;
+    const auto it = m_fields.find(node->number());
+    return it == m_fields.end() ? nullptr : it->second.get();
+}
+
+std::string HtmlWebView::stringByEvaluatingJavaScript(const std::string& script)
+{
+    Ref<HtmlWebView> keep(this);
+    pullFieldValues();
+    std::string result = m_script->evaluate(script);
+    afterScripts();
+    return result;
+}
+
+void HtmlWebView::tap(Point point)
+{
+    Ref<HtmlWebView> keep(this);
+    const Point offset = m_pScroll->contentOffset();
+    const std::vector<int> numbers = m_layout->elementsAt({point.x + offset.x, point.y + offset.y});
+    if (numbers.empty())
+        return;
+    pullFieldValues();
+    const uint64_t page = m_nPageSerial;
+    bool bProceed = true;
+    for (int number : numbers) {
+        PageNode* node = m_document->node(number);
+        if (node != nullptr && !dispatch(node, "click"))
+            bProceed = false;
+        if (m_nPageSerial != page)
+            return;
+    }
+    afterScripts();
+    if (!bProceed)
+        return;
+    if (PageNode* node = m_document->node(numbers.front()))
+        activate(*node);
+}
+
+void HtmlWebView::activate(PageNode& element)
+{
+    for (PageNode* node = &element; node != nullptr; node = node->parent()) {
+        if (!node->isElement())
+            continue;
+        if (node->tag() == "a" && node->hasAttribute("href")) {
+            followLink(*node->attribute("href"));
+            return;
+        }
+        const std::string type = lowered(node->attributeOr("type"));
+        const bool bSubmitter = (node->tag() == "button" && (type.empty() || type == "submit")) ||
+                                (node->tag() == "input" && type == "submit");
+        if (bSubmitter) {
+            if (PageNode* form = node->closest("form"))
+                submitForm(*form, node, true);
+            return;
+        }
+        if (node->tag() == "input" && (type == "checkbox" || type == "radio")) {
+            if (node->hasAttribute("checked"))
+                m_document->removeAttribute(*node, "checked");
+            else
+                m_document->setAttribute(*node, "checked", "checked");
+            afterScripts();
+            return;
+        }
+        if (node->tag() == "input" || node->tag() == "button")
+            return;
+    }
+}
+
+void HtmlWebView::followLink(const std::string& href)
+{
+    const std::string url = resolveUrl(m_sPageUrl, href);
+    if (urlScheme(url) == "javascript") {
+        stringByEvaluatingJavaScript(url.substr(url.find(':') + 1));
+        return;
+    }
+    if (href.empty() || href[0] == '#')
+        return;  // the same page
+    UrlRequest request;
+    request.m_sUrl = url;
+    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::LinkClicked);
+}
+
+void HtmlWebView::submitForm(PageNode& form, PageNode* submitter, bool bFireSubmit)
+{
+    pullFieldValues();
+    const uint64_t page = m_nPageSerial;
+    if (bFireSubmit && !dispatch(&form, "submit"))
+        return;
+    if (m_nPageSerial != page || m_document->node(form.number()) != &form)
+        return;
+    std::vector<PageNode*> elements;
+    collectDescendants(form, elements);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (PageNode* node : elements) {
+        const std::string* name = node->attribute("name");
+        if (name == nullptr || name->empty() || node->hasAttribute("disabled"))
+            continue;
+        const std::string type = lowered(node->attributeOr("type"));
+        if (node->tag() == "input") {
+            if (type == "checkbox" || type == "radio") {
+                if (node->hasAttribute("checked"))
+                    fields.emplace_back(*name, node->attributeOr("value", "on"));
+            } else if (type == "submit" || type == "button" || type == "reset" || type == "image") {
+                if (node == submitter && type == "submit")
+                    fields.emplace_back(*name, node->attributeOr("value", "Submit"));
+            } else {
+                fields.emplace_back(*name, node->value());
+            }
+        } else if (node->tag() == "textarea") {
+            fields.emplace_back(*name, node->textContent());
+        } else if (node->tag() == "button") {
+            if (node == submitter)
+                fields.emplace_back(*name, node->attributeOr("value"));
+        } else if (node->tag() == "select") {
+            std::vector<PageNode*> options;
+            collectDescendants(*node, options);
+            PageNode* chosen = nullptr;
+            for (PageNode* option : options)
+                if (option->tag() == "option" && (chosen == nullptr || option->hasAttribute("selected"))) {
+                    const bool bSelected = option->hasAttribute("selected");
+                    chosen = option;
+                    if (bSelected)
+                        break;
+                }
+            if (chosen != nullptr)
+                fields.emplace_back(*name, chosen->attributeOr("value", chosen->textContent()));
+        }
+    }
+    const std::string encoded = formEncode(fields);
+    const std::string action = resolveUrl(m_sPageUrl, form.attributeOr("action"));
+    UrlRequest request;
+    if (lowered(form.attributeOr("method")) == "post") {
+        request.m_sMethod = "POST";
+        request.m_sUrl = action;
+        request.m_sBody = encoded;
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    } else {
+        const std::string_view base = withoutFragment(action);
+        request.m_sUrl = std::string(base.substr(0, base.find('?'))) + "?" + encoded;
+    }
+    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::FormSubmitted);
+}
+
+bool HtmlWebView::textFieldShouldReturn(TextField& field)
+{
+    for (auto& [number, candidate] : m_fields)
+        if (candidate.get() == &field) {
+            PageNode* node = m_document->node(number);
+            PageNode* form = node != nullptr ? node->closest("form") : nullptr;
+            if (form != nullptr) {
+                field.resignFirstResponder();
+                submitForm(*form, nullptr, true);
+            }
+            break;
+        }
+    return true;
+}
+
+// ---- Pictures ----
+
+size_t HtmlWebView::pendingImages() const
+{
+    return static_cast<size_t>(std::count_if(m_images.begin(), m_images.end(),
+                                             [](const auto& entry) { return entry.second.fetch != nullptr; })) +
+           (m_bRelayoutPosted ? 1 : 0);
+}
+
+Ref<Image> HtmlWebView::image(const std::string& url)
+{
+    if (const auto it = m_images.find(url); it != m_images.end())
+        return it->second.image;
+    ImageEntry& entry = m_images[url];
+    if (isHttp(url))
+        entry.fetch = std::make_unique<ImageFetch>(*this, url);
+    return nullptr;
+}
+
+void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
+{
+    const auto it = m_images.find(url);
+    if (it == m_images.end())
+        return;
+    it->second.image = std::move(picture);
+    // The fetch is inside its own callback: it goes later.
+    std::shared_ptr<ImageFetch> done(std::move(it->second.fetch));
+    if (it->second.image == nullptr) {
+        post([done] {});
+        return;
+    }
+    if (!m_bRelayoutPosted) {
+        m_bRelayoutPosted = true;
+        post([this, done] {
+            m_bRelayoutPosted = false;
+            relayout();
+            m_pCanvas->setNeedsDisplay();
+        });
+    } else {
+        post([done] {});
+    }
+}
+
+// ---- Drawing and geometry ----
+
+void HtmlWebView::drawPage(cairo_t* cr, Point offset, Size size)
+{
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    m_layout->draw(cr, {-offset.x, -offset.y}, {offset, size});
+}
+
+void HtmlWebView::layoutSubviews()
+{
+    m_pScroll->setFrame(bounds());
+    if (layoutWidth() != m_nLaidOutWidth)
+        relayout();
+    scrollViewDidScroll(*m_pScroll);
+}
+
+void HtmlWebView::scrollViewDidScroll(ScrollView& scrollView)
+{
+    m_pCanvas->setFrame({scrollView.contentOffset(), scrollView.bounds().size});
+    m_pCanvas->setNeedsDisplay();
+}
+
+Ref<Image> HtmlWebView::snapshot()
+{
+    layoutIfNeeded();
+    const int width = std::max(1, static_cast<int>(std::lround(bounds().size.width)));
+    const int height = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const Point offset = m_pScroll->contentOffset();
+    drawPage(cr, offset, {static_cast<double>(width), static_cast<double>(height)});
+    for (auto& [number, field] : m_fields) {
+        if (field->isHidden())
+            continue;
+        cairo_surface_t* drawn = field->renderContent();
+        if (drawn == nullptr)
+            continue;
+        const Rect frame = field->frame();
+        cairo_set_source_surface(cr, drawn, frame.origin.x - offset.x, frame.origin.y - offset.y);
+        cairo_paint(cr);
+        cairo_surface_destroy(drawn);
+        field->setNeedsDisplay();
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    // Premultiplied ARGB to straight RGBA.
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+            const uint32_t a = v >> 24;
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[3] = static_cast<uint8_t>(a);
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t c = (v >> (16 - 8 * i)) & 0xFF;
+                p[i] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+            }
+        }
+    cairo_surface_destroy(surface);
+    return Image::fromRgba(width, height, rgba.data());
+}
+
+} // namespace platform::ui

@@ -1,0 +1,155 @@
+// The real web view: pages fetched through the platform's URL loader with the shared cookie
+// store, parsed into the page's document model, laid out and drawn by litehtml, scripted by
+// duktape. The page scrolls inside a scroll view; its text inputs are toolkit text fields placed
+// where the layout puts them; taps follow links and send forms.
+#pragma once
+
+#include "clock/Clock.h"
+#include "ui/ScrollView.h"
+#include "ui/TextField.h"
+#include "ui/web/WebView.h"
+#include "url/UrlLoader.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace platform::ui {
+
+class PageDocument;
+class PageLayout;
+class PageNode;
+class PageScript;
+
+class HtmlWebView final : public WebView, private UrlConnectionDelegate, private ScrollViewDelegate,
+                          private TextFieldDelegate {
+    PLATFORM_OBJECT_CLASS()
+public:
+    HtmlWebView();
+    ~HtmlWebView() override;
+
+    // WebView
+    void loadRequest(const UrlRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
+    void stopLoading() override;
+    void reload() override;
+    bool isLoading() const override { return m_load.has_value(); }
+    bool canGoBack() const override { return m_nCurrent > 0; }
+    void goBack() override;
+    std::optional<UrlRequest> request() const override;
+    std::string stringByEvaluatingJavaScript(const std::string& script) override;
+    Ref<Image> snapshot() override;
+
+    // Scripts are timed on this clock (borrowed; the system clock by default) and stopped after
+    // the limit (5 s by default), for each script, handler or timer run.
+    void setScriptClock(Clock& clock) { m_pClock = &clock; }
+    void setScriptTimeLimit(int64_t micros) { m_nScriptLimitMicros = micros; }
+
+    // The page's address ("about:blank" for an HTML string without a base), its title.
+    const std::string& pageUrl() const { return m_sPageUrl; }
+    std::string title() const;
+    ScrollView& scrollView() const { return *m_pScroll; }
+    // The text field standing for the input element with that id; null when none shows.
+    TextField* textFieldForElement(const std::string& id) const;
+    // A tap at the point (this view's coordinates), as a finger's.
+    void tap(Point point);
+    // Pictures of the page still being fetched.
+    size_t pendingImages() const;
+    // What the page's scripts logged (errors, alert and console.log), oldest first.
+    const std::vector<std::string>& scriptLog() const { return m_log; }
+
+    void layoutSubviews() override;
+
+private:
+    class Canvas;
+    class Host;
+    class ImageFetch;
+    struct Entry {
+        UrlRequest request;
+        std::optional<std::string> html;  // a literal page
+        std::string baseUrl;
+    };
+    struct Load {
+        Entry entry;
+        WebNavigationType type = WebNavigationType::Other;
+        int nHistoryIndex = -1;  // the entry a back navigation returns to
+        int nRedirects = 0;
+    };
+
+    // Navigation.
+    bool navigate(Entry entry, WebNavigationType type, int nHistoryIndex = -1);
+    void begin();
+    void startConnection();
+    void finishDocument(const std::string& html, const std::string& url);
+    void failLoad(const UrlError& error);
+    void post(std::function<void()> call);
+    void scriptNavigation(const std::string& url);
+
+    // The page.
+    void showPage(const std::string& html);
+    void relayout();
+    void afterScripts();
+    void syncControls();
+    void pullFieldValues();
+    void activate(PageNode& element);
+    void followLink(const std::string& href);
+    void submitForm(PageNode& form, PageNode* submitter, bool bFireSubmit);
+    bool dispatch(PageNode* element, const std::string& event);
+    int layoutWidth() const;
+    void drawPage(cairo_t* cr, Point offset, Size size);
+    Ref<Image> image(const std::string& url);
+    void imageArrived(const std::string& url, Ref<Image> image);
+
+    // UrlConnectionDelegate
+    void didReceiveResponse(UrlConnection& connection, const UrlResponse& response) override;
+    void didReceiveData(UrlConnection& connection, std::string_view bytes) override;
+    void didFinishLoading(UrlConnection& connection) override;
+    void didFail(UrlConnection& connection, const UrlError& error) override;
+    // ScrollViewDelegate
+    void scrollViewDidScroll(ScrollView& scrollView) override;
+    // TextFieldDelegate
+    bool textFieldShouldReturn(TextField& field) override;
+
+    Clock* m_pClock;
+    int64_t m_nScriptLimitMicros = 5'000'000;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // posted calls hold it weakly
+
+    std::vector<Entry> m_history;
+    int m_nCurrent = -1;
+    std::optional<Load> m_load;
+    uint64_t m_nLoadSerial = 0;
+    std::unique_ptr<UrlConnection> m_connection;
+    UrlResponse m_response;
+    std::string m_sBody;
+
+    std::string m_sPageUrl = "about:blank";
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<PageDocument> m_document;
+    std::unique_ptr<PageScript> m_script;
+    std::unique_ptr<PageLayout> m_layout;
+    uint64_t m_nPageSerial = 0;        // a new page makes calls for the old one stale
+    uint64_t m_nLaidOutGeneration = 0;
+    int m_nLaidOutWidth = 0;
+    bool m_bInPageLoad = false;
+    std::optional<std::string> m_pendingNavigation;  // set by a script while its page loads
+    std::vector<std::string> m_log;
+
+    Ref<ScrollView> m_pScroll;
+    Ref<Canvas> m_pCanvas;
+    std::map<int, Ref<TextField>> m_fields;        // by element number
+    std::map<int, std::string> m_fieldValues;      // what each field was last given
+
+    struct ImageEntry {
+        Ref<Image> image;
+        std::unique_ptr<ImageFetch> fetch;
+    };
+    std::map<std::string, ImageEntry> m_images;
+    bool m_bRelayoutPosted = false;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,109 @@
+// The document model a page's scripts change: the tree of elements and text that the HTML
+// parser (gumbo, the parser the layout engine itself uses) made of the page, with attributes,
+// the live values of input fields, lookups by id, name and tag, and the page written back out as
+// HTML, each element numbered, for the layout engine to lay out again after a change.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::ui {
+
+class PageDocument;
+
+class PageNode {
+public:
+    enum class Kind { Element, Text };
+
+    Kind kind() const { return m_kind; }
+    bool isElement() const { return m_kind == Kind::Element; }
+    // Lower case ("div"); empty for text.
+    const std::string& tag() const { return m_sTag; }
+    // The node's number in its document, unique for the document's life; 0 for none.
+    int number() const { return m_nNumber; }
+    PageNode* parent() const { return m_pParent; }
+    const std::vector<std::unique_ptr<PageNode>>& children() const { return m_children; }
+
+    // Attributes keep their order; names are lower case.
+    const std::vector<std::pair<std::string, std::string>>& attributes() const { return m_attributes; }
+    const std::string* attribute(std::string_view name) const;
+    std::string attributeOr(std::string_view name, std::string fallback = {}) const;
+    bool hasAttribute(std::string_view name) const { return attribute(name) != nullptr; }
+
+    // A text node's own text; an element's: its text content (all text below, in order).
+    const std::string& text() const { return m_sText; }
+    std::string textContent() const;
+
+    // The live value of an input field (starts as its "value" attribute).
+    const std::string& value() const { return m_sValue; }
+
+    // The nearest element above (or this one) with the tag; null when none.
+    PageNode* closest(std::string_view tag);
+
+private:
+    friend class PageDocument;
+
+    Kind m_kind = Kind::Element;
+    std::string m_sTag;
+    std::string m_sText;
+    std::string m_sValue;
+    int m_nNumber = 0;
+    PageNode* m_pParent = nullptr;
+    std::vector<std::pair<std::string, std::string>> m_attributes;
+    std::vector<std::unique_ptr<PageNode>> m_children;
+};
+
+class PageDocument {
+public:
+    // The HTML parsed as a browser parses it (missing html, head and body made up, stray tags
+    // mended); any bytes give a document.
+    static std::unique_ptr<PageDocument> parse(std::string_view html);
+
+    PageNode* root() const { return m_root.get(); }  // the html element
+    PageNode* head() const;
+    PageNode* body() const;
+
+    // The node of that number, null when it is gone.
+    PageNode* node(int number) const;
+    // The first element in document order with that id; null when none.
+    PageNode* elementById(std::string_view id) const;
+    std::vector<PageNode*> elementsByName(std::string_view name) const;
+    std::vector<PageNode*> elementsByTag(std::string_view tag) const;  // "*" for all
+
+    // The text of the first title element, spaces collapsed.
+    std::string title() const;
+    void setTitle(std::string_view title);
+
+    // Changes that need the page laid out again.
+    void setAttribute(PageNode& element, std::string_view name, std::string_view value);
+    bool removeAttribute(PageNode& element, std::string_view name);
+    // Replaces the element's children with one text node.
+    void setTextContent(PageNode& element, std::string_view text);
+    void setValue(PageNode& input, std::string value);
+    // Counts changes; the page is laid out again when it moved.
+    uint64_t generation() const { return m_nGeneration; }
+
+    // The page as HTML; with bNumbered every element carries its number in the attribute
+    // kNumberAttribute.
+    static constexpr const char* kNumberAttribute = "data-vr-node";
+    std::string html(bool bNumbered) const;
+
+    // The scripts written in the page (no src), in document order.
+    std::vector<std::string> inlineScripts() const;
+
+private:
+    PageNode* adopt(std::unique_ptr<PageNode> node, PageNode* parent);
+    void forget(PageNode& node);
+
+    std::unique_ptr<PageNode> m_root;
+    std::map<int, PageNode*> m_nodes;
+    int m_nNextNumber = 1;
+    uint64_t m_nGeneration = 0;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,423 @@
+// litehtml's document container on the toolkit: fonts are the toolkit's, text and boxes are drawn
+// with Cairo, pictures come from the web view's picture source.
+#include "ui/web/PageLayout.h"
+
+#include "ui/Font.h"
+#include "ui/Utf8.h"
+#include "ui/web/PageDocument.h"
+#include "ui/web/WebUrl.h"
+
+#include <cairo.h>
+#include <litehtml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform::ui {
+
+namespace {
+
+void setColour(cairo_t* cr, const litehtml::web_color& colour)
+{
+    cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
+}
+
+struct PageFont {
+    Ref<Font> font;
+    unsigned decoration = 0;
+};
+
+} // namespace
+
+class PageLayout::Container final : public litehtml::document_container {
+public:
+    explicit Container(ImageSource images) : m_images(std::move(images))
+    {
+        m_context.load_master_stylesheet(defaultPageStyles());
+    }
+
+    void layout(const std::string& html, const std::string& baseUrl, int width, int viewportHeight)
+    {
+        m_document.reset();
+        m_elements.clear();
+        m_fonts.clear();
+        m_sBaseUrl = baseUrl;
+        m_sHtml = html;
+        m_nWidth = std::max(1, width);
+        m_nViewportHeight = std::max(1, viewportHeight);
+        m_document = litehtml::document::createFromUTF8(m_sHtml.c_str(), this, &m_context);
+        render();
+    }
+
+    void relayout(int width, int viewportHeight)
+    {
+        if (m_document == nullptr)
+            return;
+        // A new document: litehtml keeps sizes from its first pass (pictures that were not
+        // there yet), so the page is read again.
+        layout(std::string(m_sHtml), std::string(m_sBaseUrl), width, viewportHeight);
+    }
+
+    void render()
+    {
+        m_elements.clear();
+        if (m_document == nullptr)
+            return;
+        m_document->render(m_nWidth);
+        index(m_document->root());
+    }
+
+    void index(const litehtml::element::ptr& element)
+    {
+        if (element == nullptr)
+            return;
+        if (const char* number = element->get_attr(PageDocument::kNumberAttribute))
+            m_elements[std::atoi(number)] = element;
+        for (size_t i = 0; i < element->get_children_count(); ++i)
+            index(element->get_child(static_cast<int>(i)));
+    }
+
+    Size contentSize() const
+    {
+        if (m_document == nullptr)
+            return {};
+        return {static_cast<double>(std::max(m_document->width(), m_nWidth)), static_cast<double>(m_document->height())};
+    }
+
+    void draw(cairo_t* cr, Point origin, const Rect& clip)
+    {
+        if (m_document == nullptr)
+            return;
+        m_pCairo = cr;
+        const litehtml::position area(static_cast<int>(std::floor(clip.origin.x + origin.x)),
+                                      static_cast<int>(std::floor(clip.origin.y + origin.y)),
+                                      static_cast<int>(std::ceil(clip.size.width)) + 1,
+                                      static_cast<int>(std::ceil(clip.size.height)) + 1);
+        cairo_save(cr);
+        m_document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), static_cast<int>(std::lround(origin.x)),
+                         static_cast<int>(std::lround(origin.y)), &area);
+        while (m_nClips > 0)
+            del_clip();
+        cairo_restore(cr);
+        m_pCairo = nullptr;
+    }
+
+    std::optional<Rect> boxOf(int number) const
+    {
+        const auto it = m_elements.find(number);
+        if (it == m_elements.end())
+            return std::nullopt;
+        const litehtml::element::ptr& element = it->second;
+        if (element->get_display() == litehtml::display_none || element->skip())
+            return std::nullopt;
+        const litehtml::position pos = element->get_placement();
+        const litehtml::margins padding = element->get_paddings();
+        const litehtml::margins borders = element->get_borders();
+        return Rect{{static_cast<double>(pos.x - padding.left - borders.left),
+                     static_cast<double>(pos.y - padding.top - borders.top)},
+                    {static_cast<double>(pos.width + padding.left + padding.right + borders.left + borders.right),
+                     static_cast<double>(pos.height + padding.top + padding.bottom + borders.top + borders.bottom)}};
+    }
+
+    std::vector<int> elementsAt(Point point) const
+    {
+        std::vector<int> numbers;
+        if (m_document == nullptr || m_document->root() == nullptr)
+            return numbers;
+        const int x = static_cast<int>(std::floor(point.x));
+        const int y = static_cast<int>(std::floor(point.y));
+        litehtml::element::ptr element = m_document->root()->get_element_by_point(x, y, x, y);
+        for (; element != nullptr; element = element->parent())
+            if (const char* number = element->get_attr(PageDocument::kNumberAttribute))
+                numbers.push_back(std::atoi(number));
+        return numbers;
+    }
+
+    // litehtml::document_container
+    litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics* fm) override
+    {
+        Font::Face face = Font::Face::System;
+        if (weight >= 600)
+            face = Font::Face::Bold;
+        else if (italic == litehtml::fontStyleItalic)
+            face = Font::Face::Italic;
+        PageFont font{Font::make(face, std::clamp(size, 1, 512)), decoration};
+        if (fm != nullptr) {
+            fm->ascent = static_cast<int>(std::lround(font.font->ascent()));
+            fm->descent = static_cast<int>(std::lround(font.font->descent()));
+            fm->height = fm->ascent + fm->descent;
+            fm->x_height = static_cast<int>(std::lround(font.font->ascent() * 0.55));
+            fm->draw_spaces = decoration != 0;
+        }
+        m_fonts.push_back(std::move(font));
+        return m_fonts.size();
+    }
+    void delete_font(litehtml::uint_ptr) override {}
+    const PageFont* font(litehtml::uint_ptr handle) const
+    {
+        return handle >= 1 && handle <= m_fonts.size() ? &m_fonts[handle - 1] : nullptr;
+    }
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override
+    {
+        const PageFont* f = font(handle);
+        return f != nullptr && text != nullptr ? static_cast<int>(std::lround(f->font->widthOf(text))) : 0;
+    }
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
+                   litehtml::web_color colour, const litehtml::position& pos) override
+    {
+        const PageFont* f = font(handle);
+        if (f == nullptr || text == nullptr)
+            return;
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        const std::string clean = sanitizeUtf8(text);
+        const double descent = std::lround(f->font->descent());
+        const double baseline = pos.bottom() - descent;
+        cairo_save(cr);
+        setColour(cr, colour);
+        cairo_set_scaled_font(cr, f->font->scaledFont());
+        cairo_move_to(cr, pos.left(), baseline);
+        cairo_show_text(cr, clean.c_str());
+        const double width = f->font->widthOf(clean);
+        const double thickness = std::max(1.0, std::round(f->font->pointSize() / 14.0));
+        auto line = [&](double y) {
+            cairo_rectangle(cr, pos.left(), std::round(y), width, thickness);
+            cairo_fill(cr);
+        };
+        if (f->decoration & litehtml::font_decoration_underline)
+            line(baseline + 1);
+        if (f->decoration & litehtml::font_decoration_linethrough)
+            line(baseline - f->font->ascent() * 0.3);
+        if (f->decoration & litehtml::font_decoration_overline)
+            line(pos.top());
+        cairo_restore(cr);
+    }
+    int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
+    int get_default_font_size() const override { return 16; }
+    const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override
+    {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        const litehtml::position& pos = marker.pos;
+        cairo_save(cr);
+        setColour(cr, marker.color);
+        switch (marker.marker_type) {
+        case litehtml::list_style_type_circle:
+            cairo_arc(cr, pos.x + pos.width / 2.0, pos.y + pos.height / 2.0, pos.width / 2.0 - 0.5, 0, 2 * M_PI);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            break;
+        case litehtml::list_style_type_square:
+            cairo_rectangle(cr, pos.x, pos.y, pos.width, pos.height);
+            cairo_fill(cr);
+            break;
+        case litehtml::list_style_type_none:
+            break;
+        default:
+            cairo_arc(cr, pos.x + pos.width / 2.0, pos.y + pos.height / 2.0, pos.width / 2.0, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        }
+        cairo_restore(cr);
+    }
+    std::string absolute(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl) const
+    {
+        const std::string base = baseurl != nullptr && *baseurl != 0 ? resolveUrl(m_sBaseUrl, baseurl) : m_sBaseUrl;
+        return resolveUrl(base, src != nullptr ? src : "");
+    }
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override
+    {
+        m_images(absolute(src, baseurl));
+    }
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override
+    {
+        const Ref<Image> image = m_images(absolute(src, baseurl));
+        sz.width = image != nullptr ? image->width() : 0;
+        sz.height = image != nullptr ? image->height() : 0;
+    }
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override
+    {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        cairo_save(cr);
+        cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+        cairo_clip(cr);
+        if (bg.color.alpha > 0) {
+            setColour(cr, bg.color);
+            cairo_paint(cr);
+        }
+        if (!bg.image.empty()) {
+            const Ref<Image> image = m_images(absolute(bg.image.c_str(), bg.baseurl.c_str()));
+            if (image != nullptr && image->width() > 0 && image->height() > 0 && bg.image_size.width > 0 &&
+                bg.image_size.height > 0) {
+                const double sx = static_cast<double>(bg.image_size.width) / image->width();
+                const double sy = static_cast<double>(bg.image_size.height) / image->height();
+                const double x = bg.position_x;  // already within the origin box
+                const double y = bg.position_y;
+                cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface());
+                cairo_matrix_t matrix;
+                cairo_matrix_init_scale(&matrix, 1 / sx, 1 / sy);
+                cairo_matrix_translate(&matrix, -x, -y);
+                cairo_pattern_set_matrix(pattern, &matrix);
+                switch (bg.repeat) {
+                case litehtml::background_repeat_no_repeat:
+                    // Scaled pictures keep their edge pixels up to the edge, not faded out.
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+                    cairo_rectangle(cr, x, y, bg.image_size.width, bg.image_size.height);
+                    break;
+                case litehtml::background_repeat_repeat_x:
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_rectangle(cr, bg.clip_box.x, y, bg.clip_box.width, bg.image_size.height);
+                    break;
+                case litehtml::background_repeat_repeat_y:
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_rectangle(cr, x, bg.clip_box.y, bg.image_size.width, bg.clip_box.height);
+                    break;
+                default:
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+                    break;
+                }
+                cairo_set_source(cr, pattern);
+                cairo_fill(cr);
+                cairo_pattern_destroy(pattern);
+            }
+        }
+        cairo_restore(cr);
+    }
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box,
+                      bool) override
+    {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        auto visible = [](const litehtml::border& b) {
+            return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
+        };
+        auto fill = [&](const litehtml::border& b, double x, double y, double w, double h) {
+            if (!visible(b) || w <= 0 || h <= 0)
+                return;
+            setColour(cr, b.color);
+            cairo_rectangle(cr, x, y, w, h);
+            cairo_fill(cr);
+        };
+        cairo_save(cr);
+        fill(borders.top, box.x, box.y, box.width, borders.top.width);
+        fill(borders.bottom, box.x, box.bottom() - borders.bottom.width, box.width, borders.bottom.width);
+        fill(borders.left, box.x, box.y, borders.left.width, box.height);
+        fill(borders.right, box.right() - borders.right.width, box.y, borders.right.width, box.height);
+        cairo_restore(cr);
+    }
+    void set_caption(const litehtml::tchar_t*) override {}
+    void set_base_url(const litehtml::tchar_t* base) override
+    {
+        if (base != nullptr && *base != 0)
+            m_sBaseUrl = resolveUrl(m_sBaseUrl, base);
+    }
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+    void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+    void set_cursor(const litehtml::tchar_t*) override {}
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override
+    {
+        bool bStart = true;
+        for (char& c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (tt == litehtml::text_transform_uppercase || (tt == litehtml::text_transform_capitalize && bStart))
+                c = static_cast<char>(std::toupper(u));
+            else if (tt == litehtml::text_transform_lowercase)
+                c = static_cast<char>(std::tolower(u));
+            bStart = std::isspace(u) != 0;
+        }
+    }
+    void import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) override { text.clear(); }
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override
+    {
+        if (m_pCairo == nullptr)
+            return;
+        cairo_save(m_pCairo);
+        cairo_rectangle(m_pCairo, pos.x, pos.y, pos.width, pos.height);
+        cairo_clip(m_pCairo);
+        ++m_nClips;
+    }
+    void del_clip() override
+    {
+        if (m_pCairo == nullptr || m_nClips == 0)
+            return;
+        cairo_restore(m_pCairo);
+        --m_nClips;
+    }
+    void get_client_rect(litehtml::position& client) const override
+    {
+        client = litehtml::position(0, 0, m_nWidth, m_nViewportHeight);
+    }
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>&) override
+    {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& media) const override
+    {
+        media.type = litehtml::media_type_screen;
+        media.width = m_nWidth;
+        media.height = m_nViewportHeight;
+        media.device_width = m_nWidth;
+        media.device_height = m_nViewportHeight;
+        media.color = 8;
+        media.monochrome = 0;
+        media.color_index = 256;
+        media.resolution = 96;
+    }
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override
+    {
+        language = "en";
+        culture.clear();
+    }
+
+private:
+    ImageSource m_images;
+    litehtml::context m_context;
+    litehtml::document::ptr m_document;
+    std::map<int, litehtml::element::ptr> m_elements;
+    std::vector<PageFont> m_fonts;
+    std::string m_sHtml;
+    std::string m_sBaseUrl;
+    int m_nWidth = 1;
+    int m_nViewportHeight = 1;
+    cairo_t* m_pCairo = nullptr;  // while drawing
+    int m_nClips = 0;
+};
+
+PageLayout::PageLayout(ImageSource images) : m_container(std::make_unique<Container>(std::move(images))) {}
+
+PageLayout::~PageLayout() = default;
+
+void PageLayout::layout(const std::string& html, const std::string& baseUrl, int width, int viewportHeight)
+{
+    m_container->layout(html, baseUrl, width, viewportHeight);
+}
+
+void PageLayout::relayout(int width, int viewportHeight)
+{
+    m_container->relayout(width, viewportHeight);
+}
+
+Size PageLayout::contentSize() const
+{
+    return m_container->contentSize();
+}
+
+void PageLayout::draw(cairo_t* cr, Point origin, const Rect& clip)
+{
+    m_container->draw(cr, origin, clip);
+}
+
+std::optional<Rect> PageLayout::boxOf(int number) const
+{
+    return m_container->boxOf(number);
+}
+
+std::vector<int> PageLayout::elementsAt(Point point) const
+{
+    return m_container->elementsAt(point);
+}
+
+} // namespace platform::ui

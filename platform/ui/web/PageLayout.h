@@ -1,0 +1,54 @@
+// A page laid out and drawn by litehtml: the document model's HTML (its elements numbered) is
+// laid out at a width with the web view's default styles, drawn through Cairo with the toolkit's
+// fonts and pictures, and asked where an element's box is and which elements lie under a point.
+#pragma once
+
+#include "ui/Geometry.h"
+#include "ui/Image.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace platform::ui {
+
+class PageLayout {
+public:
+    // The picture at an absolute URL: null while it is not there (asked for once, then the
+    // page is laid out again when it arrives).
+    using ImageSource = std::function<Ref<Image>(const std::string& url)>;
+
+    explicit PageLayout(ImageSource images);
+    ~PageLayout();
+    PageLayout(const PageLayout&) = delete;
+    PageLayout& operator=(const PageLayout&) = delete;
+
+    // Lays the HTML out at the width (points); the viewport's height answers media queries.
+    // Relative picture addresses are read against baseUrl.
+    void layout(const std::string& html, const std::string& baseUrl, int width, int viewportHeight);
+    // Lays the same page out again (after a picture arrived or the width changed).
+    void relayout(int width, int viewportHeight);
+    Size contentSize() const;
+
+    // Draws the part of the page in clip (page coordinates) with the page's origin at origin.
+    void draw(cairo_t* cr, Point origin, const Rect& clip);
+
+    // The border box of the element with that number, page coordinates; null when it has none.
+    std::optional<Rect> boxOf(int number) const;
+    // The numbers of the elements under the point, the innermost first.
+    std::vector<int> elementsAt(Point point) const;
+
+private:
+    class Container;
+    std::unique_ptr<Container> m_container;
+};
+
+// The default styles of HTML elements, before a page's own.
+const char* defaultPageStyles();
+
+} // namespace platform::ui

@@ -1,0 +1,196 @@
+// HTML and CSS drawn by the web view, checked where the CSS fixes the answer: a box with a set
+// position and size is painted there and nowhere beside it, text of a set colour lies inside its
+// box, a picture shows its pixels. Each page is served by the stand-in service and each picture
+// written to the test folder (webview-NAME.png); tools/webview-compare draws the same pages
+// beside headless Chromium's for a person to compare.
+#include "WebViewTestSupport.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace webtest {
+namespace {
+
+// What a page must show: pixels of the colour exactly filling the rectangle (kBox: its inside is
+// that colour and the pixels just around it are not; with bFreeY only its size and x are
+// checked, wherever it lies down the page), or lying only inside it (kText: some pixels of the
+// colour are there, none elsewhere, and they reach at least nMinHeight rows).
+struct Check {
+    enum Kind { kBox, kText } kind;
+    Rgba colour;
+    int x, y, w, h;
+    bool bFreeY = false;
+    int nMinHeight = 0;
+};
+
+struct PageCase {
+    const char* name;
+    const char* html;
+    std::vector<Check> checks;
+};
+
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kGreen{0, 128, 0, 255};
+const Rgba kLime{0, 255, 0, 255};
+const Rgba kYellow{255, 255, 0, 255};
+const Rgba kLink{0, 0, 238, 255};
+
+const std::vector<PageCase>& pageCases()
+{
+    static const std::vector<PageCase> s_cases = {
+        {"block-widths-and-margins",
+         R"html(<body style="margin:0"><div style="margin:10px 0 0 20px;width:100px;height:50px;background:#ff0000"></div>
+            <div style="margin:15px 0 0 40px;width:60px;height:30px;background:#0000ff"></div></body>)html",
+         {{Check::kBox, kRed, 20, 10, 100, 50}, {Check::kBox, kBlue, 40, 75, 60, 30}}},
+        {"padding-and-borders",
+         R"html(<body style="margin:0"><div style="position:absolute;left:8px;top:8px;padding:10px;border:4px solid #0000ff;width:50px">
+            <div style="height:20px;background:#ff0000"></div></div></body>)html",
+         {{Check::kBox, kRed, 22, 22, 50, 20}, {Check::kBox, kBlue, 8, 8, 78, 4}}},
+        {"absolute-position",
+         R"html(<div style="position:absolute;left:150px;top:200px;width:40px;height:40px;background:#00ff00"></div>)html",
+         {{Check::kBox, kLime, 150, 200, 40, 40}}},
+        {"inline-blocks-side-by-side",
+         R"html(<body style="margin:0"><div><span style="display:inline-block;width:30px;height:20px;background:#ff0000"></span><span
+            style="display:inline-block;width:45px;height:20px;background:#0000ff"></span></div></body>)html",
+         {{Check::kBox, kRed, 0, 0, 30, 20, true}, {Check::kBox, kBlue, 30, 0, 45, 20, true}}},
+        {"inline-text-flows-in-a-fixed-width",
+         R"html(<body style="margin:0"><div style="width:100px;color:#0000ff;font-size:16px">one two three four five six seven</div></body>)html",
+         {{Check::kText, kBlue, 0, 0, 100, 160, false, 40}}},
+        {"fonts-and-sizes",
+         R"html(<body style="margin:0"><p style="margin:0;font-size:32px;color:#ff0000">Big</p>
+            <p style="margin:0;font-size:12px;color:#0000ff">small</p>
+            <p style="margin:0;font-size:20px;font-weight:bold;color:#008000">Bold</p></body>)html",
+         {{Check::kText, kRed, 0, 0, 90, 40, false, 20},
+          {Check::kText, kBlue, 0, 36, 50, 18, false, 6},
+          {Check::kText, kGreen, 0, 50, 80, 28, false, 12}}},
+        {"colours",
+         R"html(<body style="margin:0"><div style="width:50px;height:50px;background:rgb(0,128,0)"></div>
+            <div style="width:100px;height:40px;background:black;color:yellow;font-size:20px">Hi</div></body>)html",
+         {{Check::kBox, kGreen, 0, 0, 50, 50}, {Check::kText, kYellow, 0, 50, 100, 40, false, 10}}},
+        {"pictures",
+         R"html(<body style="margin:0"><img src="/pictures/plain.png" width="40" height="40" style="position:absolute;left:10px;top:10px">
+            <img src="/pictures/plain.png" style="position:absolute;left:100px;top:10px">
+            <div style="background:url(/pictures/plain.png);position:absolute;left:200px;top:10px;width:32px;height:24px"></div></body>)html",
+         {{Check::kBox, kRed, 10, 10, 40, 40}, {Check::kBox, kRed, 100, 10, 4, 4}, {Check::kBox, kRed, 200, 10, 32, 24}}},
+        {"links",
+         R"html(<body style="margin:0"><a href="/web/echo" style="position:absolute;left:0;top:0;font-size:20px">Go there</a></body>)html",
+         {{Check::kText, kLink, 0, 0, 100, 30, false, 10}}},
+        {"tables",
+         R"html(<body style="margin:0"><table style="border-spacing:0;position:absolute;left:0;top:0">
+            <tr><td style="width:50px;height:30px;background:#ff0000;padding:0"></td>
+                <td style="width:70px;height:30px;background:#0000ff;padding:0"></td></tr>
+            <tr><td colspan="2" style="height:20px;background:#008000;padding:0"></td></tr></table></body>)html",
+         {{Check::kBox, kRed, 0, 0, 50, 30}, {Check::kBox, kBlue, 50, 0, 70, 30}, {Check::kBox, kGreen, 0, 30, 120, 20}}},
+        {"forms",
+         R"html(<body style="margin:0"><form><input id="name" name="name" value="Ann" style="position:absolute;left:10px;top:20px;width:100px;height:20px;padding:0;border:2px solid #ff0000">
+            <input type="submit" value="Send" style="position:absolute;left:10px;top:60px;background:#0000ff;color:#ffff00"></form></body>)html",
+         {{Check::kBox, kRed, 10, 20, 104, 2}, {Check::kText, kYellow, 10, 60, 80, 30, false, 5}}},
+    };
+    return s_cases;
+}
+
+// The smallest rectangle holding every pixel near the colour inside the area; w 0 when none.
+struct Found {
+    int x = INT_MAX, y = INT_MAX, right = -1, bottom = -1, count = 0;
+};
+Found find(const platform::ui::Image& image, const Rgba& colour, int tolerance)
+{
+    Found f;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(pixel(image, x, y), colour, tolerance)) {
+                f.x = std::min(f.x, x);
+                f.y = std::min(f.y, y);
+                f.right = std::max(f.right, x + 1);
+                f.bottom = std::max(f.bottom, y + 1);
+                ++f.count;
+            }
+    return f;
+}
+
+class WebViewPagesTest : public WebViewTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(WebViewPagesTest, DrawsWhatTheCssFixes)
+{
+    const PageCase& c = GetParam();
+    openSession();
+    page(c.name, c.html);
+    loadAndWait("/web/" + std::string(c.name));
+    ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+    const auto image = picture(c.name);
+    ASSERT_EQ(image->width(), 320);
+    ASSERT_EQ(image->height(), 480);
+    for (const Check& check : c.checks) {
+        SCOPED_TRACE(::testing::Message() << "colour " << check.colour.r << "," << check.colour.g << ","
+                                          << check.colour.b << " at " << check.x << "," << check.y << " "
+                                          << check.w << "x" << check.h);
+        if (check.kind == Check::kBox) {
+            // Everything of this colour in the box's column band (or the whole picture) is the box.
+            const Found f = find(*image, check.colour, 4);
+            ASSERT_GT(f.count, 0);
+            if (check.bFreeY) {
+                // Only the boxes of one colour in this case: x and size are what the CSS fixes.
+                EXPECT_EQ(f.x, check.x);
+                EXPECT_EQ(f.right - f.x, check.w);
+                EXPECT_EQ(f.bottom - f.y, check.h);
+                EXPECT_EQ(f.count, check.w * check.h);
+                continue;
+            }
+            for (int y = check.y; y < check.y + check.h; ++y)
+                for (int x = check.x; x < check.x + check.w; ++x)
+                    ASSERT_TRUE(near(pixel(*image, x, y), check.colour, 4)) << "inside at " << x << "," << y;
+            // Just outside, left, right, above and below.
+            const int midX = check.x + check.w / 2;
+            const int midY = check.y + check.h / 2;
+            for (auto [x, y] : {std::pair{check.x - 1, midY}, std::pair{check.x + check.w, midY},
+                                std::pair{midX, check.y - 1}, std::pair{midX, check.y + check.h}})
+                if (x >= 0 && y >= 0 && x < image->width() && y < image->height()) {
+                    EXPECT_FALSE(near(pixel(*image, x, y), check.colour, 4)) << "outside at " << x << "," << y;
+                }
+        } else {
+            const Found f = find(*image, check.colour, 40);
+            ASSERT_GT(f.count, 0) << "no text of the colour";
+            EXPECT_GE(f.x, check.x);
+            EXPECT_GE(f.y, check.y);
+            EXPECT_LE(f.right, check.x + check.w);
+            EXPECT_LE(f.bottom, check.y + check.h);
+            EXPECT_GE(f.bottom - f.y, check.nMinHeight);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WebViewPagesTest, ::testing::ValuesIn(pageCases()),
+                         [](const ::testing::TestParamInfo<PageCase>& param) {
+                             std::string name = param.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The input's toolkit text field stands where the layout puts the input, inside its border.
+TEST_F(WebViewTest, TextFieldsStandWhereTheLayoutPutsTheInputs)
+{
+    openSession();
+    page("fields", R"html(<body style="margin:0"><p style="margin:0;height:37px">Name</p>
+        <input id="name" value="Ann" style="width:120px;height:22px;padding:0;border:1px solid black">
+        <input id="pw" type="password" value="secret" style="position:absolute;left:50px;top:300px"></body>)html");
+    loadAndWait("/web/fields");
+    platform::ui::TextField* name = m_view->textFieldForElement("name");
+    platform::ui::TextField* password = m_view->textFieldForElement("pw");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(name->text(), "Ann");
+    EXPECT_TRUE(password->isSecureTextEntry());
+    const platform::ui::Rect frame = name->frame();
+    EXPECT_GE(frame.origin.x, 0);
+    EXPECT_GE(frame.origin.y, 37);
+    EXPECT_LE(frame.origin.x + frame.size.width, 122);
+    EXPECT_LE(frame.origin.y + frame.size.height, 37 + 24 + 6);
+    EXPECT_GT(frame.size.width, 100);
+    EXPECT_GE(password->frame().origin.x, 50);
+    EXPECT_GE(password->frame().origin.y, 300);
+    picture("text-fields");
+}
+
+} // namespace
+} // namespace webtest

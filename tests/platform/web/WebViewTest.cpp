@@ -1,0 +1,317 @@
+// The web view's loading, navigation decisions, scripts, taps, forms, scrolling and history,
+// against pages of the stand-in service over real HTTP.
+#include "WebViewTestSupport.h"
+
+#include "clock/Clock.h"
+
+#include <atomic>
+
+namespace webtest {
+namespace {
+
+constexpr int kOther = static_cast<int>(WebNavigationType::Other);
+constexpr int kLink = static_cast<int>(WebNavigationType::LinkClicked);
+constexpr int kForm = static_cast<int>(WebNavigationType::FormSubmitted);
+constexpr int kBack = static_cast<int>(WebNavigationType::BackForward);
+
+std::string ask(const std::string& url, int type)
+{
+    return "ask " + url + " " + std::to_string(type);
+}
+
+TEST_F(WebViewTest, SignedFirstLoadSetsTheCookieThatOpensThePageFamily)
+{
+    // Without the session the family's pages are refused.
+    loadAndWait("/web/intro");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.body.textContent"), "no page session");
+    m_recorder.clear();
+
+    const UrlRequest signedLoad = signedRequest("/pages/intro");
+    loadAndWait(signedLoad);
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(signedLoad.m_sUrl, kOther), "start", "finish"}));
+    EXPECT_EQ(m_view->title(), "Welcome");
+    EXPECT_TRUE(platform::CookieStore::shared().hasCookies(url("/web/intro")));
+    const auto requests = m_service.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().m_sPath, "/pages/intro");
+    EXPECT_EQ(requests.back().m_sVerdict, "ok") << "the prepared request went out as it was, signed";
+
+    m_recorder.clear();
+    loadAndWait("/web/intro");
+    EXPECT_EQ(m_recorder.m_nFinished, 1);
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementById('approve').href"), "vudarovod:approve");
+    EXPECT_EQ(m_service.requests().back().m_sVerdict, "unsigned");
+    picture("intro");
+}
+
+TEST_F(WebViewTest, LiteralHtmlLoadsWithItsBaseAndAsksFirst)
+{
+    m_view->loadHTMLString("<title>Local</title><p>Hello</p>", "");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask("about:blank", kOther), "start", "finish"}));
+    EXPECT_EQ(m_view->title(), "Local");
+    EXPECT_EQ(m_view->pageUrl(), "about:blank");
+
+    // Refused, nothing happens at all.
+    m_recorder.clear();
+    m_recorder.m_decide = [](const UrlRequest&, WebNavigationType) { return false; };
+    m_view->loadHTMLString("<title>Other</title>", url("/web/"));
+    pump();
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/"), kOther)}));
+    EXPECT_EQ(m_view->title(), "Local");
+}
+
+TEST_F(WebViewTest, ScriptsChangeTheTitleAnAttributeAndTheLocation)
+{
+    openSession();
+    page("scripts", R"(<html><head><title>Old</title><script>document.title = 'New ' + (1 + 2);</script></head>
+        <body style="margin:0"><div id="box" style="width:50px;height:50px;background:#ff0000"></div>
+        <div id="label" name="label">before</div></body></html>)");
+    loadAndWait("/web/scripts");
+    EXPECT_EQ(m_view->title(), "New 3");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.title"), "New 3");
+    EXPECT_TRUE(near(pixel(*picture("script-before"), 25, 25), kRedPixel()));
+
+    // setAttribute and removeAttribute draw the page again.
+    m_view->stringByEvaluatingJavaScript(
+        "document.getElementById('box').setAttribute('style', 'width:50px;height:50px;background:#0000ff')");
+    EXPECT_TRUE(near(pixel(*picture("script-attribute"), 25, 25), Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("box.getAttribute('style').indexOf('#0000ff') > 0"), "true");
+    m_view->stringByEvaluatingJavaScript("document.getElementById('box').removeAttribute('style')");
+    EXPECT_TRUE(near(pixel(*picture("script-removed"), 25, 25), Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementsByName('label')[0].textContent"), "before");
+
+    // Results as strings; nothing for undefined, null and errors.
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("6 * 7"), "42");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("undefined"), "");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("null"), "");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("throw new Error('no')"), "");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("nosuchname.x"), "");
+
+    // A location set by a script is a navigation of type Other.
+    m_recorder.clear();
+    m_view->stringByEvaluatingJavaScript("location.href = '/web/echo?from=script'");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/echo?from=script"), kOther), "start", "finish"}));
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementById('field-from').textContent"), "from=script");
+}
+
+TEST_F(WebViewTest, OnloadAndOnclickRunAndAFalseOnclickKeepsTheLink)
+{
+    openSession();
+    page("events", R"(<body style="margin:0" onload="document.title = 'loaded'">
+        <div id="tap" onclick="document.title = 'tapped ' + this.id" style="height:100px;background:#ff0000"></div>
+        <a id="kept" href="/web/echo?kept=1" onclick="return false;" style="display:block;height:100px">kept</a>
+        <a id="go" href="/web/echo?went=1" style="display:block;height:100px">go</a></body>)");
+    loadAndWait("/web/events");
+    EXPECT_EQ(m_view->title(), "loaded");
+    m_view->tap({50, 50});
+    EXPECT_EQ(m_view->title(), "tapped tap");
+
+    m_recorder.clear();
+    m_view->tap({10, 150});
+    pump();
+    EXPECT_TRUE(m_recorder.m_events.empty()) << events();
+
+    m_view->tap({10, 250});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/echo?went=1"), kLink), "start", "finish"}));
+}
+
+TEST_F(WebViewTest, RefusedRedirectFailsTheLoadWithFrameLoadInterrupted)
+{
+    openSession();
+    m_recorder.m_decide = [](const UrlRequest& request, WebNavigationType) {
+        return request.m_sUrl.find("/web/redirect") != std::string::npos;
+    };
+    loadAndWait("/web/redirect?to=/web/echo");
+    EXPECT_EQ(m_recorder.m_events,
+              (std::vector<std::string>{ask(url("/web/redirect?to=/web/echo"), kOther), "start",
+                                        ask(url("/web/echo"), kOther), "fail WebKitErrorDomain 102"}));
+    EXPECT_FALSE(m_view->isLoading());
+
+    // Allowed, the redirect is followed within the same load.
+    m_recorder.clear();
+    m_recorder.m_decide = nullptr;
+    loadAndWait("/web/redirect?to=/web/echo%3Fafter%3Dredirect");
+    EXPECT_EQ(m_recorder.m_events,
+              (std::vector<std::string>{ask(url("/web/redirect?to=/web/echo%3Fafter%3Dredirect"), kOther), "start",
+                                        ask(url("/web/echo?after=redirect"), kOther), "finish"}));
+    EXPECT_EQ(m_view->pageUrl(), url("/web/echo?after=redirect"));
+}
+
+TEST_F(WebViewTest, RefusedScriptLocationDuringTheLoadFailsItWithFrameLoadInterrupted)
+{
+    openSession();
+    page("moves", "<script>location.href = 'vudarovod:approve';</script><p>moving</p>");
+    m_recorder.m_decide = [](const UrlRequest& request, WebNavigationType) {
+        return request.m_sUrl.rfind("vudarovod:", 0) != 0;
+    };
+    loadAndWait("/web/moves");
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/moves"), kOther), "start",
+                                                             ask("vudarovod:approve", kOther),
+                                                             "fail WebKitErrorDomain 102"}));
+
+    // Allowed, a scheme the loader cannot load fails as the loader says: unsupported URL.
+    m_recorder.clear();
+    m_recorder.m_decide = nullptr;
+    loadAndWait("/web/moves");
+    EXPECT_EQ(m_recorder.m_events.back(), "fail URLErrorDomain -1002") << events();
+}
+
+TEST_F(WebViewTest, StopLoadingFailsTheLoadInProgressWithCancelled)
+{
+    openSession();
+    page("slow", "<p>slow</p>", 5);
+    UrlRequest request;
+    request.m_sUrl = url("/web/slow");
+    m_view->loadRequest(request);
+    ASSERT_TRUE(m_view->isLoading());
+    pump();
+    m_view->stopLoading();
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/slow"), kOther), "start",
+                                                             "fail URLErrorDomain -999"}));
+    // Stopping again, with nothing under way, says nothing.
+    m_view->stopLoading();
+    pump();
+    EXPECT_EQ(m_recorder.m_events.size(), 3u);
+
+    // A new load while one runs ends the first as cancelled too.
+    m_recorder.clear();
+    m_view->loadRequest(request);
+    m_view->loadHTMLString("<p>instead</p>", "");
+    ASSERT_TRUE(waitFor([&] { return m_recorder.m_nFinished == 1; }));
+    EXPECT_EQ(m_recorder.m_events,
+              (std::vector<std::string>{ask(url("/web/slow"), kOther), "start", ask("about:blank", kOther),
+                                        "fail URLErrorDomain -999", "start", "finish"}));
+}
+
+TEST_F(WebViewTest, LoaderErrorsComeThroughUnchanged)
+{
+    UrlRequest request;
+    request.m_sUrl = "http://127.0.0.1:1/nothing-listens-here";
+    loadAndWait(request);
+    EXPECT_EQ(m_recorder.m_lastError.m_sDomain, "URLErrorDomain");
+    EXPECT_EQ(m_recorder.m_lastError.m_nCode, static_cast<int>(platform::UrlErrorCode::CannotConnectToHost));
+}
+
+TEST_F(WebViewTest, ALongPageScrolls)
+{
+    openSession();
+    page("long", R"(<body style="margin:0"><div style="height:6000px;background:#eeeeee">top</div>
+        <div style="position:absolute;left:0;top:5500px;width:100px;height:50px;background:#ff0000"></div></body>)");
+    loadAndWait("/web/long");
+    platform::ui::ScrollView& scroll = m_view->scrollView();
+    EXPECT_GE(scroll.contentSize().height, 6000);
+    EXPECT_GE(scroll.maximumOffset().y, 5000);
+    EXPECT_FALSE(near(pixel(*picture("long-top"), 50, 120), kRedPixel()));
+    scroll.setContentOffset({0, 5400});
+    const auto image = picture("long-scrolled");
+    EXPECT_TRUE(near(pixel(*image, 50, 120), kRedPixel()));
+    EXPECT_FALSE(near(pixel(*image, 50, 90), kRedPixel()));
+    EXPECT_FALSE(near(pixel(*image, 50, 160), kRedPixel()));
+}
+
+TEST_F(WebViewTest, TypedTextIsSentByTheForm)
+{
+    openSession();
+    page("form", R"(<body style="margin:0"><form action="/web/echo" method="post">
+        <input type="hidden" name="kind" value="greeting">
+        <input id="q" name="q" style="position:absolute;left:0;top:0;width:200px;height:30px">
+        <input type="checkbox" name="unchecked" value="x">
+        <input type="submit" name="go" value="Send" style="position:absolute;left:0;top:100px;width:100px;height:40px">
+        </form></body>)");
+    loadAndWait("/web/form");
+    platform::ui::TextField* field = m_view->textFieldForElement("q");
+    ASSERT_NE(field, nullptr);
+    field->insertText("hello world & more ü");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementById('q').value"), "hello world & more ü");
+    picture("form-typed");
+
+    m_recorder.clear();
+    m_view->tap({50, 120});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/echo"), kForm), "start", "finish"}));
+    const auto sent = m_service.requests().back();
+    EXPECT_EQ(sent.m_sMethod, "POST");
+    EXPECT_EQ(sent.m_params, (std::vector<std::pair<std::string, std::string>>{
+                                 {"kind", "greeting"}, {"q", "hello world & more ü"}, {"go", "Send"}}));
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementById('field-q').textContent"),
+              "q=hello world & more ü");
+}
+
+TEST_F(WebViewTest, ReturnInAFieldSendsAGetFormAndAScriptValueReachesTheField)
+{
+    openSession();
+    page("search", R"(<form action="/web/echo?ignored=1#top"><input id="s" name="s"></form>
+        <script>document.getElementById('s').value = 'from script';</script>)");
+    loadAndWait("/web/search");
+    platform::ui::TextField* field = m_view->textFieldForElement("s");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "from script");
+    field->setText("a+b=c");
+    m_recorder.clear();
+    field->editingKey(platform::ui::EditingKey::Return);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_recorder.m_events.front(), ask(url("/web/echo?s=a%2Bb%3Dc"), kForm)) << events();
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementById('field-s').textContent"), "s=a+b=c");
+}
+
+TEST_F(WebViewTest, HistoryBackReturnsToThePreviousPage)
+{
+    openSession();
+    page("one", "<title>One</title><a id='next' href='/web/two' style='display:block;height:50px'>next</a>");
+    page("two", "<title>Two</title><p>two</p>");
+    loadAndWait("/web/one");
+    EXPECT_EQ(m_view->title(), "One");
+    m_view->tap({20, 20});
+    ASSERT_TRUE(waitFor([&] { return m_view->title() == "Two" && !m_view->isLoading(); }));
+    ASSERT_TRUE(m_view->canGoBack());
+    m_recorder.clear();
+    m_view->stringByEvaluatingJavaScript("history.back()");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{ask(url("/web/one"), kBack), "start", "finish"}));
+    EXPECT_EQ(m_view->title(), "One");
+    m_recorder.clear();
+    m_view->goBack();  // the session's signed first load, sent again as it was
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_FALSE(m_recorder.m_events.empty());
+    EXPECT_EQ(m_recorder.m_events.front().rfind("ask " + url("/pages/intro?"), 0), 0u) << events();
+    EXPECT_EQ(m_recorder.m_events.front().back(), '0' + kBack);
+    EXPECT_FALSE(m_view->canGoBack());
+}
+
+// A clock that moves a millisecond each time it is read, so a script's time runs out however
+// fast the machine is.
+class SteppingClock final : public platform::Clock {
+public:
+    int64_t monotonicMicros() const override { return m_nNow += 1000; }
+    int64_t wallMicros() const override { return m_nNow; }
+
+private:
+    mutable std::atomic<int64_t> m_nNow{0};
+};
+
+TEST_F(WebViewTest, AnEndlessScriptIsStoppedAndThePageStillDraws)
+{
+    SteppingClock clock;
+    m_view->setScriptClock(clock);
+    m_view->setScriptTimeLimit(200'000);
+    openSession();
+    page("endless", R"(<body style="margin:0"><div style="width:80px;height:80px;background:#ff0000"></div>
+        <script>while (true) { try { for (;;) {} } catch (e) {} }</script>
+        <script>document.title = 'after';</script></body>)");
+    loadAndWait("/web/endless");
+    EXPECT_EQ(m_recorder.m_nFinished, 1) << events();
+    EXPECT_EQ(m_view->title(), "after");
+    ASSERT_FALSE(m_view->scriptLog().empty());
+    EXPECT_NE(m_view->scriptLog().front().find("time limit"), std::string::npos) << m_view->scriptLog().front();
+    EXPECT_TRUE(near(pixel(*picture("endless"), 40, 40), kRedPixel()));
+    // Scripts run again afterwards, each with its own time.
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("var n = 0; while (true) n++;"), "");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "still after");
+}
+
+} // namespace
+} // namespace webtest

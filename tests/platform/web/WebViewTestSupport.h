@@ -1,0 +1,185 @@
+// What the web view's tests share: the stand-in service with a page session opened by a signed
+// first load, a web view of 320 x 480 on this thread's run loop, a delegate writing down what it
+// is asked and told, waits on the run loop, and pictures read back by pixel (and written out for
+// a person to look at).
+#pragma once
+
+#include "../../support/WaitUntil.h"
+#include "ScriptServer.h"
+#include "ServiceFixture.h"
+
+#include "Kernel/Settings/VRSettings.h"
+#include "runloop/RunLoop.h"
+#include "ui/web/HtmlWebView.h"
+#include "url/CookieStore.h"
+#include "zroauthconnection/ZROAuthConnection.h"
+#include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
+#include "zroauthconnection/ZROAuthURLRequest.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace webtest {
+
+using platform::UrlError;
+using platform::UrlRequest;
+using platform::ui::HtmlWebView;
+using platform::ui::WebNavigationType;
+using platform::ui::WebView;
+
+// Writes down, one line each: "ask URL TYPE", "start", "finish", "fail DOMAIN CODE".
+class Recorder final : public platform::ui::WebViewDelegate {
+public:
+    std::function<bool(const UrlRequest&, WebNavigationType)> m_decide;
+    std::vector<std::string> m_events;
+    int m_nFinished = 0;
+    int m_nFailed = 0;
+    UrlError m_lastError;
+
+    bool webViewShouldStartLoad(WebView&, const UrlRequest& request, WebNavigationType type) override
+    {
+        m_events.push_back("ask " + request.m_sUrl + " " + std::to_string(static_cast<int>(type)));
+        return m_decide ? m_decide(request, type) : true;
+    }
+    void webViewDidStartLoad(WebView&) override { m_events.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override
+    {
+        ++m_nFinished;
+        m_events.push_back("finish");
+    }
+    void webViewDidFailLoad(WebView&, const UrlError& error) override
+    {
+        ++m_nFailed;
+        m_lastError = error;
+        m_events.push_back("fail " + error.m_sDomain + " " + std::to_string(error.m_nCode));
+    }
+    bool ended() const { return m_nFinished + m_nFailed > 0; }
+    void clear()
+    {
+        m_events.clear();
+        m_nFinished = m_nFailed = 0;
+    }
+};
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+inline Rgba pixel(const platform::ui::Image& image, int x, int y)
+{
+    uint8_t p[4];
+    image.pixel(x, y, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+inline Rgba kRedPixel()
+{
+    return {255, 0, 0, 255};
+}
+
+inline bool near(const Rgba& a, const Rgba& b, int tolerance = 8)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VRSettings::Initialize();
+        ASSERT_TRUE(m_service.isRunning()) << "the stand-in service did not start (is python3-oauthlib installed?)";
+        m_service.reset();
+        m_service.addConsumer("ck", "cs");
+        platform::CookieStore::shared().removeAll();
+        m_view = platform::makeRef<HtmlWebView>();
+        m_view->setFrame({{0, 0}, {320, 480}});
+        m_view->layoutIfNeeded();
+        m_view->setDelegate(&m_recorder);
+    }
+    void TearDown() override
+    {
+        m_view->setDelegate(nullptr);
+        m_view = nullptr;
+        platform::CookieStore::shared().removeAll();
+        VRSettings::Shutdown();
+    }
+
+    std::string url(const std::string& path) const { return m_service.url(path); }
+
+    // The page family's signed first load: the page, and the cookie that opens /web/.
+    UrlRequest signedRequest(const std::string& path)
+    {
+        ZROAuthCredentialConcreteStore credentials(
+            {{kZROAuthCredentialConsumerKey, "ck"}, {kZROAuthCredentialConsumerSecret, "cs"}});
+        credentials.setSignatureMethod(std::string("HMAC-SHA1"));
+        ZROAuthURLRequest request(url(path));
+        return ZROAuthConnection::configuredRequest(request, credentials);
+    }
+    void openSession()
+    {
+        loadAndWait(signedRequest("/pages/intro"));
+        ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+        m_recorder.clear();
+    }
+
+    // Serves the HTML at /web/NAME (behind the page session).
+    void page(const std::string& name, const std::string& html, double delay = 0, bool bOpen = false)
+    {
+        vrtest::httpPost(url("/_fixture/page"), "{\"path\": " + vrtest::jsonString("/web/" + name) +
+                                                    ", \"body\": " + vrtest::jsonString(html) +
+                                                    ", \"delay\": " + std::to_string(delay) +
+                                                    (bOpen ? ", \"open\": true" : "") + "}");
+    }
+
+    void pump() { platform::RunLoop::current().runFor(5'000); }
+    bool waitFor(const std::function<bool()>& done)
+    {
+        return testing_support::waitUntil(done, [this] { pump(); });
+    }
+    // Loads and waits for the end of the load and of the pictures it asked for.
+    void loadAndWait(const UrlRequest& request)
+    {
+        const int ended = m_recorder.m_nFinished + m_recorder.m_nFailed;
+        m_view->loadRequest(request);
+        ASSERT_TRUE(waitFor([&] { return m_recorder.m_nFinished + m_recorder.m_nFailed > ended; })) << events();
+        ASSERT_TRUE(waitFor([&] { return m_view->pendingImages() == 0; }));
+    }
+    void loadAndWait(const std::string& path)
+    {
+        UrlRequest request;
+        request.m_sUrl = url(path);
+        loadAndWait(request);
+    }
+    // Waits until a load ends after the recorder was cleared.
+    bool waitForEnd() { return waitFor([&] { return m_recorder.ended() && m_view->pendingImages() == 0; }); }
+
+    std::string events() const
+    {
+        std::string out;
+        for (const auto& e : m_recorder.m_events)
+            out += e + "\n";
+        return out;
+    }
+    // The snapshot, also written as webview-NAME.png to the test folder, or to the folder named
+    // by RAVELMOOR_TEST_PICTURES (kept there for a person to look at).
+    platform::Ref<platform::ui::Image> picture(const std::string& name)
+    {
+        platform::Ref<platform::ui::Image> image = m_view->snapshot();
+        const char* keep = std::getenv("RAVELMOOR_TEST_PICTURES");
+        const std::string folder = keep != nullptr && *keep != 0 ? std::string(keep) + "/" : ::testing::TempDir();
+        const std::string path = folder + "webview-" + name + ".png";
+        cairo_surface_write_to_png(image->surface(), path.c_str());
+        return image;
+    }
+
+    vrtest::ServiceFixture& m_service = vrtest::ServiceFixture::shared();
+    platform::Ref<HtmlWebView> m_view;
+    Recorder m_recorder;
+};
+
+} // namespace webtest
