@@ -515,6 +515,9 @@ void HtmlWebView::showPage(const std::string& html)
     m_script->exposeIds();
     for (const std::string& source : m_document->inlineScripts())
         m_script->evaluate(source);
+    // The document is loaded: where onload sends the page is a navigation of its own, asked
+    // after the load finished.
+    m_bInPageLoad = false;
     m_script->runOnload();
     afterScripts();
 }

@@ -109,7 +109,11 @@ public:
         const auto it = m_elements.find(number);
         if (it == m_elements.end())
             return std::nullopt;
-        const litehtml::element::ptr& element = it->second;
+        return boxOf(it->second);
+    }
+
+    static std::optional<Rect> boxOf(const litehtml::element::ptr& element)
+    {
         if (element->get_display() == litehtml::display_none || element->skip())
             return std::nullopt;
         const litehtml::position pos = element->get_placement();
@@ -129,6 +133,29 @@ public:
         const int x = static_cast<int>(std::floor(point.x));
         const int y = static_cast<int>(std::floor(point.y));
         litehtml::element::ptr element = m_document->root()->get_element_by_point(x, y, x, y);
+        if (element == nullptr)
+            element = m_document->root();
+        // The engine's own search passes over inline blocks; go down into the boxed children
+        // (the last drawn on top) that hold the point.
+        for (bool bDeeper = true; bDeeper;) {
+            bDeeper = false;
+            for (size_t i = element->get_children_count(); i-- > 0;) {
+                const litehtml::element::ptr child = element->get_child(static_cast<int>(i));
+                if (child == nullptr || child->get_attr(PageDocument::kNumberAttribute) == nullptr)
+                    continue;
+                const litehtml::style_display display = child->get_display();
+                if (display == litehtml::display_inline || display == litehtml::display_inline_text ||
+                    !child->is_visible())
+                    continue;
+                const std::optional<Rect> box = boxOf(child);
+                if (box && point.x >= box->origin.x && point.y >= box->origin.y &&
+                    point.x < box->origin.x + box->size.width && point.y < box->origin.y + box->size.height) {
+                    element = child;
+                    bDeeper = true;
+                    break;
+                }
+            }
+        }
         for (; element != nullptr; element = element->parent())
             if (const char* number = element->get_attr(PageDocument::kNumberAttribute))
                 numbers.push_back(std::atoi(number));

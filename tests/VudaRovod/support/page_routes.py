@@ -78,7 +78,9 @@ window.VR = {
     VR.fire("startLoading", { title: (options && options.title) || "Loading" });
     location.href = url;
   },
-  goBack: function () { history.back(); },
+  previous: "",
+  // Back to the page before, fetched again unsigned (the first page's own load was signed once).
+  goBack: function () { if (VR.previous) location.href = VR.previous; else history.back(); },
   tappedBarButton: function () {
     VR.tapped += 1;
     document.getElementById("status").textContent = "Bar button tapped " + VR.tapped;
@@ -116,9 +118,10 @@ def webnav_page(number):
     onload = "VR.fire('domLoaded', {title: '%s', barButton: 'Edit'})" % heading
     return """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>%s</title><style>%s h1 { background: %s; }</style>
-<script>%s</script></head>
+<script>%s VR.previous = "%s";</script></head>
 <body onload="%s"><h1>%s</h1><ul>%s</ul><div id="status">Ready</div></body></html>
-""" % (heading, WEBNAV_STYLE, colour, WEBNAV_SCRIPT, html.escape(onload), heading, links)
+""" % (heading, WEBNAV_STYLE, colour, WEBNAV_SCRIPT, "/web/webnav/1" if number == 2 else "", html.escape(onload),
+       heading, links)
 
 
 def echo_page(method, fields):

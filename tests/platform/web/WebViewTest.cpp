@@ -4,6 +4,7 @@
 
 #include "clock/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace webtest {
@@ -311,6 +312,96 @@ TEST_F(WebViewTest, AnEndlessScriptIsStoppedAndThePageStillDraws)
     // Scripts run again afterwards, each with its own time.
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("var n = 0; while (true) n++;"), "");
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "still after");
+}
+
+} // namespace
+} // namespace webtest
+
+namespace webtest {
+namespace {
+
+// The stand-in service's pages of the dashboard: the intro's two answers, and the web-navigation
+// app firing its six actions as links the page's delegate takes (and so refuses to load).
+class ServicePagesTest : public WebViewTest {
+protected:
+    void SetUp() override
+    {
+        WebViewTest::SetUp();
+        m_recorder.m_decide = [this](const UrlRequest& request, WebNavigationType type) {
+            if (request.m_sUrl.rfind("vudarovod:", 0) != 0)
+                return true;
+            m_actions.push_back(request.m_sUrl + " " + std::to_string(static_cast<int>(type)));
+            return false;
+        };
+    }
+    bool waitForAction(const std::string& action)
+    {
+        return waitFor([&] { return std::find(m_actions.begin(), m_actions.end(), action) != m_actions.end(); });
+    }
+    std::vector<std::string> m_actions;
+};
+
+TEST_F(ServicePagesTest, TheIntroAnswersWithApproveAndDecline)
+{
+    loadAndWait(signedRequest("/pages/intro"));
+    ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+    picture("service-intro");
+    m_view->tap({60, 170});
+    m_view->tap({200, 170});
+    pump();
+    EXPECT_EQ(m_actions, (std::vector<std::string>{"vudarovod:approve " + std::to_string(kLink),
+                                                   "vudarovod:decline " + std::to_string(kLink)}));
+    EXPECT_FALSE(m_view->isLoading());
+}
+
+TEST_F(ServicePagesTest, TheWebNavigationAppFiresItsSixActions)
+{
+    const std::string link = " " + std::to_string(kLink);
+    const std::string other = " " + std::to_string(kOther);
+    loadAndWait(signedRequest("/pages/webnav"));
+    ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+    ASSERT_TRUE(waitForAction("vudarovod://action/domLoaded?title=Page%201&barButton=Edit" + other))
+        << events() << ::testing::PrintToString(m_view->scriptLog());
+    picture("webnav-page1");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("VR.flags.globalBarButton"), "");
+    m_view->stringByEvaluatingJavaScript("VR.tappedBarButton()");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.getElementById('status').textContent"),
+              "Bar button tapped 1");
+
+    for (const char* id : {"alert", "button", "close"})
+        m_view->stringByEvaluatingJavaScript("document.getElementById('" + std::string(id) + "').click()");
+    pump();
+
+    // Page 2: the app announces the push, then goes there.
+    m_view->stringByEvaluatingJavaScript("document.getElementById('page2').click()");
+    ASSERT_TRUE(waitForAction("vudarovod://action/domLoaded?title=Page%202&barButton=Edit" + other)) << events();
+    EXPECT_EQ(m_view->title(), "Page 2");
+    picture("webnav-page2");
+    m_view->stringByEvaluatingJavaScript("document.getElementById('back').click()");
+    pump();
+
+    // Back as the native side asks it.
+    m_view->stringByEvaluatingJavaScript("VR.goBack()");
+    ASSERT_TRUE(waitFor([&] {
+        return std::count(m_actions.begin(), m_actions.end(),
+                          "vudarovod://action/domLoaded?title=Page%201&barButton=Edit" + other) == 2;
+    }));
+    EXPECT_EQ(m_view->title(), "Page 1");
+    EXPECT_EQ(m_actions, (std::vector<std::string>{
+                             "vudarovod://action/domLoaded?title=Page%201&barButton=Edit" + other,
+                             "vudarovod://action/alert?title=Hi%20there&message=Ok" + link,
+                             "vudarovod://action/addBarButton?barButton=Edit" + link,
+                             "vudarovod://action/dismissNavController" + link,
+                             "vudarovod://action/startLoading?title=Page%202" + other,
+                             "vudarovod://action/domLoaded?title=Page%202&barButton=Edit" + other,
+                             "vudarovod://action/navPop" + link,
+                             "vudarovod://action/domLoaded?title=Page%201&barButton=Edit" + other,
+                         }));
+    const auto requests = m_service.requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0].m_sPath, "/pages/webnav");
+    EXPECT_EQ(requests[1].m_sPath, "/web/webnav/2");
+    EXPECT_EQ(requests[1].m_sVerdict, "unsigned");
 }
 
 } // namespace
