@@ -389,13 +389,7 @@ void HtmlWebView::didReceiveResponse(UrlConnection&, const UrlResponse& response
             failLoad(UrlError{UrlError::kDomain, -1007, "too many HTTP redirects"});
             return;
         }
-        const uint64_t serial = m_nLoadSerial;
-        if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other)) {
-            if (m_load && m_nLoadSerial == serial)
-                failLoad(WebError::frameLoadInterrupted());
-            return;
-        }
-        if (!m_load || m_nLoadSerial != serial)
+        if (!continueLoad(next))
             return;
         m_load->entry.request = next;
         std::shared_ptr<UrlConnection> old(std::move(m_connection));
@@ -409,6 +403,17 @@ void HtmlWebView::didReceiveResponse(UrlConnection&, const UrlResponse& response
     }
     m_response = response;
     m_sBody.clear();
+}
+
+bool HtmlWebView::continueLoad(const UrlRequest& next)
+{
+    const uint64_t serial = m_nLoadSerial;
+    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other)) {
+        if (m_load && m_nLoadSerial == serial)
+            failLoad(WebError::frameLoadInterrupted());
+        return false;
+    }
+    return m_load && m_nLoadSerial == serial;
 }
 
 void HtmlWebView::didReceiveData(UrlConnection&, std::string_view bytes)
@@ -459,12 +464,7 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
         UrlRequest next;
         next.m_sUrl = resolveUrl(m_sPageUrl, *m_pendingNavigation);
         m_pendingNavigation.reset();
-        if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other)) {
-            if (m_load && m_nLoadSerial == serial)
-                failLoad(WebError::frameLoadInterrupted());
-            return;
-        }
-        if (!m_load || m_nLoadSerial != serial)
+        if (!continueLoad(next))
             return;
         m_load->entry = Entry{next, std::nullopt, {}};
         m_load->type = WebNavigationType::Other;

@@ -87,6 +87,9 @@ private:
     void startConnection();
     void finishDocument(const std::string& html, const std::string& url);
     void failLoad(const UrlError& error);
+    // Asks the delegate whether the load under way may go on to the request (a redirect, a
+    // location its page set): refused, the load fails with code 102. True when it goes on.
+    bool continueLoad(const UrlRequest& next);
     void post(std::function<void()> call);
     void scriptNavigation(const std::string& url);
 

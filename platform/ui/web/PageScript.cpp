@@ -505,9 +505,22 @@ PageScript::~PageScript()
 
 void PageScript::arm()
 {
+    // A script that runs another (an element's click() runs its handler) shares its time.
+    if (m_nDepth > 0)
+        return;
     m_budget->bTimedOut = false;
     m_budget->nDeadline = m_budget->clock->monotonicMicros() + m_budget->nLimitMicros;
 }
+
+struct PageScript::Run {
+    explicit Run(PageScript& script) : m_script(script)
+    {
+        script.arm();
+        ++script.m_nDepth;
+    }
+    ~Run() { --m_script.m_nDepth; }
+    PageScript& m_script;
+};
 
 bool PageScript::timedOut() const
 {
@@ -518,7 +531,7 @@ std::string PageScript::evaluate(const std::string& source)
 {
     if (m_pContext == nullptr)
         return {};
-    arm();
+    const Run run(*this);
     duk_push_lstring(m_pContext, source.data(), source.size());
     duk_push_string(m_pContext, "page");
     std::string result;
@@ -537,7 +550,7 @@ bool PageScript::dispatch(PageNode* element, const std::string& event)
         return true;
     duk_context* ctx = m_pContext;
     const std::string property = "on" + event;
-    arm();
+    const Run run(*this);
     // this: the element's wrapper or the window.
     if (element != nullptr)
         PageScriptBindings::pushNode(ctx, element);
@@ -587,7 +600,7 @@ void PageScript::runTimer(int id)
     if (m_pContext == nullptr)
         return;
     duk_context* ctx = m_pContext;
-    arm();
+    const Run run(*this);
     duk_push_heap_stash(ctx);
     duk_get_prop_string(ctx, -1, "timers");
     duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(id));

@@ -63,12 +63,14 @@ public:
 
 private:
     friend struct PageScriptBindings;
+    struct Run;
     void arm();
 
     PageDocument& m_document;
     PageScriptHost& m_host;
     std::unique_ptr<Budget> m_budget;
     duk_hthread* m_pContext = nullptr;
+    int m_nDepth = 0;  // scripts running now, one inside another
 };
 
 } // namespace platform::ui

@@ -8,29 +8,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A 2 x 2 opaque red PNG.
+// A 2 x 2 opaque red picture (JPEG, as our encoder writes it).
 const std::string& picture()
 {
-    static const std::string s_png = [] {
-        static const unsigned char bytes[] = {
-            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-            0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D,
-            0x24, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
-            0x1F, 0x84, 0x19, 0x60, 0x0C, 0x00, 0x47, 0xCA, 0x07, 0xF9, 0x67, 0x59, 0x6E, 0xB7, 0x00, 0x00,
-            0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-        return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    static const std::string s_jpeg = [] {
+        const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+        const std::vector<uint8_t> bytes = platform::ui::Image::fromRgba(2, 2, red)->jpegData(0.9);
+        return std::string(bytes.begin(), bytes.end());
     }();
-    return s_png;
+    return s_jpeg;
 }
 
 platform::FakeUrlLoader& loader()
 {
     static platform::FakeUrlLoader* s_loader = [] {
         auto* fake = new platform::FakeUrlLoader(platform::RunLoop::current());
-        fake->setReply("http://page.test/p.png", {200, {{"Content-Type", "image/png"}}, picture(), {}, {}});
+        fake->setReply("http://page.test/p.png", {200, {{"Content-Type", "image/jpeg"}}, picture(), {}, {}});
         platform::UrlLoader::install(fake);
         return fake;
     }();

@@ -1,12 +1,14 @@
 // HTML and CSS drawn by the web view, checked where the CSS fixes the answer: a box with a set
 // position and size is painted there and nowhere beside it, text of a set colour lies inside its
-// box, a picture shows its pixels. Each page is served by the stand-in service and each picture
-// written to the test folder (webview-NAME.png); tools/webview-compare draws the same pages
+// box, a picture shows its pixels. Each page (pages/NAME.html) is served by the stand-in service
+// and each picture written out (webview-NAME.png); scripts/webview-compare draws the same pages
 // beside headless Chromium's for a person to compare.
 #include "WebViewTestSupport.h"
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 
 namespace webtest {
 namespace {
@@ -23,11 +25,17 @@ struct Check {
     int nMinHeight = 0;
 };
 
+// The page is pages/NAME.html beside this file (scripts/webview-compare shows the same files).
 struct PageCase {
     const char* name;
-    const char* html;
     std::vector<Check> checks;
 };
+
+std::string pageSource(const std::string& name)
+{
+    std::ifstream in(std::string(RAVELMOOR_TEST_DIR) + "/pages/" + name + ".html", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kBlue{0, 0, 255, 255};
@@ -40,51 +48,28 @@ const std::vector<PageCase>& pageCases()
 {
     static const std::vector<PageCase> s_cases = {
         {"block-widths-and-margins",
-         R"html(<body style="margin:0"><div style="margin:10px 0 0 20px;width:100px;height:50px;background:#ff0000"></div>
-            <div style="margin:15px 0 0 40px;width:60px;height:30px;background:#0000ff"></div></body>)html",
          {{Check::kBox, kRed, 20, 10, 100, 50}, {Check::kBox, kBlue, 40, 75, 60, 30}}},
         {"padding-and-borders",
-         R"html(<body style="margin:0"><div style="position:absolute;left:8px;top:8px;padding:10px;border:4px solid #0000ff;width:50px">
-            <div style="height:20px;background:#ff0000"></div></div></body>)html",
          {{Check::kBox, kRed, 22, 22, 50, 20}, {Check::kBox, kBlue, 8, 8, 78, 4}}},
         {"absolute-position",
-         R"html(<div style="position:absolute;left:150px;top:200px;width:40px;height:40px;background:#00ff00"></div>)html",
          {{Check::kBox, kLime, 150, 200, 40, 40}}},
         {"inline-blocks-side-by-side",
-         R"html(<body style="margin:0"><div><span style="display:inline-block;width:30px;height:20px;background:#ff0000"></span><span
-            style="display:inline-block;width:45px;height:20px;background:#0000ff"></span></div></body>)html",
          {{Check::kBox, kRed, 0, 0, 30, 20, true}, {Check::kBox, kBlue, 30, 0, 45, 20, true}}},
         {"inline-text-flows-in-a-fixed-width",
-         R"html(<body style="margin:0"><div style="width:100px;color:#0000ff;font-size:16px">one two three four five six seven</div></body>)html",
          {{Check::kText, kBlue, 0, 0, 100, 160, false, 40}}},
         {"fonts-and-sizes",
-         R"html(<body style="margin:0"><p style="margin:0;font-size:32px;color:#ff0000">Big</p>
-            <p style="margin:0;font-size:12px;color:#0000ff">small</p>
-            <p style="margin:0;font-size:20px;font-weight:bold;color:#008000">Bold</p></body>)html",
          {{Check::kText, kRed, 0, 0, 90, 40, false, 20},
           {Check::kText, kBlue, 0, 36, 50, 18, false, 6},
           {Check::kText, kGreen, 0, 50, 80, 28, false, 12}}},
         {"colours",
-         R"html(<body style="margin:0"><div style="width:50px;height:50px;background:rgb(0,128,0)"></div>
-            <div style="width:100px;height:40px;background:black;color:yellow;font-size:20px">Hi</div></body>)html",
          {{Check::kBox, kGreen, 0, 0, 50, 50}, {Check::kText, kYellow, 0, 50, 100, 40, false, 10}}},
         {"pictures",
-         R"html(<body style="margin:0"><img src="/pictures/plain.png" width="40" height="40" style="position:absolute;left:10px;top:10px">
-            <img src="/pictures/plain.png" style="position:absolute;left:100px;top:10px">
-            <div style="background:url(/pictures/plain.png);position:absolute;left:200px;top:10px;width:32px;height:24px"></div></body>)html",
          {{Check::kBox, kRed, 10, 10, 40, 40}, {Check::kBox, kRed, 100, 10, 4, 4}, {Check::kBox, kRed, 200, 10, 32, 24}}},
         {"links",
-         R"html(<body style="margin:0"><a href="/web/echo" style="position:absolute;left:0;top:0;font-size:20px">Go there</a></body>)html",
          {{Check::kText, kLink, 0, 0, 100, 30, false, 10}}},
         {"tables",
-         R"html(<body style="margin:0"><table style="border-spacing:0;position:absolute;left:0;top:0">
-            <tr><td style="width:50px;height:30px;background:#ff0000;padding:0"></td>
-                <td style="width:70px;height:30px;background:#0000ff;padding:0"></td></tr>
-            <tr><td colspan="2" style="height:20px;background:#008000;padding:0"></td></tr></table></body>)html",
          {{Check::kBox, kRed, 0, 0, 50, 30}, {Check::kBox, kBlue, 50, 0, 70, 30}, {Check::kBox, kGreen, 0, 30, 120, 20}}},
         {"forms",
-         R"html(<body style="margin:0"><form><input id="name" name="name" value="Ann" style="position:absolute;left:10px;top:20px;width:100px;height:20px;padding:0;border:2px solid #ff0000">
-            <input type="submit" value="Send" style="position:absolute;left:10px;top:60px;background:#0000ff;color:#ffff00"></form></body>)html",
          {{Check::kBox, kRed, 10, 20, 104, 2}, {Check::kText, kYellow, 10, 60, 80, 30, false, 5}}},
     };
     return s_cases;
@@ -115,7 +100,9 @@ TEST_P(WebViewPagesTest, DrawsWhatTheCssFixes)
 {
     const PageCase& c = GetParam();
     openSession();
-    page(c.name, c.html);
+    const std::string html = pageSource(c.name);
+    ASSERT_FALSE(html.empty()) << c.name;
+    page(c.name, html);
     loadAndWait("/web/" + std::string(c.name));
     ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
     const auto image = picture(c.name);

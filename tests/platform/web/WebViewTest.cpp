@@ -3,6 +3,7 @@
 #include "WebViewTestSupport.h"
 
 #include "clock/Clock.h"
+#include "url/FakeUrlLoader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -197,6 +198,23 @@ TEST_F(WebViewTest, LoaderErrorsComeThroughUnchanged)
     EXPECT_EQ(m_recorder.m_lastError.m_nCode, static_cast<int>(platform::UrlErrorCode::CannotConnectToHost));
 }
 
+TEST_F(WebViewTest, NotConnectedAndCancelledFromTheLoaderComeThroughUnchanged)
+{
+    platform::FakeUrlLoader loader(platform::RunLoop::current());
+    platform::UrlLoader* previous = platform::UrlLoader::install(&loader);
+    loader.setReply("http://offline.test/", {0, {}, {}, UrlError::make(platform::UrlErrorCode::NotConnectedToInternet), {}});
+    loader.setReply("http://cancelled.test/", {0, {}, {}, UrlError::make(platform::UrlErrorCode::Cancelled), {}});
+    for (const char* address : {"http://offline.test/", "http://cancelled.test/"}) {
+        UrlRequest request;
+        request.m_sUrl = address;
+        loadAndWait(request);
+    }
+    platform::UrlLoader::install(previous);
+    EXPECT_EQ(m_recorder.m_events,
+              (std::vector<std::string>{ask("http://offline.test/", kOther), "start", "fail URLErrorDomain -1009",
+                                        ask("http://cancelled.test/", kOther), "start", "fail URLErrorDomain -999"}));
+}
+
 TEST_F(WebViewTest, ALongPageScrolls)
 {
     openSession();
@@ -311,6 +329,11 @@ TEST_F(WebViewTest, AnEndlessScriptIsStoppedAndThePageStillDraws)
     EXPECT_TRUE(near(pixel(*picture("endless"), 40, 40), kRedPixel()));
     // Scripts run again afterwards, each with its own time.
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("var n = 0; while (true) n++;"), "");
+    // Handlers run from inside a script share its time: clicking for ever stops too.
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
+                  "var box = document.body.firstChild || document.body; box.onclick = function () { n++; };"
+                  "while (true) document.body.click();"),
+              "");
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "still after");
 }
 
