@@ -368,6 +368,9 @@ std::string PageDocument::html(bool bNumbered) const
             for (const auto& [name, value] : node.attributes()) {
                 if (!isWritableName(name) || name == PageDocument::kNumberAttribute)
                     continue;
+                // The root's own style could outrank the layout's rule that keeps it a block.
+                if (bNumbered && node.parent() == nullptr && name == "style")
+                    continue;
                 out += ' ';
                 out += name;
                 out += "=\"";

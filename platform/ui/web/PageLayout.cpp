@@ -36,6 +36,10 @@ public:
     explicit Container(ImageSource images) : m_images(std::move(images))
     {
         m_context.load_master_stylesheet(defaultPageStyles());
+        // The engine cannot lay out a root element displayed as a part of a table (it looks for
+        // the root's parent and crashes): the root stays a block, whatever the page says.
+        m_rootStyles.parse_stylesheet("html { display: block !important; }", "", nullptr, nullptr);
+        m_rootStyles.sort_selectors();
     }
 
     void layout(const std::string& html, const std::string& baseUrl, int width, int viewportHeight)
@@ -47,7 +51,7 @@ public:
         m_sHtml = html;
         m_nWidth = std::max(1, width);
         m_nViewportHeight = std::max(1, viewportHeight);
-        m_document = litehtml::document::createFromUTF8(m_sHtml.c_str(), this, &m_context);
+        m_document = litehtml::document::createFromUTF8(m_sHtml.c_str(), this, &m_context, &m_rootStyles);
         render();
     }
 
@@ -402,6 +406,7 @@ public:
 private:
     ImageSource m_images;
     litehtml::context m_context;
+    litehtml::css m_rootStyles;
     litehtml::document::ptr m_document;
     std::map<int, litehtml::element::ptr> m_elements;
     std::vector<PageFont> m_fonts;

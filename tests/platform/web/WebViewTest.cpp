@@ -301,11 +301,11 @@ TEST_F(WebViewTest, HistoryBackReturnsToThePreviousPage)
     EXPECT_FALSE(m_view->canGoBack());
 }
 
-// A clock that moves a millisecond each time it is read, so a script's time runs out however
+// A clock that moves 10 ms each time it is read, so a script's time runs out however
 // fast the machine is.
 class SteppingClock final : public platform::Clock {
 public:
-    int64_t monotonicMicros() const override { return m_nNow += 1000; }
+    int64_t monotonicMicros() const override { return m_nNow += 10'000; }
     int64_t wallMicros() const override { return m_nNow; }
 
 private:
