@@ -122,6 +122,14 @@ void show(const Bytes& record, uint8_t nChoice)
 
 } // namespace
 
+// The game is made before the first input under libFuzzer, so that its start (seconds under the
+// sanitizers) is not taken for a slow input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    game();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     if (nSize == 0)
