@@ -63,7 +63,6 @@ int iconKind(int nIcon)
 
 const Rgba kKindColours[5] = {rgb(120, 180, 255), rgb(255, 110, 90), rgb(140, 230, 120), rgb(250, 215, 80), rgb(210, 210, 210)};
 const Rgba kInk = rgb(250, 225, 150);
-const Rgba kParchment = rgb(236, 220, 180);
 const Rgba kWoodDark = rgb(70, 42, 20);
 
 struct Painter {
