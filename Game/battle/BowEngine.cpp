@@ -192,7 +192,7 @@ bool BowEngine::updateFrost(DataArrow& a)
         if (a.m_pTarget != nullptr && a.m_pTarget->m_pObject != nullptr &&
             a.m_pTarget->m_pObject->receiveMagicAttack(a, true, SPELL_FROST, true) &&
             m_pDataGame->getData() != nullptr)
-            m_pDataGame->getData()->m_Profile.m_Tracker.trackKill(KILL_BY_FROST);
+            m_pDataGame->tracker().trackKill(KILL_BY_FROST);
         return false;
     }
     refreshTarget(a);

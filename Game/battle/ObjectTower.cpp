@@ -188,7 +188,7 @@ void ObjectTower::buildTower(int nUnitType, bool bFree)
     m_pDataGame->calcTowerSpecial();
     host().playSound(SOUND_BUILD);
     m_nPendingVoice = VOICE_BUILT;
-    data().m_Profile.m_Tracker.track(m_pType->m_nTrackID);
+    m_pDataGame->tracker().track(m_pType->m_nTrackID);
 }
 
 void ObjectTower::upgradeTower(bool bFree)
@@ -217,7 +217,7 @@ void ObjectTower::upgradeTower(bool bFree)
 void ObjectTower::empty(bool bSold)
 {
     if (bSold) {
-        data().m_Profile.m_Tracker.trackDec(m_pType->m_nTrackID);
+        m_pDataGame->tracker().trackDec(m_pType->m_nTrackID);
         m_pDataGame->addGold(getSellValue());
         m_pDataGame->decScore(data().calcScore(3000));
     }
@@ -234,8 +234,8 @@ void ObjectTower::empty(bool bSold)
         m_pTrap->m_bFinished = true;
         m_pTrap = nullptr;
     }
-    if (bSold)
-        host().playSound(SOUND_SELL);
+    // A guild crushed on its slot is heard as a sale is.
+    host().playSound(SOUND_SELL);
     m_nPendingVoice = -1;
 }
 

@@ -344,7 +344,7 @@ void ObjectTower::castHealing(int n, int nAmount)
     m_nShowCastedSpellAnimation[n] = 0;
     host().playSound3D(m_pData->m_Pos.m_nX, m_pData->m_Pos.m_nY, SOUND_HEALING);
     if (u.m_nHP < nMax)
-        data().m_Profile.m_Tracker.trackCast(HEALING_CASTS);
+        m_pDataGame->tracker().trackCast(HEALING_CASTS);
     u.m_nHP = static_cast<int>(std::min<long long>(static_cast<long long>(u.m_nHP) + nAmount, nMax));
 }
 
@@ -367,8 +367,9 @@ bool ObjectTower::dealDamageToUnit(int n, int nDamage, int nKillerSerial)
         return false;
     }
     const int nType = m_pData->m_nType;
-    if (nType >= 0 && nType < DataTowerType::HERO_COUNT) {
-        DataHero& hero = data().m_Profile.m_Heroes[nType];
+    DataProfile* pProfile = m_pDataGame->changedProfile();
+    if (nType >= 0 && nType < DataTowerType::HERO_COUNT && pProfile != nullptr) {
+        DataHero& hero = pProfile->m_Heroes[nType];
         DataArtifact* pSlot3 = &hero.m_Items[3];
         DataArtifact* pSlot4 = &hero.m_Items[4];
         auto worn = [&](int nIcon) { return pSlot3->m_nIcon == nIcon || pSlot4->m_nIcon == nIcon; };

@@ -5,6 +5,7 @@
 #include "BXAssert.h"
 #include "BXGraphics.h"
 #include "battle/TowerPath.h"
+#include "battle/TintColour.h"
 #include "model/AbilityBits.h"
 #include "model/Data.h"
 #include "model/DataGame.h"
@@ -762,13 +763,12 @@ void ObjectTower::drawUnit(BXGraphics* pGraphics, int n)
     if (!pGraphics->isVisible(x, y, R.m_nWidth, R.m_nHeight))
         return;
     if ((m_pData->m_nSpecial & Special::INVISIBILITY) == 0) {
-        unsigned nTint = static_cast<unsigned>(m_pType->m_nColor);
+        unsigned nTint = tintColour(m_pType->m_nColor);
         if (u.m_nRage > 0) {
             const int v = u.m_nRage / 10;
             const int B = v + 120 < 256 ? v + 120 : 255;
             const int Rd = v + 120 < 256 ? 0 : std::min(v - 15, 255);
-            // The renderer takes red in the lowest byte: blue goes in the third.
-            nTint = static_cast<unsigned>((B << 16) | Rd);
+            nTint = tintColour((Rd << 16) | B);
         }
         if (nTint != 0) {
             if (bRight)

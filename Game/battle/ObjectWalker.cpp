@@ -4,6 +4,7 @@
 #include "BXAssert.h"
 #include "BXForm.h"
 #include "BXGraphics.h"
+#include "battle/TintColour.h"
 #include "battle/UnitPath.h"
 #include "model/AbilityBits.h"
 #include "model/ClampToInt.h"
@@ -344,7 +345,7 @@ bool ObjectWalker::onUpdate(int /*nElapsed*/)
                             m_pDataGame->addGold(1);
                             dropCoin(pSlot, m_Pos.m_nX + m_pType->m_HeadOffset.m_nX, m_Pos.m_nY - 50);
                         }
-                        data().m_Profile.m_Tracker.trackKill(KILL_BY_POISON);
+                        m_pDataGame->tracker().trackKill(KILL_BY_POISON);
                     }
                     --w.m_nPoison;
                 }
@@ -574,7 +575,7 @@ bool ObjectWalker::dealDamageToUnit(int nDamage)
     }
     m_pDataGame->notifyWalkerIsGone(m_pData);
     checkForUnlock();
-    data().m_Profile.m_Tracker.track(m_pType->m_nTrackID);
+    m_pDataGame->tracker().track(m_pType->m_nTrackID);
     w.m_nHP = 0;
     w.m_nTodo = DataWalker::TODO_DIE;
     w.m_pTargetTower = nullptr;
@@ -598,7 +599,7 @@ void ObjectWalker::reduceHP(int nAmount)
     }
     m_pDataGame->notifyWalkerIsGone(m_pData);
     checkForUnlock();
-    data().m_Profile.m_Tracker.track(m_pType->m_nTrackID);
+    m_pDataGame->tracker().track(m_pType->m_nTrackID);
     w.m_nHP = 0;
     w.m_nTodo = DataWalker::TODO_DIE;
     setAnim(DataWalkerType::ANIM_DEATH);
@@ -649,7 +650,7 @@ bool ObjectWalker::receiveArrowAttack(DataArrow& arrow)
         w.m_nDamageBooked = std::max(0, w.m_nDamageBooked - d);
         if (dealDamageToUnit(d)) {
             if (bPoison)
-                data().m_Profile.m_Tracker.trackKill(KILL_BY_POISON);
+                m_pDataGame->tracker().trackKill(KILL_BY_POISON);
             return true;
         }
     }
@@ -722,10 +723,10 @@ bool ObjectWalker::receiveAttack(DataTower* pTower, int nUnit, const DataTowerTy
             dropCoin(pTower, m_Pos.m_nX + m_pType->m_HeadOffset.m_nX, m_Pos.m_nY - 50);
         }
         if ((pTower->m_nSpecial & Special::RAGE_MASK) != 0 && nRage > 0)
-            data().m_Profile.m_Tracker.trackKill(KILL_BY_RAGE);
+            m_pDataGame->tracker().trackKill(KILL_BY_RAGE);
         if ((pTower->m_nSpecial & Special::POISON) != 0)
-            data().m_Profile.m_Tracker.trackKill(KILL_BY_POISON);
-        if (bGolemKill)
+            m_pDataGame->tracker().trackKill(KILL_BY_POISON);
+        if (bGolemKill && m_pDataGame->changedProfile() != nullptr)
             host().unlockAchievement("19283");
         return true;
     }
@@ -747,7 +748,7 @@ bool ObjectWalker::receiveTrapAttack(DataTower* pTrapSlot, int nAttack)
     if (dealDamageToUnit(d)) {
         m_pDataGame->addGold(1);
         dropCoin(pTrapSlot, m_Pos.m_nX + m_pType->m_HeadOffset.m_nX, m_Pos.m_nY - 50);
-        data().m_Profile.m_Tracker.trackKill(KILL_BY_POISON);
+        m_pDataGame->tracker().trackKill(KILL_BY_POISON);
         return true;
     }
     if (!m_pType->isPoisonImmune())
@@ -765,7 +766,7 @@ void ObjectWalker::castSpell(int nSpell, int nAmount)
         return;
     if (nSpell == SPELL_ARMAGEDDON) {
         if (dealDamageToUnit(calcMagicDamageReceived(nAmount)))
-            data().m_Profile.m_Tracker.trackKill(KILL_BY_ARMAGEDDON);
+            m_pDataGame->tracker().trackKill(KILL_BY_ARMAGEDDON);
         else
             m_nShowHP = SHOW_HP_TICKS;
     } else if (nSpell == SPELL_METEOR) {
@@ -776,6 +777,8 @@ void ObjectWalker::castSpell(int nSpell, int nAmount)
 
 void ObjectWalker::checkForUnlock()
 {
+    if (m_pDataGame->changedProfile() == nullptr)
+        return; // the duel opponent's kills unlock nothing
     switch (m_pData->m_nType) {
     case 14:
         m_pDataGame->addBonusItem(1);
@@ -949,7 +952,7 @@ void ObjectWalker::onDraw(BXGraphics* pGraphics, int /*x*/, int /*y*/, int /*nLa
             pGraphics->drawImage(m_pImage, x, y, nWidth, nHeight, R.m_nX, R.m_nY, R.m_nWidth, R.m_nHeight);
         }
     } else {
-        const unsigned nTint = static_cast<unsigned>(m_pType->m_nColor);
+        const unsigned nTint = tintColour(m_pType->m_nColor);
         if (bRight)
             pGraphics->drawImageMirrorBlend(m_pImage, x, y, nWidth, nHeight, R.m_nX, R.m_nY, R.m_nWidth, R.m_nHeight,
                                             nTint, 64);

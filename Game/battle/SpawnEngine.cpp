@@ -4,6 +4,7 @@
 
 #include "BXAssert.h"
 #include "BXGraphics.h"
+#include "battle/TintColour.h"
 #include "BXVector.h"
 #include "battle/BattleActors.h"
 #include "model/AbilityBits.h"
@@ -204,7 +205,7 @@ void SpawnEngine::draw(BXGraphics* pGraphics, const DataSpawn& s) const
             o.set((o.m_nX * type.m_nScale) >> 8, (o.m_nY * type.m_nScale) >> 8);
         }
         drawFrame(pGraphics, s.m_pImage, left(w, o.m_nX), y + o.m_nY, w, h, r, s.m_bFacing,
-                  static_cast<unsigned>(type.m_nColor));
+                  tintColour(type.m_nColor));
         return;
     }
     if (s.m_nState == STATE_RISING) {

@@ -6,7 +6,9 @@
 #include "model/Data.h"
 #include "model/DataGame.h"
 #include "model/DataProfile.h"
+#include "model/DataType.h"
 #include "model/DataWalkerType.h"
+#include "model/WaveSchedule.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -214,11 +216,64 @@ private:
                               std::to_string(nLen - SHOWER_MARGIN - 1) + ")");
     }
 
+    // A wave's attack time and its groups' lead-ins, as the schedule will place them.
+    struct WaveTiming {
+        const MapRecord* pRecord = nullptr;
+        long long nLeadIn = 0; // of the group that needs the longest
+        int nGroupLine = 0;    // the record of that group (or of its delay)
+    };
+
+    // Ticks a group of an enemy type needs before its attack on a path, at the slower of the
+    // type and the type the high-quality option puts in its place.
+    long long leadIn(int nType, int nPath, int nSpawnDelay) const
+    {
+        static const DataType types;
+        int nSpeed = types.m_WalkerTypes[nType].m_nMoveSpeed;
+        if (nType == 31 || nType == 34)
+            nSpeed = std::min<int>(nSpeed, types.m_WalkerTypes[nType + 1].m_nMoveSpeed);
+        return WaveSchedule::groupLeadIn(nSpeed, m_pPaths[nPath].m_nWaitingLimit, nSpawnDelay);
+    }
+
+    // Every wave after the first must come late enough for its enemies to be created before it
+    // (the first is created at once): its attack, stretched by the difficulty, at least the
+    // spawn margin and its slowest group's lead-in past turn 0.
+    void waveTimes(const std::vector<WaveTiming>& timings)
+    {
+        if (timings.empty())
+            return;
+        const WaveSchedule::Stretch k = WaveSchedule::stretchOf(m_Context.nDifficulty);
+        const int t0 = timings.front().pRecord->args[0];
+        for (size_t i = 1; i < timings.size(); ++i) {
+            const WaveTiming& w = timings[i];
+            const int nTime = w.pRecord->args[0];
+            const long long nAttack = k.nNum == k.nDen ? nTime : WaveSchedule::stretch(nTime, k.nNum, k.nDen, t0);
+            if (nAttack - WaveSchedule::SPAWN_MARGIN - w.nLeadIn >= 0)
+                continue;
+            add(w.pRecord->nLine, "wave " + std::to_string(i) + " attacks at turn " + std::to_string(nAttack) +
+                                      " at difficulty " + std::to_string(m_Context.nDifficulty) +
+                                      ", before its enemies can be created: its lead-in (" +
+                                      std::to_string(WaveSchedule::SPAWN_MARGIN) + " + " +
+                                      std::to_string(w.nLeadIn) + " ticks, group on line " +
+                                      std::to_string(w.nGroupLine) + ") needs turn " +
+                                      std::to_string(WaveSchedule::SPAWN_MARGIN + w.nLeadIn) + " or later");
+        }
+    }
+
     void waves()
     {
         bool bWave = false;
         int nGroups = 0;
         int nWaves = 0;
+        std::vector<WaveTiming> timings;
+        const MapRecord* pGroup = nullptr; // the wave's last group
+        const WaveSchedule::Stretch k = WaveSchedule::stretchOf(m_Context.nDifficulty);
+        auto time = [&](const MapRecord* pLine, int nSpawnDelay) {
+            const long long L = leadIn(pGroup->args[0], pGroup->args[4], WaveSchedule::scale(nSpawnDelay, k.nNum, k.nDen));
+            if (L > timings.back().nLeadIn) {
+                timings.back().nLeadIn = L;
+                timings.back().nGroupLine = pLine->nLine;
+            }
+        };
         for (const MapRecord* p : m_Sections.waves) {
             const char* pName = MapRecord::keywordName(p->nKeyword);
             const std::vector<int>& a = p->args;
@@ -227,6 +282,8 @@ private:
                 bWave = true;
                 nGroups = 0;
                 ++nWaves;
+                pGroup = nullptr;
+                timings.push_back({p, 0, 0});
                 break;
             case MapRecord::KW_SPAWN:
                 if (!bWave) {
@@ -241,10 +298,17 @@ private:
                 ++nGroups;
                 if (isBalloonGoblin(a[0]) && a[4] >= BALLOON_PATHS)
                     add(p->nLine, "balloon goblins (types 23, 24) fly paths 0 and 1 only, not path " + std::to_string(a[4]));
-                pathHasPoints(p, a[4]);
+                pGroup = p;
+                if (pathHasPoints(p, a[4]))
+                    time(p, 0);
+                break;
+            case MapRecord::KW_DELAY:
+                if (nGroups == 0)
+                    add(p->nLine, std::string(pName) + " before any group of its wave");
+                else if (m_pPaths[pGroup->args[4]].m_nLen > 0)
+                    time(p, a[0]);
                 break;
             case MapRecord::KW_HP:
-            case MapRecord::KW_DELAY:
             case MapRecord::KW_PRIORITY:
             case MapRecord::KW_SPAWNHP:
             case MapRecord::KW_FEATURE:
@@ -273,6 +337,7 @@ private:
         }
         if (nWaves == 0)
             add(0, "no wave: the schedule needs at least one");
+        waveTimes(timings);
     }
 
     void slots()

@@ -33,6 +33,7 @@ enum Field : char {
     F_SHEET = 'h',      // `lower` or `extra`
     F_MAP = 'M',        // map 0-8
     F_PATH_OR_NONE = 'Q', // enemy path 0-5, or -1 for none
+    F_COUNT = 'c',      // enemies one record brings, 0 to MapScript::MAX_RECORD_ENEMIES
 };
 
 constexpr int COORD_MIN = -8192;
@@ -65,7 +66,7 @@ const KeywordSpec kSpecs[MapRecord::KW_COUNT] = {
     {"wait", MapRecord::SECTION_PATHS, "", 0, false},
     {"dest", MapRecord::SECTION_PATHS, "DP", 0, false},
     {"wave", MapRecord::SECTION_WAVES, "n", 0, false},
-    {"spawn", MapRecord::SECTION_WAVES, "EnnLP", 0, false},
+    {"spawn", MapRecord::SECTION_WAVES, "EcnLP", 0, false},
     {"hp", MapRecord::SECTION_WAVES, "i", 0, false},
     {"delay", MapRecord::SECTION_WAVES, "nn", 0, false},
     {"priority", MapRecord::SECTION_WAVES, "", 0, false},
@@ -74,10 +75,10 @@ const KeywordSpec kSpecs[MapRecord::KW_COUNT] = {
     {"spacing-if", MapRecord::SECTION_WAVES, "dn", 0, false},
     {"level-unless-heroic", MapRecord::SECTION_WAVES, "L", 0, false},
     {"fall", MapRecord::SECTION_WAVES, "ELxnibx", 0, false},
-    {"fall-shower", MapRecord::SECTION_WAVES, "ELnnnibS", 0, false},
-    {"rise-shower", MapRecord::SECTION_WAVES, "ELPnnAnnnibS", 0, false},
-    {"rise-shower2", MapRecord::SECTION_WAVES, "ELPnnPnnAnnnibS", 0, false},
-    {"appear-shower", MapRecord::SECTION_WAVES, "ELPnnnnnibS", 0, false},
+    {"fall-shower", MapRecord::SECTION_WAVES, "ELnncibS", 0, false},
+    {"rise-shower", MapRecord::SECTION_WAVES, "ELPnnAnncibS", 0, false},
+    {"rise-shower2", MapRecord::SECTION_WAVES, "ELPnnPnnAnncibS", 0, false},
+    {"appear-shower", MapRecord::SECTION_WAVES, "ELPnnnncibS", 0, false},
     {"slot", MapRecord::SECTION_SLOTS, "xx", 0, false}, // the preset follows, read apart
     {"branch", MapRecord::SECTION_SLOTS, "sBxxb", 1, false},
     {"shift", MapRecord::SECTION_SLOTS, "x", 0, false},
@@ -169,6 +170,7 @@ Range rangeOf(char cField)
     case F_ANIM: return {0, DataWalkerType::ANIM_COUNT - 1};
     case F_MAP: return {0, MapScript::MAP_COUNT - 1};
     case F_PATH_OR_NONE: return {-1, 5};
+    case F_COUNT: return {0, MapScript::MAX_RECORD_ENEMIES};
     default: return {INT32_MIN, INT32_MAX};
     }
 }

@@ -66,6 +66,9 @@ public:
 
     // Largest script the reader accepts, in bytes; the nine are far below it.
     static constexpr size_t MAX_SIZE = 1u << 20;
+    // Most enemies one group or shower may bring (the nine bring at most 100; the easier
+    // difficulties triple that): more would exhaust memory or stall the battle for minutes.
+    static constexpr int MAX_RECORD_ENEMIES = 1000;
 
     // Reads the text. Every problem found is appended to errors (in line order); the result is
     // true only when there was none. The records read are kept either way.

@@ -274,11 +274,20 @@ bool Data::loadGame(bool bCampaign)
     if (!openStoredGame(bCampaign, buffer))
         return false;
     if (!persistData(buffer, true)) {
-        m_pSystem->log("game: the stored game in progress cannot be read; a copy is kept aside");
-        m_pSystem->keepDamagedData(keyOf(bCampaign));
+        discardStoredGame(bCampaign);
         return false;
     }
     return true;
+}
+
+void Data::discardStoredGame(bool bCampaign)
+{
+    if (m_pSystem == nullptr)
+        return;
+    m_pSystem->log("game: the stored game in progress cannot be read; a copy is kept aside");
+    m_pSystem->keepDamagedData(keyOf(bCampaign));
+    // Left under its key the record would still be offered, and refused, at every tap.
+    removeGame(bCampaign);
 }
 
 bool Data::gameExists(bool bCampaign) const

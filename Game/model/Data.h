@@ -88,7 +88,12 @@ public:
 
     // Games in progress: campaign true is "game_campaign", false "game_custom".
     bool saveGame(bool bCampaign);
+    // False without a game, and for a record that cannot be read, which is then discarded as
+    // below.
     bool loadGame(bool bCampaign);
+    // A stored game found unusable: its bytes are kept aside by the system object as stored, and
+    // the entry is emptied so that it is no longer offered.
+    void discardStoredGame(bool bCampaign);
     bool gameExists(bool bCampaign) const;
     void removeGame(bool bCampaign);
     // The game record body. Reading checks it whole first: a damaged record, or one whose map,

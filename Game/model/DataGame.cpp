@@ -52,6 +52,8 @@ DataGame::DataGame()
 
 DataGame::~DataGame()
 {
+    // Actors that outlive the state never look at its records again.
+    detachActors();
     removeAllWaves();
     removeAllWalkers();
     removeAllTowers();
@@ -84,6 +86,36 @@ void DataGame::initDataForNewMap()
     m_nCycleCount = 0;
     m_nCycleHPMultiplier = 1;
     m_nKillGoldCarry = 0;
+    m_Random.seed(m_nRandomSeed);
+}
+
+namespace {
+// 31 bits from two 16-bit draws.
+int draw31(BXRandom& random)
+{
+    const int nHigh = random.generate();
+    const int nLow = random.generate();
+    return (nHigh << 15) | (nLow >> 1);
+}
+} // namespace
+
+int DataGame::drawRandom(int n)
+{
+    const int nValue = draw31(m_Random);
+    return n > 0 ? nValue % n : 0;
+}
+
+int DataGame::drawRandom(int nLow, int nHigh)
+{
+    if (nHigh <= nLow)
+        return nLow;
+    const long long nSpan = static_cast<long long>(nHigh) - nLow + 1;
+    return static_cast<int>(nLow + draw31(m_Random) % nSpan);
+}
+
+int DataGame::drawRandomBit(int nMask)
+{
+    return draw31(m_Random) & nMask;
 }
 
 void DataGame::removeAllWaves()
@@ -96,8 +128,18 @@ void DataGame::removeAllWaves()
 
 void DataGame::removeAllWalkers()
 {
+    for (int i = 0; i < m_Walkers.size(); ++i)
+        BX_ASSERT(getWalker(i)->m_pObject == nullptr && "m_pObject == nullptr");
     deleteAll<DataWalker>(m_Walkers);
     m_ChainTargets.removeAll();
+}
+
+void DataGame::detachActors()
+{
+    for (int i = 0; i < m_Walkers.size(); ++i)
+        getWalker(i)->m_pObject = nullptr;
+    for (int i = 0; i < m_Towers.size(); ++i)
+        getTower(i)->m_pObject = nullptr;
 }
 
 void DataGame::removeAllTowers()
@@ -317,7 +359,7 @@ void DataGame::constructFreeHalflingGuild()
 
 void DataGame::unlockAchievements(int nSlot)
 {
-    if (nSlot < 0 || nSlot >= m_Towers.size())
+    if (nSlot < 0 || nSlot >= m_Towers.size() || changedProfile() == nullptr)
         return;
     const DataTower* pSlot = getTower(nSlot);
     if (m_bAchievementFirstGuilds && m_nTurnCounter <= 599 && pSlot->m_nLevel == 0 && difficulty() > 2) {
@@ -618,6 +660,17 @@ bool DataGame::isMageHeroExists() const
     if (m_pData->m_nMap == 3)
         return m_pData->m_nGameMode == Data::GAME_MODE_EXTENDED || m_pData->m_nGameMode == Data::GAME_MODE_FREESTYLE;
     return true;
+}
+
+DataProfile* DataGame::changedProfile() const
+{
+    return m_pData != nullptr && this == &m_pData->m_Game ? &m_pData->m_Profile : nullptr;
+}
+
+DataTracker& DataGame::tracker()
+{
+    DataProfile* pProfile = changedProfile();
+    return pProfile != nullptr ? pProfile->m_Tracker : m_IdleTracker;
 }
 
 const DataWalkerType& DataGame::walkerTypeOf(int nType) const

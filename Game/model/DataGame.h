@@ -3,9 +3,11 @@
 #pragma once
 
 #include "BXPoint.h"
+#include "BXRandom.h"
 #include "BXRect.h"
 #include "BXVector.h"
 #include "model/DataTowerType.h"
+#include "model/DataTracker.h"
 #include "model/DataUserInput.h"
 #include "model/DataWave.h"
 
@@ -14,7 +16,6 @@
 class BattleHost;
 class BXBuffer;
 class BXImage;
-struct BXRandom;
 class BXForm;
 class Data;
 class DataProfile;
@@ -57,6 +58,8 @@ public:
         int nScore = 0;
         bool bLifeLost = false;
         bool bGuildSold = false;
+        bool bOwnRandom = false; // the record keeps the battle's random seed
+        uint32_t nRandomSeed = 0;
         DataUserInputVector inputs;
     };
 
@@ -74,11 +77,15 @@ public:
     void initDataForNewMap();
 
     void removeAllWaves();
+    // Frees every enemy record; none may still have its actor (assertion "m_pObject == nullptr"):
+    // the battle screen removes its actors and calls detachActors first.
     void removeAllWalkers();
     void removeAllTowers();
     void removeAllArrows();
     void removeAllStaticImages();
     void removeAllSpawnObjects();
+    // The battle screen has deleted every actor: the enemy and slot records forget theirs.
+    void detachActors();
     // Takes ownership of the record.
     void addTower(DataTower* pTower);
     void addWalker(DataWalker* pWalker);
@@ -217,11 +224,30 @@ public:
     DataWave* getWave(int nIndex) const { return m_Waves.at<DataWave>(nIndex); }
     DataSpecialSpawn* getSpecialSpawn(int nIndex) const { return m_SpecialSpawns.at<DataSpecialSpawn>(nIndex); }
     Data* getData() const { return m_pData; }
+    // The player's profile and its statistics, which only the player's battle changes: null for
+    // the duel opponent's mirrored state, whose kills, casts, guilds and fallen heroes count for
+    // nobody.
+    DataProfile* changedProfile() const;
+    // The profile's statistics tracker in the player's state; in the opponent's, one that is never
+    // switched on and so counts nothing.
+    DataTracker& tracker();
 
     DataTowerType m_TowerTypes[DataTowerType::TYPE_COUNT]; // this battle's unit types
     BXVector m_ChainTargets;     // DataWalker*, borrowed: enemies struck by the chain being resolved
     int m_nTurnCounter = 0;      // the current turn; -1000 after preparation, negative in the introduction
     DataUserInputVector m_UserInputs;
+    // The battle's random numbers: the battle screen's actors draw from a generator of the state,
+    // seeded from m_nRandomSeed when the map is prepared; the battle record keeps the seed, so a
+    // restored battle draws what the original drew. A battle restored from a record without a
+    // seed draws from the system object, as it was played (m_bOwnRandom false).
+    uint32_t m_nRandomSeed = 0;
+    bool m_bOwnRandom = true;
+    BXRandom m_Random;
+    // Draws of the battle's generator: 0..n - 1 (0 for n <= 0), lo..hi inclusive (lo when hi <= lo),
+    // and a 31-bit draw AND mask, as the system object's draws are made.
+    int drawRandom(int n);
+    int drawRandom(int nLow, int nHigh);
+    int drawRandomBit(int nMask);
     BXVector m_FreeHalflingGuildToConstruct; // slot numbers stored as intptr_t
     int m_nFreeHalflingGuildTime = 0;
     int m_nSavedGold = 0;
@@ -279,6 +305,7 @@ public:
     BXVector m_SpawnObjects;      // DataSpawn*, owned
     BattleHost* m_pHost = nullptr; // borrowed: the battle screen
     Data* m_pData = nullptr;       // borrowed: the root
+    DataTracker m_IdleTracker;     // never enabled: what the opponent's battle counts into
 
 private:
     // The wave and group addressed by w: -1 the last group of the last wave, n group 0 of wave n.

@@ -161,7 +161,7 @@ bool DataGame::addLightning(DataTower* pSlot, int nX, int nY, int nDamage, DataW
     if (!pActor->receiveMagicAttack(*pBolt, false, SPELL_LIGHTNING, true))
         return false;
     if (m_pData != nullptr)
-        m_pData->m_Profile.m_Tracker.trackKill(KILL_BY_LIGHTNING);
+        tracker().trackKill(KILL_BY_LIGHTNING);
     return true;
 }
 
@@ -221,7 +221,7 @@ void DataGame::addDroppedCoin(int nX, int nY)
     pCoin->m_nImage = IMAGE_COIN;
     m_Coins.add(pCoin);
     if (m_pData != nullptr)
-        m_pData->m_Profile.m_Tracker.trackKill(COIN_DROPPED);
+        tracker().trackKill(COIN_DROPPED);
 }
 
 void DataGame::addStaticImage(int nX, int nY, BXImage* pImage, const BXRect& rect, int nDuration, int nAngle)

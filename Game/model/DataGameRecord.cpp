@@ -4,7 +4,10 @@
 #include "BXBuffer.h"
 
 namespace {
-constexpr int RECORD_VERSION = 1;
+// Version 2 adds the battle's random seed after the flags; version 1 records (and any other
+// version, which was never looked at) are read without one and replay on the system's draws.
+constexpr int RECORD_VERSION_SEEDED = 2;
+constexpr int RECORD_VERSION_PLAIN = 1;
 }
 
 void DataGame::setAssetsTemporarily()
@@ -33,8 +36,15 @@ bool DataGame::readRecord(BXBuffer& buffer, SavedBattle& out)
         !buffer.readInt(s.nLives) || !buffer.readInt(s.nScore) || !buffer.readBool(s.bLifeLost) ||
         !buffer.readBool(s.bGuildSold))
         return false;
-    // The version is written as 1 and otherwise not looked at. A battle that never passed the
-    // introduction, one too long to replay, or negative assets cannot come from play.
+    s.bOwnRandom = nVersion == RECORD_VERSION_SEEDED;
+    if (s.bOwnRandom) {
+        int nSeed = 0;
+        if (!buffer.readInt(nSeed))
+            return false;
+        s.nRandomSeed = static_cast<uint32_t>(nSeed);
+    }
+    // A battle that never passed the introduction, one too long to replay, or negative assets
+    // cannot come from play.
     if (s.nTurn < TURN_PREPARED || s.nTurn > MAX_SAVED_TURN || s.nGold < 0 || s.nLives < 0 || s.nScore < 0)
         return false;
     return s.inputs.persist(buffer, true);
@@ -48,6 +58,8 @@ void DataGame::applyRecord(SavedBattle& saved)
     m_nSavedScore = saved.nScore;
     m_bSavedLifeLost = saved.bLifeLost;
     m_bSavedGuildSold = saved.bGuildSold;
+    m_bOwnRandom = saved.bOwnRandom;
+    m_nRandomSeed = saved.nRandomSeed;
     m_UserInputs.swap(saved.inputs);
     m_UserInputs.m_nNextIdx = 0;
 }
@@ -61,7 +73,10 @@ bool DataGame::persist(BXBuffer& buffer, bool bReading)
         applyRecord(saved);
         return true;
     }
-    return buffer.writeInt(RECORD_VERSION) && buffer.writeInt(m_nTurnCounter) && buffer.writeInt(m_nGold) &&
+    // A battle that draws on the system (restored from a plain record) is saved plain again.
+    const int nVersion = m_bOwnRandom ? RECORD_VERSION_SEEDED : RECORD_VERSION_PLAIN;
+    return buffer.writeInt(nVersion) && buffer.writeInt(m_nTurnCounter) && buffer.writeInt(m_nGold) &&
            buffer.writeInt(m_nLives) && buffer.writeInt(m_nScore) && buffer.writeBool(m_bLifeLost) &&
-           buffer.writeBool(m_bGuildSold) && m_UserInputs.persist(buffer, false);
+           buffer.writeBool(m_bGuildSold) &&
+           (!m_bOwnRandom || buffer.writeInt(static_cast<int>(m_nRandomSeed))) && m_UserInputs.persist(buffer, false);
 }

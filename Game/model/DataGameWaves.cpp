@@ -11,11 +11,15 @@
 #include "model/DataSpecialSpawn.h"
 #include "model/DataType.h"
 #include "model/DataWalker.h"
+#include "model/WaveSchedule.h"
 #include "battle/UnitPath.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+using WaveSchedule::scale;
+using WaveSchedule::stretch;
 
 namespace {
 // Enemies released by these types multiply the gold of their group.
@@ -39,17 +43,6 @@ bool isLoneBossType(int nType)
     default:
         return false;
     }
-}
-
-// T x num / den - t0 / den', the stretch of a time by difficulty.
-int stretch(int nTime, int nNum, int nDen, int nFirst)
-{
-    return clampToInt(static_cast<long long>(nTime) * nNum / nDen - nFirst / nDen);
-}
-
-int scale(int nValue, int nNum, int nDen)
-{
-    return clampToInt(static_cast<long long>(nValue) * nNum / nDen);
 }
 
 // Draws the random numbers a shower needs, guarding the empty ranges BXRandom cannot draw from.
@@ -457,13 +450,14 @@ void DataGame::rescaleSchedule(int nRepeatAdvanceTime)
         m_nRepeatAdvanceTime = stretch(m_nRepeatAdvanceTime, nNum, nDen, t0);
     };
 
+    const WaveSchedule::Stretch k = WaveSchedule::stretchOf(nDifficulty);
     if (nDifficulty <= 1) {
         const int nMap = m_pData != nullptr ? m_pData->m_nMap : 0;
         const bool bDouble = nMap == 0 || nMap == 7 || nMap == 8;
-        stretchAll(4, 3, bDouble ? 2 : 3, 1);
+        stretchAll(k.nNum, k.nDen, bDouble ? 2 : 3, 1);
         m_nAttackGroupGap = 200;
     } else if (nDifficulty == 2) {
-        stretchAll(5, 4, 3, 2);
+        stretchAll(k.nNum, k.nDen, 3, 2);
         m_nAttackGroupGap = 187;
     } else if (nDifficulty == 5 || nDifficulty == 6) {
         const int U = m_pData != nullptr ? m_pData->getCappedUltimateLevel() : 0;
@@ -499,13 +493,12 @@ void DataGame::scheduleWaves()
             pWave->m_nSpawnTime = 0;
             continue;
         }
-        int L = 0;
-        for (int g = 0; g < pWave->m_nSpawnCount; ++g) {
-            const int s = std::max<int>(1, walkerTypeOf(pWave->m_nWalkerType[g]).m_nMoveSpeed);
-            const int W = path(pWave->m_nPath[g]).m_nWaitingLimit;
-            L = std::max(L, (W - 1 + s) / s + pWave->m_nSpawnDelay[g]);
-        }
-        pWave->m_nSpawnTime = pWave->m_nAttackTime - 300 - L;
+        long long L = 0;
+        for (int g = 0; g < pWave->m_nSpawnCount; ++g)
+            L = std::max(L, WaveSchedule::groupLeadIn(walkerTypeOf(pWave->m_nWalkerType[g]).m_nMoveSpeed,
+                                                      path(pWave->m_nPath[g]).m_nWaitingLimit,
+                                                      pWave->m_nSpawnDelay[g]));
+        pWave->m_nSpawnTime = clampToInt(pWave->m_nAttackTime - WaveSchedule::SPAWN_MARGIN - L);
         BX_ASSERT(pWave->m_nSpawnTime >= 0);
     }
     m_nNextWave = 0;

@@ -136,12 +136,11 @@ void DataProfile::addEventMapComplete(const char* pMapName, int nStars, int nDif
         std::snprintf(text, sizeof(text), bWon ? "Victory at %s (%s)" : "Defeat at %s (%s)", pMapName, pDifficulty);
         break;
     case 1:
-        if (bWon) {
-            BX_ASSERT(!bEndless);
-            std::snprintf(text, sizeof(text), "Won Classic at %s", pMapName);
-        } else {
-            std::snprintf(text, sizeof(text), bEndless ? "Completed Classic Ext at %s" : "Lose Classic at %s", pMapName);
-        }
+        // An endless Classic game ends completed, whether the schedule was cleared or lives ran out.
+        if (bEndless)
+            std::snprintf(text, sizeof(text), "Completed Classic Ext at %s", pMapName);
+        else
+            std::snprintf(text, sizeof(text), bWon ? "Won Classic at %s" : "Lose Classic at %s", pMapName);
         break;
     case 2:
         std::snprintf(text, sizeof(text), bWon ? "Won Extended at %s" : "Completed Extended at %s", pMapName);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 DataProfileStore::Result DataProfileStore::load(DataProfile& profile)
 {
@@ -25,7 +24,7 @@ DataProfileStore::Result DataProfileStore::load(DataProfile& profile)
     const bool bOtherVersion = nSize >= 4 && readVersion(buffer.getData()) != DataProfile::VERSION;
     if (!profile.persistData(buffer, true)) {
         m_System.log("profile: the stored record cannot be read; starting a new profile");
-        keepAside(buffer.getData(), buffer.getSize());
+        m_System.keepDamagedData(KEY);
         profile.reset();
         return bOtherVersion ? Result::UnreadableOtherVersion : Result::Unreadable;
     }
@@ -34,7 +33,7 @@ DataProfileStore::Result DataProfileStore::load(DataProfile& profile)
         std::snprintf(text, sizeof text, "profile: %d stored values out of range were cleared; the record is kept aside",
                       profile.getRepairCount());
         m_System.log(text);
-        keepAside(buffer.getData(), buffer.getSize());
+        m_System.keepDamagedData(KEY);
     }
     return profile.getReadVersion() == DataProfile::VERSION ? Result::Loaded : Result::Converted;
 }
@@ -52,18 +51,4 @@ int DataProfileStore::readVersion(const unsigned char* pBytes)
     // BXBuffer's int: 4 bytes little-endian two's complement.
     const uint32_t n = pBytes[0] | (pBytes[1] << 8) | (pBytes[2] << 16) | (static_cast<uint32_t>(pBytes[3]) << 24);
     return static_cast<int32_t>(n);
-}
-
-void DataProfileStore::keepAside(const unsigned char* pBytes, int nSize)
-{
-    for (int i = 1; i <= KEPT_ASIDE_SLOTS; ++i) {
-        std::string key = KEPT_ASIDE_PREFIX + std::to_string(i);
-        int nStored = 0;
-        if (m_System.loadData(key.c_str(), nStored, true) != nullptr)
-            continue;
-        if (m_System.saveData(key.c_str(), pBytes, nSize, true))
-            return;
-        break;
-    }
-    m_System.log("profile: no room to keep the unreadable record aside");
 }

@@ -7,11 +7,9 @@ class DataProfile;
 
 class DataProfileStore {
 public:
+    // An unreadable or mended record's stored bytes are kept as they were, by the system object
+    // (BXSystem::keepDamagedData), where the next save of the key cannot reach them.
     static constexpr const char* KEY = "profile";
-    // Unreadable records go to "profile.unreadable.1" .. ".8", the first free one; kept blocks are
-    // never overwritten.
-    static constexpr const char* KEPT_ASIDE_PREFIX = "profile.unreadable.";
-    static constexpr int KEPT_ASIDE_SLOTS = 8;
 
     enum class Result {
         Loaded,      // a version 9 record
@@ -32,7 +30,6 @@ public:
     bool save(DataProfile& profile);
 
 private:
-    void keepAside(const unsigned char* pBytes, int nSize);
     static int readVersion(const unsigned char* pBytes);   // the first int of a record of 4 bytes or more
 
     BXSystem& m_System;   // borrowed; the one system object

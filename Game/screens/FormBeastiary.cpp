@@ -116,8 +116,8 @@ constexpr const char* BOSS_LINES[] = {
     "42: \"Morgrath\"",
     "Orc Warlord lv.24 x1",
     "44: Golem lv.22 (Lord) x2",
-    "46: Fire Drake lv.24 (Lord) x3",
     "50: \"Morgrath, Unbound\"",
+    "Orc Warlord lv.26 x1",
 };
 
 Game& game()

@@ -100,15 +100,19 @@ void FormGame::restart(int nMode, bool bEndless, int nMap, int nDifficulty)
     d.m_Game.setHost(this);
     d.m_GameOpponent.setHost(this);
     d.m_pBattleView = &m_ViewRect;
-    d.restart(nMode, bEndless, nMap, nDifficulty);
-    // The records are gone; the actors that pointed at them go now.
+    // The actors go first: they point at the records the restart frees.
     removeAll();
+    d.m_Game.detachActors();
+    d.m_GameOpponent.detachActors();
+    d.restart(nMode, bEndless, nMap, nDifficulty);
     for (GameUI*& pUI : m_pGameUIs)
         pUI = nullptr;
     m_pTowerUI = nullptr;
     setFastForward(false);
     setPause(false);
     m_nNextMusicTurn = 1000000000;
+    m_nVictoryRating = -1;
+    m_bEndedInReplay = false;
     m_nEffect = EFFECT_NONE;
     m_nExtraTicks = 0;
     m_pArmageddonWalker = nullptr;
@@ -387,10 +391,13 @@ void FormGame::update(int nElapsed)
             n = m_nExtraTicks;
             m_nExtraTicks = 0;
         }
-        if (!isDuel())
-            saveFrames(n);
+        // A batch of ticks runs as that many single updates would, each with its quick ticks
+        // first: a replayed battle takes the course the played one took, tick for tick.
         const int nMirror = isDuel() ? m_nMapWidth - 1 : 0;
-        for (int i = 0; i < n; ++i) {
+        const long long nEnd = static_cast<long long>(t) + n;
+        for (int i = 0; i < n && (i == 0 || (turn() < nEnd && game().getLives() >= 1 && !m_bEndedInReplay)); ++i) {
+            if (!isDuel())
+                saveFrames(1);
             BXForm::update(nElapsed);
             d.checkForWave(nMirror);
             d.tick();
@@ -424,8 +431,15 @@ void FormGame::onUpdate(int /*nElapsed*/)
     moveMapToFocus();
     checkTutorial();
     const int nRating = data().getStarRating();
-    if (nRating >= 0) {
+    if (nRating >= 0 && m_bReplay) {
+        // A saved battle is one still going: a record that replays to its end was not saved
+        // by play, and its victory is not granted.
+        m_bEndedInReplay = true;
+    } else if (nRating >= 0) {
         setFastForward(false);
+        // An endless schedule starts over in this same update, after which the battle has no
+        // rating: the end of the battle takes the one shown.
+        m_nVictoryRating = nRating;
         m_pApp->showGameEnd(1, nRating + 1);
     }
 }
@@ -663,19 +677,23 @@ void FormGame::unlockAchievement(const char* pIdentifier)
     m_pApp->unlockAchievement(pIdentifier);
 }
 
+// The actors of both states draw from the player's battle generator (see DataGame::m_Random).
 int FormGame::rand(int n)
 {
-    return data().getSystem()->rand(n);
+    DataGame& g = data().m_Game;
+    return g.m_bOwnRandom ? g.drawRandom(n) : data().getSystem()->rand(n);
 }
 
 int FormGame::rand(int nLow, int nHigh)
 {
-    return data().getSystem()->rand(nLow, nHigh);
+    DataGame& g = data().m_Game;
+    return g.m_bOwnRandom ? g.drawRandom(nLow, nHigh) : data().getSystem()->rand(nLow, nHigh);
 }
 
 int FormGame::randBit(int nMask)
 {
-    return data().getSystem()->randBit(nMask);
+    DataGame& g = data().m_Game;
+    return g.m_bOwnRandom ? g.drawRandomBit(nMask) : data().getSystem()->randBit(nMask);
 }
 
 // MapLoaderHost.

@@ -182,6 +182,7 @@ public:
     BXFont* m_pFont = nullptr;   // borrowed from the renderer
     BXImage* m_pGuiImage = nullptr; // borrowed: the application's battle interface picture
     bool m_bReplay = false;   // the loader replays a saved battle
+    bool m_bEndedInReplay = false; // the replayed battle reached its end, which play never saved
     // Quick ticks never take the turn past it: a replay stops exactly at its saved turn.
     int m_nStopTurn = std::numeric_limits<int>::max();
     BXRect m_ViewRect{0, 0, 960, 640}; // map pixels; 3:2, width 480 (full zoom) to 960
@@ -196,6 +197,7 @@ public:
     int m_nIntroPath = 0;        // 0-5
     bool m_bUsedWalkerTypes[WALKER_TYPES] = {};
     int m_nUnlockUnitType = -1;
+    int m_nVictoryRating = -1;   // the star rating the victory banner showed; -1 before it shows
     int m_nEffect = EFFECT_NONE;
     int m_nEffectTick = 0;       // Armageddon: update steps since it began; quake: its first turn
     DataWalker* m_pArmageddonWalker = nullptr; // borrowed; forgotten when the enemy goes

@@ -44,7 +44,7 @@ void FormGame::onEvent(int nCode, BXObject* /*pSender*/, int nParam)
             }
         } else {
             m_pApp->vibrate();
-            const int star = d.getStarRating();
+            const int star = m_nVictoryRating >= 0 ? m_nVictoryRating : d.getStarRating();
             BX_ASSERT(star >= 0 && "star >= 0");
             if (d.m_nGameMode == Data::GAME_MODE_CAMPAIGN || d.m_nGameMode == Data::GAME_MODE_FREESTYLE)
                 showVictory(star + 1);

@@ -158,6 +158,19 @@ void FormGameLoader::setData(int nMode, bool bEndless, int nMap, int nDifficulty
     m_bEndless = bEndless;
     m_nSavedTurn = nSavedTurn;
     m_bTutorial = false;
+    // A new battle gets a seed of its own; a saved one keeps what its record (just read into the
+    // player's state) holds.
+    Data* pData = Game::getInstance() != nullptr ? Game::getInstance()->m_pData : nullptr;
+    if (nSavedTurn > 0 && pData != nullptr) {
+        m_nRandomSeed = pData->m_Game.m_nRandomSeed;
+        m_bOwnRandom = pData->m_Game.m_bOwnRandom;
+    } else {
+        BXSystem* pSystem = BXSystem::m_pInstance;
+        m_nRandomSeed = pSystem != nullptr ? static_cast<uint32_t>(pSystem->rand(65536)) << 16 |
+                                                 static_cast<uint32_t>(pSystem->rand(65536))
+                                           : 0;
+        m_bOwnRandom = true;
+    }
     m_bStalled = false;
     m_nLargestBatch = 0;
     m_nTipChanges = 0;
@@ -307,8 +320,12 @@ void FormGameLoader::replayStep()
                 break;
             }
         }
-        if (!m_bStalled)
+        // The last update is the one the played battle made from the saved turn, quick ticks
+        // and all, so that the restored battle stands where the played one stood after it.
+        if (!m_bStalled) {
+            pBattle->m_nStopTurn = std::numeric_limits<int>::max();
             pBattle->update(1);
+        }
     }
     finishReplay();
 }
@@ -355,6 +372,8 @@ void FormGameLoader::onUpdate(int /*nElapsed*/)
     case STEP_MAP:
         pGame->initVoices();
         pBattle->restart(m_nMode, m_bEndless, m_nMap, m_nDifficulty);
+        pGame->m_pData->m_Game.m_nRandomSeed = m_nRandomSeed;
+        pGame->m_pData->m_Game.m_bOwnRandom = m_bOwnRandom;
         pGame->m_pData->m_Game.loadTowerData();
         if (!pBattle->loadData()) {
             // A missing or malformed map script starts no battle.
@@ -390,6 +409,15 @@ void FormGameLoader::onUpdate(int /*nElapsed*/)
     case STEP_REPLAY:
         replayStep();
         m_bWaitFrame = true;
+        if (pBattle->m_bEndedInReplay) {
+            // The record replays to the end of its battle: an unreadable save, kept aside and
+            // taken off its entry; no battle starts.
+            if (pBattle->m_bReplay)
+                finishReplay();
+            pGame->m_pData->discardStoredGame(m_nMode == Data::GAME_MODE_CAMPAIGN);
+            m_nStep = STEP_DONE;
+            pGame->show(Game::FORM_WORLD_MAP, 0);
+        }
         break;
     case STEP_ENEMIES: {
         const int n = pBattle->loadMonsterImage();

@@ -8,6 +8,8 @@
 #include "BXVector.h"
 #include "model/DataUserInput.h"
 
+#include <cstdint>
+
 class BXFont;
 class BXUIImage;
 class BXUIText;
@@ -75,6 +77,8 @@ private:
     int m_nDifficulty = 0;    // 0..6
     bool m_bWaitFrame = false; // a loading step ran; cleared when the screen is drawn
     int m_nSavedTurn = 0;     // 0 for a new battle
+    uint32_t m_nRandomSeed = 0; // the battle's random seed: a new one, or the saved battle's
+    bool m_bOwnRandom = true;   // false for a saved battle that drew on the system
     BXRect m_SavedView;       // map pixels
     DataUserInputVector m_Inputs;
     DataUserInputVector m_OpponentInputs;

@@ -399,7 +399,8 @@ void FormMenu::startGameOrWorldMap(bool bCampaign)
     }
     if (bLoaded && bLoadedCampaign && pData->getGameMode() != Data::GAME_MODE_CAMPAIGN) {
         // A damaged save: a campaign record of another mode is refused like any damaged record
-        // (it stays stored, untouched) and the world map opens.
+        // (kept aside and taken off its entry) and the world map opens.
+        pData->discardStoredGame(true);
         bLoaded = false;
     }
     if (!bLoaded) {

@@ -200,12 +200,19 @@ void FormText::setInfo(int nPage, const char* pTitle)
 
     // Pictures this page does not use are given back at once.
     for (int i = 0; i < MAX_IMAGE_CACHED; ++i) {
-        if (m_pImageCached[i] == nullptr || m_bImageUsed[i])
-            continue;
-        BX_ASSERT(m_pImageCached[i]->isLoaded());
-        m_pImageCached[i]->unload();
-        m_pImageCached[i] = nullptr;
+        if (!m_bImageUsed[i])
+            releaseCachedImage(i);
     }
+}
+
+void FormText::releaseCachedImage(int nSlot)
+{
+    BXImage* pImage = m_pImageCached[nSlot];
+    m_pImageCached[nSlot] = nullptr;
+    m_bImageUsed[nSlot] = false;
+    // The battle loader unloads every shared image: a picture found unloaded was already given back.
+    if (pImage != nullptr && pImage->isLoaded())
+        pImage->unload();
 }
 
 BXImage* FormText::addImage(int nImageIdx)
@@ -213,9 +220,15 @@ BXImage* FormText::addImage(int nImageIdx)
     BXImage* pImage = game().m_pImages[nImageIdx];
     if (pImage->isLoaded())
         return pImage;
+    // A slot may still hold the picture after someone else unloaded it: that slot loads it again.
     int nSlot = 0;
-    while (nSlot < MAX_IMAGE_CACHED && m_pImageCached[nSlot] != nullptr)
+    while (nSlot < MAX_IMAGE_CACHED && m_pImageCached[nSlot] != pImage)
         ++nSlot;
+    if (nSlot == MAX_IMAGE_CACHED) {
+        nSlot = 0;
+        while (nSlot < MAX_IMAGE_CACHED && m_pImageCached[nSlot] != nullptr)
+            ++nSlot;
+    }
     BX_ASSERT(nSlot < MAX_IMAGE_CACHED);
     m_pImageCached[nSlot] = pImage;
     pImage->load();
@@ -242,14 +255,8 @@ BXUIImage* FormText::addUIImage(int x, int y, int nImageIdx, int nSrcX, int nSrc
 
 void FormText::releaseImageCache()
 {
-    for (int i = 0; i < MAX_IMAGE_CACHED; ++i) {
-        if (m_pImageCached[i] == nullptr)
-            continue;
-        BX_ASSERT(m_pImageCached[i]->isLoaded());
-        m_pImageCached[i]->unload();
-        m_pImageCached[i] = nullptr;
-        m_bImageUsed[i] = false;
-    }
+    for (int i = 0; i < MAX_IMAGE_CACHED; ++i)
+        releaseCachedImage(i);
 }
 
 void FormText::releaseAllUIItems()

@@ -58,7 +58,7 @@ public:
     // one of the offsets is not 0.
     BXUIImage* addUIImage(int x, int y, int nImageIdx, int nSrcX, int nSrcY, int nWidth, int nHeight, int nShadowX,
                           int nShadowY);
-    // Unloads every cached picture and empties the cache.
+    // Unloads every cached picture still loaded and empties the cache.
     void releaseImageCache();
     // Marks every widget of the page for deletion at the form's next update and forgets them.
     void releaseAllUIItems();
@@ -83,6 +83,8 @@ public:
     BXUIButton* getNext() const { return m_pBtnNext; }
 
 private:
+    // Empties a cache slot, unloading its picture unless another screen's unloading got there first.
+    void releaseCachedImage(int nSlot);
     void setToEmpireUnitInfo(int nType, const char* pClass, int nRank, int nSrcX, int nSrcY, bool bRanged,
                              const char* pLine1, const char* pLine2, const char* pLine3, const char* pLine4);
     void setToOrcUnitInfo(int nType, const char* pClass, int nRank, int nSrcX, int nSrcY, bool bRanged,

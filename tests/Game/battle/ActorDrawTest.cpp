@@ -112,6 +112,43 @@ TEST_F(ActorDrawTest, AnEnemyIsDrawnByFacingScaleGiantMarkFlightAndDuelMirror)
     }
 }
 
+// A type's colour is 0xRRGGBB: a blue type stays blue on the screen, whether it walks or falls.
+TEST_F(ActorDrawTest, ATypesTintKeepsRedAndBlueInTheirPlaces)
+{
+    // A grey picture: the tint's glow would brighten a white one to white.
+    const auto pGrey = SpriteSheet(64, 32).fill(BXRect(0, 0, 64, 32), GREY).make();
+    b.type(GNOLL).m_pImage = pGrey.get();
+    for (const int nColour : {0x0000FF, 0xFF0000}) {
+        SCOPED_TRACE(nColour);
+        b.type(GNOLL).m_nColor = nColour;
+        m_pGraphics->clearScreen(0, 0, 0);
+        draw(enemy(false));
+        const Colour c = at(106, 190);
+        if (nColour == 0x0000FF)
+            EXPECT_GT(c.b, c.r + 60) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+        else
+            EXPECT_GT(c.r, c.b + 60) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+    }
+
+    // A falling golem drawn by the spawn engine from a grey sheet.
+    const auto pWhite = SpriteSheet(256, 256).fill(BXRect(0, 0, 256, 256), GREY).make();
+    constexpr int GOLEM = 34;
+    b.type(GOLEM).m_nColor = 0x0000FF;
+    b.type(GOLEM).m_nScale = 0;
+    SpawnEngine spawns(&b.host.m_Form, &b.game(), &b.game().m_SpawnObjects, 2, 0);
+    auto* pRecord = new DataSpawn();
+    pRecord->m_nState = SpawnEngine::STATE_FALLING;
+    pRecord->m_nType = GOLEM;
+    pRecord->m_pImage = pWhite.get();
+    pRecord->m_Pos.set(100, 200);
+    pRecord->m_Offset.set(-10, -20);
+    b.game().m_SpawnObjects.add(pRecord);
+    m_pGraphics->clearScreen(0, 0, 0);
+    draw(spawns);
+    const Colour c = at(120, 220);
+    EXPECT_GT(c.b, c.r + 60) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+}
+
 TEST_F(ActorDrawTest, TheHealthBarFillsToOneMoreThanThirtyTwoTimesTheHealthShare)
 {
     struct Case {

@@ -496,8 +496,8 @@ void putInt(std::vector<uint8_t>& bytes, size_t nAt, int nValue)
 }
 
 // Byte offsets in the record: has-game 0, version 4, map 8, difficulty 12, endless 16, mode 20,
-// view 24..39, player's battle from 40 (turn 44, gold 48, lives 52, score 56, count 68, commands
-// from 72, kind of the first at 72 + 12).
+// view 24..39, player's battle from 40 (turn 44, gold 48, lives 52, score 56, random seed 68,
+// count 72, commands from 76, kind of the first at 76 + 12).
 struct DamageCase {
     const char* pName;
     std::function<void(std::vector<uint8_t>&)> fnDamage;
@@ -515,15 +515,22 @@ TEST_P(DamagedRecordTest, IsRefusedAndKept)
     b.game().m_UserInputs.queueAtTime(1, 2, 0, 3, 0);
     b.game().m_nTurnCounter = 42;
     b.system.m_Store["game_campaign"] = bytes;
+    std::vector<uint8_t> kept;
+    b.system.m_OnKeep = [&](const std::string& key) { kept = b.system.m_Store[key]; };
+    ASSERT_TRUE(b.data.gameExists(true));
     EXPECT_FALSE(b.data.loadGame(true));
     EXPECT_EQ(b.data.m_nMap, 7);
     EXPECT_EQ(b.data.m_nGameMode, Data::GAME_MODE_EXTENDED);
     EXPECT_EQ(b.game().m_UserInputs.size(), 1);
     EXPECT_EQ(b.game().m_nTurnCounter, 42);
     EXPECT_EQ(b.data.m_GameOpponent.m_UserInputs.size(), 0);
-    EXPECT_EQ(b.system.m_Store["game_campaign"], bytes);
-    // The refused record is handed to the system to be kept where the next save cannot reach.
+    // The refused record is handed to the system, as stored, to be kept where the next save
+    // cannot reach; then it leaves its key, so that no game in progress is offered any more.
     EXPECT_EQ(b.system.m_KeptDamaged, std::vector<std::string>{"game_campaign"});
+    EXPECT_EQ(kept, bytes);
+    EXPECT_FALSE(b.data.gameExists(true));
+    EXPECT_FALSE(b.data.loadGame(true));
+    EXPECT_EQ(b.system.m_KeptDamaged.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -534,19 +541,19 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NegativeMap", [](auto& v) { putInt(v, 8, -1); }},
         DamageCase{"DifficultySeven", [](auto& v) { putInt(v, 12, 7); }},
         DamageCase{"ModeFive", [](auto& v) { putInt(v, 20, 5); }},
-        DamageCase{"HugeCommandCount", [](auto& v) { putInt(v, 68, 0x7FFFFFFF); }},
-        DamageCase{"NegativeCommandCount", [](auto& v) { putInt(v, 68, -2); }},
-        DamageCase{"CountPastTheEnd", [](auto& v) { putInt(v, 68, 5); }},
-        DamageCase{"CommandKindNine", [](auto& v) { putInt(v, 72 + 12, 9); }},
+        DamageCase{"HugeCommandCount", [](auto& v) { putInt(v, 72, 0x7FFFFFFF); }},
+        DamageCase{"NegativeCommandCount", [](auto& v) { putInt(v, 72, -2); }},
+        DamageCase{"CountPastTheEnd", [](auto& v) { putInt(v, 72, 5); }},
+        DamageCase{"CommandKindNine", [](auto& v) { putInt(v, 76 + 12, 9); }},
         // A spell whose item value would overflow its damage; commands outside what the game queues.
-        DamageCase{"HugeSpellValue", [](auto& v) { putInt(v, 92 + 16, 0x7FFFFFFF); }},
-        DamageCase{"NegativeSpellValue", [](auto& v) { putInt(v, 92 + 16, -30); }},
-        DamageCase{"HugeSpellCode", [](auto& v) { putInt(v, 92 + 8, 0x40000000); }},
-        DamageCase{"NegativeCommandTime", [](auto& v) { putInt(v, 72, -1); }},
-        DamageCase{"NegativeCommandSlot", [](auto& v) { putInt(v, 72 + 4, -3); }},
+        DamageCase{"HugeSpellValue", [](auto& v) { putInt(v, 96 + 16, 0x7FFFFFFF); }},
+        DamageCase{"NegativeSpellValue", [](auto& v) { putInt(v, 96 + 16, -30); }},
+        DamageCase{"HugeSpellCode", [](auto& v) { putInt(v, 96 + 8, 0x40000000); }},
+        DamageCase{"NegativeCommandTime", [](auto& v) { putInt(v, 76, -1); }},
+        DamageCase{"NegativeCommandSlot", [](auto& v) { putInt(v, 76 + 4, -3); }},
         DamageCase{"NegativeGold", [](auto& v) { putInt(v, 48, -5); }},
         DamageCase{"EndlessTurn", [](auto& v) { putInt(v, 44, 0x7FFFFFFF); }},
-        DamageCase{"OpponentMissing", [](auto& v) { v.resize(72 + 40); }},
+        DamageCase{"OpponentMissing", [](auto& v) { v.resize(76 + 40); }},
         DamageCase{"Truncated", [](auto& v) { v.resize(v.size() - 1); }},
         DamageCase{"HeaderOnly", [](auto& v) { v.resize(10); }}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.pName; });
@@ -572,17 +579,53 @@ TEST(BattleRecordTest, CommandsAreStoredTimeSlotParamKindParam2)
     DataGame g;
     g.m_nTurnCounter = 9;
     g.m_UserInputs.queueAtTime(1, 2, 3, 4, 5);
+    g.m_nRandomSeed = 0xCAFE1234u;
     BXBuffer out;
     ASSERT_TRUE(g.persist(out, false));
-    ASSERT_EQ(out.getSize(), 8 * 4 + 20);
+    ASSERT_EQ(out.getSize(), 9 * 4 + 20);
     BXBuffer in = BXBuffer::copyOf(out.getData(), out.getSize());
-    int v[13] = {};
+    int v[14] = {};
     for (int& n : v)
         ASSERT_TRUE(in.readInt(n));
-    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[0], 2);
     EXPECT_EQ(v[1], 9);
-    EXPECT_EQ(v[7], 1);
-    EXPECT_EQ((std::vector<int>(v + 8, v + 13)), (std::vector<int>{4, 2, 3, 1, 5}));
+    EXPECT_EQ(static_cast<uint32_t>(v[7]), 0xCAFE1234u) << "the battle's random seed";
+    EXPECT_EQ(v[8], 1);
+    EXPECT_EQ((std::vector<int>(v + 9, v + 14)), (std::vector<int>{4, 2, 3, 1, 5}));
+}
+
+// A record keeps the battle's random seed; a record without one (version 1) still loads, replays
+// on the system's draws as it was played, and is saved again in its own form.
+TEST(BattleRecordTest, TheSeedTravelsWithTheRecordAndPlainRecordsStayPlain)
+{
+    DataGame played;
+    played.m_nTurnCounter = 9;
+    played.m_nRandomSeed = 77;
+    played.m_UserInputs.queueAtTime(1, 2, 3, 4, 5);
+    BXBuffer seeded;
+    ASSERT_TRUE(played.persist(seeded, false));
+    DataGame restored;
+    restored.m_bOwnRandom = false;
+    BXBuffer in = BXBuffer::copyOf(seeded.getData(), seeded.getSize());
+    ASSERT_TRUE(restored.persist(in, true));
+    EXPECT_TRUE(restored.m_bOwnRandom);
+    EXPECT_EQ(restored.m_nRandomSeed, 77u);
+
+    // The same battle written by a version that kept no seed.
+    BXBuffer plain;
+    for (int n : {1, 9, 0, 0, 0, 0, 0, 1, 4, 2, 3, 1, 5})
+        plain.writeInt(n);
+    DataGame old;
+    BXBuffer oldIn = BXBuffer::copyOf(plain.getData(), plain.getSize());
+    ASSERT_TRUE(old.persist(oldIn, true));
+    EXPECT_FALSE(old.m_bOwnRandom);
+    EXPECT_EQ(old.m_UserInputs.size(), 1);
+    EXPECT_EQ(old.m_UserInputs.get(0)->m_nTime, 4);
+    BXBuffer again;
+    ASSERT_TRUE(old.persist(again, false));
+    ASSERT_EQ(again.getSize(), plain.getSize());
+    EXPECT_EQ(std::vector<uint8_t>(again.getData(), again.getData() + again.getSize()),
+              std::vector<uint8_t>(plain.getData(), plain.getData() + plain.getSize()));
 }
 
 } // namespace

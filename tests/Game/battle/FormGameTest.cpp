@@ -551,6 +551,7 @@ TEST(FormGameDeterminism, SameSeedSameBattleTickByTick)
     auto run = [](unsigned nSeed) {
         ScreenBattle b;
         b.system.seed(nSeed);
+        b.game().m_nRandomSeed = nSeed; // the battle's own draws, as the loader seeds a new battle
         b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 8, 60);
         b.startBattle();
         b.game().m_nGold = 5000;

@@ -173,6 +173,20 @@ TEST_F(GuildDrawTest, RageTintsAUnitBlueThenViolet)
     EXPECT_GT(seen[2].r, seen[2].g + 40);
 }
 
+TEST_F(GuildDrawTest, ATypesTintIsRedGreenBlueFromTheHighByteDown)
+{
+    ObjectTower& s = slot();
+    standingUnit(s, false);
+    b.game().m_TowerTypes[DataTowerType::WARRIOR].m_nColor = 0x0000FF;
+    draw(s, 2);
+    const Colour blue = at(193, 240);
+    EXPECT_GT(blue.b, blue.r + 40) << int(blue.r) << " " << int(blue.g) << " " << int(blue.b);
+    b.game().m_TowerTypes[DataTowerType::WARRIOR].m_nColor = 0xFF0000;
+    draw(s, 2);
+    const Colour red = at(193, 240);
+    EXPECT_GT(red.r, red.b + 40) << int(red.r) << " " << int(red.g) << " " << int(red.b);
+}
+
 TEST_F(GuildDrawTest, OneStatusIconAndTheHealthBarOnlyWhileHurtOrRecentlyHit)
 {
     ObjectTower& s = slot();

@@ -595,6 +595,61 @@ TEST(ObjectTowerTest, AHeroDyingWithOneBreakableKindWornBreaksIt)
     }
 }
 
+// In a duel the opponent's battle is a mirror of the player's: its guilds, its kills and its
+// fallen hero change nothing of the player's profile.
+TEST(ObjectTowerTest, TheDuelOpponentsBattleChangesNothingOfTheProfile)
+{
+    GuildBattle b;
+    DataGame& opponent = b.data.m_GameOpponent;
+    opponent.m_nGold = 100000;
+    opponent.m_nLives = 20;
+    opponent.m_nTurnCounter = 0;
+    TowerTemplate* t = b.data.addTowerTemplate();
+    t->m_Pos.set(300, 200);
+    for (int i = 0; i < 100; ++i) {
+        t->m_Path.m_Branch[0][0].add(300 - i, 200);
+        t->m_Path.m_Branch[1][0].add(300 + i, 200);
+    }
+    auto* pSlot = new DataTower();
+    pSlot->m_Pos.set(300, 200);
+    pSlot->m_pPath = &t->m_Path;
+    opponent.addTower(pSlot);
+    auto* pActor = new ObjectTower(&b.host.m_Form, &opponent, pSlot, nullptr, b.host.m_pUIImage, b.host.m_pUnitImage);
+    pSlot->m_pObject = pActor;
+
+    DataProfile& profile = b.data.m_Profile;
+    DataHero& hero = profile.m_Heroes[0];
+    hero.m_Items[3].m_nIcon = 20; // one breakable kind worn: the player's own hero would break it
+    hero.m_Items[4].m_nIcon = 5;
+    hero.m_Items[3].m_nValue = hero.m_Items[4].m_nValue = 1000;
+    const int nHeroTrack = b.towerType(0).m_nTrackID;
+    const int nGnollTrack = b.type(GNOLL).m_nTrackID;
+    const int nHeroBuilt = profile.m_Tracker.getTotal(nHeroTrack);
+    const int nGnollKills = profile.m_Tracker.getTotal(nGnollTrack);
+
+    pActor->buildTower(0, true);
+    standAt(*pActor, 0, 0, 0);
+    pActor->dealDamageToUnit(0, 1000000, -1);
+    EXPECT_EQ(hero.m_Items[3].m_nValue, 1000);
+    EXPECT_EQ(hero.m_Items[3].m_nIcon, 20);
+    EXPECT_EQ(hero.m_Items[4].m_nValue, 1000);
+
+    b.type(GNOLL).m_bLeaveCorpse = false;
+    DataWalker* w = opponent.spawnMonsterImmediate(GNOLL, 0, 0, 150, 0, 0);
+    DataArrow shot;
+    shot.m_nDamage = 1000000;
+    EnemyBattle::actor(w).receiveArrowAttack(shot);
+    b.ticks(b.type(GNOLL).m_nFrameCount[DataWalkerType::ANIM_DEATH] + 1);
+    EXPECT_EQ(opponent.m_Walkers.size(), 0);
+    EXPECT_EQ(profile.m_Tracker.getTotal(nHeroTrack), nHeroBuilt);
+    EXPECT_EQ(profile.m_Tracker.getTotal(nGnollTrack), nGnollKills);
+
+    // The player's own battle still counts.
+    ObjectTower& mine = b.addSlot(500);
+    mine.buildTower(DataTowerType::WARRIOR, true);
+    EXPECT_EQ(profile.m_Tracker.getTotal(b.towerType(DataTowerType::WARRIOR).m_nTrackID), 1);
+}
+
 TEST(ObjectTowerTest, ASecondDeliveryOfTheSamePotionAddsFiveDoses)
 {
     GuildBattle b;
@@ -702,6 +757,29 @@ TEST(ObjectTowerTest, SoundsAndThePendingVoicePlayWhenTheFirstUnitStepsOut)
     s.sellTower();
     EXPECT_EQ(b.host.m_Sounds.back(), 41);
     EXPECT_EQ(s.m_nPendingVoice, -1);
+}
+
+TEST(ObjectTowerTest, ADestroyedGuildSoundsAsASaleWithoutGoldScoreOrTracker)
+{
+    GuildBattle b;
+    ObjectTower& s = b.addSlot(300);
+    s.buildTower(DataTowerType::WARRIOR, false);
+    const int nGold = b.game().getGold();
+    const int nScore = b.game().getScore();
+    const int nTrackID = s.m_pType->m_nTrackID;
+    b.data.m_Profile.m_Tracker.enable();
+    const int nTrack = b.data.m_Profile.m_Tracker.getTotal(nTrackID);
+    b.host.m_Sounds.clear();
+    s.destroyTower();
+    EXPECT_EQ(b.host.m_Sounds, std::vector<int>{41});
+    EXPECT_EQ(s.m_pData->m_nType, DataTowerType::EMPTY);
+    EXPECT_EQ(s.m_nPendingVoice, -1);
+    EXPECT_EQ(b.game().getGold(), nGold);
+    EXPECT_EQ(b.game().getScore(), nScore);
+    EXPECT_EQ(b.data.m_Profile.m_Tracker.getTotal(nTrackID), nTrack);
+    b.host.m_Sounds.clear();
+    s.destroyTower();
+    EXPECT_TRUE(b.host.m_Sounds.empty()) << "an empty slot has nothing to lose";
 }
 
 TEST(ObjectTowerTest, TheSlotTakesTouchesInItsBoxOnThePlayersSideOnly)

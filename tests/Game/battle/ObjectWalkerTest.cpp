@@ -790,3 +790,26 @@ TEST(ObjectWalkerTest, TheSameWavesWithTheSameSeedRunTheSameTickByTick)
 }
 
 } // namespace
+
+namespace {
+
+// The records of live enemies are freed only once no actor points at them any more.
+TEST(ObjectWalkerDeathTest, FreeingAnEnemyRecordItsActorStillPointsAtIsAProgrammingError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            EnemyBattle b;
+            b.spawnAt(0, 0, 0, 150);
+            b.game().removeAllWalkers();
+        },
+        "m_pObject == nullptr");
+    EnemyBattle b;
+    DataWalker* w = b.spawnAt(0, 0, 0, 150);
+    ASSERT_NE(w->m_pObject, nullptr);
+    b.game().detachActors();
+    b.game().removeAllWalkers();
+    EXPECT_EQ(b.game().m_Walkers.size(), 0);
+}
+
+} // namespace

@@ -95,6 +95,8 @@ TEST(DataProfileLogBook, BattleResultsNameTheOutcome)
         {0, 6, 0, false, 0, 19, "Defeat at Marshwood (Mythic)"},
         {4, 1, 1, false, 1, 3, "Won Classic at Marshwood"},
         {0, 1, 1, true, 0, 18, "Completed Classic Ext at Marshwood"},
+        // A Classic Extended schedule cleared: rated like a victory, named as the endless game it was.
+        {3, 1, 1, true, 1, 2, "Completed Classic Ext at Marshwood"},
         {0, 1, 1, false, 0, 19, "Lose Classic at Marshwood"},
         {0, 1, 2, false, 0, 19, "Completed Extended at Marshwood"},
         {5, 1, 2, false, 1, 4, "Won Extended at Marshwood"},

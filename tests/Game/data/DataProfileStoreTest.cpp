@@ -79,27 +79,29 @@ TEST_F(DataProfileStoreTest, AnOlderOrLaterVersionIsConverted)
     }
 }
 
-TEST_F(DataProfileStoreTest, AnUnreadableRecordIsKeptAsideAndNeverOverwritten)
+TEST_F(DataProfileStoreTest, AnUnreadableRecordIsKeptAsideAsStoredBeforeTheFreshProfileIsSaved)
 {
     const Bytes garbage = {9, 0, 0, 0, 1, 2, 3};
     m_System.m_Store["profile"] = garbage;
+    // The stored bytes as they were when the system is asked to keep them.
+    std::vector<Bytes> kept;
+    m_System.m_OnKeep = [&](const std::string& key) { kept.push_back(m_System.m_Store[key]); };
     DataProfile profile;
     EXPECT_EQ(m_Store.load(profile), DataProfileStore::Result::Unreadable);
     EXPECT_TRUE(profile.m_bNewProfile);
     EXPECT_EQ(profile.m_nTokens, 20);
-    EXPECT_EQ(m_System.m_Store["profile.unreadable.1"], garbage);
+    EXPECT_EQ(m_System.m_KeptDamaged, std::vector<std::string>{"profile"});
+    EXPECT_EQ(kept, std::vector<Bytes>{garbage});
     EXPECT_EQ(m_System.m_Log.size(), 1u);
+    // Nothing is written by the store itself: no scrambled copy, which a profile's size may not allow.
+    EXPECT_EQ(m_System.m_Store.size(), 1u);
 
-    // The fresh profile is saved over the key, the damaged record stays where it was put.
-    ASSERT_TRUE(m_Store.save(profile));
-    EXPECT_EQ(m_System.m_Store["profile.unreadable.1"], garbage);
-
-    // A second unreadable record goes to the next free key.
-    const Bytes other = {200, 1};
-    m_System.m_Store["profile"] = other;
-    EXPECT_EQ(m_Store.load(profile), DataProfileStore::Result::Unreadable);
-    EXPECT_EQ(m_System.m_Store["profile.unreadable.1"], garbage);
-    EXPECT_EQ(m_System.m_Store["profile.unreadable.2"], other);
+    // A record far above the scrambler's limit is handed over the same way.
+    const Bytes big(95000, 0x5A);
+    m_System.m_Store["profile"] = big;
+    EXPECT_EQ(m_Store.load(profile), DataProfileStore::Result::UnreadableOtherVersion);
+    EXPECT_EQ(m_System.m_KeptDamaged, (std::vector<std::string>{"profile", "profile"}));
+    EXPECT_EQ(kept.back(), big);
 }
 
 // One field out of range costs only itself: the value is cleared or the item emptied, the rest of
@@ -167,7 +169,8 @@ TEST_F(DataProfileStoreTest, OneFieldOutOfRangeIsClearedAndTheProfileKept)
         c.check(loaded);
         EXPECT_GT(loaded.getRepairCount(), 0) << c.pWhat;
         EXPECT_EQ(m_System.m_Log.size(), 1u) << c.pWhat;
-        EXPECT_EQ(m_System.m_Store["profile.unreadable.1"], stored) << c.pWhat;
+        EXPECT_EQ(m_System.m_KeptDamaged, std::vector<std::string>{"profile"}) << c.pWhat;
+        m_System.m_KeptDamaged.clear();
         EXPECT_EQ(m_System.m_Store["profile"], stored) << c.pWhat;   // loading writes nothing back
     }
 
@@ -181,7 +184,7 @@ TEST_F(DataProfileStoreTest, OneFieldOutOfRangeIsClearedAndTheProfileKept)
     EXPECT_EQ(m_Store.load(loaded), DataProfileStore::Result::Loaded);
     EXPECT_EQ(loaded.getRepairCount(), 0);
     EXPECT_TRUE(m_System.m_Log.empty());
-    EXPECT_EQ(m_System.m_Store.count("profile.unreadable.1"), 0u);
+    EXPECT_TRUE(m_System.m_KeptDamaged.empty());
 }
 
 TEST_F(DataProfileStoreTest, AFullStoreReportsTheSaveAsFailed)

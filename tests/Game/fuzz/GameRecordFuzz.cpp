@@ -102,9 +102,12 @@ void loadEntry(const Bytes& bytes)
     Data data(types(), &system);
     data.init();
     system.m_Store["game_custom"] = bytes;
+    Bytes kept;
+    system.m_OnKeep = [&](const std::string& key) { kept = system.m_Store[key]; };
     if (!data.loadGame(false)) {
-        if (system.m_Store["game_custom"] != bytes)
-            std::abort(); // a refused entry must be kept as it was
+        // A refused entry is handed over to be kept as it was, then no longer offered.
+        if (data.gameExists(false) || (!system.m_KeptDamaged.empty() && kept != bytes))
+            std::abort();
         return;
     }
     replayWithActors(data.m_Game.m_UserInputs);

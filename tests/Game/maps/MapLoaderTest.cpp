@@ -415,6 +415,12 @@ TEST(MapLoaderTest, BadMapIndexOrScriptBuildsNothingAndSaysWhy)
     const MapScript unchecked = parsed(std::string(kFixture).replace(std::string(kFixture).find("heroic 1000"), 11, ""));
     EXPECT_FALSE(battle.load(0, unchecked));
     EXPECT_EQ(battle.loader().error().format(), "test.map: no heroic record");
+    // A wave whose enemies could not be created before it attacks would stop the schedule.
+    const MapScript early = parsed(std::string(kFixture).replace(std::string(kFixture).find("wave 1200"), 9, "wave 100"));
+    EXPECT_FALSE(battle.load(0, early));
+    EXPECT_EQ(battle.loader().error().nLine, 40);
+    EXPECT_NE(battle.loader().error().strReason.find("before its enemies can be created"), std::string::npos)
+        << battle.loader().error().format();
     // No call at all: the earlier map stands as it was.
     EXPECT_TRUE(battle.host().m_Calls.empty());
     EXPECT_EQ(battle.player().m_Waves.size(), nWaves);

@@ -65,6 +65,26 @@ def main():
         if out.returncode != 1 or len(got) != 2 or not got[0].startswith(broken + ":5: ") or \
                 not got[1].startswith(broken + ":%d: " % len(lines)):
             failures.append("check of a broken script: %d %r" % (out.returncode, got))
+        # Scripts that would stop the game: the second wave before its enemies can be created, a
+        # group of two billion enemies. Each is refused with the line of the record.
+        lines = open(source).read().splitlines()
+        waves = [i for i, line in enumerate(lines) if line.startswith("wave ")]
+        spawns = [i for i, line in enumerate(lines) if line.startswith("spawn ")]
+        early = list(lines)
+        early[waves[1]] = "wave 100"
+        huge = list(lines)
+        fields = huge[spawns[0]].split()
+        fields[2] = "2000000000"
+        huge[spawns[0]] = " ".join(fields)
+        for name, text, line, reason in (("early.map", early, waves[1] + 1, "before its enemies can be created"),
+                                          ("huge.map", huge, spawns[0] + 1, "not in 0..1000")):
+            path = os.path.join(folder, name)
+            open(path, "w").write("\n".join(text) + "\n")
+            out = run(tool, "check", path)
+            got = out.stdout.splitlines()
+            if out.returncode != 1 or not got or not got[0].startswith("%s:%d: " % (path, line)) or \
+                    reason not in got[0]:
+                failures.append("check of %s: %d %r" % (name, out.returncode, got))
         out = run(tool, "check", os.path.join(folder, "missing.map"))
         if out.returncode != 1 or "missing or unreadable" not in out.stdout:
             failures.append("check of a missing file: %d %r" % (out.returncode, out.stdout))

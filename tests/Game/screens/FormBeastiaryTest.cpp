@@ -51,6 +51,14 @@ TEST_F(FormBeastiaryTest, TheBossListHasNineMapSections)
             sizes.back()++;
     }
     EXPECT_EQ(sizes, (std::vector<int>{4, 7, 9, 3, 7, 4, 10, 9, 23}));
+    // A named boss takes two lines: the name, then its enemy type, level and count.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find('"') == std::string::npos)
+            continue;
+        ASSERT_LT(i + 1, lines.size()) << lines[i] << " has no second line";
+        EXPECT_NE(lines[i + 1].find(" x"), std::string::npos) << lines[i] << " then " << lines[i + 1];
+        EXPECT_EQ(lines[i + 1].find(':'), std::string::npos) << lines[i] << " then " << lines[i + 1];
+    }
     EXPECT_EQ(form()->getMaxScroll(2), 1530);
     for (const std::string& line : form()->getLines(0))
         if (!line.empty() && line[0] == '*')

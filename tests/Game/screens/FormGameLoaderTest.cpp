@@ -139,8 +139,8 @@ TEST_F(FormGameLoaderTest, AReplayEndsPausedAtTheSavedTurnWithEverythingPutBack)
     ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pLoader->getStep() >= FormGameLoader::STEP_MUSIC; }, 600))
         << "the replay never ended (step " << m_pLoader->getStep() << ")";
     EXPECT_FALSE(m_pLoader->replayStalled());
-    // Exactly one update past the saved turn: the idle skip's quick ticks, which would run on
-    // an empty field, never take a replay past it.
+    // The replay reaches the saved turn, then makes the update the played battle made from it
+    // (here one tick).
     EXPECT_EQ(m_pHarness->data().m_Game.m_nTurnCounter, 121);
     EXPECT_LE(m_pLoader->getLargestBatch(), FormGameLoader::MAX_BATCH);
     EXPECT_EQ(profile.m_nOptions[DataProfile::OPT_SOUND], 1);
@@ -151,6 +151,37 @@ TEST_F(FormGameLoaderTest, AReplayEndsPausedAtTheSavedTurnWithEverythingPutBack)
     // A saved battle goes to the battle without a tap.
     EXPECT_FALSE(m_pLoader->getTap()->isVisible());
     ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_GAME); }, 30));
+}
+
+TEST_F(FormGameLoaderTest, ASavedGameThatReplaysToTheEndOfItsBattleIsUnreadableAndGrantsNothing)
+{
+    // Dariviruvo's last wave attacks near turn 25,000 at Novice: a record saved at turn 60,000
+    // with no command replays to a battle that is over, which play never saves.
+    Data& data = m_pHarness->data();
+    data.restart(Data::GAME_MODE_CAMPAIGN, false, 0, 0);
+    data.m_Game.m_nTurnCounter = 60000;
+    ASSERT_TRUE(data.saveGame(true));
+    ASSERT_TRUE(data.gameExists(true));
+    const int nTokens = data.m_Profile.m_nTokens;
+    const int nEvents = data.m_Profile.getEventCount();
+    const int nStars = data.m_Profile.getActiveHero().m_nStars[0];
+    DataUserInputVector inputs;
+    const BXRect view(0, 0, 480, 320);
+    m_pLoader->setData(0, false, 0, 0, 60000, &view, &inputs, nullptr);
+    game().show(Game::FORM_GAME_LOADER, 0);
+    ASSERT_TRUE(m_pHarness->runUntil([&] { return game().getCurrentForm() == game().getForm(Game::FORM_WORLD_MAP); },
+                                     3000))
+        << "step " << m_pLoader->getStep() << ", turn " << data.m_Game.m_nTurnCounter;
+    // No banner, no reward: the record is gone from its entry and the options are back.
+    for (int i = 0; i < 300; i++)
+        m_pHarness->frame();
+    EXPECT_EQ(game().getCurrentForm(), game().getForm(Game::FORM_WORLD_MAP));
+    EXPECT_EQ(game().getCurrentDialog(), nullptr);
+    EXPECT_FALSE(data.gameExists(true));
+    EXPECT_EQ(data.m_Profile.m_nTokens, nTokens);
+    EXPECT_EQ(data.m_Profile.getEventCount(), nEvents);
+    EXPECT_EQ(data.m_Profile.getActiveHero().m_nStars[0], nStars);
+    EXPECT_TRUE(data.m_Profile.m_Tracker.isEnabled());
 }
 
 TEST_F(FormGameLoaderTest, TheReplaySkipsTheIntroductionAndShowsThePercentageOnlyForLongGames)

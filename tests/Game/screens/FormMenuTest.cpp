@@ -117,8 +117,9 @@ TEST_F(FormMenuTest, PlayOnAFreshProfileSavesItAndOpensTheWorldMapInCampaign)
     EXPECT_EQ(static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP))->m_nGameMode, Data::GAME_MODE_CAMPAIGN);
 }
 
-// A campaign record of another mode can only be a damaged save: play refuses it, leaves the
-// stored bytes as they are and opens the world map in Campaign instead of stopping the game.
+// A campaign record of another mode can only be a damaged save: play refuses it, keeps its bytes
+// aside as stored, takes it off its entry (so that it is not offered again) and opens the world
+// map in Campaign instead of stopping the game.
 TEST_F(FormMenuTest, PlayRefusesACampaignRecordOfAnotherModeAndOpensTheWorldMap)
 {
     reachMenu();
@@ -134,7 +135,9 @@ TEST_F(FormMenuTest, PlayRefusesACampaignRecordOfAnotherModeAndOpensTheWorldMap)
     EXPECT_EQ(game().getNextForm(), nullptr);
     auto* pMap = static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP));
     EXPECT_EQ(pMap->m_nGameMode, Data::GAME_MODE_CAMPAIGN);
-    EXPECT_EQ(m_pHarness->store().get(Data::KEY_CAMPAIGN), stored);
+    EXPECT_EQ(m_pHarness->store().get(std::string(Data::KEY_CAMPAIGN) + ".damaged"), stored);
+    EXPECT_NE(m_pHarness->store().get(Data::KEY_CAMPAIGN), stored);
+    EXPECT_FALSE(data.gameExists(true));
     m_pHarness->frames(30);
     EXPECT_EQ(game().getCurrentForm(), game().getForm(Game::FORM_WORLD_MAP));
 }

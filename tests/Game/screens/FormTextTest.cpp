@@ -724,6 +724,44 @@ TEST_F(FormTextTest, TheCacheKeepsPicturesUntilAPageOrTheLibrarysBackGivesThemUp
         EXPECT_EQ(form()->getCachedImage(i), nullptr) << i;
 }
 
+// The battle loader unloads every shared picture, the cached ones too: a slot whose picture was
+// unloaded elsewhere is forgotten without a fault, and the slot still holding a picture loads it
+// again instead of a second slot taking it.
+TEST_F(FormTextTest, APictureUnloadedElsewhereLeavesTheCacheSound)
+{
+    for (int k = 0; k <= 4; ++k)
+        hero().m_nStars[k] = 3;
+    BXImage* pEmpire = picture(Game::IMAGE_BESTIARY_EMPIRE);
+    BXImage* pOrc = picture(Game::IMAGE_BESTIARY_ORC);
+    openThroughLibrary(GOODIES_EMPIRE_BESTIARY);
+    backToLibrary();
+    ASSERT_EQ(form()->getCachedImage(0), pEmpire);
+
+    // The Empire's pages again: the same slot, loaded and used.
+    pEmpire->unload();
+    form()->setInfo(0, nullptr);
+    EXPECT_TRUE(pEmpire->isLoaded());
+    EXPECT_EQ(form()->getCachedImage(0), pEmpire);
+    EXPECT_TRUE(form()->isImageUsed(0));
+    for (int i = 1; i < FormText::MAX_IMAGE_CACHED; ++i)
+        EXPECT_EQ(form()->getCachedImage(i), nullptr) << i;
+
+    // The Orc pages while the stale Empire slot is there: the slot is cleared.
+    pEmpire->unload();
+    form()->setInfo(8, nullptr);
+    EXPECT_FALSE(pEmpire->isLoaded());
+    EXPECT_TRUE(pOrc->isLoaded());
+    for (int i = 0; i < FormText::MAX_IMAGE_CACHED; ++i)
+        EXPECT_NE(form()->getCachedImage(i), pEmpire) << i;
+
+    // The library's back button with the Orc picture unloaded elsewhere.
+    pOrc->unload();
+    tapOn(library()->getBack());
+    EXPECT_FALSE(pOrc->isLoaded());
+    for (int i = 0; i < FormText::MAX_IMAGE_CACHED; ++i)
+        EXPECT_EQ(form()->getCachedImage(i), nullptr) << i;
+}
+
 // The screenshot, with the build's own bundle.
 class FormTextScreenshot : public FormTextTest {
 protected:

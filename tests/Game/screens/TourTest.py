@@ -18,6 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from GamePictures import png_pixels  # noqa: E402
+from ScriptedTaps import script_lines  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 PROFILE_WRITER = sys.argv.pop(1)
@@ -115,21 +116,6 @@ BATTLE_SIDE = {
               1910: "21-FormGame", 2050: "26-DialogGameOptions"},
     "frames": 2060,
 }
-
-
-def script_lines(steps):
-    lines = []
-    for step in steps:
-        if len(step) == 3:
-            frame, x, y = step
-            lines += ["%d press %d %d" % (frame, x, y), "%d release %d %d" % (frame + 1, x, y)]
-        else:
-            frame, x0, y0, x1, y1 = step
-            lines.append("%d press %d %d" % (frame, x0, y0))
-            for k in range(1, 6):
-                lines.append("%d drag %d %d" % (frame + k, x0 + (x1 - x0) * k // 5, y0 + (y1 - y0) * k // 5))
-            lines.append("%d release %d %d" % (frame + 6, x1, y1))
-    return "\n".join(lines) + "\n"
 
 
 class TourTest(unittest.TestCase):

@@ -41,11 +41,17 @@ public:
         return pBytes;
     }
 
-    void keepDamagedData(const char* pKey) override { m_KeptDamaged.emplace_back(pKey); }
+    void keepDamagedData(const char* pKey) override
+    {
+        m_KeptDamaged.emplace_back(pKey);
+        if (m_OnKeep)
+            m_OnKeep(pKey);
+    }
 
     std::map<std::string, std::vector<uint8_t>> m_Store;
     std::vector<std::string> m_KeptDamaged;   // keys a reader refused, in order
     std::vector<std::string> m_Log;
     bool m_bFull = false;   // true: every save is refused, as by a full device
     std::function<void(const std::string&)> m_OnSave; // told the key of every accepted save
+    std::function<void(const std::string&)> m_OnKeep; // told the key of every keepDamagedData
 };

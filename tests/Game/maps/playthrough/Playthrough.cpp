@@ -90,11 +90,65 @@ struct Snapshot {
     }
 };
 
-// A game record saved while the battle played, with the state it was saved in.
+// Where every enemy and guild unit stands and how hurt it is: the state a restored battle must
+// reach as the original did.
+struct Field {
+    std::vector<std::vector<int>> walkers; // type, path, path index, todo, hit points, x, y
+    std::vector<std::vector<int>> units;   // slot, unit, todo, hit points, x, y
+    bool operator==(const Field&) const = default;
+
+    static Field of(const DataGame& side)
+    {
+        Field f;
+        for (int i = 0; i < side.m_Walkers.size(); ++i) {
+            const DataWalker* w = side.getWalker(i);
+            const BXPoint p = w->m_pObject != nullptr ? w->m_pObject->getPos() : BXPoint();
+            f.walkers.push_back({w->m_nType, w->m_nPath, w->m_nPathIdx, w->m_nTodo, w->m_nHP, p.m_nX, p.m_nY});
+        }
+        for (int i = 0; i < side.m_Towers.size(); ++i) {
+            const DataTower* t = side.getTower(i);
+            if (t->m_nType == DataTowerType::EMPTY || t->m_pObject == nullptr)
+                continue;
+            const int nUnits = side.m_TowerTypes[t->m_nType].m_nUnitCount[t->m_nLevel];
+            for (int n = 0; n < nUnits && n < 3; ++n) {
+                const BXPoint p = t->m_pObject->getUnitPos(n);
+                f.units.push_back({i, n, t->m_Units[n].m_nTodo, t->m_Units[n].m_nHP, p.m_nX, p.m_nY});
+            }
+        }
+        return f;
+    }
+
+    // The first difference from another field, in words.
+    std::string differenceFrom(const Field& o) const
+    {
+        auto list = [](const std::vector<int>& v) {
+            std::string s;
+            for (int n : v)
+                s += (s.empty() ? "" : " ") + std::to_string(n);
+            return s;
+        };
+        if (walkers.size() != o.walkers.size())
+            return std::to_string(walkers.size()) + " enemies, expected " + std::to_string(o.walkers.size());
+        for (size_t i = 0; i < walkers.size(); ++i)
+            if (walkers[i] != o.walkers[i])
+                return "enemy " + std::to_string(i) + " [" + list(walkers[i]) + "], expected [" + list(o.walkers[i]) + "]";
+        if (units.size() != o.units.size())
+            return std::to_string(units.size()) + " guild units, expected " + std::to_string(o.units.size());
+        for (size_t i = 0; i < units.size(); ++i)
+            if (units[i] != o.units[i])
+                return "guild unit [" + list(units[i]) + "], expected [" + list(o.units[i]) + "]";
+        return "";
+    }
+};
+
+// A game record saved while the battle played, with the state it was saved in and the field after
+// the update that followed (as the loader's replay ends one update past the saved turn).
 struct Record {
     std::string key;
     std::vector<uint8_t> bytes;
     Snapshot state;
+    Field field;
+    int nFieldTurn = -1; // the turn after that update; -1 when the battle ended first
 };
 
 struct Outcome {
@@ -172,6 +226,13 @@ public:
             if (m_bTrace)
                 noteNearGate(player);
             m_Game.update();
+            if (m_nPendingRecord >= 0) {
+                // Where the battle stood after the update that followed the record.
+                Record& r = m_Records[static_cast<size_t>(m_nPendingRecord)];
+                r.nFieldTurn = player.m_nTurnCounter;
+                r.field = Field::of(player);
+                m_nPendingRecord = -1;
+            }
             if (m_bTrace && player.getLives() < nLivesBefore)
                 traceGate(player);
             if (player.m_nTurnCounter == FormGame::TURN_WAIT_TAP)
@@ -195,10 +256,15 @@ public:
                 outcome.problem = "the turn stopped at " + std::to_string(player.m_nTurnCounter);
                 break;
             }
-            // Saved before this turn's commands, as a suspend between two updates saves it.
+            // Saved before this turn's commands, as a suspend between two updates saves it. The
+            // player gives no command before the next update (the record would not hold it), so
+            // that the field after it is where the restored battle must stand too.
             if (bSaving && player.m_nTurnCounter >= nNextSave) {
                 nNextSave = player.m_nTurnCounter + SAVE_PERIOD;
-                keepRecord();
+                if (keepRecord()) {
+                    m_nPendingRecord = static_cast<int>(m_Records.size()) - 1;
+                    continue;
+                }
             }
             policy.play(player);
             if (m_bTrace && player.m_nTurnCounter % 1000 == 0 && player.m_nTurnCounter != nBefore)
@@ -374,20 +440,24 @@ private:
         return bLoaded;
     }
 
-    void keepRecord()
+    bool keepRecord()
     {
         Data& data = m_Game.data();
         const bool bCampaign = data.getGameMode() == Data::GAME_MODE_CAMPAIGN;
         if (!data.saveGame(bCampaign))
-            return;
+            return false;
         const std::string key = bCampaign ? Data::KEY_CAMPAIGN : Data::KEY_CUSTOM;
-        if (auto bytes = m_Game.store().get(key))
-            m_Records.push_back({key, std::move(*bytes), Snapshot::of(side())});
+        auto bytes = m_Game.store().get(key);
+        if (!bytes)
+            return false;
+        m_Records.push_back({key, std::move(*bytes), Snapshot::of(side()), {}, -1});
+        return true;
     }
 
     Battle m_Battle;
     HeadlessGame m_Game;
     std::vector<Record> m_Records;
+    int m_nPendingRecord = -1; // the record whose next tick is to be taken
 };
 
 struct Row {
@@ -486,10 +556,17 @@ Row Playthrough::playBattle(const Battle& battle)
             // The loader ends a replay one update past the saved turn, with the saved gold,
             // lives and score given back.
             Snapshot expected = pMiddle->state;
-            ++expected.nTurn;
+            expected.nTurn = pMiddle->nFieldTurn;
             row.bRestoredSame = Snapshot::of(again.side()) == expected;
             if (!row.bRestoredSame)
                 problem(battle, "restored as " + Snapshot::of(again.side()).text() + ", expected " + expected.text());
+            // Every enemy and guild unit where it stood and as hurt as it was in the original.
+            const std::string difference = pMiddle->nFieldTurn >= 0 ? Field::of(again.side()).differenceFrom(pMiddle->field)
+                                                                    : "the original's next update was not taken";
+            if (!difference.empty()) {
+                row.bRestoredSame = false;
+                problem(battle, "restored at turn " + std::to_string(expected.nTurn) + " with " + difference);
+            }
         }
         // The loader leaves a restored battle paused: the player resumes it.
         again.screen().setPause(false);
