@@ -2,6 +2,7 @@
 // teardown and the delegate hooks around them.
 #include "DashboardTestSupport.h"
 
+#include "ControllerLoader/VRControllerLoader.h"
 #include "Dashboard/VudaRovodDashboard.h"
 #include "ImageManagement/VRImageCache.h"
 
@@ -29,6 +30,36 @@ platform::Ref<ViewController> narrowScreen(const std::string& title)
 }
 
 using PresentingTest = DashboardTest;
+
+TEST_F(PresentingTest, TheRealRootShowsAndClosesTheDashboardAndOpensTheInitialModalPageOnce)
+{
+    // "Root" loads the shell's own root controller here.
+    VRControllerLoader::setOverrideClassNamePrefix(std::nullopt);
+    VRControllerLoader::setOverrideAssetFileSuffix(std::nullopt);
+    VudaRovod::setInitialDashboardModalContentURL(std::string("http://127.0.0.1/welcome"));
+    launch();
+    ASSERT_NE(VudaRovod::getRootController(), nullptr);
+    EXPECT_EQ(VudaRovod::getRootController()->classInfo().name(), "VRRootController");
+    m_loop.run(0.4);
+    EXPECT_EQ(m_pGame->m_calls, (Strings{"dashboardWillAppear"})) << "the move-in runs 0.5 s";
+    m_loop.run(0.2);
+    EXPECT_EQ(m_pGame->m_calls, (Strings{"dashboardWillAppear", "dashboardDidAppear"}));
+    EXPECT_EQ(VudaRovod::initialDashboardModalContentURL(), std::nullopt) << "used once";
+    EXPECT_TRUE(dashboardCallsStartingWith("TabbedDashboard").empty());
+    m_loop.run(0.5);
+    EXPECT_EQ(dashboardCallsStartingWith("TabbedDashboard"), (Strings{"TabbedDashboard _presentModalContentController"}));
+
+    VudaRovod::dismissDashboard();
+    m_loop.run(0.6);
+    EXPECT_EQ(m_pGame->m_calls,
+              (Strings{"dashboardWillAppear", "dashboardDidAppear", "dashboardWillDisappear", "dashboardDidDisappear"}));
+    EXPECT_EQ(VudaRovod::getRootController(), nullptr) << "destroyed at the end of the reveal";
+    // A second appearance opens no modal page again.
+    launch();
+    m_loop.run(1.2);
+    EXPECT_EQ(dashboardCallsStartingWith("TabbedDashboard").size(), 1u);
+    EXPECT_TRUE(VudaRovod::isDashboardHubOpen());
+}
 
 TEST_F(PresentingTest, AModalPresentedWhileTheDashboardClosesIsShownRightAfter)
 {

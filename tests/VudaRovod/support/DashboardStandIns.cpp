@@ -151,6 +151,10 @@ const platform::ClassInfo& TabbedDashboardStandIn::staticClass()
                                                                                      VRTabBarController::staticClass());
         cls->action<&TabbedDashboardStandIn::defaultTab>("defaultTab");
         cls->action<&TabbedDashboardStandIn::offlineTab>("offlineTab");
+        cls->addAction(platform::Selector::named("_presentModalContentController"), [](Object&, Object*, Object*) {
+            log("TabbedDashboard", "_presentModalContentController", nullptr, false);
+            return Ref<Object>();
+        });
         return cls;
     }();
     return s_class;
