@@ -268,6 +268,63 @@ void framePictures(std::vector<Picture>& out)
     out.push_back({"VRPlainTableHeaderBackground.png", header});
 }
 
+// The tabbed dashboard: the three tabs' pictures (normal, hit and, for the two online tabs,
+// disabled) for each layout (a third of the bar's width, 36 high), the tabs' divider, and the
+// ticker's stretchable bar (cap 40) and close button, plain and large-screen.
+void tabbedDashboardPictures(std::vector<Picture>& out)
+{
+    struct Layout {
+        const char* name;
+        int w;
+    };
+    const Layout layouts[] = {{"Portrait", 107}, {"Landscape", 160}, {"IPad", 160}};
+    const char* tabs[] = {"NowPlaying", "MyVarod", "Discovery"};
+    for (const Layout& layout : layouts)
+        for (int t = 0; t < 3; ++t)
+            for (int state = 0; state < 3; ++state) {
+                if (state == 2 && t == 0)
+                    continue;  // the game's tab is never disabled
+                const bool bHit = state == 1, bDisabled = state == 2;
+                Canvas tab = bDisabled ? bar(layout.w, 36, rgb(150, 152, 150), rgb(110, 112, 110))
+                             : bHit    ? bar(layout.w, 36, rgb(112, 176, 124), rgb(36, 96, 70))
+                                       : bar(layout.w, 36, rgb(72, 110, 92), rgb(24, 60, 54));
+                const Rgba ink = bDisabled ? rgb(186, 188, 186) : bHit ? rgb(255, 250, 210) : rgb(225, 255, 230);
+                const float cx = layout.w / 2.0f, cy = 18.0f;
+                if (t == 0) {  // a tower
+                    tab.fillRect(int(cx) - 6, 10, 12, 20, ink);
+                    for (int i = 0; i < 3; ++i)
+                        tab.fillRect(int(cx) - 8 + i * 6, 6, 4, 5, ink);
+                } else if (t == 1) {  // a player
+                    tab.fillCircle(cx, cy - 6, 5, ink);
+                    tab.fillEllipse(cx, cy + 9, 10, 7, ink);
+                } else {  // a grid of games
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i)
+                            tab.fillRect(int(cx) - 11 + i * 12, 7 + j * 12, 10, 10, ink);
+                }
+                if (bDisabled)
+                    tab.line(cx - 14, cy + 12, cx + 14, cy - 12, 2.5f, rgb(90, 92, 90));
+                out.push_back({std::string("VRDashboardTab") + tabs[t] + layout.name + (bHit ? "Hit" : bDisabled ? "Disabled" : "") +
+                                   ".png",
+                               tab});
+            }
+    Canvas divider(2, 36);
+    divider.fillRect(0, 0, 1, 36, rgb(10, 30, 28, 220));
+    divider.fillRect(1, 0, 1, 36, rgb(174, 242, 184, 140));
+    out.push_back({"VRTabBarDivider.png", divider});
+    for (const char* suffix : {"", "IPad"}) {
+        Canvas ticker = bar(100, 24, rgb(44, 60, 56), rgb(14, 26, 24));
+        ticker.fillCircle(12, 12, 7, rgb(254, 241, 97));
+        ticker.fillRect(11, 7, 2, 7, rgb(44, 60, 56));
+        ticker.fillRect(11, 15, 2, 2, rgb(44, 60, 56));
+        out.push_back({std::string("VRTickerBar") + suffix + ".png", ticker});
+        Canvas close = bar(29, 24, rgb(60, 40, 40), rgb(30, 14, 14));
+        close.line(9, 6, 20, 17, 2.5f, kWhite);
+        close.line(20, 6, 9, 17, 2.5f, kWhite);
+        out.push_back({std::string("VRTickerClose") + suffix + ".png", close});
+    }
+}
+
 } // namespace
 
 std::vector<Picture> pictures()
@@ -282,6 +339,7 @@ std::vector<Picture> pictures()
     out.push_back({"VRTableCellDefaultBackgroundSelected.png", cell(rgb(132, 190, 142), rgb(64, 128, 84), rgb(40, 90, 60))});
     out.push_back({"VRTableCellDefaultBackgroundOddSelected.png", cell(rgb(120, 178, 130), rgb(56, 118, 76), rgb(40, 90, 60))});
 
+    tabbedDashboardPictures(out);
     badge(out, "Red", rgb(204, 32, 32));
     badge(out, "Green", rgb(44, 150, 64));
 

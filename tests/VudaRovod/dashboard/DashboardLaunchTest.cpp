@@ -52,7 +52,7 @@ TEST_F(LaunchTest, AnApprovedLoggedInPlayerGetsTheTabbedDashboardOverTheGame)
     launch();
     ASSERT_NE(root(), nullptr);
     ASSERT_NE(tabbed(), nullptr);
-    EXPECT_EQ(dashboardCalls(), (Strings{"Root showController: VRTabbedDashboardController"}));
+    EXPECT_EQ(dashboardCalls(), (Strings{"Root showController: VRStandInTabbedDashboardController"}));
     EXPECT_EQ(root()->m_sTransitionIn, "fromTop");
     EXPECT_EQ(root()->m_sTransitionOut, "fromBottom");
     EXPECT_EQ(root()->view()->superview(), m_pWindow.get());
@@ -124,7 +124,8 @@ TEST_F(LaunchTest, OfflineLeaderboardsOpenTheOfflineTabEvenWithoutApproval)
     launch("MyVarod", {"ImportFriends"});
     ASSERT_NE(tabbed(), nullptr);
     EXPECT_EQ(tabbed()->selectedTab(), "GameProfile");
-    EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile"}));
+    // Not approved: the game's tab shows the page that offers to enable the service.
+    EXPECT_EQ(tabbed()->selectedPages(), (Strings{"EnableVudaRovodInDashboard"}));
 }
 
 TEST_F(LaunchTest, OfflineTheOfflineTabShowsAndTheRequestedPagesAreIgnored)

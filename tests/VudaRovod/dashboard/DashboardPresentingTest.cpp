@@ -71,14 +71,14 @@ TEST_F(PresentingTest, AModalPresentedWhileTheDashboardClosesIsShownRightAfter)
     platform::Ref<ViewController> modal = narrowScreen("Welcome");
     VudaRovod::presentRootControllerWithModal(modal.get());
     // Queued: the closing root shows nothing new.
-    EXPECT_EQ(dashboardCalls(), (Strings{"Root showController: VRTabbedDashboardController", "Root hideController"}));
+    EXPECT_EQ(dashboardCalls(), (Strings{"Root showController: VRStandInTabbedDashboardController", "Root hideController"}));
     EXPECT_EQ(m_pGame->m_calls, (Strings{"dashboardWillAppear", "dashboardDidAppear", "dashboardWillDisappear"}));
 
     endAnimation();
     // The old root went with its view; a new one shows the queued screen.
     EXPECT_EQ(first->view()->superview(), nullptr);
     ASSERT_NE(root(), nullptr);
-    EXPECT_EQ(dashboardCalls(), (Strings{"Root showController: VRTabbedDashboardController", "Root hideController",
+    EXPECT_EQ(dashboardCalls(), (Strings{"Root showController: VRStandInTabbedDashboardController", "Root hideController",
                                          "Root cleanupSubviews", "Root showController: ViewController"}));
     EXPECT_EQ(root()->m_pContent.get(), modal.get());
     EXPECT_EQ(VudaRovod::sharedInstance()->mQueuedRootModal, nullptr);

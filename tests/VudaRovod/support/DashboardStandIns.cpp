@@ -147,10 +147,9 @@ void TabStackStandIn::refreshProfile()
 const platform::ClassInfo& TabbedDashboardStandIn::staticClass()
 {
     static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<TabbedDashboardStandIn>("VRTabbedDashboardController",
-                                                                                     VRTabBarController::staticClass());
-        cls->action<&TabbedDashboardStandIn::defaultTab>("defaultTab");
-        cls->action<&TabbedDashboardStandIn::offlineTab>("offlineTab");
+        platform::ClassInfo* cls = platform::ClassInfo::define<TabbedDashboardStandIn>("VRStandInTabbedDashboardController",
+                                                                                     VRTabbedDashboardController::staticClass());
+        // Written down instead of presenting.
         cls->addAction(platform::Selector::named("_presentModalContentController"), [](Object&, Object*, Object*) {
             log("TabbedDashboard", "_presentModalContentController", nullptr, false);
             return Ref<Object>();
@@ -160,12 +159,6 @@ const platform::ClassInfo& TabbedDashboardStandIn::staticClass()
     return s_class;
 }
 
-TabbedDashboardStandIn::TabbedDashboardStandIn()
-{
-    for (const char* tab : {"GameProfile", "MyVarod", "GameDiscovery"})
-        addViewController(tab, tab, "", "", "");
-}
-
 std::optional<Ref<ViewController>> TabbedDashboardStandIn::loadViewController(VRTabBar&, const std::string& name, VRTabBarItem&)
 {
     Ref<TabStackStandIn> stack = platform::makeRef<TabStackStandIn>();
@@ -173,16 +166,6 @@ std::optional<Ref<ViewController>> TabbedDashboardStandIn::loadViewController(VR
     first->setTitle(name);
     stack->pushViewController(first.get(), false);
     return Ref<ViewController>(stack);
-}
-
-Ref<Object> TabbedDashboardStandIn::defaultTab()
-{
-    return platform::String::make("GameProfile");
-}
-
-Ref<Object> TabbedDashboardStandIn::offlineTab()
-{
-    return platform::String::make("GameProfile");
 }
 
 std::string TabbedDashboardStandIn::selectedTab() const

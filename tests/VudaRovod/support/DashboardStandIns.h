@@ -6,12 +6,14 @@
 // The root controller exists for real, so its stand-in has a name of its own
 // ("VRStandInRootController"): a test that wants it sets the loader's override class prefix to
 // kStandInPrefix (and an override suffix no interface file has), so that "Root" loads it. The
-// classes that do not exist yet keep their real names until they land.
+// tabbed dashboard's stand-in ("VRStandInTabbedDashboardController") is loaded the same way and
+// derives from the real dashboard, keeping everything but its tabs' screens. The classes that do
+// not exist yet keep their real names until they land.
 #pragma once
 
 #include "DescribeValue.h"
 
-#include "TabBar/VRTabBarController.h"
+#include "TabbedDashboard/VRTabbedDashboardController.h"
 
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -63,16 +65,14 @@ public:
     void refreshProfile();
 };
 
-// The tabbed dashboard: the three tabs of the real one, each a TabStackStandIn; "GameProfile" is
-// its default and offline tab.
-class TabbedDashboardStandIn final : public VRTabBarController {
+// The tabbed dashboard: the real one whose three tabs are each a TabStackStandIn titled with the
+// tab's screen name.
+class TabbedDashboardStandIn final : public VRTabbedDashboardController {
     PLATFORM_OBJECT_CLASS()
 public:
-    TabbedDashboardStandIn();
+    TabbedDashboardStandIn() = default;
     std::optional<platform::Ref<platform::ui::ViewController>> loadViewController(VRTabBar&, const std::string& name,
                                                                                   VRTabBarItem&) override;
-    platform::Ref<platform::Object> defaultTab();
-    platform::Ref<platform::Object> offlineTab();
     // The selected tab's loader name, or "".
     std::string selectedTab() const;
     // The titles of the selected tab's pages, bottom first.

@@ -8,6 +8,7 @@
 #include "USer/VRUser.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
+#include "TabbedDashboard/VRTickerProxy.h"
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 
@@ -45,6 +46,9 @@ void DashboardTest::SetUp()
 {
     registerDashboardStandIns();
     dashboardCalls().clear();
+    // The ticker's list is known (and empty), so no dashboard fetches it: there is no server.
+    VRTickerProxy::instance().reset();
+    VRTickerProxy::instance()._tickerMessagesRecieved(nullptr);
     // "Root" loads the root controller's stand-in; every other name falls through to its class.
     VRControllerLoader::setOverrideClassNamePrefix(std::string(kStandInPrefix));
     VRControllerLoader::setOverrideAssetFileSuffix(std::string(kStandInSuffix));
