@@ -143,10 +143,11 @@ TEST_F(TabbedDashboardTest, OfflineOnlyTheGamesTabWorksAndOnlineEnablesRebuildsA
         SCOPED_TRACE(rows[i].screen);
         EXPECT_EQ(items[i]->isDisabled(), rows[i].bOfflineDisabled);
     }
-    // A disabled tab cannot be selected.
-    dashboard->showTabViewControllerNamed("MyVarod");
+    // A tap on a disabled tab does nothing.
+    items[1]->didTapTabItem();
+    items[2]->didTapTabItem();
     EXPECT_EQ(dashboard->tabBar().selectedTab(), items[0].get());
-    platform::ui::ViewController* offlinePage = items[0]->viewController();
+    const Ref<platform::ui::ViewController> offlinePage(items[0]->viewController());  // kept: its address stays its own
     ASSERT_NE(offlinePage, nullptr);
 
     VudaRovod::setUnviewedChallengesCount(2);
@@ -157,10 +158,10 @@ TEST_F(TabbedDashboardTest, OfflineOnlyTheGamesTabWorksAndOnlineEnablesRebuildsA
         EXPECT_FALSE(item->isDisabled());
     // The selected game tab was rebuilt at once for the online state.
     ASSERT_NE(items[0]->viewController(), nullptr);
-    EXPECT_NE(items[0]->viewController(), offlinePage);
+    EXPECT_NE(items[0]->viewController(), offlinePage.get());
     EXPECT_EQ(badge(*items[0]), "2");
     EXPECT_EQ(badge(*items[1]), "1");
-    dashboard->showTabViewControllerNamed("MyVarod");
+    items[1]->didTapTabItem();
     EXPECT_EQ(dashboard->tabBar().selectedTab(), items[1].get());
 
     // And through the facade's name, offline again.
@@ -181,9 +182,11 @@ TEST_F(TabbedDashboardTest, EachTabShowsAPlaceholderUntilItsPageExistsAndOnlyThe
         auto* page = dynamic_cast<VRTabPlaceholderController*>(stack->topViewController());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->pageName(), screen);
-        for (const auto& item : dashboard->tabBarItems())
-            if (auto* tab = dynamic_cast<VRNavigationController*>(item->viewController()))
+        for (const auto& item : dashboard->tabBarItems()) {
+            if (auto* tab = dynamic_cast<VRNavigationController*>(item->viewController())) {
                 EXPECT_EQ(tab->isInHiddenTab(), tab != stack);
+            }
+        }
     }
 }
 

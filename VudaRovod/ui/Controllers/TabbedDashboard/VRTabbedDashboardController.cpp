@@ -187,7 +187,10 @@ void VRTabbedDashboardController::loadView()
 void VRTabbedDashboardController::viewDidLoad()
 {
     VRTabBarController::viewDidLoad();
-    VRTickerProxy::getNextMessage(this);
+    // Asking again while the first message scrolls would hand out the next one only for the
+    // ticker to drop it: a message lost on every opening.
+    if (!mTickerView || !mTickerView->scrollInProgress())
+        VRTickerProxy::getNextMessage(this);
     styleBar();
     addTabs();
     if (VudaRovod::isInLandscapeMode() && !VudaRovod::isLargeScreen())
