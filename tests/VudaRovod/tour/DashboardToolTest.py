@@ -65,5 +65,20 @@ class DashboardToolTest(DashboardTestCase):
         self.assertIn(b"nothing named NoSuchScreen", result.stderr)
 
 
+class TabbedDashboardToolTest(DashboardTestCase):
+    """The dashboard itself, with two unviewed challenges in the bootstrap."""
+    BOOTSTRAP_FIELDS = {"unviewed_challenges_count": "2"}
+
+    def test_the_dashboard_shows_three_tabs_the_challenge_badge_and_the_ticker(self):
+        picture = os.path.join(self.root, "tabs.png")
+        lines = self.dashboard(TOOL, "data", "--approve", "--screenshot-at", "7=" + picture, "--seconds", "8")
+        # The game's tab opens first, on its placeholder page until the game's page exists.
+        self.assertEqual(lines[0], 'screen VRTabPlaceholderController "GameProfile"', lines)
+        tickers = [r for r in json.loads(self.fixture.control("requests")) if r["path"] == "/tickers.xml"]
+        self.assertEqual(len(tickers), 1)
+        self.assertIn(["page", "1"], tickers[0]["params"])
+        self.assert_a_picture(picture)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -65,6 +65,7 @@ void VRTabPlaceholderController::loadView()
     Ref<Label> label = View::make<Label>({10, 20, bounds.size.width - 20, 24});
     label->setAutoresizingMask(FlexibleWidth);
     label->setTextAlignment(TextAlignment::Center);
+    label->setBackgroundColour(Colour::clear());
     label->setTextColour(Colour::grey(0.3));
     label->setText(mPageName);
     view->addSubview(label.get());

@@ -19,6 +19,10 @@ const ClassInfo& VRTickerProxy::staticClass()
             static_cast<VRTickerProxy&>(self)._tickerMessagesRecieved(dynamic_cast<VRPaginatedSeries*>(series));
             return Ref<Object>();
         });
+        cls->addAction(Selector::named("_tickerFetchFailed:"), [](Object& self, Object*, Object*) {
+            static_cast<VRTickerProxy&>(self).mFetching = false;
+            return Ref<Object>();
+        });
         return cls;
     }();
     return s_class;
@@ -42,6 +46,7 @@ VRTickerProxy& VRTickerProxy::instance()
 void VRTickerProxy::reset()
 {
     mTickerMessages.reset();
+    mFetching = false;
     mCurrMessageIndex = 0;
     mRecipient = nullptr;
 }
@@ -79,13 +84,17 @@ void VRTickerProxy::_getNextMessage(VRTickerProxyRecipient* recipient)
 
 void VRTickerProxy::_kickTicker()
 {
-    if (!VudaRovod::isOnline())
+    // One fetch at a time: a dashboard asks on building and again when its view loads.
+    if (mFetching || !VudaRovod::isOnline())
         return;
-    VRTickerService::getPage(1, VRDelegate(this, Selector::named("_tickerMessagesRecieved:")), VRDelegate());
+    mFetching = true;
+    VRTickerService::getPage(1, VRDelegate(this, Selector::named("_tickerMessagesRecieved:")),
+                             VRDelegate(this, Selector::named("_tickerFetchFailed:")));
 }
 
 void VRTickerProxy::_tickerMessagesRecieved(VRPaginatedSeries* series)
 {
+    mFetching = false;
     std::vector<std::string> messages;
     if (series != nullptr)
         for (size_t i = 0; i < series->count(); ++i)

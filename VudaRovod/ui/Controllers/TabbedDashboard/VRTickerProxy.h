@@ -53,4 +53,5 @@ private:
     std::optional<std::vector<std::string>> mTickerMessages;  // nullopt until fetched
     unsigned mCurrMessageIndex = 0;                            // the next message to hand out
     VRTickerProxyRecipient* mRecipient = nullptr;              // borrowed: the one waiting
+    bool mFetching = false;                                    // a fetch is under way
 };
