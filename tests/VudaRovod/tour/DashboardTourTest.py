@@ -39,9 +39,11 @@ DASHBOARD_BUTTON = (450, 30)
 WALK = [
     {"name": "game", "via": "game", "frames": 520,
      "taps": TO_THE_WORLD_MAP + [(430,) + DASHBOARD_BUTTON],
-     # The button reaches the client ("social: dashboard"); the tabbed dashboard it opens is not
-     # built yet, so no screen shows over the map. Its stop joins the walk with it.
-     "stops": [(425, "WorldMap", None)], "after": ["social: dashboard"]},
+     # The button reaches the client ("social: dashboard"), which opens the tabbed dashboard over
+     # the map on the game's tab (its placeholder page until the game's page exists).
+     "stops": [(425, "WorldMap", None),
+               (505, "TabbedDashboard", 'screen VRTabPlaceholderController "GameProfile"')],
+     "after": ["social: dashboard"]},
     # Offline and never logged in, the dashboard has no account to show.
     {"name": "no-account", "via": "tool", "offline": True, "stops": [
         (15, "NoAccountAlert", 'alert "No VudaRovod Account" "You must go online once and connect to the VudaRovod server."')]},
