@@ -33,9 +33,8 @@ using PresentingTest = DashboardTest;
 
 TEST_F(PresentingTest, TheRealRootShowsAndClosesTheDashboardAndOpensTheInitialModalPageOnce)
 {
-    // "Root" loads the shell's own root controller here.
-    VRControllerLoader::setOverrideClassNamePrefix(std::nullopt);
-    VRControllerLoader::setOverrideAssetFileSuffix(std::nullopt);
+    // "Root" loads the shell's own root controller here (and "TabbedDashboard" a stand-in).
+    VRControllerLoader::setOverrideClassNamePrefix(std::string(kRealRootPrefix));
     VudaRovod::setInitialDashboardModalContentURL(std::string("http://127.0.0.1/welcome"));
     launch();
     ASSERT_NE(VudaRovod::getRootController(), nullptr);

@@ -159,6 +159,13 @@ const platform::ClassInfo& TabbedDashboardStandIn::staticClass()
     return s_class;
 }
 
+const platform::ClassInfo& RealRootTabbedDashboardStandIn::staticClass()
+{
+    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<RealRootTabbedDashboardStandIn>(
+        "VRRealRootStandInTabbedDashboardController", TabbedDashboardStandIn::staticClass());
+    return s_class;
+}
+
 std::optional<Ref<ViewController>> TabbedDashboardStandIn::loadViewController(VRTabBar&, const std::string& name, VRTabBarItem&)
 {
     Ref<TabStackStandIn> stack = platform::makeRef<TabStackStandIn>();
@@ -218,6 +225,7 @@ void registerDashboardStandIns()
     static const bool s_bDone = [] {
         RootStandIn::staticClass();
         TabbedDashboardStandIn::staticClass();
+        RealRootTabbedDashboardStandIn::staticClass();
         TabStackStandIn::staticClass();
         GameProfileStandIn::staticClass();
         SocialNotificationStandIn::staticClass();

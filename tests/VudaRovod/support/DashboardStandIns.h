@@ -67,7 +67,7 @@ public:
 
 // The tabbed dashboard: the real one whose three tabs are each a TabStackStandIn titled with the
 // tab's screen name.
-class TabbedDashboardStandIn final : public VRTabbedDashboardController {
+class TabbedDashboardStandIn : public VRTabbedDashboardController {
     PLATFORM_OBJECT_CLASS()
 public:
     TabbedDashboardStandIn() = default;
@@ -77,6 +77,13 @@ public:
     std::string selectedTab() const;
     // The titles of the selected tab's pages, bottom first.
     std::vector<std::string> selectedPages() const;
+};
+
+// The same dashboard for a test that loads the shell's own root controller: the override class
+// prefix kRealRootPrefix names this dashboard and no root controller.
+inline constexpr const char* kRealRootPrefix = "VRRealRootStandIn";
+class RealRootTabbedDashboardStandIn final : public TabbedDashboardStandIn {
+    PLATFORM_OBJECT_CLASS()
 };
 
 // A page that writes down the setters it is sent (with their argument).
