@@ -113,10 +113,10 @@ class BattleRunTest(unittest.TestCase):
         def yellow(rgb):
             return rgb[0] > 220 and rgb[1] > 180 and rgb[2] < 90
 
-        # The text box's paper across its width and below its first line.
-        for x, y in [(45, 125), (240, 160), (435, 160), (400, 190)]:
+        # The text box's paper across its width and below its last line.
+        for x, y in [(45, 125), (240, 188), (435, 160), (400, 190)]:
             self.assertTrue(paper(pixel(rows, x, y)), (x, y, pixel(rows, x, y)))
-        self.assertFalse(all(paper(pixel(plain_rows, x, y)) for x, y in [(45, 125), (240, 160), (435, 160)]))
+        self.assertFalse(all(paper(pixel(plain_rows, x, y)) for x, y in [(45, 125), (240, 188), (435, 160)]))
         # The arrow points at the target above and to the right of the box.
         def arrow(picture):
             return sum(yellow(pixel(picture, x, y)) for y in range(40, 115) for x in range(340, 440))

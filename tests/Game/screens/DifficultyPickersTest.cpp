@@ -93,8 +93,8 @@ const Lines MASTER_LOCKED = {"Master", "[LOCKED] Complete the quest in the campa
 const Lines HEROIC_FREE = {"Heroic", "Achieving perfect score will earn you a golden star."};
 const Lines HEROIC_LOCKED = {"Heroic", "[LOCKED] Complete the quest in the campaign mode",
                              "and win at least 4 stars to unlock.", "Achieving perfect score will earn you a golden star."};
-// Wider than a tooltip's 400 pixels: the framework wraps it.
-const Lines LEGEND_FREE = {"Legend", "Achieving perfect score will earn you double golden", "stars."};
+// The locked text is wider than a tooltip's 400 pixels: the framework wraps it.
+const Lines LEGEND_FREE = {"Legend", "Achieving perfect score will earn you double golden stars."};
 const Lines LEGEND_LOCKED = {"Legend", "[LOCKED] Complete all quests in the campaign mode", "and win golden star to unlock."};
 
 TEST_F(PickerTest, TheBasicPickerLocksMasterAndHeroicWithPadlocksAndTooltips)
