@@ -164,6 +164,16 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         return;
     }
     const bool bShown = appearance() == Appearance::Appeared;
+    if (appearance() == Appearance::Appearing) {
+        // The stack is on its way in: the page leaving goes at once, and the page arriving joins
+        // the stack's transition, whose end gives it did-appear.
+        if (from != nullptr && from != to) {
+            from->beginAppearanceTransition(false, false);
+            from->endAppearanceTransition();
+        }
+        if (to != nullptr)
+            to->beginAppearanceTransition(true, bAnimated);
+    }
     const Rect area = m_pContent->bounds();
     View* fromView = from != nullptr ? from->view() : nullptr;
     View* toView = to != nullptr ? to->view() : nullptr;

@@ -121,6 +121,16 @@ TEST_F(ViewControllerTest, EveryChangeGivesEachAppearanceCallOnceInOrder)
              nav->popViewControllerAnimated(true);
          }, {"A willDisappear", "B willAppear", "A didDisappear", "B didAppear", "B willDisappear", "A willAppear",
              "B didDisappear", "A didAppear"}},
+        {"push while the stack itself is appearing", [&](ViewControllerTest& t, Window& w, auto& held) {
+             auto nav = NavigationController::withRoot(t.page("A").get());
+             held.push_back(nav);
+             nav->view()->setFrame(w.bounds());
+             nav->beginAppearanceTransition(true, true);
+             w.addSubview(nav->view());
+             auto b = t.page("B");
+             nav->pushViewController(b.get(), false);
+             nav->endAppearanceTransition();
+         }, {"A willAppear", "A willDisappear", "A didDisappear", "B willAppear", "B didAppear"}},
         {"modal present", [&](ViewControllerTest& t, Window& w, auto& held) {
              auto nav = navigation(t, w, held, {"A"});
              auto b = t.page("B");
