@@ -203,11 +203,11 @@ TEST_F(CloudStorageTest, ABlobThatBeginsWithTheMagicIsStoredAsAContainerAndComes
         ASSERT_GE(kept.size(), 12u);
         EXPECT_EQ(static_cast<uint8_t>(kept[8]) | static_cast<uint8_t>(kept[9]) << 8, blobs[i].second.size());
     }
-    for (const auto& [key, blob] : blobs)
-        VRCloudStorageService::downloadBlobWithKey(key, m_pJournal->success(), m_pJournal->failure());
-    runUntilCalls(2 * blobs.size());
+    // One download at a time: replies to downloads sent together may arrive in any order.
     for (size_t i = 0; i < blobs.size(); ++i) {
         SCOPED_TRACE(blobs[i].first);
+        VRCloudStorageService::downloadBlobWithKey(blobs[i].first, m_pJournal->success(), m_pJournal->failure());
+        runUntilCalls(blobs.size() + i + 1);
         ASSERT_EQ(m_pJournal->m_calls.at(blobs.size() + i), "success");
         EXPECT_EQ(hexOf(dataOfCall(blobs.size() + i)), hexOf(blobs[i].second));
     }
