@@ -19,6 +19,7 @@
 
 #include "BundleWriter.h"
 #include "DashboardPainter.h"
+#include "PagesPainter.h"
 #include "EnemySheets.h"
 #include "FigurePainter.h"
 #include "MapPainter.h"
@@ -252,6 +253,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
 
     // The social client's screens and notices.
     for (const DashboardPainter::Picture& picture : DashboardPainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
+    for (const DashboardPainter::Picture& picture : PagesPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
 
     // What other tools write, and what nobody provides.

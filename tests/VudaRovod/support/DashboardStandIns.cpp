@@ -235,7 +235,7 @@ void registerDashboardStandIns()
         StandInPage<"VRChallengeListController", "Challenges">::staticClass();
         StandInPage<"VRWhosPlayingController", "Who's Playing">::staticClass();
         StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
-        StandInPage<"VRForumTopicListController", "Forums">::staticClass();
+        StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass();
         StandInPage<"VRUseNewOrOldAccountController", "Switch User">::staticClass();
         StandInPage<"VRSelectChatRoomDefinitionController", "Chat Rooms">::staticClass();
         StandInPage<"VRTwitterExtendedCredentialController">::staticClass();

@@ -76,8 +76,9 @@ const ClassInfo& VRFormControllerHelper::staticClass()
         cls->action<&VRFormControllerHelper::onTriggerAction>("onTriggerAction:");
         cls->action<&VRFormControllerHelper::onTriggerBarAction>("onTriggerBarAction:");
         cls->action<&VRFormControllerHelper::onSubmitForm>("onSubmitForm:");
-        cls->action<&VRFormControllerHelper::_requestRespondedBehavior>(kResponded.name());
-        cls->action<&VRFormControllerHelper::_requestErroredBehavior>(kErrored.name());
+        // By their texts: a subclass's class record may be built before this file's selectors.
+        cls->action<&VRFormControllerHelper::_requestRespondedBehavior>("_requestRespondedBehavior:withParam:");
+        cls->action<&VRFormControllerHelper::_requestErroredBehavior>("_requestErroredBehavior:withParam:");
         return cls;
     }();
     return s_class;

@@ -54,7 +54,7 @@ public:
     void onTriggerAction(platform::Object* sender);
     void onTriggerBarAction(platform::Object* sender);
     // Starts a submission unless one runs.
-    void onSubmitForm(platform::Object* sender);
+    virtual void onSubmitForm(platform::Object* sender);
     bool isSubmitting() const { return mIsSubmitting; }
 
     // Replies reach the form only while it is in a navigation controller.

@@ -1,0 +1,16 @@
+// The one-button alert a page shows for a refused input or a failed request: shown over the
+// window of the page's view (the dashboard's window when the page is not on screen yet).
+#pragma once
+
+#include "ui/AlertView.h"
+#include "ui/ViewController.h"
+
+#include <string>
+
+namespace VRPageAlert {
+
+// The alert, shown; kept by the caller for whoever inspects the page.
+platform::Ref<platform::ui::AlertView> show(platform::ui::ViewController& page, const std::string& title,
+                                            const std::string& message, const std::string& button);
+
+} // namespace VRPageAlert

@@ -1,0 +1,173 @@
+// The community pages' test session.
+#include "GamePagesTestSupport.h"
+
+#include "WaitUntil.h"
+
+#include "ClientApplication/VRGameProfilePageInfo.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "ImageManagement/VRImageCache.h"
+#include "Kernel/Settings/VRSettings.h"
+#include "Provider/VRProvider.h"
+
+#include "ui/TableView.h"
+
+namespace vrtest {
+
+using namespace platform;
+using namespace platform::ui;
+
+void GamePagesTest::SetUp()
+{
+    DashboardTest::SetUp();
+    // The real pages, not the dashboard tests' stand-ins.
+    VRControllerLoader::setOverrideClassNamePrefix(std::nullopt);
+    VRControllerLoader::setOverrideAssetFileSuffix(std::nullopt);
+    ASSERT_TRUE(m_server.isRunning()) << "the stand-in service did not start (is python3-oauthlib installed?)";
+    m_server.reset();
+    m_server.addConsumer("ck", "cs");
+    m_server.addToken("tk", "ts");
+    VRSettings::Instance()->serverUrl = m_server.url("/");
+    // A provider made after the address is known, holding the stand-in's token.
+    m_pProvider = makeRef<VRProvider>("ck", "cs", m_keychain);
+    m_pProvider->setAccessToken("tk", "ts");
+    VudaRovod::setProvider(m_pProvider.get());
+    // Pictures by name come from the cache: one picture per name, so rows can be compared.
+    VRImageCache::initializeCache();
+    VudaRovod::setClientApplicationId(std::string("77"));
+    Ref<VRGameProfilePageInfo> game = VRGameProfilePageInfo::defaultInfo();
+    game->setResourceId("77");
+    game->m_sName = "Ravelmoor";
+    VudaRovod::setLocalGameProfileInfo(game.get());
+    m_pFrame = makeRef<VRFramedNavigationController>();
+    m_pFrame->view()->setFrame({0, 0, 320, 480});
+    m_pWindow->addSubview(m_pFrame->view());
+    m_pFrame->beginAppearanceTransition(true, false);
+    m_pFrame->endAppearanceTransition();
+}
+
+void GamePagesTest::TearDown()
+{
+    dismissAlerts();
+    runUntilQuiet();
+    if (m_pFrame) {
+        m_pFrame->view()->removeFromSuperview();
+        m_pFrame = nullptr;
+    }
+    VRImageCache::shutdownCache();
+    DashboardTest::TearDown();
+}
+
+void GamePagesTest::show(ViewController* page)
+{
+    ASSERT_NE(page, nullptr);
+    m_pFrame->pushViewController(page, !m_pFrame->viewControllers().empty());
+    settle();
+}
+
+void GamePagesTest::settle(double seconds)
+{
+    m_loop.run(seconds);
+    m_pWindow->layoutIfNeeded();
+}
+
+void GamePagesTest::runUntil(const std::function<bool()>& done)
+{
+    testing_support::waitUntil(done, [&] {
+        m_loop.loop().runFor(5'000);
+        m_loop.run(0.01);
+    });
+    settle();
+}
+
+void GamePagesTest::runUntilQuiet()
+{
+    runUntil([] { return VudaRovod::provider() == nullptr || VudaRovod::provider()->pendingRequestCount() == 0; });
+}
+
+ViewController* GamePagesTest::top() const
+{
+    return m_pFrame ? m_pFrame->topViewController() : nullptr;
+}
+
+std::vector<TableViewCell*> GamePagesTest::cells(VRTableControllerHelper& page, int section)
+{
+    std::vector<TableViewCell*> found;
+    TableView* table = page.tableView();
+    if (table == nullptr)
+        return found;
+    table->layoutIfNeeded();
+    for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+        found.push_back(table->cellForRow({section, row}));
+    return found;
+}
+
+AlertView* GamePagesTest::shownAlert() const
+{
+    const std::vector<Ref<View>>& views = m_pWindow->subviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto* alert = dynamic_cast<AlertView*>(it->get()))
+            return alert;
+    return nullptr;
+}
+
+void GamePagesTest::dismissAlerts()
+{
+    while (AlertView* alert = shownAlert())
+        alert->removeFromSuperview();
+}
+
+std::vector<ServiceFixture::Request> GamePagesTest::requests(const std::string& method, const std::string& path)
+{
+    std::vector<ServiceFixture::Request> found;
+    for (ServiceFixture::Request& request : m_server.requests())
+        if (request.m_sMethod == method && request.m_sPath == path)
+            found.push_back(std::move(request));
+    return found;
+}
+
+std::vector<std::string> GamePagesTest::requestLines(size_t from)
+{
+    std::vector<std::string> lines;
+    const std::vector<ServiceFixture::Request> all = m_server.requests();
+    for (size_t i = from; i < all.size(); ++i)
+        lines.push_back(all[i].m_sMethod + " " + all[i].m_sPath);
+    return lines;
+}
+
+std::vector<std::pair<std::string, std::string>> GamePagesTest::sentParams(const ServiceFixture::Request& request)
+{
+    std::vector<std::pair<std::string, std::string>> own;
+    for (const auto& parameter : request.m_params)
+        if (parameter.first.rfind("oauth_", 0) != 0 && parameter.first.rfind("info_", 0) != 0)
+            own.push_back(parameter);
+    return own;
+}
+
+std::map<std::string, std::string> GamePagesTest::params(const ServiceFixture::Request& request)
+{
+    std::map<std::string, std::string> named;
+    for (const auto& [name, value] : request.m_params)
+        named[name] = value;
+    return named;
+}
+
+void GamePagesTest::answer(const std::string& method, const std::string& path, const std::string& resources, int status)
+{
+    m_server.route({method, path, status, "<resources>" + resources + "</resources>",
+                    {{"Content-Type", "application/xml; charset=utf-8"}}, "", 0});
+}
+
+std::string GamePagesTest::shown(const Label* label)
+{
+    if (label == nullptr)
+        return "";
+    return label->isHidden() ? "-" : label->text();
+}
+
+std::string xmlUser(const std::string& id, const std::string& name, const std::string& lastGame)
+{
+    return "<user><id>" + id + "</id><name>" + name + "</name><last_played_game_name>" + lastGame +
+           "</last_played_game_name></user>";
+}
+
+} // namespace vrtest
