@@ -30,10 +30,18 @@ BUILD = sys.argv.pop(1)
 TO_THE_WORLD_MAP = [(240, 240, 160), (340, 240, 221)]
 DASHBOARD_BUTTON = (450, 30)
 
+# The tool's screens are portrait with their top at the screen's left edge: a point (x, y) of a
+# page is tapped at (y, 320 - x).
+FORUM_TOPICS = "".join("<topic><id>%s</id><name>%s</name><parent_id></parent_id><discussions_count>%s</discussions_count>"
+                       "</topic>" % topic for topic in (("1", "General", "4"), ("2", "Strategy", "9"),
+                                                         ("3", "Bug Reports", "2"), ("", "Chat Rooms", "0")))
+FORUM_TOPICS = "<resources>%s</resources>" % FORUM_TOPICS
+
 # The walk. Each run starts the dashboard one way: "game" (the executable, tapping as "taps" says,
 # for "frames" frames) or "tool" (vudarovod-dashboard showing the dashboard, or the screens of
 # "open", offline with "offline", until the last stop), its service answering "routes"
-# [(method, path, status, body)] besides the world. Each stop is (frame, picture name, the line
+# [(method, path, status, body)] besides the world, with the running game 77 in its bootstrap when
+# "game" is set, and typing "texts" [(frame, text)]. Each stop is (frame, picture name, the line
 # printed by then: a screen or alert line, or None when no screen shows). A later page adds its
 # run or its stops here.
 WALK = [
@@ -61,6 +69,16 @@ WALK = [
      "stops": [(105, "ServerMaintenanceNotice", 'screen VRServerMaintenanceNoticeController "Maintenance"')]},
     {"name": "offline", "via": "tool", "open": ["DeadEndError", "MustBeOnlineError"], "offline": True,
      "stops": [(105, "MustBeOnlineError", 'screen VRMustBeOnlineErrorController "You\'re Offline"')]},
+    # The forums of game 77: its topics and the chat row, General's threads, the first thread's
+    # posts under its subscribe row, and a reply typed into the form (then sent with "Post").
+    {"name": "forums", "via": "tool", "open": ["ForumTopicList"], "game": True,
+     "routes": [("GET", "/client_applications/77/forums.xml", 200, FORUM_TOPICS)],
+     "taps": [(70, 33, 160), (120, 80, 160), (170, 22, 22), (245, 22, 22)],
+     "texts": [(210, "Walls first, then towers")],
+     "stops": [(60, "ForumTopicList", 'screen VRForumTopicListController "Forums & Chat"'),
+               (110, "ForumThreadList", 'screen VRForumThreadListController "General"'),
+               (160, "ForumThread", 'screen VRForumThreadViewController "Best tower?"'),
+               (235, "PostNewMessage", 'screen VRPostNewMessage "Reply"')]},
 ]
 
 
@@ -73,13 +91,17 @@ def pictures():
 class Service:
     """A stand-in service of one run: the game's key, user 42's bootstrap, the world, the faults."""
 
-    def __init__(self, folder, routes):
+    def __init__(self, folder, routes, game=False):
         self.fixture = Fixture()
         self.fixture.control("reset", {})
         self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
-        self.fixture.control("bootstrap", {"fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
-                                                      "access_token": "tok-42", "access_token_secret": "sec-42"},
-                                           "user": {"id": "42", "name": "Aster"}})
+        bootstrap = {"fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
+                                "access_token": "tok-42", "access_token_secret": "sec-42"},
+                     "user": {"id": "42", "name": "Aster"}}
+        if game:
+            # The bootstrap names the running game, 77.
+            bootstrap["game_profile_page_info"] = {"id": "77", "name": "Ravelmoor"}
+        self.fixture.control("bootstrap", bootstrap)
         self.fixture.control("social", WORLD)
         for method, path, status, body in routes:
             content_type = "application/xml" if body.startswith("<") else "text/plain"
@@ -113,12 +135,14 @@ class DashboardTourTest(unittest.TestCase):
         """Starts the run's process; returns it."""
         folder = os.path.join(self.work, run["name"])
         os.makedirs(folder)
-        service = Service(folder, run.get("routes", []))
+        service = Service(folder, run.get("routes", []), run.get("game", False))
         self.services.append(service)
         shots = [(frame, os.path.join(self.folder, name + ".png")) for r, frame, name, _ in pictures() if r is run]
         script = os.path.join(folder, "taps.txt")
         with open(script, "w") as f:
             f.write(tap_script(run.get("taps", [])))
+            for frame, text in run.get("texts", []):
+                f.write("%d text %s\n" % (frame, text))
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         if run["via"] == "game":

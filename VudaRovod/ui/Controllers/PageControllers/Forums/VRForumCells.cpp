@@ -11,6 +11,7 @@
 #include "ui/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace platform;
 using namespace platform::ui;
@@ -108,7 +109,8 @@ void VRForumPostCell::onResourceChanged(Object* resource)
         const std::string text = game.empty() ? name : name + " | ";
         mAuthorLabel->setText(text);
         Rect frame = mAuthorLabel->frame();
-        frame.size.width = mAuthorLabel->font().widthOf(text);
+        // The label's own measure of the text on one line, so that it is never cut short.
+        frame.size.width = std::ceil(mAuthorLabel->sizeThatFits(Size{1e6, frame.size.height}).width);
         mAuthorLabel->setFrame(frame);
     }
     if (mGameLabel) {
