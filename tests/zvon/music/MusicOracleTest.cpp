@@ -1022,3 +1022,110 @@ TEST(MusicOracleTest, AnItStreamedWithoutItsLengthEndsWhereTheSongFinishes)
     std::remove(path.c_str());
     std::remove(wav.c_str());
 }
+
+// The level a mix plays at: its peak (full scale 1.0) and the samples held at either end of the
+// 16-bit range.
+struct MixLevel {
+    double fPeak = 0.0;
+    size_t nClipped = 0;
+};
+
+MixLevel mixLevel(const std::vector<int16_t>& pcm)
+{
+    MixLevel level;
+    for (const int16_t v : pcm) {
+        level.fPeak = std::max(level.fPeak, std::fabs(double(v)) / 32768.0);
+        level.nClipped += v == 32767 || v == -32768 ? 1 : 0;
+    }
+    return level;
+}
+
+// Loud S3M and XM songs against libopenmpt's level: where its mix fits the 16-bit range ours
+// does too, and our peak is within -4 dB .. +1.5 dB of its peak. (A centred note plays at its
+// level; at a side ours is up to 3 dB lower, since our voices keep the power across the pan
+// where libopenmpt splits the amplitude.)
+void compareLevelWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes,
+                             const char* extension)
+{
+    MusicSystem system(kRate);
+    OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(song.result(), ZVON_OK);
+    const MixLevel ours = mixLevel(song.render(song.format().lengthpcm));
+    const std::string path = writeTemp(bytes, extension);
+    const MixLevel theirs = mixLevel(openmptStereo(path));
+    std::remove(path.c_str());
+    ASSERT_EQ(theirs.nClipped, 0u) << "the fixture fits libopenmpt's range";
+    ASSERT_GT(theirs.fPeak, 0.4) << "the fixture is loud in libopenmpt's mix";
+    EXPECT_EQ(ours.nClipped, 0u) << "peak " << ours.fPeak << " where libopenmpt's is " << theirs.fPeak;
+    const double dB = 20.0 * std::log10(ours.fPeak / theirs.fPeak);
+    EXPECT_GE(dB, -4.0) << "ours " << ours.fPeak << ", theirs " << theirs.fPeak;
+    EXPECT_LE(dB, 1.5) << "ours " << ours.fPeak << ", theirs " << theirs.fPeak;
+}
+
+TEST(MusicOracleTest, S3mMixesKeepTheMasterVolumeAndHeadroomOfLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    // The same tone started together on several columns, so that their peaks add up.
+    const struct {
+        int nMasterVolume;  // the header byte (bit 7: stereo)
+        int nPan;           // every column's pan nibble
+        int nColumns;
+        int nVolume;
+    } cases[] = {
+        {0xB0, 0, 3, 51},   // master volume 48, columns at the left
+        {0xA0, 8, 4, 64},   // 32, centred
+        {0x80, 0, 3, 51},   // 0 plays as 48
+        {0xC0, 8, 3, 64},   // 64
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("master volume " + std::to_string(c.nMasterVolume) + ", pan " + std::to_string(c.nPan));
+        S3mFile s3m;
+        s3m.nMasterVolume = c.nMasterVolume;
+        S3mSample tone;
+        tone.aData = unsignedSine(32, 8, 127);
+        tone.bLoop = true;
+        tone.nLoopEnd = unsigned(tone.aData.size());
+        s3m.aSamples.push_back(tone);
+        s3m.aPans.assign(32, 0x30 | c.nPan);
+        for (int column = 0; column < c.nColumns; ++column) {
+            s3m.aSettings[column] = uint8_t(column);
+            S3mCell cell;
+            cell.nNote = 0x40;
+            cell.nInstrument = 1;
+            cell.nVolume = c.nVolume;
+            s3m.put(0, 0, column, cell);
+        }
+        S3mCell end;
+        end.nEffect = 3;  // C00 after four rows
+        s3m.put(0, 3, 0, end);
+        compareLevelWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m");
+    }
+}
+
+TEST(MusicOracleTest, XmMixesKeepTheHeadroomOfLibopenmpt)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    const struct {
+        int nPan;
+        int nColumns;
+        int nVolume;
+    } cases[] = {{0, 3, 48}, {128, 4, 64}, {255, 2, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pan " + std::to_string(c.nPan));
+        XmFile xm;
+        XmInstrument ins = toneInstrument(true);
+        ins.aSamples[0].aValues = sineValues(32, 8, 127);
+        ins.aSamples[0].nLoopLength = unsigned(ins.aSamples[0].aValues.size());
+        ins.aSamples[0].nPan = c.nPan;
+        xm.aInstruments.push_back(ins);
+        xm.aPatterns[0].nRows = 4;
+        for (int column = 0; column < c.nColumns; ++column) {
+            xm.cell(0, 0, column) = xmNote(49, 0x10 + c.nVolume);
+        }
+        compareLevelWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    }
+}

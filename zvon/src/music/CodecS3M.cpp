@@ -55,6 +55,12 @@ uint8_t CodecS3M::noteFromByte(uint8_t value)
     return index < kPeriodTableNotes ? uint8_t(index + 1) : 0;
 }
 
+float CodecS3M::masterLevel(uint8_t value)
+{
+    const int level = value & 0x7F;
+    return float(level == 0 ? 48 : std::max(level, 16)) / 64.0f;
+}
+
 int CodecS3M::notePeriod(int note, unsigned int rate)
 {
     if (note < 0 || note >= kPeriodTableNotes) {
@@ -108,6 +114,7 @@ ZVON_RESULT CodecS3M::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
     m_nRestartOrder = 0;
     m_nNumSamples = int(sampleCount);
     const bool mono = (header[51] & 0x80) == 0;
+    m_fMasterLevel = masterLevel(header[51]);
     const bool panTable = header[53] == 252;
 
     m_nNumChannels = 0;
@@ -383,7 +390,8 @@ ZVON_RESULT CodecS3M::readPattern(Codec* codec, MusicPattern& pattern, unsigned 
 
 float CodecS3M::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
 {
-    return float(vc.volume + vc.volumeDelta) * float(m_nGlobalVolume) / 4096.0f * 0.5f * channel.volume;
+    return float(vc.volume + vc.volumeDelta) * float(m_nGlobalVolume) / 4096.0f * 0.5f * m_fMasterLevel *
+           kCentredLevel * channel.volume;
 }
 
 void CodecS3M::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const

@@ -26,6 +26,10 @@ public:
     static uint8_t noteFromByte(uint8_t value);
     // Period of a 0-based note for a sample of `rate` Hz at middle C; 0 past the table.
     static int notePeriod(int note, unsigned int rate);
+    // The mix level the header's master volume byte gives (bit 7, the stereo flag, aside): 64 is
+    // 1.0 and the level follows the byte, which is taken as 16 below 16 and as 48 when 0, as the
+    // module players take it.
+    static float masterLevel(uint8_t value);
 
     CodecS3M()
     {
@@ -54,6 +58,7 @@ private:
                                    bool keepPeriod);
 
     int8_t m_aChannelMap[kMaxFileChannels] = {};  // file channel -> column, -1 unused
+    float m_fMasterLevel = 1.0f;                   // masterLevel() of the header's byte
     bool m_abSixteen[kMaxSamples] = {};
     bool m_abStereo[kMaxSamples] = {};
 };

@@ -521,10 +521,12 @@ int CodecXM::rowsOfOrder(int order) const
 
 float CodecXM::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& channel) const
 {
-    // 64 x 65536 x 64 x 64 (full scale of the four factors) is 2^34: full scale gives 0.5.
+    // 64 x 65536 x 64 x 64 (full scale of the four factors) is 2^34: full scale gives 0.375, the
+    // level the module players give a note at a side, scaled so that a centred note plays at
+    // theirs.
     const double v = double(m_nGlobalVolume) * double(vc.fadeOutVolume) * double(vc.volume + vc.volumeDelta) *
-                     double(vc.volumeEnvelope.level) * std::ldexp(1.0, -35);
-    return float(v) * channel.volume;
+                     double(vc.volumeEnvelope.level) * 3.0 * std::ldexp(1.0, -37);
+    return float(v) * kCentredLevel * channel.volume;
 }
 
 float CodecXM::panOf(const MusicVirtualChannel& vc) const

@@ -201,6 +201,10 @@ public:
     static constexpr int kMaxOrders = 256;
     static constexpr int kRowsPerOrder = 256;  // flags per order in the visited-row table
     static constexpr unsigned int kUnknownLength = 0xFFFFFFFFu;
+    // The module players split a centred note's amplitude between the two sides where our voices
+    // keep its power (each side sqrt(1/2) of the voice): S3M and XM voices are scaled by this so
+    // that a centred note plays at the players' level and a mix that fits their range fits ours.
+    static constexpr float kCentredLevel = 0.70710678f;
 
     MusicSong() = default;
     virtual ~MusicSong() = default;
