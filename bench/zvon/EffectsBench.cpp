@@ -68,7 +68,7 @@ struct Ratios {
     ~Ratios()
     {
         for (const auto& [name, times] : pairs) {
-            std::printf("%-12s engine %8.2f us, OpenAL Soft %8.2f us per block, ratio %.2f\n", name.c_str(),
+            std::fprintf(stderr, "%-12s engine %8.2f us, OpenAL Soft %8.2f us per block, ratio %.2f\n", name.c_str(),
                         times.first * 1e6, times.second * 1e6, times.first / times.second);
         }
     }

@@ -133,7 +133,7 @@ void BM_OpenALLoopback100MovingSources(benchmark::State& state)
         t > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(t) : 0.0;
     if (openal > 0.0 && gZvonBlock > 0.0) {
         state.counters["zvon_over_openal"] = gZvonBlock / openal;
-        std::printf("100 moving 3D sounds, one 1,024-frame block: engine %.1f us (64 voices), OpenAL Soft %.1f us "
+        std::fprintf(stderr, "100 moving 3D sounds, one 1,024-frame block: engine %.1f us (64 voices), OpenAL Soft %.1f us "
                     "(100 sources), ratio %.2f\n",
                     gZvonBlock * 1e6, openal * 1e6, gZvonBlock / openal);
     }

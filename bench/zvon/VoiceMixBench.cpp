@@ -205,7 +205,7 @@ void BM_ZvonOverOpenAL64Voices(benchmark::State& state)
     const double wall = median(wallRatios);
     state.counters["zvon_over_openal"] = cpu;
     state.counters["zvon_over_openal_wall"] = wall;
-    std::printf("64 voices, 1 s at 48 kHz, %zu rounds: engine %.3f ms, OpenAL Soft %.3f ms of processor time "
+    std::fprintf(stderr, "64 voices, 1 s at 48 kHz, %zu rounds: engine %.3f ms, OpenAL Soft %.3f ms of processor time "
                 "(medians); ratio %.2f (median of the rounds), wall clock ratio %.2f\n",
                 cpuRatios.size(), median(engineCpu) * 1e3, median(peerCpu) * 1e3, cpu, wall);
     state.SetLabel("per round: a second on each side");
