@@ -314,10 +314,11 @@ TEST_F(ForumPagesTest, PostRowsNameTheAuthorAndTheirGameAndGrowWithTheBody)
         EXPECT_EQ(cell->gameLabel()->frame().minX(), cell->authorLabel()->frame().maxX());
         EXPECT_EQ(cell->bodyLabel()->frame().minY(), cell->authorLabel()->frame().maxY() + VRForumPostCell::kBodyGap);
         const double height = page->heightForRow(*page->tableView(), {0, static_cast<int>(i) + 1});
-        if (expected[i].tall)
+        if (expected[i].tall) {
             EXPECT_GT(height, 100.0);
-        else
+        } else {
             EXPECT_EQ(height, VRForumPostCell::kMinimumHeight);
+        }
         EXPECT_EQ(cell->author()->name().value_or(""), expected[i].author.substr(0, expected[i].author.find(' ')));
     }
 }

@@ -36,6 +36,15 @@ FORUM_TOPICS = "".join("<topic><id>%s</id><name>%s</name><parent_id></parent_id>
                        "</topic>" % topic for topic in (("1", "General", "4"), ("2", "Strategy", "9"),
                                                          ("3", "Bug Reports", "2"), ("", "Chat Rooms", "0")))
 FORUM_TOPICS = "<resources>%s</resources>" % FORUM_TOPICS
+# The newest announcement's discussion: its first post (the announcement's text) and one reply.
+ANNOUNCEMENT_POSTS = (
+    "<resources><pagination_header><current_offset>0</current_offset><current_page>1</current_page><total_pages>1"
+    "</total_pages><per_page>25</per_page><total_entries>2</total_entries></pagination_header>"
+    "<post><id>p32</id><body>The winter update brings frozen rivers, two new guilds and a harder last map. Thank you"
+    " for playing!</body><user><id>5</id><name>Studio</name></user><created_at>2010-03-01T00:00:00Z</created_at></post>"
+    "<post><id>p33</id><body>Can't wait for the new guilds.</body><user><id>77</id><name>Bryn</name>"
+    "<last_played_game_name>Ravelmoor</last_played_game_name></user><created_at>2010-03-02T00:00:00Z</created_at>"
+    "</post></resources>")
 
 # The walk. Each run starts the dashboard one way: "game" (the executable, tapping as "taps" says,
 # for "frames" frames) or "tool" (vudarovod-dashboard showing the dashboard, or the screens of
@@ -79,6 +88,13 @@ WALK = [
                (110, "ForumThreadList", 'screen VRForumThreadListController "General"'),
                (160, "ForumThread", 'screen VRForumThreadViewController "Best tower?"'),
                (235, "PostNewMessage", 'screen VRPostNewMessage "Reply"')]},
+    # The running game's announcements (downloaded after the bootstrap), then the newest one: its
+    # body in the header over the discussion, the bar's Reply segment.
+    {"name": "announcements", "via": "tool", "open": ["AnnouncementBrowser"], "game": True,
+     "routes": [("GET", "/discussions/32/posts.xml", 200, ANNOUNCEMENT_POSTS)],
+     "taps": [(70, 33, 160)],
+     "stops": [(60, "AnnouncementBrowser", 'screen VRAnnouncementBrowserController "Announcements"'),
+               (120, "AnnouncementDetail", 'screen VRAnnouncementDetailController "Newest"')]},
 ]
 
 
