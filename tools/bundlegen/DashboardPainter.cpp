@@ -246,6 +246,18 @@ void framePictures(std::vector<Picture>& out)
     offline.ring(29, 29, 18, 2, rgb(140, 146, 144));
     offline.line(17, 41, 41, 17, 3, rgb(140, 146, 144));
     out.push_back({"VRNowPlayingBannerOffline.png", offline});
+    // The featured games banner: 42 high (62 on a large screen), greyed when offline (the plain
+    // offline one is the player banner's above).
+    for (const char* kind : {"", "Landscape", "IPad"}) {
+        const int nHeight = std::string(kind) == "IPad" ? 62 : 42;
+        for (const bool bOffline : {false, true}) {
+            if (bOffline && *kind == '\0')
+                continue;
+            Canvas strip = bOffline ? bar(320, nHeight, rgb(96, 104, 100), rgb(46, 52, 50)) : bar(320, nHeight, kMiddleGreen, kDarkGreen);
+            strip.fillRect(0, nHeight - 2, 320, 2, bOffline ? rgb(140, 146, 144) : rgb(174, 242, 184, 200));
+            out.push_back({std::string("VRNowPlayingBanner") + kind + (bOffline ? "Offline.png" : ".png"), strip});
+        }
+    }
     Canvas shadow(61, 61);
     for (int j = 0; j < 61; ++j)
         for (int i = 0; i < 61; ++i) {

@@ -310,14 +310,21 @@ TEST_F(ScreenBasesTest, TheBarPictureGoesBackAndTheTitleForward50MillisecondsAft
     auto second = makeRef<VRViewController>();
     second->setTitle("Second");
     VRNavigationController::addTitleLabelToViewController(*second);
+    second->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("Edit", BarButtonItemStyle::Bordered));
     nav->pushViewController(second.get(), true);
     m_clock.advanceMicros(40'000);
     m_loop.pump();
     EXPECT_EQ(nav->orderViewDepthsCount(), before);
+    // A view put on the bar after the push lies over the page's right button until the order.
+    auto over = View::make({250, 0, 70, 44});
+    nav->navigationBar().addSubview(over.get());
     m_clock.advanceMicros(10'000);
     m_loop.pump();
     EXPECT_EQ(nav->orderViewDepthsCount(), before + 1);
     EXPECT_EQ(nav->navigationBar().subviews().front().get(), nav->navBarBackgroundView());
+    ASSERT_NE(nav->navigationBar().rightButton(), nullptr);
+    EXPECT_EQ(nav->navigationBar().subviews().back().get(), nav->navigationBar().rightButton());
+    over->removeFromSuperview();
     run(1);
     auto* title = dynamic_cast<Label*>(second->navigationItem().titleView());
     ASSERT_NE(title, nullptr);

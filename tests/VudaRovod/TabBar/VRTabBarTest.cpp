@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,33 @@ TEST_F(TabBarTest, ADisabledTabIgnoresTapsAndWearsItsOverlayUntilEnabled)
     EXPECT_FALSE(two->imageView()->isHidden());
     EXPECT_EQ(two->nameLabel()->textColour(), Colour::grey(0.5));
     tap(*two);
+    EXPECT_EQ(bar->selectedTab(), two);
+}
+
+// Code cannot open a disabled tab either: by item, index, name or screen name the selection
+// stays where it was and the disabled tab's screen is never made.
+TEST_F(TabBarTest, ShowingADisabledTabFromCodeLeavesTheSelectionAlone)
+{
+    Ref<VRTabBar> bar = barInWindow({{"TabProbe", "One"}, {"TabProbe", "Two"}});
+    bar->showTabAtIndex(0);
+    VRTabBarItem* two = bar->items()[1].get();
+    bar->disableTabNamed("Two");
+    const std::function<void()> shows[] = {
+        [&] { bar->showTab(two); },
+        [&] { bar->showTab(two, true, false); },
+        [&] { bar->showTabAtIndex(1); },
+        [&] { bar->showTabNamed("Two"); },
+        [&] { bar->showTabViewControllerNamed("TabProbe"); },
+    };
+    for (size_t i = 0; i < std::size(shows); ++i) {
+        SCOPED_TRACE(i);
+        shows[i]();
+        EXPECT_EQ(bar->selectedTab(), bar->items()[0].get());
+        EXPECT_FALSE(two->isActive());
+        EXPECT_EQ(two->viewController(), nullptr);
+    }
+    bar->enableAllTabs();
+    bar->showTabNamed("Two");
     EXPECT_EQ(bar->selectedTab(), two);
 }
 

@@ -75,6 +75,12 @@ TEST_F(VRSettingsTest, WithoutAFileBuiltInAndDiscoveredValuesStand)
     EXPECT_EQ(s->clientDeviceSystemVersion, "6.1");
     EXPECT_FALSE(s->debugOverrideKey);
     EXPECT_FALSE(s->debugOverrideSecret);
+    // The web pages' special hosts are bare host names.
+    for (const VRSettings::Value* host : {&s->storeLinkHost, &s->affiliateLinkHost, &s->oauthRedirectHost}) {
+        ASSERT_TRUE(*host);
+        EXPECT_FALSE((*host)->empty());
+        EXPECT_EQ((*host)->find_first_of(":/"), std::string::npos) << **host;
+    }
 }
 
 TEST_F(VRSettingsTest, FileOverridesItsKeys)
@@ -84,12 +90,17 @@ TEST_F(VRSettingsTest, FileOverridesItsKeys)
         " <environment-release>\n  <server-url>https://staging.example/</server-url>\n"
         "  <presence-host>presence.staging.example</presence-host>\n"
         "  <debug-override-key>key123</debug-override-key>\n"
+        "  <store-link-host>store.staging.example</store-link-host>\n"
+        "  <oauth-redirect-host>redirect.staging.example</oauth-redirect-host>\n"
         "  <unrelated>x</unrelated>\n </environment-release>\n</config>\n");
     VRSettings::Initialize();
     const VRSettings* s = VRSettings::Instance();
     EXPECT_EQ(s->serverUrl, "https://staging.example/");
     EXPECT_EQ(s->presenceHost, "presence.staging.example");
     EXPECT_EQ(s->debugOverrideKey, "key123");
+    EXPECT_EQ(s->storeLinkHost, "store.staging.example");
+    EXPECT_EQ(s->oauthRedirectHost, "redirect.staging.example");
+    EXPECT_EQ(s->affiliateLinkHost, "click.apps.example");
     EXPECT_FALSE(s->debugOverrideSecret);
     // Copied before the file was read.
     EXPECT_NE(s->facebookCallbackUrl, s->serverUrl);

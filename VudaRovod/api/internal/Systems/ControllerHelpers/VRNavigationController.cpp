@@ -216,10 +216,19 @@ void VRNavigationController::_orderViewDepths()
     ++m_nOrderViewDepths;
     if (mNavBarBackgroundView && mNavBarBackgroundView->superview() == &navigationBar())
         navigationBar().sendSubviewToBack(mNavBarBackgroundView.get());
-    if (ViewController* page = visibleViewController())
-        if (View* title = page->navigationItem().titleView())
-            if (View* parent = title->superview())
-                parent->bringSubviewToFront(title);
+    ViewController* page = visibleViewController();
+    if (page == nullptr)
+        return;
+    if (View* title = page->navigationItem().titleView())
+        if (View* parent = title->superview())
+            parent->bringSubviewToFront(title);
+    // The right button too: a view a page put on the bar later must not cover it.
+    View* right = navigationBar().rightButton();
+    if (BarButtonItem* item = page->navigationItem().rightBarButtonItem(); item != nullptr && item->customView() != nullptr)
+        right = item->customView();
+    if (right != nullptr)
+        if (View* parent = right->superview())
+            parent->bringSubviewToFront(right);
 }
 
 Ref<VRNavigationController> VRNavigationController::navigationWithRootController(ViewController& root)

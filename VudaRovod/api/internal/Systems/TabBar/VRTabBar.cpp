@@ -166,6 +166,12 @@ void VRTabBar::showTab(VRTabBarItem* target, bool bShowAtRoot, bool bNotifyDeleg
 {
     if (target == nullptr || indexOfItem(target) < 0)
         return;
+    // A disabled tab stays closed whoever asks, a tap or code (offline, a launch straight into
+    // an online tab would otherwise open it).
+    if (target->isDisabled()) {
+        VRLog("VRTabBar: tab '%s' is disabled", target->name().c_str());
+        return;
+    }
     const Ref<VRTabBar> keep(this);
     const std::vector<Ref<VRTabBarItem>> items = mItems;
     for (const Ref<VRTabBarItem>& item : items) {

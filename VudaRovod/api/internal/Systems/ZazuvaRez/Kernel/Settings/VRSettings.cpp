@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kServerUrl = "https://api.vudarovod.example/";
 constexpr const char* kMultiplayerServerUrl = "http://sandbox.vudarovod.example";
 constexpr const char* kPresenceHost = "presence.vudarovod.example";
+constexpr const char* kStoreLinkHost = "store.apps.example";
+constexpr const char* kAffiliateLinkHost = "click.apps.example";
+constexpr const char* kOAuthRedirectHost = "oauth.vudarovod.example";
 constexpr const char* kFacebookApplicationKey = "5d0c1e2b7a9f4c3e8b6a0d1f2e3c4b5a";
 
 } // namespace
@@ -40,6 +43,9 @@ VRSettings::VRSettings()
     multiplayerServerUrl = kMultiplayerServerUrl;
     presenceHost = kPresenceHost;
     facebookApplicationKey = kFacebookApplicationKey;
+    storeLinkHost = kStoreLinkHost;
+    affiliateLinkHost = kAffiliateLinkHost;
+    oauthRedirectHost = kOAuthRedirectHost;
     // Copied before the file is read: overriding "server-url" alone leaves this one built in.
     facebookCallbackUrl = serverUrl;
     discoverLocalConfiguration();
@@ -78,4 +84,7 @@ void VRSettings::loadSettingsFile()
     read("facebook-application-key", facebookApplicationKey);
     read("debug-override-key", debugOverrideKey);
     read("debug-override-secret", debugOverrideSecret);
+    read("store-link-host", storeLinkHost);
+    read("affiliate-link-host", affiliateLinkHost);
+    read("oauth-redirect-host", oauthRedirectHost);
 }

@@ -33,6 +33,12 @@ public:
     Value clientDeviceSystemVersion;
     Value debugOverrideKey;          // "debug-override-key": replaces the game's product key when set
     Value debugOverrideSecret;       // "debug-override-secret": replaces the game's product secret when set
+    // Hosts the web pages treat apart (bare host names): links to the platform store and to its
+    // affiliate redirector open outside, through the system; the service's OAuth redirect host is
+    // requested again, signed.
+    Value storeLinkHost;             // "store-link-host"
+    Value affiliateLinkHost;         // "affiliate-link-host"
+    Value oauthRedirectHost;         // "oauth-redirect-host"
 
     static constexpr const char* kSettingsFileName = "vudarovod_internal_settings";
 
