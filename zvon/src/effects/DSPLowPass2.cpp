@@ -85,6 +85,24 @@ ZVON_RESULT DSPLowPass2::getParameterInternal(int index, float* value, char* tex
     return ZVON_OK;
 }
 
+bool DSPLowPass2::atRest(int channels) const
+{
+    for (int c = 0; c < channels; ++c) {
+        if (std::fabs(m_aHistory[c].y1) >= kRest || std::fabs(m_aHistory[c].y2) >= kRest)
+            return false;
+    }
+    return true;
+}
+
+bool DSPLowPass2::isSilent(const float* in, size_t samples)
+{
+    for (size_t i = 0; i < samples; ++i) {
+        if (in[i] != 0.0f)
+            return false;
+    }
+    return true;
+}
+
 ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
     if (!in || !out)
@@ -105,6 +123,49 @@ ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length
         return ZVON_OK;
     }
     const float fg = m_fFG, fb0 = m_fFB0, fb1 = m_fFB1;
+    if (allEnabled(inchannels) && (inchannels == 1 || inchannels == 2)) {
+        // A filter at rest (its history below -300 dB) given silence stays silent: a voice's
+        // filter waiting for its next note costs a scan of its input. The offset keeps its
+        // phase, as if the frames had been filtered.
+        const size_t samples = size_t(length) * size_t(inchannels);
+        if (atRest(inchannels) && isSilent(in, samples)) {
+            std::memset(out, 0, samples * sizeof(float));
+            for (int c = 0; c < inchannels; ++c)
+                m_aHistory[c] = History{};
+            if (length & 1)
+                m_fDC = -m_fDC;
+            return ZVON_OK;
+        }
+        // The history in registers: the same arithmetic as step() below, frame by frame.
+        float dc = m_fDC;
+        float l1 = m_aHistory[0].y1, l2 = m_aHistory[0].y2;
+        if (inchannels == 1) {
+            for (unsigned int f = 0; f < length; ++f) {
+                const float y = fg * (in[f] + dc) + fb0 * l1 + fb1 * l2;
+                l2 = l1;
+                l1 = y;
+                out[f] = y;
+                dc = -dc;
+            }
+        } else {
+            float r1 = m_aHistory[1].y1, r2 = m_aHistory[1].y2;
+            for (unsigned int f = 0; f < length; ++f) {
+                const float left = fg * (in[2 * f] + dc) + fb0 * l1 + fb1 * l2;
+                const float right = fg * (in[2 * f + 1] + dc) + fb0 * r1 + fb1 * r2;
+                l2 = l1;
+                l1 = left;
+                r2 = r1;
+                r1 = right;
+                out[2 * f] = left;
+                out[2 * f + 1] = right;
+                dc = -dc;
+            }
+            m_aHistory[1] = History{r1, r2};
+        }
+        m_aHistory[0] = History{l1, l2};
+        m_fDC = dc;
+        return ZVON_OK;
+    }
     auto step = [&](int c, float x) {
         History& h = m_aHistory[c];
         const float y = fg * x + fb0 * h.y1 + fb1 * h.y2;

@@ -22,6 +22,9 @@ private:
     struct History {
         float y1, y2;
     };
+    static constexpr float kRest = 1e-15f;  // history below this is a filter at rest
+    bool atRest(int channels) const;
+    static bool isSilent(const float* in, size_t samples);
     float m_fResonance = 0.0f, m_fCutoff = 0.0f;
     float m_fResonanceTarget = 0.0f, m_fCutoffTarget = 0.0f;
     History m_aHistory[kMaxChannels] = {};
