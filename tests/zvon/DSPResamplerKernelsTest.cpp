@@ -126,17 +126,18 @@ TEST(ResamplerKernels, NegatedSpeedReadsBackwards)
     EXPECT_EQ(pos, ZVON_FIXED64(0) - ZVON_FIXED_ONE); // one frame before the start, wrapped
 }
 
-// Resamples frames of mono 16-bit data from start at every vector level and checks each result
-// against the plain kernel's: the same floats, bit for bit, and the same final position.
-void expectVectorEqualsPlain(const int16_t* data, ZVON_FIXED64 start, ZVON_FIXED64 step, int frames)
+// Resamples frames of mono 16-bit data (or, with format 1, 8-bit data: the low bytes of the same
+// buffer read as bytes) from start at every vector level and checks each result against the
+// plain kernel's: the same floats, bit for bit, and the same final position.
+void expectVectorEqualsPlain(const int16_t* data, ZVON_FIXED64 start, ZVON_FIXED64 step, int frames, int format = 2)
 {
     std::vector<float> plain(size_t(frames) + 1, -9.0f);
     ZVON_FIXED64 plainPos = start;
-    ZVON_Resampler_LinearPlain(plain.data(), frames, data, 2, &plainPos, step, 1);
+    ZVON_Resampler_LinearPlain(plain.data(), frames, data, format, &plainPos, step, 1);
     zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
         std::vector<float> fast(static_cast<size_t>(frames) + 1, -9.0f);
         ZVON_FIXED64 fastPos = start;
-        ZVON_Resampler_Linear(fast.data(), frames, data, 2, &fastPos, step, 1);
+        ZVON_Resampler_Linear(fast.data(), frames, data, format, &fastPos, step, 1);
         ASSERT_EQ(fastPos, plainPos) << "speed " << step << " start " << start << " frames " << frames;
         ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
             << "speed " << step << " start " << start << " frames " << frames;
@@ -168,9 +169,11 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
             if (backwards && (start >> 32) < 20000)
                 continue;   // backwards only from far enough in
             for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 1000}) {
-                expectVectorEqualsPlain(data.data(), start, speed, frames);
-                if (HasFatalFailure())
-                    return;
+                for (const int format : {2, 1}) {
+                    expectVectorEqualsPlain(data.data(), start, speed, frames, format);
+                    if (HasFatalFailure())
+                        return;
+                }
             }
         }
     }
@@ -205,9 +208,11 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelOverRandomSegments)
         const ZVON_FIXED64 start = (frame << 32) | (rng() & 0xFFFFFFFFu);
         const ZVON_FIXED64 step = backwards ? ZVON_FIXED64(0) - speed : speed;
         SCOPED_TRACE(::testing::Message() << "trial " << trial);
-        expectVectorEqualsPlain(data.data(), start, step, frames);
-        if (HasFatalFailure())
-            return;
+        for (const int format : {2, 1}) {
+            expectVectorEqualsPlain(data.data(), start, step, frames, format);
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 
@@ -267,18 +272,23 @@ TEST(ResamplerKernels, VectorLinearReadsNoFrameBeyondThePlainKernels)
         for (int frames : {1, 7, 8, 9, 16, 17, 100, 1000}) {
             for (uint32_t fraction : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
                 // The last output frame sits in the last frame but one (whose neighbour is the
-                // last sample) or, backwards, in the first frame.
-                const ZVON_FIXED64 travel = ZVON_FIXED64(frames - 1) * speed;
-                const ZVON_FIXED64 lastForwards = ZVON_FIXED64(samples.size() - 2) << 32 | fraction;
-                if (travel > lastForwards)
-                    continue;
-                zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
-                    std::vector<float> out(static_cast<size_t>(frames));
-                    ZVON_FIXED64 pos = lastForwards - travel;
-                    ZVON_Resampler_Linear(out.data(), frames, afterEnd.data(), 2, &pos, speed, 1);
-                    pos = travel + fraction;
-                    ZVON_Resampler_Linear(out.data(), frames, beforeStart.data(), 2, &pos, ZVON_FIXED64(0) - speed, 1);
-                });
+                // last sample) or, backwards, in the first frame. 8-bit data (format 1) reads the
+                // same bytes as twice as many frames.
+                for (const int format : {2, 1}) {
+                    const size_t count = format == 1 ? 2 * samples.size() : samples.size();
+                    const ZVON_FIXED64 travel = ZVON_FIXED64(frames - 1) * speed;
+                    const ZVON_FIXED64 lastForwards = ZVON_FIXED64(count - 2) << 32 | fraction;
+                    if (travel > lastForwards)
+                        continue;
+                    zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
+                        std::vector<float> out(static_cast<size_t>(frames));
+                        ZVON_FIXED64 pos = lastForwards - travel;
+                        ZVON_Resampler_Linear(out.data(), frames, afterEnd.data(), format, &pos, speed, 1);
+                        pos = travel + fraction;
+                        ZVON_Resampler_Linear(out.data(), frames, beforeStart.data(), format, &pos,
+                                              ZVON_FIXED64(0) - speed, 1);
+                    });
+                }
             }
         }
     }

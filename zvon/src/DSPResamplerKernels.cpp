@@ -103,15 +103,20 @@ inline __m128i laneFractions4(ZVON_FIXED64 pos, uint32_t speedLow)
                          _mm_setr_epi32(0, int32_t(speedLow), int32_t(2 * speedLow), int32_t(3 * speedLow)));
 }
 
+// The lanes' fractions as floats: two exact 16-bit halves and one rounding.
+inline __m128 fraction4(__m128i fraction)
+{
+    return _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 16)), _mm_set1_ps(1.0f / 65536.0f)),
+                      _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(fraction, _mm_set1_epi32(0xFFFF))),
+                                 _mm_set1_ps(1.0f / 4294967296.0f)));
+}
+
 // Four interpolated frames from the lanes' neighbour pairs and fractions.
 inline __m128 interpolate4(__m128i pairs, __m128i fraction)
 {
     const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
     const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16));
-    const __m128 f =
-        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 16)), _mm_set1_ps(1.0f / 65536.0f)),
-                   _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(fraction, _mm_set1_epi32(0xFFFF))),
-                              _mm_set1_ps(1.0f / 4294967296.0f)));
+    const __m128 f = fraction4(fraction);
     const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f);
     return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(a, g)), _mm_set1_ps(1.0f / 32768.0f));
 }
@@ -137,6 +142,49 @@ void linearMono16(float* out, int frames, const void* data, ZVON_FIXED64* positi
     *position = pos;
     if (i < frames)
         linear<ReadPCM16, 1>(out + i, frames - i, data, position, speed, 1);
+}
+
+// Mono 8-bit linear interpolation four frames at a time (tracker songs' samples). Each output
+// equals linear<ReadPCM8, 1>'s bit for bit: the neighbours are scaled to -1..1 exactly as there,
+// the fraction is made as in interpolate4, and b * f + a * g is computed in the same order.
+
+// The two neighbours of the frame under pos as one 16-bit word: a in the low byte, b in the high.
+inline int32_t readPair8(const unsigned char* bytes, ZVON_FIXED64 pos)
+{
+    uint16_t v;
+    std::memcpy(&v, bytes + size_t(ZVON_FixedFrame(pos)), sizeof v);
+    return int32_t(v);
+}
+
+inline __m128 interpolate4x8(__m128i pairs, __m128i fraction)
+{
+    const __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 24), 24)), _mm_set1_ps(1.0f / 128.0f));
+    const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 24)), _mm_set1_ps(1.0f / 128.0f));
+    const __m128 f = fraction4(fraction);
+    const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f);
+    return _mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(a, g));
+}
+
+void linearMono8(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    ZVON_FIXED64 pos = *position;
+    const uint32_t speedLow = ZVON_FixedFraction(speed);
+    __m128i fraction = laneFractions4(pos, speedLow);
+    const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * speedLow));
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const int32_t p0 = readPair8(bytes, pos);
+        const int32_t p1 = readPair8(bytes, pos + speed);
+        const int32_t p2 = readPair8(bytes, pos + 2 * speed);
+        const int32_t p3 = readPair8(bytes, pos + 3 * speed);
+        pos += 4 * speed;
+        _mm_storeu_ps(out + i, interpolate4x8(_mm_setr_epi32(p0, p1, p2, p3), fraction));
+        fraction = _mm_add_epi32(fraction, fractionStep);
+    }
+    *position = pos;
+    if (i < frames)
+        linear<ReadPCM8, 1>(out + i, frames - i, data, position, speed, 1);
 }
 
 #if ZVON_KERNELS_AVX2
@@ -244,6 +292,14 @@ Kernel pickLinear<ReadPCM16>(int channels)
         return &linearMono16Avx2;
 #endif
     return &linearMono16;
+}
+
+template <>
+Kernel pickLinear<ReadPCM8>(int channels)
+{
+    if (channels != 1)
+        return channels == 2 ? &linear<ReadPCM8, 2> : &linear<ReadPCM8, 0>;
+    return &linearMono8;
 }
 #endif
 
