@@ -7,6 +7,7 @@
 
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
+#include "accelerometer/SdlAccelerometer.h"
 #include "events/SdlEventSource.h"
 #include "ui/UiClock.h"
 #include "ui/UiHost.h"
@@ -17,6 +18,7 @@
 #include "url/UrlLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 AppDelegate::AppDelegate(ShellOptions options, AppFactory factory, std::unique_ptr<SocialFacade> social)
@@ -33,6 +35,12 @@ AppDelegate::AppDelegate(ShellOptions options, AppFactory factory, std::unique_p
 AppDelegate::~AppDelegate()
 {
     InterfaceCPP::releaseApp();
+    if (m_pAccelerometer) {
+        m_pAccelerometer->setDelegate(nullptr);
+        if (&platform::Accelerometer::shared() == m_pAccelerometer.get())
+            platform::Accelerometer::install(m_pPreviousAccelerometer);
+        m_pAccelerometer.reset();
+    }
     // The client stops while the saved data and the main loop it uses are still installed.
     m_pRootViewController.reset();
     m_pSocial.reset();
@@ -143,7 +151,14 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     services.m_nSeed = m_Options.m_nSeed;
     // Headless runs mix to the silent output; $RAVELMOOR_AUDIO_OUTPUT wins over either.
     services.m_bSilentAudio = m_Options.m_bHeadless;
+    if (m_pEvents)
+        m_pAccelerometer = std::make_unique<platform::SdlAccelerometer>();
+    else
+        m_pAccelerometer = std::make_unique<platform::ScriptedAccelerometer>();
+    m_pPreviousAccelerometer = platform::Accelerometer::install(m_pAccelerometer.get());
+    m_pAccelerometer->setDelegate(this);
     InterfaceCPP::initApp(m_Factory(), services);
+    m_pAccelerometer->setUpdateInterval(0.1);
     m_bLaunched = true;
     m_nStartMicros = platform::SystemClock::instance().monotonicMicros();
     return true;
@@ -193,7 +208,20 @@ void AppDelegate::handleEvent(const platform::HostEvent& event)
     case platform::HostEvent::TEXT:
     case platform::HostEvent::KEY:
         break;  // typing is for the dashboard's text fields only
+    case platform::HostEvent::ACCELERATION:
+        // A script's reading goes to whoever holds the accelerometer now (a page may).
+        platform::Accelerometer::shared().deliver({event.m_fAccel[0], event.m_fAccel[1], event.m_fAccel[2],
+                                                   static_cast<double>(m_nFrame) / 30.0});
+        break;
     }
+}
+
+void AppDelegate::accelerometerDidAccelerate(platform::Accelerometer&, const platform::Acceleration& acceleration)
+{
+    const double reading[3] = {acceleration.m_fX, acceleration.m_fY, acceleration.m_fZ};
+    for (int i = 0; i < 3; i++)
+        m_Filtered[i] = reading[i] * 0.1 + m_Filtered[i] * 0.9;
+    InterfaceCPP::reportDeviceOrientation(static_cast<int>(std::trunc(std::atan2(m_Filtered[0], m_Filtered[1]) * 100.0)));
 }
 
 void AppDelegate::renderScene()
@@ -201,6 +229,8 @@ void AppDelegate::renderScene()
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
     if (m_pEvents)
         m_pEvents->poll(events);
+    if (m_pAccelerometer)
+        m_pAccelerometer->poll(static_cast<double>(platform::SystemClock::instance().monotonicMicros()) / 1e6);
     // The dashboard's views, when they show, take the events that land on them first.
     for (const platform::HostEvent& event : events)
         if (!platform::ui::UiHost::shared().handleEvent(event))

@@ -3,6 +3,9 @@
 // the main run loop's ready work, input, the frame, one mailbox command, the store's answers.
 // Between frames the host waits inside the main run loop, so calls posted to it and its timers
 // run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run.
+// The host is the accelerometer's delegate (every 0.1 s): a low-pass filter of the readings
+// gives the device's tilt, which turns the picture upside down when the game allows it. Windowed
+// runs read SDL's sensor; headless runs have the scripted twin, fed by the input's readings.
 #pragma once
 
 #include "InAppPurchaseManager.h"
@@ -10,6 +13,7 @@
 #include "ShellOptions.h"
 #include "SocialFacade.h"
 
+#include "accelerometer/Accelerometer.h"
 #include "clock/Clock.h"
 #include "events/HostEvent.h"
 #include "runloop/RunLoop.h"
@@ -35,7 +39,7 @@ class Surface;
 }
 } // namespace platform
 
-class AppDelegate {
+class AppDelegate : public platform::AccelerometerDelegate {
 public:
     using AppFactory = std::function<std::unique_ptr<BXApp>()>;
     static constexpr int SCREEN_WIDTH = 480;
@@ -65,6 +69,9 @@ public:
     void applicationDidBecomeActive();
     void applicationDidReceiveMemoryWarning();
     void applicationWillTerminate();
+    // A reading: filtered = reading * 0.1 + filtered * 0.9 on each axis, then the tilt
+    // trunc(atan2(x, y) * 100) in hundredths of a radian goes to the game.
+    void accelerometerDidAccelerate(platform::Accelerometer& accelerometer, const platform::Acceleration& acceleration) override;
 
     bool isQuitting() const { return m_bQuit; }
     int getFrame() const { return m_nFrame; }
@@ -96,6 +103,11 @@ private:
     std::unique_ptr<platform::Launcher> m_pLauncher;        // installed as the process's launcher
     platform::Launcher* m_pPreviousLauncher = nullptr;      // borrowed; restored at the end
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
+    // SDL's sensor in windowed runs, the scripted twin headless; installed as the shared one for
+    // the delegate's life, the previous one restored after.
+    std::unique_ptr<platform::Accelerometer> m_pAccelerometer;
+    platform::Accelerometer* m_pPreviousAccelerometer = nullptr;  // borrowed
+    double m_Filtered[3] = {0.0, 0.0, 0.0};  // the low-pass filtered acceleration
     // The toolkit's window over the game (the social client's notices and dashboard go into it),
     // installed in the toolkit's host for the delegate's life unless one was there already.
     platform::Ref<platform::ui::Window> m_pWindow;

@@ -1,6 +1,6 @@
 // What the host hands the game between frames: touches in landscape screen pixels (480 x 320,
-// origin top left), focus changes, the request to quit, and typed text and editing keys for a
-// text field of the dashboard.
+// origin top left), focus changes, the request to quit, typed text and editing keys for a
+// text field of the dashboard, and accelerometer readings from a script.
 #pragma once
 
 #include <string>
@@ -27,6 +27,7 @@ struct HostEvent {
         QUIT,         // the window was closed
         TEXT,         // text typed (m_sText), while text input is on
         KEY,          // an editing key went down (m_nKey)
+        ACCELERATION, // an accelerometer reading in g (m_fAccel: x, y, z)
     };
     // Editing keys.
     enum Key { KEY_BACKSPACE, KEY_DELETE, KEY_RETURN, KEY_TAB, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_HOME, KEY_END };
@@ -34,6 +35,7 @@ struct HostEvent {
     std::vector<Touch> m_Touches;
     std::string m_sText;  // TEXT: UTF-8 as the keyboard gave it (not yet checked)
     Key m_nKey = KEY_RETURN;  // KEY
+    double m_fAccel[3] = {0.0, 0.0, 0.0};  // ACCELERATION
 
     static HostEvent text(std::string utf8)
     {
@@ -47,6 +49,15 @@ struct HostEvent {
         HostEvent event;
         event.m_nKind = KEY;
         event.m_nKey = k;
+        return event;
+    }
+    static HostEvent acceleration(double fX, double fY, double fZ)
+    {
+        HostEvent event;
+        event.m_nKind = ACCELERATION;
+        event.m_fAccel[0] = fX;
+        event.m_fAccel[1] = fY;
+        event.m_fAccel[2] = fZ;
         return event;
     }
     // The names of the keys in scripted input ("backspace", "return"...), in Key order.

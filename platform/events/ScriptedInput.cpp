@@ -28,6 +28,20 @@ bool parseInt(const std::string& word, long nLow, long nHigh, int& nValue)
     return true;
 }
 
+// A reading of one axis in g: a finite decimal number within -50..50.
+bool parseAxis(const std::string& word, double& fValue)
+{
+    if (word.empty() || word.find_first_not_of("+-.0123456789eE") != std::string::npos)
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    const double f = std::strtod(word.c_str(), &pEnd);
+    if (errno != 0 || *pEnd != '\0' || !(f >= -50.0 && f <= 50.0))
+        return false;
+    fValue = f;
+    return true;
+}
+
 struct KindName {
     const char* pName;
     HostEvent::Kind kind;
@@ -91,6 +105,14 @@ bool ScriptedInput::parse(const std::string& text, std::string* pError)
             if (nKey < 0)
                 return fail("unknown key \"" + fields[2] + "\"");
             m_Events[nFrame].push_back(HostEvent::key(static_cast<HostEvent::Key>(nKey)));
+            continue;
+        }
+        if (fields[1] == "accel") {
+            double axes[3] = {0.0, 0.0, 0.0};
+            if (fields.size() != 5 || !parseAxis(fields[2], axes[0]) || !parseAxis(fields[3], axes[1]) ||
+                !parseAxis(fields[4], axes[2]))
+                return fail("\"accel\" takes x, y and z in g, each within -50..50");
+            m_Events[nFrame].push_back(HostEvent::acceleration(axes[0], axes[1], axes[2]));
             continue;
         }
         const KindName* pKind = nullptr;

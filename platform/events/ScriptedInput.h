@@ -3,7 +3,8 @@
 // and x, y in landscape screen pixels (0..479, 0..319). A drag moves the first touch from where
 // it was last seen. "frame text STRING" types the rest of the line after one space (UTF-8), and
 // "frame key NAME" presses an editing key: backspace, delete, return, tab, left, right, up, down,
-// home or end. Blank lines and lines starting with '#' are skipped.
+// home or end. "frame accel X Y Z" hands the accelerometer a reading of the three axes in g
+// (decimal numbers, each within -50..50). Blank lines and lines starting with '#' are skipped.
 #pragma once
 
 #include "events/HostEvent.h"

@@ -112,6 +112,43 @@ TEST_F(AppDelegateTest, CommandsOfAFrameArePerformedAtItsEnd)
     EXPECT_EQ(m_pDelegate->getSocial().getCalls(), (Lines{"achievement 3"}));
 }
 
+TEST_F(AppDelegateTest, TheShellHearsTheAccelerometerEveryTenthOfASecondAndTurnsThePictureByTheFilteredTilt)
+{
+    platform::Accelerometer& accelerometer = platform::Accelerometer::shared();
+    EXPECT_EQ(accelerometer.delegate(), m_pDelegate.get());
+    EXPECT_DOUBLE_EQ(accelerometer.updateInterval(), 0.1);
+    EXPECT_TRUE(accelerometer.isAvailable());  // headless: the scripted twin
+    GLSystem* pSystem = InterfaceCPP::getSystem();
+    ASSERT_NE(pSystem, nullptr);
+    pSystem->setAutoFlipVertical(true);
+    const auto reading = [&](double x, double y) { m_pDelegate->handleEvent(platform::HostEvent::acceleration(x, y, 0)); };
+    // Held one way in landscape for a while: the filtered x settles near -1, the tilt near -1.57.
+    for (int i = 0; i < 60; i++)
+        reading(-1, 0);
+    EXPECT_FALSE(pSystem->isFlipped());
+    // Turned over: the filtered x is 1 - 2 * 0.9^n (nearly), positive from the seventh reading on.
+    int nReadings = 0;
+    while (!pSystem->isFlipped() && nReadings < 100) {
+        reading(1, 0);
+        nReadings++;
+    }
+    EXPECT_EQ(nReadings, 7);
+    // A page that takes the accelerometer keeps the shell from hearing it.
+    struct Taker : platform::AccelerometerDelegate {
+        int m_nHeard = 0;
+        void accelerometerDidAccelerate(platform::Accelerometer&, const platform::Acceleration&) override { m_nHeard++; }
+    } taker;
+    accelerometer.setDelegate(&taker);
+    for (int i = 0; i < 50; i++)
+        reading(-1, 0);
+    EXPECT_TRUE(pSystem->isFlipped());
+    EXPECT_EQ(taker.m_nHeard, 50);
+    accelerometer.setDelegate(m_pDelegate.get());
+    for (int i = 0; i < 50 && pSystem->isFlipped(); i++)
+        reading(-1, 0);
+    EXPECT_FALSE(pSystem->isFlipped());
+}
+
 // A run that photographs frame 1 and presses on the screen's left edge, then beside it.
 class ToolkitWindowTest : public AppDelegateTest {
 protected:

@@ -174,4 +174,26 @@ TEST(ScriptedTyping, TextKeepsTheRestOfTheLineAndKeysAreNamed)
     EXPECT_TRUE(input.parse("1 key escape\n", &error) == false && error == "line 1: unknown key \"escape\"") << error;
 }
 
+TEST(ScriptedAcceleration, ReadingsInGAreCheckedStrictly)
+{
+    platform::ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(input.parse("3 accel -1.2 0 0.5\n3 press 10 10\n4 accel 1e0 -0.25 +2\n", &error)) << error;
+    ASSERT_EQ(input.eventsAt(3).size(), 2u);
+    const HostEvent first = input.eventsAt(3)[0];
+    EXPECT_EQ(first.m_nKind, HostEvent::ACCELERATION);
+    EXPECT_TRUE(first.m_Touches.empty());
+    EXPECT_DOUBLE_EQ(first.m_fAccel[0], -1.2);
+    EXPECT_DOUBLE_EQ(first.m_fAccel[1], 0.0);
+    EXPECT_DOUBLE_EQ(first.m_fAccel[2], 0.5);
+    ASSERT_EQ(input.eventsAt(4).size(), 1u);
+    EXPECT_DOUBLE_EQ(input.eventsAt(4)[0].m_fAccel[0], 1.0);
+    EXPECT_DOUBLE_EQ(input.eventsAt(4)[0].m_fAccel[2], 2.0);
+    for (const char* bad : {"1 accel 1 2\n", "1 accel 1 2 3 4\n", "1 accel x 0 0\n", "1 accel 0x1 0 0\n", "1 accel nan 0 0\n",
+                            "1 accel inf 0 0\n", "1 accel 50.5 0 0\n", "1 accel 1.2.3 0 0\n"})
+        EXPECT_FALSE(input.parse(bad, &error)) << bad;
+    EXPECT_EQ(error, "line 1: \"accel\" takes x, y and z in g, each within -50..50");
+    EXPECT_TRUE(input.parse("1 accel -50 50 0\n", &error)) << error;
+}
+
 } // namespace
