@@ -97,6 +97,58 @@ std::vector<Picture> pictures()
     out.push_back({"VRFavoriteThisGameIconRateOn.png", star(96, true)});
     out.push_back({"VRFavoriteThisGameIconRateOff.png", star(96, false)});
 
+    // The fan club's rows: a star, an envelope going out, a megaphone, a newsletter, a light bulb
+    // and a stack of game boxes, each on a tile.
+    Canvas favourite = tile(32, kGreen);
+    favourite.paste(star(24, true), 4, 4);
+    out.push_back({"VRFanClubIconStar.png", favourite});
+    Canvas invite = tile(32, rgb(150, 80, 40));
+    invite.fillRect(6, 9, 20, 14, kWhite);
+    invite.line(6.0f, 9.0f, 16.0f, 17.0f, 1.5f, rgb(150, 80, 40));
+    invite.line(26.0f, 9.0f, 16.0f, 17.0f, 1.5f, rgb(150, 80, 40));
+    out.push_back({"VRFanClubIconSendInvite.png", invite});
+    Canvas megaphone = tile(32, rgb(40, 90, 140));
+    megaphone.polygon({8, 13, 20, 6, 20, 26, 8, 19}, kWhite);
+    megaphone.fillRect(5, 13, 4, 6, kWhite);
+    megaphone.line(23.0f, 12.0f, 27.0f, 10.0f, 1.5f, kWhite);
+    megaphone.line(23.0f, 20.0f, 27.0f, 22.0f, 1.5f, kWhite);
+    out.push_back({"VRFanClubIconDevAnnouncements.png", megaphone});
+    Canvas letter = tile(32, rgb(110, 70, 140));
+    letter.fillRect(8, 6, 16, 20, kWhite);
+    letter.fillRect(10, 8, 12, 4, rgb(110, 70, 140));
+    for (int y = 15; y <= 23; y += 4)
+        letter.fillRect(10, y, 12, 2, rgb(150, 150, 160));
+    out.push_back({"VRFanClubIconNewsLetter.png", letter});
+    Canvas idea = tile(32, rgb(60, 60, 70));
+    idea.fillCircle(16.0f, 13.0f, 7.0f, kGold);
+    idea.fillRect(13, 20, 6, 5, rgb(200, 200, 210));
+    out.push_back({"VRFanClubIconIdea.png", idea});
+    Canvas games = tile(32, kGreen);
+    games.panel(5, 12, 12, 14, rgb(220, 120, 60), kWhite, 1, 2);
+    games.panel(15, 7, 12, 14, rgb(80, 150, 220), kWhite, 1, 2);
+    out.push_back({"VRFanClubIconMoreGames.png", games});
+
+    // The invitation's default icon: an envelope with a gold seal, framed.
+    Canvas inviteIcon(57, 57);
+    inviteIcon.panel(0, 0, 57, 57, rgb(240, 236, 220), rgb(150, 120, 60), 2, 9);
+    inviteIcon.fillRect(10, 16, 37, 26, kWhite);
+    inviteIcon.line(10.0f, 16.0f, 28.5f, 31.0f, 2.0f, rgb(150, 120, 60));
+    inviteIcon.line(47.0f, 16.0f, 28.5f, 31.0f, 2.0f, rgb(150, 120, 60));
+    inviteIcon.fillCircle(28.5f, 31.0f, 5.0f, kGold);
+    out.push_back({"VRDefaultInviteIcon.png", inviteIcon});
+    // The frame around an invitation's icon (stretched around its middle).
+    Canvas iconFrame(44, 40);
+    iconFrame.panel(0, 0, 44, 40, rgb(0, 0, 0, 0), rgb(230, 230, 220), 3, 8);
+    out.push_back({"VRInviteIconFrame.png", iconFrame});
+    // The mark of an invitation not seen yet.
+    Canvas fresh(12, 12);
+    fresh.fillCircle(6.0f, 6.0f, 5.0f, rgb(70, 160, 230));
+    out.push_back({"VRInviteFreshIndicator.png", fresh});
+    // The invitation notice's ground (stretched around its middle).
+    Canvas noticeGround(40, 40);
+    noticeGround.panel(0, 0, 40, 40, rgb(28, 40, 36, 235), rgb(214, 176, 64), 2, 8);
+    out.push_back({"VRInviteNotificationBackground.png", noticeGround});
+
     return out;
 }
 

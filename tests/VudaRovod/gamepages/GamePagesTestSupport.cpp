@@ -34,6 +34,7 @@ void GamePagesTest::SetUp()
     // Pictures by name come from the cache: one picture per name, so rows can be compared.
     VRImageCache::initializeCache();
     VudaRovod::setClientApplicationId(std::string("77"));
+    VudaRovod::sharedInstance()->mDisplayName = "Ravelmoor";
     Ref<VRGameProfilePageInfo> game = VRGameProfilePageInfo::defaultInfo();
     game->setResourceId("77");
     game->m_sName = "Ravelmoor";

@@ -95,6 +95,12 @@ WALK = [
      "taps": [(70, 33, 160)],
      "stops": [(60, "AnnouncementBrowser", 'screen VRAnnouncementBrowserController "Announcements"'),
                (120, "AnnouncementDetail", 'screen VRAnnouncementDetailController "Newest"')]},
+    # The running game's fan club, then its first row: the favourite page, after its star made the
+    # game a favourite (the review area and its Submit button show).
+    {"name": "fan-club", "via": "tool", "open": ["FanClub"], "game": True,
+     "taps": [(70, 25, 160), (130, 86, 160)],
+     "stops": [(60, "FanClub", 'screen VRFanClubController ""'),
+               (170, "FavoriteThisGame", 'screen VRFavoriteThisGameController ""')]},
 ]
 
 
