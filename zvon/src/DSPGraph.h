@@ -103,7 +103,10 @@ public:
 
     // The clock the units' exclusive times are read from (borrowed): the machine's unless set.
     void setClock(const platform::Clock* clock) { m_pClock = clock ? clock : &platform::SystemClock::instance(); }
-    unsigned int readClockMicros() const { return unsigned(m_pClock->monotonicMicros()); }
+    unsigned int readClockMicros() const { return m_bTimed ? unsigned(m_pClock->monotonicMicros()) : 0u; }
+    // A graph whose units' exclusive times nobody reads (a song's private graph, which no
+    // profile shows) leaves the clock alone: every time reads 0.
+    void setTimed(bool timed) { m_bTimed = timed; }
     // The latest exclusive-time reading, shared by a unit and the input it pulls (reading the
     // clock is a good part of a voice's cost): the unit's reading just before the pull is the
     // input's start, and the input's reading as it finishes is the end of the pull. unit is the
@@ -148,6 +151,7 @@ private:
     SpeakerLevelsPool m_oSpeakerLevelsPool;
     bool m_bInitialised = false;
     const platform::Clock* m_pClock = &platform::SystemClock::instance(); // borrowed
+    bool m_bTimed = true;
     ClockNote m_oClockNote;               // written and read by the mixing thread only
 };
 

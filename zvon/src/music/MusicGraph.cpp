@@ -29,6 +29,7 @@ ZVON_RESULT MusicGraph::create(SystemI* system, const char* unitName, int output
     if (r != ZVON_OK) {
         return r;
     }
+    m_pGraph->setTimed(false);
     ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(unitName, ZVON_SOUND_FORMAT_PCMFLOAT);
     description.channels = 2;
     description.category = ZVON_DSP_CATEGORY_SOUNDCARD;
