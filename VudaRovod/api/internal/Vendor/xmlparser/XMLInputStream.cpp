@@ -13,6 +13,48 @@ bool isPlainAscii(uint8_t c)
     return c < 0x80 && (c >= 0x20 || c == '\t' || c == '\n');
 }
 
+// The end of the run of plain bytes from `from`: eight bytes at a time while none of them is a
+// control or non-ASCII (tab and LF, plain too, are checked byte by byte).
+size_t plainRun(const uint8_t* in, size_t from, size_t size)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kSpace = 0x2020202020202020ull;
+    size_t run = from;
+    for (;;) {
+        for (uint64_t v; run + 8 <= size; run += 8) {
+            std::memcpy(&v, in + run, sizeof v);
+            // No high bit and nothing below 0x20: the subtraction borrows only from a byte
+            // below 0x20.
+            if ((v | (v - kSpace)) & kHigh)
+                break;
+        }
+        const size_t stop = run + 8 < size ? run + 8 : size;
+        while (run < stop && isPlainAscii(in[run]))
+            ++run;
+        if (run < stop || run >= size)
+            return run;
+    }
+}
+
+// The LFs among `length` bytes, eight bytes at a time: a byte of v ^ LFs is zero exactly where v
+// holds an LF, and ((x & 0x7F..) + 0x7F..) | x sets the high bit of every nonzero byte of x.
+int countLineFeeds(const char* p, size_t length)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+    int count = 0;
+    size_t i = 0;
+    for (uint64_t v; i + 8 <= length; i += 8) {
+        std::memcpy(&v, p + i, sizeof v);
+        const uint64_t x = v ^ kLineFeeds;
+        const uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+        count += 8 - __builtin_popcountll(nonzero);
+    }
+    for (; i < length; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
 } // namespace
 
 void XMLInputStream::reset(XML_INPUT_FUNCTION input, void* inputData)
@@ -28,6 +70,7 @@ void XMLInputStream::reset(XML_INPUT_FUNCTION input, void* inputData)
     m_bLastWasCR = false;
     m_buf.clear();
     m_nPos = 0;
+    m_nCounted = 0;
     m_nLine = 0;
     m_nLineStart = 0;
     m_nColumnBase = 0;
@@ -89,19 +132,26 @@ bool XMLInputStream::lookingAt(const char* text, size_t length)
 
 void XMLInputStream::consume(size_t count)
 {
-    const char* begin = m_buf.data() + m_nPos;
-    const char* end = begin + count;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));) {
-        ++p;
-        ++m_nLine;
-        m_nLineStart = static_cast<size_t>(p - m_buf.data());
+    m_nPos += count;
+}
+
+void XMLInputStream::countLines() const
+{
+    const char* begin = m_buf.data() + m_nCounted;
+    const size_t length = m_nPos - m_nCounted;
+    const int lines = countLineFeeds(begin, length);
+    if (lines > 0) {
+        m_nLine += lines;
+        const auto* last = static_cast<const char*>(memrchr(begin, '\n', length));
+        m_nLineStart = static_cast<size_t>(last + 1 - m_buf.data());
         m_nColumnBase = 0;
     }
-    m_nPos += count;
+    m_nCounted = m_nPos;
 }
 
 int XMLInputStream::column() const
 {
+    countLines();
     int column = m_nColumnBase;
     for (size_t i = m_nLineStart; i < m_nPos && i < m_buf.size(); ++i)
         if ((static_cast<uint8_t>(m_buf[i]) & 0xC0) != 0x80)
@@ -116,6 +166,7 @@ void XMLInputStream::compact()
     m_nColumnBase = column() - 1;
     m_buf.erase(0, m_nPos);
     m_nPos = 0;
+    m_nCounted = 0;
     m_nLineStart = 0;
 }
 
@@ -156,9 +207,7 @@ void XMLInputStream::decodeRaw()
 
     while (i < size) {
         // Copy the run of bytes that need no attention in one go.
-        size_t run = i;
-        while (run < size && isPlainAscii(in[run]))
-            ++run;
+        const size_t run = plainRun(in, i, size);
         if (run > i) {
             if (m_bLastWasCR && in[i] == '\n')
                 ++i; // the LF of a CR LF pair

@@ -52,7 +52,11 @@ public:
     int streamError() const { return m_nStreamError; }
     bool atEnd() { return peek() < 0; }
 
-    int line() const { return m_nLine + 1; }
+    int line() const
+    {
+        countLines();
+        return m_nLine + 1;
+    }
     int column() const;
     bool hasInput() const { return m_bStarted; }
 
@@ -62,6 +66,9 @@ private:
     // Converts m_raw into m_buf as far as it forms whole characters.
     void decodeRaw();
     void compact();
+    // Brings the line count up to the read position (lines are counted only when asked for, or
+    // before consumed bytes are dropped).
+    void countLines() const;
 
     XML_INPUT_FUNCTION m_pInput = nullptr; // borrowed
     void* m_pInputData = nullptr;          // borrowed
@@ -77,7 +84,9 @@ private:
 
     std::string m_buf;       // converted UTF-8
     size_t m_nPos = 0;       // read position in m_buf
-    int m_nLine = 0;         // line of the read position, from 0
-    size_t m_nLineStart = 0; // index in m_buf where the current line starts (0 after compaction)
-    int m_nColumnBase = 0;   // characters of the current line dropped by compaction
+    // Line tracking, brought up to m_nPos by countLines():
+    mutable size_t m_nCounted = 0;   // index in m_buf up to which lines are counted
+    mutable int m_nLine = 0;         // line at m_nCounted, from 0
+    mutable size_t m_nLineStart = 0; // index in m_buf where that line starts (0 after compaction)
+    mutable int m_nColumnBase = 0;   // characters of that line dropped by compaction
 };
