@@ -182,6 +182,21 @@ bool XMLParserState::parseReference(std::string& out)
     return true;
 }
 
+namespace {
+
+// As strchr(terminators, c) != nullptr: c is one of the few terminators (or 0).
+bool isTerminator(const char* terminators, int c)
+{
+    for (const char* t = terminators;; ++t) {
+        if (*t == c)
+            return true;
+        if (*t == '\0')
+            return false;
+    }
+}
+
+} // namespace
+
 XMLParserState::NameEnd XMLParserState::readName(std::string& out, const char* terminators)
 {
     bool first = true;
@@ -204,7 +219,7 @@ XMLParserState::NameEnd XMLParserState::readName(std::string& out, const char* t
                     const int c = data[i];
                     if (isWhitespace(c))
                         return NameEnd::Whitespace;
-                    if (std::strchr(terminators, c))
+                    if (isTerminator(terminators, c))
                         return NameEnd::Terminator;
                     error(XMLERR_INVALIDNAME);
                     return NameEnd::Invalid;
@@ -217,7 +232,7 @@ XMLParserState::NameEnd XMLParserState::readName(std::string& out, const char* t
             return NameEnd::Input;
         if (isWhitespace(c))
             return NameEnd::Whitespace;
-        if (std::strchr(terminators, c))
+        if (isTerminator(terminators, c))
             return NameEnd::Terminator;
         uint32_t code;
         int length;

@@ -37,18 +37,20 @@ size_t plainRun(const uint8_t* in, size_t from, size_t size)
 }
 
 // The LFs among `length` bytes, eight bytes at a time: a byte of v ^ LFs is zero exactly where v
-// holds an LF, and ((x & 0x7F..) + 0x7F..) | x sets the high bit of every nonzero byte of x.
+// holds an LF, ((x & 0x7F..) + 0x7F..) | x sets the high bit of every nonzero byte of x, and the
+// bytes' flags (0 or 1 each) add up in the top byte of a multiplication by 0x01..
 int countLineFeeds(const char* p, size_t length)
 {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
     int count = 0;
     size_t i = 0;
     for (uint64_t v; i + 8 <= length; i += 8) {
         std::memcpy(&v, p + i, sizeof v);
         const uint64_t x = v ^ kLineFeeds;
-        const uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
-        count += 8 - __builtin_popcountll(nonzero);
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+        count += int(((zero >> 7) * kOnes) >> 56);
     }
     for (; i < length; ++i)
         count += p[i] == '\n';
