@@ -36,6 +36,17 @@ FORUM_TOPICS = "".join("<topic><id>%s</id><name>%s</name><parent_id></parent_id>
                        "</topic>" % topic for topic in (("1", "General", "4"), ("2", "Strategy", "9"),
                                                          ("3", "Bug Reports", "2"), ("", "Chat Rooms", "0")))
 FORUM_TOPICS = "<resources>%s</resources>" % FORUM_TOPICS
+# The game's invitation and two invitations received.
+INVITE_DEFINITION = (
+    "<resources><invite_definition><id>primary</id><client_application_name>Ravelmoor</client_application_name>"
+    "<client_application_id>77</client_application_id><sender_incentive_text>Invite your friends and earn a golden"
+    " tower</sender_incentive_text><suggested_sender_message>Join me in Ravelmoor!</suggested_sender_message>"
+    "</invite_definition></resources>")
+INVITATIONS = "<resources>%s</resources>" % "".join(
+    "<invite><id>%s</id><sender><id>%s</id><name>%s</name></sender><client_application_name>%s</client_application_name>"
+    "<user_message>%s</user_message><state>%s</state></invite>" % invite
+    for invite in (("i1", "101", "Ann", "Skerry", "The islands await!", "unviewed"),
+                   ("i2", "102", "Bo", "Ravelmoor", "Hold the bridge with me", "viewed")))
 # The newest announcement's discussion: its first post (the announcement's text) and one reply.
 ANNOUNCEMENT_POSTS = (
     "<resources><pagination_header><current_offset>0</current_offset><current_page>1</current_page><total_pages>1"
@@ -101,6 +112,18 @@ WALK = [
      "taps": [(70, 25, 160), (130, 86, 160)],
      "stops": [(60, "FanClub", 'screen VRFanClubController ""'),
                (170, "FavoriteThisGame", 'screen VRFavoriteThisGameController ""')]},
+    # Inviting from the fan club's second row: the invitable friends under the invitation's
+    # header, the first one chosen and "Invite"; the message to them and "Send"; "Invitation Sent".
+    {"name": "invite", "via": "tool", "open": ["FanClub"], "game": True,
+     "routes": [("GET", "/invite_definitions/primary", 200, INVITE_DEFINITION)],
+     "taps": [(70, 75, 160), (130, 200, 160), (160, 22, 22), (200, 22, 22)],
+     "stops": [(125, "SelectFriendsToInvite", 'screen VRSelectFriendsToInviteController "Invite Friends"'),
+               (195, "InviteFriends", 'screen VRInviteFriendsController "Compose Invite"'),
+               (240, "InviteComplete", 'screen VRInviteCompleteController "Sending Invite"')]},
+    # The invitations Aster received: a new one (marked) and one seen before.
+    {"name": "invitations", "via": "tool", "open": ["Invitations"],
+     "routes": [("GET", "/invites.xml", 200, INVITATIONS)],
+     "stops": [(60, "Invitations", 'screen VRInvitationsController "Invitations"')]},
 ]
 
 
@@ -121,8 +144,9 @@ class Service:
                                 "access_token": "tok-42", "access_token_secret": "sec-42"},
                      "user": {"id": "42", "name": "Aster"}}
         if game:
-            # The bootstrap names the running game, 77.
-            bootstrap["game_profile_page_info"] = {"id": "77", "name": "Ravelmoor"}
+            # The bootstrap names the running game, 77, which sells something (its fan club offers
+            # invitations).
+            bootstrap["game_profile_page_info"] = {"id": "77", "name": "Ravelmoor", "has_ipurchase": "1"}
         self.fixture.control("bootstrap", bootstrap)
         self.fixture.control("social", WORLD)
         for method, path, status, body in routes:

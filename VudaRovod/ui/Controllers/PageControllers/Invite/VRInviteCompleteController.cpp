@@ -1,0 +1,61 @@
+// The invitation sent page.
+#include "PageControllers/Invite/VRInviteCompleteController.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "ImageManagement/VRImageLoader.h"
+
+#include "objects/ClassRegistry.h"
+#include "ui/Button.h"
+#include "ui/Control.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRInviteCompleteController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRInviteCompleteController>("VRInviteCompleteController",
+                                                                       VRShowMessageAndReturnController::staticClass());
+        cls->action<&VRInviteCompleteController::setInviteIcon>("setInviteIcon:");
+        cls->action<&VRInviteCompleteController::setInviteIconFrame>("setInviteIconFrame:");
+        cls->action<&VRInviteCompleteController::awakeFromNib>("awakeFromNib");
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRInviteCompleteController::awakeFromNib()
+{
+    if (mInviteIconFrame && mInviteIconFrame->image() != nullptr)
+        mInviteIconFrame->setImage(mInviteIconFrame->image()->stretchable(21, 19));
+    if (mInviteIcon) {
+        mInviteIcon->setUnframed(true);
+        mInviteIcon->setDefaultImage(VRImageLoader::loadImage("VRDefaultInviteIcon.png").get());
+        mInviteIcon->setShouldScaleImageToFillRect(false);
+    }
+}
+
+Ref<VRInviteCompleteController> VRInviteCompleteController::completeWithIcon(const std::string& iconUrl, const std::string& message,
+                                                                             const std::string& title, VRInvocation* onContinue)
+{
+    Ref<ViewController> loaded = VRControllerLoader::load("InviteComplete", nullptr);
+    Ref<VRInviteCompleteController> page(dynamic_cast<VRInviteCompleteController*>(loaded.get()));
+    if (!page)
+        return nullptr;
+    page->view();
+    if (page->inviteIcon() != nullptr && !iconUrl.empty())
+        page->inviteIcon()->setImageUrl(iconUrl);
+    if (page->messageLabel() != nullptr)
+        page->messageLabel()->setText(message);
+    if (page->messageTitleLabel() != nullptr)
+        page->messageTitleLabel()->setText(title);
+    page->setTitle("Sending Invite");
+    if (page->continueButton() != nullptr)
+        page->continueButton()->setTitle("OK", StateNormal);
+    page->setContinueInvocation(onContinue);
+    return page;
+}
+
+namespace {
+const bool s_bRegistered = (VRInviteCompleteController::staticClass(), true);
+} // namespace

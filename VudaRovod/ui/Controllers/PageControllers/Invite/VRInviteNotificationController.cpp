@@ -1,0 +1,83 @@
+// The invitation notice.
+#include "PageControllers/Invite/VRInviteNotificationController.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "VudaRovod.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+std::string textOf(Object* value)
+{
+    const auto* text = dynamic_cast<const String*>(value);
+    return text != nullptr ? text->value() : std::string();
+}
+
+} // namespace
+
+const ClassInfo& VRInviteNotificationController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRInviteNotificationController>("VRInviteNotificationController", ViewController::staticClass());
+        cls->action<&VRInviteNotificationController::setHeaderText>("setHeaderText:");
+        cls->action<&VRInviteNotificationController::setNotificationText>("setNotificationText:");
+        cls->action<&VRInviteNotificationController::setUserIcon>("setUserIcon:");
+        cls->action<&VRInviteNotificationController::setBgImage>("setBgImage:");
+        cls->action<&VRInviteNotificationController::dismiss>("dismiss");
+        // A page from an interface file has its view already: the file's end stands for its load.
+        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
+            auto& page = static_cast<VRInviteNotificationController&>(self);
+            if (page.isViewLoaded())
+                page.viewDidLoad();
+            return Ref<Object>();
+        });
+        cls->addClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
+                            [](const ClassInfo&, Object* text, Object* user) {
+                                // Two arguments reach a class action by name: the header text is the notice's own.
+                                return Ref<Object>(showInviteNotification(textOf(text), dynamic_cast<VRUser*>(user), ""));
+                            });
+        return cls;
+    }();
+    return s_class;
+}
+
+Ref<VRInviteNotificationController> VRInviteNotificationController::showInviteNotification(const std::string& text, VRUser* user,
+                                                                                           const std::string& headerText)
+{
+    Ref<ViewController> loaded = VRControllerLoader::load("InviteNotification", nullptr);
+    Ref<VRInviteNotificationController> page(dynamic_cast<VRInviteNotificationController*>(loaded.get()));
+    if (!page)
+        return nullptr;
+    page->view();
+    if (page->mHeaderText)
+        page->mHeaderText->setText(headerText);
+    if (page->mNotificationText)
+        page->mNotificationText->setText(text);
+    if (page->mUserIcon)
+        page->mUserIcon->useProfilePictureFromUser(user);
+    VudaRovod::presentModalOverlay(page.get());
+    return page;
+}
+
+void VRInviteNotificationController::dismiss()
+{
+    VudaRovod::dismissDashboard();
+}
+
+void VRInviteNotificationController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    if (!mBgImage || mBgImage->image() == nullptr)
+        return;
+    Image* ground = mBgImage->image();
+    mBgImage->setImage(ground->stretchable(ground->width() / 2, ground->height() / 2));
+}
+
+namespace {
+const bool s_bRegistered = (VRInviteNotificationController::staticClass(), true);
+} // namespace

@@ -1,0 +1,356 @@
+// The invitation pages against the stand-in service: choosing friends (the header from the
+// definition, the check boxes, "Invite" refused with none chosen), the message (the suggested
+// one kept until the player writes their own), sending to one friend and to several (the typed
+// message and the receivers in the request, "Invitation Sent" or "Invitations Sent", OK leaving
+// the flow), a refused or impossible send, and the received invitations: their rows, the unread
+// count, Edit, and an ignore the service refuses reported.
+#include "GamePagesTestSupport.h"
+
+#include "PageControllers/Invite/VRInvitationsController.h"
+#include "PageControllers/Invite/VRInviteCompleteController.h"
+#include "PageControllers/Invite/VRInviteFriendsController.h"
+#include "PageControllers/Invite/VRInviteNotificationController.h"
+#include "PageControllers/Invite/VRSelectFriendsToInviteController.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "Session/VRByName.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+#include "ui/NavigationItem.h"
+#include "ui/TableView.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+using vrtest::xmlUser;
+
+// The check-box user row, standing in while the dashboard has none of its own: it keeps the
+// check and the user it shows.
+class StandInSelectableUserCell : public VRTableCellHelper {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void setChecked(Object* value)
+    {
+        const auto* number = dynamic_cast<const Number*>(value);
+        m_bChecked = number != nullptr && number->boolValue();
+    }
+    Ref<Number> checked() { return Number::fromBool(m_bChecked); }
+    bool hasConstantHeight() const override { return true; }
+    bool m_bChecked = false;
+};
+
+const ClassInfo& StandInSelectableUserCell::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<StandInSelectableUserCell>("VRSelectableUserCell", VRTableCellHelper::staticClass());
+        cls->action<&StandInSelectableUserCell::setChecked>("setChecked:");
+        cls->action<&StandInSelectableUserCell::checked>("checked");
+        return cls;
+    }();
+    return s_class;
+}
+
+// A root page the invitation flow starts from.
+class StartPage : public ViewController {
+public:
+    StartPage() { setTitle("Start"); }
+};
+
+const std::string kDefinition =
+    "<invite_definition><id>primary</id><client_application_name>Ravelmoor</client_application_name>"
+    "<client_application_id>77</client_application_id><sender_incentive_text>Invite 3 friends for a bonus tower</sender_incentive_text>"
+    "<suggested_sender_message>Join me in Ravelmoor</suggested_sender_message></invite_definition>";
+
+std::string invite(const std::string& id, const std::string& state, const std::string& message)
+{
+    return "<invite><id>" + id + "</id><sender><id>77</id><name>Bryn</name></sender>"
+           "<client_application_name>Skerry</client_application_name><user_message>" + message + "</user_message><state>" + state +
+           "</state></invite>";
+}
+
+class InvitePagesTest : public vrtest::GamePagesTest {
+protected:
+    void SetUp() override
+    {
+        vrtest::GamePagesTest::SetUp();
+        if (ClassRegistry::instance().find("VRSelectableUserCell") == nullptr)
+            StandInSelectableUserCell::staticClass();
+        answer("GET", "/invite_definitions/primary", kDefinition);
+        answer("GET", "/invites/new/invitable_friends", xmlUser("77", "Bryn") + xmlUser("78", "Cid"));
+    }
+    // The selection page over a start page, loaded.
+    VRSelectFriendsToInviteController* openSelection()
+    {
+        show(m_pStart.get());
+        Ref<VRSelectFriendsToInviteController> page = VRSelectFriendsToInviteController::inviteController();
+        EXPECT_TRUE(page);
+        show(page.get());
+        runUntil([&] { return page->hasSections() && !page->anyDownloadOutstanding(); });
+        return page.get();
+    }
+    bool checkedAt(VRSelectFriendsToInviteController& page, int row)
+    {
+        TableViewCell* cell = cells(page).at(static_cast<size_t>(row));
+        const Ref<Object> value = cell != nullptr ? cell->perform("checked") : nullptr;
+        const auto* number = dynamic_cast<const Number*>(value.get());
+        return number != nullptr && number->boolValue();
+    }
+    // Chooses the rows, presses "Invite", and answers the compose page.
+    VRInviteFriendsController* compose(VRSelectFriendsToInviteController& page, const std::vector<int>& rows)
+    {
+        for (int row : rows)
+            page.didSelectRow(*page.tableView(), {0, row});
+        page.navigationItem().rightBarButtonItem()->activate();
+        settle();
+        auto* composing = topAs<VRInviteFriendsController>();
+        EXPECT_NE(composing, nullptr);
+        if (composing != nullptr)
+            runUntil([&] { return composing->hasSections(); });
+        return composing;
+    }
+
+    Ref<StartPage> m_pStart = makeRef<StartPage>();
+};
+
+TEST_F(InvitePagesTest, TheSelectionPageShowsTheDefinitionAndTheFriendsAndRefusesToGoOnWithNoneChosen)
+{
+    VRSelectFriendsToInviteController* page = openSelection();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), "Invite Friends");
+    EXPECT_EQ(requestLines(), (std::vector<std::string>{"GET /invite_definitions/primary", "GET /users.xml",
+                                                        "GET /invites/new/invitable_friends"}));
+    EXPECT_EQ(params(requests("GET", "/invites/new/invitable_friends")[0])["page"], "1");
+    ASSERT_NE(page->header(), nullptr);
+    EXPECT_EQ(page->header()->enticeLabel()->text(), "Invite 3 friends for a bonus tower");
+    ASSERT_EQ(page->sections()->size(), 1u);
+    EXPECT_EQ(page->sections()->front()->title(), "Friends To Invite");
+    EXPECT_EQ(cells(*page).size(), 2u);
+    EXPECT_FALSE(checkedAt(*page, 0));
+
+    // Nothing chosen: the alert, and nothing pushed.
+    BarButtonItem* invite = page->navigationItem().rightBarButtonItem();
+    ASSERT_NE(invite, nullptr);
+    EXPECT_EQ(invite->title(), "Invite");
+    invite->activate();
+    settle();
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), "No Friends Selected");
+    EXPECT_EQ(shownAlert()->message(), "You must select at least one friend to invite.");
+    EXPECT_EQ(shownAlert()->buttonTitleAtIndex(0), "OK");
+    EXPECT_EQ(top(), page);
+    dismissAlerts();
+
+    // A tap checks a row, a second unchecks it.
+    page->didSelectRow(*page->tableView(), {0, 1});
+    EXPECT_TRUE(checkedAt(*page, 1));
+    ASSERT_EQ(page->selectedUsers().size(), 1u);
+    EXPECT_EQ(page->selectedUsers()[0]->resourceId(), "78");
+    page->didSelectRow(*page->tableView(), {0, 1});
+    EXPECT_FALSE(checkedAt(*page, 1));
+    EXPECT_TRUE(page->selectedUsers().empty());
+}
+
+TEST_F(InvitePagesTest, InvitingOneOrSeveralFriendsSendsTheTypedMessageAndEndsWhereTheFlowBegan)
+{
+    struct Case {
+        std::vector<int> rows;
+        std::vector<std::string> receivers;
+        const char* title;
+        const char* message;
+    };
+    for (const Case& c : {Case{{0}, {"77"}, "Invitation Sent", "Your invitation was sent!"},
+                          Case{{1, 0}, {"78", "77"}, "Invitations Sent", "Your invitations were sent!"}}) {
+        SCOPED_TRACE(c.title);
+        m_pFrame->popToRootViewControllerAnimated(false);
+        m_server.reset();
+        m_server.addConsumer("ck", "cs");
+        m_server.addToken("tk", "ts");
+        answer("GET", "/invite_definitions/primary", kDefinition);
+        answer("GET", "/invites/new/invitable_friends", xmlUser("77", "Bryn") + xmlUser("78", "Cid"));
+        VRSelectFriendsToInviteController* page = openSelection();
+        ASSERT_NE(page, nullptr);
+        VRInviteFriendsController* composing = compose(*page, c.rows);
+        ASSERT_NE(composing, nullptr);
+        EXPECT_EQ(composing->title(), "Compose Invite");
+        EXPECT_EQ(composing->sections()->front()->title(), "Selected Friends");
+        EXPECT_EQ(cells(*composing).size(), c.rows.size());
+        VRInviteFriendsHeaderController* header = composing->header();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->titleLabel()->text(), "Invite Friends to play Ravelmoor");
+        EXPECT_EQ(header->inviteText()->text(), "Join me in Ravelmoor");
+        EXPECT_TRUE(header->inviteTextHasDefaultText());
+
+        // The player's own words.
+        header->textViewDidBeginEditing(*header->inviteText());
+        EXPECT_EQ(header->inviteText()->text(), "");
+        header->inviteText()->setText("Bring your archers & come!");
+        header->textViewDidEndEditing(*header->inviteText());
+        EXPECT_FALSE(header->inviteTextHasDefaultText());
+
+        BarButtonItem* send = composing->navigationItem().rightBarButtonItem();
+        ASSERT_NE(send, nullptr);
+        EXPECT_EQ(send->title(), "Send");
+        send->activate();
+        runUntil([&] { return topAs<VRInviteCompleteController>() != nullptr; });
+        auto* complete = topAs<VRInviteCompleteController>();
+        ASSERT_NE(complete, nullptr);
+        EXPECT_EQ(complete->title(), "Sending Invite");
+        EXPECT_EQ(complete->messageTitleLabel()->text(), c.title);
+        EXPECT_EQ(complete->messageLabel()->text(), c.message);
+        EXPECT_EQ(complete->continueButton()->titleForState(StateNormal), "OK");
+
+        const std::vector<vrtest::ServiceFixture::Request> sent = requests("POST", "/invites.xml");
+        ASSERT_EQ(sent.size(), 1u);
+        std::vector<std::pair<std::string, std::string>> expected = {{"key", "primary"},
+                                                                     {"invite[sender_message]", "Bring your archers & come!"}};
+        for (const std::string& receiver : c.receivers)
+            expected.emplace_back("invite[receivers][]", receiver);
+        EXPECT_EQ(sentParams(sent[0]), expected);
+
+        // OK leaves the flow: back to the page it began from.
+        complete->clickedContinue();
+        settle();
+        EXPECT_EQ(top(), m_pStart.get());
+    }
+}
+
+TEST_F(InvitePagesTest, TheSuggestedMessageComesBackWhenClearedAndASendThatFailsCanBeTriedAgain)
+{
+    VRSelectFriendsToInviteController* page = openSelection();
+    ASSERT_NE(page, nullptr);
+    VRInviteFriendsController* composing = compose(*page, {0});
+    ASSERT_NE(composing, nullptr);
+    VRInviteFriendsHeaderController* header = composing->header();
+    ASSERT_NE(header, nullptr);
+    for (const char* text : {"", "Join me in Ravelmoor"}) {
+        header->textViewDidBeginEditing(*header->inviteText());
+        header->inviteText()->setText(text);
+        header->textViewDidEndEditing(*header->inviteText());
+        EXPECT_EQ(header->inviteText()->text(), "Join me in Ravelmoor");
+        EXPECT_TRUE(header->inviteTextHasDefaultText());
+    }
+
+    // Refused: the alert, "Send" again, still on the page.
+    answer("POST", "/invites.xml", "", 500);
+    composing->navigationItem().rightBarButtonItem()->activate();
+    EXPECT_FALSE(composing->navigationItem().rightBarButtonItem()->isEnabled());
+    runUntil([&] { return shownAlert() != nullptr; });
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), "An error occurred");
+    EXPECT_EQ(shownAlert()->message(), "Your invite was not submitted. Please try again.");
+    EXPECT_TRUE(composing->navigationItem().rightBarButtonItem()->isEnabled());
+    EXPECT_EQ(top(), composing);
+    dismissAlerts();
+
+    // Without the service: nothing is sent.
+    setReachable(false);
+    composing->navigationItem().rightBarButtonItem()->activate();
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), "No internet connection");
+    EXPECT_EQ(shownAlert()->message(), "You must have an internet connection to invite friends.");
+    runUntilQuiet();
+    EXPECT_EQ(requests("POST", "/invites.xml").size(), 1u);
+}
+
+TEST_F(InvitePagesTest, ANamedDefinitionIsAskedForByTheInviteServicesOpener)
+{
+    Ref<Object> opened =
+        VRByName::classAction("VRSelectFriendsToInviteController", "inviteControllerWithInviteIdentifier:", String::make("towers").get());
+    auto* page = dynamic_cast<VRSelectFriendsToInviteController*>(opened.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->inviteIdentifier(), std::optional<std::string>("towers"));
+    EXPECT_TRUE(page->respondsTo(Selector::named("openAsModal")));
+    show(page);
+    runUntilQuiet();
+    EXPECT_EQ(requests("GET", "/invite_definitions/towers.xml").size(), 1u);
+    EXPECT_TRUE(requests("GET", "/invite_definitions/primary").empty());
+}
+
+TEST_F(InvitePagesTest, ReceivedInvitationsShowTheirRowsLowerTheUnreadCountAndReportARefusedIgnore)
+{
+    answer("GET", "/invites.xml", invite("i1", "unviewed", "Come play") + invite("i2", "viewed", "Still waiting") +
+                                      invite("i3", "unviewed", "Hurry"));
+    struct Count {
+        uint32_t before, after;
+    };
+    for (const Count& count : {Count{5, 3}, Count{1, 0}}) {
+        VudaRovod::setUnreadInviteCount(count.before);
+        m_pFrame->popToRootViewControllerAnimated(false);
+        Ref<ViewController> loaded = VRControllerLoader::load("Invitations", nullptr);
+        auto* page = dynamic_cast<VRInvitationsController*>(loaded.get());
+        ASSERT_NE(page, nullptr);
+        show(page);
+        runUntil([&] { return page->hasSections(); });
+        EXPECT_EQ(VudaRovod::unreadInviteCount(), count.after) << count.before;
+    }
+    auto* page = topAs<VRInvitationsController>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), "Invitations");
+    const std::vector<vrtest::ServiceFixture::Request> asked = requests("GET", "/invites.xml");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(params(asked[0])["page"], "1");
+
+    struct Row {
+        std::string game, by, message;
+        bool fresh;
+    };
+    const std::vector<Row> expected = {{"Skerry", "Invited by Bryn", "Come play", true},
+                                       {"Skerry", "Invited by Bryn", "Still waiting", false},
+                                       {"Skerry", "Invited by Bryn", "Hurry", true}};
+    const std::vector<TableViewCell*> rows = cells(*page);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* cell = dynamic_cast<VRInviteCell*>(rows[i]);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->gameTitle()->text(), expected[i].game);
+        EXPECT_EQ(cell->invitedBy()->text(), expected[i].by);
+        EXPECT_EQ(cell->userMessage()->text(), expected[i].message);
+        EXPECT_EQ(!cell->freshnessIndicator()->isHidden(), expected[i].fresh);
+    }
+
+    // Edit and Done.
+    BarButtonItem* edit = page->navigationItem().rightBarButtonItem();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->systemItem(), BarButtonSystemItem::Edit);
+    edit->activate();
+    EXPECT_TRUE(page->tableView()->isEditing());
+    EXPECT_EQ(page->navigationItem().rightBarButtonItem()->systemItem(), BarButtonSystemItem::Done);
+
+    // A removal ignores the invitation; the service refusing it is reported.
+    answer("PUT", "/invites/i2/ignore", "", 500);
+    page->commitEditingStyle(*page->tableView(), TableViewCellEditingStyle::Delete, {0, 1});
+    runUntil([&] { return shownAlert() != nullptr; });
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), VRInvitationsController::kIgnoreFailedTitle);
+    EXPECT_EQ(shownAlert()->message(), VRInvitationsController::kIgnoreFailedMessage);
+    dismissAlerts();
+    page->commitEditingStyle(*page->tableView(), TableViewCellEditingStyle::Delete, {0, 0});
+    runUntilQuiet();
+    EXPECT_EQ(requests("PUT", "/invites/i1/ignore").size(), 1u);
+    EXPECT_EQ(requests("PUT", "/invites/i2/ignore").size(), 1u);
+    EXPECT_EQ(shownAlert(), nullptr);
+
+    // An invitation ignored from its web page reloads the list when it shows again.
+    EXPECT_FALSE(page->reloadOnWillAppear());
+    page->notifyInviteIgnored(String::make("i3").get());
+    EXPECT_TRUE(page->reloadOnWillAppear());
+}
+
+TEST_F(InvitePagesTest, TheInvitationNoticeShowsItsTextsOnAGroundStretchedAroundItsCentre)
+{
+    Ref<ViewController> loaded = VRControllerLoader::load("InviteNotification", nullptr);
+    auto* notice = dynamic_cast<VRInviteNotificationController*>(loaded.get());
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(notice->bgImage(), nullptr);
+    ASSERT_NE(notice->bgImage()->image(), nullptr);
+    const Image& ground = *notice->bgImage()->image();
+    EXPECT_EQ(ground.leftCapWidth(), ground.width() / 2);
+    EXPECT_EQ(ground.topCapHeight(), ground.height() / 2);
+    ASSERT_NE(notice->headerText(), nullptr);
+    ASSERT_NE(notice->notificationText(), nullptr);
+    ASSERT_NE(notice->userIcon(), nullptr);
+}
+
+} // namespace
