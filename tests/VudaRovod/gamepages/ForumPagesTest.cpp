@@ -120,6 +120,19 @@ TEST_F(ForumPagesTest, TheTopicListShowsEachTopicWithItsIconAndTheChatRowWithThe
     const std::vector<vrtest::ServiceFixture::Request> asked = requests("GET", "/topics/2/discussions.xml");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(params(asked[0])["page"], "1");
+
+    // The row without an id opens the global chat rooms (the chat room page's stand-in).
+    m_pFrame->popToRootViewControllerAnimated(false);
+    settle();
+    vrtest::dashboardCalls().clear();
+    page->didSelectRow(*page->tableView(), {0, 2});
+    settle();
+    EXPECT_EQ(vrtest::dashboardCallsStartingWith("SelectChatRoomDefinition"),
+              (std::vector<std::string>{"SelectChatRoomDefinition setIncludeGlobalRooms: 1",
+                                        "SelectChatRoomDefinition setIncludeApplicationRooms: 0",
+                                        "SelectChatRoomDefinition setIncludeDeveloperRooms: 0"}));
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->classInfo().name(), "VRSelectChatRoomDefinitionController");
 }
 
 TEST_F(ForumPagesTest, TheThreadListShowsStickyLockedAndFollowedThreadsAndEmptyTopics)

@@ -13,6 +13,7 @@
 #include "PageControllers/Invite/VRSelectFriendsToInviteController.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
+#include "Invite/VRInviteService.h"
 #include "Session/VRByName.h"
 
 #include "objects/ClassRegistry.h"
@@ -266,6 +267,30 @@ TEST_F(InvitePagesTest, ANamedDefinitionIsAskedForByTheInviteServicesOpener)
     runUntilQuiet();
     EXPECT_EQ(requests("GET", "/invite_definitions/towers.xml").size(), 1u);
     EXPECT_TRUE(requests("GET", "/invite_definitions/primary").empty());
+}
+
+TEST_F(InvitePagesTest, TheInviteServiceOpensTheSelectionAsTheDashboardsModalPageWhoseCancelClosesIt)
+{
+    // The root controller's stand-in shows what the facade presents.
+    VRControllerLoader::setOverrideClassNamePrefix(std::string(vrtest::kStandInPrefix));
+    VRControllerLoader::setOverrideAssetFileSuffix(std::string(vrtest::kStandInSuffix));
+    VRInviteService::displaySendInviteModal("towers");
+    ASSERT_NE(root(), nullptr);
+    auto* frame = dynamic_cast<VRFramedNavigationController*>(root()->m_pContent.get());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->viewControllers().size(), 1u);
+    auto* page = dynamic_cast<VRSelectFriendsToInviteController*>(frame->viewControllers()[0].get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->inviteIdentifier(), std::optional<std::string>("towers"));
+    EXPECT_EQ(page->navigationItem().rightBarButtonItem()->title(), "Invite");
+    BarButtonItem* cancel = page->navigationItem().leftBarButtonItem();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->systemItem(), BarButtonSystemItem::Cancel);
+    endAnimation();
+    vrtest::dashboardCalls().clear();
+    cancel->activate();
+    EXPECT_EQ(vrtest::dashboardCallsStartingWith("Root hideController"), (std::vector<std::string>{"Root hideController"}));
+    endAnimation();
 }
 
 TEST_F(InvitePagesTest, ReceivedInvitationsShowTheirRowsLowerTheUnreadCountAndReportARefusedIgnore)
