@@ -53,6 +53,30 @@ const ClassInfo& StandInSelectableUserCell::staticClass()
     return s_class;
 }
 
+// The import invitation shown for an empty list, standing in while the dashboard has none of its
+// own: it keeps its owner.
+class StandInImportFriendsMessage : public ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    void setOwner(Object* owner) { m_pOwner = owner; }
+    void setMessageLabel(Label* label) { m_pMessage.reset(label); }
+    void onImportFriendsPressed() {}
+    Object* m_pOwner = nullptr;  // borrowed
+    Ref<Label> m_pMessage;
+};
+
+const ClassInfo& StandInImportFriendsMessage::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<StandInImportFriendsMessage>("VRFullScreenImportFriendsMessage", ViewController::staticClass());
+        cls->action<&StandInImportFriendsMessage::setOwner>("setOwner:");
+        cls->action<&StandInImportFriendsMessage::setMessageLabel>("setMessageLabel:");
+        cls->action<&StandInImportFriendsMessage::onImportFriendsPressed>("onImportFriendsPressed");
+        return cls;
+    }();
+    return s_class;
+}
+
 // A root page the invitation flow starts from.
 class StartPage : public ViewController {
 public:
@@ -78,6 +102,8 @@ protected:
         vrtest::GamePagesTest::SetUp();
         if (ClassRegistry::instance().find("VRSelectableUserCell") == nullptr)
             StandInSelectableUserCell::staticClass();
+        if (ClassRegistry::instance().find("VRFullScreenImportFriendsMessage") == nullptr)
+            StandInImportFriendsMessage::staticClass();
         answer("GET", "/invite_definitions/primary", kDefinition);
         answer("GET", "/invites/new/invitable_friends", xmlUser("77", "Bryn") + xmlUser("78", "Cid"));
     }
@@ -151,6 +177,35 @@ TEST_F(InvitePagesTest, TheSelectionPageShowsTheDefinitionAndTheFriendsAndRefuse
     page->didSelectRow(*page->tableView(), {0, 1});
     EXPECT_FALSE(checkedAt(*page, 1));
     EXPECT_TRUE(page->selectedUsers().empty());
+}
+
+TEST_F(InvitePagesTest, WithNoFriendsToInviteTheImportMessageShowsTellingFollowersTheyAllPlay)
+{
+    const std::string fileText =
+        "You have no friends to invite yet. Import them from Facebook or Twitter, or find them by their VudaRovod name.";
+    struct Case {
+        bool following;
+        std::string text;
+    };
+    for (const Case& c : {Case{false, fileText},
+                          Case{true, "All of your friends have Ravelmoor. You can make more friends by importing them from Facebook "
+                                     "or Twitter or find friends by their VudaRovod name."}}) {
+        SCOPED_TRACE(c.following);
+        answer("GET", "/invites/new/invitable_friends", "");
+        answer("GET", "/users.xml", c.following ? xmlUser("101", "Ann") : "");
+        m_pFrame->popToRootViewControllerAnimated(false);
+        show(m_pStart.get());
+        Ref<VRSelectFriendsToInviteController> page = VRSelectFriendsToInviteController::inviteController();
+        show(page.get());
+        runUntil([&] { return page->emptyTableController() != nullptr && !page->anyDownloadOutstanding(); });
+        EXPECT_EQ(page->followingAnyone(), c.following);
+        ViewController* empty = page->emptyTableController();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->classInfo().name(), "VRFullScreenImportFriendsMessage");
+        auto* message = dynamic_cast<Label*>(empty->view()->viewWithTag(VRSelectFriendsToInviteController::kImportMessageTag));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), c.text);
+    }
 }
 
 TEST_F(InvitePagesTest, InvitingOneOrSeveralFriendsSendsTheTypedMessageAndEndsWhereTheFlowBegan)

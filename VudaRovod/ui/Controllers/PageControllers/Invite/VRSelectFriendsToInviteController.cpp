@@ -310,8 +310,8 @@ Ref<ViewController> VRSelectFriendsToInviteController::getNoDataFoundViewControl
         return nullptr;
     page->perform("setOwner:", this);
     if (mFollowingAnyone) {
-        page->view();
-        if (auto* label = dynamic_cast<Label*>(page->perform("messageLabel").get()))
+        // The message is the label of tag 2 in the headered interface file.
+        if (auto* label = dynamic_cast<Label*>(page->view()->viewWithTag(kImportMessageTag)))
             label->setText("All of your friends have " + VudaRovod::applicationDisplayName().value_or("") +
                            ". You can make more friends by importing them from Facebook or Twitter or find friends by their "
                            "VudaRovod name.");

@@ -54,6 +54,7 @@ public:
     static constexpr int64_t kStallMicros = 5'000'000;  // a refresh after the first waits so long
     static constexpr const char* kNoneSelectedTitle = "No Friends Selected";
     static constexpr const char* kNoneSelectedMessage = "You must select at least one friend to invite.";
+    static constexpr int kImportMessageTag = 2;  // the import message's text in its interface file
 
     VRSelectFriendsToInviteController() = default;
     ~VRSelectFriendsToInviteController() override;
