@@ -337,6 +337,31 @@ void tabbedDashboardPictures(std::vector<Picture>& out)
     }
 }
 
+// The account forms' pictures: the buttons that link Twitter and Facebook (a mark on a
+// network-coloured pill, with bars standing for the words) and the logged-in status mark.
+void accountPictures(std::vector<Picture>& out)
+{
+    Canvas twitter = pill(200, 40, rgb(64, 153, 255), rgb(32, 110, 200), 8);
+    twitter.fillCircle(22.0f, 20.0f, 12.0f, kWhite);
+    twitter.line(18.0f, 12.0f, 18.0f, 26.0f, 3.0f, rgb(64, 153, 255));  // a "t"
+    twitter.line(18.0f, 26.0f, 26.0f, 27.0f, 3.0f, rgb(64, 153, 255));
+    twitter.line(13.0f, 17.0f, 26.0f, 17.0f, 3.0f, rgb(64, 153, 255));
+    twitter.fillRect(44, 14, 130, 5, kWhite);
+    twitter.fillRect(44, 23, 90, 4, rgb(220, 236, 255));
+    out.push_back({"VudaRovodAccountSetupTwitterConnectButton.png", twitter});
+
+    Canvas facebook = pill(200, 40, rgb(59, 89, 152), rgb(40, 60, 110), 8);
+    facebook.paste(socialMark(28), 8, 6);
+    facebook.fillRect(44, 14, 130, 5, kWhite);
+    facebook.fillRect(44, 23, 90, 4, rgb(200, 212, 236));
+    out.push_back({"VudaRovodAccountSetupFBLinkButton.png", facebook});
+
+    Canvas success = disc(24, rgb(44, 150, 64));
+    success.line(6.5f, 12.5f, 10.5f, 17.0f, 3.0f, kWhite);
+    success.line(10.5f, 17.0f, 18.0f, 7.5f, 3.0f, kWhite);
+    out.push_back({"VudaRovodStatusIconNotificationSuccess.png", success});
+}
+
 } // namespace
 
 std::vector<Picture> pictures()
@@ -354,6 +379,7 @@ std::vector<Picture> pictures()
     tabbedDashboardPictures(out);
     badge(out, "Red", rgb(204, 32, 32));
     badge(out, "Green", rgb(44, 150, 64));
+    accountPictures(out);
 
     // Buttons: the bordered ones by style word, with and without the large-screen suffix.
     const Rgba green = rgb(70, 150, 88), red = rgb(190, 48, 40), grey = rgb(150, 156, 152);

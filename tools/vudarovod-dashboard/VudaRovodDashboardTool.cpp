@@ -8,7 +8,9 @@
 // handed to the system, and `picked ID "NAME"` for a friend picked in a friend picker it opened. The service's replies are awaited in real time before the clock moves
 // on, so that a run's frames do not depend on how fast the service answers.
 //   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...
-//                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N]
+//                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]
+// With --labels each screen line is followed by `label "TEXT"` for every label the screen shows
+// that holds text, in view order (a line break written as \n).
 #include "VudaRovod.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
@@ -22,6 +24,7 @@
 #include "launcher/Launcher.h"
 #include "objects/ClassRegistry.h"
 #include "reachability/FakeReachability.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ScreenWatch.h"
 #include "ui/UiHost.h"
@@ -40,7 +43,7 @@ namespace {
 
 const char* const kUsage =
     "usage: vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...\n"
-    "                           [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N]\n";
+    "                           [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]\n";
 constexpr long kLongestRun = 3600;             // seconds
 constexpr double kDefaultSeconds = 5.0;
 constexpr int64_t kBootstrapWait = 10'000'000;  // real microseconds
@@ -98,11 +101,27 @@ struct Options {
     std::string dataDir;
     bool bApprove = false;
     bool bOffline = false;
+    bool bLabels = false;
     std::vector<std::string> open;
     std::string input;
     std::map<int, std::vector<std::string>> screenshots;  // by frame
     int nFrames = 0;                                       // frames drawn: 0 .. nFrames - 1
 };
+
+// The texts of the labels shown at or below the view, in view order.
+void collectLabels(const platform::ui::View& view, std::vector<std::string>& texts)
+{
+    if (view.isHidden() || view.alpha() <= 0.0)
+        return;
+    if (const auto* label = dynamic_cast<const platform::ui::Label*>(&view); label != nullptr && !label->text().empty()) {
+        std::string text;
+        for (const char c : label->text())
+            text += c == '\n' ? std::string("\\n") : std::string(1, c);
+        texts.push_back(text);
+    }
+    for (const platform::Ref<platform::ui::View>& sub : view.subviews())
+        collectLabels(*sub, texts);
+}
 
 // The screens named, pushed in order: the first opens itself when it can (the others are pushed
 // onto its navigation controller), else all go into a framed navigation controller, shown as the
@@ -203,8 +222,16 @@ int run(const Options& options)
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
                 platform::UrlLoader::awaitRunningConnections(kReplyWait);
                 screen.pumpAndDraw();
-                for (const std::string& line : watch.look(screen.window()))
+                for (const std::string& line : watch.look(screen.window())) {
                     std::printf("%s\n", line.c_str());
+                    platform::ui::ViewController* top = platform::ui::ScreenWatch::topScreen(screen.window());
+                    if (!options.bLabels || line.rfind("screen ", 0) != 0 || top == nullptr || !top->isViewLoaded())
+                        continue;
+                    std::vector<std::string> texts;
+                    collectLabels(*top->view(), texts);
+                    for (const std::string& text : texts)
+                        std::printf("label \"%s\"\n", text.c_str());
+                }
                 const auto shots = options.screenshots.find(nFrame);
                 if (shots == options.screenshots.end())
                     continue;
@@ -248,6 +275,8 @@ int main(int argc, char** argv)
             options.bApprove = true;
         else if (arg == "--offline")
             options.bOffline = true;
+        else if (arg == "--labels")
+            options.bLabels = true;
         else if (arg == "--help") {
             std::printf("%s", kUsage);
             return 0;

@@ -85,6 +85,9 @@ The achievement, high-score, leaderboard, user and game requests answer from a s
   POST /_fixture/down                       {"down": true}: every other request gets 503 (the
                                             service is unreachable), {"down": false} ends it
 
+The account forms' requests (log-in, adding a credential, the change and reset requests) answer
+from the accounts of POST /_fixture/accounts, as account_routes.py describes.
+
 Web pages (a signed first load under /pages/, then unsigned pages under /web/ behind the cookie it
 sets, and POST /_fixture/page to script one) answer as page_routes.py describes."""
 import json
@@ -98,6 +101,7 @@ from http.server import BaseHTTPRequestHandler, HTTPServer
 from oauthlib.oauth1.rfc5849 import signature, utils
 
 from multipart import multipart_parts
+import account_routes
 import community_routes
 import page_routes
 import social_routes
@@ -122,6 +126,7 @@ def reset():
         social_routes.s3_blobs.clear()
     community_routes.reset()
     page_routes.reset()
+    account_routes.reset()
 
 
 def png(width, height, rgba):
@@ -297,6 +302,9 @@ def bootstrap_reply():
         scripted = state["bootstrap"]
     if scripted is None:
         return 404, "no bootstrap scripted", {"Content-Type": "text/plain"}
+    scripted = account_routes.bootstrap(scripted)
+    if scripted is None:
+        return 503, "bootstrap refused", {"Content-Type": "text/plain"}
     fields = dict(scripted.get("fields", {}))
     parts = []
     for name, value in fields.items():
@@ -491,7 +499,8 @@ class Handler(BaseHTTPRequestHandler):
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
                 table_lists(self.command, parsed.path, params) or presence_queue(self.command, parsed.path) or \
-                page_routes.signed_reply(self.command, parsed.path, params)
+                page_routes.signed_reply(self.command, parsed.path, params) or \
+                account_routes.signed_reply(self.command, parsed.path, params, user)
             if stored is not None:
                 return self.reply(stored[0], stored[1], stored[2])
             return self.reply(404, "no route", {"Content-Type": "text/plain"})
@@ -532,6 +541,8 @@ class Handler(BaseHTTPRequestHandler):
                 paged["total"] = int(data.get("total", paged["total"]))
                 paged["per_page"] = int(data.get("per_page", paged["per_page"]))
                 paged["fail"] = {str(k): int(v) for k, v in data.get("fail", {}).items()}
+        elif path == "/_fixture/accounts":
+            account_routes.script(data)
         elif path == "/_fixture/page":
             page_routes.script(data)
         elif path == "/_fixture/route":

@@ -1,0 +1,40 @@
+// Asking for a new password.
+#include "AccountSetup/VRResetPasswordController.h"
+
+#include "AccountSetup/VRAccountSetupBaseController.h"
+
+#include "VudaRovod.h"
+
+#include "objects/ClassRegistry.h"
+#include "ui/NavigationController.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRResetPasswordController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRResetPasswordController>("VRResetPasswordController", VRFormControllerHelper::staticClass());
+        loadFormOnAwakeFromNib(*cls);
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRResetPasswordController::addHiddenParameters(VRHttpNestedQueryStringWriter& writer)
+{
+    writer.addAsciiParameter("id", VudaRovod::lastLoggedInUserId());
+}
+
+void VRResetPasswordController::onFormSubmitted()
+{
+    Ref<ViewController> page = VRAccountSetupBaseController::messagePage(
+        "", "Password Reset",
+        "We generated a new password and sent an email to the address we have on file. It should be there in a few minutes.");
+    if (page && navigationController() != nullptr)
+        navigationController()->pushViewController(page.get(), true);
+}
+
+namespace {
+const bool s_bRegistered = (VRResetPasswordController::staticClass(), true);
+} // namespace
