@@ -124,6 +124,11 @@ WALK = [
     {"name": "invitations", "via": "tool", "open": ["Invitations"],
      "routes": [("GET", "/invites.xml", 200, INVITATIONS)],
      "stops": [(60, "Invitations", 'screen VRInvitationsController "Invitations"')]},
+    # Two account forms: logging in with an e-mail address, and securing the account.
+    {"name": "email-login", "via": "tool", "open": ["VudaRovodAccountLogin"],
+     "stops": [(60, "VudaRovodAccountLogin", 'screen VRVudaRovodAccountLoginController "Log In"')]},
+    {"name": "secure-account", "via": "tool", "open": ["HttpCredentialsCreate"],
+     "stops": [(60, "HttpCredentialsCreate", 'screen VRHttpCredentialsCreateController "Secure Account"')]},
 ]
 
 
