@@ -92,6 +92,24 @@ std::string VRAccountSetupBaseController::textOfField(View* view, int tag)
     return field != nullptr ? field->text() : std::string();
 }
 
+void VRAccountSetupBaseController::pushMessagePage(ViewController& from, const std::string& titleLabel, const std::string& message)
+{
+    Ref<ViewController> page = messagePage("", titleLabel, message);
+    if (page && from.navigationController() != nullptr)
+        from.navigationController()->pushViewController(page.get(), true);
+}
+
+void VRAccountSetupBaseController::pushAccountForm(const std::string& name)
+{
+    Ref<ViewController> next = VRControllerLoader::load(name, nullptr);
+    auto* form = dynamic_cast<VRAccountSetupBaseController*>(next.get());
+    if (form == nullptr || navigationController() == nullptr)
+        return;
+    form->setCancelDelegate(mCancelDelegate);
+    form->setCompletionDelegate(mCompletionDelegate);
+    navigationController()->pushViewController(next.get(), true);
+}
+
 Ref<ViewController> VRAccountSetupBaseController::getStandardLoggedInController()
 {
     std::string message = kLoggedInMessage;

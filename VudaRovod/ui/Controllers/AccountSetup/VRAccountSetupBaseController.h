@@ -41,6 +41,10 @@ public:
     virtual platform::Ref<platform::ui::ViewController> controllerToPushOnCompletion() { return nullptr; }
     // The message page telling whom the player is now logged in as, back button hidden.
     static platform::Ref<platform::ui::ViewController> getStandardLoggedInController();
+    // Pushes a message page with that title label and message over the screen (animated).
+    static void pushMessagePage(platform::ui::ViewController& from, const std::string& titleLabel, const std::string& message);
+    // Loads the account form of that name and pushes it with this flow's cancel and completion delegates.
+    void pushAccountForm(const std::string& name);
     // The text of the text field with the tag below the view ("" when there is none).
     static std::string textOfField(platform::ui::View* view, int tag);
     // A message page with a page title (none when empty), a title label and a message.

@@ -61,10 +61,8 @@ void VRChangeEmailController::onFormSubmitted()
     if (newEmailField)
         newEmailField->setText(emailAttemptingToClaim);
     VudaRovod::reloadInactiveTabBars();
-    Ref<ViewController> page = VRAccountSetupBaseController::messagePage(
-        "", "Change Email", "Your email has been changed to\n" + emailAttemptingToClaim + ".");
-    if (page && navigationController() != nullptr)
-        navigationController()->pushViewController(page.get(), true);
+    VRAccountSetupBaseController::pushMessagePage(*this, "Change Email",
+                                                  "Your email has been changed to\n" + emailAttemptingToClaim + ".");
 }
 
 namespace {

@@ -42,10 +42,8 @@ void VRChangeNameController::onFormSubmitted()
     if (currentNameLabel)
         currentNameLabel->setText(nameAttemptingToClaim);
     VudaRovod::reloadInactiveTabBars();
-    Ref<ViewController> page = VRAccountSetupBaseController::messagePage(
-        "", "Change Name", "You have changed your VudaRovod name to " + nameAttemptingToClaim + ".");
-    if (page && navigationController() != nullptr)
-        navigationController()->pushViewController(page.get(), true);
+    VRAccountSetupBaseController::pushMessagePage(*this, "Change Name",
+                                                  "You have changed your VudaRovod name to " + nameAttemptingToClaim + ".");
 }
 
 namespace {

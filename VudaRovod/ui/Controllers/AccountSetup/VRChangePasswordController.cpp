@@ -54,10 +54,8 @@ void VRChangePasswordController::onFormSubmitted()
     if (passwordConfirmationField)
         passwordConfirmationField->setText(passwordConfirmation);
     const bool changed = !password.empty() && !passwordConfirmation.empty();
-    Ref<ViewController> page = VRAccountSetupBaseController::messagePage(
-        "", "Change Password", changed ? "Your password has been successfully changed!" : "Your password has not been changed.");
-    if (page && navigationController() != nullptr)
-        navigationController()->pushViewController(page.get(), true);
+    VRAccountSetupBaseController::pushMessagePage(*this, "Change Password",
+                                                  changed ? "Your password has been successfully changed!" : "Your password has not been changed.");
 }
 
 namespace {

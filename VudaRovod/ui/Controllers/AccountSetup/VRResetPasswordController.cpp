@@ -28,11 +28,8 @@ void VRResetPasswordController::addHiddenParameters(VRHttpNestedQueryStringWrite
 
 void VRResetPasswordController::onFormSubmitted()
 {
-    Ref<ViewController> page = VRAccountSetupBaseController::messagePage(
-        "", "Password Reset",
+    VRAccountSetupBaseController::pushMessagePage(*this, "Password Reset",
         "We generated a new password and sent an email to the address we have on file. It should be there in a few minutes.");
-    if (page && navigationController() != nullptr)
-        navigationController()->pushViewController(page.get(), true);
 }
 
 namespace {

@@ -1,8 +1,6 @@
 // The account type choice.
 #include "AccountSetup/VRSelectAccountTypeController.h"
 
-#include "ControllerLoader/VRControllerLoader.h"
-
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -22,17 +20,6 @@ const ClassInfo& VRSelectAccountTypeController::staticClass()
         return cls;
     }();
     return s_class;
-}
-
-void VRSelectAccountTypeController::openLoginForm(const std::string& network)
-{
-    Ref<ViewController> next = VRControllerLoader::load(network + "AccountLogin", nullptr);
-    auto* form = dynamic_cast<VRAccountSetupBaseController*>(next.get());
-    if (form == nullptr || navigationController() == nullptr)
-        return;
-    form->setCancelDelegate(cancelDelegate());
-    form->setCompletionDelegate(completionDelegate());
-    navigationController()->pushViewController(next.get(), true);
 }
 
 void VRSelectAccountTypeController::viewWillAppear(bool bAnimated)

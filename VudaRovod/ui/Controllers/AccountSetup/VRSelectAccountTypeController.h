@@ -16,8 +16,9 @@ public:
     void setTwitterButton(platform::ui::Button* button) { twitterButton.reset(button); }
     void setFacebookButton(platform::ui::Button* button) { facebookButton.reset(button); }
 
-    void twitterButtonPressed() { openLoginForm("Twitter"); }
-    void facebookButtonPressed() { openLoginForm("Facebook"); }
+    // "%@AccountLogin" with the network's name.
+    void twitterButtonPressed() { pushAccountForm("TwitterAccountLogin"); }
+    void facebookButtonPressed() { pushAccountForm("FacebookAccountLogin"); }
 
     std::string getFormSubmissionUrl() const override { return ""; }
     std::string singularResourceName() const override { return ""; }
@@ -26,9 +27,6 @@ public:
     void viewWillDisappear(bool bAnimated) override;
 
 private:
-    // "%@AccountLogin" with the network's name, pushed with this flow's delegates.
-    void openLoginForm(const std::string& network);
-
     platform::Ref<platform::ui::Label> socialNetworkNotice;
     platform::Ref<platform::ui::Label> vudaRovodNotice;
     platform::Ref<platform::ui::Button> twitterButton;

@@ -115,13 +115,7 @@ void VRVudaRovodAccountLoginController::newAccountFailed(Object*, Object*)
 
 void VRVudaRovodAccountLoginController::usedOtherAccountType()
 {
-    Ref<ViewController> next = VRControllerLoader::load("SelectAccountType", nullptr);
-    auto* form = dynamic_cast<VRAccountSetupBaseController*>(next.get());
-    if (form == nullptr || navigationController() == nullptr)
-        return;
-    form->setCancelDelegate(cancelDelegate());
-    form->setCompletionDelegate(completionDelegate());
-    navigationController()->pushViewController(next.get(), true);
+    pushAccountForm("SelectAccountType");
 }
 
 namespace {

@@ -1,0 +1,166 @@
+// The account forms' own rules, without a server: the known credentials and their row, where
+// adding a credential returns to (never the navigation's root, never another account form),
+// and a completion delegate standing in for the form's own completion page.
+#include "AccountSetup/VRAccountSetupBaseController.h"
+#include "AccountSetup/VRHttpCredentialsCreateController.h"
+#include "AccountSetup/VRUsersCredentialCell.h"
+#include "AccountSetup/VRVudaRovodAccountLoginController.h"
+#include "Common/VRShowMessageAndReturnController.h"
+
+#include "ShellTestSupport.h"
+
+#include "Common/VRCallbackable.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "Credential/VRUsersCredential.h"
+
+#include "objects/ClassRegistry.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+using vrtest::ShellTest;
+
+// Hears the completion delegate.
+class Completion final : public Object, public VRCallbackable {
+    PLATFORM_OBJECT_CLASS()
+public:
+    bool canReceiveCallbacksNow() const override { return true; }
+    void completed() { ++m_nCalls; }
+    int m_nCalls = 0;
+};
+
+const ClassInfo& Completion::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<Completion>("VRAccountSetupTestCompletion", Object::staticClass());
+        cls->action<&Completion::completed>("completed");
+        return cls;
+    }();
+    return s_class;
+}
+
+class AccountSetupTest : public ShellTest {
+protected:
+    // A navigation controller holding the pages in order, shown in the window.
+    Ref<NavigationController> stackOf(const std::vector<Ref<ViewController>>& pages)
+    {
+        Ref<NavigationController> navigation = makeRef<NavigationController>();
+        for (const Ref<ViewController>& page : pages)
+            navigation->pushViewController(page.get(), false);
+        navigation->showInWindow(*m_pWindow);
+        m_loop.run(0.5);
+        return navigation;
+    }
+
+    Ref<Window> m_pWindow = makeRef<Window>();
+};
+
+TEST_F(AccountSetupTest, TheKnownCredentialsGivePicturesScreensAndTextsByType)
+{
+    struct Case {
+        const char* type;
+        std::optional<std::string> image, screen, text;
+    } cases[] = {
+        {"twitter", "VudaRovodAccountSetupTwitterConnectButton.png", "TwitterAccountLogin", std::nullopt},
+        {"fbconnect", "VudaRovodAccountSetupFBLinkButton.png", "FacebookAccountLogin", std::nullopt},
+        {"http_basic", std::nullopt, "HttpCredentialsCreate", "Create New Password"},
+        {"myspace", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {"Twitter", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VRUsersCredentialCell::getKnownCredential(c.type) != nullptr, c.screen.has_value()) << c.type;
+        EXPECT_EQ(VRUsersCredentialCell::getCredentialImage(c.type), c.image) << c.type;
+        EXPECT_EQ(VRUsersCredentialCell::getCredentialControllerName(c.type), c.screen) << c.type;
+        EXPECT_EQ(VRUsersCredentialCell::getCredentialCellText(c.type), c.text) << c.type;
+    }
+    // Each screen the table names is one the loader can make.
+    for (const char* type : {"twitter", "http_basic"})
+        EXPECT_NE(VRControllerLoader::getControllerClass(*VRUsersCredentialCell::getCredentialControllerName(type)), nullptr)
+            << type;
+}
+
+TEST_F(AccountSetupTest, TheCredentialRowShowsThePictureOrTheTextOfItsType)
+{
+    struct Case {
+        const char* type;
+        bool bPicture;
+        const char* text;  // null: hidden
+    } cases[] = {{"twitter", true, nullptr}, {"http_basic", false, "Create New Password"}, {"unknown", false, nullptr}};
+    for (const Case& c : cases) {
+        Ref<TableViewCell> cell = VRControllerLoader::loadCell("UsersCredential", nullptr);
+        auto* row = dynamic_cast<VRUsersCredentialCell*>(cell.get());
+        ASSERT_NE(row, nullptr);
+        Ref<VRUsersCredential> credential = makeRef<VRUsersCredential>();
+        credential->m_sCredentialType = std::string(c.type);
+        row->onResourceChanged(credential.get());
+        auto* picture = dynamic_cast<ImageView*>(row->viewWithTag(1));
+        auto* label = dynamic_cast<Label*>(row->viewWithTag(2));
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(picture->image() != nullptr, c.bPicture) << c.type;
+        EXPECT_EQ(label->isHidden(), c.text == nullptr) << c.type;
+        if (c.text != nullptr) {
+            EXPECT_EQ(label->text(), c.text);
+        }
+    }
+}
+
+TEST_F(AccountSetupTest, AddingACredentialReturnsToTheNearestPageBelowTheFormsButNeverTheRoot)
+{
+    Ref<ViewController> root = makeRef<ViewController>();
+    Ref<ViewController> settings = makeRef<ViewController>();
+    Ref<VRAccountSetupBaseController> choice = makeRef<VRVudaRovodAccountLoginController>();
+    Ref<VRHttpCredentialsCreateController> form = makeRef<VRHttpCredentialsCreateController>();
+    Ref<NavigationController> navigation = stackOf({root, settings, choice, form});
+    EXPECT_TRUE(form->addingAdditionalCredential());
+    EXPECT_EQ(form->getControllerToPopTo(), settings.get());
+    form->setAddingAdditionalCredential(false);
+    EXPECT_EQ(form->getControllerToPopTo(), nullptr) << "a log-in has no page to return to";
+    navigation->removeFromWindow();
+
+    // Only forms above the root: nothing to return to, the root is never chosen.
+    Ref<VRHttpCredentialsCreateController> alone = makeRef<VRHttpCredentialsCreateController>();
+    navigation = stackOf({root, alone});
+    EXPECT_EQ(alone->getControllerToPopTo(), nullptr);
+    navigation->removeFromWindow();
+}
+
+TEST_F(AccountSetupTest, CompletingPushesTheCompletionPageUnlessACompletionDelegateIsSet)
+{
+    Ref<ViewController> root = makeRef<ViewController>();
+    Ref<ViewController> settings = makeRef<ViewController>();
+    Ref<VRHttpCredentialsCreateController> form = makeRef<VRHttpCredentialsCreateController>();
+    Ref<NavigationController> navigation = stackOf({root, settings, form});
+    form->onFormSubmitted();
+    m_loop.run(0.5);
+    EXPECT_TRUE(VudaRovod::loggedInUserHasHttpBasicCredential());
+    EXPECT_TRUE(VudaRovod::loggedInUserHasNonDeviceCredential());
+    auto* page = dynamic_cast<VRShowMessageAndReturnController*>(navigation->viewControllers().back().get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), "Account Secured");
+    EXPECT_EQ(page->messageTitleLabel()->text(), "Secure Account");
+    EXPECT_EQ(page->messageLabel()->text(), "Your account is secured! You may now login from any device.");
+    EXPECT_TRUE(page->navigationItem().hidesBackButton());
+    EXPECT_EQ(page->controllerToPopTo(), settings.get()) << "continuing returns below the forms";
+    navigation->removeFromWindow();
+
+    Ref<Completion> completion = makeRef<Completion>();
+    Ref<VRHttpCredentialsCreateController> delegated = makeRef<VRHttpCredentialsCreateController>();
+    delegated->setCompletionDelegate(VRDelegate(completion.get(), Selector::named("completed")));
+    navigation = stackOf({root, delegated});
+    delegated->onFormSubmitted();
+    m_loop.run(0.5);
+    EXPECT_EQ(completion->m_nCalls, 1);
+    EXPECT_EQ(navigation->viewControllers().back().get(), delegated.get()) << "no completion page of its own";
+    navigation->removeFromWindow();
+}
+
+} // namespace
