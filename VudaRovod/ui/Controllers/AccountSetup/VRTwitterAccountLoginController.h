@@ -24,6 +24,7 @@ public:
     void setContentView(platform::ui::View* view) { contentView.reset(view); }
     void setIntegrationInfoLabel(platform::ui::Label* label) { integrationInfoLabel.reset(label); }
     platform::ui::Label* integrationInfo() const { return integrationInfoLabel.get(); }
+    platform::ui::Switch* streamSwitch() const { return streamIntegrationSwitch.get(); }
 
     std::string getFormSubmissionUrl() const override { return addingAdditionalCredential() ? "users_credentials.xml" : "session.xml"; }
     std::string singularResourceName() const override { return "credential"; }

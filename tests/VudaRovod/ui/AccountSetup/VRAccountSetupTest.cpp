@@ -3,6 +3,7 @@
 // and a completion delegate standing in for the form's own completion page.
 #include "AccountSetup/VRAccountSetupBaseController.h"
 #include "AccountSetup/VRHttpCredentialsCreateController.h"
+#include "AccountSetup/VRTwitterAccountLoginController.h"
 #include "AccountSetup/VRUsersCredentialCell.h"
 #include "AccountSetup/VRVudaRovodAccountLoginController.h"
 #include "Common/VRShowMessageAndReturnController.h"
@@ -12,11 +13,13 @@
 #include "Common/VRCallbackable.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Credential/VRUsersCredential.h"
+#include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
 #include "objects/ClassRegistry.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/Switch.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +164,60 @@ TEST_F(AccountSetupTest, CompletingPushesTheCompletionPageUnlessACompletionDeleg
     EXPECT_EQ(completion->m_nCalls, 1);
     EXPECT_EQ(navigation->viewControllers().back().get(), delegated.get()) << "no completion page of its own";
     navigation->removeFromWindow();
+}
+
+// The hidden parameters a form adds, as "name=value" in order, the udid shown as "udid=UDID".
+std::vector<std::string> hiddenParameters(VRFormControllerHelper& form)
+{
+    VRHttpNestedQueryStringWriter writer;
+    form.addHiddenParameters(writer);
+    std::vector<std::string> out;
+    for (const auto& parameter : writer.getQueryParameters())
+        out.push_back(parameter->getName() == "udid" && parameter->getValueAsString().size() == 40
+                          ? std::string("udid=UDID")
+                          : parameter->getName() + "=" + parameter->getValueAsString());
+    return out;
+}
+
+TEST_F(AccountSetupTest, TwitterLogsInUnlessSetUpToConnectWhenItAddsTheCredentialWithTheStreamChoice)
+{
+    Ref<ViewController> root = makeRef<ViewController>();
+    for (bool bConnect : {false, true}) {
+        Ref<ViewController> loaded = VRControllerLoader::load("TwitterAccountLogin", nullptr);
+        auto* form = dynamic_cast<VRTwitterAccountLoginController*>(loaded.get());
+        ASSERT_NE(form, nullptr);
+        if (bConnect)
+            form->perform("setupForConnectTwitter");
+        Ref<NavigationController> navigation = stackOf({root, loaded});
+        EXPECT_EQ(form->addingAdditionalCredential(), bConnect);
+        EXPECT_EQ(form->getFormSubmissionUrl(), bConnect ? "users_credentials.xml" : "session.xml");
+        EXPECT_EQ(form->singularResourceName(), "credential");
+        EXPECT_EQ(form->shouldUseOAuth(), bConnect) << "only connecting needs the player logged in";
+        EXPECT_EQ(form->getLoadingScreenText(), bConnect ? "Connecting To Twitter" : "Logging In To VudaRovod");
+        EXPECT_EQ(form->integrationInfo()->text(), bConnect ? VRTwitterAccountLoginController::kConnectInfo
+                                                            : VRTwitterAccountLoginController::kLoginInfo);
+        EXPECT_EQ(form->streamSwitch()->isHidden(), !bConnect);
+        if (!bConnect) {
+            EXPECT_EQ(hiddenParameters(*form), (std::vector<std::string>{"udid=UDID", "credential_type=twitter"}));
+        } else {
+            EXPECT_EQ(hiddenParameters(*form),
+                      (std::vector<std::string>{"udid=UDID", "credential_type=twitter", "enable_stream_integration=1"}));
+            form->streamSwitch()->setOn(false);
+            EXPECT_EQ(hiddenParameters(*form).back(), "enable_stream_integration=0");
+            form->onFormSubmitted();
+            m_loop.run(0.5);
+            EXPECT_TRUE(VudaRovod::loggedInUserHasTwitterCredential());
+            auto* page = dynamic_cast<VRShowMessageAndReturnController*>(navigation->viewControllers().back().get());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->title(), "Finding Friends");
+            EXPECT_EQ(page->messageTitleLabel()->text(), "Connected to Twitter");
+            EXPECT_EQ(page->messageLabel()->text(),
+                      "Your VudaRovod and Twitter accounts are now connected! Everyone you're following who has an "
+                      "VudaRovod account will be added to your My Friends list.");
+        }
+        navigation->removeFromWindow();
+        m_loop.run(0.5);
+    }
 }
 
 } // namespace
