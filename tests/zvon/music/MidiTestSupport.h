@@ -28,7 +28,11 @@ using musictest::put32;
 
 inline void putId(Bytes& b, const char* id)
 {
-    b.insert(b.end(), id, id + 4);
+    // One byte at a time: GCC 12 with the thread sanitizer takes a four-byte range insert for an
+    // overflow of the vector's storage.
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(id[i]));
+    }
 }
 
 // A chunk: identifier, size (or a lie), body and the pad byte of an odd body.
