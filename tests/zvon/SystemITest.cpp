@@ -169,6 +169,53 @@ TEST(SystemITest, FifteenSystemsAtMostAndFreedIndicesAreReused)
     EXPECT_EQ(SystemI::countSystems(), 0);
 }
 
+TEST(SystemITest, SystemsCreatedAndReleasedOnSeveralThreadsAtOnceKeepDistinctIndices)
+{
+    // Five threads each create three systems, validate them and release them, many times over:
+    // no two live systems may share an index and the list ends empty.
+    constexpr int kThreads = 5;
+    constexpr int kEach = SystemI::kMaxSystems / kThreads;
+    std::atomic<int> failures{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    std::atomic<int> owner[SystemI::kMaxSystems + 1] = {};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int round = 0; round < 200; ++round) {
+                System* mine[kEach] = {};
+                for (System*& s : mine) {
+                    SystemI* checked = nullptr;
+                    if (ZVON_System_Create(&s) != ZVON_OK || SystemI::validate(s, &checked) != ZVON_OK) {
+                        ++failures;
+                        continue;
+                    }
+                    int expected = 0;
+                    if (!owner[checked->getIndex()].compare_exchange_strong(expected, t + 1)) {
+                        ++failures;  // another live system holds this index
+                    }
+                }
+                for (System* s : mine) {
+                    if (s) {
+                        owner[static_cast<SystemI*>(s)->getIndex()].store(0);
+                        if (s->release() != ZVON_OK) {
+                            ++failures;
+                        }
+                    }
+                }
+            }
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(SystemI::countSystems(), 0);
+}
+
 TEST(SystemITest, HandlesNotInTheListAreRefused)
 {
     System* released = nullptr;

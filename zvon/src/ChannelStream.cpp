@@ -127,11 +127,14 @@ ZVON_RESULT ChannelStream::start()
     if (m_nSubVoices == 0) {
         return ZVON_ERR_INVALID_HANDLE;
     }
+    // The stream thread asks the first voice whether it still plays: it must see the voice
+    // allocated or started, never neither (it would take the stream for finished and end it).
+    std::lock_guard<std::recursive_mutex> update(m_pSystem->getStreamUpdateLock());
     ZVON_RESULT result = ZVON_OK;
     for (int i = 0; i < m_nSubVoices; ++i) {
         result = m_apSubVoices[i]->start();
-        m_apSubVoices[i]->clearFlags(kFlagAllocated);
         m_apSubVoices[i]->setFlags(kFlagStarted);
+        m_apSubVoices[i]->clearFlags(kFlagAllocated);
     }
     return result;
 }

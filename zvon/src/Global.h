@@ -7,6 +7,7 @@
 #include "ZvonTypes.h"
 
 #include <cstdint>
+#include <mutex>
 
 struct ZVON_OS_CRITICALSECTION;
 
@@ -21,8 +22,14 @@ public:
     Global(const Global&) = delete;
     Global& operator=(const Global&) = delete;
 
-    // Every system object links its node here while it exists (created until released).
-    bool hasSystems() const { return !m_oSystemHead.isEmpty(); }
+    // Every system object links its node here while it exists (created until released). Systems
+    // are created, looked up and released from any thread: the list is read and changed only
+    // under m_oSystemListLock.
+    bool hasSystems() const
+    {
+        std::lock_guard<std::mutex> lock(m_oSystemListLock);
+        return !m_oSystemHead.isEmpty();
+    }
 
     // Calls the global callback when one is set; its answer is returned (ZVON_OK without one).
     ZVON_RESULT callback(System* system, ZVON_CALLBACK_TYPE type, void* data1, void* data2) const;
@@ -33,6 +40,7 @@ public:
     unsigned int nextRandom();
 
     LinkedListNode m_oSystemHead;       // sentinel of the list of systems
+    mutable std::mutex m_oSystemListLock;  // guards m_oSystemHead's list
     MemPool m_oMemPool;                 // every engine allocation
     int m_nSystemsInitialised = 0;      // init adds 1, close subtracts 1
     ZVON_SYSTEM_CALLBACK m_pfnCallback = nullptr;

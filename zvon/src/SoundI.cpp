@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace ZVON {
@@ -558,6 +559,20 @@ ZVON_RESULT SoundI::getNumSubSounds(int* count)
     return ZVON_OK;
 }
 
+namespace {
+
+// A stream's tags grow on the stream thread while it fills (a net stream's metadata blocks reach
+// the codec's tags there): readers hold the lock that thread fills under.
+std::unique_lock<std::recursive_mutex> holdTagsStill(const SoundI& sound, SystemI* system)
+{
+    if (sound.isStream() && system) {
+        return std::unique_lock<std::recursive_mutex>(system->getStreamUpdateLock());
+    }
+    return {};
+}
+
+} // namespace
+
 ZVON_RESULT SoundI::getNumTags(int* count, int* updated)
 {
     if (!count && !updated) {
@@ -569,6 +584,7 @@ ZVON_RESULT SoundI::getNumTags(int* count, int* updated)
     if (updated) {
         *updated = 0;
     }
+    const auto still = holdTagsStill(*this, m_pSystem);
     if (!m_pCodec || !m_pCodec->getMetadata()) {
         return ZVON_OK;
     }
@@ -577,6 +593,7 @@ ZVON_RESULT SoundI::getNumTags(int* count, int* updated)
 
 ZVON_RESULT SoundI::getTag(const char* name, int index, ZVON_TAG* tag)
 {
+    const auto still = holdTagsStill(*this, m_pSystem);
     if (!m_pCodec || !m_pCodec->getMetadata()) {
         return ZVON_ERR_TAG_NOT_FOUND;
     }

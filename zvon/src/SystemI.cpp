@@ -38,13 +38,21 @@ int gProfilingSystems = 0; // initialised systems sharing the statistics server
 
 namespace {
 
+// Callers hold gGlobal->m_oSystemListLock.
 template <class F>
-void forEachSystem(F f)
+void forEachSystemLocked(F f)
 {
     LinkedListNode& head = gGlobal->m_oSystemHead;
     for (LinkedListNode* n = head.getNext(); n != &head; n = n->getNext()) {
         f(static_cast<SystemI*>(n->getData()));
     }
+}
+
+template <class F>
+void forEachSystem(F f)
+{
+    std::lock_guard<std::mutex> lock(gGlobal->m_oSystemListLock);
+    forEachSystemLocked(f);
 }
 
 } // namespace
@@ -75,6 +83,7 @@ SystemI::~SystemI()
         m_pPluginFactory->release();
         m_pPluginFactory = nullptr;
     }
+    std::lock_guard<std::mutex> lock(gGlobal->m_oSystemListLock);
     m_oNode.removeNode();
 }
 
@@ -84,8 +93,11 @@ ZVON_RESULT SystemI::create(SystemI** out)
         return ZVON_ERR_INVALID_PARAM;
     }
     *out = nullptr;
+    // The index is chosen and the new system linked under one hold of the lock, so that two
+    // systems created at once never share an index.
+    std::lock_guard<std::mutex> lock(gGlobal->m_oSystemListLock);
     bool used[kMaxSystems + 1] = {};
-    forEachSystem([&](SystemI* s) {
+    forEachSystemLocked([&](SystemI* s) {
         if (s->m_nIndex >= 1 && s->m_nIndex <= kMaxSystems) {
             used[s->m_nIndex] = true;
         }
