@@ -100,6 +100,18 @@ class AccountFormsTest(DashboardTestCase):
         self.assertNotIn("You are now logged into VudaRovod as:", shown)
         self.assertNotIn("VRShowMessageAndReturnController", shown)
 
+    def test_a_new_account_comes_from_a_bootstrap_asking_for_one(self):
+        shown, received = self.run_form("VudaRovodAccountLogin", tap((160, 229)))
+        self.assertTrue(received.startswith("POST bootstrap.xml\n  udid=UDID\n  create_new_account=1\n"), received)
+        self.assertIn('label "You are now logged into VudaRovod as:\\n Aster"', shown)
+
+    def test_a_new_account_the_service_cannot_make_shows_the_error(self):
+        self.answer("POST", "/bootstrap.xml", 500)
+        shown, _ = self.run_form("VudaRovodAccountLogin", tap((160, 229)))
+        self.assertIn('alert "Error" "There was an error creating a new account. Please verify you are online and try '
+                      'again."', shown)
+        self.assertNotIn("You are now logged into VudaRovod as:", shown)
+
     def test_securing_the_account_adds_an_email_and_password_signed_as_the_player(self):
         shown, received = self.run_form("HttpCredentialsCreate", fill((160, 89), "aster@new.example", "s3cret", "s3cret"))
         self.assertEqual(received,
