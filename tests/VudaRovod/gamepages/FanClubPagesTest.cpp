@@ -269,12 +269,17 @@ TEST_F(FanClubPagesTest, WithoutAnEmailCredentialTheSwitchOffersToSecureTheAccou
     page->clickedButtonAtIndex(*sheet, sheet->destructiveButtonIndex());
     EXPECT_TRUE(page->securingAccount());
     sheet->removeFromSuperview();
-
-    // Back with an e-mail and password: the page subscribes instead of asking.
-    VudaRovod::setLoggedInUserHasHttpBasicCredential(true);
+    settle();
+    // The form that adds an e-mail and password to the account; back from it with them, the page
+    // subscribes instead of asking.
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->classInfo().name(), "VRHttpCredentialsCreateController");
     const size_t asked = requests("GET", "/client_applications/77/news_letter_subscription.xml").size();
-    page->viewDidAppear(false);
+    VudaRovod::setLoggedInUserHasHttpBasicCredential(true);
+    m_pFrame->popViewControllerAnimated(false);
+    settle();
     runUntilQuiet();
+    EXPECT_EQ(top(), page);
     EXPECT_EQ(requests("POST", "/client_applications/77/news_letter_subscription.xml").size(), 1u);
     EXPECT_EQ(requests("GET", "/client_applications/77/news_letter_subscription.xml").size(), asked);
     EXPECT_TRUE(page->subscriptionSwitch()->isOn());
