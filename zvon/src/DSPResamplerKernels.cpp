@@ -121,29 +121,6 @@ inline __m128 interpolate4(__m128i pairs, __m128i fraction)
     return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(a, g)), _mm_set1_ps(1.0f / 32768.0f));
 }
 
-// Four frames per step, the pairs read lane by lane; the rest one at a time.
-void linearMono16(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    ZVON_FIXED64 pos = *position;
-    const uint32_t speedLow = ZVON_FixedFraction(speed);
-    __m128i fraction = laneFractions4(pos, speedLow);
-    const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * speedLow));
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const int32_t p0 = readPair(bytes, pos);
-        const int32_t p1 = readPair(bytes, pos + speed);
-        const int32_t p2 = readPair(bytes, pos + 2 * speed);
-        const int32_t p3 = readPair(bytes, pos + 3 * speed);
-        pos += 4 * speed;
-        _mm_storeu_ps(out + i, interpolate4(_mm_setr_epi32(p0, p1, p2, p3), fraction));
-        fraction = _mm_add_epi32(fraction, fractionStep);
-    }
-    *position = pos;
-    if (i < frames)
-        linear<ReadPCM16, 1>(out + i, frames - i, data, position, speed, 1);
-}
-
 // Mono 8-bit linear interpolation four frames at a time (tracker songs' samples). Each output
 // equals linear<ReadPCM8, 1>'s bit for bit: the neighbours are scaled to -1..1 exactly as there,
 // the fraction is made as in interpolate4, and b * f + a * g is computed in the same order.
@@ -165,7 +142,22 @@ inline __m128 interpolate4x8(__m128i pairs, __m128i fraction)
     return _mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(a, g));
 }
 
-void linearMono8(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
+// The formats the four-frame kernel serves: how a lane's neighbour pair is read and blended,
+// and the plain kernel's reader for the last frames.
+struct Mono16 {
+    using Read = ReadPCM16;
+    static int32_t pair(const unsigned char* bytes, ZVON_FIXED64 pos) { return readPair(bytes, pos); }
+    static __m128 blend(__m128i pairs, __m128i fraction) { return interpolate4(pairs, fraction); }
+};
+struct Mono8 {
+    using Read = ReadPCM8;
+    static int32_t pair(const unsigned char* bytes, ZVON_FIXED64 pos) { return readPair8(bytes, pos); }
+    static __m128 blend(__m128i pairs, __m128i fraction) { return interpolate4x8(pairs, fraction); }
+};
+
+// Four frames per step, the pairs read lane by lane; the rest one at a time.
+template <typename Format>
+void linearMono4(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     ZVON_FIXED64 pos = *position;
@@ -174,17 +166,17 @@ void linearMono8(float* out, int frames, const void* data, ZVON_FIXED64* positio
     const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * speedLow));
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
-        const int32_t p0 = readPair8(bytes, pos);
-        const int32_t p1 = readPair8(bytes, pos + speed);
-        const int32_t p2 = readPair8(bytes, pos + 2 * speed);
-        const int32_t p3 = readPair8(bytes, pos + 3 * speed);
+        const int32_t p0 = Format::pair(bytes, pos);
+        const int32_t p1 = Format::pair(bytes, pos + speed);
+        const int32_t p2 = Format::pair(bytes, pos + 2 * speed);
+        const int32_t p3 = Format::pair(bytes, pos + 3 * speed);
         pos += 4 * speed;
-        _mm_storeu_ps(out + i, interpolate4x8(_mm_setr_epi32(p0, p1, p2, p3), fraction));
+        _mm_storeu_ps(out + i, Format::blend(_mm_setr_epi32(p0, p1, p2, p3), fraction));
         fraction = _mm_add_epi32(fraction, fractionStep);
     }
     *position = pos;
     if (i < frames)
-        linear<ReadPCM8, 1>(out + i, frames - i, data, position, speed, 1);
+        linear<typename Format::Read, 1>(out + i, frames - i, data, position, speed, 1);
 }
 
 #if ZVON_KERNELS_AVX2
@@ -264,7 +256,7 @@ ZVON_TARGET_AVX2 void linearMono16Avx2(float* out, int frames, const void* data,
     // for SSE alone would pay for them on every instruction.
     _mm256_zeroupper();
     if (i < frames)
-        linearMono16(out + i, frames - i, data, position, speed, 1);
+        linearMono4<Mono16>(out + i, frames - i, data, position, speed, 1);
 }
 #endif
 #endif
@@ -291,7 +283,7 @@ Kernel pickLinear<ReadPCM16>(int channels)
     if (ZVON_DSP_GetVectorLevel() >= ZVON_VECTOR_AVX2)
         return &linearMono16Avx2;
 #endif
-    return &linearMono16;
+    return &linearMono4<Mono16>;
 }
 
 template <>
@@ -299,7 +291,7 @@ Kernel pickLinear<ReadPCM8>(int channels)
 {
     if (channels != 1)
         return channels == 2 ? &linear<ReadPCM8, 2> : &linear<ReadPCM8, 0>;
-    return &linearMono8;
+    return &linearMono4<Mono8>;
 }
 #endif
 
