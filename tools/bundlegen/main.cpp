@@ -19,6 +19,7 @@
 
 #include "BundleWriter.h"
 #include "DashboardPainter.h"
+#include "GamePagePainter.h"
 #include "PagesPainter.h"
 #include "EnemySheets.h"
 #include "FigurePainter.h"
@@ -255,6 +256,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const DashboardPainter::Picture& picture : DashboardPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     for (const DashboardPainter::Picture& picture : PagesPainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
+    for (const DashboardPainter::Picture& picture : GamePagePainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
 
     // What other tools write, and what nobody provides.

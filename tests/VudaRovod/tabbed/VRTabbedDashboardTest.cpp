@@ -9,6 +9,7 @@
 #include "TabbedDashboard/VRTickerView.h"
 #include "VRPaginatedSeries.h"
 #include "ControllerHelpers/VRNavigationController.h"
+#include "ControllerLoader/VRControllerLoader.h"
 #include "objects/ClassRegistry.h"
 
 #include <gtest/gtest.h>
@@ -179,9 +180,15 @@ TEST_F(TabbedDashboardTest, EachTabShowsAPlaceholderUntilItsPageExistsAndOnlyThe
         dashboard->showTabViewControllerNamed(screen);
         auto* stack = dynamic_cast<VRTabbedDashboardPageController*>(dashboard->tabBar().selectedViewController());
         ASSERT_NE(stack, nullptr);
-        auto* page = dynamic_cast<VRTabPlaceholderController*>(stack->topViewController());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->pageName(), screen);
+        // A tab whose page this build has shows that page, the others the placeholder.
+        if (const platform::ClassInfo* own = VRControllerLoader::getControllerClass(screen)) {
+            ASSERT_NE(stack->topViewController(), nullptr);
+            EXPECT_TRUE(stack->topViewController()->isKindOf(*own));
+        } else {
+            auto* page = dynamic_cast<VRTabPlaceholderController*>(stack->topViewController());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->pageName(), screen);
+        }
         for (const auto& item : dashboard->tabBarItems()) {
             if (auto* tab = dynamic_cast<VRNavigationController*>(item->viewController())) {
                 EXPECT_EQ(tab->isInHiddenTab(), tab != stack);

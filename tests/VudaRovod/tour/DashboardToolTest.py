@@ -72,8 +72,8 @@ class TabbedDashboardToolTest(DashboardTestCase):
     def test_the_dashboard_shows_three_tabs_the_challenge_badge_and_the_ticker(self):
         picture = os.path.join(self.root, "tabs.png")
         lines = self.dashboard(TOOL, "data", "--approve", "--screenshot-at", "7=" + picture, "--seconds", "8")
-        # The game's tab opens first, on its placeholder page until the game's page exists.
-        self.assertEqual(lines[0], 'screen VRTabPlaceholderController "GameProfile"', lines)
+        # The game's tab opens first, on the game's profile page titled with its short name.
+        self.assertEqual(lines[0], 'screen VRGameProfileController "Ravelmoor"', lines)
         tickers = [r for r in json.loads(self.fixture.control("requests")) if r["path"] == "/tickers.xml"]
         self.assertEqual(len(tickers), 1)
         self.assertIn(["page", "1"], tickers[0]["params"])
