@@ -2,7 +2,8 @@
 // vudarovod-session), waits for its first bootstrap, then shows the dashboard as the game's
 // dashboard button does, or the screens named by --open pushed in order, headless over a black
 // game frame on a virtual clock that moves in the game's 1/30 s frames. Scripted touches and
-// typing come in the game's --input format (frames counted from 0). It prints one line per event
+// typing come in the game's --input format (frames counted from 0), accelerometer readings too;
+// a name may carry parameters as a page link does ("HighScore?leaderboardId=5"). It prints one line per event
 // a tester needs: `screen CLASS "TITLE"` when the top screen changes (`screen none` when none is
 // left), `alert "TITLE" "MESSAGE"` for each alert or action sheet shown, `open URL` for each page
 // handed to the system, and `picked ID "NAME"` for a friend picked in a friend picker it opened. The service's replies are awaited in real time before the clock moves
@@ -20,6 +21,7 @@
 #include "SocialToolSession.h"
 #include "ValueOptions.h"
 
+#include "accelerometer/Accelerometer.h"
 #include "events/ScriptedInput.h"
 #include "launcher/Launcher.h"
 #include "objects/ClassRegistry.h"
@@ -123,6 +125,24 @@ void collectLabels(const platform::ui::View& view, std::vector<std::string>& tex
         collectLabels(*sub, texts);
 }
 
+// A screen by name, "NAME?key=value&key=value" giving it parameters as a page link does.
+platform::Ref<platform::ui::ViewController> loadScreen(const std::string& name)
+{
+    const size_t query = name.find('?');
+    if (query == std::string::npos)
+        return VRControllerLoader::load(name, nullptr);
+    platform::Ref<platform::Dictionary> params = platform::Dictionary::make();
+    std::string rest = name.substr(query + 1);
+    while (!rest.empty()) {
+        const size_t amp = rest.find('&');
+        const std::string piece = rest.substr(0, amp);
+        const size_t eq = piece.find('=');
+        params->setString(piece.substr(0, eq), eq == std::string::npos ? std::string() : piece.substr(eq + 1));
+        rest = amp == std::string::npos ? std::string() : rest.substr(amp + 1);
+    }
+    return VRControllerLoader::loadWithParamsDictionary(name.substr(0, query), *params, nullptr);
+}
+
 // The screens named, pushed in order: the first opens itself when it can (the others are pushed
 // onto its navigation controller), else all go into a framed navigation controller, shown as the
 // dashboard's content once it holds them. False, with the reason, when a name gives no screen.
@@ -143,7 +163,7 @@ bool openScreens(const std::vector<std::string>& names, platform::ui::Window& wi
                 opened = dynamic_cast<platform::ui::NavigationController*>(VudaRovod::getActiveNavigationController());
             continue;
         }
-        platform::Ref<platform::ui::ViewController> screen = VRControllerLoader::load(name, nullptr);
+        platform::Ref<platform::ui::ViewController> screen = loadScreen(name);
         if (!screen) {
             error = "nothing named " + name + " to open";
             return false;
@@ -215,9 +235,16 @@ int run(const Options& options)
                 status = 1;
             }
             platform::ui::ScreenWatch watch;
+            // The input's readings reach whoever holds the accelerometer.
+            platform::ScriptedAccelerometer accelerometer;
+            platform::ScopedAccelerometer installed(accelerometer);
             for (int nFrame = 0; status == 0 && nFrame < options.nFrames; ++nFrame) {
-                for (const platform::HostEvent& event : input.eventsAt(nFrame))
-                    platform::ui::UiHost::shared().handleEvent(event);
+                for (const platform::HostEvent& event : input.eventsAt(nFrame)) {
+                    if (event.m_nKind == platform::HostEvent::ACCELERATION)
+                        accelerometer.simulate(event.m_fAccel[0], event.m_fAccel[1], event.m_fAccel[2], nFrame / 30.0);
+                    else
+                        platform::ui::UiHost::shared().handleEvent(event);
+                }
                 if (nFrame > 0)  // frame n happens at exactly n / 30 s
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
                 platform::UrlLoader::awaitRunningConnections(kReplyWait);

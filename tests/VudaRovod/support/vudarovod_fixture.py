@@ -88,6 +88,9 @@ The achievement, high-score, leaderboard, user and game requests answer from a s
 The account forms' requests (log-in, adding a credential, the change and reset requests) answer
 from the accounts of POST /_fixture/accounts, as account_routes.py describes.
 
+The game pages' filtered and located scores and their description and news pages answer as
+game_routes.py describes, before the world's own routes.
+
 Web pages (a signed first load under /pages/, then unsigned pages under /web/ behind the cookie it
 sets, and POST /_fixture/page to script one) answer as page_routes.py describes."""
 import json
@@ -103,6 +106,7 @@ from oauthlib.oauth1.rfc5849 import signature, utils
 from multipart import multipart_parts
 import account_routes
 import community_routes
+import game_routes
 import page_routes
 import social_routes
 
@@ -493,8 +497,9 @@ class Handler(BaseHTTPRequestHandler):
         if route is None:
             with lock:
                 user = state["token_users"].get(token, "")
-                social = social_routes.signed_reply(self.command, parsed.path, params, user,
-                                                    "http://" + self.headers.get("Host", "127.0.0.1"))
+                social = game_routes.signed_reply(self.command, parsed.path, params, user) or \
+                    social_routes.signed_reply(self.command, parsed.path, params, user,
+                                               "http://" + self.headers.get("Host", "127.0.0.1"))
             stored = social or community_routes.signed_reply(self.command, parsed.path, params, files) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \

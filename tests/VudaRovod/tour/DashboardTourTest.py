@@ -47,6 +47,9 @@ INVITATIONS = "<resources>%s</resources>" % "".join(
     "<user_message>%s</user_message><state>%s</state></invite>" % invite
     for invite in (("i1", "101", "Ann", "Skerry", "The islands await!", "unviewed"),
                    ("i2", "102", "Bo", "Ravelmoor", "Hold the bridge with me", "viewed")))
+# The running game's profile with leaderboards, achievements and challenges.
+GAME_WITH_EVERYTHING = {"id": "77", "name": "Ravelmoor", "short_name": "Ravelmoor", "has_leaderboards": "1",
+                        "has_achievements": "1", "has_challenges": "1"}
 # The newest announcement's discussion: its first post (the announcement's text) and one reply.
 ANNOUNCEMENT_POSTS = (
     "<resources><pagination_header><current_offset>0</current_offset><current_page>1</current_page><total_pages>1"
@@ -68,9 +71,9 @@ WALK = [
     {"name": "game", "via": "game", "frames": 520,
      "taps": TO_THE_WORLD_MAP + [(430,) + DASHBOARD_BUTTON],
      # The button reaches the client ("social: dashboard"), which opens the tabbed dashboard over
-     # the map on the game's tab (its placeholder page until the game's page exists).
+     # the map on the game's tab, the game's profile page.
      "stops": [(425, "WorldMap", None),
-               (505, "TabbedDashboard", 'screen VRTabPlaceholderController "GameProfile"')],
+               (505, "TabbedDashboard", 'screen VRGameProfileController "Ravelmoor"')],
      "after": ["social: dashboard"]},
     # Offline and never logged in, the dashboard has no account to show.
     {"name": "no-account", "via": "tool", "offline": True, "stops": [
@@ -129,6 +132,26 @@ WALK = [
      "stops": [(60, "VudaRovodAccountLogin", 'screen VRVudaRovodAccountLoginController "Log In"')]},
     {"name": "secure-account", "via": "tool", "open": ["HttpCredentialsCreate"],
      "stops": [(60, "HttpCredentialsCreate", 'screen VRHttpCredentialsCreateController "Secure Account"')]},
+    # The running game's profile (its info from the bootstrap): the grid of six buttons, and
+    # another game's (downloaded) with none of the three features: the long buttons.
+    {"name": "game-profile", "via": "tool", "game": GAME_WITH_EVERYTHING,
+     "stops": [(105, "GameProfileGrid", 'screen VRGameProfileController "Ravelmoor"')]},
+    {"name": "game-profile-long", "via": "tool", "open": ["GameProfile?clientApplicationId=88"], "game": True,
+     "world": {"apps": {"88": {"name": "Skerry", "short_name": "Skerry"}}},
+     "stops": [(105, "GameProfileLong", 'screen VRGameProfileController "Skerry"')]},
+    # A board's high scores: the global list, the friends' list, then near the player, who shares
+    # no location yet: the share-location screen; switched on (the position comes from
+    # RAVELMOOR_LOCATION), the scores near the player three seconds later with their distances.
+    {"name": "high-scores", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"],
+     "world": {"near_me": {"101": "12.5", "102": "80.25"}}, "env": {"RAVELMOOR_LOCATION": "52.5,13.4"},
+     "taps": [(100, 22, 160), (160, 22, 50), (220, 167, 87)],
+     "stops": [(90, "HighScoresGlobal", 'screen VRHighScoreController "Campaign"'),
+               (150, "HighScoresFriends", 'screen VRHighScoreController "Campaign"'),
+               (210, "ShareLocation", 'screen VRHighScoreController "Campaign"'),
+               (330, "HighScoresNearMe", 'screen VRHighScoreController "Campaign"')]},
+    # Offline, only the device's own scores: "My Scores".
+    {"name": "my-scores", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"], "offline": True,
+     "stops": [(105, "HighScoresMine", 'screen VRHighScoreController "Campaign"')]},
 ]
 
 
@@ -141,7 +164,7 @@ def pictures():
 class Service:
     """A stand-in service of one run: the game's key, user 42's bootstrap, the world, the faults."""
 
-    def __init__(self, folder, routes, game=False):
+    def __init__(self, folder, routes, game=False, world=None):
         self.fixture = Fixture()
         self.fixture.control("reset", {})
         self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
@@ -150,10 +173,12 @@ class Service:
                      "user": {"id": "42", "name": "Aster"}}
         if game:
             # The bootstrap names the running game, 77, which sells something (its fan club offers
-            # invitations).
-            bootstrap["game_profile_page_info"] = {"id": "77", "name": "Ravelmoor", "has_ipurchase": "1"}
+            # invitations); a run may give the whole profile info.
+            bootstrap["game_profile_page_info"] = game if isinstance(game, dict) else {"id": "77", "name": "Ravelmoor",
+                                                                                       "has_ipurchase": "1"}
         self.fixture.control("bootstrap", bootstrap)
-        self.fixture.control("social", WORLD)
+        # A run may add to the world or replace parts of it.
+        self.fixture.control("social", dict(WORLD, **(world or {})))
         for method, path, status, body in routes:
             content_type = "application/xml" if body.startswith("<") else "text/plain"
             self.fixture.control("route", {"method": method, "path": path, "status": status, "body": body,
@@ -186,7 +211,7 @@ class DashboardTourTest(unittest.TestCase):
         """Starts the run's process; returns it."""
         folder = os.path.join(self.work, run["name"])
         os.makedirs(folder)
-        service = Service(folder, run.get("routes", []), run.get("game", False))
+        service = Service(folder, run.get("routes", []), run.get("game", False), run.get("world"))
         self.services.append(service)
         shots = [(frame, os.path.join(self.folder, name + ".png")) for r, frame, name, _ in pictures() if r is run]
         script = os.path.join(folder, "taps.txt")
@@ -196,6 +221,8 @@ class DashboardTourTest(unittest.TestCase):
                 f.write("%d text %s\n" % (frame, text))
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        env.pop("RAVELMOOR_LOCATION", None)
+        env.update(run.get("env", {}))
         if run["via"] == "game":
             # The player approved the service and user 42 logged in on an earlier run.
             subprocess.run([SESSION, "--resources", service.resources, "--data-dir", service.data, "--approve"],

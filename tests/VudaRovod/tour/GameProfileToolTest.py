@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Runs build/tools/vudarovod-dashboard on the game's own pages against the local stand-in for the
+service and checks the requests the service received: the game profile of another game, a
+board's high scores under each filter, and the share-location screen's wait before the scores
+near the player.
+
+Usage: GameProfileToolTest.py PATH_TO_VUDAROVOD_DASHBOARD [unittest arguments]"""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dashboard_runs import DashboardTestCase, tap_script  # noqa: E402
+
+TOOL = sys.argv.pop(1)
+
+HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
+# The high-score header's tabs and the share-location switch on the 480 x 320 screen (the
+# dashboard is portrait: its top is the screen's left edge).
+FRIENDS_TAB = (22, 160)
+NEAR_ME_TAB = (22, 50)
+SHARE_SWITCH = (167, 87)
+# What a request's parameters carry besides the client's own and the signature's.
+OWN = ("info_client_", "oauth_")
+
+
+def page_requests(fixture):
+    """(method, path, [params]) of the requests the pages made, without the session's own."""
+    session = ("/bootstrap.xml", "/tickers.xml", "/users/@me/set_location.xml")
+    listed = []
+    for r in json.loads(fixture.control("requests")):
+        if r["path"] in session or r["path"].endswith("/forums/announcements.xml"):
+            continue
+        params = [p for p in r["params"] if not p[0].startswith(OWN)]
+        listed.append((r["method"], r["path"], params))
+    return listed
+
+
+class GameProfileToolTest(DashboardTestCase):
+    # The player shares no location: near me asks first.
+    BOOTSTRAP_FIELDS = {"logged_in_user_has_share_location_enabled": "0"}
+
+    def run_tool(self, data, opened, taps, seconds, env=None):
+        script = os.path.join(self.root, data + "-taps.txt")
+        with open(script, "w") as f:
+            f.write(tap_script(taps))
+        command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, data), "--approve",
+                   "--open", opened, "--input", script, "--seconds", str(seconds)]
+        environment = dict(os.environ)
+        environment.pop("RAVELMOOR_LOCATION", None)
+        environment.update(env or {})
+        result = subprocess.run(command, capture_output=True, timeout=120, text=True, env=environment)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.splitlines()
+
+    def test_another_games_profile_is_downloaded_and_titled_with_its_short_name(self):
+        self.fixture.control("social", {"apps": {"88": {"name": "Skerry", "short_name": "Skerry"}}})
+        lines = self.run_tool("profile", "GameProfile?clientApplicationId=88", [], 4)
+        self.assertIn('screen VRGameProfileController "Skerry"', lines)
+        self.assertEqual(page_requests(self.fixture), [("GET", "/apps/88.xml", [["game_profile_page_info", "1"]])])
+
+    def test_each_filter_asks_for_its_scores_and_near_me_waits_for_the_shared_location(self):
+        self.fixture.control("social", {"near_me": {"101": "12.5"}, "friends": {"42": ["101"]},
+                                        "scores": {"5": {"42": {"score": "1200"}, "101": {"score": "1500"},
+                                                         "102": {"score": "900"}}},
+                                        "users": {"42": {"name": "Aster"}, "101": {"name": "Ann"}, "102": {"name": "Bo"}},
+                                        "leaderboards": [{"id": "5", "name": "Campaign", "descending_sort_order": "1"}]})
+        lines = self.run_tool("scores", HIGH_SCORES, [(100,) + FRIENDS_TAB, (160,) + NEAR_ME_TAB, (220,) + SHARE_SWITCH], 12,
+                              {"RAVELMOOR_LOCATION": "52.5,13.4"})
+        self.assertEqual(lines, ['screen VRHighScoreController "Campaign"'])
+        board = [["leaderboard_id", "5"], ["page", "1"], ["page_size", "25"]]
+        self.assertEqual(page_requests(self.fixture), [
+            ("GET", "/client_applications/@me/high_scores.xml", board),
+            ("GET", "/client_applications/@me/high_scores.xml", board + [["friends_leaderboard", "1"], ["follower_id", "me"]]),
+            # Three seconds after the switch: the position has come, the list near the player.
+            ("GET", "/client_applications/@me/high_scores.xml", [["geolocation", "1"], ["page", "1"], ["leaderboard_id", "5"]]),
+        ])
+        times = [r for r in json.loads(self.fixture.control("requests")) if r["path"] == "/client_applications/@me/high_scores.xml"]
+        self.assertEqual(len(times), 3)
+
+
+if __name__ == "__main__":
+    unittest.main()
