@@ -2,6 +2,7 @@
 #include "PageControllers/GameProfile/VRGameProfileController.h"
 
 #include "Common/VRFramedNavigationController.h"
+#include "Common/VRPageHelpers.h"
 
 #include "Achievement/VRAchievementService.h"
 #include "Announcement/VRAnnouncementService.h"
@@ -24,8 +25,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr const char* kFormat = "%@";
-
 // The warning about forums is shown once per run of the program.
 bool g_bWarnedAboutDiscussions = false;
 
@@ -40,15 +39,6 @@ uint32_t countIn(const Notification& note, const char* key)
     const Dictionary* info = note.userInfo();
     const auto* number = info != nullptr ? dynamic_cast<const Number*>(info->get(key)) : nullptr;
     return number != nullptr ? static_cast<uint32_t>(number->integerValue()) : 0;
-}
-
-// The text with its one "%@" replaced.
-std::string withText(std::string format, const std::string& text)
-{
-    const size_t at = format.find(kFormat);
-    if (at != std::string::npos)
-        format.replace(at, 2, text);
-    return format;
 }
 
 bool isKindOfNamed(const Object& object, const char* className)
@@ -197,14 +187,7 @@ void VRGameProfileController::resetDiscussionsWarning()
 
 void VRGameProfileController::showAlert(const std::string& title, const std::string& message, const std::string& button)
 {
-    mLastAlert = AlertView::make(title, message, nullptr, button, {});
-    Window* window = nullptr;
-    if (View* shown = isViewLoaded() ? view() : nullptr; shown != nullptr)
-        window = shown->window();
-    if (window == nullptr)
-        window = dynamic_cast<Window*>(VudaRovod::findTopApplicationWindow());
-    if (window != nullptr)
-        mLastAlert->show(*window);
+    mLastAlert = VRPageHelpers::showAlert(*this, title, message, button);
 }
 
 void VRGameProfileController::pressedDiscussions()
@@ -482,7 +465,7 @@ void VRGameProfileController::_refreshView()
             name = VudaRovod::applicationShortDisplayName().value_or(VudaRovod::applicationDisplayName().value_or(""));
         if (name.empty())
             name = "this game";
-        showAlert(kNoOfflineTitle, withText(kNoOfflineMessage, name), "OK");
+        showAlert(kNoOfflineTitle, VRPageHelpers::filled(kNoOfflineMessage, {name}), "OK");
     }
 }
 

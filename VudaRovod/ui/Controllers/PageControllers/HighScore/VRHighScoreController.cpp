@@ -1,6 +1,7 @@
 // The high-score page.
 #include "PageControllers/HighScore/VRHighScoreController.h"
 
+#include "Common/VRPageHelpers.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "ControllerHelpers/VRTableSectionDescription.h"
@@ -30,20 +31,6 @@ std::string textOf(Object* value)
 {
     const auto* text = dynamic_cast<const String*>(value);
     return text != nullptr ? text->value() : std::string();
-}
-
-// The format with its "%@" pieces replaced in order.
-std::string filled(std::string format, std::initializer_list<std::string> texts)
-{
-    size_t from = 0;
-    for (const std::string& text : texts) {
-        const size_t at = format.find("%@", from);
-        if (at == std::string::npos)
-            break;
-        format.replace(at, 2, text);
-        from = at + text.size();
-    }
-    return format;
 }
 
 } // namespace
@@ -174,7 +161,7 @@ void VRHighScoreController::doIndexActionWithPageForLocation(const std::optional
 void VRHighScoreController::_willShowGlobalLeaderboardTab()
 {
     mFriendsOnly = false;
-    mNoDataFoundMessage = filled("No one has posted high scores for %@ yet.", {boardName()});
+    mNoDataFoundMessage = VRPageHelpers::filled("No one has posted high scores for %@ yet.", {boardName()});
 }
 
 void VRHighScoreController::showGlobalLeaderboard()
@@ -193,7 +180,7 @@ void VRHighScoreController::showFriendsLeaderboard()
     mFriendsOnly = true;
     mGeolocation = false;
     mLocal = false;
-    mNoDataFoundMessage = filled("None of your friends have posted high scores for %@.", {boardName()});
+    mNoDataFoundMessage = VRPageHelpers::filled("None of your friends have posted high scores for %@.", {boardName()});
     showLoadingScreen();
     doIndexActionOnSuccess(getOnSuccessDelegate(), getOnFailureDelegate());
 }
@@ -220,7 +207,7 @@ void VRHighScoreController::showLocationLeaderboard()
         mNoDataFoundMessage = "Unable to determine your location.";
     } else {
         const std::string radius = VudaRovod::userDistanceUnit() == kUnitMiles ? "100 miles" : "160 kms";
-        mNoDataFoundMessage = filled("No players within %@ have posted a high score for %@.", {radius, boardName()});
+        mNoDataFoundMessage = VRPageHelpers::filled("No players within %@ have posted a high score for %@.", {radius, boardName()});
     }
     showLoadingScreen();
     doIndexActionWithPageForLocation(std::nullopt, 0, 1, getOnSuccessDelegate(), getOnFailureDelegate());
@@ -236,18 +223,18 @@ void VRHighScoreController::showLocalLeaderboard()
     const Ref<VRGameProfilePageInfo> localGame = VudaRovod::localGameProfileInfo();
     if (getPageComparisonUser() != nullptr) {
         mNoDataFoundMessage =
-            filled("Personal highscores for %@ are stored on your device and can not be compared with other users.", {boardName()});
+            VRPageHelpers::filled("Personal highscores for %@ are stored on your device and can not be compared with other users.", {boardName()});
         getOnSuccessDelegate().invoke(nullptr);
         return;
     }
     if (mGameProfileInfo && !mGameProfileInfo->resourceId().empty() &&
         (!localGame || mGameProfileInfo->resourceId() != localGame->resourceId())) {
-        mNoDataFoundMessage = filled("Personal highscores for %@ are stored on your device and can only be viewed from within %@.",
+        mNoDataFoundMessage = VRPageHelpers::filled("Personal highscores for %@ are stored on your device and can only be viewed from within %@.",
                                      {boardName(), mGameProfileInfo->m_sName.value_or("")});
         getOnSuccessDelegate().invoke(nullptr);
         return;
     }
-    mNoDataFoundMessage = filled("All of your high scores for %@ will show up here. You have not posted any yet.", {boardName()});
+    mNoDataFoundMessage = VRPageHelpers::filled("All of your high scores for %@ will show up here. You have not posted any yet.", {boardName()});
     VRHighScoreService::getLocalHighScores(mLeaderboard ? mLeaderboard->resourceId() : std::string(), getOnSuccessDelegate(),
                                            getOnFailureDelegate());
 }
@@ -261,7 +248,7 @@ void VRHighScoreController::viewWillAppear(bool bAnimated)
     if (!mFilterChosen)
         _willShowGlobalLeaderboardTab();
     if (!VudaRovod::isOnline())
-        mNoDataFoundMessage = filled("All of your high scores for %@ will show up here. You have not posted any yet.", {boardName()});
+        mNoDataFoundMessage = VRPageHelpers::filled("All of your high scores for %@ will show up here. You have not posted any yet.", {boardName()});
 }
 
 void VRHighScoreController::_onDataLoadedWrapper(Object* result)
@@ -381,14 +368,7 @@ void VRHighScoreController::onBlobFailedDownloading()
 
 void VRHighScoreController::showAlert(const std::string& title, const std::string& message, const std::string& button)
 {
-    mLastAlert = AlertView::make(title, message, nullptr, button, {});
-    Window* window = nullptr;
-    if (View* shown = isViewLoaded() ? view() : nullptr; shown != nullptr)
-        window = shown->window();
-    if (window == nullptr)
-        window = dynamic_cast<Window*>(VudaRovod::findTopApplicationWindow());
-    if (window != nullptr)
-        mLastAlert->show(*window);
+    mLastAlert = VRPageHelpers::showAlert(*this, title, message, button);
 }
 
 namespace {
