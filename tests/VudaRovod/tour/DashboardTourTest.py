@@ -50,6 +50,13 @@ INVITATIONS = "<resources>%s</resources>" % "".join(
 # The running game's profile with leaderboards, achievements and challenges.
 GAME_WITH_EVERYTHING = {"id": "77", "name": "Ravelmoor", "short_name": "Ravelmoor", "has_leaderboards": "1",
                         "has_achievements": "1", "has_challenges": "1"}
+# Two played games: one the player made a favourite, played by one friend; one played by two.
+PLAYED_GAMES = [
+    "<played_game><id>g%s</id><name>%s</name><icon_url></icon_url><client_application_id>%s</client_application_id>"
+    "<friends_with_app>%s</friends_with_app><user_game_stats><user_game_stat><user_id>42</user_id><user_has_game>1"
+    "</user_has_game><user_gamerscore>%s</user_gamerscore><user_favorited_game>%s</user_favorited_game></user_game_stat>"
+    "</user_game_stats></played_game>" % game for game in (("77", "Ravelmoor", "77", "1", "120", "1"),
+                                                           ("88", "Skerry", "88", "2", "45", "0"))]
 # The newest announcement's discussion: its first post (the announcement's text) and one reply.
 ANNOUNCEMENT_POSTS = (
     "<resources><pagination_header><current_offset>0</current_offset><current_page>1</current_page><total_pages>1"
@@ -149,6 +156,18 @@ WALK = [
                (150, "HighScoresFriends", 'screen VRHighScoreController "Campaign"'),
                (210, "ShareLocation", 'screen VRHighScoreController "Campaign"'),
                (330, "HighScoresNearMe", 'screen VRHighScoreController "Campaign"')]},
+    # A player's games, all and favourites (the service gives the same two here).
+    {"name": "played-games", "via": "tool", "open": ["PlayedGame"], "world": {"played_games": PLAYED_GAMES},
+     "taps": [(100, 22, 80)],
+     "stops": [(90, "PlayedGamesAll", 'screen VRPlayedGameController ""'),
+               (150, "PlayedGamesFavorite", 'screen VRPlayedGameController ""')]},
+    # The games tab's categories with a picture link, a news item and a game, over the footer.
+    {"name": "game-discovery", "via": "tool", "open": ["GameDiscovery"],
+     "stops": [(105, "GameDiscovery", 'screen VRGameDiscoveryController ""')]},
+    # The shuffled five, with the Shuffle button; a shake (-1.2 g, then +1.3 g on x) draws again.
+    {"name": "varod-five", "via": "tool", "open": ["PlayedGame?targetDiscoveryPageName=varod_five"],
+     "accels": [(100, -1.2, 0, -1), (103, 1.3, 0, -1)],
+     "stops": [(90, "VarodFive", 'screen VRPlayedGameController ""')]},
     # Offline, only the device's own scores: "My Scores".
     {"name": "my-scores", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"], "offline": True,
      "stops": [(105, "HighScoresMine", 'screen VRHighScoreController "Campaign"')]},
@@ -219,6 +238,8 @@ class DashboardTourTest(unittest.TestCase):
             f.write(tap_script(run.get("taps", [])))
             for frame, text in run.get("texts", []):
                 f.write("%d text %s\n" % (frame, text))
+            for frame, x, y, z in run.get("accels", []):
+                f.write("%d accel %g %g %g\n" % (frame, x, y, z))
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         env.pop("RAVELMOOR_LOCATION", None)

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Runs build/tools/vudarovod-dashboard on the game's own pages against the local stand-in for the
 service and checks the requests the service received: the game profile of another game, a
-board's high scores under each filter, and the share-location screen's wait before the scores
-near the player.
+board's high scores under each filter, the share-location screen's wait before the scores near
+the player, a player's games in both tabs, the games tab's categories and the shuffled five.
 
 Usage: GameProfileToolTest.py PATH_TO_VUDAROVOD_DASHBOARD [unittest arguments]"""
 import json
@@ -22,6 +22,7 @@ HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
 FRIENDS_TAB = (22, 160)
 NEAR_ME_TAB = (22, 50)
 SHARE_SWITCH = (167, 87)
+FAVORITE_GAMES_TAB = (22, 80)
 # What a request's parameters carry besides the client's own and the signature's.
 OWN = ("info_client_", "oauth_")
 
@@ -42,10 +43,12 @@ class GameProfileToolTest(DashboardTestCase):
     # The player shares no location: near me asks first.
     BOOTSTRAP_FIELDS = {"logged_in_user_has_share_location_enabled": "0"}
 
-    def run_tool(self, data, opened, taps, seconds, env=None):
+    def run_tool(self, data, opened, taps, seconds, env=None, accels=()):
         script = os.path.join(self.root, data + "-taps.txt")
         with open(script, "w") as f:
             f.write(tap_script(taps))
+            for frame, x, y, z in accels:
+                f.write("%d accel %g %g %g\n" % (frame, x, y, z))
         command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, data), "--approve",
                    "--open", opened, "--input", script, "--seconds", str(seconds)]
         environment = dict(os.environ)
@@ -79,6 +82,21 @@ class GameProfileToolTest(DashboardTestCase):
         ])
         times = [r for r in json.loads(self.fixture.control("requests")) if r["path"] == "/client_applications/@me/high_scores.xml"]
         self.assertEqual(len(times), 3)
+
+    def test_the_games_lists_ask_for_their_pages_and_a_shake_reshuffles_the_five_once(self):
+        self.run_tool("games", "PlayedGame", [(100,) + FAVORITE_GAMES_TAB], 5)
+        self.run_tool("discovery", "GameDiscovery", [], 3)
+        # -1.2 g then +1.3 g on x: one reshuffle; later -1.3 g on x then +1.3 g on y: none.
+        shakes = [(100, -1.2, 0, -1), (103, 1.3, 0, -1), (140, -1.3, 0, -1), (143, 0, 1.3, -1)]
+        self.run_tool("five", "PlayedGame?targetDiscoveryPageName=varod_five", [], 6, accels=shakes)
+        games = [["page", "1"], ["per_page", "10"]]
+        five = ("GET", "/game_discovery_categories/varod_five.xml", [["page", "1"], ["orientation", "portrait"]])
+        self.assertEqual(page_requests(self.fixture), [
+            ("GET", "/profiles/me/list_games", games),
+            ("GET", "/profiles/me/list_games", games + [["only_favorites", "1"]]),
+            ("GET", "/game_discovery_categories", [["page", "1"], ["orientation", "portrait"]]),
+            five, five,
+        ])
 
 
 if __name__ == "__main__":
