@@ -81,6 +81,10 @@ ViewController::~ViewController()
 {
     auto& all = live();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    // A child that outlives its container (held by a reply under way, say) forgets it.
+    for (ViewController* child : all)
+        if (child->m_pParent == this)
+            child->m_pParent = nullptr;
     if (m_pView && m_pView->viewController() == this)
         m_pView->setViewController(nullptr);
 }

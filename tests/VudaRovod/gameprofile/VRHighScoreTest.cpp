@@ -2,7 +2,7 @@
 // service, the no-data texts, the distance texts in both units, the rows' texts, the blob
 // download's failure alert, the import-friends page in place of a near-empty friends list, the
 // near-me sections' own rows, and share location's waits and retries on the virtual clock.
-#include "DashboardTestSupport.h"
+#include "GameProfileTestSupport.h"
 
 #include "PageControllers/HighScore/VRHighScoreCells.h"
 #include "PageControllers/HighScore/VRHighScoreController.h"
@@ -30,19 +30,13 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class HighScoreTest : public DashboardTest {
+class HighScoreTest : public SentActionsTest {
 protected:
     void SetUp() override
     {
-        DashboardTest::SetUp();
+        SentActionsTest::SetUp();
         setGameHas(false, true);
-        VRService::setSentActionListener([this](const VRService::SentAction& action) { m_sent.push_back(action.m_sMethod + " " + action.m_sPath); });
         VRShareLocationController::resetRetries();
-    }
-    void TearDown() override
-    {
-        VRService::setSentActionListener(nullptr);
-        DashboardTest::TearDown();
     }
 
     static Ref<VRHighScoreController> page()
@@ -85,7 +79,6 @@ protected:
         return made;
     }
 
-    Strings m_sent;
 };
 
 TEST_F(HighScoreTest, TheHeaderHasThreeFiltersOnlineAndOnlyMyScoresOffline)
@@ -98,9 +91,7 @@ TEST_F(HighScoreTest, TheHeaderHasThreeFiltersOnlineAndOnlyMyScoresOffline)
         auto* tabs = dynamic_cast<VRTabbedPageHeaderController*>(header.get());
         ASSERT_NE(tabs, nullptr);
         shown->onTableHeaderCreated(tabs);
-        Strings names;
-        for (const Ref<VRTabBarItem>& item : tabs->tabBar()->items())
-            names.push_back(item->name());
+        const Strings names = tabNames(*tabs->tabBar());
         const Strings expected = online ? Strings{"Global", "Friends", "  Near Me"} : Strings{"My Scores"};
         EXPECT_EQ(names, expected);
         EXPECT_EQ(tabs->callbackTarget(), shown.get());
@@ -423,9 +414,7 @@ TEST_F(HighScoreTest, TheSegmentedHeaderShowsLocalLastAndSendsTheFilters)
     Ref<VRHighScoreHeaderController> header = makeRef<VRHighScoreHeaderController>();
     header->setHighScoreController(shown.get());
     (void)header->view();
-    Strings names;
-    for (const Ref<VRTabBarItem>& item : header->tabBar()->items())
-        names.push_back(item->name());
+    const Strings names = tabNames(*header->tabBar());
     EXPECT_EQ(names, (Strings{"Global", "Friends", "Near Me", "Local"}));
     EXPECT_EQ(header->view()->frame().size.width, VudaRovod::getDashboardBounds().size.width);
     EXPECT_FALSE(shown->local());  // shown without telling the page

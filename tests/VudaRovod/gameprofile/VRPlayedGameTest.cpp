@@ -2,7 +2,7 @@
 // banner taken from a discovery reply, the game rows (friends, points, the winner, the cart), the
 // store address that reaches the system, the games tab's footer, and the shake that reshuffles
 // "varod_five" once, on the accelerometer's scripted twin and the virtual clock.
-#include "DashboardTestSupport.h"
+#include "GameProfileTestSupport.h"
 
 #include "PageControllers/GameDiscovery/VRGameDiscoveryCells.h"
 #include "PageControllers/GameDiscovery/VRPlayedGameController.h"
@@ -31,19 +31,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class PlayedGameTest : public DashboardTest {
+class PlayedGameTest : public SentActionsTest {
 protected:
-    void SetUp() override
-    {
-        DashboardTest::SetUp();
-        VRService::setSentActionListener([this](const VRService::SentAction& action) { m_sent.push_back(action.m_sMethod + " " + action.m_sPath); });
-    }
-    void TearDown() override
-    {
-        VRService::setSentActionListener(nullptr);
-        DashboardTest::TearDown();
-    }
-
     template <class T = VRPlayedGameController>
     static Ref<T> page(const char* name = "PlayedGame")
     {
@@ -77,7 +66,6 @@ protected:
         return made;
     }
 
-    Strings m_sent;
 };
 
 TEST_F(PlayedGameTest, EachScopeAsksForItsGames)
@@ -122,9 +110,7 @@ TEST_F(PlayedGameTest, PlayedGamesHaveTheAllAndFavoriteTabsAndTheirNoDataTexts)
     auto* tabs = dynamic_cast<VRTabbedPageHeaderController*>(header.get());
     ASSERT_NE(tabs, nullptr);
     shown->onTableHeaderCreated(tabs);
-    Strings names;
-    for (const Ref<VRTabBarItem>& item : tabs->tabBar()->items())
-        names.push_back(item->name());
+    const Strings names = tabNames(*tabs->tabBar());
     EXPECT_EQ(names, (Strings{"All Games", "Favorite Games"}));
     EXPECT_EQ(shown->getNoDataFoundMessage(), "Failed to download games list");
     tabs->didSelectTabNamed(*tabs->tabBar(), "Favorite Games");

@@ -274,6 +274,19 @@ TEST_F(ViewControllerTest, TheNavigationDelegateHearsWillShowAndDidShow)
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+TEST(ViewControllerLife, APageThatOutlivesItsNavigationControllerHasNone)
+{
+    Ref<ViewController> page = makeRef<ViewController>();
+    {
+        Ref<NavigationController> stack = makeRef<NavigationController>();
+        stack->pushViewController(page.get(), false);
+        EXPECT_EQ(page->navigationController(), stack.get());
+    }
+    // The stack went while something else still held the page (a reply under way, say).
+    EXPECT_EQ(page->parentViewController(), nullptr);
+    EXPECT_EQ(page->navigationController(), nullptr);
+}
+
 TEST_F(ViewControllerTest, ViewsLoadOnFirstUseAndUnseenOnesGoOnAMemoryWarning)
 {
     struct Counting : ViewController {
