@@ -198,7 +198,7 @@ const platform::ClassInfo& RecordingPage::staticClass()
         for (const char* selector :
              {"setLeaderboard:", "setRequestRequiringCredential:", "setSocialNotification:", "setNextController:",
               "addSocialNetworkIcon:", "setIncludeGlobalRooms:", "setIncludeDeveloperRooms:", "setIncludeApplicationRooms:",
-              "show"}) {
+              "show", "setApplicationId:", "setClientApplicationId:", "setListType:"}) {
             cls->addAction(platform::Selector::named(selector), [selector](Object& self, Object* argument, Object*) {
                 if (auto* page = dynamic_cast<RecordingPage*>(&self))
                     page->record(selector, argument);
