@@ -19,6 +19,7 @@
 #include "accelerometer/Accelerometer.h"
 #include "launcher/RecordingLauncher.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,44 @@ TEST_F(PlayedGameTest, TheBannerSectionLeavesTheReplyAndBecomesTheBanner)
     shown->onBeforeResourcesProcessed(VRPaginatedSeries::paginatedSeriesFromArray({games}).get());
     EXPECT_FALSE(shown->isBannerAvailableNow());
     EXPECT_EQ(VRPlayedGameController::placementFor("new", 0), "playedGameController_new_0");
+}
+
+TEST_F(PlayedGameTest, CategoriesOpenTheirPagesAndFindingFriendsReloadsTheListWhenItShowsAgain)
+{
+    Ref<VRGameDiscoveryController> root = page<VRGameDiscoveryController>("GameDiscovery");
+    Ref<platform::ui::NavigationController> stack = makeRef<platform::ui::NavigationController>();
+    stack->pushViewController(root.get(), false);
+    Ref<VRGameDiscoveryCategory> category = makeRef<VRGameDiscoveryCategory>();
+    category->setResourceId("k1");
+    category->m_sTargetDiscoveryActionName = std::string("new");
+    category->m_sTargetDiscoveryPageTitle = std::string("New Games");
+    root->onCellWasClicked(category.get(), {0, 1});
+    m_loop.run(0.5);
+    ASSERT_EQ(stack->viewControllers().size(), 2u);
+    auto* opened = dynamic_cast<VRPlayedGameController*>(stack->topViewController());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->targetDiscoveryPageName(), "new");
+    EXPECT_EQ(opened->scope(), 2);
+    EXPECT_EQ(opened->title(), "New Games");
+    EXPECT_FALSE(root->reloadWhenShownNext());
+    stack->popViewControllerAnimated(false);
+
+    category->m_sTargetDiscoveryActionName = std::string("what_are_my_friends_playing_find_friends");
+    root->onCellWasClicked(category.get(), {0, 2});
+    m_loop.run(0.5);
+    EXPECT_TRUE(root->reloadWhenShownNext());
+    EXPECT_EQ(stack->viewControllers().size(), 2u);  // the import-friends page
+    m_sent.clear();
+    stack->popViewControllerAnimated(false);
+    root->viewWillAppear(false);  // shown again (the stack is in no window here)
+    EXPECT_FALSE(root->reloadWhenShownNext());
+    EXPECT_EQ(m_sent, Strings{"GET game_discovery_categories"});
+    // A banner tap has no row of its own: it is handled as row 0, and a banner that leads
+    // nowhere opens nothing.
+    m_sent.clear();
+    root->onBannerClicked();
+    EXPECT_EQ(stack->viewControllers().size(), 1u);
+    EXPECT_TRUE(m_sent.empty());
 }
 
 TEST_F(PlayedGameTest, GameRowsCountFriendsAndComparePoints)
