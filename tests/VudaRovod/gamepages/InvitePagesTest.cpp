@@ -21,6 +21,8 @@
 #include "ui/NavigationItem.h"
 #include "ui/TableView.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace platform;
@@ -146,8 +148,14 @@ TEST_F(InvitePagesTest, TheSelectionPageShowsTheDefinitionAndTheFriendsAndRefuse
     VRSelectFriendsToInviteController* page = openSelection();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), "Invite Friends");
-    EXPECT_EQ(requestLines(), (std::vector<std::string>{"GET /invite_definitions/primary", "GET /users.xml",
-                                                        "GET /invites/new/invitable_friends"}));
+    // The definition and the follow check go together (they may arrive in either order); the
+    // friends are asked for once the follow check answered.
+    std::vector<std::string> asked = requestLines();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], "GET /invites/new/invitable_friends");
+    asked.pop_back();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"GET /invite_definitions/primary", "GET /users.xml"}));
     EXPECT_EQ(params(requests("GET", "/invites/new/invitable_friends")[0])["page"], "1");
     ASSERT_NE(page->header(), nullptr);
     EXPECT_EQ(page->header()->enticeLabel()->text(), "Invite 3 friends for a bonus tower");
