@@ -11,10 +11,12 @@
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "objects/ClassRegistry.h"
+#include "objects/Values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using platform::Ref;
 using platform::makeRef;
@@ -267,12 +269,39 @@ TEST_F(TabbedDashboardTest, QueuedMessagesGoFirst)
     tickers({});
 }
 
-TEST_F(TabbedDashboardTest, WithoutTheWebPagesThereIsNoModalContent)
+// The first modal page is a web navigation over the address resolved against the API host,
+// inside the content frame and closing at its first page; none without an address.
+TEST_F(TabbedDashboardTest, TheInitialModalPageIsAWebNavigationOverTheResolvedAddress)
 {
-    VudaRovod::setInitialDashboardModalContentURL(std::string("web/intro"));
-    Ref<VRTabbedDashboardController> dashboard = made();
-    EXPECT_EQ(dashboard->modalDashboardContentController(), nullptr);
-    dashboard->_presentModalContentController();  // nothing to present, nothing happens
+    struct Case {
+        std::optional<std::string> address;
+        const char* resolved;  // null: no modal page
+    };
+    const Case cases[] = {
+        {std::string("web/intro"), "https://api.vudarovod.example/web/intro"},
+        {std::string("/pages/webnav"), "https://api.vudarovod.example/pages/webnav"},
+        {std::string("http://127.0.0.1:9/pages/x"), "http://127.0.0.1:9/pages/x"},
+        {std::string(""), nullptr},
+        {std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.value_or("(none)"));
+        VudaRovod::setInitialDashboardModalContentURL(c.address);
+        Ref<VRTabbedDashboardController> dashboard = made();
+        platform::ui::ViewController* modal = dashboard->modalDashboardContentController();
+        if (c.resolved == nullptr) {
+            EXPECT_EQ(modal, nullptr);
+            dashboard->_presentModalContentController();  // nothing to present, nothing happens
+            continue;
+        }
+        ASSERT_NE(modal, nullptr);
+        EXPECT_EQ(modal->classInfo().name(), "VRWebNavController");
+        EXPECT_EQ(dashboard->modalContentAddress(), c.resolved);
+        EXPECT_EQ(modal->perform("url")->description(), c.resolved);
+        EXPECT_TRUE(static_cast<platform::Number&>(*modal->perform("useContentFrame")).boolValue());
+        EXPECT_TRUE(static_cast<platform::Number&>(*modal->perform("dismissOnPopToRoot")).boolValue());
+        EXPECT_EQ(modal->title(), "");
+    }
     VudaRovod::setInitialDashboardModalContentURL(std::nullopt);
 }
 

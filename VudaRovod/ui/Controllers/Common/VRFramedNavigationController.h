@@ -84,7 +84,7 @@ public:
     double keyboardHeight() const { return mKeyboardHeight; }
 
     // What a page gets: banner, bottom view, navigation bar.
-    VisibilityFlags _visibilityFlagsForController(platform::ui::ViewController& page);
+    virtual VisibilityFlags _visibilityFlagsForController(platform::ui::ViewController& page);
     // The page's insets inside the frame.
     VREdgeInsets _calculateInsetsFor(platform::ui::ViewController& page);
 

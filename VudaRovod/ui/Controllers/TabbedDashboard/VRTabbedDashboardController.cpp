@@ -259,14 +259,16 @@ void VRTabbedDashboardController::prepareModalContent()
                            : !server.empty() && !url->empty() && url->front() == '/' && server.back() == '/'
                                ? server + url->substr(1)
                                : server + *url;
-    // NOT YET: the web navigation pages are not in this build; until their class is registered
-    // this step makes nothing. Their class operation takes the title and the address and always
-    // draws the content frame.
+    // Found by name: a replacement class registered under it is used instead. Empty title, the
+    // address, inside the content frame; closing at its first page closes it.
     const ClassInfo* webNav = ClassRegistry::instance().find(kWebNavControllerClass);
     if (webNav == nullptr || !webNav->respondsToClassAction(Selector::named(kWebNavMaker)))
         return;
-    Ref<Object> made = webNav->performClassAction(Selector::named(kWebNavMaker), String::make("").get(),
-                                                  String::make(mModalContentAddress).get());
+    Ref<Dictionary> parts = Dictionary::make();
+    parts->setString("title", "");
+    parts->setString("url", mModalContentAddress);
+    parts->set("useContentFrame", Number::fromBool(true));
+    Ref<Object> made = webNav->performClassAction(Selector::named(kWebNavMaker), parts.get());
     mModalDashboardContentController.reset(dynamic_cast<ViewController*>(made.get()));
     if (mModalDashboardContentController && mModalDashboardContentController->respondsTo(Selector::named("setDismissOnPopToRoot:")))
         mModalDashboardContentController->perform("setDismissOnPopToRoot:", Number::fromBool(true).get());

@@ -34,7 +34,8 @@ public:
     static constexpr const char* kGamesTitle = "Games";
     static constexpr const char* kDividerImage = "VRTabBarDivider.png";
     static constexpr const char* kWebNavControllerClass = "VRWebNavController";
-    static constexpr const char* kWebNavMaker = "controllerWithTitle:url:";  // its class operation
+    // Its class operation, given one dictionary: "title", "url" and "useContentFrame".
+    static constexpr const char* kWebNavMaker = "controllerWithTitle:url:useContentFrame:";
 
     // Over the facade's dashboard bounds: the ticker, the tabs below it.
     VRTabbedDashboardController();

@@ -1,0 +1,505 @@
+// The web screens against the web view's twin: the single page (its signed first load, the
+// orientation it is told, its page actions, the store and OAuth-redirect hosts, foreign pages,
+// the local error pages) and the web navigation (its signed first page, the six page actions,
+// native screens by link, the bar button's Edit and Done, going back with "VR.goBack()" and a
+// new signature for a signed page, "Failed to load", dismissing at the root).
+#include "Web/VRWebNavContentController.h"
+#include "Web/VRWebNavController.h"
+#include "Web/VRWebViewController.h"
+
+#include "ShellTestSupport.h"
+
+#include "Common/VRRootController.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "Kernel/Settings/VRSettings.h"
+#include "Provider/VRProvider.h"
+#include "Kernel/Network/Reachability/VRReachability.h"
+
+#include "keychain/MemoryKeychain.h"
+#include "launcher/RecordingLauncher.h"
+#include "objects/ClassRegistry.h"
+#include "reachability/FakeReachability.h"
+#include "ui/NavigationBar.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
+#include "ui/web/FakeWebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+using vrtest::ShellTest;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kApi = "https://api.vudarovod.example/";
+
+// A page of the service with one action of its own, "approve", which writes its parameters down.
+class WebTestIntroController final : public VRWebViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    std::string getAction() override { return "pages/intro"; }
+    std::string getTitle() override { return "Intro"; }
+    std::map<std::string, std::string> getDispatchDictionary() override
+    {
+        std::map<std::string, std::string> table = VRWebViewController::getDispatchDictionary();
+        table["approve"] = "approveWith:";
+        return table;
+    }
+    Strings m_approvals;
+};
+
+const ClassInfo& WebTestIntroController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<WebTestIntroController>("VRWebTestIntroController", VRWebViewController::staticClass());
+        cls->addAction(Selector::named("approveWith:"), [](Object& self, Object* list, Object*) {
+            std::string heard = "approve";
+            if (const auto* parameters = dynamic_cast<const Array*>(list))
+                for (const Ref<Object>& item : *parameters)
+                    heard += " " + static_cast<const String&>(*item).value();
+            else
+                heard += " (none)";
+            static_cast<WebTestIntroController&>(self).m_approvals.push_back(heard);
+            return Ref<Object>();
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+// A native screen pages may open ("WebTestProbe"), with a parameter setter.
+class WebTestProbeController final : public ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    std::string m_sColour;
+};
+
+const ClassInfo& WebTestProbeController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<WebTestProbeController>("VRWebTestProbeController", ViewController::staticClass());
+        cls->addAction(Selector::named("setColour:"), [](Object& self, Object* value, Object*) {
+            static_cast<WebTestProbeController&>(self).m_sColour = static_cast<const String&>(*value).value();
+            return Ref<Object>();
+        });
+        VRControllerLoader::registerParameterSetter(*cls, "setColour:");
+        return cls;
+    }();
+    return s_class;
+}
+
+UrlRequest get(const std::string& url)
+{
+    UrlRequest request;
+    request.m_sUrl = url;
+    return request;
+}
+
+class WebControllersTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        (void)WebTestIntroController::staticClass();
+        (void)WebTestProbeController::staticClass();
+        FakeWebView::installFactory();
+        m_pPreviousLauncher = Launcher::install(&m_launcher);
+        Keychain::install(&m_keychain);
+        VRSettings::Initialize();
+        Reachability::installFactory([](const std::string&) { return std::make_unique<FakeReachability>(kReachabilityReachable); });
+        VRReachability::Initialize();
+        m_pProvider = makeRef<VRProvider>("ck", "cs", m_keychain);
+        m_pProvider->setAccessToken("tk", "ts");
+        VudaRovod::setProvider(m_pProvider.get());
+    }
+    void TearDown() override
+    {
+        m_loop.run(1.0);
+        if (m_pRoot && m_pRoot->isViewLoaded())
+            m_pRoot->view()->removeFromSuperview();
+        m_pRoot = nullptr;
+        m_screens.m_pRoot = nullptr;
+        m_pStack = nullptr;
+        VudaRovod::setProvider(nullptr);
+        m_pProvider = nullptr;
+        VRReachability::Shutdown();
+        Reachability::installFactory(nullptr);
+        VRSettings::Shutdown();
+        Keychain::install(nullptr);
+        Launcher::install(m_pPreviousLauncher);
+        FakeWebView::made().clear();
+        FakeWebView::uninstallFactory();
+        ShellTest::TearDown();
+    }
+
+    // The intro page on a navigation stack in the window, appeared.
+    Ref<WebTestIntroController> showIntro()
+    {
+        Ref<WebTestIntroController> page = makeRef<WebTestIntroController>();
+        m_pStack = makeRef<NavigationController>();
+        m_pStack->pushViewController(makeRef<ViewController>().get(), false);
+        m_pStack->pushViewController(page.get(), false);
+        m_pStack->view()->setFrame({0, 0, 320, 460});
+        m_pWindow->addSubview(m_pStack->view());
+        m_pStack->beginAppearanceTransition(true, false);
+        m_pStack->endAppearanceTransition();
+        m_loop.run(0.5);
+        return page;
+    }
+    static FakeWebView& fakeOf(WebView* view)
+    {
+        auto* fake = dynamic_cast<FakeWebView*>(view);
+        EXPECT_NE(fake, nullptr);
+        return *fake;
+    }
+    // The real root controller in the window, as the facade's.
+    void loadRoot()
+    {
+        Ref<ViewController> loaded = VRControllerLoader::load("Root", nullptr);
+        m_pRoot.reset(dynamic_cast<VRRootController*>(loaded.get()));
+        ASSERT_NE(m_pRoot, nullptr);
+        m_pRoot->beginAppearanceTransition(true, false);
+        m_pWindow->addSubview(m_pRoot->view());
+        m_pRoot->endAppearanceTransition();
+        m_screens.m_pRoot = m_pRoot;
+    }
+    // A web navigation made by name, as the dashboard makes its first modal page, presented.
+    Ref<VRWebNavController> presentWebNav(bool bDismissAtRoot)
+    {
+        loadRoot();
+        const ClassInfo* cls = ClassRegistry::instance().find("VRWebNavController");
+        EXPECT_NE(cls, nullptr);
+        Ref<Dictionary> parts = Dictionary::make();
+        parts->setString("title", "");
+        parts->setString("url", std::string(kApi) + "pages/webnav");
+        parts->set("useContentFrame", Number::fromBool(true));
+        Ref<Object> made = cls->performClassAction(Selector::named("controllerWithTitle:url:useContentFrame:"), parts.get());
+        Ref<VRWebNavController> nav(dynamic_cast<VRWebNavController*>(made.get()));
+        EXPECT_NE(nav, nullptr);
+        if (bDismissAtRoot)
+            nav->perform("setDismissOnPopToRoot:", Number::fromBool(true).get());
+        m_pRoot->presentModal(nav.get(), false);
+        m_loop.run(1.0);
+        return nav;
+    }
+
+    RecordingLauncher m_launcher;
+    Launcher* m_pPreviousLauncher = nullptr;
+    MemoryKeychain m_keychain;
+    Ref<VRProvider> m_pProvider;
+    Ref<Window> m_pWindow = makeRef<Window>();
+    Ref<NavigationController> m_pStack;
+    Ref<VRRootController> m_pRoot;
+};
+
+bool has(const std::string& text, const std::string& piece)
+{
+    return text.find(piece) != std::string::npos;
+}
+
+TEST_F(WebControllersTest, TheSinglePageLoadsItsSignedPageOnceAndIsToldItsOrientation)
+{
+    Ref<WebTestIntroController> page = showIntro();
+    FakeWebView& web = fakeOf(page->webView());
+    EXPECT_EQ(page->title(), "Intro");
+    ASSERT_EQ(web.loadedRequests().size(), 1u);
+    const UrlRequest& first = web.loadedRequests()[0];
+    EXPECT_EQ(first.m_sMethod, "GET");
+    EXPECT_EQ(first.m_sUrl.rfind(std::string(kApi) + "pages/intro?", 0), 0u) << first.m_sUrl;
+    for (const char* piece : {"landscape=0", "orientation=Portrait", "oauth_signature=", "oauth_token=tk"})
+        EXPECT_TRUE(has(first.m_sUrl, piece)) << piece << " in " << first.m_sUrl;
+    EXPECT_EQ(web.evaluatedScripts(), (Strings{"setOrientation('portrait')"}));
+    EXPECT_TRUE(page->loadingView()->isAnimating());
+    web.finishLoad();
+    EXPECT_FALSE(page->loadingView()->isAnimating());
+    // Appearing again tells the orientation again but loads nothing.
+    page->viewWillAppear(false);
+    EXPECT_EQ(web.loadedRequests().size(), 1u);
+    EXPECT_EQ(web.evaluatedScripts().size(), 2u);
+}
+
+TEST_F(WebControllersTest, TheSinglePagesLinksAreDispatchedOpenedOutsideResignedOrLoaded)
+{
+    Ref<WebTestIntroController> page = showIntro();
+    FakeWebView& web = fakeOf(page->webView());
+    web.finishLoad();
+    struct Case {
+        const char* url;
+        bool bLoads;            // the web view may load it
+        const char* approval;   // what "approve" heard, or null
+        const char* opened;     // handed to the system, or null
+        bool bResigned;         // a new signed load of /pages/after
+    };
+    const Case cases[] = {
+        {"vudarovod:approve", false, "approve (none)", nullptr, false},
+        {"vudarovod:approve?a&b", false, "approve a b", nullptr, false},
+        {"vudarovod:approve?a?b", true, nullptr, nullptr, false},  // two "?": not an action
+        {"vudarovod:nothing", true, nullptr, nullptr, false},
+        {"vudarovod:push", false, nullptr, nullptr, false},        // no screen named: nothing
+        {"https://store.apps.example/app/77", false, nullptr, "https://store.apps.example/app/77", false},
+        {"https://elsewhere.example/", false, nullptr, "https://elsewhere.example/", false},
+        {"https://oauth.vudarovod.example/pages/after?x=1", false, nullptr, nullptr, true},
+        {"https://api.vudarovod.example/web/echo", true, nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        page->m_approvals.clear();
+        const size_t opened = m_launcher.getOpened().size();
+        const size_t loads = web.loadedRequests().size();
+        const bool bLoads = web.navigate(get(c.url), WebNavigationType::LinkClicked);
+        EXPECT_EQ(bLoads, c.bLoads);
+        EXPECT_EQ(page->m_approvals, c.approval ? Strings{c.approval} : Strings{});
+        if (c.opened) {
+            ASSERT_EQ(m_launcher.getOpened().size(), opened + 1);
+            EXPECT_EQ(m_launcher.getOpened().back(), c.opened);
+        } else {
+            EXPECT_EQ(m_launcher.getOpened().size(), opened);
+        }
+        if (c.bResigned) {
+            ASSERT_EQ(web.loadedRequests().size(), loads + 1);
+            const std::string& url = web.loadedRequests().back().m_sUrl;
+            EXPECT_EQ(url.rfind(std::string(kApi) + "pages/after?", 0), 0u) << url;
+            EXPECT_TRUE(has(url, "oauth_signature="));
+        } else if (!bLoads) {
+            EXPECT_EQ(web.loadedRequests().size(), loads);
+        }
+        if (bLoads)
+            web.finishLoad();
+        web.navigate(get(std::string(kApi) + "pages/intro"), WebNavigationType::Other);
+        web.finishLoad();
+    }
+    // "push" with one screen name pushes it.
+    web.navigate(get("vudarovod:push?WebTestProbe"), WebNavigationType::LinkClicked);
+    m_loop.run(1.0);
+    ASSERT_EQ(m_pStack->viewControllers().size(), 3u);
+    EXPECT_NE(dynamic_cast<WebTestProbeController*>(m_pStack->topViewController()), nullptr);
+    m_pStack->popViewControllerAnimated(false);
+    // "pop" pops the page.
+    web.navigate(get("vudarovod:pop"), WebNavigationType::LinkClicked);
+    m_loop.run(1.0);
+    EXPECT_EQ(m_pStack->viewControllers().size(), 1u);
+}
+
+TEST_F(WebControllersTest, APageFromElsewhereCannotFireTheDashboardsLinks)
+{
+    Ref<WebTestIntroController> page = showIntro();
+    FakeWebView& web = fakeOf(page->webView());
+    web.finishLoad();
+    web.loadHTMLString("<a href='vudarovod:approve'>x</a>", "");
+    web.finishLoad();
+    EXPECT_FALSE(web.navigate(get("vudarovod:approve"), WebNavigationType::LinkClicked));
+    EXPECT_TRUE(page->m_approvals.empty());
+}
+
+TEST_F(WebControllersTest, AFailedLoadShowsTheLocalPageAndCancelledLoadsAreSilent)
+{
+    struct Case {
+        const char* what;
+        UrlError error;
+        const char* shown;  // a piece of the local page, or null for none
+    };
+    UrlError interrupted;
+    interrupted.m_sDomain = WebError::kDomain;
+    interrupted.m_nCode = WebError::kFrameLoadInterrupted;
+    const Case cases[] = {
+        {"not connected", UrlError::make(UrlErrorCode::NotConnectedToInternet), "You must be connected to the Internet."},
+        {"timed out", UrlError::make(UrlErrorCode::TimedOut, "<late>"), "Oops! An Error Occurred."},
+        {"cancelled", UrlError::make(UrlErrorCode::Cancelled), nullptr},
+        {"interrupted", interrupted, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<WebTestIntroController> page = showIntro();
+        FakeWebView& web = fakeOf(page->webView());
+        web.failLoad(c.error);
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(web.loadedHtml().empty());
+            continue;
+        }
+        ASSERT_EQ(web.loadedHtml().size(), 1u);
+        EXPECT_TRUE(has(web.loadedHtml()[0], c.shown));
+        EXPECT_FALSE(has(web.loadedHtml()[0], "<late>"));
+        web.finishLoad();
+        EXPECT_FALSE(page->loadingView()->isAnimating());
+        m_pStack->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(WebControllersTest, TheWebNavigationSignsItsFirstPageAndShowsItInAFrame)
+{
+    Ref<VRWebNavController> nav = presentWebNav(true);
+    ASSERT_NE(nav->webView(), nullptr);
+    FakeWebView& web = fakeOf(nav->webView());
+    ASSERT_EQ(web.loadedRequests().size(), 1u);
+    const std::string& url = web.loadedRequests()[0].m_sUrl;
+    EXPECT_EQ(url.rfind(std::string(kApi) + "pages/webnav?", 0), 0u) << url;
+    for (const char* piece : {"landscape=0", "orientation=1", "oauth_signature="})
+        EXPECT_TRUE(has(url, piece)) << piece;
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    auto* first = dynamic_cast<VRWebNavContentController*>(nav->topViewController());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isInset());
+    EXPECT_EQ(nav->webView()->superview(), first->pageView());
+    EXPECT_EQ(nav->webView()->frame().origin, (Point{6, 6}));
+    ASSERT_NE(nav->webContentFrame(), nullptr);
+    EXPECT_EQ(nav->webView()->alpha(), 0.0);
+    EXPECT_FALSE(nav->navigationBar().isHidden());
+    EXPECT_TRUE(nav->dismissOnPopToRoot());
+}
+
+TEST_F(WebControllersTest, TheSixPageActionsAndTheBarButton)
+{
+    Ref<VRWebNavController> nav = presentWebNav(false);
+    FakeWebView& web = fakeOf(nav->webView());
+    web.finishLoad();
+    // domLoaded: the page shows, titled, with its bar button after a tenth of a second.
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/domLoaded?title=Page%201&barButton=Edit"), WebNavigationType::Other));
+    m_loop.run(0.5);
+    EXPECT_EQ(nav->webView()->alpha(), 1.0);
+    ViewController* first = nav->topViewController();
+    auto* firstPage = dynamic_cast<VRWebNavContentController*>(first);
+    ASSERT_NE(firstPage, nullptr);
+    EXPECT_EQ(first->title(), "Page 1");
+    BarButtonItem* button = first->navigationItem().rightBarButtonItem();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->title(), "Edit");
+    // Tapping it tells the page and turns Edit into Done and back.
+    const struct {
+        const char* title;
+        BarButtonItemStyle style;
+    } taps[] = {{"Done", BarButtonItemStyle::Done}, {"Edit", BarButtonItemStyle::Bordered}};
+    for (const auto& tap : taps) {
+        button->activate();
+        EXPECT_EQ(web.evaluatedScripts().back(), "VR.tappedBarButton()");
+        EXPECT_EQ(button->title(), tap.title);
+        EXPECT_EQ(button->style(), tap.style);
+    }
+    // alert: its title and message, "%20" read as spaces.
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/alert?title=Hi%20there&message=Ok"), WebNavigationType::LinkClicked));
+    ASSERT_NE(nav->lastAlert(), nullptr);
+    EXPECT_EQ(nav->lastAlert()->title(), "Hi there");
+    EXPECT_EQ(nav->lastAlert()->message(), "Ok");
+    nav->lastAlert()->dismissWithClickedButtonIndex(0, false);
+    // startLoading: the page freezes and a new one slides in, titled.
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/startLoading?title=Page%202"), WebNavigationType::Other));
+    m_loop.run(1.0);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto* second = dynamic_cast<VRWebNavContentController*>(nav->topViewController());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->title(), "Page 2");
+    EXPECT_EQ(nav->webView()->superview(), second->pageView());
+    ASSERT_NE(firstPage->snapshotView(), nullptr);
+    EXPECT_EQ(firstPage->snapshotView()->superview(), firstPage->pageView());
+    EXPECT_EQ(nav->webView()->alpha(), 0.0);
+    web.navigate(get(std::string(kApi) + "web/webnav/2"), WebNavigationType::Other);
+    web.finishLoad();
+    // An unknown action does nothing.
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/fly?to=moon"), WebNavigationType::LinkClicked));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    // navPop: back to the first page, which is told to go back and shows its snapshot meanwhile.
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/navPop"), WebNavigationType::LinkClicked));
+    m_loop.run(1.0);
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(web.evaluatedScripts().back(), "VR.goBack()");
+    EXPECT_EQ(nav->webView()->superview(), firstPage->pageView());
+    EXPECT_EQ(nav->webView()->alpha(), 0.0);
+    EXPECT_EQ(firstPage->snapshotView()->superview(), firstPage->pageView());
+    // dismissNavController: the root controller closes it.
+    EXPECT_EQ(m_pRoot->currentModal(), nav.get());
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/dismissNavController"), WebNavigationType::LinkClicked));
+    m_loop.run(1.0);
+    EXPECT_EQ(m_pRoot->currentModal(), nullptr);
+}
+
+TEST_F(WebControllersTest, ControllerLinksPushNativeScreensWithTheirOptionsAndTheGlobalBarButton)
+{
+    Ref<VRWebNavController> nav = presentWebNav(false);
+    FakeWebView& web = fakeOf(nav->webView());
+    web.finishLoad();
+    web.navigate(get("vudarovod://action/addBarButton?barButton=Edit"), WebNavigationType::LinkClicked);
+    m_loop.run(0.5);
+    BarButtonItem* global = nav->topViewController()->navigationItem().rightBarButtonItem();
+    ASSERT_NE(global, nullptr);
+    web.setAnswer("VR.flags.globalBarButton", "yes");
+    EXPECT_FALSE(web.navigate(get("vudarovod://controller/WebTestProbe?colour=red"), WebNavigationType::LinkClicked));
+    m_loop.run(1.0);
+    auto* probe = dynamic_cast<WebTestProbeController*>(nav->topViewController());
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->m_sColour, "red");
+    EXPECT_EQ(probe->navigationItem().rightBarButtonItem(), global);
+    // Not a screen, another host of the scheme: nothing.
+    for (const char* url : {"vudarovod://controller/NoSuchScreen", "vudarovod://elsewhere/alert?title=x"}) {
+        EXPECT_FALSE(web.navigate(get(url), WebNavigationType::LinkClicked)) << url;
+        EXPECT_EQ(nav->viewControllers().size(), 2u) << url;
+    }
+    // Going back from a native screen does not tell the page.
+    const size_t scripts = web.evaluatedScripts().size();
+    nav->popViewControllerAnimated(true);
+    m_loop.run(1.0);
+    EXPECT_EQ(web.evaluatedScripts().size(), scripts);
+}
+
+TEST_F(WebControllersTest, GoingBackToTheSignedFirstPageSignsItAgain)
+{
+    Ref<VRWebNavController> nav = presentWebNav(false);
+    FakeWebView& web = fakeOf(nav->webView());
+    web.finishLoad();
+    const UrlRequest signedFirst = web.loadedRequests()[0];
+    EXPECT_FALSE(web.navigate(signedFirst, WebNavigationType::BackForward));
+    ASSERT_EQ(web.loadedRequests().size(), 2u);
+    const std::string& again = web.loadedRequests()[1].m_sUrl;
+    EXPECT_EQ(again.rfind(std::string(kApi) + "pages/webnav?", 0), 0u) << again;
+    EXPECT_TRUE(has(again, "orientation=1"));
+    EXPECT_NE(again, signedFirst.m_sUrl);  // a new nonce and signature
+    // An unsigned page is gone back to as it is.
+    web.finishLoad();
+    EXPECT_TRUE(web.navigate(get(std::string(kApi) + "web/webnav/1"), WebNavigationType::BackForward));
+}
+
+TEST_F(WebControllersTest, AFailedLoadAlertsAndAtTheFirstPageClosesWhenSetTo)
+{
+    for (const bool bDismiss : {false, true}) {
+        SCOPED_TRACE(bDismiss);
+        Ref<VRWebNavController> nav = presentWebNav(bDismiss);
+        FakeWebView& web = fakeOf(nav->webView());
+        web.failLoad(UrlError::make(UrlErrorCode::CannotConnectToHost));
+        ASSERT_NE(nav->lastAlert(), nullptr);
+        EXPECT_EQ(nav->lastAlert()->title(), "Failed to load");
+        EXPECT_EQ(nav->lastAlert()->message(), "Sorry, but we had a problem displaying this screen.  Please try again soon.");
+        nav->lastAlert()->dismissWithClickedButtonIndex(0, false);
+        m_loop.run(1.0);
+        EXPECT_EQ(m_pRoot->currentModal() == nullptr, bDismiss);
+        m_pRoot->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(WebControllersTest, PoppingToTheRootDismissesWhenSetAndElsePopsToTheFirstPage)
+{
+    for (const bool bDismiss : {false, true}) {
+        SCOPED_TRACE(bDismiss);
+        Ref<VRWebNavController> nav = presentWebNav(bDismiss);
+        FakeWebView& web = fakeOf(nav->webView());
+        web.finishLoad();
+        web.navigate(get("vudarovod://action/startLoading?title=Two"), WebNavigationType::Other);
+        m_loop.run(1.0);
+        ASSERT_EQ(nav->viewControllers().size(), 2u);
+        nav->popToRootViewControllerAnimated(true);
+        m_loop.run(1.0);
+        EXPECT_EQ(m_pRoot->currentModal() == nullptr, bDismiss);
+        EXPECT_EQ(nav->viewControllers().size(), bDismiss ? 2u : 1u);
+        m_pRoot->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(WebControllersTest, PushURLStringAsksThePageWithTheAddressEscaped)
+{
+    Ref<VRWebNavController> nav = presentWebNav(false);
+    FakeWebView& web = fakeOf(nav->webView());
+    web.finishLoad();
+    nav->pushURLString("/web/x?q='a'");
+    EXPECT_EQ(web.evaluatedScripts().back(), "VR.navigateToUrl('https://api.vudarovod.example/web/x?q=\\'a\\'', {})");
+}
+
+} // namespace
