@@ -7,8 +7,9 @@
 // a tester needs: `screen CLASS "TITLE"` when the top screen changes (`screen none` when none is
 // left), `alert "TITLE" "MESSAGE"` for each alert or action sheet shown, `open URL` for each page
 // handed to the system, and `picked ID "NAME"` for a friend picked in a friend picker it opened. The service's replies are awaited in real time before the clock moves
-// on, so that a run's frames do not depend on how fast the service answers.
-//   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...
+// on, so that a run's frames do not depend on how fast the service answers. --web PATH opens the
+// service's page at PATH in a single web page screen ("Web Page") over the screens of --open.
+//   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--web PATH] [--open NAME]...
 //                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]
 // With --labels each screen line is followed by `label "TEXT"` for every label the screen shows
 // that holds text, in view order (a line break written as \n).
@@ -16,6 +17,7 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "USer/VRUser.h"
+#include "Web/VRWebViewController.h"
 
 #include "HeadlessGameScreen.h"
 #include "SocialToolSession.h"
@@ -44,7 +46,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--open NAME]...\n"
+    "usage: vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--web PATH] [--open NAME]...\n"
     "                           [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]\n";
 constexpr long kLongestRun = 3600;             // seconds
 constexpr double kDefaultSeconds = 5.0;
@@ -89,6 +91,26 @@ const platform::ClassInfo& PickerDelegate::staticClass()
     return s_class;
 }
 
+// The single web page of --web: the service's page at the path.
+class ToolWebPage final : public VRWebViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    ToolWebPage() = default;
+    explicit ToolWebPage(std::string path) : m_sPath(std::move(path)) {}
+    std::string getAction() override { return m_sPath; }
+    std::string getTitle() override { return "Web Page"; }
+
+private:
+    std::string m_sPath;
+};
+
+const platform::ClassInfo& ToolWebPage::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<ToolWebPage>("VRDashboardToolWebPage", VRWebViewController::staticClass());
+    return s_class;
+}
+
 // Screens that open themselves through a class action of their own, given a delegate.
 struct SelfOpening {
     const char* pClass;
@@ -105,6 +127,7 @@ struct Options {
     bool bOffline = false;
     bool bLabels = false;
     std::vector<std::string> open;
+    std::string web;  // a page's path, or empty
     std::string input;
     std::map<int, std::vector<std::string>> screenshots;  // by frame
     int nFrames = 0;                                       // frames drawn: 0 .. nFrames - 1
@@ -146,11 +169,20 @@ platform::Ref<platform::ui::ViewController> loadScreen(const std::string& name)
 // The screens named, pushed in order: the first opens itself when it can (the others are pushed
 // onto its navigation controller), else all go into a framed navigation controller, shown as the
 // dashboard's content once it holds them. False, with the reason, when a name gives no screen.
-bool openScreens(const std::vector<std::string>& names, platform::ui::Window& window, platform::Object* pickerDelegate,
-                 std::string& error)
+bool openScreens(const std::string& web, const std::vector<std::string>& names, platform::ui::Window& window,
+                 platform::Object* pickerDelegate, std::string& error)
 {
     platform::ui::NavigationController* opened = nullptr;
     platform::Ref<platform::ui::NavigationController> made;
+    const auto frame = [&made] {
+        if (!made) {
+            made.reset(dynamic_cast<platform::ui::NavigationController*>(
+                platform::ClassRegistry::instance().create("VRFramedNavigationController").get()));
+            if (!made)
+                made = platform::makeRef<platform::ui::NavigationController>();
+        }
+        return made.get();
+    };
     for (const std::string& name : names) {
         const auto self = kSelfOpening.find(name);
         const platform::ClassInfo* cls =
@@ -172,13 +204,14 @@ bool openScreens(const std::vector<std::string>& names, platform::ui::Window& wi
             opened->pushViewController(screen.get(), false);
             continue;
         }
-        if (!made) {
-            made.reset(dynamic_cast<platform::ui::NavigationController*>(
-                platform::ClassRegistry::instance().create("VRFramedNavigationController").get()));
-            if (!made)
-                made = platform::makeRef<platform::ui::NavigationController>();
-        }
-        made->pushViewController(screen.get(), false);
+        frame()->pushViewController(screen.get(), false);
+    }
+    if (!web.empty()) {
+        platform::Ref<ToolWebPage> page = platform::makeRef<ToolWebPage>(web);
+        if (opened != nullptr)
+            opened->pushViewController(page.get(), false);
+        else
+            frame()->pushViewController(page.get(), false);
     }
     if (made)
         VudaRovod::presentRootControllerWithModal(made.get());
@@ -228,9 +261,9 @@ int run(const Options& options)
                 while (!session.bootstrapOutcome() && real.monotonicMicros() < limit)
                     screen.loop().runFor(20'000);
             }
-            if (options.open.empty())
+            if (options.open.empty() && options.web.empty())
                 VudaRovod::launchDashboard();
-            else if (!openScreens(options.open, screen.window(), picker.get(), error)) {
+            else if (!openScreens(options.web, options.open, screen.window(), picker.get(), error)) {
                 std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
                 status = 1;
             }
@@ -286,11 +319,12 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    std::optional<std::string> resources, dataDir, input, seconds;
+    std::optional<std::string> resources, dataDir, input, seconds, web;
     std::vector<std::string> shots;
     for (int i = 1; i < argc; ++i) {
         std::string error;
-        if (tools::readValueOption({{"--resources", &resources}, {"--data-dir", &dataDir}, {"--input", &input}, {"--seconds", &seconds}},
+        if (tools::readValueOption({{"--resources", &resources}, {"--data-dir", &dataDir}, {"--input", &input}, {"--seconds", &seconds},
+                                    {"--web", &web}},
                                    i, argc, argv, error) ||
             tools::readRepeatedOption({{"--open", &options.open}, {"--screenshot-at", &shots}}, i, argc, argv, error)) {
             if (!error.empty())
@@ -315,6 +349,9 @@ int main(int argc, char** argv)
     options.resources = *resources;
     options.dataDir = *dataDir;
     options.input = input.value_or("");
+    options.web = web.value_or("");
+    if (web && web->empty())
+        return usage("--web needs a page's path");
     if (input && input->empty())
         return usage("--input needs a file");
     // Without --seconds the run lasts until the last picture, and 5 seconds at least.

@@ -11,6 +11,7 @@ html, address, blockquote, body, center, dd, details, dialog, dir, div, dl, dt, 
 figure, footer, form, header, hgroup, hr, legend, main, menu, nav, ol, p, pre, section, article, aside,
 summary, ul, h1, h2, h3, h4, h5, h6 { display: block; }
 li { display: list-item; }
+br { display: block; }
 head, script, style, title, meta, link, base, template, noscript, area, param, datalist { display: none; }
 [hidden] { display: none; }
 html { color: black; }

@@ -11,7 +11,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_runs import DashboardTestCase  # noqa: E402
+from dashboard_runs import DashboardTestCase, assert_a_picture  # noqa: E402
+from GamePictures import png_pixels  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
@@ -56,7 +57,7 @@ class DashboardToolTest(DashboardTestCase):
         base = ["--resources", self.resources, "--data-dir", self.root]
         for args in ([], ["--resources", self.resources], base + ["--seconds", "0"], base + ["--seconds", "x"],
                      base + ["--screenshot-at", "2"], base + ["--screenshot-at", "x=a.png"],
-                     base + ["--seconds", "2", "--screenshot-at", "3=a.png"], base + ["--open"], base + ["--bogus"]):
+                     base + ["--seconds", "2", "--screenshot-at", "3=a.png"], base + ["--open"], base + ["--bogus"], base + ["--web"]):
             result = subprocess.run([TOOL] + args, capture_output=True, timeout=30)
             self.assertEqual(result.returncode, 64, args)
             self.assertIn(b"usage: vudarovod-dashboard", result.stderr, args)
@@ -78,6 +79,69 @@ class TabbedDashboardToolTest(DashboardTestCase):
         self.assertEqual(len(tickers), 1)
         self.assertIn(["page", "1"], tickers[0]["params"])
         self.assert_a_picture(picture)
+
+
+
+# The dashboard is portrait on the landscape screen: its top is the screen's left edge, its left
+# the screen's bottom. The tab bar runs down the right edge: the game's tab at the bottom, Ve Vodud
+# in the middle, Games at the top. The web navigation's first two rows lie at these points.
+MY_VAROD_TAB = (462, 160)
+GAMES_TAB = (462, 50)
+FIRST_ROW = (120, 250)
+SECOND_ROW = (155, 250)
+PAGE_1 = 'screen VRWebNavContentController "Page 1"'
+PAGE_2 = 'screen VRWebNavContentController "Page 2"'
+
+
+class WebPagesToolTest(DashboardTestCase):
+    """The dashboard offline, its first modal web page, and a web page with the network down."""
+    BOOTSTRAP_FIELDS = {"initial_dashboard_modal_content_url": "/pages/webnav"}
+
+    def page_requests(self):
+        return [(r["method"], r["path"], r["verdict"]) for r in json.loads(self.fixture.control("requests"))
+                if r["path"].startswith("/pages/") or r["path"].startswith("/web/")]
+
+    def test_offline_the_two_greyed_tabs_refuse_a_tap(self):
+        self.dashboard(TOOL, "data", "--approve", "--seconds", "1")  # user 42 logs in once
+        picture = os.path.join(self.root, "offline.png")
+        lines = self.dashboard(TOOL, "data", "--approve", "--offline", "--seconds", "3", "--screenshot-at", "2.5=" + picture,
+                               taps=[(30,) + MY_VAROD_TAB, (45,) + GAMES_TAB])
+        # The game's tab opens, offline; neither tap opens another tab.
+        self.assertEqual(lines, ['screen VRTabPlaceholderController "GameProfile"'])
+        self.assert_a_picture(picture)
+
+    def test_the_first_modal_page_goes_to_page_2_and_back(self):
+        shots = [os.path.join(self.root, name + ".png") for name in ("page1", "page2", "back")]
+        lines = self.dashboard(TOOL, "data", "--approve", "--seconds", "10",
+                               "--screenshot-at", "3.9=" + shots[0], "--screenshot-at", "6.9=" + shots[1],
+                               "--screenshot-at", "9.5=" + shots[2],
+                               taps=[(120,) + FIRST_ROW, (210,) + FIRST_ROW])
+        # Half a second after the dashboard the web navigation comes up with page 1; its first row
+        # opens page 2, whose first row goes back.
+        screens = [line for line in lines if line.startswith("screen VRWebNav")]
+        self.assertEqual(screens, [PAGE_1, PAGE_2, PAGE_1], lines)
+        # The first page is signed; the app goes on unsigned with the page family's cookie, and
+        # back to page 1 by its address.
+        self.assertEqual(self.page_requests(), [("GET", "/pages/webnav", "ok"), ("GET", "/web/webnav/2", "unsigned"),
+                                                ("GET", "/web/webnav/1", "unsigned")])
+        rows = [assert_a_picture(self, shot) for shot in shots]
+        self.assertNotEqual(rows[0], rows[1])
+        self.assertNotEqual(rows[1], rows[2])
+
+    def test_with_the_network_down_a_web_page_says_to_go_online(self):
+        picture = os.path.join(self.root, "down.png")
+        lines = self.dashboard(TOOL, "data", "--approve", "--offline", "--web", "pages/intro", "--seconds", "2",
+                               "--screenshot-at", "1.5=" + picture)
+        self.assertEqual(lines, ['screen VRDashboardToolWebPage "Web Page"'])
+        self.assertEqual(json.loads(self.fixture.control("requests")), [])
+        # The local page: black, with the message's white and grey text across its middle.
+        width, height, rows = png_pixels(picture)
+        self.assertEqual((width, height), (480, 320))
+        channels = len(rows[0]) // width
+        middle = rows[160]
+        lit = [x for x in range(20, 460) if max(middle[x * channels:x * channels + 3]) > 100]
+        self.assertTrue(lit, "no text across the middle of the page")
+        self.assertEqual(max(rows[20][60 * channels:60 * channels + 3]), 0)
 
 
 if __name__ == "__main__":

@@ -69,11 +69,14 @@ ANNOUNCEMENT_POSTS = (
 
 # The walk. Each run starts the dashboard one way: "game" (the executable, tapping as "taps" says,
 # for "frames" frames) or "tool" (vudarovod-dashboard showing the dashboard, or the screens of
-# "open", offline with "offline", until the last stop), its service answering "routes"
+# "open" and the page of "web", offline with "offline", after a login of user 42 with "login",
+# until the last stop), its bootstrap adding "bootstrap_fields", its service answering "routes"
 # [(method, path, status, body)] besides the world, with the running game 77 in its bootstrap when
 # "game" is set, and typing "texts" [(frame, text)]. Each stop is (frame, picture name, the line
 # printed by then: a screen or alert line, or None when no screen shows). A later page adds its
 # run or its stops here.
+# The game's tab offline.
+OFFLINE_GAME_TAB = 'screen VRTabPlaceholderController "GameProfile"'
 WALK = [
     {"name": "game", "via": "game", "frames": 520,
      "taps": TO_THE_WORLD_MAP + [(430,) + DASHBOARD_BUTTON],
@@ -171,6 +174,21 @@ WALK = [
     # Offline, only the device's own scores: "My Scores".
     {"name": "my-scores", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"], "offline": True,
      "stops": [(105, "HighScoresMine", 'screen VRHighScoreController "Campaign"')]},
+    # Offline after a login: the game's tab only; taps on the greyed Ve Vodud and Games tabs open
+    # nothing.
+    {"name": "offline-tabs", "via": "tool", "offline": True, "login": True, "taps": [(30, 462, 160), (45, 462, 50)],
+     "stops": [(75, "OfflineTabs", OFFLINE_GAME_TAB)]},
+    # The bootstrap names a first modal page: the service's web-navigation app over the dashboard.
+    # Its first row opens page 2, whose first row goes back; on page 1 again its second row says hello.
+    {"name": "web-navigation", "via": "tool", "bootstrap_fields": {"initial_dashboard_modal_content_url": "/pages/webnav"},
+     "taps": [(120, 120, 250), (210, 120, 250), (270, 155, 250)],
+     "stops": [(117, "WebNavigationPage1", 'screen VRWebNavContentController "Page 1"'),
+               (207, "WebNavigationPage2", 'screen VRWebNavContentController "Page 2"'),
+               (300, "WebNavigationAlert", 'alert "Hi there" "Ok"')]},
+    # With the network down a web page shows its local page (over an error page, so that its bar
+    # shows).
+    {"name": "web-down", "via": "tool", "offline": True, "open": ["DeadEndError"], "web": "pages/intro",
+     "stops": [(60, "WebPageNotConnected", 'screen VRDashboardToolWebPage "Web Page"')]},
 ]
 
 
@@ -183,13 +201,14 @@ def pictures():
 class Service:
     """A stand-in service of one run: the game's key, user 42's bootstrap, the world, the faults."""
 
-    def __init__(self, folder, routes, game=False, world=None):
+    def __init__(self, folder, routes, game=False, world=None, fields=None):
         self.fixture = Fixture()
         self.fixture.control("reset", {})
         self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
         bootstrap = {"fields": {"polling_frequency_in_chat": "3", "polling_frequency_default": "30",
                                 "access_token": "tok-42", "access_token_secret": "sec-42"},
                      "user": {"id": "42", "name": "Aster"}}
+        bootstrap["fields"].update(fields or {})
         if game:
             # The bootstrap names the running game, 77, which sells something (its fan club offers
             # invitations); a run may give the whole profile info.
@@ -230,7 +249,8 @@ class DashboardTourTest(unittest.TestCase):
         """Starts the run's process; returns it."""
         folder = os.path.join(self.work, run["name"])
         os.makedirs(folder)
-        service = Service(folder, run.get("routes", []), run.get("game", False), run.get("world"))
+        service = Service(folder, run.get("routes", []), run.get("game", False), run.get("world"),
+                          run.get("bootstrap_fields"))
         self.services.append(service)
         shots = [(frame, os.path.join(self.folder, name + ".png")) for r, frame, name, _ in pictures() if r is run]
         script = os.path.join(folder, "taps.txt")
@@ -244,10 +264,11 @@ class DashboardTourTest(unittest.TestCase):
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         env.pop("RAVELMOOR_LOCATION", None)
         env.update(run.get("env", {}))
-        if run["via"] == "game":
+        if run["via"] == "game" or run.get("login"):
             # The player approved the service and user 42 logged in on an earlier run.
             subprocess.run([SESSION, "--resources", service.resources, "--data-dir", service.data, "--approve"],
                            check=True, capture_output=True, timeout=60)
+        if run["via"] == "game":
             args = [GAME, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(run["frames"]),
                     "--resources", service.resources, "--data-dir", service.data, "--input", script]
             for frame, path in shots:
@@ -256,6 +277,8 @@ class DashboardTourTest(unittest.TestCase):
             args = [TOOL, "--resources", service.resources, "--data-dir", service.data, "--approve", "--input", script]
             for name in run.get("open", []):
                 args += ["--open", name]
+            if run.get("web"):
+                args += ["--web", run["web"]]
             if run.get("offline"):
                 args.append("--offline")
             for frame, path in shots:

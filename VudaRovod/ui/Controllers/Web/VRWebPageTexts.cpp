@@ -64,6 +64,9 @@ std::string localErrorPage(const platform::UrlError& error)
     return "<html><head>"
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>"
            "<meta name=\"viewport\" content=\"width=device-width, user-scalable=no\"/>"
+           // The same as the attributes below, for engines that draw by style sheets alone.
+           "<style>body { background-color: #000000 } table { width: 320px; height: 480px }"
+           " td { vertical-align: middle; text-align: center }</style>"
            "</head>"
            "<body bgcolor=\"#000000\" style=\"width:320px;height:480px;margin:0px;padding:0px; color: white; font-family: Helvetica\">"
            "<table width=\"320\" height=\"480\"><tr><td valign=\"middle\" align=\"center\">" +
