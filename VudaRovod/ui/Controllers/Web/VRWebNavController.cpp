@@ -58,12 +58,6 @@ bool textOf(const Object* object, std::string& out)
     return true;
 }
 
-bool isHost(const std::string& host, const VRSettings::Value VRSettings::*setting)
-{
-    const VRSettings* settings = VRSettings::Instance();
-    return settings != nullptr && (settings->*setting) && !host.empty() && host == *(settings->*setting);
-}
-
 } // namespace
 
 const ClassInfo& VRWebNavController::staticClass()
@@ -265,7 +259,8 @@ bool VRWebNavController::webViewShouldStartLoad(WebView& view, const UrlRequest&
             pushControllerURL(url);
         return false;
     }
-    if (isHost(parts.host, &VRSettings::storeLinkHost) || isHost(parts.host, &VRSettings::affiliateLinkHost) ||
+    if (VRWebViewController::isSettingHost(parts.host, &VRSettings::storeLinkHost) ||
+        VRWebViewController::isSettingHost(parts.host, &VRSettings::affiliateLinkHost) ||
         VRWebViewController::isForeignPage(url)) {
         if (Launcher* launcher = Launcher::installed())
             launcher->openUrl(url);

@@ -10,6 +10,7 @@
 #include "Session/VRByName.h"
 #include "VudaRovod.h"
 #include "Common/VRLog.h"
+#include "Common/VRStringUtility.h"
 
 #include "launcher/Launcher.h"
 #include "objects/ClassRegistry.h"
@@ -42,12 +43,6 @@ std::string serviceBaseUrl()
 {
     const VRSettings* settings = VRSettings::Instance();
     return settings != nullptr && settings->serverUrl ? *settings->serverUrl : std::string();
-}
-
-bool isHost(const std::string& host, const VRSettings::Value VRSettings::*setting)
-{
-    const VRSettings* settings = VRSettings::Instance();
-    return settings != nullptr && (settings->*setting) && !host.empty() && host == *(settings->*setting);
 }
 
 } // namespace
@@ -177,28 +172,10 @@ std::optional<UrlRequest> VRWebViewController::signedPageRequest(const std::stri
 
 namespace {
 
-std::string percentDecoded(std::string_view text)
+// The signed query's pieces were escaped by the signing layer: undone the same way.
+std::string unescaped(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i] == '+' ? ' ' : text[i]);
-        }
-    }
-    return out;
+    return VRStringUtility::convertFromValidParameter(text).value_or(std::string(text));
 }
 
 } // namespace
@@ -217,10 +194,16 @@ std::optional<UrlRequest> VRWebViewController::resignedRequest(const UrlRequest&
         if (piece.empty() || piece.starts_with("oauth_"))
             continue;
         const size_t equals = piece.find('=');
-        parameters.emplace_back(percentDecoded(piece.substr(0, equals)),
-                                equals == std::string_view::npos ? std::string() : percentDecoded(piece.substr(equals + 1)));
+        parameters.emplace_back(unescaped(piece.substr(0, equals)),
+                                equals == std::string_view::npos ? std::string() : unescaped(piece.substr(equals + 1)));
     }
     return signedPageRequest(parts.path, parameters);
+}
+
+bool VRWebViewController::isSettingHost(const std::string& host, const VRSettings::Value VRSettings::*setting)
+{
+    const VRSettings* settings = VRSettings::Instance();
+    return settings != nullptr && (settings->*setting) && !host.empty() && host == *(settings->*setting);
 }
 
 bool VRWebViewController::isForeignPage(const std::string& url)
@@ -276,12 +259,12 @@ bool VRWebViewController::webViewShouldStartLoad(WebView& view, const UrlRequest
         }
         return true;
     }
-    if (isHost(parts.host, &VRSettings::storeLinkHost)) {
+    if (isSettingHost(parts.host, &VRSettings::storeLinkHost)) {
         if (Launcher* launcher = Launcher::installed())
             launcher->openUrl(url);
         return false;
     }
-    if (isHost(parts.host, &VRSettings::oauthRedirectHost)) {
+    if (isSettingHost(parts.host, &VRSettings::oauthRedirectHost)) {
         std::vector<ZRURLRequestParameter> none;
         if (std::optional<UrlRequest> resigned = signedPageRequest(parts.path, none))
             view.loadRequest(*resigned);

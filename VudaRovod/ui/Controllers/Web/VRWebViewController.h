@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ControllerHelpers/VRViewController.h"
+#include "Kernel/Settings/VRSettings.h"
 #include "zroauthconnection/ZRURLRequestParameter.h"
 
 #include "objects/Values.h"
@@ -70,6 +71,8 @@ public:
     // True for an http(s) address outside the service's scheme, host and port: such a page opens
     // outside the dashboard, through the system, so that it can never fire the dashboard's links.
     static bool isForeignPage(const std::string& url);
+    // True when the host is the one of that setting (the store's, the affiliate's, the OAuth redirect's).
+    static bool isSettingHost(const std::string& host, const VRSettings::Value VRSettings::*setting);
     // True when the document the view shows comes from the service.
     static bool showsServiceDocument(const platform::ui::WebView& view);
 
