@@ -87,6 +87,7 @@ class TabbedDashboardToolTest(DashboardTestCase):
 # in the middle, Games at the top. The web navigation's first two rows lie at these points.
 MY_VAROD_TAB = (462, 160)
 GAMES_TAB = (462, 50)
+ALERT_BUTTON = (268, 160)
 FIRST_ROW = (120, 250)
 SECOND_ROW = (155, 250)
 PAGE_1 = 'screen VRWebNavContentController "Page 1"'
@@ -105,9 +106,10 @@ class WebPagesToolTest(DashboardTestCase):
         self.dashboard(TOOL, "data", "--approve", "--seconds", "1")  # user 42 logs in once
         picture = os.path.join(self.root, "offline.png")
         lines = self.dashboard(TOOL, "data", "--approve", "--offline", "--seconds", "3", "--screenshot-at", "2.5=" + picture,
-                               taps=[(30,) + MY_VAROD_TAB, (45,) + GAMES_TAB])
-        # The game's tab opens, offline; neither tap opens another tab.
-        self.assertEqual(lines, ['screen VRTabPlaceholderController "GameProfile"'])
+                               taps=[(20,) + ALERT_BUTTON, (40,) + MY_VAROD_TAB, (55,) + GAMES_TAB])
+        # The game's tab opens, offline, saying so in an alert (closed by the first tap); neither
+        # later tap opens another tab.
+        self.assertEqual([line for line in lines if line.startswith("screen ")], ['screen VRGameProfileController "Ravelmoor"'])
         self.assert_a_picture(picture)
 
     def test_the_first_modal_page_goes_to_page_2_and_back(self):

@@ -76,7 +76,7 @@ ANNOUNCEMENT_POSTS = (
 # printed by then: a screen or alert line, or None when no screen shows). A later page adds its
 # run or its stops here.
 # The game's tab offline.
-OFFLINE_GAME_TAB = 'screen VRTabPlaceholderController "GameProfile"'
+OFFLINE_GAME_TAB = 'screen VRGameProfileController "Ravelmoor"'
 WALK = [
     {"name": "game", "via": "game", "frames": 520,
      "taps": TO_THE_WORLD_MAP + [(430,) + DASHBOARD_BUTTON],
@@ -174,9 +174,10 @@ WALK = [
     # Offline, only the device's own scores: "My Scores".
     {"name": "my-scores", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"], "offline": True,
      "stops": [(105, "HighScoresMine", 'screen VRHighScoreController "Campaign"')]},
-    # Offline after a login: the game's tab only; taps on the greyed Ve Vodud and Games tabs open
-    # nothing.
-    {"name": "offline-tabs", "via": "tool", "offline": True, "login": True, "taps": [(30, 462, 160), (45, 462, 50)],
+    # Offline after a login: the game's tab only (its alert closed by the first tap); taps on the
+    # greyed Ve Vodud and Games tabs open nothing.
+    {"name": "offline-tabs", "via": "tool", "offline": True, "login": True,
+     "taps": [(20, 268, 160), (40, 462, 160), (55, 462, 50)],
      "stops": [(75, "OfflineTabs", OFFLINE_GAME_TAB)]},
     # The bootstrap names a first modal page: the service's web-navigation app over the dashboard.
     # Its first row opens page 2, whose first row goes back; on page 1 again its second row says hello.
