@@ -14,6 +14,7 @@
 #include "ui/Label.h"
 #include "ui/Properties.h"
 #include "ui/ScrollView.h"
+#include "ui/SearchBar.h"
 #include "ui/StatusBar.h"
 #include "ui/Switch.h"
 #include "ui/NavigationBar.h"
@@ -62,6 +63,7 @@ void registerToolkitClasses()
     TabBar::staticClass();
     TabBarItem::staticClass();
     TextField::staticClass();
+    SearchBar::staticClass();
     TextView::staticClass();
     Keyboard::staticClass();
     ActivityIndicator::staticClass();

@@ -4,6 +4,7 @@
 // 27-pixel left cap, and patterns repeat with periods that divide their size, so they tile
 // without seams.
 #include "DashboardPainter.h"
+#include "HubPainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -476,6 +477,7 @@ std::vector<Picture> pictures()
 
     framePictures(out);
     notices(out);
+    HubPainter::pictures(out);
     return out;
 }
 

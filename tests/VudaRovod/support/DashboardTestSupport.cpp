@@ -68,6 +68,8 @@ void DashboardTest::SetUp()
     platform::Keychain::install(&m_keychain);
 
     VRSettings::Initialize();
+    // There is no server: a page that asks the service is refused at once, on this machine.
+    VRSettings::Instance()->serverUrl = std::string("http://127.0.0.1:9/");
     platform::Reachability::installFactory([this](const std::string&) {
         auto fake = std::make_unique<platform::FakeReachability>(platform::kReachabilityReachable);
         m_pReachability = fake.get();

@@ -279,3 +279,7 @@ def signed_reply(method, path, params, files):
             if match:
                 return answer(match, fields, files)
     return None
+
+
+# The players' hub and its lists answer from the scripted world ahead of it (hub_routes.py).
+import hub_routes  # noqa: E402,F401

@@ -197,6 +197,9 @@ public:
 
     // What the screen holds, for pages and tests.
     platform::ui::ViewController* tableHeaderController() const { return mTableHeaderController.get(); }
+    // Lets the header controller go, so that the next display of the data builds it anew (its
+    // view stays in the table until then).
+    void releaseTableHeaderController() { mTableHeaderController = nullptr; }
     platform::ui::View* tableHeaderView() const { return mTableHeaderView.get(); }
     platform::ui::ViewController* emptyTableController() const { return mEmptyTableController.get(); }
     platform::ui::View* containerView() const { return mContainerView.get(); }

@@ -105,6 +105,11 @@ void VRTableSequenceControllerHelper::viewDidLoad()
     cancelStreamingCountdown();
     mIsLoadingNextPage = false;
     mNumLoadedPages = 0;
+    rebuildResourceMap();
+}
+
+void VRTableSequenceControllerHelper::rebuildResourceMap()
+{
     mResourceMap = new VRResourceControllerMap;
     populateResourceMap(*mResourceMap);
 }

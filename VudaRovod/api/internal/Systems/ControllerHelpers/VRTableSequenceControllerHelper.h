@@ -74,7 +74,7 @@ public:
     platform::ui::View* getFooterForSection(int section);
     // The plain header "PlainTableSectionHeader" with the section's title at tag 1; null for a
     // section past the count or without a title.
-    platform::Ref<platform::ui::View> createPlainTableSectionHeader(int section);
+    virtual platform::Ref<platform::ui::View> createPlainTableSectionHeader(int section);
 
     void onTrailingCellWasClickedForSection(VRTableSectionDescription* section) override;
     void onTrailingCellWasClickedForSection(VRTableSectionDescription* section, const VRDelegate& onSuccess,
@@ -99,6 +99,8 @@ public:
     bool isLoadingNextPage() const { return mIsLoadingNextPage; }
     bool isStreamingRequestScheduled() const { return mCountdownToStreamingRequest != 0; }
     const VRResourceControllerMap* resourceMap() const { return mResourceMap.get(); }
+    // A new map, filled by populateResourceMap (a page whose cells depend on its state).
+    void rebuildResourceMap();
     // The last "unable to load more" alert.
     platform::ui::AlertView* lastPaginationAlert() const { return mPaginationAlert.get(); }
 

@@ -138,6 +138,12 @@ void VRDefaultButton::setupButton()
     _setupStandardButtonAttributes();
 }
 
+void VRDefaultButton::setupAsBordered(bool bRed)
+{
+    _setupBackgroundImage(buttonImageName(bRed ? "Red" : "Green"), buttonImageName(bRed ? "RedHit" : "GreenHit"));
+    _setupStandardButtonAttributes();
+}
+
 void VRGreenBorderedButton::setupButton()
 {
     _setupBackgroundImage(buttonImageName("Green"), buttonImageName("GreenHit"));

@@ -29,6 +29,9 @@ public:
 
     // The style's pictures and attributes (the green bordered ones here).
     virtual void setupButton();
+    // The red or the green bordered style on any button of these classes (a button that turns
+    // from adding to removing).
+    void setupAsBordered(bool bRed);
 
     platform::ui::ImageView* iconImageView() const { return mIconImageView.get(); }
     void setIconImageView(platform::ui::ImageView* icon);

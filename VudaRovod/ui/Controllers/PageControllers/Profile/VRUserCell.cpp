@@ -1,9 +1,11 @@
 // The user row.
 #include "PageControllers/Profile/VRUserCell.h"
 
+#include "ImageManagement/VRImageLoader.h"
 #include "USer/VRUser.h"
 
 #include "objects/ClassRegistry.h"
+#include "objects/Values.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -63,7 +65,32 @@ void VRUserCell::setEditing(bool bEditing, bool bAnimated)
         mGamerScoreLabel->setAlpha(alpha);
 }
 
+const ClassInfo& VRSelectableUserCell::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRSelectableUserCell>("VRSelectableUserCell", VRUserCell::staticClass());
+        cls->action<&VRSelectableUserCell::setCheckbox>("setCheckbox:");
+        cls->addAction(Selector::named("setChecked:"), [](Object& self, Object* value, Object*) {
+            const auto* number = dynamic_cast<const Number*>(value);
+            static_cast<VRSelectableUserCell&>(self).setChecked(number != nullptr && number->integerValue() != 0);
+            return Ref<Object>();
+        });
+        cls->addAction(Selector::named("checked"), [](Object& self, Object*, Object*) {
+            return Ref<Object>(Number::fromBool(static_cast<VRSelectableUserCell&>(self).checked()));
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRSelectableUserCell::setChecked(bool bChecked)
+{
+    mChecked = bChecked;
+    if (mCheckbox)
+        mCheckbox->setImage(VRImageLoader::loadImage(bChecked ? kChecked : kUnchecked));
+}
+
 namespace {
-// Registered before main: the lists load it as "User".
-const bool s_bRegistered = (VRUserCell::staticClass(), true);
+// Registered before main: the lists load them as "User" and "SelectableUser".
+const bool s_bRegistered = (VRUserCell::staticClass(), VRSelectableUserCell::staticClass(), true);
 } // namespace

@@ -1,5 +1,6 @@
-// The row every user list shows ("User"): the player's picture, name, points, what they play or
-// last played, whether they are online, and how they relate to the local player.
+// The rows every user list shows: "User", the player's picture, name, points, what they play or
+// last played, whether they are online, and how they relate to the local player; and
+// "SelectableUser", the same row with a check box.
 #pragma once
 
 #include "ControllerHelpers/VRTableCellHelper.h"
@@ -46,4 +47,24 @@ private:
     platform::Ref<VRUserRelationshipIndicator> mRelationshipIndicator;
     platform::Ref<platform::ui::ImageView> mVarodScoreIconImageView;
     platform::Ref<platform::ui::ImageView> mPresenceIcon;
+};
+
+class VRSelectableUserCell : public VRUserCell {
+    PLATFORM_OBJECT_CLASS()
+public:
+    static constexpr const char* kChecked = "VRCheckBoxSelected.png";
+    static constexpr const char* kUnchecked = "VRCheckBox.png";
+
+    VRSelectableUserCell() = default;
+
+    // Stores the flag and shows the ticked or the empty box.
+    void setChecked(bool bChecked);
+    bool checked() const { return mChecked; }
+
+    platform::ui::ImageView* checkbox() const { return mCheckbox.get(); }
+    void setCheckbox(platform::ui::ImageView* view) { mCheckbox.reset(view); }
+
+private:
+    platform::Ref<platform::ui::ImageView> mCheckbox;
+    bool mChecked = false;
 };

@@ -1,0 +1,184 @@
+// The who's-playing list.
+#include "PageControllers/GameLists/VRWhosPlayingController.h"
+
+#include "PageControllers/Profile/VRProfileController.h"
+
+#include "ControllerHelpers/VRViewHelper.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "ControllerLoader/VRResourceControllerMap.h"
+#include "Credential/VRUsersCredential.h"
+#include "Friends/VRFriendsService.h"
+#include "Friends/VRGamePlayer.h"
+#include "USer/VRUser.h"
+#include "VRNSNotifications.h"
+
+#include "notify/NotificationCenter.h"
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+std::optional<std::string> textOf(Object* value)
+{
+    if (const auto* text = dynamic_cast<const String*>(value))
+        return text->value();
+    return std::nullopt;
+}
+
+template <void (VRWhosPlayingController::*Setter)(std::optional<std::string>)>
+void addTextSetter(ClassInfo& cls, const char* selector)
+{
+    cls.addAction(Selector::named(selector), [](Object& self, Object* value, Object*) {
+        (static_cast<VRWhosPlayingController&>(self).*Setter)(textOf(value));
+        return Ref<Object>();
+    });
+}
+
+} // namespace
+
+// ----- the row
+
+const ClassInfo& VRWhosPlayingCell::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRWhosPlayingCell>("VRWhosPlayingCell", VRTableCellHelper::staticClass());
+        cls->action<&VRWhosPlayingCell::setProfilePictureView>("setProfilePictureView:");
+        cls->action<&VRWhosPlayingCell::setNameLabel>("setNameLabel:");
+        cls->action<&VRWhosPlayingCell::setLastPlayedGameLabel>("setLastPlayedGameLabel:");
+        cls->action<&VRWhosPlayingCell::setGamerScoreLabel>("setGamerScoreLabel:");
+        cls->action<&VRWhosPlayingCell::setAppGamerScoreLabel>("setAppGamerScoreLabel:");
+        cls->action<&VRWhosPlayingCell::setOnlineLabel>("setOnlineLabel:");
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRWhosPlayingCell::onResourceChanged(Object* resource)
+{
+    const auto* player = dynamic_cast<const VRGamePlayer*>(resource);
+    VRUser* user = player != nullptr ? player->m_pUser.get() : nullptr;
+    if (user == nullptr)
+        return;
+    const bool bPlaying = user->online() || user->isLocalUser();
+    if (mOnlineLabel)
+        mOnlineLabel->setHidden(!bPlaying);
+    if (mNameLabel)
+        mNameLabel->setText(user->name().value_or(""));
+    if (mProfilePictureView)
+        mProfilePictureView->useProfilePictureFromUser(user);
+    if (mLastPlayedGameLabel)
+        mLastPlayedGameLabel->setText((bPlaying ? "Playing " : "Last played ") + user->lastPlayedGameName().value_or(""));
+    if (mAppGamerScoreLabel)
+        mAppGamerScoreLabel->setText(std::to_string(player->m_nApplicationGamerscore));
+    if (mGamerScoreLabel)
+        mGamerScoreLabel->setText(std::to_string(user->gamerScore()));
+}
+
+// ----- the list
+
+const ClassInfo& VRWhosPlayingController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRWhosPlayingController>("VRWhosPlayingController",
+                                                                    VRTableSequenceControllerHelper::staticClass());
+        addTextSetter<&VRWhosPlayingController::setApplicationName>(*cls, "setApplicationName:");
+        addTextSetter<&VRWhosPlayingController::setApplicationId>(*cls, "setApplicationId:");
+        addTextSetter<&VRWhosPlayingController::setApplicationIconUrl>(*cls, "setApplicationIconUrl:");
+        addTextSetter<&VRWhosPlayingController::setUserId>(*cls, "setUserId:");
+        cls->action<&VRWhosPlayingController::friendPresenceDidChange>("friendPresenceDidChange:");
+        return cls;
+    }();
+    return s_class;
+}
+
+VRWhosPlayingController::~VRWhosPlayingController()
+{
+    if (mObservingPresence)
+        NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+const ClassInfo* VRWhosPlayingController::getService()
+{
+    return &VRFriendsService::staticClass();
+}
+
+void VRWhosPlayingController::populateResourceMap(VRResourceControllerMap& map)
+{
+    map.addResource(VRGamePlayer::staticClass(), "WhosPlaying");
+}
+
+void VRWhosPlayingController::doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    doIndexActionWithPage(1, onSuccess, onFailure);
+}
+
+void VRWhosPlayingController::doIndexActionWithPage(unsigned page, const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    VRFriendsService::getUsersWithAppFollowedByUser(mApplicationId, mUserId, static_cast<int>(page), onSuccess, onFailure);
+}
+
+Ref<ViewController> VRWhosPlayingController::getNoDataFoundViewController()
+{
+    const Objects missing = getMetaDataOfType(VRUsersCredential::staticClass());
+    if (missing.empty())
+        return nullptr;
+    Ref<ViewController> page = VRControllerLoader::load("FullscreenImportFriendsMessage", nullptr);
+    if (!page)
+        return nullptr;
+    const Ref<Array> credentials = Array::make();
+    for (const Ref<Object>& credential : missing)
+        credentials->add(credential);
+    page->perform("setMissingCredentials:withNotice:", credentials.get(), String::make(kNobodyPlays).get());
+    page->perform("setOwner:", this);
+    return page;
+}
+
+Ref<View> VRWhosPlayingController::createPlainTableSectionHeader(int index)
+{
+    if (!sections() || index < 0 || static_cast<size_t>(index) >= sections()->size())
+        return nullptr;
+    Ref<View> header = VRControllerLoader::loadView(kSectionHeaderName, nullptr);
+    if (!header)
+        return nullptr;
+    if (auto* label = dynamic_cast<Label*>(VRViewHelper::findViewByTag(header.get(), 1)))
+        label->setText((*sections())[static_cast<size_t>(index)]->title());
+    return header;
+}
+
+void VRWhosPlayingController::onCellWasClicked(Object* resource, IndexPath)
+{
+    if (auto* player = dynamic_cast<VRGamePlayer*>(resource))
+        VRProfileController::showProfileForUser(player->m_pUser.get());
+}
+
+void VRWhosPlayingController::viewWillAppear(bool bAnimated)
+{
+    VRTableSequenceControllerHelper::viewWillAppear(bAnimated);
+    if (!mObservingPresence) {
+        NotificationCenter::defaultCenter().addObserver(this, Selector::named("friendPresenceDidChange:"),
+                                                        VRNSNotificationFriendPresenceChanged, nullptr);
+        mObservingPresence = true;
+    }
+}
+
+void VRWhosPlayingController::viewWillDisappear(bool bAnimated)
+{
+    VRTableSequenceControllerHelper::viewWillDisappear(bAnimated);
+    if (mObservingPresence) {
+        NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+        mObservingPresence = false;
+    }
+}
+
+void VRWhosPlayingController::friendPresenceDidChange(Object*)
+{
+    reloadDataFromServer();
+}
+
+namespace {
+// Registered before main: loaded as "WhosPlaying", page and row.
+const bool s_bRegistered = (VRWhosPlayingController::staticClass(), VRWhosPlayingCell::staticClass(), true);
+} // namespace

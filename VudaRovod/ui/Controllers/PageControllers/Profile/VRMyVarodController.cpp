@@ -1,0 +1,154 @@
+// The Ve Vodud hub page.
+#include "PageControllers/Profile/VRMyVarodController.h"
+
+#include "PageControllers/Profile/VRProfileController.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "Profile/VRProfileService.h"
+#include "USer/VRUser.h"
+#include "VRNSNotifications.h"
+#include "VudaRovod.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+#include "ui/NavigationController.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+// The count a count notification carries under the key (0 when it carries none).
+int countIn(Object* notification, const char* key)
+{
+    const auto* posted = dynamic_cast<const Notification*>(notification);
+    const Dictionary* info = posted != nullptr ? posted->userInfo() : nullptr;
+    const auto* number = info != nullptr ? dynamic_cast<const Number*>(info->get(key)) : nullptr;
+    return number != nullptr ? static_cast<int>(number->integerValue()) : 0;
+}
+
+int clampedCount(uint32_t count)
+{
+    return count > 0x7fffffffu ? 0x7fffffff : static_cast<int>(count);
+}
+
+} // namespace
+
+const ClassInfo& VRMyVarodController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRMyVarodController>("VRMyVarodController", VRViewController::staticClass());
+        cls->action<&VRMyVarodController::setFriendsBadge>("setFriendsBadge:");
+        cls->action<&VRMyVarodController::setInboxBadge>("setInboxBadge:");
+        cls->action<&VRMyVarodController::setFriendsPlayingThisGame>("setFriendsPlayingThisGame:");
+        cls->action<&VRMyVarodController::awakeFromNib>("awakeFromNib");
+        cls->action<&VRMyVarodController::onMyFriends>("onMyFriends");
+        cls->action<&VRMyVarodController::onMyGames>("onMyGames");
+        cls->action<&VRMyVarodController::onMessageCenter>("onMessageCenter");
+        cls->action<&VRMyVarodController::onSettings>("onSettings");
+        cls->action<&VRMyVarodController::onHelp>("onHelp");
+        cls->action<&VRMyVarodController::_pendingFriendsChanged>("_pendingFriendsChanged:");
+        cls->action<&VRMyVarodController::_inboxCountChanged>("_inboxCountChanged:");
+        return cls;
+    }();
+    return s_class;
+}
+
+VRMyVarodController::~VRMyVarodController()
+{
+    if (mObserving)
+        NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+}
+
+void VRMyVarodController::awakeFromNib()
+{
+    if (mFriendsBadge)
+        mFriendsBadge->setValue(clampedCount(VudaRovod::pendingFriendsCount()));
+    if (mInboxBadge)
+        mInboxBadge->setValue(clampedCount(VudaRovod::unreadInboxTotal()));
+    if (!mObserving) {
+        NotificationCenter& centre = NotificationCenter::defaultCenter();
+        centre.addObserver(this, Selector::named("_pendingFriendsChanged:"), VRNSNotificationPendingFriendCountChanged, nullptr);
+        centre.addObserver(this, Selector::named("_inboxCountChanged:"), VRNSNotificationUnreadInboxCountChanged, nullptr);
+        mObserving = true;
+    }
+    const auto* context = dynamic_cast<const VRUser*>(getPageContextUser());
+    if (context == nullptr || context->resourceId() == VudaRovod::lastLoggedInUserId())
+        VRProfileService::viewedOwnProfilePage();
+}
+
+void VRMyVarodController::_pendingFriendsChanged(Object* notification)
+{
+    if (mFriendsBadge)
+        mFriendsBadge->setValue(countIn(notification, VRNSNotificationInfoPendingFriendCount));
+    showBadgeSum();
+}
+
+void VRMyVarodController::_inboxCountChanged(Object* notification)
+{
+    if (mInboxBadge)
+        mInboxBadge->setValue(countIn(notification, VRNSNotificationInfoUnreadInboxCount));
+    showBadgeSum();
+}
+
+void VRMyVarodController::showBadgeSum()
+{
+    const int64_t sum = int64_t(mFriendsBadge ? mFriendsBadge->value() : 0) + int64_t(mInboxBadge ? mInboxBadge->value() : 0);
+    setBadgeValue(std::to_string(sum));
+}
+
+Ref<ViewController> VRMyVarodController::push(const std::string& name)
+{
+    NavigationController* navigation = navigationController();
+    Ref<ViewController> page = VRControllerLoader::load(name, nullptr);
+    if (page && navigation != nullptr)
+        navigation->pushViewController(page.get(), true);
+    return page;
+}
+
+void VRMyVarodController::onMyFriends()
+{
+    push("Friends");
+}
+
+void VRMyVarodController::onMyGames()
+{
+    NavigationController* navigation = navigationController();
+    Ref<ViewController> page = VRControllerLoader::load("PlayedGame", nullptr);
+    if (!page || navigation == nullptr)
+        return;
+    page->setTitle("My Games");
+    navigation->pushViewController(page.get(), true);
+}
+
+void VRMyVarodController::onMessageCenter()
+{
+    push("InboxTopLevel");
+}
+
+void VRMyVarodController::onSettings()
+{
+    push("UserSetting");
+}
+
+void VRMyVarodController::onHelp()
+{
+    push("Help");
+}
+
+Object* VRMyVarodController::getBannerResource()
+{
+    mBannerUser = VudaRovod::localUser();
+    return mBannerUser.get();
+}
+
+void VRMyVarodController::onBannerClicked()
+{
+    if (Ref<VRUser> local = VudaRovod::localUser())
+        VRProfileController::showProfileForUser(local.get());
+}
+
+namespace {
+// Registered before main: the Ve Vodud tab loads it by name.
+const bool s_bRegistered = (VRMyVarodController::staticClass(), true);
+} // namespace
