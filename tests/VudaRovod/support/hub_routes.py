@@ -3,7 +3,7 @@ scripted world of social_routes.py (its "users", "friends", "achievements" and "
 these further keys:
   "games_played":  {user id: count}  the games section of a profile
   "app_gamerscores": {user id: points}  a player's points in the game of a who's-playing list
-  "per_page":      the size of a page of the paged lists (25 by default)
+  "per_page":      the size of a page of the paged lists (without it a list is one page)
   "me":            whose requests carry no known token (the C++ tests' "tk")
   "missing_credentials": [credential type, ...]  the networks an empty who's-playing list says
                    the player has not linked (its table metadata)
@@ -62,8 +62,11 @@ def header(total, page, per_page):
 
 
 def paged(items, fields):
-    """(page's items, header) of the list for the request's "page" (1 when none)."""
-    per_page = int(world.get("per_page", 25))
+    """(page's items, header) of the list for the request's "page" (1 when none); without a
+    "per_page" in the world the whole list is its one page, whatever page is asked for."""
+    if "per_page" not in world:
+        return items, header(len(items), 1, max(len(items), 1))
+    per_page = int(world["per_page"])
     page = max(1, int(fields.get("page", "1") or "1"))
     return items[(page - 1) * per_page:page * per_page], header(len(items), page, per_page)
 
@@ -116,7 +119,7 @@ def users(fields, me):
         items, head = paged(by_name(ids), fields)
         return xml([head] + [user_xml(u, me) for u in items])
     if scope == "people-of-interest":
-        if fields.get("with_client_application") and not fields.get("not_sectioned"):
+        if "with_client_application" in fields and not fields.get("not_sectioned"):
             return players(target, me, fields["with_client_application"], fields)
         ids = by_name(followed(target))
         if fields.get("full_alphabetical_list") in ("1", "true", "yes"):

@@ -9,6 +9,7 @@ must be a real one and unlike every other; the game's run may ask for no missing
 
 Usage: DashboardTourTest.py RAVELMOOR VUDAROVOD_DASHBOARD VUDAROVOD_SESSION BUILD_DIR [unittest arguments]"""
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -19,6 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dashboard_runs import WORLD, assert_a_picture, tap_script  # noqa: E402
 from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
+from hub_runs import HUB_WALK, assert_requests  # noqa: E402
 
 GAME = sys.argv.pop(1)
 TOOL = sys.argv.pop(1)
@@ -193,6 +195,10 @@ WALK = [
 ]
 
 
+# The Ve Vodud tab's pages and the game's lists (hub_runs.py).
+WALK += HUB_WALK
+
+
 def pictures():
     """(run, frame, NN-Name, expected line) in walk order."""
     stops = [(run, frame, name, line) for run in WALK for frame, name, line in run["stops"]]
@@ -261,6 +267,7 @@ class DashboardTourTest(unittest.TestCase):
                 f.write("%d text %s\n" % (frame, text))
             for frame, x, y, z in run.get("accels", []):
                 f.write("%d accel %g %g %g\n" % (frame, x, y, z))
+            f.write("".join(line + "\n" for line in run.get("lines", [])))
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         env.pop("RAVELMOOR_LOCATION", None)
@@ -312,6 +319,8 @@ class DashboardTourTest(unittest.TestCase):
                 self.assertEqual(found, sorted(found), run["name"])
             else:
                 self.assertEqual([line for line in lines if line.startswith("screen ")], [], run["name"])
+            service = self.services[[r for r, _ in processes].index(run)]
+            assert_requests(self, run, json.loads(service.fixture.control("requests")))
         for _, _, name, _ in pictures():
             rows = assert_a_picture(self, os.path.join(self.folder, name + ".png"))
             digest = hashlib.sha256(b"".join(rows)).hexdigest()

@@ -1,5 +1,6 @@
 // The achievements list.
 #include "PageControllers/GameLists/VRAchievementListController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "Common/VRSharedCells.h"
 
@@ -20,17 +21,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-
-namespace {
-
-std::optional<std::string> textOf(Object* value)
-{
-    if (const auto* text = dynamic_cast<const String*>(value))
-        return text->value();
-    return std::nullopt;
-}
-
-} // namespace
 
 // ----- the row
 
@@ -133,18 +123,10 @@ const ClassInfo& VRAchievementListController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRAchievementListController>("VRAchievementListController",
                                                                         VRTableSequenceControllerHelper::staticClass());
-        cls->addAction(Selector::named("setApplicationName:"), [](Object& self, Object* value, Object*) {
-            static_cast<VRAchievementListController&>(self).setApplicationName(textOf(value));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setApplicationId:"), [](Object& self, Object* value, Object*) {
-            static_cast<VRAchievementListController&>(self).setApplicationId(textOf(value));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setApplicationIconUrl:"), [](Object& self, Object* value, Object*) {
-            static_cast<VRAchievementListController&>(self).setApplicationIconUrl(textOf(value));
-            return Ref<Object>();
-        });
+        using Self = VRAchievementListController;
+        VRPageHelpers::addTextSetter<Self, &Self::setApplicationName>(*cls, "setApplicationName:");
+        VRPageHelpers::addTextSetter<Self, &Self::setApplicationId>(*cls, "setApplicationId:");
+        VRPageHelpers::addTextSetter<Self, &Self::setApplicationIconUrl>(*cls, "setApplicationIconUrl:");
         cls->addAction(Selector::named("setDoesUserHaveApplication:"), [](Object& self, Object* value, Object*) {
             const auto* number = dynamic_cast<const Number*>(value);
             static_cast<VRAchievementListController&>(self).setDoesUserHaveApplication(number != nullptr && number->integerValue() != 0);

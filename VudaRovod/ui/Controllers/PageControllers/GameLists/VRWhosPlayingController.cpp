@@ -1,5 +1,6 @@
 // The who's-playing list.
 #include "PageControllers/GameLists/VRWhosPlayingController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "PageControllers/Profile/VRProfileController.h"
 
@@ -18,26 +19,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-
-namespace {
-
-std::optional<std::string> textOf(Object* value)
-{
-    if (const auto* text = dynamic_cast<const String*>(value))
-        return text->value();
-    return std::nullopt;
-}
-
-template <void (VRWhosPlayingController::*Setter)(std::optional<std::string>)>
-void addTextSetter(ClassInfo& cls, const char* selector)
-{
-    cls.addAction(Selector::named(selector), [](Object& self, Object* value, Object*) {
-        (static_cast<VRWhosPlayingController&>(self).*Setter)(textOf(value));
-        return Ref<Object>();
-    });
-}
-
-} // namespace
 
 // ----- the row
 
@@ -84,10 +65,11 @@ const ClassInfo& VRWhosPlayingController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRWhosPlayingController>("VRWhosPlayingController",
                                                                     VRTableSequenceControllerHelper::staticClass());
-        addTextSetter<&VRWhosPlayingController::setApplicationName>(*cls, "setApplicationName:");
-        addTextSetter<&VRWhosPlayingController::setApplicationId>(*cls, "setApplicationId:");
-        addTextSetter<&VRWhosPlayingController::setApplicationIconUrl>(*cls, "setApplicationIconUrl:");
-        addTextSetter<&VRWhosPlayingController::setUserId>(*cls, "setUserId:");
+        using Self = VRWhosPlayingController;
+        VRPageHelpers::addTextSetter<Self, &Self::setApplicationName>(*cls, "setApplicationName:");
+        VRPageHelpers::addTextSetter<Self, &Self::setApplicationId>(*cls, "setApplicationId:");
+        VRPageHelpers::addTextSetter<Self, &Self::setApplicationIconUrl>(*cls, "setApplicationIconUrl:");
+        VRPageHelpers::addTextSetter<Self, &Self::setUserId>(*cls, "setUserId:");
         cls->action<&VRWhosPlayingController::friendPresenceDidChange>("friendPresenceDidChange:");
         return cls;
     }();

@@ -1,5 +1,6 @@
 // The friend import.
 #include "PageControllers/Profile/VRFriendImporter.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "Common/VRShowMessageAndReturnController.h"
 
@@ -150,12 +151,8 @@ void VRFriendImporter::pushCompleteControllerWithMessage(const std::string& mess
 
 void VRFriendImporter::findByName()
 {
-    NavigationController* navigation = mController != nullptr ? mController->navigationController() : nullptr;
-    Ref<ViewController> page = VRControllerLoader::load("FindUser", nullptr);
-    if (!page || navigation == nullptr)
-        return;
-    page->setTitle("Find User");
-    navigation->pushViewController(page.get(), true);
+    if (mController != nullptr)
+        VRPageHelpers::pushPageNamed(*mController, "FindUser", std::string("Find User"));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "PageControllers/Profile/VRFriendsController.h"
 
 #include "PageControllers/Profile/VRProfileController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
@@ -232,9 +233,7 @@ void VRFriendsController::onFollowersSelected()
 void VRFriendsController::findFriendsPressed()
 {
     mRefreshOnNextDidAppear = true;
-    if (NavigationController* navigation = navigationController())
-        if (Ref<ViewController> page = VRControllerLoader::load("ImportFriends", nullptr))
-            navigation->pushViewController(page.get(), true);
+    VRPageHelpers::pushPageNamed(*this, "ImportFriends");
     mCurTabType = kFriendsTab;
     leaveEditing();
 }

@@ -27,7 +27,7 @@ private:
     bool mIsForLocalUser = false;
 };
 
-class VRFriendsController : public VRTableSequenceControllerHelper, public VRProfileFrame {
+class VRFriendsController : public VRTableSequenceControllerHelper, public VRProfileFrame, public VRFramedNavigationControllerBehavior {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr int kFriendsTab = 0;
@@ -83,6 +83,8 @@ public:
     void onResourcesDownloaded(VRPaginatedSeries* result) override;
     void onResourceWasDeleted(platform::Object* resource) override;
     void profileUsersChanged(platform::Object*, platform::Object*) override { reloadDataFromServer(); }
+    // The bar holds the Add, Edit and Done buttons, which come with the data.
+    bool shouldShowNavBar() override { return true; }
 
     void viewWillAppear(bool bAnimated) override;
     void viewDidAppear(bool bAnimated) override;

@@ -1,5 +1,6 @@
 // The import page and the empty list that invites an import.
 #include "PageControllers/Profile/VRImportFriendsController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Credential/VRUsersCredential.h"
@@ -113,10 +114,8 @@ void VRFullScreenImportFriendsMessage::setMissingCredentials(const std::vector<R
 
 void VRFullScreenImportFriendsMessage::onImportFriendsPressed()
 {
-    NavigationController* navigation = mOwner != nullptr ? mOwner->navigationController() : nullptr;
-    Ref<ViewController> page = VRControllerLoader::load("ImportFriends", nullptr);
-    if (page && navigation != nullptr)
-        navigation->pushViewController(page.get(), true);
+    if (mOwner != nullptr)
+        VRPageHelpers::pushPageNamed(*mOwner, "ImportFriends");
 }
 
 namespace {

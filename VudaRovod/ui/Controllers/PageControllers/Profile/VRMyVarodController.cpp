@@ -2,8 +2,8 @@
 #include "PageControllers/Profile/VRMyVarodController.h"
 
 #include "PageControllers/Profile/VRProfileController.h"
+#include "PageControllers/VRPageHelpers.h"
 
-#include "ControllerLoader/VRControllerLoader.h"
 #include "Profile/VRProfileService.h"
 #include "USer/VRUser.h"
 #include "VRNSNotifications.h"
@@ -11,7 +11,6 @@
 
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
-#include "ui/NavigationController.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -97,43 +96,29 @@ void VRMyVarodController::showBadgeSum()
     setBadgeValue(std::to_string(sum));
 }
 
-Ref<ViewController> VRMyVarodController::push(const std::string& name)
-{
-    NavigationController* navigation = navigationController();
-    Ref<ViewController> page = VRControllerLoader::load(name, nullptr);
-    if (page && navigation != nullptr)
-        navigation->pushViewController(page.get(), true);
-    return page;
-}
-
 void VRMyVarodController::onMyFriends()
 {
-    push("Friends");
+    VRPageHelpers::pushPageNamed(*this, "Friends");
 }
 
 void VRMyVarodController::onMyGames()
 {
-    NavigationController* navigation = navigationController();
-    Ref<ViewController> page = VRControllerLoader::load("PlayedGame", nullptr);
-    if (!page || navigation == nullptr)
-        return;
-    page->setTitle("My Games");
-    navigation->pushViewController(page.get(), true);
+    VRPageHelpers::pushPageNamed(*this, "PlayedGame", std::string("My Games"));
 }
 
 void VRMyVarodController::onMessageCenter()
 {
-    push("InboxTopLevel");
+    VRPageHelpers::pushPageNamed(*this, "InboxTopLevel");
 }
 
 void VRMyVarodController::onSettings()
 {
-    push("UserSetting");
+    VRPageHelpers::pushPageNamed(*this, "UserSetting");
 }
 
 void VRMyVarodController::onHelp()
 {
-    push("Help");
+    VRPageHelpers::pushPageNamed(*this, "Help");
 }
 
 Object* VRMyVarodController::getBannerResource()

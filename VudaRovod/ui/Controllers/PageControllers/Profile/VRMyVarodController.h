@@ -46,8 +46,6 @@ public:
     void onBannerClicked() override;
 
 private:
-    // Loads the page by name and pushes it, animated; null when nothing has that name.
-    platform::Ref<platform::ui::ViewController> push(const std::string& name);
     void showBadgeSum();
 
     platform::Ref<VRBadgeView> mFriendsBadge;

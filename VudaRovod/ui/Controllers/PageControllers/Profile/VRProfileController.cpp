@@ -1,5 +1,6 @@
 // The profile page.
 #include "PageControllers/Profile/VRProfileController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "Common/VRFramedNavigationController.h"
 
@@ -93,6 +94,15 @@ Ref<VRProfileController> VRProfileController::getProfileControllerForUser(VRUser
 
 VRUser* VRProfileController::user() const
 {
+    // This page's own record: the frame asks for the banner before the page is on its stack, and
+    // a page pushed above this one may be about someone else.
+    auto* framed = dynamic_cast<VRFramedNavigationController*>(navigationController());
+    if (framed == nullptr)
+        framed = dynamic_cast<VRFramedNavigationController*>(VudaRovod::getActiveNavigationController());
+    if (framed != nullptr)
+        for (const VRFramedControllerInfo& info : framed->controllerInfos())
+            if (info.controller.get() == this)
+                return dynamic_cast<VRUser*>(info.user.get());
     return dynamic_cast<VRUser*>(getPageContextUser());
 }
 
@@ -173,31 +183,16 @@ void VRProfileController::_updateFriendButtonState(bool bFollowed)
     mToggleFriendButton->setTitleForAllStates(bFollowed ? "Remove Friend" : "Add Friend");
 }
 
-Ref<ViewController> VRProfileController::pushByName(const std::string& name)
-{
-    NavigationController* navigation = navigationController();
-    Ref<ViewController> page = VRControllerLoader::load(name, nullptr);
-    if (page && navigation != nullptr)
-        navigation->pushViewController(page.get(), true);
-    return page;
-}
-
 void VRProfileController::onFriendsClicked()
 {
     if (mFriendsInfo && mFriendsInfo->m_nTotalObjects != 0)
-        pushByName("Friends");
+        VRPageHelpers::pushPageNamed(*this, "Friends");
 }
 
 void VRProfileController::onGamesClicked()
 {
-    if (!mGamesInfo || mGamesInfo->m_nTotalObjects == 0)
-        return;
-    NavigationController* navigation = navigationController();
-    Ref<ViewController> page = VRControllerLoader::load("PlayedGame", nullptr);
-    if (!page || navigation == nullptr)
-        return;
-    page->setTitle("Games Played");
-    navigation->pushViewController(page.get(), true);
+    if (mGamesInfo && mGamesInfo->m_nTotalObjects != 0)
+        VRPageHelpers::pushPageNamed(*this, "PlayedGame", std::string("Games Played"));
 }
 
 void VRProfileController::onToggleFollowing()
@@ -294,10 +289,19 @@ void VRProfileController::onFlag()
     VRAbuseReporter::reportAbuseByUser(shown->resourceId(), dynamic_cast<ViewController*>(VudaRovod::getRootController()));
 }
 
+Object* VRProfileController::getBannerResource()
+{
+    // A frame that is not shown yet cannot be asked: its pages are about the local user then.
+    if (VRUser* shown = user())
+        return shown;
+    mBannerUser = VudaRovod::localUser();
+    return mBannerUser.get();
+}
+
 void VRProfileController::bannerProfilePictureTouched()
 {
     if (isLocalUsersProfile())
-        pushByName("SelectProfilePicture");
+        VRPageHelpers::pushPageNamed(*this, "SelectProfilePicture");
 }
 
 namespace {

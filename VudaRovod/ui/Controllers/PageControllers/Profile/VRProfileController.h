@@ -53,7 +53,7 @@ public:
     // The banner shows the profile's player.
     bool isBannerAvailableNow() override { return true; }
     std::string bannerCellControllerName() override { return "PlayerBanner"; }
-    platform::Object* getBannerResource() override { return getPageContextUser(); }
+    platform::Object* getBannerResource() override;
     void onBannerClicked() override {}
     bool respondsToBannerProfilePictureTouched() const override { return true; }
     void bannerProfilePictureTouched() override;
@@ -85,7 +85,6 @@ public:
 
 private:
     void _updateFriendButtonState(bool bFollowed);
-    platform::Ref<platform::ui::ViewController> pushByName(const std::string& name);
 
     platform::Ref<VRPaginatedSeriesHeader> mFriendsInfo;
     platform::Ref<VRPaginatedSeriesHeader> mGamesInfo;
@@ -96,4 +95,5 @@ private:
     platform::Ref<platform::ui::View> mActionPanelView;
     platform::Ref<VRDefaultButton> mToggleFriendButton;
     platform::Ref<platform::ui::AlertView> mAlert;
+    platform::Ref<platform::Object> mBannerUser;  // the local user the banner was given
 };

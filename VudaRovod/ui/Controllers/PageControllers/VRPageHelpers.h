@@ -1,0 +1,37 @@
+// What the dashboard's pages share: pushing a page by name, and the text setters pages take
+// from their openers by name (a string, or nothing for any other value).
+#pragma once
+
+#include "objects/Object.h"
+#include "objects/Values.h"
+#include "ui/ViewController.h"
+
+#include <optional>
+#include <string>
+
+namespace VRPageHelpers {
+
+// Loads the page by name and pushes it, animated, on the page's navigation; with a title when
+// one is given. Null (and nothing pushed) when nothing has that name or there is no navigation.
+platform::Ref<platform::ui::ViewController> pushPageNamed(platform::ui::ViewController& from, const std::string& name,
+                                                          const std::optional<std::string>& title = std::nullopt);
+
+inline std::optional<std::string> optionalText(platform::Object* value)
+{
+    if (const auto* text = dynamic_cast<const platform::String*>(value))
+        return text->value();
+    return std::nullopt;
+}
+
+// The action "selector" of the page's class sets an optional text.
+template <class Page, void (Page::*Setter)(std::optional<std::string>)>
+void addTextSetter(platform::ClassInfo& cls, const char* selector)
+{
+    cls.addAction(platform::Selector::named(selector), [](platform::Object& self, platform::Object* value, platform::Object*) {
+        if (auto* page = dynamic_cast<Page*>(&self))
+            (page->*Setter)(optionalText(value));
+        return platform::Ref<platform::Object>();
+    });
+}
+
+} // namespace VRPageHelpers
