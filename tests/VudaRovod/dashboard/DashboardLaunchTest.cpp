@@ -2,6 +2,8 @@
 // the pages opened directly.
 #include "DashboardTestSupport.h"
 
+#include "PageControllers/GameLists/VRAchievementListController.h"
+
 #include "Dashboard/VudaRovodDashboard.h"
 #include "Notifications/VRNotificationData.h"
 #include "Services/Offline/VROfflineService.h"
@@ -166,8 +168,17 @@ TEST_F(LaunchTest, PagesArePushedInOrderOnTheTabWithTheGameContext)
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile", "Achievements", "Challenges"}));
     EXPECT_EQ(dashboardCallsStartingWith("TabStack changeGameContext:"),
               (Strings{"TabStack changeGameContext: VRGameProfilePageInfo#7", "TabStack changeGameContext: VRGameProfilePageInfo#7"}));
-    // The game's profile page prepared each page for the game: the challenges list learnt it.
-    EXPECT_EQ(dashboardCallsStartingWith("AchievementList"), (Strings{"AchievementList setApplicationId: 7"}));
+    // The game's profile page prepared each page for the game: the challenges list learnt it, and
+    // the achievements list (the real page where this build has it, else its recording stand-in).
+    auto* stack = dynamic_cast<platform::ui::NavigationController*>(tabbed()->tabBar().selectedViewController());
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->viewControllers().size(), 3u);
+    auto* achievements = dynamic_cast<VRAchievementListController*>(stack->viewControllers()[1].get());
+    if (achievements != nullptr) {
+        EXPECT_EQ(achievements->applicationId(), std::optional<std::string>("7"));
+    } else {
+        EXPECT_EQ(dashboardCallsStartingWith("AchievementList"), (Strings{"AchievementList setApplicationId: 7"}));
+    }
     EXPECT_EQ(dashboardCallsStartingWith("ChallengeList"),
               (Strings{"ChallengeList setClientApplicationId: 7", "ChallengeList setListType: 0"}));
 }

@@ -100,16 +100,24 @@ TEST_F(MyVarodTest, TheFriendsButtonPushesTheFriendsPageAndPagesNotBuiltYetPushN
     EXPECT_EQ(top()->classInfo().name(), "VRFriendsController");
     m_pNav->popViewControllerAnimated(false);
     settle();
-    // Pages of later work: nothing named so, nothing pushed.
-    for (const char* name : {"UserSetting", "Help", "InboxTopLevel", "PlayedGame"})
-        if (VRControllerLoader::load(name, nullptr) == nullptr) {
-            page.onSettings();
-            page.onHelp();
-            page.onMessageCenter();
-            page.onMyGames();
-            settle();
-            EXPECT_EQ(m_pNav->viewControllers().size(), 1u) << name;
+    // Each button pushes its page by name; a page of later work (nothing named so) pushes nothing.
+    struct Button {
+        const char* name;
+        void (VRMyVarodController::*action)();
+    };
+    for (const Button& button : {Button{"UserSetting", &VRMyVarodController::onSettings}, Button{"Help", &VRMyVarodController::onHelp},
+                                 Button{"InboxTopLevel", &VRMyVarodController::onMessageCenter},
+                                 Button{"PlayedGame", &VRMyVarodController::onMyGames}}) {
+        const bool exists = VRControllerLoader::load(button.name, nullptr) != nullptr;
+        (page.*button.action)();
+        settle();
+        EXPECT_EQ(m_pNav->viewControllers().size(), exists ? 2u : 1u) << button.name;
+        if (exists && std::string(button.name) == "PlayedGame") {
+            EXPECT_EQ(top()->title(), "My Games");
         }
+        m_pNav->popToRootViewControllerAnimated(false);
+        settle();
+    }
 }
 
 class ProfileTest : public HubTest {
