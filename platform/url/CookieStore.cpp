@@ -314,4 +314,15 @@ void CookieStore::removeAll()
     m_cookies.clear();
 }
 
+size_t CookieStore::removeCookiesForHost(const std::string& host)
+{
+    std::string domain = host;
+    std::transform(domain.begin(), domain.end(), domain.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t before = m_cookies.size();
+    std::erase_if(m_cookies, [&](const Cookie& cookie) { return cookie.m_sDomain == domain; });
+    return before - m_cookies.size();
+}
+
 } // namespace platform

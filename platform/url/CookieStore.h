@@ -58,6 +58,10 @@ public:
     size_t countCookies(const std::string& url) const { return cookiesForUrl(url).size(); }
     bool hasCookies(const std::string& url) const { return countCookies(url) > 0; }
     void removeAll();
+    // Removes every cookie kept for the host itself (its host-only cookies and domain cookies set
+    // for exactly that name, any path), leaving those of other hosts and of parent domains; the
+    // host's name ignores case. Answers how many went.
+    size_t removeCookiesForHost(const std::string& host);
 
     // At most this many cookies are kept; the oldest go first.
     static constexpr size_t kMaxCookies = 3000;

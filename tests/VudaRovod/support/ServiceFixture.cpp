@@ -103,6 +103,11 @@ void ServiceFixture::social(const std::string& json)
     control("POST", "/_fixture/social", json);
 }
 
+void ServiceFixture::loginService(const std::string& json)
+{
+    control("POST", "/_fixture/login_service", json);
+}
+
 void ServiceFixture::down(bool isDown)
 {
     control("POST", "/_fixture/down", isDown ? "{\"down\": true}" : "{\"down\": false}");

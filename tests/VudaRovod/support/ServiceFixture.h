@@ -72,6 +72,9 @@ public:
     void social(const std::string& json);
     // While down, every request but the fixture's own gets 503.
     void down(bool isDown);
+    // Scripts the outside login service (login_service_routes.py): a JSON object of users,
+    // applications, uid and expiry.
+    void loginService(const std::string& json);
     // The paged list (GET /paged_items.xml): its size, page size, and how many times each page
     // (by number) fails with 500 before it is served.
     void pagedList(int total, int perPage, const std::map<int, int>& failures = {});

@@ -91,6 +91,10 @@ from the accounts of POST /_fixture/accounts, as account_routes.py describes.
 The game pages' filtered and located scores and their description and news pages answer as
 game_routes.py describes, before the world's own routes.
 
+The outside login service (login.php, prompt_permission.php, restserver.php, the session proxy
+/fbconnect/get_session; POST /_fixture/login_service to script it) answers as
+login_service_routes.py describes.
+
 Web pages (a signed first load under /pages/, then unsigned pages under /web/ behind the cookie it
 sets, and POST /_fixture/page to script one) answer as page_routes.py describes."""
 import json
@@ -107,6 +111,7 @@ from multipart import multipart_parts
 import account_routes
 import community_routes
 import game_routes
+import login_service_routes
 import page_routes
 import social_routes
 
@@ -131,6 +136,7 @@ def reset():
     community_routes.reset()
     page_routes.reset()
     account_routes.reset()
+    login_service_routes.reset()
 
 
 def png(width, height, rgba):
@@ -423,7 +429,7 @@ class Handler(BaseHTTPRequestHandler):
         if fault == "slow":
             time.sleep(delay)
         self.send_response(status)
-        for name, value in (headers or {}).items():
+        for name, value in (headers.items() if isinstance(headers, dict) else headers or []):
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
@@ -450,6 +456,12 @@ class Handler(BaseHTTPRequestHandler):
                                           "verdict": "down"})
         if down:
             return self.reply(503, "service unavailable", {"Content-Type": "text/plain"})
+        login = login_service_routes.reply(self.command, parsed.path, parsed.query, self.headers, body)
+        if login is not None:
+            with lock:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": login[4],
+                                          "token": None, "verdict": login[3]})
+            return self.reply(login[0], login[1], login[2])
         page = page_routes.unsigned_reply(self.command, parsed.path, parsed.query, self.headers, body)
         if page is not None:
             with lock:
@@ -550,6 +562,8 @@ class Handler(BaseHTTPRequestHandler):
             account_routes.script(data)
         elif path == "/_fixture/page":
             page_routes.script(data)
+        elif path == "/_fixture/login_service":
+            login_service_routes.configure(data)
         elif path == "/_fixture/route":
             with lock:
                 state["routes"][(data.get("method", "GET"), data["path"])] = data

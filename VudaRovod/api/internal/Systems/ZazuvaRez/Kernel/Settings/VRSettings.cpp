@@ -19,6 +19,10 @@ constexpr const char* kStoreLinkHost = "store.apps.example";
 constexpr const char* kAffiliateLinkHost = "click.apps.example";
 constexpr const char* kOAuthRedirectHost = "oauth.vudarovod.example";
 constexpr const char* kFacebookApplicationKey = "5d0c1e2b7a9f4c3e8b6a0d1f2e3c4b5a";
+constexpr const char* kFacebookApiUrl = "http://api.fblink.example/";
+constexpr const char* kFacebookApiSecureUrl = "https://api.fblink.example/";
+constexpr const char* kFacebookVideoUrl = "http://api-video.fblink.example/";
+constexpr const char* kFacebookWebUrl = "http://www.fblink.example/";
 
 } // namespace
 
@@ -46,6 +50,10 @@ VRSettings::VRSettings()
     storeLinkHost = kStoreLinkHost;
     affiliateLinkHost = kAffiliateLinkHost;
     oauthRedirectHost = kOAuthRedirectHost;
+    facebookApiUrl = kFacebookApiUrl;
+    facebookApiSecureUrl = kFacebookApiSecureUrl;
+    facebookVideoUrl = kFacebookVideoUrl;
+    facebookWebUrl = kFacebookWebUrl;
     // Copied before the file is read: overriding "server-url" alone leaves this one built in.
     facebookCallbackUrl = serverUrl;
     discoverLocalConfiguration();
@@ -82,6 +90,10 @@ void VRSettings::loadSettingsFile()
     read("presence-host", presenceHost);
     read("facebook-callback-url", facebookCallbackUrl);
     read("facebook-application-key", facebookApplicationKey);
+    read("facebook-api-url", facebookApiUrl);
+    read("facebook-api-secure-url", facebookApiSecureUrl);
+    read("facebook-video-url", facebookVideoUrl);
+    read("facebook-web-url", facebookWebUrl);
     read("debug-override-key", debugOverrideKey);
     read("debug-override-secret", debugOverrideSecret);
     read("store-link-host", storeLinkHost);

@@ -25,6 +25,13 @@ public:
     Value presenceHost;              // "presence-host": bare host name of the presence connection
     Value facebookCallbackUrl;       // "facebook-callback-url": the built-in server URL unless overridden
     Value facebookApplicationKey;    // "facebook-application-key": 32 lowercase hexadecimal digits
+    // The social network's hosts, each an absolute URL ending in "/": its REST API over plain HTTP
+    // ("facebook-api-url") and over HTTPS ("facebook-api-secure-url"), its video upload host
+    // ("facebook-video-url") and its web pages, whose cookies the login leaves ("facebook-web-url").
+    Value facebookApiUrl;
+    Value facebookApiSecureUrl;
+    Value facebookVideoUrl;
+    Value facebookWebUrl;
     Value clientBundleIdentifier;    // from the bundle; not overridable
     Value clientBundleVersion;
     Value clientLocale;              // "en_US"
