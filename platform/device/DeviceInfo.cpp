@@ -1,6 +1,8 @@
 // Discovering the bundle, device and folder facts.
 #include "device/DeviceInfo.h"
 
+#include <string_view>
+
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -149,8 +151,17 @@ void DeviceInfo::install(const DeviceInfo& info)
 
 std::string DeviceInfo::pathForResource(const std::string& name, const std::string& type) const
 {
-    if (name.empty() || name.find('/') != std::string::npos || type.find('/') != std::string::npos)
+    // The name may lead into folders of the bundle ("FBLink.bundle/images/close"), never out of it:
+    // an absolute name, an empty, "." or ".." segment, or a type holding "/" finds nothing.
+    if (name.empty() || type.find('/') != std::string::npos)
         return {};
+    for (size_t start = 0; start <= name.size();) {
+        const size_t slash = std::min(name.find('/', start), name.size());
+        const std::string_view segment = std::string_view(name).substr(start, slash - start);
+        if (segment.empty() || segment == "." || segment == "..")
+            return {};  // nothing outside the bundle's own folders
+        start = slash + 1;
+    }
     // m_sBundleDirectory is searched first: a record set by hand may name only that folder.
     std::vector<std::string> directories = m_bundleDirectories;
     if (!m_sBundleDirectory.empty() && (directories.empty() || directories.front() != m_sBundleDirectory))

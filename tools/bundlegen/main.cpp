@@ -23,6 +23,7 @@
 #include "PagesPainter.h"
 #include "EnemySheets.h"
 #include "FigurePainter.h"
+#include "LoginServicePainter.h"
 #include "MapPainter.h"
 #include "PictureFiles.h"
 #include "ResPainter.h"
@@ -258,6 +259,10 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const DashboardPainter::Picture& picture : PagesPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     for (const DashboardPainter::Picture& picture : GamePagePainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
+    // The outside login service's dialogs and button, in a folder of their own.
+    std::filesystem::create_directories(dir + "/" + LoginServicePainter::kFolder);
+    for (const LoginServicePainter::Picture& picture : LoginServicePainter::pictures(text))
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
 
     // What other tools write, and what nobody provides.

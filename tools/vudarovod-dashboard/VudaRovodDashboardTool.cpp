@@ -11,9 +11,12 @@
 // service's page at PATH in a single web page screen ("Web Page") over the screens of --open.
 //   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--web PATH] [--open NAME]...
 //                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]
+//                       [--facebook-login] [--facebook-logout-at SECONDS]
 // With --labels each screen line is followed by `label "TEXT"` for every label the screen shows
 // that holds text, in view order (a line break written as \n).
 #include "VudaRovod.h"
+
+#include "FacebookLinkRun.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "USer/VRUser.h"
@@ -47,7 +50,8 @@ namespace {
 
 const char* const kUsage =
     "usage: vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--web PATH] [--open NAME]...\n"
-    "                           [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]\n";
+    "                           [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]\n"
+    "                           [--facebook-login] [--facebook-logout-at SECONDS]\n";
 constexpr long kLongestRun = 3600;             // seconds
 constexpr double kDefaultSeconds = 5.0;
 constexpr int64_t kBootstrapWait = 10'000'000;  // real microseconds
@@ -131,6 +135,8 @@ struct Options {
     std::string input;
     std::map<int, std::vector<std::string>> screenshots;  // by frame
     int nFrames = 0;                                       // frames drawn: 0 .. nFrames - 1
+    bool bFacebookLogin = false;
+    std::optional<double> facebookLogoutAt;                // seconds within the run
 };
 
 // The texts of the labels shown at or below the view, in view order.
@@ -267,6 +273,12 @@ int run(const Options& options)
                 std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
                 status = 1;
             }
+            std::optional<tools::FacebookLinkRun> facebook;
+            if (options.bFacebookLogin) {
+                facebook.emplace();
+                facebook->setLogoutAt(options.facebookLogoutAt);
+                facebook->start();
+            }
             platform::ui::ScreenWatch watch;
             // The input's readings reach whoever holds the accelerometer.
             platform::ScriptedAccelerometer accelerometer;
@@ -281,6 +293,8 @@ int run(const Options& options)
                 if (nFrame > 0)  // frame n happens at exactly n / 30 s
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
                 platform::UrlLoader::awaitRunningConnections(kReplyWait);
+                if (facebook)
+                    facebook->tick(nFrame / 30.0);
                 screen.pumpAndDraw();
                 for (const std::string& line : watch.look(screen.window())) {
                     std::printf("%s\n", line.c_str());
@@ -303,6 +317,7 @@ int run(const Options& options)
                 }
             }
             std::fflush(stdout);
+            facebook.reset();
             session.shutdown();
         }
     }
@@ -319,12 +334,12 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    std::optional<std::string> resources, dataDir, input, seconds, web;
+    std::optional<std::string> resources, dataDir, input, seconds, web, facebookLogoutAt;
     std::vector<std::string> shots;
     for (int i = 1; i < argc; ++i) {
         std::string error;
         if (tools::readValueOption({{"--resources", &resources}, {"--data-dir", &dataDir}, {"--input", &input}, {"--seconds", &seconds},
-                                    {"--web", &web}},
+                                    {"--web", &web}, {"--facebook-logout-at", &facebookLogoutAt}},
                                    i, argc, argv, error) ||
             tools::readRepeatedOption({{"--open", &options.open}, {"--screenshot-at", &shots}}, i, argc, argv, error)) {
             if (!error.empty())
@@ -338,6 +353,8 @@ int main(int argc, char** argv)
             options.bOffline = true;
         else if (arg == "--labels")
             options.bLabels = true;
+        else if (arg == "--facebook-login")
+            options.bFacebookLogin = true;
         else if (arg == "--help") {
             std::printf("%s", kUsage);
             return 0;
@@ -369,6 +386,14 @@ int main(int argc, char** argv)
         if (!at || *at < 0 || *at > longest || equals + 1 >= shot.size())
             return usage("--screenshot-at needs SECONDS=FILE, the seconds within the run");
         options.screenshots[static_cast<int>(std::lround(*at * 30))].push_back(shot.substr(equals + 1));
+        if (!seconds)
+            runSeconds = std::max(runSeconds, *at);
+    }
+    if (facebookLogoutAt) {
+        const std::optional<double> at = tools::decimalNumber(*facebookLogoutAt);
+        if (!at || *at < 0 || *at > longest || !options.bFacebookLogin)
+            return usage("--facebook-logout-at needs --facebook-login and the seconds within the run");
+        options.facebookLogoutAt = *at;
         if (!seconds)
             runSeconds = std::max(runSeconds, *at);
     }

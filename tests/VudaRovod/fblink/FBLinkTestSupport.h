@@ -10,6 +10,8 @@
 #include "defaults/UserDefaults.h"
 #include "keychain/MemoryKeychain.h"
 #include "runloop/RunLoop.h"
+#include "ui/Animation.h"
+#include "ui/UiClock.h"
 #include "url/CookieStore.h"
 #include "url/FakeUrlLoader.h"
 
@@ -47,12 +49,14 @@ public:
     std::vector<std::string> events;
 };
 
-// Everything the client reaches, replaced for one test; the wall clock stands at 1,700,000,000 s.
+// Everything the client reaches, replaced for one test; the wall clock stands at 1,700,000,000 s
+// and the toolkit's animations run on the same virtual clock.
 class Environment {
 public:
     Environment()
     {
         m_pPreviousLoop = platform::RunLoop::installMain(&m_loop);
+        platform::ui::setUiClock(&m_clock);
         m_pPreviousLoader = platform::UrlLoader::install(&m_urls);
         m_pPreviousKeychain = platform::Keychain::install(&m_keychain);
         m_pPreviousDefaults = platform::UserDefaults::install(&m_defaults);
@@ -64,18 +68,23 @@ public:
         platform::UserDefaults::install(m_pPreviousDefaults);
         platform::Keychain::install(m_pPreviousKeychain);
         platform::UrlLoader::install(m_pPreviousLoader);
+        platform::ui::setUiClock(nullptr);
         platform::RunLoop::installMain(m_pPreviousLoop);
     }
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
 
-    // Moves the clock on by the milliseconds and runs what came due.
+    // Moves the clock on by the milliseconds and runs what came due, animations included.
     void advance(int64_t millis)
     {
         m_clock.advanceMillis(millis);
-        m_loop.pump();
+        pump();
     }
-    void pump() { m_loop.pump(); }
+    void pump()
+    {
+        m_loop.pump();
+        platform::ui::Animator::shared().update();
+    }
 
     platform::FakeClock m_clock{1'000'000, 1'700'000'000'000'000};
     platform::RunLoop m_loop{m_clock};

@@ -145,6 +145,8 @@ TEST_F(FBStandInTest, TheServicesProxyTurnsATokenIntoASessionWithASecret)
     EXPECT_EQ(field(delegate.result.get(), "uid"), "1000123");
     EXPECT_FALSE(field(delegate.result.get(), "secret").empty());
     EXPECT_EQ(m_fixture.requests().back().m_sVerdict, "proxy");
+    // The service's cookie from the reply is kept for its host, as the platform's connections do.
+    EXPECT_EQ(platform::CookieStore::shared().countCookies(m_fixture.url("/")), 1u);
 }
 
 class TranslationsRecorder final : public FBTranslationsLoaderDelegate {

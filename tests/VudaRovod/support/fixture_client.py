@@ -33,6 +33,15 @@ class Fixture:
             settings.write("<?xml version='1.0'?><config><environment-release><server-url>%s</server-url>%s"
                            "</environment-release></config>\n" % (self.url, extra_elements))
 
+    def login_service_settings(self):
+        """The settings elements that point the outside login service's hosts at this server: its
+        REST and video hosts and the session proxy's callback under 127.0.0.1, its web pages under
+        localhost (their cookies apart from the service's)."""
+        pages = self.url.replace("127.0.0.1", "localhost")
+        return ("<facebook-api-url>%s</facebook-api-url><facebook-api-secure-url>%s</facebook-api-secure-url>"
+                "<facebook-video-url>%s</facebook-video-url><facebook-web-url>%s</facebook-web-url>"
+                "<facebook-callback-url>%s</facebook-callback-url>" % (self.url, self.url, self.url, pages, self.url))
+
     def close(self):
         self.process.stdin.close()
         self.process.wait(timeout=10)

@@ -31,7 +31,8 @@ REST (recorded with the verdict "rest_ok" or "bad_sig"):
 Session proxy (the social service's own route, unsigned, verdict "proxy"):
   GET  /fbconnect/get_session?auth_token=T[&generate_session_secret=1]
                                           the session of the token (uid, session_key, expires,
-                                          secret when asked), or error_response 100 for a token
+                                          secret when asked) setting the service's cookie
+                                          "vr_link" (path /), or error_response 100 for a token
                                           never handed out
 Control:
   POST /_fixture/login_service            {"users": {email: password}, "applications": {key: secret},
@@ -262,6 +263,8 @@ def reply(method, path, query, headers, body):
         session = new_session(values.get("auth_token", ""), values.get("generate_session_secret") == "1")
         if session is None:
             return 200, error_response(100, "Invalid parameter", fields), XML, "proxy", fields
+        # The service keeps a cookie of its own on its host: the login's logout must leave it.
+        headers = list(XML.items()) + [("Set-Cookie", "vr_link=%s; Path=/" % escape(session["uid"]))]
         return 200, session_xml("auth_getSession_response", session, values.get("generate_session_secret") == "1"), \
-            XML, "proxy", fields
+            headers, "proxy", fields
     return None

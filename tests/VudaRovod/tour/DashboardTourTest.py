@@ -72,9 +72,10 @@ ANNOUNCEMENT_POSTS = (
 # The walk. Each run starts the dashboard one way: "game" (the executable, tapping as "taps" says,
 # for "frames" frames) or "tool" (vudarovod-dashboard showing the dashboard, or the screens of
 # "open" and the page of "web", offline with "offline", after a login of user 42 with "login",
-# until the last stop), its bootstrap adding "bootstrap_fields", its service answering "routes"
-# [(method, path, status, body)] besides the world, with the running game 77 in its bootstrap when
-# "game" is set, and typing "texts" [(frame, text)]. Each stop is (frame, picture name, the line
+# with the further "args", until the last stop), its bootstrap adding "bootstrap_fields", its
+# service answering "routes" [(method, path, status, body)] besides the world, with the running
+# game 77 in its bootstrap when "game" is set, playing the outside login service (its hosts in the
+# settings) with "login_service", and typing "texts" [(frame, text)]. Each stop is (frame, picture name, the line
 # printed by then: a screen or alert line, or None when no screen shows). A later page adds its
 # run or its stops here.
 # The game's tab offline.
@@ -208,7 +209,7 @@ def pictures():
 class Service:
     """A stand-in service of one run: the game's key, user 42's bootstrap, the world, the faults."""
 
-    def __init__(self, folder, routes, game=False, world=None, fields=None):
+    def __init__(self, folder, routes, game=False, world=None, fields=None, login_service=False):
         self.fixture = Fixture()
         self.fixture.control("reset", {})
         self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
@@ -230,7 +231,7 @@ class Service:
                                            "headers": {"Content-Type": content_type}})
         self.resources = os.path.join(folder, "resources")
         os.makedirs(self.resources)
-        self.fixture.write_settings(self.resources)
+        self.fixture.write_settings(self.resources, self.fixture.login_service_settings() if login_service else "")
         self.data = os.path.join(folder, "data")
 
 
@@ -257,7 +258,7 @@ class DashboardTourTest(unittest.TestCase):
         folder = os.path.join(self.work, run["name"])
         os.makedirs(folder)
         service = Service(folder, run.get("routes", []), run.get("game", False), run.get("world"),
-                          run.get("bootstrap_fields"))
+                          run.get("bootstrap_fields"), run.get("login_service", False))
         self.services.append(service)
         shots = [(frame, os.path.join(self.folder, name + ".png")) for r, frame, name, _ in pictures() if r is run]
         script = os.path.join(folder, "taps.txt")
@@ -289,6 +290,7 @@ class DashboardTourTest(unittest.TestCase):
                 args += ["--web", run["web"]]
             if run.get("offline"):
                 args.append("--offline")
+            args += run.get("args", [])
             for frame, path in shots:
                 args += ["--screenshot-at", "%g=%s" % (frame / 30.0, path)]
         process = subprocess.Popen(args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)

@@ -60,6 +60,14 @@ TEST(DeviceInfo, ResourcesAreFoundByNameAndTypeInsideTheBundleOnly)
     EXPECT_EQ(info.pathForResource("vudarovod_internal_settings", "plist"), "");
     EXPECT_EQ(info.pathForResource("sub", "xml"), "") << "a folder is no resource";
     EXPECT_EQ(info.pathForResource("../etc/passwd", ""), "");
+    // Folders inside the bundle may be named; nothing leads out of it.
+    std::filesystem::create_directories(folder + "/Pack.bundle/images");
+    std::ofstream(folder + "/Pack.bundle/images/icon.png") << "png";
+    EXPECT_EQ(info.pathForResource("Pack.bundle/images/icon", "png"), folder + "/Pack.bundle/images/icon.png");
+    for (const char* name : {"/Pack.bundle/images/icon", "Pack.bundle//images/icon", "Pack.bundle/./images/icon",
+                             "Pack.bundle/images/../images/icon", "Pack.bundle/images/icon/"})
+        EXPECT_EQ(info.pathForResource(name, "png"), "") << name;
+    EXPECT_EQ(info.pathForResource("Pack.bundle/images/icon", "x/png"), "");
     std::filesystem::remove_all(folder);
 }
 

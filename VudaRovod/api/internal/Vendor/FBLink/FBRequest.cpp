@@ -5,6 +5,8 @@
 #include "FBLink/FBXMLHandler.h"
 #include "zroauthconnection/ZRURLEscaping.h"
 
+#include "url/CookieStore.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -211,6 +213,10 @@ platform::UrlRequest FBRequest::urlRequest() const
     request.m_sUrl = m_method ? m_sUrl : generateGetURL();
     request.m_nTimeoutMicros = kTimeoutMicros;
     request.setHeader("User-Agent", kUserAgent);
+    // Cookies go both ways, as the platform's own connections handle them.
+    for (const auto& [name, value] :
+         platform::CookieStore::requestHeaderFields(platform::CookieStore::shared().cookiesForUrl(request.m_sUrl)))
+        request.setHeader(name, value);
     if (m_method) {
         request.m_sMethod = "POST";
         request.setHeader("Content-Type", std::string("multipart/form-data; boundary=") + kStringBoundary);
@@ -260,9 +266,10 @@ void FBRequest::releaseConnection()
     m_sResponseText.shrink_to_fit();
 }
 
-void FBRequest::didReceiveResponse(platform::UrlConnection&, const platform::UrlResponse& response)
+void FBRequest::didReceiveResponse(platform::UrlConnection& connection, const platform::UrlResponse& response)
 {
     platform::Ref<FBRequest> keep(this);
+    platform::CookieStore::shared().storeFromResponse(response.m_headers, connection.request().m_sUrl);
     m_sResponseText.clear();
     if (m_pDelegate != nullptr)
         m_pDelegate->requestDidReceiveResponse(*this, response);

@@ -1,6 +1,7 @@
 // One call of the social network: a REST method sent as a signed multipart POST, or a plain GET
 // of a URL with parameters (the session proxy that turns a login token into a session). Sent
-// through its session's throttle; the reply is read as XML and handed to the delegate.
+// through its session's throttle, with the shared cookie store's cookies (and keeping the ones
+// the reply sets); the reply is read as XML and handed to the delegate.
 #pragma once
 
 #include "FBLink/FBError.h"

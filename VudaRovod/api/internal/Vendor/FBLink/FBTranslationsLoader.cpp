@@ -2,10 +2,9 @@
 #include "FBLink/FBTranslationsLoader.h"
 
 #include "FBLink/FBSession.h"
+#include "FBLink/FBXMLHandler.h"
 
 #include "device/DeviceInfo.h"
-#include "xmlparser/XMLParser.h"
-
 #include <cstring>
 
 namespace {
@@ -38,21 +37,6 @@ struct PlistCollector {
         return 0;
     }
 };
-
-struct Input {
-    const std::string* bytes;
-    size_t offset = 0;
-};
-
-int readInput(uint8_t* buffer, int wanted, int* delivered, void* data)
-{
-    Input& input = *static_cast<Input*>(data);
-    const size_t count = std::min(static_cast<size_t>(wanted), input.bytes->size() - input.offset);
-    std::memcpy(buffer, input.bytes->data() + input.offset, count);
-    input.offset += count;
-    *delivered = static_cast<int>(count);
-    return input.offset == input.bytes->size() ? XML_INPUT_END : XML_INPUT_MORE;
-}
 
 const platform::Object* field(const platform::Object* object, const char* name)
 {
@@ -101,19 +85,11 @@ FBTranslationsLoader::FBTranslationsLoader()
 std::map<std::string, std::string> FBTranslationsLoader::parseLocaleTable(const std::string& plist)
 {
     std::map<std::string, std::string> table;
-    LPXMLPARSER parser = nullptr;
-    if (XMLParser_Create(&parser) == nullptr)
-        return table;
     PlistCollector collector;
-    parser->userData = &collector;
-    parser->flags = XMLFLAG_DEFAULT_RESERVED;
-    parser->onStartElement = &PlistCollector::start;
-    parser->onEndElement = &PlistCollector::end;
-    parser->onCharacters = &PlistCollector::chars;
-    Input input{&plist};
-    const bool bOk = XMLParser_Parse(parser, &readInput, &input, nullptr) == 1;
-    XMLParser_Free(parser);
-    if (!bOk)
+    int nCode = 0;
+    std::string error;
+    if (!FBXMLHandler::runParser(plist, {&collector, &PlistCollector::start, &PlistCollector::end, &PlistCollector::chars},
+                                 &nCode, &error))
         return table;
     for (size_t i = 0; i + 1 < collector.leaves.size(); ++i) {
         if (collector.leaves[i].first == "key" && collector.leaves[i + 1].first == "string") {

@@ -55,25 +55,35 @@ bool FBXMLHandler::parse(std::string_view bytes)
     m_parseError.reset();
     m_bTooDeep = false;
 
-    LPXMLPARSER parser = nullptr;
-    if (XMLParser_Create(&parser) == nullptr) {
-        m_parseError = FBError{FBError::kXmlDomain, XMLERR_NOMEMORY, "out of memory", nullptr};
-        return false;
-    }
-    parser->userData = this;
-    parser->flags = XMLFLAG_DEFAULT_RESERVED;
-    parser->onStartElement = &FBXMLHandler::onStartElement;
-    parser->onEndElement = &FBXMLHandler::onEndElement;
-    parser->onCharacters = &FBXMLHandler::onCharacters;
-    Input input{bytes};
-    const bool bOk = XMLParser_Parse(parser, &readInput, &input, nullptr) == 1;
-    if (!bOk) {
-        const std::string text = m_bTooDeep ? "elements nest too deep" : std::string(parser->errorText);
-        m_parseError = FBError{FBError::kXmlDomain, parser->errorCode, text, nullptr};
-    }
-    XMLParser_Free(parser);
+    int nCode = 0;
+    std::string text;
+    const bool bOk = runParser(bytes, {this, &FBXMLHandler::onStartElement, &FBXMLHandler::onEndElement,
+                                       &FBXMLHandler::onCharacters}, &nCode, &text);
+    if (!bOk)
+        m_parseError = FBError{FBError::kXmlDomain, nCode, m_bTooDeep ? "elements nest too deep" : text, nullptr};
     m_stack.clear();
     m_nameStack.clear();
+    return bOk;
+}
+
+bool FBXMLHandler::runParser(std::string_view bytes, const Handlers& handlers, int* errorCode, std::string* errorText)
+{
+    LPXMLPARSER parser = nullptr;
+    if (XMLParser_Create(&parser) == nullptr) {
+        *errorCode = XMLERR_NOMEMORY;
+        *errorText = "out of memory";
+        return false;
+    }
+    parser->userData = handlers.userData;
+    parser->flags = XMLFLAG_DEFAULT_RESERVED;
+    parser->onStartElement = handlers.start;
+    parser->onEndElement = handlers.end;
+    parser->onCharacters = handlers.characters;
+    Input input{bytes};
+    const bool bOk = XMLParser_Parse(parser, &readInput, &input, nullptr) == 1;
+    *errorCode = parser->errorCode;
+    *errorText = parser->errorText;
+    XMLParser_Free(parser);
     return bOk;
 }
 

@@ -8,6 +8,7 @@
 #include "objects/Object.h"
 #include "objects/Ref.h"
 #include "objects/Values.h"
+#include "xmlparser/XMLParser.h"
 
 #include <optional>
 #include <string>
@@ -36,8 +37,18 @@ public:
     const std::string& rootName() const { return m_sRootName; }
     const std::optional<FBError>& parseError() const { return m_parseError; }
 
+    // Runs the client's streaming parser over the bytes (names as written, no namespaces) with
+    // these handlers; true when the document was well formed, else the parser's code and message.
+    struct Handlers {
+        void* userData = nullptr;
+        XMLStartElementHandler start = nullptr;
+        XMLEndElementHandler end = nullptr;
+        XMLCharactersHandler characters = nullptr;
+    };
+    static bool runParser(std::string_view bytes, const Handlers& handlers, int* errorCode, std::string* errorText);
+
 private:
-    static int onStartElement(void* self, const char* uri, const char* localName, const char* qName, struct XMLVECTOR* attributes);
+    static int onStartElement(void* self, const char* uri, const char* localName, const char* qName, XMLVECTOR* attributes);
     static int onEndElement(void* self, const char* uri, const char* localName, const char* qName);
     static int onCharacters(void* self, const char* chars, int length);
 

@@ -1,0 +1,109 @@
+// The login dialog.
+#include "FBLink/Dialogs/FBLoginDialog.h"
+
+#include <cmath>
+#include <cstdlib>
+
+const platform::ClassInfo& FBLoginDialog::staticClass()
+{
+    static const platform::ClassInfo& s_class =
+        *platform::ClassInfo::define<FBLoginDialog>("FBLoginDialog", FBDialog::staticClass());
+    return s_class;
+}
+
+FBLoginDialog::~FBLoginDialog()
+{
+    if (m_getSessionRequest) {
+        m_getSessionRequest->setDelegate(nullptr);
+        m_getSessionRequest->cancel();
+    }
+}
+
+void FBLoginDialog::load()
+{
+    if (session() == nullptr)
+        return;
+    loadURL(session()->endpoints().webURL("login.php"), "GET",
+            {{"fbconnect", "1"}, {"connect_display", "touch"}, {"api_key", session()->apiKey()}, {"next", "fbconnect://success"}},
+            {});
+}
+
+std::optional<std::string> FBLoginDialog::authToken(const std::string& url)
+{
+    const size_t query = url.find('?');
+    if (query == std::string::npos)
+        return std::nullopt;
+    const size_t start = url.find("auth_token=", query);
+    if (start == std::string::npos)
+        return std::nullopt;
+    const size_t from = start + 11;
+    const size_t end = url.find('&', from);
+    const std::string token = url.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (token.empty())
+        return std::nullopt;
+    return token;
+}
+
+void FBLoginDialog::dialogDidSucceed(const std::string& url)
+{
+    if (const std::optional<std::string> token = authToken(url))
+        connectToGetSession(*token);
+}
+
+void FBLoginDialog::connectToGetSession(const std::string& token)
+{
+    if (session() == nullptr)
+        return;
+    if (m_getSessionRequest) {
+        m_getSessionRequest->setDelegate(nullptr);
+        m_getSessionRequest->cancel();
+    }
+    m_getSessionRequest = FBRequest::requestWithSession(session(), this);
+    platform::Ref<platform::Dictionary> params = platform::Dictionary::make();
+    params->setString("auth_token", token);
+    if (!session()->apiSecret())
+        params->setString("generate_session_secret", "1");
+    if (session()->getSessionProxy())
+        m_getSessionRequest->post(*session()->getSessionProxy(), params.get());
+    else
+        m_getSessionRequest->call("facebook.auth.getSession", params.get());
+}
+
+void FBLoginDialog::requestDidLoad(FBRequest&, platform::Object* result)
+{
+    platform::Ref<FBLoginDialog> keep(this);
+    const auto* fields = dynamic_cast<const platform::Dictionary*>(result);
+    auto text = [fields](const char* name) -> std::optional<std::string> {
+        const std::string* value = fields != nullptr ? fields->string(name) : nullptr;
+        return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
+    };
+    const uint64_t uid = std::strtoull(text("uid").value_or("0").c_str(), nullptr, 10);
+    // The expiry is seconds since 1970, read whole: a single-precision number loses minutes.
+    const double expires = std::strtod(text("expires").value_or("0").c_str(), nullptr);
+    std::optional<double> expiration;
+    if (expires != 0 && std::isfinite(expires))
+        expiration = expires;
+    m_getSessionRequest = nullptr;
+    session()->begin(uid, text("session_key"), text("secret"), expiration);
+    session()->resume();
+    dismissWithSuccess(true, true);
+}
+
+void FBLoginDialog::requestDidFailWithError(FBRequest&, const FBError& error)
+{
+    platform::Ref<FBLoginDialog> keep(this);
+    m_getSessionRequest = nullptr;
+    dismissWithError(error, true);
+}
+
+void FBLoginDialog::dialogWillDisappear()
+{
+    webView().stringByEvaluatingJavaScript("email.blur();");
+    if (m_getSessionRequest) {
+        m_getSessionRequest->setDelegate(nullptr);
+        m_getSessionRequest->cancel();
+        m_getSessionRequest = nullptr;
+    }
+    if (session() != nullptr && !session()->isConnected())
+        session()->cancelLogin();
+}

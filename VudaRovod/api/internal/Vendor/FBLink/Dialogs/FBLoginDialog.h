@@ -1,0 +1,32 @@
+// The login dialog: the login page of the service's web host; its success URL carries a login
+// token, which the session proxy (or the REST server's getSession) turns into a session that is
+// saved and resumed before the dialog closes.
+#pragma once
+
+#include "FBLink/Dialogs/FBDialog.h"
+#include "FBLink/FBRequest.h"
+
+class FBLoginDialog : public FBDialog, protected FBRequestDelegate {
+    PLATFORM_OBJECT_CLASS()
+public:
+    explicit FBLoginDialog(FBSession* session = nullptr) : FBDialog(session) {}
+    ~FBLoginDialog() override;
+
+    // The token of a success URL: the text after "auth_token=" up to the next "&"; none without it.
+    static std::optional<std::string> authToken(const std::string& url);
+    // The session request while it runs, or null.
+    FBRequest* getSessionRequest() const { return m_getSessionRequest.get(); }
+
+protected:
+    void load() override;
+    void dialogDidSucceed(const std::string& url) override;
+    void dialogWillDisappear() override;
+    void connectToGetSession(const std::string& token);
+
+    // FBRequestDelegate
+    void requestDidLoad(FBRequest& request, platform::Object* result) override;
+    void requestDidFailWithError(FBRequest& request, const FBError& error) override;
+
+private:
+    platform::Ref<FBRequest> m_getSessionRequest;
+};
