@@ -107,7 +107,7 @@ WALK = [
      "stops": [(105, "MustBeOnlineError", 'screen VRMustBeOnlineErrorController "You\'re Offline"')]},
     # The outside login service's login dialog over the dashboard, its page loaded.
     {"name": "facebook-login", "via": "tool", "args": ["--facebook-login"], "login_service": True,
-     "stops": [(45, "FacebookLoginDialog", 'screen VRTabPlaceholderController "GameProfile"')]},
+     "stops": [(45, "FacebookLoginDialog", 'screen VRGameProfileController "Ravelmoor"')]},
     # The forums of game 77: its topics and the chat row, General's threads, the first thread's
     # posts under its subscribe row, and a reply typed into the form (then sent with "Post").
     {"name": "forums", "via": "tool", "open": ["ForumTopicList"], "game": True,
