@@ -54,9 +54,13 @@ void VRShowMessageAndReturnController::clickedContinue()
 
 void VRShowMessageAndReturnController::setIntroFullscreen(bool bFullscreen)
 {
-    if (NavigationController* intro = VRDashboardScreen::activeIntroNavigationController())
-        if (intro->respondsTo(Selector::named("setFullscreenFrame:")))
-            intro->perform("setFullscreenFrame:", Number::fromBool(bFullscreen).get());
+    // The frame around the intro navigation, not the navigation itself, changes its size.
+    if (VRDashboardScreen::activeIntroNavigationController() == nullptr)
+        return;
+    const ClassInfo* frameClass = ClassRegistry::instance().find("VRIntroNavigationController");
+    const Ref<Object> frame = frameClass != nullptr ? frameClass->performClassAction(Selector::named("activeIntroNavigationController")) : nullptr;
+    if (frame && frame->respondsTo(Selector::named("setFullscreenFrame:")))
+        frame->perform("setFullscreenFrame:", Number::fromBool(bFullscreen).get());
 }
 
 void VRShowMessageAndReturnController::viewWillAppear(bool bAnimated)

@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRViewController.h"
 #include "ControllerHelpers/VRViewHelper.h"
+#include "objects/Values.h"
 #include "CustomViews/VRBadgeView.h"
 #include "CustomViews/VRColors.h"
 #include "ImageManagement/VRImageLoader.h"
@@ -36,6 +37,18 @@ const ClassInfo& VRNavigationController::staticClass()
             auto* root = dynamic_cast<ViewController*>(page);
             return root != nullptr ? Ref<Object>(navigationWithRootController(*root)) : Ref<Object>();
         });
+        // What the facade's first-launch frames ask of their navigation: one around a screen,
+        // its bar hidden and its patterned background taken away.
+        cls->addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
+            auto* root = dynamic_cast<ViewController*>(page);
+            return root != nullptr ? Ref<Object>(navigationWithRootController(*root)) : Ref<Object>();
+        });
+        cls->addAction(Selector::named("setNavigationBarHidden:"), [](Object& self, Object* hidden, Object*) {
+            const auto* flag = dynamic_cast<const platform::Number*>(hidden);
+            static_cast<VRNavigationController&>(self).setNavigationBarHidden(flag != nullptr && flag->boolValue(), false);
+            return Ref<Object>();
+        });
+        cls->action<&VRNavigationController::hideBackground>("hideBackground");
         cls->addClassAction(Selector::named("addCancelButtonToViewController:"), [](const ClassInfo&, Object* page, Object*) {
             if (auto* screen = dynamic_cast<ViewController*>(page))
                 addCloseButtonToViewController(*screen, screen, Selector::named("cancel"));

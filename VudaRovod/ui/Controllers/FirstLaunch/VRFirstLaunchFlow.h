@@ -1,0 +1,43 @@
+// What the first-launch screens share: the active intro frame switched between full screen and
+// its normal frame, the texts with the game's name, the stretchable panel behind tag 1, the
+// navigation bar sliding in and out, and the way every screen of the flow ends. Main thread only.
+#pragma once
+
+#include "objects/ClassRegistry.h"
+#include "ui/NavigationController.h"
+#include "ui/View.h"
+#include "ui/ViewController.h"
+
+#include <string>
+
+namespace VRFirstLaunchFlow {
+
+// The intro frame full screen or back to its normal frame; nothing when none is active.
+void setIntroFrameFullscreen(bool bFullscreen, bool bAnimated = true);
+bool isIntroFrameActive();
+// The format with its "%@" replaced by the game's display name.
+std::string withDisplayName(const std::string& format);
+// The first view tagged 1 under the root gets its normal background picture made stretchable
+// (caps 7 and 7): a button's background, or a picture view's picture.
+void stretchPanelBackground(platform::ui::View* root);
+// The bar shown at y 4 or hidden above it, sliding over half a second (x, width and height kept).
+void slideNavigationBar(platform::ui::NavigationController* navigation, bool bIn);
+// Error screens on again and the dashboard's root controller (or its modal) dismissed.
+void closeDashboard();
+
+// A screen made from its interface file has its view already: the end of the file stands for the
+// view's load ("awakeFromNib" runs viewDidLoad, then the screen's own step when given).
+template <class Screen, void (Screen::*Awake)() = nullptr>
+void registerInterfaceFileLoad(platform::ClassInfo& cls)
+{
+    cls.addAction(platform::Selector::named("awakeFromNib"), [](platform::Object& self, platform::Object*, platform::Object*) {
+        auto& screen = static_cast<Screen&>(self);
+        if (screen.isViewLoaded())
+            screen.viewDidLoad();
+        if constexpr (Awake != nullptr)
+            (screen.*Awake)();
+        return platform::Ref<platform::Object>();
+    });
+}
+
+} // namespace VRFirstLaunchFlow

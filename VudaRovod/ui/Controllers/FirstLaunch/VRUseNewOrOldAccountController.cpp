@@ -1,0 +1,150 @@
+// The account chooser.
+#include "FirstLaunch/VRUseNewOrOldAccountController.h"
+
+#include "FirstLaunch/VRFirstLaunchFlow.h"
+
+#include "Common/VRDelegateChained.h"
+#include "ControllerLoader/VRControllerLoader.h"
+#include "ControllerLoader/VRResourceControllerMap.h"
+#include "Provider/VRProvider.h"
+#include "USer/VRUser.h"
+#include "USer/VRUserService.h"
+#include "VudaRovod.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+constexpr int kButtonCap = 7;
+} // namespace
+
+const ClassInfo& VRUseNewOrOldAccountController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRUseNewOrOldAccountController>("VRUseNewOrOldAccountController",
+                                                                           VRTableSequenceControllerHelper::staticClass());
+        cls->action<&VRUseNewOrOldAccountController::setFooterButton>("setFooterButton:");
+        cls->action<&VRUseNewOrOldAccountController::clickedUseOld>("clickedUseOld");
+        cls->action<&VRUseNewOrOldAccountController::_bootstrapSuccess>("_bootstrapSuccess:");
+        cls->action<&VRUseNewOrOldAccountController::_popBackToRoot>("_popBackToRoot");
+        return cls;
+    }();
+    return s_class;
+}
+
+void VRUseNewOrOldAccountController::viewWillAppear(bool bAnimated)
+{
+    VRTableSequenceControllerHelper::viewWillAppear(bAnimated);
+    setTitle(kTitle);
+}
+
+const ClassInfo* VRUseNewOrOldAccountController::getService()
+{
+    return &VRUserService::staticClass();
+}
+
+void VRUseNewOrOldAccountController::doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate& onFailure)
+{
+    VRUserService::findUsersForLocalDevice(onSuccess, onFailure);
+}
+
+void VRUseNewOrOldAccountController::populateResourceMap(VRResourceControllerMap& map)
+{
+    map.addResource(VRUser::staticClass(), "User");
+}
+
+double VRUseNewOrOldAccountController::pageWidth()
+{
+    View* page = view();
+    // A framed page's view wraps the page's own.
+    const ClassInfo* wrapper = ClassRegistry::instance().find("VRFramedContentWrapperView");
+    if (wrapper != nullptr && page->isKindOf(*wrapper) && page->respondsTo(Selector::named("wrappedView")))
+        if (auto* wrapped = dynamic_cast<View*>(page->perform("wrappedView").get()))
+            page = wrapped;
+    return page->bounds().size.width;
+}
+
+void VRUseNewOrOldAccountController::onTableHeaderCreated(ViewController*)
+{
+    const double width = pageWidth();
+    if (View* header = tableHeaderView()) {
+        Rect frame = header->frame();
+        frame.size.width = width;
+        header->setFrame(frame);
+    }
+    if (!mFooterView) {
+        mFooterView = VRControllerLoader::loadView(kFooterName, this);
+        if (!mFooterView)
+            return;
+        Rect frame = mFooterView->frame();
+        frame.size.width = width;
+        mFooterView->setFrame(frame);
+        if (mFooterButton)
+            if (Image* background = mFooterButton->backgroundImageForState(StateNormal))
+                mFooterButton->setBackgroundImage(background->stretchable(kButtonCap, kButtonCap), StateNormal);
+    }
+    if (TableView* table = tableView())
+        table->setTableFooterView(mFooterView);
+}
+
+void VRUseNewOrOldAccountController::onCellWasClicked(Object* resource, IndexPath)
+{
+    auto* user = dynamic_cast<VRUser*>(resource);
+    if (user == nullptr)
+        return;
+    showLoadingScreen();
+    if (VRProvider* provider = VudaRovod::provider())
+        provider->destroyLocalCredentials();
+    const VRDelegate done(this, Selector::named("_bootstrapSuccess:"));
+    VudaRovod::doBootstrap(false, user->resourceId(), done, done);
+}
+
+void VRUseNewOrOldAccountController::clickedUseOld()
+{
+    Ref<ViewController> login = VRControllerLoader::load("VudaRovodAccountLogin", nullptr);
+    NavigationController* navigation = navigationController();
+    if (!login || navigation == nullptr)
+        return;
+    if (login->respondsTo(Selector::named("setHideIntroFlowSpacer:")))
+        login->perform("setHideIntroFlowSpacer:", Number::fromBool(true).get());
+    if (login->respondsTo(Selector::named("setCompletionDelegate:")))
+        login->perform("setCompletionDelegate:",
+                       VRDelegateChained::delegateWith(VRDelegate(this, Selector::named("_bootstrapSuccess:"))).get());
+    if (login->respondsTo(Selector::named("setCancelDelegate:")))
+        login->perform("setCancelDelegate:", VRDelegateChained::delegateWith(VRDelegate(this, Selector::named("_popBackToRoot"))).get());
+    navigation->pushViewController(login.get(), true);
+}
+
+void VRUseNewOrOldAccountController::_bootstrapSuccess(Object*)
+{
+    const Ref<VRUseNewOrOldAccountController> keep(this);
+    hideLoadingScreen();
+    VudaRovod::reloadInactiveTabBars();
+    NavigationController* navigation = navigationController();
+    // The account forms' standard page, while they exist.
+    const ClassInfo* forms = ClassRegistry::instance().find("VRAccountSetupBaseController");
+    const Selector standard = Selector::named("getStandardLoggedInController");
+    Ref<Object> page = forms != nullptr && forms->respondsToClassAction(standard) ? forms->performClassAction(standard) : nullptr;
+    auto* screen = dynamic_cast<ViewController*>(page.get());
+    if (screen == nullptr || navigation == nullptr)
+        return;
+    if (screen->respondsTo(Selector::named("setControllerToPopTo:")) && !navigation->viewControllers().empty())
+        screen->perform("setControllerToPopTo:", navigation->viewControllers().front().get());
+    navigation->pushViewController(screen, true);
+}
+
+void VRUseNewOrOldAccountController::_popBackToRoot()
+{
+    VudaRovod::reloadInactiveTabBars();
+    if (NavigationController* navigation = navigationController())
+        navigation->popToRootViewControllerAnimated(true);
+}
+
+namespace {
+const bool s_bRegistered = (VRUseNewOrOldAccountController::staticClass(), true);
+} // namespace
