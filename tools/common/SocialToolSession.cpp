@@ -68,7 +68,10 @@ bool SocialToolSession::open(const std::string& resources, const std::string& da
 
 void SocialToolSession::approve()
 {
+    // As a player who went through the first launch: the set-up's social-network screen is not
+    // offered again.
     VudaRovod::setUserApprovedVarod();
+    VudaRovod::setDoneWithGetTheMost(true);
 }
 
 bool SocialToolSession::willSend()

@@ -127,6 +127,8 @@ void CommunityTest::SetUp()
     registerStandInPages();
     pageCalls().clear();
     OfflineTest::SetUp();
+    // The player went through the first launch on an earlier run: its last screen is not offered.
+    VudaRovod::setDoneWithGetTheMost(true);
     VRService::setSentActionListener([this](const VRService::SentAction& action) {
         SentAction sent{action.m_sMethod, action.m_sPath, action.m_nRequestType, std::nullopt};
         if (action.m_pNotice != nullptr)

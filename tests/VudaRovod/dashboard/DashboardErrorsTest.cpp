@@ -141,18 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CredentialCase{"Twitter", "<TwitterCredential>extended_credentials</TwitterCredential>",
                        {"TwitterExtendedCredential setRequestRequiringCredential: VRActionRequest"},
-                       "VRTwitterExtendedCredentialController"},
+                       "VRStandInTwitterExtendedCredentialController"},
         CredentialCase{"Facebook", "<FbconnectCredential>extended_credentials</FbconnectCredential>",
                        {"FacebookExtendedCredential setRequestRequiringCredential: VRActionRequest"},
-                       "VRFacebookExtendedCredentialController"},
+                       "VRStandInFacebookExtendedCredentialController"},
         CredentialCase{"Both",
                        "<TwitterCredential>extended_credentials</TwitterCredential>"
                        "<FbconnectCredential>extended_credentials</FbconnectCredential>",
                        {"TwitterExtendedCredential setRequestRequiringCredential: VRActionRequest",
                         "FacebookExtendedCredential setRequestRequiringCredential: VRActionRequest",
                         "TwitterExtendedCredential setRequestRequiringCredential: nil",
-                        "TwitterExtendedCredential setNextController: VRFacebookExtendedCredentialController"},
-                       "VRTwitterExtendedCredentialController"},
+                        "TwitterExtendedCredential setNextController: VRStandInFacebookExtendedCredentialController"},
+                       "VRStandInTwitterExtendedCredentialController"},
         CredentialCase{"Neither", "<TwitterCredential>linked</TwitterCredential><other>extended_credentials</other>", {}, nullptr}),
     [](const ::testing::TestParamInfo<CredentialCase>& param) { return std::string(param.param.name); });
 
@@ -193,7 +193,7 @@ TEST_F(DashboardTest, ThePermissionPageShowsOneIconPerLinkedNetworkOverTheClearO
     EXPECT_EQ(dashboardCalls(), (Strings{"SocialNotification setSocialNotification: VRSocialNotification",
                                          "SocialNotification addSocialNetworkIcon: Image",
                                          "SocialNotification addSocialNetworkIcon: Image",
-                                         "Root showController: VRSocialNotificationController"}));
+                                         "Root showController: VRStandInSocialNotificationController"}));
     EXPECT_EQ(root()->view()->viewWithTag(VudaRovodDashboard::kOverlayBackdropTag), nullptr);
 }
 

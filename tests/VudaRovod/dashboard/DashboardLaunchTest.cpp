@@ -115,7 +115,8 @@ TEST_F(LaunchTest, BeforeApprovalTheApprovalScreenShowsInstead)
     launch("MyVarod", {"ImportFriends"});
     ASSERT_NE(root(), nullptr);
     ASSERT_EQ(dashboardCallsStartingWith("Root").size(), 1u);
-    EXPECT_EQ(dashboardCallsStartingWith("Root")[0], "Root showController: VRUserVarodApprovalController");
+    // The screen inside its navigation, inside the intro frame.
+    EXPECT_EQ(dashboardCallsStartingWith("Root")[0], "Root showController: VRIntroNavigationController");
     EXPECT_EQ(tabbed(), nullptr);
 }
 

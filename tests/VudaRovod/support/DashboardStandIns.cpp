@@ -215,6 +215,9 @@ void RecordingPage::record(const char* selector, Object* argument)
     std::string name = classInfo().name();
     if (name.rfind("VR", 0) == 0)
         name = name.substr(2);
+    // A stand-in for a screen the shell has is found by the stand-in prefix and logs as that screen.
+    if (name.rfind("StandIn", 0) == 0)
+        name = name.substr(7);
     if (name.size() > 10 && name.compare(name.size() - 10, 10, "Controller") == 0)
         name.resize(name.size() - 10);
     log(name, selector, argument);
@@ -236,12 +239,12 @@ void registerDashboardStandIns()
         StandInPage<"VRWhosPlayingController", "Who's Playing">::staticClass();
         StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
         StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass();
-        StandInPage<"VRUseNewOrOldAccountController", "Switch User">::staticClass();
+        StandInPage<"VRStandInUseNewOrOldAccountController", "Switch User">::staticClass();
         StandInPage<"VRSelectChatRoomDefinitionController", "Chat Rooms">::staticClass();
-        StandInPage<"VRTwitterExtendedCredentialController">::staticClass();
-        StandInPage<"VRFacebookExtendedCredentialController">::staticClass();
-        StandInPage<"VRSocialNotificationController">::staticClass();
-        StandInPage<"VRUserVarodApprovalController", "Approval">::staticClass();
+        StandInPage<"VRStandInTwitterExtendedCredentialController">::staticClass();
+        StandInPage<"VRStandInFacebookExtendedCredentialController">::staticClass();
+        StandInPage<"VRStandInSocialNotificationController">::staticClass();
+        StandInPage<"VRStandInUserVarodApprovalController", "Approval">::staticClass();
         return true;
     }();
     (void)s_bDone;

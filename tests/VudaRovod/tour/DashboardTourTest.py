@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dashboard_runs import WORLD, assert_a_picture, tap_script  # noqa: E402
 from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
 from hub_runs import HUB_WALK, assert_requests  # noqa: E402
+import page_routes  # noqa: E402
 
 GAME = sys.argv.pop(1)
 TOOL = sys.argv.pop(1)
@@ -31,6 +32,8 @@ BUILD = sys.argv.pop(1)
 # dashboard button sits in the top right-hand corner.
 TO_THE_WORLD_MAP = [(240, 240, 160), (340, 240, 221)]
 DASHBOARD_BUTTON = (450, 30)
+# The device identifier of runs that script the players known on the device.
+TOUR_UDID = "0123456789abcdef0123456789abcdef01234567"
 
 # The tool's screens are portrait with their top at the screen's left edge: a point (x, y) of a
 # page is tapped at (y, 320 - x).
@@ -196,6 +199,28 @@ WALK = [
     # shows).
     {"name": "web-down", "via": "tool", "offline": True, "open": ["DeadEndError"], "web": "pages/intro",
      "stops": [(60, "WebPageNotConnected", 'screen VRDashboardToolWebPage "Web Page"')]},
+    # The first launch: a fresh data folder, the approval page over the game, approved by a tap on
+    # its link, the new account (no player on the device) named as given, the social networks.
+    {"name": "first-launch", "via": "game", "fresh": True,
+     "bootstrap_fields": {"logged_in_user_is_new_user": "1"}, "frames": 560,
+     "routes": [("GET", "/web_views/simple_intro/Ravelmoor", 200, page_routes.INTRO)],
+     "taps": [(300, 177, 245), (450, 250, 228)],
+     "stops": [(290, "ApprovalPage", 'screen VRWebApprovalController "Approve VR"'),
+               (420, "NewAccount", 'screen VRNewAccountController "Creating New Account"'),
+               (540, "LinkSocialNetworks", 'screen VRLinkSocialNetworksController ""')]},
+    # The first-launch and credential screens the walk above does not reach, by name.
+    {"name": "native-approval", "via": "tool", "open": ["UserVarodApproval"],
+     "stops": [(105, "UserVarodApproval", 'screen VRUserVarodApprovalController ""')]},
+    {"name": "welcome-back", "via": "tool", "open": ["ExistingAccount"],
+     "stops": [(105, "ExistingAccount", 'screen VRExistingAccountController ""')]},
+    {"name": "not-enabled", "via": "tool", "open": ["EnableVudaRovodInDashboard"],
+     "stops": [(105, "EnableVudaRovodInDashboard", 'screen VREnableVudaRovodInDashboardController ""')]},
+    {"name": "choose-account", "via": "tool", "open": ["UseNewOrOldAccount"], "device_users": [("42", "Aster"), ("101", "Ann")],
+     "stops": [(105, "UseNewOrOldAccount", 'screen VRUseNewOrOldAccountController "Choose Account"')]},
+    {"name": "twitter-credential", "via": "tool", "open": ["TwitterExtendedCredential"],
+     "stops": [(105, "TwitterExtendedCredential", 'screen VRTwitterExtendedCredentialController ""')]},
+    {"name": "social-notice", "via": "tool", "open": ["SocialNotification"],
+     "stops": [(105, "SocialNotification", 'screen VRSocialNotificationController ""')]},
 ]
 
 
@@ -229,7 +254,8 @@ class Service:
         # A run may add to the world or replace parts of it.
         self.fixture.control("social", dict(WORLD, **(world or {})))
         for method, path, status, body in routes:
-            content_type = "application/xml" if body.startswith("<") else "text/plain"
+            content_type = "text/html; charset=utf-8" if body.startswith("<!DOCTYPE html") else \
+                "application/xml" if body.startswith("<") else "text/plain"
             self.fixture.control("route", {"method": method, "path": path, "status": status, "body": body,
                                            "headers": {"Content-Type": content_type}})
         self.resources = os.path.join(folder, "resources")
@@ -262,6 +288,14 @@ class DashboardTourTest(unittest.TestCase):
         os.makedirs(folder)
         service = Service(folder, run.get("routes", []), run.get("game", False), run.get("world"),
                           run.get("bootstrap_fields"), run.get("login_service", False))
+        if run.get("device_users"):
+            # The device's identifier is the data folder's: written before the run, the players
+            # known on it scripted.
+            os.makedirs(service.data, exist_ok=True)
+            with open(os.path.join(service.data, "device-identifier"), "w") as f:
+                f.write(TOUR_UDID + "\n")
+            service.fixture.control("device_users", {"udid": TOUR_UDID, "users": [{"id": i, "name": n}
+                                                                                  for i, n in run["device_users"]]})
         self.services.append(service)
         shots = [(frame, os.path.join(self.folder, name + ".png")) for r, frame, name, _ in pictures() if r is run]
         script = os.path.join(folder, "taps.txt")
@@ -276,8 +310,9 @@ class DashboardTourTest(unittest.TestCase):
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         env.pop("RAVELMOOR_LOCATION", None)
         env.update(run.get("env", {}))
-        if run["via"] == "game" or run.get("login"):
-            # The player approved the service and user 42 logged in on an earlier run.
+        if (run["via"] == "game" or run.get("login")) and not run.get("fresh"):
+            # The player approved the service and user 42 logged in on an earlier run (unless the
+            # run is the game's first start).
             subprocess.run([SESSION, "--resources", service.resources, "--data-dir", service.data, "--approve"],
                            check=True, capture_output=True, timeout=60)
         if run["via"] == "game":

@@ -178,7 +178,7 @@ void VRWebApprovalController::loadWebContent()
         window->addSubview(mWebView.get());
         window->sendSubviewToBack(mWebView.get());
     }
-    RunLoop::main().callAfter(kShowTimeoutMicros, [keep = Ref<VRWebApprovalController>(this)] { keep->show(); }, this);
+    RunLoop::main().callAfter(kShowTimeoutMicros, [this] { show(); }, this);
     // Without a session no page can be asked for: the timers bring the native screen.
     VRProvider* provider = VudaRovod::provider();
     if (provider == nullptr)
@@ -202,7 +202,7 @@ void VRWebApprovalController::show()
         VudaRovod::presentRootControllerWithModal(frame);
     if (!isLoadedFlag)
         loadingTimeoutTimer =
-            RunLoop::main().callAfter(kNativeTimeoutMicros, [keep] { keep->switchToNativeIfNotYetLoaded(); }, this);
+            RunLoop::main().callAfter(kNativeTimeoutMicros, [this] { switchToNativeIfNotYetLoaded(); }, this);
 }
 
 void VRWebApprovalController::switchToNativeIfNotYetLoaded()
@@ -227,9 +227,9 @@ bool VRWebApprovalController::webViewShouldStartLoad(WebView& webView, const Url
     if (!action)
         return false;
     if (action->name == "approve")
-        RunLoop::main().callAfter(0, [keep = Ref<VRWebApprovalController>(this)] { keep->_webActionApprove(); }, this);
+        RunLoop::main().callAfter(0, [this] { _webActionApprove(); }, this);
     else if (action->name == "decline")
-        RunLoop::main().callAfter(0, [keep = Ref<VRWebApprovalController>(this)] { keep->_webActionDecline(); }, this);
+        RunLoop::main().callAfter(0, [this] { _webActionDecline(); }, this);
     return false;
 }
 
@@ -237,13 +237,14 @@ void VRWebApprovalController::webViewDidFinishLoad(WebView&)
 {
     if (mSwitchedToNative)
         return;
-    RunLoop::main().callAfter(kShowAfterLoadMicros, [keep = Ref<VRWebApprovalController>(this)] { keep->pageFinished(); }, this);
+    RunLoop::main().callAfter(kShowAfterLoadMicros, [this] { pageFinished(); }, this);
 }
 
 void VRWebApprovalController::pageFinished()
 {
     if (mSwitchedToNative)
         return;
+    const Ref<VRWebApprovalController> keep(this);
     isLoadedFlag = true;
     if (mWebView)
         Animator::animate(0.2, [this] { mWebView->setAlpha(1.0); });

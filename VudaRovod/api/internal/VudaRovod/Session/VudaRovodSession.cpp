@@ -362,6 +362,8 @@ void VudaRovod::shutdown()
             self->mProvider->destroyAllPendingRequests();
     }
     sessionClosed();
+    // An approval screen still waiting to show goes with the session.
+    releaseRetainedIntroController();
     shutdownAddOns();
     sendToServices(serviceShutdownOrder(), "shutdownService", false);
     VRByName::classAction("VRImageCache", "shutdownCache");
