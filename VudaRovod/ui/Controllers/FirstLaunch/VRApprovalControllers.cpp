@@ -22,14 +22,10 @@
 
 using namespace platform;
 using namespace platform::ui;
+using VRFirstLaunchFlow::delegateIn;
 
 namespace {
 
-VRDelegate delegateIn(Object* box)
-{
-    const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
-    return chained != nullptr ? chained->getChainedDelegate() : VRDelegate();
-}
 
 template <class Screen>
 void registerDecisionActions(ClassInfo& cls)

@@ -33,8 +33,7 @@ const ClassInfo& VRDoBootstrapController::staticClass()
         cls->action<&VRDoBootstrapController::_bootstrapFailed>("_bootstrapFailed:");
         cls->action<&VRDoBootstrapController::_skip>("_skip");
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
-            static_cast<VRDoBootstrapController&>(self).setCompleteDelegate(chained != nullptr ? chained->getChainedDelegate() : VRDelegate());
+            static_cast<VRDoBootstrapController&>(self).setCompleteDelegate(VRFirstLaunchFlow::delegateIn(box));
             return Ref<Object>();
         });
         VRFirstLaunchFlow::registerInterfaceFileLoad<VRDoBootstrapController>(*cls);

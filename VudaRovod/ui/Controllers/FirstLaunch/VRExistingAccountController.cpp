@@ -16,33 +16,7 @@
 
 using namespace platform;
 using namespace platform::ui;
-
-namespace {
-
-VRDelegate delegateIn(Object* box)
-{
-    const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
-    return chained != nullptr ? chained->getChainedDelegate() : VRDelegate();
-}
-
-// The log-in form of the account screens, with its way back and its way on; null while that
-// screen does not exist.
-Ref<ViewController> accountLogin(Object* owner, const char* cancel, const char* complete)
-{
-    Ref<ViewController> login = VRControllerLoader::load("VudaRovodAccountLogin", nullptr);
-    if (!login)
-        return nullptr;
-    const Selector setCancel = Selector::named("setCancelDelegate:");
-    // The account forms take their way on as the completion delegate.
-    const Selector setComplete = Selector::named("setCompletionDelegate:");
-    if (login->respondsTo(setCancel))
-        login->perform(setCancel, VRDelegateChained::delegateWith(VRDelegate(owner, Selector::named(cancel))).get());
-    if (login->respondsTo(setComplete))
-        login->perform(setComplete, VRDelegateChained::delegateWith(VRDelegate(owner, Selector::named(complete))).get());
-    return login;
-}
-
-} // namespace
+using VRFirstLaunchFlow::delegateIn;
 
 const ClassInfo& VRExistingAccountController::staticClass()
 {
@@ -186,7 +160,7 @@ void VRExistingAccountController::onBootstrapFailure(Object*)
 
 void VRExistingAccountController::_thisIsntMe()
 {
-    Ref<ViewController> login = accountLogin(this, "popBackToMe", "continueFlow");
+    Ref<ViewController> login = VRFirstLaunchFlow::accountLogin(this, "popBackToMe", "continueFlow");
     if (NavigationController* navigation = navigationController(); navigation != nullptr && login)
         navigation->pushViewController(login.get(), true);
 }

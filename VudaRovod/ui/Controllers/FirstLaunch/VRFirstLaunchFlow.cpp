@@ -3,7 +3,11 @@
 
 #include "FirstLaunch/VRIntroNavigationController.h"
 
+#include "Common/VRDelegateChained.h"
+#include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
+
+#include "objects/Values.h"
 
 #include "ui/Animation.h"
 #include "ui/Button.h"
@@ -20,6 +24,32 @@ constexpr int kPanelCap = 7;
 constexpr double kBarTop = 4.0;
 constexpr double kBarSlideSeconds = 0.5;
 } // namespace
+
+VRDelegate delegateIn(Object* box)
+{
+    const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
+    return chained != nullptr ? chained->getChainedDelegate() : VRDelegate();
+}
+
+bool truthOf(const Object* value)
+{
+    const auto* number = dynamic_cast<const Number*>(value);
+    return number != nullptr && number->boolValue();
+}
+
+Ref<ViewController> accountLogin(Object* owner, const char* cancel, const char* complete)
+{
+    Ref<ViewController> login = VRControllerLoader::load("VudaRovodAccountLogin", nullptr);
+    if (!login)
+        return nullptr;
+    const Selector setCancel = Selector::named("setCancelDelegate:");
+    const Selector setCompletion = Selector::named("setCompletionDelegate:");
+    if (login->respondsTo(setCancel))
+        login->perform(setCancel, VRDelegateChained::delegateWith(VRDelegate(owner, Selector::named(cancel))).get());
+    if (login->respondsTo(setCompletion))
+        login->perform(setCompletion, VRDelegateChained::delegateWith(VRDelegate(owner, Selector::named(complete))).get());
+    return login;
+}
 
 void setIntroFrameFullscreen(bool bFullscreen, bool bAnimated)
 {

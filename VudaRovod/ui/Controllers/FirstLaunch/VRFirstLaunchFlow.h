@@ -8,9 +8,19 @@
 #include "ui/View.h"
 #include "ui/ViewController.h"
 
+#include "Common/VRDelegate.h"
+
 #include <string>
 
 namespace VRFirstLaunchFlow {
+
+// The delegate inside a box a caller by name hands over (VRDelegateChained), else none.
+VRDelegate delegateIn(platform::Object* box);
+// A flag handed over by name (a Number), false for anything else.
+bool truthOf(const platform::Object* value);
+// The account forms' log-in screen ("VudaRovodAccountLogin") with its way back (cancel) and its
+// way on (completion), both actions of the owner; null while that screen does not exist.
+platform::Ref<platform::ui::ViewController> accountLogin(platform::Object* owner, const char* cancel, const char* complete);
 
 // The intro frame full screen or back to its normal frame; nothing when none is active.
 void setIntroFrameFullscreen(bool bFullscreen, bool bAnimated = true);

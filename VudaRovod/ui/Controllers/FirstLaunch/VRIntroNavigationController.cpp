@@ -1,6 +1,8 @@
 // The intro frame.
 #include "FirstLaunch/VRIntroNavigationController.h"
 
+#include "FirstLaunch/VRFirstLaunchFlow.h"
+
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRNavigationController.h"
 
@@ -10,15 +12,10 @@
 
 using namespace platform;
 using namespace platform::ui;
+using VRFirstLaunchFlow::truthOf;
 
 namespace {
 VRIntroNavigationController* s_pActive = nullptr;  // not retained
-
-bool truthOf(const Object* value)
-{
-    const auto* number = dynamic_cast<const Number*>(value);
-    return number != nullptr && number->boolValue();
-}
 } // namespace
 
 const ClassInfo& VRIntroNavigationController::staticClass()

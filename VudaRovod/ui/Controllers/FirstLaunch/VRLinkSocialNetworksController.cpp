@@ -42,9 +42,7 @@ const ClassInfo& VRLinkSocialNetworksController::staticClass()
         cls->action<&VRLinkSocialNetworksController::onSkip>("onSkip");
         VRFirstLaunchFlow::registerInterfaceFileLoad<VRLinkSocialNetworksController, &VRLinkSocialNetworksController::awakeFromNib>(*cls);
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
-            static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(chained != nullptr ? chained->getChainedDelegate()
-                                                                                                     : VRDelegate());
+            static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(VRFirstLaunchFlow::delegateIn(box));
             return Ref<Object>();
         });
         cls->addClassAction(Selector::named("hasSessionSeenLinkSocialNetworksScreen"), [](const ClassInfo&, Object*, Object*) {

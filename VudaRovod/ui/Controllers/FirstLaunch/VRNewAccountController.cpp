@@ -15,23 +15,13 @@
 
 using namespace platform;
 using namespace platform::ui;
+using VRFirstLaunchFlow::delegateIn;
+using VRFirstLaunchFlow::truthOf;
 
 namespace {
 
 constexpr double kIndicatorGap = 4.0;
 constexpr double kContentFrameRaise = 5.0;
-
-VRDelegate delegateIn(Object* box)
-{
-    const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
-    return chained != nullptr ? chained->getChainedDelegate() : VRDelegate();
-}
-
-bool truthOf(const Object* value)
-{
-    const auto* number = dynamic_cast<const Number*>(value);
-    return number != nullptr && number->boolValue();
-}
 
 void moveUp(View& view, double points)
 {
@@ -234,15 +224,9 @@ void VRNewAccountController::_useDefaultName()
 
 void VRNewAccountController::_alreadyCreatedAccount()
 {
-    Ref<ViewController> login = VRControllerLoader::load("VudaRovodAccountLogin", nullptr);
-    NavigationController* navigation = navigationController();
-    if (!login || navigation == nullptr)
-        return;
-    if (login->respondsTo(Selector::named("setCancelDelegate:")))
-        login->perform("setCancelDelegate:", VRDelegateChained::delegateWith(VRDelegate(this, Selector::named("popBackToMe"))).get());
-    if (login->respondsTo(Selector::named("setCompletionDelegate:")))
-        login->perform("setCompletionDelegate:", VRDelegateChained::delegateWith(VRDelegate(this, Selector::named("dismiss"))).get());
-    navigation->pushViewController(login.get(), true);
+    Ref<ViewController> login = VRFirstLaunchFlow::accountLogin(this, "popBackToMe", "dismiss");
+    if (NavigationController* navigation = navigationController(); navigation != nullptr && login)
+        navigation->pushViewController(login.get(), true);
 }
 
 void VRNewAccountController::popBackToMe()

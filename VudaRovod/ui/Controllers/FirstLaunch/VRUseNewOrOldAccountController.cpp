@@ -106,17 +106,12 @@ void VRUseNewOrOldAccountController::onCellWasClicked(Object* resource, IndexPat
 
 void VRUseNewOrOldAccountController::clickedUseOld()
 {
-    Ref<ViewController> login = VRControllerLoader::load("VudaRovodAccountLogin", nullptr);
+    Ref<ViewController> login = VRFirstLaunchFlow::accountLogin(this, "_popBackToRoot", "_bootstrapSuccess:");
     NavigationController* navigation = navigationController();
     if (!login || navigation == nullptr)
         return;
     if (login->respondsTo(Selector::named("setHideIntroFlowSpacer:")))
         login->perform("setHideIntroFlowSpacer:", Number::fromBool(true).get());
-    if (login->respondsTo(Selector::named("setCompletionDelegate:")))
-        login->perform("setCompletionDelegate:",
-                       VRDelegateChained::delegateWith(VRDelegate(this, Selector::named("_bootstrapSuccess:"))).get());
-    if (login->respondsTo(Selector::named("setCancelDelegate:")))
-        login->perform("setCancelDelegate:", VRDelegateChained::delegateWith(VRDelegate(this, Selector::named("_popBackToRoot"))).get());
     navigation->pushViewController(login.get(), true);
 }
 
