@@ -1,6 +1,6 @@
 // The screen that asks for the player's Twitter password when the service needs it to post for
 // the player: the password goes to the service (signed) as the Twitter credential; once it is
-// accepted the chain goes on (Part of VRExtendedCredentialController). Main thread only.
+// accepted the chain goes on (VRExtendedCredentialController). Main thread only.
 #pragma once
 
 #include "ExtendedCredential/VRExtendedCredentialController.h"
