@@ -103,7 +103,9 @@ class AccountFormsTest(DashboardTestCase):
     def test_a_new_account_comes_from_a_bootstrap_asking_for_one(self):
         shown, received = self.run_form("VudaRovodAccountLogin", tap((160, 229)))
         self.assertTrue(received.startswith("POST bootstrap.xml\n  udid=UDID\n  create_new_account=1\n"), received)
-        self.assertIn('label "You are now logged into VudaRovod as:\\n Aster"', shown)
+        # The new account is named next, on the new-account screen.
+        self.assertIn('screen VRNewAccountController "Creating New Account"', shown)
+        self.assertIn('label "Now Playing Ravelmoor"', shown)
 
     def test_a_new_account_the_service_cannot_make_shows_the_error(self):
         self.answer("POST", "/bootstrap.xml", 500)

@@ -56,6 +56,11 @@ const ClassInfo& VRNewAccountController::staticClass()
             static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateIn(box));
             return Ref<Object>();
         });
+        // The account forms hand their way on over under this name.
+        cls->addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* box, Object*) {
+            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateIn(box));
+            return Ref<Object>();
+        });
         cls->addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* box, Object*) {
             static_cast<VRNewAccountController&>(self).setCancelDelegate(delegateIn(box));
             return Ref<Object>();

@@ -3,6 +3,8 @@
 
 #include "FirstLaunch/VRFirstLaunchFlow.h"
 
+#include "AccountSetup/VRAccountSetupBaseController.h"
+
 #include "Common/VRDelegateChained.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
@@ -121,11 +123,8 @@ void VRUseNewOrOldAccountController::_bootstrapSuccess(Object*)
     hideLoadingScreen();
     VudaRovod::reloadInactiveTabBars();
     NavigationController* navigation = navigationController();
-    // The account forms' standard page, while they exist.
-    const ClassInfo* forms = ClassRegistry::instance().find("VRAccountSetupBaseController");
-    const Selector standard = Selector::named("getStandardLoggedInController");
-    Ref<Object> page = forms != nullptr && forms->respondsToClassAction(standard) ? forms->performClassAction(standard) : nullptr;
-    auto* screen = dynamic_cast<ViewController*>(page.get());
+    Ref<ViewController> page = VRAccountSetupBaseController::getStandardLoggedInController();
+    ViewController* screen = page.get();
     if (screen == nullptr || navigation == nullptr)
         return;
     if (screen->respondsTo(Selector::named("setControllerToPopTo:")) && !navigation->viewControllers().empty())
