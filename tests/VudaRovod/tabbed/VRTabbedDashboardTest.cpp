@@ -277,10 +277,11 @@ TEST_F(TabbedDashboardTest, TheInitialModalPageIsAWebNavigationOverTheResolvedAd
         std::optional<std::string> address;
         const char* resolved;  // null: no modal page
     };
+    // The dashboard tests' service address (a closed port on this machine).
     const Case cases[] = {
-        {std::string("web/intro"), "https://api.vudarovod.example/web/intro"},
-        {std::string("/pages/webnav"), "https://api.vudarovod.example/pages/webnav"},
-        {std::string("http://127.0.0.1:9/pages/x"), "http://127.0.0.1:9/pages/x"},
+        {std::string("web/intro"), "http://127.0.0.1:9/web/intro"},
+        {std::string("/pages/webnav"), "http://127.0.0.1:9/pages/webnav"},
+        {std::string("https://pages.example/pages/x"), "https://pages.example/pages/x"},
         {std::string(""), nullptr},
         {std::nullopt, nullptr},
     };

@@ -250,13 +250,17 @@ protected:
     {
         ShellTest::SetUp();
         (void)LinkTestPlayedGameController::staticClass();
+        m_previousPrefix = VRControllerLoader::classNamePrefix();
         VRControllerLoader::setClassNamePrefix(std::string("VRLinkTest"));
     }
     void TearDown() override
     {
-        VRControllerLoader::setClassNamePrefix(std::nullopt);
+        // Later tests in this program load the real pages under the prefix they found.
+        VRControllerLoader::setClassNamePrefix(m_previousPrefix);
         ShellTest::TearDown();
     }
+
+    std::optional<std::string> m_previousPrefix;
 };
 
 TEST_F(ImageHyperlinkCellTest, ATapOnAPageLinkPushesThatDiscoveryPageAndOtherLinksNothing)
