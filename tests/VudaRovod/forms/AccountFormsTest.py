@@ -53,6 +53,28 @@ def tap(point):
     return "30 press %d %d\n31 release %d %d\n" % (x, y, x, y)
 
 
+# The login service's dialog over the form, drawn like the dashboard (a quarter turn): its e-mail
+# field, password field and "Log In" button on the screen.
+FB_EMAIL_FIELD = (135, 185)
+FB_PASSWORD_FIELD = (187, 185)
+FB_LOG_IN = (227, 256)
+
+
+def facebook_login(start):
+    """Logs in through the dialog from the frame start on (its page has loaded by then)."""
+    lines = []
+    for frame, (x, y), text in ((start, FB_EMAIL_FIELD, "player@example.com"),
+                                (start + 10, FB_PASSWORD_FIELD, "secret")):
+        lines += ["%d press %d %d" % (frame, x, y), "%d release %d %d" % (frame + 1, x, y), "%d text %s" % (frame + 4, text)]
+    lines += ["%d press %d %d" % ((start + 30,) + FB_LOG_IN), "%d release %d %d" % ((start + 31,) + FB_LOG_IN)]
+    return "\n".join(lines) + "\n"
+
+
+def tap_at(frame, point):
+    x, y = portrait(*point)
+    return "%d press %d %d\n%d release %d %d\n" % (frame, x, y, frame + 1, x, y)
+
+
 class AccountFormsTest(DashboardTestCase):
     def setUp(self):
         super().setUp()
@@ -172,6 +194,26 @@ class AccountFormsTest(DashboardTestCase):
         shown, received = self.run_form("SelectAccountType", tap((160, 96)), seconds=3)
         self.assertIn('screen VRTwitterAccountLoginController "Twitter"', shown)
         self.assertEqual(received, "")
+
+    def use_login_service(self, fbuid):
+        """The login service's pages on this server, its user linked to Ann's account."""
+        self.fixture.write_settings(self.resources, self.fixture.login_service_settings())
+        self.fixture.control("login_service", {"uid": fbuid, "expires": 0})
+        accounts = [dict(a) for a in ACCOUNTS]
+        accounts[1]["fbuid"] = fbuid
+        self.fixture.control("accounts", {"accounts": accounts})
+
+    def test_logging_in_with_facebook_sends_the_user_id_and_session_key(self):
+        self.use_login_service("1000123")
+        # The dialog opens as the form appears; after the login there, the form's Continue.
+        shown, received = self.run_form("FacebookAccountLogin", facebook_login(60) + tap_at(130, (87, 208)), seconds=6)
+        self.assertIn('screen VRFacebookAccountLoginController "Facebook"', shown)
+        self.assertNotIn("Share my achievements", shown.split("screen VRShowMessageAndReturnController")[0],
+                         "the stream switch's label is hidden when logging in")
+        form = received[received.index("POST session.xml"):]
+        self.assertRegex(form, r"\APOST session.xml\n  udid=UDID\n  credential_type=fbconnect\n  credential\[fbuid\]=1000123\n"
+                               r"  credential\[session_key\]=sk-\d+-1000123\n\nPOST bootstrap.xml\n")
+        self.assertIn('label "You are now logged into VudaRovod as:\\n Ann"', shown)
 
 
 if __name__ == "__main__":

@@ -151,6 +151,9 @@ WALK = [
      "stops": [(60, "VudaRovodAccountLogin", 'screen VRVudaRovodAccountLoginController "Log In"')]},
     {"name": "secure-account", "via": "tool", "open": ["HttpCredentialsCreate"],
      "stops": [(60, "HttpCredentialsCreate", 'screen VRHttpCredentialsCreateController "Secure Account"')]},
+    # The Facebook form, the login service's dialog open over it.
+    {"name": "facebook-form", "via": "tool", "open": ["FacebookAccountLogin"], "login_service": True,
+     "stops": [(60, "FacebookAccountLogin", 'screen VRFacebookAccountLoginController "Facebook"')]},
     # The running game's profile (its info from the bootstrap): the grid of six buttons, and
     # another game's (downloaded) with none of the three features: the long buttons.
     {"name": "game-profile", "via": "tool", "game": GAME_WITH_EVERYTHING,
