@@ -3,7 +3,8 @@
 // one kept until the player writes their own), sending to one friend and to several (the typed
 // message and the receivers in the request, "Invitation Sent" or "Invitations Sent", OK leaving
 // the flow), a refused or impossible send, and the received invitations: their rows, the unread
-// count, Edit, and an ignore the service refuses reported.
+// count, Edit, and an ignore the service refuses reported; one invitation's web page (on the
+// web view's twin) and its "ignoreInvite" action, refused and then granted.
 #include "GamePagesTestSupport.h"
 
 #include "PageControllers/Invite/VRInvitationsController.h"
@@ -11,6 +12,7 @@
 #include "PageControllers/Invite/VRInviteFriendsController.h"
 #include "PageControllers/Invite/VRInviteNotificationController.h"
 #include "PageControllers/Invite/VRSelectFriendsToInviteController.h"
+#include "PageControllers/Invite/VRViewInviteController.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Invite/VRInviteService.h"
@@ -20,6 +22,7 @@
 #include "objects/Values.h"
 #include "ui/NavigationItem.h"
 #include "ui/TableView.h"
+#include "ui/web/FakeWebView.h"
 
 #include <algorithm>
 
@@ -424,6 +427,64 @@ TEST_F(InvitePagesTest, ReceivedInvitationsShowTheirRowsLowerTheUnreadCountAndRe
     EXPECT_FALSE(page->reloadOnWillAppear());
     page->notifyInviteIgnored(String::make("i3").get());
     EXPECT_TRUE(page->reloadOnWillAppear());
+}
+
+// The list opens an invitation as its web page; the page's "ignoreInvite" asks the service, a
+// refusal is reported and keeps the page, a granted ignore goes back to the list, which reloads.
+TEST_F(InvitePagesTest, AnInvitationsWebPageIgnoresItThroughTheServiceAndReportsARefusal)
+{
+    struct FakeWebViews {
+        FakeWebViews() { FakeWebView::installFactory(); }
+        ~FakeWebViews()
+        {
+            FakeWebView::made().clear();
+            FakeWebView::uninstallFactory();
+        }
+    } fakes;
+    answer("GET", "/invites.xml", invite("i1", "viewed", "Come play") + invite("i2", "viewed", "Hurry"));
+    Ref<ViewController> loaded = VRControllerLoader::load("Invitations", nullptr);
+    auto* list = dynamic_cast<VRInvitationsController*>(loaded.get());
+    ASSERT_NE(list, nullptr);
+    show(list);
+    runUntil([&] { return list->hasSections(); });
+    list->didSelectRow(*list->tableView(), {0, 1});
+    settle();
+    auto* page = topAs<VRViewInviteController>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), "Invitation");
+    EXPECT_EQ(page->resourceId(), "i2");
+    auto* web = dynamic_cast<FakeWebView*>(page->webView());
+    ASSERT_NE(web, nullptr);
+    ASSERT_EQ(web->loadedRequests().size(), 1u);
+    const std::string& url = web->loadedRequests()[0].m_sUrl;
+    EXPECT_NE(url.find("/client_webviews/invites/i2?"), std::string::npos) << url;
+    EXPECT_NE(url.find("oauth_signature="), std::string::npos) << url;
+    web->finishLoad();
+
+    UrlRequest ignore;
+    ignore.m_sUrl = "vudarovod:ignoreInvite";
+    answer("PUT", "/invites/i2/ignore", "", 500);
+    EXPECT_FALSE(web->navigate(ignore, WebNavigationType::LinkClicked));
+    EXPECT_TRUE(page->ignoreOutstanding());
+    runUntil([&] { return shownAlert() != nullptr; });
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->title(), VRInvitationsController::kIgnoreFailedTitle);
+    EXPECT_EQ(shownAlert()->message(), VRInvitationsController::kIgnoreFailedMessage);
+    dismissAlerts();
+    EXPECT_EQ(top(), page);
+    EXPECT_FALSE(list->reloadOnWillAppear());
+
+    answer("PUT", "/invites/i2/ignore", invite("i2", "ignored", "Hurry"));
+    const size_t listLoads = requests("GET", "/invites.xml").size();
+    EXPECT_FALSE(web->navigate(ignore, WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web->navigate(ignore, WebNavigationType::LinkClicked));  // one request at a time
+    runUntil([&] { return top() == list; });
+    runUntilQuiet();
+    EXPECT_EQ(top(), list);
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(requests("PUT", "/invites/i2/ignore").size(), 2u);
+    EXPECT_TRUE(list->reloadOnWillAppear());
+    EXPECT_GT(requests("GET", "/invites.xml").size(), listLoads);
 }
 
 TEST_F(InvitePagesTest, TheInvitationNoticeShowsItsTextsOnAGroundStretchedAroundItsCentre)
