@@ -1,0 +1,65 @@
+// A game's description page.
+#include "PageControllers/GameProfile/VRApplicationDescriptionController.h"
+
+#include "ControllerLoader/VRControllerLoader.h"
+#include "Services/Bases/VRPathSegment.h"
+
+#include "objects/ClassRegistry.h"
+#include "objects/Values.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+std::string textOf(Object* value)
+{
+    const auto* text = dynamic_cast<const String*>(value);
+    return text != nullptr ? text->value() : std::string();
+}
+
+} // namespace
+
+const ClassInfo& VRApplicationDescriptionController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRApplicationDescriptionController>("VRApplicationDescriptionController",
+                                                                               VRWebViewController::staticClass());
+        cls->addClassAction(Selector::named("applicationDescriptionForId:appBannerPlacement:"),
+                            [](const ClassInfo&, Object* id, Object* placement) {
+                                return Ref<Object>(applicationDescriptionForId(textOf(id), textOf(placement)));
+                            });
+        return cls;
+    }();
+    return s_class;
+}
+
+Ref<VRApplicationDescriptionController> VRApplicationDescriptionController::applicationDescriptionForId(const std::string& applicationId,
+                                                                                                       const std::string& placement)
+{
+    Ref<ViewController> loaded = VRControllerLoader::load("ApplicationDescription", nullptr);
+    Ref<VRApplicationDescriptionController> page(dynamic_cast<VRApplicationDescriptionController*>(loaded.get()));
+    if (page) {
+        page->setResourceId(applicationId);
+        page->setAppBannerPlacement(placement);
+    }
+    return page;
+}
+
+std::string VRApplicationDescriptionController::getAction()
+{
+    return "client_applications/" + VRPathSegment::escaped(mResourceId) + "/application_descriptions.iphone";
+}
+
+std::vector<ZRURLRequestParameter> VRApplicationDescriptionController::getParameters()
+{
+    std::vector<ZRURLRequestParameter> parameters;
+    if (!mAppBannerPlacement.empty())
+        parameters.emplace_back("app_banner_placement", mAppBannerPlacement);
+    return parameters;
+}
+
+namespace {
+// Registered before main: the pages that offer a game open it by name.
+const bool s_bRegistered = (VRApplicationDescriptionController::staticClass(), true);
+} // namespace
