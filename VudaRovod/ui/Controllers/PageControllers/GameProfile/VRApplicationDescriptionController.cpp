@@ -2,6 +2,7 @@
 #include "PageControllers/GameProfile/VRApplicationDescriptionController.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "Services/Bases/VRPathSegment.h"
 
 #include "objects/ClassRegistry.h"
@@ -10,16 +11,6 @@
 using namespace platform;
 using namespace platform::ui;
 
-namespace {
-
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
-
-} // namespace
-
 const ClassInfo& VRApplicationDescriptionController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
@@ -27,7 +18,8 @@ const ClassInfo& VRApplicationDescriptionController::staticClass()
                                                                                VRWebViewController::staticClass());
         cls->addClassAction(Selector::named("applicationDescriptionForId:appBannerPlacement:"),
                             [](const ClassInfo&, Object* id, Object* placement) {
-                                return Ref<Object>(applicationDescriptionForId(textOf(id), textOf(placement)));
+                                return Ref<Object>(applicationDescriptionForId(VRPageHelpers::optionalText(id).value_or(""),
+                                                                               VRPageHelpers::optionalText(placement).value_or("")));
                             });
         return cls;
     }();

@@ -5,6 +5,7 @@
 
 #include "Common/VRPageAlert.h"
 #include "ControllerLoader/VRControllerLoader.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "Invite/VRInviteService.h"
 #include "NSCategories/VRUICategories.h"
 #include "Services/Bases/VRPathSegment.h"
@@ -16,16 +17,6 @@
 using namespace platform;
 using namespace platform::ui;
 
-namespace {
-
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
-
-} // namespace
-
 const ClassInfo& VRViewInviteController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
@@ -34,7 +25,7 @@ const ClassInfo& VRViewInviteController::staticClass()
         cls->action<&VRViewInviteController::_onIgnored>("_onIgnored:");
         cls->action<&VRViewInviteController::_onIgnoreFailed>("_onIgnoreFailed:");
         cls->addClassAction(Selector::named("viewInviteControllerWithInviteId:"), [](const ClassInfo&, Object* id, Object*) {
-            return Ref<Object>(viewInviteControllerWithInviteId(textOf(id)));
+            return Ref<Object>(viewInviteControllerWithInviteId(VRPageHelpers::optionalText(id).value_or("")));
         });
         return cls;
     }();
