@@ -118,6 +118,8 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         m_pUserDefaults = std::make_unique<platform::UserDefaults>(*m_pStore);
         m_pPreviousUserDefaults = platform::UserDefaults::install(m_pUserDefaults.get());
     }
+    if (m_Options.m_bSocialApproval)
+        m_pSocial->rememberApproval(*m_Options.m_bSocialApproval);
     if (m_Options.m_bHeadless) {
         // No desktop to hand URLs to: they are printed instead.
         auto pLauncher = std::make_unique<platform::RecordingLauncher>();

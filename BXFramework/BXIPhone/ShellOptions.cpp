@@ -36,6 +36,8 @@ const char* ShellOptions::usage()
            "  --seed N              seed of the platform random generator\n"
            "  --resources DIR       look for resources in DIR first\n"
            "  --data-dir DIR        keep saved data, keychain and documents in DIR (default $XDG_DATA_HOME/ravelmoor)\n"
+           "  --social-approval yes|no  store the player's answer to the social service's approval,\n"
+           "                        as if given at an earlier start (no first-launch questions)\n"
            "  --scale N             window pixels per screen pixel (1..8, default 2)\n"
            "  --store-policy P      the stand-in store's answer: approve, decline or cancel\n"
            "                        (also $RAVELMOOR_STORE_POLICY)\n"
@@ -127,6 +129,15 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
                 return false;
             }
             options.m_ScreenshotsAt.emplace_back(static_cast<int>(n), std::string(pEquals + 1));
+        } else if (option == "--social-approval") {
+            if (!value(pValue))
+                return false;
+            const std::string answer = pValue;
+            if (answer != "yes" && answer != "no") {
+                error = "--social-approval must be yes or no, not \"" + answer + "\"";
+                return false;
+            }
+            options.m_bSocialApproval = answer == "yes";
         } else if (option == "--store-policy") {
             if (!value(pValue))
                 return false;

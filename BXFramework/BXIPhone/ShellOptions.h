@@ -21,6 +21,7 @@ struct ShellOptions {
     std::string m_sInput;          // scripted touches
     std::optional<uint32_t> m_nSeed; // the platform random generator's seed
     std::string m_sResources;      // searched before the built-in resource folders
+    std::optional<bool> m_bSocialApproval; // --social-approval: the player's earlier answer
     std::string m_sDataDir;        // saved data; empty: $XDG_DATA_HOME/ravelmoor
     int m_nScale = 2;              // window pixels per screen pixel
     platform::PurchasePolicy m_nStorePolicy = platform::PurchasePolicy::Approve;

@@ -25,6 +25,9 @@ public:
     virtual void initialize(const std::string& productKey, const std::string& productSecret,
                             const std::string& displayName, const SocialSettings& settings) = 0;
     virtual void shutdown() = 0;
+    // The player's answer to the service's approval, stored as if given at an earlier start
+    // (before initialize; the host's --social-approval). A facade without approvals ignores it.
+    virtual void rememberApproval(bool /*bApproved*/) {}
     virtual void launchDashboard() = 0;
     virtual void applicationWillResignActive() = 0;
     virtual void applicationDidBecomeActive() = 0;

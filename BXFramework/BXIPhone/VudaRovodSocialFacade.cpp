@@ -37,6 +37,14 @@ void VudaRovodSocialFacade::initialize(const std::string& productKey, const std:
     VudaRovod::initializeWithProductKey(productKey, productSecret, displayName, dictionary.get(), nullptr);
 }
 
+void VudaRovodSocialFacade::rememberApproval(bool bApproved)
+{
+    if (bApproved)
+        VudaRovod::setUserApprovedVarod();
+    else
+        VudaRovod::setUserDeniedVarod();
+}
+
 void VudaRovodSocialFacade::shutdown()
 {
     m_Echo.shutdown();

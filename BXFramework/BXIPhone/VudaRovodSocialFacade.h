@@ -18,6 +18,7 @@ public:
     void initialize(const std::string& productKey, const std::string& productSecret, const std::string& displayName,
                     const SocialSettings& settings) override;
     void shutdown() override;
+    void rememberApproval(bool bApproved) override;
     void launchDashboard() override;
     void applicationWillResignActive() override;
     void applicationDidBecomeActive() override;

@@ -35,15 +35,6 @@ void pictures(std::vector<DashboardPainter::Picture>& out)
     locked.fillRect(20, 25, 2, 5, rgb(70, 76, 74));
     out.push_back({"VRLockedAchievementIcon.png", locked});
 
-    // A game without an icon of its own: a tower on a green tile.
-    Canvas game(40, 40);
-    game.panel(0, 0, 40, 40, rgb(60, 110, 81), kDarkGreen, 1, 7);
-    game.fillRect(14, 14, 12, 18, rgb(220, 210, 180));
-    for (int x = 13; x < 27; x += 5)
-        game.fillRect(x, 10, 3, 5, rgb(220, 210, 180));
-    game.fillRect(18, 24, 4, 8, rgb(90, 70, 50));
-    out.push_back({"VRDefaultApplicationIcon.png", game});
-
     // The leaderboard row's icon: three bars of a podium.
     Canvas board(32, 32);
     board.panel(0, 0, 32, 32, rgb(250, 236, 170), rgb(170, 130, 40), 1, 5);

@@ -36,7 +36,7 @@ TEST(ShellOptionsTest, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "90", "--virtual-clock", "--screenshot", "out.png", "--input", "in.txt",
                        "--seed", "4294967295", "--resources", "res", "--data-dir", "data", "--scale", "3",
-                       "--store-policy", "cancel"},
+                       "--store-policy", "cancel", "--social-approval", "no"},
                       options, error))
         << error;
     EXPECT_TRUE(options.m_bHeadless);
@@ -49,6 +49,7 @@ TEST(ShellOptionsTest, ReadsEveryOption)
     EXPECT_EQ(options.m_sDataDir, "data");
     EXPECT_EQ(options.m_nScale, 3);
     EXPECT_EQ(options.m_nStorePolicy, platform::PurchasePolicy::Cancel);
+    EXPECT_EQ(options.m_bSocialApproval, std::optional<bool>(false));
 }
 
 TEST(ShellOptionsTest, RefusesBadValuesWithTheReason)
@@ -65,6 +66,8 @@ TEST(ShellOptionsTest, RefusesBadValuesWithTheReason)
         {{"--seed", "4294967296"}, "--seed"},
         {{"--scale", "0"}, "--scale"},
         {{"--store-policy", "Approve"}, "approve, decline or cancel"},
+        {{"--social-approval", "maybe"}, "yes or no"},
+        {{"--social-approval"}, "needs a value"},
         {{"--data-dir", ""}, "non-empty"},
         {{"--fullscreen"}, "unknown option"},
         {{"headless"}, "unknown option"},

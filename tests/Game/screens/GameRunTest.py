@@ -34,7 +34,10 @@ class GameRunTest(unittest.TestCase):
         shutil.rmtree(self.work)
 
     def base(self, frames):
-        return ["--headless", "--virtual-clock", "--frames", str(frames), "--data-dir", self.data]
+        # The player declined the social service at an earlier start: no first-launch questions
+        # cover the screens these runs tap through.
+        return ["--headless", "--virtual-clock", "--frames", str(frames), "--data-dir", self.data,
+                "--social-approval", "no"]
 
     def test_the_title_asks_for_the_social_service_and_is_kept_for_a_person(self):
         result = run(self.base(320) + ["--screenshot", "title.png"], self.work)

@@ -58,7 +58,7 @@ class PlayerPathsRunTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write(script_lines(steps))
         args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(frames), "--data-dir",
-                self.data, "--input", script] + list(extra)
+                self.data, "--input", script, "--social-approval", "no"] + list(extra)
         for frame, name in sorted((shots or {}).items()):
             args += ["--screenshot-at", "%d=%s" % (frame, os.path.join(self.work, name))]
         env = dict(os.environ)

@@ -144,7 +144,7 @@ class TourTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write(script_lines(run["steps"]))
         args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(run["frames"]),
-                "--data-dir", data, "--input", script]
+                "--data-dir", data, "--input", script, "--social-approval", "no"]
         for frame, shot in sorted(run["shots"].items()):
             self.assertLess(frame, run["frames"])
             args += ["--screenshot-at", "%d=%s" % (frame, os.path.join(self.folder, shot + ".png"))]

@@ -18,9 +18,16 @@ def main():
         for font in ("ComicSansMS9.png", "ErinGoBragh19.png", "BookAntiqua19.png"):
             shutil.copy(os.path.join(bundle, font), temp)
         subprocess.run([tool, temp], check=True)
-        names = sorted(n for n in os.listdir(temp) if not n.startswith("."))
-        failures = [n for n in names if not filecmp.cmp(os.path.join(temp, n), os.path.join(bundle, n), shallow=False)]
-        leftovers = [n for n in os.listdir(temp) if n.startswith(".")]
+        # Every file, in folders too (a bundle inside the bundle keeps its pictures in a folder).
+        names, leftovers = [], []
+        for folder, _, files in os.walk(temp):
+            for n in files:
+                relative = os.path.relpath(os.path.join(folder, n), temp)
+                (leftovers if n.startswith(".") else names).append(relative)
+        names.sort()
+        failures = [n for n in names
+                    if not os.path.isfile(os.path.join(bundle, n))
+                    or not filecmp.cmp(os.path.join(temp, n), os.path.join(bundle, n), shallow=False)]
     for name in failures:
         print("FAIL: %s differs from the build's copy" % name)
     if leftovers:
