@@ -1,6 +1,7 @@
 // The account forms' base.
 #include "AccountSetup/VRAccountSetupBaseController.h"
 
+#include "Services/Bases/VRServiceSingleton.h"
 #include "Common/VRShowMessageAndReturnController.h"
 
 #include "Common/VRDelegateChained.h"
@@ -20,16 +21,6 @@
 using namespace platform;
 using namespace platform::ui;
 
-namespace {
-
-VRDelegate delegateOf(Object* chained)
-{
-    const auto* box = dynamic_cast<const VRDelegateChained*>(chained);
-    return box != nullptr ? box->getChainedDelegate() : VRDelegate();
-}
-
-} // namespace
-
 void loadFormOnAwakeFromNib(ClassInfo& formClass)
 {
     formClass.addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
@@ -46,11 +37,11 @@ const ClassInfo& VRAccountSetupBaseController::staticClass()
         ClassInfo* cls = ClassInfo::define<VRAccountSetupBaseController>("VRAccountSetupBaseController",
                                                                          VRFormControllerHelper::staticClass());
         cls->addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* delegate, Object*) {
-            static_cast<VRAccountSetupBaseController&>(self).setCancelDelegate(delegateOf(delegate));
+            static_cast<VRAccountSetupBaseController&>(self).setCancelDelegate(delegateFromArgument(delegate));
             return Ref<Object>();
         });
         cls->addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* delegate, Object*) {
-            static_cast<VRAccountSetupBaseController&>(self).setCompletionDelegate(delegateOf(delegate));
+            static_cast<VRAccountSetupBaseController&>(self).setCompletionDelegate(delegateFromArgument(delegate));
             return Ref<Object>();
         });
         cls->addAction(Selector::named("setAddingAdditionalCredential:"), [](Object& self, Object* flag, Object*) {

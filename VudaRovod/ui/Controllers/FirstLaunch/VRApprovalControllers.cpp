@@ -22,7 +22,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-using VRFirstLaunchFlow::delegateIn;
 
 namespace {
 
@@ -31,7 +30,7 @@ template <class Screen>
 void registerDecisionActions(ClassInfo& cls)
 {
     cls.addAction(Selector::named("setApprovedDelegate:andDeniedDelegate:"), [](Object& self, Object* approved, Object* denied) {
-        static_cast<Screen&>(self).setApprovedDelegate(delegateIn(approved), delegateIn(denied));
+        static_cast<Screen&>(self).setApprovedDelegate(delegateFromArgument(approved), delegateFromArgument(denied));
         return Ref<Object>();
     });
 }

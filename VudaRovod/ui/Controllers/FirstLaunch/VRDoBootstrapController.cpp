@@ -33,7 +33,7 @@ const ClassInfo& VRDoBootstrapController::staticClass()
         cls->action<&VRDoBootstrapController::_bootstrapFailed>("_bootstrapFailed:");
         cls->action<&VRDoBootstrapController::_skip>("_skip");
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRDoBootstrapController&>(self).setCompleteDelegate(VRFirstLaunchFlow::delegateIn(box));
+            static_cast<VRDoBootstrapController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
         VRFirstLaunchFlow::registerInterfaceFileLoad<VRDoBootstrapController>(*cls);

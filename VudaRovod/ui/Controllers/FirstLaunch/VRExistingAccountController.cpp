@@ -16,7 +16,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-using VRFirstLaunchFlow::delegateIn;
 
 const ClassInfo& VRExistingAccountController::staticClass()
 {
@@ -37,7 +36,7 @@ const ClassInfo& VRExistingAccountController::staticClass()
         cls->action<&VRExistingAccountController::continueFlowAfterSwitch>("continueFlowAfterSwitch:");
         cls->action<&VRExistingAccountController::dismiss>("dismiss");
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRExistingAccountController&>(self).setCompleteDelegate(delegateIn(box));
+            static_cast<VRExistingAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
         cls->addClassAction(Selector::named("customAnimateNavigationController:animateIn:"),

@@ -25,12 +25,6 @@ constexpr double kBarTop = 4.0;
 constexpr double kBarSlideSeconds = 0.5;
 } // namespace
 
-VRDelegate delegateIn(Object* box)
-{
-    const auto* chained = dynamic_cast<const VRDelegateChained*>(box);
-    return chained != nullptr ? chained->getChainedDelegate() : VRDelegate();
-}
-
 bool truthOf(const Object* value)
 {
     const auto* number = dynamic_cast<const Number*>(value);

@@ -10,12 +10,12 @@
 
 #include "Common/VRDelegate.h"
 
+#include "Services/Bases/VRServiceSingleton.h"
+
 #include <string>
 
 namespace VRFirstLaunchFlow {
 
-// The delegate inside a box a caller by name hands over (VRDelegateChained), else none.
-VRDelegate delegateIn(platform::Object* box);
 // A flag handed over by name (a Number), false for anything else.
 bool truthOf(const platform::Object* value);
 // The account forms' log-in screen ("VudaRovodAccountLogin") with its way back (cancel) and its

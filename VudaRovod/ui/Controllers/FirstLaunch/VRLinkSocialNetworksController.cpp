@@ -42,7 +42,7 @@ const ClassInfo& VRLinkSocialNetworksController::staticClass()
         cls->action<&VRLinkSocialNetworksController::onSkip>("onSkip");
         VRFirstLaunchFlow::registerInterfaceFileLoad<VRLinkSocialNetworksController, &VRLinkSocialNetworksController::awakeFromNib>(*cls);
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(VRFirstLaunchFlow::delegateIn(box));
+            static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
         cls->addClassAction(Selector::named("hasSessionSeenLinkSocialNetworksScreen"), [](const ClassInfo&, Object*, Object*) {

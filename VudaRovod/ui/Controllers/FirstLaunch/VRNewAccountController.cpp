@@ -15,7 +15,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-using VRFirstLaunchFlow::delegateIn;
 using VRFirstLaunchFlow::truthOf;
 
 namespace {
@@ -53,16 +52,16 @@ const ClassInfo& VRNewAccountController::staticClass()
         cls->action<&VRNewAccountController::hideContentFrame>("hideContentFrame");
         cls->action<&VRNewAccountController::hideIntroFlowViews>("hideIntroFlowViews");
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateIn(box));
+            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
         // The account forms hand their way on over under this name.
         cls->addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateIn(box));
+            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
         cls->addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRNewAccountController&>(self).setCancelDelegate(delegateIn(box));
+            static_cast<VRNewAccountController&>(self).setCancelDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
         cls->addAction(Selector::named("setHideNavigationBar:"), [](Object& self, Object* flag, Object*) {

@@ -1,6 +1,7 @@
 // The bootstrap request and the reply's application to the session.
 #include "Services/Bootstrap/VRBootstrapService.h"
 
+#include "Services/Bases/VRServiceSingleton.h"
 #include "Provider/VRProvider.h"
 #include "Services/Bootstrap/VRBootstrap.h"
 #include "Session/VRByName.h"
@@ -36,8 +37,7 @@ std::optional<std::string> optionalString(const platform::Dictionary& arguments,
 
 VRDelegate delegateIn(const platform::Dictionary& arguments, const char* key)
 {
-    const auto* chained = dynamic_cast<const VRDelegateChained*>(arguments.get(key));
-    return chained != nullptr ? chained->getChainedDelegate() : VRDelegate();
+    return delegateFromArgument(arguments.get(key));
 }
 
 } // namespace
