@@ -3,6 +3,8 @@
 // cases, clipping and damaged input.
 #include "MpegTestSupport.h"
 
+#include "../VectorLevelTestSupport.h"
+
 #include "SoundI.h"
 #include "codecs/MpegBitReader.h"
 #include "codecs/MpegDecoder.h"
@@ -124,6 +126,13 @@ TEST_P(MpegEncodingTest, DecodesLikeFfmpegToTheLastSample)
     const Difference d = compare(ours.aSamples, reference.aSamples);
     EXPECT_LE(d.nMax, kMaxLsb);
     EXPECT_LE(d.fRms, kMaxRmsLsb);
+
+    // The decoder's vector kernels at every level the processor has give the same samples.
+    zvontest::forEachVectorLevel([&](ZVON::ZVON_VECTOR_LEVEL) {
+        OpenCodec again(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+        ASSERT_EQ(again.result(), ZVON_OK);
+        EXPECT_TRUE(again.read(0, &last).aSamples == ours.aSamples);
+    });
 
     // Accurate time: the scanned length is the decoded length.
     OpenCodec accurate(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), ZVON_MODE_ACCURATE_TIME);

@@ -3,16 +3,14 @@
 #include "codecs/MpegDecoder.h"
 
 #include "codecs/MpegBitReader.h"
+#include "codecs/MpegKernelLanes.h"
+#include "codecs/MpegKernels.h"
 #include "codecs/MpegTables.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace ZVON {
 
@@ -31,45 +29,6 @@ const int kLsfBands[6][3][4] = {
     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
-[[maybe_unused]] int16_t toPcm(float v)
-{
-    const float scaled = v * 32767.0f;
-    if (scaled >= 32767.0f) {
-        return 32767;
-    }
-    if (scaled <= -32768.0f) {
-        return -32768;
-    }
-    // Nearest, halves away from zero.
-    return int16_t(scaled >= 0.0f ? int(scaled + 0.5f) : -int(0.5f - scaled));
-}
-
-// DCT-II of N points, halving recursively (stage = log2(32 / N)).
-template <int N>
-[[gnu::always_inline]] inline void dct(const float* in, float* out, const MpegTables& t, int stage)
-{
-    float even[N / 2];
-    float odd[N / 2];
-    for (int k = 0; k < N / 2; ++k) {
-        even[k] = in[k] + in[N - 1 - k];
-        odd[k] = (in[k] - in[N - 1 - k]) * t.aDctCos[stage][k];
-    }
-    float evenOut[N / 2];
-    float oddOut[N / 2];
-    dct<N / 2>(even, evenOut, t, stage + 1);
-    dct<N / 2>(odd, oddOut, t, stage + 1);
-    for (int m = 0; m < N / 2; ++m) {
-        out[2 * m] = evenOut[m];
-        out[2 * m + 1] = oddOut[m] + (m + 1 < N / 2 ? oddOut[m + 1] : 0.0f);
-    }
-}
-
-template <>
-[[gnu::always_inline]] inline void dct<1>(const float* in, float* out, const MpegTables&, int)
-{
-    out[0] = in[0];
-}
-
 // Frequency bands of the frame's rate and the line where a mixed block's long part ends.
 int mixedLongEnd(int freqIndex)
 {
@@ -78,8 +37,9 @@ int mixedLongEnd(int freqIndex)
 
 } // namespace
 
-MpegDecoder::MpegDecoder() : m_pTables(&mpegTables())
+MpegDecoder::MpegDecoder() : m_pTables(&mpegTables()), m_pKernels(&mpegKernels())
 {
+    std::memset(m_aHybridOut, 0, sizeof(m_aHybridOut));  // the scratch slots too
     reset();
 }
 
@@ -173,6 +133,7 @@ ZVON_RESULT MpegDecoder::decodeFrame(const uint8_t* frame, int frameBytes, int16
     if (frameBytes < 4) {
         return ZVON_ERR_FORMAT;
     }
+    m_pKernels = &mpegKernels();
     const int lock = m_nLayerLock;
     ZVON_RESULT result = decodeHeader(frame, nullptr, true);
     m_nLayerLock = lock ? lock : m_nLayerLock;
@@ -403,46 +364,32 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
                 const int subBits = int((e >> 16) & 31);
                 e = entries[(e & 0xFFFF) + ((top << primary) >> (32 - subBits))];
             }
+            // Without branches on the values, which the stream makes unpredictable: a value
+            // of 15 in a table with linbits takes them (a shift by 63 reads none), a non-zero
+            // value takes a sign bit, and zero stays +0.
             int used = int((e >> 16) & 0xFF);
             int x = int((e >> 4) & 15);
             int y = int(e & 15);
-            if (x == 15 && linBits) {
-                x += int((word << used) >> (64 - linBits));
-                used += linBits;
-            }
-            float vx = 0.0f;
-            if (x) {
-                vx = signedPow(x, uint32_t((word << used) >> 63));
-                ++used;
-            }
-            if (y == 15 && linBits) {
-                y += int((word << used) >> (64 - linBits));
-                used += linBits;
-            }
-            float vy = 0.0f;
-            if (y) {
-                vy = signedPow(y, uint32_t((word << used) >> 63));
-                ++used;
-            }
+            const int xLin = x == 15 ? linBits : 0;
+            x += int(((word << used) >> 1) >> (63 - xLin));
+            used += xLin;
+            const float vx = signedPow(x, uint32_t((word << used) >> 63) & uint32_t(x != 0));
+            used += x != 0;
+            const int yLin = y == 15 ? linBits : 0;
+            y += int(((word << used) >> 1) >> (63 - yLin));
+            used += yLin;
+            const float vy = signedPow(y, uint32_t((word << used) >> 63) & uint32_t(y != 0));
+            used += y != 0;
             bits.skip(size_t(used));
             xr[i] = vx;
             xr[i + 1] = vy;
         }
     }
-    const MpegTables::Huffman& quad = t.aCount1[g.nCount1Table];
+    // Quadruples: one look gives the code, its signs and the four lines.
+    const uint16_t* quads = t.aCount1Fast[g.nCount1Table & 1];
     while (i <= 572 && bits.pos() < end) {
-        const uint64_t word = bits.peekWide();
-        const uint32_t e = quad.pEntries[uint32_t(word >> 32) >> (32 - quad.nPrimaryBits)];
-        int used = int((e >> 16) & 0xFF);
-        const int value = int((e >> 4) & 15);
-        float v[4];
-        for (int k = 0; k < 4; ++k) {
-            v[k] = 0.0f;
-            if ((value >> (3 - k)) & 1) {
-                v[k] = signedPow(1, uint32_t((word << used) >> 63));
-                ++used;
-            }
-        }
+        const uint32_t e = quads[bits.peek() >> (32 - MpegTables::kCount1LookBits)];
+        const int used = int(e & 15);
         if (bits.pos() + size_t(used) > end && i + 4 <= 572) {
             // The last quadruple ran past the granule's bits: it is not part of the data. The
             // one that fills the spectrum's last lines is kept all the same, as the reference
@@ -450,9 +397,7 @@ int MpegDecoder::dequantize(MpegBitReader& bits, size_t end, Granule& g, int ch)
             break;
         }
         bits.skip(size_t(used));
-        for (int k = 0; k < 4; ++k) {
-            xr[i + k] = v[k];
-        }
+        std::memcpy(xr + i, t.aCount1Values[e >> 4], sizeof(t.aCount1Values[0]));
         i += 4;
     }
     const int nonZero = i;
@@ -690,38 +635,8 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
             } else {
                 // 36-point IMDCT from an 18-point DCT-IV z: y[n] = z[n + 9], -z[26 - n], -z[n - 27].
                 // The matrix is symmetric: row k holds every output's factor for input k.
-                alignas(16) float z[20];
-#if defined(__SSE2__)
-                // Five accumulators held in registers (an array of them would live in memory).
-                __m128 z0 = _mm_setzero_ps();
-                __m128 z1 = z0;
-                __m128 z2 = z0;
-                __m128 z3 = z0;
-                __m128 z4 = z0;
-                for (int k = 0; k < 18; ++k) {
-                    const __m128 xk = _mm_set1_ps(x[k]);
-                    const float* c = t.aDct4Long[k];
-                    z0 = _mm_add_ps(z0, _mm_mul_ps(xk, _mm_load_ps(c)));
-                    z1 = _mm_add_ps(z1, _mm_mul_ps(xk, _mm_load_ps(c + 4)));
-                    z2 = _mm_add_ps(z2, _mm_mul_ps(xk, _mm_load_ps(c + 8)));
-                    z3 = _mm_add_ps(z3, _mm_mul_ps(xk, _mm_load_ps(c + 12)));
-                    z4 = _mm_add_ps(z4, _mm_mul_ps(xk, _mm_load_ps(c + 16)));
-                }
-                _mm_store_ps(z, z0);
-                _mm_store_ps(z + 4, z1);
-                _mm_store_ps(z + 8, z2);
-                _mm_store_ps(z + 12, z3);
-                _mm_store_ps(z + 16, z4);
-#else
-                std::memset(z, 0, sizeof(z));
-                for (int k = 0; k < 18; ++k) {
-                    const float xk = x[k];
-                    const float* c = t.aDct4Long[k];
-                    for (int m = 0; m < 18; ++m) {
-                        z[m] += xk * c[m];
-                    }
-                }
-#endif
+                alignas(32) float z[24];
+                m_pKernels->dct4Long(x, t.aDct4Long, z);
                 const float* window = t.aImdctWindow[type == 2 ? 0 : type];
                 for (int n = 0; n < 9; ++n) {
                     y[n] = z[n + 9] * window[n];
@@ -741,80 +656,49 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
             const float odd = y[n + 1] + overlap[n + 1];
             overlap[n] = y[n + 18];
             overlap[n + 1] = y[n + 19];
-            m_aHybridOut[ch][n][sb] = even;
-            m_aHybridOut[ch][n + 1][sb] = std::bit_cast<float>(std::bit_cast<uint32_t>(odd) ^ invert);
+            m_aHybridOut[ch][sb][n] = even;
+            m_aHybridOut[ch][sb][n + 1] = std::bit_cast<float>(std::bit_cast<uint32_t>(odd) ^ invert);
         }
+    }
+}
+
+const float* MpegDecoder::pushSynthesis(const float* vector, int ch)
+{
+    const int pos = (m_aSynthPos[ch] - 64) & 1023;
+    m_aSynthPos[ch] = pos;
+    // The history is kept twice over (at pos and pos + 1024), so reads never wrap.
+    float* fresh = m_aSynthV[ch] + pos;
+    std::memcpy(fresh, vector, 64 * sizeof(float));
+    std::memcpy(fresh + 1024, vector, 64 * sizeof(float));
+    return fresh;
+}
+
+void MpegDecoder::windowOut(const float* vector, int ch, int16_t* out, int stride)
+{
+    const float* history = pushSynthesis(vector, ch);
+    alignas(32) int16_t pcm[32];
+    m_pKernels->synthesisWindow(vector, history, m_pTables->aSynthWindow, pcm);
+    for (int j = 0; j < 32; ++j) {
+        out[j * stride] = pcm[j];
     }
 }
 
 void MpegDecoder::synthesize(const float* subbands, int ch, int16_t* out, int stride)
 {
-    const MpegTables& t = *m_pTables;
     float x[32];
-    dct<32>(subbands, x, t, 0);
-    const int pos = (m_aSynthPos[ch] - 64) & 1023;
-    m_aSynthPos[ch] = pos;
-    // The history is kept twice over (at pos and pos + 1024), so reads never wrap.
-    float* v = m_aSynthV[ch];
-    float* fresh = v + pos;
-    float* copy = v + pos + 1024;
-    for (int i = 0; i < 16; ++i) {
-        fresh[i] = copy[i] = x[i + 16];
-    }
-    fresh[16] = copy[16] = 0.0f;
-    for (int i = 17; i < 48; ++i) {
-        fresh[i] = copy[i] = -x[48 - i];
-    }
-    for (int i = 48; i < 64; ++i) {
-        fresh[i] = copy[i] = -x[i - 48];
-    }
-    // out[j] = sum over m of (v[128m + j] w[64m + j] + v[128m + 96 + j] w[64m + 32 + j]), each
-    // output summed in the order of m; four outputs at a time in registers.
-    const float* d = t.aSynthWindow;
-    const float* a = v + pos;
-    alignas(16) int16_t pcm[32];
-#if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(32767.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 limit = _mm_set1_ps(40000.0f);
-    const __m128 signMask = _mm_set1_ps(-0.0f);
-    for (int j = 0; j < 32; j += 8) {
-        __m128 s0 = _mm_setzero_ps();
-        __m128 s1 = _mm_setzero_ps();
-        for (int m = 0; m < 8; ++m) {
-            const float* am = a + 128 * m + j;
-            const float* wm = d + 64 * m + j;
-            s0 = _mm_add_ps(s0, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(am), _mm_loadu_ps(wm)),
-                                           _mm_mul_ps(_mm_loadu_ps(am + 96), _mm_loadu_ps(wm + 32))));
-            s1 = _mm_add_ps(s1, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(am + 4), _mm_loadu_ps(wm + 4)),
-                                           _mm_mul_ps(_mm_loadu_ps(am + 100), _mm_loadu_ps(wm + 36))));
-        }
-        // To 16 bits as toPcm does: nearest with halves away from zero, saturated. The
-        // magnitude is capped first so that no conversion overflows (a NaN becomes the cap).
-        __m128i packed[2];
-        const __m128 sums[2] = {s0, s1};
-        for (int h = 0; h < 2; ++h) {
-            const __m128 scaled = _mm_mul_ps(sums[h], scale);
-            const __m128 sign = _mm_and_ps(scaled, signMask);
-            const __m128 magnitude = _mm_min_ps(_mm_andnot_ps(signMask, scaled), limit);
-            const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(magnitude, half));
-            // Negate where the sign is set: (x ^ m) - m with m all ones there.
-            const __m128i negative = _mm_srai_epi32(_mm_castps_si128(sign), 31);
-            packed[h] = _mm_sub_epi32(_mm_xor_si128(rounded, negative), negative);
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(pcm + j), _mm_packs_epi32(packed[0], packed[1]));
-    }
-#else
-    for (int j = 0; j < 32; ++j) {
-        float sum = 0.0f;
-        for (int m = 0; m < 8; ++m) {
-            sum += a[128 * m + j] * d[64 * m + j] + a[128 * m + 96 + j] * d[64 * m + 32 + j];
-        }
-        pcm[j] = toPcm(sum);
-    }
-#endif
-    for (int j = 0; j < 32; ++j) {
-        out[j * stride] = pcm[j];
+    mpegDctLanes<32>(subbands, x, m_pTables->aDctCos, 0);
+    alignas(32) float vector[64];
+    mpegHistoryVector(x, 1, vector);
+    windowOut(vector, ch, out, stride);
+}
+
+void MpegDecoder::synthesizeGranule(int ch, int16_t* out, int stride)
+{
+    // The DCTs of all 18 time slots side by side, then each slot's window in order.
+    alignas(32) float vectors[18][64];
+    m_pKernels->synthesisDct(&m_aHybridOut[ch][0][0], m_pTables->aDctCos, &vectors[0][0]);
+    for (int ts = 0; ts < 18; ++ts) {
+        windowOut(vectors[ts], ch, out + ts * 32 * stride, stride);
     }
 }
 
@@ -872,15 +756,12 @@ ZVON_RESULT MpegDecoder::decodeLayer3(const uint8_t* body, int bodyBytes, int ou
             hybrid(granules[gr][ch], ch);
         }
         int16_t* granuleOut = out + gr * 576 * outChannels;
-        for (int ts = 0; ts < 18; ++ts) {
-            int16_t* slot = granuleOut + ts * 32 * outChannels;
-            for (int ch = 0; ch < std::min(channels, outChannels); ++ch) {
-                synthesize(m_aHybridOut[ch][ts], ch, slot + ch, outChannels);
-            }
-            if (channels < outChannels) {
-                for (int j = 0; j < 32; ++j) {
-                    slot[j * 2 + 1] = slot[j * 2];
-                }
+        for (int ch = 0; ch < std::min(channels, outChannels); ++ch) {
+            synthesizeGranule(ch, granuleOut + ch, outChannels);
+        }
+        if (channels < outChannels) {
+            for (int j = 0; j < 576; ++j) {
+                granuleOut[j * 2 + 1] = granuleOut[j * 2];
             }
         }
     }

@@ -13,6 +13,7 @@
 namespace ZVON {
 
 class MpegBitReader;
+struct MpegKernels;
 struct MpegTables;
 
 class MpegDecoder {
@@ -96,9 +97,17 @@ private:
     static int activeLines(const Granule& g, int nonZero);
     void antialias(const Granule& g, int ch);
     void hybrid(const Granule& g, int ch);
+    // The polyphase synthesis: one time slot's 32 subbands (layer II), or a granule's 18 slots
+    // from m_aHybridOut (layer III), to PCM at `out`, a sample every `stride`.
     void synthesize(const float* subbands, int ch, int16_t* out, int stride);
+    void synthesizeGranule(int ch, int16_t* out, int stride);
+    // Adds a 64-float vector to the channel's history; returns where the window reads it.
+    const float* pushSynthesis(const float* vector, int ch);
+    // Adds the vector to the history and writes the window's 32 samples.
+    void windowOut(const float* vector, int ch, int16_t* out, int stride);
 
     const MpegTables* m_pTables;  // the shared tables, looked up once
+    const MpegKernels* m_pKernels;  // of the vector level in use, looked up per frame
     Header m_oHeader;
     int m_nLayerLock = 0;
 
@@ -109,7 +118,9 @@ private:
 
     float m_aXr[2][576];
     int m_aNonZero[2];         // lines of each channel that may be non-zero
-    float m_aHybridOut[2][18][32];  // [ch][time][subband]
+    // [ch][subband][time]: 18 slots and 6 of scratch, so that the synthesis transforms eight
+    // slots at a time (its loads take any alignment: the state lives where its owner puts it).
+    float m_aHybridOut[2][32][24];
     float m_aOverlap[2][32][18];
     // Polyphase history: 16 vectors of 64 per channel, newest at m_aSynthPos[ch], stored twice
     // (the second copy 1,024 floats on) so that a window of 1,024 never wraps.

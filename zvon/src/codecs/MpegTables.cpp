@@ -2,6 +2,7 @@
 #include "codecs/MpegTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -521,6 +522,30 @@ void build()
 
     for (int i = 0; i < 8207; ++i) {
         t.aPow43[i] = float(std::pow(double(i), 4.0 / 3.0));
+    }
+    for (int index = 0; index < 256; ++index) {
+        for (int k = 0; k < 4; ++k) {
+            const bool line = (index >> (3 - k)) & 1;
+            const uint32_t sign = uint32_t((index >> (7 - k)) & 1) << 31;
+            t.aCount1Values[index][k] = line ? std::bit_cast<float>(std::bit_cast<uint32_t>(t.aPow43[1]) | sign) : 0.0f;
+        }
+    }
+    constexpr int look = MpegTables::kCount1LookBits;
+    for (int table = 0; table < 2; ++table) {
+        const MpegTables::Huffman& quad = t.aCount1[table];
+        for (int bits = 0; bits < (1 << look); ++bits) {
+            const uint32_t e = quad.pEntries[bits >> (look - quad.nPrimaryBits)];
+            int used = int((e >> 16) & 0xFF);
+            const int value = int((e >> 4) & 15);
+            int signs = 0;
+            for (int k = 0; k < 4; ++k) {
+                if ((value >> (3 - k)) & 1) {
+                    signs |= ((bits >> (look - 1 - used)) & 1) << (3 - k);
+                    ++used;
+                }
+            }
+            t.aCount1Fast[table][bits] = uint16_t(used | (value << 4) | (signs << 8));
+        }
     }
     for (int i = 0; i < 512; ++i) {
         t.aGainPow2[i] = float(std::pow(2.0, (i - MpegTables::kGainOffset) / 4.0));

@@ -25,6 +25,13 @@ struct MpegTables {
 
     Huffman aBig[32];              // big-value tables; 4 and 14 decode nothing
     Huffman aCount1[2];            // quadruple tables A and B
+    // A quadruple with its signs in one look: the next 10 bits give, by table, the bits used
+    // (code and signs, bits 0..3) and the quadruple (bits 4..11, index into aCount1Values).
+    static constexpr int kCount1LookBits = 10;
+    uint16_t aCount1Fast[2][1 << kCount1LookBits];
+    // The four lines of a quadruple: 0 or +-1 (as aPow43[1] with the sign), by the value bits
+    // (bit 3 the first line) and the sign bits (bit 7 the first line's) of its index.
+    alignas(16) float aCount1Values[256][4];
     uint32_t aHuffmanEntries[kHuffmanEntries];
 
     float aPow43[8207];            // i^(4/3)
@@ -34,8 +41,9 @@ struct MpegTables {
     float aAntialiasCa[8];
     float aImdctWindow[4][36];     // by block type; type 2 uses the first 12 values
     // The long and short IMDCTs are DCT-IVs of 18 and 6 points, unfolded by symmetry.
-    // cos(pi/72 (2m + 1)(2k + 1)), [k][m]; rows padded with zeros to 20 (five vectors of four).
-    alignas(16) float aDct4Long[18][20];
+    // cos(pi/72 (2m + 1)(2k + 1)), [k][m]; rows padded with zeros to 24 (three vectors of
+    // eight, or five of four and scratch).
+    alignas(32) float aDct4Long[18][24];
     float aDct4Short[6][6];        // cos(pi/24 (2m + 1)(2k + 1)), [m][k]
     float aTan[16][2];             // MPEG-1 intensity ratios (left, right) by position 0..6
     float aLsfIntensity[2][32][2]; // MPEG-2 intensity ratios by [scale][position]
