@@ -70,7 +70,7 @@ TEST(MpegKernelsTest, SynthesisDctGivesEachSlotsMatrixedVectorAndEveryLevelThePl
         alignas(32) float in[32][24];
         const std::vector<float> values = spectrum(rng, 32 * 24);
         std::memcpy(in, values.data(), sizeof(in));
-        alignas(32) float plain[18][64];
+        alignas(32) float plain[24][64];
         ZVON::mpegKernelsPlain().synthesisDct(&in[0][0], t.aDctCos, &plain[0][0]);
         for (int slot = 0; slot < 18; ++slot) {
             for (int i = 0; i < 64; ++i) {
@@ -84,7 +84,7 @@ TEST(MpegKernelsTest, SynthesisDctGivesEachSlotsMatrixedVectorAndEveryLevelThePl
             }
         }
         zvontest::forEachVectorLevel([&](ZVON::ZVON_VECTOR_LEVEL) {
-            alignas(32) float fast[18][64];
+            alignas(32) float fast[24][64];
             ZVON::mpegKernels().synthesisDct(&in[0][0], t.aDctCos, &fast[0][0]);
             ASSERT_TRUE(sameBits(&fast[0][0], &plain[0][0], 18 * 64)) << "round " << round;
         });

@@ -688,14 +688,14 @@ void MpegDecoder::synthesize(const float* subbands, int ch, int16_t* out, int st
     float x[32];
     mpegDctLanes<32>(subbands, x, m_pTables->aDctCos, 0);
     alignas(32) float vector[64];
-    mpegHistoryVector(x, 1, vector);
+    mpegHistoryLanes(x, vector);
     windowOut(vector, ch, out, stride);
 }
 
 void MpegDecoder::synthesizeGranule(int ch, int16_t* out, int stride)
 {
     // The DCTs of all 18 time slots side by side, then each slot's window in order.
-    alignas(32) float vectors[18][64];
+    alignas(32) float vectors[24][64];
     m_pKernels->synthesisDct(&m_aHybridOut[ch][0][0], m_pTables->aDctCos, &vectors[0][0]);
     for (int ts = 0; ts < 18; ++ts) {
         windowOut(vectors[ts], ch, out + ts * 32 * stride, stride);

@@ -34,27 +34,30 @@ template <int N, typename Lane>
     }
 }
 
-// The 64-float vector the synthesis history takes from the 32 DCT outputs x[0], x[step], ...
-inline void mpegHistoryVector(const float* x, int step, float* v)
+// The 64 values the synthesis history takes from the 32 DCT outputs x.
+template <typename Lane>
+[[gnu::always_inline]] inline void mpegHistoryLanes(const Lane* x, Lane* v)
 {
     for (int i = 0; i < 16; ++i) {
-        v[i] = x[(i + 16) * step];
+        v[i] = x[i + 16];
     }
-    v[16] = 0.0f;
+    v[16] = Lane{};
     for (int i = 17; i < 48; ++i) {
-        v[i] = -x[(48 - i) * step];
+        v[i] = -x[48 - i];
     }
     for (int i = 48; i < 64; ++i) {
-        v[i] = -x[(i - 48) * step];
+        v[i] = -x[i - 48];
     }
 }
 
 // The synthesis DCT of a granule's time slots: `in` holds 32 rows of kMpegSlotStride floats
-// (row = subband, column = time slot), `out` each slot's history vector (18 of 64 floats);
-// each `Lane` of `Width` floats transforms `Width` slots side by side.
+// (row = subband, column = time slot), `out` each slot's history vector (64 floats a slot, 24
+// slots of which those past 18 are scratch); each `Lane` of `Width` floats transforms `Width`
+// slots side by side. `Columns::store(rows, out)` writes `Width` lanes of `Width` rows
+// transposed: lane l of rows[r] to out[64 l + r].
 constexpr int kMpegSlotStride = 24;
 
-template <typename Lane, int Width>
+template <typename Lane, int Width, typename Columns>
 [[gnu::always_inline]] inline void mpegSynthesisDctSlots(const float* in, const float (*cosines)[16], float* out)
 {
     for (int slot = 0; slot < 18; slot += Width) {
@@ -62,12 +65,12 @@ template <typename Lane, int Width>
         for (int s = 0; s < 32; ++s) {
             __builtin_memcpy(&column[s], in + s * kMpegSlotStride + slot, sizeof(Lane));
         }
-        Lane result[32];
-        mpegDctLanes<32>(column, result, cosines, 0);
-        float lanes[32][Width];
-        __builtin_memcpy(lanes, result, sizeof(lanes));
-        for (int l = 0; l < Width && slot + l < 18; ++l) {
-            mpegHistoryVector(&lanes[0][l], Width, out + (slot + l) * 64);
+        Lane x[32];
+        mpegDctLanes<32>(column, x, cosines, 0);
+        Lane v[64];
+        mpegHistoryLanes(x, v);
+        for (int r = 0; r < 64; r += Width) {
+            Columns::store(v + r, out + slot * 64 + r);
         }
     }
 }

@@ -29,9 +29,13 @@ void dct4LongPlain(const float* x, const float (*cosines)[24], float* z)
     mpegDct4LongLanes<float, 1, 18>(x, cosines, z);
 }
 
+struct PlainColumns {
+    static void store(const float* rows, float* out) { out[0] = rows[0]; }
+};
+
 void synthesisDctPlain(const float* in, const float (*cosines)[16], float* out)
 {
-    mpegSynthesisDctSlots<float, 1>(in, cosines, out);
+    mpegSynthesisDctSlots<float, 1, PlainColumns>(in, cosines, out);
 }
 
 void synthesisWindowPlain(const float* fresh, const float* a, const float* d, int16_t* pcm)
@@ -51,9 +55,21 @@ void dct4LongSse(const float* x, const float (*cosines)[24], float* z)
     mpegDct4LongLanes<__m128, 4, 5>(x, cosines, z);
 }
 
+struct SseColumns {
+    static void store(const __m128* rows, float* out)
+    {
+        __m128 r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(out, r0);
+        _mm_storeu_ps(out + 64, r1);
+        _mm_storeu_ps(out + 128, r2);
+        _mm_storeu_ps(out + 192, r3);
+    }
+};
+
 void synthesisDctSse(const float* in, const float (*cosines)[16], float* out)
 {
-    mpegSynthesisDctSlots<__m128, 4>(in, cosines, out);
+    mpegSynthesisDctSlots<__m128, 4, SseColumns>(in, cosines, out);
 }
 
 void synthesisWindowSse(const float* fresh, const float* a, const float* d, int16_t* pcm)

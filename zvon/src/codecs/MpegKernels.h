@@ -16,7 +16,7 @@ struct MpegKernels {
     void (*dct4Long)(const float* x, const float (*cosines)[24], float* z);
     // The synthesis DCT-II of a granule's 18 time slots: `in` is 32 rows of 24 floats, row =
     // subband, column = time slot (columns 18..23 scratch); `out` gets each slot's 64-float
-    // vector for the synthesis history, slot after slot.
+    // vector for the synthesis history, slot after slot (room for 24 slots: past 18 scratch).
     void (*synthesisDct)(const float* in, const float (*cosines)[16], float* out);
     // 32 samples of 16-bit PCM from the synthesis history at `history` (1,024 floats, newest
     // vector first) and the 512-point window: out[j] = sum over m of (history[128m + j]

@@ -18,9 +18,40 @@ void dct4LongAvx2(const float* x, const float (*cosines)[24], float* z)
     mpegDct4LongLanes<__m256, 8, 3>(x, cosines, z);
 }
 
+// An 8 x 8 transpose in registers.
+struct Avx2Columns {
+    static void store(const __m256* r, float* out)
+    {
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+        const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+        const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+        const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+        const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+        const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+        const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
+        const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
+        const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+        const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
+        const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+        const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
+        const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+        _mm256_storeu_ps(out, _mm256_permute2f128_ps(u0, u4, 0x20));
+        _mm256_storeu_ps(out + 64, _mm256_permute2f128_ps(u1, u5, 0x20));
+        _mm256_storeu_ps(out + 128, _mm256_permute2f128_ps(u2, u6, 0x20));
+        _mm256_storeu_ps(out + 192, _mm256_permute2f128_ps(u3, u7, 0x20));
+        _mm256_storeu_ps(out + 256, _mm256_permute2f128_ps(u0, u4, 0x31));
+        _mm256_storeu_ps(out + 320, _mm256_permute2f128_ps(u1, u5, 0x31));
+        _mm256_storeu_ps(out + 384, _mm256_permute2f128_ps(u2, u6, 0x31));
+        _mm256_storeu_ps(out + 448, _mm256_permute2f128_ps(u3, u7, 0x31));
+    }
+};
+
 void synthesisDctAvx2(const float* in, const float (*cosines)[16], float* out)
 {
-    mpegSynthesisDctSlots<__m256, 8>(in, cosines, out);
+    mpegSynthesisDctSlots<__m256, 8, Avx2Columns>(in, cosines, out);
 }
 
 void synthesisWindowAvx2(const float* fresh, const float* a, const float* d, int16_t* pcm)
