@@ -2,6 +2,7 @@
 // the pages opened directly.
 #include "DashboardTestSupport.h"
 
+#include "PageControllers/Chat/VRSelectChatRoomDefinitionController.h"
 #include "PageControllers/GameLists/VRAchievementListController.h"
 
 #include "Dashboard/VudaRovodDashboard.h"
@@ -247,27 +248,34 @@ TEST_F(LaunchTest, TheDirectPagesOpenTheirTabsAndPages)
         VudaRovod::dismissDashboard();
         endAnimation();
     }
-    // The launcher's choice, then the game tab's push prepares the page as the game's (the same).
-    const Strings gameRooms = {"SelectChatRoomDefinition setIncludeGlobalRooms: 0", "SelectChatRoomDefinition setIncludeDeveloperRooms: 1",
-                               "SelectChatRoomDefinition setIncludeApplicationRooms: 1"};
-    Strings twice = gameRooms;
-    twice.insert(twice.end(), gameRooms.begin(), gameRooms.end());
-    EXPECT_EQ(dashboardCallsStartingWith("SelectChatRoomDefinition"), twice);
     // The game's page in the store opens the games tab (its page is made by its own class).
     VudaRovod::launchDashboardWithiPurchasePage("12");
     ASSERT_NE(tabbed(), nullptr);
     EXPECT_EQ(tabbed()->selectedTab(), "GameDiscovery");
     VudaRovod::dismissDashboard();
     endAnimation();
-    dashboardCalls().clear();
-    VudaRovod::launchDashboardWithListGlobalChatRoomsPage();
-    // The launcher asks for the global rooms first (the game tab's push then prepares the page as
-    // the game's again: left as it stands for now).
-    const Strings calls = dashboardCallsStartingWith("SelectChatRoomDefinition");
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(Strings(calls.begin(), calls.begin() + 3),
-              (Strings{"SelectChatRoomDefinition setIncludeGlobalRooms: 1", "SelectChatRoomDefinition setIncludeDeveloperRooms: 0",
-                       "SelectChatRoomDefinition setIncludeApplicationRooms: 0"}));
+    // The chat room launchers open the game tab on the rooms they ask for: the game's own
+    // (developer and application rooms), or the global ones, which the game tab's preparation of
+    // its pages leaves as the launcher chose them.
+    struct Rooms {
+        void (*open)();
+        bool bGlobal, bDeveloper, bApplication;
+    };
+    for (const Rooms& c : {Rooms{&VudaRovod::launchDashboardWithListGameChatRoomsPage, false, true, true},
+                           Rooms{&VudaRovod::launchDashboardWithListGlobalChatRoomsPage, true, false, false}}) {
+        c.open();
+        ASSERT_NE(tabbed(), nullptr);
+        EXPECT_EQ(tabbed()->selectedTab(), "GameProfile");
+        auto* stack = dynamic_cast<platform::ui::NavigationController*>(tabbed()->tabBar().selectedViewController());
+        ASSERT_NE(stack, nullptr);
+        auto* rooms = dynamic_cast<VRSelectChatRoomDefinitionController*>(stack->topViewController());
+        ASSERT_NE(rooms, nullptr);
+        EXPECT_EQ(rooms->includeGlobalRooms(), c.bGlobal);
+        EXPECT_EQ(rooms->includeDeveloperRooms(), c.bDeveloper);
+        EXPECT_EQ(rooms->includeApplicationRooms(), c.bApplication);
+        VudaRovod::dismissDashboard();
+        endAnimation();
+    }
 }
 
 TEST_F(LaunchTest, TheForumsPageDoesNothingWhileUserContentIsDisabled)

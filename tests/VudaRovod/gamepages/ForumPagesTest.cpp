@@ -5,6 +5,7 @@
 // requests it sends with the typed texts, and a refused post keeping them.
 #include "GamePagesTestSupport.h"
 
+#include "PageControllers/Chat/VRSelectChatRoomDefinitionController.h"
 #include "PageControllers/Forums/VRForumCells.h"
 #include "PageControllers/Forums/VRForumThreadListController.h"
 #include "PageControllers/Forums/VRForumThreadViewController.h"
@@ -121,18 +122,16 @@ TEST_F(ForumPagesTest, TheTopicListShowsEachTopicWithItsIconAndTheChatRowWithThe
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(params(asked[0])["page"], "1");
 
-    // The row without an id opens the global chat rooms (the chat room page's stand-in).
+    // The row without an id opens the global chat rooms.
     m_pFrame->popToRootViewControllerAnimated(false);
     settle();
-    vrtest::dashboardCalls().clear();
     page->didSelectRow(*page->tableView(), {0, 2});
     settle();
-    EXPECT_EQ(vrtest::dashboardCallsStartingWith("SelectChatRoomDefinition"),
-              (std::vector<std::string>{"SelectChatRoomDefinition setIncludeGlobalRooms: 1",
-                                        "SelectChatRoomDefinition setIncludeApplicationRooms: 0",
-                                        "SelectChatRoomDefinition setIncludeDeveloperRooms: 0"}));
-    ASSERT_NE(top(), nullptr);
-    EXPECT_EQ(top()->classInfo().name(), "VRSelectChatRoomDefinitionController");
+    auto* rooms = topAs<VRSelectChatRoomDefinitionController>();
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_TRUE(rooms->includeGlobalRooms());
+    EXPECT_FALSE(rooms->includeApplicationRooms());
+    EXPECT_FALSE(rooms->includeDeveloperRooms());
 }
 
 TEST_F(ForumPagesTest, TheThreadListShowsStickyLockedAndFollowedThreadsAndEmptyTopics)

@@ -240,7 +240,6 @@ void registerDashboardStandIns()
         StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
         StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass();
         StandInPage<"VRStandInUseNewOrOldAccountController", "Switch User">::staticClass();
-        StandInPage<"VRSelectChatRoomDefinitionController", "Chat Rooms">::staticClass();
         StandInPage<"VRStandInTwitterExtendedCredentialController">::staticClass();
         StandInPage<"VRStandInFacebookExtendedCredentialController">::staticClass();
         StandInPage<"VRStandInSocialNotificationController">::staticClass();

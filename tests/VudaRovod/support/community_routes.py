@@ -283,3 +283,5 @@ def signed_reply(method, path, params, files):
 
 # The players' hub and its lists answer from the scripted world ahead of it (hub_routes.py).
 import hub_routes  # noqa: E402,F401
+# The chat rooms answer from the scripted world ahead of it (chat_routes.py).
+import chat_routes  # noqa: E402,F401

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dashboard_runs import WORLD, assert_a_picture, tap_script  # noqa: E402
 from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
 from hub_runs import HUB_WALK, assert_requests  # noqa: E402
+from chat_runs import CHAT_WALK  # noqa: E402
 import page_routes  # noqa: E402
 
 GAME = sys.argv.pop(1)
@@ -229,6 +230,8 @@ WALK = [
 
 # The Ve Vodud tab's pages and the game's lists (hub_runs.py).
 WALK += HUB_WALK
+# The chat room pages (chat_runs.py).
+WALK += CHAT_WALK
 
 
 def pictures():

@@ -3,6 +3,7 @@
 
 #include "Common/VRFramedNavigationController.h"
 #include "Common/VRPageHelpers.h"
+#include "PageControllers/Chat/VRSelectChatRoomDefinitionController.h"
 
 #include "Achievement/VRAchievementService.h"
 #include "Announcement/VRAnnouncementService.h"
@@ -153,10 +154,12 @@ Ref<VRGameProfileController> VRGameProfileController::showGameProfileWithLocalAp
 void VRGameProfileController::setPushControllerData(ViewController& controller, VRGameProfilePageInfo* info)
 {
     const auto text = [](const std::optional<std::string>& value) { return Ref<Object>(String::make(value.value_or(""))); };
-    if (isKindOfNamed(controller, "VRSelectChatRoomDefinitionController")) {
-        performIfAnswered(controller, "setIncludeGlobalRooms:", Number::fromBool(false));
-        performIfAnswered(controller, "setIncludeDeveloperRooms:", Number::fromBool(true));
-        performIfAnswered(controller, "setIncludeApplicationRooms:", Number::fromBool(true));
+    if (auto* rooms = dynamic_cast<VRSelectChatRoomDefinitionController*>(&controller)) {
+        // A list its opener already pointed at some rooms (the global rooms' launcher) keeps them.
+        if (!rooms->includeGlobalRooms() && !rooms->includeDeveloperRooms() && !rooms->includeApplicationRooms()) {
+            rooms->setIncludeDeveloperRooms(true);
+            rooms->setIncludeApplicationRooms(true);
+        }
         return;
     }
     if (isKindOfNamed(controller, "VRLeaderboardController")) {

@@ -1,0 +1,51 @@
+// The room instances.
+#include "PageControllers/Chat/VRSelectChatRoomInstanceController.h"
+
+#include "Chat/VRChatServices.h"
+
+#include "objects/ClassRegistry.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRSelectChatRoomInstanceController::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<VRSelectChatRoomInstanceController>("VRSelectChatRoomInstanceController",
+                                                                               VRChatRoomChooser::staticClass());
+        cls->addAction(Selector::named("setPreLoadedChatRoomInstances:"), [](Object& self, Object* value, Object*) {
+            static_cast<VRSelectChatRoomInstanceController&>(self).setPreLoadedChatRoomInstances(dynamic_cast<VRPaginatedSeries*>(value));
+            return Ref<Object>();
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
+const ClassInfo* VRSelectChatRoomInstanceController::getService()
+{
+    return &VRChatRoomInstanceService::staticClass();
+}
+
+void VRSelectChatRoomInstanceController::populateResourceMap(VRResourceControllerMap& map)
+{
+    map.addResource(VRChatRoomInstance::staticClass(), "ChatRoomInstance");
+}
+
+void VRSelectChatRoomInstanceController::doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate&)
+{
+    onSuccess.invoke(mPreLoadedChatRoomInstances.get());
+}
+
+void VRSelectChatRoomInstanceController::onCellWasClicked(Object* resource, IndexPath)
+{
+    auto* instance = dynamic_cast<VRChatRoomInstance*>(resource);
+    if (instance == nullptr)
+        return;
+    showLoadingScreen();
+    attemptToJoinRoom(instance);
+}
+
+namespace {
+const bool s_bRegistered = (VRSelectChatRoomInstanceController::staticClass(), true);
+} // namespace

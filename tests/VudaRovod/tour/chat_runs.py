@@ -1,0 +1,49 @@
+"""The tour's run of the chat room pages: the dashboard tool opening the room list by name against
+the world of dashboard_runs.py with a chat world of its own (chat_routes.py): Aster was last in
+"Everyone 1"; "Ravelmoor" has a full room and one with room, where Ann and Bo have spoken. The run
+opens "Ravelmoor", enters its second room, where the poller brings the messages, types a message
+into the box and sends it with the return key: the next poll brings it back into the room. Its
+requests come in order."""
+from dashboard_runs import WORLD
+from hub_runs import at
+
+# Where things lie on the dashboard (portrait points) in this run.
+RAVELMOOR_ROW = at(160, 170)   # the list's second section's second row, under the bar
+SECOND_ROOM = at(160, 125)     # the instance list's second row, under the bar
+MESSAGE_FIELD = at(130, 458)   # the message box at the bottom
+
+CHAT_WORLD = {
+    "users": dict(WORLD["users"], **{"101": {"name": "Ann", "game": "Skerry", "game_id": "88"},
+                                    "102": {"name": "Bo", "game": "Ravelmoor", "game_id": "77"}}),
+    "chat": {
+        "definitions": [
+            {"id": "d1", "name": "Everyone", "type": "global_room",
+             "instances": [{"id": "i1", "name": "Everyone 1", "users": 7, "max": 20}]},
+            {"id": "d2", "name": "Ravelmoor", "type": "application_room",
+             "instances": [{"id": "i2", "name": "Ravelmoor 1", "users": 20, "max": 20},
+                           {"id": "i3", "name": "Ravelmoor 2", "users": 4, "max": 20}]},
+            {"id": "d3", "name": "Tower Builders", "type": "developer_room",
+             "instances": [{"id": "i4", "name": "Builders 1", "users": 2, "max": 10}]}],
+        "messages": {"i3": [
+            {"id": "1", "user": "101", "message": "Anyone beaten the coast map on hard?", "owns": "1"},
+            {"id": "2", "user": "102", "message": "Yes! Keep two mage guilds at the second bend and save a freeze"
+                                                  " spell for the last wave."},
+            {"id": "3", "user": "101", "message": "Thanks, trying now"}]},
+        "joined": {"42": "i1"}},
+}
+
+CHAT_WALK = [
+    {"name": "chat", "via": "tool", "world": CHAT_WORLD,
+     "open": ["SelectChatRoomDefinition?includeGlobalRooms=1&includeDeveloperRooms=1&includeApplicationRooms=1"],
+     "taps": [(70,) + RAVELMOOR_ROW, (130,) + SECOND_ROOM, (230,) + MESSAGE_FIELD],
+     "lines": ["240 text Walls first, then towers", "275 key return"],
+     "stops": [(60, "SelectChatRoomDefinition", 'screen VRSelectChatRoomDefinitionController "Chat Rooms"'),
+               (120, "SelectChatRoomInstance", 'screen VRSelectChatRoomInstanceController "Ravelmoor"'),
+               (270, "ChatRoom", 'screen VRChatRoomController "Ravelmoor 2"'),
+               (390, "ChatRoomSent", None)],
+     "requests": ["GET /chat_room_definitions.xml include_global_rooms=1 include_last_visited_room=1",
+                  "GET /chat_room_instances.xml chat_room_definition_id=d2",
+                  "GET /chat_room_instances/join chat_room_instance_id=i3",
+                  "GET /users/@me/activities.xml",
+                  "POST /chat_messages.xml"]},
+]
