@@ -423,6 +423,12 @@ TEST_F(ChatPagesTest, ARoomLetGoWithItsMessageOnTheWayIsKeptUntilTheReplyAndStop
         settle();
         EXPECT_TRUE(room->isKeyboardShown());
         EXPECT_TRUE(box->isKeyboardShownInBox());
+        // The box's button offers to hide the keyboard now; a second notice changes nothing.
+        const double buttonY = box->hideKeyboardButton()->frame().origin.y;
+        NotificationCenter::defaultCenter().post(KEYBOARD_WILL_SHOW_NOTIFICATION);
+        settle();
+        EXPECT_EQ(box->hideKeyboardButton()->imageForState(StateNormal), VRImageLoader::loadImage("VRKeyboardDown.png").get());
+        EXPECT_EQ(box->hideKeyboardButton()->frame().origin.y, buttonY);
         box->textEntryField()->setText("Leaving now");
         box->textFieldShouldReturn(*box->textEntryField());
         // Gone before the reply: the room and the frame's bottom view.
