@@ -83,13 +83,15 @@ class AccountFormsTest(DashboardTestCase):
         world["credentials"] = {"42": {"email": "aster@example.org"}}
         self.fixture.control("social", world)
 
-    def run_form(self, name, script, seconds=4):
-        """Opens the form, plays the script; the tool's lines as one text, and what the form's
-        request (the first after the bootstrap) carried, its udid line made "udid=UDID"."""
+    def run_form(self, name, script, seconds=4, then=()):
+        """Opens the form (and pushes the pages named in then over it), plays the script; the
+        tool's lines as one text, and what the form's request (the first after the bootstrap)
+        carried, its udid line made "udid=UDID"."""
         path = os.path.join(self.root, name + ".txt")
         with open(path, "w") as f:
             f.write(script)
-        lines = self.dashboard(TOOL, "data", "--approve", "--labels", "--open", name, "--input", path,
+        pages = [arg for page in then for arg in ("--open", page)]
+        lines = self.dashboard(TOOL, "data", "--approve", "--labels", "--open", name, *pages, "--input", path,
                                "--seconds", str(seconds))
         received = self.fixture.control("received.txt?from=1").decode()
         for line in re.findall(r"  udid=[^\n]*\n", received):
@@ -214,6 +216,32 @@ class AccountFormsTest(DashboardTestCase):
         self.assertRegex(form, r"\APOST session.xml\n  udid=UDID\n  credential_type=fbconnect\n  credential\[fbuid\]=1000123\n"
                                r"  credential\[session_key\]=sk-\d+-1000123\n\nPOST bootstrap.xml\n")
         self.assertIn('label "You are now logged into VudaRovod as:\\n Ann"', shown)
+
+    def test_linking_facebook_from_the_friend_import_connects_it_and_the_import_goes_on(self):
+        # Aster has not linked Facebook: the import opens the connect form, whose dialog logs in
+        # once; its Continue connects the login service's user to Aster's account; the page that
+        # says so returns to the import, which now finds the link and imports.
+        self.use_login_service("1000777")
+        script = (tap_at(30, (160, 154)) + facebook_login(90) + tap_at(160, (87, 252)) +
+                  tap_at(230, (160, 302)) + tap_at(280, (160, 154)))
+        shown, received = self.run_form("MyVarod", script, seconds=11, then=("ImportFriends",))
+        self.assertEqual(shown.count("screen VRFacebookAccountLoginController"), 1, shown)
+        self.assertEqual(received.count("GET login.php\n"), 1, "the dialog opens once, and not again after its login")
+        self.assertIn("label \"Share my achievements\"", shown, "connecting offers the stream switch")
+        connect = received[received.index("POST users_credentials.xml"):]
+        self.assertRegex(connect, r"\APOST users_credentials.xml\n  udid=UDID\n  credential_type=fbconnect\n"
+                                  r"  credential\[fbuid\]=1000777\n  credential\[session_key\]=sk-\d+-1000777\n"
+                                  r"  enable_stream_integration=1\n\n")
+        self.assertEqual(self.tokens("/users_credentials.xml"), ["tok-42"], "connected to the logged-in account, signed")
+        self.assertNotIn("POST session.xml", received, "connecting is no log-in")
+        self.assertIn('screen VRShowMessageAndReturnController "Finding Friends"\nlabel "Connected to Facebook"', shown)
+        # Back on the import page the link is found and the friends are imported.
+        self.assertEqual(shown.count("screen VRImportFriendsController"), 2, shown)
+        self.assertTrue(received.endswith("GET users_credentials\n  only_include_linked_credentials=1\n  user_id=me\n\n"
+                                          "GET users_credentials/import_friends\n  credential_name=fbconnect\n"
+                                          "  user_id=me\n\n"), received)
+        self.assertIn('label "Allow some time for us to find your Facebook friends with VudaRovod. Any matches will '
+                      'appear in the friends tab."', shown)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,9 @@ password. The accounts are scripted (POST /_fixture/accounts, JSON):
                                     the account's password, and the new one equal its confirmation
   POST /support/do_pw_reset.xml     the user "id" must be known; 200
   POST /extended_credentials.xml    200
+  GET /users_credentials            for a scripted account, the credentials it has linked
+                                    (http_basic with an e-mail, twitter, fbconnect), so that
+                                    a credential added above is found afterwards
 Refusals other than the log-in's answer 406 with an "errors" body as the service writes it.
 Every answer is kept (GET /_fixture/requests shows the requests; accounts() shows the accounts)."""
 import threading
@@ -179,6 +182,21 @@ def signed_reply(method, path, params, user):
         if path == "/extended_credentials.xml":
             return xml([])
     return None
+
+
+def linked_credentials(method, path, user):
+    """(status, body, headers) listing a scripted account's credentials, or None (the caller is
+    no scripted account, or another request)."""
+    if method != "GET" or path not in ("/users_credentials", "/users_credentials.xml"):
+        return None
+    with lock:
+        account = by_id(user)
+        if account is None:
+            return None
+        kinds = [kind for kind, field in (("http_basic", "email"), ("twitter", "twitter"), ("fbconnect", "fbuid"))
+                 if account.get(field)]
+    return xml([element("users_credential", {"id": "c-%s-%s" % (kind, user), "credential_type": kind, "is_linked": "true"})
+                for kind in kinds])
 
 
 def bootstrap(scripted):

@@ -512,7 +512,8 @@ class Handler(BaseHTTPRequestHandler):
                 social = game_routes.signed_reply(self.command, parsed.path, params, user) or \
                     social_routes.signed_reply(self.command, parsed.path, params, user,
                                                "http://" + self.headers.get("Host", "127.0.0.1"))
-            stored = social or community_routes.signed_reply(self.command, parsed.path, params, files) or \
+            stored = social or account_routes.linked_credentials(self.command, parsed.path, user) or \
+                community_routes.signed_reply(self.command, parsed.path, params, files) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
                 table_lists(self.command, parsed.path, params) or presence_queue(self.command, parsed.path) or \
