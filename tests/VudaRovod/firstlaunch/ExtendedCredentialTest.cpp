@@ -1,8 +1,9 @@
-// The 430 flow's Twitter screen and the social notice's permission page, against the stand-in
-// service: the held request is sent again exactly once after the credential is accepted; yes
-// posts, no drops, and only the remember switch stores the answer.
+// The 430 flow's Twitter and Facebook screens and the social notice's permission page, against
+// the stand-in service: the held request is sent again exactly once after the last credential is
+// accepted; yes posts, no drops, and only the remember switch stores the answer.
 #include "FirstLaunchTestSupport.h"
 
+#include "ExtendedCredential/VRFacebookExtendedCredentialController.h"
 #include "ExtendedCredential/VRSocialNotificationController.h"
 #include "ExtendedCredential/VRTwitterExtendedCredentialController.h"
 
@@ -13,6 +14,7 @@
 #include "objects/Values.h"
 #include "ui/TextField.h"
 #include "ui/UiHost.h"
+#include "ui/web/FakeWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,9 @@ using vrtest::FirstLaunchTest;
 
 constexpr const char* kSettingPath = "/users/@me/settings.xml";
 constexpr const char* kTwitterNeeded = "<errors><TwitterCredential>extended_credentials</TwitterCredential></errors>";
+constexpr const char* kBothNeeded = "<errors><TwitterCredential>extended_credentials</TwitterCredential>"
+                                    "<FbconnectCredential>extended_credentials</FbconnectCredential></errors>";
+constexpr const char* kFacebookNeeded = "<errors><FbconnectCredential>extended_credentials</FbconnectCredential></errors>";
 
 // The dashboard itself shows these screens as overlays over the game, in the toolkit's window.
 class ExtendedCredentialTest : public FirstLaunchTest {
@@ -90,6 +95,124 @@ TEST_F(ExtendedCredentialTest, ARequestNeedingTwitterWaitsForThePasswordAndIsSen
     EXPECT_EQ(sent(kSettingPath), 2u) << "sent again exactly once";
     EXPECT_TRUE(dashboardGone());
     EXPECT_EQ(twitter->requestRequiringCredential(), nullptr);
+}
+
+// The login service's dialogs on the web view's twin: the login reported as the login dialog
+// reports it (the session begun and resumed), the permission page answering through its URLs.
+class FacebookCredentialTest : public ExtendedCredentialTest {
+protected:
+    static platform::ui::FakeWebView& web(FBDialog& dialog) { return static_cast<platform::ui::FakeWebView&>(dialog.webView()); }
+    static void logIn(VRFacebookExtendedCredentialController& screen)
+    {
+        ASSERT_NE(screen.loginDialog(), nullptr);
+        FBSession* session = screen.loginDialog()->session();
+        session->begin(1000777, std::string("sk-1000777"), std::string("secret"), std::nullopt);
+        session->resume();
+    }
+    static bool answer(FBDialog& dialog, const char* url)
+    {
+        UrlRequest request;
+        request.m_sUrl = url;
+        return web(dialog).navigate(request, platform::ui::WebNavigationType::LinkClicked);
+    }
+    void acceptCredentials()
+    {
+        m_server.route({"POST", "/extended_credentials.xml", 200, "<resources></resources>", {{"Content-Type", "application/xml"}}});
+    }
+    void holdTheSetting(const char* errors)
+    {
+        m_server.route({"POST", kSettingPath, 430, errors, {{"Content-Type", "application/xml"}}});
+        VRUserSettingService::setUserSettingWithKey("location", true, VRDelegate(), VRDelegate());
+    }
+};
+
+TEST_F(FacebookCredentialTest, BothNetworksAskTwitterFirstThenFacebookAndTheRequestIsSentAgainOnceAfterTheLast)
+{
+    startOnline();
+    acceptCredentials();
+    holdTheSetting(kBothNeeded);
+    settle([&] { return overlay<VRTwitterExtendedCredentialController>() != nullptr; });
+    auto* twitter = overlay<VRTwitterExtendedCredentialController>();
+    ASSERT_NE(twitter, nullptr);
+    EXPECT_EQ(twitter->requestRequiringCredential(), nullptr) << "the Facebook screen holds the request";
+    const Ref<VRFacebookExtendedCredentialController> facebook(
+        dynamic_cast<VRFacebookExtendedCredentialController*>(twitter->nextController()));
+    ASSERT_TRUE(facebook);
+    EXPECT_NE(facebook->requestRequiringCredential(), nullptr);
+
+    // The Twitter password accepted: the dashboard goes and the Facebook screen follows; the held
+    // request waits.
+    m_server.route({"POST", kSettingPath, 200, "<resources></resources>", {{"Content-Type", "application/xml"}}});
+    dynamic_cast<TextField*>(twitter->view()->viewWithTag(1))->setText("tw");
+    twitter->onSubmitForm(nullptr);
+    settle([&] { return overlay<VRFacebookExtendedCredentialController>() == facebook.get(); });
+    EXPECT_EQ(sent(kSettingPath), 1u);
+    EXPECT_EQ(facebook->loginDialog(), nullptr) << "appearing opens no dialog";
+
+    // Log In: one dialog however often it is asked for.
+    facebook->login();
+    FBDialog* dialog = facebook->loginDialog();
+    ASSERT_NE(dialog, nullptr);
+    facebook->login();
+    EXPECT_EQ(facebook->loginDialog(), dialog);
+    logIn(*facebook);
+    EXPECT_EQ(facebook->fbuid(), 1000777u);
+    EXPECT_EQ(facebook->loginDialog(), dialog) << "the finished login dialog stays held";
+    FBPermissionDialog* permission = facebook->permissionDialog();
+    ASSERT_NE(permission, nullptr);
+    EXPECT_EQ(permission->permission(), "publish_stream");
+    ASSERT_FALSE(web(*permission).loadedRequests().empty());
+    EXPECT_NE(web(*permission).loadedRequests()[0].m_sUrl.find("/connect/prompt_permission.php?"), std::string::npos);
+    EXPECT_NE(web(*permission).loadedRequests()[0].m_sUrl.find("ext_perm=publish_stream"), std::string::npos);
+
+    // The login dialog's own success submits nothing; the permission's does.
+    facebook->dialogDidSucceed(*dialog);
+    EXPECT_EQ(sent("/extended_credentials.xml"), 1u);
+    EXPECT_FALSE(answer(*permission, "fbconnect:success"));
+    settle([&] { return sent(kSettingPath) >= 2; });
+    const std::vector<vrtest::ServiceFixture::Request> credentials = requestsTo("/extended_credentials.xml");
+    ASSERT_EQ(credentials.size(), 2u);
+    // The form's own parameters, before those every request carries.
+    ASSERT_GE(credentials[1].m_params.size(), 3u);
+    EXPECT_EQ(credentials[1].m_params[0].first, "udid");
+    EXPECT_EQ(credentials[1].m_params[0].second.size(), 40u);
+    EXPECT_EQ(credentials[1].m_params[1], (std::pair<std::string, std::string>{"credential_type", "fbconnect"}));
+    EXPECT_EQ(credentials[1].m_params[2], (std::pair<std::string, std::string>{"credential[has_extended_credentials]", "true"}));
+    EXPECT_EQ(vrtest::parameterOf(credentials[1], "credential[fbuid]"), std::nullopt);
+    settle([&] { return dashboardGone(); });
+    EXPECT_EQ(sent(kSettingPath), 2u) << "sent again exactly once, after the last screen";
+    EXPECT_EQ(facebook->requestRequiringCredential(), nullptr);
+}
+
+TEST_F(FacebookCredentialTest, ACancelledPermissionLeavesTheScreenOpenForANewLoginAndARefusalKeepsTheRequest)
+{
+    startOnline();
+    holdTheSetting(kFacebookNeeded);
+    settle([&] { return overlay<VRFacebookExtendedCredentialController>() != nullptr; });
+    const Ref<VRFacebookExtendedCredentialController> facebook(overlay<VRFacebookExtendedCredentialController>());
+    ASSERT_TRUE(facebook);
+    facebook->login();
+    logIn(*facebook);
+    ASSERT_NE(facebook->permissionDialog(), nullptr);
+    EXPECT_FALSE(answer(*facebook->permissionDialog(), "fbconnect:cancel"));
+    EXPECT_EQ(facebook->permissionDialog(), nullptr);
+    EXPECT_EQ(facebook->loginDialog(), nullptr) << "a cancel lets go of the login dialog";
+    EXPECT_EQ(overlay<VRFacebookExtendedCredentialController>(), facebook.get());
+    facebook->login();
+    ASSERT_NE(facebook->loginDialog(), nullptr) << "a new login opens";
+
+    // The service refuses the credential: the alert, the loading view gone, the request kept.
+    m_server.formErrors("POST", "/extended_credentials.xml", 422, {{"base", "Permission missing"}});
+    logIn(*facebook);
+    EXPECT_FALSE(answer(*facebook->permissionDialog(), "fbconnect:success"));
+    EXPECT_FALSE(facebook->customLoadingView()->isHidden()) << "the screen's own loading view while sending";
+    settle([&] { return sent("/extended_credentials.xml") == 1 && !facebook->isSubmitting(); });
+    EXPECT_TRUE(facebook->customLoadingView()->isHidden());
+    EXPECT_EQ(overlay<VRFacebookExtendedCredentialController>(), facebook.get());
+    EXPECT_NE(facebook->requestRequiringCredential(), nullptr);
+    EXPECT_EQ(sent(kSettingPath), 1u);
+    facebook->displayError("gone wrong");
+    EXPECT_EQ(overlay<VRFacebookExtendedCredentialController>(), facebook.get()) << "errors leave the screen open";
 }
 
 struct PermissionCase {

@@ -111,8 +111,13 @@ void VRFacebookAccountController::sessionDidLogin(FBSession& session, uint64_t u
     // The dialog may hold the last reference to the session it logged in.
     const Ref<FBSession> kept(&session);
     closeLoginDialog();
+    keepLogin(*kept, uid);
+}
+
+void VRFacebookAccountController::keepLogin(FBSession& session, uint64_t uid)
+{
     m_nFbuid = uid;
-    m_pFbSession = kept;
+    m_pFbSession.reset(&session);
     if (fbLoggedInStatusImageView)
         fbLoggedInStatusImageView->setImage(Image::named(kSuccessIcon));
 }

@@ -61,7 +61,7 @@ public:
     void promptToLogin();
     void closeLoginDialog();
     // Releases the dialog, shows "Facebook Link Error" with the message and leaves the form.
-    void displayError(const std::string& message);
+    virtual void displayError(const std::string& message);
     // Hooks kept for screens that worked around old web views: nothing to do here.
     void setupFixForBrokenWebKit() {}
     void cleanFixForBrokenWebKit() {}
@@ -99,6 +99,10 @@ public:
     void viewWillAppear(bool bAnimated) override;
     void viewDidAppear(bool bAnimated) override;
     void viewWillDisappear(bool bAnimated) override;
+
+protected:
+    // The user id and session of a login, and the success mark.
+    void keepLogin(FBSession& session, uint64_t uid);
 
 private:
     uint64_t m_nFbuid = 0;
