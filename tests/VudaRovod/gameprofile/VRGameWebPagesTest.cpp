@@ -1,12 +1,15 @@
 // The games' web pages on the web view's twin: a game's description opened by name as the
 // pages that offer a game open it (with and without the place it was offered from) and from a
-// games-list row, and a news item's page from its row; each asks for its own signed page.
+// games-list row, a news item's page from its row, and the developer's featured games for the
+// running game; each asks for its own signed page.
 #include "GameProfileTestSupport.h"
 
 #include "PageControllers/GameDiscovery/VRGameDiscoveryNewsItemController.h"
 #include "PageControllers/GameDiscovery/VRPlayedGameController.h"
 #include "PageControllers/GameProfile/VRApplicationDescriptionController.h"
+#include "PageControllers/GameProfile/VRFeaturedGamesController.h"
 
+#include "ClientApplication/VRGameProfilePageInfo.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "GameDiscovery/VRGameDiscovery.h"
 #include "Profile/VRPlayedGame.h"
@@ -118,6 +121,22 @@ TEST_F(GameWebPagesTest, GamesListRowsOpenAnUnownedGamesDescriptionAndANewsItems
     const std::string url = loadedUrl(*news);
     EXPECT_EQ(news->title(), "News");
     EXPECT_TRUE(has(url, "game_discovery_news_items/n5.iphone?")) << url;
+    EXPECT_TRUE(has(url, "oauth_signature=")) << url;
+}
+
+TEST_F(GameWebPagesTest, TheFeaturedGamesPageAsksForTheRunningGamesDeveloperGames)
+{
+    Ref<VRGameProfilePageInfo> running = makeRef<VRGameProfilePageInfo>();
+    running->setResourceId("77");
+    VudaRovod::setLocalGameProfileInfo(running.get());
+    Ref<platform::ui::ViewController> loaded = VRControllerLoader::load("FeaturedGames", nullptr);
+    auto* page = dynamic_cast<VRFeaturedGamesController*>(loaded.get());
+    ASSERT_NE(page, nullptr);
+    const std::string url = loadedUrl(*page);
+    VudaRovod::setLocalGameProfileInfo(nullptr);
+    EXPECT_EQ(page->title(), "Featured Games");
+    EXPECT_TRUE(has(url, "/featured_apps_by_dev.iphone?")) << url;
+    EXPECT_TRUE(has(url, "client_application_id=77")) << url;
     EXPECT_TRUE(has(url, "oauth_signature=")) << url;
 }
 

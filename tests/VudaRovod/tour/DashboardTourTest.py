@@ -225,6 +225,19 @@ WALK = [
      "stops": [(105, "TwitterExtendedCredential", 'screen VRTwitterExtendedCredentialController ""')]},
     {"name": "social-notice", "via": "tool", "open": ["SocialNotification"],
      "stops": [(105, "SocialNotification", 'screen VRSocialNotificationController ""')]},
+    {"name": "facebook-credential", "via": "tool", "open": ["FacebookExtendedCredential"],
+     "stops": [(105, "FacebookExtendedCredential", 'screen VRFacebookExtendedCredentialController ""')]},
+    # The games' web pages: the developer's featured games for the running game, another game's
+    # description as a link opens it, and a news item from the games tab's categories.
+    {"name": "featured-games", "via": "tool", "open": ["FeaturedGames"], "game": True,
+     "stops": [(105, "FeaturedGames", 'screen VRFeaturedGamesController "Featured Games"')],
+     "requests": ["GET /featured_apps_by_dev.iphone client_application_id=77"]},
+    {"name": "application-description", "via": "tool", "open": ["ApplicationDescription?resourceId=88&appBannerPlacement=tour"],
+     "stops": [(105, "ApplicationDescription", 'screen VRApplicationDescriptionController "Info"')],
+     "requests": ["GET /client_applications/88/application_descriptions.iphone app_banner_placement=tour"]},
+    {"name": "news-item", "via": "tool", "open": ["GameDiscovery"], "taps": [(100, 180, 160)],
+     "stops": [(160, "GameDiscoveryNewsItem", 'screen VRGameDiscoveryNewsItemController "News"')],
+     "requests": ["GET /game_discovery_news_items/n1.iphone"]},
 ]
 
 

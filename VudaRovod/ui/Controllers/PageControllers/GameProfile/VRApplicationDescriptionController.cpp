@@ -21,6 +21,18 @@ const ClassInfo& VRApplicationDescriptionController::staticClass()
                                 return Ref<Object>(applicationDescriptionForId(VRPageHelpers::optionalText(id).value_or(""),
                                                                                VRPageHelpers::optionalText(placement).value_or("")));
                             });
+        // A game from a link: "vudarovod://controller/ApplicationDescription?resourceId=88".
+        cls->addAction(Selector::named("setResourceId:"), [](Object& self, Object* id, Object*) {
+            static_cast<VRApplicationDescriptionController&>(self).setResourceId(VRPageHelpers::optionalText(id).value_or(""));
+            return Ref<Object>();
+        });
+        cls->addAction(Selector::named("setAppBannerPlacement:"), [](Object& self, Object* placement, Object*) {
+            static_cast<VRApplicationDescriptionController&>(self).setAppBannerPlacement(
+                VRPageHelpers::optionalText(placement).value_or(""));
+            return Ref<Object>();
+        });
+        VRControllerLoader::registerParameterSetter(*cls, "setResourceId:");
+        VRControllerLoader::registerParameterSetter(*cls, "setAppBannerPlacement:");
         return cls;
     }();
     return s_class;
