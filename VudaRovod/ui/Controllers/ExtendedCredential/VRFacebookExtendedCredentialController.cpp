@@ -85,29 +85,18 @@ void VRFacebookExtendedCredentialController::displayError(const std::string& mes
         alert->show(*window);
 }
 
-void VRFacebookExtendedCredentialController::showCustomLoading()
+// Shown at once and faded in, or hidden at once with its alpha faded out, so that the next
+// showing fades in from nothing.
+void VRFacebookExtendedCredentialController::fadeCustomLoading(bool bShown)
 {
     if (!mCustomLoadingView)
         return;
-    mCustomLoadingView->setHidden(false);
+    mCustomLoadingView->setHidden(!bShown);
     Animator& animator = Animator::shared();
     animator.beginAnimations();
     animator.setAnimationDuration(kLoadingFade);
     animator.setAnimationBeginsFromCurrentState(true);
-    mCustomLoadingView->setAlpha(1.0);
-    animator.commitAnimations();
-}
-
-void VRFacebookExtendedCredentialController::hideCustomLoading()
-{
-    if (!mCustomLoadingView)
-        return;
-    mCustomLoadingView->setHidden(true);
-    Animator& animator = Animator::shared();
-    animator.beginAnimations();
-    animator.setAnimationDuration(kLoadingFade);
-    animator.setAnimationBeginsFromCurrentState(true);
-    mCustomLoadingView->setAlpha(0.0);
+    mCustomLoadingView->setAlpha(bShown ? 1.0 : 0.0);
     animator.commitAnimations();
 }
 

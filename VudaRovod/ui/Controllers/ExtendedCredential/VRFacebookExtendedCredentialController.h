@@ -41,8 +41,8 @@ public:
     // The screen's own loading view fades in and out while the credential is sent (the standard
     // loading screen is not used here; by name, "showLoadingScreen" and "hideLoadingScreen" are
     // these).
-    void showCustomLoading();
-    void hideCustomLoading();
+    void showCustomLoading() { fadeCustomLoading(true); }
+    void hideCustomLoading() { fadeCustomLoading(false); }
 
     std::string getFormSubmissionUrl() const override { return kPath; }
     std::string singularResourceName() const override { return "credential"; }
@@ -57,6 +57,7 @@ public:
 
 private:
     void releasePermissionDialog();
+    void fadeCustomLoading(bool bShown);
 
     platform::Ref<platform::ui::View> mCustomLoadingView;
     platform::Ref<FBPermissionDialog> mPermissionDialog;
