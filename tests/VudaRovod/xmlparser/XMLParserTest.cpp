@@ -367,6 +367,29 @@ TEST(XMLParserTest, ParserCanBeReusedAfterAnError)
     XMLParser_Free(nullptr);
 }
 
+TEST(XMLParserTest, EachElementGetsOnlyItsOwnNamesFromElementToElementAndDocumentToDocument)
+{
+    // One parser, elements opened and closed at the same depths: a namespace of an element
+    // closed before stays with none after it, in the same document or the next.
+    LPXMLPARSER parser = XMLParser_Create(nullptr);
+    Recorder recorder;
+    parser->userData = &recorder;
+    parser->onStartElement = onStart;
+    parser->onEndElement = onEnd;
+    const std::string first = "<p:a xmlns:p='u'><p:b p:k='1'/><c k='2'/></p:a>";
+    ChunkedInput firstInput(first);
+    ASSERT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &firstInput, nullptr), 1);
+    EXPECT_EQ(recorder.m_events, (Events{"start p:a {u}a", "start p:b {u}b p:k{u}=1", "end p:b", "start c {}c k{}=2",
+                                         "end c", "end p:a"}));
+    recorder.m_events.clear();
+    parser->flags = XMLFLAG_DEFAULT_RESERVED;  // namespaces off
+    const std::string second = "<x><q:y/></x>";
+    ChunkedInput secondInput(second);
+    ASSERT_EQ(XMLParser_Parse(parser, ChunkedInput::read, &secondInput, nullptr), 1);
+    EXPECT_EQ(recorder.m_events, (Events{"start x {}x", "start q:y {}q:y", "end q:y", "end x"}));
+    XMLParser_Free(parser);
+}
+
 TEST(XMLParserTest, ErrorCodeSetByTheCallerKeepsLaterErrorsOut)
 {
     LPXMLPARSER parser = XMLParser_Create(nullptr);

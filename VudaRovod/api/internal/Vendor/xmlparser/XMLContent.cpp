@@ -44,7 +44,7 @@ bool XMLParserState::flushText(bool final)
     tagXMLPARSER* p = m_pParser;
     bool ok = true;
     if (!m_bTextNonWhitespace) {
-        if (!m_stack.empty() && p->onIgnorableWhitespace)
+        if (!m_nDepth == 0 && p->onIgnorableWhitespace)
             ok = handled(p->onIgnorableWhitespace(p->userData, m_text.data(), static_cast<int>(m_text.size())));
     } else if (p->onCharacters) {
         ok = handled(p->onCharacters(p->userData, m_text.data(), static_cast<int>(m_text.size())));
@@ -76,7 +76,7 @@ bool XMLParserState::readText()
             ++i;
         }
         if (nonWhitespace) {
-            if (m_stack.empty()) {
+            if (m_nDepth == 0) {
                 // Skip to the offending character for the error position.
                 size_t k = 0;
                 while (kText.m_table[data[k]] == 1)
@@ -93,7 +93,7 @@ bool XMLParserState::readText()
             if (c == '<')
                 break;
             if (c == '&') {
-                if (m_stack.empty())
+                if (m_nDepth == 0)
                     return error(XMLERR_INVALIDATROOT);
                 if (!parseReference(m_text))
                     return false;
@@ -101,7 +101,7 @@ bool XMLParserState::readText()
             } else { // ']'
                 if (m_in.lookingAt("]]>", 3))
                     return error(XMLERR_INVALIDTOKEN);
-                if (m_stack.empty())
+                if (m_nDepth == 0)
                     return error(XMLERR_INVALIDATROOT);
                 m_text += ']';
                 m_in.consume(1);
@@ -312,7 +312,7 @@ bool XMLParserState::parseComment()
 
 bool XMLParserState::parseCData()
 {
-    if (m_stack.empty())
+    if (m_nDepth == 0)
         return error(XMLERR_INVALIDATROOT);
     m_in.consume(8); // "![CDATA["
     tagXMLPARSER* p = m_pParser;

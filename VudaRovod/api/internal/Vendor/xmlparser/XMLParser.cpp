@@ -99,7 +99,7 @@ int XMLParserState::parse(XML_INPUT_FUNCTION input, void* inputData, const char*
     p->documentElement = nullptr;
     m_pendingDecoder = XMLInputStream::Decoder::None;
     m_sEncoding.clear();
-    m_stack.clear();
+    m_nDepth = 0;
     m_bindings.clear();
     m_bRootSeen = false;
     m_bDoctypeSeen = false;
@@ -115,9 +115,9 @@ int XMLParserState::parse(XML_INPUT_FUNCTION input, void* inputData, const char*
         return 1;
 
     const bool completed = parseContent();
-    if (completed && !m_stack.empty())
-        error(XMLERR_UNCLOSEDTAG, m_stack.back().m_sQName.c_str());
-    while (!m_stack.empty())
+    if (completed && m_nDepth > 0)
+        error(XMLERR_UNCLOSEDTAG, m_stack[m_nDepth - 1].m_sQName.c_str());
+    while (m_nDepth > 0)
         popElement();
     if (p->errorCode == 0 && !m_bRootSeen)
         error(XMLERR_EXPECTEDSTR, "document element");

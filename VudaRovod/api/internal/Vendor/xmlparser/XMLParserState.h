@@ -167,7 +167,10 @@ private:
     XMLInputStream::Decoder m_pendingDecoder = XMLInputStream::Decoder::None;
     std::string m_sEncoding; // name of the chosen encoding, "" until one is chosen
 
+    // The open elements are the first m_nDepth; the slots past them are kept with their
+    // strings' storage for the next elements, so a start tag allocates nothing once warm.
     std::vector<OpenElement> m_stack;
+    size_t m_nDepth = 0;
     std::vector<Binding> m_bindings;
     std::vector<Attribute> m_attributes;
     size_t m_nAttributes = 0;

@@ -49,7 +49,10 @@ bool XMLParserState::parseStartTag()
     tagXMLPARSER* p = m_pParser;
     if (isWhitespace(m_in.peek()))
         return error(XMLERR_WHITESPACE);
-    OpenElement element;
+    if (m_nDepth == m_stack.size())
+        m_stack.emplace_back();
+    OpenElement& element = m_stack[m_nDepth];
+    element.m_sQName.clear();
     NameEnd end = readName(element.m_sQName, "/>");
     if (end == NameEnd::Invalid)
         return false;
@@ -57,7 +60,7 @@ bool XMLParserState::parseStartTag()
         return unexpectedEnd(">");
     if (element.m_sQName.empty())
         return error(XMLERR_INVALIDNAME);
-    if (m_stack.empty() && m_bRootSeen)
+    if (m_nDepth == 0 && m_bRootSeen)
         return error(XMLERR_MULTIPLEROOTS);
     if (!m_bRootSeen) {
         m_bRootSeen = true;
@@ -125,6 +128,8 @@ bool XMLParserState::parseStartTag()
         }
     } else {
         element.m_sLocal = element.m_sQName;
+        element.m_sUri.clear();
+        element.m_sPrefix.clear();
         for (size_t k = 0; k < m_nAttributes; ++k) {
             m_attributes[k].m_sUri.clear();
             m_attributes[k].m_sPrefix.clear();
@@ -141,8 +146,8 @@ bool XMLParserState::parseStartTag()
             a.m_sPrefix.c_str()});
     }
     XMLVECTOR attributes{static_cast<int>(m_attributeView.size()), m_attributeView.data()};
-    m_stack.push_back(std::move(element));
-    const OpenElement& open = m_stack.back();
+    ++m_nDepth;
+    const OpenElement& open = element;
     if (p->onStartElement &&
         !handled(p->onStartElement(p->userData, open.m_sUri.c_str(), open.m_sLocal.c_str(), open.m_sQName.c_str(), &attributes)))
         return false;
@@ -200,8 +205,8 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
             local = qName;
             return true;
         }
-        prefix = qName.substr(0, colon);
-        local = qName.substr(colon + 1);
+        prefix.assign(qName, 0, colon);
+        local.assign(qName, colon + 1);
         return !prefix.empty() && !local.empty() && local.find(':') == std::string::npos;
     };
 
@@ -267,8 +272,8 @@ bool XMLParserState::isDuplicate(size_t index, const std::string& name)
 
 void XMLParserState::popElement()
 {
-    m_bindings.resize(m_stack.back().m_nBindingMark);
-    m_stack.pop_back();
+    m_bindings.resize(m_stack[m_nDepth - 1].m_nBindingMark);
+    --m_nDepth;
 }
 
 bool XMLParserState::parseEndTag()
@@ -286,9 +291,9 @@ bool XMLParserState::parseEndTag()
     if (m_in.peek() != '>')
         return m_in.peek() < 0 ? unexpectedEnd(">") : error(XMLERR_EXPECTEDSTR, ">");
     m_in.consume(1);
-    if (m_stack.empty())
+    if (m_nDepth == 0)
         return error(XMLERR_ENDTAGMISMATCH, m_name.c_str());
-    const OpenElement& open = m_stack.back();
+    const OpenElement& open = m_stack[m_nDepth - 1];
     if (open.m_sQName != m_name)
         return error(XMLERR_EXPECTED, open.m_sQName.c_str(), m_name.c_str());
     const bool ok = !m_pParser->onEndElement ||
