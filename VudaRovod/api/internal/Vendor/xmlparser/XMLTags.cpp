@@ -239,7 +239,13 @@ bool XMLParserState::resolveNamespaces(OpenElement& element)
         else
             return error(XMLERR_UNDEFINEDPREFIX, a.m_sPrefix.c_str());
     }
-    // Two prefixes bound to one namespace must not name the same attribute twice.
+    // Two prefixes bound to one namespace must not name the same attribute twice (which takes
+    // two attributes in namespaces).
+    size_t qualified = 0;
+    for (size_t k = 0; k < m_nAttributes; ++k)
+        qualified += !m_attributes[k].m_bDeclaration && !m_attributes[k].m_sUri.empty();
+    if (qualified < 2)
+        return true;
     size_t expanded = 0;
     for (size_t k = 0; k < m_nAttributes; ++k) {
         const Attribute& a = m_attributes[k];
