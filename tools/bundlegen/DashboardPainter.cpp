@@ -432,6 +432,8 @@ std::vector<Picture> pictures()
 
     out.push_back({"VRProfileIconDefault.png", profileIcon(rgb(196, 200, 198), rgb(120, 126, 124))});
     out.push_back({"VRProfileIconDefaultSelf.png", profileIcon(rgb(170, 214, 180), kMiddleGreen)});
+    // The map pins' marker: a blank point under the player's picture.
+    out.push_back({"VRBlankIcon.png", Canvas(1, 1)});
 
     // Patterns. The intro pattern lies over a gradient, so it is mostly transparent.
     out.push_back({"VRIntroPattern.png", pattern([](int x, int y) {

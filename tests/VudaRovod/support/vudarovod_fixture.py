@@ -91,6 +91,9 @@ from the accounts of POST /_fixture/accounts, as account_routes.py describes.
 The game pages' filtered and located scores and their description and news pages answer as
 game_routes.py describes, before the world's own routes.
 
+The map's tiles (GET /tiles/Z/X/Y.png, unsigned) and, when the world places its players, the
+map's located scores answer as map_routes.py describes, before the game pages' routes.
+
 The outside login service (login.php, prompt_permission.php, restserver.php, the session proxy
 /fbconnect/get_session; POST /_fixture/login_service to script it) answers as
 login_service_routes.py describes.
@@ -112,6 +115,7 @@ import account_routes
 import community_routes
 import game_routes
 import login_service_routes
+import map_routes
 import page_routes
 import social_routes
 
@@ -468,6 +472,12 @@ class Handler(BaseHTTPRequestHandler):
                 state["requests"].append({"method": self.command, "path": parsed.path, "params": page[4],
                                           "token": None, "verdict": page[3]})
             return self.reply(page[0], page[1], page[2])
+        tile = map_routes.unsigned_reply(self.command, parsed.path)
+        if tile is not None:
+            with lock:
+                state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
+                                          "verdict": "unsigned"})
+            return self.reply(*tile)
         plain = community_routes.unsigned_reply(self.command, parsed.path)
         if plain is not None:
             with lock:
@@ -509,7 +519,8 @@ class Handler(BaseHTTPRequestHandler):
         if route is None:
             with lock:
                 user = state["token_users"].get(token, "")
-                social = game_routes.signed_reply(self.command, parsed.path, params, user) or \
+                social = map_routes.signed_reply(self.command, parsed.path, params, user) or \
+                    game_routes.signed_reply(self.command, parsed.path, params, user) or \
                     social_routes.signed_reply(self.command, parsed.path, params, user,
                                                "http://" + self.headers.get("Host", "127.0.0.1"))
             stored = social or account_routes.linked_credentials(self.command, parsed.path, user) or \

@@ -99,4 +99,5 @@ void VRSettings::loadSettingsFile()
     read("store-link-host", storeLinkHost);
     read("affiliate-link-host", affiliateLinkHost);
     read("oauth-redirect-host", oauthRedirectHost);
+    read("map-tile-url", mapTileUrl);
 }

@@ -46,6 +46,8 @@ public:
     Value storeLinkHost;             // "store-link-host"
     Value affiliateLinkHost;         // "affiliate-link-host"
     Value oauthRedirectHost;         // "oauth-redirect-host"
+    // "map-tile-url": the map's tiles, a URL with {z}, {x} and {y} in it; unset: no tiles.
+    Value mapTileUrl;
 
     static constexpr const char* kSettingsFileName = "vudarovod_internal_settings";
 

@@ -1,0 +1,69 @@
+// The pins' views of the map of nearby scores.
+#include "PageControllers/HighScore/Map/VRHighScoreAnnotationView.h"
+
+#include "USer/VRUser.h"
+
+#include "objects/ClassRegistry.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+const ClassInfo& VRHighScoreAnnotationView::staticClass()
+{
+    static const ClassInfo& s_class =
+        *ClassInfo::define<VRHighScoreAnnotationView>("VRHighScoreAnnotationView", MapAnnotationView::staticClass());
+    return s_class;
+}
+
+Ref<VRHighScoreAnnotationView> VRHighScoreAnnotationView::initWithAnnotation(VRHighScoreAnnotation* annotation,
+                                                                             const std::string& reuseIdentifier)
+{
+    Ref<VRHighScoreAnnotationView> view = makeRef<VRHighScoreAnnotationView>();
+    view->setReuseIdentifier(reuseIdentifier);
+    view->setEnabled(true);
+    view->setCanShowCallout(true);
+    view->setMultipleTouchEnabled(false);
+    view->setImage(Image::named(kImageName));
+    // The callout points at the picture's top edge rather than at the place.
+    view->setCalloutOffset({0, -kPictureSide / 2.0 - 1});
+    view->setRightCalloutAccessoryView(Button::withType(ButtonType::DetailDisclosure).get());
+    view->setHighScoreAnnotation(annotation);
+    return view;
+}
+
+void VRHighScoreAnnotationView::setHighScoreAnnotation(VRHighScoreAnnotation* annotation)
+{
+    if (mMapImageView)
+        mMapImageView->removeFromSuperview();
+    if (VRHighScoreAnnotation* previous = highScoreAnnotation(); previous != nullptr && previous->rankBadge() != nullptr &&
+                                                                 previous->rankBadge()->superview() == this)
+        previous->rankBadge()->removeFromSuperview();
+    setAnnotation(annotation);
+    VRUser* user = annotation != nullptr && annotation->highScore() != nullptr ? annotation->highScore()->m_pUser.get() : nullptr;
+
+    mProfilePictureView = makeRef<VRImageView>();
+    mProfilePictureView->setFrame({0, 0, kPictureSide, kPictureSide});
+    mProfilePictureView->setShouldScaleImageToFillRect(true);
+    mMapImageView = makeRef<VRImageView>();
+    mMapImageView->setFrame({centerOffset().x - kPictureSide / 2.0, centerOffset().y - kPictureSide / 2.0, kPictureSide, kPictureSide});
+    mMapImageView->setShouldScaleImageToFillRect(true);
+    mMapImageView->setUserInteractionEnabled(false);
+    for (VRImageView* picture : {mProfilePictureView.get(), mMapImageView.get()}) {
+        if (user != nullptr)
+            picture->useProfilePictureFromUser(user);
+        else if (annotation != nullptr && annotation->isPlayersPin())
+            picture->useLocalPlayerProfilePictureDefault();
+        else
+            picture->useOtherPlayerProfilePictureDefault();
+    }
+    setLeftCalloutAccessoryView(mProfilePictureView.get());
+    addSubview(mMapImageView.get());
+    if (annotation != nullptr && annotation->rankBadge() != nullptr)
+        addSubview(annotation->rankBadge());
+}
+
+namespace {
+const bool s_bRegistered = (VRHighScoreAnnotationView::staticClass(), true);
+} // namespace
