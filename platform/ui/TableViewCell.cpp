@@ -249,6 +249,17 @@ void TableViewCell::setAccessoryView(const Ref<View>& view)
     updateAccessory();
 }
 
+Ref<Button> TableViewCell::detailDisclosureButton()
+{
+    auto button = View::make<Button>({0, 0, 29, 31});
+    button->setOpaque(false);
+    auto glyph = makeRef<Glyph>(Glyph::Disclosure);
+    glyph->setFrame({2, 3, 25, 25});
+    glyph->setUserInteractionEnabled(false);
+    button->addSubview(glyph.get());
+    return button;
+}
+
 void TableViewCell::updateAccessory()
 {
     if (m_pTypeAccessory) {
@@ -258,11 +269,7 @@ void TableViewCell::updateAccessory()
     if (m_pAccessoryView) {
         addSubview(m_pAccessoryView.get());
     } else if (m_accessory == TableViewCellAccessory::DetailDisclosureButton) {
-        auto button = View::make<Button>({0, 0, 29, 31});
-        button->setOpaque(false);
-        auto glyph = makeRef<Glyph>(Glyph::Disclosure);
-        glyph->setFrame({2, 3, 25, 25});
-        button->addSubview(glyph.get());
+        Ref<Button> button = detailDisclosureButton();
         button->addHandler([this](Control&, ControlEvent) {
             if (m_onAccessory)
                 m_onAccessory(*this);

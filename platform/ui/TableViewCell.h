@@ -32,6 +32,10 @@ public:
     static constexpr double ACCESSORY_WIDTH = 30.0;      // points kept for an accessory
     static constexpr double EDITING_INDENT = 32.0;       // points the content moves right while editing
 
+    // The detail-disclosure button of rows (and of map callouts): 29 x 31 points, a disc with a
+    // chevron on a clear ground.
+    static Ref<Button> detailDisclosureButton();
+
     // A cell made in code: Default style, no identifier (set one with make()).
     TableViewCell();
     static Ref<TableViewCell> make(TableViewCellStyle style, const std::string& reuseIdentifier);

@@ -288,7 +288,9 @@ TEST_F(HighScoreMapTest, WithoutAPlaceOrAScoreTheMapDoesNotZoomToTheOrigin)
     EXPECT_EQ(shown->annotationForUser()->title(), VudaRovod::lastLoggedInUserName().value_or(""));
     EXPECT_EQ(shown->annotationForUser()->subtitle(), "No Score");
     EXPECT_EQ(shown->annotationForUser()->rankBadge()->valueLabel()->text(), "-");
-    // Without a place, a score's pin has no distance to tell either.
+    // Without a place, a score's pin has no distance to tell either; the map centres on the
+    // first score, the query's centre.
+    shown->getScores();
     shown->loadAnnotationsFromHighScores(reply({score("101", 3, 1500, {48.85, 2.35})}).get());
     EXPECT_EQ(shown->annotations()[0]->title(), "Ann");
     EXPECT_NEAR(shown->mapView()->region().center.latitude, 48.85, 1e-9);

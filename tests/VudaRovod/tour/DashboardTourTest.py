@@ -79,7 +79,8 @@ ANNOUNCEMENT_POSTS = (
 # with the further "args", until the last stop), its bootstrap adding "bootstrap_fields", its
 # service answering "routes" [(method, path, status, body)] besides the world, with the running
 # game 77 in its bootstrap when "game" is set, playing the outside login service (its hosts in the
-# settings) with "login_service", and typing "texts" [(frame, text)]. Each stop is (frame, picture name, the line
+# settings) with "login_service", drawing its maps from the service's tiles with "map_tiles",
+# and typing "texts" [(frame, text)]. Each stop is (frame, picture name, the line
 # printed by then: a screen or alert line, or None when no screen shows). A later page adds its
 # run or its stops here.
 # The game's tab offline.
@@ -172,6 +173,16 @@ WALK = [
                (150, "HighScoresFriends", 'screen VRHighScoreController "Campaign"'),
                (210, "ShareLocation", 'screen VRHighScoreController "Campaign"'),
                (330, "HighScoresNearMe", 'screen VRHighScoreController "Campaign"')]},
+    # The map of nearby scores from the near-me list's Map button: the players' pins on the
+    # stand-in service's tiles, zoomed to the player, and Ann's pin tapped: its callout.
+    {"name": "high-score-map", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"],
+     "world": {"near_me": {"101": "7.2", "102": "9.1"},
+               "map_places": {"42": [52.5, 13.4], "101": [52.58, 13.29], "102": [52.43, 13.5]}},
+     "env": {"RAVELMOOR_LOCATION": "52.5,13.4"}, "map_tiles": True,
+     "taps": [(100, 22, 50), (160, 167, 87), (310, 87, 50), (390, 125, 272)],
+     "stops": [(420, "HighScoreMap", 'screen VRHighScoreMapViewController "Near Me"')],
+     "requests": ["GET /client_applications/@me/high_scores.xml geolocation=1 radius=100 map_me=location",
+                  "GET /tiles/10/550/336.png"]},
     # A player's games, all and favourites (the service gives the same two here).
     {"name": "played-games", "via": "tool", "open": ["PlayedGame"], "world": {"played_games": PLAYED_GAMES},
      "taps": [(100, 22, 80)],
@@ -256,7 +267,7 @@ def pictures():
 class Service:
     """A stand-in service of one run: the game's key, user 42's bootstrap, the world, the faults."""
 
-    def __init__(self, folder, routes, game=False, world=None, fields=None, login_service=False):
+    def __init__(self, folder, routes, game=False, world=None, fields=None, login_service=False, map_tiles=False):
         self.fixture = Fixture()
         self.fixture.control("reset", {})
         self.fixture.control("credentials", {"consumers": {PRODUCT_KEY: PRODUCT_SECRET}})
@@ -279,7 +290,10 @@ class Service:
                                            "headers": {"Content-Type": content_type}})
         self.resources = os.path.join(folder, "resources")
         os.makedirs(self.resources)
-        self.fixture.write_settings(self.resources, self.fixture.login_service_settings() if login_service else "")
+        extra = self.fixture.login_service_settings() if login_service else ""
+        if map_tiles:
+            extra += "<map-tile-url>%stiles/{z}/{x}/{y}.png</map-tile-url>" % self.fixture.url
+        self.fixture.write_settings(self.resources, extra)
         self.data = os.path.join(folder, "data")
 
 
@@ -306,7 +320,7 @@ class DashboardTourTest(unittest.TestCase):
         folder = os.path.join(self.work, run["name"])
         os.makedirs(folder)
         service = Service(folder, run.get("routes", []), run.get("game", False), run.get("world"),
-                          run.get("bootstrap_fields"), run.get("login_service", False))
+                          run.get("bootstrap_fields"), run.get("login_service", False), run.get("map_tiles", False))
         if run.get("device_users"):
             # The device's identifier is the data folder's: written before the run, the players
             # known on it scripted.

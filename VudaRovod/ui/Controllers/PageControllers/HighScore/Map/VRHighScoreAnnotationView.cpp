@@ -4,7 +4,7 @@
 #include "USer/VRUser.h"
 
 #include "objects/ClassRegistry.h"
-#include "ui/Button.h"
+#include "ui/TableViewCell.h"
 #include "ui/Image.h"
 
 using namespace platform;
@@ -28,7 +28,7 @@ Ref<VRHighScoreAnnotationView> VRHighScoreAnnotationView::initWithAnnotation(VRH
     view->setImage(Image::named(kImageName));
     // The callout points at the picture's top edge rather than at the place.
     view->setCalloutOffset({0, -kPictureSide / 2.0 - 1});
-    view->setRightCalloutAccessoryView(Button::withType(ButtonType::DetailDisclosure).get());
+    view->setRightCalloutAccessoryView(TableViewCell::detailDisclosureButton().get());
     view->setHighScoreAnnotation(annotation);
     return view;
 }
