@@ -377,6 +377,12 @@ TEST_F(HighScoreMapTest, PinViewsAreReusedWhilePanningAndTheCalloutOpensTheProfi
                 views.insert(view);
                 EXPECT_NE(dynamic_cast<const VRHighScoreAnnotationView*>(view), nullptr);
                 EXPECT_EQ(view->reuseIdentifier(), "HighScoreAnnotationView");
+                // One badge, its own pin's, whichever pins the view showed before.
+                int badges = 0;
+                for (const Ref<platform::ui::View>& part : view->subviews())
+                    badges += dynamic_cast<VRBadgeView*>(part.get()) != nullptr ? 1 : 0;
+                EXPECT_EQ(badges, 1);
+                EXPECT_EQ(pin->rankBadge()->superview(), view);
             }
     }
     EXPECT_LE(views.size(), 4u);  // nine pins, a few views

@@ -2,6 +2,7 @@
 #include "PageControllers/HighScore/Map/VRHighScoreAnnotationView.h"
 
 #include "USer/VRUser.h"
+#include "VudaRovod.h"
 
 #include "objects/ClassRegistry.h"
 #include "ui/TableViewCell.h"
@@ -37,11 +38,15 @@ void VRHighScoreAnnotationView::setHighScoreAnnotation(VRHighScoreAnnotation* an
 {
     if (mMapImageView)
         mMapImageView->removeFromSuperview();
-    if (VRHighScoreAnnotation* previous = highScoreAnnotation(); previous != nullptr && previous->rankBadge() != nullptr &&
-                                                                 previous->rankBadge()->superview() == this)
-        previous->rankBadge()->removeFromSuperview();
+    // The badge of the pin shown before (the map forgets a view's pin when it puts it aside).
+    if (mShownBadge && mShownBadge->superview() == this)
+        mShownBadge->removeFromSuperview();
+    mShownBadge = nullptr;
     setAnnotation(annotation);
-    VRUser* user = annotation != nullptr && annotation->highScore() != nullptr ? annotation->highScore()->m_pUser.get() : nullptr;
+    // The score's player; on the player's own pin before a score came, the player.
+    Ref<VRUser> user = annotation != nullptr && annotation->highScore() != nullptr ? annotation->highScore()->m_pUser : nullptr;
+    if (!user && annotation != nullptr && annotation->isPlayersPin())
+        user = VudaRovod::localUser();
 
     mProfilePictureView = makeRef<VRImageView>();
     mProfilePictureView->setFrame({0, 0, kPictureSide, kPictureSide});
@@ -51,8 +56,8 @@ void VRHighScoreAnnotationView::setHighScoreAnnotation(VRHighScoreAnnotation* an
     mMapImageView->setShouldScaleImageToFillRect(true);
     mMapImageView->setUserInteractionEnabled(false);
     for (VRImageView* picture : {mProfilePictureView.get(), mMapImageView.get()}) {
-        if (user != nullptr)
-            picture->useProfilePictureFromUser(user);
+        if (user)
+            picture->useProfilePictureFromUser(user.get());
         else if (annotation != nullptr && annotation->isPlayersPin())
             picture->useLocalPlayerProfilePictureDefault();
         else
@@ -60,8 +65,10 @@ void VRHighScoreAnnotationView::setHighScoreAnnotation(VRHighScoreAnnotation* an
     }
     setLeftCalloutAccessoryView(mProfilePictureView.get());
     addSubview(mMapImageView.get());
-    if (annotation != nullptr && annotation->rankBadge() != nullptr)
-        addSubview(annotation->rankBadge());
+    if (annotation != nullptr && annotation->rankBadge() != nullptr) {
+        mShownBadge.reset(annotation->rankBadge());
+        addSubview(mShownBadge.get());
+    }
 }
 
 namespace {

@@ -31,4 +31,5 @@ public:
 private:
     platform::Ref<VRImageView> mProfilePictureView;  // the callout's left accessory
     platform::Ref<VRImageView> mMapImageView;        // on the pin
+    platform::Ref<VRBadgeView> mShownBadge;          // the pin's badge while this view shows it
 };

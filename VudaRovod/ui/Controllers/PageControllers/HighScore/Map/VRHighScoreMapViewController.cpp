@@ -3,6 +3,7 @@
 
 #include "PageControllers/HighScore/Map/VRHighScoreAnnotationView.h"
 #include "PageControllers/Profile/VRProfileController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "ControllerHelpers/VRTableSectionDescription.h"
 #include "HighScore/VRHighScoreService.h"
@@ -24,12 +25,6 @@ using namespace platform;
 using namespace platform::ui;
 
 namespace {
-
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
 
 // The scores of a reply, in order: its own objects, or those of its sections.
 std::vector<Ref<VRHighScore>> scoresOf(Object* reply)
@@ -64,7 +59,7 @@ const ClassInfo& VRHighScoreMapViewController::staticClass()
         cls->action<&VRHighScoreMapViewController::_clickedRefresh>("_clickedRefresh");
         cls->action<&VRHighScoreMapViewController::loadAnnotationsFromHighScores>("loadAnnotationsFromHighScores:");
         cls->addAction(Selector::named("setLeaderboard:"), [](Object& self, Object* id, Object*) {
-            static_cast<VRHighScoreMapViewController&>(self).setLeaderboard(textOf(id));
+            static_cast<VRHighScoreMapViewController&>(self).setLeaderboard(VRPageHelpers::optionalText(id).value_or(""));
             return Ref<Object>();
         });
         // A page from an interface file has its view already: the file's end stands for its load.
