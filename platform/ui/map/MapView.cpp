@@ -225,7 +225,9 @@ void MapView::regionMoved()
     setNeedsDisplay();
     updateAnnotationViews();
     placeCallout();
-    requestTiles();
+    // While an animation runs, what is kept is drawn; the tiles of where it ends are asked for then.
+    if (!m_animation)
+        requestTiles();
 }
 
 void MapView::tellRegionChanged(bool bAnimated)

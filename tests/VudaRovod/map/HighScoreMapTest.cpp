@@ -139,6 +139,16 @@ TEST_F(HighScoreMapTest, TheZoomSpansEveryScoreFromTheCentreEvenAcrossTheEquator
     }
 }
 
+TEST_F(HighScoreMapTest, TheZoomLeavesRoomForThePinsAtTheEdges)
+{
+    const MapSpan grown = VRHighScoreMapViewController::withRoomForPins({0.5, 1.0}, {320, 416});
+    // The spans' edges stand 34 points inside the map's.
+    EXPECT_NEAR(0.5 / grown.latitudeDelta * 416, 416 - 68, 1e-9);
+    EXPECT_NEAR(1.0 / grown.longitudeDelta * 320, 320 - 68, 1e-9);
+    // A map too small for the room keeps the spans.
+    EXPECT_EQ(VRHighScoreMapViewController::withRoomForPins({0.5, 1.0}, {60, 416}), (MapSpan{0.5, 1.0}));
+}
+
 TEST_F(HighScoreMapTest, TheQueryRadiusIsAQuarterMoreThanTheBorderDistanceAndAtLeastOneMile)
 {
     for (double miles : {0.0, 0.1, 0.39, 0.4, 0.79, 0.81, 1.0, 1.19, 1.21, 7.5, 10.0, 80.4, 99.99, 1234.5}) {
@@ -250,7 +260,8 @@ TEST_F(HighScoreMapTest, TheFirstReplyPinsTheScoresAndZoomsToThePlayer)
     m_loop.run(0.5);
     for (const Ref<VRHighScoreAnnotation>& pin : shown->annotations()) {
         const platform::ui::Point at = shown->mapView()->convertCoordinateToPoint(pin->coordinate(), shown->mapView());
-        EXPECT_TRUE(shown->mapView()->bounds().contains(at)) << pin->title();
+        // Whole: the picture and the badge too.
+        EXPECT_TRUE(shown->mapView()->bounds().insetBy(30, 30).contains(at)) << pin->title();
         EXPECT_NE(shown->mapView()->viewForAnnotation(pin.get()), nullptr);
     }
 }

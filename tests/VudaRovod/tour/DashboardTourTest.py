@@ -179,10 +179,9 @@ WALK = [
      "world": {"near_me": {"101": "7.2", "102": "9.1"},
                "map_places": {"42": [52.5, 13.4], "101": [52.58, 13.29], "102": [52.43, 13.5]}},
      "env": {"RAVELMOOR_LOCATION": "52.5,13.4"}, "map_tiles": True,
-     "taps": [(100, 22, 50), (160, 167, 87), (310, 87, 50), (390, 125, 272)],
+     "taps": [(100, 22, 50), (160, 167, 87), (310, 87, 50), (390, 118, 282)],
      "stops": [(420, "HighScoreMap", 'screen VRHighScoreMapViewController "Near Me"')],
-     "requests": ["GET /client_applications/@me/high_scores.xml geolocation=1 radius=100 map_me=location",
-                  "GET /tiles/10/550/336.png"]},
+     "requests": ["GET /client_applications/@me/high_scores.xml geolocation=1 radius=100 map_me=location"]},
     # A player's games, all and favourites (the service gives the same two here).
     {"name": "played-games", "via": "tool", "open": ["PlayedGame"], "world": {"played_games": PLAYED_GAMES},
      "taps": [(100, 22, 80)],

@@ -163,15 +163,25 @@ TEST_F(MapViewTest, CoordinatesAndPointsConvertBothWaysAndAcrossTheDateLine)
 
 TEST_F(MapViewTest, AnAnimatedRegionMovesOnTheClockAndIsToldAtItsEnd)
 {
+    FakeUrlLoader loader(m_loop.loop());
+    UrlLoader* previous = UrlLoader::install(&loader);
+    FakeUrlLoader::Reply missing;
+    missing.m_nStatus = 404;
+    loader.setDefaultReply(missing);
+    m_pMap->setTileUrlTemplate("http://127.0.0.1:9/a/{z}/{x}/{y}");
     m_pMap->setRegion({{52.5, 13.4}, {0.5, 0.5}}, false);
+    m_loop.run(0.05);
     m_delegate.changes.clear();
     const double before = m_pMap->worldSize();
+    const size_t asked = loader.requests().size();
     m_pMap->setRegion({{48.85, 2.35}, {2.0, 2.0}}, true);
     // The model is the new region at once; what is drawn moves there.
     EXPECT_NEAR(m_pMap->region().center.latitude, 48.85, 1e-9);
     EXPECT_LT(m_pMap->worldSize(), before);
     EXPECT_TRUE(m_pMap->isAnimating());
     m_loop.run(0.15);
+    // Tiles are asked for where the animation ends, not on its way.
+    EXPECT_EQ(loader.requests().size(), asked);
     const Point halfway = m_pMap->convertCoordinateToPoint({48.85, 2.35}, m_pMap.get());
     EXPECT_GT(std::hypot(halfway.x - 150, halfway.y - 100), 1.0);
     EXPECT_TRUE(m_delegate.changes.empty());
@@ -181,6 +191,8 @@ TEST_F(MapViewTest, AnAnimatedRegionMovesOnTheClockAndIsToldAtItsEnd)
     EXPECT_NEAR(arrived.x, 150, 1e-6);
     EXPECT_NEAR(arrived.y, 100, 1e-6);
     EXPECT_EQ(m_delegate.changes, std::vector<bool>{true});
+    EXPECT_EQ(loader.requests().size(), asked + m_pMap->visibleTiles().size());
+    UrlLoader::install(previous);
 }
 
 TEST_F(MapViewTest, ADragKeepsThePlaceUnderTheFingerAndIsToldOnceItLifts)

@@ -181,6 +181,14 @@ MapSpan VRHighScoreMapViewController::spansAround(const Location& centre, const 
     return {dLat == 0.0 ? kNoSpread : 2.0 * dLat + kSpanMargin, dLon == 0.0 ? kNoSpread : 2.0 * dLon + kSpanMargin};
 }
 
+MapSpan VRHighScoreMapViewController::withRoomForPins(MapSpan span, Size size)
+{
+    if (size.width <= 2 * kPinRoom || size.height <= 2 * kPinRoom)
+        return span;
+    return {span.latitudeDelta * size.height / (size.height - 2 * kPinRoom),
+            span.longitudeDelta * size.width / (size.width - 2 * kPinRoom)};
+}
+
 void VRHighScoreMapViewController::loadAnnotationsFromHighScores(Object* reply)
 {
     if (!mAnnotationForUser)
@@ -222,7 +230,7 @@ void VRHighScoreMapViewController::loadAnnotationsFromHighScores(Object* reply)
             for (const Ref<VRHighScoreAnnotation>& pin : mAnnotations)
                 if (pin->hasCoordinate())
                     places.push_back(pin->coordinate());
-            mMapView->setRegion({*centre, spansAround(*centre, places)}, true);
+            mMapView->setRegion({*centre, withRoomForPins(spansAround(*centre, places), mMapView->bounds().size)}, true);
             mDontShowit = kChangesAfterZoom;
             mZoomToLocation = false;
         }

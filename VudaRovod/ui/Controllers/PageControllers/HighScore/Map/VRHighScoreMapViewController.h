@@ -29,6 +29,7 @@ public:
     static constexpr int kChangesAfterZoom = 3;          // region changes that keep the refresh button hidden
     static constexpr double kFarAwayMiles = 1000.0;
     static constexpr double kSamePlaceDegrees = 0.000001;
+    static constexpr double kPinRoom = 34.0;             // points a pin's picture and badge reach out from its place
 
     VRHighScoreMapViewController() = default;
     ~VRHighScoreMapViewController() override;
@@ -82,6 +83,9 @@ public:
     // The spans that show every place around centre: twice the largest signed distance in each
     // direction plus a margin, or kNoSpread where there is none.
     static platform::ui::MapSpan spansAround(const platform::Location& centre, const std::vector<platform::Location>& places);
+    // The spans grown so that a pin on their edge shows whole in a map of that size (its
+    // picture and badge reach kPinRoom points out from its place).
+    static platform::ui::MapSpan withRoomForPins(platform::ui::MapSpan span, platform::ui::Size size);
     // The query radius in miles for a border distance in miles: round(1.25 x distance), at least 1.
     static int radiusForBorderDistance(double miles);
     // The stored box holds the point: strictly between its corners, across the 180th meridian
