@@ -649,16 +649,15 @@ void MpegDecoder::hybrid(const Granule& g, int ch)
                 }
             }
         }
-        // Odd subbands are frequency-inverted: every odd sample changes sign.
+        // Odd subbands are frequency-inverted: every odd sample changes sign. Worked in local
+        // arrays, which the compiler knows alias nothing, so that the loops are vectorised.
         const uint32_t invert = uint32_t(sb & 1) << 31;
-        for (int n = 0; n < 18; n += 2) {
-            const float even = y[n] + overlap[n];
-            const float odd = y[n + 1] + overlap[n + 1];
-            overlap[n] = y[n + 18];
-            overlap[n + 1] = y[n + 19];
-            m_aHybridOut[ch][sb][n] = even;
-            m_aHybridOut[ch][sb][n + 1] = std::bit_cast<float>(std::bit_cast<uint32_t>(odd) ^ invert);
+        uint32_t sums[18];
+        for (int n = 0; n < 18; ++n) {
+            sums[n] = std::bit_cast<uint32_t>(y[n] + overlap[n]) ^ (invert & (0u - uint32_t(n & 1)));
         }
+        std::memcpy(overlap, y + 18, 18 * sizeof(float));
+        std::memcpy(m_aHybridOut[ch][sb], sums, sizeof(sums));
     }
 }
 
