@@ -129,22 +129,24 @@ TEST(ResamplerKernels, NegatedSpeedReadsBackwards)
 // Resamples frames of mono 16-bit data (or, with format 1, 8-bit data: the low bytes of the same
 // buffer read as bytes) from start at every vector level and checks each result against the
 // plain kernel's: the same floats, bit for bit, and the same final position.
-void expectVectorEqualsPlain(const int16_t* data, ZVON_FIXED64 start, ZVON_FIXED64 step, int frames, int format = 2)
+void expectVectorEqualsPlain(const int16_t* data, ZVON_FIXED64 start, ZVON_FIXED64 step, int frames, int format = 2,
+                             int channels = 1)
 {
-    std::vector<float> plain(size_t(frames) + 1, -9.0f);
+    const size_t samples = size_t(frames) * size_t(channels) + 1;
+    std::vector<float> plain(samples, -9.0f);
     ZVON_FIXED64 plainPos = start;
-    ZVON_Resampler_LinearPlain(plain.data(), frames, data, format, &plainPos, step, 1);
+    ZVON_Resampler_LinearPlain(plain.data(), frames, data, format, &plainPos, step, channels);
     zvontest::forEachVectorLevel([&](ZVON_VECTOR_LEVEL) {
-        std::vector<float> fast(static_cast<size_t>(frames) + 1, -9.0f);
+        std::vector<float> fast(samples, -9.0f);
         ZVON_FIXED64 fastPos = start;
-        ZVON_Resampler_Linear(fast.data(), frames, data, format, &fastPos, step, 1);
+        ZVON_Resampler_Linear(fast.data(), frames, data, format, &fastPos, step, channels);
         ASSERT_EQ(fastPos, plainPos) << "speed " << step << " start " << start << " frames " << frames;
         ASSERT_EQ(std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(float)), 0)
             << "speed " << step << " start " << start << " frames " << frames;
     });
 }
 
-// The vector paths of mono 16-bit data equal the plain kernel bit for bit at every vector level:
+// The vector paths of mono 16-bit data (and of stereo 16-bit data) equal the plain kernel bit for bit at every vector level:
 // every sample, every block length (tails included), every speed the mixer uses and some it
 // rarely does.
 TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
@@ -171,6 +173,12 @@ TEST(ResamplerKernels, VectorLinearEqualsThePlainKernelExactly)
             for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 1000}) {
                 for (const int format : {2, 1}) {
                     expectVectorEqualsPlain(data.data(), start, speed, frames, format);
+                    if (HasFatalFailure())
+                        return;
+                }
+                {
+                    // Stereo 16-bit: the same words as pairs of frames.
+                    expectVectorEqualsPlain(data.data(), start, speed, frames, 2, 2);
                     if (HasFatalFailure())
                         return;
                 }

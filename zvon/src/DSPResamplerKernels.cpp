@@ -267,6 +267,42 @@ Kernel pickNoInterp(int channels)
     return channels == 1 ? &noInterp<Read, 1> : channels == 2 ? &noInterp<Read, 2> : &noInterp<Read, 0>;
 }
 
+#if defined(__SSE2__)
+// Stereo 16-bit linear interpolation two frames (four samples) at a time: streams and music
+// voices, decoded MP3 and IMA ADPCM blocks among them. Each output equals
+// linear<ReadPCM16, 2>'s bit for bit: the samples are scaled to -1..1 before the blend as
+// there (by a power of two, exactly), each frame's fraction is made as in fraction4 and serves
+// both its channels, and b * f + a * g is computed in the same order. A frame reads the same
+// eight bytes the plain kernel reads (its neighbours a and b, left and right).
+void linearStereo16(float* out, int frames, const void* data, ZVON_FIXED64* position, ZVON_FIXED64 speed, int)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    ZVON_FIXED64 pos = *position;
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    int i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        const ZVON_FIXED64 next = pos + speed;
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + size_t(ZVON_FixedFrame(pos)) * 4));
+        const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + size_t(ZVON_FixedFrame(next)) * 4));
+        // As 16-bit words: a left, a right of both frames, then b left, b right of both.
+        const __m128i pairs = _mm_unpacklo_epi32(first, second);
+        const __m128i a = _mm_srai_epi32(_mm_unpacklo_epi16(pairs, pairs), 16);
+        const __m128i b = _mm_srai_epi32(_mm_unpackhi_epi16(pairs, pairs), 16);
+        const int32_t f0 = int32_t(ZVON_FixedFraction(pos));
+        const int32_t f1 = int32_t(ZVON_FixedFraction(next));
+        const __m128 f = fraction4(_mm_setr_epi32(f0, f0, f1, f1));
+        const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f);
+        const __m128 blended = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(b), scale), f),
+                                          _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(a), scale), g));
+        _mm_storeu_ps(out + 2 * i, blended);
+        pos = next + speed;
+    }
+    *position = pos;
+    if (i < frames)
+        linear<ReadPCM16, 2>(out + 2 * i, frames - i, data, position, speed, 2);
+}
+#endif
+
 template <typename Read>
 Kernel pickLinear(int channels)
 {
@@ -278,7 +314,7 @@ template <>
 Kernel pickLinear<ReadPCM16>(int channels)
 {
     if (channels != 1)
-        return channels == 2 ? &linear<ReadPCM16, 2> : &linear<ReadPCM16, 0>;
+        return channels == 2 ? &linearStereo16 : &linear<ReadPCM16, 0>;
 #if ZVON_KERNELS_AVX2
     if (ZVON_DSP_GetVectorLevel() >= ZVON_VECTOR_AVX2)
         return &linearMono16Avx2;
