@@ -49,6 +49,7 @@ using Budget = PageScript::Budget;
 
 constexpr size_t kMaxHeapBytes = 64u << 20;  // a page's scripts never hold more
 constexpr const char* kNodeKey = DUK_HIDDEN_SYMBOL("node");
+constexpr const char* kBindingKey = DUK_HIDDEN_SYMBOL("binding");
 
 // Allocation with a size header, so a page cannot take more than kMaxHeapBytes.
 void* heapAlloc(void* udata, duk_size_t size)
@@ -394,10 +395,33 @@ struct PageScriptBindings {
         return 0;
     }
 
+    // Every binding is called through `timed`, which stops the script once its time is out. The
+    // engine looks at the clock only every so many of its own steps, and a loop whose each step is
+    // a call into the page (a title grown by a character at a time) did the work of thousands
+    // of steps between two looks: a 20 ms script ran for seconds.
+    static duk_ret_t timed(duk_context* ctx)
+    {
+        Budget& budget = budgetOf(ctx);
+        if (budget.bTimedOut || (budget.clock != nullptr && budget.clock->monotonicMicros() > budget.nDeadline)) {
+            budget.bTimedOut = true;
+            return DUK_RET_RANGE_ERROR;
+        }
+        duk_push_current_function(ctx);
+        duk_get_prop_string(ctx, -1, kBindingKey);
+        auto* fn = reinterpret_cast<duk_c_function>(duk_get_pointer(ctx, -1));
+        duk_pop_2(ctx);
+        return fn(ctx);
+    }
+    static void pushBinding(duk_context* ctx, duk_c_function fn, duk_idx_t nargs)
+    {
+        duk_push_c_function(ctx, timed, nargs);
+        duk_push_pointer(ctx, reinterpret_cast<void*>(fn));
+        duk_put_prop_string(ctx, -2, kBindingKey);
+    }
     static void function(duk_context* ctx, duk_idx_t object, const char* name, duk_c_function fn, duk_idx_t nargs)
     {
         object = duk_normalize_index(ctx, object);
-        duk_push_c_function(ctx, fn, nargs);
+        pushBinding(ctx, fn, nargs);
         duk_put_prop_string(ctx, object, name);
     }
     static void accessor(duk_context* ctx, duk_idx_t object, const char* name, duk_c_function getter,
@@ -405,10 +429,10 @@ struct PageScriptBindings {
     {
         object = duk_normalize_index(ctx, object);
         duk_push_string(ctx, name);
-        duk_push_c_function(ctx, getter, 0);
+        pushBinding(ctx, getter, 0);
         duk_uint_t flags = DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_ENUMERABLE;
         if (setter != nullptr) {
-            duk_push_c_function(ctx, setter, 1);
+            pushBinding(ctx, setter, 1);
             flags |= DUK_DEFPROP_HAVE_SETTER;
         }
         duk_def_prop(ctx, object, flags);

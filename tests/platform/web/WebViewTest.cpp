@@ -337,6 +337,27 @@ TEST_F(WebViewTest, AnEndlessScriptIsStoppedAndThePageStillDraws)
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "still after");
 }
 
+// A loop whose every step calls into the page is held to the script's time at each call, not
+// only when the engine next looks at the clock (tens of thousands of steps later, a title grown
+// a character at a time took seconds).
+TEST_F(WebViewTest, AScriptCallingIntoThePageStopsAtItsTimeLimit)
+{
+    SteppingClock clock;
+    m_view->setScriptClock(clock);
+    m_view->setScriptTimeLimit(200'000);
+    openSession();
+    page("growing", "<body><p>text</p></body>");
+    loadAndWait("/web/growing");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
+                  "document.title = ''; for (var i = 0; i < 20000; i++) document.title += 'x';"),
+              "");
+    EXPECT_LE(m_view->title().size(), 20u) << m_view->title().size();
+    ASSERT_FALSE(m_view->scriptLog().empty());
+    EXPECT_NE(m_view->scriptLog().back().find("time limit"), std::string::npos) << m_view->scriptLog().back();
+    // The next script has its own time again.
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.title = 'again'; document.title"), "again");
+}
+
 } // namespace
 } // namespace webtest
 
