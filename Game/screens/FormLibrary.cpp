@@ -166,7 +166,7 @@ void FormLibrary::onLoadResources()
 
 void FormLibrary::onUnloadResources()
 {
-    if (m_pImage != nullptr)
+    if (m_pImage != nullptr && m_pImage->isLoaded())
         m_pImage->unload();
     if (m_bBackToMap)
         game().playNewMusic(4);

@@ -5,6 +5,7 @@
 
 #include "BXUISlider.h"
 #include "BXUIText.h"
+#include "GLImage.h"
 #include "GLSystem.h"
 #include "ZvonSoundEngine.h"
 #include "screens/FormLibrary.h"
@@ -101,6 +102,21 @@ TEST_F(FormLibraryTest, AFreshProfileShowsNoRowsNoArrowsAndOnlyTheTokens)
     EXPECT_STREQ(form()->getTokens()->getToolTipLine(3)->m_sText.getText(), "unlock Secrets");
     for (int a = 0; a < 2; ++a)
         EXPECT_EQ(form()->getTokensArea(a)->getToolTipCount(), 5);
+}
+
+// A damaged install: the library's picture is missing. The screen shows without it and the
+// game leaves it without stopping on the picture that never loaded.
+TEST_F(FormLibraryTest, AMissingPictureIsNotUnloadedWhenTheScreenGoes)
+{
+    open();
+    auto* pImage = static_cast<GLImage*>(form()->getLibraryImage());
+    ASSERT_NE(pImage, nullptr);
+    ASSERT_TRUE(pImage->isLoaded());
+    pImage->setFilename("no_such_library_picture.png");
+    ASSERT_FALSE(pImage->isLoaded());
+    m_pHarness->showForm(Game::FORM_MENU);
+    EXPECT_EQ(game().getCurrentForm(), game().getForm(Game::FORM_MENU));
+    EXPECT_FALSE(pImage->isLoaded());
 }
 
 TEST_F(FormLibraryTest, SecretsAreOfferedMapByMapInTheirOrder)
