@@ -20,6 +20,7 @@
 #include "BundleWriter.h"
 #include "DashboardPainter.h"
 #include "GamePagePainter.h"
+#include "InboxPainter.h"
 #include "PagesPainter.h"
 #include "ChatPainter.h"
 #include "EnemySheets.h"
@@ -262,6 +263,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const DashboardPainter::Picture& picture : GamePagePainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     for (const DashboardPainter::Picture& picture : ChatPainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
+    for (const DashboardPainter::Picture& picture : InboxPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     // The outside login service's dialogs and button, in a folder of their own.
     std::filesystem::create_directories(dir + "/" + LoginServicePainter::kFolder);

@@ -285,3 +285,6 @@ def signed_reply(method, path, params, files):
 import hub_routes  # noqa: E402,F401
 # The chat rooms answer from the scripted world ahead of it (chat_routes.py).
 import chat_routes  # noqa: E402,F401
+
+# The inbox and its conversations answer from the scripted world ahead of it (inbox_routes.py).
+import inbox_routes  # noqa: E402,F401

@@ -3,6 +3,7 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 
+#include "notify/NotificationCenter.h"
 #include "ui/NavigationController.h"
 
 namespace VRPageHelpers {
@@ -18,6 +19,14 @@ platform::Ref<platform::ui::ViewController> pushPageNamed(platform::ui::ViewCont
         page->setTitle(*title);
     navigation->pushViewController(page.get(), true);
     return page;
+}
+
+int countIn(platform::Object* notification, const char* key)
+{
+    const auto* posted = dynamic_cast<const platform::Notification*>(notification);
+    const platform::Dictionary* info = posted != nullptr ? posted->userInfo() : nullptr;
+    const auto* number = info != nullptr ? dynamic_cast<const platform::Number*>(info->get(key)) : nullptr;
+    return number != nullptr ? static_cast<int>(number->integerValue()) : 0;
 }
 
 } // namespace VRPageHelpers

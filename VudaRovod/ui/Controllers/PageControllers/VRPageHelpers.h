@@ -6,6 +6,7 @@
 #include "objects/Values.h"
 #include "ui/ViewController.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,14 @@ namespace VRPageHelpers {
 // one is given. Null (and nothing pushed) when nothing has that name or there is no navigation.
 platform::Ref<platform::ui::ViewController> pushPageNamed(platform::ui::ViewController& from, const std::string& name,
                                                           const std::optional<std::string>& title = std::nullopt);
+
+// The count a count notification carries under the key (0 when it carries none).
+int countIn(platform::Object* notification, const char* key);
+// A stored count as a badge's number (the largest int for anything above).
+inline int clampedCount(uint32_t count)
+{
+    return count > 0x7fffffffu ? 0x7fffffff : static_cast<int>(count);
+}
 
 inline std::optional<std::string> optionalText(platform::Object* value)
 {

@@ -15,23 +15,8 @@
 using namespace platform;
 using namespace platform::ui;
 
-namespace {
-
-// The count a count notification carries under the key (0 when it carries none).
-int countIn(Object* notification, const char* key)
-{
-    const auto* posted = dynamic_cast<const Notification*>(notification);
-    const Dictionary* info = posted != nullptr ? posted->userInfo() : nullptr;
-    const auto* number = info != nullptr ? dynamic_cast<const Number*>(info->get(key)) : nullptr;
-    return number != nullptr ? static_cast<int>(number->integerValue()) : 0;
-}
-
-int clampedCount(uint32_t count)
-{
-    return count > 0x7fffffffu ? 0x7fffffff : static_cast<int>(count);
-}
-
-} // namespace
+using VRPageHelpers::clampedCount;
+using VRPageHelpers::countIn;
 
 const ClassInfo& VRMyVarodController::staticClass()
 {
