@@ -22,6 +22,7 @@ from dashboard_runs import WORLD, assert_a_picture, tap_script  # noqa: E402
 from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
 from hub_runs import HUB_WALK, assert_requests  # noqa: E402
 from chat_runs import CHAT_WALK  # noqa: E402
+from inbox_runs import INBOX_WALK  # noqa: E402
 import page_routes  # noqa: E402
 
 GAME = sys.argv.pop(1)
@@ -255,6 +256,9 @@ WALK = [
 WALK += HUB_WALK
 # The chat room pages (chat_runs.py).
 WALK += CHAT_WALK
+
+# The inbox and a conversation (inbox_runs.py).
+WALK += INBOX_WALK
 
 
 def pictures():
