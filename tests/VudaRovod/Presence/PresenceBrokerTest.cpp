@@ -7,7 +7,6 @@
 #include "PresenceServiceTestSupport.h"
 
 #include "Poller/VRPoller.h"
-#include "Presence/VRStompClient.h"
 
 #include "notify/NotificationCenter.h"
 
@@ -18,59 +17,8 @@
 namespace presence_test {
 namespace {
 
-// A connection of the test's own, logged in as the broker's default user.
-class Sender : public VRStompClientDelegate {
-public:
-    void stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders& headers) override
-    {
-        const std::string* id = VRStompFindHeader(headers, "message-id");
-        messages.push_back({id != nullptr ? *id : std::string(), body});
-    }
-    void stompClientDidConnect(VRStompClient*) override { connected = true; }
-    void stompClientDidDisconnect(VRStompClient*) override { disconnected = true; }
-    void serverDidSendError(VRStompClient*, const std::string& message, const std::string&) override
-    {
-        errors.push_back(message);
-    }
-
-    std::vector<std::pair<std::string, std::string>> messages;  // message id, body
-    std::vector<std::string> errors;
-    bool connected = false;
-    bool disconnected = false;
-};
-
-class PresenceBrokerTest : public PresenceServiceTest {
-protected:
-    void SetUp() override
-    {
-        PresenceServiceTest::SetUp();
-        std::string reason;
-        const std::optional<uint16_t> port = brokerPort(reason);
-        if (!port)
-            GTEST_SKIP() << reason;
-        m_nPort = *port;
-        VRPresenceService::setPresencePort(m_nPort);
-    }
-
-    platform::Ref<VRStompClient> logIn(Sender& delegate)
-    {
-        VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
-        tls.authorityFiles = {authorityFile("ca.pem")};
-        platform::Ref<VRStompClient> client =
-            platform::makeRef<VRStompClient>("localhost", m_nPort, "player", "secret", &delegate, true, tls);
-        EXPECT_TRUE(runMainUntil([&] { return delegate.connected || delegate.disconnected; }, 20));
-        EXPECT_TRUE(delegate.connected);
-        return client;
-    }
-
-    static void send(VRStompClient& client, const std::string& queue, const std::string& body)
-    {
-        // "/amq/queue/" sends to the queue the service declared, without declaring it again.
-        client.sendFrame("SEND", {{"destination", "/amq/queue/" + queue.substr(std::string("/queue/").size())}}, &body);
-    }
-
-    uint16_t m_nPort = 0;
-};
+using Sender = BrokerSender;
+class PresenceBrokerTest : public BrokerServiceTest {};
 
 std::string user(const std::string& id, const std::string& name, bool online)
 {

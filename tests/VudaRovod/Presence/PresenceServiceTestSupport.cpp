@@ -94,7 +94,7 @@ std::string StompEvent::header(const std::string& name) const
 
 bool ScriptedStompServer::start()
 {
-    m_process.emplace(std::vector<std::string>{"/usr/bin/python3", std::string(RAVELMOOR_TEST_DIR) + "/stomp_script_server.py",
+    m_process.emplace(std::vector<std::string>{"/usr/bin/python3", std::string(RAVELMOOR_SOURCE_DIR) + "/tests/VudaRovod/Presence/stomp_script_server.py",
                                                authorityFile("server.pem"), authorityFile("server.key"), "serve"},
                       true);
     const std::optional<std::string> line = m_process->readLine(20);
@@ -257,6 +257,40 @@ VRPresenceService& PresenceServiceTest::service()
     VRPresenceService* instance = VRPresenceService::sharedInstance();
     EXPECT_NE(instance, nullptr);
     return *instance;
+}
+
+void BrokerSender::stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders& headers)
+{
+    const std::string* id = VRStompFindHeader(headers, "message-id");
+    messages.push_back({id != nullptr ? *id : std::string(), body});
+}
+
+void BrokerServiceTest::SetUp()
+{
+    PresenceServiceTest::SetUp();
+    std::string reason;
+    const std::optional<uint16_t> port = brokerPort(reason);
+    if (!port)
+        GTEST_SKIP() << reason;
+    m_nPort = *port;
+    VRPresenceService::setPresencePort(m_nPort);
+}
+
+platform::Ref<VRStompClient> BrokerServiceTest::logIn(BrokerSender& delegate)
+{
+    VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
+    tls.authorityFiles = {authorityFile("ca.pem")};
+    platform::Ref<VRStompClient> client =
+        platform::makeRef<VRStompClient>("localhost", m_nPort, "player", "secret", &delegate, true, tls);
+    EXPECT_TRUE(runMainUntil([&] { return delegate.connected || delegate.disconnected; }, 20));
+    EXPECT_TRUE(delegate.connected);
+    return client;
+}
+
+void BrokerServiceTest::send(VRStompClient& client, const std::string& queue, const std::string& body)
+{
+    // "/amq/queue/" sends to the queue the service declared, without declaring it again.
+    client.sendFrame("SEND", {{"destination", "/amq/queue/" + queue.substr(std::string("/queue/").size())}}, &body);
 }
 
 } // namespace presence_test

@@ -7,6 +7,7 @@
 #include "SessionTestSupport.h"
 
 #include "Presence/VRPresenceService.h"
+#include "Presence/VRStompClient.h"
 #include "Presence/VRStompFrame.h"
 
 #include "clock/Clock.h"
@@ -104,6 +105,38 @@ protected:
     platform::FakeClock m_clock{1'000'000};
     ScriptedStompServer m_stomp;
     platform::Ref<NoticeRecorder> m_pNotices = platform::makeRef<NoticeRecorder>();
+};
+
+// A connection of a test's own to the real broker, logged in as the broker's default user: what it
+// hears (message id, body), the errors the broker sends, and whether it connected or went.
+class BrokerSender : public VRStompClientDelegate {
+public:
+    void stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders& headers) override;
+    void stompClientDidConnect(VRStompClient*) override { connected = true; }
+    void stompClientDidDisconnect(VRStompClient*) override { disconnected = true; }
+    void serverDidSendError(VRStompClient*, const std::string& message, const std::string&) override
+    {
+        errors.push_back(message);
+    }
+
+    std::vector<std::pair<std::string, std::string>> messages;  // message id, body
+    std::vector<std::string> errors;
+    bool connected = false;
+    bool disconnected = false;
+};
+
+// The presence service against the real broker that the CTest fixture starts once per run
+// (broker_fixture.py), the service's port pointed at it; skipped, with the reason, where the
+// broker cannot start.
+class BrokerServiceTest : public PresenceServiceTest {
+protected:
+    void SetUp() override;
+    // A connection of the test's own, logged in.
+    platform::Ref<VRStompClient> logIn(BrokerSender& delegate);
+    // Sends the body to the queue the service declared ("/queue/NAME"), without declaring it again.
+    static void send(VRStompClient& client, const std::string& queue, const std::string& body);
+
+    uint16_t m_nPort = 0;
 };
 
 } // namespace presence_test

@@ -8,7 +8,6 @@
 #include "PageControllers/Inbox/VRConversationController.h"
 
 #include "Forums/VRForumPost.h"
-#include "Presence/VRStompClient.h"
 #include "USer/VRUser.h"
 
 #include "ui/NavigationController.h"
@@ -24,54 +23,17 @@ namespace {
 using namespace platform;
 using namespace platform::ui;
 
-class Sender : public VRStompClientDelegate {
-public:
-    void stompClientMessageReceived(VRStompClient*, const std::string&, const VRStompHeaders&) override {}
-    void stompClientDidConnect(VRStompClient*) override { connected = true; }
-    void stompClientDidDisconnect(VRStompClient*) override { disconnected = true; }
-    void serverDidSendError(VRStompClient*, const std::string& message, const std::string&) override
-    {
-        errors.push_back(message);
-    }
-    std::vector<std::string> errors;
-    bool connected = false;
-    bool disconnected = false;
-};
-
-class InboxBrokerTest : public PresenceServiceTest {
+class InboxBrokerTest : public BrokerServiceTest {
 protected:
-    void SetUp() override
-    {
-        PresenceServiceTest::SetUp();
-        std::string reason;
-        const std::optional<uint16_t> port = brokerPort(reason);
-        if (!port)
-            GTEST_SKIP() << reason;
-        m_nPort = *port;
-        VRPresenceService::setPresencePort(m_nPort);
-    }
     void TearDown() override
     {
         if (m_pNavigation) {
             m_pNavigation->view()->removeFromSuperview();
             m_pNavigation = nullptr;
         }
-        PresenceServiceTest::TearDown();
+        BrokerServiceTest::TearDown();
     }
 
-    Ref<VRStompClient> logIn(Sender& delegate)
-    {
-        VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
-        tls.authorityFiles = {authorityFile("ca.pem")};
-        Ref<VRStompClient> client = makeRef<VRStompClient>("localhost", m_nPort, "player", "secret", &delegate, true, tls);
-        EXPECT_TRUE(runMainUntil([&] { return delegate.connected || delegate.disconnected; }, 20));
-        EXPECT_TRUE(delegate.connected);
-        return client;
-    }
-    static void send(VRStompClient& client, const std::string& queue, const std::string& body)
-    {
-        client.sendFrame("SEND", {{"destination", "/amq/queue/" + queue.substr(std::string("/queue/").size())}}, &body);
-    }
     size_t polls()
     {
         const std::vector<vrtest::ServiceFixture::Request> all = requestsTo("/discussions/9/posts.xml");
@@ -89,7 +51,6 @@ protected:
         return false;
     }
 
-    uint16_t m_nPort = 0;
     Ref<Window> m_pWindow = makeRef<Window>();
     Ref<NavigationController> m_pNavigation;
 };
@@ -133,7 +94,7 @@ TEST_F(InboxBrokerTest, APostPushedThroughTheBrokerShowsInTheOpenConversationWit
 
     // The queue delivers once its subscription stands: a post of another conversation is sent
     // until the page's own would be heard (it is never shown).
-    Sender sender;
+    BrokerSender sender;
     Ref<VRStompClient> client = logIn(sender);
     bool otherHeard = false;
     const NotificationCenter::ObserverId observer = NotificationCenter::defaultCenter().addObserver(

@@ -33,6 +33,19 @@ const ClassInfo& VRFanClubCell::staticClass()
     return s_class;
 }
 
+Ref<VRFanClubCell> VRFanClubCell::loadFor(VRTableControllerHelper& page, const std::string& title, const std::string& iconName)
+{
+    Ref<TableViewCell> loaded = page.loadCell("FanClub");
+    Ref<VRFanClubCell> cell(dynamic_cast<VRFanClubCell*>(loaded.get()));
+    if (!cell)
+        return nullptr;
+    if (cell->titleLabel() != nullptr)
+        cell->titleLabel()->setText(title);
+    if (cell->iconView() != nullptr)
+        cell->iconView()->setImage(iconName.empty() ? nullptr : VRImageLoader::loadImage(iconName));
+    return cell;
+}
+
 void VRFanClubCell::awakeFromNib()
 {
     VRTableCellHelper::awakeFromNib();
@@ -62,16 +75,11 @@ const ClassInfo& VRFanClubController::staticClass()
 Ref<VRFanClubCell> VRFanClubController::createCell(const std::string& title, const std::string& iconName,
                                                    const std::string& controllerName, const std::string& selector)
 {
-    Ref<TableViewCell> loaded = loadCell("FanClub");
-    Ref<VRFanClubCell> cell(dynamic_cast<VRFanClubCell*>(loaded.get()));
+    Ref<VRFanClubCell> cell = VRFanClubCell::loadFor(*this, title, iconName);
     if (!cell)
         return nullptr;
-    if (cell->titleLabel() != nullptr)
-        cell->titleLabel()->setText(title);
     cell->setControllerName(controllerName);
     cell->setCreateControllerSelector(selector);
-    if (cell->iconView() != nullptr)
-        cell->iconView()->setImage(iconName.empty() ? nullptr : VRImageLoader::loadImage(iconName));
     return cell;
 }
 

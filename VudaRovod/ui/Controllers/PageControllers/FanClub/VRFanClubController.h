@@ -8,6 +8,7 @@
 #include "Common/VRFramedNavigationProtocols.h"
 #include "ClientApplication/VRGameProfilePageInfo.h"
 #include "ControllerHelpers/VRTableCellHelper.h"
+#include "ControllerHelpers/VRTableControllerHelper.h"
 #include "ControllerHelpers/VRTableStaticControllerHelper.h"
 #include "CustomViews/VRBadgeView.h"
 
@@ -20,6 +21,9 @@ class VRFanClubCell : public VRTableCellHelper {
     PLATFORM_OBJECT_CLASS()
 public:
     VRFanClubCell() = default;
+    // A row loaded as "FanClub" for the page, with its title and icon (none for "").
+    static platform::Ref<VRFanClubCell> loadFor(VRTableControllerHelper& page, const std::string& title,
+                                                const std::string& iconName);
     bool hasConstantHeight() const override { return true; }
     // The badge is a red one at the row's right end, hidden while its number is 0.
     void awakeFromNib() override;

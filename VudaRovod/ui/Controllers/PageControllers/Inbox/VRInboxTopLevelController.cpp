@@ -6,7 +6,6 @@
 
 #include "ControllerHelpers/VRTableSectionDescription.h"
 #include "ControllerLoader/VRControllerLoader.h"
-#include "ImageManagement/VRImageLoader.h"
 #include "VRNSNotifications.h"
 #include "VudaRovod.h"
 
@@ -57,14 +56,9 @@ void VRInboxTopLevelController::viewDidLoad()
 Ref<VRFanClubCell> VRInboxTopLevelController::createCell(const std::string& title, const std::string& iconName,
                                                          uint32_t badgeValue, const std::string& createSelector)
 {
-    Ref<TableViewCell> loaded = loadCell("FanClub");
-    Ref<VRFanClubCell> cell(dynamic_cast<VRFanClubCell*>(loaded.get()));
+    Ref<VRFanClubCell> cell = VRFanClubCell::loadFor(*this, title, iconName);
     if (!cell)
         return nullptr;
-    if (cell->titleLabel() != nullptr)
-        cell->titleLabel()->setText(title);
-    if (cell->iconView() != nullptr && !iconName.empty())
-        cell->iconView()->setImage(VRImageLoader::loadImage(iconName));
     if (cell->badgeView() != nullptr)
         cell->badgeView()->setValue(VRPageHelpers::clampedCount(badgeValue));
     cell->setCreateControllerSelector(createSelector);
