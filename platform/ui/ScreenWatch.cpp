@@ -38,7 +38,8 @@ bool fillsWindow(ViewController& controller)
 
 // A screen is a page of a navigation stack or of a tab bar, a presented controller, a controller
 // whose view lies in the window itself, or the content of such a controller. A controller whose
-// view sits inside a page (a table header, a loading overlay) is part of that page.
+// view sits inside a page (a table header, a loading overlay) is part of that page, and a strip
+// held beside the pages is part of the page on top.
 bool isScreen(ViewController& controller)
 {
     const ViewController* parent = controller.parentViewController();
@@ -47,7 +48,11 @@ bool isScreen(ViewController& controller)
     if (controller.isPresentedModally() || fillsWindow(controller))
         return true;
     ViewController* enclosing = enclosingController(*controller.view());
-    return enclosing != nullptr && fillsWindow(*enclosing);
+    if (enclosing == nullptr || !fillsWindow(*enclosing))
+        return false;
+    // A strip in front of the screens (a box along the bottom edge that a page brings) belongs
+    // to the page behind it: content takes at least half the height of what holds it.
+    return controller.view()->frame().size.height * 2 >= enclosing->view()->bounds().size.height;
 }
 
 // The front-most screen at or below the view: subviews first, front to back, then the view's own.

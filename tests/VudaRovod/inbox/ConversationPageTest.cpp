@@ -181,6 +181,28 @@ TEST_F(ConversationPageTest, AMessageTheServiceRefusesComesBackIntoTheField)
     EXPECT_EQ(field(*page).text(), "Lost again and more");
 }
 
+TEST_F(ConversationPageTest, ATapOnTheMessageFieldStartsTypingAndTheSendButtonSends)
+{
+    VRConversationController* page = openConversation("9", "101", "Ann");
+    VRExpandableSinglelineTextField& typed = field(*page);
+    const Rect inWindow = typed.convertRectTo(typed.bounds(), nullptr);
+    const Point centre{inWindow.midX(), inWindow.midY()};
+    EXPECT_TRUE(m_pWindow->touchDown(centre));
+    EXPECT_TRUE(m_pWindow->touchUp(centre));
+    settle();
+    ASSERT_TRUE(typed.internalTextView()->isFirstResponder()) << "the tap went to "
+        << (m_pWindow->hitTest(centre) ? m_pWindow->hitTest(centre)->classInfo().name() : "nothing");
+    typed.internalTextView()->insertText("On my way");
+    EXPECT_EQ(typed.text(), "On my way");
+    const size_t before = m_server.requests().size();
+    Button* send = page->messageBox()->sendButton();
+    const Rect sendRect = send->convertRectTo(send->bounds(), nullptr);
+    m_pWindow->touchDown({sendRect.midX(), sendRect.midY()});
+    m_pWindow->touchUp({sendRect.midX(), sendRect.midY()});
+    runUntilQuiet();
+    EXPECT_EQ(requestsWithParams(before), (std::vector<std::string>{"POST /discussions/9/posts.xml?post[body]=On my way"}));
+}
+
 TEST_F(ConversationPageTest, AnEmptyMessageIsNeverSentAndATakenOneLeavesTheFieldEmpty)
 {
     VRConversationController* page = openConversation("9", "101", "Ann");

@@ -18,8 +18,8 @@ INBOX = {"conversations": [
 IM_ROW = at(160, 75)             # My Inbox's second row
 FIRST_EXPAND = at(297, 75)       # the first conversation's expand button, under the bar
 FIRST_CONVERSATION = at(120, 76)  # the first conversation's text
-MESSAGE_FIELD = at(120, 458)     # the message box at the foot of the conversation
-SEND_BUTTON = at(282, 458)
+MESSAGE_FIELD = at(120, 464)     # the message box at the foot of the conversation
+SEND_BUTTON = at(285, 246)      # the box's send button, raised above the keyboard
 
 INBOX_WALK = [
     # My Inbox, its conversations with Ann's opened (its action row), then Ann's conversation: a
@@ -27,7 +27,7 @@ INBOX_WALK = [
     {"name": "inbox", "via": "tool", "open": ["InboxTopLevel"], "world": {"inbox": INBOX},
      "taps": [(70,) + IM_ROW, (120,) + FIRST_EXPAND, (170,) + FIRST_CONVERSATION, (230,) + MESSAGE_FIELD,
               (275,) + SEND_BUTTON],
-     "texts": [(240, "Tonight at eight")],
+     "texts": [(240, "Eight?")],
      "stops": [(60, "InboxTopLevel", 'screen VRInboxTopLevelController "My Inbox"'),
                (110, "InboxIMConversations", 'screen VRInboxIMConversationsController "IM Conversations"'),
                (160, "InboxActionRow", None),
@@ -35,6 +35,6 @@ INBOX_WALK = [
                (265, "ConversationTyping", None),
                (390, "ConversationSent", None)],
      "requests": ["GET /subscriptions.xml", "GET /discussions/9/posts.xml page=1",
-                  "POST /discussions/9/posts.xml post[body]=Tonight at eight",
+                  "POST /discussions/9/posts.xml post[body]=Eight?",
                   "GET /discussions/9/posts.xml last_seen_post_id=303"]},
 ]

@@ -147,6 +147,25 @@ TEST_F(ScreenWatchTest, ContentHeldByAWindowControllerIsTheScreenButAPartOfAPage
     holder->removeFromWindow();
 }
 
+TEST_F(ScreenWatchTest, AControllerAlongsideANavigationStacksPagesBelongsToThePageOnTop)
+{
+    // A page's box along the bottom edge, held in front of the page, as the dashboard holds a
+    // conversation's message box; as tall as half the window it would be content.
+    auto page = makeRef<Page>("Talk");
+    auto nav = NavigationController::withRoot(page.get());
+    nav->showInWindow(*m_pWindow);
+    run(1);
+    auto box = makeRef<Page>("Box");
+    box->view()->setFrame(Rect(0, 440, 320, 40));
+    nav->view()->addSubview(box->view());
+    EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"Talk\""}));
+    EXPECT_EQ(m_watch.topScreen(*m_pWindow), page.get());
+    box->view()->setFrame(Rect(0, 240, 320, 240));
+    EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"Box\""}));
+    box->view()->removeFromSuperview();
+    nav->removeFromWindow();
+}
+
 TEST_F(ScreenWatchTest, EachAlertAndSheetIsToldOnceAsItAppears)
 {
     auto page = makeRef<Page>("Page");
