@@ -44,7 +44,7 @@ bool XMLParserState::flushText(bool final)
     tagXMLPARSER* p = m_pParser;
     bool ok = true;
     if (!m_bTextNonWhitespace) {
-        if (!m_nDepth == 0 && p->onIgnorableWhitespace)
+        if (m_nDepth != 0 && p->onIgnorableWhitespace)
             ok = handled(p->onIgnorableWhitespace(p->userData, m_text.data(), static_cast<int>(m_text.size())));
     } else if (p->onCharacters) {
         ok = handled(p->onCharacters(p->userData, m_text.data(), static_cast<int>(m_text.size())));
