@@ -5,7 +5,6 @@ namespace HubPainter {
 
 namespace {
 
-constexpr Rgba kDarkGreen = rgb(24, 81, 80);
 constexpr Rgba kWhite = rgb(255, 255, 255);
 
 Canvas box(bool bTicked)
