@@ -98,6 +98,23 @@ def check_table_interfaces(tool, bundle, folder):
     check(yellow > 20, "the yellow label shows (%d pixels)" % yellow)
 
 
+def check_plain_buttons(bundle):
+    """A plain Button from an interface file is a white rounded box unless it says otherwise: one
+    that shows a picture, or none and no title (an invisible tap area over other views), must be
+    custom, or the box shows around or over what it covers."""
+    for name in sorted(os.listdir(bundle)):
+        if not name.endswith(".nib"):
+            continue
+        with open(os.path.join(bundle, name), encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                words = line.split()
+                if not words or words[0] != "Button" or "buttonType=" in line:
+                    continue
+                pictured = "image=" in line.lower()
+                check(not pictured and "title=" in line,
+                      "%s:%d: a plain button with a picture or no title is custom" % (name, number))
+
+
 def main():
     tool, bundle = sys.argv[1], sys.argv[2]
     loading = os.path.join(bundle, "LoadingControllerVr.nib")
@@ -180,6 +197,7 @@ def main():
         check(run([tool, header, "--tabs", "A"]).returncode == 64, "--tabs needs --show")
 
         check_table_interfaces(tool, bundle, folder)
+    check_plain_buttons(bundle)
 
     if failures:
         print("%d failure(s)" % len(failures))
