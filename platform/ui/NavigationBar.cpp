@@ -36,7 +36,9 @@ public:
         setTitleColour(Colour::white(), StateNormal);
         setTitleShadowColour(Colour::black().withAlpha(0.5), StateNormal);
         setTitleShadowOffset({0, -1});
-        setTitleEdgeInsets({0, bBack ? ARROW - 2 : 0.0, 0, 0});
+        // The back button's title centres on the body right of the point; the content insets
+        // narrow the room it is laid out in, where title insets would clip a title that fits.
+        setContentEdgeInsets({0, bBack ? ARROW - 2 : 0.0, 0, 0});
     }
     void drawRect(GraphicsContext& c, const Rect& rect) override
     {
@@ -253,18 +255,17 @@ void NavigationBar::layoutSubviews()
         r->setFrame(f);
         right = f.minX() - EDGE;
     }
-    // The title centres on the bar when it fits between the buttons, else between them.
-    const double side = std::max(left, b.size.width - right);
-    Rect area{side, 0, std::max(0.0, b.size.width - 2 * side), b.size.height};
-    if (area.size.width < 60)
-        area = {left, 0, std::max(0.0, right - left), b.size.height};
-    if (m_pTitleView) {
-        Rect f = centreY(*m_pTitleView);
-        f.size.width = std::min(f.size.width, std::max(0.0, right - left));
+    // A title (label or view) centres on the bar when it fits there; else it moves over, and at
+    // last narrows, to fit the whole room between the buttons.
+    auto place = [&](Rect f, double width) {
+        f.size.width = std::min(width, std::max(0.0, right - left));
         f.origin.x = std::clamp(std::floor(b.midX() - f.size.width / 2), left, std::max(left, right - f.size.width));
-        m_pTitleView->setFrame(f);
-    }
-    m_pTitle->setFrame(area);
+        return f;
+    };
+    if (m_pTitleView)
+        m_pTitleView->setFrame(place(centreY(*m_pTitleView), m_pTitleView->frame().size.width));
+    const Size text = m_pTitle->sizeThatFits(b.size);
+    m_pTitle->setFrame(place({0, 0, 0, b.size.height}, std::ceil(text.width)));
 }
 
 } // namespace platform::ui

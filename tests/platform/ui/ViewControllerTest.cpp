@@ -225,6 +225,65 @@ TEST_F(ViewControllerTest, APushSlidesTheNewPageInAndTheBarNamesTheWayBack)
     EXPECT_EQ(bar.leftButton()->titleForState(StateNormal), "Cancel");
 }
 
+// What a one-line text shows in that many points (an ellipsis where it does not fit).
+std::string shownIn(const std::string& text, const Font& font, double width)
+{
+    const TextLayout layout = layoutText(text, font, width, LineBreakMode::MiddleTruncation, 1);
+    return layout.lines.empty() ? "" : layout.lines[0].text;
+}
+
+TEST_F(ViewControllerTest, TheTitleTakesTheRoomBetweenTheButtonsAndTheBackButtonShowsItsWholeTitle)
+{
+    struct Case {
+        double width;       // the bar's, in points
+        const char* below;  // the page below's title, on the back button
+        const char* title;
+        bool bRightButton;
+    };
+    const Case cases[] = {
+        {320, "General", "Ravelmoor 2", false},
+        {320, "General", "Best tower?", true},
+        {320, "Forums & Chat", "General", true},
+        {320, "Skerry", "Leaderboards", true},
+        {480, "Forums & Chat", "A longer title for the wide bar", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto below = page(c.below);
+        auto top = page(c.title);
+        if (c.bRightButton)
+            top->navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(BarButtonSystemItem::Edit));
+        auto nav = NavigationController::withRoot(below.get());
+        nav->pushViewController(top.get(), false);
+        NavigationBar& bar = nav->navigationBar();
+        bar.setFrame({0, 0, c.width, NavigationBar::HEIGHT});
+        bar.layoutIfNeeded();
+
+        ASSERT_TRUE(bar.showsBackButton());
+        Button& back = *bar.leftButton();
+        EXPECT_EQ(shownIn(c.below, back.font(), back.titleRect().size.width), c.below);
+        EXPECT_LE(back.convertRectTo(back.titleRect(), &bar).maxX(), back.frame().maxX());
+
+        const Rect title = bar.titleLabel().frame();
+        EXPECT_EQ(shownIn(c.title, bar.titleLabel().font(), title.size.width), c.title);
+        EXPECT_GE(title.minX(), back.frame().maxX());
+        const double right = c.bRightButton ? bar.rightButton()->frame().minX() : c.width;
+        EXPECT_LE(title.maxX(), right);
+    }
+
+    // A title too long for the room between the buttons takes all of it and shortens.
+    auto below = page("General");
+    auto top = page("A title much too long for any portrait bar");
+    auto nav = NavigationController::withRoot(below.get());
+    nav->pushViewController(top.get(), false);
+    NavigationBar& bar = nav->navigationBar();
+    bar.setFrame({0, 0, 320, NavigationBar::HEIGHT});
+    bar.layoutIfNeeded();
+    const Rect title = bar.titleLabel().frame();
+    EXPECT_EQ(title.minX(), bar.leftButton()->frame().maxX() + 5);
+    EXPECT_EQ(title.maxX(), 320 - 5);
+}
+
 TEST_F(ViewControllerTest, TheBarHidesWithAnAnimationAndThePageTakesItsRoom)
 {
     auto a = page("A");
