@@ -101,14 +101,18 @@ def check_table_interfaces(tool, bundle, folder):
 def check_plain_buttons(bundle):
     """A plain Button from an interface file is a white rounded box unless it says otherwise: one
     that shows a picture, or none and no title (an invisible tap area over other views), must be
-    custom, or the box shows around or over what it covers."""
+    custom, or the box shows around or over what it covers. A text button's title is white: on
+    such a box it cannot be read."""
     for name in sorted(os.listdir(bundle)):
         if not name.endswith(".nib"):
             continue
         with open(os.path.join(bundle, name), encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
                 words = line.split()
-                if not words or words[0] != "Button" or "buttonType=" in line:
+                if not words or words[0] not in ("Button", "VRTextButton") or "buttonType=" in line:
+                    continue
+                if words[0] == "VRTextButton":
+                    check(False, "%s:%d: a text button is custom" % (name, number))
                     continue
                 pictured = "image=" in line.lower()
                 check(not pictured and "title=" in line,
