@@ -245,7 +245,7 @@ TEST_F(ViewControllerTest, TheTitleTakesTheRoomBetweenTheButtonsAndTheBackButton
         {320, "General", "Best tower?", true},
         {320, "Forums & Chat", "General", true},
         {320, "Skerry", "Leaderboards", true},
-        {480, "Forums & Chat", "A longer title for the wide bar", true},
+        {480, "Forums & Chat", "Towers against the tide", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
