@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "BundleWriter.h"
+#include "ChallengePainter.h"
 #include "DashboardPainter.h"
 #include "GamePagePainter.h"
 #include "InboxPainter.h"
@@ -265,6 +266,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const DashboardPainter::Picture& picture : ChatPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     for (const DashboardPainter::Picture& picture : InboxPainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
+    for (const DashboardPainter::Picture& picture : ChallengePainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     // The outside login service's dialogs and button, in a folder of their own.
     std::filesystem::create_directories(dir + "/" + LoginServicePainter::kFolder);

@@ -158,7 +158,7 @@ TEST_F(AccountServicesTest, SettingsEntriesOpenOnlyScreensAndCallOnlyTheirRegist
         } else {
             EXPECT_THAT(log, Not(HasSubstr("VRUserSettingPushController")));
         }
-        EXPECT_EQ(screen ? screen->classInfo().name() : std::string(), c.opened != nullptr ? c.opened : "");
+        EXPECT_EQ(screen ? pageName(*screen) : std::string(), c.opened != nullptr ? c.opened : "");
         EXPECT_EQ(pageCalls(), c.calls);
     }
 }

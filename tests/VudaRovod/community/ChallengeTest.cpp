@@ -104,6 +104,7 @@ TEST_F(ChallengeTest, AnEmptyComparedCountIsNoComparison)
 TEST_F(ChallengeTest, ResultTextsNameTheRecipientAndAreNeverAFormat)
 {
     startOffline("42");
+    useStandInPages();
     const struct {
         const char* note;
         std::optional<std::string> text;
@@ -329,12 +330,13 @@ RecordingPage* presentedPage(const CommunityScreens& screens)
 TEST_F(ChallengeTest, TheSendModalIsThePageInANavigationControllerWithCancel)
 {
     startOffline("42");
+    useStandInPages();
     VudaRovod::installScreens(&m_screens);
     VRChallengeService::displaySendChallengeModal("7", "Hold the bridge", {'a', 'b', 'c'});
     EXPECT_THAT(m_screens.m_calls, ElementsAre("modal VRFramedNavigationController"));
     RecordingPage* page = presentedPage(m_screens);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->classInfo().name(), "VRSendChallengeController");
+    EXPECT_EQ(pageName(*page), "VRSendChallengeController");
     EXPECT_EQ(page->title(), "Challenge Friends");
     EXPECT_THAT(pageCalls(), ElementsAre("VRSendChallengeController setChallengeDefinitionId: 7",
                                          "VRSendChallengeController setChallengeText: Hold the bridge",
@@ -351,6 +353,7 @@ TEST_F(ChallengeTest, TheSendModalIsThePageInANavigationControllerWithCancel)
 TEST_F(ChallengeTest, TheCompletedModalByAttemptsAndResult)
 {
     startOffline("42");
+    useStandInPages();
     VudaRovod::installScreens(&m_screens);
     const struct {
         bool multiAttempt;
@@ -387,7 +390,7 @@ TEST_F(ChallengeTest, TheCompletedModalByAttemptsAndResult)
         EXPECT_EQ(record->m_sResultDescription, "%@ scored 12");
         RecordingPage* page = presentedPage(m_screens);
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->classInfo().name(), c.page);
+        EXPECT_EQ(pageName(*page), c.page);
         EXPECT_EQ(page->title(), c.title);
         if (!c.calls.empty()) {
             EXPECT_EQ(pageCalls(), c.calls);

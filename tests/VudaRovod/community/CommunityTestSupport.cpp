@@ -36,8 +36,11 @@ class StandInPage final : public RecordingPage {
     PLATFORM_OBJECT_CLASS()
 };
 
-constexpr const char* kPageNames[] = {"VRChallengeDetailController", "VRChallengeListController", "VRSendChallengeController",
-                                      "VRCompletedChallengeHeaderController", "VRProfilePictureController"};
+// Under the stand-in prefix: the dashboard's own pages of these names are linked in too, and the
+// loader finds these first while useStandInPages() holds.
+constexpr const char* kPageNames[] = {"VRStandInChallengeDetailController", "VRStandInChallengeListController",
+                                      "VRStandInSendChallengeController", "VRStandInCompletedChallengeHeaderController",
+                                      "VRStandInProfilePictureController"};
 
 template <int Kind>
 const platform::ClassInfo& StandInPage<Kind>::staticClass()
@@ -53,6 +56,20 @@ const platform::ClassInfo& StandInPage<Kind>::staticClass()
 }
 
 } // namespace
+
+std::string pageName(const platform::Object& page)
+{
+    std::string name = page.classInfo().name();
+    if (name.rfind("VRStandIn", 0) == 0)
+        name = "VR" + name.substr(9);
+    return name;
+}
+
+void useStandInPages()
+{
+    VRControllerLoader::setOverrideClassNamePrefix(std::string("VRStandIn"));
+    VRControllerLoader::setOverrideAssetFileSuffix(std::string("StandIn"));
+}
 
 std::vector<std::string>& pageCalls()
 {
@@ -70,7 +87,7 @@ const platform::ClassInfo& RecordingPage::staticClass()
                                    "cancel", "showFriends"}) {
             const std::string name = setter;
             cls->addAction(platform::Selector::named(setter), [name](platform::Object& self, platform::Object* value, platform::Object*) {
-                pageCalls().push_back(self.classInfo().name() + " " + name + (name.back() == ':' ? " " + describePageArgument(value) : ""));
+                pageCalls().push_back(pageName(self) + " " + name + (name.back() == ':' ? " " + describePageArgument(value) : ""));
                 auto& page = dynamic_cast<RecordingPage&>(self);
                 if (name == "setChallengeData:" || name == "setResultData:")
                     page.m_pChallengeData = platform::Ref<platform::Object>(value);
@@ -99,14 +116,14 @@ void CommunityScreens::launchDashboard(platform::Object*, const std::string& tab
     std::string text = "dashboard " + tab + ":";
     if (controllers != nullptr) {
         for (size_t i = 0; i < controllers->size(); ++i)
-            text += (i == 0 ? " " : ", ") + (*controllers)[i]->classInfo().name();
+            text += (i == 0 ? " " : ", ") + pageName(*(*controllers)[i]);
     }
     m_calls.push_back(text);
 }
 
 void CommunityScreens::presentRootControllerWithModal(platform::Object* controller)
 {
-    m_calls.push_back("modal " + (controller != nullptr ? controller->classInfo().name() : std::string("nil")));
+    m_calls.push_back("modal " + (controller != nullptr ? pageName(*controller) : std::string("nil")));
     m_modals.emplace_back(controller);
 }
 
@@ -127,6 +144,7 @@ void CommunityTest::SetUp()
     registerStandInPages();
     pageCalls().clear();
     OfflineTest::SetUp();
+    useStandInPages();
     // The player went through the first launch on an earlier run: its last screen is not offered.
     VudaRovod::setDoneWithGetTheMost(true);
     VRService::setSentActionListener([this](const VRService::SentAction& action) {
@@ -143,12 +161,15 @@ void CommunityTest::TearDown()
     VRService::setSentActionListener(nullptr);
     VRChatRoomInstanceService::setClock(nullptr);
     VudaRovod::installScreens(nullptr);
+    VRControllerLoader::setOverrideClassNamePrefix(std::nullopt);
+    VRControllerLoader::setOverrideAssetFileSuffix(std::nullopt);
     OfflineTest::TearDown();
 }
 
 void CommunityTest::startCommunity()
 {
     startOnline();
+    useStandInPages();
     // The login knew no game, so it asked for no announcements.
     VudaRovod::setClientApplicationId(std::string("77"));
     VudaRovod::installScreens(&m_screens);

@@ -47,6 +47,11 @@ public:
     platform::Ref<platform::Object> m_pUserChallenge;  // what setUserChallenge: gave
 };
 std::vector<std::string>& pageCalls();
+// A page's class name, a stand-in's under the name it stands in for.
+std::string pageName(const platform::Object& page);
+// The loader finds the stand-in pages before the dashboard's own (the facade's start clears it).
+void useStandInPages();
+
 // Registers the stand-in pages (once): "ChallengeDetail", "ChallengeList", "SendChallenge",
 // "CompletedChallengeHeader" and "ProfilePicture", made by the controller loader.
 void registerStandInPages();

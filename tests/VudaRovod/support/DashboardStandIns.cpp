@@ -235,7 +235,7 @@ void registerDashboardStandIns()
         StandInPage<"VRLeaderboardController", "Leaderboards">::staticClass();
         StandInPage<"VRHighScoreController">::staticClass();
         StandInPage<"VRAchievementListController", "Achievements">::staticClass();
-        StandInPage<"VRChallengeListController", "Challenges">::staticClass();
+        StandInPage<"VRStandInChallengeListController", "Challenges">::staticClass();
         StandInPage<"VRWhosPlayingController", "Who's Playing">::staticClass();
         StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
         StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass();

@@ -78,6 +78,8 @@ client's later requests (and those of a client that kept the token) verify. With
 The community requests (challenges, announcements, forums, chat, games and feeds, friends,
 invites, credentials, settings) answer as community_routes.py describes, which also keeps and
 serves challenge data (GET /challenge_data/N.blob and /empty.blob, plain).
+While the social world holds a "challenges" entry, the challenge requests answer from it first,
+as challenge_routes.py describes.
 
 The achievement, high-score, leaderboard, user and game requests answer from a scripted world
 (social_routes.py says what it holds):
@@ -112,6 +114,7 @@ from oauthlib.oauth1.rfc5849 import signature, utils
 
 from multipart import multipart_parts
 import account_routes
+import challenge_routes
 import community_routes
 import game_routes
 import login_service_routes
@@ -478,7 +481,8 @@ class Handler(BaseHTTPRequestHandler):
                 state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
                                           "verdict": "unsigned"})
             return self.reply(*tile)
-        plain = community_routes.unsigned_reply(self.command, parsed.path)
+        plain = challenge_routes.unsigned_reply(self.command, parsed.path) or \
+            community_routes.unsigned_reply(self.command, parsed.path)
         if plain is not None:
             with lock:
                 state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
@@ -524,6 +528,7 @@ class Handler(BaseHTTPRequestHandler):
                     social_routes.signed_reply(self.command, parsed.path, params, user,
                                                "http://" + self.headers.get("Host", "127.0.0.1"))
             stored = social or account_routes.linked_credentials(self.command, parsed.path, user) or \
+                challenge_routes.signed_reply(self.command, parsed.path, params, user) or \
                 community_routes.signed_reply(self.command, parsed.path, params, files) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \

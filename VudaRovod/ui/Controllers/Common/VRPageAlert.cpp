@@ -7,15 +7,20 @@
 
 namespace VRPageAlert {
 
-platform::Ref<platform::ui::AlertView> show(platform::ui::ViewController& page, const std::string& title,
-                                            const std::string& message, const std::string& button)
+void present(platform::ui::ViewController& page, platform::ui::AlertView& alert)
 {
-    platform::Ref<platform::ui::AlertView> alert = platform::ui::AlertView::make(title, message, nullptr, button, {});
     platform::ui::Window* window = page.isViewLoaded() && page.view() != nullptr ? page.view()->window() : nullptr;
     if (window == nullptr)
         window = platform::ui::UiHost::shared().window();
     if (window != nullptr)
-        alert->show(*window);
+        alert.show(*window);
+}
+
+platform::Ref<platform::ui::AlertView> show(platform::ui::ViewController& page, const std::string& title,
+                                            const std::string& message, const std::string& button)
+{
+    platform::Ref<platform::ui::AlertView> alert = platform::ui::AlertView::make(title, message, nullptr, button, {});
+    present(page, *alert);
     return alert;
 }
 

@@ -12,5 +12,7 @@ namespace VRPageAlert {
 // The alert, shown; kept by the caller for whoever inspects the page.
 platform::Ref<platform::ui::AlertView> show(platform::ui::ViewController& page, const std::string& title,
                                             const std::string& message, const std::string& button);
+// Puts an alert made by the page (one with a delegate, say) where show() puts its own.
+void present(platform::ui::ViewController& page, platform::ui::AlertView& alert);
 
 } // namespace VRPageAlert

@@ -171,7 +171,8 @@ public:
     bool canReceiveCallbacksNow() const override { return navigationController() != nullptr; }
 
     // The steps of loading, for the helpers built on this one.
-    void _refreshData();
+    // A page may hold its refreshes back (the send-challenge page waits after its first load).
+    virtual void _refreshData();
     bool _shouldRefresh() { return !hasSections() || shouldAlwaysRefreshWhenShown(); }
     // The delegates' actions: a result (anything but a series counts as an empty one), a failure.
     void _onDataLoadedWrapper(platform::Object* result);
