@@ -8,6 +8,7 @@
 #include "PageControllers/Challenges/VRChallengeCells.h"
 #include "PageControllers/Challenges/VRChallengeDetailController.h"
 #include "PageControllers/Challenges/VRChallengeListController.h"
+#include "PageControllers/Challenges/VRCompletedChallengeHeaderController.h"
 #include "PageControllers/Challenges/VRSendChallengeController.h"
 #include "PageControllers/Profile/VRUserCell.h"
 
@@ -525,6 +526,73 @@ TEST_F(ChallengePagesTest, ThePagesAskOnlyForWhatTheyShow)
         asked.insert(line);
     EXPECT_EQ(asked, (std::set<std::string>{"GET /challenges_users.xml", "GET /challenge_definitions.xml",
                                             "GET /challenge_definitions/7.xml", "GET /users.xml", "POST /challenges.xml"}));
+}
+
+TEST_F(ChallengePagesTest, AWonMultiAttemptResultGoesBackToItsSenderAndOtherResultsOnlyClose)
+{
+    // Bo's multi-attempt challenge (record 63), won: the page in completed mode, as the challenge
+    // service shows it, with the result's data to send back.
+    auto record = makeRef<VRChallengeToUser>();
+    record->setResourceId("63");
+    record->m_pRecipient = makeRef<VRUser>();
+    record->m_pRecipient->setResourceId("42");
+    record->m_pChallenge = makeRef<VRChallenge>();
+    record->m_pChallenge->setResourceId("52");
+    record->m_pChallenge->m_pChallengeDefinition = makeRef<VRChallengeDefinition>();
+    record->m_pChallenge->m_pChallengeDefinition->setResourceId("8");
+    record->m_pChallenge->m_pChallengeDefinition->m_bMultiAttempt = true;
+    record->m_pChallenge->m_pChallenger = makeRef<VRUser>();
+    record->m_pChallenge->m_pChallenger->setResourceId("102");
+    record->setIsCompleted(true);
+    record->setResult(VRChallengeToUser::kWin);
+    record->m_sResultDescription = "%@ won on wave 12";
+
+    m_pSend = load<VRSendChallengeController>("SendChallenge");
+    m_pSend->perform("setChallengeDefinitionId:", String::make("8").get());
+    m_pSend->perform("setChallengeText:", String::make("Beat wave 12").get());
+    m_pSend->perform("setResultData:", makeRef<Data>(VRData{'w', 'o', 'n'}).get());
+    m_pSend->perform("setUserChallenge:", record.get());
+    m_pSend->perform("setIsCompleted:", Number::fromBool(true).get());
+    show(m_pSend.get());
+    waitForRows(*m_pSend);
+    EXPECT_EQ(m_pSend->title(), "Challenge Result");
+    EXPECT_EQ(params(requests("GET", "/users.xml").back())["challenger_user_id"], "102") << "the sender is offered";
+    auto* header = dynamic_cast<VRCompletedChallengeHeaderController*>(m_pSend->tableHeaderController());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->actionButton()->titleForState(StateNormal), "Send Result As Challenge");
+    EXPECT_EQ(header->challengeDescriptionContainer()->resultLabel()->text(), "You won on wave 12");
+    ASSERT_EQ(m_pSend->selectedUsers().size(), 1u);
+    EXPECT_EQ(m_pSend->selectedUsers()[0]->resourceId(), "102") << "the sender is chosen";
+    header->onActionButtonPressed();
+    runUntil([&] { return !heard().empty(); });
+    const auto sent = params(requests("POST", "/challenges.xml").back());
+    EXPECT_EQ(sent.at("challenge_response_to_challenge_id"), "63");
+    EXPECT_EQ(sent.at("challenge_definition_id"), "8");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"userSentChallenges", "sendChallengeScreenClosed"}));
+
+    // Not won, or one-shot: the header alone, whose button only closes (a multi-attempt one
+    // asks the game for another try first).
+    struct Case {
+        bool multiAttempt;
+        const char* title;
+        std::vector<std::string> heard;
+    };
+    for (const Case& c : {Case{true, "Try Again", {"userRestartedChallenge", "completedChallengeScreenClosed"}},
+                          Case{false, "OK", {"completedChallengeScreenClosed"}}}) {
+        SCOPED_TRACE(c.title);
+        m_pGameDelegate->m_heard.clear();
+        record->m_pChallenge->m_pChallengeDefinition->m_bMultiAttempt = c.multiAttempt;
+        record->setResult(VRChallengeToUser::kLose);
+        Ref<ViewController> loaded = VRControllerLoader::load("CompletedChallengeHeader", nullptr);
+        auto* alone = dynamic_cast<VRCompletedChallengeHeaderController*>(loaded.get());
+        ASSERT_NE(alone, nullptr);
+        alone->perform("setSendChallengeController:", nullptr);
+        alone->perform("setUserChallenge:", record.get());
+        EXPECT_EQ(alone->actionButton()->titleForState(StateNormal), c.title);
+        EXPECT_TRUE(alone->userMessageTextField()->isHidden());
+        alone->onActionButtonPressed();
+        EXPECT_EQ(heard(), c.heard);
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@ from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
 from hub_runs import HUB_WALK, assert_requests  # noqa: E402
 from chat_runs import CHAT_WALK  # noqa: E402
 from inbox_runs import INBOX_WALK  # noqa: E402
+from challenge_runs import CHALLENGE_WALK  # noqa: E402
 import page_routes  # noqa: E402
 
 GAME = sys.argv.pop(1)
@@ -256,6 +257,8 @@ WALK = [
 WALK += HUB_WALK
 # The chat room pages (chat_runs.py).
 WALK += CHAT_WALK
+# The challenge pages (challenge_runs.py).
+WALK += CHALLENGE_WALK
 
 # The inbox and a conversation (inbox_runs.py).
 WALK += INBOX_WALK

@@ -133,6 +133,11 @@ void VRChallengeDetailController::onSectionsCreated(std::optional<Sections>& sec
         sections->front()->setTitle("People Who Received This Challenge");
 }
 
+Ref<View> VRChallengeDetailController::createPlainTableSectionHeader(int section)
+{
+    return VRChallengePages::sectionHeader(*this, section);
+}
+
 void VRChallengeDetailController::viewWillAppear(bool bAnimated)
 {
     VRTableSequenceControllerHelper::viewWillAppear(bAnimated);

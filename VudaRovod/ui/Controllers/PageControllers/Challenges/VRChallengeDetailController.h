@@ -89,6 +89,8 @@ public:
     void doIndexActionWithPage(unsigned page, const VRDelegate& onSuccess, const VRDelegate& onFailure) override;
     std::string getTableHeaderControllerName() override { return "ChallengeDetailHeader"; }
     bool usePlainTableSectionHeaders() override { return true; }
+    // The list's section header, whose type fits the long title.
+    platform::Ref<platform::ui::View> createPlainTableSectionHeader(int section) override;
     void onSectionsCreated(std::optional<Sections>& sections) override;
     void viewWillAppear(bool bAnimated) override;
     std::string getNoDataFoundMessage() override;

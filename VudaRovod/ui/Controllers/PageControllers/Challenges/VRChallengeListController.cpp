@@ -1,17 +1,16 @@
 // The challenge lists.
 #include "PageControllers/Challenges/VRChallengeListController.h"
 
+#include "PageControllers/Challenges/VRChallengePageSupport.h"
 #include "PageControllers/VRPageHelpers.h"
 
 #include "Challenge/VRChallengeDefinitionService.h"
 #include "Challenge/VRChallengeService.h"
-#include "ControllerHelpers/VRViewHelper.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "TabBar/VRTabbedPageHeaderController.h"
 #include "VudaRovod.h"
 
-#include "ui/Label.h"
 #include "ui/NavigationController.h"
 
 using namespace platform;
@@ -84,14 +83,7 @@ Ref<View> VRChallengeListController::createPlainTableSectionHeader(int index)
 {
     if (mListType != kTypes)
         return VRTableSequenceControllerHelper::createPlainTableSectionHeader(index);
-    if (!sections() || index < 0 || static_cast<size_t>(index) >= sections()->size())
-        return nullptr;
-    Ref<View> header = VRControllerLoader::loadView(kSectionHeaderName, nullptr);
-    if (!header)
-        return nullptr;
-    if (auto* label = dynamic_cast<Label*>(VRViewHelper::findViewByTag(header.get(), kSectionHeaderTitleTag)))
-        label->setText((*sections())[static_cast<size_t>(index)]->title());
-    return header;
+    return VRChallengePages::sectionHeader(*this, index);
 }
 
 void VRChallengeListController::onSectionsCreated(std::optional<Sections>& sections)
@@ -193,6 +185,18 @@ void VRChallengeListController::onCellWasClicked(Object* resource, IndexPath)
     if (mListType == kTypeHistory)
         if (auto* challenge = dynamic_cast<VRChallenge*>(resource))
             openDetail(challenge->resourceId());
+}
+
+void VRChallengeListController::viewWillAppear(bool bAnimated)
+{
+    VRTableSequenceControllerHelper::viewWillAppear(bAnimated);
+    if (!title().empty())
+        return;
+    const VRChallengeDefinition* definition = mChallengeDefinitionStats ? mChallengeDefinitionStats->m_pChallengeDefinition.get() : nullptr;
+    if (mListType == kTypeHistory && definition != nullptr && definition->m_sTitle)
+        setTitle(*definition->m_sTitle);
+    else
+        setTitle("Challenges");
 }
 
 namespace {

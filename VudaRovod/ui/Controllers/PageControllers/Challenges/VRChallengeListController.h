@@ -17,8 +17,6 @@ class VRChallengeListController : public VRTableSequenceControllerHelper, public
     PLATFORM_OBJECT_CLASS()
 public:
     enum ListType { kPending = 0, kTypeHistory = 1, kTypes = 2 };
-    static constexpr const char* kSectionHeaderName = "ChallengeListSectionHeaderView";
-    static constexpr int kSectionHeaderTitleTag = 1;
 
     VRChallengeListController() = default;
 
@@ -46,6 +44,8 @@ public:
     void doIndexActionWithPage(unsigned page, const VRDelegate& onSuccess, const VRDelegate& onFailure) override;
     std::string getNoDataFoundMessage() override;
     void onCellWasClicked(platform::Object* resource, IndexPath indexPath) override;
+    // Titled "Challenges", a type's history by its type, unless its opener gave a title.
+    void viewWillAppear(bool bAnimated) override;
 
 private:
     VRUser* comparisonUser() const;

@@ -1,8 +1,12 @@
 // The challenge pages' shared helpers.
 #include "PageControllers/Challenges/VRChallengePageSupport.h"
 
+#include "ControllerHelpers/VRViewHelper.h"
+#include "ControllerLoader/VRControllerLoader.h"
 #include "ImageManagement/VRImageLoader.h"
 #include "VudaRovod.h"
+
+#include "ui/Label.h"
 
 using namespace platform;
 
@@ -56,6 +60,19 @@ void showIcon(VRImageView* view, const char* defaultImage, const std::optional<s
     view->setDefaultImage(VRImageLoader::loadImage(defaultImage).get());
     if (url && !url->empty())
         view->setImageUrl(*url);
+}
+
+platform::Ref<platform::ui::View> sectionHeader(VRTableSequenceControllerHelper& page, int index)
+{
+    const auto& sections = page.sections();
+    if (!sections || index < 0 || static_cast<size_t>(index) >= sections->size())
+        return nullptr;
+    Ref<ui::View> header = VRControllerLoader::loadView("ChallengeListSectionHeaderView", nullptr);
+    if (!header)
+        return nullptr;
+    if (auto* label = dynamic_cast<ui::Label*>(VRViewHelper::findViewByTag(header.get(), 1)))
+        label->setText((*sections)[static_cast<size_t>(index)]->title());
+    return header;
 }
 
 void dismissAndTell(const char* selector)

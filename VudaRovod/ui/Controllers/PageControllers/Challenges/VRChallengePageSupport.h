@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Challenge/VRChallengeToUser.h"
+#include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 #include "ImageManagement/VRImageView.h"
 
 #include "objects/Object.h"
@@ -31,6 +32,10 @@ void tellDelegate(const char* selector, platform::Object* first = nullptr, platf
 
 // The image view shows the default picture, then the one at the address when there is one.
 void showIcon(VRImageView* view, const char* defaultImage, const std::optional<std::string>& url);
+
+// The challenge pages' section header ("ChallengeListSectionHeaderView") with the title of the
+// page's section at the index at its tag 1; null past the sections.
+platform::Ref<platform::ui::View> sectionHeader(VRTableSequenceControllerHelper& page, int index);
 
 // The page's closing steps: the dashboard goes, then the delegate hears the message.
 void dismissAndTell(const char* selector);

@@ -20,7 +20,6 @@
 #include "objects/Values.h"
 #include "ui/TableView.h"
 
-#include <algorithm>
 
 using namespace platform;
 using namespace platform::ui;
@@ -169,6 +168,9 @@ const ClassInfo& VRSendChallengeController::staticClass()
         cls->action<&Self::cancel>("cancel");
         cls->action<&Self::tryChallengeAgain>("tryChallengeAgain");
         cls->action<&Self::toggleSelectionOfUser>("toggleSelectionOfUser:");
+        // A page link names the challenge: "vudarovod://controller/SendChallenge?challengeDefinitionId=7".
+        VRControllerLoader::registerParameterSetter(*cls, "setChallengeDefinitionId:");
+        VRControllerLoader::registerParameterSetter(*cls, "setChallengeText:");
         return cls;
     }();
     return s_class;
@@ -206,6 +208,13 @@ void VRSendChallengeController::doIndexActionWithPage(unsigned page, const VRDel
             challengerId = challenger->resourceId();
     }
     VRChallengeService::getUsersToChallenge(challengerId, page, onSuccess, onFailure);
+}
+
+void VRSendChallengeController::viewWillAppear(bool bAnimated)
+{
+    VRTableSequenceControllerHelper::viewWillAppear(bAnimated);
+    if (title().empty())
+        setTitle(mIsCompleted ? "Challenge Result" : "Challenge Friends");
 }
 
 void VRSendChallengeController::_refreshData()
@@ -258,17 +267,9 @@ Ref<ViewController> VRSendChallengeController::getNoDataFoundViewController()
     return page;
 }
 
-bool VRSendChallengeController::isSelected(const VRUser& user) const
-{
-    return std::any_of(mSelectedUsers.begin(), mSelectedUsers.end(),
-                       [&](const Ref<VRUser>& chosen) { return chosen->resourceId() == user.resourceId(); });
-}
-
 void VRSendChallengeController::onCellResourceChanged(VRTableCellHelper* cell, Object* resource)
 {
-    const auto* user = dynamic_cast<const VRUser*>(resource);
-    if (auto* selectable = dynamic_cast<VRSelectableUserCell*>(cell); selectable != nullptr && user != nullptr)
-        selectable->setChecked(isSelected(*user));
+    mSelectedUsers.showCheck(cell, resource);
 }
 
 void VRSendChallengeController::onCellWasClicked(Object* resource, IndexPath indexPath)
@@ -282,26 +283,7 @@ void VRSendChallengeController::onCellWasClicked(Object* resource, IndexPath ind
 
 void VRSendChallengeController::toggleSelectionOfUser(VRUser* user)
 {
-    if (user == nullptr)
-        return;
-    const std::optional<IndexPath> path = getFirstIndexPathForResource(*user);
-    if (!path)
-        return;
-    auto* listed = dynamic_cast<VRUser*>(getResourceAtIndexPath(*path));
-    if (listed == nullptr)
-        return;
-    const bool bSelect = !isSelected(*listed);
-    if (bSelect)
-        mSelectedUsers.emplace_back(listed);
-    else
-        mSelectedUsers.erase(std::remove_if(mSelectedUsers.begin(), mSelectedUsers.end(),
-                                            [&](const Ref<VRUser>& chosen) { return chosen->resourceId() == listed->resourceId(); }),
-                             mSelectedUsers.end());
-    if (TableView* table = tableView()) {
-        if (auto* cell = dynamic_cast<VRSelectableUserCell*>(table->cellForRow(*path)))
-            cell->setChecked(bSelect);
-        table->deselectRow(*path, true);
-    }
+    mSelectedUsers.toggle(*this, user);
 }
 
 std::string VRSendChallengeController::getUserMessage(Object* header) const
@@ -334,7 +316,7 @@ void VRSendChallengeController::send(const Data* data, const std::optional<std::
         return;
     }
     std::vector<std::string> ids;
-    for (const Ref<VRUser>& user : mSelectedUsers)
+    for (const Ref<VRUser>& user : mSelectedUsers.users())
         ids.push_back(user->resourceId());
     showLoadingScreen();
     VRChallengeService::sendChallenge(mChallengeDefinitionId, mChallengeText, data != nullptr ? data->bytes() : VRData(),

@@ -12,6 +12,7 @@
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 #include "CustomViews/VRDefaultTextField.h"
 #include "ImageManagement/VRImageView.h"
+#include "PageControllers/Profile/VRUserSelection.h"
 #include "USer/VRUser.h"
 
 #include "runloop/RunLoop.h"
@@ -112,7 +113,7 @@ public:
     void setUserChallenge(VRChallengeToUser* record) { mUserChallenge.reset(record); }
     bool isCompleted() const { return mIsCompleted; }
     void setIsCompleted(bool completed) { mIsCompleted = completed; }
-    const std::vector<platform::Ref<VRUser>>& selectedUsers() const { return mSelectedUsers; }
+    const std::vector<platform::Ref<VRUser>>& selectedUsers() const { return mSelectedUsers.users(); }
     bool stallNextRefresh() const { return mStallNextRefresh; }
     bool isRefreshStalled() const { return mStallTimer != 0; }
     platform::ui::AlertView* lastAlert() const { return mLastAlert.get(); }
@@ -143,12 +144,13 @@ public:
     platform::Ref<platform::ui::ViewController> getNoDataFoundViewController() override;
     void onCellResourceChanged(VRTableCellHelper* cell, platform::Object* resource) override;
     void onCellWasClicked(platform::Object* resource, IndexPath indexPath) override;
+    // "Challenge Friends" ("Challenge Result" in completed mode) unless the opener gave a title.
+    void viewWillAppear(bool bAnimated) override;
     // Behind the loading screen; after the first load, 5 s later. The timer ends with the page.
     void _refreshData() override;
 
 private:
     void send(const platform::Data* data, const std::optional<std::string>& inResponseTo);
-    bool isSelected(const VRUser& user) const;
     void showAlert(const std::string& title, const std::string& message);
 
     std::string mChallengeDefinitionId;
@@ -158,7 +160,7 @@ private:
     platform::Ref<platform::Data> mResultData;
     platform::Ref<VRChallengeToUser> mUserChallenge;
     bool mIsCompleted = false;
-    std::vector<platform::Ref<VRUser>> mSelectedUsers;  // in the order chosen
+    VRUserSelection mSelectedUsers;  // the chosen recipients, in the order chosen
     bool mStallNextRefresh = false;
     platform::RunLoop::TimerId mStallTimer = 0;  // the stalled refresh's; cancelled with the page
     platform::Ref<platform::ui::AlertView> mLastAlert;

@@ -162,7 +162,7 @@ void VRSelectFriendsToInviteController::viewWillAppear(bool bAnimated)
 void VRSelectFriendsToInviteController::viewDidAppear(bool bAnimated)
 {
     VRTableSequenceControllerHelper::viewDidAppear(bAnimated);
-    mSelectedUsers.clear();
+    mSelection.clear();
     mDefinitionDownloadOutstanding = true;
     const VRDelegate definitionSuccess(this, Selector::named("downloadedDefinition:"));
     const VRDelegate definitionFailure(this, Selector::named("failedDownloadingDefinition:"));
@@ -319,17 +319,9 @@ Ref<ViewController> VRSelectFriendsToInviteController::getNoDataFoundViewControl
     return page;
 }
 
-bool VRSelectFriendsToInviteController::isSelected(const VRUser& user) const
-{
-    return std::any_of(mSelectedUsers.begin(), mSelectedUsers.end(),
-                       [&](const Ref<VRUser>& chosen) { return chosen->resourceId() == user.resourceId(); });
-}
-
 void VRSelectFriendsToInviteController::onCellResourceChanged(VRTableCellHelper* cell, Object* resource)
 {
-    const auto* user = dynamic_cast<const VRUser*>(resource);
-    if (cell != nullptr && user != nullptr && cell->respondsTo(Selector::named("setChecked:")))
-        cell->perform("setChecked:", Number::fromBool(isSelected(*user)).get());
+    mSelection.showCheck(cell, resource);
 }
 
 void VRSelectFriendsToInviteController::onCellWasClicked(Object* resource, IndexPath)
@@ -340,33 +332,17 @@ void VRSelectFriendsToInviteController::onCellWasClicked(Object* resource, Index
 
 void VRSelectFriendsToInviteController::toggleSelectionOfUser(VRUser* user)
 {
-    if (user == nullptr)
-        return;
-    const std::optional<IndexPath> path = getFirstIndexPathForResource(*user);
-    if (!path)
-        return;
-    const bool bSelect = !isSelected(*user);
-    if (bSelect)
-        mSelectedUsers.emplace_back(user);
-    else
-        mSelectedUsers.erase(std::remove_if(mSelectedUsers.begin(), mSelectedUsers.end(),
-                                            [&](const Ref<VRUser>& chosen) { return chosen->resourceId() == user->resourceId(); }),
-                             mSelectedUsers.end());
-    if (TableView* table = tableView()) {
-        if (TableViewCell* cell = table->cellForRow(*path); cell != nullptr && cell->respondsTo(Selector::named("setChecked:")))
-            cell->perform("setChecked:", Number::fromBool(bSelect).get());
-        table->deselectRow(*path, true);
-    }
+    mSelection.toggle(*this, user);
 }
 
 void VRSelectFriendsToInviteController::advance()
 {
-    if (mSelectedUsers.empty()) {
+    if (mSelection.empty()) {
         mLastAlert = VRPageAlert::show(*this, kNoneSelectedTitle, kNoneSelectedMessage, "OK");
         return;
     }
     NavigationController* navigation = navigationController();
-    Ref<VRInviteFriendsController> compose = VRInviteFriendsController::composeWith(mSelectedUsers, mDefinition.get());
+    Ref<VRInviteFriendsController> compose = VRInviteFriendsController::composeWith(mSelection.users(), mDefinition.get());
     if (!compose || navigation == nullptr)
         return;
     compose->setCloseInvocation(VRInvocation::invocationWithTarget(this, Selector::named("_closeInviteFlow")).get());

@@ -9,6 +9,7 @@
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 #include "ImageManagement/VRImageView.h"
 #include "Invite/VRInvite.h"
+#include "PageControllers/Profile/VRUserSelection.h"
 #include "USer/VRUser.h"
 
 #include "ui/ImageView.h"
@@ -71,7 +72,7 @@ public:
     void cancel();
 
     const std::optional<std::string>& inviteIdentifier() const { return mInviteIdentifier; }
-    const std::vector<platform::Ref<VRUser>>& selectedUsers() const { return mSelectedUsers; }
+    const std::vector<platform::Ref<VRUser>>& selectedUsers() const { return mSelection.users(); }
     VRInviteDefinition* definition() const { return mDefinition.get(); }
     VRSelectFriendsToInviteHeaderController* header() const { return mHeader; }
     bool followingAnyone() const { return mFollowingAnyone; }
@@ -121,10 +122,9 @@ public:
 private:
     void setUIFromDefinition();
     void refreshList();
-    bool isSelected(const VRUser& user) const;
 
     std::optional<std::string> mInviteIdentifier;
-    std::vector<platform::Ref<VRUser>> mSelectedUsers;
+    VRUserSelection mSelection;
     platform::Ref<VRInviteDefinition> mDefinition;
     VRSelectFriendsToInviteHeaderController* mHeader = nullptr;  // borrowed: the table holds its header
     platform::Ref<platform::ui::AlertView> mLastAlert;
