@@ -171,8 +171,8 @@ TEST_F(LaunchTest, PagesArePushedInOrderOnTheTabWithTheGameContext)
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile", "Achievements", "Challenges"}));
     EXPECT_EQ(dashboardCallsStartingWith("TabStack changeGameContext:"),
               (Strings{"TabStack changeGameContext: VRGameProfilePageInfo#7", "TabStack changeGameContext: VRGameProfilePageInfo#7"}));
-    // The game's profile page prepared each page for the game: the challenges list and the
-    // achievements list (each the real page where this build has it, else its recording stand-in).
+    // The game's profile page prepared each page for the game: the challenges list, and the
+    // achievements list (the real page where this build has it, else its recording stand-in).
     auto* stack = dynamic_cast<platform::ui::NavigationController*>(tabbed()->tabBar().selectedViewController());
     ASSERT_NE(stack, nullptr);
     ASSERT_EQ(stack->viewControllers().size(), 3u);
@@ -182,13 +182,10 @@ TEST_F(LaunchTest, PagesArePushedInOrderOnTheTabWithTheGameContext)
     } else {
         EXPECT_EQ(dashboardCallsStartingWith("AchievementList"), (Strings{"AchievementList setApplicationId: 7"}));
     }
-    if (auto* challenges = dynamic_cast<VRChallengeListController*>(stack->viewControllers()[2].get())) {
-        EXPECT_EQ(challenges->clientApplicationId(), std::optional<std::string>("7"));
-        EXPECT_EQ(challenges->listType(), VRChallengeListController::kPending);
-    } else {
-        EXPECT_EQ(dashboardCallsStartingWith("ChallengeList"),
-                  (Strings{"ChallengeList setClientApplicationId: 7", "ChallengeList setListType: 0"}));
-    }
+    auto* challenges = dynamic_cast<VRChallengeListController*>(stack->viewControllers()[2].get());
+    ASSERT_NE(challenges, nullptr);
+    EXPECT_EQ(challenges->clientApplicationId(), std::optional<std::string>("7"));
+    EXPECT_EQ(challenges->listType(), VRChallengeListController::kPending);
 }
 
 TEST_F(LaunchTest, AGameWithoutAchievementsStopsThePushesAtTheAchievementsPage)

@@ -235,7 +235,6 @@ void registerDashboardStandIns()
         StandInPage<"VRLeaderboardController", "Leaderboards">::staticClass();
         StandInPage<"VRHighScoreController">::staticClass();
         StandInPage<"VRAchievementListController", "Achievements">::staticClass();
-        StandInPage<"VRStandInChallengeListController", "Challenges">::staticClass();
         StandInPage<"VRWhosPlayingController", "Who's Playing">::staticClass();
         StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
         StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass();

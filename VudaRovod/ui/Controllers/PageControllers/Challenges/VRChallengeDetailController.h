@@ -62,7 +62,8 @@ public:
     static constexpr const char* kOneShotTitle = "One Shot Challenge";
     static constexpr const char* kOneShotMessage = "You only have one attempt to beat this challenge!";
 
-    VRChallengeDetailController() = default;
+    // Titled from the start: a title first given as the page appears is cut short by the bar.
+    VRChallengeDetailController() { setTitle(kTitle); }
     ~VRChallengeDetailController() override;
 
     const std::string& challengeId() const { return mChallengeId; }

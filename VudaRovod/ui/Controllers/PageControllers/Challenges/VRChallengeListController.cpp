@@ -175,6 +175,8 @@ void VRChallengeListController::onCellWasClicked(Object* resource, IndexPath)
         history->setClientApplicationId(mClientApplicationId);
         history->setListType(kTypeHistory);
         history->setChallengeDefinitionStats(stats);
+        if (stats->m_pChallengeDefinition && stats->m_pChallengeDefinition->m_sTitle)
+            history->setTitle(*stats->m_pChallengeDefinition->m_sTitle);
         navigation->pushViewController(history, true);
         return;
     }
@@ -185,18 +187,6 @@ void VRChallengeListController::onCellWasClicked(Object* resource, IndexPath)
     if (mListType == kTypeHistory)
         if (auto* challenge = dynamic_cast<VRChallenge*>(resource))
             openDetail(challenge->resourceId());
-}
-
-void VRChallengeListController::viewWillAppear(bool bAnimated)
-{
-    VRTableSequenceControllerHelper::viewWillAppear(bAnimated);
-    if (!title().empty())
-        return;
-    const VRChallengeDefinition* definition = mChallengeDefinitionStats ? mChallengeDefinitionStats->m_pChallengeDefinition.get() : nullptr;
-    if (mListType == kTypeHistory && definition != nullptr && definition->m_sTitle)
-        setTitle(*definition->m_sTitle);
-    else
-        setTitle("Challenges");
 }
 
 namespace {

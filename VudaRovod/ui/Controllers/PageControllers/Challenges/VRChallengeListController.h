@@ -18,7 +18,11 @@ class VRChallengeListController : public VRTableSequenceControllerHelper, public
 public:
     enum ListType { kPending = 0, kTypeHistory = 1, kTypes = 2 };
 
-    VRChallengeListController() = default;
+    static constexpr const char* kTitle = "Challenges";
+
+    // Titled from the start (a type's history by its type before it is pushed): a title first
+    // given as the page appears is cut short by the navigation bar.
+    VRChallengeListController() { setTitle(kTitle); }
 
     int listType() const { return mListType; }
     void setListType(int type) { mListType = type; }
@@ -44,8 +48,6 @@ public:
     void doIndexActionWithPage(unsigned page, const VRDelegate& onSuccess, const VRDelegate& onFailure) override;
     std::string getNoDataFoundMessage() override;
     void onCellWasClicked(platform::Object* resource, IndexPath indexPath) override;
-    // Titled "Challenges", a type's history by its type, unless its opener gave a title.
-    void viewWillAppear(bool bAnimated) override;
 
 private:
     VRUser* comparisonUser() const;
