@@ -5,10 +5,13 @@
 
 #include "clock/Clock.h"
 #include "ui/Keyboard.h"
+#include "ui/Pinch.h"
 #include "ui/Screen.h"
 #include "ui/StatusBar.h"
 #include "ui/TextInput.h"
 #include "ui/UiClock.h"
+
+#include <cmath>
 
 namespace platform::ui {
 
@@ -99,6 +102,15 @@ bool Window::handleHostEvent(const HostEvent& event)
     case HostEvent::DOUBLE_TAP:
         return touchDown(point, 2);
     case HostEvent::DRAG:
+        if (event.m_Touches.size() >= 2) {
+            const platform::Touch& second = event.m_Touches[1];
+            const Point a = pointFromScreen(first.m_nX, first.m_nY), b = pointFromScreen(second.m_nX, second.m_nY);
+            const Point pa = pointFromScreen(first.m_nPrevX, first.m_nPrevY);
+            const Point pb = pointFromScreen(second.m_nPrevX, second.m_nPrevY);
+            const double now = std::hypot(a.x - b.x, a.y - b.y), before = std::hypot(pa.x - pb.x, pa.y - pb.y);
+            if (now > 0 && before > 0 && deliverPinch(*this, {(a.x + b.x) / 2, (a.y + b.y) / 2}, now / before))
+                return true;
+        }
         return touchMove(point);
     case HostEvent::RELEASE:
         return touchUp(point);

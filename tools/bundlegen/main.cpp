@@ -31,6 +31,7 @@
 #include "PictureFiles.h"
 #include "ResPainter.h"
 #include "ScreenPainter.h"
+#include "SettingsPainter.h"
 #include "SharedImages.h"
 #include "SoundSynth.h"
 #include "SoundTable.h"
@@ -268,6 +269,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const DashboardPainter::Picture& picture : InboxPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     for (const DashboardPainter::Picture& picture : ChallengePainter::pictures())
+        bOk = writer.picture(picture.name, picture.canvas) && bOk;
+    for (const DashboardPainter::Picture& picture : SettingsPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     // The outside login service's dialogs and button, in a folder of their own.
     std::filesystem::create_directories(dir + "/" + LoginServicePainter::kFolder);

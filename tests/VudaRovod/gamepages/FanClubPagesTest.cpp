@@ -40,16 +40,6 @@ protected:
         game->m_sSuggestionsForumId = "12";
         VudaRovod::setLocalGameProfileInfo(game.get());
     }
-    template <class Page>
-    Page* open(const std::string& name)
-    {
-        Ref<ViewController> page = VRControllerLoader::load(name, nullptr);
-        auto* typed = dynamic_cast<Page*>(page.get());
-        EXPECT_NE(typed, nullptr) << name;
-        show(page.get());
-        runUntilQuiet();
-        return typed;
-    }
     std::vector<std::string> titles(VRFanClubController& club)
     {
         std::vector<std::string> shown;

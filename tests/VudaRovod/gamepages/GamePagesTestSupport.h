@@ -9,6 +9,7 @@
 
 #include "Common/VRFramedNavigationController.h"
 #include "ControllerHelpers/VRTableControllerHelper.h"
+#include "ControllerLoader/VRControllerLoader.h"
 
 #include "ui/AlertView.h"
 #include "ui/Label.h"
@@ -27,6 +28,18 @@ protected:
 
     // Pushes the page (without animation when it is the first) and lets it settle.
     void show(platform::ui::ViewController* page);
+    // Loads the page by name, shows it and waits for its requests; null (a failure) when the name
+    // makes no Page.
+    template <class Page>
+    Page* open(const std::string& name)
+    {
+        platform::Ref<platform::ui::ViewController> page = VRControllerLoader::load(name, nullptr);
+        auto* typed = dynamic_cast<Page*>(page.get());
+        EXPECT_NE(typed, nullptr) << name;
+        show(page.get());
+        runUntilQuiet();
+        return typed;
+    }
     // Runs the loop (replies in real time, the clock in 10 ms steps) until the condition holds,
     // then lets animations and pushes end.
     void runUntil(const std::function<bool()>& done);

@@ -154,6 +154,11 @@ void ServiceFixture::pagedList(int total, int perPage, const std::map<int, int>&
                 fail + "}}");
 }
 
+void ServiceFixture::settingsState(const std::string& json)
+{
+    control("POST", "/_fixture/settings_state", json);
+}
+
 std::string ServiceFixture::received(size_t fromIndex)
 {
     return control("GET", "/_fixture/received.txt?from=" + std::to_string(fromIndex), "");

@@ -78,6 +78,9 @@ public:
     // The paged list (GET /paged_items.xml): its size, page size, and how many times each page
     // (by number) fails with 500 before it is served.
     void pagedList(int total, int perPage, const std::map<int, int>& failures = {});
+    // The settings and profile picture account (settings_routes.py): a JSON object of
+    // "refresh_lag" and "linked".
+    void settingsState(const std::string& json);
 
 private:
     ServiceFixture();

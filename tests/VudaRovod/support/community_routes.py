@@ -1,7 +1,8 @@
 """The stand-in service's answers to the community requests: challenges, announcements and
 subscriptions, forums, chat and conversations, games and feeds, friends, invites, credentials
-and settings. Every request of those services gets a reply made of the resources its service
-reads (a route scripted for the same method and path wins, so a test can answer otherwise).
+and the newsletter (the settings and the profile picture: settings_routes.py). Every request of
+those services gets a reply made of the resources its service reads (a route scripted for the
+same method and path wins, so a test can answer otherwise).
 
 Challenge data travels as the service keeps it: POST /challenges.xml keeps its file part
 "challenge_user_data" and answers a challenge whose user_data_url names where to fetch it,
@@ -240,23 +241,8 @@ def routes():
         # Credentials.
         ("GET", r"/users_credentials", lambda m, p, f: xml([credential("http_basic"), credential("fbconnect")])),
         ("GET", r"/users_credentials/import_friends", lambda m, p, f: xml([element("user", user("77", "Bryn"))])),
-        ("GET", r"/profile_picture", lambda m, p, f: xml([credential("http_basic"), credential("twitter")])),
-        ("POST", r"/profile_picture/refresh", lambda m, p, f: xml([element("user", user("42", "Aster"))])),
-        ("POST", r"/profile_picture/select/%s" % SEGMENT, lambda m, p, f: xml([element("user", user("42", "Aster"))])),
-        # Settings and the newsletter.
-        ("GET", r"/users/@me/settings\.xml",
-         lambda m, p, f: xml([element("user_setting", {"id": "1", "name": "Share online status", "value": "1",
-                                                       "value_type": "boolean", "key": "share_status"}),
-                              element("setting", {"id": "2", "name": "Chat", "value": "0", "value_type": "boolean",
-                                                  "key": "chat"}),
-                              element("user_setting_push_controller", {"id": "3", "controller_name": "ProfilePicture",
-                                                                       "setting_title": "Picture", "selector_to_call": ""})])),
-        ("POST", r"/users/@me/settings\.xml",
-         lambda m, p, f: xml([element("user_setting", {"id": p.get("user_setting[id]", "1"),
-                                                       "key": p.get("user_setting[key]", ""),
-                                                       "value": p.get("user_setting[value]", "")})])),
-        ("GET", r"/users/@me/settings/%s\.xml" % SEGMENT,
-         lambda m, p, f: xml([element("user_setting", {"id": "1", "key": m.group(1), "value": "1"})])),
+        # The settings list and switches, and the profile picture: settings_routes.py.
+        # The newsletter.
         ("GET", r"/client_applications/%s/news_letter_subscription\.xml" % SEGMENT,
          lambda m, p, f: xml([element("news_letter_subscription", {"id": "nl", "user": user("42", "Aster"),
                                                                    "developer": user("5", "Studio")})])),

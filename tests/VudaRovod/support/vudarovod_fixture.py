@@ -96,6 +96,9 @@ game_routes.py describes, before the world's own routes.
 The map's tiles (GET /tiles/Z/X/Y.png, unsigned) and, when the world places its players, the
 map's located scores answer as map_routes.py describes, before the game pages' routes.
 
+The settings page's requests, the profile picture's and a credential's removal answer from one
+account's state, as settings_routes.py describes.
+
 The outside login service (login.php, prompt_permission.php, restserver.php, the session proxy
 /fbconnect/get_session; POST /_fixture/login_service to script it) answers as
 login_service_routes.py describes.
@@ -120,6 +123,7 @@ import game_routes
 import login_service_routes
 import map_routes
 import page_routes
+import settings_routes
 import social_routes
 
 import base64
@@ -144,6 +148,7 @@ def reset():
     page_routes.reset()
     account_routes.reset()
     login_service_routes.reset()
+    settings_routes.reset()
 
 
 def png(width, height, rgba):
@@ -482,7 +487,8 @@ class Handler(BaseHTTPRequestHandler):
                                           "verdict": "unsigned"})
             return self.reply(*tile)
         plain = challenge_routes.unsigned_reply(self.command, parsed.path) or \
-            community_routes.unsigned_reply(self.command, parsed.path)
+            community_routes.unsigned_reply(self.command, parsed.path) or \
+            settings_routes.unsigned_reply(self.command, parsed.path)
         if plain is not None:
             with lock:
                 state["requests"].append({"method": self.command, "path": parsed.path, "params": [], "token": None,
@@ -529,6 +535,8 @@ class Handler(BaseHTTPRequestHandler):
                                                "http://" + self.headers.get("Host", "127.0.0.1"))
             stored = social or account_routes.linked_credentials(self.command, parsed.path, user) or \
                 challenge_routes.signed_reply(self.command, parsed.path, params, user) or \
+                settings_routes.signed_reply(self.command, parsed.path, params, files,
+                                             "http://" + self.headers.get("Host", "127.0.0.1")) or \
                 community_routes.signed_reply(self.command, parsed.path, params, files) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
@@ -579,6 +587,8 @@ class Handler(BaseHTTPRequestHandler):
             account_routes.script(data)
         elif path == "/_fixture/page":
             page_routes.script(data)
+        elif path == "/_fixture/settings_state":
+            settings_routes.script(data)
         elif path == "/_fixture/login_service":
             login_service_routes.configure(data)
         elif path == "/_fixture/route":

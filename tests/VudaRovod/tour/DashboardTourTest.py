@@ -24,6 +24,7 @@ from hub_runs import HUB_WALK, assert_requests  # noqa: E402
 from chat_runs import CHAT_WALK  # noqa: E402
 from inbox_runs import INBOX_WALK  # noqa: E402
 from challenge_runs import CHALLENGE_WALK  # noqa: E402
+from settings_runs import SETTINGS_WALK  # noqa: E402
 import page_routes  # noqa: E402
 
 GAME = sys.argv.pop(1)
@@ -262,6 +263,9 @@ WALK += CHALLENGE_WALK
 
 # The inbox and a conversation (inbox_runs.py).
 WALK += INBOX_WALK
+
+# The settings and account pages (settings_runs.py).
+WALK += SETTINGS_WALK
 
 
 def pictures():
