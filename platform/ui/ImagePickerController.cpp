@@ -100,6 +100,8 @@ void ImagePickerController::loadView()
     m_pTitle->setTextColour(Colour::white());
     m_pTitle->setTextAlignment(TextAlignment::Center);
     m_pTitle->setAutoresizingMask(FlexibleWidth);
+    m_pTitle->setBackgroundColour(Colour::clear());
+    m_pTitle->setOpaque(false);
     m_pCancel = barButton("Cancel", 6);
     m_pCancel->addTarget(this, Selector::named("cancel"), TouchUpInside);
     m_pChoose = barButton("Choose", 244);
@@ -115,6 +117,8 @@ void ImagePickerController::loadView()
     m_pEmpty->setTextAlignment(TextAlignment::Center);
     m_pEmpty->setNumberOfLines(0);
     m_pEmpty->setAutoresizingMask(FlexibleWidth);
+    m_pEmpty->setBackgroundColour(Colour::clear());
+    m_pEmpty->setOpaque(false);
     m_pCrop = View::make<ImageCropView>({0, BAR_HEIGHT, 320, 480 - BAR_HEIGHT});
     m_pCrop->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     root->addSubview(m_pGrid.get());

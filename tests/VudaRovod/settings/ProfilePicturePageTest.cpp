@@ -116,6 +116,16 @@ protected:
         EXPECT_TRUE(done());
     }
     size_t downloads() { return requests("GET", "/profile_picture").size(); }
+    // The signed requests from the index on, as "METHOD /path" (the rows' pictures are plain
+    // downloads, left out).
+    std::vector<std::string> signedLines(size_t from)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& line : requestLines(from))
+            if (line.find("/account_pictures/") == std::string::npos)
+                kept.push_back(line);
+        return kept;
+    }
     // A 200 x 100 picture, blue with a red 40 x 40 square in its top-left corner.
     std::string markedPicture(const std::string& name)
     {
@@ -179,10 +189,10 @@ TEST_F(ProfilePicturePageTest, ALinkedNetworkIsChosenAndTheDefaultIconClearsTheU
     const size_t before = m_server.requests().size();
     tap(*page, "");
     runUntilQuiet();
-    ASSERT_GE(requestLines(before).size(), 3u);
-    EXPECT_EQ(requestLines(before)[0], "POST /profile_picture/select/http_basic");
+    ASSERT_GE(signedLines(before).size(), 3u);
+    EXPECT_EQ(signedLines(before)[0], "POST /profile_picture/select/http_basic");
     EXPECT_EQ(params(requests("POST", "/profile_picture/select/http_basic").back())["uploaded_profile_picture"], "");
-    EXPECT_EQ(requestLines(before)[1], "POST /profile_picture/refresh");
+    EXPECT_EQ(signedLines(before)[1], "POST /profile_picture/refresh");
 }
 
 TEST_F(ProfilePicturePageTest, AnUnlinkedNetworkOpensItsLogInAndBackFromItThePicturesAreFetchedAgain)
@@ -202,7 +212,7 @@ TEST_F(ProfilePicturePageTest, AnUnlinkedNetworkOpensItsLogInAndBackFromItThePic
     m_pFrame->popViewControllerAnimated(false);
     settle();
     runUntilQuiet();
-    const std::vector<std::string> lines = requestLines(before);
+    const std::vector<std::string> lines = signedLines(before);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "GET /profile_picture");
     EXPECT_EQ(lines[1], "POST /profile_picture/refresh");
@@ -298,9 +308,9 @@ TEST_F(ProfilePicturePageTest, TheOwnPhotoIsPickedCutSquareAndUploadedUprightAsA
     runUntilQuiet();
     EXPECT_EQ(page->imagePicker(), nullptr);
     EXPECT_FALSE(picker->isPresentedModally());
-    ASSERT_GE(requestLines(before).size(), 3u);
-    EXPECT_EQ(requestLines(before)[0], "POST /profile_picture/select/http_basic");
-    EXPECT_EQ(requestLines(before)[1], "POST /profile_picture/refresh");
+    ASSERT_GE(signedLines(before).size(), 3u);
+    EXPECT_EQ(signedLines(before)[0], "POST /profile_picture/select/http_basic");
+    EXPECT_EQ(signedLines(before)[1], "POST /profile_picture/refresh");
 
     const std::string upload = m_server.upload("uploaded_profile_picture");
     ASSERT_FALSE(upload.empty());
@@ -331,7 +341,7 @@ TEST_F(ProfilePicturePageTest, CancellingThePickerUploadsNothingAndALargeScreenS
     picker->cancel();
     settle();
     EXPECT_EQ(page->imagePicker(), nullptr);
-    EXPECT_TRUE(requestLines(before).empty());
+    EXPECT_TRUE(signedLines(before).empty());
 
     Screen::main().setSize({768, 1024});
     ASSERT_TRUE(VudaRovod::isLargeScreen());
@@ -375,13 +385,8 @@ TEST_F(ProfilePicturePageTest, AWalkThroughTheSettingsAndAccountPagesSendsTheseR
     show(device.get());
     dynamic_cast<VRRemoveDeviceFromAccountController*>(device.get())->onSubmitForm(nullptr);
     runUntilQuiet();
-    // The signed requests (the rows' pictures are plain downloads); the settings are read again
-    // each time they show.
-    std::vector<std::string> signedLines;
-    for (const std::string& line : requestLines(start))
-        if (line.find("/account_pictures/") == std::string::npos)
-            signedLines.push_back(line);
-    EXPECT_EQ(signedLines, (std::vector<std::string>{
+    // The settings are read again each time they show.
+    EXPECT_EQ(signedLines(start), (std::vector<std::string>{
                                "GET /users/@me/settings.xml", "POST /users/@me/settings.xml", "GET /profile_picture",
                                "POST /profile_picture/select/twitter", "POST /profile_picture/select/http_basic",
                                "POST /profile_picture/refresh", "GET /profile_picture", "GET /users/@me/settings.xml",

@@ -12,11 +12,11 @@ from hub_runs import at
 
 PICTURES = {"XDG_PICTURES_DIR": os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")}
 
-# Where things lie on the dashboard (portrait points) in these runs: below the navigation bar,
-# the settings page's header (56 points) and rows of 50; the picture page's header (44) and rows
-# of 60.
-SETTINGS_ROW = lambda n: at(160, 44 + 56 + 25 + 50 * n)  # noqa: E731
-PICTURE_ROW = lambda n: at(160, 44 + 44 + 30 + 60 * n)  # noqa: E731
+# Where things lie on the dashboard (portrait points) in these runs: inside the frame (8 points),
+# the settings page's header (56 points, no navigation bar on the first page) and rows of 50; the
+# picture page's bar (its refresh button) and header, then rows of 60.
+SETTINGS_ROW = lambda n: at(160, 8 + 56 + 25 + 50 * n)  # noqa: E731
+PICTURE_ROW = lambda n: at(160, 96 + 30 + 60 * n)  # noqa: E731
 FIRST_THUMBNAIL = at(44, 44 + 4 + 37)   # the picker's grid under its bar
 CHOOSE_BUTTON = at(279, 22)             # the picker's bar
 
@@ -40,12 +40,12 @@ SETTINGS_WALK = [
     {"name": "profile-picture", "via": "tool", "open": ["SelectProfilePicture"], "env": PICTURES,
      "taps": [(110,) + PICTURE_ROW(0), (150,) + FIRST_THUMBNAIL, (200,) + CHOOSE_BUTTON],
      "stops": [(105, "SelectProfilePicture", 'screen VRSelectProfilePictureController "Change Profile Picture"'),
-               (145, "PickerGrid", None), (195, "PickerCrop", None)],
+               (145, "PickerGrid", None), (195, "PickerCrop", None), (290, "ProfilePictureUploaded", None)],
      "requests": ["GET /profile_picture", "POST /profile_picture/select/http_basic", "POST /profile_picture/refresh",
                   "GET /profile_picture"]},
     # The settings entry that unlinks Twitter: its page, and (no e-mail credential) the warning.
     {"name": "remove-twitter", "via": "tool", "open": ["UserSetting"],
-     "taps": [(110,) + SETTINGS_ROW(7), (160,) + at(160, 330)],
+     "taps": [(110,) + SETTINGS_ROW(7), (160,) + at(160, 256)],
      "stops": [(155, "RemoveCredential", 'screen VRRemoveCredentialController "Remove Twitter"'),
                (200, "RemoveCredentialWarning", None)],
      "requests": ["GET /users/@me/settings.xml"]},

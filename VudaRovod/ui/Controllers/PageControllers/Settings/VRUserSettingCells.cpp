@@ -35,6 +35,12 @@ void VRUserSettingCell::setOwner(Object* owner)
     mOwner = dynamic_cast<VRUserSettingController*>(owner);
 }
 
+VRUserSettingController* VRUserSettingCell::liveOwner() const
+{
+    // The page forgets its cells when it goes: a cell that lost its table has no page to use.
+    return mOwner != nullptr && owningTable() == mOwner ? mOwner : nullptr;
+}
+
 VRUserSetting* VRUserSettingCell::shownSetting() const
 {
     return dynamic_cast<VRUserSetting*>(resource());
@@ -82,22 +88,22 @@ void VRUserSettingCell::switchToggled()
         // Turned on without an e-mail credential: the switch stays off and the server is not
         // told, so the two agree; the player is taken to add one first.
         mBooleanSwitch->setOn(false);
-        VRUserSettingDelegate::settingValueToggled(*setting, true, mOwner);
+        VRUserSettingDelegate::settingValueToggled(*setting, true, liveOwner());
         return;
     }
-    if (mOwner != nullptr)
-        mOwner->showLoadingScreen();
+    if (VRUserSettingController* page = liveOwner())
+        page->showLoadingScreen();
     mSaving.reset(setting);
     mSavingValue = value;
     VRUserSettingService::setUserSettingWithId(setting->resourceId(), value, VRDelegate(this, Selector::named("onSubmitSuccess:")),
                                                VRDelegate(this, Selector::named("onSubmitFailure:")));
-    VRUserSettingDelegate::settingValueToggled(*setting, value, mOwner);
+    VRUserSettingDelegate::settingValueToggled(*setting, value, liveOwner());
 }
 
 void VRUserSettingCell::hideOwnersLoadingScreen()
 {
-    if (mOwner != nullptr)
-        mOwner->hideLoadingScreen();
+    if (VRUserSettingController* page = liveOwner())
+        page->hideLoadingScreen();
 }
 
 void VRUserSettingCell::onSubmitSuccess(Object*)
@@ -118,8 +124,8 @@ void VRUserSettingCell::onSubmitFailure(Object*)
         if (refused.get() == shownSetting())
             setControlToSettingValue(*refused);
     }
-    if (mOwner != nullptr)
-        mLastAlert = VRPageAlert::show(*mOwner, kFailedTitle, kFailedMessage, "OK");
+    if (VRUserSettingController* page = liveOwner())
+        mLastAlert = VRPageAlert::show(*page, kFailedTitle, kFailedMessage, "OK");
     setNeedsLayout();
 }
 

@@ -44,6 +44,8 @@ public:
     bool canReceiveCallbacksNow() const override { return true; }
 
 private:
+    // The owner while it still shows this cell, else null.
+    VRUserSettingController* liveOwner() const;
     VRUserSetting* shownSetting() const;
     void hideOwnersLoadingScreen();
 
