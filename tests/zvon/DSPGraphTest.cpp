@@ -235,8 +235,8 @@ TEST_F(DSPGraphTest, SharedEffectGivesBothParentsItsProcessedSignal)
     EXPECT_EQ(out[1], 0.5f);
 }
 
-// A unit whose reads batch: alone and in a run it scales its input by 0.75, the run's
-// sizes and frames recorded.
+// A unit whose reads batch: alone and in a run it scales its input by 0.75 (silence stays
+// silence, its block untouched), the run's sizes recorded.
 struct BatchedHalving : DSPFilter {
     static std::vector<int>& runs()
     {
@@ -249,19 +249,24 @@ struct BatchedHalving : DSPFilter {
             out[i] = in[i] * 0.75f;
         return ZVON_OK;
     }
-    static void readMany(DSPI* const*, float* const* blocks, const int* channels, int count, unsigned int frames)
+    static void readMany(DSPI* const*, float* const* blocks, const int* channels, bool* silence, int count,
+                         unsigned int frames)
     {
         runs().push_back(count);
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count; ++j) {
+            if (silence[j])
+                continue;
             for (unsigned int i = 0; i < frames * unsigned(channels[j]); ++i)
                 blocks[j][i] *= 0.75f;
+        }
     }
     BatchRead batchRead() const override { return &readMany; }
 };
 
 // Runs of batched units under one parent are pulled one by one, read together (eight at most;
-// a unit bypassed, shared by two parents or of another kind ends a run) and mixed in list order:
-// the mix is bit for bit the one each unit reading alone gives, with sums whose order matters.
+// a unit bypassed, shared by two parents or of another kind ends a run) and mixed in list order
+// (a silent one as zeros): the mix is bit for bit the one each unit reading alone gives, with
+// sums whose order matters.
 TEST_F(DSPGraphTest, BatchedReadsMixAsEachUnitAlone)
 {
     // Each run starts with a large pair that swallows what was summed before it.
@@ -289,7 +294,10 @@ TEST_F(DSPGraphTest, BatchedReadsMixAsEachUnitAlone)
         }
         units.push_back(u);
         parent->addInput(u, nullptr);
-        u->addInput(source(sources[k], 2), nullptr);
+        DSPI* src = source(sources[k], 2);
+        u->addInput(src, nullptr);
+        if (k == 13)
+            src->setActive(false); // its unit hears nothing
     }
     other->addInput(units[20], nullptr); // shared
     units[3]->setFlags(DSPI::kFlagBypass);

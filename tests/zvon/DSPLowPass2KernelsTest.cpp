@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -86,7 +88,7 @@ TEST(LowPass2Kernels, UnitsReadingTogetherMatchEachReadingAlone)
     constexpr int kUnits = 11;
     constexpr unsigned int kFrames = 300;
     const int channels[kUnits] = {2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2};
-    const float cutoffs[kUnits] = {500.0f, 2000.0f, 8000.0f, 1200.0f, 1.0f, 300.0f, 15000.0f, 700.0f, 4000.0f, 90.0f, 6000.0f};
+    const float cutoffs[kUnits] = {500.0f, 2000.0f, 8000.0f, 1200.0f, 1.0f, 12000.0f, 15000.0f, 700.0f, 4000.0f, 90.0f, 6000.0f};
     std::vector<ZVON::DSPI*> alone, together;
     for (int k = 0; k < kUnits; ++k) {
         for (auto* list : {&alone, &together}) {
@@ -99,6 +101,7 @@ TEST(LowPass2Kernels, UnitsReadingTogetherMatchEachReadingAlone)
             list->push_back(unit);
         }
     }
+    int restingBlocks = 0;
     std::mt19937 rng(1500);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     for (int block = 0; block < 6; ++block) {
@@ -108,26 +111,43 @@ TEST(LowPass2Kernels, UnitsReadingTogetherMatchEachReadingAlone)
         }
         std::vector<std::vector<float>> in(kUnits), expected(kUnits), blocks(kUnits);
         std::vector<float*> pointers;
+        bool silence[kUnits] = {};
         for (int k = 0; k < kUnits; ++k) {
-            // Unit 5 hears silence from the third block on: it comes to rest, then skips.
-            const bool silent = k == 5 && block >= 2;
+            // Unit 5 hears silence from the third block on: it rings on, comes to rest, then
+            // says silence; unit 7 (a channel off) filters the silence it hears from the fifth.
+            const bool silent = (k == 5 && block >= 2) || (k == 7 && block >= 4);
             in[size_t(k)].resize(size_t(kFrames) * size_t(channels[k]));
             for (float& v : in[size_t(k)])
-                v = silent ? 0.0f : sample(rng) * (block == 2 && k == 5 ? 1e-30f : 1.0f);
+                v = silent ? 0.0f : sample(rng);
             expected[size_t(k)].resize(in[size_t(k)].size());
             ASSERT_EQ(alone[size_t(k)]->process(in[size_t(k)].data(), expected[size_t(k)].data(), kFrames, channels[k],
                                                 channels[k]),
                       ZVON_OK);
             blocks[size_t(k)] = in[size_t(k)];
+            if (silent) {
+                // Its voice gave nothing: the block holds nothing yet.
+                silence[k] = true;
+                std::fill(blocks[size_t(k)].begin(), blocks[size_t(k)].end(), std::nanf(""));
+            }
         }
         for (auto& b : blocks)
             pointers.push_back(b.data());
         // In runs of eight and the rest, as the graph gives them.
-        ZVON::DSPLowPass2::readBatch(together.data(), pointers.data(), channels, 8, kFrames);
-        ZVON::DSPLowPass2::readBatch(together.data() + 8, pointers.data() + 8, channels + 8, kUnits - 8, kFrames);
-        for (int k = 0; k < kUnits; ++k)
+        ZVON::DSPLowPass2::readBatch(together.data(), pointers.data(), channels, silence, 8, kFrames);
+        ZVON::DSPLowPass2::readBatch(together.data() + 8, pointers.data() + 8, channels + 8, silence + 8, kUnits - 8,
+                                     kFrames);
+        for (int k = 0; k < kUnits; ++k) {
+            if (silence[k]) {
+                ASSERT_EQ(k, 5);
+                // Silence said, the block left alone: what the unit alone wrote is zeros.
+                EXPECT_TRUE(std::isnan(blocks[size_t(k)][0])) << "block " << block << " unit " << k;
+                blocks[size_t(k)].assign(blocks[size_t(k)].size(), 0.0f);
+                ++restingBlocks;
+            }
             ASSERT_TRUE(sameBits(blocks[size_t(k)], expected[size_t(k)])) << "block " << block << " unit " << k;
+        }
     }
+    EXPECT_GT(restingBlocks, 0); // unit 5 came to rest within the blocks
     for (auto* list : {&alone, &together})
         for (ZVON::DSPI* unit : *list)
             unit->release(true);

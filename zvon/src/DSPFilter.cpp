@@ -74,6 +74,8 @@ LinkedListNode* DSPFilter::executeBatch(LinkedListNode* node, int& index, unsign
     DSPI* deferred[kMax];
     float* deferredBlocks[kMax];
     int deferredChannels[kMax];
+    bool deferredSilence[kMax];
+    int deferredIndex[kMax];
     int waiting = 0;
     int pulled = 0;
     for (; pulled < count; ++pulled) {
@@ -95,11 +97,18 @@ LinkedListNode* DSPFilter::executeBatch(LinkedListNode* node, int& index, unsign
         if (u->m_nDeferredChannels > 0) {
             deferred[waiting] = u;
             deferredBlocks[waiting] = block;
-            deferredChannels[waiting++] = u->m_nDeferredChannels;
+            deferredChannels[waiting] = u->m_nDeferredChannels;
+            deferredSilence[waiting] = u->m_bDeferredSilence;
+            deferredIndex[waiting++] = pulled;
         }
     }
     if (waiting > 0)
-        read(deferred, deferredBlocks, deferredChannels, waiting, frames);
+        read(deferred, deferredBlocks, deferredChannels, deferredSilence, waiting, frames);
+    // A unit whose output is silence is mixed from the graph's block of zeros: the same sums.
+    for (int w = 0; w < waiting; ++w) {
+        if (deferredSilence[w])
+            outs[deferredIndex[w]] = m_pGraph->getZeroBlock();
+    }
     for (int j = 0; j < pulled; ++j) {
         mix(connections[j], index, !units[j]->isSilent(), outs[j], outChannels[j]);
         units[j]->setLastTick(tick);
@@ -234,8 +243,10 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
             clearFrames(result, frames, inchannels);
         }
         if (m_bDeferRead) {
-            // The parent runs the read beside its siblings', in place at in.
-            if (result != in)
+            // The parent runs the read beside its siblings', in place at in; silence (no input
+            // gave anything) is not copied there but said.
+            m_bDeferredSilence = isSilent();
+            if (result != in && !m_bDeferredSilence)
                 std::memmove(in, result, size_t(frames) * size_t(inchannels) * sizeof(float));
             m_nDeferredChannels = inchannels;
         } else {

@@ -43,6 +43,7 @@ protected:
     int m_nBufferChannels = 0;            // channels of the data in the output buffer
     bool m_bDeferRead = false;            // set by the parent for one execute in a batched run
     int m_nDeferredChannels = 0;          // the channels of the read left undone; 0 none
+    bool m_bDeferredSilence = false;      // and no input gave anything: its block holds nothing
 };
 
 } // namespace ZVON

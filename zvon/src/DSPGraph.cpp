@@ -76,8 +76,13 @@ ZVON_RESULT DSPGraph::allocBatchBuffers()
     if (!m_bInitialised)
         return ZVON_ERR_UNINITIALISED;
     if (!m_pBatchRaw)
-        m_pBatchRaw = ZVON_Memory_Calloc(int(size_t(kBatchUnits) * getBatchStride() * sizeof(float) + 16));
+        m_pBatchRaw = ZVON_Memory_Calloc(int(size_t(kBatchUnits + 1) * getBatchStride() * sizeof(float) + 16));
     return m_pBatchRaw ? ZVON_OK : ZVON_ERR_MEMORY;
+}
+
+float* DSPGraph::getZeroBlock() const
+{
+    return m_pBatchRaw ? dspAlign16(m_pBatchRaw) + size_t(kBatchUnits) * getBatchStride() : nullptr;
 }
 
 float* DSPGraph::takeBatchBuffers()

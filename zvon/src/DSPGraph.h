@@ -69,6 +69,8 @@ public:
     float* takeBatchBuffers();
     void giveBatchBuffers() { m_bBatchBusy = false; }
     unsigned int getBatchStride() const { return (m_nBufferFloats + 3u) & ~3u; }
+    // A block of zeros after the batch blocks, never written: a batched unit's silent output.
+    float* getZeroBlock() const;
     int getOutputChannels() const { return m_oSettings.outputChannels; }
     int getMaxInputChannels() const { return m_oSettings.maxInputChannels; }
     ZVON_SPEAKERMODE getSpeakerMode() const { return m_oSettings.speakerMode; }

@@ -105,41 +105,50 @@ bool DSPLowPass2::isSilent(const float* in, size_t samples)
     return true;
 }
 
-bool DSPLowPass2::prepareRead(float* in, float* out, unsigned int length, int inchannels)
+DSPLowPass2::Read DSPLowPass2::prepareRead(float* in, float* out, unsigned int length, int inchannels,
+                                           bool silentInput)
 {
     if (!in || !out)
-        return false;
+        return Read::kDone;
     if (m_fCutoffTarget != m_fCutoff || m_fResonanceTarget != m_fResonance) {
         m_fCutoff = m_fCutoffTarget;
         m_fResonance = m_fResonanceTarget;
         updateCoefficients(m_fResonance, m_fCutoff);
     }
+    const size_t samples = size_t(length) * size_t(inchannels);
     if (!anyEnabled(inchannels)) {
+        if (silentInput)
+            return Read::kSilence;
         copyBlock(in, out, length, inchannels);
-        return false;
+        return Read::kDone;
     }
     if (m_fFG == 0.0f && m_fFB0 == 2.0f && m_fFB1 == -1.0f) {
-        std::memset(out, 0, size_t(length) * size_t(inchannels) * sizeof(float));
         for (int c = 0; c < inchannels && c < kMaxChannels; ++c)
             m_aHistory[c] = History{};
-        return false;
+        if (silentInput)
+            return Read::kSilence;
+        std::memset(out, 0, samples * sizeof(float));
+        return Read::kDone;
     }
     const float fg = m_fFG, fb0 = m_fFB0, fb1 = m_fFB1;
     if (allEnabled(inchannels) && (inchannels == 1 || inchannels == 2)) {
         // A filter at rest (its history below -300 dB) given silence stays silent: a voice's
-        // filter waiting for its next note costs a scan of its input. The offset keeps its
-        // phase, as if the frames had been filtered.
-        const size_t samples = size_t(length) * size_t(inchannels);
-        if (atRest(inchannels) && isSilent(in, samples)) {
-            std::memset(out, 0, samples * sizeof(float));
+        // filter waiting for its next note costs a scan of its input, nothing where its voice
+        // gave nothing. The offset keeps its phase, as if the frames had been filtered.
+        if (atRest(inchannels) && (silentInput || isSilent(in, samples))) {
             for (int c = 0; c < inchannels; ++c)
                 m_aHistory[c] = History{};
             if (length & 1)
                 m_fDC = -m_fDC;
-            return false;
+            if (silentInput)
+                return Read::kSilence;
+            std::memset(out, 0, samples * sizeof(float));
+            return Read::kDone;
         }
+        if (silentInput)
+            std::memset(in, 0, samples * sizeof(float));
         if (inchannels == 2)
-            return true;  // the stereo kernel, alone or beside other units
+            return Read::kStereo;  // the stereo kernel, alone or beside other units
         // The history in registers: the same arithmetic as step() below, frame by frame.
         float dc = m_fDC;
         float l1 = m_aHistory[0].y1, l2 = m_aHistory[0].y2;
@@ -152,8 +161,10 @@ bool DSPLowPass2::prepareRead(float* in, float* out, unsigned int length, int in
         }
         m_aHistory[0] = History{l1, l2};
         m_fDC = dc;
-        return false;
+        return Read::kDone;
     }
+    if (silentInput)
+        std::memset(in, 0, samples * sizeof(float));
     auto step = [&](int c, float x) {
         History& h = m_aHistory[c];
         const float y = fg * x + fb0 * h.y1 + fb1 * h.y2;
@@ -162,7 +173,7 @@ bool DSPLowPass2::prepareRead(float* in, float* out, unsigned int length, int in
         return y;
     };
     filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
-    return false;
+    return Read::kDone;
 }
 
 ZVON_LOWPASS_LANE DSPLowPass2::stereoLane(const float* in, float* out) const
@@ -180,7 +191,7 @@ void DSPLowPass2::keepLane(const ZVON_LOWPASS_LANE& lane)
 
 ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (prepareRead(in, out, length, inchannels)) {
+    if (prepareRead(in, out, length, inchannels, false) == Read::kStereo) {
         ZVON_LOWPASS_LANE lane = stereoLane(in, out);
         ZVON_DSP_LowPass2_Stereo_Plain(&lane, 1, length);
         keepLane(lane);
@@ -188,15 +199,17 @@ ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length
     return ZVON_OK;
 }
 
-void DSPLowPass2::readBatch(DSPI* const* units, float* const* blocks, const int* channels, int count,
-                            unsigned int frames)
+void DSPLowPass2::readBatch(DSPI* const* units, float* const* blocks, const int* channels, bool* silence,
+                            int count, unsigned int frames)
 {
     ZVON_LOWPASS_LANE lanes[DSPGraph::kBatchUnits];
     DSPLowPass2* owners[DSPGraph::kBatchUnits];
     int n = 0;
     for (int j = 0; j < count && j < DSPGraph::kBatchUnits; ++j) {
         auto* unit = static_cast<DSPLowPass2*>(units[j]);
-        if (unit->prepareRead(blocks[j], blocks[j], frames, channels[j])) {
+        const Read read = unit->prepareRead(blocks[j], blocks[j], frames, channels[j], silence[j]);
+        silence[j] = read == Read::kSilence;
+        if (read == Read::kStereo) {
             lanes[n] = unit->stereoLane(blocks[j], blocks[j]);
             owners[n++] = unit;
         }

@@ -22,7 +22,7 @@ public:
     // The reads of count units of this kind at once, each in place on its block (frames of
     // channels[j] channels): the stereo filters run side by side, each unit's samples exactly
     // as its own read computes them.
-    static void readBatch(DSPI* const* units, float* const* blocks, const int* channels, int count,
+    static void readBatch(DSPI* const* units, float* const* blocks, const int* channels, bool* silence, int count,
                           unsigned int frames);
     BatchRead batchRead() const override { return &readBatch; }
 
@@ -32,9 +32,11 @@ private:
     };
     static constexpr float kRest = 1e-15f;  // history below this is a filter at rest
     bool atRest(int channels) const;
-    // A read up to the stereo filter proper: true when that is left to do (the stereo kernel on
-    // stereoLane, its state kept back with keepLane); false when the read is done.
-    bool prepareRead(float* in, float* out, unsigned int length, int inchannels);
+    // A read up to the stereo filter proper: kStereo when that is left to do (the stereo kernel on
+    // stereoLane, its state kept back with keepLane). With silentInput, in holds nothing yet and
+    // stands for silence; kSilence then says the output is silence, neither block touched.
+    enum class Read { kDone, kStereo, kSilence };
+    Read prepareRead(float* in, float* out, unsigned int length, int inchannels, bool silentInput);
     ZVON_LOWPASS_LANE stereoLane(const float* in, float* out) const;
     void keepLane(const ZVON_LOWPASS_LANE& lane);
     static bool isSilent(const float* in, size_t samples);
