@@ -100,7 +100,7 @@ void VRPlayerBannerCell::onResourceChanged(Object* resource)
         mNowPlayingLabel->setText("Playing " + game);
     } else if (mUser->online()) {
         mNowPlayingLabel->setText("playing " + game);
-        mOnlineStatusLabel = bannerLabel(Font::boldSystemFont(bLarge ? 14 : 12), Colour(90 / 255.0, 180 / 255.0, 90 / 255.0, 1.0), true);
+        mOnlineStatusLabel = bannerLabel(Font::boldSystemFont(bLarge ? 14 : 12), Colour::rgb255(90, 180, 90), true);
         mOnlineStatusLabel->setText("ONLINE");
     } else {
         mNowPlayingLabel->setText("Last played " + game);

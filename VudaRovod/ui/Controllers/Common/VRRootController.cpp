@@ -126,7 +126,7 @@ void VRRootController::loadView()
     root->setOpaque(false);
     root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     mBgOverlay = View::make(screen);
-    mBgOverlay->setBackgroundColour(Colour(0, 0, 0, 0.6));
+    mBgOverlay->setBackgroundColour(Colour{0, 0, 0, 0.6});
     mBgOverlay->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     mBgOverlay->setAlpha(0.0);
     mContainerView = View::make(screen);

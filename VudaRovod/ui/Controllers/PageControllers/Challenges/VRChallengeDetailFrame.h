@@ -19,7 +19,7 @@ public:
     VRChallengeDetailFrame() = default;
 
     // The bubble stretches, its arrow turns by half a turn; an empty frame reads "From ".
-    void awakeFromNib();
+    void awakeFromNib() override;
     void setChallengeToUser(VRChallengeToUser* record);
     bool hasChallengeToUserBeenSet() const { return mHasChallengeToUserBeenSet; }
 
