@@ -219,8 +219,10 @@ void Button::drawRect(GraphicsContext& context, const Rect&)
 {
     const Rect b = bounds();
     const unsigned s = state();
-    if (m_type == ButtonType::RoundedRect) {
-        // A white (or, pressed, blue) body inside a grey hairline border.
+    const Image* background = currentBackgroundImage();
+    if (m_type == ButtonType::RoundedRect && background == nullptr) {
+        // A white (or, pressed, blue) body inside a grey hairline border; a background picture
+        // takes its place, so a disabled button's faded picture never shows the white body.
         context.beginPath();
         context.addRoundedRect(b.insetBy(0.5, 0.5), ROUNDED_RADIUS);
         if ((s & StateHighlighted) != 0) {
@@ -240,7 +242,7 @@ void Button::drawRect(GraphicsContext& context, const Rect&)
         context.setLineWidth(1.0);
         context.strokePath();
     }
-    if (const Image* background = currentBackgroundImage())
+    if (background != nullptr)
         context.drawImage(*background, b, ImageFit::Stretch, isEnabled() ? 1.0 : 0.5);
     if (const Image* image = currentImage())
         context.drawImage(*image, imageRect(), ImageFit::Stretch, isEnabled() ? 1.0 : 0.5);

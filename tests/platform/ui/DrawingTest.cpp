@@ -1,7 +1,9 @@
 // Self-drawing views on Cairo, read back by pixel: rounded rectangles leave their corners alone,
 // gradients run between their two stops, stretchable pictures keep their caps at any size,
-// pictures centre and tile, and the drawing is kept until the view asks to be redrawn.
+// pictures centre and tile, a rounded-rect button's background picture takes the place of its
+// white body, and the drawing is kept until the view asks to be redrawn.
 #include "UiTestSupport.h"
+#include "ui/Button.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -142,6 +144,39 @@ TEST(Drawing, StretchablePicturesKeepTheirCapsAtAnySize)
             else
                 EXPECT_TRUE(near(col, 0, 255, 0, 255)) << y;
         }
+    }
+}
+
+// A button from an interface file is a rounded-rect one; with a background picture only the
+// picture is drawn, in every state: disabled, at half strength over what lies beneath (here
+// nothing), never over the rounded body's white, which would wash the picture and its title out.
+TEST(Drawing, ARoundedRectButtonsBackgroundPictureTakesThePlaceOfItsBody)
+{
+    std::vector<uint8_t> rgba(8 * 40 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 120;
+        rgba[i + 1] = 132;
+        rgba[i + 2] = 126;
+        rgba[i + 3] = 255;
+    }
+    const Ref<Image> bevel = Image::fromRgba(8, 40, rgba.data())->stretchable(0, 1);
+    for (bool bEnabled : {true, false}) {
+        SCOPED_TRACE(bEnabled ? "enabled" : "disabled");
+        auto button = View::make<Button>({0, 0, 120, 40});
+        button->applyInterfaceDefaults();
+        ASSERT_EQ(button->buttonType(), ButtonType::RoundedRect);
+        button->setEnabled(bEnabled);
+        button->setNormalBackgroundImage(bevel);
+        const test::Pixels p = test::renderView(*button);
+        for (auto [x, y] : {std::pair{60, 20}, {2, 2}, {117, 37}, {0, 20}})
+            EXPECT_TRUE(near(p.at(x, y), 120, 132, 126, bEnabled ? 255 : 128)) << x << "," << y;
+        // Without a picture the white body is drawn (the corners stay clear).
+        auto plain = View::make<Button>({0, 0, 120, 40});
+        plain->applyInterfaceDefaults();
+        plain->setEnabled(bEnabled);
+        const test::Pixels q = test::renderView(*plain);
+        EXPECT_TRUE(near(q.at(60, 20), 255, 255, 255, 255));
+        EXPECT_EQ(q.at(0, 0)[3], 0);
     }
 }
 
