@@ -3,6 +3,7 @@
 
 #include "ui/Animation.h"
 #include "ui/GraphicsContext.h"
+#include "ui/PaintedImage.h"
 #include "ui/Window.h"
 
 #include <cmath>
@@ -35,6 +36,41 @@ public:
 constexpr double MARGIN = 12.0;        // points inside the panel
 constexpr double BUTTON_HEIGHT = 43.0;
 constexpr double BUTTON_GAP = 8.0;
+constexpr int BUTTON_CAP = 8;          // the rounded ends of a button's picture
+
+Colour mixed(const Colour& colour, const Colour& with, double k)
+{
+    return {colour.r + (with.r - colour.r) * k, colour.g + (with.g - colour.g) * k, colour.b + (with.b - colour.b) * k,
+            colour.a};
+}
+
+// A button of the panel, raised as the panel is: a rounded body lit from above, a gloss over its
+// upper half and a light rim; pressed, the body is darker and the gloss fainter. As high as the
+// button, stretched about its middle column.
+Ref<Image> buttonPicture(const Colour& body, bool bPressed)
+{
+    const int w = 2 * BUTTON_CAP + 1;
+    const int h = static_cast<int>(BUTTON_HEIGHT);
+    const Ref<Image> picture = paintedImage(w, h, [&](GraphicsContext& c) {
+        const Rect r{0, 0, static_cast<double>(w), static_cast<double>(h)};
+        const Colour base = bPressed ? mixed(body, Colour::black().withAlpha(body.a), 0.3) : body;
+        c.beginPath();
+        c.addRoundedRect(r.insetBy(1, 1), 6);
+        c.save();
+        c.clipToPath();
+        c.drawLinearGradient({0, r.minY()}, mixed(base, Colour::white().withAlpha(base.a), 0.3), {0, r.maxY()},
+                             mixed(base, Colour::black().withAlpha(base.a), 0.15));
+        c.setFillColour(Colour::white().withAlpha(bPressed ? 0.06 : 0.16));
+        c.fillRect({r.minX(), r.minY(), r.size.width, std::floor(r.size.height / 2)});
+        c.restore();
+        c.beginPath();
+        c.addRoundedRect(r.insetBy(1, 1), 6);
+        c.setStrokeColour(Colour::grey(0.9, 0.7));
+        c.setLineWidth(1.5);
+        c.strokePath();
+    });
+    return picture ? picture->stretchable(BUTTON_CAP, 0) : picture;
+}
 
 } // namespace
 
@@ -66,8 +102,10 @@ Ref<AlertView> AlertView::make(const std::string& title, const std::string& mess
     titles.insert(titles.end(), others.begin(), others.end());
     for (size_t i = 0; i < titles.size(); ++i) {
         const bool bCancel = static_cast<int>(i) == alert->cancelButtonIndex();
-        Button& button = alert->addButton(*alert->m_pPanel, titles[i],
-                                          bCancel ? Colour::grey(0.35, 0.9) : Colour::rgb255(90, 110, 160, 0.9));
+        const Colour body = bCancel ? Colour::grey(0.35, 0.9) : Colour::rgb255(90, 110, 160, 0.9);
+        Button& button = alert->addButton(*alert->m_pPanel, titles[i], Colour::clear());
+        button.setNormalBackgroundImage(buttonPicture(body, false));
+        button.setHighlightedBackgroundImage(buttonPicture(body, true));
         button.setTitleShadowColour(Colour::black().withAlpha(0.5), StateNormal);
         button.setTitleShadowOffset({0, -1});
     }

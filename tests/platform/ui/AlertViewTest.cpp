@@ -1,5 +1,5 @@
-// Alerts, action sheets and the status bar: the platform's button orders, the bar's fades, the delegate's calls in order around a tap, and the
-// dimming of what lies behind read back from the framebuffer.
+// Alerts, action sheets and the status bar: the platform's button orders, the bar's fades, the delegate's calls in order around a tap, the
+// dimming of what lies behind read back from the framebuffer, and the alert's raised buttons.
 #include "clock/Clock.h"
 #include "gl/Surface.h"
 #include "ui/ActionSheet.h"
@@ -7,7 +7,10 @@
 #include "ui/Compositor.h"
 #include "ui/StatusBar.h"
 #include "ui/UiClock.h"
+#include "ui/View.h"
 #include "ui/Window.h"
+
+#include "UiTestSupport.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -102,6 +105,36 @@ TEST_F(AlertViewTest, AnAlertDimsWhatLiesBehindByItsAlpha)
     // The panel itself is not the dimmed colour.
     const uint8_t* middle = fb.at(160, 240);
     EXPECT_GT(std::abs(middle[0] - 153) + std::abs(middle[2] - 0), 40);
+}
+
+// An alert's buttons are raised as its panel is, never flat slabs: rounded ends (their corners
+// clear), a body lit from above, a light rim, and darker while pressed; the cancel button is the
+// darker of the two kinds.
+TEST_F(AlertViewTest, AlertButtonsAreRaisedWithRoundedEndsAndDarkenWhilePressed)
+{
+    auto alert = AlertView::make("Title", "Message", nullptr, "OK", {"Retry"});
+    alert->setFrame({0, 0, 320, 480});
+    alert->layoutIfNeeded();
+    ASSERT_EQ(alert->numberOfButtons(), 2);
+    auto luminance = [](const uint8_t* p) { return (p[0] + p[1] + p[2]) / 3.0; };
+    double middles[2] = {};
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(index);
+        Button& button = *alert->buttonAtIndex(index);
+        const int w = static_cast<int>(button.bounds().size.width);
+        const int h = static_cast<int>(button.bounds().size.height);
+        ASSERT_GT(w, 40);
+        const test::Pixels normal = test::renderView(button);
+        for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+            EXPECT_LT(normal.at(x, y)[3], 40) << "corner " << x << "," << y;
+        EXPECT_GT(luminance(normal.at(w / 8, 1)), luminance(normal.at(w / 8, h / 2)) + 20) << "the rim";
+        EXPECT_GT(luminance(normal.at(w / 8, 5)), luminance(normal.at(w / 8, h - 5)) + 10) << "lit from above";
+        middles[index] = luminance(normal.at(w / 8, h / 2 + 4));
+        button.setHighlighted(true);
+        const test::Pixels pressed = test::renderView(button);
+        EXPECT_LT(luminance(pressed.at(w / 8, h / 2 + 4)), middles[index] - 10) << "pressed";
+    }
+    EXPECT_LT(middles[0], middles[1]) << "the cancel button is the darker";
 }
 
 struct SheetCalls : ActionSheetDelegate {
