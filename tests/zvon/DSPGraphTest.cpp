@@ -235,6 +235,86 @@ TEST_F(DSPGraphTest, SharedEffectGivesBothParentsItsProcessedSignal)
     EXPECT_EQ(out[1], 0.5f);
 }
 
+// A unit whose reads batch: alone and in a run it scales its input by 0.75 (silence stays
+// silence, its block untouched), the run's sizes recorded.
+struct BatchedHalving : DSPFilter {
+    static std::vector<int>& runs()
+    {
+        static std::vector<int> r;
+        return r;
+    }
+    static ZVON_RESULT readAlone(ZVON_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+    {
+        for (unsigned int i = 0; i < length * unsigned(inchannels); ++i)
+            out[i] = in[i] * 0.75f;
+        return ZVON_OK;
+    }
+    static void readMany(DSPI* const*, float* const* blocks, const int* channels, bool* silence, int count,
+                         unsigned int frames)
+    {
+        runs().push_back(count);
+        for (int j = 0; j < count; ++j) {
+            if (silence[j])
+                continue;
+            for (unsigned int i = 0; i < frames * unsigned(channels[j]); ++i)
+                blocks[j][i] *= 0.75f;
+        }
+    }
+    BatchRead batchRead() const override { return &readMany; }
+};
+
+// Runs of batched units under one parent are pulled one by one, read together (eight at most;
+// a unit bypassed, shared by two parents or of another kind ends a run) and mixed in list order
+// (a silent one as zeros): the mix is bit for bit the one each unit reading alone gives, with
+// sums whose order matters.
+TEST_F(DSPGraphTest, BatchedReadsMixAsEachUnitAlone)
+{
+    // Each run starts with a large pair that swallows what was summed before it.
+    const float values[] = {3e7f, -3e7f, 1.0f,  0.3f, 1e8f,  -1e8f, 1.0f, 2.0f,  0.5f, 0.25f, 9.0f,
+                            2e7f, -2e7f, 0.1f,  3.0f, 0.01f, -1.0f, 0.7f, 1.5f,  4e6f, 0.5f,  -4e6f};
+    std::vector<Source> sources(std::size(values));
+    DSPI* parent = mixer();
+    DSPI* other = mixer();
+    m_root->addInput(parent, nullptr);
+    m_root->addInput(other, nullptr);
+    std::vector<DSPFilter*> units;
+    for (size_t k = 0; k < std::size(values); ++k) {
+        sources[k].value = values[k];
+        ZVON_DSP_DESCRIPTION_EX d = {};
+        d.read = BatchedHalving::readAlone;
+        DSPFilter* u;
+        if (k == 10) {
+            u = make(d); // of another kind
+        } else {
+            m_units.push_back(std::make_unique<BatchedHalving>());
+            u = m_units.back().get();
+            u->setGraph(&m_graph);
+            EXPECT_EQ(u->alloc(&d), ZVON_OK);
+            u->setActive(true);
+        }
+        units.push_back(u);
+        parent->addInput(u, nullptr);
+        DSPI* src = source(sources[k], 2);
+        u->addInput(src, nullptr);
+        if (k == 13)
+            src->setActive(false); // its unit hears nothing
+    }
+    other->addInput(units[20], nullptr); // shared
+    units[3]->setFlags(DSPI::kFlagBypass);
+    const std::vector<float> alone = mix(kBlock);
+    EXPECT_TRUE(BatchedHalving::runs().empty());
+    EXPECT_NE(alone[0], 0.0f);
+
+    ASSERT_EQ(m_graph.allocBatchBuffers(), ZVON_OK);
+    const std::vector<float> together = mix(kBlock);
+    // Inputs 0-2, 4-9 and 11-18; 3, 10, 19 (a run of one), 20 and 21 (the same) alone.
+    EXPECT_EQ(BatchedHalving::runs(), (std::vector<int>{3, 6, 8}));
+    ASSERT_EQ(together.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i)
+        ASSERT_EQ(std::memcmp(&together[i], &alone[i], sizeof(float)), 0) << i;
+    BatchedHalving::runs().clear();
+}
+
 TEST_F(DSPGraphTest, CycleIsRefusedAtTheFlushAndReported)
 {
     DSPI* a = mixer();

@@ -33,6 +33,93 @@ ZVON_RESULT DSPFilter::release(bool freeThis)
     return DSPI::release(freeThis);
 }
 
+bool DSPFilter::batchable(const DSPI* input, unsigned int tick) const
+{
+    if (!input || !input->batchRead() || !input->isActive() ||
+        (input->getFlags() & (kFlagFinished | kFlagDisconnectPending | kFlagBypass)) ||
+        input->getLastTick() == tick || input->getNumOutputsUnlocked() != 1 || input->hasPrivateBuffer())
+        return false;
+    const ZVON_DSP_DESCRIPTION_EX& description = input->getDescription();
+    return description.read && description.channels <= 0 && !static_cast<const DSPFilter*>(input)->m_pHistory;
+}
+
+template <class Mix>
+LinkedListNode* DSPFilter::executeBatch(LinkedListNode* node, int& index, unsigned int frames, int channels,
+                                        ZVON_SPEAKERMODE speakermode, unsigned int tick, unsigned int& start,
+                                        unsigned int& accumulated, ZVON_RESULT& error, Mix& mix)
+{
+    constexpr int kMax = DSPGraph::kBatchUnits;
+    DSPI* first = connectionOfInputNode(node)->m_pInputUnit;
+    if (!batchable(first, tick))
+        return nullptr;
+    const BatchRead read = first->batchRead();
+    DSPConnectionI* connections[kMax];
+    DSPFilter* units[kMax];
+    int count = 0;
+    LinkedListNode* n = node;
+    for (; n != &m_oInputHead && count < kMax; n = n->getNext()) {
+        DSPConnectionI* c = connectionOfInputNode(n);
+        DSPI* u = c->m_pInputUnit;
+        if (!batchable(u, tick) || u->batchRead() != read)
+            break;
+        connections[count] = c;
+        units[count++] = static_cast<DSPFilter*>(u);
+    }
+    float* blocks = count >= 2 ? m_pGraph->takeBatchBuffers() : nullptr;
+    if (!blocks)
+        return nullptr;
+    // Each unit is pulled as it would be alone, into its own block, its read left undone.
+    float* outs[kMax];
+    int outChannels[kMax];
+    DSPI* deferred[kMax];
+    float* deferredBlocks[kMax];
+    int deferredChannels[kMax];
+    bool deferredSilence[kMax];
+    int deferredIndex[kMax];
+    int waiting = 0;
+    int pulled = 0;
+    for (; pulled < count; ++pulled) {
+        DSPFilter* u = units[pulled];
+        float* block = blocks + size_t(pulled) * m_pGraph->getBatchStride();
+        const int next = m_pGraph->getScratchIndex() ^ 1;
+        m_pGraph->setScratchIndex(next);
+        accumulated += clockBeforePull(u) - start;
+        unsigned int ulength = frames;
+        outs[pulled] = nullptr;
+        outChannels[pulled] = channels;
+        u->m_bDeferRead = true;
+        u->m_nDeferredChannels = 0;
+        error = u->execute(block, &outs[pulled], &ulength, channels, &outChannels[pulled], speakermode, tick);
+        u->m_bDeferRead = false;
+        start = clockAfterPull(u);
+        if (error != ZVON_OK)
+            break;
+        if (u->m_nDeferredChannels > 0) {
+            deferred[waiting] = u;
+            deferredBlocks[waiting] = block;
+            deferredChannels[waiting] = u->m_nDeferredChannels;
+            deferredSilence[waiting] = u->m_bDeferredSilence;
+            deferredIndex[waiting++] = pulled;
+        }
+    }
+    if (waiting > 0)
+        read(deferred, deferredBlocks, deferredChannels, deferredSilence, waiting, frames);
+    // A unit whose output is silence is mixed from the graph's block of zeros: the same sums.
+    for (int w = 0; w < waiting; ++w) {
+        if (deferredSilence[w])
+            outs[deferredIndex[w]] = m_pGraph->getZeroBlock();
+    }
+    for (int j = 0; j < pulled; ++j) {
+        mix(connections[j], index, !units[j]->isSilent(), outs[j], outChannels[j]);
+        units[j]->setLastTick(tick);
+        ++index;
+    }
+    if (error != ZVON_OK)
+        units[pulled]->setLastTick(tick);
+    m_pGraph->giveBatchBuffers();
+    return n;
+}
+
 ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int channels, int* outchannels,
                                ZVON_SPEAKERMODE speakermode, unsigned int tick)
 {
@@ -64,8 +151,63 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
 
     ZVON_RESULT error = ZVON_OK;
     unsigned int accumulated = 0;
+    // Mixes the pulled output of the index-th input (its unit pulled already when contributes).
+    auto mixInput = [&](DSPConnectionI* c, int index, bool contributes, float* uout, int uch) {
+        if (!contributes) {
+            if (index == 0)
+                clearFrames(dest, frames, channels);
+            result = dest;
+            *outchannels = channels;
+            return;
+        }
+        const bool fixedChannels = m_oDescription.read && m_oDescription.channels > 0;
+        const bool passThrough = m_nNumInputs <= 1 && c->getMix() == 1.0f &&
+            (getCategory() != ZVON_DSP_CATEGORY_SOUNDCARD || c->checkUnity(uch, channels) == ZVON_OK) &&
+            (!c->getLevelsSet() || c->checkUnity(uch, channels) == ZVON_OK) &&
+            (!fixedChannels || uch == m_oDescription.channels);
+        clearFlags(kFlagSilent);
+        if (passThrough) {
+            result = uout;
+            *outchannels = uch;
+            if (m_nNumOutputs > 1 && getCategory() != ZVON_DSP_CATEGORY_RESAMPLER_MULTIINPUT && m_pOutputBuffer) {
+                if (uout)
+                    std::memmove(m_pOutputBuffer, uout, size_t(frames) * size_t(uch) * sizeof(float));
+                else
+                    clearFrames(m_pOutputBuffer, frames, uch);
+                result = m_pOutputBuffer;
+                m_nBufferChannels = uch;
+            }
+            if (c->getRampCount() > 0)
+                c->finishRamp();
+        } else {
+            if (!c->getLevelsSet()) {
+                if (uch == channels && c->getMix() == 1.0f)
+                    c->setUnity();
+                else
+                    c->setPan(0.0f, channels, uch, speakermode);
+            }
+            if (uout == dest) {
+                // The input left its result where we mix: move our mix to a free scratch buffer.
+                const int k = uout == m_pGraph->getScratchBuffer(0) ? 1 : 0;
+                dest = m_pGraph->getScratchBuffer(k);
+                m_pGraph->setScratchIndex(k);
+            }
+            if (index == 0)
+                clearFrames(dest, frames, channels);
+            c->mix(dest, uout, channels, uch, frames);
+            result = dest;
+            *outchannels = channels;
+        }
+    };
     int i = 0;
-    for (LinkedListNode* n = m_oInputHead.getNext(); n != &m_oInputHead; n = n->getNext(), ++i) {
+    for (LinkedListNode* n = m_oInputHead.getNext(); n != &m_oInputHead;) {
+        if (LinkedListNode* after = executeBatch(n, i, frames, channels, speakermode, tick, start, accumulated,
+                                                 error, mixInput)) {
+            n = after;
+            if (error != ZVON_OK)
+                break;
+            continue;
+        }
         DSPConnectionI* c = connectionOfInputNode(n);
         DSPI* u = c->m_pInputUnit;
         bool contributes = false;
@@ -84,53 +226,11 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
             }
             contributes = !u->isSilent();
         }
-        if (!contributes) {
-            if (i == 0)
-                clearFrames(dest, frames, channels);
-            result = dest;
-            *outchannels = channels;
-        } else {
-            const bool fixedChannels = m_oDescription.read && m_oDescription.channels > 0;
-            const bool passThrough = m_nNumInputs <= 1 && c->getMix() == 1.0f &&
-                (getCategory() != ZVON_DSP_CATEGORY_SOUNDCARD || c->checkUnity(uch, channels) == ZVON_OK) &&
-                (!c->getLevelsSet() || c->checkUnity(uch, channels) == ZVON_OK) &&
-                (!fixedChannels || uch == m_oDescription.channels);
-            clearFlags(kFlagSilent);
-            if (passThrough) {
-                result = uout;
-                *outchannels = uch;
-                if (m_nNumOutputs > 1 && getCategory() != ZVON_DSP_CATEGORY_RESAMPLER_MULTIINPUT && m_pOutputBuffer) {
-                    if (uout)
-                        std::memmove(m_pOutputBuffer, uout, size_t(frames) * size_t(uch) * sizeof(float));
-                    else
-                        clearFrames(m_pOutputBuffer, frames, uch);
-                    result = m_pOutputBuffer;
-                    m_nBufferChannels = uch;
-                }
-                if (c->getRampCount() > 0)
-                    c->finishRamp();
-            } else {
-                if (!c->getLevelsSet()) {
-                    if (uch == channels && c->getMix() == 1.0f)
-                        c->setUnity();
-                    else
-                        c->setPan(0.0f, channels, uch, speakermode);
-                }
-                if (uout == dest) {
-                    // The input left its result where we mix: move our mix to a free scratch buffer.
-                    const int k = uout == m_pGraph->getScratchBuffer(0) ? 1 : 0;
-                    dest = m_pGraph->getScratchBuffer(k);
-                    m_pGraph->setScratchIndex(k);
-                }
-                if (i == 0)
-                    clearFrames(dest, frames, channels);
-                c->mix(dest, uout, channels, uch, frames);
-                result = dest;
-                *outchannels = channels;
-            }
-        }
+        mixInput(c, i, contributes, uout, uch);
         if (u)
             u->setLastTick(tick);
+        n = n->getNext();
+        ++i;
     }
 
     if (m_oDescription.read && !(getFlags() & kFlagBypass)) {
@@ -142,7 +242,16 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
         } else if (m_nNumInputs == 0) {
             clearFrames(result, frames, inchannels);
         }
-        m_oDescription.read(prepareState(), result, in, frames, inchannels, *outchannels);
+        if (m_bDeferRead) {
+            // The parent runs the read beside its siblings', in place at in; silence (no input
+            // gave anything) is not copied there but said.
+            m_bDeferredSilence = isSilent();
+            if (result != in && !m_bDeferredSilence)
+                std::memmove(in, result, size_t(frames) * size_t(inchannels) * sizeof(float));
+            m_nDeferredChannels = inchannels;
+        } else {
+            m_oDescription.read(prepareState(), result, in, frames, inchannels, *outchannels);
+        }
         result = in;
         clearFlags(kFlagSilent);
         if (m_pPrivateBuffer && m_pOutputBuffer) {

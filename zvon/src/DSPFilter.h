@@ -25,11 +25,25 @@ public:
     int getHistoryChannels() const { return m_nHistoryChannels; }
 
 protected:
+    // True when input can join a run of batched reads this tick (see DSPI::batchRead).
+    bool batchable(const DSPI* input, unsigned int tick) const;
+    // Where the input at node starts a run of batched units: pulls each with its read left
+    // undone, runs the reads together and mixes each through mix(connection, index, contributes,
+    // out, channels) in list order, index counting on. Returns the node after the run, or null
+    // (nothing done) where no run of two or more starts. error takes a failed pull's result.
+    template <class Mix>
+    LinkedListNode* executeBatch(LinkedListNode* node, int& index, unsigned int frames, int channels,
+                                 ZVON_SPEAKERMODE speakermode, unsigned int tick, unsigned int& start,
+                                 unsigned int& accumulated, ZVON_RESULT& error, Mix& mix);
+
     float* m_pHistory = nullptr;          // owned (pool memory); length x channels floats
     unsigned int m_nHistoryPosition = 0;  // frames
     unsigned int m_nHistoryLength = 0;    // frames
     int m_nHistoryChannels = 0;           // floats per history frame
     int m_nBufferChannels = 0;            // channels of the data in the output buffer
+    bool m_bDeferRead = false;            // set by the parent for one execute in a batched run
+    int m_nDeferredChannels = 0;          // the channels of the read left undone; 0 none
+    bool m_bDeferredSilence = false;      // and no input gave anything: its block holds nothing
 };
 
 } // namespace ZVON

@@ -66,6 +66,31 @@ void DSPGraph::freeBuffers()
     }
     ZVON_Memory_Free(m_pRootRaw);
     m_pRootRaw = nullptr;
+    ZVON_Memory_Free(m_pBatchRaw);
+    m_pBatchRaw = nullptr;
+    m_bBatchBusy = false;
+}
+
+ZVON_RESULT DSPGraph::allocBatchBuffers()
+{
+    if (!m_bInitialised)
+        return ZVON_ERR_UNINITIALISED;
+    if (!m_pBatchRaw)
+        m_pBatchRaw = ZVON_Memory_Calloc(int(size_t(kBatchUnits + 1) * getBatchStride() * sizeof(float) + 16));
+    return m_pBatchRaw ? ZVON_OK : ZVON_ERR_MEMORY;
+}
+
+float* DSPGraph::getZeroBlock() const
+{
+    return m_pBatchRaw ? dspAlign16(m_pBatchRaw) + size_t(kBatchUnits) * getBatchStride() : nullptr;
+}
+
+float* DSPGraph::takeBatchBuffers()
+{
+    if (!m_pBatchRaw || m_bBatchBusy)
+        return nullptr;
+    m_bBatchBusy = true;
+    return dspAlign16(m_pBatchRaw);
 }
 
 void DSPGraph::close()

@@ -32,6 +32,8 @@ class DSPGraph {
 public:
     static constexpr int kMaxLevels = 128;
     static constexpr int kQueueLength = 1024;
+    // Units whose reads run together (DSPI::batchRead) at most, one block each.
+    static constexpr int kBatchUnits = 8;
     // Global callback types of refused edits: (system, type, unit, other unit).
     static constexpr int kCallbackCycle = 3;
     static constexpr int kCallbackTooDeep = 4;
@@ -58,6 +60,17 @@ public:
 
     const DSPGraphSettings& getSettings() const { return m_oSettings; }
     unsigned int getBlockLength() const { return m_oSettings.blockLength; }
+
+    // The blocks a run of batched units is pulled into (kBatchUnits of them); without them (the
+    // default) every unit reads alone. Kept until close().
+    ZVON_RESULT allocBatchBuffers();
+    // The first batch block (the others follow every getBatchStride() floats), or null when there
+    // are none or a run holds them already; giveBatchBuffers() ends the hold.
+    float* takeBatchBuffers();
+    void giveBatchBuffers() { m_bBatchBusy = false; }
+    unsigned int getBatchStride() const { return (m_nBufferFloats + 3u) & ~3u; }
+    // A block of zeros after the batch blocks, never written: a batched unit's silent output.
+    float* getZeroBlock() const;
     int getOutputChannels() const { return m_oSettings.outputChannels; }
     int getMaxInputChannels() const { return m_oSettings.maxInputChannels; }
     ZVON_SPEAKERMODE getSpeakerMode() const { return m_oSettings.speakerMode; }
@@ -143,6 +156,8 @@ private:
     void* m_apScratchRaw[2] = {};        // owned
     float* m_apScratch[2] = {};          // aligned views of m_apScratchRaw
     void* m_pRootRaw = nullptr;          // owned; the buffer lent to the root
+    void* m_pBatchRaw = nullptr;         // owned; kBatchUnits blocks, on request
+    bool m_bBatchBusy = false;           // a run of batched units holds the blocks
     int m_nScratchIndex = 0;
     unsigned int m_nBufferFloats = 0;
     unsigned int m_nTick = 0;            // blocks mixed; the first block is tick 1

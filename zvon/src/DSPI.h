@@ -81,6 +81,15 @@ public:
     virtual ZVON_RESULT stopBuffering();
     virtual ZVON_RESULT setTargetFrequency(int frequency);
     virtual ZVON_RESULT getTargetFrequency(int* frequency);
+    // Units whose read can run beside their siblings' of the same kind (a voice's filter): the
+    // parent pulls each one's inputs with the read left undone (DSPFilter units only), runs the
+    // reads of the whole run through this function, in place on each unit's block, then mixes
+    // them in list order. silence[j] true on entry: no input gave the unit anything, its block
+    // holds nothing yet (the read treats it as silence); true on return: the unit's output is
+    // silence and its block was left alone. Null for units that read alone.
+    using BatchRead = void (*)(DSPI* const* units, float* const* blocks, const int* channels, bool* silence,
+                               int count, unsigned int frames);
+    virtual BatchRead batchRead() const { return nullptr; }
 
     // Queued edits: posted now, applied at the start of the next mix (or a query with flush).
     ZVON_RESULT addInputQueued(DSPI* input, bool checkLoop, const DSPConnectionI* levelsFrom, DSPConnectionI** connection);

@@ -1,6 +1,8 @@
 // "ZVON IT Lowpass".
 #include "effects/DSPLowPass2.h"
 
+#include "DSPGraph.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -103,69 +105,66 @@ bool DSPLowPass2::isSilent(const float* in, size_t samples)
     return true;
 }
 
-ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
+DSPLowPass2::Read DSPLowPass2::prepareRead(float* in, float* out, unsigned int length, int inchannels,
+                                           bool silentInput)
 {
     if (!in || !out)
-        return ZVON_OK;
+        return Read::kDone;
     if (m_fCutoffTarget != m_fCutoff || m_fResonanceTarget != m_fResonance) {
         m_fCutoff = m_fCutoffTarget;
         m_fResonance = m_fResonanceTarget;
         updateCoefficients(m_fResonance, m_fCutoff);
     }
+    const size_t samples = size_t(length) * size_t(inchannels);
     if (!anyEnabled(inchannels)) {
+        if (silentInput)
+            return Read::kSilence;
         copyBlock(in, out, length, inchannels);
-        return ZVON_OK;
+        return Read::kDone;
     }
     if (m_fFG == 0.0f && m_fFB0 == 2.0f && m_fFB1 == -1.0f) {
-        std::memset(out, 0, size_t(length) * size_t(inchannels) * sizeof(float));
         for (int c = 0; c < inchannels && c < kMaxChannels; ++c)
             m_aHistory[c] = History{};
-        return ZVON_OK;
+        if (silentInput)
+            return Read::kSilence;
+        std::memset(out, 0, samples * sizeof(float));
+        return Read::kDone;
     }
     const float fg = m_fFG, fb0 = m_fFB0, fb1 = m_fFB1;
     if (allEnabled(inchannels) && (inchannels == 1 || inchannels == 2)) {
         // A filter at rest (its history below -300 dB) given silence stays silent: a voice's
-        // filter waiting for its next note costs a scan of its input. The offset keeps its
-        // phase, as if the frames had been filtered.
-        const size_t samples = size_t(length) * size_t(inchannels);
-        if (atRest(inchannels) && isSilent(in, samples)) {
-            std::memset(out, 0, samples * sizeof(float));
+        // filter waiting for its next note costs a scan of its input, nothing where its voice
+        // gave nothing. The offset keeps its phase, as if the frames had been filtered.
+        if (atRest(inchannels) && (silentInput || isSilent(in, samples))) {
             for (int c = 0; c < inchannels; ++c)
                 m_aHistory[c] = History{};
             if (length & 1)
                 m_fDC = -m_fDC;
-            return ZVON_OK;
+            if (silentInput)
+                return Read::kSilence;
+            std::memset(out, 0, samples * sizeof(float));
+            return Read::kDone;
         }
+        if (silentInput)
+            std::memset(in, 0, samples * sizeof(float));
+        if (inchannels == 2)
+            return Read::kStereo;  // the stereo kernel, alone or beside other units
         // The history in registers: the same arithmetic as step() below, frame by frame.
         float dc = m_fDC;
         float l1 = m_aHistory[0].y1, l2 = m_aHistory[0].y2;
-        if (inchannels == 1) {
-            for (unsigned int f = 0; f < length; ++f) {
-                const float y = fg * (in[f] + dc) + fb0 * l1 + fb1 * l2;
-                l2 = l1;
-                l1 = y;
-                out[f] = y;
-                dc = -dc;
-            }
-        } else {
-            float r1 = m_aHistory[1].y1, r2 = m_aHistory[1].y2;
-            for (unsigned int f = 0; f < length; ++f) {
-                const float left = fg * (in[2 * f] + dc) + fb0 * l1 + fb1 * l2;
-                const float right = fg * (in[2 * f + 1] + dc) + fb0 * r1 + fb1 * r2;
-                l2 = l1;
-                l1 = left;
-                r2 = r1;
-                r1 = right;
-                out[2 * f] = left;
-                out[2 * f + 1] = right;
-                dc = -dc;
-            }
-            m_aHistory[1] = History{r1, r2};
+        for (unsigned int f = 0; f < length; ++f) {
+            const float y = fg * (in[f] + dc) + fb0 * l1 + fb1 * l2;
+            l2 = l1;
+            l1 = y;
+            out[f] = y;
+            dc = -dc;
         }
         m_aHistory[0] = History{l1, l2};
         m_fDC = dc;
-        return ZVON_OK;
+        return Read::kDone;
     }
+    if (silentInput)
+        std::memset(in, 0, samples * sizeof(float));
     auto step = [&](int c, float x) {
         History& h = m_aHistory[c];
         const float y = fg * x + fb0 * h.y1 + fb1 * h.y2;
@@ -174,7 +173,50 @@ ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length
         return y;
     };
     filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
+    return Read::kDone;
+}
+
+ZVON_LOWPASS_LANE DSPLowPass2::stereoLane(const float* in, float* out) const
+{
+    return ZVON_LOWPASS_LANE{in, out, m_fFG, m_fFB0, m_fFB1, m_fDC,
+                             m_aHistory[0].y1, m_aHistory[0].y2, m_aHistory[1].y1, m_aHistory[1].y2};
+}
+
+void DSPLowPass2::keepLane(const ZVON_LOWPASS_LANE& lane)
+{
+    m_fDC = lane.dc;
+    m_aHistory[0] = History{lane.l1, lane.l2};
+    m_aHistory[1] = History{lane.r1, lane.r2};
+}
+
+ZVON_RESULT DSPLowPass2::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
+{
+    if (prepareRead(in, out, length, inchannels, false) == Read::kStereo) {
+        ZVON_LOWPASS_LANE lane = stereoLane(in, out);
+        ZVON_DSP_LowPass2_Stereo_Plain(&lane, 1, length);
+        keepLane(lane);
+    }
     return ZVON_OK;
+}
+
+void DSPLowPass2::readBatch(DSPI* const* units, float* const* blocks, const int* channels, bool* silence,
+                            int count, unsigned int frames)
+{
+    ZVON_LOWPASS_LANE lanes[DSPGraph::kBatchUnits];
+    DSPLowPass2* owners[DSPGraph::kBatchUnits];
+    int n = 0;
+    for (int j = 0; j < count && j < DSPGraph::kBatchUnits; ++j) {
+        auto* unit = static_cast<DSPLowPass2*>(units[j]);
+        const Read read = unit->prepareRead(blocks[j], blocks[j], frames, channels[j], silence[j]);
+        silence[j] = read == Read::kSilence;
+        if (read == Read::kStereo) {
+            lanes[n] = unit->stereoLane(blocks[j], blocks[j]);
+            owners[n++] = unit;
+        }
+    }
+    ZVON_DSP_LowPass2_Stereo_SIMD(lanes, n, frames);
+    for (int k = 0; k < n; ++k)
+        owners[k]->keepLane(lanes[k]);
 }
 
 } // namespace ZVON

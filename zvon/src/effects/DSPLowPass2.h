@@ -2,6 +2,7 @@
 #pragma once
 
 #include "effects/DSPEffect.h"
+#include "effects/DSPLowPass2Kernels.h"
 
 namespace ZVON {
 
@@ -18,12 +19,26 @@ public:
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
     void updateCoefficients(float resonance, float cutoff);
 
+    // The reads of count units of this kind at once, each in place on its block (frames of
+    // channels[j] channels): the stereo filters run side by side, each unit's samples exactly
+    // as its own read computes them.
+    static void readBatch(DSPI* const* units, float* const* blocks, const int* channels, bool* silence, int count,
+                          unsigned int frames);
+    BatchRead batchRead() const override { return &readBatch; }
+
 private:
     struct History {
         float y1, y2;
     };
     static constexpr float kRest = 1e-15f;  // history below this is a filter at rest
     bool atRest(int channels) const;
+    // A read up to the stereo filter proper: kStereo when that is left to do (the stereo kernel on
+    // stereoLane, its state kept back with keepLane). With silentInput, in holds nothing yet and
+    // stands for silence; kSilence then says the output is silence, neither block touched.
+    enum class Read { kDone, kStereo, kSilence };
+    Read prepareRead(float* in, float* out, unsigned int length, int inchannels, bool silentInput);
+    ZVON_LOWPASS_LANE stereoLane(const float* in, float* out) const;
+    void keepLane(const ZVON_LOWPASS_LANE& lane);
     static bool isSilent(const float* in, size_t samples);
     float m_fResonance = 0.0f, m_fCutoff = 0.0f;
     float m_fResonanceTarget = 0.0f, m_fCutoffTarget = 0.0f;

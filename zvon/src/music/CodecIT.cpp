@@ -897,6 +897,11 @@ ZVON_RESULT CodecIT::buildGraph(DSPI** voiceTarget)
         return r;
     }
     if (m_bAnyFilter) {
+        // The voices' filters read side by side, a run of them at a time.
+        r = m_oGraph.graph()->allocBatchBuffers();
+        if (r != ZVON_OK) {
+            return r;
+        }
         m_pLowPassUnits = static_cast<DSPI**>(ZVON_Memory_Calloc(int(sizeof(DSPI*)) * m_nNumVirtualChannels));
         if (!m_pLowPassUnits) {
             return ZVON_ERR_MEMORY;
