@@ -105,6 +105,28 @@ TEST_F(Connection, ZeroVolumeWithoutRampMixesNothing)
         ASSERT_EQ(v, 0.0f);
 }
 
+// A silent input may be left out of a mix only where adding its zeros would change nothing:
+// not while a ramp runs (mixing advances it), nor with a level that is not finite (inf x 0).
+TEST_F(Connection, ZerosMixAsNothingOnlyWithoutRampAndWithFiniteLevels)
+{
+    m_c.setUnity();
+    EXPECT_TRUE(m_c.mixesZerosAsNothing());
+    m_c.setMix(0.5f);
+    EXPECT_GT(m_c.getRampCount(), 0);
+    EXPECT_FALSE(m_c.mixesZerosAsNothing());
+    mixOnes(64);
+    EXPECT_TRUE(m_c.mixesZerosAsNothing());
+    const float levels[4] = {1.0f, 0.0f, 0.0f, INFINITY};
+    m_c.setMix(1.0f);
+    m_c.setLevels(levels, 2);
+    m_c.finishRamp();
+    EXPECT_FALSE(m_c.mixesZerosAsNothing());
+    std::vector<float> dest(4, 1.0f);
+    const float zeros[4] = {};
+    m_c.mix(dest.data(), zeros, 2, 2, 2);
+    EXPECT_TRUE(std::isnan(dest[1])); // what leaving it out would have hidden
+}
+
 TEST_F(Connection, LevelsRoundTripAndPadMissingColumns)
 {
     const float levels[2] = {0.25f, 0.75f}; // one column per row

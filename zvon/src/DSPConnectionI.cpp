@@ -234,6 +234,19 @@ void DSPConnectionI::mixAndRamp(float* dest, const float* src, int outchannels, 
         finishRamp(); // land exactly on the target, whatever the summed deltas drifted to
 }
 
+bool DSPConnectionI::mixesZerosAsNothing() const
+{
+    if (m_nRampCount > 0 || !std::isfinite(m_fMix))
+        return false;
+    for (int r = 0; r < m_nRows; ++r) {
+        for (int c = 0; c < m_nColumns; ++c) {
+            if (!std::isfinite(m_pCurrent[r][c]))
+                return false;
+        }
+    }
+    return true;
+}
+
 ZVON_RESULT DSPConnectionI::mix(float* dest, const float* src, int outchannels, int inchannels, unsigned frames)
 {
     if (!src)

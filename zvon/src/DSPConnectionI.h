@@ -43,6 +43,9 @@ public:
     ZVON_RESULT copy(const DSPConnectionI& source);
     // Ends a running ramp at once: current = mix x level.
     void finishRamp();
+    // True when mixing a block of zeros would leave the destination as it is: no ramp to advance
+    // and every level finite, so each sample gains a zero (which changes no sample but -0.0).
+    bool mixesZerosAsNothing() const;
 
     DSPI* getInputUnit() const { return m_pInputUnit; }
     DSPI* getOutputUnit() const { return m_pOutputUnit; }

@@ -104,13 +104,17 @@ LinkedListNode* DSPFilter::executeBatch(LinkedListNode* node, int& index, unsign
     }
     if (waiting > 0)
         read(deferred, deferredBlocks, deferredChannels, deferredSilence, waiting, frames);
-    // A unit whose output is silence is mixed from the graph's block of zeros: the same sums.
+    // A unit whose output is silence is mixed from the graph's block of zeros: the same sums, or
+    // none where adding zeros changes nothing.
+    bool zeros[kMax] = {};
     for (int w = 0; w < waiting; ++w) {
-        if (deferredSilence[w])
+        if (deferredSilence[w]) {
             outs[deferredIndex[w]] = m_pGraph->getZeroBlock();
+            zeros[deferredIndex[w]] = true;
+        }
     }
     for (int j = 0; j < pulled; ++j) {
-        mix(connections[j], index, !units[j]->isSilent(), outs[j], outChannels[j]);
+        mix(connections[j], index, !units[j]->isSilent(), outs[j], outChannels[j], zeros[j]);
         units[j]->setLastTick(tick);
         ++index;
     }
@@ -151,8 +155,12 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
 
     ZVON_RESULT error = ZVON_OK;
     unsigned int accumulated = 0;
-    // Mixes the pulled output of the index-th input (its unit pulled already when contributes).
-    auto mixInput = [&](DSPConnectionI* c, int index, bool contributes, float* uout, int uch) {
+    // Sums into dest start from +0.0 (cleared at the first input) and only add, so they never
+    // hold -0.0 and a block of zeros adds nothing to them - unless dest moved to a scratch block.
+    bool sumsFromZero = true;
+    // Mixes the pulled output of the index-th input (its unit pulled already when contributes);
+    // zeros: uout is a block of zeros.
+    auto mixInput = [&](DSPConnectionI* c, int index, bool contributes, float* uout, int uch, bool zeros) {
         if (!contributes) {
             if (index == 0)
                 clearFrames(dest, frames, channels);
@@ -191,10 +199,12 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
                 const int k = uout == m_pGraph->getScratchBuffer(0) ? 1 : 0;
                 dest = m_pGraph->getScratchBuffer(k);
                 m_pGraph->setScratchIndex(k);
+                sumsFromZero = sumsFromZero && index == 0;
             }
             if (index == 0)
                 clearFrames(dest, frames, channels);
-            c->mix(dest, uout, channels, uch, frames);
+            if (!zeros || !sumsFromZero || !c->mixesZerosAsNothing())
+                c->mix(dest, uout, channels, uch, frames);
             result = dest;
             *outchannels = channels;
         }
@@ -226,7 +236,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
             }
             contributes = !u->isSilent();
         }
-        mixInput(c, i, contributes, uout, uch);
+        mixInput(c, i, contributes, uout, uch, false);
         if (u)
             u->setLastTick(tick);
         n = n->getNext();
