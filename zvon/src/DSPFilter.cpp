@@ -150,7 +150,9 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
     if (m_pOutputBuffer)
         m_nBufferChannels = channels;
     float* result = dest;
-    if (m_nNumInputs == 0)
+    // Read by the parent's batch: silence heard is said there, not written here.
+    const bool defer = m_bDeferRead && m_oDescription.read && !(getFlags() & kFlagBypass);
+    if (m_nNumInputs == 0 && !defer)
         clearFrames(dest, frames, channels);
 
     ZVON_RESULT error = ZVON_OK;
@@ -162,7 +164,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
     // zeros: uout is a block of zeros.
     auto mixInput = [&](DSPConnectionI* c, int index, bool contributes, float* uout, int uch, bool zeros) {
         if (!contributes) {
-            if (index == 0)
+            if (index == 0 && !(defer && m_nNumInputs == 1))
                 clearFrames(dest, frames, channels);
             result = dest;
             *outchannels = channels;
@@ -243,16 +245,16 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
         ++i;
     }
 
-    if (m_oDescription.read && !(getFlags() & kFlagBypass)) {
+    if (m_oDescription.read && (defer || !(getFlags() & kFlagBypass))) {
         const int inchannels = *outchannels;
         if (m_oDescription.channels > 0) {
             *outchannels = m_oDescription.channels;
             if (in != result)
                 clearFrames(in, frames, *outchannels);
-        } else if (m_nNumInputs == 0) {
+        } else if (m_nNumInputs == 0 && !defer) {
             clearFrames(result, frames, inchannels);
         }
-        if (m_bDeferRead) {
+        if (defer) {
             // The parent runs the read beside its siblings', in place at in; silence (no input
             // gave anything) is not copied there but said.
             m_bDeferredSilence = isSilent();
