@@ -29,6 +29,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -435,6 +436,16 @@ InterfaceFile::Result InterfaceFile::read(const std::string& text, Object* owner
                 static_cast<Control*>(source)->addTarget(target, Selector::named(c.sName), c.events);
             break;
         }
+    }
+    // A controller that the file gave its view has that view loaded now, with every outlet
+    // connected: its viewDidLoad runs (once) before any object of the file is woken.
+    for (const Ref<Object>& object : all) {
+        auto* controller = dynamic_cast<ViewController*>(object.get());
+        if (controller == nullptr || !controller->isViewLoaded())
+            continue;
+        const Object* view = controller->view();
+        if (std::any_of(all.begin(), all.end(), [view](const Ref<Object>& made) { return made.get() == view; }))
+            controller->viewLoadedFromInterfaceFile();
     }
     const Selector awake = Selector::named("awakeFromNib");
     for (const Ref<Object>& object : all) {

@@ -22,7 +22,9 @@
 //                   (touchUpInside by default)
 // Every object is made with its interface-file initialiser (a view's applyInterfaceDefaults, or
 // the action "initFromInterfaceFile" of a class that has one), added to its parent and set; then
-// every connection is made; only then is every object sent awakeFromNib, in file order.
+// every connection is made; then a view controller that the file gave its view (view=@name) has
+// that view loaded and is sent viewDidLoad, once; only then is every object sent awakeFromNib,
+// in file order.
 // Connections to the owner are skipped when there is no owner.
 #pragma once
 

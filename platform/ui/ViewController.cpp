@@ -100,9 +100,18 @@ View* ViewController::view()
         loadView();
         if (!m_pView)
             setView(makeRef<View>().get());
+        m_bViewDidLoad = true;
         viewDidLoad();
     }
     return m_pView.get();
+}
+
+void ViewController::viewLoadedFromInterfaceFile()
+{
+    if (!m_pView || m_bViewDidLoad)
+        return;
+    m_bViewDidLoad = true;
+    viewDidLoad();
 }
 
 void ViewController::setView(View* view)
@@ -132,6 +141,7 @@ void ViewController::didReceiveMemoryWarning()
 void ViewController::unloadView()
 {
     setView(nullptr);
+    m_bViewDidLoad = false;
     viewDidUnload();
 }
 

@@ -34,7 +34,12 @@ public:
     void setView(View* view);
     // Makes the view; by default a plain view of the window's size that follows its superview.
     virtual void loadView();
+    // The view is loaded: by view() after loadView, or by the interface file that made the
+    // controller and gave it its view, once the file's connections are made. Once per load.
     virtual void viewDidLoad() {}
+    // The interface file that made this controller gave it the view it holds, and its outlets are
+    // connected: the view counts as loaded (viewDidLoad, unless it ran for this view already).
+    void viewLoadedFromInterfaceFile();
     virtual void viewDidUnload() {}
     // Lets go of the view when it is in no window (it is loaded again when asked for). Called
     // for every controller alive when the memory warning notification is posted.
@@ -110,6 +115,7 @@ private:
     Ref<ViewController> m_pModal;           // the controller this one presented
     ViewController* m_pPresenter = nullptr; // borrowed; set while presented
     Appearance m_appearance = Appearance::Disappeared;
+    bool m_bViewDidLoad = false;            // viewDidLoad ran for the view held
     bool m_bAnimatedTransition = false;
     bool m_bHidesBottomBar = false;
     std::function<void()> m_finishModal;    // ends the running slide at once

@@ -126,6 +126,47 @@ void Linked::awakeFromNib()
         bOwnerOutletSetAtAwake = static_cast<bool>(owner->nameLabel);
 }
 
+// A page with an outlet and a woken subview, noting what it saw when its view was loaded.
+class LoadedPage : public ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    Ref<Label> nameLabel;
+    int nLoads = 0;
+    int nAwakes = 0;
+    bool bOutletAtLoad = false;
+    bool bWokenAtLoad = false;
+    View* pViewAtLoad = nullptr;
+    std::string sFileForLoadView;  // when set, loadView reads it with the page as the owner
+    void setNameLabel(Label* label) { nameLabel.reset(label); }
+    void awake() { ++nAwakes; }
+    void loadView() override
+    {
+        if (sFileForLoadView.empty())
+            ViewController::loadView();
+        else
+            InterfaceFile::read(sFileForLoadView, this);
+    }
+    void viewDidLoad() override
+    {
+        ++nLoads;
+        bOutletAtLoad = static_cast<bool>(nameLabel);
+        pViewAtLoad = view();
+        auto* woken = dynamic_cast<Woken*>(pViewAtLoad->viewWithTag(7));
+        bWokenAtLoad = woken != nullptr && woken->nTagAtAwake != -1;
+    }
+};
+
+const ClassInfo& LoadedPage::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<LoadedPage>("TestLoadedPage", ViewController::staticClass());
+        cls->action<&LoadedPage::setNameLabel>("setNameLabel:");
+        cls->action<&LoadedPage::awake>("awakeFromNib");
+        return cls;
+    }();
+    return s_class;
+}
+
 TEST(Registry, EveryToolkitClassIsMadeByName)
 {
     registerToolkitClasses();
@@ -455,6 +496,52 @@ end
     EXPECT_EQ(first.partner.get(), lastButton);
     window->touchUp({10, 310});
     first.setPartner(nullptr);
+}
+
+TEST(InterfaceFiles, APageGivenItsViewByTheFileHearsViewDidLoadOnceWithItsOutletsConnected)
+{
+    LoadedPage::staticClass();
+    Woken::staticClass();
+    // The page comes first, its view and outlet further down (references point forward).
+    const InterfaceFile::Result result = InterfaceFile::read(R"(TestLoadedPage id=page view=@root nameLabel=@name
+View id=root frame="0 0 320 416"
+  Label id=name tag=1 text=Name
+  TestWokenView tag=7
+end
+)", nullptr);
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    auto& page = static_cast<LoadedPage&>(*result.objects[0]);
+    EXPECT_EQ(page.nLoads, 1);
+    EXPECT_TRUE(page.bOutletAtLoad);
+    EXPECT_EQ(page.pViewAtLoad, result.objects[1].get());
+    // Loaded before anything of the file wakes; the page itself still wakes once.
+    EXPECT_FALSE(page.bWokenAtLoad);
+    EXPECT_EQ(page.nAwakes, 1);
+    EXPECT_EQ(static_cast<Woken*>(page.view()->viewWithTag(7))->nTagAtAwake, 7);
+    page.view();
+    EXPECT_EQ(page.nLoads, 1);
+
+    // A page of a file that gives it no view loads it on first use, as one made in code does.
+    const InterfaceFile::Result bare = InterfaceFile::read("TestLoadedPage id=page\nend\n", nullptr);
+    ASSERT_TRUE(bare.ok()) << bare.error.text();
+    auto& later = static_cast<LoadedPage&>(*bare.objects[0]);
+    EXPECT_EQ(later.nLoads, 0);
+    EXPECT_FALSE(later.isViewLoaded());
+    later.view();
+    later.view();
+    EXPECT_EQ(later.nLoads, 1);
+    EXPECT_FALSE(later.bOutletAtLoad);
+
+    // A page whose loadView reads a file as its owner is loaded by view() alone, once, after the
+    // file connected its view and outlet.
+    auto owner = makeRef<LoadedPage>();
+    owner->sFileForLoadView = "View id=root outlet=view\n  Label outlet=nameLabel\n  TestWokenView tag=7\nend\n";
+    View* loaded = owner->view();
+    EXPECT_EQ(owner->nLoads, 1);
+    EXPECT_TRUE(owner->bOutletAtLoad);
+    EXPECT_TRUE(owner->bWokenAtLoad);
+    EXPECT_EQ(owner->pViewAtLoad, loaded);
+    EXPECT_EQ(owner->nAwakes, 0);  // the owner is no object of the file
 }
 
 TEST(InterfaceFiles, WithoutAnOwnerTheOwnersConnectionsAreSkipped)

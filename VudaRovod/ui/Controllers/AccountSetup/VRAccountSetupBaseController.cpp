@@ -21,16 +21,6 @@
 using namespace platform;
 using namespace platform::ui;
 
-void loadFormOnAwakeFromNib(ClassInfo& formClass)
-{
-    formClass.addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-        auto& form = static_cast<VRFormControllerHelper&>(self);
-        if (form.isViewLoaded())
-            form.viewDidLoad();
-        return Ref<Object>();
-    });
-}
-
 const ClassInfo& VRAccountSetupBaseController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
@@ -49,7 +39,6 @@ const ClassInfo& VRAccountSetupBaseController::staticClass()
             static_cast<VRAccountSetupBaseController&>(self).setAddingAdditionalCredential(number != nullptr && number->boolValue());
             return Ref<Object>();
         });
-        loadFormOnAwakeFromNib(*cls);
         cls->action<&VRAccountSetupBaseController::setPrivacyDisclosure>("setPrivacyDisclosure:");
         cls->action<&VRAccountSetupBaseController::cancelSetup>("cancelSetup");
         cls->action<&VRAccountSetupBaseController::popOutOfAccountFlow>("popOutOfAccountFlow");

@@ -11,11 +11,6 @@
 
 #include <string>
 
-// A form made from an interface file has its view already, so it never loads one: the file's end
-// stands for the load (the fields get their delegate, the data map is filled). Call while
-// building the form's class record.
-void loadFormOnAwakeFromNib(platform::ClassInfo& formClass);
-
 class VRAccountSetupBaseController : public VRFormControllerHelper {
     PLATFORM_OBJECT_CLASS()
 public:

@@ -18,7 +18,6 @@ const ClassInfo& VRChangeEmailController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRChangeEmailController>("VRChangeEmailController", VRFormControllerHelper::staticClass());
-        loadFormOnAwakeFromNib(*cls);
         cls->action<&VRChangeEmailController::setCurrentEmailLabel>("setCurrentEmailLabel:");
         cls->action<&VRChangeEmailController::setNewEmailField>("setNewEmailField:");
         cls->action<&VRChangeEmailController::onEmailReceived>("onEmailReceived:withParam:");

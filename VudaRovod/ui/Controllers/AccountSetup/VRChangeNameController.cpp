@@ -15,7 +15,6 @@ const ClassInfo& VRChangeNameController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRChangeNameController>("VRChangeNameController", VRFormControllerHelper::staticClass());
-        loadFormOnAwakeFromNib(*cls);
         cls->action<&VRChangeNameController::setCurrentNameLabel>("setCurrentNameLabel:");
         return cls;
     }();

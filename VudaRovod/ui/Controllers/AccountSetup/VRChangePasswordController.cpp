@@ -14,7 +14,6 @@ const ClassInfo& VRChangePasswordController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRChangePasswordController>("VRChangePasswordController",
                                                                        VRFormControllerHelper::staticClass());
-        loadFormOnAwakeFromNib(*cls);
         cls->action<&VRChangePasswordController::setOldPasswordField>("setOldPasswordField:");
         cls->action<&VRChangePasswordController::setPasswordField>("setPasswordField:");
         cls->action<&VRChangePasswordController::setPasswordConfirmationField>("setPasswordConfirmationField:");

@@ -15,7 +15,6 @@ const ClassInfo& VRResetPasswordController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRResetPasswordController>("VRResetPasswordController", VRFormControllerHelper::staticClass());
-        loadFormOnAwakeFromNib(*cls);
         return cls;
     }();
     return s_class;

@@ -45,13 +45,6 @@ const ClassInfo& VRDeadEndErrorController::staticClass()
         cls->action<&VRDeadEndErrorController::setOfflineButton>("setOfflineButton:");
         cls->action<&VRDeadEndErrorController::offlinePressed>("offlinePressed");
         cls->action<&VRDeadEndErrorController::dismiss>("dismiss");
-        // A page from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& page = static_cast<VRDeadEndErrorController&>(self);
-            if (page.isViewLoaded())
-                page.viewDidLoad();
-            return Ref<Object>();
-        });
         cls->addClassAction(Selector::named("deadEndErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
             return Ref<Object>(deadEndErrorWithMessage(textOf(text)));
         });

@@ -57,13 +57,6 @@ const ClassInfo& VRRootController::staticClass()
         cls->action<&VRRootController::showController>("showController:");
         cls->action<&VRRootController::hideController>("hideController");
         cls->action<&VRRootController::cleanupSubviews>("cleanupSubviews");
-        // From its interface file the view exists at once: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& root = static_cast<VRRootController&>(self);
-            if (root.isViewLoaded())
-                root.viewDidLoad();
-            return Ref<Object>();
-        });
         cls->addAction(Selector::named("contentController"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRRootController&>(self).contentController());
         });

@@ -1,7 +1,6 @@
 // The permission page.
 #include "ExtendedCredential/VRSocialNotificationController.h"
 
-#include "FirstLaunch/VRFirstLaunchFlow.h"
 
 #include "Feeds/VRFeedResources.h"
 #include "Feeds/VRFeedServices.h"
@@ -34,7 +33,6 @@ const ClassInfo& VRSocialNotificationController::staticClass()
         cls->action<&VRSocialNotificationController::dismiss>("dismiss");
         cls->action<&VRSocialNotificationController::_imageUrlDownloaded>("_imageUrlDownloaded:");
         cls->action<&VRSocialNotificationController::_imageUrlFailed>("_imageUrlFailed:");
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRSocialNotificationController>(*cls);
         return cls;
     }();
     return s_class;

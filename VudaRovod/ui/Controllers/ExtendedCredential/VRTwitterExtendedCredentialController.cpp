@@ -1,7 +1,6 @@
 // The Twitter credential screen.
 #include "ExtendedCredential/VRTwitterExtendedCredentialController.h"
 
-#include "FirstLaunch/VRFirstLaunchFlow.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
 #include "objects/ClassRegistry.h"
@@ -17,7 +16,7 @@ const ClassInfo& VRTwitterExtendedCredentialController::staticClass()
         registerActions<VRTwitterExtendedCredentialController>(*cls);
         cls->action<&VRTwitterExtendedCredentialController::setLoadingView>("setMLoadingView:");
         cls->action<&VRTwitterExtendedCredentialController::setBackgroundWindow>("setMBackgroundWindow:");
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRTwitterExtendedCredentialController, &VRTwitterExtendedCredentialController::awakeFromNib>(*cls);
+        cls->action<&VRTwitterExtendedCredentialController::awakeFromNib>("awakeFromNib");
         return cls;
     }();
     return s_class;

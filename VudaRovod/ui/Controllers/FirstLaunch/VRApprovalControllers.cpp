@@ -84,7 +84,6 @@ const ClassInfo& VRUserVarodApprovalController::staticClass()
         cls->action<&VRUserVarodApprovalController::clickedUseVarod>("clickedUseVarod");
         cls->action<&VRUserVarodApprovalController::clickedDontUseVarod>("clickedDontUseVarod");
         registerDecisionActions<VRUserVarodApprovalController>(*cls);
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRUserVarodApprovalController>(*cls);
         return cls;
     }();
     return s_class;

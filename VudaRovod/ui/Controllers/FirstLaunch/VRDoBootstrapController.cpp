@@ -36,7 +36,6 @@ const ClassInfo& VRDoBootstrapController::staticClass()
             static_cast<VRDoBootstrapController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRDoBootstrapController>(*cls);
         return cls;
     }();
     return s_class;

@@ -25,7 +25,6 @@ const ClassInfo& VREnableVudaRovodInDashboardController::staticClass()
         cls->action<&VREnableVudaRovodInDashboardController::clickedEnableVudaRovod>("clickedEnableVudaRovod");
         cls->action<&VREnableVudaRovodInDashboardController::_switchToOnlineMode>("_switchToOnlineMode:");
         cls->action<&VREnableVudaRovodInDashboardController::clickedLeaderboards>("clickedLeaderboards");
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VREnableVudaRovodInDashboardController>(*cls);
         return cls;
     }();
     return s_class;

@@ -46,7 +46,6 @@ const ClassInfo& VRExistingAccountController::staticClass()
                                                                       flag != nullptr && flag->boolValue());
                                 return Ref<Object>();
                             });
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRExistingAccountController>(*cls);
         return cls;
     }();
     return s_class;

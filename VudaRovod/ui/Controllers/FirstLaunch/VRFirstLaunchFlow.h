@@ -3,7 +3,6 @@
 // navigation bar sliding in and out, and the way every screen of the flow ends. Main thread only.
 #pragma once
 
-#include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
@@ -34,20 +33,5 @@ void stretchPanelBackground(platform::ui::View* root);
 void slideNavigationBar(platform::ui::NavigationController* navigation, bool bIn);
 // Error screens on again and the dashboard's root controller (or its modal) dismissed.
 void closeDashboard();
-
-// A screen made from its interface file has its view already: the end of the file stands for the
-// view's load ("awakeFromNib" runs viewDidLoad, then the screen's own step when given).
-template <class Screen, void (Screen::*Awake)() = nullptr>
-void registerInterfaceFileLoad(platform::ClassInfo& cls)
-{
-    cls.addAction(platform::Selector::named("awakeFromNib"), [](platform::Object& self, platform::Object*, platform::Object*) {
-        auto& screen = static_cast<Screen&>(self);
-        if (screen.isViewLoaded())
-            screen.viewDidLoad();
-        if constexpr (Awake != nullptr)
-            (screen.*Awake)();
-        return platform::Ref<platform::Object>();
-    });
-}
 
 } // namespace VRFirstLaunchFlow

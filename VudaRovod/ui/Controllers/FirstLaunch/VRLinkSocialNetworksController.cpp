@@ -40,7 +40,7 @@ const ClassInfo& VRLinkSocialNetworksController::staticClass()
         cls->action<&VRLinkSocialNetworksController::connectTwitter>("connectTwitter");
         cls->action<&VRLinkSocialNetworksController::connectFacebook>("connectFacebook");
         cls->action<&VRLinkSocialNetworksController::onSkip>("onSkip");
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRLinkSocialNetworksController, &VRLinkSocialNetworksController::awakeFromNib>(*cls);
+        cls->action<&VRLinkSocialNetworksController::awakeFromNib>("awakeFromNib");
         cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
             static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();

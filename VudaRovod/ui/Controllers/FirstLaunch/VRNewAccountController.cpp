@@ -76,7 +76,6 @@ const ClassInfo& VRNewAccountController::staticClass()
             static_cast<VRNewAccountController&>(self).setCloseDashboardOnCompletion(truthOf(flag));
             return Ref<Object>();
         });
-        VRFirstLaunchFlow::registerInterfaceFileLoad<VRNewAccountController>(*cls);
         return cls;
     }();
     return s_class;

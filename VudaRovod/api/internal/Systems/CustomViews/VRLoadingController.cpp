@@ -139,13 +139,6 @@ const ClassInfo& VRLoadingController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRLoadingController>("VRLoadingController", ViewController::staticClass());
         cls->action<&VRLoadingController::hide>("hide");
-        // From its interface file the view exists at once: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& loading = static_cast<VRLoadingController&>(self);
-            if (loading.isViewLoaded())
-                loading.viewDidLoad();
-            return Ref<Object>();
-        });
         cls->addAction(Selector::named("showLoadingScreen"), [](Object& self, Object*, Object*) -> Ref<Object> {
             static_cast<VRLoadingController&>(self).showLoadingScreen(true);
             return nullptr;

@@ -27,7 +27,6 @@ const ClassInfo& VRChallengeDetailHeaderController::staticClass()
         cls->action<&Self::setChallengeDescriptionContainer>("setChallengeDescriptionContainer:");
         cls->action<&Self::setChallengeToUser>("setChallengeToUser:");
         cls->action<&Self::_challengeDefinitionDownloadFailed>("_challengeDefinitionDownloadFailed");
-        cls->action<&Self::awakeFromNib>("awakeFromNib");
         return cls;
     }();
     return s_class;
@@ -40,9 +39,6 @@ void VRChallengeDetailHeaderController::setChallengeDetailController(Object* pag
 
 void VRChallengeDetailHeaderController::viewDidLoad()
 {
-    if (mViewLoaded)
-        return;
-    mViewLoaded = true;
     ViewController::viewDidLoad();
     if (mChallengeDetailController != nullptr && mChallengeDetailController->userChallenge() != nullptr)
         setChallengeToUser(mChallengeDetailController->userChallenge());

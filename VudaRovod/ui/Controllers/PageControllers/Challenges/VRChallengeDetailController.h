@@ -26,8 +26,6 @@ public:
 
     VRChallengeDetailHeaderController() = default;
 
-    // A header from its interface file has its view already: waking up counts as loading it.
-    void awakeFromNib() { viewDidLoad(); }
     void viewDidLoad() override;
     // Shows the page's record (the argument only says that one arrived).
     void setChallengeToUser(VRChallengeToUser* record);
@@ -50,7 +48,6 @@ private:
     double contentBottom(platform::ui::View* fallback);
 
     VRChallengeDetailController* mChallengeDetailController = nullptr;  // borrowed: the page owns its header
-    bool mViewLoaded = false;  // viewDidLoad ran (once)
     platform::Ref<platform::ui::Button> mStartChallengeButton;
     platform::Ref<VRChallengeDetailFrame> mChallengeDescriptionContainer;
 };

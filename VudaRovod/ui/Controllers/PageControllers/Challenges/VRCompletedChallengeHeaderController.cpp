@@ -22,7 +22,6 @@ const ClassInfo& VRCompletedChallengeHeaderController::staticClass()
         cls->action<&Self::onActionButtonPressed>("onActionButtonPressed");
         cls->action<&Self::tryAgainPressed>("tryAgainPressed");
         cls->action<&Self::cancel>("cancel");
-        cls->action<&Self::awakeFromNib>("awakeFromNib");
         return cls;
     }();
     return s_class;
@@ -35,8 +34,6 @@ void VRCompletedChallengeHeaderController::setSendChallengeController(Object* pa
 
 void VRCompletedChallengeHeaderController::viewDidLoad()
 {
-    if (mViewLoaded)
-        return;
     mViewLoaded = true;
     VRViewController::viewDidLoad();
     if (mUserChallenge)

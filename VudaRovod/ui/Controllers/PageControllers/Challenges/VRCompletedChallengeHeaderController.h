@@ -25,8 +25,6 @@ public:
 
     VRCompletedChallengeHeaderController() = default;
 
-    // A header from its interface file has its view already: waking up counts as loading it.
-    void awakeFromNib() { viewDidLoad(); }
     void viewDidLoad() override;
     void setChallenge(VRChallengeToUser* record);
     // The record of a header shown alone; shown once the view is there.
@@ -55,7 +53,7 @@ public:
 private:
     VRSendChallengeController* mSendChallengeController = nullptr;  // borrowed: the page owns its header
     platform::Ref<VRChallengeToUser> mUserChallenge;
-    bool mViewLoaded = false;  // viewDidLoad ran (once)
+    bool mViewLoaded = false;  // viewDidLoad ran
     platform::Ref<VRChallengeDetailFrame> mChallengeDescriptionContainer;
     platform::Ref<VRDefaultButton> mActionButton;
     platform::Ref<VRDefaultTextField> mUserMessageTextField;

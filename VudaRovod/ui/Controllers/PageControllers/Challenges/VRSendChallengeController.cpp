@@ -60,14 +60,10 @@ void VRSendChallengeHeaderController::awakeFromNib()
         if (mDescriptionLabel)
             mDescriptionLabel->setText("");
     }
-    viewDidLoad();
 }
 
 void VRSendChallengeHeaderController::viewDidLoad()
 {
-    if (mViewLoaded)
-        return;
-    mViewLoaded = true;
     ViewController::viewDidLoad();
     mSelfRetainer.reset(this);
     mParentRetainer.reset(mSendChallengeController);

@@ -38,7 +38,7 @@ public:
 
     VRSendChallengeHeaderController() = default;
 
-    // A header from its interface file has its view already: waking up ends with loading it.
+    // From its interface file, after its view is loaded: "Loading..." until the definition arrives.
     void awakeFromNib();
     void viewDidLoad() override;
     void resizeView(platform::ui::View* screenView) override;
@@ -85,7 +85,6 @@ private:
     platform::Ref<platform::ui::View> mDescriptionContainer;
     platform::Ref<VRDefaultTextField> mUserMessageTextField;
     bool mFinishedDownloadingChallenge = false;
-    bool mViewLoaded = false;  // viewDidLoad ran (once)
     platform::Ref<platform::Object> mSelfRetainer;    // this header while the definition downloads
     platform::Ref<platform::Object> mParentRetainer;  // its page meanwhile
     platform::Ref<platform::ui::AlertView> mLastAlert;

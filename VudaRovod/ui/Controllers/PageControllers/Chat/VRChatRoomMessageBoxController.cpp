@@ -22,13 +22,6 @@ const ClassInfo& VRChatRoomMessageBoxController::staticClass()
         cls->action<&VRChatRoomMessageBoxController::setHideKeyboardButton>("setHideKeyboardButton:");
         cls->action<&VRChatRoomMessageBoxController::setBackgroundView>("setBackgroundView:");
         cls->action<&VRChatRoomMessageBoxController::toggleKeyboardNow>("toggleKeyboardNow");
-        // A form from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& box = static_cast<VRChatRoomMessageBoxController&>(self);
-            if (box.isViewLoaded())
-                box.viewDidLoad();
-            return Ref<Object>();
-        });
         return cls;
     }();
     return s_class;

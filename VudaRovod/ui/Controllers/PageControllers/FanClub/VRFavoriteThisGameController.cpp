@@ -34,13 +34,6 @@ const ClassInfo& VRFavoriteThisGameController::staticClass()
         cls->action<&VRFavoriteThisGameController::onIsFavoriteChanged>("onIsFavoriteChanged:");
         cls->action<&VRFavoriteThisGameController::onReviewSubmitted>("onReviewSubmitted:");
         cls->action<&VRFavoriteThisGameController::onRequestFailed>("onRequestFailed:");
-        // A form from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& form = static_cast<VRFavoriteThisGameController&>(self);
-            if (form.isViewLoaded())
-                form.viewDidLoad();
-            return Ref<Object>();
-        });
         return cls;
     }();
     return s_class;

@@ -21,13 +21,6 @@ const ClassInfo& VRPostNewMessage::staticClass()
         cls->action<&VRPostNewMessage::setBodyView>("setBodyView:");
         cls->action<&VRPostNewMessage::setSubjectField>("setSubjectField:");
         cls->action<&VRPostNewMessage::setBodyField>("setBodyField:");
-        // A form from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& form = static_cast<VRPostNewMessage&>(self);
-            if (form.isViewLoaded())
-                form.viewDidLoad();
-            return Ref<Object>();
-        });
         cls->addClassAction(Selector::named("postNewMessageInTopic:"), [](const ClassInfo&, Object* topic, Object*) {
             return Ref<Object>(postNewMessageInTopic(dynamic_cast<VRForumTopic*>(topic)));
         });

@@ -105,13 +105,6 @@ const ClassInfo& VRGameProfileController::staticClass()
                 setPushControllerData(*controller, dynamic_cast<VRGameProfilePageInfo*>(info));
             return Ref<Object>();
         });
-        // A page from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& page = static_cast<VRGameProfileController&>(self);
-            if (page.isViewLoaded())
-                page.viewDidLoad();
-            return Ref<Object>();
-        });
         return cls;
     }();
     return s_class;

@@ -21,13 +21,6 @@ const ClassInfo& VRShareLocationController::staticClass()
         cls->action<&VRShareLocationController::setDescriptionLabel>("setDescriptionLabel:");
         cls->action<&VRShareLocationController::setShareLocationSwitch>("setShareLocationSwitch:");
         cls->action<&VRShareLocationController::shareLocationChanged>("shareLocationChanged");
-        // A page from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& page = static_cast<VRShareLocationController&>(self);
-            if (page.isViewLoaded())
-                page.viewDidLoad();
-            return Ref<Object>();
-        });
         return cls;
     }();
     return s_class;

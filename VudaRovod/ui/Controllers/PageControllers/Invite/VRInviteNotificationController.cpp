@@ -29,13 +29,6 @@ const ClassInfo& VRInviteNotificationController::staticClass()
         cls->action<&VRInviteNotificationController::setUserIcon>("setUserIcon:");
         cls->action<&VRInviteNotificationController::setBgImage>("setBgImage:");
         cls->action<&VRInviteNotificationController::dismiss>("dismiss");
-        // A page from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& page = static_cast<VRInviteNotificationController&>(self);
-            if (page.isViewLoaded())
-                page.viewDidLoad();
-            return Ref<Object>();
-        });
         cls->addClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
                             [](const ClassInfo&, Object* text, Object* user) {
                                 // Two arguments reach a class action by name: the header text is the notice's own.

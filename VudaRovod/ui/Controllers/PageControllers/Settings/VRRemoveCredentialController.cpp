@@ -1,8 +1,6 @@
 // Unlinking a network.
 #include "PageControllers/Settings/VRRemoveCredentialController.h"
 
-#include "AccountSetup/VRAccountSetupBaseController.h"
-
 #include "ControllerLoader/VRControllerLoader.h"
 #include "FBLink/FBSession.h"
 #include "USer/VRUser.h"
@@ -29,7 +27,6 @@ const ClassInfo& VRRemoveCredentialController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRRemoveCredentialController>("VRRemoveCredentialController",
                                                                          VRAccountRemovalForm::staticClass());
-        loadFormOnAwakeFromNib(*cls);
         cls->action<&VRRemoveCredentialController::setWarningText>("setWarningText:");
         cls->action<&VRRemoveCredentialController::setWarningTextTwo>("setWarningTextTwo:");
         cls->action<&VRRemoveCredentialController::setHeaderTitle>("setHeaderTitle:");

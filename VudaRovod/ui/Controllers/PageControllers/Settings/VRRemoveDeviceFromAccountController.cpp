@@ -1,8 +1,6 @@
 // Removing the account from the device.
 #include "PageControllers/Settings/VRRemoveDeviceFromAccountController.h"
 
-#include "AccountSetup/VRAccountSetupBaseController.h"
-
 #include "VudaRovod.h"
 
 #include "device/DeviceIdentifier.h"
@@ -16,7 +14,6 @@ const ClassInfo& VRRemoveDeviceFromAccountController::staticClass()
     static const ClassInfo& s_class = *[] {
         ClassInfo* cls = ClassInfo::define<VRRemoveDeviceFromAccountController>("VRRemoveDeviceFromAccountController",
                                                                                 VRAccountRemovalForm::staticClass());
-        loadFormOnAwakeFromNib(*cls);
         cls->action<&VRRemoveDeviceFromAccountController::setWarningText>("setWarningText:");
         cls->action<&VRRemoveDeviceFromAccountController::setTitleLabel>("setTitleLabel:");
         return cls;

@@ -62,13 +62,6 @@ const ClassInfo& VRHighScoreMapViewController::staticClass()
             static_cast<VRHighScoreMapViewController&>(self).setLeaderboard(VRPageHelpers::optionalText(id).value_or(""));
             return Ref<Object>();
         });
-        // A page from an interface file has its view already: the file's end stands for its load.
-        cls->addAction(Selector::named("awakeFromNib"), [](Object& self, Object*, Object*) {
-            auto& page = static_cast<VRHighScoreMapViewController&>(self);
-            if (page.isViewLoaded())
-                page.viewDidLoad();
-            return Ref<Object>();
-        });
         return cls;
     }();
     return s_class;
