@@ -209,6 +209,19 @@ RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, Callback call, const 
     return id;
 }
 
+void RunLoop::restartAfter(TimerId& slot, int64_t delayMicros, Callback call, const void* target)
+{
+    if (slot != 0)
+        cancelTimer(slot);
+    slot = callAfter(
+        delayMicros,
+        [&slot, call = std::move(call)] {
+            slot = 0;
+            call();
+        },
+        target);
+}
+
 void RunLoop::cancelTimer(TimerId id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

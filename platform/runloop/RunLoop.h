@@ -73,6 +73,11 @@ public:
     TimerId addTimer(int64_t intervalMicros, Callback call, const void* target = nullptr);
     // Cancels a delayed call or timer; a cancelled or fired id is ignored. Safe from its own callback.
     void cancelTimer(TimerId id);
+    // Starts the delayed call afresh: the call whose id the slot holds is cancelled (when it has not
+    // run yet) and the new one's id goes into the slot, which is 0 again when the call runs. For
+    // "wait this long after the last request". The slot is the caller's and must outlive the call:
+    // cancel it (or the target's calls) before the slot goes.
+    void restartAfter(TimerId& slot, int64_t delayMicros, Callback call, const void* target = nullptr);
     // Cancels every delayed call and timer labelled with the target; returns how many.
     size_t cancelCalls(const void* target);
     bool isTimerActive(TimerId id) const;

@@ -198,6 +198,44 @@ TEST(RunLoopTimers, TimerCancelledFromItsOwnOrAnEarlierCallbackDoesNotFireAgain)
     EXPECT_EQ(second, 0);
 }
 
+TEST(RunLoopTimers, ARestartedCallRunsOnceTheWholeDelayAfterTheLastRestart)
+{
+    FakeClock clock;
+    RunLoop loop(clock);
+    RunLoop::TimerId slot = 0;
+    std::vector<std::string> runs;
+    const auto restart = [&](const char* name) {
+        loop.restartAfter(slot, 5000, [&runs, &slot, name] { runs.push_back(std::string(name) + (slot == 0 ? " cleared" : " set")); });
+    };
+    restart("first");
+    EXPECT_NE(slot, 0u);
+    clock.advanceMillis(4);
+    loop.pump();
+    restart("second");  // the first is cancelled: the wait starts again
+    clock.advanceMillis(4);
+    loop.pump();
+    EXPECT_TRUE(runs.empty());
+    EXPECT_TRUE(loop.isTimerActive(slot));
+    clock.advanceMillis(1);
+    loop.pump();
+    EXPECT_EQ(runs, std::vector<std::string>{"second cleared"});
+    EXPECT_EQ(slot, 0u);
+    // Restarting after the call ran starts a new one; a cancelled slot's call never runs.
+    restart("third");
+    loop.cancelTimer(slot);
+    restart("fourth");
+    clock.advanceMillis(10);
+    loop.pump();
+    EXPECT_EQ(runs, (std::vector<std::string>{"second cleared", "fourth cleared"}));
+    // The target labels the call for cancelCalls.
+    const int me = 0;
+    loop.restartAfter(slot, 1000, [&] { runs.push_back("mine"); }, &me);
+    EXPECT_EQ(loop.cancelCalls(&me), 1u);
+    clock.advanceMillis(5);
+    loop.pump();
+    EXPECT_EQ(runs.size(), 2u);
+}
+
 TEST(RunLoopTimers, CancelCallsRemovesOnlyTheTargetsDelayedCallsAndTimers)
 {
     FakeClock clock;

@@ -220,15 +220,7 @@ void VRSendChallengeController::_refreshData()
         VRTableSequenceControllerHelper::_refreshData();
         return;
     }
-    if (mStallTimer != 0)
-        RunLoop::main().cancelTimer(mStallTimer);
-    mStallTimer = RunLoop::main().callAfter(
-        kStallMicros,
-        [this] {
-            mStallTimer = 0;
-            VRTableSequenceControllerHelper::_refreshData();
-        },
-        this);
+    RunLoop::main().restartAfter(mStallTimer, kStallMicros, [this] { VRTableSequenceControllerHelper::_refreshData(); }, this);
 }
 
 std::string VRSendChallengeController::getTableHeaderControllerName()

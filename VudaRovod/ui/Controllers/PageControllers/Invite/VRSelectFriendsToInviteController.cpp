@@ -225,15 +225,7 @@ void VRSelectFriendsToInviteController::refreshList()
 {
     showLoadingScreen();
     if (mStallNextRefresh) {
-        if (mStallTimer != 0)
-            RunLoop::main().cancelTimer(mStallTimer);
-        mStallTimer = RunLoop::main().callAfter(
-            kStallMicros,
-            [this] {
-                mStallTimer = 0;
-                _refreshData();
-            },
-            this);
+        RunLoop::main().restartAfter(mStallTimer, kStallMicros, [this] { _refreshData(); }, this);
         return;
     }
     _refreshData();
