@@ -6,6 +6,7 @@
 
 #include "Common/VRDelegateChained.h"
 #include "ControllerHelpers/VRDashboardScreen.h"
+#include "Session/VRByName.h"
 #include "UserSetting/VRUserSettingService.h"
 #include "VudaRovod.h"
 
@@ -145,12 +146,8 @@ void VRLinkSocialNetworksController::onSkip()
     if (mShareOnlineStatusSwitch && mShareOnlineStatusSwitch->isOn() != mShareOnlineStatusOriginalState) {
         const bool bShare = mShareOnlineStatusSwitch->isOn();
         VRUserSettingService::setUserSettingWithKey("presence", bShare, VRDelegate(), VRDelegate());
-        if (!bShare) {
-            const ClassInfo* presence = ClassRegistry::instance().find("VRPresenceService");
-            const Ref<Object> service = presence != nullptr ? presence->performClassAction(Selector::named("sharedInstance")) : nullptr;
-            if (service)
-                service->perform("disconnectAndShutdown:", Number::fromBool(false).get());
-        }
+        if (!bShare)
+            VRByName::onSharedInstance("VRPresenceService", "disconnectAndShutdown:", Number::fromBool(false).get());
     }
     VudaRovod::setDoneWithGetTheMost(true);
     VudaRovod::startLocationManagerIfAllowed();

@@ -4,9 +4,9 @@
 #include "Common/VRPageAlert.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
+#include "Session/VRByName.h"
 #include "VudaRovod.h"
 
-#include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
 
@@ -19,13 +19,6 @@ Ref<AlertView>& shownAlert()
 {
     static Ref<AlertView> s_alert;
     return s_alert;
-}
-
-// The presence service by name: the dashboard does not link the presence connection.
-Ref<Object> presenceService()
-{
-    const ClassInfo* presence = ClassRegistry::instance().find("VRPresenceService");
-    return presence != nullptr ? presence->performClassAction(Selector::named("sharedInstance")) : nullptr;
 }
 
 } // namespace
@@ -51,13 +44,11 @@ void VRUserSettingDelegate::applyReversible(const std::string& key, bool value)
             VudaRovod::setUserLocation(nullptr);
         }
     } else if (key == kPresence) {
-        const Ref<Object> service = presenceService();
-        if (!service)
-            return;
+        // By name: the dashboard does not link the presence connection.
         if (value)
-            service->perform("connect");
+            VRByName::onSharedInstance("VRPresenceService", "connect");
         else
-            service->perform("disconnectAndShutdown:", Number::fromBool(false).get());
+            VRByName::onSharedInstance("VRPresenceService", "disconnectAndShutdown:", Number::fromBool(false).get());
     }
 }
 
