@@ -2,29 +2,15 @@
 #include "ui/map/MapGestures.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace platform::ui {
-
-Point MapGestures::midpoint() const
-{
-    const Finger& a = m_fingers.begin()->second;
-    const Finger& b = std::next(m_fingers.begin())->second;
-    return {(a.now.x + b.now.x) / 2.0, (a.now.y + b.now.y) / 2.0};
-}
-
-double MapGestures::spread() const
-{
-    const Finger& a = m_fingers.begin()->second;
-    const Finger& b = std::next(m_fingers.begin())->second;
-    return std::hypot(a.now.x - b.now.x, a.now.y - b.now.y);
-}
 
 MapGestures::Step MapGestures::begin(uintptr_t id, Point point)
 {
     if (m_fingers.empty()) {
         m_bMoved = false;
         m_bPinched = false;
+        m_pinchCentre.reset();
     }
     m_fingers[id] = Finger{point, point};
     if (m_fingers.size() > 1)
@@ -51,21 +37,25 @@ MapGestures::Step MapGestures::move(uintptr_t id, Point point)
         finger.now = point;
         return step;
     }
-    const bool bPair = it == m_fingers.begin() || it == std::next(m_fingers.begin());
-    if (!bPair) {
-        it->second.now = point;
+    // More fingers than one move the map only through the pinches measured for them.
+    it->second.now = point;
+    return step;
+}
+
+MapGestures::Step MapGestures::pinch(double scale, Point centre)
+{
+    Step step;
+    step.scale = scale;
+    step.about = centre;
+    if (m_fingers.empty()) {
+        step.bEnded = true;
         return step;
     }
-    const Point midBefore = midpoint();
-    const double spreadBefore = spread();
-    it->second.now = point;
-    const Point midAfter = midpoint();
-    const double spreadAfter = spread();
-    step.drag = {midAfter.x - midBefore.x, midAfter.y - midBefore.y};
-    step.about = midAfter;
-    if (spreadBefore > 0.0 && spreadAfter > 0.0)
-        step.scale = spreadAfter / spreadBefore;
+    if (m_pinchCentre)
+        step.drag = {centre.x - m_pinchCentre->x, centre.y - m_pinchCentre->y};
+    m_pinchCentre = centre;
     m_bMoved = true;
+    m_bPinched = true;
     return step;
 }
 
@@ -91,6 +81,7 @@ void MapGestures::cancel()
     m_fingers.clear();
     m_bMoved = false;
     m_bPinched = false;
+    m_pinchCentre.reset();
 }
 
 } // namespace platform::ui

@@ -1,7 +1,8 @@
-// The map's gestures, read from the fingers' points alone: one finger drags the map, two pinch
-// it (the distance between them scales it about their midpoint, which also drags it), a finger
-// that goes down and up without moving taps. The map view feeds it its touches; tests feed it
-// points.
+// The map's gestures, read from the fingers' points alone: one finger drags the map, a finger
+// that goes down and up without moving taps. Pinches come measured from the window (the scale of
+// the fingers' spread about their midpoint); while a finger is down the midpoint's movement drags
+// the map too, and the gesture ends in no tap. The map view feeds it its touches and pinches;
+// tests feed it points.
 #pragma once
 
 #include "ui/Geometry.h"
@@ -29,6 +30,9 @@ public:
     Step begin(uintptr_t id, Point point);
     Step move(uintptr_t id, Point point);
     Step end(uintptr_t id, Point point);
+    // A pinch by scale about centre (the view's points). One with no finger down (a wheel's) is
+    // over at once: its step says so.
+    Step pinch(double scale, Point centre);
     // Every finger forgotten, as if none had touched.
     void cancel();
 
@@ -40,13 +44,10 @@ private:
         Point start;
         Point now;
     };
-    // The midpoint and spread of the first two fingers.
-    Point midpoint() const;
-    double spread() const;
-
     std::map<uintptr_t, Finger> m_fingers;
     bool m_bMoved = false;   // the map moved since the first finger went down
-    bool m_bPinched = false; // a second finger was down since the first went down
+    bool m_bPinched = false; // a second finger, or a pinch, since the first went down
+    std::optional<Point> m_pinchCentre;  // the last pinch's midpoint while the fingers are down
 };
 
 } // namespace platform::ui

@@ -546,21 +546,31 @@ void MapView::touchesBegan(const TouchList& touches)
 
 void MapView::touchesMoved(const TouchList& touches)
 {
-    for (const Ref<Touch>& touch : touches) {
-        const MapGestures::Step step = m_gestures.move(reinterpret_cast<uintptr_t>(touch.get()), touch->locationInView(this));
-        if (step.scale != 1.0)
-            zoomBy(step.scale, step.about);
-        if (step.drag.x != 0.0 || step.drag.y != 0.0)
-            panBy(step.drag.x, step.drag.y);
-    }
+    for (const Ref<Touch>& touch : touches)
+        follow(m_gestures.move(reinterpret_cast<uintptr_t>(touch.get()), touch->locationInView(this)));
+}
+
+bool MapView::pinched(double scale, Point centre)
+{
+    follow(m_gestures.pinch(scale, centre));
+    return true;
+}
+
+void MapView::follow(const MapGestures::Step& step)
+{
+    if (step.scale != 1.0)
+        zoomBy(step.scale, step.about);
+    if (step.drag.x != 0.0 || step.drag.y != 0.0)
+        panBy(step.drag.x, step.drag.y);
+    if (step.bEnded)
+        tellRegionChanged(false);
 }
 
 void MapView::touchesEnded(const TouchList& touches)
 {
     for (const Ref<Touch>& touch : touches) {
         const MapGestures::Step step = m_gestures.end(reinterpret_cast<uintptr_t>(touch.get()), touch->locationInView(this));
-        if (step.bEnded)
-            tellRegionChanged(false);
+        follow(step);
         if (!step.bTap)
             continue;
         if (m_bDoubleTap) {

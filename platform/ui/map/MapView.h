@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/Control.h"
+#include "ui/Pinch.h"
 #include "ui/View.h"
 #include "ui/map/MapAnnotation.h"
 #include "ui/map/MapGeometry.h"
@@ -37,7 +38,7 @@ public:
     virtual void calloutAccessoryControlTapped(MapView& map, MapAnnotationView& view, Control& control) = 0;
 };
 
-class MapView : public View {
+class MapView : public View, public PinchReceiver {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr double kMaxZoom = 20.0;               // deepest zoom level
@@ -118,6 +119,8 @@ public:
     void touchesMoved(const TouchList& touches) override;
     void touchesEnded(const TouchList& touches) override;
     void touchesCancelled(const TouchList& touches) override;
+    // Scales the map about the fingers' midpoint (which drags it as it moves).
+    bool pinched(double scale, Point centre) override;
 
     // A callout accessory's action (the control as the argument).
     void _calloutAccessoryTapped(Object* control);
@@ -156,6 +159,8 @@ private:
     void drawTiles(GraphicsContext& context, const Shown& now);
     MapAnnotationView* annotationViewAt(Point point) const;
     void enqueue(const Ref<MapAnnotationView>& view);
+    // Moves the map as a gesture's step says, and tells the delegate when the gesture ended.
+    void follow(const MapGestures::Step& step);
 
     MapViewDelegate* m_pDelegate = nullptr;  // borrowed
     std::string m_sTileTemplate;

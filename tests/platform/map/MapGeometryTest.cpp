@@ -111,7 +111,7 @@ TEST(MapGesturesTest, OneFingerDragsAfterItsSlopAndKeepsTheMapUnderIt)
     EXPECT_FALSE(last.bTap);
 }
 
-TEST(MapGesturesTest, AStillFingerTapsAndTwoFingersPinchAboutTheirMidpoint)
+TEST(MapGesturesTest, AStillFingerTapsAndAPinchScalesAboutItsMidpointWhichDragsTheMap)
 {
     MapGestures gestures;
     gestures.begin(7, {50, 60});
@@ -120,16 +120,31 @@ TEST(MapGesturesTest, AStillFingerTapsAndTwoFingersPinchAboutTheirMidpoint)
     EXPECT_FALSE(tap.bEnded);
     EXPECT_EQ(tap.about, (Point{53, 62}));
 
+    // The first finger is down; the window measures the pinch (40 points apart, then 80).
     gestures.begin(1, {100, 100});
-    gestures.begin(2, {140, 100});
-    const MapGestures::Step spread = gestures.move(2, {180, 100});  // 40 points apart, then 80
+    const MapGestures::Step spread = gestures.pinch(2.0, {140, 100});
     EXPECT_DOUBLE_EQ(spread.scale, 2.0);
     EXPECT_EQ(spread.about, (Point{140, 100}));
-    EXPECT_EQ(spread.drag, (Point{20, 0}));
-    gestures.end(2, {180, 100});
+    EXPECT_EQ(spread.drag, (Point{0, 0}));
+    const MapGestures::Step along = gestures.pinch(1.0, {160, 90});  // the midpoint moves
+    EXPECT_EQ(along.drag, (Point{20, -10}));
+    EXPECT_FALSE(along.bEnded);
     const MapGestures::Step after = gestures.end(1, {100, 100});
     EXPECT_FALSE(after.bTap);  // a pinch never ends in a tap
     EXPECT_TRUE(after.bEnded);
+
+    // A second finger down makes no tap either, even without a pinch.
+    gestures.begin(1, {100, 100});
+    gestures.begin(2, {140, 100});
+    gestures.end(2, {140, 100});
+    EXPECT_FALSE(gestures.end(1, {100, 100}).bTap);
+
+    // A pinch with no finger down (the mouse wheel's) ends at once and drags nothing.
+    const MapGestures::Step wheel = gestures.pinch(0.8, {10, 20});
+    EXPECT_DOUBLE_EQ(wheel.scale, 0.8);
+    EXPECT_EQ(wheel.drag, (Point{0, 0}));
+    EXPECT_TRUE(wheel.bEnded);
+    EXPECT_FALSE(wheel.bTap);
 }
 
 } // namespace

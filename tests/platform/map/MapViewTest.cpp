@@ -6,6 +6,7 @@
 #include "FakeUiLoop.h"
 #include "UiTestSupport.h"
 
+#include "events/HostEvent.h"
 #include "location/Location.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
@@ -240,6 +241,52 @@ TEST_F(MapViewTest, APinchScalesAboutItsMidpoint)
     // Zoomed out no further than the whole world across the view.
     m_pMap->zoomBy(1e-6, {150, 100});
     EXPECT_NEAR(m_pMap->worldSize(), 300, 1e-9);
+}
+
+TEST_F(MapViewTest, TheHostsTwoFingersPinchTheMapAboutTheirMidpointAndTellTheChangeOnceTheyLift)
+{
+    m_pMap->setRegion({{52.5, 13.4}, {0.5, 0.5}}, false);
+    m_delegate.changes.clear();
+    // The window is portrait: its point (px, py) is the host's pixel (py - 0.5, 319.5 - px).
+    const auto host = [](double px, double py) {
+        return platform::Touch{static_cast<int>(py - 0.5), static_cast<int>(319.5 - px), 0, 0};
+    };
+    const auto fingers = [&](Point a, Point b, Point pa, Point pb) {
+        HostEvent drag;
+        drag.m_nKind = HostEvent::DRAG;
+        for (const auto& [now, before] : {std::pair{a, pa}, std::pair{b, pb}}) {
+            platform::Touch touch = host(now.x, now.y);
+            const platform::Touch previous = host(before.x, before.y);
+            touch.m_nPrevX = previous.m_nX;
+            touch.m_nPrevY = previous.m_nY;
+            drag.m_Touches.push_back(touch);
+        }
+        return m_pWindow->handleHostEvent(drag);
+    };
+    const double before = m_pMap->worldSize();
+    const Point centre{100.5, 100.5};
+    const Location under = m_pMap->convertPointToCoordinate(centre, m_pMap.get());
+    m_pWindow->touchDown({80.5, 100.5});
+    // Spread from 40 to 80 points about the centre: twice as close, the place under it kept.
+    EXPECT_TRUE(fingers({60.5, 100.5}, {140.5, 100.5}, {80.5, 100.5}, {120.5, 100.5}));
+    EXPECT_NEAR(m_pMap->worldSize(), 2 * before, 1e-6);
+    Point at = m_pMap->convertCoordinateToPoint(under, m_pMap.get());
+    EXPECT_NEAR(at.x, centre.x, 1e-6);
+    EXPECT_NEAR(at.y, centre.y, 1e-6);
+    // The same spread moved 10 right and 20 up: the place follows the midpoint.
+    EXPECT_TRUE(fingers({70.5, 80.5}, {150.5, 80.5}, {60.5, 100.5}, {140.5, 100.5}));
+    EXPECT_NEAR(m_pMap->worldSize(), 2 * before, 1e-6);
+    at = m_pMap->convertCoordinateToPoint(under, m_pMap.get());
+    EXPECT_NEAR(at.x, 110.5, 1e-6);
+    EXPECT_NEAR(at.y, 80.5, 1e-6);
+    EXPECT_TRUE(m_delegate.changes.empty());
+    m_pWindow->touchUp({70.5, 80.5});
+    EXPECT_EQ(m_delegate.changes, std::vector<bool>{false});
+
+    // The wheel's pinch comes with no finger down: the change is told at once.
+    EXPECT_TRUE(fingers({90.5, 60.5}, {110.5, 60.5}, {80.5, 60.5}, {120.5, 60.5}));
+    EXPECT_NEAR(m_pMap->worldSize(), before, 1e-6);
+    EXPECT_EQ(m_delegate.changes, (std::vector<bool>{false, false}));
 }
 
 TEST_F(MapViewTest, AnnotationViewsArePutAsideAndReusedWhilePanning)
