@@ -159,6 +159,7 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     if (!isViewLoaded()) {
         // Nobody sees the change: no slide and no appearance calls.
         updateBar(false);
+        releaseLeaving();
         if (to != nullptr && m_pDelegate != nullptr)
             m_pDelegate->didShowViewController(*this, *to, false);
         return;
@@ -203,10 +204,7 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
             if (arriving)
                 arriving->endAppearanceTransition();
         }
-        for (const Ref<ViewController>& gone : keep->m_leaving)
-            if (std::find(keep->m_stack.begin(), keep->m_stack.end(), gone) == keep->m_stack.end())
-                gone->setParentViewController(nullptr);
-        keep->m_leaving.clear();
+        keep->releaseLeaving();
         if (arriving && keep->m_pDelegate != nullptr)
             keep->m_pDelegate->didShowViewController(*keep, *arriving, bAnimated);
     };
@@ -227,6 +225,15 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         if (!weak.expired())
             keep->finishTransition();
     });
+}
+
+void NavigationController::releaseLeaving()
+{
+    std::vector<Ref<ViewController>> leaving = std::move(m_leaving);
+    m_leaving.clear();
+    for (const Ref<ViewController>& gone : leaving)
+        if (std::find(m_stack.begin(), m_stack.end(), gone) == m_stack.end())
+            gone->setParentViewController(nullptr);
 }
 
 void NavigationController::pushViewController(ViewController* controller, bool bAnimated)
@@ -287,10 +294,13 @@ void NavigationController::setViewControllers(const std::vector<Ref<ViewControll
     for (const Ref<ViewController>& c : m_stack)
         c->setParentViewController(this);
     ViewController* to = topViewController();
-    if (from.get() != to)
+    if (from.get() != to) {
         transition(from.get(), to, true, bAnimated);
-    else
+    } else {
+        // The page shown stays: the pages dropped under it were not shown, nothing slides.
         updateBar(false);
+        releaseLeaving();
+    }
 }
 
 } // namespace platform::ui

@@ -64,6 +64,8 @@ public:
 private:
     // Shows to in place of from (either may be null), sliding forward (push) or back.
     void transition(ViewController* from, ViewController* to, bool bForward, bool bAnimated);
+    // Lets go of the pages that left the stack (they forget it), once nothing shows them.
+    void releaseLeaving();
     void updateBar(bool bAnimated);
     Rect contentFrame() const;
     void layoutContent();

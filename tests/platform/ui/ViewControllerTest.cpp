@@ -346,6 +346,42 @@ TEST(ViewControllerLife, APageThatOutlivesItsNavigationControllerHasNone)
     EXPECT_EQ(page->navigationController(), nullptr);
 }
 
+TEST_F(ViewControllerTest, PagesTheStackNoLongerHoldsAreReleased)
+{
+    // A page that notes when it is gone.
+    struct Tracked : ViewController {
+        explicit Tracked(int* pGone) : m_pGone(pGone) {}
+        ~Tracked() override { ++*m_pGone; }
+        int* m_pGone;
+    };
+    struct Case {
+        const char* what;
+        bool bShown;     // the stack is in the window
+        bool bAnimated;
+        bool bKeepTop;   // the new stack keeps the old top page (only the one below it goes)
+    } cases[] = {
+        {"emptied, never shown", false, false, false},
+        {"emptied while shown", true, false, false},
+        {"emptied while shown, animated", true, true, false},
+        {"the page below the top dropped, never shown", false, false, true},
+        {"the page below the top dropped while shown", true, true, true},
+    };
+    for (const Case& c : cases) {
+        int gone = 0;
+        auto top = makeRef<Tracked>(&gone);
+        auto nav = NavigationController::withRoot(makeRef<Tracked>(&gone).get());
+        nav->pushViewController(top.get(), false);
+        if (c.bShown)
+            nav->showInWindow(*m_pWindow);
+        nav->setViewControllers(c.bKeepTop ? std::vector<Ref<ViewController>>{top} : std::vector<Ref<ViewController>>{}, c.bAnimated);
+        run(1);
+        EXPECT_EQ(gone, 1) << c.what << ": the root page is released";
+        EXPECT_EQ(top->parentViewController(), c.bKeepTop ? nav.get() : nullptr) << c.what;
+        EXPECT_EQ(nav->viewControllers().size(), c.bKeepTop ? 1u : 0u) << c.what;
+        nav->removeFromWindow();
+    }
+}
+
 TEST_F(ViewControllerTest, ViewsLoadOnFirstUseAndUnseenOnesGoOnAMemoryWarning)
 {
     struct Counting : ViewController {
