@@ -74,8 +74,11 @@ double animationCurveValue(AnimationCurve curve, double x)
 
 Animator& Animator::shared()
 {
-    static Animator s_animator;
-    return s_animator;
+    // Never destroyed: views that go while the process ends still tell it, and a block running
+    // then (a tool photographs a page mid-slide and quits) stays reachable with the views it
+    // holds, which hold it back, instead of being left as a cycle nothing points to.
+    static Animator* const s_pAnimator = new Animator;
+    return *s_pAnimator;
 }
 
 void Animator::beginAnimations(const std::string& name, void* pContext)
@@ -160,8 +163,13 @@ void Animator::record(View& view, Property property, const Value& presentation, 
             running.erase(it);
             break;
         }
-    if (group->dDuration <= 0.0)
-        return;  // nothing to draw between; the block still reports
+    if (group->dDuration <= 0.0) {
+        // Nothing to draw between; the block still reports. A view left with no animation is
+        // not watched any more: it may go before the next frame.
+        if (running.empty())
+            m_animating.erase(std::remove(m_animating.begin(), m_animating.end(), &view), m_animating.end());
+        return;
+    }
     running.push_back({property, group->bFromCurrent ? presentation : oldModel, newModel, group});
     ++group->nRunning;
     if (std::find(m_animating.begin(), m_animating.end(), &view) == m_animating.end())

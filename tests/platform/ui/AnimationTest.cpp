@@ -169,6 +169,25 @@ TEST_F(AnimationTest, BlocksWithCompletionsAndDisabledAnimations)
     EXPECT_EQ(completions, (std::vector<bool>{true, true}));
 }
 
+// An instant block that takes a view's last animation over leaves the animator nothing to watch
+// on that view: the view may go before the next frame, which then reads nothing of it (a view
+// kept on the animator's list was read after it was freed).
+TEST_F(AnimationTest, AViewWhoseLastAnimationAnInstantBlockTookOverMayGoBeforeTheNextFrame)
+{
+    std::vector<bool> completions;
+    {
+        auto view = View::make({0, 0, 10, 10});
+        Animator::animate(0.3, [&] { view->setAlpha(0.5); }, [&](bool b) { completions.push_back(b); });
+        Animator::animate(0.0, [&] { view->setAlpha(1.0); }, [&](bool b) { completions.push_back(b); });
+        EXPECT_EQ(view->presentationAlpha(), 1.0);
+    }
+    EXPECT_EQ(Animator::shared().runningCount(), 0u);
+    m_clock.advanceMillis(300);
+    Animator::shared().update();
+    // The first block was taken over; the instant one finished.
+    EXPECT_EQ(completions, (std::vector<bool>{false, true}));
+}
+
 TEST_F(AnimationTest, TheCompositorDrawsTheValueOfTheMoment)
 {
     std::string error;
