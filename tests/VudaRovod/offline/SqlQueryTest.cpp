@@ -1,5 +1,6 @@
 // The store's statement wrapper on an in-memory database: failed prepares, bindings across
-// resets, columns by name, the step and success rules.
+// resets, columns by name, the step and success rules, and closing a connection that still has
+// statements prepared on it.
 #include "Kernel/Sql/VRSqlQuery.h"
 #include "Kernel/Sql/VRSqlTransaction.h"
 
@@ -108,6 +109,52 @@ TEST_F(SqlQueryTest, AFailedWriteKeepsItsCodeAndATransactionEndsWhole)
     VRSqlQuery ids(m_pDb, "SELECT group_concat(id) AS ids FROM t");
     ASSERT_TRUE(ids.execute());
     EXPECT_EQ(ids.getText("ids"), "2");
+}
+
+// Whoever closes a connection finalises its statements first: the connection then closes at once
+// (sqlite3_close, not a half-closed connection held by the statements), even in the middle of a
+// read; the statements fail safely afterwards and prepare again on a new connection. Statements
+// of another connection are left alone.
+TEST_F(SqlQueryTest, FinalisingAConnectionsStatementsLetsItCloseAndTheStatementsFailSafely)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &other), SQLITE_OK);
+    ASSERT_EQ(VRSqlQuery::executeOnce(m_pDb, "INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')"), 0);
+    sqlite3* database = m_pDb;
+    VRSqlQuery insert(database, "INSERT INTO t (id) VALUES (:id)");
+    VRSqlQuery select(database, "SELECT name FROM t ORDER BY id");
+    VRSqlQuery elsewhere(other, "SELECT 7 AS seven");
+    VRSqlQuery broken(database, "SELEKT nothing");
+    insert.bind("id", "3");
+    ASSERT_TRUE(select.execute());  // mid-read: the statement is busy
+    EXPECT_EQ(sqlite3_close(database), SQLITE_BUSY) << "the statements keep the connection open";
+
+    EXPECT_EQ(VRSqlQuery::finalizeAll(database), 2);
+    EXPECT_EQ(sqlite3_close(database), SQLITE_OK);
+    m_pDb = nullptr;
+    EXPECT_EQ(VRSqlQuery::finalizeAll(database), 0);
+
+    for (VRSqlQuery* query : {&insert, &select, &broken}) {
+        EXPECT_FALSE(query->isPrepared());
+        EXPECT_FALSE(query->execute());
+        EXPECT_EQ(query->lastResult(), SQLITE_MISUSE);
+        EXPECT_FALSE(query->executeWrite());
+        EXPECT_EQ(query->getText("name"), std::nullopt);
+        EXPECT_TRUE(query->isNull("name"));
+        query->bind("id", "4");
+        query->resetQuery();
+    }
+    ASSERT_TRUE(elsewhere.execute());
+    EXPECT_EQ(elsewhere.getInt("seven"), 7);
+
+    ASSERT_EQ(sqlite3_open(":memory:", &m_pDb), SQLITE_OK);
+    ASSERT_EQ(VRSqlQuery::executeOnce(m_pDb, "CREATE TABLE t(id INTEGER, name TEXT)"), 0);
+    insert.reset(m_pDb, "INSERT INTO t (id) VALUES (:id)");
+    insert.bind("id", "5");
+    EXPECT_TRUE(insert.executeWrite());
+    EXPECT_EQ(VRSqlQuery::finalizeAll(other), 1);
+    EXPECT_EQ(sqlite3_close(other), SQLITE_OK);
+    EXPECT_FALSE(elsewhere.execute());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Leaderboard/VRLeaderboardService.h"
 #include "Services/Offline/VROfflineService.h"
 #include "Achievement/VRAchievementService.h"
+#include "USer/VRUserService.h"
 
 #include "Kernel/Sql/VRSqlQuery.h"
 
@@ -18,8 +19,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace vrtest {
 namespace {
@@ -60,6 +63,20 @@ const char* const kSchema =
 const char* const kVersions =
     "achievement_definitions|3\nhigh_scores|3\nleaderboard_aggregations|1\nleaderboards|1\ntable_versions|1\n"
     "unlocked_achievements|2\nusers|1\n";
+
+// How many of this process's file descriptors are open on the file.
+int descriptorsOn(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        if (!error && std::filesystem::read_symlink(entry.path(), unreadable) == file)
+            ++count;
+    }
+    return count;
+}
 
 class StoreSchemaTest : public OfflineTest {
 protected:
@@ -328,5 +345,41 @@ TEST_F(StoreSchemaTest, ASynchronisationThatFillsTheDiskLeavesNoOpenTransaction)
               "0\n5\n");
 }
 
+// The offline service's shutdown closes the store whole, though the services whose statements
+// were prepared on it live on: the file is released at once, their calls fail without touching
+// it, and a new start of the service opens it again with working statements.
+TEST_F(StoreSchemaTest, ShuttingTheOfflineServiceDownReleasesTheStoreAndAStartReopensIt)
+{
+    startOffline();
+    ASSERT_NE(VudaRovod::getOfflineDatabaseHandle(), nullptr);
+    ASSERT_TRUE(VRAchievementService::localUnlockAchievement("5", "42"));
+    ASSERT_EQ(VRAchievementService::pendingUnlocks("42"), std::vector<std::string>{"5"});
+    EXPECT_GE(descriptorsOn(storePath()), 1);
+
+    VROfflineService::shutdownService();
+    EXPECT_EQ(VudaRovod::getOfflineDatabaseHandle(), nullptr);
+    EXPECT_EQ(descriptorsOn(storePath()), 0) << "a statement kept the closed store open";
+    EXPECT_FALSE(VRAchievementService::localUnlockAchievement("6", "42"));
+    EXPECT_TRUE(VRAchievementService::pendingUnlocks("42").empty());
+    EXPECT_FALSE(VRAchievementService::alreadyUnlockedAchievement("5", "42"));
+    EXPECT_FALSE(VRUserService::createLocalUser("43", std::string("Bryn"), std::nullopt));
+    EXPECT_EQ(sqlite("SELECT achievement_definition_id FROM unlocked_achievements; SELECT count(*) FROM users WHERE id = 43;"),
+              "5\n0\n")
+        << "a write after the shutdown reached the store";
+
+    VROfflineService::initializeService();
+    ASSERT_NE(VudaRovod::getOfflineDatabaseHandle(), nullptr);
+    EXPECT_TRUE(VRAchievementService::alreadyUnlockedAchievement("5", "42"));
+    EXPECT_TRUE(VRAchievementService::localUnlockAchievement("6", "42"));
+    std::vector<std::string> pending = VRAchievementService::pendingUnlocks("42");
+    std::sort(pending.begin(), pending.end());
+    EXPECT_EQ(pending, (std::vector<std::string>{"5", "6"}));
+    stop();
+    EXPECT_EQ(descriptorsOn(storePath()), 0);
+    EXPECT_EQ(sqlite("SELECT achievement_definition_id FROM unlocked_achievements ORDER BY 1;"), "5\n6\n");
+    EXPECT_EQ(versions(), kVersions);
+}
+
 } // namespace
+
 } // namespace vrtest

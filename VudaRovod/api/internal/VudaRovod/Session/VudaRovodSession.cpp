@@ -24,6 +24,7 @@
 #include "Common/VRTransactionalSaveFile.h"
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
+#include "Kernel/Sql/VRSqlQuery.h"
 #include "VRDeviceVersion.h"
 
 #include "defaults/UserDefaults.h"
@@ -50,6 +51,22 @@ platform::Ref<VudaRovod>& instanceSlot()
 }
 
 int s_nRegisteredRemoteNotificationTypes = 0;  // the push registration stand-in
+
+// Closes the offline store's connection: the services' statements still prepared on it are
+// finalised first (they read as unprepared until the store is opened again), so the file is
+// released at once, never left open behind a half-closed connection.
+void closeOfflineStore(sqlite3* handle)
+{
+    if (handle == nullptr)
+        return;
+    VRSqlQuery::finalizeAll(handle);
+    const int result = sqlite3_close(handle);
+    if (result != SQLITE_OK) {
+        VRLog("the offline store does not close (%s); it is released when its last statement goes",
+              sqlite3_errstr(result));
+        sqlite3_close_v2(handle);
+    }
+}
 
 // A settings value's boolean conversion: numbers by value, texts by their first character
 // ("Y", "y", "T", "t" or a digit 1 to 9 is true); anything else, or nothing, is NO.
@@ -170,10 +187,8 @@ const std::vector<const char*>& VudaRovod::serviceShutdownOrder()
 
 VudaRovod::~VudaRovod()
 {
-    if (mOfflineDatabaseHandle != nullptr) {
-        sqlite3_close(mOfflineDatabaseHandle);
-        mOfflineDatabaseHandle = nullptr;
-    }
+    closeOfflineStore(mOfflineDatabaseHandle);
+    mOfflineDatabaseHandle = nullptr;
     mBootstrapSuccessDelegates.clear();
     mBootstrapFailureDelegates.clear();
 }
@@ -519,8 +534,7 @@ void VudaRovod::teardownOfflineDatabase()
     VudaRovod* self = sharedInstance();
     if (self == nullptr || self->mOfflineDatabaseHandle == nullptr)
         return;
-    // Statements still prepared on it keep the connection until they are finalised.
-    sqlite3_close_v2(self->mOfflineDatabaseHandle);
+    closeOfflineStore(self->mOfflineDatabaseHandle);
     self->mOfflineDatabaseHandle = nullptr;
 }
 

@@ -4,6 +4,25 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+// The statements prepared now, over every connection. Never destroyed: statements held in
+// static objects finalise themselves while the program exits, in any order.
+struct PreparedStatements {
+    std::mutex mutex;
+    std::unordered_set<VRSqlQuery*> queries;
+};
+
+PreparedStatements& prepared()
+{
+    static PreparedStatements* s_pPrepared = new PreparedStatements;
+    return *s_pPrepared;
+}
+
+} // namespace
 
 void VRSqlQuery::reset(sqlite3* database, const char* sql)
 {
@@ -22,6 +41,11 @@ void VRSqlQuery::reset(sqlite3* database, const char* sql)
     m_pStatement = statement;
     if (statement == nullptr)
         return;  // only white space or a comment
+    {
+        PreparedStatements& all = prepared();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        all.queries.insert(this);
+    }
     const int count = sqlite3_column_count(statement);
     m_columns.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -163,11 +187,40 @@ std::string VRSqlQuery::getFormattedText(std::string_view column) const
 
 void VRSqlQuery::destroyQueryNow()
 {
-    if (m_pStatement != nullptr)
+    if (m_pStatement != nullptr) {
+        PreparedStatements& all = prepared();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        all.queries.erase(this);
         sqlite3_finalize(m_pStatement);
+    }
     m_pStatement = nullptr;
     m_pDatabase = nullptr;
     m_pSql = nullptr;
+}
+
+int VRSqlQuery::finalizeAll(sqlite3* database)
+{
+    if (database == nullptr)
+        return 0;
+    PreparedStatements& all = prepared();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    int finalized = 0;
+    for (auto it = all.queries.begin(); it != all.queries.end();) {
+        VRSqlQuery* query = *it;
+        if (query->m_pDatabase != database) {
+            ++it;
+            continue;
+        }
+        it = all.queries.erase(it);
+        sqlite3_finalize(query->m_pStatement);
+        query->m_pStatement = nullptr;
+        query->m_pDatabase = nullptr;
+        query->m_pSql = nullptr;
+        query->m_nLastResult = 0;
+        query->m_columns.clear();
+        ++finalized;
+    }
+    return finalized;
 }
 
 int VRSqlQuery::executeOnce(sqlite3* database, const char* sql)

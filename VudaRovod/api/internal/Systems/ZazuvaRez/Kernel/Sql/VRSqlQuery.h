@@ -1,7 +1,9 @@
 // A prepared statement of the offline store with named ":" parameters: bound texts and blobs are
 // copied at bind time, a step that finishes resets the statement, and result columns are read by
 // the hash of their name. A statement that failed to prepare (or a null connection) fails every
-// step; it never hands a null handle to SQLite.
+// step; it never hands a null handle to SQLite. Every prepared statement is known by its
+// connection, so that whoever closes the connection can finalise them all first (finalizeAll):
+// the statements then read as unprepared and the connection closes at once.
 #pragma once
 
 #include "Common/VRSdbmHashedString.h"
@@ -67,6 +69,10 @@ public:
     std::string getFormattedText(std::string_view column) const;
 
     void destroyQueryNow();
+    // Finalises every statement still prepared on the connection (each one becomes unprepared:
+    // its steps fail and its reads are NULL until a reset prepares it again), so that sqlite3_close
+    // succeeds. Returns how many there were.
+    static int finalizeAll(sqlite3* database);
 
     // Runs one statement that takes no parameters and gives no rows; the SQLite result code
     // (0 on success).
