@@ -153,24 +153,28 @@ TEST_F(CodecS3MTest, PanTableAndMonoMasterVolume)
         bool bTable;
         std::vector<int> aExpected;
     } cases[] = {
-        {"stereo without a table", 0xB0, false, {0, 255, 0, 255}},
-        {"stereo with a table", 0xB0, true, {3 * 16, 255, 12 * 16, 255}},
-        {"mono with a table", 0x30, true, {128, 128, 128, 128}},
+        {"stereo without a table", 0xB0, false, {0, 255, 0, 255, 0, 255}},
+        {"stereo with a table", 0xB0, true, {3 * 16, 255, 12 * 16, 255, 0, 7 * 16}},
+        {"mono with a table", 0x30, true, {128, 128, 128, 128, 128, 128}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
         S3mFile s3m = toneModule();
+        s3m.aSettings[4] = 2;   // left
+        s3m.aSettings[5] = 10;  // right
         if (c.bTable) {
             s3m.aPans.assign(32, 0);
-            s3m.aPans[0] = 0x30 | 3;
+            s3m.aPans[0] = 0x20 | 3;
             s3m.aPans[1] = 0x07;  // no flag: keeps the setting's pan
-            s3m.aPans[2] = 0x30 | 12;
+            s3m.aPans[2] = 0x20 | 12;
+            s3m.aPans[4] = 0x10 | 9;  // bit 4 alone is no pan either
+            s3m.aPans[5] = 0x27;      // as trackers save a centred channel
         }
         s3m.nMasterVolume = c.nMaster;
         OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write());
         ASSERT_EQ(song.result(), ZVON_OK);
         std::vector<int> pans;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             pans.push_back(song.song()->m_aDefaultPan[i]);
         }
         EXPECT_EQ(pans, c.aExpected);

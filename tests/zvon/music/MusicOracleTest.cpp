@@ -17,6 +17,10 @@
 //   every other effect keeps its own), where libopenmpt and xmp both share one memory among most
 //   effects (an E02 then a D00 slides the volume down by 2 there, not here): no fixture here
 //   leans on a memory across groups, and CodecS3MTest checks the groups;
+// - an S3M pan-table nibble n gives the pan n x 16 (15: 240), where libopenmpt spreads the
+//   nibbles over the whole range (n x 17): the pan-table comparison allows the difference; a
+//   channel the table gives no pan sits at its side's edge (0 or 255) here, where libopenmpt
+//   puts it at nibble 3 or 12, so the pan-table fixture gives every channel its pan;
 // - MOD periods become frequencies through 14317056 / period (period 428 plays 8363 Hz), where
 //   libopenmpt uses the PAL Amiga clock (8287 Hz): MOD renders are compared by their amplitude
 //   envelopes (RMS over 2.5 ms), which the 0.9% pitch difference leaves alone;
@@ -322,10 +326,12 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     }
 }
 
-std::vector<int16_t> openmptStereo(const std::string& path)
+// At libopenmpt's full stereo separation unless another percentage is given.
+std::vector<int16_t> openmptStereo(const std::string& path, int separation = 100)
 {
     const std::string raw = capture("openmpt123 --quiet --batch --stdout --no-float --channels 2 --samplerate 48000 "
-                                    "--filter 2 --ramping 0 --dither 0 '" + path + "' 2>/dev/null");
+                                    "--filter 2 --ramping 0 --dither 0 --stereo " + std::to_string(separation) + " '" +
+                                    path + "' 2>/dev/null");
     std::vector<int16_t> out(raw.size() / 2);
     std::memcpy(out.data(), raw.data(), out.size() * 2);
     return out;
@@ -334,16 +340,17 @@ std::vector<int16_t> openmptStereo(const std::string& path)
 // Where a note sits between the speakers, window by window (20 ms): 0 left .. 1 right. The two
 // players share no pan law (ours keeps the power, libopenmpt splits the amplitude), so each
 // side's position comes from its own law: ours R^2 / (L^2 + R^2), libopenmpt's R / (L + R).
-// Windows where either is near silence are left out.
+// Windows where either is near silence are left out. libopenmpt renders at the separation given
+// (a percentage): the player's own for the format.
 void comparePansWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes,
-                            const char* extension, double tolerance)
+                            const char* extension, double tolerance, int separation = 100)
 {
     MusicSystem system(kRate);
     OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
     const std::vector<int16_t> ours = song.render(song.format().lengthpcm);
     const std::string path = writeTemp(bytes, extension);
-    const std::vector<int16_t> theirs = openmptStereo(path);
+    const std::vector<int16_t> theirs = openmptStereo(path, separation);
     std::remove(path.c_str());
     const size_t frames = std::min(ours.size(), theirs.size()) / 2;
     ASSERT_GT(frames, size_t(kRate) / 10);
@@ -1102,6 +1109,44 @@ TEST(MusicOracleTest, S3mMixesKeepTheMasterVolumeAndHeadroomOfLibopenmpt)
         s3m.put(0, 3, 0, end);
         compareLevelWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m");
     }
+}
+
+// The header's pan table: a byte with bit 5 (0x20) gives its channel the pan of its low nibble,
+// as trackers save it (0x27 for a channel near the centre), whichever side its setting names.
+// One note at a time, each on a column of its own; libopenmpt at the separation S3M songs play
+// at here. (Bytes without the bit are CodecS3MTest's: see the differences above.)
+TEST(MusicOracleTest, S3mPanTablePlacesChannelsAsLibopenmptDoes)
+{
+    if (!haveOpenmpt()) {
+        GTEST_SKIP() << "openmpt123 is not installed";
+    }
+    const int pans[] = {0x20, 0x23, 0x27, 0x2C, 0x2F};
+    S3mFile s3m;
+    S3mSample tone;
+    tone.aData = unsignedSine(32, 8);
+    tone.bLoop = true;
+    tone.nLoopEnd = unsigned(tone.aData.size());
+    s3m.aSamples.push_back(tone);
+    s3m.aPans.assign(32, 0);
+    int row = 0;
+    for (int column = 0; column < int(std::size(pans)); ++column) {
+        s3m.aSettings[column] = uint8_t(column % 2 == 0 ? column / 2 : 8 + column / 2);  // left, right, ...
+        s3m.aPans[size_t(column)] = pans[column];
+        S3mCell note;
+        note.nNote = 0x40;
+        note.nInstrument = 1;
+        s3m.put(0, row, column, note);
+        S3mCell cut;
+        cut.nNote = 254;
+        s3m.put(0, row + 6, column, cut);
+        row += 8;
+    }
+    S3mCell end;
+    end.nEffect = 3;  // C00
+    s3m.put(0, row, 0, end);
+    // S3M songs play at 80% of the full separation here; a nibble's pan is nibble x 16 here and
+    // nibble x 17 in libopenmpt, at most 0.047 apart (nibble 15) at that separation.
+    comparePansWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m", 0.05, 80);
 }
 
 TEST(MusicOracleTest, XmMixesKeepTheHeadroomOfLibopenmpt)

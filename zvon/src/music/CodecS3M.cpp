@@ -165,8 +165,10 @@ ZVON_RESULT CodecS3M::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
         if (r != ZVON_OK) {
             return r;
         }
+        // Bit 5 (0x20) says the low nibble holds the channel's pan; without it the channel keeps
+        // the side its setting gives.
         for (int i = 0; i < kMaxFileChannels; ++i) {
-            if (m_aChannelMap[i] >= 0 && (pans[i] & 0x10)) {
+            if (m_aChannelMap[i] >= 0 && (pans[i] & 0x20)) {
                 m_aDefaultPan[m_aChannelMap[i]] = uint8_t((pans[i] & 0x0F) * 16);
             }
         }
