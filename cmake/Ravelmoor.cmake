@@ -74,6 +74,12 @@ function(ravelmoor_library name)
   endif()
 endfunction()
 
+# Test programs are compiled as unity builds: their sources in batches of this many, each batch one
+# translation unit, so that GoogleTest, the standard library and the headers of the libraries under
+# test are read once per batch instead of once per file (most of a test file's compile time).
+# 0 or 1 compiles every test source on its own (handy while editing one test file).
+set(RAVELMOOR_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one translation unit (0: each alone)")
+
 function(_ravelmoor_check_label label)
   if(NOT label IN_LIST RAVELMOOR_LABELS)
     message(FATAL_ERROR "Unknown test label '${label}'; use one of: ${RAVELMOOR_LABELS}")
@@ -98,6 +104,14 @@ function(ravelmoor_test name)
   add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(RAVELMOOR_TEST_BATCH GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RAVELMOOR_TEST_BATCH})
+    # GCC takes every source after the first in a batch for a header, and so warns of each test
+    # whose fixture lives in an anonymous namespace (a warning meant for classes in headers).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${name} PRIVATE
     RAVELMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     RAVELMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -72,7 +72,7 @@ private:
     Journal& m_journal;
 };
 
-class BackgroundForm : public TestForm {
+class BackgroundRectForm : public TestForm {
 public:
     using TestForm::TestForm;
     void onDrawBackground(BXGraphics*, const BXRect* pRect, int, int) override
@@ -90,13 +90,13 @@ protected:
     void SetUp() override
     {
         // A form whose origin is not the screen's, as dialogs have.
-        m_pForm = new BackgroundForm(m_journal, "F", 2, BXRect(100, 50, 300, 200));
+        m_pForm = new BackgroundRectForm(m_journal, "F", 2, BXRect(100, 50, 300, 200));
         m_pApp->add(m_pForm);
         BXRect rect(10, 20, 40, 30); // relative to the form: screen 110..149 x 70..99
         m_pWidget = new ProbeWidget(m_pForm, &rect, m_journal);
         m_journal.clear();
     }
-    BackgroundForm* m_pForm = nullptr;
+    BackgroundRectForm* m_pForm = nullptr;
     ProbeWidget* m_pWidget = nullptr;
     FixedFont m_font;
 };

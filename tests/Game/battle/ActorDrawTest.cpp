@@ -9,8 +9,6 @@ using namespace battletest;
 
 namespace {
 
-constexpr int GNOLL = 0;
-
 class ActorDrawTest : public DrawTest {
 protected:
     void SetUp() override

@@ -15,6 +15,9 @@
 
 namespace battletest {
 
+// The enemy type the tests spawn where the kind does not matter.
+constexpr int GNOLL = 0;
+
 // The recording host whose enemies are the real actors, on a form it owns.
 class ActorHost : public FakeHost {
 public:

@@ -14,8 +14,6 @@ using namespace battletest;
 
 namespace {
 
-constexpr int GNOLL = 0;
-
 TEST(StaticImageEngineTest, PlainDecalsLastTheirDurationAndFadingOnesUntilTheirAlphaIsSpent)
 {
     struct Case {

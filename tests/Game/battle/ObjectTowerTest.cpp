@@ -12,8 +12,6 @@ using namespace battletest;
 
 namespace {
 
-constexpr int GNOLL = 0;
-
 // Path 0 runs along y 200 from x -50, one point per pixel, waiting until x 0. Slots stand on it
 // with straight branches along the same line: a unit at index i of side 0 stands i pixels left of
 // its slot, on side 1 i pixels right.

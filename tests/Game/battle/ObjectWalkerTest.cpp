@@ -12,7 +12,6 @@ using namespace battletest;
 
 namespace {
 
-constexpr int GNOLL = 0;
 constexpr int TYPE_SLIME_BIG = 17;
 constexpr int TYPE_WAR_MACHINE = 30;
 constexpr int TYPE_BANSHEE = 38;

@@ -1,5 +1,6 @@
 // The item catalogue: base items by group, the enhancement chain and the purchasable items.
 #include "model/DataArtifact.h"
+#include "DataArtifactTestSupport.h"
 #include "model/DataArtifactCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,6 @@
 namespace cat = DataArtifactCatalogue;
 
 namespace {
-
-constexpr int H = DataArtifact::TARGET_HERO;
-constexpr int N = DataArtifact::TARGET_NONE;
 
 TEST(DataArtifactCatalogue, HoldsTheBaseItemsOfEachGroupWithinTheirThresholds)
 {

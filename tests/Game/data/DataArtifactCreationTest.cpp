@@ -17,8 +17,6 @@ namespace cat = DataArtifactCatalogue;
 
 namespace {
 
-constexpr int H = DataArtifact::TARGET_HERO;
-
 DataArtifact plainItem(int nSlot, const char* pName, int nValue = 10, int nUsers = 15)
 {
     DataArtifact item;

@@ -1,5 +1,6 @@
 // Item basics: effects, user masks, enhancement words, ordering, names, prices, marks and the record.
 #include "BXBuffer.h"
+#include "DataArtifactTestSupport.h"
 #include "model/DataArtifact.h"
 #include "model/DataProfile.h"
 
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int H = DataArtifact::TARGET_HERO;
-constexpr int N = DataArtifact::TARGET_NONE;
 
 DataArtifact makeItem(int nSlot, const char* pName, int nValue = 10, int nUsers = 15)
 {

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+// The item tables' short names of an item's target: the hero, or no one.
+constexpr int H = DataArtifact::TARGET_HERO;
+constexpr int N = DataArtifact::TARGET_NONE;
+
 // Draws from the game's deterministic generator, so a seed fixes every item.
 class SeededRandom : public DataArtifact::Random {
 public:

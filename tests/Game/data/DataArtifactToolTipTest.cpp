@@ -1,5 +1,6 @@
 // Item tooltips: the lines of a few items as the player reads them, and the text-area form.
 #include "BXForm.h"
+#include "DataArtifactTestSupport.h"
 #include "BXUI.h"
 #include "BXUIDragDrop.h"
 #include "model/DataArtifact.h"
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int H = DataArtifact::TARGET_HERO;
-constexpr int N = DataArtifact::TARGET_NONE;
 
 class DataArtifactToolTip : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // Purchase grants: token packs once per profile, single items and three-piece sets into open storage.
 #include "model/DataProfile.h"
+#include "DataArtifactTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int H = DataArtifact::TARGET_HERO;
-constexpr int N = DataArtifact::TARGET_NONE;
 
 class DataPurchases : public ::testing::Test {
 protected:

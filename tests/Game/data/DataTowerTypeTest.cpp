@@ -8,12 +8,12 @@
 
 namespace {
 
-using Levels = std::array<int, DataTowerType::MAX_LEVEL>;
+using TowerLevels = std::array<int, DataTowerType::MAX_LEVEL>;
 
 template <typename T>
-Levels levels(const T (&values)[DataTowerType::MAX_LEVEL])
+TowerLevels levels(const T (&values)[DataTowerType::MAX_LEVEL])
 {
-    Levels out{};
+    TowerLevels out{};
     for (int k = 0; k < DataTowerType::MAX_LEVEL; k++)
         out[k] = values[k];
     return out;
@@ -39,8 +39,8 @@ TEST(DataTowerTypeCost, UpgradesCostHalfTheBaseTimesTheLevelAndTotalsIncludeTheB
     DataTowerType type = blankType();
     type.setBasicUnitTotalCost(120);
     type.setCost(90);
-    EXPECT_EQ(levels(type.m_nCost), (Levels{90, 45, 90, 135, 180, 225}));
-    EXPECT_EQ(levels(type.m_nTotalCost), (Levels{210, 255, 345, 480, 660, 885}));
+    EXPECT_EQ(levels(type.m_nCost), (TowerLevels{90, 45, 90, 135, 180, 225}));
+    EXPECT_EQ(levels(type.m_nTotalCost), (TowerLevels{210, 255, 345, 480, 660, 885}));
 }
 
 TEST(DataTowerTypeCost, AddCostNeverGoesBelowTen)
@@ -75,7 +75,7 @@ TEST(DataTowerTypeLevels, EachLevelAddsAQuarterOfTheBaseRounded)
 {
     struct Case {
         int nValue;
-        Levels expected;
+        TowerLevels expected;
     };
     const Case cases[] = {
         {25, {250, 313, 375, 438, 500, 563}},
@@ -102,28 +102,28 @@ TEST(DataTowerTypeLevels, AddersAddTenTimesTheValueAtEveryLevel)
     DataTowerType type = blankType();
     type.setAttack(25);
     type.addAttack(3);
-    EXPECT_EQ(levels(type.m_nAttack), (Levels{280, 343, 405, 468, 530, 593}));
+    EXPECT_EQ(levels(type.m_nAttack), (TowerLevels{280, 343, 405, 468, 530, 593}));
     type.addMaxHP(-2);
     type.addArmor(1);
     type.addResist(100);
-    EXPECT_EQ(levels(type.m_nHP), (Levels{-20, -20, -20, -20, -20, -20}));
-    EXPECT_EQ(levels(type.m_nArmor), (Levels{10, 10, 10, 10, 10, 10}));
-    EXPECT_EQ(levels(type.m_nResist), (Levels{1000, 1000, 1000, 1000, 1000, 1000}));
+    EXPECT_EQ(levels(type.m_nHP), (TowerLevels{-20, -20, -20, -20, -20, -20}));
+    EXPECT_EQ(levels(type.m_nArmor), (TowerLevels{10, 10, 10, 10, 10, 10}));
+    EXPECT_EQ(levels(type.m_nResist), (TowerLevels{1000, 1000, 1000, 1000, 1000, 1000}));
 }
 
 TEST(DataTowerTypeLevels, UnitCountsAndRadius)
 {
     DataTowerType type = blankType();
     type.setUnitCount(2, true);
-    EXPECT_EQ(levels(type.m_nUnitCount), (Levels{2, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(levels(type.m_nUnitCount), (TowerLevels{2, 2, 3, 3, 3, 3}));
     type.setUnitCount(2, false);
-    EXPECT_EQ(levels(type.m_nUnitCount), (Levels{2, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(levels(type.m_nUnitCount), (TowerLevels{2, 2, 2, 2, 2, 2}));
     type.setUnitCount(1, 1, 2, 2, 3);
-    EXPECT_EQ(levels(type.m_nUnitCount), (Levels{1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(levels(type.m_nUnitCount), (TowerLevels{1, 1, 2, 2, 3, 3}));
     type.setRadius(220, 20);
-    EXPECT_EQ(levels(type.m_nRadius), (Levels{220, 240, 260, 280, 300, 320}));
+    EXPECT_EQ(levels(type.m_nRadius), (TowerLevels{220, 240, 260, 280, 300, 320}));
     type.addRadius(-20);
-    EXPECT_EQ(levels(type.m_nRadius), (Levels{200, 220, 240, 260, 280, 300}));
+    EXPECT_EQ(levels(type.m_nRadius), (TowerLevels{200, 220, 240, 260, 280, 300}));
 }
 
 TEST(DataTowerTypeSpecial, LevelFiveAlwaysMirrorsLevelFour)
@@ -153,13 +153,13 @@ TEST_F(TowerTable, TheWarriorsDerivedValues)
 {
     const DataTowerType& warrior = m_Types[DataTowerType::WARRIOR];
     EXPECT_STREQ(warrior.m_strName.getText(), "Warrior");
-    EXPECT_EQ(levels(warrior.m_nCost), (Levels{20, 10, 20, 30, 40, 50}));
-    EXPECT_EQ(levels(warrior.m_nTotalCost), (Levels{20, 30, 50, 80, 120, 170}));
-    EXPECT_EQ(levels(warrior.m_nAttack), (Levels{600, 750, 900, 1050, 1200, 1350}));
-    EXPECT_EQ(levels(warrior.m_nUnitCount), (Levels{1, 1, 2, 2, 2, 2}));
+    EXPECT_EQ(levels(warrior.m_nCost), (TowerLevels{20, 10, 20, 30, 40, 50}));
+    EXPECT_EQ(levels(warrior.m_nTotalCost), (TowerLevels{20, 30, 50, 80, 120, 170}));
+    EXPECT_EQ(levels(warrior.m_nAttack), (TowerLevels{600, 750, 900, 1050, 1200, 1350}));
+    EXPECT_EQ(levels(warrior.m_nUnitCount), (TowerLevels{1, 1, 2, 2, 2, 2}));
     EXPECT_EQ(warrior.getSellValue(0), 15);
     EXPECT_EQ(warrior.getSellValue(5), 128);
-    EXPECT_EQ(levels(m_Types[DataTowerType::KNIGHT].m_nArmor), (Levels{750, 938, 1125, 1313, 1500, 1688}));
+    EXPECT_EQ(levels(m_Types[DataTowerType::KNIGHT].m_nArmor), (TowerLevels{750, 938, 1125, 1313, 1500, 1688}));
     EXPECT_EQ(m_Types[DataTowerType::BERSERKER].m_nTotalCost[0], 200);
     EXPECT_EQ(m_Types[DataTowerType::BERSERKER].getSellValue(0), 150);
 }
@@ -175,8 +175,8 @@ TEST_F(TowerTable, SellValueIsThreeQuartersOfTheTotalRounded)
 TEST_F(TowerTable, GnomeAndLizardmanHaveNoUnitsAndCostNothing)
 {
     for (int t : {int(DataTowerType::GNOME), int(DataTowerType::LIZARDMAN)}) {
-        EXPECT_EQ(levels(m_Types[t].m_nUnitCount), (Levels{})) << t;
-        EXPECT_EQ(levels(m_Types[t].m_nTotalCost), (Levels{})) << t;
+        EXPECT_EQ(levels(m_Types[t].m_nUnitCount), (TowerLevels{})) << t;
+        EXPECT_EQ(levels(m_Types[t].m_nTotalCost), (TowerLevels{})) << t;
         EXPECT_EQ(m_Types[t].getSellValue(4), 0);
         EXPECT_EQ(m_Types[t].m_nGroup, DataTowerType::GROUP_EMBASSY);
     }
@@ -217,7 +217,7 @@ TEST_F(TowerTable, PerTypeFlags)
         EXPECT_EQ(type.m_nGroup, t >= 19 ? 1 : (t == 17 || t == 18) ? 2 : 0) << t;
         EXPECT_FALSE(type.m_bAvailable) << t;
         EXPECT_EQ(type.m_nMaxLevel, 5) << t;
-        EXPECT_EQ(levels(type.m_nResist), (Levels{})) << t;
+        EXPECT_EQ(levels(type.m_nResist), (TowerLevels{})) << t;
     }
 }
 
@@ -315,14 +315,14 @@ TEST_F(TowerTable, CommanderSkillsGrowEveryLevel)
 {
     DataTowerType warrior = m_Types[DataTowerType::WARRIOR];
     warrior.applyInfantrySkill(10);
-    EXPECT_EQ(levels(warrior.m_nAttack), (Levels{660, 825, 990, 1155, 1320, 1485}));
+    EXPECT_EQ(levels(warrior.m_nAttack), (TowerLevels{660, 825, 990, 1155, 1320, 1485}));
     EXPECT_EQ(warrior.m_nHP[5], 9000 + 900);
 
     DataTowerType archer = m_Types[DataTowerType::ARCHER];
     archer.applyBowmenSkill(20, true);
-    EXPECT_EQ(levels(archer.m_nRadius), (Levels{220, 240, 260, 280, 300, 320}));
+    EXPECT_EQ(levels(archer.m_nRadius), (TowerLevels{220, 240, 260, 280, 300, 320}));
     archer.applyBowmenSkill(20, false);
-    EXPECT_EQ(levels(archer.m_nRadius), (Levels{240, 260, 280, 300, 320, 340}));
+    EXPECT_EQ(levels(archer.m_nRadius), (TowerLevels{240, 260, 280, 300, 320, 340}));
     EXPECT_EQ(archer.m_nAttack[0], 200 * 12 / 10 * 12 / 10);
 
     DataTowerType mage = m_Types[DataTowerType::MAGE];
@@ -338,13 +338,13 @@ TEST_F(TowerTable, UltimateEffectOpensTheSixthLevel)
     DataTowerType mage = m_Types[DataTowerType::MAGE];
     mage.applyUltimateEffect(true, false, true);
     EXPECT_EQ(mage.m_nMaxLevel, 6);
-    EXPECT_EQ(levels(mage.m_nUnitCount), (Levels{1, 1, 1, 1, 1, 2}));
-    EXPECT_EQ(levels(mage.m_nResist), (Levels{1000, 1000, 1000, 1000, 1000, 1000}));
+    EXPECT_EQ(levels(mage.m_nUnitCount), (TowerLevels{1, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(levels(mage.m_nResist), (TowerLevels{1000, 1000, 1000, 1000, 1000, 1000}));
     EXPECT_EQ(mage.m_nAttack[0], 1600);
 
     DataTowerType thief = m_Types[DataTowerType::HALFLING];
     thief.applyUltimateEffect(false, true, false);
-    EXPECT_EQ(levels(thief.m_nAttack), (Levels{500, 626, 750, 876, 1000, 1126}));
+    EXPECT_EQ(levels(thief.m_nAttack), (TowerLevels{500, 626, 750, 876, 1000, 1126}));
     EXPECT_EQ(thief.m_nUnitCount[5], 3);
 }
 

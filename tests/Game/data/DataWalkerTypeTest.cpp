@@ -12,11 +12,11 @@
 
 namespace {
 
-using Levels = std::array<int, DataWalkerType::MAX_LEVEL>;
+using WalkerLevels = std::array<int, DataWalkerType::MAX_LEVEL>;
 
-Levels levels(const int32_t (&values)[DataWalkerType::MAX_LEVEL])
+WalkerLevels levels(const int32_t (&values)[DataWalkerType::MAX_LEVEL])
 {
-    Levels out{};
+    WalkerLevels out{};
     for (int k = 0; k < DataWalkerType::MAX_LEVEL; k++)
         out[k] = values[k];
     return out;
@@ -38,7 +38,7 @@ TEST(DataWalkerTypeLevels, TheLevelFormulaOverTenLevels)
 {
     struct Case {
         int nValue;
-        Levels expected;
+        WalkerLevels expected;
     };
     const Case cases[] = {
         {240, {2400, 3000, 3600, 4200, 4800, 5400, 6000, 6600, 7200, 7800}},
@@ -84,7 +84,7 @@ TEST(DataWalkerTypeLevels, InitEmptiesTheTypeAndLeavesACorpse)
     type.addAnimSet(0, 0, 0, 4, 4, 0, 0, 2, 8, false);
     type.init(3);
     EXPECT_EQ(type.m_nTrackID, 3);
-    EXPECT_EQ(levels(type.m_nAttack), Levels{});
+    EXPECT_EQ(levels(type.m_nAttack), WalkerLevels{});
     EXPECT_EQ(type.m_nGold, 0);
     EXPECT_FALSE(type.m_bFlying);
     EXPECT_TRUE(type.m_bLeaveCorpse);
@@ -97,7 +97,7 @@ TEST_F(WalkerTable, OgreMagiAttackRatingsKeepTheirFullValue)
 {
     // Beyond 32767 from level 3 of the lord and at level 9 of the elite: held without wrapping.
     EXPECT_EQ(levels(type(29).m_nAttack),
-              (Levels{21000, 26250, 31500, 36750, 42000, 47250, 52500, 57750, 63000, 68250}));
+              (WalkerLevels{21000, 26250, 31500, 36750, 42000, 47250, 52500, 57750, 63000, 68250}));
     EXPECT_EQ(type(28).m_nAttack[9], 34125);
     EXPECT_EQ(type(29).m_nSpellPower[9], 26000);
     EXPECT_EQ(type(29).m_nArmor[9], 17290);
@@ -107,12 +107,12 @@ TEST_F(WalkerTable, OgreMagiAttackRatingsKeepTheirFullValue)
 TEST_F(WalkerTable, TypesWithoutAnAttackKeepZeros)
 {
     for (int t : {8, 9, 15, 16, 24, 30})
-        EXPECT_EQ(levels(type(t).m_nAttack), Levels{}) << t;
+        EXPECT_EQ(levels(type(t).m_nAttack), WalkerLevels{}) << t;
     for (int t = 0; t < DataWalkerType::TYPE_COUNT; t++) {
         EXPECT_EQ(type(t).m_nRadius[0], 120) << t;
         EXPECT_EQ(type(t).m_nRadius[9], 120) << t;
         if (t < 27 || t > 29) {
-            EXPECT_EQ(levels(type(t).m_nSpellPower), Levels{}) << t;
+            EXPECT_EQ(levels(type(t).m_nSpellPower), WalkerLevels{}) << t;
         }
     }
 }

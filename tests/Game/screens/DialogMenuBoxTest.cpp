@@ -27,9 +27,9 @@ using gametest::GameHarness;
 namespace {
 
 // A form that records the dialog results it is handed and may answer one with another box.
-class ResultForm : public BXForm {
+class AnsweringResultForm : public BXForm {
 public:
-    ResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
+    AnsweringResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
     void onEvent(int nCode, BXObject*, int nParam) override
     {
         Game* pGame = Game::getInstance();
@@ -55,7 +55,7 @@ protected:
         m_pHarness.reset(); // one game at a time: a case may set up afresh
         m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
-        m_pForm = new ResultForm;
+        m_pForm = new AnsweringResultForm;
         m_pHarness->showForm(game().add(m_pForm));
     }
     Game& game() { return m_pHarness->game(); }
@@ -84,7 +84,7 @@ protected:
     }
 
     std::unique_ptr<GameHarness> m_pHarness;
-    ResultForm* m_pForm = nullptr; // owned by the game
+    AnsweringResultForm* m_pForm = nullptr; // owned by the game
 };
 
 TEST_F(DialogMenuBoxTest, TheAnimationFollowsTheQuarterSineAndTheDimmerRunsTo208)

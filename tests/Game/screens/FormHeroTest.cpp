@@ -15,13 +15,7 @@ namespace {
 
 using itemtest::ItemScreenTest;
 
-std::vector<std::string> lines(const BXUI* pWidget)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < pWidget->getToolTipCount(); ++i)
-        out.emplace_back(pWidget->getToolTipLine(i)->m_sText.getText());
-    return out;
-}
+using itemtest::lines;
 
 class FormHeroTest : public ItemScreenTest {
 protected:

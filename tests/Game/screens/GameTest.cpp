@@ -264,9 +264,9 @@ TEST_F(GameTest, ASecondToken2IsADuplicateAndAFullStrongholdGrantsNoItem)
 }
 
 // Remembers the dialog results the current form is handed.
-class ResultForm : public BXForm {
+class PurchaseResultForm : public BXForm {
 public:
-    ResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
+    PurchaseResultForm() : BXForm(BXRect(0, 0, 480, 320), 1) {}
     void onEvent(int nCode, BXObject*, int nParam) override
     {
         m_Events.push_back({nCode, nParam, Game::getInstance()->getResultDialog(), Game::getInstance()->getCurrentDialog()});
@@ -283,7 +283,7 @@ TEST_F(GameTest, ThePurchaseWaitBoxClosesFirstAndItsTagReachesTheForm)
 {
     Game& game = m_pHarness->game();
     m_pHarness->initializeData();
-    auto* pForm = new ResultForm;
+    auto* pForm = new PurchaseResultForm;
     const int nIndex = game.add(pForm);
     m_pHarness->showForm(nIndex);
     auto* pWait = static_cast<DialogMenuWaitIAP*>(game.getForm(Game::DIALOG_MENU_WAIT_IAP));

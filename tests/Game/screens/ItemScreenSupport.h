@@ -7,6 +7,7 @@
 
 #include "BXUIButton.h"
 #include "BXUIDragDrop.h"
+#include "BXUIText.h"
 #include "InterfaceCPP.h"
 #include "model/DataArtifact.h"
 #include "screens/DialogMenuBox.h"
@@ -17,8 +18,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace itemtest {
+
+// The lines of a widget's tool tip, as text.
+inline std::vector<std::string> lines(const BXUI* pWidget)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < pWidget->getToolTipCount(); ++i)
+        out.emplace_back(pWidget->getToolTipLine(i)->m_sText.getText());
+    return out;
+}
 
 class ItemScreenTest : public ::testing::Test {
 protected:

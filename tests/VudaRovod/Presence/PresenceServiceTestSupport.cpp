@@ -13,11 +13,6 @@ namespace presence_test {
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 std::string escape(const std::string& bytes)
 {
     std::string out;
@@ -117,7 +112,7 @@ void ScriptedStompServer::readAvailable(double seconds)
 
 std::optional<StompEvent> ScriptedStompServer::waitFor(const std::function<bool(const StompEvent&)>& match, double seconds)
 {
-    const double end = now() + seconds;
+    const double end = steadySeconds() + seconds;
     for (;;) {
         for (size_t i = 0; i < m_events.size(); ++i) {
             if (!m_taken[i] && match(m_events[i])) {
@@ -125,7 +120,7 @@ std::optional<StompEvent> ScriptedStompServer::waitFor(const std::function<bool(
                 return m_events[i];
             }
         }
-        if (now() > end)
+        if (steadySeconds() > end)
             return std::nullopt;
         platform::RunLoop::main().runFor(2'000);
         readAvailable(0.003);
@@ -139,8 +134,8 @@ std::optional<StompEvent> ScriptedStompServer::waitForFrame(const std::string& c
 
 bool ScriptedStompServer::reportsWithin(const std::function<bool(const StompEvent&)>& match, double seconds)
 {
-    const double end = now() + seconds;
-    while (now() < end) {
+    const double end = steadySeconds() + seconds;
+    while (steadySeconds() < end) {
         platform::RunLoop::main().runFor(2'000);
         readAvailable(0.003);
     }
@@ -243,9 +238,9 @@ void PresenceServiceTest::advance(double seconds)
 
 bool PresenceServiceTest::runMainUntil(const std::function<bool()>& condition, double seconds)
 {
-    const double end = now() + seconds;
+    const double end = steadySeconds() + seconds;
     while (!condition()) {
-        if (now() > end)
+        if (steadySeconds() > end)
             return false;
         platform::RunLoop::main().runFor(2'000);
     }

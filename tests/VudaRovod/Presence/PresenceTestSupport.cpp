@@ -17,12 +17,12 @@
 
 namespace presence_test {
 
-namespace {
-
-double now()
+double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
 
 std::string errorText(const VREventSocketResult& error)
 {
@@ -131,9 +131,9 @@ void LoopTest::TearDown()
 
 bool LoopTest::pumpUntil(const std::function<bool()>& condition, double seconds)
 {
-    const double end = now() + seconds;
+    const double end = steadySeconds() + seconds;
     while (!condition()) {
-        if (now() > end)
+        if (steadySeconds() > end)
             return false;
         if (m_loop.pump() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -143,8 +143,8 @@ bool LoopTest::pumpUntil(const std::function<bool()>& condition, double seconds)
 
 void LoopTest::pumpFor(double seconds)
 {
-    const double end = now() + seconds;
-    while (now() < end) {
+    const double end = steadySeconds() + seconds;
+    while (steadySeconds() < end) {
         if (m_loop.pump() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -207,8 +207,8 @@ void sendAll(int fd, const std::string& bytes)
 std::string receive(int fd, size_t count, double seconds)
 {
     std::string out;
-    const double end = now() + seconds;
-    while (out.size() < count && now() < end) {
+    const double end = steadySeconds() + seconds;
+    while (out.size() < count && steadySeconds() < end) {
         pollfd entry{fd, POLLIN, 0};
         if (poll(&entry, 1, 20) != 1)
             continue;
@@ -280,7 +280,7 @@ Process::~Process()
 
 std::optional<std::string> Process::readLine(double seconds)
 {
-    const double end = now() + seconds;
+    const double end = steadySeconds() + seconds;
     for (;;) {
         const size_t newline = m_pending.find('\n');
         if (newline != std::string::npos) {
@@ -288,7 +288,7 @@ std::optional<std::string> Process::readLine(double seconds)
             m_pending.erase(0, newline + 1);
             return line;
         }
-        const double left = end - now();
+        const double left = end - steadySeconds();
         if (left <= 0 || m_nOut < 0)
             return std::nullopt;
         pollfd entry{m_nOut, POLLIN, 0};

@@ -19,6 +19,9 @@
 
 namespace presence_test {
 
+// Seconds on the steady clock, for the waits' deadlines.
+double steadySeconds();
+
 // The folder of the test authority made at build time: ca.pem, server.pem/.key, selfsigned.pem/.key.
 std::string authorityFile(const std::string& name);
 

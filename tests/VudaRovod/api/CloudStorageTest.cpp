@@ -4,6 +4,7 @@
 #include "ApiTestSupport.h"
 #include "ScriptServer.h"
 
+#include "BlobTestSupport.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Services/CloudStorage/VRS3Response.h"
@@ -21,19 +22,8 @@ vrtest::ScriptServer& s3Server()
     return s_server;
 }
 
-VRData bytesOf(const std::string& text)
-{
-    return VRData(text.begin(), text.end());
-}
-
-VRData randomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    VRData bytes(count);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
+using blobtest::bytesOf;
+using blobtest::randomBytes;
 
 std::string hexOf(const VRData& bytes)
 {

@@ -1,6 +1,7 @@
 // The blob container and the cloud storage service's two compression forms, judged by Python's
 // zlib: containers made by either side unpack on the other, the space rule, raw bytes, damaged
 // and oversized containers, the disable switch and the legacy headerless form.
+#include "BlobTestSupport.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 
@@ -16,10 +17,7 @@
 
 namespace {
 
-VRData bytesOf(const std::string& text)
-{
-    return VRData(text.begin(), text.end());
-}
+using blobtest::bytesOf;
 
 std::string textOf(const VRData& bytes)
 {
@@ -59,14 +57,7 @@ const char kPythonUnpack[] =
     "assert len(raw) == size, 'size %d, inflated %d' % (size, len(raw))\n"
     "sys.stdout.buffer.write(raw)\n";
 
-VRData randomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    VRData bytes(count);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random());
-    return bytes;
-}
+using blobtest::randomBytes;
 
 // A sample of each kind of blob the client stores.
 std::vector<std::pair<std::string, VRData>> samples()

@@ -60,14 +60,6 @@ std::string systemItemOf(BarButtonItem* item)
     }
 }
 
-std::string paramOf(const ServiceFixture::Request& request, const std::string& name)
-{
-    for (const auto& [key, value] : request.m_params)
-        if (key == name)
-            return value;
-    return "-";
-}
-
 class FriendsTest : public HubTest {
 protected:
     VRFriendsController& friendsOf(const Ref<VRUser>& shown)

@@ -18,6 +18,14 @@ using namespace platform::ui;
 
 namespace vrtest {
 
+std::string paramOf(const ServiceFixture::Request& request, const std::string& name)
+{
+    for (const auto& [key, value] : request.m_params)
+        if (key == name)
+            return value;
+    return "-";
+}
+
 namespace {
 
 const char* const kPlayers =

@@ -22,6 +22,9 @@ class VRTableControllerHelper;
 
 namespace vrtest {
 
+// The value of a request's parameter, "-" when it has none.
+std::string paramOf(const ServiceFixture::Request& request, const std::string& name);
+
 // The facade's screens with the test's navigation as the active one.
 class HubScreens final : public RecordingScreens {
 public:

@@ -31,14 +31,6 @@ using namespace platform::ui;
 using namespace vrtest;
 using ::testing::ElementsAre;
 
-std::string paramOf(const ServiceFixture::Request& request, const std::string& name)
-{
-    for (const auto& [key, value] : request.m_params)
-        if (key == name)
-            return value;
-    return "-";
-}
-
 // The rows' cells of a list, of the class.
 template <class Cell>
 std::vector<Cell*> cellsOf(VRTableSequenceControllerHelper& page)
