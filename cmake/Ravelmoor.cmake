@@ -95,11 +95,13 @@ function(_ravelmoor_check_label label)
   endif()
 endfunction()
 
-# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name])
+# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [NO_UNITY])
 # One GoogleTest binary; every case is registered with CTest under the one area label (and, with
-# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to).
+# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to). Its sources are
+# compiled in batches (RAVELMOOR_TEST_BATCH) unless NO_UNITY: for programs whose files still give
+# their own helpers the same names.
 function(ravelmoor_test name)
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   _ravelmoor_check_label("${A_LABEL}")
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -113,7 +115,7 @@ function(ravelmoor_test name)
   add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  if(RAVELMOOR_TEST_BATCH GREATER 1)
+  if(RAVELMOOR_TEST_BATCH GREATER 1 AND NOT A_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RAVELMOOR_TEST_BATCH})
     # GCC takes every source after the first in a batch for a header, and so warns of each test
     # whose fixture lives in an anonymous namespace (a warning meant for classes in headers).

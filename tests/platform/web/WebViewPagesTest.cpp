@@ -42,7 +42,7 @@ const Rgba kBlue{0, 0, 255, 255};
 const Rgba kGreen{0, 128, 0, 255};
 const Rgba kLime{0, 255, 0, 255};
 const Rgba kYellow{255, 255, 0, 255};
-const Rgba kLink{0, 0, 238, 255};
+const Rgba kLinkColour{0, 0, 238, 255};
 
 const std::vector<PageCase>& pageCases()
 {
@@ -66,7 +66,7 @@ const std::vector<PageCase>& pageCases()
         {"pictures",
          {{Check::kBox, kRed, 10, 10, 40, 40}, {Check::kBox, kRed, 100, 10, 4, 4}, {Check::kBox, kRed, 200, 10, 32, 24}}},
         {"links",
-         {{Check::kText, kLink, 0, 0, 100, 30, false, 10}}},
+         {{Check::kText, kLinkColour, 0, 0, 100, 30, false, 10}}},
         {"tables",
          {{Check::kBox, kRed, 0, 0, 50, 30}, {Check::kBox, kBlue, 50, 0, 70, 30}, {Check::kBox, kGreen, 0, 30, 120, 20}}},
         {"forms",
