@@ -20,12 +20,12 @@
 namespace platform::ui {
 namespace {
 
-using EventLog = std::vector<std::string>;
+using Log = std::vector<std::string>;
 
 // A page that writes its appearance calls and its view's life to a shared log.
 class Page : public ViewController {
 public:
-    Page(const std::string& name, EventLog* log) : m_sName(name), m_pLog(log) { setTitle(name); }
+    Page(const std::string& name, Log* log) : m_sName(name), m_pLog(log) { setTitle(name); }
     void viewDidLoad() override { note("load"); }
     void viewDidUnload() override { note("unload"); }
     void viewWillAppear(bool) override { note("willAppear"); }
@@ -40,7 +40,7 @@ private:
             m_pLog->push_back(m_sName + " " + what);
     }
     std::string m_sName;
-    EventLog* m_pLog;
+    Log* m_pLog;
 };
 
 class ViewControllerTest : public ::testing::Test {
@@ -66,7 +66,7 @@ public:
         m_pWindow->touchUp(at);
     }
     FakeClock m_clock{1'000'000};
-    EventLog m_log;
+    Log m_log;
     Ref<Window> m_pWindow = makeRef<Window>();
 };
 
@@ -76,10 +76,10 @@ TEST_F(ViewControllerTest, EveryChangeGivesEachAppearanceCallOnceInOrder)
         const char* name;
         // Builds and shows the controllers, then makes the change under test.
         std::function<void(ViewControllerTest&, Window&, std::vector<Ref<ViewController>>&)> change;
-        EventLog expected;
+        Log expected;
     };
-    const EventLog push = {"A willDisappear", "B willAppear", "A didDisappear", "B didAppear"};
-    const EventLog pop = {"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"};
+    const Log push = {"A willDisappear", "B willAppear", "A didDisappear", "B didAppear"};
+    const Log pop = {"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"};
     auto navigation = [](ViewControllerTest& t, Window& w, std::vector<Ref<ViewController>>& held, const std::vector<std::string>& names) {
         std::vector<Ref<ViewController>> pages;
         for (const std::string& n : names)
@@ -305,7 +305,7 @@ TEST_F(ViewControllerTest, TheBarHidesWithAnAnimationAndThePageTakesItsRoom)
 }
 
 struct NavLog : NavigationControllerDelegate {
-    EventLog log;
+    Log log;
     void willShowViewController(NavigationController&, ViewController& c, bool) override { log.push_back("will " + c.title()); }
     void didShowViewController(NavigationController&, ViewController& c, bool) override { log.push_back("did " + c.title()); }
 };
@@ -318,14 +318,14 @@ TEST_F(ViewControllerTest, TheNavigationDelegateHearsWillShowAndDidShow)
     nav->showInWindow(*m_pWindow);
     auto b = page("B");
     nav->pushViewController(b.get(), true);
-    EXPECT_EQ(delegate.log, (EventLog{"will B"}));
+    EXPECT_EQ(delegate.log, (Log{"will B"}));
     run(1);
     nav->popViewControllerAnimated(false);
-    EXPECT_EQ(delegate.log, (EventLog{"will B", "did B", "will A", "did A"}));
+    EXPECT_EQ(delegate.log, (Log{"will B", "did B", "will A", "did A"}));
     EXPECT_EQ(b->navigationController(), nullptr);
     EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // never below the root
     // The same page twice is a programming error.
-    EventLog reports;
+    Log reports;
     auto previous = AssertionHandler::install([&](const char*, int, const std::string& m) { reports.push_back(m); });
     nav->pushViewController(nav->topViewController(), false);
     AssertionHandler::install(previous);
@@ -451,7 +451,7 @@ TEST_F(ViewControllerTest, AModalPageSlidesUpOverEverythingAndTheOrientationQues
 
 TEST_F(ViewControllerTest, AnOrientationChangeIsPostedBeforeAndAfter)
 {
-    EventLog heard;
+    Log heard;
     auto& centre = NotificationCenter::defaultCenter();
     for (const char* name : {ORIENTATION_WILL_CHANGE_NOTIFICATION, ORIENTATION_DID_CHANGE_NOTIFICATION})
         centre.addObserver(&heard, name, m_pWindow.get(), [&heard, this](const Notification& n) {
@@ -464,14 +464,14 @@ TEST_F(ViewControllerTest, AnOrientationChangeIsPostedBeforeAndAfter)
     m_pWindow->setOrientation(InterfaceOrientation::Landscape);  // no change, no news
     m_pWindow->setOrientation(InterfaceOrientation::Portrait);
     centre.removeObserver(&heard);
-    EXPECT_EQ(heard, (EventLog{"UIApplicationWillChangeStatusBarOrientationNotification 3 320",
+    EXPECT_EQ(heard, (Log{"UIApplicationWillChangeStatusBarOrientationNotification 3 320",
                           "UIApplicationDidChangeStatusBarOrientationNotification 1 480",
                           "UIApplicationWillChangeStatusBarOrientationNotification 1 480",
                           "UIApplicationDidChangeStatusBarOrientationNotification 3 320"}));
 }
 
 struct TabLog : TabBarControllerDelegate {
-    EventLog log;
+    Log log;
     bool shouldSelectViewController(TabBarController&, ViewController& c) override
     {
         log.push_back("should " + c.title());
@@ -500,7 +500,7 @@ TEST_F(ViewControllerTest, TheTabBarSelectsByTapAsksItsDelegateAndReturnsToTheRo
     EXPECT_EQ(tabs->selectedIndex(), 2);
     EXPECT_EQ(third->view()->window(), m_pWindow.get());
     EXPECT_EQ(first->view()->superview(), nullptr);
-    EXPECT_EQ(delegate.log, (EventLog{"should Locked", "should C", "did C"}));
+    EXPECT_EQ(delegate.log, (Log{"should Locked", "should C", "did C"}));
     // The selected navigation tab tapped again goes back to its root.
     tabs->setSelectedIndex(0);
     first->pushViewController(page("B").get(), false);
