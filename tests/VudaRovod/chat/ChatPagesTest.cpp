@@ -413,6 +413,8 @@ TEST_F(ChatPagesTest, ComingBackRejoinsTheRoomAndALostPlacePopsItWithRoomFull)
 
 TEST_F(ChatPagesTest, ARoomLetGoWithItsMessageOnTheWayIsKeptUntilTheReplyAndStopsObservingTheKeyboard)
 {
+    // The message's reply comes late, so it is surely still on its way when the room goes.
+    m_server.social(world("", R"(, "message_delay": 2)"));
     Ref<VRChatRoomMessageBoxController> box;
     {
         VRChatRoomController* room = enterEveryone();

@@ -6,7 +6,8 @@
                                        "message", "icon" (the game played now), "owns" ("1": the
                                        caller owns that game too)}]},
            "joined": {user id: instance id},
-           "refuse_messages": true}
+           "refuse_messages": true,
+           "message_delay": seconds (a sent message is answered that late, the other routes at once)}
 A user's name and the game he last played ("game", "game_id") come from the world's "users".
 Answered here, ahead of the community routes, while the world has "chat":
   GET /chat_room_definitions.xml    the definitions of the kinds asked for (include_global_rooms,
@@ -28,6 +29,7 @@ Answered always:
                                     (none without a chat world)
   POST /chat_messages.xml           without a chat world, the message answered back"""
 import threading
+import time
 
 import social_routes
 from community_routes import sections
@@ -159,8 +161,11 @@ def signed_reply(method, path, params, user):
             room = instances(chat).get(chat.get("joined", {}).get(me, ""))
             return xml([instance_xml(room)] if room else [])
         if method == "POST" and path == "/chat_messages.xml":
-            return say(chat, fields, me)
-    return None
+            answer, delay = say(chat, fields, me), float(chat.get("message_delay", 0))
+        else:
+            return None
+    time.sleep(delay)  # outside the lock, so the room's polls go on meanwhile
+    return answer
 
 
 _world_reply = social_routes.signed_reply
