@@ -314,6 +314,9 @@ TEST_F(SettingsPagesTest, UnlinkingANetworkRemovesItsCredentialAndThePictureItSu
         const std::string type = twitter ? "TwitterCredential" : "FbconnectCredential";
         // Back on the settings, they are read again.
         if (c.removed) {
+            // The settings page asks again once it shows, a turn after the removal's reply: wait for that request.
+            runUntil([&] { return requestLines(before).size() >= 2; });
+            runUntilQuiet();
             ASSERT_EQ(requestLines(before), (std::vector<std::string>{"GET /users_credentials/remove.xml", "GET /users/@me/settings.xml"}));
             EXPECT_EQ(params(requests("GET", "/users_credentials/remove.xml").back())["credential_type"], type);
             EXPECT_EQ(twitter ? VudaRovod::loggedInUserHasTwitterCredential() : VudaRovod::loggedInUserHasFbconnectCredential(), false);
