@@ -23,6 +23,25 @@ bool ClassRegistry::add(const ClassInfo& cls)
     return added;
 }
 
+ClassRegistry::Substitution::Substitution(const ClassInfo& cls) : m_substitute(cls)
+{
+    ClassRegistry& registry = instance();
+    std::lock_guard<std::mutex> lock(registry.m_mutex);
+    const ClassInfo*& slot = registry.m_classes[cls.name()];
+    m_pEarlier = slot;
+    slot = &cls;
+}
+
+ClassRegistry::Substitution::~Substitution()
+{
+    ClassRegistry& registry = instance();
+    std::lock_guard<std::mutex> lock(registry.m_mutex);
+    if (m_pEarlier != nullptr)
+        registry.m_classes[m_substitute.name()] = m_pEarlier;
+    else
+        registry.m_classes.erase(m_substitute.name());
+}
+
 const ClassInfo* ClassRegistry::find(std::string_view name) const
 {
     // The built-in classes are findable by name before anyone has touched them.

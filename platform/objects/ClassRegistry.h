@@ -21,6 +21,21 @@ public:
     // Registers a record (borrowed, lives until exit). A second record of the same name is
     // refused: the first one stays and false is returned.
     bool add(const ClassInfo& cls);
+
+    // Puts a record in place of whatever its name finds, for as long as the substitution lives,
+    // then puts the earlier one (or nothing) back: how a test stands a class of its own in for a
+    // real one whichever of the two registered first.
+    class Substitution {
+    public:
+        explicit Substitution(const ClassInfo& cls);
+        ~Substitution();
+        Substitution(const Substitution&) = delete;
+        Substitution& operator=(const Substitution&) = delete;
+
+    private:
+        const ClassInfo& m_substitute;
+        const ClassInfo* m_pEarlier;  // null when the name found nothing
+    };
     // The record of that name, or null.
     const ClassInfo* find(std::string_view name) const;
     // A new object of the named class, or null when no such class exists or it has no factory.

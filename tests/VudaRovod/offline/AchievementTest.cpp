@@ -5,6 +5,7 @@
 #include "Achievement/VRAchievementService.h"
 #include "Notifications/VRInputResponse.h"
 #include "USer/VRUser.h"
+#include "objects/ClassRegistry.h"
 
 #include <gmock/gmock.h>
 
@@ -200,7 +201,9 @@ const platform::ClassInfo& StandInAchievementList::staticClass()
 TEST_F(AchievementTest, TheNoticeOpensTheAchievementListAndUnlocksGoToTheSocialPrompt)
 {
     StandInAchievementList::staticClass();
-    registerStandIn("VRSocialNotificationService", {"sendWithAchievement:", "sendWithAchievements:"});
+    // In place of the real service, which an earlier test of the same run may have registered.
+    platform::ClassRegistry::Substitution notificationService(
+        registerStandIn("VRSocialNotificationService", {"sendWithAchievement:", "sendWithAchievements:"}));
     approve();
     scriptBootstrap(plainBootstrap());
     start(settingsOf({{VudaRovodSettingPromptToPostAchievementUnlock, "YES"}}).get());

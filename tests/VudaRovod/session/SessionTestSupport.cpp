@@ -12,7 +12,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <set>
 
 namespace vrtest {
 
@@ -61,14 +60,15 @@ std::string callText(const std::string& cls, const std::string& selector, platfo
 
 } // namespace
 
-void registerStandIn(const std::string& name, const std::vector<std::string>& classActions,
-                     const std::vector<std::string>& instanceActions,
-                     const std::vector<std::pair<std::string, StandInAnswer>>& answers)
+const platform::ClassInfo& registerStandIn(const std::string& name, const std::vector<std::string>& classActions,
+                                           const std::vector<std::string>& instanceActions,
+                                           const std::vector<std::pair<std::string, StandInAnswer>>& answers)
 {
-    static std::set<std::string> s_registered;
-    if (!s_registered.insert(name).second)
-        return;
+    static std::map<std::string, const platform::ClassInfo*> s_registered;
+    if (const auto it = s_registered.find(name); it != s_registered.end())
+        return *it->second;
     auto* cls = new platform::ClassInfo(name, &platform::Object::staticClass(), nullptr);  // lives until exit
+    s_registered.emplace(name, cls);
     std::map<std::string, StandInAnswer> answerOf(answers.begin(), answers.end());
     for (const std::string& selector : classActions) {
         StandInAnswer answer = answerOf.count(selector) ? answerOf[selector] : StandInAnswer();
@@ -89,6 +89,7 @@ void registerStandIn(const std::string& name, const std::vector<std::string>& cl
             });
         }
     }
+    return *cls;
 }
 
 const platform::ClassInfo& GameDelegate::staticClass()

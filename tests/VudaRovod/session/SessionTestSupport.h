@@ -38,9 +38,11 @@ std::string describeArgument(const platform::Object* value);
 
 // Registers a stand-in class under the name (once per name and process): each class action and
 // each action of its shared instance ("sharedInstance" answers one) writes itself down. A class
-// action whose answer is given answers it.
+// action whose answer is given answers it. Returns the stand-in's record; a real class of that name
+// registered first keeps the name unless a test puts the stand-in in its place with a
+// platform::ClassRegistry::Substitution.
 using StandInAnswer = std::function<platform::Ref<platform::Object>(platform::Object*, platform::Object*)>;
-void registerStandIn(const std::string& name, const std::vector<std::string>& classActions,
+const platform::ClassInfo& registerStandIn(const std::string& name, const std::vector<std::string>& classActions,
                      const std::vector<std::string>& instanceActions = {},
                      const std::vector<std::pair<std::string, StandInAnswer>>& answers = {});
 

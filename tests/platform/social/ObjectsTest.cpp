@@ -177,6 +177,18 @@ TEST(ClassesByName, SecondRecordOfTheSameNameIsRefusedAndTheFirstStays)
     EXPECT_NE(s_pImpostor, &TestDog::staticClass());
 }
 
+TEST(ClassesByName, ASubstitutionStandsInUntilItGoesThenTheEarlierRecordIsBack)
+{
+    registerTestClasses();
+    static const ClassInfo* s_pStandIn = ClassInfo::define<TestAnimal>("TestDog", Object::staticClass());
+    {
+        ClassRegistry::Substitution dog(*s_pStandIn);
+        EXPECT_EQ(ClassRegistry::instance().find("TestDog"), s_pStandIn);
+        EXPECT_EQ(ClassRegistry::instance().create("TestDog")->classInfo().name(), "TestAnimal");
+    }
+    EXPECT_EQ(ClassRegistry::instance().find("TestDog"), &TestDog::staticClass());
+}
+
 TEST(ClassesByName, ActionsFoundByNameWithOverridesInheritanceAndArguments)
 {
     registerTestClasses();
