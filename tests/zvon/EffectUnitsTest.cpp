@@ -8,6 +8,7 @@
 #include "PluginFactory.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -290,6 +291,48 @@ TEST(EffectUnits, StaleAndForeignHandlesAreRefused)
     EXPECT_EQ(dsp->getParameter(0, &value, nullptr, 0), ZVON_ERR_INVALID_HANDLE);
     int local = 0;
     EXPECT_EQ(reinterpret_cast<ZVON::DSP*>(&local)->setParameter(0, 1.0f), ZVON_ERR_INVALID_HANDLE);
+}
+
+// A handle naming a live object of another kind, or a released one whose memory later objects may
+// have taken, is refused by every kind of handle: each is only compared with the live objects,
+// never cast down and read (the address sanitizer build reports any such read).
+TEST(EffectUnits, HandlesOfOtherObjectsAreRefusedByEveryKind)
+{
+    EffectSystem system;
+    ZVON::DSP* unit = nullptr;
+    ZVON::ChannelGroup* group = nullptr;
+    ZVON::Reverb* reverb = nullptr;
+    ZVON::SoundGroup* sounds = nullptr;
+    ASSERT_EQ(system.handle()->createDSPByType(6, &unit), ZVON_OK);
+    ASSERT_EQ(system.handle()->createChannelGroup("other", &group), ZVON_OK);
+    ASSERT_EQ(system.handle()->createReverb(&reverb), ZVON_OK);
+    ASSERT_EQ(system.handle()->getMasterSoundGroup(&sounds), ZVON_OK);
+
+    float value = 0;
+    for (void* other : {static_cast<void*>(group), static_cast<void*>(reverb), static_cast<void*>(sounds),
+                        static_cast<void*>(system.handle())}) {
+        auto* asUnit = static_cast<ZVON::DSP*>(other);
+        EXPECT_EQ(asUnit->getParameter(0, &value, nullptr, 0), ZVON_ERR_INVALID_HANDLE);
+        EXPECT_EQ(asUnit->release(), ZVON_ERR_INVALID_HANDLE);
+    }
+    float volume = 0;
+    EXPECT_EQ(reinterpret_cast<ZVON::ChannelGroup*>(unit)->getVolume(&volume), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(reinterpret_cast<ZVON::ChannelGroup*>(reverb)->getVolume(&volume), ZVON_ERR_INVALID_HANDLE);
+    bool active = false;
+    EXPECT_EQ(reinterpret_cast<ZVON::Reverb*>(unit)->getActive(&active), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(reinterpret_cast<ZVON::Reverb*>(group)->getActive(&active), ZVON_ERR_INVALID_HANDLE);
+
+    // Released, and its memory handed to whatever comes next: the old handles stay refused.
+    ASSERT_EQ(unit->release(), ZVON_OK);
+    ASSERT_EQ(reverb->release(), ZVON_OK);
+    std::vector<ZVON::ChannelGroup*> next(8, nullptr);
+    for (ZVON::ChannelGroup*& g : next) {
+        ASSERT_EQ(system.handle()->createChannelGroup("next", &g), ZVON_OK);
+    }
+    EXPECT_EQ(unit->getParameter(0, &value, nullptr, 0), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(unit->release(), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(reverb->getActive(&active), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(group->getVolume(&volume), ZVON_OK);
 }
 
 TEST(EffectUnits, ResetIsRefusedByUnitsWithoutOneAndBypassIsKept)

@@ -389,18 +389,18 @@ TEST(ReverbAllocation, AUnitThatCannotBeMadeReportsMemoryAndLeavesNothingHalfMad
                     succeeded = true;
                     EXPECT_TRUE(a.made) << c.name;
                     EXPECT_GT(failAt, 1) << c.name << " needs more allocations than that";
-                    continue;
+                } else {
+                    EXPECT_EQ(a.result, ZVON_ERR_MEMORY) << c.name << ", allocation " << failAt;
+                    EXPECT_FALSE(a.made) << c.name << ", allocation " << failAt;
+                    EXPECT_EQ(FailingAllocator::sOutstanding, outstanding) << c.name << ", allocation " << failAt;
+                    const std::vector<ZVON_REVERB_PROPERTIES> after = stored();
+                    EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(after[0])), 0)
+                        << c.name << ", allocation " << failAt;
+                    // Nothing was left that stands in the way of doing it again.
+                    const Attempt again = c.call(system);
+                    EXPECT_EQ(again.result, ZVON_OK) << c.name << ", allocation " << failAt;
+                    EXPECT_TRUE(again.made) << c.name << ", allocation " << failAt;
                 }
-                EXPECT_EQ(a.result, ZVON_ERR_MEMORY) << c.name << ", allocation " << failAt;
-                EXPECT_FALSE(a.made) << c.name << ", allocation " << failAt;
-                EXPECT_EQ(FailingAllocator::sOutstanding, outstanding) << c.name << ", allocation " << failAt;
-                const std::vector<ZVON_REVERB_PROPERTIES> after = stored();
-                EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(after[0])), 0)
-                    << c.name << ", allocation " << failAt;
-                // Nothing was left that stands in the way of doing it again.
-                const Attempt again = c.call(system);
-                EXPECT_EQ(again.result, ZVON_OK) << c.name << ", allocation " << failAt;
-                EXPECT_TRUE(again.made) << c.name << ", allocation " << failAt;
             }
             EXPECT_EQ(FailingAllocator::sOutstanding, 0) << c.name << ", allocation " << failAt;
             ASSERT_EQ(FailingAllocator::uninstall(), ZVON_OK);

@@ -44,9 +44,10 @@ ZVON_RESULT ChannelGroupI::validate(ChannelGroup* handle, ChannelGroupI** out)
         return ZVON_ERR_INVALID_HANDLE;
     }
     // Only a group some system still lists is dereferenced.
-    ChannelGroupI* group = static_cast<ChannelGroupI*>(handle);
+    ChannelGroupI* group = nullptr;
     if (!SystemI::anySystem([&](SystemI& system) {
-            return system.getChannelTable() && system.getChannelTable()->ownsGroup(group);
+            group = system.getChannelTable() ? system.getChannelTable()->findGroup(handle) : nullptr;
+            return group != nullptr;
         })) {
         return ZVON_ERR_INVALID_HANDLE;
     }

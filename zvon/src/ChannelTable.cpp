@@ -721,23 +721,33 @@ ZVON_RESULT ChannelTable::createChannelGroup(const char* name, ChannelGroupI** o
 
 namespace {
 
-bool isBelow(const ChannelGroupI* root, const ChannelGroupI* group)
+ChannelGroupI* findBelow(const ChannelGroupI* root, const ChannelGroup* handle)
 {
     for (int i = 0; i < root->getNumGroups(); ++i) {
-        const ChannelGroupI* child = root->getGroup(i);
-        if (child == group || isBelow(child, group)) {
-            return true;
+        ChannelGroupI* child = root->getGroup(i);
+        if (static_cast<const ChannelGroup*>(child) == handle) {
+            return child;
+        }
+        if (ChannelGroupI* below = findBelow(child, handle)) {
+            return below;
         }
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
 
-bool ChannelTable::ownsGroup(const ChannelGroupI* group) const
+ChannelGroupI* ChannelTable::findGroup(const ChannelGroup* handle) const
 {
-    // Only groups found in the tree are real: the handle is compared, never dereferenced.
-    return m_pMaster && group && (group == m_pMaster || isBelow(m_pMaster, group));
+    // Only groups found in the tree are real: the handle may be stale, so it is compared with
+    // the live groups and never cast down or dereferenced.
+    if (!m_pMaster || !handle) {
+        return nullptr;
+    }
+    if (static_cast<const ChannelGroup*>(m_pMaster) == handle) {
+        return m_pMaster;
+    }
+    return findBelow(m_pMaster, handle);
 }
 
 void ChannelTable::forgetGroup(ChannelGroupI* group)

@@ -48,7 +48,8 @@ public:
 
     ZVON_RESULT createChannelGroup(const char* name, ChannelGroupI** out);
     ChannelGroupI* getMasterGroup() const { return m_pMaster; }
-    bool ownsGroup(const ChannelGroupI* group) const;
+    // The live group whose handle this is, else null: the handle is compared, never read.
+    ChannelGroupI* findGroup(const ChannelGroup* handle) const;
     // Frees a released group's memory (never the master's).
     void forgetGroup(ChannelGroupI* group);
 

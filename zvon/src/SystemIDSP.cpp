@@ -273,22 +273,30 @@ ZVON_RESULT SystemI::findDSP(DSP* handle, DSPI** out)
     if (!handle) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    const DSPI* wanted = static_cast<DSPI*>(handle);
-    const bool owned = anySystem([&](SystemI& system) {
-        if (wanted == system.m_pSoundCard || wanted == system.m_pGroupTarget) {
-            return true;
+    // The handle may name a unit already freed, or no unit at all, so it is only compared with
+    // the public face of every live unit, never cast down or read: the unit handed out is the
+    // live one the search found.
+    DSPI* found = nullptr;
+    anySystem([&](SystemI& system) {
+        for (DSPI* own : {static_cast<DSPI*>(system.m_pSoundCard), static_cast<DSPI*>(system.m_pGroupTarget)}) {
+            if (own && static_cast<DSP*>(own) == handle) {
+                found = own;
+                return true;
+            }
         }
         for (LinkedListNode* n = system.m_oDSPHead.getNext(); n != &system.m_oDSPHead; n = n->getNext()) {
-            if (static_cast<Plugin*>(n->getData()) == static_cast<const Plugin*>(wanted)) {
+            DSPI* unit = static_cast<DSPI*>(static_cast<Plugin*>(n->getData()));
+            if (static_cast<DSP*>(unit) == handle) {
+                found = unit;
                 return true;
             }
         }
         return false;
     });
-    if (!owned) {
+    if (!found) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    *out = static_cast<DSPI*>(handle);
+    *out = found;
     return ZVON_OK;
 }
 

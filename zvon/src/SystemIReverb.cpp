@@ -315,19 +315,22 @@ ZVON_RESULT SystemI::findReverb(Reverb* handle, ReverbI** out)
     if (!handle) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    const auto* wanted = static_cast<ReverbI*>(handle);
-    const bool owned = anySystem([&](SystemI& system) {
+    // Compared with the live reverbs, never cast down or read: the handle may be stale.
+    ReverbI* found = nullptr;
+    anySystem([&](SystemI& system) {
         for (LinkedListNode* n = system.m_o3DReverbs.getNext(); n != &system.m_o3DReverbs; n = n->getNext()) {
-            if (n->getData() == wanted) {
+            auto* reverb = static_cast<ReverbI*>(n->getData());
+            if (static_cast<Reverb*>(reverb) == handle) {
+                found = reverb;
                 return true;
             }
         }
         return false;
     });
-    if (!owned) {
+    if (!found) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    *out = static_cast<ReverbI*>(handle);
+    *out = found;
     return ZVON_OK;
 }
 

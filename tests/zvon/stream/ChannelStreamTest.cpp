@@ -269,6 +269,8 @@ TEST_F(ChannelStreamTest, NonBlockingStreamSeeksOnTheStreamThread)
         playing = false;
         channel->isPlaying(&playing);
     }
+    // Closing the system leaves its sounds to their owner: the stream is released first.
+    EXPECT_EQ(sound->release(), ZVON_OK);
     const std::vector<int16_t> samples = r.finish();
     std::vector<int16_t> expected = decoded(0, 10 * kBlock);
     const std::vector<int16_t> rest = decoded(33333, n);
