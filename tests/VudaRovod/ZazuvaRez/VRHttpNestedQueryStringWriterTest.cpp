@@ -82,6 +82,14 @@ TEST(VRHttpNestedQueryStringWriterTest, NamesAndValues)
                 }
             },
             {{"scores[][value]", "1"}, {"scores[][value]", "2"}}},
+        {"a scope named by a string that changes before the scope closes",
+            [](VRISerializer* s) {
+                std::string name = "post";
+                VRISerializer::Scope scope(s, name.c_str());
+                name.assign("gone");
+                s->io("body", "hi");
+            },
+            {{"post[body]", "hi"}}},
         {"one name twice stays twice",
             [](VRISerializer* s) {
                 s->io("tag", "a");

@@ -67,7 +67,8 @@ TEST_F(ExtendedCredentialTest, ARequestNeedingTwitterWaitsForThePasswordAndIsSen
     m_server.formErrors("POST", "/extended_credentials.xml", 422, {{"password", "is wrong"}});
     VRUserSettingService::setUserSettingWithKey("location", true, VRDelegate(), VRDelegate());
     settle([&] { return overlay<VRTwitterExtendedCredentialController>() != nullptr; });
-    auto* twitter = overlay<VRTwitterExtendedCredentialController>();
+    // Held here: the screen goes with the dashboard before the last checks.
+    platform::Ref<VRTwitterExtendedCredentialController> twitter(overlay<VRTwitterExtendedCredentialController>());
     ASSERT_NE(twitter, nullptr);
     EXPECT_EQ(sent(kSettingPath), 1u);
     auto* field = dynamic_cast<TextField*>(twitter->view()->viewWithTag(1));
@@ -77,7 +78,7 @@ TEST_F(ExtendedCredentialTest, ARequestNeedingTwitterWaitsForThePasswordAndIsSen
     field->setText("wrong");
     twitter->onSubmitForm(nullptr);
     settle([&] { return sent("/extended_credentials.xml") == 1 && !twitter->isSubmitting(); });
-    EXPECT_EQ(overlay<VRTwitterExtendedCredentialController>(), twitter);
+    EXPECT_EQ(overlay<VRTwitterExtendedCredentialController>(), twitter.get());
     EXPECT_TRUE(twitter->loadingView()->isHidden());
     EXPECT_NE(twitter->requestRequiringCredential(), nullptr);
 
@@ -189,7 +190,7 @@ TEST_F(FacebookCredentialTest, ACancelledPermissionLeavesTheScreenOpenForANewLog
     startOnline();
     holdTheSetting(kFacebookNeeded);
     settle([&] { return overlay<VRFacebookExtendedCredentialController>() != nullptr; });
-    const Ref<VRFacebookExtendedCredentialController> facebook(overlay<VRFacebookExtendedCredentialController>());
+    Ref<VRFacebookExtendedCredentialController> facebook(overlay<VRFacebookExtendedCredentialController>());
     ASSERT_TRUE(facebook);
     facebook->login();
     logIn(*facebook);
@@ -213,6 +214,14 @@ TEST_F(FacebookCredentialTest, ACancelledPermissionLeavesTheScreenOpenForANewLog
     EXPECT_EQ(sent(kSettingPath), 1u);
     facebook->displayError("gone wrong");
     EXPECT_EQ(overlay<VRFacebookExtendedCredentialController>(), facebook.get()) << "errors leave the screen open";
+
+    // Closed without a credential: the screen goes, and the request it held lets go of its loader
+    // (whose failure delegate holds the request back), so neither is kept for ever.
+    const Ref<VRActionRequest> held(facebook->requestRequiringCredential());
+    VRExtendedCredentialController::dismiss();
+    settle([&] { return dashboardGone(); });
+    facebook = nullptr;
+    EXPECT_EQ(held->loader(), nullptr);
 }
 
 struct PermissionCase {

@@ -261,7 +261,8 @@ TEST_F(PlayedGameTest, OnlyWebStoreAddressesFromTheServerReachTheSystem)
     ASSERT_NE(row, nullptr);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.url);
-        Ref<VRPlayedGame> offered = game(0, {});
+        // No icon: its download would outlive the test.
+        Ref<VRPlayedGame> offered = game(0, {}, false);
         offered->m_sITunesAppStoreUrl = std::string(r.url);
         row->changeResource(offered.get());
         const size_t before = launcher.getOpened().size();

@@ -284,7 +284,8 @@ TEST_F(ProfilePicturePageTest, TheOwnPhotoIsPickedCutSquareAndUploadedUprightAsA
     ASSERT_NE(page, nullptr);
     tap(*page, "http_basic");
     EXPECT_EQ(page->customImageSheet(), nullptr) << "no camera: no sheet, straight to the pictures";
-    VRCustomImagePickerController* picker = page->imagePicker();
+    // Held here: the page lets go of the picker once it was dismissed, before the last checks.
+    const platform::Ref<VRCustomImagePickerController> picker(page->imagePicker());
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isPresentedModally());
     EXPECT_TRUE(picker->allowsEditing());

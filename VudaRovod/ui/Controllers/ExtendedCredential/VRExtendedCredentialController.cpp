@@ -7,6 +7,12 @@
 using namespace platform;
 using namespace platform::ui;
 
+VRExtendedCredentialController::~VRExtendedCredentialController()
+{
+    if (mRequestToSubmit)
+        mRequestToSubmit->abandonInLightOfASeriousError();
+}
+
 void VRExtendedCredentialController::setSocialNotification(Object* notification)
 {
     const auto* post = dynamic_cast<const VRSocialNotification*>(notification);

@@ -12,10 +12,13 @@
 
 class VRExtendedCredentialController {
 public:
-    virtual ~VRExtendedCredentialController() = default;
+    // A request still held was never sent again: it drops its loader, whose failure delegate
+    // holds the request, so that neither keeps the other alive.
+    virtual ~VRExtendedCredentialController();
 
     // The picture (by its address, else the view's default) and the text of the post.
     void setSocialNotification(platform::Object* notification);
+    // Null hands the request over: a chain's earlier screen lets go, the last one sends it.
     void setRequestRequiringCredential(VRActionRequest* request) { mRequestToSubmit.reset(request); }
     void setNextController(platform::ui::ViewController* next) { mNextController.reset(next); }
     VRActionRequest* requestRequiringCredential() const { return mRequestToSubmit.get(); }

@@ -6,12 +6,12 @@
 
 bool VRStringSerializerKey::equals(const VRISerializerKey* other) const
 {
-    return std::strcmp(m_szName, other->getAsString()) == 0;
+    return std::strcmp(m_sName.c_str(), other->getAsString()) == 0;
 }
 
 bool VRStringSerializerKey::lessthan(const VRISerializerKey* other) const
 {
-    return std::strcmp(m_szName, other->getAsString()) < 0;
+    return std::strcmp(m_sName.c_str(), other->getAsString()) < 0;
 }
 
 bool VRSdbmSerializerKey::equals(const VRISerializerKey* other) const

@@ -14,17 +14,18 @@ public:
     virtual const char* getAsString() const = 0;
 };
 
-// A key by name. The name is not copied: keys are made from string literals.
+// A key by name. The name is copied: scopes are opened under names made on the spot (a
+// resource's name, a settings environment) that are gone before the scope closes.
 class VRStringSerializerKey : public VRISerializerKey {
 public:
-    explicit VRStringSerializerKey(const char* name) : m_szName(name) {}
+    explicit VRStringSerializerKey(const char* name) : m_sName(name) {}
 
     bool equals(const VRISerializerKey* other) const override;
     bool lessthan(const VRISerializerKey* other) const override;
-    const char* getAsString() const override { return m_szName; }
+    const char* getAsString() const override { return m_sName.c_str(); }
 
 private:
-    const char* m_szName; // borrowed; a literal that outlives the key
+    std::string m_sName;
 };
 
 // A key by sdbm hash; its text is the hash in lowercase hexadecimal.
