@@ -38,12 +38,6 @@ constexpr double BUTTON_HEIGHT = 43.0;
 constexpr double BUTTON_GAP = 8.0;
 constexpr int BUTTON_CAP = 8;          // the rounded ends of a button's picture
 
-Colour mixed(const Colour& colour, const Colour& with, double k)
-{
-    return {colour.r + (with.r - colour.r) * k, colour.g + (with.g - colour.g) * k, colour.b + (with.b - colour.b) * k,
-            colour.a};
-}
-
 // A button of the panel, raised as the panel is: a rounded body lit from above, a gloss over its
 // upper half and a light rim; pressed, the body is darker and the gloss fainter. As high as the
 // button, stretched about its middle column.
@@ -53,13 +47,13 @@ Ref<Image> buttonPicture(const Colour& body, bool bPressed)
     const int h = static_cast<int>(BUTTON_HEIGHT);
     const Ref<Image> picture = paintedImage(w, h, [&](GraphicsContext& c) {
         const Rect r{0, 0, static_cast<double>(w), static_cast<double>(h)};
-        const Colour base = bPressed ? mixed(body, Colour::black().withAlpha(body.a), 0.3) : body;
+        const Colour base = bPressed ? body.mixedWith(Colour::black().withAlpha(body.a), 0.3) : body;
         c.beginPath();
         c.addRoundedRect(r.insetBy(1, 1), 6);
         c.save();
         c.clipToPath();
-        c.drawLinearGradient({0, r.minY()}, mixed(base, Colour::white().withAlpha(base.a), 0.3), {0, r.maxY()},
-                             mixed(base, Colour::black().withAlpha(base.a), 0.15));
+        c.drawLinearGradient({0, r.minY()}, base.mixedWith(Colour::white().withAlpha(base.a), 0.3), {0, r.maxY()},
+                             base.mixedWith(Colour::black().withAlpha(base.a), 0.15));
         c.setFillColour(Colour::white().withAlpha(bPressed ? 0.06 : 0.16));
         c.fillRect({r.minX(), r.minY(), r.size.width, std::floor(r.size.height / 2)});
         c.restore();

@@ -1,6 +1,7 @@
 // Colours of the view toolkit: straight (not premultiplied) RGBA, each channel 0..1.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,16 @@ struct Colour {
     static Colour rgb255(int r, int g, int b, double alpha = 1.0) { return {r / 255.0, g / 255.0, b / 255.0, alpha}; }
 
     Colour withAlpha(double alpha) const { return {r, g, b, alpha}; }
+    // Each channel times k, kept within 0..1; alpha unchanged. Below 1 darker, above lighter.
+    Colour scaled(double k) const
+    {
+        return {std::clamp(r * k, 0.0, 1.0), std::clamp(g * k, 0.0, 1.0), std::clamp(b * k, 0.0, 1.0), a};
+    }
+    // The way k (0..1) from this colour to the other one; alpha unchanged.
+    Colour mixedWith(const Colour& other, double k) const
+    {
+        return {r + (other.r - r) * k, g + (other.g - g) * k, b + (other.b - b) * k, a};
+    }
     bool isClear() const { return a <= 0.0; }
     friend bool operator==(const Colour&, const Colour&) = default;
 };

@@ -18,11 +18,6 @@ constexpr double BUTTON_HEIGHT = 30.0;  // points
 constexpr double EDGE = 5.0;            // between the bar's edge and a button
 constexpr double ARROW = 10.0;          // the back button's point
 
-Colour shade(const Colour& c, double k)
-{
-    return {std::clamp(c.r * k, 0.0, 1.0), std::clamp(c.g * k, 0.0, 1.0), std::clamp(c.b * k, 0.0, 1.0), c.a};
-}
-
 // A bar button: a darker rounded body in the bar's colour (pointed on the left for the back
 // button, blue for the Done style) under the button's title.
 class BarButton : public Button {
@@ -44,7 +39,7 @@ public:
     {
         const Rect b = bounds().insetBy(0.5, 0.5);
         const bool bPressed = (state() & StateHighlighted) != 0;
-        const Colour body = bPressed ? shade(m_body, 0.7) : m_body;
+        const Colour body = bPressed ? m_body.scaled(0.7) : m_body;
         c.beginPath();
         if (m_bBack) {
             constexpr double R = 4.0;
@@ -61,7 +56,7 @@ public:
         }
         c.save();
         c.clipToPath();
-        c.drawLinearGradient({0, b.minY()}, shade(body, 1.25), {0, b.maxY()}, body);
+        c.drawLinearGradient({0, b.minY()}, body.scaled(1.25), {0, b.maxY()}, body);
         c.restore();
         Button::drawRect(c, rect);
     }
@@ -141,8 +136,8 @@ Colour NavigationBar::barColour() const
 void NavigationBar::drawRect(GraphicsContext& c, const Rect& r)
 {
     const Colour base = barColour();
-    c.drawLinearGradient({0, r.minY()}, shade(base, 1.3).withAlpha(base.a), {0, r.maxY()}, base);
-    c.setFillColour(shade(base, 0.6).withAlpha(base.a));
+    c.drawLinearGradient({0, r.minY()}, base.scaled(1.3).withAlpha(base.a), {0, r.maxY()}, base);
+    c.setFillColour(base.scaled(0.6).withAlpha(base.a));
     c.fillRect({r.minX(), r.maxY() - 1, r.size.width, 1});
 }
 
@@ -159,7 +154,7 @@ void NavigationBar::setItems(const std::vector<Ref<NavigationItem>>& items)
 Ref<Button> NavigationBar::makeButton(BarButtonItem* item, bool bBack)
 {
     const Colour body = item != nullptr && item->style() == BarButtonItemStyle::Done ? Colour::rgb255(40, 90, 200)
-                                                                                     : shade(barColour(), 0.8);
+                                                                                     : barColour().scaled(0.8);
     auto button = makeRef<BarButton>(body.withAlpha(1.0), bBack);
     Button& b = *button;
     if (item != nullptr) {
