@@ -14,16 +14,23 @@ void TextEditor::setText(std::string_view utf8)
 {
     m_text = decodeUtf8(utf8);
     m_nCursor = m_text.size();
+    ++m_nRevision;
 }
 
 bool TextEditor::replace(TextRange range, const std::u32string& with, const ChangeCheck& check)
 {
     if (range.location > m_text.size() || range.length > m_text.size() - range.location)
         return false;
+    const unsigned revision = m_nRevision;
     if (check && !check(range, encodeUtf8(with)))
+        return false;
+    // The check edited the text itself (a delegate that formats what is typed): the range no
+    // longer describes the text, and its edit stands instead.
+    if (m_nRevision != revision)
         return false;
     m_text.replace(range.location, range.length, with);
     m_nCursor = range.location + with.size();
+    ++m_nRevision;
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace platform::ui {
 class TextEditor {
 public:
     // Asked before every change: replace the characters of range with text (UTF-8); false
-    // refuses it.
+    // refuses it. A check that sets the text itself has made its own edit: the one asked about
+    // is dropped.
     using ChangeCheck = std::function<bool(TextRange range, const std::string& replacement)>;
 
     std::string text() const;
@@ -35,6 +36,7 @@ private:
 
     std::u32string m_text;
     size_t m_nCursor = 0;  // characters before the cursor
+    unsigned m_nRevision = 0;  // counts every change of the text, to see one made during a check
 };
 
 } // namespace platform::ui

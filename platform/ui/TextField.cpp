@@ -131,27 +131,44 @@ void TextField::didResignFirstResponder()
 
 void TextField::insertText(std::string_view utf8)
 {
+    // A return's delegate or action may take the field away and drop its last owner; it goes
+    // once the typing is done.
+    const Ref<Object> keep(this);
+    const Ref<Window> window(this->window());
+    const bool bWasEditing = isFirstResponder();
     // A line of its own: line feeds typed into a one-line field are return presses.
-    std::string clean = sanitizeUtf8(utf8);
+    const std::string clean = sanitizeUtf8(utf8);
     std::string line;
-    for (char ch : clean) {
+    auto typeLine = [&] {
+        if (!line.empty() && m_editor.insert(line, check())) {
+            setNeedsDisplay();
+            sendActionsForControlEvents(EditingChanged);
+        }
+        line.clear();
+    };
+    for (size_t i = 0; i < clean.size(); ++i) {
+        const char ch = clean[i];
         if (ch == '\n' || ch == '\r') {
-            if (!line.empty() && m_editor.insert(line, check()))
-                sendActionsForControlEvents(EditingChanged);
-            line.clear();
+            typeLine();
             editingKey(EditingKey::Return);
+            if (bWasEditing && !isFirstResponder()) {
+                // The return ended this field's editing (a form moved on to its next field, or
+                // was sent): the rest goes where typing goes now, if anywhere.
+                auto* next = window ? dynamic_cast<TextInput*>(window->firstResponder()) : nullptr;
+                if (next != nullptr && i + 1 < clean.size())
+                    next->insertText(std::string_view(clean).substr(i + 1));
+                return;
+            }
         } else if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') {
             line.push_back(ch);
         }
     }
-    if (!line.empty() && m_editor.insert(line, check())) {
-        setNeedsDisplay();
-        sendActionsForControlEvents(EditingChanged);
-    }
+    typeLine();
 }
 
 void TextField::editingKey(EditingKey key)
 {
+    const Ref<Object> keep(this);  // the delegate or an action may take the field away
     bool bChanged = false;
     switch (key) {
     case EditingKey::Backspace:

@@ -229,6 +229,7 @@ void TextView::didResignFirstResponder()
 
 void TextView::insertText(std::string_view utf8)
 {
+    const Ref<Object> keep(this);  // the delegate may take the view away while it is asked
     if (!m_bEditable)
         return;
     // Carriage returns become line feeds; other control characters but tab are dropped.
@@ -273,6 +274,7 @@ void TextView::moveVertically(int direction)
 
 void TextView::editingKey(EditingKey key)
 {
+    const Ref<Object> keep(this);  // the delegate may take the view away while it is asked
     if (!m_bEditable)
         return;
     switch (key) {

@@ -217,6 +217,8 @@ bool Window::makeFirstResponder(Responder* responder)
         return false;
     if (responder != nullptr && !responder->canBecomeFirstResponder())
         return false;
+    // Either may lose its last owner to what it tells its delegate or targets.
+    const Ref<Object> keepOld(old), keepNew(responder);
     m_pFirstResponder = responder;
     if (old != nullptr)
         old->didResignFirstResponder();
@@ -257,7 +259,7 @@ void Window::updateKeyboard()
 void Window::viewLeaving(View* view)
 {
     if (auto* first = dynamic_cast<View*>(m_pFirstResponder); first != nullptr && first->isDescendantOf(view)) {
-        Responder* old = m_pFirstResponder;
+        const Ref<Responder> old(m_pFirstResponder);
         m_pFirstResponder = nullptr;
         old->didResignFirstResponder();
         updateKeyboard();

@@ -1,7 +1,8 @@
 // Text input: UTF-8 typed through SDL events and scripted lines lands in the focused field by
 // whole characters, the delegate can refuse a change, keys edit, return asks the delegate,
 // secure fields draw bullets, and the keyboard stand-in slides in and out with its
-// notifications in both orientations.
+// notifications in both orientations. A delegate may move the focus, take the field away or set
+// the text while it is asked.
 #include "UiTestSupport.h"
 #include "clock/Clock.h"
 #include "events/ScriptedInput.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,103 @@ TEST_F(TextInputTest, KeysEditWholeCharactersAndTheDelegateDecides)
     checker.bReturn = false;
     m_pWindow->handleHostEvent(HostEvent::key(HostEvent::KEY_RETURN));
     EXPECT_EQ(events.size(), 6u);
+    // Return left the field editing; ending it is told to both, while they are still here.
+    ASSERT_TRUE(m_pField->resignFirstResponder());
+    EXPECT_EQ(checker.log.back(), "end");
+    EXPECT_EQ(events.back(), std::to_string(EditingDidEnd));
+    m_pField->setDelegate(nullptr);
+}
+
+// Shared: a field may outlive the test that failed to take it away.
+using Log = std::shared_ptr<std::vector<std::string>>;
+
+// A field that notes when it goes.
+class NotedField : public TextField {
+public:
+    Log pLog;
+    std::string sName;
+    ~NotedField() override { pLog->push_back("gone " + sName); }
+};
+
+// A form of two fields whose delegate does what forms do: return moves on from the first field
+// and sends the form from the second, taking the whole form off the window, its fields'
+// last owner, in the middle of the key.
+struct Form : TextFieldDelegate {
+    Log pLog;
+    NotedField* pFirst = nullptr;
+    NotedField* pSecond = nullptr;
+    static const std::string& name(TextField& field) { return static_cast<NotedField&>(field).sName; }
+    bool textFieldShouldReturn(TextField& field) override
+    {
+        pLog->push_back("return " + name(field));
+        if (&field == pFirst) {
+            pSecond->becomeFirstResponder();
+        } else {
+            pLog->push_back("send " + pFirst->text() + "/" + pSecond->text());
+            field.superview()->removeFromSuperview();
+        }
+        return true;
+    }
+    void textFieldDidEndEditing(TextField& field) override { pLog->push_back("end " + name(field)); }
+};
+
+TEST_F(TextInputTest, AReturnThatMovesOnOrTakesTheFormAwayLeavesTypingSafeAndTheRestFollowsTheFocus)
+{
+    const Log log = std::make_shared<std::vector<std::string>>();
+    Form form;
+    form.pLog = log;
+    {
+        auto box = View::make<View>({0, 60, 320, 80});
+        auto first = View::make<NotedField>({10, 0, 200, 31});
+        auto second = View::make<NotedField>({10, 40, 200, 31});
+        for (auto* field : {first.get(), second.get()}) {
+            field->pLog = log;
+            field->sName = field == first.get() ? "first" : "second";
+            field->setDelegate(&form);
+            field->addHandler(
+                [log](Control& c, ControlEvent) { log->push_back("exit " + Form::name(static_cast<TextField&>(c))); },
+                EditingDidEndOnExit);
+            box->addSubview(field);
+        }
+        form.pFirst = first.get();
+        form.pSecond = second.get();
+        m_pWindow->addSubview(box.get());
+        EXPECT_TRUE(first->becomeFirstResponder());
+    }  // the window owns the form now, and the form its fields
+    // Pasted lines: each line feed is a return press in whichever field has the focus by then.
+    EXPECT_TRUE(m_pWindow->handleHostEvent(HostEvent::text("alice\nsec")));
+    EXPECT_EQ(*log, (std::vector<std::string>{"return first", "end first", "exit first"}));
+    // The second field's return takes the form away: the first field goes at once, the second,
+    // handling the key, when it is done; what follows the return is typed nowhere.
+    EXPECT_TRUE(m_pWindow->handleHostEvent(HostEvent::text("ret\nlost")));
+    EXPECT_EQ(*log, (std::vector<std::string>{"return first", "end first", "exit first", "return second",
+                                             "send alice/secret", "end second", "gone first", "exit second",
+                                             "gone second"}));
+    EXPECT_EQ(m_pWindow->firstResponder(), nullptr);
+    m_pWindow->makeFirstResponder(nullptr);  // should a field still edit, while its form is here
+}
+
+// The delegate may set the text itself while asked about a change; its own edit stands, and the
+// change it was asked about, whose range no longer fits, is dropped.
+TEST_F(TextInputTest, ADelegateThatSetsTheTextWhileAskedKeepsItsOwnEdit)
+{
+    struct Shouter : TextFieldDelegate {
+        bool shouldChangeCharacters(TextField& field, TextRange, const std::string& text) override
+        {
+            if (text == "!")
+                field.setText("OK");
+            return true;
+        }
+    } shouter;
+    m_pField->setDelegate(&shouter);
+    std::vector<ControlEvent> events;
+    m_pField->addHandler([&events](Control&, ControlEvent e) { events.push_back(e); }, EditingChanged);
+    ASSERT_TRUE(m_pField->becomeFirstResponder());
+    for (const char* typed : {"hello", "!", "?"})
+        m_pWindow->handleHostEvent(HostEvent::text(typed));
+    EXPECT_EQ(m_pField->text(), "OK?");
+    EXPECT_EQ(events, (std::vector<ControlEvent>{EditingChanged, EditingChanged}));
+    ASSERT_TRUE(m_pField->resignFirstResponder());
     m_pField->setDelegate(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The multi-line text view: a tap starts editing, typed UTF-8 lands by whole characters, Return
 // starts a new line, Backspace removes one character, the delegate can refuse, the cursor moves
-// between lines and stays in view as the text grows, a read-only view takes no typing.
+// between lines and stays in view as the text grows, a read-only view takes no typing, and a
+// delegate may take the view away while it is asked.
 #include "clock/Clock.h"
 #include "ui/Animation.h"
 #include "ui/Keyboard.h"
@@ -120,6 +121,24 @@ TEST_F(TextViewTest, AReadOnlyViewTakesNoTyping)
     m_pView->insertText("more");
     m_pView->editingKey(EditingKey::Backspace);
     EXPECT_EQ(m_pView->text(), "fixed");
+}
+
+TEST_F(TextViewTest, ADelegateThatTakesTheViewAwayWhileAskedLeavesTheTypingSafe)
+{
+    // Asked about a change, it closes the page: the view leaves the window, its only owner.
+    struct Closer : Watcher {
+        bool shouldChangeTextInRange(TextView& view, TextRange range, const std::string& text) override
+        {
+            view.removeFromSuperview();
+            return Watcher::shouldChangeTextInRange(view, range, text);
+        }
+    } closer;
+    ASSERT_TRUE(m_pView->becomeFirstResponder());
+    m_pView->setDelegate(&closer);
+    m_pView = nullptr;
+    type("bye");
+    EXPECT_EQ(closer.log, (std::vector<std::string>{"end", "0+0:bye", "changed"}));
+    EXPECT_EQ(m_pWindow->firstResponder(), nullptr);
 }
 
 } // namespace
