@@ -49,11 +49,13 @@ void GamePagesTest::SetUp()
 void GamePagesTest::TearDown()
 {
     dismissAlerts();
-    runUntilQuiet();
+    // The pages go first: a page that polls stops when it goes, so no poll starts while the
+    // requests still on their way are awaited (one left running at exit holds its page for ever).
     if (m_pFrame) {
         m_pFrame->view()->removeFromSuperview();
         m_pFrame = nullptr;
     }
+    runUntilQuiet();
     VRImageCache::shutdownCache();
     DashboardTest::TearDown();
 }
