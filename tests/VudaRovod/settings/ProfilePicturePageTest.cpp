@@ -23,6 +23,7 @@
 #include "ui/Camera.h"
 #include "ui/Screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -381,6 +382,12 @@ TEST_F(ProfilePicturePageTest, AWalkThroughTheSettingsAndAccountPagesSendsTheseR
     removal->perform("setupForTwitter");
     show(removal.get());
     dynamic_cast<VRRemoveCredentialController*>(removal.get())->onSubmitPressed();
+    // Back on the settings, they are asked for again a turn after the removal's reply: wait for
+    // that request, or the next page's could come before it.
+    runUntil([&] {
+        const std::vector<std::string> lines = signedLines(start);
+        return std::count(lines.begin(), lines.end(), "GET /users/@me/settings.xml") >= 3;
+    });
     runUntilQuiet();
     Ref<ViewController> device = VRControllerLoader::load("RemoveDeviceFromAccount", nullptr);
     show(device.get());
