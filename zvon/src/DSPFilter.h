@@ -29,8 +29,9 @@ protected:
     bool batchable(const DSPI* input, unsigned int tick) const;
     // Where the input at node starts a run of batched units: pulls each with its read left
     // undone, runs the reads together and mixes each through mix(connection, index, contributes,
-    // out, channels, zeros) in list order, index counting on (zeros: out is a block of zeros). Returns the node after the run, or null
-    // (nothing done) where no run of two or more starts. error takes a failed pull's result.
+    // out, channels, zeros) in list order, index counting on (zeros: out is a block of zeros).
+    // Returns the node after the run, or null (nothing done) where no run of two or more starts.
+    // error takes a failed pull's result.
     template <class Mix>
     LinkedListNode* executeBatch(LinkedListNode* node, int& index, unsigned int frames, int channels,
                                  ZVON_SPEAKERMODE speakermode, unsigned int tick, unsigned int& start,

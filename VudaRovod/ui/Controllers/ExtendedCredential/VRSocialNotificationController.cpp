@@ -1,7 +1,6 @@
 // The permission page.
 #include "ExtendedCredential/VRSocialNotificationController.h"
 
-
 #include "Feeds/VRFeedResources.h"
 #include "Feeds/VRFeedServices.h"
 #include "VRPaginatedSeries.h"

@@ -34,7 +34,6 @@ void VRCompletedChallengeHeaderController::setSendChallengeController(Object* pa
 
 void VRCompletedChallengeHeaderController::viewDidLoad()
 {
-    mViewLoaded = true;
     VRViewController::viewDidLoad();
     if (mUserChallenge)
         setChallenge(mUserChallenge.get());
@@ -43,7 +42,7 @@ void VRCompletedChallengeHeaderController::viewDidLoad()
 void VRCompletedChallengeHeaderController::setUserChallenge(VRChallengeToUser* record)
 {
     mUserChallenge.reset(record);
-    if (record != nullptr && mViewLoaded)
+    if (record != nullptr && isViewLoaded())
         setChallenge(record);
 }
 

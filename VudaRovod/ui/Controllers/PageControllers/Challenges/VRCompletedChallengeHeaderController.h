@@ -53,7 +53,6 @@ public:
 private:
     VRSendChallengeController* mSendChallengeController = nullptr;  // borrowed: the page owns its header
     platform::Ref<VRChallengeToUser> mUserChallenge;
-    bool mViewLoaded = false;  // viewDidLoad ran
     platform::Ref<VRChallengeDetailFrame> mChallengeDescriptionContainer;
     platform::Ref<VRDefaultButton> mActionButton;
     platform::Ref<VRDefaultTextField> mUserMessageTextField;
