@@ -2,6 +2,8 @@
 // every corner where a person sees it, screenshots are PNG files other tools can read.
 #include "gl/Surface.h"
 
+#include "GlTestDrawing.h"
+
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -9,14 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-// In an AddressSanitizer build: the window's GL driver is unloaded at exit still holding two
-// small allocations of its own, which LeakSanitizer can no longer attribute to any module.
-// Ignored by every other build.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace platform::gl {
 namespace {
@@ -111,27 +105,6 @@ TEST(Landscape, TurnPutsTheCornersWhereThePlayerSeesThem)
     }
 }
 
-// The game's landscape projection: a quarter turn about -z, then x 0..480, y 320..0.
-void landscapeProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glRotatef(90, 0, 0, -1);
-    glOrthof(0, 480, 320, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void fillBlock(float x, float y, float w, float h, float r, float g, float b)
-{
-    const GLfloat block[] = {x, y + h, x + w, y + h, x, y, x + w, y};
-    glDisable(GL_TEXTURE_2D);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, block);
-    glColor4f(r, g, b, 1);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-}
-
 TEST(Landscape, TheGameProjectionLandsTheScreenOriginTopLeft)
 {
     auto surface = createHeadlessSurface(320, 480);
@@ -194,49 +167,6 @@ TEST(Screenshot, FailsCleanlyForAnUnwritablePath)
     EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
     Picture empty;
     EXPECT_FALSE(writePng(empty, "/tmp/never.png", &error));
-}
-
-TEST(WindowSurface, PresentsTheLandscapeScreenScaledByAWholeFactor)
-{
-    std::string error;
-    auto surface = createWindowSurface(480, 320, 2, "test", &error);
-    if (!surface)
-        GTEST_SKIP() << "no window here: " << error;
-    EXPECT_EQ(surface->width(), 320);
-    EXPECT_EQ(surface->height(), 480);
-    surface->keepPresented(true);
-    landscapeProjection();
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    fillBlock(0, 0, 10, 5, 1, 0, 0);      // red at the screen's top-left
-    fillBlock(470, 315, 10, 5, 0, 1, 0);  // green at its bottom-right
-    ASSERT_TRUE(surface->present());
-
-    const Picture shown = surface->presented();
-    ASSERT_EQ(shown.nWidth, 960);
-    ASSERT_EQ(shown.nHeight, 640);
-    struct Case {
-        int x, y, r, g, b;
-    };
-    for (const Case& c : {Case{0, 0, 255, 0, 0}, Case{19, 9, 255, 0, 0}, Case{20, 9, 0, 0, 255}, Case{19, 10, 0, 0, 255},
-                          Case{959, 639, 0, 255, 0}, Case{940, 630, 0, 255, 0}, Case{939, 630, 0, 0, 255},
-                          Case{480, 320, 0, 0, 255}}) {
-        const uint8_t* p = shown.at(c.x, c.y);
-        EXPECT_EQ(p[0], c.r) << c.x << "," << c.y;
-        EXPECT_EQ(p[1], c.g) << c.x << "," << c.y;
-        EXPECT_EQ(p[2], c.b) << c.x << "," << c.y;
-    }
-    // The game's framebuffer and its state are untouched by presenting.
-    const Picture screen = surface->readScreen();
-    EXPECT_EQ(screen.at(0, 0)[0], 255);
-    EXPECT_EQ(screen.at(479, 319)[1], 255);
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    GLint nMode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &nMode);
-    EXPECT_EQ(nMode, GL_MODELVIEW);
-    GLfloat projection[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    EXPECT_NE(projection[0], 1.0f) << "the game's projection is back in place";
 }
 
 TEST(HeadlessSurface, PresentedIsTheScreen)

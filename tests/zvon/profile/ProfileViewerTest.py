@@ -63,11 +63,13 @@ class Host:
         return int(self.command("clients")[0])
 
     def close(self):
+        """Ends the host and answers its exit status: a sanitizer report in it fails the test."""
         if self.process.poll() is None:
             self.process.stdin.write("quit\n")
             self.process.stdin.close()
             self.process.wait(timeout=30)
         self.process.stdout.close()
+        return self.process.returncode
 
 
 class Packet:
@@ -228,7 +230,7 @@ class ProfileViewerTest(unittest.TestCase):
     def tearDown(self):
         for v in self.viewers:
             v.close()
-        self.host.close()
+        self.assertEqual(self.host.close(), 0, "the engine host's exit status")
 
     def connect(self, receive_buffer=0):
         viewer = Viewer(self, self.host.port, receive_buffer)

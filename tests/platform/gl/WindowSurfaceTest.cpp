@@ -1,0 +1,65 @@
+// The window surface: the landscape screen presented in a real window, scaled by a whole
+// factor. A program of its own, so that the leak check's opt-out below covers this test alone.
+#include "gl/Surface.h"
+
+#include "GlTestDrawing.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+// In an AddressSanitizer build: the window's GL driver is unloaded at exit still holding two
+// small allocations of its own, which LeakSanitizer can no longer attribute to any module.
+// Ignored by every other build.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace platform::gl {
+namespace {
+
+TEST(WindowSurface, PresentsTheLandscapeScreenScaledByAWholeFactor)
+{
+    std::string error;
+    auto surface = createWindowSurface(480, 320, 2, "test", &error);
+    if (!surface)
+        GTEST_SKIP() << "no window here: " << error;
+    EXPECT_EQ(surface->width(), 320);
+    EXPECT_EQ(surface->height(), 480);
+    surface->keepPresented(true);
+    landscapeProjection();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fillBlock(0, 0, 10, 5, 1, 0, 0);      // red at the screen's top-left
+    fillBlock(470, 315, 10, 5, 0, 1, 0);  // green at its bottom-right
+    ASSERT_TRUE(surface->present());
+
+    const Picture shown = surface->presented();
+    ASSERT_EQ(shown.nWidth, 960);
+    ASSERT_EQ(shown.nHeight, 640);
+    struct Case {
+        int x, y, r, g, b;
+    };
+    for (const Case& c : {Case{0, 0, 255, 0, 0}, Case{19, 9, 255, 0, 0}, Case{20, 9, 0, 0, 255}, Case{19, 10, 0, 0, 255},
+                          Case{959, 639, 0, 255, 0}, Case{940, 630, 0, 255, 0}, Case{939, 630, 0, 0, 255},
+                          Case{480, 320, 0, 0, 255}}) {
+        const uint8_t* p = shown.at(c.x, c.y);
+        EXPECT_EQ(p[0], c.r) << c.x << "," << c.y;
+        EXPECT_EQ(p[1], c.g) << c.x << "," << c.y;
+        EXPECT_EQ(p[2], c.b) << c.x << "," << c.y;
+    }
+    // The game's framebuffer and its state are untouched by presenting.
+    const Picture screen = surface->readScreen();
+    EXPECT_EQ(screen.at(0, 0)[0], 255);
+    EXPECT_EQ(screen.at(479, 319)[1], 255);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint nMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &nMode);
+    EXPECT_EQ(nMode, GL_MODELVIEW);
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NE(projection[0], 1.0f) << "the game's projection is back in place";
+}
+
+} // namespace
+} // namespace platform::gl
