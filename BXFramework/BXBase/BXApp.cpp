@@ -193,8 +193,11 @@ void BXApp::drawCurrent(int y)
 {
     if (m_pCurrentForm != nullptr)
         m_pCurrentForm->draw(m_pGraphics.get(), 0, y);
-    if (m_pCurrentDialog != nullptr)
+    if (m_pCurrentDialog != nullptr) {
+        if (m_pGraphics != nullptr)
+            m_pGraphics->markLayer("dialog");
         m_pCurrentDialog->draw(m_pGraphics.get(), 0, y);
+    }
 }
 
 void BXApp::onDraw()

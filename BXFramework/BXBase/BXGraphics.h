@@ -91,6 +91,9 @@ public:
 #pragma GCC diagnostic pop
         drawText(x, y, sText, nColour, pFont, align);
     }
+    // The start of a layer drawn over what came before (a box over its screen); renderers that
+    // record their calls note it.
+    virtual void markLayer(const char* pName) { (void)pName; }
     virtual void setViewRect(int x, int y, int w, int h)
     {
         m_ViewRect.set(x, y, w, h);

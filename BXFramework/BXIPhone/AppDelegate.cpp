@@ -2,7 +2,10 @@
 #include "AppDelegate.h"
 
 #include "BXApp.h"
+#include "BXSystem.h"
 #include "GLBundle.h"
+#include "GLGraphics.h"
+#include "GLImage.h"
 #include "InterfaceCPP.h"
 
 #include "defaults/UserDefaults.h"
@@ -159,6 +162,8 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         m_pAccelerometer = std::make_unique<platform::ScriptedAccelerometer>();
     m_pPreviousAccelerometer = platform::Accelerometer::install(m_pAccelerometer.get());
     m_pAccelerometer->setDelegate(this);
+    // A run that records its photographed frames keeps the pictures' alpha, to tell what covers a text.
+    GLImage::keepAlpha(m_Options.m_bDrawRecord);
     InterfaceCPP::initApp(m_Factory(), services);
     m_pAccelerometer->setUpdateInterval(0.1);
     m_bLaunched = true;
@@ -250,6 +255,16 @@ void AppDelegate::renderScene()
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
     // frame, never blocking it.
     platform::RunLoop::main().pump();
+    GLGraphics* pRecording = nullptr;
+    if (m_Options.m_bDrawRecord &&
+        std::any_of(m_Options.m_ScreenshotsAt.begin(), m_Options.m_ScreenshotsAt.end(),
+                    [this](const auto& shot) { return shot.first == m_nFrame; }) &&
+        BXSystem::m_pInstance != nullptr && BXSystem::m_pInstance->getApplication() != nullptr) {
+        pRecording = static_cast<GLGraphics*>(BXSystem::m_pInstance->getApplication()->getGraphics());
+        m_DrawRecord.clear();
+        if (pRecording != nullptr)
+            pRecording->setDrawRecord(&m_DrawRecord);
+    }
     m_pRootViewController->renderScene([this] {
         platform::ui::UiHost::shared().draw();
         m_pSurface->present();
@@ -258,6 +273,8 @@ void AppDelegate::renderScene()
         if (const platform::ui::Window* window = platform::ui::UiHost::shared().window())
             for (const std::string& line : m_ScreenWatch.look(*window))
                 std::printf("dashboard: %s\n", line.c_str());
+    if (pRecording != nullptr)
+        pRecording->setDrawRecord(nullptr);
     writeScreenshotsAt(m_nFrame);
     if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
         m_pRootViewController->performCommand(nCode);
@@ -271,7 +288,12 @@ void AppDelegate::writeScreenshotsAt(int nFrame)
         if (nAt != nFrame)
             continue;
         std::string error;
-        if (m_pSurface->writeScreenshot(file, &error)) {
+        bool bWritten = m_pSurface->writeScreenshot(file, &error);
+        if (bWritten && m_Options.m_bDrawRecord && !m_DrawRecord.write(GLDrawRecord::pathBeside(file))) {
+            error = "cannot write " + GLDrawRecord::pathBeside(file);
+            bWritten = false;
+        }
+        if (bWritten) {
             m_Written.insert(file);
         } else {
             std::fprintf(stderr, "ravelmoor: cannot write the screenshot %s: %s\n", file.c_str(), error.c_str());

@@ -8,6 +8,7 @@
 // runs read SDL's sensor; headless runs have the scripted twin, fed by the input's readings.
 #pragma once
 
+#include "GLDrawRecord.h"
 #include "InAppPurchaseManager.h"
 #include "RootViewController.h"
 #include "ShellOptions.h"
@@ -123,5 +124,6 @@ private:
     bool m_bQuit = false;
     bool m_bLaunched = false;
     std::set<std::string> m_Written;   // --screenshot-at files written so far
+    GLDrawRecord m_DrawRecord;         // --draw-record: the calls of a frame that is photographed
     bool m_bScreenshotFailed = false;  // one of them could not be written
 };

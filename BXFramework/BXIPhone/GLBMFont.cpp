@@ -5,6 +5,7 @@
 #include "GLGraphics.h"
 #include "GLImage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,20 @@ GLBMFont::GLBMFont(const char* pName, int nLineHeight, int nBaseline, int nCount
 GLBMFont::~GLBMFont() = default;
 
 bool GLBMFont::hasPicture() const { return m_pImage->isLoaded(); }
+
+bool GLBMFont::inkRows(const char* pText, int& nTop, int& nBottom) const
+{
+    bool bAny = false;
+    for (const char* p = pText; p != nullptr && *p; ++p) {
+        const Glyph* g = glyph(*p);
+        if (g == nullptr || *p == ' ')
+            continue;
+        nTop = bAny ? std::min(nTop, static_cast<int>(g->m_nYOffset)) : g->m_nYOffset;
+        nBottom = bAny ? std::max(nBottom, g->m_nYOffset + g->m_nTexHeight) : g->m_nYOffset + g->m_nTexHeight;
+        bAny = true;
+    }
+    return bAny;
+}
 
 const GLBMFont::Glyph* GLBMFont::glyph(char c) const
 {

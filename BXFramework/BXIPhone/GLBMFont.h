@@ -28,6 +28,12 @@ public:
     void draw(BXGraphics* pGraphics, int x, int y, const char* pText, unsigned nColour, int nAlignment) override;
 
     bool hasPicture() const;
+    // The rows the text's glyphs cover, outlines included, from the line's top: [nTop, nBottom).
+    // False for a text without glyphs.
+    bool inkRows(const char* pText, int& nTop, int& nBottom) const;
+    // The glyphs' fill as 0xBBGGRR (the picture's own colour), what a reader sees of the text.
+    void setInk(unsigned nInk) { m_nInk = nInk; }
+    unsigned getInk() const { return m_nInk; }
 
 private:
     struct Glyph {
@@ -41,5 +47,6 @@ private:
     const Glyph* glyph(char c) const;
 
     Glyph m_Chars[128];
+    unsigned m_nInk = 0xFFFFFF;
     std::unique_ptr<GLImage> m_pImage; // owned glyph picture
 };

@@ -23,6 +23,8 @@ struct BitmapFont {
     int nBaseline;         // pixels from a line's top to the baseline
     int nCount;            // records
     const int* pGlyphs;    // eight ints per record
+    unsigned nInk;         // the glyphs' fill, 0xBBGGRR
+    unsigned nOutline;     // their one-pixel outline, 0xBBGGRR
 };
 
 inline constexpr char kComicSansChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789~`!@#$%^&*()-_=+[{]};:'\",<.>/?";
@@ -230,7 +232,7 @@ inline constexpr int kErinGoBraghGlyphs[760] = {
     125, 97, 67, 10, 16, 0, 3, 11,
     126, 108, 67, 12, 7, 0, 7, 13,
 };
-inline constexpr BitmapFont kErinGoBragh{"ErinGoBragh19", 19, 15, 95, kErinGoBraghGlyphs};
+inline constexpr BitmapFont kErinGoBragh{"ErinGoBragh19", 19, 15, 95, kErinGoBraghGlyphs, 0x60D6FF, 0x081830};
 
 inline constexpr int kBookAntiquaGlyphs[760] = {
     // id, x, y, width, height, xoffset, yoffset, xadvance
@@ -330,6 +332,6 @@ inline constexpr int kBookAntiquaGlyphs[760] = {
     125, 223, 51, 8, 16, 0, 2, 8,
     126, 232, 51, 11, 5, 0, 7, 11,
 };
-inline constexpr BitmapFont kBookAntiqua{"BookAntiqua19", 18, 11, 95, kBookAntiquaGlyphs};
+inline constexpr BitmapFont kBookAntiqua{"BookAntiqua19", 18, 11, 95, kBookAntiquaGlyphs, 0x101C28, 0xD6F0FA};
 
 } // namespace GLFontTables

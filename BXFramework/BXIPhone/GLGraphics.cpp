@@ -3,10 +3,12 @@
 
 #include "BXAssert.h"
 #include "GLBMFont.h"
+#include "GLDrawRecord.h"
 #include "GLFont.h"
 #include "GLFontTables.h"
 #include "GLImage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -79,8 +81,11 @@ void GLGraphics::loadFonts()
     const GLFontTables::GlyphTableFont& comic = GLFontTables::kComicSans;
     addFont(new GLFont(comic.pName, comic.nBaseline, 0, comic.nCount, comic.pChars, comic.pAdvances, comic.pRects,
                        comic.pOffsets, 0, nullptr, nullptr));
-    for (const GLFontTables::BitmapFont* pFont : {&GLFontTables::kErinGoBragh, &GLFontTables::kBookAntiqua})
-        addFont(new GLBMFont(pFont->pName, pFont->nLineHeight, pFont->nBaseline, pFont->nCount, pFont->pGlyphs));
+    for (const GLFontTables::BitmapFont* pFont : {&GLFontTables::kErinGoBragh, &GLFontTables::kBookAntiqua}) {
+        auto* pBitmap = new GLBMFont(pFont->pName, pFont->nLineHeight, pFont->nBaseline, pFont->nCount, pFont->pGlyphs);
+        pBitmap->setInk(pFont->nInk);
+        addFont(pBitmap);
+    }
 }
 
 BXImage* GLGraphics::createImage(const char* pFilename, int nWidth, int nHeight, BXImage::PixelFormat format)
@@ -157,6 +162,8 @@ void GLGraphics::drawStrip(GLImage* pImage, float fLeft, float fTop, float fRigh
 
 void GLGraphics::drawRect(GLImage* pImage, int x, int y, int w, int h, int tx, int ty, int tw, int th, bool bMirror)
 {
+    if (m_pRecord)
+        recordSprite(pImage, x, y, x + w, y + h, tx, ty, tw, th, 0, bMirror);
     float u0, v0, u1, v1;
     textureRect(pImage, tx, ty, tw, th, u0, v0, u1, v1);
     if (bMirror)
@@ -168,6 +175,8 @@ void GLGraphics::drawRect(GLImage* pImage, int x, int y, int w, int h, int tx, i
 void GLGraphics::drawCentred(GLImage* pImage, int cx, int cy, int w, int h, int tx, int ty, int tw, int th,
                              int nAngle)
 {
+    if (m_pRecord)
+        recordSprite(pImage, cx - (w >> 1), cy - (h >> 1), cx + (w >> 1), cy + (h >> 1), tx, ty, tw, th, nAngle, false);
     float u0, v0, u1, v1;
     textureRect(pImage, tx, ty, tw, th, u0, v0, u1, v1);
     // Halved as integers: an odd size is drawn one pixel smaller.
@@ -184,6 +193,9 @@ void GLGraphics::drawImage(BXImage* pImage, int x, int y)
     GLImage* pGL = prepare(pImage);
     if (!pGL)
         return;
+    if (m_pRecord)
+        recordSprite(pGL, x, y, x + pGL->getWidth(), y + pGL->getHeight(), 0, 0, pGL->getWidth(), pGL->getHeight(), 0,
+                     false);
     drawStrip(pGL, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + pGL->getWidth()),
               static_cast<float>(y + pGL->getHeight()), 0.0f, 0.0f, pGL->getMaxU(), pGL->getMaxV());
 }
@@ -193,6 +205,9 @@ void GLGraphics::drawImageMirror(BXImage* pImage, int x, int y)
     GLImage* pGL = prepare(pImage);
     if (!pGL)
         return;
+    if (m_pRecord)
+        recordSprite(pGL, x, y, x + pGL->getWidth(), y + pGL->getHeight(), 0, 0, pGL->getWidth(), pGL->getHeight(), 0,
+                     true);
     drawStrip(pGL, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + pGL->getWidth()),
               static_cast<float>(y + pGL->getHeight()), pGL->getMaxU(), 0.0f, 0.0f, pGL->getMaxV());
 }
@@ -252,6 +267,8 @@ void GLGraphics::drawImageCenter(BXImage* pImage, int x, int y, int w, int h, in
     textureRect(pGL, tx, ty, tw, th, u0, v0, u1, v1);
     const int nLeft = w * -nPivotX / tw;
     const int nTop = h * -nPivotY / th;
+    if (m_pRecord)
+        recordSprite(pGL, x + nLeft, y + nTop, x + nLeft + w, y + nTop + h, tx, ty, tw, th, nAngle, false);
     glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
     glRotatef(static_cast<float>(nAngle), 0.0f, 0.0f, -1.0f);
     drawStrip(pGL, static_cast<float>(nLeft), static_cast<float>(nTop), static_cast<float>(nLeft + w),
@@ -281,6 +298,11 @@ void GLGraphics::drawImageCenterBatch(BXImage* pImage, const float* pX, const fl
     for (int i = nCount - 1; i >= 0; --i) {
         if (pX[i] < fLeft || pX[i] > fRight || pY[i] < fTop || pY[i] > fBottom)
             continue;
+        if (m_pRecord) {
+            const int cx = static_cast<int>(pX[i]);
+            const int cy = static_cast<int>(pY[i]);
+            recordSprite(pGL, cx - (tw >> 1), cy - (th >> 1), cx + (tw >> 1), cy + (th >> 1), tx, ty, tw, th, 0, false);
+        }
         glTranslatef(pX[i], pY[i], 0.0f);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         ++m_nDrawCalls;
@@ -331,11 +353,16 @@ void GLGraphics::drawTinted(BXImage* pImage, int x, int y, int w, int h, int tx,
         return;
     const GLfixed tint[4] = {fixedFromByte(nTint), fixedFromByte(nTint >> 8), fixedFromByte(nTint >> 16), 0xFF00};
     beginCombine(Combine::Tint, tint);
+    m_nRecordTint = nTint & 0xFFFFFF;
     drawRect(pGL, x, y, w, h, tx, ty, tw, th, bMirror);
+    m_nRecordTint = 0;
     if (nGlow != 0) {
-        // The same quad again: the picture squared, covering by the glow's share.
+        // The same quad again: the picture squared, covering by the glow's share (not recorded
+        // again: it adds light to the picture drawn).
+        GLDrawRecord* pRecord = std::exchange(m_pRecord, nullptr);
         beginCombine(Combine::Glow, uniform(nGlow).data());
         drawRect(pGL, x, y, w, h, tx, ty, tw, th, bMirror);
+        m_pRecord = pRecord;
     }
     endCombine();
 }
@@ -359,10 +386,14 @@ void GLGraphics::drawCombined(Combine mode, const GLfixed colour[4], BXImage* pI
     if (!pGL)
         return;
     beginCombine(mode, colour);
+    // A fade's or a silhouette's strength is how much of the picture shows.
+    if (mode == Combine::Fade || mode == Combine::Silhouette)
+        m_nRecordAlpha = std::clamp(static_cast<int>(colour[3] >> 8), 0, 255);
     if (bCentred)
         drawCentred(pGL, x, y, w, h, tx, ty, tw, th, nAngle);
     else
         drawRect(pGL, x, y, w, h, tx, ty, tw, th, false);
+    m_nRecordAlpha = 255;
     endCombine();
 }
 
@@ -403,6 +434,11 @@ void GLGraphics::drawShadowCenter(BXImage* pImage, int cx, int cy, int w, int h,
 
 void GLGraphics::drawSquare(int x, int y, int w, int h, unsigned)
 {
+    if (m_pRecord) {
+        GLDrawRecord::Call call = screenCall(GLDrawRecord::KIND_FILL, x, y, x + w, y + h);
+        call.nColour = m_nLineColour;
+        m_pRecord->addShape(std::move(call));
+    }
     const GLfloat vertices[8] = {static_cast<float>(x), static_cast<float>(y + h), static_cast<float>(x + w),
                                  static_cast<float>(y + h), static_cast<float>(x), static_cast<float>(y),
                                  static_cast<float>(x + w), static_cast<float>(y)};
@@ -415,8 +451,69 @@ void GLGraphics::drawSquare(int x, int y, int w, int h, unsigned)
 
 void GLGraphics::drawText(int x, int y, const char* pText, unsigned int nColour, BXFont* pFont, Alignment align)
 {
-    if (pFont && pText)
-        pFont->draw(this, x, y, pText, nColour, align);
+    if (!pFont || !pText)
+        return;
+    if (m_pRecord && *pText) {
+        const int nWidth = pFont->stringWidth(pText);
+        const int nLeft = align == ALIGN_CENTER ? x - nWidth / 2 : align == ALIGN_RIGHT ? x - nWidth : x;
+        // A bitmap font's box is the rows its glyphs cover; another font's its line.
+        const auto* pBitmap = dynamic_cast<const GLBMFont*>(pFont);
+        int nTop = 0, nBottom = pFont->getLineHeight();
+        if (pBitmap != nullptr && !pBitmap->inkRows(pText, nTop, nBottom))
+            nTop = nBottom = 0;
+        GLDrawRecord::Call call = screenCall(GLDrawRecord::KIND_TEXT, nLeft, y + nTop, nLeft + nWidth, y + nBottom);
+        call.sheet = pFont->getName().getText();
+        // A bitmap font shows its picture's own ink whatever the colour asked for.
+        call.nColour = pBitmap ? pBitmap->getInk() : nColour & 0xFFFFFF;
+        const int nAlpha = static_cast<int>(nColour >> 24);
+        call.nAlpha = pBitmap || nAlpha == 0 ? 255 : nAlpha;
+        call.text = pText;
+        m_pRecord->addText(std::move(call));
+    }
+    pFont->draw(this, x, y, pText, nColour, align);
+}
+
+void GLGraphics::markLayer(const char* pName)
+{
+    if (m_pRecord)
+        m_pRecord->startLayer(pName);
+}
+
+GLDrawRecord::Call GLGraphics::screenCall(int nKind, int nLeft, int nTop, int nRight, int nBottom) const
+{
+    GLDrawRecord::Call call;
+    call.kind = static_cast<GLDrawRecord::Kind>(nKind);
+    call.x = screenX(nLeft);
+    call.y = screenY(nTop);
+    call.w = screenX(nRight) - call.x;
+    call.h = screenY(nBottom) - call.y;
+    return call;
+}
+
+int GLGraphics::screenX(int x) const
+{
+    return m_ViewRect.m_nWidth <= 0 ? x : (x - m_ViewRect.m_nX) * m_nScreenWidth / m_ViewRect.m_nWidth;
+}
+
+int GLGraphics::screenY(int y) const
+{
+    return m_ViewRect.m_nHeight <= 0 ? y : (y - m_ViewRect.m_nY) * m_nScreenHeight / m_ViewRect.m_nHeight;
+}
+
+void GLGraphics::recordSprite(const GLImage* pImage, int nLeft, int nTop, int nRight, int nBottom, int tx, int ty,
+                              int tw, int th, int nAngle, bool bMirror)
+{
+    GLDrawRecord::Call call = screenCall(GLDrawRecord::KIND_SPRITE, nLeft, nTop, nRight, nBottom);
+    call.sheet = pImage->getFilename().getText();
+    call.tx = tx;
+    call.ty = ty;
+    call.tw = tw;
+    call.th = th;
+    call.nAngle = nAngle;
+    call.bMirror = bMirror;
+    call.nColour = m_nRecordTint;
+    call.nAlpha = m_nRecordAlpha;
+    m_pRecord->addSprite(pImage, call);
 }
 
 void GLGraphics::setViewRect(int x, int y, int w, int h)
@@ -428,6 +525,8 @@ void GLGraphics::setViewRect(int x, int y, int w, int h)
 
 void GLGraphics::prepareDrawLine(float fWidth, float fRed, float fGreen, float fBlue)
 {
+    auto byte = [](float f) { return static_cast<unsigned>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    m_nLineColour = byte(fRed) | byte(fGreen) << 8 | byte(fBlue) << 16;
     glDisable(GL_TEXTURE_2D);
     glLineWidth(fWidth);
     glColor4f(fRed, fGreen, fBlue, 1.0f);
@@ -437,6 +536,11 @@ void GLGraphics::drawLine(int x1, int y1, int x2, int y2)
 {
     const GLfloat vertices[4] = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                                  static_cast<float>(y2)};
+    if (m_pRecord) {
+        GLDrawRecord::Call call = screenCall(GLDrawRecord::KIND_LINE, x1, y1, x2, y2);
+        call.nColour = m_nLineColour;
+        m_pRecord->addShape(std::move(call));
+    }
     glVertexPointer(2, GL_FLOAT, 0, vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, kNoTexCoords);
     glDrawArrays(GL_LINES, 0, 2);

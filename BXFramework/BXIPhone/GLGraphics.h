@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BXGraphics.h"
+#include "GLDrawRecord.h"
 
 #include <GLES/gl.h>
 
@@ -70,6 +71,11 @@ public:
     // y downwards), or of a portrait screen without the turn, onto the view rectangle.
     static void defaultProjection(const BXRect& view, bool bLandscape);
 
+    // While a record is installed every draw call is added to it (borrowed; null: none).
+    void setDrawRecord(GLDrawRecord* pRecord) { m_pRecord = pRecord; }
+    GLDrawRecord* getDrawRecord() const { return m_pRecord; }
+    void markLayer(const char* pName) override;
+
     // Draw calls since the counter was last reset, for measuring frames.
     int getDrawCallCount() const { return m_nDrawCalls; }
     void resetDrawCallCount() { m_nDrawCalls = 0; }
@@ -107,6 +113,20 @@ private:
     void drawCombined(Combine mode, const GLfixed colour[4], BXImage* pImage, int x, int y, int w, int h, int tx,
                       int ty, int tw, int th, bool bCentred, int nAngle);
 
+    // Adds a picture drawn from (left, top) to (right, bottom) in view coordinates to the record.
+    void recordSprite(const GLImage* pImage, int nLeft, int nTop, int nRight, int nBottom, int tx, int ty, int tw,
+                      int th, int nAngle, bool bMirror);
+    // A record entry of that kind (a GLDrawRecord::Kind) for the view-coordinate rectangle from
+    // (left, top) to (right, bottom), placed on the screen.
+    GLDrawRecord::Call screenCall(int nKind, int nLeft, int nTop, int nRight, int nBottom) const;
+    // A view-coordinate point on the screen.
+    int screenX(int x) const;
+    int screenY(int y) const;
+
+    GLDrawRecord* m_pRecord = nullptr; // borrowed
+    unsigned m_nRecordTint = 0;        // the tint of the picture being drawn, for the record
+    int m_nRecordAlpha = 255;          // its strength, for the record
+    unsigned m_nLineColour = 0xFFFFFF; // the current line colour as 0xBBGGRR, for the record
     bool m_bBlend = false;        // mirrors GL_BLEND
     ProjectionHandler m_projection;
     int m_nDrawCalls = 0;         // glDrawArrays calls since the last reset

@@ -101,6 +101,7 @@ GLImage::~GLImage() { deleteTexture(); }
 
 void GLImage::deleteTexture()
 {
+    m_Alpha.clear();
     if (m_nTexture) {
         glDeleteTextures(1, &m_nTexture);
         m_nTexture = 0;
@@ -116,6 +117,37 @@ void GLImage::createTexture()
     // would bleed its opposite edge into the picture's border.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void GLImage::keepAlphaOf(bool bHasAlpha, PixelFormat format, const void* pPixels)
+{
+    m_Alpha.clear();
+    if (!s_bKeepAlpha || !bHasAlpha || pPixels == nullptr)
+        return;
+    const size_t nTexels = static_cast<size_t>(m_nTexWidth) * m_nTexHeight;
+    m_Alpha.resize(nTexels, 255);
+    const auto* pBytes = static_cast<const uint8_t*>(pPixels);
+    for (size_t i = 0; i < nTexels; ++i) {
+        uint16_t n16 = 0;
+        if (format == PF_RGBA5551 || format == PF_RGBA4444)
+            std::memcpy(&n16, pBytes + i * 2, 2);
+        switch (format) {
+        case PF_RGBA8888: m_Alpha[i] = pBytes[i * 4 + 3]; break;
+        case PF_A8: m_Alpha[i] = pBytes[i]; break;
+        case PF_RGBA5551: m_Alpha[i] = (n16 & 1) ? 255 : 0; break;
+        case PF_RGBA4444: m_Alpha[i] = static_cast<uint8_t>((n16 & 0xF) * 17); break;
+        default: break;
+        }
+    }
+}
+
+int GLImage::alphaAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= static_cast<int>(m_nTexWidth) || y >= static_cast<int>(m_nTexHeight))
+        return 0;
+    if (m_Alpha.empty())
+        return 255;
+    return m_Alpha[static_cast<size_t>(y) * m_nTexWidth + static_cast<size_t>(x)];
 }
 
 void GLImage::setSize(int nWidth, int nHeight)
@@ -157,6 +189,7 @@ bool GLImage::init(int nWidth, int nHeight, bool bHasAlpha, PixelFormat format, 
         return false;
     deleteTexture();
     setSize(nWidth, nHeight);
+    keepAlphaOf(bHasAlpha, format, pPixels);
     createTexture();
     {
         TightUnpack tight;

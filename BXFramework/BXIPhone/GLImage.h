@@ -56,6 +56,13 @@ public:
     // The loader a name selects: PVR when the text after its first '.' is exactly "pvr".
     static LoaderKind loaderKindOf(const char* pFilename);
 
+    // While on, images made from texels keep their alpha (one byte a texel) for alphaAt; the shell
+    // turns it on for runs that record what their screenshots draw.
+    static void keepAlpha(bool bOn) { s_bKeepAlpha = bOn; }
+    // 0..255 at texel (x, y): 255 for pictures without alpha, and for texels of a compressed
+    // texture or of an image made while keepAlpha was off; 0 outside the texture.
+    int alphaAt(int x, int y) const;
+
 private:
     bool loadPicture();
     bool loadPvr();
@@ -66,6 +73,11 @@ private:
     static bool decodePicture(const char* pFilename, const uint8_t* pBytes, size_t nSize, GLDecodedPicture& picture);
     void createTexture();
     void deleteTexture();
+    // Keeps the texels' alpha when keepAlpha is on (the size already set).
+    void keepAlphaOf(bool bHasAlpha, PixelFormat format, const void* pPixels);
+
+    static inline bool s_bKeepAlpha = false;
+    std::vector<uint8_t> m_Alpha;   // texture width x height bytes while keepAlpha was on; else empty
 
     GLuint m_nTexture = 0;          // owned texture object; 0 = none
     unsigned m_nTexWidth = 1;       // texels, power of two >= m_nWidth

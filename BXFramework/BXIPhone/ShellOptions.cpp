@@ -32,6 +32,7 @@ const char* ShellOptions::usage()
            "  --virtual-clock       every frame advances exactly 1/30 s and runs as fast as it can\n"
            "  --screenshot FILE     write the last frame as a 480 x 320 PNG\n"
            "  --screenshot-at N=FILE  write frame N (from 0) as a 480 x 320 PNG; repeatable\n"
+           "  --draw-record         beside each --screenshot-at FILE.png, FILE.draws.tsv: the frame's draw calls\n"
            "  --input FILE          scripted touches: lines of 'frame kind x y'\n"
            "  --seed N              seed of the platform random generator\n"
            "  --resources DIR       look for resources in DIR first\n"
@@ -108,6 +109,8 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
             target = static_cast<int>(n);
             if (option != "--battle")
                 bBattleDetail = true;
+        } else if (option == "--draw-record") {
+            options.m_bDrawRecord = true;
         } else if (option == "--tutorial") {
             options.m_bBattleTutorial = true;
             bBattleDetail = true;

@@ -18,6 +18,7 @@ struct ShellOptions {
     // PNGs of chosen frames: (frame counted from 0, file), the picture drawn after that
     // frame's input; in the order given.
     std::vector<std::pair<int, std::string>> m_ScreenshotsAt;
+    bool m_bDrawRecord = false;    // beside each --screenshot-at picture, the table of its frame's draw calls
     std::string m_sInput;          // scripted touches
     std::optional<uint32_t> m_nSeed; // the platform random generator's seed
     std::string m_sResources;      // searched before the built-in resource folders

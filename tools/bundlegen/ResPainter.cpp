@@ -71,21 +71,32 @@ struct Painter {
     Palette pal;
     SheetLook look;
     std::string* pTexts = nullptr; // the texts drawn on the entry being painted
+    std::string* pWords = nullptr; // the same with where each lies on the sheet
 
     void note(const std::string& s)
     {
         if (pTexts != nullptr)
             *pTexts += (pTexts->empty() ? "" : "|") + s;
     }
+    // A text centred in the box, in that font, with its extent for the words list.
+    void noteCentred(const std::string& s, const Box& b, TextPainter::Font font)
+    {
+        note(s);
+        if (pWords == nullptr)
+            return;
+        const int w = text.width(font, s), h = text.lineHeight(font);
+        *pWords += (pWords->empty() ? "" : "|") + s + ' ' + std::to_string(b.x + b.w / 2 - w / 2) + ' ' +
+                   std::to_string(b.y + b.h / 2 - h / 2) + ' ' + std::to_string(w) + ' ' + std::to_string(h);
+    }
     // A word centred in the box: in the gold title font where it fits, else in the text font.
     void word(const Box& b, const std::string& s, Rgba tint = Rgba{255, 255, 255, 255})
     {
         if (b.h >= 18 && text.width(TextPainter::FONT_TITLE, s) <= b.w) {
             text.drawCentred(c, TextPainter::FONT_TITLE, b.x + b.w / 2, b.y + b.h / 2, s, tint);
-            note(s);
+            noteCentred(s, b, TextPainter::FONT_TITLE);
         } else if (b.h >= 14 && text.width(TextPainter::FONT_TEXT, s) <= b.w) {
             text.drawCentred(c, TextPainter::FONT_TEXT, b.x + b.w / 2, b.y + b.h / 2, s);
-            note(s);
+            noteCentred(s, b, TextPainter::FONT_TEXT);
         }
     }
     // A word in the title font at twice its size (the logo).
@@ -105,7 +116,7 @@ struct Painter {
     {
         if (text.width(TextPainter::FONT_TEXT, s) <= b.w) {
             text.drawCentred(c, TextPainter::FONT_TEXT, b.x + b.w / 2, b.y + b.h / 2, s);
-            note(s);
+            noteCentred(s, b, TextPainter::FONT_TEXT);
         }
     }
     void panel(const Box& b, Rgba body)
@@ -950,14 +961,15 @@ void ResPainter::sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& n
 }
 
 void ResPainter::paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text,
-                            bool bLabels, std::map<int, std::string>* pTexts)
+                            bool bLabels, std::map<int, std::string>* pTexts, std::map<int, std::string>* pWords)
 {
     Painter p{canvas, text, paletteOf(sheet, look), look};
     for (int e = 0; e < Res::COUNT; ++e) {
         if (!includeInSheet(res, e, sheet))
             continue;
-        std::string texts;
+        std::string texts, words;
         p.pTexts = &texts;
+        p.pWords = &words;
         const int nFrames = res.getFrameCount(e);
         for (int f = 0; f < nFrames; ++f) {
             const BXRect r = res.getFrameRect(e, f);
@@ -974,5 +986,7 @@ void ResPainter::paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, Sh
         }
         if (pTexts != nullptr)
             (*pTexts)[e] = texts;
+        if (pWords != nullptr)
+            (*pWords)[e] = words;
     }
 }

@@ -18,8 +18,10 @@ namespace ResPainter {
 void sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& nHeight);
 // Draws every entry of the sheet. bLabels writes each entry's number over its picture (for
 // debugging; never in the bundle). pTexts, where given, receives the texts drawn on each entry,
-// '|' between them.
+// '|' between them; pWords the words among them with where each lies on the sheet, "WORD X Y W H"
+// (the extent of the word's line), '|' between them.
 void paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text,
-                bool bLabels = false, std::map<int, std::string>* pTexts = nullptr);
+                bool bLabels = false, std::map<int, std::string>* pTexts = nullptr,
+                std::map<int, std::string>* pWords = nullptr);
 
 } // namespace ResPainter

@@ -129,12 +129,13 @@ void makeMusic(BundleWriter& writer)
     writer.finishMusic();
 }
 
-// SPRITES.tsv: each sprite-table entry's sheet, rectangle, strip, role and drawing, and the
-// texts its picture carries.
-bool writeSprites(const std::string& dir, const Res& res, const std::map<int, std::string>& texts)
+// SPRITES.tsv: each sprite-table entry's sheet, rectangle, strip, role and drawing, the texts its
+// picture carries and where its words lie on the sheet ("WORD X Y W H", '|' between them).
+bool writeSprites(const std::string& dir, const Res& res, const std::map<int, std::string>& texts,
+                  const std::map<int, std::string>& words)
 {
     std::ofstream out(dir + "/SPRITES.tsv", std::ios::binary);
-    out << "# entry\tsheet\tx\ty\twidth\theight\tframes\trole\tscreen\tdrawn\ttext\n";
+    out << "# entry\tsheet\tx\ty\twidth\theight\tframes\trole\tscreen\tdrawn\ttext\twords\n";
     for (int e = 0; e < Res::COUNT; ++e) {
         const BXRect& r = res.getRect(e);
         const SpriteCatalogue::Role* pRole = SpriteCatalogue::roleOf(e);
@@ -142,7 +143,8 @@ bool writeSprites(const std::string& dir, const Res& res, const std::map<int, st
         out << e << '\t' << sheetFile(res.getSheet(e), LOOK_PLAIN) << '\t' << r.m_nX << '\t' << r.m_nY << '\t' << r.m_nWidth << '\t'
             << r.m_nHeight << '\t' << res.getFrameCount(e) << '\t' << (pRole ? pRole->pRole : "unnamed") << '\t'
             << (pRole ? pRole->pScreen : "") << '\t' << SpriteCatalogue::drawingName(pRole ? pRole->how : SpriteCatalogue::DRAW_PANEL)
-            << '\t' << (text != texts.end() ? text->second : "") << '\n';
+            << '\t' << (text != texts.end() ? text->second : "") << '\t'
+            << (words.count(e) ? words.at(e) : std::string()) << '\n';
     }
     return static_cast<bool>(out);
 }
@@ -193,6 +195,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     DataTowerType::loadTable(std::span<DataTowerType, DataTowerType::TYPE_COUNT>(units));
     const DataType types;
     std::map<int, std::string> spriteTexts; // the texts each entry's picture carries
+    std::map<int, std::string> spriteWords; // and where its words lie
     for (int s = 0; s < Res::SHEET_COUNT; ++s) {
         const auto sheet = static_cast<Res::Sheet>(s);
         std::vector<SheetLook> looks = {LOOK_PLAIN};
@@ -214,7 +217,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
             Canvas canvas(w, h);
             if (sheet == Res::SHEET_PAPER)
                 canvas.gradientRect(0, 0, w, h, rgb(232, 216, 176), rgb(200, 176, 128));
-            ResPainter::paintSheet(canvas, res, sheet, look, text, bLabels, look == LOOK_PLAIN ? &spriteTexts : nullptr);
+            ResPainter::paintSheet(canvas, res, sheet, look, text, bLabels, look == LOOK_PLAIN ? &spriteTexts : nullptr,
+                                   look == LOOK_PLAIN ? &spriteWords : nullptr);
             if (sheet == Res::SHEET_SOLDIERS) {
                 CellPainter cells(canvas);
                 for (int t = 0; t < DataTowerType::TYPE_COUNT; ++t)
@@ -289,7 +293,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     musicThread.join();
     writer.merge(music);
     bOk = music.finishMusic() && bOk;
-    bOk = writeSprites(dir, res, spriteTexts) && bOk;
+    bOk = writeSprites(dir, res, spriteTexts, spriteWords) && bOk;
     return bOk && writer.writeManifest() ? 0 : 1;
 }
 

@@ -134,10 +134,14 @@ bool drawGlyphTableFont(const std::string& outDir, const char* pFontPath)
 }
 
 // A bitmap-glyph font: each glyph in a fill colour with a one-pixel outline, on a transparent
-// picture; the glyph record's rectangle holds the outlined glyph.
+// picture; the glyph record's rectangle holds the outlined glyph. The colours are the table's.
 bool drawBitmapFont(const std::string& outDir, const GLFontTables::BitmapFont& font, const char* pFontPath,
-                    int nPixels, const uint8_t fill[3], const uint8_t outline[3])
+                    int nPixels)
 {
+    const uint8_t fill[3] = {static_cast<uint8_t>(font.nInk), static_cast<uint8_t>(font.nInk >> 8),
+                             static_cast<uint8_t>(font.nInk >> 16)};
+    const uint8_t outline[3] = {static_cast<uint8_t>(font.nOutline), static_cast<uint8_t>(font.nOutline >> 8),
+                                static_cast<uint8_t>(font.nOutline >> 16)};
     Face face;
     if (!face.open(pFontPath, nPixels))
         return false;
@@ -241,12 +245,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string outDir = argv[2];
-    const uint8_t gold[3] = {255, 214, 96};
-    const uint8_t darkBrown[3] = {48, 24, 8};
-    const uint8_t ink[3] = {40, 28, 16};
-    const uint8_t cream[3] = {250, 240, 214};
     bool bOk = drawGlyphTableFont(outDir, argv[3]);
-    bOk = drawBitmapFont(outDir, GLFontTables::kErinGoBragh, argv[4], kBoldPixels, gold, darkBrown) && bOk;
-    bOk = drawBitmapFont(outDir, GLFontTables::kBookAntiqua, argv[5], kSerifPixels, ink, cream) && bOk;
+    bOk = drawBitmapFont(outDir, GLFontTables::kErinGoBragh, argv[4], kBoldPixels) && bOk;
+    bOk = drawBitmapFont(outDir, GLFontTables::kBookAntiqua, argv[5], kSerifPixels) && bOk;
     return bOk ? 0 : 1;
 }

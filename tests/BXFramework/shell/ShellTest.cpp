@@ -36,10 +36,11 @@ TEST(ShellOptionsTest, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "90", "--virtual-clock", "--screenshot", "out.png", "--input", "in.txt",
                        "--seed", "4294967295", "--resources", "res", "--data-dir", "data", "--scale", "3",
-                       "--store-policy", "cancel", "--social-approval", "no"},
+                       "--store-policy", "cancel", "--social-approval", "no", "--draw-record"},
                       options, error))
         << error;
     EXPECT_TRUE(options.m_bHeadless);
+    EXPECT_TRUE(options.m_bDrawRecord);
     EXPECT_EQ(options.m_nFrames, 90);
     EXPECT_TRUE(options.m_bVirtualClock);
     EXPECT_EQ(options.m_sScreenshot, "out.png");

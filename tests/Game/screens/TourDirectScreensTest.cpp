@@ -1,12 +1,17 @@
 // The screens the tour of every screen cannot reach by touch quickly or hold at rest, shown
-// directly from the tour's seasoned profile and photographed into the tour's folder of the build
-// (screens/tour): the promotion screen, which nothing shows; the purchase wait box over the
+// directly from the tour's seasoned profile and photographed, each with the table of its frame's
+// draw calls beside it: the promotion screen, which nothing shows; the purchase wait box over the
 // merchant, which the stand-in store answers at once; and the end-of-battle banner over the
-// world map, which holds only a moment.
+// world map, which holds only a moment. The tour (TourTest.py) runs this case with
+// RAVELMOOR_TOUR_DIR naming its folder (screens/tour of the build) and checks the pictures with
+// its own; run alone, the pictures go to a folder of the test's own.
 #include "GameHarness.h"
 #include "SeasonedProfile.h"
 
 #include "BXImage.h"
+#include "GLDrawRecord.h"
+#include "GLGraphics.h"
+#include "GLImage.h"
 #include "gl/Picture.h"
 #include "screens/DialogGameEnd.h"
 #include "screens/DialogMenuBox.h"
@@ -16,11 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using gametest::GameHarness;
 
@@ -64,8 +72,14 @@ TEST(TourDirectScreens, ThePromotionTheWaitBoxAndTheBannerArePhotographedAtRest)
              return h.runUntil([&] { return pBanner->getStep() == DialogGameEnd::STEP_SHOWING; }, 30);
          }},
     };
-    const std::filesystem::path dir = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "screens" / "tour";
+    const char* pTourDir = std::getenv("RAVELMOOR_TOUR_DIR");
+    const std::filesystem::path dir =
+        pTourDir != nullptr && *pTourDir != '\0'
+            ? std::filesystem::path(pTourDir)
+            : std::filesystem::path(::testing::TempDir()) / ("tour-direct-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    // The pictures keep their alpha, so that the record tells what covers a text.
+    GLImage::keepAlpha(true);
     std::set<std::vector<uint8_t>> seen;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pFile);
@@ -74,14 +88,23 @@ TEST(TourDirectScreens, ThePromotionTheWaitBoxAndTheBannerArePhotographedAtRest)
         harness.initializeData();
         gametest::makeSeasonedProfile(harness.data().m_Profile);
         ASSERT_TRUE(c.show(harness));
+        auto* pGraphics = static_cast<GLGraphics*>(harness.game().getGraphics());
+        GLDrawRecord record;
+        pGraphics->setDrawRecord(&record);
         harness.frame();
+        pGraphics->setDrawRecord(nullptr);
         const platform::gl::Picture screen = harness.surface().readScreen();
         ASSERT_EQ(screen.nWidth, 480);
         ASSERT_EQ(screen.nHeight, 320);
         EXPECT_TRUE(seen.insert(screen.pixels).second) << "the same picture as another";
         std::string error;
         EXPECT_TRUE(platform::gl::writePng(screen, (dir / c.pFile).string(), &error)) << error;
+        EXPECT_TRUE(record.write(GLDrawRecord::pathBeside((dir / c.pFile).string())));
+        EXPECT_FALSE(record.calls().empty());
     }
+    GLImage::keepAlpha(false);
+    if (pTourDir == nullptr || *pTourDir == '\0')
+        std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -6,7 +6,14 @@ a battle and its options box included. Three runs side by side cover the menu's 
 map's screens and the way into battle; each screen is photographed at rest into
 screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
 class), and screens/tour/contact.png shows them all side by side, named, for a person to look at. No run may ask for a resource missing from the bundle, and no two photographs are alike.
-The screens touches cannot reach quickly or hold at rest are photographed by the screens' tests."""
+The screens touches cannot reach quickly or hold at rest (the promotion, the purchase wait box and
+the end-of-battle banner) are photographed into the same folder by the screens' test program
+(TourDirectScreens), which the tour runs first.
+
+Beside each picture the game writes the table of its frame's draw calls (NN-Class.draws.tsv), and
+every screen is checked by what it shows (DrawnChecks.py): no text under a later opaque picture or
+cut by the screen's edge or its box, every text's ink at least 3:1 against its ground on the
+picture, and the screen's own rules in SCREEN_RULES below."""
 import hashlib
 import os
 import shutil
@@ -17,12 +24,18 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import DrawnChecks  # noqa: E402
 from GamePictures import png_pixels  # noqa: E402
 from ScriptedTaps import script_lines  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 PROFILE_WRITER = sys.argv.pop(1)
+SCREENS_TESTS = sys.argv.pop(1)
 BUILD = sys.argv.pop(1)
+BUNDLE = os.path.join(BUILD, "bundle")
+
+# The screens the screens' test program photographs.
+DIRECT_SHOTS = ["19-FormPromo", "32-DialogMenuWaitIAP", "34-DialogGameEnd"]
 
 # Each step: (frame, x, y) a tap (press, release a frame later), or (frame, x0, y0, x1, y1) a drag
 # (press, five moves a frame apart, release). The title is tapped at frame 240; the menu's first
@@ -118,6 +131,49 @@ BATTLE_SIDE = {
 }
 
 
+
+def reading(calls, picture, sprites):
+    """Texts a player can read: none under a later opaque picture, none cut by the screen's edge or
+    its box, every ink at least 3:1 against its ground."""
+    return DrawnChecks.covered_texts(calls) + DrawnChecks.cut_texts(calls, sprites) + \
+        DrawnChecks.low_contrast(calls, picture)
+
+
+# The checks of each photographed screen, by the picture's name: functions of (calls, picture,
+# sprites) returning problems.
+SCREEN_CHECKS = {
+    "00-FormLoading": [reading],
+    "01-FormMenu": [reading],
+    "02-FormHowToPlay": [reading],
+    "05-FormComic": [reading],
+    "06-FormHero": [reading],
+    "07-FormHeroStatus": [reading],
+    "08-FormSwitchHero": [reading],
+    "09-FormCredits": [reading],
+    "13-FormTradeShop": [reading],
+    "14-FormTradeShop": [reading],
+    "15-FormTradeShop": [reading],
+    "16-FormStronghold": [reading],
+    "17-FormBeastiary": [reading],
+    "19-FormPromo": [reading],
+    "20-FormGameLoader": [reading],
+    "21-FormGame": [reading],
+    "22-DialogSelectDifficulty": [reading],
+    "25-DialogCustomGame": [reading],
+    "26-DialogGameOptions": [reading],
+    "28-DialogMenuSelect": [reading],
+    "30-DialogMenuSelect4": [reading],
+}
+
+
+def check_screen(shot, calls, picture, sprites):
+    """The problems of one photographed screen."""
+    problems = []
+    for check in SCREEN_CHECKS.get(shot, []):
+        problems += check(calls, picture, sprites)
+    return problems
+
+
 class TourTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="ravelmoor-tour-")
@@ -144,7 +200,7 @@ class TourTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write(script_lines(run["steps"]))
         args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(run["frames"]),
-                "--data-dir", data, "--input", script, "--social-approval", "no"]
+                "--data-dir", data, "--input", script, "--social-approval", "no", "--draw-record"]
         for frame, shot in sorted(run["shots"].items()):
             self.assertLess(frame, run["frames"])
             args += ["--screenshot-at", "%d=%s" % (frame, os.path.join(self.folder, shot + ".png"))]
@@ -161,6 +217,13 @@ class TourTest(unittest.TestCase):
             path = os.path.join(self.folder, shot + ".png")
             if os.path.exists(path):
                 os.remove(path)
+        for shot in DIRECT_SHOTS:
+            path = os.path.join(self.folder, shot + ".png")
+            if os.path.exists(path):
+                os.remove(path)
+        env = dict(os.environ, RAVELMOOR_TOUR_DIR=self.folder)
+        direct = subprocess.Popen([SCREENS_TESTS, "--gtest_filter=TourDirectScreens.*"], cwd=self.work, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         processes = {name: self.start(name, run) for name, run in runs.items()}
         outputs = {}
         for name, process in processes.items():
@@ -168,6 +231,9 @@ class TourTest(unittest.TestCase):
             outputs[name] = stdout
             self.assertEqual(process.returncode, 0, "%s run: %s" % (name, stderr))
             self.assertNotIn("bundle: missing", stderr, name)
+        output, _ = direct.communicate(timeout=240)
+        self.assertEqual(direct.returncode, 0, output)
+        shots += DIRECT_SHOTS
         # The battle run ends on the battle screen, paused with its options box open, in the
         # campaign's first map.
         battle = [line for line in outputs["battle"].splitlines() if line.startswith("battle:")]
@@ -199,6 +265,15 @@ class TourTest(unittest.TestCase):
         width, height, _ = png_pixels(contact)
         self.assertEqual(width, 4 * 488)
         self.assertGreater(height, (len(shots) + 3) // 4 * 320)
+        # Every screen by what it shows.
+        sprites = DrawnChecks.read_sprites(BUNDLE)
+        problems = []
+        for shot in sorted(shots):
+            picture = os.path.join(self.folder, shot + ".png")
+            calls = DrawnChecks.read_record(os.path.join(self.folder, shot + ".draws.tsv"))
+            for problem in check_screen(shot, calls, picture, sprites):
+                problems.append("%s: %s" % (shot, problem))
+        self.assertEqual(problems, [], "\n".join(problems))
 
 
 if __name__ == "__main__":

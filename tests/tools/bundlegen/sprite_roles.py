@@ -21,7 +21,7 @@ import unittest
 TOOL, BUNDLE, SOURCE = sys.argv[1:4]
 del sys.argv[1:4]
 
-COLUMNS = ["entry", "sheet", "x", "y", "width", "height", "frames", "role", "screen", "drawn", "text"]
+COLUMNS = ["entry", "sheet", "x", "y", "width", "height", "frames", "role", "screen", "drawn", "text", "words"]
 
 
 def read_sprites(folder):

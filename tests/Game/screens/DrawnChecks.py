@@ -1,0 +1,227 @@
+"""Checks of a photographed screen by what it shows: the table of the frame's draw calls that the
+game writes beside each picture (--draw-record), the picture itself, and SPRITES.tsv of the bundle
+(which sprite-table entry a drawn part of a sheet is, and where the words painted on it lie).
+Each check returns a list of problems, one line each; none means it holds."""
+import os
+
+from GamePictures import png_pixels
+
+SCREEN_W, SCREEN_H = 480, 320
+
+
+def read_record(path):
+    """The draw calls of a frame, in order: dicts of the table's columns (numbers as ints)."""
+    calls = []
+    with open(path, encoding="utf-8") as f:
+        header = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            call = dict(zip(header, fields + [""] * (len(header) - len(fields))))
+            for key in ("index", "layer", "x", "y", "w", "h", "tx", "ty", "tw", "th", "angle", "mirror", "alpha",
+                        "covered", "covered_by"):
+                call[key] = int(call[key])
+            call["colour"] = tuple(int(call["colour"][i:i + 2], 16) for i in (0, 2, 4))
+            calls.append(call)
+    return calls
+
+
+def read_sprites(bundle):
+    """{entry: row} of SPRITES.tsv, with the words as [(word, x, y, w, h)] in sheet pixels."""
+    rows = {}
+    with open(os.path.join(bundle, "SPRITES.tsv"), encoding="utf-8") as f:
+        header = f.readline().lstrip("# ").rstrip("\n").split("\t")
+        for line in f:
+            row = dict(zip(header, line.rstrip("\n").split("\t")))
+            for key in ("entry", "x", "y", "width", "height", "frames"):
+                row[key] = int(row[key])
+            row["words"] = [(w[0], int(w[1]), int(w[2]), int(w[3]), int(w[4]))
+                            for w in (part.rsplit(" ", 4) for part in row.get("words", "").split("|") if part)]
+            rows[row["entry"]] = row
+    return rows
+
+
+def entry_of(call, sprites):
+    """The sprite-table entry a drawn sprite shows: the smallest entry of its sheet whose rectangle
+    holds the texture rectangle (a frame of a strip counts as its entry); None for other pictures."""
+    if call["kind"] != "sprite":
+        return None
+    best = None
+    for e, row in sprites.items():
+        if row["sheet"] != call["sheet"]:
+            continue
+        right = row["x"] + row["width"] * max(1, row["frames"]) + 8 * (row["frames"] - 1)
+        if (row["x"] <= call["tx"] and row["y"] <= call["ty"] and call["tx"] + call["tw"] <= right and
+                call["ty"] + call["th"] <= row["y"] + row["height"]):
+            if best is None or row["width"] * row["height"] < sprites[best]["width"] * sprites[best]["height"]:
+                best = e
+    return best
+
+
+def texts(calls):
+    return [c for c in calls if c["kind"] == "text" and c["w"] > 0 and c["h"] > 0 and c["alpha"] >= 128]
+
+
+def inside(inner, outer, slack=0):
+    return (outer["x"] - slack <= inner["x"] and outer["y"] - slack <= inner["y"] and
+            inner["x"] + inner["w"] <= outer["x"] + outer["w"] + slack and
+            inner["y"] + inner["h"] <= outer["y"] + outer["h"] + slack)
+
+
+def describe(call):
+    if call["kind"] == "text":
+        return "text %r at %d,%d %dx%d" % (call["text"], call["x"], call["y"], call["w"], call["h"])
+    return "%s %s (%d,%d %dx%d) at %d,%d %dx%d" % (call["kind"], call["sheet"], call["tx"], call["ty"], call["tw"],
+                                                   call["th"], call["x"], call["y"], call["w"], call["h"])
+
+
+def hidden(call):
+    """A text wholly under later opaque pictures (a line of a list scrolled under its header) is
+    not shown at all."""
+    return call["covered"] >= call["w"] * call["h"] * 95 // 100
+
+
+def covered_texts(calls, ignore=()):
+    """No text is drawn under a later opaque picture of its own layer: at most two of its pixels'
+    worth, or a fiftieth of its box, may lie under opaque texels drawn after it, unless the whole
+    text is hidden."""
+    problems = []
+    for t in texts(calls):
+        if t["text"] in ignore or hidden(t):
+            continue
+        if t["covered"] > max(2, t["w"] * t["h"] // 50):
+            problems.append("%s is covered over %d pixels by %s" % (describe(t), t["covered"],
+                                                                      describe(calls[t["covered_by"]])))
+    return problems
+
+
+def cut_texts(calls, sprites, ignore=()):
+    """No text is cut by the screen's edge (a text wholly off the screen is not shown at all), nor
+    by the box it is written on: the smallest face (a button face, plaque or tag the screen writes
+    its own text on) of its layer, drawn before it, that holds the middle of the text holds the
+    whole text."""
+    problems = []
+    screen = {"x": 0, "y": 0, "w": SCREEN_W, "h": SCREEN_H}
+    faces = [c for c in calls if c["kind"] == "sprite" and c["alpha"] >= 128 and c["angle"] == 0 and
+             sprites.get(entry_of(c, sprites), {}).get("drawn") == "face"]
+    for t in texts(calls):
+        if t["text"] in ignore or not t["text"].strip():
+            continue
+        if not inside(t, screen):
+            if (t["x"] < SCREEN_W and t["x"] + t["w"] > 0 and t["y"] < SCREEN_H and t["y"] + t["h"] > 0):
+                problems.append("%s is cut by the screen's edge" % describe(t))
+            continue
+        mx, my = t["x"] + t["w"] // 2, t["y"] + t["h"] // 2
+        box = None
+        for c in faces:
+            if c["index"] < t["index"] and c["layer"] == t["layer"] and \
+                    c["x"] <= mx < c["x"] + c["w"] and c["y"] <= my < c["y"] + c["h"]:
+                if box is None or c["w"] * c["h"] < box["w"] * box["h"]:
+                    box = c
+        # A text's line box is taller than its letters: a few pixels of it may pass the box.
+        if box is not None and not inside(t, box, slack=3):
+            problems.append("%s is cut by its box, %s" % (describe(t), describe(box)))
+    return problems
+
+
+def luminance(rgb):
+    def channel(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def text_contrast(call, rows):
+    """The contrast of a text's ink with the ground under it, measured on the picture: the ground is
+    the median (by luminance) of the pixels of the text's box that are not its ink."""
+    ink = call["colour"]
+    ground = []
+    x0, y0 = max(0, call["x"]), max(0, call["y"])
+    x1, y1 = min(SCREEN_W, call["x"] + call["w"]), min(SCREEN_H, call["y"] + call["h"])
+    channels = len(rows[0]) // SCREEN_W
+    for y in range(y0, y1):
+        row = rows[y]
+        for x in range(x0, x1):
+            p = tuple(row[x * channels:x * channels + 3])
+            if sum((p[i] - ink[i]) ** 2 for i in range(3)) > 60 ** 2:
+                ground.append(p)
+    if not ground:
+        return None
+    ground.sort(key=luminance)
+    return contrast(ink, ground[len(ground) // 2])
+
+
+def low_contrast(calls, picture, least=3.0, ignore=()):
+    """Every text's ink stands at least 3:1 against the ground under it (measured on the picture).
+    Only the top layer is read: a screen under a box is dimmed on purpose."""
+    _, _, rows = png_pixels(picture) if isinstance(picture, str) else picture
+    problems = []
+    top = max([c["layer"] for c in calls] + [0])
+    for t in texts(calls):
+        if t["text"] in ignore or hidden(t) or not t["text"].strip() or t["layer"] != top:
+            continue
+        ratio = text_contrast(t, rows)
+        if ratio is not None and ratio < least:
+            problems.append("%s in %02X%02X%02X stands only %.2f:1 against its ground" %
+                            ((describe(t),) + t["colour"] + (ratio,)))
+    return problems
+
+
+def outside_panels(calls, sprites, panels, contents, content_texts=False):
+    """Every item and price a panel shows lies inside that panel: each drawn sprite whose entry is in
+    contents (and, with content_texts, each text drawn after the first panel) lies wholly inside one
+    drawn sprite whose entry is in panels."""
+    drawn = [c for c in calls if c["kind"] == "sprite" and entry_of(c, sprites) in panels]
+    if not drawn:
+        return ["no panel of %s is drawn" % sorted(panels)]
+    first = min(c["index"] for c in drawn)
+    problems = []
+    for c in calls:
+        shown = (c["kind"] == "sprite" and entry_of(c, sprites) in contents) or \
+                (content_texts and c["kind"] == "text" and c["index"] > first and c["text"].strip())
+        if shown and not any(inside(c, p, slack=1) for p in drawn):
+            problems.append("%s lies outside its panel" % describe(c))
+    return problems
+
+
+def switch_labels(calls, sprites, entry, states):
+    """A switch shows the word of its state: for each drawn part of the switch's strip (entry), top
+    to bottom, the words painted on the strip that lie wholly in the part shown are exactly the
+    word of its state in states ("ON" or "OFF")."""
+    strip = sprites[entry]
+    drawn = sorted((c for c in calls if c["kind"] == "sprite" and c["sheet"] == strip["sheet"] and
+                    c["ty"] == strip["y"] and strip["x"] <= c["tx"] and
+                    c["tx"] + c["tw"] <= strip["x"] + strip["width"]), key=lambda c: c["y"])
+    if len(drawn) != len(states):
+        return ["%d switches drawn, %d expected" % (len(drawn), len(states))]
+    problems = []
+    for c, state in zip(drawn, states):
+        shown = [w for w, x, y, width, height in strip["words"]
+                 if c["tx"] <= x and x + width <= c["tx"] + c["tw"]]
+        if shown != [state]:
+            problems.append("the switch at %d,%d is %s and shows %s" % (c["x"], c["y"], state, shown or "no word"))
+    return problems
+
+
+def arrow_on_target(calls, sprites, arrow_entry, target, tip):
+    """A pointing arrow's tip lies on its target, and nothing drawn after the target covers the tip:
+    tip(call) gives the tip of a drawn arrow; target is (x, y, w, h) on the screen."""
+    arrows = [c for c in calls if entry_of(c, sprites) == arrow_entry]
+    if not arrows:
+        return ["no arrow drawn"]
+    problems = []
+    tx, ty, tw, th = target
+    for a in arrows:
+        x, y = tip(a)
+        if not (tx <= x < tx + tw and ty <= y < ty + th):
+            problems.append("the arrow's tip %d,%d is off its target %d,%d %dx%d" % (x, y, tx, ty, tw, th))
+        for c in calls[a["index"] + 1:]:
+            if c["kind"] in ("sprite", "fill") and c["alpha"] >= 128 and c["x"] <= x < c["x"] + c["w"] and \
+                    c["y"] <= y < c["y"] + c["h"]:
+                problems.append("the arrow's tip %d,%d is covered by %s" % (x, y, describe(c)))
+    return problems
