@@ -18,6 +18,7 @@
 #include "kvstore/SqliteKeyValueStore.h"
 #include "launcher/RecordingLauncher.h"
 #include "launcher/XdgLauncher.h"
+#include "movie/FfmpegMoviePlayer.h"
 #include "url/UrlLoader.h"
 
 #include <algorithm>
@@ -46,6 +47,8 @@ AppDelegate::~AppDelegate()
     }
     // The client stops while the saved data and the main loop it uses are still installed.
     m_pRootViewController.reset();
+    if (m_bMovieFactoryInstalled)
+        platform::MoviePlayer::setFactory(std::move(m_PreviousMovieFactory));
     m_pSocial.reset();
     if (m_pWindow && platform::ui::UiHost::shared().window() == m_pWindow.get())
         platform::ui::UiHost::shared().setWindow(nullptr);
@@ -132,6 +135,11 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         m_pLauncher = std::make_unique<platform::XdgLauncher>();
     }
     m_pPreviousLauncher = platform::Launcher::install(m_pLauncher.get());
+    // Headless runs have no audio device: their movies play silent.
+    m_PreviousMovieFactory = platform::MoviePlayer::setFactory([bSound = !m_Options.m_bHeadless](const std::string& path) {
+        return platform::Ref<platform::MoviePlayer>(platform::makeRef<platform::FfmpegMoviePlayer>(path, bSound));
+    });
+    m_bMovieFactoryInstalled = true;
     m_pPurchases = std::make_unique<InAppPurchaseManager>(m_Store);
     m_pPurchases->setObserver([](const char* pName, int nId) { std::printf("notification: %s %d\n", pName, nId); });
     m_pPurchases->loadStore();

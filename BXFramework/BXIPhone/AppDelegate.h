@@ -19,6 +19,7 @@
 #include "events/HostEvent.h"
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
+#include "movie/MoviePlayer.h"
 #include "store/PurchaseStore.h"
 #include "ui/ScreenWatch.h"
 #include "ui/Window.h"
@@ -82,6 +83,7 @@ public:
     platform::Launcher* getLauncher() const { return m_pLauncher.get(); }
     platform::PurchaseStore& getStore() { return m_Store; }
     platform::gl::Surface* getSurface() const { return m_pSurface.get(); }
+    RootViewController* getRootViewController() const { return m_pRootViewController.get(); }
 
 private:
     bool openSavedData();
@@ -103,6 +105,9 @@ private:
     platform::UserDefaults* m_pPreviousUserDefaults = nullptr; // borrowed; restored at the end
     std::unique_ptr<platform::Launcher> m_pLauncher;        // installed as the process's launcher
     platform::Launcher* m_pPreviousLauncher = nullptr;      // borrowed; restored at the end
+    // Movies: the FFmpeg player, silent in headless runs; the factory before ours restored at the end.
+    platform::MoviePlayer::Factory m_PreviousMovieFactory;
+    bool m_bMovieFactoryInstalled = false;
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
     // SDL's sensor in windowed runs, the scripted twin headless; installed as the shared one for
     // the delegate's life, the previous one restored after.

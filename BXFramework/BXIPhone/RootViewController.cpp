@@ -8,9 +8,19 @@
 #include "SocialFacade.h"
 
 #include "launcher/Launcher.h"
+#include "movie/MoviePlayer.h"
+#include "notify/NotificationCenter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+RootViewController::~RootViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_pMoviePlayer)
+        m_pMoviePlayer->stop();
+}
 
 void RootViewController::renderScene(const std::function<void()>& present)
 {
@@ -142,12 +152,63 @@ void RootViewController::setLeaderboard()
     m_Social.setHighScore(nScore, bHasDisplay ? pDisplay : nullptr, pId != nullptr ? pId : "", true);
 }
 
+bool RootViewController::splitMovieName(const char* pName, std::string& name, std::string& type)
+{
+    constexpr size_t kArea = 64;  // bytes of each area, the terminator included
+    const char* pDot = pName != nullptr ? std::strrchr(pName, '.') : nullptr;
+    if (pDot == nullptr)
+        return false;
+    name.assign(pName, std::min(static_cast<size_t>(pDot - pName), kArea - 1));
+    type.assign(pDot + 1, std::min(std::strlen(pDot + 1), kArea - 1));
+    return true;
+}
+
 void RootViewController::playMovie()
 {
-    const char* pName = InterfaceCPP::getCmdParamString();
-    if (pName == nullptr || GLBundle::pathOf(pName).empty())
+    std::string name;
+    std::string type;
+    if (!splitMovieName(InterfaceCPP::getCmdParamString(), name, type))
+        return;
+    const std::string path = GLBundle::pathOf((name + "." + type).c_str());
+    if (path.empty())
         return; // a missing movie file does nothing
-    reportMissing(m_bReportedMovie, "movie player");
+    if (m_pMoviePlayer) {
+        // One movie at a time: the one playing makes way (its notifications are not heard).
+        platform::NotificationCenter::defaultCenter().removeObserver(this, "", m_pMoviePlayer.get());
+        m_pMoviePlayer->stop();
+        m_pMoviePlayer = nullptr;
+    }
+    m_pMoviePlayer = platform::MoviePlayer::create(path);
+    if (!m_pMoviePlayer)
+        return;
+    m_pMoviePlayer->setScalingMode(platform::MovieScalingMode::AspectFit);
+    m_pMoviePlayer->setMovieControlMode(platform::MovieControlMode::Default);
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::MOVIE_PLAYBACK_DID_FINISH_NOTIFICATION, m_pMoviePlayer.get(),
+                       [this](const platform::Notification& n) { myMovieFinishedCallback(n); });
+    center.addObserver(this, platform::MOVIE_PRELOAD_DID_FINISH_NOTIFICATION, m_pMoviePlayer.get(),
+                       [this](const platform::Notification& n) { myMoviePreloadDoneCallback(n); });
+    m_bPlayingMovie = true;
+}
+
+void RootViewController::myMoviePreloadDoneCallback(const platform::Notification& notification)
+{
+    if (!m_bPlayingMovie)
+        return;
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::MOVIE_PRELOAD_DID_FINISH_NOTIFICATION,
+                                                                 notification.sender());
+    if (m_pMoviePlayer)
+        m_pMoviePlayer->play();
+}
+
+void RootViewController::myMovieFinishedCallback(const platform::Notification& notification)
+{
+    if (!m_bPlayingMovie)
+        return;
+    m_bPlayingMovie = false;
+    // A movie that could not be played finishes before its preload was ever heard: both go.
+    platform::NotificationCenter::defaultCenter().removeObserver(this, "", notification.sender());
+    m_pMoviePlayer = nullptr;
 }
 
 void RootViewController::purchaseApp()

@@ -1,7 +1,10 @@
 // The mailbox performer: runs the frame (update and draw unless a sheet covers the game) and
 // carries out the commands the game leaves for the platform. Services missing on this platform
-// fall back: mail goes out as a mailto: URL, the music picker and the movie player do nothing.
+// fall back: mail goes out as a mailto: URL, the music picker does nothing. Movies play through
+// the platform's movie player (MoviePlayer::create), over the game, which keeps running.
 #pragma once
+
+#include "objects/Ref.h"
 
 #include <functional>
 #include <string>
@@ -11,6 +14,8 @@ class SocialFacade;
 
 namespace platform {
 class Launcher;
+class MoviePlayer;
+class Notification;
 }
 
 class RootViewController {
@@ -26,6 +31,10 @@ public:
         : m_Launcher(launcher), m_Social(social), m_Purchases(purchases)
     {
     }
+    // Stops a movie still playing and leaves its notifications.
+    ~RootViewController();
+    RootViewController(const RootViewController&) = delete;
+    RootViewController& operator=(const RootViewController&) = delete;
 
     // Called once per frame by the host: update and draw (unless suppressed), then present.
     void renderScene(const std::function<void()>& present);
@@ -41,7 +50,16 @@ public:
     void unlockAchievement();
     void setLeaderboard();
     void playMovie();
+    void myMoviePreloadDoneCallback(const platform::Notification& notification);
+    void myMovieFinishedCallback(const platform::Notification& notification);
     void purchaseApp();
+
+    // A movie name split at its last '.' into the resource's name and type, each cut to the
+    // 63 bytes (and terminator) of the areas they are copied into. False without a '.'.
+    static bool splitMovieName(const char* pName, std::string& name, std::string& type);
+    bool isPlayingMovie() const { return m_bPlayingMovie; }
+    // The player of the movie being prepared or played, or null.
+    platform::MoviePlayer* moviePlayer() const { return m_pMoviePlayer.get(); }
 
     // The mailto: URL for a mail body: subject and body percent-escaped as UTF-8 bytes.
     static std::string mailUrl(const char* pBody);
@@ -59,7 +77,7 @@ private:
     SocialFacade& m_Social;
     InAppPurchaseManager& m_Purchases;
     bool m_bSupressRenderScene = false; // a sheet covers the game: no update, no draw
-    bool m_bPlayingMovie = false;       // never set: no movie player on this platform
+    bool m_bPlayingMovie = false;       // a movie is being prepared or played
+    platform::Ref<platform::MoviePlayer> m_pMoviePlayer;  // the movie's player while it plays
     bool m_bReportedPicker = false;
-    bool m_bReportedMovie = false;
 };

@@ -1,5 +1,6 @@
 // Files of the bundle. MP3s are encoded by Debian's lame with no informational first frame, so
 // that every frame of a file is audio; the encoder reads a temporary WAV that is removed after.
+// Movies are encoded by ffmpeg from a temporary PNG of their title card.
 #include "BundleWriter.h"
 
 #include <spawn.h>
@@ -72,20 +73,58 @@ bool BundleWriter::mp3(const std::string& name, const PcmSound& sound, int nKbps
     const std::string rate = sound.nRate == 44100 ? "44.1" : "22.05";
     std::vector<std::string> args = {"lame", "--quiet", "-t", "--cbr", "-b", kbps, "--resample", rate,
                                      "-m", sound.nChannels == 2 ? "s" : "m", "--noreplaygain", wavPath, outPath};
+    if (!spawn(std::move(args), wavPath, name))
+        return false;
+    m_Rows.push_back({name, "music", "mp3", std::to_string(sound.nRate) + "/" + std::to_string(sound.nChannels) + "/" + kbps + "k",
+                      seconds(sound.seconds())});
+    return true;
+}
+
+bool BundleWriter::movie(const MoviePainter::Movie& movie)
+{
+    while (static_cast<int>(m_Jobs.size()) >= BundleWriterLimits::kParallelEncoders)
+        waitOne();
+    const std::string cardPath = m_Dir + "/." + movie.name + ".png";
+    if (!PictureFiles::writePng(movie.card, cardPath)) {
+        std::fprintf(stderr, "bundlegen: cannot write %s\n", cardPath.c_str());
+        m_bFailed = true;
+        return false;
+    }
+    const std::string length = seconds(movie.fSeconds);
+    const std::string fps = std::to_string(MoviePainter::kFramesPerSecond);
+    const std::string size = std::to_string(movie.card.width()) + "x" + std::to_string(movie.card.height());
+    // The white bar grows from the left edge to the right one over the movie's length.
+    const std::string filter = "[0:v][1:v]overlay=x='W*t/" + length + "-W':y=" +
+                               std::to_string(MoviePainter::kBarTop) + ":eval=frame,format=yuv420p[v]";
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-loop", "1", "-framerate", fps, "-t", length, "-i", cardPath,
+        "-f", "lavfi", "-i", "color=c=white:s=" + std::to_string(movie.card.width()) + "x" + std::to_string(MoviePainter::kBarHeight) +
+                              ":r=" + fps + ":d=" + length,
+        "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(movie.nToneHz) + ":sample_rate=44100:duration=" + length,
+        "-filter_complex", filter, "-map", "[v]", "-map", "2:a", "-t", length,
+        "-c:v", "mpeg4", "-q:v", "3", "-c:a", "aac", "-b:a", "64k", "-ac", "2",
+        "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1", "-threads", "1",
+        "-f", "mp4", m_Dir + "/" + movie.name};
+    if (!spawn(std::move(args), cardPath, movie.name))
+        return false;
+    m_Rows.push_back({movie.name, "movie", "m4v", size + "/" + fps + "fps/" + std::to_string(movie.nToneHz) + "Hz", length});
+    return true;
+}
+
+bool BundleWriter::spawn(std::vector<std::string> args, const std::string& tempPath, const std::string& name)
+{
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t nPid = 0;
-    if (posix_spawnp(&nPid, "lame", nullptr, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "bundlegen: cannot run lame for %s (is it installed?)\n", name.c_str());
-        std::remove(wavPath.c_str());
+    if (posix_spawnp(&nPid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "bundlegen: cannot run %s for %s (is it installed?)\n", args[0].c_str(), name.c_str());
+        std::remove(tempPath.c_str());
         m_bFailed = true;
         return false;
     }
-    m_Jobs.push_back({nPid, wavPath, name});
-    m_Rows.push_back({name, "music", "mp3", std::to_string(sound.nRate) + "/" + std::to_string(sound.nChannels) + "/" + kbps + "k",
-                      seconds(sound.seconds())});
+    m_Jobs.push_back({nPid, tempPath, name, args[0]});
     return true;
 }
 
@@ -98,10 +137,10 @@ bool BundleWriter::waitOne()
     const auto it = std::find_if(m_Jobs.begin(), m_Jobs.end(), [nPid](const Job& job) { return job.nPid == nPid; });
     if (it == m_Jobs.end())
         return true;
-    std::remove(it->wavPath.c_str());
+    std::remove(it->tempPath.c_str());
     const bool bOk = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
     if (!bOk) {
-        std::fprintf(stderr, "bundlegen: lame failed on %s\n", it->name.c_str());
+        std::fprintf(stderr, "bundlegen: %s failed on %s\n", it->tool.c_str(), it->name.c_str());
         m_bFailed = true;
     }
     m_Jobs.erase(it);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "MoviePainter.h"
 #include "SoundSynth.h"
 
 class BundleWriter {
@@ -18,8 +19,11 @@ public:
     bool wav(const std::string& name, const PcmSound& sound);
     // Encoded by the encoder process; several run at once, finishMusic waits for all of them.
     bool mp3(const std::string& name, const PcmSound& sound, int nKbps);
+    // Encoded by FFmpeg's command-line tool from the title card (MPEG-4 video, AAC sound, every
+    // encoder in its exact mode, so the same card gives the same bytes); waited for with the music.
+    bool movie(const MoviePainter::Movie& movie);
     bool finishMusic();
-    // A file the bundle names but no generator makes (movies), or another tool's output.
+    // A file the bundle names but no generator makes, or another tool's output.
     void listed(const std::string& name, const std::string& kind, const std::string& format, const std::string& detail);
     // Writes MANIFEST.tsv, rows sorted by name; the last file written, so its time says the
     // bundle is complete.
@@ -33,10 +37,13 @@ private:
     };
     struct Job {
         int nPid;
-        std::string wavPath;
+        std::string tempPath;  // the encoder's input, removed when it is done
         std::string name;
+        std::string tool;
     };
     bool waitOne();
+    // Starts the encoder on args (args[0] the program); false when it cannot be started.
+    bool spawn(std::vector<std::string> args, const std::string& tempPath, const std::string& name);
 
     std::string m_Dir;
     std::vector<Row> m_Rows;

@@ -28,6 +28,7 @@
 #include "FigurePainter.h"
 #include "LoginServicePainter.h"
 #include "MapPainter.h"
+#include "MoviePainter.h"
 #include "PictureFiles.h"
 #include "ResPainter.h"
 #include "ScreenPainter.h"
@@ -116,9 +117,12 @@ bool readText(const std::string& path, std::string& text)
     return true;
 }
 
-// Music and narration of the sound table, encoded while the pictures are drawn.
-void makeMusic(BundleWriter& writer)
+// Music and narration of the sound table, and the trailers, encoded while the pictures are
+// drawn. One writer waits for all the encoders: its waits take any child process that ended.
+void makeMusic(BundleWriter& writer, const std::vector<MoviePainter::Movie>& movies)
 {
+    for (const MoviePainter::Movie& movie : movies)
+        writer.movie(movie);
     for (const SoundTableRow& row : SoundTable::ROWS) {
         const std::string name = row.szFile;
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".mp3") != 0)
@@ -158,7 +162,8 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
         return 1;
     }
     BundleWriter music(dir);
-    std::thread musicThread(makeMusic, std::ref(music));
+    const std::vector<MoviePainter::Movie> movies = MoviePainter::movies(text);
+    std::thread musicThread(makeMusic, std::ref(music), std::cref(movies));
     BundleWriter writer(dir);
     bool bOk = true;
 
@@ -281,14 +286,12 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const LoginServicePainter::Picture& picture : LoginServicePainter::pictures(text))
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
 
-    // What other tools write, and what nobody provides.
+    // What other tools write.
     for (const char* pFont : {"ComicSansMS9.png", "ErinGoBragh19.png", "BookAntiqua19.png"}) {
         Canvas font(1, 1);
         if (PictureFiles::read(dir + "/" + pFont, font))
             writer.listed(pFont, "font", "png", std::to_string(font.width()) + "x" + std::to_string(font.height()));
     }
-    for (const char* pMovie : {"promo_helegom.m4v", "promo_breewich.m4v"})
-        writer.listed(pMovie, "movie", "m4v", "not provided");
 
     musicThread.join();
     writer.merge(music);

@@ -3,8 +3,8 @@
 
     check_bundle.py BUNDLE_DIR SOURCE_DIR RAVELMOOR_TABLES
 
-Python's standard library reads the PNG, PVR and WAV files, FFmpeg the MP3 files and ImageMagick
-the PNG pixels. Every cell of every sheet (sprite table, unit and enemy cells, decoration frames)
+Python's standard library reads the PNG, PVR and WAV files, FFmpeg the MP3 files and the movies,
+ImageMagick the PNG pixels. Every cell of every sheet (sprite table, unit and enemy cells, decoration frames)
 must lie inside its picture and hold visible pixels, and cells from different tables must not
 overlap. Every picture, sound, music or movie name quoted in Game/, BXFramework/ and app/ must be
 in MANIFEST.tsv.
@@ -132,10 +132,6 @@ def check_files(bundle, manifest):
     pending = []
     for name, (kind, fmt, detail, seconds) in sorted(manifest.items()):
         path = os.path.join(bundle, name)
-        if kind == "movie":
-            if detail != "not provided" or os.path.exists(path):
-                fail("%s: movies are listed as not provided" % name)
-            continue
         if not os.path.isfile(path):
             fail("%s: listed but missing" % name)
             continue
@@ -156,6 +152,8 @@ def check_files(bundle, manifest):
                 check_wav(name, path, detail, seconds)
             elif fmt == "mp3":
                 pending.append((name, pool.submit(check_mp3, name, path, detail, seconds)))
+            elif fmt == "m4v":
+                pending.append((name, pool.submit(check_movie, name, path, detail, seconds)))
             else:
                 fail("%s: unknown format %s" % (name, fmt))
         except (ValueError, wave.Error, subprocess.CalledProcessError, struct.error) as error:
@@ -218,6 +216,41 @@ def check_mp3(name, path, detail, seconds):
     version = (head[1] >> 3) & 3
     if head[0] != 0xFF or version != (3 if looped else 2):
         fail("%s: first frame header %02x %02x" % (name, head[0], head[1]))
+
+
+def check_movie(name, path, detail, seconds):
+    """A trailer: MPEG-4 pictures of the listed size and rate and a stereo AAC tone of the listed
+    pitch, both as long as listed, decoding without a complaint."""
+    size, fps, tone = detail.split("/")
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                            "stream=codec_type,codec_name,width,height,avg_frame_rate,sample_rate,channels,duration",
+                            "-of", "json", path], capture_output=True, text=True, check=True)
+    streams = {s["codec_type"]: s for s in json.loads(probe.stdout)["streams"]}
+    video, audio = streams.get("video"), streams.get("audio")
+    if video is None or audio is None:
+        fail("%s: streams %s, not a picture and a sound" % (name, sorted(streams)))
+        return
+    if (video["codec_name"], "%sx%s" % (video["width"], video["height"])) != ("mpeg4", size):
+        fail("%s: %s pictures of %sx%s, listed %s" % (name, video["codec_name"], video["width"], video["height"], size))
+    if video["avg_frame_rate"] != fps.replace("fps", "") + "/1":
+        fail("%s: %s pictures a second, listed %s" % (name, video["avg_frame_rate"], fps))
+    if (audio["codec_name"], int(audio["channels"])) != ("aac", 2):
+        fail("%s: %s sound of %s channels" % (name, audio["codec_name"], audio["channels"]))
+    for stream in (video, audio):
+        if abs(float(stream["duration"]) - float(seconds)) > 0.1:
+            fail("%s: %s %.3f s long, listed %s" % (name, stream["codec_type"], float(stream["duration"]), seconds))
+    decode = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"],
+                            capture_output=True)
+    if decode.returncode != 0 or decode.stderr.strip():
+        fail("%s: ffmpeg decoding: %s" % (name, decode.stderr.decode(errors="replace")))
+        return
+    # The tone's pitch from its zero crossings over the middle second.
+    samples = array("h")
+    samples.frombytes(decode.stdout[:len(decode.stdout) // 2 * 2])
+    middle = samples[44100:88200]
+    crossings = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
+    if abs(crossings - int(tone.replace("Hz", ""))) > 3:
+        fail("%s: a tone of about %d Hz, listed %s" % (name, crossings, tone))
 
 
 def samples_of(path):
