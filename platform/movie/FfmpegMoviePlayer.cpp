@@ -90,6 +90,7 @@ void FfmpegMoviePlayer::prepare()
         m_pView->fitInto(*window);
     else
         m_pView->setFrame({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+    m_pView->layoutIfNeeded();  // the controls take their place before the first touch
     m_pictureRect = MovieView::fitPicture(m_pView->bounds().size, m_Video.aspect(),
                                           {static_cast<double>(m_Video.width()), static_cast<double>(m_Video.height())},
                                           scalingMode());

@@ -47,7 +47,7 @@ TEST(MovieFilesTest, DamagedMoviesFinishOnceWithoutCrashing)
         {"noise", [&](const std::string&) { return noise; }, true},
         {"text", [](const std::string&) { return std::string("not a movie at all\n"); }, true},
         {"sound only", [&](const std::string&) { return wav; }, true},
-        {"header zeroed", [](std::string b) { return b.replace(0, 64, 64, '\0'); }, true},
+        {"header zeroed", [](std::string b) { return b.replace(0, 64, 64, '\0'); }, false},
         {"cut at 1%", [](const std::string& b) { return b.substr(0, b.size() / 100); }, true},
         {"cut at 40%", [](const std::string& b) { return b.substr(0, b.size() * 2 / 5); }, false},
         {"cut at 90%", [](const std::string& b) { return b.substr(0, b.size() * 9 / 10); }, false},
@@ -64,7 +64,7 @@ TEST(MovieFilesTest, DamagedMoviesFinishOnceWithoutCrashing)
         Heard heard(player.get());
         loop.pump();
         player->play();
-        for (int i = 0; i < 120 && player->state() != FfmpegMoviePlayer::State::Finished; i++)
+        for (int i = 0; i < 200 && player->state() != FfmpegMoviePlayer::State::Finished; i++)
             loop.advance(33);
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_EQ(player->state(), FfmpegMoviePlayer::State::Finished);

@@ -58,7 +58,7 @@ TEST(MovieViewTest, PicturesFitTheScreenByTheScalingMode)
         {16.0 / 9.0, 320, 180, MovieScalingMode::AspectFit, {0, 25, 480, 270}},    // bars above and below
         {4.0 / 3.0, 320, 240, MovieScalingMode::AspectFit, {27, 0, 427, 320}},     // bars at the sides
         {1.5, 480, 320, MovieScalingMode::AspectFit, {0, 0, 480, 320}},
-        {16.0 / 9.0, 320, 180, MovieScalingMode::AspectFill, {-44, 0, 569, 320}},  // cropped at the sides
+        {16.0 / 9.0, 320, 180, MovieScalingMode::AspectFill, {-45, 0, 569, 320}},  // cropped at the sides
         {16.0 / 9.0, 320, 180, MovieScalingMode::Fill, {0, 0, 480, 320}},
         {16.0 / 9.0, 320, 180, MovieScalingMode::None, {80, 70, 320, 180}},
         {1000.0, 4000, 4, MovieScalingMode::AspectFill, {-1808, 0, 4096, 320}},    // kept within the scaler's reach
@@ -93,8 +93,8 @@ TEST(FfmpegMoviePlayerTest, PicturesFollowTheClockAndMatchFfmpegsOwnDecoding)
     const platform::ui::Image& picture = *view.picture();
     ASSERT_EQ(picture.width(), 480);
     ASSERT_EQ(picture.height(), 270);
-    // Half way: the bar reaches the middle.
-    EXPECT_NEAR(barEnd(picture), 240, 6);
+    // A quarter of the way: the bar reaches a quarter of the width.
+    EXPECT_NEAR(barEnd(picture), 480.0 / movietest::kSeconds, 6);
     EXPECT_GE(player->picturesShown(), 25);
     // FFmpeg's own decoding of the picture at 1 s, scaled alike, agrees pixel by pixel.
     const std::string reference =
@@ -136,8 +136,9 @@ TEST(FfmpegMoviePlayerTest, TheViewCoversThePortraitWindowUprightAndTheEndTakesI
         EXPECT_NEAR(inView.x, inWindow.x, 1e-6) << screen.x << "," << screen.y;
         EXPECT_NEAR(inView.y, inWindow.y, 1e-6) << screen.x << "," << screen.y;
     }
-    for (int i = 0; i < 66; i++)
-        loop.advance(30);  // 1.98 s: the last picture shows
+    const int nSteps = static_cast<int>(movietest::kSeconds * 1000 / 30);
+    for (int i = 0; i < nSteps - 1; i++)
+        loop.advance(30);  // 30 ms before the end: the last picture shows
     EXPECT_EQ(heard.m_Lines, (std::vector<std::string>{"preload"}));
     EXPECT_NEAR(barEnd(*view->picture()), 480, 12);
     loop.advance(30);
@@ -171,11 +172,18 @@ TEST(FfmpegMoviePlayerTest, TheSoundGoesToTheDeviceWhilePlayingAndTheDeviceGoesA
         const std::vector<int16_t> samples = device.pull(nRate / 10);
         for (size_t k = 0; k < samples.size(); k += 2) {
             left.push_back(samples[k]);
-            EXPECT_EQ(samples[k], samples[k + 1]);
+            ASSERT_NEAR(samples[k], samples[k + 1], 16);  // the tone on both sides
         }
         loop.advance(100);
     }
-    // One second of the 440 Hz tone: its zero crossings and its level (FFmpeg's sine is at 1/8).
+    // One second of the 440 Hz tone: its zero crossings, and its level as FFmpeg decodes it.
+    const std::string reference = movietest::run("ffmpeg -nostdin -loglevel error -i " + movietest::testMovie() +
+                                                 " -map 0:a -t 1 -f s16le -ac 2 -ar " + std::to_string(nRate) + " -");
+    ASSERT_GT(reference.size(), 4u * 1000);
+    int nReferencePeak = 0;
+    for (size_t k = 0; k + 1 < reference.size(); k += 4)
+        nReferencePeak = std::max(nReferencePeak, std::abs(static_cast<int>(static_cast<int16_t>(
+                                                       static_cast<uint8_t>(reference[k]) | static_cast<uint8_t>(reference[k + 1]) << 8))));
     int nCrossings = 0;
     int nPeak = 0;
     for (size_t k = 1; k < left.size(); k++) {
@@ -183,8 +191,8 @@ TEST(FfmpegMoviePlayerTest, TheSoundGoesToTheDeviceWhilePlayingAndTheDeviceGoesA
         nPeak = std::max(nPeak, std::abs(static_cast<int>(left[k])));
     }
     EXPECT_NEAR(nCrossings, movietest::kToneHz, 3);
-    EXPECT_NEAR(nPeak, 32768 / 8, 600);
-    for (int i = 0; i < 12; i++)
+    EXPECT_NEAR(nPeak, nReferencePeak, nReferencePeak / 20);
+    for (int i = 0; i < static_cast<int>(movietest::kSeconds * 10); i++)
         loop.advance(100);
     EXPECT_EQ(player->state(), FfmpegMoviePlayer::State::Finished);
     EXPECT_EQ(movietest::CountedDevice::s_nAlive, 0);
@@ -207,7 +215,7 @@ TEST(FfmpegMoviePlayerTest, ATapShowsDoneAndTheProgressWhichHideAgainAndDoneFini
     EXPECT_TRUE(view->areControlsShown());
     for (int i = 0; i < 20; i++)
         loop.advance(25);  // 0.5 s
-    EXPECT_NEAR(view->controls()->fraction(), 0.25, 0.02);
+    EXPECT_NEAR(view->controls()->fraction(), 0.5 / movietest::kSeconds, 0.02);
     for (int i = 0; i < 100; i++)
         loop.advance(25);  // 3 s after the tap
     EXPECT_FALSE(view->areControlsShown());

@@ -14,12 +14,12 @@
 
 namespace movietest {
 
-// The test movie: 160 x 90 pictures at 30 a second for 2 s, a red band over the top 20 rows,
+// The test movie: 160 x 90 pictures at 30 a second for 4 s, a red band over the top 20 rows,
 // a blue band over the bottom 20, green between; a white bar (rows 76..83) whose right edge
-// moves from the left edge at 0 s to the right edge at 2 s; a 440 Hz stereo tone at 44.1 kHz.
+// moves from the left edge at 0 s to the right edge at 4 s; a 440 Hz stereo tone at 44.1 kHz.
 inline constexpr int kWidth = 160;
 inline constexpr int kHeight = 90;
-inline constexpr double kSeconds = 2.0;
+inline constexpr double kSeconds = 4.0;
 inline constexpr int kToneHz = 440;
 // Made once per test program in its temporary folder; the path.
 const std::string& testMovie();
