@@ -5,6 +5,7 @@
 // file is said once and the game goes on.
 #include "AppDelegate.h"
 #include "BXUIButton.h"
+#include "GLBundle.h"
 #include "Game.h"
 #include "InterfaceCPP.h"
 #include "RootViewController.h"
@@ -72,7 +73,7 @@ int barEnd(const platform::gl::Picture& screen)
 // the promotion screen waiting with its buttons.
 class PromoRun {
 public:
-    explicit PromoRun(const std::string& resources = std::string())
+    explicit PromoRun(const std::string& resources = std::string()) : m_OldDirectories(GLBundle::directories())
     {
         const std::string dataDir = ::testing::TempDir() + "promo-movie-data";
         std::filesystem::remove_all(dataDir);
@@ -101,6 +102,8 @@ public:
             m_pDelegate->applicationWillTerminate();
             m_pDelegate.reset();
         }
+        // The host put the resources folder first in the bundle's search for the process.
+        GLBundle::setDirectories(m_OldDirectories);
     }
     bool ok() const { return m_pGame != nullptr && m_pPromo->getStep() == FormPromo::STEP_WAITING; }
 
@@ -155,6 +158,7 @@ public:
     }
 
 private:
+    std::vector<std::string> m_OldDirectories;
     std::unique_ptr<AppDelegate> m_pDelegate;
     Game* m_pGame = nullptr;  // owned by the system object
     FormPromo* m_pPromo = nullptr;
