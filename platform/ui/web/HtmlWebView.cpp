@@ -636,14 +636,11 @@ void HtmlWebView::tap(Point point)
         return;
     pullFieldValues();
     const uint64_t page = m_nPageSerial;
-    bool bProceed = true;
-    for (int number : numbers) {
-        PageNode* node = m_document->node(number);
-        if (node != nullptr && !dispatch(node, "click"))
-            bProceed = false;
-        if (m_nPageSerial != page)
-            return;
-    }
+    // The click starts at the innermost element and bubbles up to the window.
+    PageNode* target = m_document->node(numbers.front());
+    const bool bProceed = target == nullptr || dispatch(target, "click");
+    if (m_nPageSerial != page)
+        return;
     afterScripts();
     if (!bProceed)
         return;

@@ -88,6 +88,81 @@ void collect(PageNode* node, std::vector<PageNode*>& out, const Match& match)
         collect(child.get(), out, match);
 }
 
+// Writes nodes as HTML; numbered, every element carries its number for the layout.
+struct Writer {
+    std::string& out;
+    bool bNumbered;
+    void write(const PageNode& node, bool bRaw)
+    {
+        if (!node.isElement()) {
+            if (bRaw)
+                out += node.text();
+            else
+                escapeInto(out, node.text(), false);
+            return;
+        }
+        if (!isWritableName(node.tag())) {
+            // A tag the writer cannot spell goes out as its children alone.
+            for (const auto& child : node.children())
+                write(*child, false);
+            return;
+        }
+        if (bNumbered && node.tag() == "input") {
+            // A button made of an input is laid out as a button showing its value.
+            const std::string type = lowered(node.attributeOr("type"));
+            if (type == "submit" || type == "button" || type == "reset") {
+                out += "<button data-vr-node=\"" + std::to_string(node.number()) + "\"";
+                if (const std::string* style = node.attribute("style")) {
+                    out += " style=\"";
+                    escapeInto(out, *style, true);
+                    out += '"';
+                }
+                out += '>';
+                escapeInto(out, node.attributeOr("value", type == "reset" ? "Reset" : "Submit"), false);
+                out += "</button>";
+                return;
+            }
+        }
+        out += '<';
+        out += node.tag();
+        for (const auto& [name, value] : node.attributes()) {
+            if (!isWritableName(name) || name == PageDocument::kNumberAttribute)
+                continue;
+            // The root's own style could outrank the layout's rule that keeps it a block.
+            if (bNumbered && node.parent() == nullptr && name == "style")
+                continue;
+            out += ' ';
+            out += name;
+            out += "=\"";
+            escapeInto(out, value, true);
+            out += '"';
+        }
+        if (bNumbered) {
+            out += ' ';
+            out += PageDocument::kNumberAttribute;
+            out += "=\"" + std::to_string(node.number()) + '"';
+        }
+        out += '>';
+        if (isVoid(node.tag()))
+            return;
+        const bool bRawChildren = isRawText(node.tag());
+        for (const auto& child : node.children()) {
+            if (bRawChildren && !child->isElement()) {
+                // A raw text may not hold its own end tag; the parser ended it there.
+                std::string text = child->text();
+                for (size_t at = 0; (at = lowered(text).find("</" + node.tag(), at)) != std::string::npos;)
+                    text.replace(at, 1, "&lt;");
+                out += text;
+            } else {
+                write(*child, bRawChildren);
+            }
+        }
+        out += "</";
+        out += node.tag();
+        out += '>';
+    }
+};
+
 } // namespace
 
 const std::string* PageNode::attribute(std::string_view name) const
@@ -119,12 +194,43 @@ PageNode* PageNode::closest(std::string_view tag)
     return nullptr;
 }
 
+PageNode* PageNode::previousElementSibling() const
+{
+    if (m_pParent == nullptr)
+        return nullptr;
+    PageNode* previous = nullptr;
+    for (const auto& sibling : m_pParent->m_children) {
+        if (sibling.get() == this)
+            return previous;
+        if (sibling->isElement())
+            previous = sibling.get();
+    }
+    return nullptr;
+}
+
+size_t PageDocument::bytesOf(const PageNode& node)
+{
+    constexpr size_t kNodeShare = 96;       // the node itself, its number and its place
+    constexpr size_t kAttributeShare = 32;
+    size_t bytes = kNodeShare + node.m_sTag.size() + node.m_sText.size() + node.m_sValue.size();
+    for (const auto& [name, value] : node.m_attributes)
+        bytes += kAttributeShare + name.size() + value.size();
+    return bytes;
+}
+
+bool PageDocument::canGrow(size_t nNodes, size_t nBytes) const
+{
+    return m_nNodes + nNodes <= kMaxNodes && m_nBytes + nBytes <= kMaxBytes;
+}
+
 PageNode* PageDocument::adopt(std::unique_ptr<PageNode> node, PageNode* parent)
 {
     node->m_nNumber = m_nNextNumber++;
     node->m_pParent = parent;
     PageNode* raw = node.get();
     m_nodes[raw->m_nNumber] = raw;
+    ++m_nNodes;
+    m_nBytes += bytesOf(*raw);
     if (parent != nullptr)
         parent->m_children.push_back(std::move(node));
     else
@@ -135,8 +241,101 @@ PageNode* PageDocument::adopt(std::unique_ptr<PageNode> node, PageNode* parent)
 void PageDocument::forget(PageNode& node)
 {
     m_nodes.erase(node.m_nNumber);
+    m_forgotten.push_back(node.m_nNumber);
+    --m_nNodes;
+    m_nBytes -= bytesOf(node);
     for (const auto& child : node.m_children)
         forget(*child);
+}
+
+void PageDocument::forgetChildren(PageNode& node)
+{
+    for (const auto& child : node.m_children)
+        forget(*child);
+    node.m_children.clear();
+}
+
+std::vector<int> PageDocument::takeForgotten()
+{
+    return std::exchange(m_forgotten, {});
+}
+
+// Turns gumbo's tree into nodes, without recursion (a page may nest as deep as it likes): an
+// element deeper than kMaxDepth is added beside its parent instead of inside it.
+struct PageDocument::Builder {
+    PageDocument& doc;
+
+    // Adds the source and everything below it to parent (null: as the root), the source standing
+    // at depth (the root is at 1).
+    void add(const GumboNode* top, PageNode* parent, int depth)
+    {
+        struct Step {
+            const GumboNode* source;
+            PageNode* parent;
+            int depth;
+        };
+        std::vector<Step> todo{{top, parent, depth}};
+        while (!todo.empty()) {
+            const Step step = todo.back();
+            todo.pop_back();
+            switch (step.source->type) {
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: {
+                const GumboElement& element = step.source->v.element;
+                auto node = std::make_unique<PageNode>();
+                node->m_sTag = tagName(element);
+                for (unsigned i = 0; i < element.attributes.length; ++i) {
+                    const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                    node->m_attributes.emplace_back(lowered(attribute->name), attribute->value);
+                }
+                if (node->m_sTag == "input")
+                    node->m_sValue = node->attributeOr("value");
+                PageNode* added = doc.adopt(std::move(node), step.parent);
+                const bool bInside = step.depth < kMaxDepth || step.parent == nullptr;
+                for (unsigned i = element.children.length; i-- > 0;)
+                    todo.push_back({static_cast<const GumboNode*>(element.children.data[i]),
+                                    bInside ? added : step.parent, bInside ? step.depth + 1 : step.depth});
+                break;
+            }
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_CDATA:
+            case GUMBO_NODE_WHITESPACE: {
+                if (step.parent == nullptr)
+                    break;
+                auto node = std::make_unique<PageNode>();
+                node->m_kind = PageNode::Kind::Text;
+                node->m_sText = step.source->v.text.text;
+                doc.adopt(std::move(node), step.parent);
+                break;
+            }
+            default:
+                break;  // comments and the document node
+            }
+        }
+    }
+};
+
+void PageDocument::build(std::string_view html, const std::string& contextTag, PageNode& holder)
+{
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboTag context = gumbo_tag_enum(contextTag.c_str());
+    if (context == GUMBO_TAG_UNKNOWN || context == GUMBO_TAG_HTML)
+        context = GUMBO_TAG_DIV;
+    options.fragment_context = context;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    int depth = 1;
+    for (const PageNode* above = &holder; above->m_pParent != nullptr; above = above->m_pParent)
+        ++depth;
+    // A fragment's nodes are the children of the html element gumbo makes around them.
+    if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT) {
+        const GumboVector& children = output->root->v.element.children;
+        Builder builder{*this};
+        for (unsigned i = 0; i < children.length; ++i)
+            builder.add(static_cast<const GumboNode*>(children.data[i]), &holder, std::min(depth + 1, kMaxDepth));
+    }
+    gumbo_destroy_output(&options, output);
 }
 
 std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
@@ -145,48 +344,8 @@ std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
     GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-
-    struct Builder {
-        PageDocument& doc;
-        void element(const GumboNode* source, PageNode* parent)
-        {
-            const GumboElement& element = source->v.element;
-            auto node = std::make_unique<PageNode>();
-            node->m_sTag = tagName(element);
-            for (unsigned i = 0; i < element.attributes.length; ++i) {
-                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-                node->m_attributes.emplace_back(lowered(attribute->name), attribute->value);
-            }
-            if (node->m_sTag == "input")
-                node->m_sValue = node->attributeOr("value");
-            PageNode* added = doc.adopt(std::move(node), parent);
-            for (unsigned i = 0; i < element.children.length; ++i)
-                child(static_cast<const GumboNode*>(element.children.data[i]), added);
-        }
-        void child(const GumboNode* source, PageNode* parent)
-        {
-            switch (source->type) {
-            case GUMBO_NODE_ELEMENT:
-            case GUMBO_NODE_TEMPLATE:
-                element(source, parent);
-                break;
-            case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_CDATA:
-            case GUMBO_NODE_WHITESPACE: {
-                auto node = std::make_unique<PageNode>();
-                node->m_kind = PageNode::Kind::Text;
-                node->m_sText = source->v.text.text;
-                doc.adopt(std::move(node), parent);
-                break;
-            }
-            default:
-                break;  // comments and the document node
-            }
-        }
-    };
-    Builder builder{*document};
     if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT)
-        builder.element(output->root, nullptr);
+        Builder{*document}.add(output->root, nullptr, 1);
     gumbo_destroy_output(&options, output);
     if (document->m_root == nullptr) {
         auto root = std::make_unique<PageNode>();
@@ -284,12 +443,14 @@ void PageDocument::setAttribute(PageNode& element, std::string_view name, std::s
 {
     const std::string key = lowered(name);
     ++m_nGeneration;
-    for (auto& [k, v] : element.m_attributes)
-        if (k == key) {
-            v = value;
-            return;
-        }
-    element.m_attributes.emplace_back(key, std::string(value));
+    const size_t before = bytesOf(element);
+    auto& attributes = element.m_attributes;
+    const auto it = std::find_if(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == key; });
+    if (it != attributes.end())
+        it->second = value;
+    else
+        attributes.emplace_back(key, std::string(value));
+    resized(before, bytesOf(element));
 }
 
 bool PageDocument::removeAttribute(PageNode& element, std::string_view name)
@@ -299,7 +460,9 @@ bool PageDocument::removeAttribute(PageNode& element, std::string_view name)
     const auto it = std::find_if(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == key; });
     if (it == attributes.end())
         return false;
+    const size_t before = bytesOf(element);
     attributes.erase(it);
+    resized(before, bytesOf(element));
     ++m_nGeneration;
     return true;
 }
@@ -307,13 +470,13 @@ bool PageDocument::removeAttribute(PageNode& element, std::string_view name)
 void PageDocument::setTextContent(PageNode& element, std::string_view text)
 {
     if (!element.isElement()) {
+        const size_t before = bytesOf(element);
         element.m_sText = text;
+        resized(before, bytesOf(element));
         ++m_nGeneration;
         return;
     }
-    for (const auto& child : element.m_children)
-        forget(*child);
-    element.m_children.clear();
+    forgetChildren(element);
     auto node = std::make_unique<PageNode>();
     node->m_kind = PageNode::Kind::Text;
     node->m_sText = text;
@@ -323,85 +486,164 @@ void PageDocument::setTextContent(PageNode& element, std::string_view text)
 
 void PageDocument::setValue(PageNode& input, std::string value)
 {
+    const size_t before = bytesOf(input);
     input.m_sValue = std::move(value);
+    resized(before, bytesOf(input));
+}
+
+PageNode* PageDocument::createElement(std::string_view tag)
+{
+    if (!isWritableName(tag) || !std::isalpha(static_cast<unsigned char>(tag.front())))
+        return nullptr;
+    auto node = std::make_unique<PageNode>();
+    node->m_sTag = lowered(tag);
+    if (!canGrow(1, bytesOf(*node)))
+        return nullptr;
+    node->m_nNumber = m_nNextNumber++;
+    PageNode* raw = node.get();
+    m_nodes[raw->m_nNumber] = raw;
+    ++m_nNodes;
+    m_nBytes += bytesOf(*raw);
+    m_detached[raw->m_nNumber] = std::move(node);
+    return raw;
+}
+
+namespace {
+
+// How many levels the node's subtree spans (1 for a leaf).
+int heightOf(const PageNode& node)
+{
+    int height = 0;
+    for (const auto& child : node.children())
+        height = std::max(height, heightOf(*child));
+    return height + 1;
+}
+
+int depthOf(const PageNode& node)
+{
+    int depth = 1;
+    for (const PageNode* above = node.parent(); above != nullptr; above = above->parent())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+bool PageDocument::appendChild(PageNode& parent, PageNode& child)
+{
+    if (!parent.isElement() || &child == m_root.get())
+        return false;
+    for (const PageNode* above = &parent; above != nullptr; above = above->m_pParent)
+        if (above == &child)
+            return false;
+    if (depthOf(parent) + heightOf(child) > kMaxDepth)
+        return false;
+    std::unique_ptr<PageNode> owned;
+    if (PageNode* from = child.m_pParent) {
+        auto& siblings = from->m_children;
+        const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &child; });
+        if (it == siblings.end())
+            return false;
+        owned = std::move(*it);
+        siblings.erase(it);
+    } else {
+        const auto it = m_detached.find(child.m_nNumber);
+        if (it == m_detached.end())
+            return false;
+        owned = std::move(it->second);
+        m_detached.erase(it);
+    }
+    owned->m_pParent = &parent;
+    parent.m_children.push_back(std::move(owned));
+    ++m_nGeneration;
+    return true;
+}
+
+bool PageDocument::removeChild(PageNode& parent, PageNode& child)
+{
+    if (child.m_pParent != &parent)
+        return false;
+    auto& siblings = parent.m_children;
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &child; });
+    if (it == siblings.end())
+        return false;
+    std::unique_ptr<PageNode> owned = std::move(*it);
+    siblings.erase(it);
+    owned->m_pParent = nullptr;
+    m_detached[owned->m_nNumber] = std::move(owned);
+    ++m_nGeneration;
+    return true;
+}
+
+namespace {
+
+// The nodes and bytes of the subtrees of the node's children.
+struct SubtreeSize {
+    size_t nodes = 0;
+    size_t bytes = 0;
+};
+
+} // namespace
+
+bool PageDocument::setInnerHtml(PageNode& element, std::string_view html)
+{
+    constexpr size_t kMaxFragmentTags = 20'000;
+    if (!element.isElement() || &element == m_root.get())
+        return false;
+    struct Sizer {
+        SubtreeSize size;
+        void add(const PageNode& node)
+        {
+            ++size.nodes;
+            size.bytes += bytesOf(node);
+            for (const auto& child : node.children())
+                add(*child);
+        }
+    };
+    Sizer old;
+    for (const auto& child : element.m_children)
+        old.add(*child);
+    // The parser's time grows with the square of the nesting: a fragment of more tags than the
+    // document has room for, or than one change may bring, is refused before it is read.
+    const size_t tags = static_cast<size_t>(std::count(html.begin(), html.end(), '<'));
+    const size_t room = kMaxNodes - std::min(kMaxNodes, m_nNodes - old.size.nodes);
+    if (tags > std::min(room, kMaxFragmentTags) || html.size() > kMaxBytes)
+        return false;
+    PageNode holder;
+    holder.m_pParent = element.m_pParent;
+    holder.m_sTag = element.m_sTag;
+    build(html, element.m_sTag, holder);
+    Sizer made;
+    for (const auto& child : holder.m_children)
+        made.add(*child);
+    // Only growth past a limit is refused (a page loaded larger may still shrink).
+    const bool bTooMany = made.size.nodes > old.size.nodes && m_nNodes - old.size.nodes > kMaxNodes;
+    const bool bTooLarge = made.size.bytes > old.size.bytes && m_nBytes - old.size.bytes > kMaxBytes;
+    if (bTooMany || bTooLarge) {
+        forgetChildren(holder);
+        return false;
+    }
+    forgetChildren(element);
+    element.m_children = std::move(holder.m_children);
+    for (const auto& child : element.m_children)
+        child->m_pParent = &element;
+    ++m_nGeneration;
+    return true;
+}
+
+std::string PageDocument::innerHtml(const PageNode& element) const
+{
+    std::string out;
+    Writer writer{out, false};
+    const bool bRaw = isRawText(element.tag());
+    for (const auto& child : element.children())
+        writer.write(*child, bRaw);
+    return out;
 }
 
 std::string PageDocument::html(bool bNumbered) const
 {
     std::string out;
-    struct Writer {
-        std::string& out;
-        bool bNumbered;
-        void write(const PageNode& node, bool bRaw)
-        {
-            if (!node.isElement()) {
-                if (bRaw)
-                    out += node.text();
-                else
-                    escapeInto(out, node.text(), false);
-                return;
-            }
-            if (!isWritableName(node.tag())) {
-                // A tag the writer cannot spell goes out as its children alone.
-                for (const auto& child : node.children())
-                    write(*child, false);
-                return;
-            }
-            if (bNumbered && node.tag() == "input") {
-                // A button made of an input is laid out as a button showing its value.
-                const std::string type = lowered(node.attributeOr("type"));
-                if (type == "submit" || type == "button" || type == "reset") {
-                    out += "<button data-vr-node=\"" + std::to_string(node.number()) + "\"";
-                    if (const std::string* style = node.attribute("style")) {
-                        out += " style=\"";
-                        escapeInto(out, *style, true);
-                        out += '"';
-                    }
-                    out += '>';
-                    escapeInto(out, node.attributeOr("value", type == "reset" ? "Reset" : "Submit"), false);
-                    out += "</button>";
-                    return;
-                }
-            }
-            out += '<';
-            out += node.tag();
-            for (const auto& [name, value] : node.attributes()) {
-                if (!isWritableName(name) || name == PageDocument::kNumberAttribute)
-                    continue;
-                // The root's own style could outrank the layout's rule that keeps it a block.
-                if (bNumbered && node.parent() == nullptr && name == "style")
-                    continue;
-                out += ' ';
-                out += name;
-                out += "=\"";
-                escapeInto(out, value, true);
-                out += '"';
-            }
-            if (bNumbered) {
-                out += ' ';
-                out += PageDocument::kNumberAttribute;
-                out += "=\"" + std::to_string(node.number()) + '"';
-            }
-            out += '>';
-            if (isVoid(node.tag()))
-                return;
-            const bool bRawChildren = isRawText(node.tag());
-            for (const auto& child : node.children()) {
-                if (bRawChildren && !child->isElement()) {
-                    // A raw text may not hold its own end tag; the parser ended it there.
-                    std::string text = child->text();
-                    for (size_t at = 0; (at = lowered(text).find("</" + node.tag(), at)) != std::string::npos;)
-                        text.replace(at, 1, "&lt;");
-                    out += text;
-                } else {
-                    write(*child, bRawChildren);
-                }
-            }
-            out += "</";
-            out += node.tag();
-            out += '>';
-        }
-    };
     out += "<!DOCTYPE html>";
     Writer{out, bNumbered}.write(*m_root, false);
     return out;

@@ -1,7 +1,9 @@
 // The document model a page's scripts change: the tree of elements and text that the HTML
 // parser (gumbo, the parser the layout engine itself uses) made of the page, with attributes,
 // the live values of input fields, lookups by id, name and tag, and the page written back out as
-// HTML, each element numbered, for the layout engine to lay out again after a change.
+// HTML, each element numbered, for the layout engine to lay out again after a change. Scripts may
+// make elements, move and remove them and replace an element's content with parsed HTML, within
+// limits (nodes, bytes, nesting) that keep a hostile page's document bounded.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,8 @@ public:
 
     // The nearest element above (or this one) with the tag; null when none.
     PageNode* closest(std::string_view tag);
+    // The element child before this node; null when none (or no parent).
+    PageNode* previousElementSibling() const;
 
 private:
     friend class PageDocument;
@@ -85,6 +89,35 @@ public:
     // Replaces the element's children with one text node.
     void setTextContent(PageNode& element, std::string_view text);
     void setValue(PageNode& input, std::string value);
+
+    // What a document may grow to by scripts: a change that would pass a limit is refused. The
+    // page as loaded may be larger; only growth beyond a limit is refused. Elements nested deeper
+    // than kMaxDepth are parsed as siblings at that depth (as browsers' parsers do) and never
+    // made by a move.
+    static constexpr size_t kMaxNodes = 20'000;
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr int kMaxDepth = 512;
+    // True when nNodes more nodes and nBytes more bytes fit.
+    bool canGrow(size_t nNodes, size_t nBytes) const;
+    size_t nodeCount() const { return m_nNodes; }
+
+    // A new element outside the tree (kept until the page goes); null when the name is not one
+    // an element may have, or the document is full.
+    PageNode* createElement(std::string_view tag);
+    // Moves the node to the end of the parent's children (from wherever it was). False, changing
+    // nothing, when the parent is not an element, the node is the root, the parent itself or
+    // one of its ancestors, or the tree would nest deeper than kMaxDepth.
+    bool appendChild(PageNode& parent, PageNode& child);
+    // Takes the node out of the tree, keeping it for a later append. False when the node is not
+    // the parent's child.
+    bool removeChild(PageNode& parent, PageNode& child);
+    // The element's children as HTML.
+    std::string innerHtml(const PageNode& element) const;
+    // Replaces the element's children with the HTML parsed as its content (scripts in it do not
+    // run). False, changing nothing, for the root or a text node or when the result would not fit.
+    bool setInnerHtml(PageNode& element, std::string_view html);
+    // The numbers of the nodes gone since the last call (their scripts' handles can go too).
+    std::vector<int> takeForgotten();
     // Counts changes; the page is laid out again when it moved.
     uint64_t generation() const { return m_nGeneration; }
 
@@ -97,13 +130,24 @@ public:
     std::vector<std::string> inlineScripts() const;
 
 private:
+    struct Builder;
     PageNode* adopt(std::unique_ptr<PageNode> node, PageNode* parent);
     void forget(PageNode& node);
+    void forgetChildren(PageNode& node);
+    // Parses the HTML (as the content of an element with the tag, or a whole page when empty)
+    // into the children of holder.
+    void build(std::string_view html, const std::string& contextTag, PageNode& holder);
+    static size_t bytesOf(const PageNode& node);
+    void resized(size_t before, size_t after) { m_nBytes = m_nBytes - before + after; }
 
     std::unique_ptr<PageNode> m_root;
     std::map<int, PageNode*> m_nodes;
+    std::map<int, std::unique_ptr<PageNode>> m_detached;  // made or removed by scripts, by number
+    std::vector<int> m_forgotten;
     int m_nNextNumber = 1;
     uint64_t m_nGeneration = 0;
+    size_t m_nNodes = 0;  // nodes alive, in the tree or detached
+    size_t m_nBytes = 0;  // their text, names and values, and a share for each node
 };
 
 } // namespace platform::ui

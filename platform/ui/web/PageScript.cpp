@@ -4,10 +4,13 @@
 // read their arguments as safe strings first and build C++ objects only once nothing can throw.
 #include "ui/web/PageScript.h"
 
+#include "ui/web/InlineStyle.h"
 #include "ui/web/PageDocument.h"
+#include "ui/web/PageSelector.h"
 
 #include <duktape.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +53,11 @@ using Budget = PageScript::Budget;
 constexpr size_t kMaxHeapBytes = 64u << 20;  // a page's scripts never hold more
 constexpr const char* kNodeKey = DUK_HIDDEN_SYMBOL("node");
 constexpr const char* kBindingKey = DUK_HIDDEN_SYMBOL("binding");
+constexpr const char* kStyleKey = DUK_HIDDEN_SYMBOL("style");          // an element's style object
+constexpr const char* kClassListKey = DUK_HIDDEN_SYMBOL("classList");
+constexpr const char* kListenersKey = DUK_HIDDEN_SYMBOL("listeners");  // event type to functions
+constexpr const char* kStopKey = DUK_HIDDEN_SYMBOL("stop");            // an event's propagation stopped
+constexpr const char* kStopNowKey = DUK_HIDDEN_SYMBOL("stopNow");      // and its other listeners skipped
 
 // Allocation with a size header, so a page cannot take more than kMaxHeapBytes.
 void* heapAlloc(void* udata, duk_size_t size)
@@ -113,6 +121,32 @@ std::string safeString(duk_context* ctx, duk_idx_t index)
     duk_size_t length = 0;
     const char* text = duk_safe_to_lstring(ctx, index, &length);
     return text != nullptr ? std::string(text, length) : std::string();
+}
+
+// The class attribute's words.
+std::vector<std::string> classWords(const PageNode& node)
+{
+    std::vector<std::string> words;
+    const std::string classes = node.attributeOr("class");
+    size_t i = 0;
+    while (i < classes.size()) {
+        while (i < classes.size() && std::isspace(static_cast<unsigned char>(classes[i])))
+            ++i;
+        const size_t start = i;
+        while (i < classes.size() && !std::isspace(static_cast<unsigned char>(classes[i])))
+            ++i;
+        if (i > start)
+            words.push_back(classes.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const std::string& word : words)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
 }
 
 } // namespace
@@ -182,7 +216,10 @@ struct PageScriptBindings {
     static duk_ret_t setTitle(duk_context* ctx)
     {
         std::string title = safeString(ctx, 0);
+        if (!document(ctx).canGrow(1, title.size()))
+            return DUK_RET_RANGE_ERROR;
         document(ctx).setTitle(title);
+        dropForgotten(ctx);
         return 0;
     }
     static duk_ret_t getElementById(duk_context* ctx)
@@ -238,11 +275,22 @@ struct PageScriptBindings {
         std::string name = safeString(ctx, 0);
         std::string value = safeString(ctx, 1);
         if (PageNode* node = thisNode(ctx)) {
-            document(ctx).setAttribute(*node, name, value);
+            if (!changeAttribute(ctx, *node, name, value))
+                return DUK_RET_RANGE_ERROR;
             if (node->tag() == "input" && name == "value")
                 document(ctx).setValue(*node, value);
         }
         return 0;
+    }
+    // Sets the attribute unless the document cannot grow by it; false then.
+    static bool changeAttribute(duk_context* ctx, PageNode& node, const std::string& name, const std::string& value)
+    {
+        const std::string* old = node.attribute(name);
+        const size_t before = old != nullptr ? old->size() : 0;
+        if (value.size() > before && !document(ctx).canGrow(0, value.size() - before + name.size() + 64))
+            return false;
+        document(ctx).setAttribute(node, name, value);
+        return true;
     }
     static duk_ret_t removeAttribute(duk_context* ctx)
     {
@@ -280,8 +328,11 @@ struct PageScriptBindings {
     static duk_ret_t setValue(duk_context* ctx)
     {
         std::string value = safeString(ctx, 0);
-        if (PageNode* node = thisNode(ctx))
+        if (PageNode* node = thisNode(ctx)) {
+            if (value.size() > node->value().size() && !document(ctx).canGrow(0, value.size() - node->value().size()))
+                return DUK_RET_RANGE_ERROR;
             document(ctx).setValue(*node, std::move(value));
+        }
         return 0;
     }
     static duk_ret_t getTextContent(duk_context* ctx)
@@ -294,9 +345,444 @@ struct PageScriptBindings {
     static duk_ret_t setTextContent(duk_context* ctx)
     {
         std::string text = safeString(ctx, 0);
-        if (PageNode* node = thisNode(ctx))
+        if (PageNode* node = thisNode(ctx)) {
+            if (!document(ctx).canGrow(1, text.size()))
+                return DUK_RET_RANGE_ERROR;
             document(ctx).setTextContent(*node, text);
+            dropForgotten(ctx);
+        }
         return 0;
+    }
+
+    // The wrappers of nodes that are gone are let go (a script holding one finds it inert).
+    static void dropForgotten(duk_context* ctx)
+    {
+        const std::vector<int> gone = document(ctx).takeForgotten();
+        if (gone.empty())
+            return;
+        duk_push_heap_stash(ctx);
+        duk_get_prop_string(ctx, -1, "wrappers");
+        for (int number : gone)
+            duk_del_prop_index(ctx, -1, static_cast<duk_uarridx_t>(number));
+        duk_pop_2(ctx);
+    }
+
+    // The node of a wrapper (or of an element's style or class list) at the index; null when it
+    // is not one or the node is gone.
+    static PageNode* argNode(duk_context* ctx, duk_idx_t index)
+    {
+        PageNode* node = nullptr;
+        if (duk_is_object(ctx, index)) {
+            if (duk_get_prop_string(ctx, index, kNodeKey))
+                node = document(ctx).node(static_cast<int>(duk_get_int(ctx, -1)));
+            duk_pop(ctx);
+        }
+        return node;
+    }
+    static bool isDocument(duk_context* ctx, duk_idx_t index)
+    {
+        index = duk_normalize_index(ctx, index);
+        duk_push_heap_stash(ctx);
+        duk_get_prop_string(ctx, -1, "document");
+        const bool bDocument = duk_strict_equals(ctx, index, -1) != 0;
+        duk_pop_2(ctx);
+        return bDocument;
+    }
+
+    // innerHTML
+    static duk_ret_t getInnerHtml(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        const std::string html = node != nullptr ? document(ctx).innerHtml(*node) : std::string();
+        duk_push_lstring(ctx, html.data(), html.size());
+        return 1;
+    }
+    static duk_ret_t setInnerHtml(duk_context* ctx)
+    {
+        std::string html = safeString(ctx, 0);
+        PageNode* node = thisNode(ctx);
+        if (node == nullptr)
+            return 0;
+        if (!document(ctx).setInnerHtml(*node, html))
+            return DUK_RET_RANGE_ERROR;
+        dropForgotten(ctx);
+        return 0;
+    }
+
+    // The tree
+    static duk_ret_t createElement(duk_context* ctx)
+    {
+        std::string tag = safeString(ctx, 0);
+        PageNode* made = document(ctx).createElement(tag);
+        if (made == nullptr)
+            return document(ctx).canGrow(1, tag.size() + 256) ? DUK_RET_ERROR : DUK_RET_RANGE_ERROR;
+        pushNode(ctx, made);
+        return 1;
+    }
+    static duk_ret_t appendChild(duk_context* ctx)
+    {
+        PageNode* parent = thisNode(ctx);
+        PageNode* child = argNode(ctx, 0);
+        if (parent == nullptr || child == nullptr)
+            return DUK_RET_TYPE_ERROR;
+        if (!document(ctx).appendChild(*parent, *child))
+            return DUK_RET_ERROR;
+        duk_dup(ctx, 0);
+        return 1;
+    }
+    static duk_ret_t removeChild(duk_context* ctx)
+    {
+        PageNode* parent = thisNode(ctx);
+        PageNode* child = argNode(ctx, 0);
+        if (parent == nullptr || child == nullptr)
+            return DUK_RET_TYPE_ERROR;
+        if (!document(ctx).removeChild(*parent, *child))
+            return DUK_RET_ERROR;
+        duk_dup(ctx, 0);
+        return 1;
+    }
+    static duk_ret_t querySelector(duk_context* ctx) { return query(ctx, false); }
+    static duk_ret_t querySelectorAll(duk_context* ctx) { return query(ctx, true); }
+    static duk_ret_t query(duk_context* ctx, bool bAll)
+    {
+        std::string text = safeString(ctx, 0);
+        duk_push_this(ctx);
+        const bool bDocument = isDocument(ctx, -1);
+        duk_pop(ctx);
+        PageNode* scope = bDocument ? document(ctx).root() : thisNode(ctx);
+        std::vector<PageNode*> found;
+        if (scope != nullptr) {
+            std::unique_ptr<PageSelector> selector = PageSelector::parse(text);
+            if (selector == nullptr)
+                return DUK_RET_SYNTAX_ERROR;
+            Budget& budget = budgetOf(ctx);
+            bool bStopped = false;
+            found = selector->select(*scope, bDocument, !bAll,
+                                     [&budget] { return budget.clock->monotonicMicros() <= budget.nDeadline; }, bStopped);
+            if (bStopped) {
+                budget.bTimedOut = true;
+                return DUK_RET_RANGE_ERROR;
+            }
+        }
+        if (bAll)
+            pushNodes(ctx, found);
+        else
+            pushNode(ctx, found.empty() ? nullptr : found.front());
+        return 1;
+    }
+
+    // element.style: a proxy whose properties are the style attribute's (backgroundColor or
+    // "background-color"), over a target holding the element's number and the methods.
+    static duk_ret_t getStyle(duk_context* ctx) { return pushCached(ctx, kStyleKey, "styleMethods", true); }
+    static duk_ret_t setStyle(duk_context* ctx)
+    {
+        std::string style = safeString(ctx, 0);
+        if (PageNode* node = thisNode(ctx))
+            if (!changeAttribute(ctx, *node, "style", style))
+                return DUK_RET_RANGE_ERROR;
+        return 0;
+    }
+    static duk_ret_t getClassList(duk_context* ctx) { return pushCached(ctx, kClassListKey, "classListPrototype", false); }
+    // The element's one object kept under key: made on first use with the prototype (the stash's
+    // entry of that name), holding the element's number, behind the style handler when bProxy.
+    static duk_ret_t pushCached(duk_context* ctx, const char* key, const char* prototype, bool bProxy)
+    {
+        duk_push_this(ctx);
+        const duk_idx_t self = duk_get_top_index(ctx);
+        if (!duk_is_object(ctx, self))
+            return 0;
+        if (duk_get_prop_string(ctx, self, key))
+            return 1;
+        duk_pop(ctx);
+        if (!duk_get_prop_string(ctx, self, kNodeKey))
+            return 0;
+        const int number = duk_get_int(ctx, -1);
+        duk_pop(ctx);
+        duk_push_object(ctx);
+        duk_push_int(ctx, number);
+        duk_put_prop_string(ctx, -2, kNodeKey);
+        duk_push_heap_stash(ctx);
+        duk_get_prop_string(ctx, -1, prototype);
+        duk_remove(ctx, -2);
+        duk_set_prototype(ctx, -2);
+        if (bProxy) {
+            duk_push_heap_stash(ctx);
+            duk_get_prop_string(ctx, -1, "styleHandler");
+            duk_remove(ctx, -2);
+            duk_push_proxy(ctx, 0);
+        }
+        duk_dup_top(ctx);
+        duk_put_prop_string(ctx, self, key);
+        return 1;
+    }
+    // The style's traps: (target, key, receiver) and (target, key, value, receiver). The
+    // target's own and inherited properties (the methods, cssText) come first.
+    static bool onTarget(duk_context* ctx)
+    {
+        if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1))
+            return true;
+        duk_dup(ctx, 1);
+        return duk_has_prop(ctx, 0) != 0;
+    }
+    static duk_ret_t styleTrapGet(duk_context* ctx)
+    {
+        if (onTarget(ctx)) {
+            duk_dup(ctx, 1);
+            duk_get_prop(ctx, 0);
+            return 1;
+        }
+        const std::string name = cssPropertyName(duk_get_string(ctx, 1));
+        PageNode* node = argNode(ctx, 0);
+        if (name.empty())
+            return 0;
+        const std::string value = node != nullptr ? inlineStyleProperty(node->attributeOr("style"), name) : std::string();
+        duk_push_lstring(ctx, value.data(), value.size());
+        return 1;
+    }
+    static duk_ret_t styleTrapSet(duk_context* ctx)
+    {
+        if (onTarget(ctx)) {
+            duk_dup(ctx, 1);
+            duk_dup(ctx, 2);
+            duk_put_prop(ctx, 0);
+            duk_push_true(ctx);
+            return 1;
+        }
+        const bool bClear = duk_is_null_or_undefined(ctx, 2);
+        std::string value = bClear ? std::string() : safeString(ctx, 2);
+        const std::string name = cssPropertyName(duk_get_string(ctx, 1));
+        PageNode* node = argNode(ctx, 0);
+        if (!name.empty() && node != nullptr && !changeStyle(ctx, *node, name, value))
+            return DUK_RET_RANGE_ERROR;
+        duk_push_true(ctx);
+        return 1;
+    }
+    static bool changeStyle(duk_context* ctx, PageNode& node, const std::string& name, const std::string& value)
+    {
+        const std::string style = withInlineStyleProperty(node.attributeOr("style"), name, value);
+        if (style.empty()) {
+            document(ctx).removeAttribute(node, "style");
+            return true;
+        }
+        return changeAttribute(ctx, node, "style", style);
+    }
+    static duk_ret_t getPropertyValue(duk_context* ctx)
+    {
+        std::string name = safeString(ctx, 0);
+        PageNode* node = thisNode(ctx);
+        const std::string value = node != nullptr ? inlineStyleProperty(node->attributeOr("style"), name) : std::string();
+        duk_push_lstring(ctx, value.data(), value.size());
+        return 1;
+    }
+    static duk_ret_t setProperty(duk_context* ctx)
+    {
+        std::string name = safeString(ctx, 0);
+        std::string value = duk_is_null_or_undefined(ctx, 1) ? std::string() : safeString(ctx, 1);
+        const std::string priority = duk_is_string(ctx, 2) ? safeString(ctx, 2) : std::string();
+        if (priority == "important" && !value.empty())
+            value += " !important";
+        if (PageNode* node = thisNode(ctx))
+            if (!changeStyle(ctx, *node, name, value))
+                return DUK_RET_RANGE_ERROR;
+        return 0;
+    }
+    static duk_ret_t removeProperty(duk_context* ctx)
+    {
+        std::string name = safeString(ctx, 0);
+        PageNode* node = thisNode(ctx);
+        const std::string old = node != nullptr ? inlineStyleProperty(node->attributeOr("style"), name) : std::string();
+        if (node != nullptr)
+            changeStyle(ctx, *node, name, "");
+        duk_push_lstring(ctx, old.data(), old.size());
+        return 1;
+    }
+    static duk_ret_t getCssText(duk_context* ctx) { return pushAttribute(ctx, "style"); }
+
+    // element.classList
+    static duk_ret_t classListAdd(duk_context* ctx) { return changeClasses(ctx, 1); }
+    static duk_ret_t classListRemove(duk_context* ctx) { return changeClasses(ctx, -1); }
+    // Adds (1) or removes (-1) every argument; each must be a word (no spaces, not empty).
+    static duk_ret_t changeClasses(duk_context* ctx, int how)
+    {
+        std::vector<std::string> tokens;
+        for (duk_idx_t i = 0; i < duk_get_top(ctx); ++i)
+            tokens.push_back(safeString(ctx, i));
+        if (duk_ret_t invalid = checkTokens(tokens))
+            return invalid;
+        PageNode* node = thisNode(ctx);
+        if (node == nullptr)
+            return 0;
+        std::vector<std::string> words = classWords(*node);
+        const std::vector<std::string> before = words;
+        for (const std::string& token : tokens) {
+            const auto it = std::find(words.begin(), words.end(), token);
+            if (how > 0 && it == words.end())
+                words.push_back(token);
+            else if (how < 0 && it != words.end())
+                words.erase(it);
+        }
+        if (words != before && !changeAttribute(ctx, *node, "class", joined(words)))
+            return DUK_RET_RANGE_ERROR;
+        return 0;
+    }
+    static duk_ret_t checkTokens(const std::vector<std::string>& tokens)
+    {
+        for (const std::string& token : tokens) {
+            if (token.empty())
+                return DUK_RET_SYNTAX_ERROR;
+            if (std::any_of(token.begin(), token.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
+                return DUK_RET_ERROR;
+        }
+        return 0;
+    }
+    static duk_ret_t classListToggle(duk_context* ctx)
+    {
+        std::string token = safeString(ctx, 0);
+        if (duk_ret_t invalid = checkTokens({token}))
+            return invalid;
+        const bool bForced = !duk_is_undefined(ctx, 1);
+        const bool bForce = duk_to_boolean(ctx, 1) != 0;
+        PageNode* node = thisNode(ctx);
+        if (node == nullptr)
+            return 0;
+        std::vector<std::string> words = classWords(*node);
+        const auto it = std::find(words.begin(), words.end(), token);
+        const bool bHad = it != words.end();
+        const bool bWant = bForced ? bForce : !bHad;
+        if (bHad && !bWant)
+            words.erase(it);
+        else if (!bHad && bWant)
+            words.push_back(token);
+        if (bHad != bWant && !changeAttribute(ctx, *node, "class", joined(words)))
+            return DUK_RET_RANGE_ERROR;
+        duk_push_boolean(ctx, bWant);
+        return 1;
+    }
+    static duk_ret_t classListContains(duk_context* ctx)
+    {
+        std::string token = safeString(ctx, 0);
+        PageNode* node = thisNode(ctx);
+        bool bHas = false;
+        if (node != nullptr) {
+            const std::vector<std::string> words = classWords(*node);
+            bHas = std::find(words.begin(), words.end(), token) != words.end();
+        }
+        duk_push_boolean(ctx, bHas);
+        return 1;
+    }
+    static duk_ret_t classListItem(duk_context* ctx)
+    {
+        const double index = duk_to_number(ctx, 0);
+        PageNode* node = thisNode(ctx);
+        const std::vector<std::string> words = node != nullptr ? classWords(*node) : std::vector<std::string>();
+        if (!(index >= 0 && index < static_cast<double>(words.size()))) {
+            duk_push_null(ctx);
+            return 1;
+        }
+        const std::string& word = words[static_cast<size_t>(index)];
+        duk_push_lstring(ctx, word.data(), word.size());
+        return 1;
+    }
+    static duk_ret_t classListLength(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        duk_push_uint(ctx, node != nullptr ? static_cast<duk_uint_t>(classWords(*node).size()) : 0);
+        return 1;
+    }
+    static duk_ret_t classListValue(duk_context* ctx) { return pushAttribute(ctx, "class"); }
+
+    // Listeners: this (an element, the document or the window; the window when called bare)
+    // keeps, per event type, its functions in the order added, each once.
+    static duk_ret_t addEventListener(duk_context* ctx) { return listen(ctx, true); }
+    static duk_ret_t removeEventListener(duk_context* ctx) { return listen(ctx, false); }
+    static duk_ret_t listen(duk_context* ctx, bool bAdd)
+    {
+        if (!duk_is_function(ctx, 1))
+            return 0;
+        duk_set_top(ctx, 2);
+        duk_push_this(ctx);
+        if (!duk_is_object(ctx, -1)) {
+            duk_pop(ctx);
+            duk_push_global_object(ctx);
+        }
+        const duk_idx_t target = duk_get_top_index(ctx);
+        if (!duk_get_prop_string(ctx, target, kListenersKey)) {
+            duk_pop(ctx);
+            if (!bAdd)
+                return 0;
+            duk_push_bare_object(ctx);
+            duk_dup_top(ctx);
+            duk_put_prop_string(ctx, target, kListenersKey);
+        }
+        const duk_idx_t all = duk_get_top_index(ctx);
+        duk_dup(ctx, 0);
+        duk_safe_to_string(ctx, -1);
+        const duk_idx_t type = duk_get_top_index(ctx);
+        duk_dup(ctx, type);
+        if (!duk_get_prop(ctx, all)) {
+            duk_pop(ctx);
+            if (!bAdd)
+                return 0;
+            duk_push_array(ctx);
+            duk_dup(ctx, type);
+            duk_dup(ctx, -2);
+            duk_put_prop(ctx, all);
+        }
+        const duk_idx_t list = duk_get_top_index(ctx);
+        const duk_uarridx_t count = static_cast<duk_uarridx_t>(duk_get_length(ctx, list));
+        duk_uarridx_t found = count;
+        for (duk_uarridx_t i = 0; i < count && found == count; ++i) {
+            duk_get_prop_index(ctx, list, i);
+            if (duk_strict_equals(ctx, -1, 1))
+                found = i;
+            duk_pop(ctx);
+        }
+        if (bAdd && found == count) {
+            duk_dup(ctx, 1);
+            duk_put_prop_index(ctx, list, count);
+        } else if (!bAdd && found < count) {
+            duk_push_array(ctx);
+            duk_uarridx_t kept = 0;
+            for (duk_uarridx_t i = 0; i < count; ++i)
+                if (i != found) {
+                    duk_get_prop_index(ctx, list, i);
+                    duk_put_prop_index(ctx, -2, kept++);
+                }
+            duk_dup(ctx, type);
+            duk_dup(ctx, -2);
+            duk_put_prop(ctx, all);
+        }
+        return 0;
+    }
+    // The event object's methods.
+    static duk_ret_t preventDefault(duk_context* ctx)
+    {
+        duk_push_this(ctx);
+        duk_push_true(ctx);
+        duk_put_prop_string(ctx, -2, "defaultPrevented");
+        return 0;
+    }
+    static duk_ret_t stopPropagation(duk_context* ctx)
+    {
+        duk_push_this(ctx);
+        duk_push_true(ctx);
+        duk_put_prop_string(ctx, -2, kStopKey);
+        return 0;
+    }
+    static duk_ret_t stopImmediatePropagation(duk_context* ctx)
+    {
+        stopPropagation(ctx);
+        duk_push_this(ctx);
+        duk_push_true(ctx);
+        duk_put_prop_string(ctx, -2, kStopNowKey);
+        return 0;
+    }
+    static bool flag(duk_context* ctx, duk_idx_t object, const char* key)
+    {
+        duk_get_prop_string(ctx, object, key);
+        const bool bSet = duk_to_boolean(ctx, -1) != 0;
+        duk_pop(ctx);
+        return bSet;
     }
     static duk_ret_t getParentNode(duk_context* ctx)
     {
@@ -463,7 +949,44 @@ struct PageScriptBindings {
         accessor(ctx, -1, "textContent", getTextContent, setTextContent);
         accessor(ctx, -1, "innerText", getTextContent, setTextContent);
         accessor(ctx, -1, "parentNode", getParentNode, nullptr);
+        accessor(ctx, -1, "innerHTML", getInnerHtml, setInnerHtml);
+        accessor(ctx, -1, "style", getStyle, setStyle);
+        accessor(ctx, -1, "classList", getClassList, nullptr);
+        function(ctx, -1, "appendChild", appendChild, 1);
+        function(ctx, -1, "removeChild", removeChild, 1);
+        function(ctx, -1, "querySelector", querySelector, 1);
+        function(ctx, -1, "querySelectorAll", querySelectorAll, 1);
+        function(ctx, -1, "addEventListener", addEventListener, 3);
+        function(ctx, -1, "removeEventListener", removeEventListener, 3);
         duk_put_prop_string(ctx, -2, "elementPrototype");
+        // element.style's methods and its proxy's handler.
+        duk_push_object(ctx);
+        function(ctx, -1, "getPropertyValue", getPropertyValue, 1);
+        function(ctx, -1, "setProperty", setProperty, 3);
+        function(ctx, -1, "removeProperty", removeProperty, 1);
+        accessor(ctx, -1, "cssText", getCssText, setStyle);
+        duk_put_prop_string(ctx, -2, "styleMethods");
+        duk_push_object(ctx);
+        function(ctx, -1, "get", styleTrapGet, 3);
+        function(ctx, -1, "set", styleTrapSet, 4);
+        duk_put_prop_string(ctx, -2, "styleHandler");
+        // element.classList's methods.
+        duk_push_object(ctx);
+        function(ctx, -1, "add", classListAdd, DUK_VARARGS);
+        function(ctx, -1, "remove", classListRemove, DUK_VARARGS);
+        function(ctx, -1, "toggle", classListToggle, 2);
+        function(ctx, -1, "contains", classListContains, 1);
+        function(ctx, -1, "item", classListItem, 1);
+        function(ctx, -1, "toString", classListValue, 0);
+        accessor(ctx, -1, "length", classListLength, nullptr);
+        accessor(ctx, -1, "value", classListValue, nullptr);
+        duk_put_prop_string(ctx, -2, "classListPrototype");
+        // What every event shares.
+        duk_push_object(ctx);
+        function(ctx, -1, "preventDefault", preventDefault, 0);
+        function(ctx, -1, "stopPropagation", stopPropagation, 0);
+        function(ctx, -1, "stopImmediatePropagation", stopImmediatePropagation, 0);
+        duk_put_prop_string(ctx, -2, "eventPrototype");
         duk_pop(ctx);
 
         duk_push_global_object(ctx);
@@ -477,6 +1000,15 @@ struct PageScriptBindings {
         function(ctx, -1, "getElementById", getElementById, 1);
         function(ctx, -1, "getElementsByName", getElementsByName, 1);
         function(ctx, -1, "getElementsByTagName", getElementsByTagName, 1);
+        function(ctx, -1, "createElement", createElement, 1);
+        function(ctx, -1, "querySelector", querySelector, 1);
+        function(ctx, -1, "querySelectorAll", querySelectorAll, 1);
+        function(ctx, -1, "addEventListener", addEventListener, 3);
+        function(ctx, -1, "removeEventListener", removeEventListener, 3);
+        duk_push_heap_stash(ctx);
+        duk_dup(ctx, -2);
+        duk_put_prop_string(ctx, -2, "document");
+        duk_pop(ctx);
         duk_put_prop_string(ctx, -2, "document");
 
         duk_push_object(ctx);  // location
@@ -496,6 +1028,8 @@ struct PageScriptBindings {
         function(ctx, -1, "log", log, 1);
         duk_put_prop_string(ctx, -2, "console");
 
+        function(ctx, -1, "addEventListener", addEventListener, 3);
+        function(ctx, -1, "removeEventListener", removeEventListener, 3);
         function(ctx, -1, "alert", log, 1);
         function(ctx, -1, "setTimeout", setTimeout, 2);
         function(ctx, -1, "clearTimeout", clearTimeout, 1);
@@ -570,50 +1104,168 @@ std::string PageScript::evaluate(const std::string& source)
 
 bool PageScript::dispatch(PageNode* element, const std::string& event)
 {
-    if (m_pContext == nullptr)
-        return true;
-    duk_context* ctx = m_pContext;
-    const std::string property = "on" + event;
-    const Run run(*this);
-    // this: the element's wrapper or the window.
-    if (element != nullptr)
-        PageScriptBindings::pushNode(ctx, element);
-    else
-        duk_push_global_object(ctx);
-    const duk_idx_t self = duk_get_top_index(ctx);
-    duk_get_prop_string(ctx, self, property.c_str());
-    if (!duk_is_function(ctx, -1)) {
-        duk_pop(ctx);
-        const std::string* code = element != nullptr ? element->attribute(property) : nullptr;
-        if (code == nullptr) {
-            duk_pop(ctx);
-            return true;
+    std::vector<int> path;
+    if (element == nullptr) {
+        path.push_back(kWindowTarget);
+    } else if (event == "click" || event == "submit") {
+        for (PageNode* node = element; node != nullptr; node = node->parent())
+            path.push_back(node->number());
+        path.push_back(kDocumentTarget);
+        path.push_back(kWindowTarget);
+    } else {
+        path.push_back(element->number());
+    }
+    return fire(path, event);
+}
+
+// What one firing reads and answers; its steps run inside a protected call, so that a page's
+// getter or a frozen object throwing at any step ends the firing, not the process.
+struct PageScript::Firing {
+    PageScript& script;
+    const std::vector<int>& path;
+    const std::string& type;
+    const std::string property;  // "on" + type
+    bool bProceed = true;
+
+    static duk_ret_t run(duk_context* ctx, void* udata)
+    {
+        static_cast<Firing*>(udata)->steps(ctx);
+        return 0;
+    }
+
+    // Pushes the object the path's entry names; false when its node is gone.
+    bool pushTarget(duk_context* ctx, int entry)
+    {
+        if (entry == kWindowTarget) {
+            duk_push_global_object(ctx);
+        } else if (entry == kDocumentTarget) {
+            duk_push_heap_stash(ctx);
+            duk_get_prop_string(ctx, -1, "document");
+            duk_remove(ctx, -2);
+        } else {
+            PageNode* node = script.m_document.node(entry);
+            if (node == nullptr)
+                return false;
+            PageScriptBindings::pushNode(ctx, node);
         }
-        // An attribute handler is the body of a function of `event`.
+        return true;
+    }
+
+    // Pushes the target's handler: its property when a function, else its attribute compiled
+    // as the body of a function of `event`. False (nothing pushed) when it has none.
+    bool pushHandler(duk_context* ctx, duk_idx_t target, int entry)
+    {
+        duk_get_prop_string(ctx, target, property.c_str());
+        if (duk_is_function(ctx, -1))
+            return true;
+        duk_pop(ctx);
+        PageNode* node = entry > 0 ? script.m_document.node(entry) : nullptr;
+        const std::string* code = node != nullptr ? node->attribute(property) : nullptr;
+        if (code == nullptr)
+            return false;
         duk_push_string(ctx, "function (event) {\n");
         duk_push_lstring(ctx, code->data(), code->size());
         duk_push_string(ctx, "\n}");
         duk_concat(ctx, 3);
         duk_push_string(ctx, property.c_str());
         if (duk_pcompile(ctx, DUK_COMPILE_FUNCTION) != 0) {
-            m_host.scriptLog("script error: " + safeString(ctx, -1));
-            duk_pop_2(ctx);
-            return true;
+            script.m_host.scriptLog("script error: " + safeString(ctx, -1));
+            duk_pop(ctx);
+            return false;
         }
+        return true;
     }
-    duk_dup(ctx, self);
-    duk_push_object(ctx);  // the event
-    bool bProceed = true;
-    if (duk_pcall_method(ctx, 1) != 0)
-        m_host.scriptLog("script error: " + safeString(ctx, -1) + (m_budget->bTimedOut ? " (time limit)" : ""));
-    else if (duk_is_boolean(ctx, -1) && !duk_get_boolean(ctx, -1))
-        bProceed = false;
-    duk_pop_2(ctx);
-    return bProceed;
+
+    // Calls the function on top with this target and the event; false when it returned false.
+    bool call(duk_context* ctx, duk_idx_t target, duk_idx_t event)
+    {
+        duk_dup(ctx, target);
+        duk_dup(ctx, event);
+        bool bFalse = false;
+        if (duk_pcall_method(ctx, 1) != 0)
+            script.m_host.scriptLog("script error: " + safeString(ctx, -1) +
+                                    (script.m_budget->bTimedOut ? " (time limit)" : ""));
+        else
+            bFalse = duk_is_boolean(ctx, -1) && !duk_get_boolean(ctx, -1);
+        duk_pop(ctx);
+        return !bFalse;
+    }
+
+    void steps(duk_context* ctx)
+    {
+        duk_push_object(ctx);
+        const duk_idx_t event = duk_get_top_index(ctx);
+        duk_push_heap_stash(ctx);
+        duk_get_prop_string(ctx, -1, "eventPrototype");
+        duk_remove(ctx, -2);
+        duk_set_prototype(ctx, event);
+        duk_push_lstring(ctx, type.data(), type.size());
+        duk_put_prop_string(ctx, event, "type");
+        duk_push_boolean(ctx, path.size() > 1);
+        duk_put_prop_string(ctx, event, "bubbles");
+        duk_push_false(ctx);
+        duk_put_prop_string(ctx, event, "defaultPrevented");
+        bool bTargetSet = false;
+        for (int entry : path) {
+            if (!pushTarget(ctx, entry))
+                continue;
+            const duk_idx_t target = duk_get_top_index(ctx);
+            if (!bTargetSet) {
+                duk_dup(ctx, target);
+                duk_put_prop_string(ctx, event, "target");
+                bTargetSet = true;
+            }
+            duk_dup(ctx, target);
+            duk_put_prop_string(ctx, event, "currentTarget");
+            if (pushHandler(ctx, target, entry) && !call(ctx, target, event))
+                bProceed = false;
+            // The listeners as they were when the target's turn came.
+            if (duk_get_prop_string(ctx, target, kListenersKey) && duk_is_object(ctx, -1)) {
+                duk_push_lstring(ctx, type.data(), type.size());
+                if (duk_get_prop(ctx, -2) && duk_is_array(ctx, -1)) {
+                    const duk_idx_t list = duk_get_top_index(ctx);
+                    const duk_uarridx_t count = static_cast<duk_uarridx_t>(duk_get_length(ctx, list));
+                    duk_push_array(ctx);
+                    for (duk_uarridx_t i = 0; i < count; ++i) {
+                        duk_get_prop_index(ctx, list, i);
+                        duk_put_prop_index(ctx, -2, i);
+                    }
+                    const duk_idx_t copy = duk_get_top_index(ctx);
+                    for (duk_uarridx_t i = 0; i < count && !PageScriptBindings::flag(ctx, event, kStopNowKey) &&
+                                              !script.m_budget->bTimedOut;
+                         ++i) {
+                        duk_get_prop_index(ctx, copy, i);
+                        if (duk_is_function(ctx, -1))
+                            call(ctx, target, event);
+                        else
+                            duk_pop(ctx);
+                    }
+                }
+            }
+            duk_set_top(ctx, target);
+            if (PageScriptBindings::flag(ctx, event, kStopKey) || script.m_budget->bTimedOut)
+                break;
+        }
+        if (PageScriptBindings::flag(ctx, event, "defaultPrevented"))
+            bProceed = false;
+    }
+};
+
+bool PageScript::fire(const std::vector<int>& path, const std::string& event)
+{
+    if (m_pContext == nullptr)
+        return true;
+    const Run run(*this);
+    Firing firing{*this, path, event, "on" + event};
+    if (duk_safe_call(m_pContext, Firing::run, &firing, 0, 1) != 0)
+        m_host.scriptLog("script error: " + safeString(m_pContext, -1) + (m_budget->bTimedOut ? " (time limit)" : ""));
+    duk_pop(m_pContext);
+    return firing.bProceed;
 }
 
 void PageScript::runOnload()
 {
+    fire({kDocumentTarget}, "DOMContentLoaded");
     dispatch(nullptr, "load");
     if (PageNode* body = m_document.body(); body != nullptr && body->hasAttribute("onload"))
         dispatch(body, "load");

@@ -1,8 +1,11 @@
 // A page's scripts, run by duktape over the page's document model: `document` (title, elements
-// by id, name and tag, body), elements (id, tagName, value, textContent, getAttribute,
-// setAttribute, removeAttribute, click, focus, blur, submit, onclick), `location` (href, assign,
-// replace, reload), `history.back()`, `alert`, `console.log`, `setTimeout`, and elements with an
-// id as globals. A script that runs past its time limit (on the clock it is given) is stopped.
+// by id, name and tag, body, createElement, querySelector(All)), elements (id, tagName, value,
+// textContent, innerHTML, style, classList, getAttribute, setAttribute, removeAttribute,
+// appendChild, removeChild, querySelector(All), click, focus, blur, submit, onclick), listeners
+// on elements, the document and the window (click and submit bubble up to the window),
+// `location` (href, assign, replace, reload), `history.back()`, `alert`, `console.log`,
+// `setTimeout`, and elements with an id as globals. A script that runs past its time limit (on
+// the clock it is given) is stopped; its heap and the document it grows are bounded.
 #pragma once
 
 #include "clock/Clock.h"
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct duk_hthread;
 
@@ -46,11 +50,13 @@ public:
     // Runs the source as a program; its completion value as a string ("" for undefined, null
     // or an error, which is logged through the host).
     std::string evaluate(const std::string& source);
-    // Runs an event handler of the element: its "on" + event property when a script set one to a
-    // function, else its attribute's text as a function body, with `this` the element (null: the
-    // window). Answers false when the handler returned false (the default action is cancelled).
+    // Fires the event at the element (null: the window): on each object it visits (the element,
+    // and for click and submit those above it, the document and the window) its "on" + event
+    // handler runs (a function a script set, else the attribute's text as a function body), then
+    // its listeners, with `this` that object. Answers false when a handler returned false or
+    // called preventDefault (the default action is cancelled).
     bool dispatch(PageNode* element, const std::string& event);
-    // Runs window.onload, then the body's onload attribute.
+    // Fires DOMContentLoaded at the document, load at the window, then the body's onload attribute.
     void runOnload();
     void runTimer(int id);
     // Makes the elements with an id reachable as globals of that name (unless taken).
@@ -64,7 +70,13 @@ public:
 private:
     friend struct PageScriptBindings;
     struct Run;
+    struct Firing;
     void arm();
+    // Fires the event at the objects of the path (node numbers, or kDocumentTarget and
+    // kWindowTarget) in order.
+    static constexpr int kDocumentTarget = -1;
+    static constexpr int kWindowTarget = -2;
+    bool fire(const std::vector<int>& path, const std::string& event);
 
     PageDocument& m_document;
     PageScriptHost& m_host;

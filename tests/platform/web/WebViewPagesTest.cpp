@@ -16,11 +16,12 @@ namespace {
 // What a page must show: pixels of the colour exactly filling the rectangle (kBox: its inside is
 // that colour and the pixels just around it are not; with bFreeY only its size and x are
 // checked, wherever it lies down the page), or lying only inside it (kText: some pixels of the
-// colour are there, none elsewhere, and they reach at least nMinHeight rows).
+// colour are there, none elsewhere, and they reach at least nMinHeight rows; kAbsent: no pixel of
+// the colour anywhere). The pages named script-* build what they show with their scripts.
 struct Check {
-    enum Kind { kBox, kText } kind;
+    enum Kind { kBox, kText, kAbsent } kind;
     Rgba colour;
-    int x, y, w, h;
+    int x = 0, y = 0, w = 0, h = 0;
     bool bFreeY = false;
     int nMinHeight = 0;
 };
@@ -71,6 +72,24 @@ const std::vector<PageCase>& pageCases()
          {{Check::kBox, kRed, 0, 0, 50, 30}, {Check::kBox, kBlue, 50, 0, 70, 30}, {Check::kBox, kGreen, 0, 30, 120, 20}}},
         {"forms",
          {{Check::kBox, kRed, 10, 20, 104, 2}, {Check::kText, kYellow, 10, 60, 80, 30, false, 5}}},
+        {"script-style",
+         {{Check::kBox, kRed, 20, 0, 60, 40}, {Check::kBox, kLime, 100, 40, 30, 25}, {Check::kAbsent, kBlue}}},
+        {"script-inner-html",
+         {{Check::kBox, kBlue, 100, 10, 40, 30}, {Check::kBox, kLime, 10, 60, 50, 20}, {Check::kAbsent, kRed}}},
+        {"script-create-and-remove",
+         {{Check::kBox, kBlue, 20, 100, 60, 10},
+          {Check::kBox, kBlue, 20, 115, 80, 10},
+          {Check::kBox, kLime, 20, 130, 40, 10},
+          {Check::kAbsent, kRed}}},
+        {"script-class-list",
+         {{Check::kBox, kLime, 0, 0, 100, 20}, {Check::kAbsent, kRed}}},
+        {"script-query-selector",
+         {{Check::kBox, kBlue, 0, 0, 100, 20},
+          {Check::kBox, kYellow, 0, 20, 50, 20},
+          {Check::kBox, kBlue, 0, 40, 100, 20},
+          {Check::kBox, kLime, 0, 60, 100, 20}}},
+        {"script-listeners",
+         {{Check::kBox, kBlue, 0, 0, 90, 60}, {Check::kAbsent, kRed}}},
     };
     return s_cases;
 }
@@ -105,6 +124,7 @@ TEST_P(WebViewPagesTest, DrawsWhatTheCssFixes)
     page(c.name, html);
     loadAndWait("/web/" + std::string(c.name));
     ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+    EXPECT_EQ(m_view->scriptLog(), std::vector<std::string>{}) << "the page's scripts ran without an error";
     const auto image = picture(c.name);
     ASSERT_EQ(image->width(), 320);
     ASSERT_EQ(image->height(), 480);
@@ -112,7 +132,9 @@ TEST_P(WebViewPagesTest, DrawsWhatTheCssFixes)
         SCOPED_TRACE(::testing::Message() << "colour " << check.colour.r << "," << check.colour.g << ","
                                           << check.colour.b << " at " << check.x << "," << check.y << " "
                                           << check.w << "x" << check.h);
-        if (check.kind == Check::kBox) {
+        if (check.kind == Check::kAbsent) {
+            EXPECT_EQ(find(*image, check.colour, 4).count, 0);
+        } else if (check.kind == Check::kBox) {
             // Everything of this colour in the box's column band (or the whole picture) is the box.
             const Found f = find(*image, check.colour, 4);
             ASSERT_GT(f.count, 0);

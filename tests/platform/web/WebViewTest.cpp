@@ -3,6 +3,7 @@
 #include "WebViewTestSupport.h"
 
 #include "clock/Clock.h"
+#include "ui/web/PageDocument.h"
 #include "url/FakeUrlLoader.h"
 
 #include <algorithm>
@@ -356,6 +357,125 @@ TEST_F(WebViewTest, AScriptCallingIntoThePageStopsAtItsTimeLimit)
     EXPECT_NE(m_view->scriptLog().back().find("time limit"), std::string::npos) << m_view->scriptLog().back();
     // The next script has its own time again.
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.title = 'again'; document.title"), "again");
+}
+
+// A tap's click starts at the innermost element and bubbles: listeners see it in order, one may
+// stop it going further up, and one calling preventDefault keeps the link from being followed.
+TEST_F(WebViewTest, ATapBubblesToListenersThatMayStopItOrKeepTheLink)
+{
+    openSession();
+    page("bubbles", R"(<body style="margin:0">
+        <a id="link" href="/web/echo?went=1" style="display:block;height:100px">
+          <span id="inner" style="display:block;width:50px;height:50px;background:#ff0000"></span></a>
+        <div id="stopper" style="height:100px;background:#0000ff"></div>
+        <div id="marks" style="position:absolute;left:200px;top:0"></div>
+        <script>
+        function mark(colour) {
+          var m = document.createElement('div');
+          m.setAttribute('style', 'width:20px;height:20px;background:' + colour);
+          document.getElementById('marks').appendChild(m);
+        }
+        document.getElementById('inner').addEventListener('click', function (e) { e.target.style.background = '#00ff00'; });
+        document.getElementById('link').addEventListener('click', function (e) { e.preventDefault(); });
+        document.getElementById('stopper').addEventListener('click', function (e) { e.stopPropagation(); });
+        document.body.addEventListener('click', function (e) { mark(e.target.id === 'inner' ? '#ffff00' : '#ff00ff'); });
+        </script></body>)");
+    loadAndWait("/web/bubbles");
+    m_recorder.clear();
+    m_view->tap({20, 20});
+    m_view->tap({20, 150});
+    pump();
+    EXPECT_TRUE(m_recorder.m_events.empty()) << events();
+    const auto image = picture("bubbles");
+    EXPECT_TRUE(near(pixel(*image, 20, 20), Rgba{0, 255, 0, 255})) << "the inner element's listener";
+    EXPECT_TRUE(near(pixel(*image, 210, 10), Rgba{255, 255, 0, 255})) << "the body heard the link's click";
+    EXPECT_TRUE(near(pixel(*image, 210, 30), Rgba{255, 255, 255, 255})) << "and not the stopped one";
+    EXPECT_EQ(m_view->scriptLog(), std::vector<std::string>{});
+}
+
+// innerHTML reads back what the document holds, escaped; scripts it brings in do not run.
+TEST_F(WebViewTest, InnerHtmlReadsBackTheMarkupAndItsScriptsDoNotRun)
+{
+    openSession();
+    page("markup", R"(<body style="margin:0"><div id="a"><b class="x">1 &amp; 2</b><br>&lt;</div></body>)");
+    loadAndWait("/web/markup");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("a.innerHTML"), R"(<b class="x">1 &amp; 2</b><br>&lt;)");
+    m_view->stringByEvaluatingJavaScript(
+        "a.innerHTML = '<div id=\"made\" style=\"width:30px;height:30px;background:#0000ff\"></div>"
+        "<script>document.title = \"ran\";</script>'");
+    EXPECT_NE(m_view->title(), "ran");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.querySelector('#a > #made').style.width"), "30px");
+    EXPECT_TRUE(near(pixel(*picture("markup"), 15, 15), Rgba{0, 0, 255, 255}));
+}
+
+// A clock that moves 1 us each time it is read: a script has millions of steps before its time
+// is out, whatever the machine's load.
+class SlowClock final : public platform::Clock {
+public:
+    int64_t monotonicMicros() const override { return ++m_nNow; }
+    int64_t wallMicros() const override { return m_nNow; }
+
+private:
+    mutable std::atomic<int64_t> m_nNow{0};
+};
+
+// A page's scripts cannot grow its document without bound: elements made in a loop stop at the
+// document's limit, nesting stops at its depth, attributes stop at its bytes, and a fragment
+// too large for the document is refused before it is parsed; each refusal is an error the
+// script can catch, and the page still draws.
+TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
+{
+    SlowClock clock;
+    m_view->setScriptClock(clock);
+    openSession();
+    page("grows", R"(<body style="margin:0"><div id="box" style="width:50px;height:50px;background:#ff0000"></div></body>)");
+    loadAndWait("/web/grows");
+    using platform::ui::PageDocument;
+    const std::string made = m_view->stringByEvaluatingJavaScript(
+        "var made = 0; try { for (;;) { document.body.appendChild(document.createElement('i')); made++; } }"
+        "catch (e) { (e instanceof RangeError) + ' ' + document.getElementsByTagName('*').length + ' ' + made; }");
+    EXPECT_EQ(made, "true " + std::to_string(PageDocument::kMaxNodes) + " " + std::to_string(PageDocument::kMaxNodes - 4))
+        << "beside html, head, body and the box";
+    // Replaced content is let go (removed elements are kept for the page's life, as scripts may
+    // put them back).
+    m_view->stringByEvaluatingJavaScript("document.body.innerHTML = '<div id=\"box\" "
+                                         "style=\"width:50px;height:50px;background:#ff0000\"></div>'; box = document.getElementById('box');");
+    const std::string deep = m_view->stringByEvaluatingJavaScript(
+        "var at = box, depth = 0; try { for (;;) { var c = document.createElement('b'); at.appendChild(c); at = c; depth++; } }"
+        "catch (e) { depth; }");
+    EXPECT_GT(std::stoi(deep), 400);
+    EXPECT_LT(std::stoi(deep), PageDocument::kMaxDepth);
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
+                  "var big = 'x'; while (big.length < (1 << 20)) big += big; var n = 0;"
+                  "try { for (; n < 40; n++) box.setAttribute('data-' + n, big); } catch (e) {} n > 10 && n <= 16;"),
+              "true");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
+                  "try { box.innerHTML = new Array(100000).join('<div>'); 'parsed' } catch (e) { e instanceof RangeError; }"),
+              "true");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("try { document.querySelector('div[') } catch (e) { e.name; }"),
+              "SyntaxError");
+    EXPECT_TRUE(near(pixel(*picture("grows"), 25, 25), kRedPixel()));
+}
+
+// Stopped at the time limit: a loop over the new calls, and listeners that click for ever.
+TEST_F(WebViewTest, ScriptsUsingTheDocumentCallsStopAtTheirTimeLimit)
+{
+    SteppingClock clock;
+    m_view->setScriptClock(clock);
+    m_view->setScriptTimeLimit(200'000);
+    openSession();
+    page("busy", R"(<body style="margin:0"><div id="box" class="a" style="width:40px;height:40px;background:#0000ff"></div></body>)");
+    loadAndWait("/web/busy");
+    for (const char* loop : {"for (;;) box.classList.toggle('b');", "for (;;) box.style.width = box.style.width;",
+                             "for (;;) document.querySelectorAll('body > div.a, * *');",
+                             "for (;;) box.innerHTML = box.innerHTML + 'x';",
+                             "box.addEventListener('click', function () { box.click(); }); box.click();"}) {
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript(loop), "") << loop;
+        ASSERT_FALSE(m_view->scriptLog().empty());
+        EXPECT_NE(m_view->scriptLog().back().find("time limit"), std::string::npos) << loop << ": " << m_view->scriptLog().back();
+    }
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + box.classList.contains('a')"), "still true");
+    EXPECT_TRUE(near(pixel(*picture("busy"), 20, 20), Rgba{0, 0, 255, 255}));
 }
 
 } // namespace
