@@ -100,8 +100,10 @@ void FfmpegMoviePlayer::prepare()
         finish(MovieFinishReason::PlaybackError, m_Video.failed() ? m_Video.error() : "the movie holds no picture");
         return;
     }
-    m_fPendingStart = 0.0;  // the first picture shows at once, whatever its time stamp says
-    m_fEnd = m_Video.frameStart() + m_Video.frameLength();
+    // The first picture shows at once, whatever its time stamp says; the others follow from it.
+    m_fOrigin = m_Video.frameStart();
+    m_fPendingStart = 0.0;
+    m_fEnd = std::min(m_Video.frameLength(), MAX_GAP_SECONDS);
     m_bHasPending = true;
     if (m_bSound)
         openSound();
@@ -173,10 +175,16 @@ void FfmpegMoviePlayer::showPending()
     const int nHeight = static_cast<int>(m_pictureRect.size.height);
     m_pView->setPicture(ui::Image::fromRgba(nWidth, nHeight, m_Pending.data()), m_pictureRect);
     m_nPicturesShown++;
+    const double fShown = m_fPendingStart;
     m_bHasPending = m_Video.next(nWidth, nHeight, m_Pending);
     if (m_bHasPending) {
-        m_fPendingStart = m_Video.frameStart();
-        m_fEnd = std::max(m_fEnd, m_Video.frameStart() + m_Video.frameLength());
+        // A damaged stream's time stamps may jump back or far ahead: a picture never comes
+        // before the one shown, nor more than MAX_GAP_SECONDS after it, and the pictures after
+        // a jump keep their pace from where it landed.
+        const double fStamped = m_Video.frameStart() - m_fOrigin;
+        m_fPendingStart = std::clamp(fStamped, fShown, fShown + MAX_GAP_SECONDS);
+        m_fOrigin += fStamped - m_fPendingStart;
+        m_fEnd = std::max(m_fEnd, m_fPendingStart + std::min(m_Video.frameLength(), MAX_GAP_SECONDS));
     }
 }
 

@@ -27,6 +27,7 @@ class FfmpegMoviePlayer final : public MoviePlayer {
 public:
     static constexpr int64_t TICK_MICROS = 10'000;     // how often the player looks at the clock
     static constexpr double SOUND_AHEAD_SECONDS = 0.25; // sound handed to the device ahead of time
+    static constexpr double MAX_GAP_SECONDS = 1.0;      // the longest a picture stays before the next
     // The screen the picture is fitted to when no window shows the view.
     static constexpr double SCREEN_WIDTH = 480.0;
     static constexpr double SCREEN_HEIGHT = 320.0;
@@ -88,9 +89,10 @@ private:
     Ref<MovieView> m_pView;
     ui::Rect m_pictureRect;
     std::vector<uint8_t> m_Pending;   // the next picture, RGBA of the picture rectangle's size
-    double m_fPendingStart = 0.0;     // its time in seconds
+    double m_fPendingStart = 0.0;     // its time in seconds from the first picture's
+    double m_fOrigin = 0.0;           // the first picture's time stamp, seconds
     bool m_bHasPending = false;
-    double m_fEnd = 0.0;              // the end of the last picture read, seconds
+    double m_fEnd = 0.0;              // the end of the last picture read, seconds from the first
 
     std::unique_ptr<AudioDevice> m_pDevice;
     std::unique_ptr<MovieAudioReader> m_pAudio;  // null: no sound

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace platform {
 
@@ -48,13 +49,15 @@ MovieControlsView::MovieControlsView()
 
 void MovieControlsView::setProgress(double fElapsed, double fDuration)
 {
-    const bool bChanged = static_cast<int>(fElapsed) != static_cast<int>(m_fElapsed) ||
-                          std::lround(trackRect().size.width * fraction()) !=
-                              std::lround(trackRect().size.width * (fDuration > 0 ? std::clamp(fElapsed / fDuration, 0.0, 1.0) : 0.0)) ||
-                          fDuration != m_fDuration;
+    // What the bar shows: the two times in whole seconds and the full part in whole points.
+    const auto shown = [this] {
+        return std::make_tuple(static_cast<int>(m_fElapsed), static_cast<int>(std::max(0.0, m_fDuration - m_fElapsed)),
+                               std::lround(trackRect().size.width * fraction()));
+    };
+    const auto before = shown();
     m_fElapsed = fElapsed;
     m_fDuration = fDuration;
-    if (bChanged)
+    if (shown() != before)
         setNeedsDisplay();
 }
 

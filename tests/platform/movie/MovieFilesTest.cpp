@@ -1,6 +1,7 @@
 // Movie files that cannot be played, or only in part: the player says so once with the finish
 // notification (an error with its reason, or an early end), takes its view away and never
-// crashes; a file without pictures, a damaged header, cut short, bytes garbled, noise.
+// crashes; a file without pictures, a damaged header, cut short, bytes garbled, noise, time
+// stamps that jump ahead (which would otherwise hold a picture over the game for minutes).
 #include "MovieSupport.h"
 
 #include "movie/FfmpegMoviePlayer.h"
@@ -38,6 +39,12 @@ TEST(MovieFilesTest, DamagedMoviesFinishOnceWithoutCrashing)
     ASSERT_GT(good.size(), 10000u);
     const std::string wav = movietest::run("ffmpeg -nostdin -loglevel error -f lavfi -i sine=d=0.5 -f wav -");
     ASSERT_FALSE(wav.empty());
+    // Time stamps that jump 100 s ahead after the tenth picture.
+    const std::string jumpedPath = movietest::tempPath("jumped.mkv");
+    ASSERT_FALSE(movietest::run("ffmpeg -nostdin -loglevel error -y -i " + movietest::testMovie() +
+                                " -vf \"setpts='if(gte(N,10),PTS+100/TB,PTS)'\" -an -c:v mpeg4 " + jumpedPath + " && echo ok")
+                     .empty());
+    const std::string jumped = movietest::readFile(jumpedPath);
     std::mt19937 random(11);
     std::string noise(20000, '\0');
     for (char& c : noise)
@@ -53,6 +60,8 @@ TEST(MovieFilesTest, DamagedMoviesFinishOnceWithoutCrashing)
         {"cut at 90%", [](const std::string& b) { return b.substr(0, b.size() * 9 / 10); }, false},
         {"every 97th byte garbled", [](const std::string& b) { return garbled(b, 2000, 97, 3); }, false},
         {"every 7th byte garbled", [](const std::string& b) { return garbled(b, 100, 7, 5); }, false},
+        // Plays on: the picture before the jump stays a second at most.
+        {"time stamps jumping ahead", [&](const std::string&) { return jumped; }, false},
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.pName);
