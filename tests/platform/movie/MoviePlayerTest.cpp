@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -196,6 +198,23 @@ TEST(FfmpegMoviePlayerTest, TheSoundGoesToTheDeviceWhilePlayingAndTheDeviceGoesA
         loop.advance(100);
     EXPECT_EQ(player->state(), FfmpegMoviePlayer::State::Finished);
     EXPECT_EQ(movietest::CountedDevice::s_nAlive, 0);
+}
+
+TEST(FfmpegMoviePlayerTest, OnSdlsOwnDeviceTheSoundPlaysAlongAndTheDeviceIsLetGo)
+{
+    // SDL's dummy driver takes the sound on a thread of its own, at its own pace, as a sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    FakeMainLoop loop;
+    auto player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), true);
+    Heard heard(player.get());
+    loop.pump();
+    player->play();
+    for (int i = 0; i < static_cast<int>(movietest::kSeconds * 1000 / 25) + 4; i++) {
+        loop.advance(25);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the device's thread takes its turn
+    }
+    EXPECT_EQ(heard.m_Lines, (std::vector<std::string>{"preload", "finish 0"}));
+    EXPECT_EQ(player->state(), FfmpegMoviePlayer::State::Finished);
 }
 
 TEST(FfmpegMoviePlayerTest, ATapShowsDoneAndTheProgressWhichHideAgainAndDoneFinishes)
