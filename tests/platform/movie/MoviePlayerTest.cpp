@@ -49,6 +49,19 @@ private:
     platform::Ref<platform::ui::Window> m_pWindow;
 };
 
+// The test movie prepared and playing in the window, on the fake main loop.
+struct PlayingInWindow {
+    PlayingInWindow()
+    {
+        loop.pump();
+        player->play();
+    }
+    FakeMainLoop loop;  // first: the player takes the main loop it finds
+    ScopedWindow window;
+    platform::Ref<FfmpegMoviePlayer> player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), false);
+    Heard heard{player.get()};
+};
+
 TEST(MovieViewTest, PicturesFitTheScreenByTheScalingMode)
 {
     const struct {
@@ -121,12 +134,8 @@ TEST(FfmpegMoviePlayerTest, PicturesFollowTheClockAndMatchFfmpegsOwnDecoding)
 
 TEST(FfmpegMoviePlayerTest, TheViewCoversThePortraitWindowUprightAndTheEndTakesItAway)
 {
-    FakeMainLoop loop;
-    ScopedWindow window;
-    auto player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), false);
-    Heard heard(player.get());
-    loop.pump();
-    player->play();
+    PlayingInWindow playing;
+    auto& [loop, window, player, heard] = playing;
     platform::MovieView* view = player->view();
     ASSERT_EQ(view->superview(), &*window);
     // The window is portrait (320 x 480); the view's landscape bounds stand upright on the screen,
@@ -219,12 +228,8 @@ TEST(FfmpegMoviePlayerTest, OnSdlsOwnDeviceTheSoundPlaysAlongAndTheDeviceIsLetGo
 
 TEST(FfmpegMoviePlayerTest, ATapShowsDoneAndTheProgressWhichHideAgainAndDoneFinishes)
 {
-    FakeMainLoop loop;
-    ScopedWindow window;
-    auto player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), false);
-    Heard heard(player.get());
-    loop.pump();
-    player->play();
+    PlayingInWindow playing;
+    auto& [loop, window, player, heard] = playing;
     platform::MovieView* view = player->view();
     EXPECT_FALSE(view->areControlsShown());
     const platform::ui::Point middle = view->convertPointTo({240, 200}, nullptr);
