@@ -7,12 +7,15 @@
 #include "GLGraphics.h"
 #include "GLImage.h"
 #include "InterfaceCPP.h"
+#include "ZvonMusicPlayer.h"
+#include "ZvonSongReader.h"
 
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
 #include "accelerometer/SdlAccelerometer.h"
 #include "events/SdlEventSource.h"
 #include "ui/UiClock.h"
+#include "ui/SheetMusicPicker.h"
 #include "ui/UiHost.h"
 #include "gl/Surface.h"
 #include "kvstore/SqliteKeyValueStore.h"
@@ -150,6 +153,15 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         m_pWindow = platform::makeRef<platform::ui::Window>();
         platform::ui::UiHost::shared().setWindow(m_pWindow.get());
     }
+    // The player's own music: the picker sheet in that window, and a music player with an audio
+    // system of its own on the same kind of output as the game's.
+    if (!m_Options.m_sAudioOut.empty())
+        std::remove(m_Options.m_sAudioOut.c_str());  // the run's sound starts the file anew
+    m_pSongReader = std::make_unique<ZvonSongReader>();
+    m_pMusicPicker = std::make_unique<platform::ui::SheetMusicPicker>(*m_pSongReader);
+    const ZvonOutput musicOutput(m_Options.m_bHeadless ? ZVON_OUTPUTTYPE_NOSOUND : ZVON_OUTPUTTYPE_DEVICE, m_Options.m_sAudioOut);
+    m_pRootViewController->setMusicServices(m_pMusicPicker.get(), m_Options.m_sMusicDir,
+                                            [musicOutput] { return std::make_unique<ZvonMusicPlayer>(musicOutput); });
 
     GLSystemServices services;
     if (m_Options.m_bVirtualClock) {
@@ -164,6 +176,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     services.m_nSeed = m_Options.m_nSeed;
     // Headless runs mix to the silent output; $RAVELMOOR_AUDIO_OUTPUT wins over either.
     services.m_bSilentAudio = m_Options.m_bHeadless;
+    services.m_sAudioOut = m_Options.m_sAudioOut;
     if (m_pEvents)
         m_pAccelerometer = std::make_unique<platform::SdlAccelerometer>();
     else
@@ -317,6 +330,8 @@ void AppDelegate::applicationWillResignActive()
     m_bActive = false;
     m_pSocial->applicationWillResignActive();
     InterfaceCPP::suspendApp();
+    if (m_pRootViewController)
+        m_pRootViewController->applicationWillResignActive();
 }
 
 void AppDelegate::applicationDidBecomeActive()
@@ -326,6 +341,8 @@ void AppDelegate::applicationDidBecomeActive()
     m_bActive = true;
     m_pSocial->applicationDidBecomeActive();
     InterfaceCPP::resumeApp();
+    if (m_pRootViewController)
+        m_pRootViewController->applicationDidBecomeActive();
 }
 
 void AppDelegate::applicationDidReceiveMemoryWarning()

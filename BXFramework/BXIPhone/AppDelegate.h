@@ -30,6 +30,7 @@
 #include <string>
 
 class BXApp;
+class ZvonSongReader;
 
 namespace platform {
 class KeyValueStore;
@@ -122,6 +123,8 @@ private:
     platform::PurchaseStore m_Store;
     std::unique_ptr<SocialFacade> m_pSocial;
     std::unique_ptr<InAppPurchaseManager> m_pPurchases;
+    std::unique_ptr<ZvonSongReader> m_pSongReader;           // the music picker's
+    std::unique_ptr<platform::MusicPicker> m_pMusicPicker;   // the toolkit's sheet
     std::unique_ptr<RootViewController> m_pRootViewController;
     int m_nFrame = 0;          // frames rendered so far
     int64_t m_nStartMicros = 0; // monotonic time of frame 0, for pacing

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -46,10 +47,11 @@ void GLBundle::addDirectory(const std::string& directory) { searchPath().push_ba
 
 const std::vector<std::string>& GLBundle::directories() { return searchPath(); }
 
-std::string GLBundle::pathOf(const char* pName)
+namespace {
+
+// The path of the first folder's file of that name, or empty.
+std::string findPath(const char* pName)
 {
-    if (!pName || !*pName)
-        return {};
     std::error_code error;
     if (searchPath().empty()) {
         if (std::filesystem::is_regular_file(pName, error))
@@ -61,8 +63,37 @@ std::string GLBundle::pathOf(const char* pName)
                 return path.string();
         }
     }
-    recordMissing(pName);
     return {};
+}
+
+} // namespace
+
+std::string GLBundle::pathOf(const char* pName)
+{
+    if (!pName || !*pName)
+        return {};
+    std::string path = findPath(pName);
+    if (path.empty())
+        recordMissing(pName);
+    return path;
+}
+
+std::string GLBundle::localizedString(const char* pKey)
+{
+    const std::string key = pKey != nullptr ? pKey : "";
+    std::ifstream file(findPath(STRINGS_FILE));
+    std::string line;
+    while (std::getline(file, line)) {
+        // "key" = "value";
+        const std::string quotedKey = "\"" + key + "\"";
+        if (line.compare(0, quotedKey.size(), quotedKey) != 0)
+            continue;
+        const size_t open = line.find('"', line.find('=', quotedKey.size()));
+        const size_t close = line.rfind('"');
+        if (open != std::string::npos && close > open)
+            return line.substr(open + 1, close - open - 1);
+    }
+    return key;
 }
 
 std::vector<std::string> GLBundle::missingNames()

@@ -30,6 +30,11 @@ public:
     // name as missing.
     static std::string pathOf(const char* pName);
 
+    // The application's text for a key: the value of the line "key" = "value"; in the bundle's
+    // strings file, else the key itself (no strings file is no missing resource).
+    static constexpr const char* STRINGS_FILE = "Localizable.strings";
+    static std::string localizedString(const char* pKey);
+
     // Every name asked for that no folder held, each once, in the order first asked. A run that
     // loads the whole game must end with none.
     static std::vector<std::string> missingNames();

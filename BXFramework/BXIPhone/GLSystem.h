@@ -30,6 +30,8 @@ struct GLSystemServices {
     platform::Vibration* m_pVibration = nullptr; // null: the desktop's (nothing vibrates)
     bool m_bSilentAudio = false;                 // mix to the silent output instead of the device
                                                  // ($RAVELMOOR_AUDIO_OUTPUT wins over both)
+    std::string m_sAudioOut;                     // non-empty: the mix is added to this WAV file
+                                                 // (wins over all of the above)
 };
 
 class GLSystem : public BXSystem {
@@ -151,6 +153,7 @@ private:
     platform::Launcher* m_pLauncher;     // borrowed
     platform::Vibration* m_pVibration;   // borrowed
     bool m_bSilentAudio;
+    std::string m_sAudioOut;
     std::mt19937 m_Random;               // the platform generator: not for anything that replays
     double m_fLastFrameTime = 0;         // seconds of absolute time
     int m_nMode;                         // a Mode

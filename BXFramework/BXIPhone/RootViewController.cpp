@@ -20,12 +20,29 @@ RootViewController::~RootViewController()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_pMoviePlayer)
         m_pMoviePlayer->stop();
+    if (m_pMusicPlayer)
+        m_pMusicPlayer->endGeneratingPlaybackNotifications();
+    if (m_pMusicPicker != nullptr && m_pMusicPicker->isPresented())
+        m_pMusicPicker->dismiss(false);
+}
+
+void RootViewController::setMusicServices(platform::MusicPicker* pPicker, std::string sMusicFolder, MusicPlayerFactory factory)
+{
+    m_pMusicPicker = pPicker;
+    m_sMusicFolder = std::move(sMusicFolder);
+    m_MusicPlayerFactory = std::move(factory);
 }
 
 void RootViewController::renderScene(const std::function<void()>& present)
 {
-    if (m_bSupressRenderScene)
+    if (m_pMusicPlayer)
+        m_pMusicPlayer->update();
+    if (m_bSupressRenderScene) {
+        // No time passes for the game and its picture stays; the sheet over it still moves.
+        if (present)
+            present();
         return;
+    }
     InterfaceCPP::updateApp();
     InterfaceCPP::drawApp();
     if (present)
@@ -80,7 +97,99 @@ void RootViewController::reportMissing(bool& bReported, const char* pWhat)
 
 void RootViewController::showIPodMusicPicker()
 {
-    reportMissing(m_bReportedPicker, "music picker");
+    if (m_pMusicPicker == nullptr) {
+        reportMissing(m_bReportedPicker, "music picker");
+        return;
+    }
+    if (m_pMusicPicker->isPresented())
+        return;
+    platform::MusicPickerRequest request;
+    request.m_sPrompt = GLBundle::localizedString(MUSIC_PICKER_PROMPT);
+    request.m_bAllowsMultiple = true;
+    request.m_sFolder = m_sMusicFolder;
+    m_pMusicPicker->present(request, this, true);
+    m_bSupressRenderScene = true;
+}
+
+void RootViewController::musicPickerDidPick(platform::MusicPicker& picker, const platform::MediaItemCollection& items)
+{
+    picker.dismiss(true);
+    updatePlayerQueueWithMediaCollection(items);
+    m_bSupressRenderScene = false;
+}
+
+void RootViewController::musicPickerDidCancel(platform::MusicPicker& picker)
+{
+    picker.dismiss(true);
+    m_bSupressRenderScene = false;
+    if (m_pMusicPlayer) {
+        m_pMusicPlayer->stop();
+        InterfaceCPP::resumeSoundEngine();
+    }
+}
+
+void RootViewController::updatePlayerQueueWithMediaCollection(const platform::MediaItemCollection& items)
+{
+    if (items.empty()) {
+        if (m_pMusicPlayer) {
+            m_pMusicPlayer->stop();
+            InterfaceCPP::resumeSoundEngine();
+        }
+        return;
+    }
+    InterfaceCPP::pauseSoundEngine();
+    if (!m_pMusicPlayer)
+        createMusicPlayer();
+    if (!m_pMusicPlayer)
+        return;
+    m_UserMediaItemCollection = items;
+    m_pMusicPlayer->setQueue(items);
+    m_pMusicPlayer->play();
+}
+
+void RootViewController::createMusicPlayer()
+{
+    if (!m_MusicPlayerFactory)
+        return;
+    m_pMusicPlayer = m_MusicPlayerFactory();
+    if (m_pMusicPlayer)
+        registerForMediaPlayerNotifications();
+}
+
+void RootViewController::registerForMediaPlayerNotifications()
+{
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::NOW_PLAYING_ITEM_DID_CHANGE_NOTIFICATION, nullptr,
+                       [this](const platform::Notification&) { handle_NowPlayingItemChanged(); });
+    center.addObserver(this, platform::PLAYBACK_STATE_DID_CHANGE_NOTIFICATION, nullptr,
+                       [this](const platform::Notification&) { handle_PlaybackStateChanged(); });
+    m_pMusicPlayer->beginGeneratingPlaybackNotifications();
+}
+
+void RootViewController::handle_PlaybackStateChanged()
+{
+    if (m_pMusicPlayer && m_pMusicPlayer->playbackState() == platform::MusicPlaybackState::Stopped) {
+        m_pMusicPlayer->stop();
+        InterfaceCPP::resumeSoundEngine();
+    }
+}
+
+void RootViewController::applicationWillResignActive()
+{
+    m_bPlayerPausedForSuspend = m_pMusicPlayer && m_pMusicPlayer->playbackState() == platform::MusicPlaybackState::Playing;
+    if (m_bPlayerPausedForSuspend)
+        m_pMusicPlayer->pause();
+}
+
+void RootViewController::applicationDidBecomeActive()
+{
+    if (!m_bPlayerPausedForSuspend || !m_pMusicPlayer)
+        return;
+    m_bPlayerPausedForSuspend = false;
+    m_pMusicPlayer->play();
+    // Resuming the application brought the game's sound engine back on its way; while the
+    // player's songs play it stays down (a pause while it is down cancels the restart).
+    InterfaceCPP::pauseSoundEngine();
 }
 
 void RootViewController::showMailComposer()

@@ -1,12 +1,17 @@
 // The mailbox performer: runs the frame (update and draw unless a sheet covers the game) and
 // carries out the commands the game leaves for the platform. Services missing on this platform
-// fall back: mail goes out as a mailto: URL, the music picker does nothing. Movies play through
-// the platform's movie player (MoviePlayer::create), over the game, which keeps running.
+// fall back: mail goes out as a mailto: URL. Movies play through the platform's movie player
+// (MoviePlayer::create), over the game, which keeps running. The player's own music: the music
+// picker sheet, then the application music player plays the songs picked while the game's sound
+// engine is down, and brings it back when the songs end.
 #pragma once
 
+#include "media/MusicPicker.h"
+#include "media/MusicPlayer.h"
 #include "objects/Ref.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class InAppPurchaseManager;
@@ -18,8 +23,11 @@ class MoviePlayer;
 class Notification;
 }
 
-class RootViewController {
+class RootViewController : private platform::MusicPickerDelegate {
 public:
+    using MusicPlayerFactory = std::function<std::unique_ptr<platform::MusicPlayer>()>;
+    static constexpr const char* MUSIC_PICKER_PROMPT = "Add songs to play";  // the application's strings' key
+
     static constexpr const char* MAIL_SUBJECT = "Zorivire Ravivod Oderidaro";
     static constexpr const char* PRODUCT_KEY = "Qm7tRv2KpWz9LxHc4NbJ8e";
     static constexpr const char* PRODUCT_SECRET = "T4kWn8QzRb2VhLc6XpJm9FsGd3YtKe7NaUq5BwZr1Hx";
@@ -31,17 +39,36 @@ public:
         : m_Launcher(launcher), m_Social(social), m_Purchases(purchases)
     {
     }
-    // Stops a movie still playing and leaves its notifications.
-    ~RootViewController();
+    // Stops a movie still playing and leaves its notifications; the music player's too.
+    ~RootViewController() override;
     RootViewController(const RootViewController&) = delete;
     RootViewController& operator=(const RootViewController&) = delete;
 
-    // Called once per frame by the host: update and draw (unless suppressed), then present.
+    // The player's own music: the picker (borrowed; null: this platform has none), the folder it
+    // starts in (empty: its default) and what makes the music player at the first pick.
+    void setMusicServices(platform::MusicPicker* pPicker, std::string sMusicFolder, MusicPlayerFactory factory);
+
+    // Called once per frame by the host: the music player's step, then update and draw (unless a
+    // sheet covers the game), then present (the sheet over the frozen picture while it covers it).
     void renderScene(const std::function<void()>& present);
     // Performs one mailbox command (codes of GLSystem::Command); other codes are ignored.
     void performCommand(int nCode);
 
     void showIPodMusicPicker();
+    // Songs picked: the game's sound engine goes down and the music player plays them; none:
+    // a player that plays stops and the game's sound comes back.
+    void updatePlayerQueueWithMediaCollection(const platform::MediaItemCollection& items);
+    void createMusicPlayer();
+    void registerForMediaPlayerNotifications();
+    // The music player stopped (its queue ended): the game's sound engine comes back.
+    void handle_PlaybackStateChanged();
+    void handle_NowPlayingItemChanged() {}
+    // Suspend and resume: the music player keeps its place; while it plays the game's sound
+    // engine stays down.
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    platform::MusicPlayer* getMusicPlayer() const { return m_pMusicPlayer.get(); }
+    const platform::MediaItemCollection& getUserMediaItemCollection() const { return m_UserMediaItemCollection; }
     void showMailComposer();
     void launchMailAppOnDevice();
     void initVudarovod();
@@ -70,6 +97,8 @@ public:
     bool isRenderSceneSuppressed() const { return m_bSupressRenderScene; }
 
 private:
+    void musicPickerDidPick(platform::MusicPicker& picker, const platform::MediaItemCollection& items) override;
+    void musicPickerDidCancel(platform::MusicPicker& picker) override;
     // Says once on stderr that a service does not exist here.
     void reportMissing(bool& bReported, const char* pWhat);
 
@@ -80,4 +109,10 @@ private:
     bool m_bPlayingMovie = false;       // a movie is being prepared or played
     platform::Ref<platform::MoviePlayer> m_pMoviePlayer;  // the movie's player while it plays
     bool m_bReportedPicker = false;
+    platform::MusicPicker* m_pMusicPicker = nullptr;          // borrowed; null: none here
+    std::string m_sMusicFolder;                               // where the picker starts; empty: its default
+    MusicPlayerFactory m_MusicPlayerFactory;
+    std::unique_ptr<platform::MusicPlayer> m_pMusicPlayer;    // made at the first pick
+    platform::MediaItemCollection m_UserMediaItemCollection;  // the songs last picked
+    bool m_bPlayerPausedForSuspend = false;                   // it played when the application was suspended
 };

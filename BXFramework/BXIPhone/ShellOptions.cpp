@@ -37,6 +37,8 @@ const char* ShellOptions::usage()
            "  --seed N              seed of the platform random generator\n"
            "  --resources DIR       look for resources in DIR first\n"
            "  --data-dir DIR        keep saved data, keychain and documents in DIR (default $XDG_DATA_HOME/ravelmoor)\n"
+           "  --music-dir DIR       the music picker's folder (default $XDG_MUSIC_DIR, else ~/Music)\n"
+           "  --audio-out FILE      write the whole run's sound (the game's and the picked songs') to FILE as WAV\n"
            "  --social-approval yes|no  store the player's answer to the social service's approval,\n"
            "                        as if given at an earlier start (no first-launch questions)\n"
            "  --scale N             window pixels per screen pixel (1..8, default 2)\n"
@@ -150,7 +152,8 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
                 return false;
             }
             options.m_nStorePolicy = *policy;
-        } else if (option == "--screenshot" || option == "--input" || option == "--resources" || option == "--data-dir") {
+        } else if (option == "--screenshot" || option == "--input" || option == "--resources" || option == "--data-dir" ||
+                   option == "--music-dir" || option == "--audio-out") {
             if (!value(pValue))
                 return false;
             if (*pValue == '\0') {
@@ -160,6 +163,8 @@ bool ShellOptions::parse(int argc, const char* const* argv, ShellOptions& option
             std::string& target = option == "--screenshot" ? options.m_sScreenshot
                                   : option == "--input"    ? options.m_sInput
                                   : option == "--resources" ? options.m_sResources
+                                  : option == "--music-dir" ? options.m_sMusicDir
+                                  : option == "--audio-out" ? options.m_sAudioOut
                                                             : options.m_sDataDir;
             target = pValue;
         } else {

@@ -24,6 +24,8 @@ struct ShellOptions {
     std::string m_sResources;      // searched before the built-in resource folders
     std::optional<bool> m_bSocialApproval; // --social-approval: the player's earlier answer
     std::string m_sDataDir;        // saved data; empty: $XDG_DATA_HOME/ravelmoor
+    std::string m_sMusicDir;       // the music picker's folder; empty: the user's music folder
+    std::string m_sAudioOut;       // a WAV file made anew for the run's whole mix; empty: none
     int m_nScale = 2;              // window pixels per screen pixel
     platform::PurchasePolicy m_nStorePolicy = platform::PurchasePolicy::Approve;
     bool m_bHelp = false;

@@ -8,7 +8,6 @@
 #include "vibration/Vibration.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -30,8 +29,8 @@ void logText(const char* pFormat, unsigned int nValue1, unsigned int nValue2)
 
 } // namespace
 
-ZvonSoundEngine::ZvonSoundEngine(uint8_t* pPool, ZVON_OUTPUTTYPE output, platform::Vibration* pVibration)
-    : m_Sounds(5, 5), m_pPool(pPool), m_eOutput(output), m_pVibration(pVibration)
+ZvonSoundEngine::ZvonSoundEngine(uint8_t* pPool, ZvonOutput output, platform::Vibration* pVibration)
+    : m_Sounds(5, 5), m_pPool(pPool), m_Output(std::move(output)), m_pVibration(pVibration)
 {
     initSystem();
 }
@@ -76,23 +75,10 @@ void ZvonSoundEngine::set(int nIndex, const char* pFileName, int nType, bool bLo
     m_Sounds.set(nIndex, pSound);
 }
 
-bool ZvonSoundEngine::createSystem()
-{
-    m_pSystem = nullptr;
-    ZVON::System* pSystem = nullptr;
-    if (ZVON_System_Create(&pSystem) != ZVON_OK || pSystem == nullptr)
-        return false;
-    m_pSystem = pSystem;
-    // The environment's choice wins: the engine reads it when no output was set.
-    const char* pChosen = std::getenv("RAVELMOOR_AUDIO_OUTPUT");
-    if ((pChosen == nullptr || *pChosen == '\0') && m_eOutput != ZVON_OUTPUTTYPE_AUTODETECT)
-        m_pSystem->setOutput(m_eOutput);
-    return true;
-}
-
 bool ZvonSoundEngine::initSystem()
 {
-    if (!createSystem())
+    m_pSystem = m_Output.create();
+    if (m_pSystem == nullptr)
         return false;
     unsigned int nVersion = 0;
     if (m_pSystem->getVersion(&nVersion) != ZVON_OK)
@@ -101,22 +87,9 @@ bool ZvonSoundEngine::initSystem()
         logText("You are using an old version of ZVON %08x.  This program requires %08x\n", nVersion, REQUIRED_VERSION);
         return false;
     }
-    ZVON_RESULT nResult = m_pSystem->init(CHANNELS, 0, nullptr);
-    if (nResult != ZVON_OK) {
-        ZVON_OUTPUTTYPE eOutput = ZVON_OUTPUTTYPE_AUTODETECT;
-        m_pSystem->getOutput(&eOutput);
-        // A machine without a sound card: SDL's dummy driver keeps the mix running in real time.
-        if (eOutput == ZVON_OUTPUTTYPE_DEVICE && std::getenv("SDL_AUDIODRIVER") == nullptr) {
-            setenv("SDL_AUDIODRIVER", "dummy", 0);
-            m_pSystem->release();
-            if (!createSystem())
-                return false;
-            nResult = m_pSystem->init(CHANNELS, 0, nullptr);
-        }
-        if (nResult != ZVON_OK) {
-            logText("audio: the audio system did not start (%d)%c", static_cast<unsigned int>(nResult), '\n');
-            return false;
-        }
+    if (const ZVON_RESULT nResult = m_Output.start(m_pSystem, CHANNELS); nResult != ZVON_OK) {
+        logText("audio: the audio system did not start (%d)%c", static_cast<unsigned int>(nResult), '\n');
+        return false;
     }
     // The engine takes a memory pool only before any system exists, so this is refused and
     // the engine keeps its own allocator; the answer is false although the audio works.

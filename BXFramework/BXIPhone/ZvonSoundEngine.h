@@ -7,6 +7,7 @@
 #include "BXSoundEngine.h"
 #include "BXString.h"
 #include "BXVector.h"
+#include "ZvonOutput.h"
 
 #include "zvon.h"
 
@@ -44,11 +45,10 @@ public:
         bool m_bStream = false;
     };
 
-    // pPool: the application's 2 MB scratch block (borrowed). output: where the mix goes when
-    // $RAVELMOOR_AUDIO_OUTPUT does not say; AUTODETECT is the device. pVibration: borrowed;
-    // null vibrates nothing.
-    ZvonSoundEngine(uint8_t* pPool, ZVON_OUTPUTTYPE output = ZVON_OUTPUTTYPE_AUTODETECT,
-                    platform::Vibration* pVibration = nullptr);
+    // pPool: the application's 2 MB scratch block (borrowed). output: where the mix goes
+    // (ZvonOutput says who wins); AUTODETECT is the device. pVibration: borrowed; null vibrates
+    // nothing.
+    ZvonSoundEngine(uint8_t* pPool, ZvonOutput output = {}, platform::Vibration* pVibration = nullptr);
     ~ZvonSoundEngine() override;
 
     void pause() override;
@@ -90,7 +90,7 @@ public:
     int getRestartCountdown() const { return m_nRestartCountdown; }
     ZVON::System* getSystem() const { return m_pSystem; }
     // The output the system was set to, or AUTODETECT when the environment chose.
-    ZVON_OUTPUTTYPE getRequestedOutput() const { return m_eOutput; }
+    ZVON_OUTPUTTYPE getRequestedOutput() const { return m_Output.m_eType; }
 
 private:
     DataSound* record(int nIndex) const;
@@ -98,7 +98,6 @@ private:
     bool start(DataSound* pSound, bool bReuse);
     void stopChannel(DataSound* pSound);
     void setVolume(DataSound* pSound, float fVolume);
-    bool createSystem();
 
     float m_fMusicVolume = 1.0f;         // 0..1, applied to music playing and to fades
     BXVector m_Sounds;                   // DataSound*, owned; position = the game's sound number
@@ -109,6 +108,6 @@ private:
     int m_nRestartCountdown = 0;         // updates left before the audio restarts; 0 none
     uint8_t* m_pPool;                    // borrowed, POOL_SIZE bytes
     ZVON::System* m_pSystem = nullptr;   // null while the audio is down
-    ZVON_OUTPUTTYPE m_eOutput;           // the shell's choice; AUTODETECT lets the engine pick
+    ZvonOutput m_Output;                 // the shell's choice of output
     platform::Vibration* m_pVibration;   // borrowed, or null
 };

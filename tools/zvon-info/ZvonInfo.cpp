@@ -11,6 +11,7 @@
 // length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). --dls names the
 // instrument bank MIDI files open with (a MIDI file fails without one, and the message says so). A file that fails is reported on
 // stderr, the others still print, and the exit status is 1.
+#include "TagText.h"
 #include "zvon.h"
 
 #include <cstdint>
@@ -21,79 +22,14 @@
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// 16-bit text: the byte-order mark decides the order (`bigEndian` without one); ends at the
-// first zero unit.
-std::string fromUtf16(const uint8_t* p, unsigned int bytes, bool bigEndian)
-{
-    std::string out;
-    unsigned int i = 0;
-    if (bytes >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        bigEndian = false;
-        i = 2;
-    } else if (bytes >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        bigEndian = true;
-        i = 2;
-    }
-    for (; i + 1 < bytes; i += 2) {
-        uint32_t unit = bigEndian ? (uint32_t(p[i]) << 8 | p[i + 1]) : (uint32_t(p[i + 1]) << 8 | p[i]);
-        if (unit == 0) {
-            break;
-        }
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes) {
-            const uint32_t low = bigEndian ? (uint32_t(p[i + 2]) << 8 | p[i + 3]) : (uint32_t(p[i + 3]) << 8 | p[i + 2]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, unit);
-    }
-    return out;
-}
-
 std::string valueOf(const ZVON::ZVON_TAG& tag)
 {
     const uint8_t* p = static_cast<const uint8_t*>(tag.data);
     const unsigned int n = tag.datalen;
+    if (std::string text; ZVON::tagText(tag, &text)) {
+        return text;
+    }
     switch (tag.datatype) {
-    case ZVON::ZVON_TAGDATATYPE_STRING: {
-        // 8-bit text as Latin-1.
-        std::string out;
-        for (unsigned int i = 0; i < n && p[i]; ++i) {
-            appendUtf8(out, p[i]);
-        }
-        return out;
-    }
-    case ZVON::ZVON_TAGDATATYPE_STRING_UTF16:
-        return fromUtf16(p, n, false);
-    case ZVON::ZVON_TAGDATATYPE_STRING_UTF16BE:
-        return fromUtf16(p, n, true);
-    case ZVON::ZVON_TAGDATATYPE_STRING_UTF8: {
-        unsigned int end = 0;
-        while (end < n && p[end]) {
-            ++end;
-        }
-        return std::string(reinterpret_cast<const char*>(p), end);
-    }
     case ZVON::ZVON_TAGDATATYPE_INT: {
         int64_t value = 0;
         for (unsigned int i = 0; i < n && i < 8; ++i) {

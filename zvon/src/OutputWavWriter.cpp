@@ -36,7 +36,7 @@ ZVON_RESULT OutputWavWriter::getDriverName(ZVON_OUTPUT_STATE*, int, char* name, 
     return ZVON_OK;
 }
 
-ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, int* rate, int channels,
+ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS flags, int* rate, int channels,
                                   ZVON_SOUND_FORMAT* format, int blockLength, int, void* extra)
 {
     OutputWavWriter* out = self<OutputWavWriter>(state);
@@ -45,7 +45,8 @@ ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS,
     if (r != ZVON_OK) {
         return r;
     }
-    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0);
+    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0,
+                       (flags & ZVON_INIT_WAVWRITER_APPEND) != 0);
     return out->m_oFile.open();
 }
 

@@ -34,7 +34,7 @@ ZVON_RESULT OutputWavWriter_NRT::getDriverName(ZVON_OUTPUT_STATE*, int, char* na
     return ZVON_OK;
 }
 
-ZVON_RESULT OutputWavWriter_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, int* rate, int channels,
+ZVON_RESULT OutputWavWriter_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS flags, int* rate, int channels,
                                       ZVON_SOUND_FORMAT* format, int blockLength, int, void* extra)
 {
     OutputWavWriter_NRT* out = self<OutputWavWriter_NRT>(state);
@@ -44,7 +44,8 @@ ZVON_RESULT OutputWavWriter_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFL
         return r;
     }
     out->m_nBlockLength = unsigned(blockLength);
-    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0);
+    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0,
+                       (flags & ZVON_INIT_WAVWRITER_APPEND) != 0);
     return ZVON_OK;
 }
 

@@ -85,8 +85,9 @@ bool WavFileHeader::decode(const uint8_t in[kSize], WavFileHeader* header)
     return get32(in + 4) == header->m_nDataBytes + kHeaderAfterRiffSize;
 }
 
-void WavFile::setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate)
+void WavFile::setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate, bool append)
 {
+    m_bAppend = append;
     const char* chosen = (name && name[0]) ? name : kDefaultName;
     std::strncpy(m_sName, chosen, kMaxName - 1);
     m_sName[kMaxName - 1] = '\0';
@@ -95,9 +96,34 @@ void WavFile::setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, in
     m_oHeader = WavFileHeader::forFormat(format, channels, rate, bits);
 }
 
+bool WavFile::reopenForAppend()
+{
+    std::FILE* file = std::fopen(m_sName, "r+b");
+    if (!file) {
+        return false;
+    }
+    uint8_t bytes[WavFileHeader::kSize];
+    WavFileHeader there;
+    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes || !WavFileHeader::decode(bytes, &there) ||
+        there.m_nFormatTag != m_oHeader.m_nFormatTag || there.m_nChannels != m_oHeader.m_nChannels ||
+        there.m_nRate != m_oHeader.m_nRate || there.m_nBits != m_oHeader.m_nBits ||
+        std::fseek(file, long(WavFileHeader::kSize) + long(there.m_nDataBytes), SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    m_pFile = file;
+    m_oHeader.m_nDataBytes = there.m_nDataBytes;
+    m_nWritten.store(there.m_nDataBytes, std::memory_order_relaxed);
+    m_bFullLogged = false;
+    return true;
+}
+
 ZVON_RESULT WavFile::open()
 {
     close();
+    if (m_bAppend && reopenForAppend()) {
+        return ZVON_OK;
+    }
     m_pFile = std::fopen(m_sName, "wb");
     if (!m_pFile) {
         ZVON_OS_Log("audio: cannot create \"%s\"", m_sName);

@@ -41,9 +41,12 @@ public:
     WavFile& operator=(const WavFile&) = delete;
 
     // Remembers the name (null or empty: the default; at most 255 characters kept) and format.
-    void setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate);
-    // Opens the file for writing and writes a header with no data. ZVON_ERR_FILE_NOT_FOUND when
-    // it cannot be created.
+    // With append, open() goes on after the samples of a file already there that holds this
+    // format (several systems of one run writing one file in turn).
+    void setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate, bool append = false);
+    // Opens the file for writing and writes a header with no data (or, appending to a file of the
+    // same format, keeps its samples and writes after them). ZVON_ERR_FILE_NOT_FOUND when it
+    // cannot be created.
     ZVON_RESULT open();
     // Appends bytes and counts them. Past what the header's 32-bit sizes can say, nothing more
     // is written and ZVON_ERR_FILE_BAD is returned (once logged).
@@ -61,10 +64,14 @@ public:
     int getBits() const { return m_oHeader.m_nBits; }
 
 private:
+    // Opens a file of this format for writing after its samples; false when there is none.
+    bool reopenForAppend();
+
     char m_sName[kMaxName] = {};
     WavFileHeader m_oHeader;
     std::FILE* m_pFile = nullptr;  // owned
     bool m_bFullLogged = false;
+    bool m_bAppend = false;
     std::atomic<uint32_t> m_nWritten{0};  // the header's data size, for readers on other threads
 };
 

@@ -132,6 +132,7 @@ enum : ZVON_INITFLAGS {
     ZVON_INIT_SOFTWARE_HRTF = 0x10,
     ZVON_INIT_ENABLE_PROFILE = 0x20,
     ZVON_INIT_VOL0_BECOMES_VIRTUAL = 0x80, // channels heard at or below the threshold go virtual
+    ZVON_INIT_WAVWRITER_APPEND = 0x100,   // the WAV writers go on with a file of the mix's format
     ZVON_INIT_SYNCMIXERWITHUPDATE = 0x400000,
     ZVON_INIT_GEOMETRY_USECLOSEST = 0x4000000,
 };

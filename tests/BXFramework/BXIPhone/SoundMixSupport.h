@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -68,6 +69,54 @@ inline double rms(const Wav& wav, size_t nFirst, size_t nCount)
             n++;
         }
     return n > 0 ? std::sqrt(fSum / static_cast<double>(n)) : 0.0;
+}
+
+// The tone of frames [first, first + nWindow): the candidate frequency nearest the first
+// channel's zero crossings (-1 when none is within a tenth), or 0 when quieter than fQuiet.
+inline int windowTone(const Wav& wav, size_t first, size_t nWindow, const std::vector<int>& candidates, double fQuiet)
+{
+    if (rms(wav, first, nWindow) < fQuiet)
+        return 0;
+    size_t crossings = 0;
+    const auto at = [&](size_t f) { return wav.samples[f * static_cast<size_t>(wav.nChannels)]; };
+    for (size_t f = first + 1; f < first + nWindow && f < wav.frames(); f++)
+        if ((at(f - 1) < 0) != (at(f) < 0))
+            crossings++;
+    const double hz = static_cast<double>(crossings) / 2.0 * wav.nRate / static_cast<double>(nWindow);
+    for (int candidate : candidates)
+        if (std::fabs(hz - candidate) < candidate * 0.1)
+            return candidate;
+    return -1;
+}
+
+// The tones heard one after the other, window by window (windowTone); runs of fewer than nMinRun
+// windows are dropped and equal neighbours merged.
+inline std::vector<int> toneSequence(const Wav& wav, const std::vector<int>& candidates, size_t nWindow = 2048,
+                                     size_t nMinRun = 3, double fQuiet = 0.02)
+{
+    std::vector<std::pair<int, size_t>> runs;  // tone, windows
+    for (size_t first = 0; first + nWindow <= wav.frames(); first += nWindow) {
+        const int tone = windowTone(wav, first, nWindow, candidates, fQuiet);
+        if (!runs.empty() && runs.back().first == tone)
+            runs.back().second++;
+        else
+            runs.emplace_back(tone, 1);
+    }
+    std::vector<int> tones;
+    for (const auto& [tone, count] : runs)
+        if (count >= nMinRun && (tones.empty() || tones.back() != tone))
+            tones.push_back(tone);
+    return tones;
+}
+
+// Frames of the windows that hold that tone.
+inline size_t toneFrames(const Wav& wav, int tone, size_t nWindow = 2048, double fQuiet = 0.02)
+{
+    size_t frames = 0;
+    for (size_t first = 0; first + nWindow <= wav.frames(); first += nWindow)
+        if (windowTone(wav, first, nWindow, {tone}, fQuiet) == tone)
+            frames += nWindow;
+    return frames;
 }
 
 inline bool run(const std::string& command)

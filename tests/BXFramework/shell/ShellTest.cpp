@@ -36,7 +36,8 @@ TEST(ShellOptionsTest, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "90", "--virtual-clock", "--screenshot", "out.png", "--input", "in.txt",
                        "--seed", "4294967295", "--resources", "res", "--data-dir", "data", "--scale", "3",
-                       "--store-policy", "cancel", "--social-approval", "no", "--draw-record"},
+                       "--store-policy", "cancel", "--social-approval", "no", "--draw-record", "--music-dir", "songs",
+                       "--audio-out", "run.wav"},
                       options, error))
         << error;
     EXPECT_TRUE(options.m_bHeadless);
@@ -51,6 +52,8 @@ TEST(ShellOptionsTest, ReadsEveryOption)
     EXPECT_EQ(options.m_nScale, 3);
     EXPECT_EQ(options.m_nStorePolicy, platform::PurchasePolicy::Cancel);
     EXPECT_EQ(options.m_bSocialApproval, std::optional<bool>(false));
+    EXPECT_EQ(options.m_sMusicDir, "songs");
+    EXPECT_EQ(options.m_sAudioOut, "run.wav");
 }
 
 TEST(ShellOptionsTest, RefusesBadValuesWithTheReason)
@@ -229,13 +232,14 @@ TEST(RootViewControllerTest, WhileASheetCoversTheGameCommandsStillFlow)
     f.m_pSystem->unlockAchievement("7");
     f.m_clock.advanceMillis(100);
     f.frame();
-    EXPECT_TRUE(f.m_pApp->m_Lines.empty()); // no update, no draw, nothing presented
+    // No update and no draw; the sheet over the game's last picture is presented.
+    EXPECT_EQ(f.m_pApp->m_Lines, (Lines{"present"}));
     EXPECT_EQ(f.m_social.getCalls(), (Lines{"achievement 7"}));
     f.m_controller.setSuppressRenderScene(false);
     f.m_clock.advanceMillis(2000);
     f.frame();
     // The first frame afterwards is given at most 500 ms.
-    EXPECT_EQ(f.m_pApp->m_Lines, (Lines{"update 500", "draw", "present"}));
+    EXPECT_EQ(f.m_pApp->m_Lines, (Lines{"present", "update 500", "draw", "present"}));
 }
 
 TEST(RootViewControllerTest, MailGoesOutAsAnEscapedMailtoUrl)

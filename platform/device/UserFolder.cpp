@@ -1,0 +1,54 @@
+// The user's named folders.
+#include "device/UserFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace platform {
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// KEY="$HOME/Music" in user-dirs.dirs (a path relative to $HOME, or absolute).
+std::string fromUserDirs(const std::string& key, const std::string& home)
+{
+    std::string config = environment("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
+    std::ifstream file(config + "/user-dirs.dirs");
+    std::string line;
+    const std::string prefix = key + "=";
+    while (std::getline(file, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string value = line.substr(prefix.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0)
+            return home.empty() ? "" : home + value.substr(5);
+        if (!value.empty() && value.front() == '/')
+            return value;
+    }
+    return "";
+}
+
+} // namespace
+
+std::string userFolder(const char* key, const char* fallbackName)
+{
+    const std::string direct = environment(key);
+    if (!direct.empty())
+        return direct;
+    const std::string home = environment("HOME");
+    const std::string listed = fromUserDirs(key, home);
+    if (!listed.empty())
+        return listed;
+    return home.empty() ? "" : home + "/" + fallbackName;
+}
+
+} // namespace platform
