@@ -134,7 +134,7 @@ TEST_F(MusicPlayerTest, APauseKeepsThePlaceAndPlayGoesOnFromIt)
     m_pPlayer->beginGeneratingPlaybackNotifications();
     m_pPlayer->setQueue({item("c.flac", "Night Song"), item("a.mp3", "Morning Song")});
     m_pPlayer->play();
-    for (int i = 0; i < 20; i++)
+    for (int i = 0; i < 10; i++)  // about half the song
         m_pPlayer->update();
     m_pPlayer->pause();
     for (int i = 0; i < 40; i++)

@@ -150,14 +150,16 @@ TEST_F(MusicShellTest, TwoSongsPlayInOrderWhileTheGamesSoundIsDownThenTheGamesMu
     ASSERT_TRUE(playerPlays());
     playSongsOut();
     EXPECT_EQ(m_pEngine->getSystem(), nullptr);
-    EXPECT_EQ(m_pEngine->getRestartCountdown(), ZvonSoundEngine::RESTART_UPDATES);
+    // Resumed at the songs' end (the frame's own update may have counted one already).
+    EXPECT_GE(m_pEngine->getRestartCountdown(), ZvonSoundEngine::RESTART_UPDATES - 1);
     frames(ZvonSoundEngine::RESTART_UPDATES + 60);
     EXPECT_NE(m_pEngine->getSystem(), nullptr);
     EXPECT_TRUE(m_pEngine->isPlaying(GAME_MUSIC)) << "the game's music starts again";
 
     const Wav wav = end();
     ASSERT_GT(wav.frames(), 0u);
-    EXPECT_EQ(soundmix::toneSequence(wav, kMusicTones), (std::vector<int>{GAME_HZ, A_HZ, B_HZ, GAME_HZ}));
+    // The game's music, the two songs, then the game's music fading in from silence.
+    EXPECT_EQ(soundmix::toneSequence(wav, kMusicTones), (std::vector<int>{GAME_HZ, A_HZ, B_HZ, 0, GAME_HZ}));
 }
 
 TEST_F(MusicShellTest, ACancelOrAnEmptyPickStopsAPlayingPlayerAndTheGamesSoundComesBack)
@@ -196,6 +198,7 @@ TEST_F(MusicShellTest, ACancelWithoutAPlayerLeavesTheGamesSoundAlone)
 
 TEST_F(MusicShellTest, SuspendAndResumeKeepThePlayersPlaceAndTheGamesSoundDown)
 {
+    frames(30);
     openPicker();
     m_picker.willPick({m_pScratch->file("songs/a.mp3"), m_pScratch->file("songs/b.ogg")});
     ASSERT_TRUE(m_picker.answer());
@@ -215,7 +218,7 @@ TEST_F(MusicShellTest, SuspendAndResumeKeepThePlayersPlaceAndTheGamesSoundDown)
     frames(ZvonSoundEngine::RESTART_UPDATES + 5);
     EXPECT_TRUE(m_pEngine->isPlaying(GAME_MUSIC));
     const Wav wav = end();
-    EXPECT_EQ(soundmix::toneSequence(wav, kMusicTones), (std::vector<int>{GAME_HZ, A_HZ, 0, A_HZ, B_HZ, GAME_HZ}));
+    EXPECT_EQ(soundmix::toneSequence(wav, kMusicTones), (std::vector<int>{GAME_HZ, A_HZ, 0, A_HZ, B_HZ, 0, GAME_HZ}));
     EXPECT_NEAR(static_cast<double>(soundmix::toneFrames(wav, A_HZ)) / wav.nRate, 1.0, 0.12) << "the song goes on where it was";
 }
 

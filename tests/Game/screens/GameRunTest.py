@@ -3,7 +3,8 @@
 the social service and is written into the build folder for a person to look at; --screenshot-at
 writes the frames asked for, refuses malformed values and reports frames the run never reaches;
 scripted taps through the title and the main menu save a new profile and send the challenge mail,
-and the world map's dashboard button reaches the social service."""
+the world map's dashboard button reaches the social service, and the options box's music button
+opens the music picker, whose two songs picked play between the game's music in the run's WAV."""
 import os
 import shutil
 import subprocess
@@ -11,6 +12,7 @@ import sys
 import tempfile
 import unittest
 import urllib.parse
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from GamePictures import png_pixels  # noqa: E402
@@ -170,6 +172,73 @@ class GameRunTest(unittest.TestCase):
             self.assertIn("usage:", result.stderr, value)
         help_text = run(["--help"], self.work)
         self.assertIn("--screenshot-at N=FILE", help_text.stdout)
+
+    def test_the_music_button_plays_two_picked_songs_between_the_games_music(self):
+        for tool in ("sox", "lame", "oggenc"):
+            if shutil.which(tool) is None:
+                self.skipTest(tool + " is not installed")
+        songs = os.path.join(self.work, "songs")
+        os.makedirs(os.path.join(songs, "More"))
+        for name, hz, encode in (("a", 440, ["lame", "--quiet", "--tt", "Morning Song", "a.wav", "songs/a.mp3"]),
+                                 ("b", 880, ["oggenc", "-Q", "-t", "Evening Song", "-o", "songs/b.ogg", "b.wav"])):
+            subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", name + ".wav", "synth", "1", "sine",
+                            str(hz), "vol", "0.5"], cwd=self.work, check=True)
+            subprocess.run(encode, cwd=self.work, check=True)
+        with open(os.path.join(songs, "broken.ogg"), "wb") as broken:
+            broken.write(b"OggS\0\2 not a stream")
+        # Options, its music button; the sheet (portrait, its top at the screen's left) lists More,
+        # Morning Song, Evening Song and the greyed broken.ogg: the two songs, then Done.
+        taps = self.script("music.txt", self.TITLE_TAP + [
+            (340, "press", 75, 294), (341, "release", 75, 294), (400, "press", 240, 196), (401, "release", 240, 196),
+            (440, "press", 136, 159), (441, "release", 136, 159), (450, "press", 180, 159), (451, "release", 180, 159),
+            (470, "press", 22, 39), (471, "release", 22, 39)])
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        picture = os.path.join(screens, "music-picker.png")
+        out = os.path.join(self.work, "run.wav")
+        result = run(self.base(800) + ["--input", taps, "--music-dir", songs, "--audio-out", out,
+                                       "--screenshot-at", "460=" + picture], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("dashboard: screen MediaPickerController", result.stdout)
+        # The sheet covers the game: most of the picture is its dark ground.
+        width, _, rows = png_pixels(picture)
+        channels = len(rows[0]) // width
+        dark = sum(1 for row in rows for x in range(width)
+                   if max(row[x * channels:x * channels + 3]) < 40)
+        self.assertGreater(dark, 480 * 320 // 2)
+        # The run's sound, window by window: the game's music, the songs in the order picked, and
+        # the game's music again.
+        with wave.open(out) as mix:
+            rate, channels, frames = mix.getframerate(), mix.getnchannels(), mix.getnframes()
+            samples = mix.readframes(frames)
+        left = [int.from_bytes(samples[i:i + 2], "little", signed=True) for i in range(0, len(samples), 2 * channels)]
+        window = 2048
+        tones = []
+        for start in range(0, len(left) - window + 1, window):
+            part = left[start:start + window]
+            level = (sum(v * v for v in part) / window) ** 0.5 / 32768
+            crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+            hz = crossings / 2 * rate / window
+            tones.append(0 if level < 0.02 else 440 if abs(hz - 440) < 30 else 880 if abs(hz - 880) < 60 else -1)
+
+        def longest_run(tone):
+            best, start = (0, 0), None
+            for i, t in enumerate(tones + [None]):
+                if t == tone and start is None:
+                    start = i
+                elif t != tone and start is not None:
+                    best = max(best, (i - start, start))
+                    start = None
+            return best
+
+        a_length, a_start = longest_run(440)
+        b_length, b_start = longest_run(880)
+        second = rate / window
+        self.assertGreater(a_length, 0.6 * second, tones)
+        self.assertGreater(b_length, 0.6 * second, tones)
+        self.assertLessEqual(abs(b_start - (a_start + a_length)), 2, "the second song follows the first")
+        self.assertGreater(tones[:a_start].count(-1), second, "the game's music before the songs")
+        self.assertGreater(tones[b_start + b_length:].count(-1), second, "the game's music after them")
 
 
 if __name__ == "__main__":
