@@ -2,6 +2,7 @@
 #include "ui/ImagePickerController.h"
 
 #include "objects/ClassRegistry.h"
+#include "ui/SheetBar.h"
 #include "ui/Camera.h"
 #include "ui/GraphicsContext.h"
 #include "ui/PaintedImage.h"
@@ -54,16 +55,6 @@ Ref<Image> thumbnailOf(const Image& image, int side)
     });
 }
 
-Ref<Button> barButton(const std::string& title, double x)
-{
-    Ref<Button> button = Button::withType(ButtonType::Custom);
-    button->setFrame({x, 7, 70, 30});
-    button->setNormalTitle(title);
-    button->setNormalTitleColour(Colour::white());
-    button->setBackgroundColour(Colour::rgb255(70, 80, 100));
-    return button;
-}
-
 } // namespace
 
 const ClassInfo& ImagePickerController::staticClass()
@@ -102,9 +93,9 @@ void ImagePickerController::loadView()
     m_pTitle->setAutoresizingMask(FlexibleWidth);
     m_pTitle->setBackgroundColour(Colour::clear());
     m_pTitle->setOpaque(false);
-    m_pCancel = barButton("Cancel", 6);
+    m_pCancel = sheetBarButton("Cancel", 6);
     m_pCancel->addTarget(this, Selector::named("cancel"), TouchUpInside);
-    m_pChoose = barButton("Choose", 244);
+    m_pChoose = sheetBarButton("Choose", 244);
     m_pChoose->setAutoresizingMask(FlexibleLeftMargin);
     m_pChoose->addTarget(this, Selector::named("choose"), TouchUpInside);
     bar->addSubview(m_pTitle.get());

@@ -2,6 +2,7 @@
 #include "ui/MediaPickerController.h"
 
 #include "objects/ClassRegistry.h"
+#include "ui/SheetBar.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -69,16 +70,6 @@ private:
     Ref<Label> m_pSign;
 };
 
-Ref<Button> barButton(const std::string& title, double x)
-{
-    Ref<Button> button = Button::withType(ButtonType::Custom);
-    button->setFrame({x, 7, 70, 30});
-    button->setNormalTitle(title);
-    button->setNormalTitleColour(Colour::white());
-    button->setBackgroundColour(Colour::rgb255(70, 80, 100));
-    return button;
-}
-
 std::string nameOf(const std::string& folder)
 {
     const std::string name = std::filesystem::path(folder).filename().string();
@@ -113,9 +104,9 @@ void MediaPickerController::loadView()
     bar->setAutoresizingMask(FlexibleWidth);
     m_pTitle = rowLabel({84, 10, 152, 24}, 17, true, kText, "");
     m_pTitle->setTextAlignment(TextAlignment::Center);
-    m_pCancel = barButton("Cancel", 6);
+    m_pCancel = sheetBarButton("Cancel", 6);
     m_pCancel->addTarget(this, Selector::named("cancel"), TouchUpInside);
-    m_pDone = barButton("Done", 244);
+    m_pDone = sheetBarButton("Done", 244);
     m_pDone->setAutoresizingMask(FlexibleLeftMargin);
     m_pDone->addTarget(this, Selector::named("done"), TouchUpInside);
     bar->addSubview(m_pTitle.get());

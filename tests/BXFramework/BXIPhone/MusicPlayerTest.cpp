@@ -31,9 +31,8 @@ class MusicPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"sox", "lame", "oggenc", "flac"})
-            if (!soundmix::run(std::string("command -v ") + tool + " > /dev/null 2>&1"))
-                GTEST_SKIP() << tool << " is not installed";
+        if (const std::string tool = soundmix::missingTool({"sox", "lame", "oggenc", "flac"}); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed";
         m_pScratch = std::make_unique<soundmix::ScratchFolder>();
         ASSERT_TRUE(soundmix::run("sox -R -n -r 44100 -c 2 -b 16 a.wav synth 1 sine 440 vol 0.5"));
         ASSERT_TRUE(soundmix::run("lame --quiet --tt 'Morning Song' a.wav a.mp3"));

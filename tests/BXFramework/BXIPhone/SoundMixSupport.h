@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +128,15 @@ inline bool run(const std::string& command)
 inline bool haveSox()
 {
     return run("command -v sox > /dev/null 2>&1");
+}
+
+// The first of the tools that is not installed, or empty when all are.
+inline std::string missingTool(std::initializer_list<const char*> tools)
+{
+    for (const char* tool : tools)
+        if (!run(std::string("command -v ") + tool + " > /dev/null 2>&1"))
+            return tool;
+    return "";
 }
 
 // A fresh folder for one test, made the working folder for the test's duration.

@@ -42,9 +42,8 @@ class MusicShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"sox", "lame", "oggenc"})
-            if (!soundmix::run(std::string("command -v ") + tool + " > /dev/null 2>&1"))
-                GTEST_SKIP() << tool << " is not installed";
+        if (const std::string tool = soundmix::missingTool({"sox", "lame", "oggenc"}); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed";
         m_pScratch = std::make_unique<soundmix::ScratchFolder>();
         ASSERT_TRUE(soundmix::run("sox -R -n -r 44100 -c 2 -b 16 music.wav synth 3 sine 220 vol 0.5"));
         ASSERT_TRUE(soundmix::run("mkdir songs && sox -R -n -r 44100 -c 2 -b 16 a.wav synth 1 sine 440 vol 0.5"));

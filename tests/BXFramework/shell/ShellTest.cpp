@@ -288,12 +288,20 @@ TEST(InAppPurchaseManagerTest, EachOutcomeReachesTheGameOnALaterFrame)
     };
     for (const Case& c : cases) {
         ShellFixture f(c.policy);
-        f.m_controller.setSuppressRenderScene(true);
+        f.m_controller.setSuppressRenderScene(true);  // the game's frames write nothing
+        // What reached the game (the host's presenting of the frozen picture aside).
+        const auto reached = [&f] {
+            Lines lines;
+            for (const std::string& line : f.m_pApp->m_Lines)
+                if (line != "present")
+                    lines.push_back(line);
+            return lines;
+        };
         f.m_pSystem->purchaseIAP("com.example.token1");
         f.frame(); // the payment is queued at the end of this frame
-        EXPECT_TRUE(f.m_pApp->m_Lines.empty());
+        EXPECT_TRUE(reached().empty());
         f.frame();
-        EXPECT_EQ(f.m_pApp->m_Lines, c.lines) << platform::purchasePolicyName(c.policy);
+        EXPECT_EQ(reached(), c.lines) << platform::purchasePolicyName(c.policy);
         ASSERT_EQ(f.m_store.getTransactions().size(), 1u);
         EXPECT_TRUE(f.m_store.getTransactions()[0].m_bFinished);
     }

@@ -1,15 +1,16 @@
-// The music picker below the audio engine: the music folder (XDG variable, the user's folder
-// list, ~/Music), a folder's sub-folders and songs as a reader describes them, the picker sheet
-// sliding up over the game, marking songs by touches in the order the player marks them, greyed
-// songs that take no mark, folders and the Back row, Done and Cancel as the delegate hears them,
-// "No songs found" drawn when there is no folder, the window empty again afterwards, and the
-// scripted twin's answers.
+// The music picker below the audio engine: the music and pictures folders (XDG variable, the
+// user's folder list, else the home folder's), a folder's sub-folders and songs as a reader
+// describes them, the picker sheet sliding up over the game, marking songs by touches in the
+// order the player marks them, greyed songs that take no mark, folders and the Back row, Done and
+// Cancel as the delegate hears them, "No songs found" drawn when there is no folder, the window
+// empty again afterwards, and the scripted twin's answers.
 #include "UiTestSupport.h"
 
 #include "clock/Clock.h"
 #include "media/MusicFolder.h"
 #include "media/MusicPicker.h"
 #include "ui/Animation.h"
+#include "ui/PictureFolder.h"
 #include "ui/SheetMusicPicker.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
@@ -29,30 +30,7 @@
 namespace platform::ui {
 namespace {
 
-// An environment variable set for a scope.
-class MusicScopedEnv {
-public:
-    MusicScopedEnv(const char* name, const std::optional<std::string>& value) : m_sName(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~MusicScopedEnv()
-    {
-        if (m_old)
-            setenv(m_sName.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_sName.c_str());
-    }
-
-private:
-    std::string m_sName;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 // Songs as the test says: a title by file name, or a reason for those that cannot play.
 class StandInSongReader final : public SongReader {
@@ -135,30 +113,43 @@ protected:
     StandInSongReader m_reader;
 };
 
-TEST_F(MusicPickerSheetTest, TheMusicFolderComesFromTheVariableTheFolderListOrHome)
+TEST_F(MusicPickerSheetTest, TheMusicAndPicturesFoldersComeFromTheVariableTheFolderListOrHome)
 {
     const std::string home = m_dir.string();
     std::filesystem::create_directories(m_dir / "config");
+    struct Folder {
+        const char* key;
+        std::string (*defaultPath)();
+        const char* fallback;
+    };
+    const Folder folders[] = {{"XDG_MUSIC_DIR", &MusicFolder::defaultPath, "/Music"},
+                              {"XDG_PICTURES_DIR", &PictureFolder::defaultPath, "/Pictures"}};
     struct Case {
         std::optional<std::string> variable;
-        std::optional<std::string> listLine;  // the user-dirs.dirs line, none for no file
-        std::string expected;
+        std::optional<std::string> listValue;  // the value in user-dirs.dirs, none for no file
+        std::string expected;                  // "~" for the home folder, "." for the fallback name
     };
     const Case cases[] = {
-        {std::string("/srv/songs"), std::string("XDG_MUSIC_DIR=\"$HOME/Musik\""), "/srv/songs"},
-        {std::nullopt, std::string("XDG_MUSIC_DIR=\"$HOME/Musik\""), home + "/Musik"},
-        {std::nullopt, std::string("XDG_MUSIC_DIR=\"/data/songs\""), "/data/songs"},
-        {std::nullopt, std::nullopt, home + "/Music"},
+        {std::string("/srv/kept"), std::string("\"$HOME/Other\""), "/srv/kept"},
+        {std::nullopt, std::string("\"$HOME/Other\""), "~/Other"},
+        {std::nullopt, std::string("\"/data/kept\""), "/data/kept"},
+        {std::nullopt, std::nullopt, "~."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        std::filesystem::remove(m_dir / "config" / "user-dirs.dirs");
-        if (c.listLine)
-            std::ofstream(m_dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n" << *c.listLine << "\n";
-        MusicScopedEnv variable("XDG_MUSIC_DIR", c.variable);
-        MusicScopedEnv config("XDG_CONFIG_HOME", (m_dir / "config").string());
-        MusicScopedEnv homeDir("HOME", home);
-        EXPECT_EQ(MusicFolder::defaultPath(), c.expected);
+    for (const Folder& folder : folders) {
+        for (const Case& c : cases) {
+            std::string expected = c.expected;
+            if (expected.front() == '~')
+                expected = home + (expected == "~." ? folder.fallback : expected.substr(1));
+            SCOPED_TRACE(folder.key + (" " + expected));
+            std::filesystem::remove(m_dir / "config" / "user-dirs.dirs");
+            if (c.listValue)
+                std::ofstream(m_dir / "config" / "user-dirs.dirs")
+                    << "# made by a test\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << folder.key << "=" << *c.listValue << "\n";
+            ScopedEnv variable(folder.key, c.variable);
+            ScopedEnv config("XDG_CONFIG_HOME", (m_dir / "config").string());
+            ScopedEnv homeDir("HOME", home);
+            EXPECT_EQ(folder.defaultPath(), expected);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // only PNG and JPEG, sorted), the camera's availability from the installed camera, the picker's
 // grid, pick, crop and cancel as the delegate hears them, and a popover beside its rectangle,
 // dismissed by a tap outside.
+#include "UiTestSupport.h"
+
 #include "clock/Clock.h"
 #include "events/HostEvent.h"
 #include "ui/Animation.h"
@@ -48,30 +50,7 @@ Ref<Image> marked(int width, int height, int corner)
     return Image::fromRgba(width, height, rgba.data());
 }
 
-// An environment variable set for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_sName(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_sName.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_sName.c_str());
-    }
-
-private:
-    std::string m_sName;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 class ImagePickerTest : public ::testing::Test {
 protected:
@@ -207,33 +186,6 @@ TEST_F(ImagePickerTest, TheCutOutHoldsThePixelsTheFrameShows)
     EXPECT_LT(px[0], 60) << "below the mark";
     cut->pixel(90, 10, px);
     EXPECT_LT(px[0], 60) << "beside the mark";
-}
-
-TEST_F(ImagePickerTest, ThePicturesFolderComesFromTheVariableTheFolderListOrHome)
-{
-    const std::string home = m_dir.string();
-    std::filesystem::create_directories(m_dir / "config");
-    struct Case {
-        std::optional<std::string> variable;
-        std::optional<std::string> listLine;  // the user-dirs.dirs line, none for no file
-        std::string expected;
-    };
-    const Case cases[] = {
-        {std::string("/srv/pics"), std::string("XDG_PICTURES_DIR=\"$HOME/Bilder\""), "/srv/pics"},
-        {std::nullopt, std::string("XDG_PICTURES_DIR=\"$HOME/Bilder\""), home + "/Bilder"},
-        {std::nullopt, std::string("XDG_PICTURES_DIR=\"/data/photos\""), "/data/photos"},
-        {std::nullopt, std::nullopt, home + "/Pictures"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        std::filesystem::remove(m_dir / "config" / "user-dirs.dirs");
-        if (c.listLine)
-            std::ofstream(m_dir / "config" / "user-dirs.dirs") << "# made by a test\nXDG_MUSIC_DIR=\"$HOME/Music\"\n" << *c.listLine << "\n";
-        ScopedEnv variable("XDG_PICTURES_DIR", c.variable);
-        ScopedEnv config("XDG_CONFIG_HOME", (m_dir / "config").string());
-        ScopedEnv homeDir("HOME", home);
-        EXPECT_EQ(PictureFolder::defaultPath(), c.expected);
-    }
 }
 
 TEST_F(ImagePickerTest, TheFolderListsItsPngAndJpegPicturesByName)
