@@ -1,10 +1,15 @@
-// The WAV header the writing outputs produce, byte for byte, and the writer's errors.
+// The WAV header the writing outputs produce, byte for byte, the writer's errors, and appending:
+// a file of the same format goes on after its samples, any other file is started anew.
 #include "WavFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +84,64 @@ TEST(WavFileTest, ErrorsAreResultsNotCrashes)
     const std::string longName(400, 'a');
     unnamed.setUp(longName.c_str(), ZVON_SOUND_FORMAT_PCM16, 2, 48000);
     EXPECT_EQ(std::strlen(unnamed.getName()), 255u);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WavFileTest, AppendingGoesOnAfterTheSamplesOfAFileOfTheSameFormatOnly)
+{
+    const std::string path = testing::TempDir() + "append-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".wav";
+    struct Case {
+        const char* what;
+        ZVON_SOUND_FORMAT format;  // of the second writer; the first writes 16-bit stereo at 48 kHz
+        int channels;
+        int rate;
+        bool append;
+        bool damageHeader;
+        uint32_t expectedData;     // bytes of samples afterwards: 8 + 4 when continued
+    };
+    const Case cases[] = {
+        {"same format", ZVON_SOUND_FORMAT_PCM16, 2, 48000, true, false, 12},
+        {"not asked to", ZVON_SOUND_FORMAT_PCM16, 2, 48000, false, false, 4},
+        {"another rate", ZVON_SOUND_FORMAT_PCM16, 2, 24000, true, false, 4},
+        {"another channel count", ZVON_SOUND_FORMAT_PCM16, 1, 48000, true, false, 4},
+        {"another sample format", ZVON_SOUND_FORMAT_PCMFLOAT, 2, 48000, true, false, 4},
+        {"a damaged header", ZVON_SOUND_FORMAT_PCM16, 2, 48000, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        {
+            WavFile first;
+            first.setUp(path.c_str(), ZVON_SOUND_FORMAT_PCM16, 2, 48000, true);  // nothing there yet: made
+            ASSERT_EQ(first.open(), ZVON_OK) << c.what;
+            ASSERT_EQ(first.write("ABCDEFGH", 8), ZVON_OK) << c.what;
+        }
+        if (c.damageHeader) {
+            std::fstream damage(path, std::ios::in | std::ios::out | std::ios::binary);
+            damage.seekp(4);
+            damage.put('\x7F');
+        }
+        WavFile second;
+        second.setUp(path.c_str(), c.format, c.channels, c.rate, c.append);
+        ASSERT_EQ(second.open(), ZVON_OK) << c.what;
+        EXPECT_EQ(second.getDataBytes(), c.expectedData - 4) << c.what;
+        ASSERT_EQ(second.write("IJKL", 4), ZVON_OK) << c.what;
+        second.close();
+        const std::vector<uint8_t> bytes = fileBytes(path);
+        ASSERT_EQ(bytes.size(), WavFileHeader::kSize + c.expectedData) << c.what;
+        WavFileHeader header;
+        ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header)) << c.what;
+        EXPECT_EQ(header.m_nDataBytes, c.expectedData) << c.what;
+        EXPECT_EQ(header.m_nChannels, c.channels) << c.what;
+        EXPECT_EQ(header.m_nRate, uint32_t(c.rate)) << c.what;
+        const std::string samples(bytes.begin() + WavFileHeader::kSize, bytes.end());
+        EXPECT_EQ(samples, c.expectedData == 12 ? "ABCDEFGHIJKL" : "IJKL") << c.what;
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace
