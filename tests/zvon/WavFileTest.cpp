@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -94,7 +96,7 @@ std::vector<uint8_t> fileBytes(const std::string& path)
 
 TEST(WavFileTest, AppendingGoesOnAfterTheSamplesOfAFileOfTheSameFormatOnly)
 {
-    const std::string path = testing::TempDir() + "append-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".wav";
+    const std::string path = testing::TempDir() + "zvon-append-" + std::to_string(::getpid()) + ".wav";
     struct Case {
         const char* what;
         ZVON_SOUND_FORMAT format;  // of the second writer; the first writes 16-bit stereo at 48 kHz
