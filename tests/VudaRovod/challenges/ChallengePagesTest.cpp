@@ -481,6 +481,32 @@ TEST_F(ChallengePagesTest, AnEmptyMessageSendsThePlaceholderAndAFailedSendSaysSo
     EXPECT_TRUE(heard().empty());
 }
 
+TEST_F(ChallengePagesTest, AFailedChallengeDefinitionIsReportedOnceInTheOpenDashboard)
+{
+    openAsDashboard();
+    struct Row {
+        int status;
+        const char* body;
+        const char* report;  // the one report
+    };
+    // A server failure brings the request layer's own error page; an empty reply, which only the
+    // page counts as a failure, its alert.
+    for (const Row& row : {Row{500, "", "Error page: "}, Row{200, "", "Alert: VudaRovod failed downloading data."}}) {
+        SCOPED_TRACE(row.status);
+        answer("GET", "/challenge_definitions/7.xml", row.body, row.status);
+        VRSendChallengeController* page = openSend();
+        ASSERT_NE(page, nullptr);
+        runUntilQuiet();
+        settle();
+        const std::vector<std::string> reports = failureReports();
+        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+        EXPECT_EQ(reports[0].rfind(row.report, 0), 0u) << reports[0];
+        dismissAlerts();
+        m_pFrame->popToRootViewControllerAnimated(false);
+        settle();
+    }
+}
+
 TEST_F(ChallengePagesTest, ALaterRefreshWaitsFiveSecondsAndNeverReachesAFreedPage)
 {
     VRSendChallengeController* page = openSend();

@@ -3,6 +3,8 @@
 
 #include "WaitUntil.h"
 
+#include "Common/VRDeadEndErrorController.h"
+
 #include "ClientApplication/VRGameProfilePageInfo.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ImageManagement/VRImageCache.h"
@@ -44,6 +46,48 @@ void GamePagesTest::SetUp()
     m_pWindow->addSubview(m_pFrame->view());
     m_pFrame->beginAppearanceTransition(true, false);
     m_pFrame->endAppearanceTransition();
+}
+
+namespace {
+
+// The open dashboard's root as the request layer asks it: its content is the pages' frame.
+class PagesDashboardRoot final : public ViewController {
+    PLATFORM_OBJECT_CLASS()
+public:
+    Ref<ViewController> m_pContent;
+};
+
+const ClassInfo& PagesDashboardRoot::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<PagesDashboardRoot>("VRGamePagesTestDashboardRoot", ViewController::staticClass());
+        cls->addAction(Selector::named("contentController"),
+                       [](Object& self, Object*, Object*) { return Ref<Object>(static_cast<PagesDashboardRoot&>(self).m_pContent.get()); });
+        return cls;
+    }();
+    return s_class;
+}
+
+} // namespace
+
+void GamePagesTest::openAsDashboard()
+{
+    Ref<PagesDashboardRoot> root = makeRef<PagesDashboardRoot>();
+    root->m_pContent = m_pFrame;
+    VudaRovod::sharedInstance()->mVRRootController = root;
+    VudaRovod::allowErrorScreens(true);
+}
+
+std::vector<std::string> GamePagesTest::failureReports()
+{
+    std::vector<std::string> reports;
+    for (const Ref<ViewController>& page : m_pFrame->viewControllers())
+        if (auto* error = dynamic_cast<VRDeadEndErrorController*>(page.get()))
+            reports.push_back("Error page: " + error->message());
+    for (const Ref<View>& view : m_pWindow->subviews())
+        if (auto* alert = dynamic_cast<AlertView*>(view.get()))
+            reports.push_back("Alert: " + alert->message());
+    return reports;
 }
 
 void GamePagesTest::TearDown()

@@ -26,6 +26,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The frame becomes the open dashboard's content, with the error screens on, as in the game:
+    // the request layer's own error pages then go onto it.
+    void openAsDashboard();
+    // The reports of failures on screen: the alerts on the window ("Alert: message") and the
+    // error pages in the frame ("Error page: message"), bottom to top.
+    std::vector<std::string> failureReports();
     // Pushes the page (without animation when it is the first) and lets it settle.
     void show(platform::ui::ViewController* page);
     // Loads the page by name, shows it and waits for its requests; null (a failure) when the name

@@ -17,6 +17,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Invite/VRInviteService.h"
 #include "Session/VRByName.h"
+#include "USer/VRUser.h"
 
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
@@ -500,6 +501,40 @@ TEST_F(InvitePagesTest, TheInvitationNoticeShowsItsTextsOnAGroundStretchedAround
     ASSERT_NE(notice->headerText(), nullptr);
     ASSERT_NE(notice->notificationText(), nullptr);
     ASSERT_NE(notice->userIcon(), nullptr);
+}
+
+TEST_F(InvitePagesTest, TheInvitationNoticeOpenedByNameShowsItsHeaderText)
+{
+    const ClassInfo* cls = ClassRegistry::instance().find("VRInviteNotificationController");
+    ASSERT_NE(cls, nullptr);
+    Ref<VRUser> sender = makeRef<VRUser>();
+    sender->setResourceId("101");
+    sender->setName(std::string("Ann"));
+    struct Row {
+        const char* what;
+        bool asParts;
+        const char* header;
+    };
+    for (const Row& row : {Row{"the three parts by name", true, "New Invitation"}, Row{"the text and the user only", false, ""}}) {
+        SCOPED_TRACE(row.what);
+        Ref<Object> made;
+        if (row.asParts) {
+            Ref<Dictionary> parts = Dictionary::make();
+            parts->setString("text", "Ann invites you to play Skerry");
+            parts->set("user", sender);
+            parts->setString("headerText", row.header);
+            made = cls->performClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"), parts.get());
+        } else {
+            made = cls->performClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
+                                           String::make("Ann invites you to play Skerry").get(), sender.get());
+        }
+        auto* notice = dynamic_cast<VRInviteNotificationController*>(made.get());
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(shown(notice->headerText()), row.header);
+        EXPECT_EQ(shown(notice->notificationText()), "Ann invites you to play Skerry");
+        VudaRovod::dismissDashboard();
+        settle();
+    }
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VRPaginatedSeries.h"
 
+#include "ui/AlertView.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,22 @@ protected:
         made->m_bHasAchievements = achievements;
         made->m_bHasChallenges = challenges;
         return made;
+    }
+
+    // The alerts on the window as "title: message", bottom to top.
+    std::vector<std::string> alertsShown() const
+    {
+        std::vector<std::string> shown;
+        for (const Ref<platform::ui::View>& view : m_pWindow->subviews())
+            if (auto* alert = dynamic_cast<platform::ui::AlertView*>(view.get()))
+                shown.push_back(alert->title() + ": " + alert->message());
+        return shown;
+    }
+    void dismissAlerts()
+    {
+        for (const Ref<platform::ui::View>& view : std::vector<Ref<platform::ui::View>>(m_pWindow->subviews()))
+            if (dynamic_cast<platform::ui::AlertView*>(view.get()) != nullptr)
+                view->removeFromSuperview();
     }
 
     static Ref<VRGameProfileController> page()
@@ -177,16 +195,59 @@ TEST_F(GameProfileTest, ADownloadedProfileNamesThePageAndAFailureLeavesTheButton
 }
 
 // Before any test opens the offline store: its statements outlive the store's shutdown.
-TEST_F(GameProfileTest, OfflineWithoutProfileInfoTheAlertNamesTheRunningGameNotNothing)
+TEST_F(GameProfileTest, OfflineTheAlertComesFromThePageOnScreenOnlyAndNamesThatPagesGame)
 {
     VudaRovod::sharedInstance()->mShortDisplayName = std::string("Ravelmoor");
     setReachable(false);
-    Ref<VRGameProfileController> shown = page();
-    shown->_refreshView();
-    EXPECT_TRUE(shown->usingLongButtons());
-    EXPECT_TRUE(shown->wasOfflineLastRefresh());
-    ASSERT_NE(shown->lastAlert(), nullptr);
-    EXPECT_EQ(shown->lastAlert()->message(), "No offline functionality has been enabled for Ravelmoor");
+    // The games tab's list with a game's profile pushed on it, as a played-game row opens one.
+    Ref<platform::ui::NavigationController> stack =
+        platform::ui::NavigationController::withRoot(makeRef<platform::ui::ViewController>().get());
+    stack->showInWindow(*m_pWindow);
+    struct Row {
+        const char* what;
+        const char* game;    // the page's game, "" for the running game's own page
+        bool hasInfo;        // a profile downloaded before the network went
+        const char* shownAs; // the game the alert names
+    };
+    const Row rows[] = {
+        {"the running game's page without info", "", false, "Ravelmoor"},
+        {"the running game's page by its id without info", "7", false, "Ravelmoor"},
+        {"another game's page with its info", "9", true, "Skerry"},
+        {"another game's page without info", "9", false, "this game"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Ref<VRGameProfileController> shown = page();
+        ASSERT_NE(shown, nullptr);
+        shown->setClientApplicationId(*row.game != 0 ? std::optional<std::string>(row.game) : std::nullopt);
+        if (row.hasInfo)
+            shown->setGameProfileInfo(info(row.game, true, true, true).get());
+        stack->pushViewController(shown.get(), false);
+        m_loop.run(0.1);
+        dismissAlerts();  // without info, the refused download's own
+
+        // On screen: the alert over it names its game.
+        shown->refreshView();
+        EXPECT_TRUE(shown->wasOfflineLastRefresh());
+        EXPECT_EQ(alertsShown(), (std::vector<std::string>{std::string("No offline support: No offline functionality has been enabled for ") +
+                                                           row.shownAs}));
+        dismissAlerts();
+
+        // Covered by the page the player opened from it, then left: the offline refreshes that
+        // still reach it (a late failed download) show nothing over the other page.
+        stack->pushViewController(makeRef<platform::ui::ViewController>().get(), false);
+        m_loop.run(0.1);
+        shown->_failedDownloadingGameProfile();
+        EXPECT_TRUE(alertsShown().empty());
+        stack->popToRootViewControllerAnimated(false);
+        m_loop.run(0.1);
+        shown->_failedDownloadingGameProfile();
+        shown->refreshView();
+        EXPECT_TRUE(shown->wasOfflineLastRefresh());
+        EXPECT_TRUE(alertsShown().empty());
+        dismissAlerts();
+    }
+    stack->removeFromWindow();
 }
 
 TEST_F(GameProfileTest, OfflineTheServiceButtonsAreDisabledAndWithoutOfflineDataTheAlertNamesTheGame)
@@ -196,6 +257,7 @@ TEST_F(GameProfileTest, OfflineTheServiceButtonsAreDisabledAndWithoutOfflineData
     ASSERT_FALSE(VudaRovod::isOnline());
     Ref<VRGameProfileController> shown = page();
     shown->setGameProfileInfo(info("7", true, true, true).get());
+    shown->showInWindow(*m_pWindow);
     shown->_refreshView();
     EXPECT_TRUE(shown->wasOfflineLastRefresh());
     for (Button* button : {shown->leaderboardsButton(), shown->achievementsButton(), static_cast<Button*>(shown->challengesButton()),
@@ -203,18 +265,20 @@ TEST_F(GameProfileTest, OfflineTheServiceButtonsAreDisabledAndWithoutOfflineData
         SCOPED_TRACE(button->titleForState(platform::ui::StateNormal));
         EXPECT_FALSE(button->isEnabled());
     }
-    ASSERT_NE(shown->lastAlert(), nullptr);
-    EXPECT_EQ(shown->lastAlert()->title(), "No offline support");
-    EXPECT_EQ(shown->lastAlert()->message(), "No offline functionality has been enabled for Skerry");
+    EXPECT_EQ(alertsShown(), (std::vector<std::string>{"No offline support: No offline functionality has been enabled for Skerry"}));
+    shown->removeFromWindow();
+    dismissAlerts();
 
     // With offline leaderboards that button stays and no alert comes.
     addOfflineLeaderboard("5");
     Ref<VRGameProfileController> second = page();
     second->setGameProfileInfo(info("7", true, true, true).get());
+    second->showInWindow(*m_pWindow);
     second->_refreshView();
     EXPECT_TRUE(second->leaderboardsButton()->isEnabled());
     EXPECT_FALSE(second->achievementsButton()->isEnabled());
-    EXPECT_EQ(second->lastAlert(), nullptr);
+    EXPECT_TRUE(alertsShown().empty());
+    second->removeFromWindow();
 }
 
 TEST_F(GameProfileTest, TheForumWarningComesOnTheFirstPressOfTheRunOnly)

@@ -21,8 +21,11 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using platform::Ref;
 using platform::makeRef;
@@ -272,9 +275,48 @@ TEST_F(PlayedGameTest, OnlyWebStoreAddressesFromTheServerReachTheSystem)
     platform::Launcher::install(previous);
 }
 
-TEST_F(PlayedGameTest, TheGamesTabsFooterPointsToTheWebSite)
+// The texts of the labels under the view that show inside the window: not hidden, nor inside a
+// hidden view, and within the window's bounds.
+Strings textsShownIn(platform::ui::View& view, const platform::ui::Window& window)
 {
-    EXPECT_EQ(VRGameDiscoveryController::footerText(), "For more games visit www.vudarovod.com!");
+    Strings texts;
+    if (view.isHidden())
+        return texts;
+    if (auto* label = dynamic_cast<platform::ui::Label*>(&view)) {
+        const platform::ui::Rect at = label->convertRectTo(label->bounds(), nullptr);
+        if (!label->text().empty() && window.bounds().intersection(at) == at)
+            texts.push_back(label->text());
+    }
+    for (const Ref<platform::ui::View>& child : view.subviews())
+        for (std::string& text : textsShownIn(*child, window))
+            texts.push_back(std::move(text));
+    return texts;
+}
+
+TEST_F(PlayedGameTest, TheGamesTabShowsTheWebSiteUnderItsCategoriesAndUnderAnEmptyListsMessage)
+{
+    m_pWindow->setFrame({0, 0, 320, 480});
+    Ref<VRGameDiscoveryController> root = page<VRGameDiscoveryController>("GameDiscovery");
+    root->showInWindow(*m_pWindow);
+    const std::string site = "For more games visit www.vudarovod.com!";
+    const std::string empty = "No game categories were found. This is probably an error.";
+    for (const size_t categories : {size_t{2}, size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(categories);
+        Ref<VRPaginatedSeries> reply = makeRef<VRPaginatedSeries>();
+        for (size_t i = 0; i < categories; ++i) {
+            Ref<VRGameDiscoveryCategory> category = makeRef<VRGameDiscoveryCategory>();
+            category->setResourceId("k" + std::to_string(i));
+            category->m_sName = std::string("Strategy");
+            reply->addObject(category);
+        }
+        root->_onDataLoadedWrapper(reply.get(), false);
+        m_pWindow->layoutIfNeeded();
+        const Strings texts = textsShownIn(*root->view(), *m_pWindow);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), site), 1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), empty), categories == 0 ? 1 : 0);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Strategy"), static_cast<long>(categories));
+    }
+    root->removeFromWindow();
 }
 
 // The shake: the page takes the accelerometer while "varod_five" shows.

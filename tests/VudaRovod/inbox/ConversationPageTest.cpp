@@ -219,6 +219,35 @@ TEST_F(ConversationPageTest, AnEmptyMessageIsNeverSentAndATakenOneLeavesTheField
     EXPECT_FALSE(page->messageBox()->sendingText().has_value());
 }
 
+TEST_F(ConversationPageTest, AHistoryArrivingWhileAnotherPageCoversItPollsOnlyOnceThePageShowsAgain)
+{
+    const double frequency = static_cast<double>(VudaRovod::getPollingFrequencyInChat());
+    Ref<ViewController> root = makeRef<ViewController>();
+    show(root.get());
+    const size_t before = m_server.requests().size();
+    // The player opens the conversation and at once another page over it: its history comes
+    // while it is covered.
+    Ref<VRConversationController> page = VRConversationController::conversationWithId("9", user("101", "Ann").get());
+    m_pFrame->pushViewController(page.get(), false);
+    m_pFrame->pushViewController(makeRef<ViewController>().get(), false);
+    runUntil([&] { return page->hasCompletedInitialIndex(); });
+    runUntilQuiet();
+    EXPECT_EQ(page->poller()->getPollingFrequency(), 0.0);
+    m_loop.run(frequency * 3);
+    runUntilQuiet();
+    EXPECT_EQ(requestsWithParams(before), (std::vector<std::string>{"GET /discussions/9/posts.xml?page=1"}));
+
+    // Shown again: it polls after the history's newest post, at the chat frequency.
+    m_pFrame->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(page->poller()->getPollingFrequency(), frequency);
+    m_loop.run(frequency);
+    runUntilQuiet();
+    EXPECT_EQ(requestsWithParams(before).back(), "GET /discussions/9/posts.xml?last_seen_post_id=303");
+    m_pFrame->popViewControllerAnimated(false);
+    settle();
+}
+
 TEST_F(ConversationPageTest, APageThatIsGoneNeitherPollsNorEmptiesItsBoxLater)
 {
     const double frequency = static_cast<double>(VudaRovod::getPollingFrequencyInChat());

@@ -139,14 +139,63 @@ TEST_F(HighScoreMapTest, TheZoomSpansEveryScoreFromTheCentreEvenAcrossTheEquator
     }
 }
 
-TEST_F(HighScoreMapTest, TheZoomLeavesRoomForThePinsAtTheEdges)
+TEST_F(HighScoreMapTest, TheZoomGrowsOnlyWhereAPinWouldNotShowWhole)
 {
-    const MapSpan grown = VRHighScoreMapViewController::withRoomForPins({0.5, 1.0}, {320, 416});
-    // The spans' edges stand 34 points inside the map's.
-    EXPECT_NEAR(0.5 / grown.latitudeDelta * 416, 416 - 68, 1e-9);
-    EXPECT_NEAR(1.0 / grown.longitudeDelta * 320, 320 - 68, 1e-9);
+    const platform::ui::Size map{320, 416};
+    struct Row {
+        const char* what;
+        MapSpan reach;  // the farthest score from the centre, degrees
+        bool grows;     // in latitude and in longitude
+    };
+    const Row rows[] = {
+        {"every score at the centre", {0.0, 0.0}, false},
+        {"spread about both ways", {0.4, 0.7}, true},
+        {"spread north only", {0.4, 0.0}, true},
+        {"a few metres apart: the margin leaves room", {0.0005, 0.0002}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto spanOf = [](double d) { return d == 0.0 ? 0.5 : 2 * d + 0.001; };
+        const MapSpan asked{spanOf(row.reach.latitudeDelta), spanOf(row.reach.longitudeDelta)};
+        const MapSpan shown = VRHighScoreMapViewController::withRoomForPins(asked, row.reach, map);
+        // The farthest pin's place stands this many points inside the map's edge.
+        const auto inside = [](double span, double d, double points) { return (span / 2 - d) / span * points; };
+        const double north = inside(shown.latitudeDelta, row.reach.latitudeDelta, map.height);
+        const double east = inside(shown.longitudeDelta, row.reach.longitudeDelta, map.width);
+        EXPECT_GE(north, 34 - 1e-9);
+        EXPECT_GE(east, 34 - 1e-9);
+        if (row.grows) {
+            // Just enough: the pin stands exactly 34 points in where its axis grew.
+            EXPECT_NEAR(row.reach.latitudeDelta > 0 ? north : 34.0, 34.0, 1e-9);
+            EXPECT_NEAR(row.reach.longitudeDelta > 0 ? east : 34.0, 34.0, 1e-9);
+        } else {
+            EXPECT_EQ(shown, asked);
+        }
+    }
+    // Along an axis without spread the span stays, whatever the other does.
+    EXPECT_EQ(VRHighScoreMapViewController::withRoomForPins({0.801, 0.5}, {0.4, 0.0}, map).longitudeDelta, 0.5);
     // A map too small for the room keeps the spans.
-    EXPECT_EQ(VRHighScoreMapViewController::withRoomForPins({0.5, 1.0}, {60, 416}), (MapSpan{0.5, 1.0}));
+    EXPECT_EQ(VRHighScoreMapViewController::withRoomForPins({0.801, 1.401}, {0.4, 0.7}, {60, 416}).longitudeDelta, 1.401);
+}
+
+TEST_F(HighScoreMapTest, EveryScoreAtThePlayersPlaceZoomsToHalfADegree)
+{
+    placePlayer({52.5, 13.4});
+    Ref<VRHighScoreMapViewController> shown = page();
+    ASSERT_NE(shown, nullptr);
+    shown->getScores();
+    shown->loadAnnotationsFromHighScores(reply({score("101", 1, 1500, {52.5, 13.4}), score("42", 2, 1200, {52.5, 13.4})}).get());
+    m_loop.run(0.5);
+    // What the same map shows when asked for half a degree each way about the player.
+    platform::Ref<platform::ui::MapView> same = platform::ui::View::make<platform::ui::MapView>(shown->mapView()->frame());
+    same->setRegion({{52.5, 13.4}, {0.5, 0.5}}, false);
+    const platform::ui::MapRegion expected = same->region();
+    const platform::ui::MapRegion region = shown->mapView()->region();
+    EXPECT_NEAR(region.center.latitude, 52.5, 1e-9);
+    EXPECT_NEAR(region.center.longitude, 13.4, 1e-9);
+    EXPECT_NEAR(region.span.latitudeDelta, expected.span.latitudeDelta, 1e-9);
+    EXPECT_NEAR(region.span.longitudeDelta, expected.span.longitudeDelta, 1e-9);
+    EXPECT_NEAR(std::min(region.span.latitudeDelta, region.span.longitudeDelta), 0.5, 1e-4) << "the tighter side is half a degree";
 }
 
 TEST_F(HighScoreMapTest, TheQueryRadiusIsAQuarterMoreThanTheBorderDistanceAndAtLeastOneMile)

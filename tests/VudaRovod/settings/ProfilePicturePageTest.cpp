@@ -277,6 +277,32 @@ TEST_F(ProfilePicturePageTest, ARefreshEndsAtTheDownloadThatShowsTheNewPictures)
     EXPECT_TRUE(page->refreshButton()->isEnabled());
 }
 
+TEST_F(ProfilePicturePageTest, ARefreshKeepsTheChosenNetworkPictureWhateverOrderTheCredentialsComeIn)
+{
+    // Facebook linked and chosen, Twitter not linked: the refresh waits for the Facebook and the
+    // e-mail pictures, which both change at the first download.
+    const std::string facebook = m_server.url("/account_pictures/fbconnect.png");
+    for (const char* order : {R"(["http_basic", "twitter", "fbconnect"])", R"(["fbconnect", "http_basic", "twitter"])",
+                              R"(["twitter", "fbconnect", "http_basic"])"}) {
+        SCOPED_TRACE(order);
+        m_server.settingsState(std::string(R"({"linked": {"twitter": false, "fbconnect": true}, "order": )") + order + "}");
+        setSource("FbconnectCredential", facebook);
+        m_pFrame->popToRootViewControllerAnimated(false);
+        auto* page = openPicturePage();
+        ASSERT_NE(page, nullptr);
+        page->refreshButton()->activate();
+        waitForReplies();
+        EXPECT_FALSE(page->isWaitingForUpdate());
+        EXPECT_EQ(VudaRovod::localUser()->profilePictureSource(), "FbconnectCredential");
+        EXPECT_EQ(VudaRovod::localUser()->profilePictureUrl().value_or(""), facebook);
+        std::vector<std::string> checked;
+        for (const std::string& row : rows(*page))
+            if (row.find("[check]") != std::string::npos)
+                checked.push_back(row);
+        EXPECT_EQ(checked, (std::vector<std::string>{"fbconnect: logo [check]"}));
+    }
+}
+
 TEST_F(ProfilePicturePageTest, TheOwnPhotoIsPickedCutSquareAndUploadedUprightAsA50By50Jpeg)
 {
     markedPicture("marked.png");

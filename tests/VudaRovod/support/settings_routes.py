@@ -20,7 +20,9 @@ and removing a network's credential. It keeps one account's state, reset with th
                                         "FbconnectCredential": that credential is no longer linked
 Pictures under /account_pictures/ are plain (unsigned) downloads: the uploaded ones as sent, and
 each network's picture drawn in its colour.
-  POST /_fixture/settings_state         {"refresh_lag": N, "linked": {"twitter": true, ...}}"""
+  POST /_fixture/settings_state         {"refresh_lag": N, "linked": {"twitter": true, ...},
+                                         "order": ["fbconnect", "http_basic", "twitter"]} (the
+                                         credentials' order in GET /profile_picture)"""
 import struct
 import threading
 import urllib.parse
@@ -53,7 +55,7 @@ def reset():
         state.clear()
         state.update(values={key: value for _, _, key, value in SETTINGS}, linked={"twitter": True, "fbconnect": False},
                      stamps={"http_basic": 0, "twitter": 0, "fbconnect": 0}, refresh_lag=1, pending=None,
-                     uploads=0, uploaded=None, source="Upload", pictures={})
+                     uploads=0, uploaded=None, source="Upload", pictures={}, order=["http_basic", "twitter", "fbconnect"])
 
 
 def script(data):
@@ -61,6 +63,8 @@ def script(data):
         if "refresh_lag" in data:
             state["refresh_lag"] = max(1, int(data["refresh_lag"]))
         state["linked"].update({k: bool(v) for k, v in data.get("linked", {}).items()})
+        if "order" in data:
+            state["order"] = [kind for kind in data["order"] if kind in state["stamps"]]
 
 
 def escape(text):
@@ -142,7 +146,7 @@ def signed_reply(method, path, params, files, host):
                     for kind in state["stamps"]:
                         if kind == "http_basic" or state["linked"][kind]:
                             state["stamps"][kind] += 1
-            return xml([credential(kind, host) for kind in ("http_basic", "twitter", "fbconnect")])
+            return xml([credential(kind, host) for kind in state["order"]])
         if path == "/profile_picture/refresh" and method == "POST":
             state["pending"] = state["refresh_lag"]
             return xml([local_user(host)])

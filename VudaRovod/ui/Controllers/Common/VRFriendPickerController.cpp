@@ -13,6 +13,8 @@
 
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -61,15 +63,52 @@ Ref<VRFriendPickerController> VRFriendPickerController::launchPickerWithDelegate
         picker->mScopedByApplicationId = applicationId;
     VRNavigationController::addCloseButtonToViewController(*picker, picker.get(), Selector::named("cancel"));
     Object* root = VudaRovod::getRootController();
-    Ref<VRFramedNavigationController> frame = VRFramedNavigationController::initWithRootViewController(picker.get());
     if (root == nullptr) {
-        VudaRovod::presentRootControllerWithModal(frame.get());
-    } else {
-        // No popover class on this platform: on a large screen too the root controller presents it
-        // (inside the dashboard).
+        VudaRovod::presentRootControllerWithModal(VRFramedNavigationController::initWithRootViewController(picker.get()).get());
+    } else if (!VudaRovod::isLargeScreen() || !picker->presentInPopover()) {
+        // A delegate whose right bar button does not show gets the picker as on a small screen.
+        Ref<VRFramedNavigationController> frame = VRFramedNavigationController::initWithRootViewController(picker.get());
         root->perform("presentModalViewController:animated:", frame.get(), Number::fromBool(true).get());
     }
     return picker;
+}
+
+BarButtonItem* VRFriendPickerController::delegatesBarButtonItem() const
+{
+    auto* page = dynamic_cast<ViewController*>(mDelegate.get());
+    return page != nullptr ? page->navigationItem().rightBarButtonItem() : nullptr;
+}
+
+bool VRFriendPickerController::presentInPopover()
+{
+    // Where the delegate's right bar button shows: its custom view, or the bar's right button
+    // while the delegate's item is the bar's top one.
+    auto* page = dynamic_cast<ViewController*>(mDelegate.get());
+    BarButtonItem* item = delegatesBarButtonItem();
+    NavigationController* navigation = page != nullptr ? page->navigationController() : nullptr;
+    View* anchor = item != nullptr ? item->customView() : nullptr;
+    if (anchor == nullptr && item != nullptr && navigation != nullptr && navigation->navigationBar().topItem() == &page->navigationItem())
+        anchor = navigation->navigationBar().rightButton();
+    Ref<PopoverController> popover(dynamic_cast<PopoverController*>(ClassRegistry::instance().create("UIPopoverController").get()));
+    if (anchor == nullptr || anchor->window() == nullptr || !popover)
+        return false;
+    navigationItem().setRightBarButtonItem(nullptr);
+    // The popover holds the navigation and so the picker; the picker holds the popover while it
+    // shows, until it is dismissed either way.
+    popover->setContentViewController(VRNavigationController::navigationWithRootController(*this).get());
+    popover->setDelegate(this);
+    mOwningPopover = popover;
+    popover->presentPopoverFromRect(anchor->bounds(), *anchor, PopoverController::ArrowAny, true);
+    return true;
+}
+
+void VRFriendPickerController::popoverControllerDidDismissPopover(PopoverController&)
+{
+    const Ref<VRFriendPickerController> keep(this);
+    VudaRovod::allowErrorScreens(true);
+    if (BarButtonItem* item = delegatesBarButtonItem())
+        item->setEnabled(true);
+    mOwningPopover = nullptr;
 }
 
 void VRFriendPickerController::viewWillAppear(bool bAnimated)
@@ -90,6 +129,10 @@ void VRFriendPickerController::cancel()
 void VRFriendPickerController::dismiss()
 {
     VudaRovod::allowErrorScreens(true);
+    if (const Ref<PopoverController> popover = std::move(mOwningPopover)) {
+        popover->dismissPopoverAnimated(true);
+        return;
+    }
     VudaRovod::dismissRootControllerOrItsModal();
 }
 

@@ -8,10 +8,14 @@
 
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 
+#include "ui/PopoverController.h"
+
 #include <optional>
 #include <string>
 
-class VRFriendPickerController : public VRTableSequenceControllerHelper, public VRFramedNavigationControllerBehavior {
+class VRFriendPickerController : public VRTableSequenceControllerHelper,
+                                 public VRFramedNavigationControllerBehavior,
+                                 public platform::ui::PopoverControllerDelegate {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr const char* kDefaultPrompt = "Select Friend";
@@ -21,8 +25,9 @@ public:
     VRFriendPickerController() = default;
 
     // Loads "FriendPicker" and shows it: as the dashboard's modal content when the dashboard is
-    // not up, else presented by the root controller in a new framed navigation. An empty
-    // application id counts as none.
+    // not up; on a large screen in a popover from the delegate's right bar button (the delegate
+    // being the page that shows it), without the picker's own Cancel; else presented by the root
+    // controller in a new framed navigation. An empty application id counts as none.
     static platform::Ref<VRFriendPickerController> launchPickerWithDelegate(platform::Object* delegate, const std::string& promptText,
                                                                             const std::optional<std::string>& applicationId);
     static platform::Ref<VRFriendPickerController> launchPickerWithDelegate(platform::Object* delegate, const std::string& promptText)
@@ -40,8 +45,12 @@ public:
 
     // Closes the picker, then tells the delegate.
     void cancel();
-    // Error screens on again; the modal closes.
+    // Error screens on again; the popover or the modal closes.
     void dismiss();
+    // The popover the picker shows in on a large screen, while it shows.
+    platform::ui::PopoverController* owningPopoverController() const { return mOwningPopover.get(); }
+    // Closed by a tap outside it: the delegate's right bar button works again.
+    void popoverControllerDidDismissPopover(platform::ui::PopoverController& popover) override;
 
     void viewWillAppear(bool bAnimated) override;
     bool shouldShowNavBar() override { return true; }
@@ -58,7 +67,12 @@ public:
     void onCellWasClicked(platform::Object* resource, IndexPath indexPath) override;
 
 private:
+    // In a popover from the delegate's right bar button, when that button shows.
+    bool presentInPopover();
+    platform::ui::BarButtonItem* delegatesBarButtonItem() const;
+
     platform::Ref<platform::Object> mDelegate;
+    platform::Ref<platform::ui::PopoverController> mOwningPopover;
     std::string mPromptText;
     std::optional<std::string> mScopedByApplicationId;
 };

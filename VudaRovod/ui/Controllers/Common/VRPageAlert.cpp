@@ -1,6 +1,8 @@
 // Pages' alerts.
 #include "Common/VRPageAlert.h"
 
+#include "VudaRovod.h"
+
 #include "ui/UiHost.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -22,6 +24,14 @@ platform::Ref<platform::ui::AlertView> show(platform::ui::ViewController& page, 
     platform::Ref<platform::ui::AlertView> alert = platform::ui::AlertView::make(title, message, nullptr, button, {});
     present(page, *alert);
     return alert;
+}
+
+platform::Ref<platform::ui::AlertView> showFailure(platform::ui::ViewController& page, const std::string& title,
+                                                   const std::string& message, const std::string& button)
+{
+    if (VudaRovod::isShowingErrorScreenInNavController(VudaRovod::getActiveNavigationController()))
+        return nullptr;
+    return show(page, title, message, button);
 }
 
 } // namespace VRPageAlert

@@ -12,6 +12,11 @@ namespace VRPageAlert {
 // The alert, shown; kept by the caller for whoever inspects the page.
 platform::Ref<platform::ui::AlertView> show(platform::ui::ViewController& page, const std::string& title,
                                             const std::string& message, const std::string& button);
+// A failed request's alert: one failure, one report. Shown as show() does unless the request
+// layer has already put its error page up for it (or has one on its way) where the dashboard
+// shows; then nothing is shown and null is answered.
+platform::Ref<platform::ui::AlertView> showFailure(platform::ui::ViewController& page, const std::string& title,
+                                                   const std::string& message, const std::string& button);
 // Puts an alert made by the page (one with a delegate, say) where show() puts its own.
 void present(platform::ui::ViewController& page, platform::ui::AlertView& alert);
 

@@ -10,6 +10,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "NSCategories/VRInvocation.h"
@@ -18,6 +19,10 @@
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Font.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/PopoverController.h"
+#include "ui/Screen.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +318,69 @@ TEST_F(CommonScreensTest, PickingAFriendClosesThePickerAndReportsOnlyForUserRows
     EXPECT_TRUE(delegate->m_heard.empty());
     EXPECT_TRUE(std::find(m_screens.m_calls.begin(), m_screens.m_calls.end(), "dismissRootControllerOrItsModal") ==
                 m_screens.m_calls.end());
+}
+
+TEST_F(CommonScreensTest, OnALargeScreenThePickerIsAPopoverFromTheButtonAndATapOutsideGivesTheButtonBack)
+{
+    Screen::main().setSize({768, 1024});
+    m_pWindow->setFrame({0, 0, 768, 1024});
+    m_screens.m_pRoot = makeRef<ViewController>();
+    // The page whose compose button asks for a friend: the button is off while the picker shows.
+    Ref<ViewController> page = makeRef<ViewController>();
+    Ref<BarButtonItem> compose = BarButtonItem::withSystemItem(BarButtonSystemItem::Compose);
+    page->navigationItem().setRightBarButtonItem(compose);
+    Ref<NavigationController> stack = NavigationController::withRoot(page.get());
+    stack->showInWindow(*m_pWindow);
+    m_pWindow->layoutIfNeeded();
+    Button* anchor = stack->navigationBar().rightButton();
+    ASSERT_NE(anchor, nullptr);
+    const Rect button = anchor->convertRectTo(anchor->bounds(), nullptr);
+
+    compose->setEnabled(false);
+    Ref<VRFriendPickerController> picker = VRFriendPickerController::launchPickerWithDelegate(page.get(), "Message whom?");
+    ASSERT_NE(picker, nullptr);
+    PopoverController* popover = picker->owningPopoverController();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    for (const std::string& call : m_screens.m_calls)
+        EXPECT_EQ(call.find("presentRootControllerWithModal"), std::string::npos) << call;
+    EXPECT_EQ(dynamic_cast<ViewController*>(m_screens.m_pRoot.get())->modalViewController(), nullptr);
+    // In a plain navigation, without a Cancel of its own, under the button with the arrow to it.
+    EXPECT_EQ(popover->contentViewController(), picker->navigationController());
+    EXPECT_EQ(dynamic_cast<VRFramedNavigationController*>(picker->navigationController()), nullptr);
+    EXPECT_NE(dynamic_cast<VRNavigationController*>(picker->navigationController()), nullptr);
+    EXPECT_EQ(picker->navigationItem().rightBarButtonItem(), nullptr);
+    ASSERT_NE(popover->panelView(), nullptr);
+    EXPECT_EQ(popover->panelView()->window(), m_pWindow.get());
+    EXPECT_EQ(popover->arrowDirection(), PopoverController::ArrowUp);
+    const Rect panel = popover->panelView()->frame();
+    EXPECT_GE(panel.minY(), button.maxY() - 1e-9);
+    EXPECT_LE(panel.minX(), button.midX());
+    EXPECT_GE(panel.maxX(), button.midX());
+    EXPECT_EQ(picker->view()->window(), m_pWindow.get());
+
+    // A tap beside the popover closes it: the button works again, and so do error screens.
+    m_screens.m_calls.clear();
+    const Point outside{20, 1000};
+    ASSERT_FALSE(panel.contains(outside));
+    m_pWindow->touchDown(outside);
+    m_pWindow->touchUp(outside);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(picker->owningPopoverController(), nullptr);
+    EXPECT_TRUE(compose->isEnabled());
+    EXPECT_EQ(m_screens.m_calls, Strings{"allowErrorScreens YES"});
+    EXPECT_EQ(picker->view()->window(), nullptr);
+
+    // Closed by the picker itself (a friend picked, or cancelled): the popover goes.
+    picker = VRFriendPickerController::launchPickerWithDelegate(page.get(), "Message whom?");
+    ASSERT_NE(picker->owningPopoverController(), nullptr);
+    Ref<PopoverController> shown(picker->owningPopoverController());
+    picker->cancel();
+    EXPECT_FALSE(shown->isPopoverVisible());
+    EXPECT_EQ(picker->owningPopoverController(), nullptr);
+
+    stack->removeFromWindow();
+    Screen::main().resetSize();
 }
 
 } // namespace

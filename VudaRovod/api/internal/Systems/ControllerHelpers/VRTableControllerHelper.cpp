@@ -371,8 +371,9 @@ void VRTableControllerHelper::_removeEmptyDataSetView()
 {
     if (!mEmptyTableController)
         return;
-    mEmptyTableController = nullptr;
-    if (TableView* table = tableView())
+    const Ref<ViewController> empty = std::move(mEmptyTableController);
+    // Only the empty page goes: a footer the page has put in its place since stays.
+    if (TableView* table = tableView(); table != nullptr && empty->isViewLoaded() && table->tableFooterView() == empty->view())
         table->setTableFooterView(nullptr);
 }
 

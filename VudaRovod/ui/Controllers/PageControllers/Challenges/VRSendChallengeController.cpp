@@ -102,8 +102,8 @@ void VRSendChallengeHeaderController::_newChallengeDefinitionDownloaded(Object* 
 
 void VRSendChallengeHeaderController::_challengeDefinitionDownloadFailed(Object*)
 {
-    mLastAlert = VRPageAlert::show(*this, "Error Occurred",
-                                   "VudaRovod failed downloading data. Please check your connection and try again.", "OK");
+    mLastAlert = VRPageAlert::showFailure(*this, "Error Occurred",
+                                          "VudaRovod failed downloading data. Please check your connection and try again.", "OK");
     dropRetainers();
 }
 

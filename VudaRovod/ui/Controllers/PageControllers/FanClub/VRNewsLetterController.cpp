@@ -124,7 +124,7 @@ void VRNewsLetterController::onSubscriptionFailedToChange(Object*)
     // The subscription did not change: the switch shows what the service still has.
     if (mSubscriptionSwitch)
         mSubscriptionSwitch->setOn(mServiceState);
-    mLastAlert = VRPageAlert::show(*this, kFailedTitle, kFailedMessage, "Ok");
+    mLastAlert = VRPageAlert::showFailure(*this, kFailedTitle, kFailedMessage, "Ok");
 }
 
 namespace {

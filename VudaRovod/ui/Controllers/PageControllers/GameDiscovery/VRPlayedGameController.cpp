@@ -411,26 +411,45 @@ void VRGameDiscoveryController::_reloadTableData()
     VRPlayedGameController::_reloadTableData();
     TableView* table = tableView();
     if (table == nullptr || !hasSections() || sections()->empty())
-        return;  // the empty list's message is the footer then
-    const double width = table->bounds().size.width;
-    Ref<View> footer = View::make<View>({0, 0, width, 32});
+        return;  // the empty list's page is the table's footer then, with the strip inside it
+    table->setTableFooterView(makeFooter(table->bounds().size.width));
+}
+
+void VRGameDiscoveryController::onTableFooterCreated(ViewController* footer)
+{
+    VRPlayedGameController::onTableFooterCreated(footer);
+    View* page = footer != nullptr ? footer->view() : nullptr;
+    if (page == nullptr)
+        return;
+    // Under the empty list's message, along the bottom of the page it fills.
+    const Rect bounds = page->bounds();
+    Ref<View> strip = makeFooter(bounds.size.width);
+    strip->setFrame({0, bounds.size.height - kFooterHeight, bounds.size.width, kFooterHeight});
+    strip->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+    page->addSubview(strip.get());
+}
+
+Ref<View> VRGameDiscoveryController::makeFooter(double width)
+{
+    Ref<View> footer = View::make<View>({0, 0, width, kFooterHeight});
     footer->setAutoresizingMask(FlexibleWidth);
     footer->setBackgroundColour(Colour::rgb255(58, 62, 60));
     if (Ref<Image> grey = Image::named("VRGameDiscoveryGreyBG.png")) {
         Ref<ImageView> pattern = ImageView::withImage(grey);
-        pattern->setFrame({0, 0, width, 32});
+        pattern->setFrame({0, 0, width, kFooterHeight});
         pattern->setContentMode(ContentMode::ScaleToFill);
         pattern->setAutoresizingMask(FlexibleWidth);
         footer->addSubview(pattern.get());
     }
-    for (const auto& [name, y] : {std::pair{"VRGameDiscoveryDividerTop.png", 0.0}, std::pair{"VRGameDiscoveryDividerBottom.png", 31.0}}) {
+    for (const auto& [name, y] :
+         {std::pair{"VRGameDiscoveryDividerTop.png", 0.0}, std::pair{"VRGameDiscoveryDividerBottom.png", kFooterHeight - 1}}) {
         Ref<ImageView> line = ImageView::withImage(Image::named(name));
         line->setFrame({0, y, width, 1});
         line->setContentMode(ContentMode::ScaleToFill);
         line->setAutoresizingMask(FlexibleWidth);
         footer->addSubview(line.get());
     }
-    Ref<Label> label = View::make<Label>({0, 0, width, 32});
+    Ref<Label> label = View::make<Label>({0, 0, width, kFooterHeight});
     label->setBackgroundColour(Colour::clear());
     label->setOpaque(false);
     label->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
@@ -445,7 +464,7 @@ void VRGameDiscoveryController::_reloadTableData()
     label->setTextAlignment(TextAlignment::Center);
     label->setText(footerText());
     footer->addSubview(label.get());
-    table->setTableFooterView(footer);
+    return footer;
 }
 
 namespace {

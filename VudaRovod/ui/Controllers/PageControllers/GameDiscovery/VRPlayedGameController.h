@@ -116,6 +116,11 @@ public:
     std::string getNoDataFoundMessage() override { return "No game categories were found. This is probably an error."; }
     void viewWillAppear(bool bAnimated) override;
     void _reloadTableData() override;
+    void onTableFooterCreated(platform::ui::ViewController* footer) override;
     // The footer's text.
     static std::string footerText() { return std::string("For more games visit ") + kWebSite + "!"; }
+    // The strip that points to the web site, that wide: under the categories, or along the bottom
+    // of the empty list's page.
+    static platform::Ref<platform::ui::View> makeFooter(double width);
+    static constexpr double kFooterHeight = 32.0;
 };

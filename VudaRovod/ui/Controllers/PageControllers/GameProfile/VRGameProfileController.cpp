@@ -453,16 +453,32 @@ void VRGameProfileController::_refreshView()
     if (bNoLeaderboards && mLeaderboardsButton)
         mButtonPanel->disableButton(mLeaderboardsButton.get(), nullptr);
     mWasOfflineLastRefresh = true;
-    if (bNoAchievements && bNoLeaderboards) {
-        // Without the profile info the game's own short name stands in, so the message never
-        // names nothing.
-        std::string name = info != nullptr ? info->m_sShortName.value_or("") : std::string();
-        if (name.empty())
-            name = VudaRovod::applicationShortDisplayName().value_or(VudaRovod::applicationDisplayName().value_or(""));
-        if (name.empty())
-            name = "this game";
-        showAlert(kNoOfflineTitle, VRPageHelpers::filled(kNoOfflineMessage, {name}), "OK");
-    }
+    // The alert speaks for the page on screen: a page the player has left (popped, or covered by
+    // the page opened from it) says nothing over another one.
+    if (bNoAchievements && bNoLeaderboards && isOnScreen())
+        showAlert(kNoOfflineTitle, VRPageHelpers::filled(kNoOfflineMessage, {gameName()}), "OK");
+}
+
+bool VRGameProfileController::isOnScreen() const
+{
+    return appearance() == Appearance::Appearing || appearance() == Appearance::Appeared;
+}
+
+bool VRGameProfileController::showsRunningGame() const
+{
+    return !mClientApplicationId || mClientApplicationId->empty() || mClientApplicationId == VudaRovod::clientApplicationId();
+}
+
+std::string VRGameProfileController::gameName() const
+{
+    if (mGameProfileInfo && mGameProfileInfo->m_sShortName && !mGameProfileInfo->m_sShortName->empty())
+        return *mGameProfileInfo->m_sShortName;
+    // Without the profile info only the running game's own page knows its name; another game's
+    // page is not given the running game's.
+    std::string name;
+    if (showsRunningGame())
+        name = VudaRovod::applicationShortDisplayName().value_or(VudaRovod::applicationDisplayName().value_or(""));
+    return name.empty() ? "this game" : name;
 }
 
 namespace {

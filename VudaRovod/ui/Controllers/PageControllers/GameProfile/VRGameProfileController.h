@@ -125,6 +125,13 @@ public:
 private:
     // The page shows the running game (its info names the local game's id).
     bool showsLocalGame() const;
+    // The page is asked for the running game's profile (no id, or the running game's).
+    bool showsRunningGame() const;
+    // The page is appearing or shown (not left, nor covered by another page).
+    bool isOnScreen() const;
+    // The page's game as the offline alert names it: the info's short name, without info the
+    // running game's name on its own page, else "this game".
+    std::string gameName() const;
     void showAlert(const std::string& title, const std::string& message, const std::string& button);
 
     platform::Ref<platform::ui::Button> mLeaderboardsButton;

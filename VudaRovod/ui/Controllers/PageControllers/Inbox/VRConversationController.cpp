@@ -128,7 +128,10 @@ void VRConversationController::_initialIndexComplete(Object* reply, Object* next
     if (mPoller) {
         mPoller->registerResourceClass(VRForumPost::staticClass());
         mPoller->clearCacheAndForceLastSeenId(newest, VRForumPost::staticClass());
-        mPoller->changePollingFrequency(static_cast<double>(VudaRovod::getPollingFrequencyInChat()));
+        // A history that arrives while another page covers this one (or after it was left) starts
+        // no polling: the next appearance does.
+        if (appearance() == Appearance::Appearing || appearance() == Appearance::Appeared)
+            mPoller->changePollingFrequency(static_cast<double>(VudaRovod::getPollingFrequencyInChat()));
     }
     mHasCompletedInitialIndex = true;
     if (const auto* next = dynamic_cast<const VRDelegateChained*>(nextCall))

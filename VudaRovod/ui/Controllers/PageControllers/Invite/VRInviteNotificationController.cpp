@@ -29,10 +29,15 @@ const ClassInfo& VRInviteNotificationController::staticClass()
         cls->action<&VRInviteNotificationController::setUserIcon>("setUserIcon:");
         cls->action<&VRInviteNotificationController::setBgImage>("setBgImage:");
         cls->action<&VRInviteNotificationController::dismiss>("dismiss");
+        // By name the three parts come as one dictionary: "text" and "headerText" (Strings) and
+        // "user"; the text and the user as the two arguments still show a notice without a header.
         cls->addClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
-                            [](const ClassInfo&, Object* text, Object* user) {
-                                // Two arguments reach a class action by name: the header text is the notice's own.
-                                return Ref<Object>(showInviteNotification(textOf(text), dynamic_cast<VRUser*>(user), ""));
+                            [](const ClassInfo&, Object* first, Object* second) {
+                                if (const auto* parts = dynamic_cast<const Dictionary*>(first))
+                                    return Ref<Object>(showInviteNotification(textOf(parts->get("text")),
+                                                                              dynamic_cast<VRUser*>(parts->get("user")),
+                                                                              textOf(parts->get("headerText"))));
+                                return Ref<Object>(showInviteNotification(textOf(first), dynamic_cast<VRUser*>(second), ""));
                             });
         return cls;
     }();

@@ -334,6 +334,7 @@ void VRSelectProfilePictureController::_refreshProfilePictures(int mask)
                 mHttpBasicWaiting = copyOf(*credential);
         }
     }
+    mNetworkPictureAsked = mFacebookWaiting || mTwitterWaiting;
     showLoadingScreen();
     VRUsersCredentialService::requestProfilePictureUpdateForLocalUser(VRDelegate(this, Selector::named("_redownloadCredentials")),
                                                                       VRDelegate(this, Selector::named("_refreshFailure")));
@@ -369,7 +370,10 @@ void VRSelectProfilePictureController::_refreshSuccess(Object* result)
                 mTwitterWaiting = nullptr;
             } else if (refreshed(mHttpBasicWaiting, *credential)) {
                 mHttpBasicWaiting = nullptr;
-                if (!mFacebookWaiting && !mTwitterWaiting)
+                // Only a refresh that asked for no network's picture makes the uploaded one the
+                // player's: whichever order the reply lists the credentials in, and in whichever
+                // download each picture changes, a chosen network picture stays.
+                if (!mNetworkPictureAsked)
                     if (Ref<VRUser> local = VudaRovod::localUser()) {
                         local->changeProfilePictureUrl(credential->m_sCredentialProfilePictureUrl, false, false, true);
                         VudaRovod::setLocalUser(local.get());

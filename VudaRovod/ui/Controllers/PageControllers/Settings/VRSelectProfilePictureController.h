@@ -100,6 +100,7 @@ private:
     platform::Ref<VRUsersCredential> mFacebookWaiting;
     platform::Ref<VRUsersCredential> mTwitterWaiting;
     platform::Ref<VRUsersCredential> mHttpBasicWaiting;
+    bool mNetworkPictureAsked = false;  // the refresh began waiting for a Facebook or Twitter picture
     bool mRedownloadOnNextAppear = false;
     bool mRefreshOnNextRedownload = false;
     platform::Ref<platform::ui::PopoverController> mImagePickerPopover;

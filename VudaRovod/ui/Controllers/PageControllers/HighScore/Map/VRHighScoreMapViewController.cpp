@@ -163,23 +163,34 @@ VRHighScoreAnnotation* VRHighScoreMapViewController::getAnnotationForHighScore(V
     return nullptr;
 }
 
-MapSpan VRHighScoreMapViewController::spansAround(const Location& centre, const std::vector<Location>& places)
+MapSpan VRHighScoreMapViewController::farthestFrom(const Location& centre, const std::vector<Location>& places)
 {
-    double dLat = 0.0;
-    double dLon = 0.0;
+    MapSpan reach{0.0, 0.0};
     for (const Location& place : places) {
-        dLat = std::max(dLat, std::fabs(place.latitude - centre.latitude));
-        dLon = std::max(dLon, std::fabs(mercator::longitudeDifference(centre.longitude, place.longitude)));
+        reach.latitudeDelta = std::max(reach.latitudeDelta, std::fabs(place.latitude - centre.latitude));
+        reach.longitudeDelta =
+            std::max(reach.longitudeDelta, std::fabs(mercator::longitudeDifference(centre.longitude, place.longitude)));
     }
-    return {dLat == 0.0 ? kNoSpread : 2.0 * dLat + kSpanMargin, dLon == 0.0 ? kNoSpread : 2.0 * dLon + kSpanMargin};
+    return reach;
 }
 
-MapSpan VRHighScoreMapViewController::withRoomForPins(MapSpan span, Size size)
+MapSpan VRHighScoreMapViewController::spansAround(const Location& centre, const std::vector<Location>& places)
 {
-    if (size.width <= 2 * kPinRoom || size.height <= 2 * kPinRoom)
-        return span;
-    return {span.latitudeDelta * size.height / (size.height - 2 * kPinRoom),
-            span.longitudeDelta * size.width / (size.width - 2 * kPinRoom)};
+    const MapSpan reach = farthestFrom(centre, places);
+    const auto span = [](double d) { return d == 0.0 ? kNoSpread : 2.0 * d + kSpanMargin; };
+    return {span(reach.latitudeDelta), span(reach.longitudeDelta)};
+}
+
+MapSpan VRHighScoreMapViewController::withRoomForPins(MapSpan span, MapSpan reach, Size size)
+{
+    // A pin d degrees from the centre stands (span / 2 - d) / span x points inside the edge of
+    // a map that many points across; at least kPinRoom means span >= 2d x points / (points - 2 kPinRoom).
+    const auto grown = [](double current, double d, double points) {
+        if (points <= 2 * kPinRoom)
+            return current;
+        return std::max(current, 2.0 * d * points / (points - 2 * kPinRoom));
+    };
+    return {grown(span.latitudeDelta, reach.latitudeDelta, size.height), grown(span.longitudeDelta, reach.longitudeDelta, size.width)};
 }
 
 void VRHighScoreMapViewController::loadAnnotationsFromHighScores(Object* reply)
@@ -223,7 +234,8 @@ void VRHighScoreMapViewController::loadAnnotationsFromHighScores(Object* reply)
             for (const Ref<VRHighScoreAnnotation>& pin : mAnnotations)
                 if (pin->hasCoordinate())
                     places.push_back(pin->coordinate());
-            mMapView->setRegion({*centre, withRoomForPins(spansAround(*centre, places), mMapView->bounds().size)}, true);
+            mMapView->setRegion(
+                {*centre, withRoomForPins(spansAround(*centre, places), farthestFrom(*centre, places), mMapView->bounds().size)}, true);
             mDontShowit = kChangesAfterZoom;
             mZoomToLocation = false;
         }

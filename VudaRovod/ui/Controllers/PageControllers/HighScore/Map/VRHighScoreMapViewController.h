@@ -83,9 +83,13 @@ public:
     // The spans that show every place around centre: twice the largest signed distance in each
     // direction plus a margin, or kNoSpread where there is none.
     static platform::ui::MapSpan spansAround(const platform::Location& centre, const std::vector<platform::Location>& places);
-    // The spans grown so that a pin on their edge shows whole in a map of that size (its
-    // picture and badge reach kPinRoom points out from its place).
-    static platform::ui::MapSpan withRoomForPins(platform::ui::MapSpan span, platform::ui::Size size);
+    // The largest distance of a place from centre in latitude and in longitude (degrees, the
+    // signed difference's size, so that places across the equator or a meridian count in full).
+    static platform::ui::MapSpan farthestFrom(const platform::Location& centre, const std::vector<platform::Location>& places);
+    // The spans, grown only where a pin that far from the centre (reach) would not show whole in
+    // a map of that size (its picture and badge reach kPinRoom points out from its place): just
+    // enough to keep it kPinRoom points inside the edge. Spans with room enough stay as they are.
+    static platform::ui::MapSpan withRoomForPins(platform::ui::MapSpan span, platform::ui::MapSpan reach, platform::ui::Size size);
     // The query radius in miles for a border distance in miles: round(1.25 x distance), at least 1.
     static int radiusForBorderDistance(double miles);
     // The stored box holds the point: strictly between its corners, across the 180th meridian
