@@ -235,12 +235,13 @@ void frameTile(Painter& p, int k, const Box& b)
         }
     const int t = 14; // the border's width: the inner edge of the frame
     const int x0 = col == 0 ? t : 0, x1 = col == 2 ? b.w - t : b.w, y0 = row == 0 ? t : 0, y1 = row == 2 ? b.h - t : b.h;
-    // the inside: tan leather, where dark and light text both read; a faint weave, 10-pixel periodic
-    c.fillRect(b.x + x0, b.y + y0, x1 - x0, y1 - y0, rgb(168, 138, 98));
+    // the inside: brown leather, where the gold title font and the dark text font both stand over
+    // 3:1 (its luminance lies between the two's bounds); a faint weave, 10-pixel periodic
+    c.fillRect(b.x + x0, b.y + y0, x1 - x0, y1 - y0, rgb(134, 106, 74));
     for (int j = y0; j < y1; ++j)
         for (int i = x0; i < x1; ++i)
             if ((i + j) % 10 == 0 || (i - j + 100) % 10 == 0)
-                c.set(b.x + i, b.y + j, rgb(156, 126, 88));
+                c.set(b.x + i, b.y + j, rgb(126, 99, 69));
     // the inlay: a gold line 5 pixels in from the outside, along each outer edge
     if (row == 0) c.fillRect(b.x, b.y + 5, b.w, 2, inlay);
     if (row == 2) c.fillRect(b.x, b.bottom() - 7, b.w, 2, inlay);
@@ -902,13 +903,22 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
     case 383:
         progressMark(p, b);
         return;
-    case 349: case 350: // the library's switch: a track, and its knob
+    case 349: case 350: // the library's switch: a strip with its knob, and the disabled look
         if (e == 349) {
+            // The switch shows a window as wide as the knob and one label, sliding over the strip:
+            // switched on it shows the strip's left part, so "ON" lies left of the knob and "OFF"
+            // right of it, and the knob sits in the middle (knob 43 pixels wide).
+            const int nKnob = 43, nLabel = (b.w - nKnob) / 2;
             c.panel(b.x, b.y, b.w, b.h, rgb(60, 40, 25), rgb(30, 20, 10), 2, b.h / 2);
-            p.word(Box{b.x + b.w / 2, b.y, b.w / 2, b.h}, "ON");
-            p.word(Box{b.x, b.y, b.w / 2, b.h}, "OFF");
+            c.panel(b.x + 2, b.y + 3, nLabel + 8, b.h - 6, rgb(40, 110, 50), rgb(20, 60, 25), 1, (b.h - 6) / 2);
+            p.word(Box{b.x, b.y, nLabel, b.h}, "ON");
+            p.word(Box{b.x + nLabel + nKnob, b.y, nLabel, b.h}, "OFF");
+            c.panel(b.x + nLabel + 1, b.y + 1, nKnob - 2, b.h - 2, rgb(200, 170, 110), rgb(90, 60, 30), 2, (b.h - 2) / 2);
+            c.fillRect(b.x + nLabel + nKnob / 2 - 6, b.y + b.h / 2 - 5, 2, 10, rgb(120, 90, 50));
+            c.fillRect(b.x + nLabel + nKnob / 2 - 1, b.y + b.h / 2 - 5, 2, 10, rgb(120, 90, 50));
+            c.fillRect(b.x + nLabel + nKnob / 2 + 4, b.y + b.h / 2 - 5, 2, 10, rgb(120, 90, 50));
         } else {
-            c.panel(b.x, b.y, b.w, b.h, rgb(200, 170, 110), rgb(90, 60, 30), 2, b.h / 2);
+            c.panel(b.x, b.y, b.w, b.h, rgb(90, 80, 70), rgb(50, 45, 40), 2, b.h / 2);
         }
         return;
     default: break;
@@ -923,6 +933,15 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         iconButton(p, b, role, bDim);
         if (bPressed)
             c.fillRect(b.x, b.y, b.w, b.h, rgb(255, 240, 180, 50));
+        return;
+    }
+    if (e == 376 || e == 377) {
+        // The promotion's close button stands 14 pixels above the store button and is drawn (and
+        // touched) after it, so only the store button's lowest 14 rows show: its face lies there.
+        const int nShown = 14;
+        const Box shown{b.x, b.bottom() - nShown, b.w, nShown};
+        p.face(shown, e == 377 ? shade(p.pal.panel, 0.7f) : p.pal.panel);
+        p.word(shown, role.pWord);
         return;
     }
     if (role.how == SpriteCatalogue::DRAW_WORD) {

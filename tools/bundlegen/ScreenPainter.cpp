@@ -204,6 +204,22 @@ void parchment(Canvas& c, const Box& b, uint32_t nSeed)
     c.speckle(b, b.w * b.h / 80, rgb(180, 150, 100, 40), rgb(255, 250, 230, 40), nSeed);
 }
 
+// Vellum darkened with age, for the pages the screens write on in the gold title font (the story,
+// the log book, the high scores): the gold stands well over 3:1 against it.
+void darkVellum(Canvas& c, const Box& b, uint32_t nSeed)
+{
+    c.gradientRect(b.x, b.y, b.w, b.h, rgb(74, 54, 36), rgb(54, 38, 25));
+    for (int k = 0; k < 10; ++k)
+        c.frameRect(b.x + k, b.y + k, b.w - 2 * k, b.h - 2 * k, 1, rgb(20, 12, 6, 120 - 12 * k));
+    c.speckle(b, b.w * b.h / 80, rgb(40, 28, 18, 60), rgb(110, 84, 56, 40), nSeed);
+}
+
+// A dark plaque let into a page, where the screen writes gold text on it.
+void plaque(Canvas& c, const Box& b)
+{
+    c.panel(b.x, b.y, b.w, b.h, rgb(58, 40, 26), rgb(150, 110, 60), 1, 4);
+}
+
 } // namespace
 
 void ScreenPainter::scene(Canvas& c, const Box& b, int nEntry, bool bMage, const TextPainter& /*text*/)
@@ -244,15 +260,15 @@ void ScreenPainter::scene(Canvas& c, const Box& b, int nEntry, bool bMage, const
         return;
     }
     case 303: // the story's page
-        parchment(c, b, 303);
+        darkVellum(c, b, 303);
         c.fillRect(b.x + 30, b.y + 8, b.w - 60, 1, rgb(150, 110, 60));
         c.fillRect(b.x + 30, b.bottom() - 9, b.w - 60, 1, rgb(150, 110, 60));
         return;
     case 307:
-    case 328: // the log book's and the high scores' paper
-        parchment(c, b, static_cast<uint32_t>(nEntry));
+    case 328: // the log book's and the high scores' pages
+        darkVellum(c, b, static_cast<uint32_t>(nEntry));
         for (int y = b.y + 50; y < b.bottom() - 50; y += 44)
-            c.fillRect(b.x + 24, y + 40, b.w - 48, 1, rgb(170, 140, 100, 120));
+            c.fillRect(b.x + 24, y + 40, b.w - 48, 1, rgb(120, 90, 60, 120));
         return;
     case 348: { // the library's open book on a desk
         c.gradientRect(b.x, b.y, b.w, b.h, rgb(90, 55, 30), rgb(50, 30, 15));
@@ -260,6 +276,11 @@ void ScreenPainter::scene(Canvas& c, const Box& b, int nEntry, bool bMage, const
         parchment(c, Box{b.x + 18, b.y + 16, b.w / 2 - 20, b.h - 32}, 348);
         parchment(c, Box{b.x + b.w / 2 + 2, b.y + 16, b.w / 2 - 20, b.h - 32}, 349);
         c.gradientRect(b.x + b.w / 2 - 6, b.y + 16, 12, b.h - 32, rgb(150, 120, 80), rgb(120, 90, 60));
+        // Plaques where the screen writes in gold: the left page's page number (centred at 129,
+        // 256), the right page's (344, 198), and the token labels and count (252..380, 246..280).
+        plaque(c, Box{b.x + 107, b.y + 252, 44, 22});
+        plaque(c, Box{b.x + 322, b.y + 194, 44, 22});
+        plaque(c, Box{b.x + 246, b.y + 243, 134, 40});
         return;
     }
     case 371: // the promotion: a banner over the two cities of the new quests

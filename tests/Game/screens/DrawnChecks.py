@@ -225,3 +225,51 @@ def arrow_on_target(calls, sprites, arrow_entry, target, tip):
                     c["y"] <= y < c["y"] + c["h"]:
                 problems.append("the arrow's tip %d,%d is covered by %s" % (x, y, describe(c)))
     return problems
+
+
+def shown_words(call, sprites):
+    """The words painted on a drawn sprite, [(word, x, y, w, h)] on the screen (those wholly in the
+    part of the sheet it shows)."""
+    e = entry_of(call, sprites)
+    if e is None or call["tw"] <= 0 or call["th"] <= 0:
+        return []
+    words = []
+    for word, x, y, w, h in sprites[e]["words"]:
+        if call["tx"] <= x and x + w <= call["tx"] + call["tw"] and call["ty"] <= y and y + h <= call["ty"] + call["th"]:
+            sx = call["x"] + (x - call["tx"]) * call["w"] // call["tw"]
+            sy = call["y"] + (y - call["ty"]) * call["h"] // call["th"]
+            words.append((word, sx, sy, w * call["w"] // call["tw"], h * call["h"] // call["th"]))
+    return words
+
+
+def covered_words(calls, sprites):
+    """No word painted on a picture lies under a later picture of its layer (other than the faint
+    fills the screens stretch over everything)."""
+    problems = []
+    for c in calls:
+        if c["kind"] != "sprite":
+            continue
+        for word, x, y, w, h in shown_words(c, sprites):
+            for later in calls[c["index"] + 1:]:
+                if later["kind"] != "sprite" or later["layer"] != c["layer"] or later["alpha"] < 128 or \
+                        sprites.get(entry_of(later, sprites), {}).get("drawn") in (None, "fill", "touch"):
+                    continue
+                if later["x"] < x + w and x < later["x"] + later["w"] and later["y"] < y + h and y < later["y"] + later["h"]:
+                    problems.append("the word %r of %s lies under %s" % (word, describe(c), describe(later)))
+    return problems
+
+
+def distinct_words(calls, sprites, entries):
+    """The pictures of those entries that the screen draws carry different words (two buttons that
+    do different things say different things)."""
+    seen = {}
+    problems = []
+    for c in calls:
+        e = entry_of(c, sprites)
+        if e not in entries:
+            continue
+        words = tuple(w[0] for w in shown_words(c, sprites))
+        if words in seen:
+            problems.append("%s says %s, as %s does" % (describe(c), list(words), describe(seen[words])))
+        seen[words] = c
+    return problems

@@ -139,30 +139,55 @@ def reading(calls, picture, sprites):
         DrawnChecks.low_contrast(calls, picture)
 
 
+def library_switches(calls, picture, sprites):
+    """The bought secrets' switches show the word of their state: the seasoned profile's first
+    three bought secrets are on, off and on."""
+    return DrawnChecks.switch_labels(calls, sprites, 349, ["ON", "OFF", "ON"])
+
+
+def painted_words(calls, picture, sprites):
+    """No word painted on a button lies under a later picture."""
+    return DrawnChecks.covered_words(calls, sprites)
+
+
+def promotion_buttons(calls, picture, sprites):
+    """The promotion's four buttons each say what they do."""
+    return DrawnChecks.distinct_words(calls, sprites, {372, 374, 376, 378})
+
+
 # The checks of each photographed screen, by the picture's name: functions of (calls, picture,
 # sprites) returning problems.
 SCREEN_CHECKS = {
     "00-FormLoading": [reading],
     "01-FormMenu": [reading],
     "02-FormHowToPlay": [reading],
+    "04-FormStory": [reading],
     "05-FormComic": [reading],
     "06-FormHero": [reading],
     "07-FormHeroStatus": [reading],
     "08-FormSwitchHero": [reading],
     "09-FormCredits": [reading],
+    "10-FormLogBook": [reading],
+    "11-FormHighscores": [reading],
+    "12-FormLibrary": [reading, library_switches],
     "13-FormTradeShop": [reading],
     "14-FormTradeShop": [reading],
     "15-FormTradeShop": [reading],
     "16-FormStronghold": [reading],
     "17-FormBeastiary": [reading],
-    "19-FormPromo": [reading],
+    "19-FormPromo": [reading, painted_words, promotion_buttons],
     "20-FormGameLoader": [reading],
     "21-FormGame": [reading],
     "22-DialogSelectDifficulty": [reading],
     "25-DialogCustomGame": [reading],
     "26-DialogGameOptions": [reading],
+    "27-DialogMenuOptions": [reading],
     "28-DialogMenuSelect": [reading],
+    "29-DialogMenuSelect3LinesInfo": [reading],
     "30-DialogMenuSelect4": [reading],
+    "31-DialogMenuInfo": [reading],
+    "32-DialogMenuWaitIAP": [reading],
+    "33-DialogMenu4LinesInfo": [reading],
 }
 
 
