@@ -263,6 +263,50 @@ void woodPanel(Painter& p, const Box& b, int nRim)
     p.c.panel(b.x + nRim, b.y + nRim, b.w - 2 * nRim, b.h - 2 * nRim, rgb(44, 36, 30), rgb(20, 12, 6), 1, 4);
 }
 
+// The slots of the hero's equipment (helmet, weapon, armour and two rings) or of the backpack
+// (six bags), where the hero screen, the shops and the stronghold place their 47-pixel items: the
+// same places in every screen, relative to the panel's corner.
+void slotOutlines(Painter& p, const Box& b, bool bEquipment)
+{
+    Canvas& c = p.c;
+    static const int kEquipment[5][2] = {{41, 43}, {12, 99}, {69, 99}, {12, 156}, {69, 156}};
+    static const int kBackpack[6][2] = {{12, 44}, {66, 44}, {12, 98}, {66, 98}, {12, 152}, {66, 152}};
+    const int nSlots = bEquipment ? 5 : 6;
+    const Rgba line = rgb(150, 120, 80), sign = rgb(110, 92, 70);
+    for (int i = 0; i < nSlots; ++i) {
+        const int* at = bEquipment ? kEquipment[i] : kBackpack[i];
+        const int x = b.x + at[0], y = b.y + at[1];
+        const float cx = x + 23.5f, cy = y + 23.5f;
+        c.panel(x, y, 47, 47, rgb(30, 24, 20), line, 1, 5);
+        const int kind = bEquipment ? std::min(i, 3) : 4;
+        switch (kind) {
+        case 0: // a helmet
+            c.fillEllipse(cx, cy + 1, 13, 12, sign);
+            c.fillRect(x + 10, static_cast<int>(cy) + 3, 27, 10, sign);
+            c.fillRect(static_cast<int>(cx) - 2, static_cast<int>(cy) + 1, 4, 10, rgb(30, 24, 20));
+            break;
+        case 1: // a sword
+            c.line(cx - 12, cy + 12, cx + 12, cy - 12, 4, sign);
+            c.line(cx - 12, cy + 2, cx - 2, cy + 12, 3, sign);
+            break;
+        case 2: // a breastplate
+            c.polygon({cx - 14, cy - 13, cx - 5, cy - 13, cx, cy - 8, cx + 5, cy - 13, cx + 14, cy - 13, cx + 12, cy + 14,
+                       cx - 12, cy + 14},
+                      sign);
+            break;
+        case 3: // a ring
+            c.fillCircle(cx, cy + 3, 11, sign);
+            c.fillCircle(cx, cy + 3, 7, rgb(30, 24, 20));
+            c.fillCircle(cx, cy - 9, 4, sign);
+            break;
+        default: // a bag
+            c.fillEllipse(cx, cy + 5, 13, 11, sign);
+            c.polygon({cx - 6, cy - 8, cx + 6, cy - 8, cx + 9, cy - 13, cx - 9, cy - 13}, sign);
+            break;
+        }
+    }
+}
+
 void cityMarker(Painter& p, int e, const Box& b)
 {
     Canvas& c = p.c;
@@ -868,6 +912,8 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     case 153: case 157: case 201: // the equipment, the backpack and the shop's counter: the screens place the items
         woodPanel(p, b, 6);
+        if (e != 201)
+            slotOutlines(p, b, e == 153);
         return;
     case 161: case 155: // plaques the screens write on
         c.panel(b.x, b.y, b.w, b.h, rgb(44, 36, 30), rgb(170, 130, 60), 2, 6);

@@ -172,19 +172,16 @@ def low_contrast(calls, picture, least=3.0, ignore=()):
     return problems
 
 
-def outside_panels(calls, sprites, panels, contents, content_texts=False):
-    """Every item and price a panel shows lies inside that panel: each drawn sprite whose entry is in
-    contents (and, with content_texts, each text drawn after the first panel) lies wholly inside one
-    drawn sprite whose entry is in panels."""
+def outside_panels(calls, sprites, panels, contents):
+    """Every item and price a panel shows lies inside that panel: each drawn sprite whose entry is
+    in contents lies wholly inside a drawn sprite whose entry is in panels."""
     drawn = [c for c in calls if c["kind"] == "sprite" and entry_of(c, sprites) in panels]
     if not drawn:
         return ["no panel of %s is drawn" % sorted(panels)]
-    first = min(c["index"] for c in drawn)
     problems = []
     for c in calls:
-        shown = (c["kind"] == "sprite" and entry_of(c, sprites) in contents) or \
-                (content_texts and c["kind"] == "text" and c["index"] > first and c["text"].strip())
-        if shown and not any(inside(c, p, slack=1) for p in drawn):
+        if c["kind"] == "sprite" and entry_of(c, sprites) in contents and \
+                not any(inside(c, p, slack=1) for p in drawn):
             problems.append("%s lies outside its panel" % describe(c))
     return problems
 

@@ -136,11 +136,14 @@ TEST_P(ItemDropTargets, EachSituationOffersTheSameTargetsOnEveryScreen)
     }
 }
 
-TEST_P(ItemDropTargets, TheScreensOwnBlockFollowsItsRule)
+// The screens with a block of goods or storage slots of their own (the shop and the stronghold;
+// the hero screen has none).
+class ItemBlockTargets : public ItemDropTargets {};
+
+TEST_P(ItemBlockTargets, TheScreensOwnBlockFollowsItsRule)
 {
     const Screen& screen = SCREENS[GetParam()];
-    if (screen.nBlock == 0)
-        GTEST_SKIP() << "the hero screen has no block of its own";
+    ASSERT_GT(screen.nBlock, 0);
     BXForm* pForm = game().getForm(screen.nForm);
     const int E = screen.nBlock;
     const int I = screen.nBlock + 5;
@@ -221,5 +224,6 @@ std::string screenName(const ::testing::TestParamInfo<int>& param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ItemDropTargets, ::testing::Values(0, 1, 2), screenName);
+INSTANTIATE_TEST_SUITE_P(Screens, ItemBlockTargets, ::testing::Values(1, 2), screenName);
 
 } // namespace

@@ -139,6 +139,26 @@ def reading(calls, picture, sprites):
         DrawnChecks.low_contrast(calls, picture)
 
 
+ITEMS = set(range(204, 300))  # the item icons
+PRICE_TAG = 203
+
+
+def hero_panels(calls, picture, sprites):
+    """The hero's equipment and backpack panels hold the items placed in them."""
+    return DrawnChecks.outside_panels(calls, sprites, {153, 157}, ITEMS)
+
+
+def shop_panels(calls, picture, sprites):
+    """The shop's counter holds its goods and their price tags; the equipment and backpack panels
+    hold the hero's items."""
+    return DrawnChecks.outside_panels(calls, sprites, {201, 153, 157}, ITEMS | {PRICE_TAG})
+
+
+def stronghold_panels(calls, picture, sprites):
+    """The storage cells, the equipment and the backpack hold the items placed in them."""
+    return DrawnChecks.outside_panels(calls, sprites, {202, 153, 157}, ITEMS)
+
+
 def library_switches(calls, picture, sprites):
     """The bought secrets' switches show the word of their state: the seasoned profile's first
     three bought secrets are on, off and on."""
@@ -163,17 +183,17 @@ SCREEN_CHECKS = {
     "02-FormHowToPlay": [reading],
     "04-FormStory": [reading],
     "05-FormComic": [reading],
-    "06-FormHero": [reading],
+    "06-FormHero": [reading, hero_panels],
     "07-FormHeroStatus": [reading],
     "08-FormSwitchHero": [reading],
     "09-FormCredits": [reading],
     "10-FormLogBook": [reading],
     "11-FormHighscores": [reading],
     "12-FormLibrary": [reading, library_switches],
-    "13-FormTradeShop": [reading],
-    "14-FormTradeShop": [reading],
-    "15-FormTradeShop": [reading],
-    "16-FormStronghold": [reading],
+    "13-FormTradeShop": [reading, shop_panels],
+    "14-FormTradeShop": [reading, shop_panels],
+    "15-FormTradeShop": [reading, shop_panels],
+    "16-FormStronghold": [reading, stronghold_panels],
     "17-FormBeastiary": [reading],
     "19-FormPromo": [reading, painted_words, promotion_buttons],
     "20-FormGameLoader": [reading],
@@ -186,7 +206,7 @@ SCREEN_CHECKS = {
     "29-DialogMenuSelect3LinesInfo": [reading],
     "30-DialogMenuSelect4": [reading],
     "31-DialogMenuInfo": [reading],
-    "32-DialogMenuWaitIAP": [reading],
+    "32-DialogMenuWaitIAP": [reading, shop_panels],
     "33-DialogMenu4LinesInfo": [reading],
 }
 
