@@ -9,7 +9,8 @@
 #include <string>
 
 struct ZvonOutput {
-    ZvonOutput(ZVON_OUTPUTTYPE eType = ZVON_OUTPUTTYPE_AUTODETECT, std::string sWavFile = {})  // NOLINT: a type is a choice
+    // Not explicit: an output type alone is a whole choice.
+    ZvonOutput(ZVON_OUTPUTTYPE eType = ZVON_OUTPUTTYPE_AUTODETECT, std::string sWavFile = {})
         : m_eType(eType), m_sWavFile(std::move(sWavFile))
     {
     }

@@ -34,7 +34,7 @@ public:
     virtual void update() = 0;
 };
 
-// Posts the playback-state notification when the player generates them (a helper for players).
+// Posts one of the two notifications above through the default centre (for players).
 void postPlaybackNotification(const char* name);
 
 } // namespace platform
