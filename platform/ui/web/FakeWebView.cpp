@@ -32,13 +32,13 @@ void FakeWebView::uninstallFactory()
     made().clear();
 }
 
-bool FakeWebView::start(const UrlRequest& request, WebNavigationType type)
+bool FakeWebView::start(const UrlRequest& request, WebNavigationType type, const std::string& sourceUrl)
 {
     Ref<FakeWebView> keep(this);
-    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, request, type)) {
+    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, request, type, sourceUrl)) {
         if (m_bLoading && type != WebNavigationType::LinkClicked && type != WebNavigationType::FormSubmitted &&
             type != WebNavigationType::BackForward)
-            failLoad(UrlError{WebError::kDomain, WebError::kFrameLoadInterrupted, "Frame load interrupted"});
+            failLoad(WebError::frameLoadInterrupted());
         return false;
     }
     if (m_bLoading)
@@ -53,7 +53,7 @@ bool FakeWebView::start(const UrlRequest& request, WebNavigationType type)
 void FakeWebView::loadRequest(const UrlRequest& request)
 {
     m_requests.push_back(request);
-    start(request, WebNavigationType::Other);
+    start(request, WebNavigationType::Other, {});
 }
 
 void FakeWebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
@@ -61,12 +61,33 @@ void FakeWebView::loadHTMLString(const std::string& html, const std::string& bas
     m_html.push_back(html);
     UrlRequest request;
     request.m_sUrl = baseUrl.empty() ? "about:blank" : baseUrl;
-    start(request, WebNavigationType::Other);
+    start(request, WebNavigationType::Other, {});
 }
 
-bool FakeWebView::navigate(const UrlRequest& request, WebNavigationType type)
+bool FakeWebView::navigate(const UrlRequest& request, WebNavigationType type, const std::optional<std::string>& sourceUrl)
 {
-    return start(request, type);
+    return start(request, type, sourceUrl ? *sourceUrl : documentUrl());
+}
+
+bool FakeWebView::redirect(const UrlRequest& request)
+{
+    if (!m_bLoading || !m_loading)
+        return false;
+    Ref<FakeWebView> keep(this);
+    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, request, WebNavigationType::Other, m_loading->m_sUrl)) {
+        if (m_bLoading)
+            failLoad(WebError::frameLoadInterrupted());
+        return false;
+    }
+    if (!m_bLoading)
+        return false;
+    m_loading = request;
+    return true;
+}
+
+std::string FakeWebView::documentUrl() const
+{
+    return m_nCurrent >= 0 ? m_history[static_cast<size_t>(m_nCurrent)].m_sUrl : std::string();
 }
 
 void FakeWebView::stopLoading()
@@ -79,12 +100,12 @@ void FakeWebView::stopLoading()
 void FakeWebView::reload()
 {
     if (m_nCurrent >= 0)
-        start(m_history[static_cast<size_t>(m_nCurrent)], WebNavigationType::Reload);
+        start(m_history[static_cast<size_t>(m_nCurrent)], WebNavigationType::Reload, {});
 }
 
 void FakeWebView::goBack()
 {
-    if (canGoBack() && start(m_history[static_cast<size_t>(m_nCurrent - 1)], WebNavigationType::BackForward))
+    if (canGoBack() && start(m_history[static_cast<size_t>(m_nCurrent - 1)], WebNavigationType::BackForward, {}))
         m_history.resize(static_cast<size_t>(m_nCurrent--));
 }
 

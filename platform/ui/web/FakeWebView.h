@@ -36,10 +36,17 @@ public:
     Ref<Image> snapshot() override;
 
     // The test's side.
-    // A navigation of the page itself (a link, a form, a script, a redirect): the delegate's
-    // answer. Allowed, it starts a load as loadRequest does; refused while a load is under way,
-    // that load fails with code 102.
-    bool navigate(const UrlRequest& request, WebNavigationType type);
+    // A navigation of a page itself (a link, a form, a script): the delegate's answer, asked as
+    // coming from sourceUrl, by default the document shown (documentUrl()). Allowed, it starts a
+    // load as loadRequest does; refused while a load is under way, that load fails with code 102.
+    bool navigate(const UrlRequest& request, WebNavigationType type,
+                  const std::optional<std::string>& sourceUrl = std::nullopt);
+    // The reply of the load under way redirects to the request: the delegate is asked with the
+    // loading address as the source. Allowed, the same load goes on there; refused, it fails
+    // with code 102. False when no load runs.
+    bool redirect(const UrlRequest& request);
+    // The address of the document shown ("" before the first finished load).
+    std::string documentUrl() const;
     void finishLoad();
     void failLoad(const UrlError& error);
     void setAnswer(const std::string& script, const std::string& answer) { m_answers[script] = answer; }
@@ -51,7 +58,7 @@ public:
     int stopCount() const { return m_nStops; }
 
 private:
-    bool start(const UrlRequest& request, WebNavigationType type);
+    bool start(const UrlRequest& request, WebNavigationType type, const std::string& sourceUrl);
 
     std::vector<UrlRequest> m_requests;
     std::vector<std::string> m_html;

@@ -126,14 +126,21 @@ public:
     void scriptNavigate(const std::string& url) override { m_owner.scriptNavigation(url); }
     void scriptReload() override
     {
-        m_owner.post([this] { m_owner.reload(); });
+        const std::string source = m_owner.m_sPageUrl;
+        m_owner.post([this, source] {
+            if (m_owner.m_nCurrent >= 0)
+                m_owner.navigate(m_owner.m_history[static_cast<size_t>(m_owner.m_nCurrent)], WebNavigationType::Reload,
+                                 source, m_owner.m_nCurrent);
+        });
     }
     void scriptHistoryBack() override
     {
         const uint64_t page = m_owner.m_nPageSerial;
-        m_owner.post([this, page] {
-            if (m_owner.m_nPageSerial == page)
-                m_owner.goBack();
+        const std::string source = m_owner.m_sPageUrl;
+        m_owner.post([this, page, source] {
+            if (m_owner.m_nPageSerial == page && m_owner.canGoBack())
+                m_owner.navigate(m_owner.m_history[static_cast<size_t>(m_owner.m_nCurrent - 1)],
+                                 WebNavigationType::BackForward, source, m_owner.m_nCurrent - 1);
         });
     }
     void scriptClick(PageNode& element) override
@@ -260,27 +267,27 @@ void HtmlWebView::post(std::function<void()> call)
 
 void HtmlWebView::loadRequest(const UrlRequest& request)
 {
-    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::Other);
+    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::Other, {});
 }
 
 void HtmlWebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
 {
     UrlRequest request;
     request.m_sUrl = baseUrl.empty() ? "about:blank" : baseUrl;
-    navigate(Entry{request, html, baseUrl}, WebNavigationType::Other);
+    navigate(Entry{request, html, baseUrl}, WebNavigationType::Other, {});
 }
 
 void HtmlWebView::reload()
 {
     if (m_nCurrent >= 0)
-        navigate(m_history[static_cast<size_t>(m_nCurrent)], WebNavigationType::Reload, m_nCurrent);
+        navigate(m_history[static_cast<size_t>(m_nCurrent)], WebNavigationType::Reload, {}, m_nCurrent);
 }
 
 void HtmlWebView::goBack()
 {
     if (!canGoBack())
         return;
-    navigate(m_history[static_cast<size_t>(m_nCurrent - 1)], WebNavigationType::BackForward, m_nCurrent - 1);
+    navigate(m_history[static_cast<size_t>(m_nCurrent - 1)], WebNavigationType::BackForward, {}, m_nCurrent - 1);
 }
 
 std::optional<UrlRequest> HtmlWebView::request() const
@@ -292,10 +299,10 @@ std::optional<UrlRequest> HtmlWebView::request() const
     return std::nullopt;
 }
 
-bool HtmlWebView::navigate(Entry entry, WebNavigationType type, int nHistoryIndex)
+bool HtmlWebView::navigate(Entry entry, WebNavigationType type, const std::string& sourceUrl, int nHistoryIndex)
 {
     Ref<HtmlWebView> keep(this);
-    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, entry.request, type))
+    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, entry.request, type, sourceUrl))
         return false;
     if (m_load)
         failLoad(UrlError::make(UrlErrorCode::Cancelled));
@@ -389,7 +396,8 @@ void HtmlWebView::didReceiveResponse(UrlConnection&, const UrlResponse& response
             failLoad(UrlError{UrlError::kDomain, -1007, "too many HTTP redirects"});
             return;
         }
-        if (!continueLoad(next))
+        // The reply asks for the next address, whatever document is on screen meanwhile.
+        if (!continueLoad(next, answered))
             return;
         m_load->entry.request = next;
         std::shared_ptr<UrlConnection> old(std::move(m_connection));
@@ -405,10 +413,10 @@ void HtmlWebView::didReceiveResponse(UrlConnection&, const UrlResponse& response
     m_sBody.clear();
 }
 
-bool HtmlWebView::continueLoad(const UrlRequest& next)
+bool HtmlWebView::continueLoad(const UrlRequest& next, const std::string& sourceUrl)
 {
     const uint64_t serial = m_nLoadSerial;
-    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other)) {
+    if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, next, WebNavigationType::Other, sourceUrl)) {
         if (m_load && m_nLoadSerial == serial)
             failLoad(WebError::frameLoadInterrupted());
         return false;
@@ -464,7 +472,7 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
         UrlRequest next;
         next.m_sUrl = resolveUrl(m_sPageUrl, *m_pendingNavigation);
         m_pendingNavigation.reset();
-        if (!continueLoad(next))
+        if (!continueLoad(next, m_sPageUrl))
             return;
         m_load->entry = Entry{next, std::nullopt, {}};
         m_load->type = WebNavigationType::Other;
@@ -491,7 +499,8 @@ void HtmlWebView::scriptNavigation(const std::string& url)
             return;
         UrlRequest next;
         next.m_sUrl = resolveUrl(m_sPageUrl, url);
-        navigate(Entry{next, std::nullopt, {}}, WebNavigationType::Other);
+        // Asked by the page that set the location, even when a load it started earlier runs.
+        navigate(Entry{next, std::nullopt, {}}, WebNavigationType::Other, m_sPageUrl);
     });
 }
 
@@ -689,7 +698,7 @@ void HtmlWebView::followLink(const std::string& href)
         return;  // the same page
     UrlRequest request;
     request.m_sUrl = url;
-    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::LinkClicked);
+    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::LinkClicked, m_sPageUrl);
 }
 
 void HtmlWebView::submitForm(PageNode& form, PageNode* submitter, bool bFireSubmit)
@@ -750,7 +759,7 @@ void HtmlWebView::submitForm(PageNode& form, PageNode* submitter, bool bFireSubm
         const std::string_view base = withoutFragment(action);
         request.m_sUrl = std::string(base.substr(0, base.find('?'))) + "?" + encoded;
     }
-    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::FormSubmitted);
+    navigate(Entry{request, std::nullopt, {}}, WebNavigationType::FormSubmitted, m_sPageUrl);
 }
 
 bool HtmlWebView::textFieldShouldReturn(TextField& field)

@@ -82,14 +82,16 @@ private:
     };
 
     // Navigation.
-    bool navigate(Entry entry, WebNavigationType type, int nHistoryIndex = -1);
+    // sourceUrl: who asks (WebViewDelegate::webViewShouldStartLoad).
+    bool navigate(Entry entry, WebNavigationType type, const std::string& sourceUrl, int nHistoryIndex = -1);
     void begin();
     void startConnection();
     void finishDocument(const std::string& html, const std::string& url);
     void failLoad(const UrlError& error);
     // Asks the delegate whether the load under way may go on to the request (a redirect, a
-    // location its page set): refused, the load fails with code 102. True when it goes on.
-    bool continueLoad(const UrlRequest& next);
+    // location its page set), asked by sourceUrl (the redirecting reply, the page): refused, the
+    // load fails with code 102. True when it goes on.
+    bool continueLoad(const UrlRequest& next, const std::string& sourceUrl);
     void post(std::function<void()> call);
     void scriptNavigation(const std::string& url);
 

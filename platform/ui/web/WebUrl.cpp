@@ -58,6 +58,40 @@ std::string urlScheme(std::string_view url)
     return {};
 }
 
+std::string urlOrigin(std::string_view url)
+{
+    const std::string scheme = urlScheme(url);
+    if (scheme.empty())
+        return {};
+    std::string_view rest = url.substr(scheme.size() + 1);
+    if (rest.substr(0, 2) != "//")
+        return {};
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string port;
+    if (const size_t colon = authority.rfind(':');
+        colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        port = std::string(authority.substr(colon + 1));
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty())
+        return {};
+    if (port.empty())
+        port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+    std::string origin = scheme + "://";
+    for (const char c : authority)
+        origin += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return port.empty() ? origin : origin + ":" + port;
+}
+
+bool sameOrigin(std::string_view a, std::string_view b)
+{
+    const std::string origin = urlOrigin(a);
+    return !origin.empty() && origin == urlOrigin(b);
+}
+
 std::string_view withoutFragment(std::string_view url)
 {
     return url.substr(0, url.find('#'));

@@ -15,6 +15,13 @@ std::string urlScheme(std::string_view url);
 // "//host", "/path", "?query", "#fragment" and relative paths (with "." and ".." segments) as
 // a browser reads them. Surrounding spaces are dropped.
 std::string resolveUrl(std::string_view base, std::string_view reference);
+// The origin of an absolute "scheme://host[:port]/..." URL as one text: scheme and host in lower
+// case, then the port, the scheme's own (80, 443) when none is written ("https://api.example:443").
+// "" for a URL without a host (about:blank, "vudarovod:approve", a relative reference): such a URL
+// has no origin and is the same origin as nothing.
+std::string urlOrigin(std::string_view url);
+// True when both URLs have an origin and it is the same.
+bool sameOrigin(std::string_view a, std::string_view b);
 // The URL without its fragment.
 std::string_view withoutFragment(std::string_view url);
 // name=value pairs joined by "&", each side encoded as forms encode it (letters, digits and

@@ -42,7 +42,15 @@ public:
     // Asked before each main-frame navigation: the first load of a request or an HTML string,
     // each redirect, a followed link, a form sent, a location set by a script, history back.
     // Refused, nothing is loaded (a navigation already under way fails with code 102).
-    virtual bool webViewShouldStartLoad(WebView&, const UrlRequest&, WebNavigationType) { return true; }
+    // sourceUrl says who asks: the address of the document whose link, form or script asked for
+    // the navigation (its own address, after the redirects that brought it), or of the reply that
+    // redirected to it; empty for a load asked for in code (loadRequest, loadHTMLString, reload,
+    // goBack). It is never the request being loaded meanwhile: a page may start a load and then
+    // ask for something else before that load has brought a document.
+    virtual bool webViewShouldStartLoad(WebView&, const UrlRequest&, WebNavigationType, const std::string& /*sourceUrl*/)
+    {
+        return true;
+    }
     virtual void webViewDidStartLoad(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&) {}
     // URL errors come through as the loader reported them (-999 cancelled, -1002 unsupported,
@@ -73,7 +81,8 @@ public:
     virtual bool isLoading() const = 0;
     virtual bool canGoBack() const = 0;
     virtual void goBack() = 0;
-    // The request of the page shown (or being loaded); null before the first load.
+    // The request of the page being loaded, else of the page shown; null before the first load.
+    // Not who shows a page: a load under way is not yet the document on screen.
     virtual std::optional<UrlRequest> request() const = 0;
     // Runs the script in the page; its value as a string, "" for undefined, null or an error.
     virtual std::string stringByEvaluatingJavaScript(const std::string& script) = 0;

@@ -170,7 +170,7 @@ TEST_F(FBDialogTest, ASuccessTokenBecomesASavedSessionThroughTheProxy)
                                             "</auth_getSession_response>"});
     platform::Ref<FBLoginDialog> dialog = showLogin();
     // The login form's answer redirects to the success URL: not loaded, the token read.
-    EXPECT_FALSE(web(*dialog).navigate(requestFor("fbconnect://success?auth_token=tok-7&other=1"), WebNavigationType::Other));
+    EXPECT_FALSE(web(*dialog).redirect(requestFor("fbconnect://success?auth_token=tok-7&other=1")));
     ASSERT_NE(dialog->getSessionRequest(), nullptr);
     m_environment.pump();
     EXPECT_EQ(dialog->getSessionRequest(), nullptr);
@@ -197,7 +197,7 @@ TEST_F(FBDialogTest, ASessionWithTheApplicationSecretAsksTheRestServerAndAFailur
     platform::Ref<FBLoginDialog> dialog = platform::makeRef<FBLoginDialog>(session.get());
     dialog->setDelegate(&m_dialogEvents);
     dialog->showInWindow(*m_window);
-    web(*dialog).navigate(requestFor("fbconnect://success?auth_token=t"), WebNavigationType::Other);
+    web(*dialog).redirect(requestFor("fbconnect://success?auth_token=t"));
     ASSERT_EQ(m_environment.m_urls.requests().size(), 1u);
     const std::string& body = m_environment.m_urls.requests()[0].m_sBody;
     EXPECT_NE(body.find("facebook.auth.getSession"), std::string::npos);
@@ -211,8 +211,30 @@ TEST_F(FBDialogTest, ASessionWithTheApplicationSecretAsksTheRestServerAndAFailur
 TEST_F(FBDialogTest, ASuccessWithoutATokenLeavesTheDialogOpen)
 {
     platform::Ref<FBLoginDialog> dialog = showLogin();
+    web(*dialog).finishLoad();
     for (const char* url : {"fbconnect://success", "fbconnect://success?auth_token=", "fbconnect://success?x=1"})
         EXPECT_FALSE(web(*dialog).navigate(requestFor(url), WebNavigationType::Other)) << url;
+    EXPECT_EQ(dialog->getSessionRequest(), nullptr);
+    EXPECT_TRUE(m_environment.m_urls.requests().empty());
+    EXPECT_TRUE(m_dialogEvents.events.empty());
+    EXPECT_EQ(dialog->superview(), m_window.get());
+}
+
+// Only the login service's own pages may end the dialog: a page of another host (or none, while
+// the first page loads) that fires the success link with a token of its own is not heard, even
+// while a page of the login service is loading.
+TEST_F(FBDialogTest, OnlyTheLoginServicesPagesEndTheDialog)
+{
+    platform::Ref<FBLoginDialog> dialog = showLogin();
+    FakeWebView& view = web(*dialog);
+    const std::string token = "fbconnect://success?auth_token=theirs";
+    EXPECT_FALSE(view.navigate(requestFor(token), WebNavigationType::Other)) << "nothing shown yet";
+    view.finishLoad();
+    EXPECT_TRUE(view.navigate(requestFor("http://elsewhere.example/r"), WebNavigationType::Other));
+    view.finishLoad();
+    EXPECT_TRUE(view.navigate(requestFor("http://www.fblink.example/login.php"), WebNavigationType::Other));
+    EXPECT_FALSE(view.navigate(requestFor(token), WebNavigationType::Other));
+    EXPECT_FALSE(view.navigate(requestFor("fbconnect:cancel"), WebNavigationType::LinkClicked));
     EXPECT_EQ(dialog->getSessionRequest(), nullptr);
     EXPECT_TRUE(m_environment.m_urls.requests().empty());
     EXPECT_TRUE(m_dialogEvents.events.empty());
@@ -222,6 +244,7 @@ TEST_F(FBDialogTest, ASuccessWithoutATokenLeavesTheDialogOpen)
 TEST_F(FBDialogTest, CancellingClosesWithoutSuccessAndTellsTheSessionThatNoLoginHappened)
 {
     platform::Ref<FBLoginDialog> dialog = showLogin();
+    web(*dialog).finishLoad();
     EXPECT_FALSE(web(*dialog).navigate(requestFor("fbconnect:cancel"), WebNavigationType::LinkClicked));
     EXPECT_EQ(m_dialogEvents.events, (std::vector<std::string>{"cancelled"}));
     EXPECT_EQ(m_sessionEvents.events, (std::vector<std::string>{"not login"}));
@@ -332,7 +355,7 @@ TEST_F(FBDialogTest, OfflineAccessLeadsFromThePermissionPageIntoALogin)
 
     m_environment.m_urls.setReply(std::string(kProxy) + "?auth_token=tok-9&generate_session_secret=1",
                                   {200, {}, "<r><session_key>sk-9</session_key><uid>9</uid><expires>0</expires></r>"});
-    web(*dialog).navigate(requestFor("fbconnect://success?auth_token=tok-9"), WebNavigationType::Other);
+    web(*dialog).redirect(requestFor("fbconnect://success?auth_token=tok-9"));
     m_environment.pump();
     EXPECT_EQ(m_dialogEvents.events, (std::vector<std::string>{"succeeded"}));
     EXPECT_EQ(m_session->sessionKey(), "sk-9");
@@ -345,6 +368,7 @@ TEST_F(FBDialogTest, AnyOtherPermissionClosesOnSuccess)
     dialog->setPermission("publish_stream");
     dialog->setDelegate(&m_dialogEvents);
     dialog->showInWindow(*m_window);
+    web(*dialog).finishLoad();
     EXPECT_FALSE(web(*dialog).navigate(requestFor("fbconnect:success"), WebNavigationType::LinkClicked));
     EXPECT_EQ(m_dialogEvents.events, (std::vector<std::string>{"succeeded"}));
     m_environment.advance(10);

@@ -110,10 +110,12 @@ protected:
         session->begin(1000777, std::string("sk-1000777"), std::string("secret"), std::nullopt);
         session->resume();
     }
+    // A link of the dialog's page, once the page has loaded.
     static bool answer(FBDialog& dialog, const char* url)
     {
         UrlRequest request;
         request.m_sUrl = url;
+        web(dialog).finishLoad();
         return web(dialog).navigate(request, platform::ui::WebNavigationType::LinkClicked);
     }
     void acceptCredentials()

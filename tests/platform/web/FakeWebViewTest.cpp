@@ -11,9 +11,12 @@ class Journal final : public WebViewDelegate {
 public:
     bool m_bAllow = true;
     std::vector<std::string> m_events;
-    bool webViewShouldStartLoad(WebView&, const UrlRequest& request, WebNavigationType type) override
+    std::vector<std::string> m_sources;  // who asked, one per "ask"
+    bool webViewShouldStartLoad(WebView&, const UrlRequest& request, WebNavigationType type,
+                                const std::string& sourceUrl) override
     {
         m_events.push_back("ask " + request.m_sUrl + " " + std::to_string(static_cast<int>(type)));
+        m_sources.push_back(sourceUrl);
         return m_bAllow;
     }
     void webViewDidStartLoad(WebView&) override { m_events.push_back("start"); }
@@ -75,6 +78,40 @@ TEST_F(FakeWebViewTest, LoadsAskStartAndEndWhenTheTestSays)
     journal.m_events.clear();
     view->stopLoading();
     EXPECT_EQ(journal.m_events, (std::vector<std::string>{"fail -999"}));
+    view->setDelegate(nullptr);
+}
+
+TEST_F(FakeWebViewTest, NavigationsAreAskedForByTheDocumentShownOrTheRedirectingLoad)
+{
+    const Ref<WebView> view = WebView::make({{0, 0}, {320, 480}});
+    FakeWebView& fake = *FakeWebView::made().front();
+    Journal journal;
+    view->setDelegate(&journal);
+    auto request = [](const std::string& url) {
+        UrlRequest r;
+        r.m_sUrl = url;
+        return r;
+    };
+    view->loadRequest(request("http://a.example/one"));                       // code: nobody
+    EXPECT_TRUE(fake.redirect(request("http://b.example/two")));              // the reply of one
+    fake.finishLoad();
+    EXPECT_EQ(fake.documentUrl(), "http://b.example/two");
+    fake.navigate(request("http://c.example/three"), WebNavigationType::LinkClicked);
+    fake.navigate(request("x:y"), WebNavigationType::Other);                  // still two's, while three loads
+    fake.navigate(request("x:z"), WebNavigationType::Other, "http://d.example/");
+    EXPECT_EQ(journal.m_sources, (std::vector<std::string>{"", "http://a.example/one", "http://b.example/two",
+                                                           "http://b.example/two", "http://d.example/"}));
+    // A refused redirect fails the load with 102; without a load there is nothing to redirect.
+    journal.m_bAllow = false;
+    journal.m_events.clear();
+    view->loadHTMLString("<p>x</p>", "");
+    journal.m_bAllow = true;
+    view->loadRequest(request("http://a.example/one"));
+    journal.m_bAllow = false;
+    journal.m_events.clear();
+    EXPECT_FALSE(fake.redirect(request("http://b.example/two")));
+    EXPECT_EQ(journal.m_events, (std::vector<std::string>{"ask http://b.example/two 5", "fail 102"}));
+    EXPECT_FALSE(fake.redirect(request("http://b.example/two")));
     view->setDelegate(nullptr);
 }
 

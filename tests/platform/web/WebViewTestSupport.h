@@ -32,18 +32,23 @@ using platform::ui::HtmlWebView;
 using platform::ui::WebNavigationType;
 using platform::ui::WebView;
 
-// Writes down, one line each: "ask URL TYPE", "start", "finish", "fail DOMAIN CODE".
+// Writes down, one line each: "ask URL TYPE", "start", "finish", "fail DOMAIN CODE"; and apart,
+// who asked for each navigation.
 class Recorder final : public platform::ui::WebViewDelegate {
 public:
     std::function<bool(const UrlRequest&, WebNavigationType)> m_decide;
     std::vector<std::string> m_events;
+    // Who asked for each navigation ("URL from SOURCE"), in the order asked.
+    std::vector<std::string> m_asked;
     int m_nFinished = 0;
     int m_nFailed = 0;
     UrlError m_lastError;
 
-    bool webViewShouldStartLoad(WebView&, const UrlRequest& request, WebNavigationType type) override
+    bool webViewShouldStartLoad(WebView&, const UrlRequest& request, WebNavigationType type,
+                                const std::string& sourceUrl) override
     {
         m_events.push_back("ask " + request.m_sUrl + " " + std::to_string(static_cast<int>(type)));
+        m_asked.push_back(request.m_sUrl + " from " + sourceUrl);
         return m_decide ? m_decide(request, type) : true;
     }
     void webViewDidStartLoad(WebView&) override { m_events.push_back("start"); }
@@ -62,6 +67,7 @@ public:
     void clear()
     {
         m_events.clear();
+        m_asked.clear();
         m_nFinished = m_nFailed = 0;
     }
 };

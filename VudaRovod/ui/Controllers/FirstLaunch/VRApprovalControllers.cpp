@@ -3,17 +3,12 @@
 
 #include "FirstLaunch/VRFirstLaunchFlow.h"
 #include "FirstLaunch/VRIntroNavigationController.h"
-#include "Web/VRPageBridge.h"
-#include "Web/VRWebPageTexts.h"
 
 #include "Common/VRDelegateChained.h"
 #include "Common/VRLog.h"
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerLoader/VRControllerLoader.h"
-#include "Kernel/Settings/VRSettings.h"
-#include "Provider/VRProvider.h"
 #include "VudaRovod.h"
-#include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
@@ -121,7 +116,7 @@ void VRUserVarodApprovalController::clickedDontUseVarod()
 const ClassInfo& VRWebApprovalController::staticClass()
 {
     static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRWebApprovalController>("VRWebApprovalController", VRViewController::staticClass());
+        ClassInfo* cls = ClassInfo::define<VRWebApprovalController>("VRWebApprovalController", VRWebViewController::staticClass());
         cls->action<&VRWebApprovalController::loadWebContent>("loadWebContent");
         cls->action<&VRWebApprovalController::show>("show");
         cls->action<&VRWebApprovalController::switchToNativeIfNotYetLoaded>("switchToNativeIfNotYetLoaded");
@@ -136,11 +131,9 @@ const ClassInfo& VRWebApprovalController::staticClass()
 VRWebApprovalController::~VRWebApprovalController()
 {
     RunLoop::main().cancelCalls(this);
-    if (mWebView) {
-        mWebView->setDelegate(nullptr);
-        mWebView->stopLoading();
-        mWebView->removeFromSuperview();
-    }
+    // Loaded unseen in the window: it leaves with the screen.
+    if (WebView* web = loadedWebView())
+        web->removeFromSuperview();
 }
 
 std::string VRWebApprovalController::pagePath()
@@ -150,40 +143,36 @@ std::string VRWebApprovalController::pagePath()
     return path;
 }
 
+std::map<std::string, std::string> VRWebApprovalController::getDispatchDictionary()
+{
+    std::map<std::string, std::string> table = VRWebViewController::getDispatchDictionary();
+    table["approve"] = "_webActionApprove";
+    table["decline"] = "_webActionDecline";
+    return table;
+}
+
 void VRWebApprovalController::viewDidLoad()
 {
-    VRViewController::viewDidLoad();
+    VRWebViewController::viewDidLoad();
     view()->setBackgroundColour(Colour::grey(0.5));
 }
 
 void VRWebApprovalController::loadWebContent()
 {
+    VRWebViewController::loadWebContent();
     setTitle(kTitle);
-    view();
     const VRDashboardScreen::Facts facts = VRDashboardScreen::facts();
-    if (!mWebView) {
-        mWebView = WebView::make({0, 0, facts.bounds.size.width, facts.bounds.size.height});
-        mWebView->setDelegate(this);
-    }
-    mWebView->setBackgroundColour(Colour::grey(0.5));
-    mWebView->setAlpha(0.0);
+    WebView* web = webView();
+    web->setBackgroundColour(Colour::grey(0.5));
+    web->setAlpha(0.0);
+    web->setFrame({0, 0, facts.bounds.size.width, facts.bounds.size.height});
     // Loaded unseen, behind everything in the window, until the screen shows.
     if (auto* window = dynamic_cast<Window*>(VudaRovod::findTopApplicationWindow())) {
-        window->addSubview(mWebView.get());
-        window->sendSubviewToBack(mWebView.get());
+        window->addSubview(web);
+        window->sendSubviewToBack(web);
     }
+    // Without a session no page was asked for: the timers bring the native screen.
     RunLoop::main().callAfter(kShowTimeoutMicros, [this] { show(); }, this);
-    // Without a session no page can be asked for: the timers bring the native screen.
-    VRProvider* provider = VudaRovod::provider();
-    if (provider == nullptr)
-        return;
-    const std::vector<ZRURLRequestParameter> parameters{
-        ZRURLRequestParameter("landscape", facts.bLandscape ? "1" : "0"),
-        ZRURLRequestParameter("orientation", VRWebPageTexts::orientationParameter(facts.bLargeScreen, facts.bLandscape)),
-    };
-    Ref<ZROAuthAPIRequestLoader> loader = provider->getRequestForAction(pagePath(), parameters, "GET", VRDelegate(), VRDelegate());
-    if (loader)
-        mWebView->loadRequest(loader->getConfiguredRequest());
 }
 
 void VRWebApprovalController::show()
@@ -203,45 +192,30 @@ void VRWebApprovalController::switchToNativeIfNotYetLoaded()
 {
     if (isLoadedFlag)
         return;
-    if (mWebView && mWebView->isLoading())
-        mWebView->stopLoading();  // fails the load: the native screen follows
+    if (WebView* web = loadedWebView(); web != nullptr && web->isLoading())
+        web->stopLoading();  // fails the load: the native screen follows
     switchToNative("The page did not load in time.");
 }
 
-bool VRWebApprovalController::webViewShouldStartLoad(WebView& webView, const UrlRequest& request, WebNavigationType)
-{
-    if (!VRPageBridge::isBridgeLink(request.m_sUrl))
-        return true;
-    // Only the service's own page may answer for the player.
-    const std::optional<UrlRequest> document = webView.request();
-    const VRSettings* settings = VRSettings::Instance();
-    if (!document || settings == nullptr || !VRPageBridge::isServiceDocument(document->m_sUrl, settings->serverUrl.value_or("")))
-        return false;
-    const std::optional<VRPageBridge::PageAction> action = VRPageBridge::parsePageAction(request.m_sUrl);
-    if (!action)
-        return false;
-    if (action->name == "approve")
-        RunLoop::main().callAfter(0, [this] { _webActionApprove(); }, this);
-    else if (action->name == "decline")
-        RunLoop::main().callAfter(0, [this] { _webActionDecline(); }, this);
-    return false;
-}
-
-void VRWebApprovalController::webViewDidFinishLoad(WebView&)
+void VRWebApprovalController::webViewDidFinishLoad(WebView& web)
 {
     if (mSwitchedToNative)
         return;
-    RunLoop::main().callAfter(kShowAfterLoadMicros, [this] { pageFinished(); }, this);
+    const Ref<WebView> page(&web);
+    RunLoop::main().callAfter(kShowAfterLoadMicros, [this, page] {
+        if (mSwitchedToNative)
+            return;
+        VRWebViewController::webViewDidFinishLoad(*page);
+        pageFinished();
+    }, this);
 }
 
 void VRWebApprovalController::pageFinished()
 {
-    if (mSwitchedToNative)
-        return;
     const Ref<VRWebApprovalController> keep(this);
     isLoadedFlag = true;
-    if (mWebView)
-        Animator::animate(0.2, [this] { mWebView->setAlpha(1.0); });
+    if (WebView* web = loadedWebView())
+        Animator::animate(0.2, [web] { web->setAlpha(1.0); });
     show();
 }
 
@@ -271,40 +245,26 @@ void VRWebApprovalController::switchToNative(const std::string& reason)
         stack.push_back(native);
         navigation->setViewControllers(stack, false);
     }
-    if (mWebView) {
-        mWebView->setDelegate(nullptr);
-        mWebView->removeFromSuperview();
+    if (WebView* web = loadedWebView()) {
+        web->setDelegate(nullptr);
+        web->removeFromSuperview();
     }
     isLoadedFlag = true;
     show();
 }
 
-void VRWebApprovalController::placeWebViewInScreen()
-{
-    if (!mWebView || mSwitchedToNative)
-        return;
-    View* root = view();
-    if (mWebView->superview() != root) {
-        mWebView->removeFromSuperview();
-        root->addSubview(mWebView.get());
-    }
-    mWebView->setFrame(root->bounds());
-    mWebView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-}
-
 void VRWebApprovalController::viewWillAppear(bool bAnimated)
 {
-    VRViewController::viewWillAppear(bAnimated);
-    placeWebViewInScreen();
-    if (mWebView)
-        mWebView->setAlpha(isLoadedFlag ? 1.0 : 0.0);
+    VRWebViewController::viewWillAppear(bAnimated);
+    if (WebView* web = loadedWebView())
+        web->setAlpha(isLoadedFlag ? 1.0 : 0.0);
 }
 
 void VRWebApprovalController::viewDidAppear(bool bAnimated)
 {
-    VRViewController::viewDidAppear(bAnimated);
-    if (mWebView)
-        mWebView->setAlpha(isLoadedFlag ? 1.0 : 0.0);
+    VRWebViewController::viewDidAppear(bAnimated);
+    if (WebView* web = loadedWebView())
+        web->setAlpha(isLoadedFlag ? 1.0 : 0.0);
 }
 
 void VRWebApprovalController::stopWaiting()
@@ -314,9 +274,9 @@ void VRWebApprovalController::stopWaiting()
     loadingTimeoutTimer = 0;
     isShownFlag = true;
     mSwitchedToNative = true;
-    if (mWebView && mWebView->isLoading()) {
-        mWebView->setDelegate(nullptr);
-        mWebView->stopLoading();
+    if (WebView* web = loadedWebView(); web != nullptr && web->isLoading()) {
+        web->setDelegate(nullptr);
+        web->stopLoading();
     }
 }
 

@@ -1,13 +1,16 @@
 // The two approval screens that ask whether the player wants the service at all: the server's
-// page "Approve VR" (loaded unseen behind the game, shown once it loaded or after 5 seconds, and
-// replaced by the native screen when it fails or is still not there 4 seconds after showing), and
-// the native screen "%@ is VudaRovod Enabled!". Approving hands over to the account set-up;
-// declining closes the dashboard and tells the denied delegate. Main thread only.
+// page "Approve VR" (a single web page screen: loaded unseen behind the game, shown once it loaded
+// or after 5 seconds, and replaced by the native screen when it fails or is still not there 4
+// seconds after showing; its "vudarovod:approve" and "vudarovod:decline" links answer, besides the
+// web page's own links, and only when the service's own page fires them), and the native screen
+// "%@ is VudaRovod Enabled!". Approving hands over to the account set-up; declining closes the
+// dashboard and tells the denied delegate. Main thread only.
 #pragma once
 
 #include "Common/VRCallbackable.h"
 #include "Common/VRDelegate.h"
 #include "ControllerHelpers/VRViewController.h"
+#include "Web/VRWebViewController.h"
 
 #include "runloop/RunLoop.h"
 #include "ui/Label.h"
@@ -55,10 +58,7 @@ private:
     platform::Ref<platform::ui::Label> mAppNameLabel;
 };
 
-class VRWebApprovalController : public VRViewController,
-                                public VRCallbackable,
-                                public VRApprovalDecision,
-                                public platform::ui::WebViewDelegate {
+class VRWebApprovalController : public VRWebViewController, public VRCallbackable, public VRApprovalDecision {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr const char* kTitle = "Approve VR";
@@ -70,8 +70,13 @@ public:
     VRWebApprovalController() = default;
     ~VRWebApprovalController() override;
 
+    // The page's path and the screen's title.
+    std::string getAction() override { return pagePath(); }
+    std::string getTitle() override { return kTitle; }
+    // The web page's actions and "approve" and "decline".
+    std::map<std::string, std::string> getDispatchDictionary() override;
     // Starts loading the page unseen and the 5-second timer.
-    void loadWebContent();
+    void loadWebContent() override;
     // Shows the intro frame as the dashboard's content, once.
     void show();
     void switchToNativeIfNotYetLoaded();
@@ -80,7 +85,6 @@ public:
 
     bool isShown() const { return isShownFlag; }
     bool isLoaded() const { return isLoadedFlag; }
-    platform::ui::WebView* webView() const { return mWebView.get(); }
     // The page's address: the path with the game's name escaped.
     static std::string pagePath();
 
@@ -89,17 +93,14 @@ public:
     void viewWillAppear(bool bAnimated) override;
     void viewDidAppear(bool bAnimated) override;
 
-    bool webViewShouldStartLoad(platform::ui::WebView&, const platform::UrlRequest&, platform::ui::WebNavigationType) override;
     void webViewDidFinishLoad(platform::ui::WebView&) override;
     void webViewDidFailLoad(platform::ui::WebView&, const platform::UrlError& error) override;
 
 private:
     void pageFinished();
     void switchToNative(const std::string& reason);
-    void placeWebViewInScreen();
     void stopWaiting();
 
-    platform::Ref<platform::ui::WebView> mWebView;
     platform::RunLoop::TimerId loadingTimeoutTimer = 0;
     bool isShownFlag = false;
     bool isLoadedFlag = false;

@@ -3,6 +3,8 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 
+#include "ui/web/WebUrl.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -35,15 +37,6 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
-}
-
-std::string defaultPort(const std::string& scheme)
-{
-    if (scheme == "https")
-        return "443";
-    if (scheme == "http")
-        return "80";
-    return "";
 }
 
 } // namespace
@@ -148,14 +141,7 @@ bool isRegisteredScreen(std::string_view name)
 
 bool isServiceDocument(std::string_view documentUrl, std::string_view serviceBaseUrl)
 {
-    UrlParts document = splitUrl(documentUrl);
-    UrlParts service = splitUrl(serviceBaseUrl);
-    if (document.host.empty() || service.host.empty())
-        return false;
-    if (document.scheme != service.scheme || document.host != service.host)
-        return false;
-    auto port = [](const UrlParts& parts) { return parts.port.empty() ? defaultPort(parts.scheme) : parts.port; };
-    return port(document) == port(service);
+    return platform::ui::sameOrigin(documentUrl, serviceBaseUrl);
 }
 
 } // namespace VRPageBridge

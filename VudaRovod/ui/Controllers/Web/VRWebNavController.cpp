@@ -242,14 +242,15 @@ void VRWebNavController::pushURLString(const std::string& url)
                                            "', {})");
 }
 
-bool VRWebNavController::webViewShouldStartLoad(WebView& view, const UrlRequest& request, WebNavigationType type)
+bool VRWebNavController::webViewShouldStartLoad(WebView& view, const UrlRequest& request, WebNavigationType type,
+                                                const std::string& sourceUrl)
 {
     const std::string& url = request.m_sUrl;
     const VRPageBridge::UrlParts parts = VRPageBridge::splitUrl(url);
     if (parts.scheme == VRPageBridge::kScheme) {
         // Only the service's own pages may ask the dashboard for anything.
-        if (!VRWebViewController::showsServiceDocument(view)) {
-            VRLog("VRWebNavController: a page from elsewhere fired %s", url.c_str());
+        if (!VRWebViewController::isAskedByService(sourceUrl)) {
+            VRLog("VRWebNavController: %s fired %s", sourceUrl.empty() ? "no page" : sourceUrl.c_str(), url.c_str());
             return false;
         }
         const Ref<Object> keep(this);

@@ -73,7 +73,7 @@ public:
 
     // WebViewDelegate.
     bool webViewShouldStartLoad(platform::ui::WebView& view, const platform::UrlRequest& request,
-                                platform::ui::WebNavigationType type) override;
+                                platform::ui::WebNavigationType type, const std::string& sourceUrl) override;
     void webViewDidFinishLoad(platform::ui::WebView& view) override;
     void webViewDidFailLoad(platform::ui::WebView& view, const platform::UrlError& error) override;
 

@@ -214,10 +214,9 @@ bool VRWebViewController::isForeignPage(const std::string& url)
     return !VRPageBridge::isServiceDocument(url, serviceBaseUrl());
 }
 
-bool VRWebViewController::showsServiceDocument(const WebView& view)
+bool VRWebViewController::isAskedByService(const std::string& sourceUrl)
 {
-    const std::optional<UrlRequest> document = view.request();
-    return document && VRPageBridge::isServiceDocument(document->m_sUrl, serviceBaseUrl());
+    return VRPageBridge::isServiceDocument(sourceUrl, serviceBaseUrl());
 }
 
 void VRWebViewController::loadWebContent()
@@ -233,14 +232,15 @@ void VRWebViewController::loadWebContent()
         webView()->loadRequest(*request);
 }
 
-bool VRWebViewController::webViewShouldStartLoad(WebView& view, const UrlRequest& request, WebNavigationType type)
+bool VRWebViewController::webViewShouldStartLoad(WebView& view, const UrlRequest& request, WebNavigationType type,
+                                                 const std::string& sourceUrl)
 {
     const std::string& url = request.m_sUrl;
     const VRPageBridge::UrlParts parts = VRPageBridge::splitUrl(url);
     if (parts.scheme == VRPageBridge::kScheme) {
         // Only the service's own pages may ask the dashboard for anything.
-        if (!showsServiceDocument(view)) {
-            VRLog("VRWebViewController: a page from elsewhere fired %s", url.c_str());
+        if (!isAskedByService(sourceUrl)) {
+            VRLog("VRWebViewController: %s fired %s", sourceUrl.empty() ? "no page" : sourceUrl.c_str(), url.c_str());
             return false;
         }
         if (std::optional<VRPageBridge::PageAction> action = VRPageBridge::parsePageAction(url)) {
@@ -265,6 +265,11 @@ bool VRWebViewController::webViewShouldStartLoad(WebView& view, const UrlRequest
         return false;
     }
     if (isSettingHost(parts.host, &VRSettings::oauthRedirectHost)) {
+        // Signed on the player's behalf: only for the service's own pages.
+        if (!isAskedByService(sourceUrl)) {
+            VRLog("VRWebViewController: %s asked for a signed %s", sourceUrl.empty() ? "no page" : sourceUrl.c_str(), url.c_str());
+            return false;
+        }
         std::vector<ZRURLRequestParameter> none;
         if (std::optional<UrlRequest> resigned = signedPageRequest(parts.path, none))
             view.loadRequest(*resigned);

@@ -56,7 +56,7 @@ public:
 
     // WebViewDelegate.
     bool webViewShouldStartLoad(platform::ui::WebView& view, const platform::UrlRequest& request,
-                                platform::ui::WebNavigationType type) override;
+                                platform::ui::WebNavigationType type, const std::string& sourceUrl) override;
     void webViewDidStartLoad(platform::ui::WebView& view) override;
     void webViewDidFinishLoad(platform::ui::WebView& view) override;
     void webViewDidFailLoad(platform::ui::WebView& view, const platform::UrlError& error) override;
@@ -73,8 +73,14 @@ public:
     static bool isForeignPage(const std::string& url);
     // True when the host is the one of that setting (the store's, the affiliate's, the OAuth redirect's).
     static bool isSettingHost(const std::string& host, const VRSettings::Value VRSettings::*setting);
-    // True when the document the view shows comes from the service.
-    static bool showsServiceDocument(const platform::ui::WebView& view);
+    // True when the navigation was asked for by the service: the document that fired it (or the
+    // reply that redirected to it) comes from the service's scheme, host and port. A load under
+    // way in the same view proves nothing: a page may start one and then fire a link.
+    static bool isAskedByService(const std::string& sourceUrl);
+
+protected:
+    // The web view when the view was loaded, else null (never loads the view).
+    platform::ui::WebView* loadedWebView() const { return mWebView.get(); }
 
 private:
     const std::map<std::string, std::string>& dispatch();

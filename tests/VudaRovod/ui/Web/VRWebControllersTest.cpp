@@ -293,6 +293,39 @@ TEST_F(WebControllersTest, APageFromElsewhereCannotFireTheDashboardsLinks)
     EXPECT_TRUE(page->m_approvals.empty());
 }
 
+// What the view is loading says nothing about who fires a link: a document that is not the
+// service's starts loading a service page, then fires the dashboard's links and asks for a signed
+// page. Neither web screen answers it.
+TEST_F(WebControllersTest, ADocumentFromElsewhereLoadingAServicePageStillCannotFireTheDashboardsLinks)
+{
+    Ref<WebTestIntroController> page = showIntro();
+    FakeWebView& single = fakeOf(page->webView());
+    single.finishLoad();
+    single.loadHTMLString("<p>elsewhere</p>", "");
+    single.finishLoad();
+    EXPECT_TRUE(single.navigate(get(std::string(kApi) + "web/echo"), WebNavigationType::Other));
+    const size_t loads = single.loadedRequests().size();
+    EXPECT_FALSE(single.navigate(get("vudarovod:approve?x"), WebNavigationType::Other));
+    EXPECT_FALSE(single.navigate(get("vudarovod:push?WebTestProbe"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(single.navigate(get("https://oauth.vudarovod.example/pages/after?x=1"), WebNavigationType::LinkClicked));
+    m_loop.run(1.0);
+    EXPECT_TRUE(page->m_approvals.empty());
+    EXPECT_EQ(m_pStack->viewControllers().size(), 2u);
+    EXPECT_EQ(single.loadedRequests().size(), loads) << "nothing signed for it";
+
+    Ref<VRWebNavController> nav = presentWebNav(false);
+    FakeWebView& web = fakeOf(nav->webView());
+    web.finishLoad();
+    web.loadHTMLString("<p>elsewhere</p>", "");
+    web.finishLoad();
+    EXPECT_TRUE(web.navigate(get(std::string(kApi) + "web/webnav/2"), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(get("vudarovod://action/alert?title=Hi&message=Ok"), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(get("vudarovod://controller/WebTestProbe?colour=red"), WebNavigationType::LinkClicked));
+    m_loop.run(1.0);
+    EXPECT_EQ(nav->lastAlert(), nullptr);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST_F(WebControllersTest, AFailedLoadShowsTheLocalPageAndCancelledLoadsAreSilent)
 {
     struct Case {

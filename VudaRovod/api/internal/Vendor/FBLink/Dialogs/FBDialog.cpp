@@ -12,6 +12,7 @@
 #include "ui/Screen.h"
 #include "ui/StatusBar.h"
 #include "ui/UiHost.h"
+#include "ui/web/WebUrl.h"
 #include "url/CookieStore.h"
 
 #include <cmath>
@@ -337,12 +338,19 @@ std::optional<std::string> FBDialog::fbconnectSpecifier(const std::string& url)
     return url.substr(colon + 1);
 }
 
+bool FBDialog::isAskedByDialogPage(const std::string& sourceUrl) const
+{
+    return m_loadingURL && platform::ui::sameOrigin(sourceUrl, *m_loadingURL);
+}
+
 bool FBDialog::webViewShouldStartLoad(platform::ui::WebView&, const platform::UrlRequest& request,
-                                      platform::ui::WebNavigationType type)
+                                      platform::ui::WebNavigationType type, const std::string& sourceUrl)
 {
     platform::Ref<FBDialog> keep(this);
     const std::string& url = request.m_sUrl;
     if (const std::optional<std::string> specifier = fbconnectSpecifier(url)) {
+        if (!isAskedByDialogPage(sourceUrl))
+            return false;
         if (*specifier == "cancel")
             dismissWithSuccess(false, true);
         else

@@ -113,12 +113,17 @@ protected:
 
     // WebViewDelegate
     bool webViewShouldStartLoad(platform::ui::WebView& webView, const platform::UrlRequest& request,
-                                platform::ui::WebNavigationType type) override;
+                                platform::ui::WebNavigationType type, const std::string& sourceUrl) override;
     void webViewDidFinishLoad(platform::ui::WebView& webView) override;
     void webViewDidFailLoad(platform::ui::WebView& webView, const platform::UrlError& error) override;
 
     // The text after "fbconnect:" ("cancel", "//success?auth_token=..."), or none for another scheme.
     static std::optional<std::string> fbconnectSpecifier(const std::string& url);
+    // True when the navigation was asked for by the login service: the page that fired it, or the
+    // reply that redirected to it, has the origin of the page this dialog opened. Only such a
+    // navigation may end the dialog with an "fbconnect:" link (a page of another host could hand
+    // over a token of its own).
+    bool isAskedByDialogPage(const std::string& sourceUrl) const;
     platform::ui::Window* hostWindow() const;
 
 private:

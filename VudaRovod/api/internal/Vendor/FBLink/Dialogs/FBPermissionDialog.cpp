@@ -29,13 +29,14 @@ void FBPermissionDialog::load()
 }
 
 bool FBPermissionDialog::webViewShouldStartLoad(platform::ui::WebView& view, const platform::UrlRequest& request,
-                                                platform::ui::WebNavigationType type)
+                                                platform::ui::WebNavigationType type, const std::string& sourceUrl)
 {
-    if (!m_bRedirected && m_sPermission == kOfflineAccess && fbconnectSpecifier(request.m_sUrl) == "success") {
+    if (!m_bRedirected && m_sPermission == kOfflineAccess && fbconnectSpecifier(request.m_sUrl) == "success" &&
+        isAskedByDialogPage(sourceUrl)) {
         redirectToLoginDelayed();
         return false;
     }
-    return FBLoginDialog::webViewShouldStartLoad(view, request, type);
+    return FBLoginDialog::webViewShouldStartLoad(view, request, type, sourceUrl);
 }
 
 void FBPermissionDialog::redirectToLoginDelayed()

@@ -22,7 +22,7 @@ protected:
     void load() override;
     void dialogDidSucceed(const std::string& url) override;
     bool webViewShouldStartLoad(platform::ui::WebView& webView, const platform::UrlRequest& request,
-                                platform::ui::WebNavigationType type) override;
+                                platform::ui::WebNavigationType type, const std::string& sourceUrl) override;
 
 private:
     void redirectToLogin();
