@@ -15,6 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
+// Out of line: the movie player is only declared in the header.
+RootViewController::RootViewController(platform::Launcher& launcher, SocialFacade& social, InAppPurchaseManager& purchases)
+    : m_Launcher(launcher), m_Social(social), m_Purchases(purchases)
+{
+}
+
 RootViewController::~RootViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);

@@ -35,10 +35,7 @@ public:
     static constexpr const char* STORE_PAGE_URL = "https://ravelmoor.example/store";
 
     // Every service is borrowed and must outlive the controller.
-    RootViewController(platform::Launcher& launcher, SocialFacade& social, InAppPurchaseManager& purchases)
-        : m_Launcher(launcher), m_Social(social), m_Purchases(purchases)
-    {
-    }
+    RootViewController(platform::Launcher& launcher, SocialFacade& social, InAppPurchaseManager& purchases);
     // Stops a movie still playing and leaves its notifications; the music player's too.
     ~RootViewController() override;
     RootViewController(const RootViewController&) = delete;
