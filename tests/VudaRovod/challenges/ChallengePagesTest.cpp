@@ -481,6 +481,22 @@ TEST_F(ChallengePagesTest, AnEmptyMessageSendsThePlaceholderAndAFailedSendSaysSo
     EXPECT_TRUE(heard().empty());
 }
 
+TEST_F(ChallengePagesTest, AChallengeThatCannotBeSentIsReportedOnceInTheOpenDashboard)
+{
+    openAsDashboard();
+    VRSendChallengeController* page = openSend();
+    ASSERT_NE(page, nullptr);
+    page->toggleSelectionOfUser(dynamic_cast<VRUser*>(page->getResourceAtIndexPath({0, 0})));
+    answer("POST", "/challenges.xml", "", 500);
+    page->submitChallenge();
+    runUntilQuiet();
+    settle();
+    const std::vector<std::string> reports = failureReports();
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind("Error page: ", 0), 0u) << reports[0];
+    EXPECT_TRUE(heard().empty());
+}
+
 TEST_F(ChallengePagesTest, AFailedChallengeDefinitionIsReportedOnceInTheOpenDashboard)
 {
     openAsDashboard();

@@ -321,6 +321,22 @@ TEST_F(InboxPagesTest, AFriendPickedForANewMessageGetsAConversationAndAFailureSa
     EXPECT_EQ(page->pendingConversationUser(), nullptr);
 }
 
+TEST_F(InboxPagesTest, AConversationThatCannotStartIsReportedOnceInTheOpenDashboard)
+{
+    world({});
+    openAsDashboard();
+    auto* page = openConversations();
+    ASSERT_NE(page, nullptr);
+    answer("POST", "/discussions.xml", "", 500);
+    page->pickerFinishedWithSelectedUser(user("103", "Cid").get());
+    runUntilQuiet();
+    settle();
+    const std::vector<std::string> reports = failureReports();
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_EQ(reports[0].rfind("Error page: ", 0), 0u) << reports[0];
+    EXPECT_EQ(page->pendingConversationUser(), nullptr);
+}
+
 TEST_F(InboxPagesTest, ATapOnAnEntryOpensItsConversationOrThread)
 {
     threeConversations();

@@ -197,7 +197,7 @@ void VRChallengeDetailController::_challengeDataDownloaded(Object* data)
 void VRChallengeDetailController::_challengeDataDownloadFailed(Object*)
 {
     hideLoadingScreen();
-    mLastAlert = VRPageAlert::show(*this, "Error downloading data", "Please try again.", "OK");
+    mLastAlert = VRPageAlert::showFailure(*this, "Error downloading data", "Please try again.", "OK");
 }
 
 void VRChallengeDetailController::willDismissWithButtonIndex(AlertView& alert, int)

@@ -333,7 +333,7 @@ void VRSendChallengeController::challengeSubmittedSuccess(Object*)
 
 void VRSendChallengeController::challengeSubmittedFailure(Object*)
 {
-    showAlert("An error occurred", "Your challenge was not submitted. Please try again.");
+    mLastAlert = VRPageAlert::showFailure(*this, "An error occurred", "Your challenge was not submitted. Please try again.", "OK");
     hideLoadingScreen();
 }
 

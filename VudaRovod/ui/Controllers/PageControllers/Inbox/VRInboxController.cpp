@@ -254,7 +254,7 @@ void VRInboxController::_conversationError(Object*)
 {
     mPendingConversationUser = nullptr;
     hideLoadingScreen();
-    mLastAlert = VRPageAlert::show(*this, "Error", "An error occurred. Please try again later.", "Ok");
+    mLastAlert = VRPageAlert::showFailure(*this, "Error", "An error occurred. Please try again later.", "Ok");
 }
 
 // The IM conversations.

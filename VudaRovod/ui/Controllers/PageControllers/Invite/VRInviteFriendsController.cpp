@@ -217,7 +217,7 @@ void VRInviteFriendsController::inviteFailure(Object*)
 {
     if (BarButtonItem* send = navigationItem().rightBarButtonItem())
         send->setEnabled(true);
-    showAlert("An error occurred", "Your invite was not submitted. Please try again.");
+    mLastAlert = VRPageAlert::showFailure(*this, "An error occurred", "Your invite was not submitted. Please try again.", "OK");
     hideLoadingScreen();
 }
 

@@ -151,7 +151,7 @@ void VRSelectProfilePictureController::popoverControllerDidDismissPopover(Popove
 
 void VRSelectProfilePictureController::alert(const char* message)
 {
-    mLastAlert = VRPageAlert::show(*this, kFailedTitle, message, "Ok");
+    mLastAlert = VRPageAlert::showFailure(*this, kFailedTitle, message, "Ok");
 }
 
 void VRSelectProfilePictureController::onCellWasClicked(Object* resource, IndexPath indexPath)

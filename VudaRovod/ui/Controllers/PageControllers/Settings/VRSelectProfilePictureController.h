@@ -91,6 +91,7 @@ public:
 private:
     void dropPopover(bool bDismiss);
     void setRefreshEnabled(bool bEnabled);
+    // A failed request's alert, unless the request layer reported the failure itself.
     void alert(const char* message);
 
     int mRefreshCount = 0;

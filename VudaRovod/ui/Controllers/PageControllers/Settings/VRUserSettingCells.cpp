@@ -125,7 +125,7 @@ void VRUserSettingCell::onSubmitFailure(Object*)
             setControlToSettingValue(*refused);
     }
     if (VRUserSettingController* page = liveOwner())
-        mLastAlert = VRPageAlert::show(*page, kFailedTitle, kFailedMessage, "OK");
+        mLastAlert = VRPageAlert::showFailure(*page, kFailedTitle, kFailedMessage, "OK");
     setNeedsLayout();
 }
 
