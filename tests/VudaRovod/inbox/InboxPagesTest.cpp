@@ -18,6 +18,7 @@
 
 #include "ui/ActionSheet.h"
 #include "ui/NavigationItem.h"
+#include "ui/Screen.h"
 #include "ui/TableView.h"
 
 namespace {
@@ -335,6 +336,34 @@ TEST_F(InboxPagesTest, AConversationThatCannotStartIsReportedOnceInTheOpenDashbo
     ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
     EXPECT_EQ(reports[0].rfind("Error page: ", 0), 0u) << reports[0];
     EXPECT_EQ(page->pendingConversationUser(), nullptr);
+}
+
+TEST_F(InboxPagesTest, OnALargeScreenComposeOpensThePickerBesideItAndATapElsewhereGivesComposeBack)
+{
+    Screen::main().setSize({768, 1024});
+    m_pWindow->setFrame({0, 0, 768, 1024});
+    m_pFrame->view()->setFrame({0, 0, 768, 1024});
+    world({});
+    openAsDashboard();
+    auto* page = openConversations();
+    ASSERT_NE(page, nullptr);
+    BarButtonItem* compose = page->navigationItem().rightBarButtonItem();
+    ASSERT_NE(compose, nullptr);
+    const size_t layers = m_pWindow->subviews().size();
+    compose->activate();
+    runUntilQuiet();
+    // Beside the button, over the page: no modal screen, the window holds the popover's layers.
+    EXPECT_FALSE(compose->isEnabled());
+    EXPECT_EQ(VudaRovod::getRootController()->perform("modalViewController").get(), nullptr);
+    EXPECT_EQ(top(), page);
+    ASSERT_GT(m_pWindow->subviews().size(), layers);
+    const Point beside{20, 1000};
+    m_pWindow->touchDown(beside);
+    m_pWindow->touchUp(beside);
+    settle();
+    EXPECT_EQ(m_pWindow->subviews().size(), layers);
+    EXPECT_TRUE(compose->isEnabled());
+    EXPECT_EQ(top(), page);
 }
 
 TEST_F(InboxPagesTest, ATapOnAnEntryOpensItsConversationOrThread)
