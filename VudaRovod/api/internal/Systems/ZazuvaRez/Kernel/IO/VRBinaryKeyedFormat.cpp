@@ -20,4 +20,10 @@ std::string encodeSdbmKey(uint32_t hash)
     return std::string(reinterpret_cast<const char*>(bytes), 4);
 }
 
+uint32_t sdbmHashOf(VRISerializerKey* key)
+{
+    const auto* sdbm = dynamic_cast<VRSdbmSerializerKey*>(key);
+    return sdbm ? sdbm->getHash().getHash() : VRSdbmHashedString::hash(key->getAsString());
+}
+
 } // namespace VRBinaryKeyedFormat

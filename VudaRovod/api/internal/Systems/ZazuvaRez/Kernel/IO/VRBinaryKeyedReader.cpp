@@ -1,8 +1,6 @@
 // Binary keyed readers: validate, index, then answer keyed lookups scope by scope.
 #include "VRBinaryKeyedReader.h"
 
-#include <cstring>
-
 #include "Common/VRLog.h"
 #include "Kernel/IO/VRBinaryKeyedFormat.h"
 
@@ -138,39 +136,18 @@ void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, bool& value)
         value = m_data[node->m_nOffset] != 0;
 }
 
-void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, int& value)
+template <class T>
+void VRBinaryKeyedReader::readNumber(VRISerializerKey* key, T& value)
 {
-    if (const Node* node = findValue(key, 4))
-        value = static_cast<int>(loadLittleEndian32(&m_data[node->m_nOffset]));
+    if (const Node* node = findValue(key, sizeof(T)))
+        value = loadNumber<T>(&m_data[node->m_nOffset]);
 }
 
-void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, unsigned int& value)
-{
-    if (const Node* node = findValue(key, 4))
-        value = loadLittleEndian32(&m_data[node->m_nOffset]);
-}
-
-void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, long long& value)
-{
-    if (const Node* node = findValue(key, 8))
-        value = static_cast<long long>(loadLittleEndian64(&m_data[node->m_nOffset]));
-}
-
-void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, float& value)
-{
-    if (const Node* node = findValue(key, 4)) {
-        const uint32_t bits = loadLittleEndian32(&m_data[node->m_nOffset]);
-        std::memcpy(&value, &bits, 4);
-    }
-}
-
-void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, double& value)
-{
-    if (const Node* node = findValue(key, 8)) {
-        const uint64_t bits = loadLittleEndian64(&m_data[node->m_nOffset]);
-        std::memcpy(&value, &bits, 8);
-    }
-}
+void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, int& value) { readNumber(key, value); }
+void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, unsigned int& value) { readNumber(key, value); }
+void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, long long& value) { readNumber(key, value); }
+void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, float& value) { readNumber(key, value); }
+void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, double& value) { readNumber(key, value); }
 
 void VRBinaryKeyedReader::nviIo(VRISerializerKey* key, std::string& value)
 {
@@ -217,8 +194,7 @@ VRPointer<VRISerializerKey> VRBinarySdbmKeyedReader::createKey(const char* name)
 
 std::string VRBinarySdbmKeyedReader::encodeKey(VRISerializerKey* key) const
 {
-    const auto* sdbm = dynamic_cast<VRSdbmSerializerKey*>(key);
-    return encodeSdbmKey(sdbm ? sdbm->getHash().getHash() : VRSdbmHashedString::hash(key->getAsString()));
+    return encodeSdbmKey(sdbmHashOf(key));
 }
 
 bool VRBinarySdbmKeyedReader::parseKey(const uint8_t*& cursor, const uint8_t* end, std::string& key) const

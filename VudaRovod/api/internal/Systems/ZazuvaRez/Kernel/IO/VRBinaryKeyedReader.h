@@ -65,6 +65,9 @@ private:
     uint32_t findChild(VRISerializerKey* key, bool scope);
     // The value bytes for the key when they have exactly `size` bytes (0: any size).
     const Node* findValue(VRISerializerKey* key, size_t size);
+    // A 4- or 8-byte integer or float value; left unchanged when missing or of another size.
+    template <class T>
+    void readNumber(VRISerializerKey* key, T& value);
 
     VRData m_data;              // the whole stream
     std::vector<Node> m_nodes;  // node 0 is the root scope

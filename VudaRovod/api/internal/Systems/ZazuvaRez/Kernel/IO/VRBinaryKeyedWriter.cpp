@@ -1,8 +1,6 @@
 // Binary keyed writers.
 #include "VRBinaryKeyedWriter.h"
 
-#include <cstring>
-
 #include "Common/VRAssert.h"
 #include "Kernel/IO/VRBinaryKeyedFormat.h"
 
@@ -66,44 +64,19 @@ void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, bool& value)
     writeValue(key, &byte, 1);
 }
 
-void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, int& value)
+template <class T>
+void VRBinaryKeyedWriter::writeNumber(VRISerializerKey* key, T value)
 {
-    uint8_t bytes[4];
-    storeLittleEndian32(bytes, static_cast<uint32_t>(value));
-    writeValue(key, bytes, 4);
+    uint8_t bytes[sizeof(T)];
+    storeNumber(bytes, value);
+    writeValue(key, bytes, sizeof(T));
 }
 
-void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, unsigned int& value)
-{
-    uint8_t bytes[4];
-    storeLittleEndian32(bytes, value);
-    writeValue(key, bytes, 4);
-}
-
-void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, long long& value)
-{
-    uint8_t bytes[8];
-    storeLittleEndian64(bytes, static_cast<uint64_t>(value));
-    writeValue(key, bytes, 8);
-}
-
-void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, float& value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    uint8_t bytes[4];
-    storeLittleEndian32(bytes, bits);
-    writeValue(key, bytes, 4);
-}
-
-void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, double& value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    uint8_t bytes[8];
-    storeLittleEndian64(bytes, bits);
-    writeValue(key, bytes, 8);
-}
+void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, int& value) { writeNumber(key, value); }
+void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, unsigned int& value) { writeNumber(key, value); }
+void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, long long& value) { writeNumber(key, value); }
+void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, float& value) { writeNumber(key, value); }
+void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, double& value) { writeNumber(key, value); }
 
 void VRBinaryKeyedWriter::nviIo(VRISerializerKey* key, std::string& value)
 {
@@ -148,8 +121,6 @@ VRPointer<VRISerializerKey> VRBinarySdbmKeyedWriter::createKey(const char* name)
 
 void VRBinarySdbmKeyedWriter::writeKey(VRISerializerKey* key)
 {
-    const auto* sdbm = dynamic_cast<VRSdbmSerializerKey*>(key);
-    const uint32_t hash = sdbm ? sdbm->getHash().getHash() : VRSdbmHashedString::hash(key->getAsString());
-    const std::string encoded = encodeSdbmKey(hash);
+    const std::string encoded = encodeSdbmKey(sdbmHashOf(key));
     writeBytes(encoded.data(), encoded.size());
 }

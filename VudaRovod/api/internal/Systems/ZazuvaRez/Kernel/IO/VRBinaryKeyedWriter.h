@@ -44,6 +44,9 @@ protected:
 
 private:
     void writeValue(VRISerializerKey* key, const void* bytes, uint32_t length);
+    // A 4- or 8-byte integer or float value.
+    template <class T>
+    void writeNumber(VRISerializerKey* key, T value);
 
     VRPointer<VRBinarySink> m_pSink; // null until initialize
     bool m_bClosed = false;           // the root end marker is written
