@@ -65,4 +65,14 @@ Ref<Object> ClassRegistry::create(std::string_view name) const
     return cls != nullptr ? cls->create() : nullptr;
 }
 
+std::vector<const ClassInfo*> ClassRegistry::classes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<const ClassInfo*> all;
+    all.reserve(m_classes.size());
+    for (const auto& entry : m_classes)
+        all.push_back(entry.second);
+    return all;
+}
+
 } // namespace platform

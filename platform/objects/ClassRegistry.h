@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +41,8 @@ public:
     const ClassInfo* find(std::string_view name) const;
     // A new object of the named class, or null when no such class exists or it has no factory.
     Ref<Object> create(std::string_view name) const;
+    // Every record registered so far, by name.
+    std::vector<const ClassInfo*> classes() const;
 
 private:
     ClassRegistry() = default;

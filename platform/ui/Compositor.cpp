@@ -156,6 +156,31 @@ Point Compositor::toGl(Point p) const
     return {m_nWidth - p.y, m_nHeight - p.x};
 }
 
+Point Compositor::fromGl(Point p) const
+{
+    if (!m_bLandscape)
+        return {p.x, m_nHeight - p.y};
+    return {m_nHeight - p.y, m_nWidth - p.x};
+}
+
+Rect Compositor::visiblePart(View& view, const AffineTransform& toInterface, const ScissorBox& box) const
+{
+    const AffineTransform back = toInterface.inverted();
+    const Point corners[4] = {{static_cast<double>(box.x), static_cast<double>(box.y)},
+                              {static_cast<double>(box.x + box.w), static_cast<double>(box.y)},
+                              {static_cast<double>(box.x), static_cast<double>(box.y + box.h)},
+                              {static_cast<double>(box.x + box.w), static_cast<double>(box.y + box.h)}};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Point p = back.apply(fromGl(corners[i]));
+        x0 = i == 0 ? p.x : std::min(x0, p.x);
+        y0 = i == 0 ? p.y : std::min(y0, p.y);
+        x1 = i == 0 ? p.x : std::max(x1, p.x);
+        y1 = i == 0 ? p.y : std::max(y1, p.y);
+    }
+    return Rect{x0, y0, x1 - x0, y1 - y0}.intersection(view.bounds());
+}
+
 Compositor::ScissorBox Compositor::glBox(const Rect& r) const
 {
     const Point a = toGl(r.origin);
@@ -249,7 +274,7 @@ void Compositor::drawView(View& view, const AffineTransform& toInterface, double
         drawQuad(shown, toInterface, false, 0, 0);
     }
     if (view.drawsContent()) {
-        upload(view);
+        upload(view, visiblePart(view, toInterface, box));
         View::Content& content = view.content();
         if (content.nTexture != 0) {
             glEnable(GL_TEXTURE_2D);
@@ -265,7 +290,8 @@ void Compositor::drawView(View& view, const AffineTransform& toInterface, double
             // Drawn at the model's size; a size still animating stretches it.
             const double kx = view.bounds().size.width > 0 ? shown.size.width / view.bounds().size.width : 1.0;
             const double ky = view.bounds().size.height > 0 ? shown.size.height / view.bounds().size.height : 1.0;
-            const Rect drawn{shown.origin, {content.nWidth * kx, content.nHeight * ky}};
+            const Rect drawn{{shown.origin.x + content.nX * kx, shown.origin.y + content.nY * ky},
+                             {content.nWidth * kx, content.nHeight * ky}};
             drawQuad(drawn, toInterface, true, static_cast<double>(content.nWidth) / content.nTextureWidth,
                      static_cast<double>(content.nHeight) / content.nTextureHeight);
         }
@@ -288,7 +314,36 @@ void Compositor::drawQuad(const Rect& r, const AffineTransform&, bool bTextured,
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void Compositor::upload(View& view)
+namespace {
+
+// The pixels of one side of a view to draw: all of them when they fit a texture, else a stretch
+// of MAX_CONTENT_SIDE around the visible stretch [visible0, visible1) (clamped to the view), so
+// that a view moving under a clip is drawn again only now and then. first/count in pixels.
+void sideToDraw(int whole, double visible0, double visible1, int& first, int& count)
+{
+    if (whole <= View::MAX_CONTENT_SIDE) {
+        first = 0;
+        count = whole;
+        return;
+    }
+    const int v0 = std::clamp(static_cast<int>(std::floor(visible0)), 0, whole);
+    const int v1 = std::clamp(static_cast<int>(std::ceil(visible1)), v0, whole);
+    const int spare = std::max(0, View::MAX_CONTENT_SIDE - (v1 - v0));
+    first = std::clamp(v0 - spare / 2, 0, whole - View::MAX_CONTENT_SIDE);
+    count = View::MAX_CONTENT_SIDE;
+}
+
+// The texture already holds [first, first + count) when the visible stretch lies inside.
+bool sideHeld(int whole, int first, int count, double visible0, double visible1)
+{
+    if (whole <= View::MAX_CONTENT_SIDE)
+        return first == 0 && count == whole;
+    return count == View::MAX_CONTENT_SIDE && std::floor(visible0) >= first && std::ceil(visible1) <= first + count;
+}
+
+} // namespace
+
+void Compositor::upload(View& view, const Rect& visible)
 {
     View::Content& content = view.content();
     if (content.nTexture != 0 && content.nOwner != m_nId) {
@@ -297,12 +352,23 @@ void Compositor::upload(View& view)
         content = View::Content();
         view.setNeedsDisplay();
     }
-    const int w = static_cast<int>(std::ceil(view.bounds().size.width));
-    const int h = static_cast<int>(std::ceil(view.bounds().size.height));
-    if (content.nTexture != 0 && !view.needsDisplay() && content.nWidth == w && content.nHeight == h)
+    const Rect b = view.bounds();
+    const int wholeW = static_cast<int>(std::ceil(b.size.width));
+    const int wholeH = static_cast<int>(std::ceil(b.size.height));
+    // The visible part in pixels from the bounds' origin (empty: nothing of it shows now).
+    const double vx0 = visible.origin.x - b.origin.x, vx1 = vx0 + visible.size.width;
+    const double vy0 = visible.origin.y - b.origin.y, vy1 = vy0 + visible.size.height;
+    if (content.nTexture != 0 && !view.needsDisplay() && sideHeld(wholeW, content.nX, content.nWidth, vx0, vx1) &&
+        sideHeld(wholeH, content.nY, content.nHeight, vy0, vy1))
         return;
-    cairo_surface_t* surface = view.renderContent();
+    int left = 0, w = 0, top = 0, h = 0;
+    sideToDraw(wholeW, vx0, vx1, left, w);
+    sideToDraw(wholeH, vy0, vy1, top, h);
+    cairo_surface_t* surface =
+        view.renderContent({b.origin.x + left, b.origin.y + top, static_cast<double>(w), static_cast<double>(h)});
     ++m_nRedrawn;
+    content.nX = left;
+    content.nY = top;
     if (surface == nullptr) {
         content.nWidth = content.nHeight = 0;
         return;

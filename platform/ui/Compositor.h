@@ -37,7 +37,12 @@ private:
     void drawQuad(const Rect& rect, const AffineTransform& toInterface, bool bTextured, double u1, double v1);
     ScissorBox glBox(const Rect& interfaceRect) const;
     Point toGl(Point interfacePoint) const;
-    void upload(View& view);
+    Point fromGl(Point glPoint) const;
+    // The part of a view's bounds that the box lets through, in the bounds' coordinates.
+    Rect visiblePart(View& view, const AffineTransform& toInterface, const ScissorBox& box) const;
+    // Makes the view's texture again when it must: all of the view, or, for a view with a side
+    // over View::MAX_CONTENT_SIDE, a part of it around what is visible.
+    void upload(View& view, const Rect& visible);
 
     uint64_t m_nId;  // tells this compositor's textures (in its context) from others'
     int m_nWidth;

@@ -478,17 +478,22 @@ Responder* View::nextResponder() const
 
 cairo_surface_t* View::renderContent()
 {
+    return renderContent({m_bounds.origin, {std::ceil(m_bounds.size.width), std::ceil(m_bounds.size.height)}});
+}
+
+cairo_surface_t* View::renderContent(const Rect& part)
+{
     m_bNeedsDisplay = false;
-    const int w = static_cast<int>(std::ceil(m_bounds.size.width));
-    const int h = static_cast<int>(std::ceil(m_bounds.size.height));
-    if (w <= 0 || h <= 0 || w > 4096 || h > 4096)
+    const int w = static_cast<int>(std::ceil(part.size.width));
+    const int h = static_cast<int>(std::ceil(part.size.height));
+    if (w <= 0 || h <= 0 || w > MAX_CONTENT_SIDE || h > MAX_CONTENT_SIDE)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surface);
-    cairo_translate(cr, -m_bounds.origin.x, -m_bounds.origin.y);
+    cairo_translate(cr, -part.origin.x, -part.origin.y);
     {
         GraphicsContext context(cr);
-        drawRect(context, m_bounds);
+        drawRect(context, m_bounds);  // the whole view, as ever: the surface keeps the part
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);

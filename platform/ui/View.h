@@ -184,11 +184,19 @@ public:
         int nTextureHeight = 0;
         int nWidth = 0;          // pixels drawn
         int nHeight = 0;
+        int nX = 0;              // where the pixels drawn start in the bounds, in pixels from
+        int nY = 0;              // their origin (a view too large for one texture draws a part)
     };
+    // The largest side of a texture the compositor makes, in pixels.
+    static constexpr int MAX_CONTENT_SIDE = 4096;
     Content& content() { return m_content; }
     // Draws the view's content into a new Cairo surface of its bounds' size, which the caller
-    // owns (null for an empty view); clears the redraw request.
+    // owns (null for an empty view, or one with a side over MAX_CONTENT_SIDE); clears the redraw
+    // request.
     cairo_surface_t* renderContent();
+    // The same for a part of the bounds only (in the bounds' coordinates, whole points, within
+    // MAX_CONTENT_SIDE a side): the surface has the part's size.
+    cairo_surface_t* renderContent(const Rect& part);
 
 protected:
     // Moves and resizes this view after its superview's size changed from oldSize.

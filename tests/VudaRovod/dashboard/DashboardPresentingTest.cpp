@@ -60,6 +60,32 @@ TEST_F(PresentingTest, TheRealRootShowsAndClosesTheDashboardAndOpensTheInitialMo
     EXPECT_TRUE(VudaRovod::isDashboardHubOpen());
 }
 
+TEST_F(PresentingTest, ClosingDuringTheMoveInEndsWithTheDisappearanceAndTheRealRootHearsEachEndOnce)
+{
+    VRControllerLoader::setOverrideClassNamePrefix(std::string(kRealRootPrefix));
+    launch();
+    m_loop.run(0.2);
+    VudaRovod::dismissDashboard();
+    // The move-in ends 0.3 s later, the reveal 0.5 s after the dismissal: the dashboard goes at
+    // the reveal's end, not at the move-in's.
+    m_loop.run(0.35);
+    EXPECT_EQ(m_pGame->m_calls, (Strings{"dashboardWillAppear", "dashboardWillDisappear"}));
+    EXPECT_NE(VudaRovod::getRootController(), nullptr);
+    m_loop.run(0.6);
+    EXPECT_EQ(m_pGame->m_calls, (Strings{"dashboardWillAppear", "dashboardWillDisappear", "dashboardDidDisappear"}));
+    EXPECT_EQ(VudaRovod::getRootController(), nullptr);
+    EXPECT_FALSE(VudaRovod::isDashboardHubOpen());
+
+    // A dashboard opened again arrives once and closes once.
+    m_pGame->m_calls.clear();
+    launch();
+    m_loop.run(0.6);
+    VudaRovod::dismissDashboard();
+    m_loop.run(0.6);
+    EXPECT_EQ(m_pGame->m_calls,
+              (Strings{"dashboardWillAppear", "dashboardDidAppear", "dashboardWillDisappear", "dashboardDidDisappear"}));
+}
+
 TEST_F(PresentingTest, AModalPresentedWhileTheDashboardClosesIsShownRightAfter)
 {
     launch();

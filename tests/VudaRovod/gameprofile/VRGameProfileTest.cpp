@@ -1,7 +1,11 @@
 // The game profile page: its grid and long layouts per orientation (positions and row pictures),
 // the badges of the running game only, offline disabling with "No offline support", the
 // warning before the forums once per run, and the tab badge from the notifications.
-#include "DashboardTestSupport.h"
+#include "GameProfileTestSupport.h"
+
+#include "Common/VRFrameViews.h"
+#include "Common/VRFramedNavigationController.h"
+#include "PageControllers/GameDiscovery/VRFeaturedGameCell.h"
 
 #include "PageControllers/GameProfile/VRGameProfileController.h"
 #include "TabbedDashboard/VRTabbedDashboardController.h"
@@ -27,11 +31,11 @@ namespace {
 constexpr int kPortrait = 1;
 constexpr int kLandscape = 3;
 
-class GameProfileTest : public DashboardTest {
+class GameProfileTest : public SentActionsTest {
 protected:
     void SetUp() override
     {
-        DashboardTest::SetUp();
+        SentActionsTest::SetUp();
         setGameHas(false, false);  // the running game is "7"
         VRGameProfileController::resetDiscussionsWarning();
     }
@@ -321,6 +325,43 @@ TEST_F(GameProfileTest, TheGameTabShowsTheProfileWhoseBadgesFeedTheTabBadge)
     VudaRovod::postUnviewedChallengeCountChanged(9);
     EXPECT_EQ(shown->challengesButton()->badgeNumber(), 5);
     EXPECT_EQ(item->badgeView()->valueLabel()->text(), "7");
+}
+
+TEST_F(GameProfileTest, TheGameTabShowsTheFeaturedGamesBannerStripOverThePageAndAsksForTheGames)
+{
+    Ref<VRTabbedDashboardController> dashboard = makeRef<VRTabbedDashboardController>();
+    m_pWindow->addSubview(dashboard->view());
+    dashboard->showTabViewControllerNamed("GameProfile");
+    auto* stack = dynamic_cast<VRTabbedDashboardPageController*>(dashboard->tabBar().selectedViewController());
+    ASSERT_NE(stack, nullptr);
+    auto* shown = dynamic_cast<VRGameProfileController*>(stack->topViewController());
+    ASSERT_NE(shown, nullptr);
+    m_loop.run(0.5);
+
+    EXPECT_NE(std::find(m_sent.begin(), m_sent.end(), "GET game_discovery_categories/now_playing_featured_placement.xml"),
+              m_sent.end());
+    // The strip lies over the page, in sight under the ticker, the page's frame overlapping it.
+    VRBannerFrame* strip = stack->bannerView();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_NE(dynamic_cast<VRFeaturedGameCell*>(strip->bannerSubview()), nullptr);
+    EXPECT_FALSE(strip->isHidden());
+    const platform::ui::Rect drawn = strip->convertRectTo(strip->bounds(), m_pWindow.get());
+    const platform::ui::Rect tab = stack->view()->convertRectTo(stack->view()->bounds(), m_pWindow.get());
+    EXPECT_EQ(drawn.origin.y, tab.origin.y) << "at the top of the tab, not tucked above it";
+    EXPECT_GT(drawn.size.height, 40.0);
+    auto* wrapper = dynamic_cast<VRFramedContentWrapperView*>(shown->view());
+    ASSERT_NE(wrapper, nullptr);
+    const platform::ui::Rect frame = stack->frameView()->convertRectTo(stack->frameView()->bounds(), m_pWindow.get());
+    const platform::ui::Rect buttons = wrapper->wrappedView()->convertRectTo(wrapper->wrappedView()->bounds(), m_pWindow.get());
+    EXPECT_EQ(frame.origin.y, drawn.maxY() - 9) << "the page's frame overlaps the strip";
+    EXPECT_GE(buttons.origin.y, drawn.maxY() - 9) << "the buttons start under the strip";
+
+    // A page pushed over it shows no banner: the strip is tucked under the navigation bar.
+    Ref<platform::ui::ViewController> next = VRControllerLoader::load("FanClub", nullptr);
+    stack->pushViewController(next.get(), false);
+    const platform::ui::View& bar = stack->navigationBar();
+    EXPECT_EQ(strip->convertRectTo(strip->bounds(), m_pWindow.get()).maxY(), bar.convertRectTo(bar.bounds(), m_pWindow.get()).maxY());
+    dashboard->view()->removeFromSuperview();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gl/Surface.h"
 #include "ui/Button.h"
 #include "ui/Compositor.h"
+#include "ui/GraphicsContext.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Switch.h"
@@ -13,6 +14,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace platform::ui {
@@ -167,6 +169,79 @@ TEST_F(CompositorTest, DrawingIsKeptUntilTheViewAsksToBeRedrawn)
     view->setCenter({100, 100});  // a move does not
     m_compositor.draw(*window);
     EXPECT_EQ(view->nDraws, 3);
+}
+
+// A view of 100-point stripes across its width, red then blue, counting its drawing.
+class Stripes : public View {
+public:
+    int nDraws = 0;
+    bool drawsContent() const override { return true; }
+    void drawRect(GraphicsContext& context, const Rect&) override
+    {
+        ++nDraws;
+        for (int i = 0; i * 100 < bounds().size.width; ++i) {
+            context.setFillColour(i % 2 == 0 ? Colour{1, 0, 0, 1} : Colour{0, 0, 1, 1});
+            context.fillRect({i * 100.0, 0, 100, bounds().size.height});
+        }
+    }
+    static bool isRed(double x) { return static_cast<int>(std::floor(x / 100)) % 2 == 0; }
+};
+
+TEST_F(CompositorTest, WhatShowsOfAViewWiderThanATextureIsDrawnWhereverItLiesUnderTheClip)
+{
+    // A strip 9000 points wide behind a 300-point window of a clipping view, as a long ticker
+    // message behind the ticker: at its start, its middle and its end, upright and turned.
+    for (InterfaceOrientation orientation : {InterfaceOrientation::Portrait, InterfaceOrientation::Landscape}) {
+        auto window = makeRef<Window>();
+        window->setOrientation(orientation);
+        auto crop = View::make({10, 100, 300, 20});
+        crop->setClipsToBounds(true);
+        auto strip = View::make<Stripes>({0, 0, 9000, 20});
+        crop->addSubview(strip.get());
+        window->addSubview(crop.get());
+        for (double shift : {0.0, -4050.0, -4420.0, -8700.0}) {
+            SCOPED_TRACE(testing::Message() << (orientation == InterfaceOrientation::Portrait ? "portrait" : "landscape")
+                                            << " shifted " << shift);
+            clear(1, 1, 1);
+            strip->setFrame({shift, 0, 9000, 20});
+            m_compositor.draw(*window);
+            // The interface as the player sees it: the portrait framebuffer upright, the
+            // landscape one turned to the screen.
+            const gl::Picture screen = orientation == InterfaceOrientation::Portrait ? m_pSurface->readFramebuffer()
+                                                                                     : m_pSurface->readScreen();
+            int nChecked = 0;
+            for (int x = 2; x < 298; x += 7) {
+                // Stripe edges may blend a pixel; the middle of each pixel decides.
+                const double inStrip = x + 0.5 - shift;
+                if (std::fmod(inStrip, 100.0) < 1.0 || std::fmod(inStrip, 100.0) > 99.0)
+                    continue;
+                const uint8_t* p = screen.at(10 + x, 110);
+                EXPECT_TRUE(Stripes::isRed(inStrip) ? isColour(p, 255, 0, 0) : isColour(p, 0, 0, 255))
+                    << "x " << x << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+                ++nChecked;
+            }
+            EXPECT_GT(nChecked, 30);
+            EXPECT_TRUE(isColour(screen.at(5, 110), 255, 255, 255)) << "clipped left";
+            EXPECT_TRUE(isColour(screen.at(315, 110), 255, 255, 255)) << "clipped right";
+        }
+    }
+}
+
+TEST_F(CompositorTest, AWideViewMovingUnderItsClipIsDrawnAgainOnlyWhenItsDrawnPartRunsOut)
+{
+    auto window = makeRef<Window>();
+    auto crop = View::make({10, 100, 300, 20});
+    crop->setClipsToBounds(true);
+    auto strip = View::make<Stripes>({0, 0, 9000, 20});
+    crop->addSubview(strip.get());
+    window->addSubview(crop.get());
+    // 75 points a second at 30 frames a second for 80 s: the ticker's pace.
+    for (int frame = 0; frame < 2400; ++frame) {
+        strip->setFrame({-frame * 2.5, 0, 9000, 20});
+        m_compositor.draw(*window);
+    }
+    EXPECT_GE(strip->nDraws, 2);
+    EXPECT_LE(strip->nDraws, 4);
 }
 
 // The game's way of drawing: state set once (texture, blending, arrays, colour, matrices,

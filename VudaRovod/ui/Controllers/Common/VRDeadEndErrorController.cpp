@@ -12,6 +12,9 @@
 #include "ui/Properties.h"
 #include "ui/Screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace platform;
 using namespace platform::ui;
 
@@ -31,6 +34,30 @@ Ref<T> loadAs(const char* name)
 }
 
 } // namespace
+
+const ClassInfo& VRDeadEndErrorView::staticClass()
+{
+    static const ClassInfo& s_class = *ClassInfo::define<VRDeadEndErrorView>("VRDeadEndErrorView", View::staticClass());
+    return s_class;
+}
+
+void VRDeadEndErrorView::layoutSubviews()
+{
+    View::layoutSubviews();
+    auto* label = dynamic_cast<Label*>(viewWithTag(kMessageTag));
+    if (label == nullptr)
+        return;
+    Rect frame = label->frame();
+    if (m_dMadeHeight < 0.0)
+        m_dMadeHeight = frame.size.height;
+    double bottom = bounds().maxY() - kBottomMargin;
+    if (View* button = viewWithTag(kOfflineButtonTag); button != nullptr && !button->isHidden() && button->frame().origin.y > frame.origin.y)
+        bottom = std::min(bottom, button->frame().origin.y);
+    const double needed = std::ceil(label->sizeThatFits({frame.size.width, 0.0}).height);
+    const double room = std::max(bottom - frame.origin.y, label->font().lineHeight());
+    frame.size.height = std::min(std::max(m_dMadeHeight, needed), room);
+    label->setFrame(frame);
+}
 
 const ClassInfo& VRDeadEndErrorController::staticClass()
 {
@@ -89,8 +116,10 @@ Ref<VRDeadEndErrorController> VRDeadEndErrorController::mustBeOnlineErrorWithMes
 void VRDeadEndErrorController::setMessage(const std::string& message)
 {
     mMessage = message;
-    if (mMessageView && appearance() != Appearance::Disappeared)
+    if (mMessageView && appearance() != Appearance::Disappeared) {
         mMessageView->setText(mMessage);
+        view()->setNeedsLayout();  // the label grows to the new text
+    }
 }
 
 void VRDeadEndErrorController::setOfflineButton(VRDefaultButton* button)
@@ -113,7 +142,7 @@ void VRDeadEndErrorController::dismiss()
 void VRDeadEndErrorController::loadView()
 {
     const Rect screen = Screen::main().bounds();
-    auto root = View::make({0, 0, screen.size.width, screen.size.height * kHeightShare});
+    auto root = View::make<VRDeadEndErrorView>({0, 0, screen.size.width, screen.size.height * kHeightShare});
     root->setBackgroundColour(Colour::clear());
     root->setOpaque(false);
     root->setAutoresizingMask(FlexibleWidth);
@@ -169,8 +198,10 @@ void VRDeadEndErrorController::viewWillAppear(bool bAnimated)
     // A page whose view was made before it was pushed decides about its close button now.
     addCloseButtonInModal();
     setTitle("Error");
-    if (mMessageView)
+    if (mMessageView) {
         mMessageView->setText(mMessage);
+        view()->setNeedsLayout();
+    }
 }
 
 // ----- "You're Offline"
@@ -283,5 +314,5 @@ void VRServerMaintenanceNoticeController::viewWillAppear(bool bAnimated)
 namespace {
 // Registered before main: its interface files and the loader make them by name.
 const bool s_bRegistered = (VRDeadEndErrorController::staticClass(), VRMustBeOnlineErrorController::staticClass(),
-                            VRServerMaintenanceNoticeController::staticClass(), true);
+                            VRServerMaintenanceNoticeController::staticClass(), VRDeadEndErrorView::staticClass(), true);
 } // namespace

@@ -16,6 +16,24 @@
 
 class VRReachabilityObserver;
 
+// The page's view ("VRDeadEndErrorView" in the interface files): the message label (tag 1) grows
+// to its wrapped text, never lower than the interface file made it, down to the page's foot or,
+// when it shows, the offline button (tag 2); a text longer than that ends its last line with an
+// ellipsis, as titles do.
+class VRDeadEndErrorView : public platform::ui::View {
+    PLATFORM_OBJECT_CLASS()
+public:
+    static constexpr int kMessageTag = 1;
+    static constexpr int kOfflineButtonTag = 2;
+    static constexpr double kBottomMargin = 8.0;  // points kept free under the text
+
+    VRDeadEndErrorView() = default;
+    void layoutSubviews() override;
+
+private:
+    double m_dMadeHeight = -1.0;  // the label's height as made, points; -1 until first laid out
+};
+
 class VRDeadEndErrorController : public VRViewController {
     PLATFORM_OBJECT_CLASS()
 public:

@@ -222,11 +222,20 @@ void VRFramedNavigationController::_pushViewController(ViewController* controlle
     Ref<Object> game(currentGameContext());
     mControllerInfos.push_back(VRFramedControllerInfo::withController(controller, game.get()));
     _changeUserTo(user, comparedTo, false);
-    // The banner is ready before the page shows, so that showing it lays the banner out too.
-    mControllerInfos.back().banner = loadBannerFromController(*controller);
+    mShownDuringPush = false;
     NavigationController::pushViewController(controller, bAnimated);
-    if (!bAnimated && isViewLoaded())
-        _positionViewsForController(*controller);
+    // After the push, since a page may offer its banner only once it is on the stack (the game's
+    // page offers it as the root of its navigation). The page's insets make room for it at once;
+    // an animated push that is still sliding brings the banner in when the page has shown,
+    // otherwise it is laid out here.
+    if (VRFramedControllerInfo* record = recordOf(*controller))
+        record->banner = loadBannerFromController(*controller);
+    if (isViewLoaded() && topViewController() == controller) {
+        if (!bAnimated || mShownDuringPush)
+            _positionViewsForController(*controller);
+        else
+            _safeSetContentInsets(*controller);
+    }
     mIsPushingOrPopping = false;
 }
 
@@ -675,6 +684,8 @@ void VRFramedNavigationController::willShowViewController(NavigationController& 
 void VRFramedNavigationController::didShowViewController(NavigationController& navigation, ViewController& page, bool bAnimated)
 {
     VRNavigationController::didShowViewController(navigation, page, bAnimated);
+    if (mIsPushingOrPopping)
+        mShownDuringPush = true;
     if (!isViewLoaded())
         return;
     if (!bAnimated) {

@@ -128,5 +128,6 @@ private:
     double mKeyboardHeight = 0.0;  // points
     std::vector<VRFramedControllerInfo> mControllerInfos;  // one per page, in stack order
     bool mIsPushingOrPopping = false;
+    bool mShownDuringPush = false;  // the page being pushed has shown already (no slide to wait for)
     platform::NotificationCenter::ObserverId mUserChangedObserver = 0;
 };

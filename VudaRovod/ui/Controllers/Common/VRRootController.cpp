@@ -155,8 +155,21 @@ Transition VRRootController::transition(TransitionType type, const std::string& 
     t.subtype = subtypeNamed(subtype);
     t.duration = kTransitionSeconds;
     t.curve = AnimationCurve::EaseInOut;
+    return t;
+}
+
+Transition VRRootController::contentTransition(TransitionType type, const std::string& subtype)
+{
+    Transition t = transition(type, subtype);
+    // A show or hide that a later one overtook ends unheard: the latest one's end speaks for the
+    // content. (A hide during the move-in would otherwise end twice, once at the move-in's end,
+    // and the second end would be taken for an arrival.)
+    const unsigned serial = ++mTransitionSerial;
     Ref<VRRootController> keep(this);
-    t.completion = [keep](bool bFinished) { keep->animationDidStop(bFinished); };
+    t.completion = [keep, serial](bool bFinished) {
+        if (keep->mTransitionSerial == serial)
+            keep->animationDidStop(bFinished);
+    };
     return t;
 }
 
@@ -178,7 +191,7 @@ void VRRootController::showController(ViewController* controller)
     View* content = controller->view();
     content->setFrame(VudaRovod::getDashboardBounds());
     mContainerView->setHidden(false);
-    transition(TransitionType::MoveIn, mTransitionIn).apply(*mContainerView, [&] { mContainerView->addSubview(content); });
+    contentTransition(TransitionType::MoveIn, mTransitionIn).apply(*mContainerView, [&] { mContainerView->addSubview(content); });
     if (View* parent = mContainerView->superview())
         parent->bringSubviewToFront(mContainerView.get());
     mBgOverlay->setAlpha(0.0);
@@ -193,7 +206,7 @@ void VRRootController::hideController()
     mContentController->beginAppearanceTransition(false, true);
     // The content slides away in the container, which hides when it has gone.
     View* content = mContentController->isViewLoaded() ? mContentController->view() : nullptr;
-    transition(TransitionType::Reveal, mTransitionOut).apply(*mContainerView, [&] {
+    contentTransition(TransitionType::Reveal, mTransitionOut).apply(*mContainerView, [&] {
         if (content != nullptr && content->superview() == mContainerView.get())
             content->removeFromSuperview();
     });

@@ -47,7 +47,7 @@ public:
     void showController(platform::ui::ViewController* controller);
     // Hides the content; nothing without content.
     void hideController();
-    // The end of either transition.
+    // The end of the transition under way (the show's or the hide's).
     void animationDidStop(bool bFinished);
 
     // On a large screen modal screens show inside the dashboard; elsewhere the platform's.
@@ -69,7 +69,10 @@ public:
     static void _adjustController(platform::ui::ViewController* controller, bool bCompensate);
 
 private:
+    // A 0.5 s ease-in-ease-out transition of that kind.
     platform::ui::Transition transition(platform::ui::TransitionType type, const std::string& subtype);
+    // The same for the content's show or hide, whose end is heard as animationDidStop.
+    platform::ui::Transition contentTransition(platform::ui::TransitionType type, const std::string& subtype);
     void keyboardWillShow();
     void keyboardWillHide();
     void orientationChanged(const platform::Notification& notification);
@@ -84,6 +87,7 @@ private:
     std::string mTransitionOut;
     bool mKeyboardShowing = false;
     bool mHiding = false;        // the hide transition runs; the content goes at its end
+    unsigned mTransitionSerial = 0;  // counts the shows and hides begun: which transition is the latest
     bool mObserving = false;
 };
 

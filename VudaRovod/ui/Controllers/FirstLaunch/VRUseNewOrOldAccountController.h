@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
+#include "CustomViews/VRSelectUserWidget.h"
 
 #include "ui/Button.h"
 
@@ -29,6 +30,8 @@ public:
     void doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate& onFailure) override;
     void populateResourceMap(VRResourceControllerMap& map) override;
     bool allowPagination() override { return false; }
+    // The device's accounts, as the select-user widget lists them.
+    std::string getNoDataFoundMessage() override { return VRSelectUserController::kNoDataMessage; }
     bool usePlainTableSectionHeaders() override { return false; }
     std::string getTableHeaderViewName() override { return kHeaderName; }
     void onTableHeaderCreated(platform::ui::ViewController* header) override;

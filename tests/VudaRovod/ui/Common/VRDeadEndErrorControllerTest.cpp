@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using namespace platform;
@@ -36,6 +38,62 @@ TEST(DeadEndErrorTest, BothWaysOfMakingThePageShowTheMessageSetByNameBeforeItApp
         ASSERT_NE(dynamic_cast<String*>(asked.get()), nullptr) << name;
         EXPECT_EQ(static_cast<String&>(*asked).value(), "No scores yet") << name;
     }
+}
+
+// The words of a text.
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The words the label draws, line after line.
+std::vector<std::string> drawnWords(const Label& label)
+{
+    std::string all;
+    for (const TextLine& line : label.layout().lines)
+        all += line.text + " ";
+    return wordsOf(all);
+}
+
+TEST(DeadEndErrorTest, ALongMessageIsDrawnWholeAndOneTooLongForThePageEndsWithAnEllipsis)
+{
+    // The empty lists' longest texts, in a footer as wide as a framed table's page.
+    const char* const texts[] = {
+        "You don't have any active IM conversations. Send a message to a friend by pressing the compose button.",
+        "Here's where you'll find any pending friend requests.  You can choose to either add them to your Friends "
+        "list or delete the request.",
+        "You don't have any favorite games. To favorite this game go to the game tab and press the Fan Club button.",
+        "Short."};
+    for (const char* name : {"EmptyDataSet", "DeadEndError"})
+        for (const char* text : texts) {
+            Ref<ViewController> loaded = VRControllerLoader::load(name, nullptr);
+            auto* page = dynamic_cast<VRDeadEndErrorController*>(loaded.get());
+            ASSERT_NE(page, nullptr) << name;
+            page->setMessage(text);
+            page->viewWillAppear(false);
+            page->view()->setFrame({0, 0, 308, 380});
+            page->view()->layoutIfNeeded();
+            Label& label = *page->messageView();
+            EXPECT_EQ(drawnWords(label), wordsOf(text)) << name;
+            EXPECT_LE(label.frame().maxY(), 380.0) << name;
+        }
+    // A page too low for the text: the lines that fit, the last one shortened with an ellipsis.
+    Ref<ViewController> loaded = VRControllerLoader::load("EmptyDataSet", nullptr);
+    auto* page = dynamic_cast<VRDeadEndErrorController*>(loaded.get());
+    ASSERT_NE(page, nullptr);
+    page->setMessage(texts[0]);
+    page->viewWillAppear(false);
+    page->view()->setFrame({0, 0, 160, 80});
+    page->view()->layoutIfNeeded();
+    const TextLayout drawn = page->messageView()->layout();
+    ASSERT_FALSE(drawn.lines.empty());
+    EXPECT_LE(page->messageView()->frame().maxY(), 80.0);
+    const std::string& last = drawn.lines.back().text;
+    EXPECT_EQ(last.substr(last.size() - 3), "\xE2\x80\xA6") << last;
 }
 
 } // namespace

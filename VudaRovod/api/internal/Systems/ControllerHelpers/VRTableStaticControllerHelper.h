@@ -14,5 +14,7 @@ public:
 
     // Rows of a static page have no resource.
     platform::Ref<platform::Object> getResourceFromSection(const Objects&, size_t) override { return nullptr; }
+    // A menu is built, not downloaded: it has no empty list to explain.
+    std::string getNoDataFoundMessage() override { return ""; }
     void viewDidLoad() override;
 };

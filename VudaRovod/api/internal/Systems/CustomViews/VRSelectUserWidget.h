@@ -31,6 +31,7 @@ public:
     static constexpr const char* kRemovePrompt =
         "You are about to remove %s from this device. If %s is not secured then the account will be lost!";
     static constexpr double kLoadingAlpha = 0.75;
+    static constexpr const char* kNoDataMessage = "There are no accounts on this device.";
 
     VRSelectUserController() = default;
 
@@ -43,6 +44,7 @@ public:
     void doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate& onFailure) override;
     void populateResourceMap(VRResourceControllerMap& map) override;
     bool allowPagination() override { return false; }
+    std::string getNoDataFoundMessage() override { return kNoDataMessage; }
     // The players as one titled section with the header view, unless the widget hides it.
     void _onDataLoaded(VRPaginatedSeries* result, bool isIncremental) override;
     void onCellWasClicked(platform::Object* resource, IndexPath indexPath) override;
