@@ -44,7 +44,6 @@ constexpr int RES_MAP = 300;
 constexpr int RES_CURTAIN = 384;
 constexpr int MARGIN = 6;
 constexpr int TITLE_Y = 13;
-constexpr int LABEL_BELOW = 13; // a city's name and a building's label, below the anchor
 constexpr int SECRET_QUEST = 2; // the library secret that opens Gardbridge
 constexpr int GARDBRIDGE = 5;
 constexpr int DARIVIRUVO = 0;

@@ -26,6 +26,7 @@ public:
     static constexpr int FIRST_VIEW_X = 360;
     static constexpr int HIT_DISTANCE_SQUARED = 800;
     static constexpr int FADE_UPDATES = 20;
+    static constexpr int LABEL_BELOW = 13; // a city's name and a building's label: their top, below the anchor
     // A building's anchor on the map picture, its sprite (menu image), label and screen.
     struct Building {
         int x, y;

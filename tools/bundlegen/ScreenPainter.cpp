@@ -7,6 +7,7 @@
 
 #include "FigurePainter.h"
 #include "model/DataType.h"
+#include "screens/FormWorldMap.h"
 
 Canvas ScreenPainter::page(int nWidth, int nHeight, Rgba base, const std::string& title, const std::string& line,
                            uint32_t nSeed, const TextPainter& text)
@@ -47,11 +48,15 @@ Canvas ScreenPainter::bestiary(bool bEnemies, const TextPainter& text)
                              {384, 128, 10}, {256, 256, 19}, {256, 0, 38},  {0, 384, 15},   {256, 128, 25},
                              {128, 256, 17}, {256, 384, 30}, {0, 512, 27},  {128, 128, 34}, {0, 128, 31}};
     Canvas c(512, bEnemies ? 640 : 512);
+    // The unit pages put a 128-pixel cell at (16, 20), under the title banner (whose bottom is at
+    // 47) and left of the header and quotation (from x 140): the framed portrait fills the cell's
+    // lower left, 116 x 98, and the rest stays clear.
     const auto draw = [&](const Portrait& p) {
-        const Box cell{p.nX, p.nY, 128, 128};
+        const Box cell{p.nX, p.nY + 30, 116, 98};
         c.panel(cell.x, cell.y, cell.w, cell.h, bEnemies ? rgb(120, 60, 50) : rgb(60, 80, 130), rgb(30, 20, 15), 3, 10);
         const FigureLook look = bEnemies ? FigurePainter::enemyLook(p.nType) : FigurePainter::unitLook(p.nType, false);
-        FigurePainter::draw(c, Box{cell.x + 4, cell.y + 4, cell.w - 8, cell.h - 8}, cell.x + 64, cell.y + 118, look, POSE_STAND, 0, 1);
+        FigurePainter::draw(c, Box{cell.x + 4, cell.y + 4, cell.w - 8, cell.h - 8}, cell.x + cell.w / 2,
+                            cell.bottom() - 8, look, POSE_STAND, 0, 1);
     };
     if (bEnemies)
         for (const Portrait& p : orcs)
@@ -119,7 +124,7 @@ void castle(Canvas& c, float x, float base, float s, Rgba stone, Rgba banner)
 
 // The campaign's land: mountains in the north, forests, a river, the roads between the cities in
 // the order they open, and a clearing at each city (the screen draws the cities' markers).
-void panorama(Canvas& c, const Box& b)
+void panorama(Canvas& c, const Box& b, const TextPainter& text)
 {
     c.gradientRect(b.x, b.y, b.w, b.h, rgb(150, 175, 100), rgb(110, 140, 70));
     Dice dice(300);
@@ -171,6 +176,17 @@ void panorama(Canvas& c, const Box& b)
     }
     for (int m = 0; m < DataType::MAP_COUNT; ++m) // clearings where the cities stand
         c.fillEllipse(pos(m).first, pos(m).second + 4, 26, 12, rgb(190, 170, 120, 160));
+    // Dark signboards under the names the world map writes in gold below each city and building,
+    // so that they read against the meadow.
+    const auto sign = [&](float x, float y, const char* pLabel) {
+        const int w = text.width(TextPainter::FONT_TITLE, pLabel) + 10;
+        const int top = static_cast<int>(y) + FormWorldMap::LABEL_BELOW;
+        c.panel(static_cast<int>(x) - w / 2, top, w, 19, rgb(48, 34, 22, 235), rgb(120, 90, 50), 1, 4);
+    };
+    for (int m = 0; m < DataType::MAP_COUNT; ++m)
+        sign(pos(m).first, pos(m).second, types.m_MapTypes[m].m_strName.getText());
+    for (const FormWorldMap::Building& building : FormWorldMap::BUILDINGS)
+        sign(static_cast<float>(b.x + building.x), static_cast<float>(b.y + building.y), building.pLabel);
 }
 
 // A sky from top to horizon, with a sun or moon.
@@ -222,7 +238,7 @@ void plaque(Canvas& c, const Box& b)
 
 } // namespace
 
-void ScreenPainter::scene(Canvas& c, const Box& b, int nEntry, bool bMage, const TextPainter& /*text*/)
+void ScreenPainter::scene(Canvas& c, const Box& b, int nEntry, bool bMage, const TextPainter& text)
 {
     switch (nEntry) {
     case 152: { // the castle at dusk behind the main menu
@@ -246,11 +262,11 @@ void ScreenPainter::scene(Canvas& c, const Box& b, int nEntry, bool bMage, const
         c.frameRect(b.x, b.y, b.w, b.h, 3, rgb(200, 160, 80));
         return;
     case 300:
-        panorama(c, b);
+        panorama(c, b, text);
         return;
     case 301: { // the land, dimmed, behind the hero screens, the credits and the bestiary
         Canvas land(1024, 320);
-        panorama(land, Box{0, 0, 1024, 320});
+        panorama(land, Box{0, 0, 1024, 320}, text);
         for (int y = 0; y < b.h; ++y)
             for (int x = 0; x < b.w; ++x) {
                 const float dx = (x - b.w / 2.0f) / b.w, dy = (y - b.h / 2.0f) / b.h;

@@ -175,12 +175,26 @@ def promotion_buttons(calls, picture, sprites):
     return DrawnChecks.distinct_words(calls, sprites, {372, 374, 376, 378})
 
 
+# The names the world map writes under its cities and buildings: they belong to the map, a
+# panorama dragged sideways under the screen's buttons, so the screen's edge and its buttons may
+# cut them as they cut the map; they must still read.
+MAP_LABELS = {"Dariviruvo", "Cloudpass", "Marshwood", "Silverkeep", "Breewich", "Gardbridge", "Tarnwood", "Helegom",
+              "Siria", "Trade Shop", "Great Library", "Elf Hut", "IAP Merchant", "Stronghold"}
+
+
+def reading_over_the_map(calls, picture, sprites):
+    """As reading, with the world map's own names cut or covered only as the map is."""
+    return DrawnChecks.covered_texts(calls, MAP_LABELS) + DrawnChecks.cut_texts(calls, sprites, MAP_LABELS) + \
+        DrawnChecks.low_contrast(calls, picture)
+
+
 # The checks of each photographed screen, by the picture's name: functions of (calls, picture,
 # sprites) returning problems.
 SCREEN_CHECKS = {
     "00-FormLoading": [reading],
     "01-FormMenu": [reading],
     "02-FormHowToPlay": [reading],
+    "03-FormWorldMap": [reading_over_the_map],
     "04-FormStory": [reading],
     "05-FormComic": [reading],
     "06-FormHero": [reading, hero_panels],
@@ -195,10 +209,13 @@ SCREEN_CHECKS = {
     "15-FormTradeShop": [reading, shop_panels],
     "16-FormStronghold": [reading, stronghold_panels],
     "17-FormBeastiary": [reading],
+    "18-FormText": [reading],
     "19-FormPromo": [reading, painted_words, promotion_buttons],
     "20-FormGameLoader": [reading],
     "21-FormGame": [reading],
     "22-DialogSelectDifficulty": [reading],
+    "23-DialogSelectDifficultyLegend": [reading_over_the_map],
+    "24-DialogSelectDifficultyUltimate": [reading_over_the_map],
     "25-DialogCustomGame": [reading],
     "26-DialogGameOptions": [reading],
     "27-DialogMenuOptions": [reading],
