@@ -782,12 +782,13 @@ TEST_F(FormTextScreenshot, AnEmpirePageWithATooltipIsKeptForAPerson)
         ASSERT_TRUE(std::filesystem::exists(source));
         const std::filesystem::path work = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "tests" / "unit-pages";
         std::filesystem::create_directories(work);
-        const std::string crop = (work / "portrait.rgb").string();
-        ASSERT_TRUE(gametest::run("convert '" + source.string() +
-                                  "' -crop 128x128+0+128 +repage -background black -alpha remove -depth 8 rgb:'" + crop + "'"));
+        // The cell's opaque pixels are the portrait; its clear part shows the page behind it.
+        const std::string crop = (work / "portrait.rgba").string();
+        ASSERT_TRUE(gametest::run("convert '" + source.string() + "' -crop 128x128+0+128 +repage -depth 8 rgba:'" + crop +
+                                  "'"));
         std::FILE* pFile = std::fopen(crop.c_str(), "rb");
         ASSERT_NE(pFile, nullptr);
-        std::vector<uint8_t> expected(128 * 128 * 3);
+        std::vector<uint8_t> expected(128 * 128 * 4);
         const size_t nRead = std::fread(expected.data(), 1, expected.size(), pFile);
         std::fclose(pFile);
         ASSERT_EQ(nRead, expected.size());
@@ -797,8 +798,10 @@ TEST_F(FormTextScreenshot, AnEmpirePageWithATooltipIsKeptForAPerson)
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x) {
                 const uint8_t* p = screen.at(16 + x, 20 + y);
-                const uint8_t* q = &expected[(static_cast<size_t>(y) * 128 + x) * 3];
-                nOpaque += q[0] + q[1] + q[2] > 0 ? 1 : 0;
+                const uint8_t* q = &expected[(static_cast<size_t>(y) * 128 + x) * 4];
+                if (q[3] != 255)
+                    continue;
+                nOpaque++;
                 bool bDiffers = false;
                 for (int c = 0; c < 3; ++c)
                     bDiffers |= std::abs(p[c] - q[c]) > 8;
