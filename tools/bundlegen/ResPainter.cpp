@@ -512,14 +512,22 @@ void tutorialArrow(Painter& p, const Box& b)
 // An end-of-battle banner with its word.
 void battleBanner(Painter& p, const Box& b, bool bVictory, const char* pWord)
 {
-    p.ribbon(b, bVictory ? rgb(170, 40, 30) : rgb(70, 60, 70));
-    if (bVictory) { // laurels at the ends
-        for (int k = 0; k < 4; ++k) {
-            p.c.fillEllipse(b.x + 34.0f + k * 6, b.y + b.h * 0.3f + k * 4, 4, 2.5f, rgb(90, 170, 70));
-            p.c.fillEllipse(b.right() - 34.0f - k * 6, b.y + b.h * 0.3f + k * 4, 4, 2.5f, rgb(90, 170, 70));
-        }
+    if (!bVictory) {
+        p.ribbon(b, rgb(70, 60, 70));
+        p.word(b, pWord);
+        return;
     }
-    p.word(b, pWord);
+    // The victory's stars stand on the banner's top edge (their row from 1 to 21 pixels below it,
+    // up to five 13 pixels apart, or one large star reaching 10 pixels above it): the ribbon hangs
+    // below a dark plaque that carries them.
+    const Box ribbon{b.x, b.y + 20, b.w, b.h - 20};
+    p.ribbon(ribbon, rgb(170, 40, 30));
+    for (int k = 0; k < 4; ++k) { // laurels at the ends
+        p.c.fillEllipse(ribbon.x + 34.0f + k * 6, ribbon.y + ribbon.h * 0.3f + k * 4, 4, 2.5f, rgb(90, 170, 70));
+        p.c.fillEllipse(ribbon.right() - 34.0f - k * 6, ribbon.y + ribbon.h * 0.3f + k * 4, 4, 2.5f, rgb(90, 170, 70));
+    }
+    p.c.panel(b.x + b.w / 2 - 48, b.y, 96, 27, rgb(50, 30, 20), rgb(230, 190, 90), 2, 8);
+    p.word(Box{ribbon.x, ribbon.y + 4, ribbon.w, ribbon.h - 4}, pWord);
 }
 
 // A button with an icon, and with a word beside it where the role has one and room allows.
@@ -785,7 +793,7 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e >= 89 && e <= 91) {
-        IconPainter::star(c, b, e == 89 ? rgb(225, 225, 235) : e == 91 ? rgb(255, 240, 120) : rgb(250, 200, 40));
+        IconPainter::star(c, b, e == 89 ? rgb(255, 215, 70) : e == 91 ? rgb(255, 240, 120) : rgb(250, 200, 40));
         return;
     }
     if (e == 92 || e == 93) {

@@ -225,6 +225,7 @@ SCREEN_CHECKS = {
     "31-DialogMenuInfo": [reading],
     "32-DialogMenuWaitIAP": [reading, shop_panels],
     "33-DialogMenu4LinesInfo": [reading],
+    "34-DialogGameEnd": [reading_over_the_map],
 }
 
 
