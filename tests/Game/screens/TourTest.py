@@ -328,7 +328,8 @@ class TourTest(unittest.TestCase):
         width, height, _ = png_pixels(contact)
         self.assertEqual(width, 4 * 488)
         self.assertGreater(height, (len(shots) + 3) // 4 * 320)
-        # Every screen by what it shows.
+        # Every screen by what it shows, each by its own table of checks.
+        self.assertEqual(sorted(SCREEN_CHECKS), sorted(shots))
         sprites = DrawnChecks.read_sprites(BUNDLE)
         problems = []
         for shot in sorted(shots):
