@@ -8,6 +8,7 @@
 #include "ui/TextInput.h"
 #include "ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::ui {
@@ -134,14 +135,39 @@ void Keyboard::touchesEnded(const TouchList& touches)
         input->insertText(key);
 }
 
+Ref<Font> Keyboard::labelFont(const Key& key) const
+{
+    constexpr double kSidePadding = 4.0;  // points between the label and each side of its key
+    double size = std::round(bounds().size.height / 10.0);
+    Ref<Font> font = Font::systemFont(size);
+    const double room = key.rect.size.width - 2 * kSidePadding;
+    const double wide = layoutText(key.label, *font, UNLIMITED_WIDTH, LineBreakMode::Clip, 1).size.width;
+    if (wide > room && room > 0) {
+        // A long word ("return" on the portrait panel) in the largest whole size that fits.
+        size = std::max(1.0, std::floor(size * room / wide));
+        font = Font::systemFont(size);
+        while (size > 1.0 && layoutText(key.label, *font, UNLIMITED_WIDTH, LineBreakMode::Clip, 1).size.width > room)
+            font = Font::systemFont(--size);
+    }
+    return font;
+}
+
+std::vector<TextLayout> Keyboard::labelLayouts() const
+{
+    std::vector<TextLayout> out;
+    for (const Key& key : keys())
+        out.push_back(layoutText(key.label, *labelFont(key), key.rect.size.width, LineBreakMode::Clip, 1));
+    return out;
+}
+
 void Keyboard::drawRect(GraphicsContext& context, const Rect&)
 {
-    const Ref<Font> font = Font::systemFont(std::round(bounds().size.height / 10.0));
     for (const Key& key : keys()) {
         context.beginPath();
         context.addRoundedRect(key.rect, 5);
         context.setFillColour(Colour::white());
         context.fillPath();
+        const Ref<Font> font = labelFont(key);
         const TextLayout layout = layoutText(key.label, *font, key.rect.size.width, LineBreakMode::Clip, 1);
         const Rect text{key.rect.origin.x, std::floor(key.rect.midY() - layout.size.height / 2), key.rect.size.width,
                         layout.size.height};

@@ -4,6 +4,8 @@
 // notification centre under the platform's names and keys, frames in window coordinates.
 #pragma once
 
+#include "ui/Font.h"
+#include "ui/TextLayout.h"
 #include "ui/View.h"
 
 #include <string>
@@ -40,6 +42,9 @@ public:
     // return, or "" between keys.
     std::string keyAt(Point point) const;
 
+    // Each key's label as drawn: its text on one line, in a font small enough to fit the key.
+    std::vector<TextLayout> labelLayouts() const;
+
     bool drawsContent() const override { return true; }
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     void touchesEnded(const TouchList& touches) override;
@@ -54,6 +59,8 @@ private:
         std::string label;
     };
     std::vector<Key> keys() const;
+    // The label's font: a tenth of the panel's height, smaller where the label would not fit.
+    Ref<Font> labelFont(const Key& key) const;
     void post(const char* name, const Rect& begin, const Rect& end);
 
     bool m_bShown = false;

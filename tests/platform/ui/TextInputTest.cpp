@@ -9,6 +9,7 @@
 #include "events/SdlEventSource.h"
 #include "notify/NotificationCenter.h"
 #include "ui/Keyboard.h"
+#include "ui/TextLayout.h"
 #include "ui/Properties.h"
 #include "ui/TextField.h"
 #include "ui/UiClock.h"
@@ -308,6 +309,27 @@ TEST_F(TextInputTest, TheKeyboardSlidesWithItsNotificationsInBothOrientations)
         }
     }
     centre.removeObserver(this);
+}
+
+TEST_F(TextInputTest, EveryKeyLabelIsDrawnWholeInsideItsKeyInBothOrientations)
+{
+    // "return" and "space" included: the portrait panel's keys are a tenth of 320 points wide.
+    for (bool bLandscape : {false, true}) {
+        auto keyboard = makeRef<Keyboard>();
+        keyboard->setFrame({{0, 0}, Keyboard::sizeFor(bLandscape)});
+        const std::vector<TextLayout> labels = keyboard->labelLayouts();
+        ASSERT_EQ(labels.size(), 29u);
+        const double keyWidth = keyboard->bounds().size.width / 10.0;
+        const char* const wide[] = {"space", "return"};
+        for (size_t i = 0; i < labels.size(); ++i) {
+            ASSERT_EQ(labels[i].lines.size(), 1u) << i;
+            // Keys are at most six key widths, 4 points inset; the labels keep inside that.
+            EXPECT_LE(labels[i].lines[0].width, keyWidth * (i == 27 ? 6 : i == 28 ? 2 : 1.5)) << i;
+        }
+        EXPECT_EQ(labels[27].lines[0].text, wide[0]) << (bLandscape ? "landscape" : "portrait");
+        EXPECT_EQ(labels[28].lines[0].text, wide[1]) << (bLandscape ? "landscape" : "portrait");
+        EXPECT_LE(labels[28].lines[0].width, keyWidth * 2 - 4 - 8) << "return fits its key";
+    }
 }
 
 TEST_F(TextInputTest, InterfaceFileFieldsHaveARoundedBorder)
