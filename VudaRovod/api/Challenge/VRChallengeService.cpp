@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -49,17 +50,32 @@ std::string runningGameId()
     return VudaRovod::clientApplicationId().value_or("");
 }
 
-// GET "challenges_users.xml" with the parameters, behind the foreground notice.
-void getRecords(VRHttpNestedQueryStringWriter& parameters, const char* notice, const VRDelegate& onSuccess,
-                const VRDelegate& onFailure)
-{
-    VRChallengeService::sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
-                                                   foreground(notice).get());
-}
-
 bool given(const std::optional<std::string>& text)
 {
     return text && !text->empty();
+}
+
+void ioIfGiven(VRHttpNestedQueryStringWriter& parameters, const char* name, const std::optional<std::string>& value)
+{
+    if (given(value))
+        parameters.io(name, *value);
+}
+
+// GET "challenges_users.xml" for one page of the records a flag selects, behind the foreground
+// notice: the flag as true, "page", then what `filters` adds, in that order.
+template <class Page>
+void getRecordPage(const char* flag, Page page, const char* notice, const VRDelegate& onSuccess,
+                   const VRDelegate& onFailure,
+                   const std::function<void(VRHttpNestedQueryStringWriter&)>& filters = nullptr)
+{
+    VRHttpNestedQueryStringWriter parameters;
+    bool yes = true;
+    parameters.io(flag, yes);
+    parameters.io("page", page);
+    if (filters)
+        filters(parameters);
+    VRChallengeService::sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
+                                                   foreground(notice).get());
 }
 
 // The id of the record's challenge, or "".
@@ -228,27 +244,21 @@ void VRChallengeService::getChallengeHistoryForType(const std::string& definitio
                                                     const std::optional<std::string>& comparedToUserId,
                                                     const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
-    VRHttpNestedQueryStringWriter parameters;
-    bool history = true;
-    parameters.io("history", history);
-    parameters.io("page", pageIndex);
-    parameters.io("challenge_definition_id", definitionId);
-    if (clientApplicationId)
-        parameters.io("client_application_id", *clientApplicationId);
-    if (given(comparedToUserId))
-        parameters.io("compared_user_id", *comparedToUserId);
-    getRecords(parameters, "Downloading Challenge Information", onSuccess, onFailure);
+    getRecordPage("history", pageIndex, "Downloading Challenge Information", onSuccess, onFailure,
+                  [&](VRHttpNestedQueryStringWriter& parameters) {
+                      parameters.io("challenge_definition_id", definitionId);
+                      // An empty game id is sent as it is here, unlike the other filters.
+                      if (clientApplicationId)
+                          parameters.io("client_application_id", *clientApplicationId);
+                      ioIfGiven(parameters, "compared_user_id", comparedToUserId);
+                  });
 }
 
 void VRChallengeService::getChallengeHistoryAcrossAllTypes(uint32_t pageIndex, const VRDelegate& onSuccess,
                                                            const VRDelegate& onFailure)
 {
-    VRHttpNestedQueryStringWriter parameters;
-    bool history = true;
-    unsigned int page = pageIndex;
-    parameters.io("history", history);
-    parameters.io("page", page);
-    getRecords(parameters, "Downloading Challenge Information", onSuccess, onFailure);
+    getRecordPage("history", static_cast<unsigned int>(pageIndex), "Downloading Challenge Information", onSuccess,
+                  onFailure);
 }
 
 void VRChallengeService::getPendingChallengesForLocalUserAndApplication(const std::optional<std::string>& clientApplicationId,
@@ -257,28 +267,20 @@ void VRChallengeService::getPendingChallengesForLocalUserAndApplication(const st
                                                                         const VRDelegate& onSuccess,
                                                                         const VRDelegate& onFailure)
 {
-    VRHttpNestedQueryStringWriter parameters;
-    bool yes = true;
-    unsigned int page = pageIndex;
-    parameters.io("incomplete", yes);
-    parameters.io("page", page);
-    parameters.io("mark_as_viewed", yes);
-    if (given(clientApplicationId))
-        parameters.io("client_application_id", *clientApplicationId);
-    if (given(comparedToUserId))
-        parameters.io("compared_user_id", *comparedToUserId);
-    getRecords(parameters, "Downloaded Challenge Information", onSuccess, onFailure);
+    getRecordPage("incomplete", static_cast<unsigned int>(pageIndex), "Downloaded Challenge Information", onSuccess,
+                  onFailure, [&](VRHttpNestedQueryStringWriter& parameters) {
+                      bool yes = true;
+                      parameters.io("mark_as_viewed", yes);
+                      ioIfGiven(parameters, "client_application_id", clientApplicationId);
+                      ioIfGiven(parameters, "compared_user_id", comparedToUserId);
+                  });
 }
 
 void VRChallengeService::getCompletedChallengesForLocalUserAndLocalApplication(uint32_t pageIndex, const VRDelegate& onSuccess,
                                                                                const VRDelegate& onFailure)
 {
-    VRHttpNestedQueryStringWriter parameters;
-    bool complete = true;
-    unsigned int page = pageIndex;
-    parameters.io("complete", complete);
-    parameters.io("page", page);
-    getRecords(parameters, "Downloaded Challenge Information", onSuccess, onFailure);
+    getRecordPage("complete", static_cast<unsigned int>(pageIndex), "Downloaded Challenge Information", onSuccess,
+                  onFailure);
 }
 
 void VRChallengeService::getSentChallengesForLocalUserAndLocalApplication(uint32_t pageIndex, const VRDelegate& onSuccess,
