@@ -19,14 +19,25 @@ platform::UrlRequest ZROAuthConnection::configuredRequest(ZROAuthURLRequest& req
                                               credentials.oauthParameters());
 }
 
+namespace {
+
+// The answer of the presence service's class action, or null while no presence service is
+// registered by name or it does not answer that action.
+platform::Ref<platform::Object> askPresenceService(const char* classAction)
+{
+    const platform::ClassInfo* presence = platform::ClassRegistry::instance().find("VRPresenceService");
+    const platform::Selector action = platform::Selector::named(classAction);
+    if (presence == nullptr || !presence->respondsToClassAction(action))
+        return nullptr;
+    return presence->performClassAction(action);
+}
+
+} // namespace
+
 bool ZROAuthConnection::presencePipeEnabled()
 {
     // The presence service registers itself by name when it exists; until then its pipe is off.
-    const platform::ClassInfo* presence = platform::ClassRegistry::instance().find("VRPresenceService");
-    const platform::Selector ask = platform::Selector::named("isHttpPipeEnabled");
-    if (presence == nullptr || !presence->respondsToClassAction(ask))
-        return false;
-    const platform::Ref<platform::Object> answer = presence->performClassAction(ask);
+    const platform::Ref<platform::Object> answer = askPresenceService("isHttpPipeEnabled");
     const auto* number = dynamic_cast<const platform::Number*>(answer.get());
     return number != nullptr && number->boolValue();
 }
@@ -34,11 +45,7 @@ bool ZROAuthConnection::presencePipeEnabled()
 std::unique_ptr<platform::UrlConnection> ZROAuthConnection::startOnPresencePipe(const platform::UrlRequest& request,
                                                                                 platform::UrlConnectionDelegate& delegate)
 {
-    const platform::ClassInfo* presence = platform::ClassRegistry::instance().find("VRPresenceService");
-    const platform::Selector shared = platform::Selector::named("sharedInstance");
-    if (presence == nullptr || !presence->respondsToClassAction(shared))
-        return nullptr;
-    const platform::Ref<platform::Object> service = presence->performClassAction(shared);
+    const platform::Ref<platform::Object> service = askPresenceService("sharedInstance");
     const platform::Selector wrap = platform::Selector::named("wrapUrlConnection:andRequest:andDelegate:");
     if (!service || !service->respondsTo(wrap))
         return nullptr;
