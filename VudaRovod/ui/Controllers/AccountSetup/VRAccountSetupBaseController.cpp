@@ -105,6 +105,18 @@ void VRAccountSetupBaseController::addHiddenParameters(VRHttpNestedQueryStringWr
     writer.addAsciiParameter("udid", DeviceIdentifier::current());
 }
 
+void VRAccountSetupBaseController::addCredentialParameters(VRHttpNestedQueryStringWriter& writer, const char* credentialType)
+{
+    VRAccountSetupBaseController::addHiddenParameters(writer);
+    writer.addAsciiParameter("credential_type", credentialType);
+}
+
+void VRAccountSetupBaseController::addLoginFields(VRViewDataMap& map, const char* loginName)
+{
+    map.addFieldReference(loginName, 1);
+    map.addFieldReference("password", 2);
+}
+
 bool VRAccountSetupBaseController::isInModalController() const
 {
     const NavigationController* navigation = navigationController();

@@ -67,6 +67,10 @@ protected:
     static void setIntroFullscreen(bool bFullscreen);
     // Moves a view's top to y, keeping its size.
     static void moveTopTo(platform::ui::View* view, double y);
+    // The log-in forms' fields: the login, sent under `loginName`, at tag 1 and the password at tag 2.
+    static void addLoginFields(VRViewDataMap& map, const char* loginName);
+    // This base's hidden parameters, then the type of the credential the form sends.
+    void addCredentialParameters(VRHttpNestedQueryStringWriter& writer, const char* credentialType);
 
 private:
     platform::Ref<platform::ui::Label> privacyDisclosureLabel;

@@ -191,8 +191,7 @@ void VRFacebookAccountController::didDismissWithButtonIndex(AlertView& alert, in
 
 void VRFacebookAccountController::addHiddenParameters(VRHttpNestedQueryStringWriter& writer)
 {
-    VRAccountSetupBaseController::addHiddenParameters(writer);
-    writer.addAsciiParameter("credential_type", "fbconnect");
+    addCredentialParameters(writer, "fbconnect");
     char uid[32];
     std::snprintf(uid, sizeof uid, "%" PRId64, static_cast<int64_t>(m_nFbuid));
     writer.addAsciiParameter("credential[fbuid]", uid);

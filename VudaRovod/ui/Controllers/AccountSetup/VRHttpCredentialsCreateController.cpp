@@ -24,8 +24,7 @@ void VRHttpCredentialsCreateController::populateViewDataMap(VRViewDataMap& map)
 
 void VRHttpCredentialsCreateController::addHiddenParameters(VRHttpNestedQueryStringWriter& writer)
 {
-    VRAccountSetupBaseController::addHiddenParameters(writer);
-    writer.addAsciiParameter("credential_type", "http_basic");
+    addCredentialParameters(writer, "http_basic");
 }
 
 void VRHttpCredentialsCreateController::onFormSubmitted()

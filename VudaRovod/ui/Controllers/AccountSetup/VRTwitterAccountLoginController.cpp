@@ -27,14 +27,12 @@ const ClassInfo& VRTwitterAccountLoginController::staticClass()
 
 void VRTwitterAccountLoginController::populateViewDataMap(VRViewDataMap& map)
 {
-    map.addFieldReference("username", 1);
-    map.addFieldReference("password", 2);
+    addLoginFields(map, "username");
 }
 
 void VRTwitterAccountLoginController::addHiddenParameters(VRHttpNestedQueryStringWriter& writer)
 {
-    VRAccountSetupBaseController::addHiddenParameters(writer);
-    writer.addAsciiParameter("credential_type", "twitter");
+    addCredentialParameters(writer, "twitter");
     if (addingAdditionalCredential())
         writer.addAsciiParameter("enable_stream_integration", streamIntegrationSwitch && streamIntegrationSwitch->isOn() ? "1" : "0");
 }

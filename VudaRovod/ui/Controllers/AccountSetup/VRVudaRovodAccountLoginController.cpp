@@ -37,14 +37,12 @@ const ClassInfo& VRVudaRovodAccountLoginController::staticClass()
 
 void VRVudaRovodAccountLoginController::populateViewDataMap(VRViewDataMap& map)
 {
-    map.addFieldReference("email", 1);
-    map.addFieldReference("password", 2);
+    addLoginFields(map, "email");
 }
 
 void VRVudaRovodAccountLoginController::addHiddenParameters(VRHttpNestedQueryStringWriter& writer)
 {
-    VRAccountSetupBaseController::addHiddenParameters(writer);
-    writer.addAsciiParameter("credential_type", "http_basic");
+    addCredentialParameters(writer, "http_basic");
 }
 
 void VRVudaRovodAccountLoginController::setHideIntroFlowSpacer(bool bHide)
