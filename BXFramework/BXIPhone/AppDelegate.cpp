@@ -147,10 +147,12 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     m_pPurchases->setObserver([](const char* pName, int nId) { std::printf("notification: %s %d\n", pName, nId); });
     m_pPurchases->loadStore();
     m_pRootViewController = std::make_unique<RootViewController>(*m_pLauncher, *m_pSocial, *m_pPurchases);
-    // The window over the game, portrait as the handheld's: drawn after each frame (so screenshots
-    // show what it holds) and given the touches that land on its views.
+    // The window over the game, laid out landscape as the game is (notices and alerts over the
+    // game read upright): drawn after each frame (so screenshots show what it holds) and given
+    // the touches that land on its views. A portrait social screen turns it, and the screen with it.
     if (platform::ui::UiHost::shared().window() == nullptr) {
         m_pWindow = platform::makeRef<platform::ui::Window>();
+        m_pWindow->setOrientation(platform::ui::InterfaceOrientation::Landscape);
         platform::ui::UiHost::shared().setWindow(m_pWindow.get());
     }
     // The player's own music: the picker sheet in that window, and a music player with an audio
@@ -259,10 +261,20 @@ void AppDelegate::renderScene()
         m_pEvents->poll(events);
     if (m_pAccelerometer)
         m_pAccelerometer->poll(static_cast<double>(platform::SystemClock::instance().monotonicMicros()) / 1e6);
-    // The dashboard's views, when they show, take the events that land on them first.
-    for (const platform::HostEvent& event : events)
-        if (!platform::ui::UiHost::shared().handleEvent(event))
-            handleEvent(event);
+    // The dashboard's views, when they show, take the events that land on them first. The game
+    // gets the other touches only on the landscape screen it draws for.
+    for (const platform::HostEvent& event : events) {
+        if (isTouch(event) && !isOnScreen(event)) {
+            std::fprintf(stderr, "ravelmoor: frame %d: a touch off the %d x %d screen is dropped\n", m_nFrame,
+                         m_pSurface->screenWidth(), m_pSurface->screenHeight());
+            continue;
+        }
+        if (platform::ui::UiHost::shared().handleEvent(event))
+            continue;
+        if (isTouch(event) && m_pSurface->isPortraitScreen())
+            continue;
+        handleEvent(event);
+    }
 
     if (m_pVirtualClock && m_nFrame > 0) {
         // Frame n happens at exactly n / 30 s; the sums never drift.
@@ -288,7 +300,9 @@ void AppDelegate::renderScene()
     }
     m_pRootViewController->renderScene([this] {
         platform::ui::UiHost::shared().draw();
-        m_pSurface->present();
+        platform::ui::presentUpright(platform::ui::UiHost::shared().window(), *m_pSurface);
+        if (m_pEvents)
+            m_pEvents->setScreenSize(m_pSurface->screenWidth(), m_pSurface->screenHeight());
     });
     if (m_Options.m_bHeadless)
         if (const platform::ui::Window* window = platform::ui::UiHost::shared().window())
@@ -301,6 +315,26 @@ void AppDelegate::renderScene()
         m_pRootViewController->performCommand(nCode);
     m_pPurchases->update();
     m_nFrame++;
+}
+
+bool AppDelegate::isTouch(const platform::HostEvent& event)
+{
+    switch (event.m_nKind) {
+    case platform::HostEvent::PRESS:
+    case platform::HostEvent::DOUBLE_TAP:
+    case platform::HostEvent::RELEASE:
+    case platform::HostEvent::DRAG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AppDelegate::isOnScreen(const platform::HostEvent& event) const
+{
+    return std::all_of(event.m_Touches.begin(), event.m_Touches.end(), [this](const platform::Touch& t) {
+        return t.m_nX >= 0 && t.m_nY >= 0 && t.m_nX < m_pSurface->screenWidth() && t.m_nY < m_pSurface->screenHeight();
+    });
 }
 
 void AppDelegate::writeScreenshotsAt(int nFrame)

@@ -92,6 +92,9 @@ private:
     void waitForNextFrame();
     // Writes the pictures asked for at this frame (--screenshot-at).
     void writeScreenshotsAt(int nFrame);
+    static bool isTouch(const platform::HostEvent& event);
+    // Every touch of the event lies on the screen as it is shown now.
+    bool isOnScreen(const platform::HostEvent& event) const;
 
     ShellOptions m_Options;
     AppFactory m_Factory;

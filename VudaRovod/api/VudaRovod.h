@@ -295,8 +295,9 @@ public:
     // Stores the orientation; nothing without an instance, for an unchanged value, or while the
     // dashboard is open on a screen that is not large.
     static void setDashboardOrientation(int orientation);
-    // The view turned to the orientation, its bounds the screen's (exchanged in landscape) and
-    // its centre the screen's.
+    // The view turned to the orientation from the way the top window is laid out (a landscape
+    // window counts as orientation 3, a portrait one or none as 1), its bounds the screen's
+    // (exchanged in landscape) and its centre the window's (the screen's without one).
     static void transformView(platform::ui::View& view, int orientation);
     static void transformViewToDashboardOrientation(platform::ui::View& view);
     // The application icon's badge shows the unviewed challenges.
@@ -629,6 +630,9 @@ public:
     platform::Ref<VRProvider> mProvider;
     platform::Ref<VRPoller> mPoller;
     int mPreviousOrientation = 0;
+    // The top window's orientation (1 portrait, 3 landscape) before the dashboard turned it to
+    // its own; 0 while it is not turned.
+    int mPreviousWindowOrientation = 0;
     bool mInvertedNotifications = false;
     bool mPreviousStatusBarHidden = false;
     double mPollingFrequencyBeforeResigningActive = 0;  // seconds

@@ -7,12 +7,24 @@
 #include "ui/Geometry.h"
 #include "ui/Screen.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 namespace {
 
 bool isLandscape(int orientation)
 {
     return orientation == 3 || orientation == 4;
+}
+
+// Quarter turns clockwise from portrait: 1 none, 3 one, 2 two, 4 three (other values none).
+int quarterTurns(int orientation)
+{
+    switch (orientation) {
+    case 3: return 1;
+    case 2: return 2;
+    case 4: return 3;
+    default: return 0;
+    }
 }
 
 } // namespace
@@ -63,10 +75,13 @@ void VudaRovod::setDashboardOrientation(int orientation)
 
 void VudaRovod::transformView(platform::ui::View& view, int orientation)
 {
-    platform::ui::AffineTransform transform;  // identity for 1 and unknown values
-    switch (orientation) {
-    case 3: transform = {0, 1, -1, 0, 0, 0}; break;   // +90 degrees
-    case 4: transform = {0, -1, 1, 0, 0, 0}; break;   // -90 degrees
+    // A window laid out in landscape already stands a quarter turn from portrait.
+    const auto* window = dynamic_cast<const platform::ui::Window*>(findTopApplicationWindow());
+    const bool bLandscapeWindow = window != nullptr && window->orientation() == platform::ui::InterfaceOrientation::Landscape;
+    platform::ui::AffineTransform transform;  // identity: no turn
+    switch ((quarterTurns(orientation) - (bLandscapeWindow ? 1 : 0) + 4) % 4) {
+    case 1: transform = {0, 1, -1, 0, 0, 0}; break;   // +90 degrees
+    case 3: transform = {0, -1, 1, 0, 0, 0}; break;   // -90 degrees
     case 2: transform = {-1, 0, 0, -1, 0, 0}; break;  // 180 degrees
     default: break;
     }
@@ -76,7 +91,8 @@ void VudaRovod::transformView(platform::ui::View& view, int orientation)
         view.setBounds({0, 0, screen.size.height, screen.size.width});
     else
         view.setBounds({0, 0, screen.size.width, screen.size.height});
-    view.setCenter({screen.midX(), screen.midY()});
+    const platform::ui::Rect area = window != nullptr ? window->bounds() : screen;
+    view.setCenter({area.midX(), area.midY()});
 }
 
 void VudaRovod::transformViewToDashboardOrientation(platform::ui::View& view)

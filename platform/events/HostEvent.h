@@ -1,5 +1,5 @@
-// What the host hands the game between frames: touches in landscape screen pixels (480 x 320,
-// origin top left), focus changes, the request to quit, typed text and editing keys for a
+// What the host hands the game between frames: touches in screen pixels (origin top left; the
+// landscape screen is 480 x 320, turned to 320 x 480 while a portrait interface is up), focus changes, the request to quit, typed text and editing keys for a
 // text field of the dashboard, and accelerometer readings from a script.
 #pragma once
 

@@ -12,8 +12,8 @@ namespace platform {
 
 namespace {
 
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 320;
+// The screen's longer side: a point must lie on the screen turned either way.
+constexpr int SCREEN_SIDE = 480;
 
 bool parseInt(const std::string& word, long nLow, long nHigh, int& nValue)
 {
@@ -126,8 +126,8 @@ bool ScriptedInput::parse(const std::string& text, std::string* pError)
             return fail(std::string("\"") + pKind->pName + "\" takes " + (pKind->bPoint ? "x and y" : "no point"));
         int x = 0;
         int y = 0;
-        if (pKind->bPoint && (!parseInt(fields[2], 0, SCREEN_WIDTH - 1, x) || !parseInt(fields[3], 0, SCREEN_HEIGHT - 1, y)))
-            return fail("x must be 0..479 and y 0..319");
+        if (pKind->bPoint && (!parseInt(fields[2], 0, SCREEN_SIDE - 1, x) || !parseInt(fields[3], 0, SCREEN_SIDE - 1, y)))
+            return fail("x and y must be 0..479");
         HostEvent event = HostEvent::at(pKind->kind, x, y);
         if (pKind->kind == HostEvent::DRAG) {
             event.m_Touches[0].m_nPrevX = nLastX;

@@ -1,7 +1,8 @@
 // Scripted touches for unattended runs, one event a line: "frame kind x y" with the frame
 // counted from 0, the kind one of press, double, release, drag, suspend, resume, memory, quit,
-// and x, y in landscape screen pixels (0..479, 0..319). A drag moves the first touch from where
-// it was last seen. "frame text STRING" types the rest of the line after one space (UTF-8), and
+// and x, y in pixels of the screen as it is at that frame (480 x 320 landscape, 320 x 480 while a
+// portrait interface turns it; each within 0..479 here, the host drops a point off its screen).
+// A drag moves the first touch from where it was last seen. "frame text STRING" types the rest of the line after one space (UTF-8), and
 // "frame key NAME" presses an editing key: backspace, delete, return, tab, left, right, up, down,
 // home or end. "frame accel X Y Z" hands the accelerometer a reading of the three axes in g
 // (decimal numbers, each within -50..50). Blank lines and lines starting with '#' are skipped.

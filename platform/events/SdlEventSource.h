@@ -14,6 +14,14 @@ public:
     // nWidth x nHeight: the landscape screen; nScale: window pixels per screen pixel.
     SdlEventSource(int nWidth, int nHeight, int nScale);
 
+    // The screen's size from now on, in screen pixels (the window turned to portrait for a
+    // portrait interface, and back).
+    void setScreenSize(int nWidth, int nHeight)
+    {
+        m_nWidth = nWidth;
+        m_nHeight = nHeight;
+    }
+
     // Appends every event waiting in the queue.
     void poll(std::vector<HostEvent>& events);
     // Typed text arrives only while text input is on (a text field of the dashboard has the

@@ -13,6 +13,12 @@ Picture Surface::readFramebuffer()
     return readBound(width(), height());
 }
 
+Picture Surface::readScreen()
+{
+    Picture framebuffer = readFramebuffer();
+    return m_bPortraitScreen ? framebuffer : rotateToLandscape(framebuffer);
+}
+
 Picture readBound(int nWidth, int nHeight)
 {
     Picture picture;

@@ -1,6 +1,7 @@
 // The drawing surface the game's OpenGL ES 1.1 context draws into: a headless pbuffer for
 // tests and runs without a display, or a window for play. Both hold a portrait framebuffer
-// (320 x 480 for the game); a window shows it turned to landscape.
+// (320 x 480 for the game); the screen shows it turned to landscape, as the game draws it, or
+// upright while a portrait interface is over the game.
 #pragma once
 
 #include "gl/Picture.h"
@@ -31,10 +32,20 @@ public:
     // Reads the game's framebuffer back, portrait, rows top to bottom. The context must be
     // current.
     Picture readFramebuffer();
-    // The same, turned into the landscape screen a person sees.
-    Picture readScreen() { return rotateToLandscape(readFramebuffer()); }
+    // The same as the screen shows it to a person: turned to landscape, or as it is while the
+    // screen is portrait.
+    Picture readScreen();
     // Writes readScreen() as an opaque PNG file, as the display shows it.
     bool writeScreenshot(const std::string& path, std::string* pError = nullptr);
+
+    // How the screen shows the framebuffer from the next present() on: turned a quarter to the
+    // landscape screen the game draws for (the default), or upright as a portrait screen. A
+    // window turns to the portrait size (its scale kept) and back; headless pictures follow.
+    void setPortraitScreen(bool bPortrait) { m_bPortraitScreen = bPortrait; }
+    bool isPortraitScreen() const { return m_bPortraitScreen; }
+    // The screen's size in screen pixels: the framebuffer's, turned unless the screen is portrait.
+    int screenWidth() const { return m_bPortraitScreen ? width() : height(); }
+    int screenHeight() const { return m_bPortraitScreen ? height() : width(); }
 
     // With bKeep, every present() keeps a copy of what it showed, at the display's size
     // (a window reads its own pixels back before swapping, which costs a read per frame).
@@ -46,6 +57,7 @@ protected:
     Surface() = default;
 
     bool m_bKeepPresented = false;
+    bool m_bPortraitScreen = false;  // the screen shows the framebuffer upright, not turned
 };
 
 // Colour depth of a surface's framebuffer.
@@ -62,7 +74,8 @@ std::unique_ptr<Surface> createHeadlessSurface(int nWidth, int nHeight,
 
 // A window of nWidth x nHeight landscape screen pixels, each shown as nScale x nScale
 // window pixels; the game draws into a portrait framebuffer of nHeight x nWidth, which each
-// present() turns and scales into the window. Null, with the reason, without a display.
+// present() turns and scales into the window (or, while the screen is portrait, shows upright in
+// the window turned to nHeight x nWidth). Null, with the reason, without a display.
 std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale, const char* pTitle,
                                              std::string* pError = nullptr);
 

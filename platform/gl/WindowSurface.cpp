@@ -1,6 +1,7 @@
 // The window surface: an SDL2 window with an OpenGL ES 1.1 context. The game draws into an
 // off-screen portrait framebuffer; present() turns it into the landscape window, scaled by a
-// whole factor, and swaps.
+// whole factor, and swaps. While the screen is portrait the window takes the portrait size and
+// shows the framebuffer upright.
 #include "gl/Surface.h"
 
 #include <GLES/gl.h>
@@ -102,6 +103,7 @@ private:
     int m_nHeight;             // portrait framebuffer height, pixels
     int m_nScale;              // window pixels per screen pixel, 1 or more
     Picture m_presented;       // the last frame shown, when kept
+    bool m_bWindowPortrait = false; // the window has the portrait screen's size
 };
 
 bool WindowSurface::present()
@@ -137,12 +139,18 @@ bool WindowSurface::present()
     glGetFloatv(GL_CURRENT_COLOR, colour);
 
     m_calls.bind(GL_FRAMEBUFFER_OES, 0);
+    const int nShownWidth = screenWidth() * m_nScale;
+    const int nShownHeight = screenHeight() * m_nScale;
+    if (m_bPortraitScreen != m_bWindowPortrait) {
+        // The window turns with the screen, its top-left corner kept where it was.
+        SDL_SetWindowSize(m_pWindow, nShownWidth, nShownHeight);
+        m_bWindowPortrait = m_bPortraitScreen;
+    }
     int nWindowWidth = 0;
     int nWindowHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &nWindowWidth, &nWindowHeight);
-    // The landscape picture keeps its whole-factor scale, centred in whatever the window got.
-    const int nShownWidth = m_nHeight * m_nScale;
-    const int nShownHeight = m_nWidth * m_nScale;
+    // The picture keeps its whole-factor scale, centred in whatever the window got (the desktop
+    // may not have given the turned size yet).
     glViewport((nWindowWidth - nShownWidth) / 2, (nWindowHeight - nShownHeight) / 2, nShownWidth, nShownHeight);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -159,13 +167,15 @@ bool WindowSurface::present()
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor4f(1, 1, 1, 1);
     // Window corners (bottom-left, bottom-right, top-left, top-right) and the portrait
-    // framebuffer texels they show: the screen's top-left is the framebuffer's top-right.
+    // framebuffer texels they show: on the landscape screen the screen's top-left is the
+    // framebuffer's top-right; a portrait screen shows the framebuffer as it is.
     static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    static const GLfloat texels[] = {0, 1, 0, 0, 1, 1, 1, 0};
+    static const GLfloat turned[] = {0, 1, 0, 0, 1, 1, 1, 0};
+    static const GLfloat upright[] = {0, 0, 1, 0, 0, 1, 1, 1};
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, corners);
-    glTexCoordPointer(2, GL_FLOAT, 0, texels);
+    glTexCoordPointer(2, GL_FLOAT, 0, m_bPortraitScreen ? upright : turned);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     if (m_bKeepPresented)
         m_presented = readBound(nWindowWidth, nWindowHeight);

@@ -1,6 +1,7 @@
 // Drawing the view tree with OpenGL ES 1.1.
 #include "ui/Compositor.h"
 
+#include "gl/Surface.h"
 #include "ui/Animation.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -132,6 +133,12 @@ void loadAffine(const AffineTransform& t)
 }
 
 } // namespace
+
+void presentUpright(const Window* window, gl::Surface& surface)
+{
+    surface.setPortraitScreen(window != nullptr && window->orientation() == InterfaceOrientation::Portrait);
+    surface.present();
+}
 
 Compositor::Compositor(int nFramebufferWidth, int nFramebufferHeight)
     : m_nWidth(nFramebufferWidth), m_nHeight(nFramebufferHeight)

@@ -6,10 +6,22 @@
 
 #include <cstdint>
 
+namespace platform::gl {
+class Surface;
+}
+
 namespace platform::ui {
 
 class View;
 class Window;
+
+// Shows the frame drawn so far with the window over the game upright: a landscape window (the
+// game's own way round) on the landscape screen the game draws for, a portrait window (a portrait
+// interface over the game) on a screen turned to portrait. A handheld's player turns the handheld
+// for a portrait interface; a desktop's cannot turn the monitor, so the desktop window turns to
+// the portrait size and headless pictures become 320 x 480, pixel for pixel. Touches then come in
+// that screen's pixels. Without a window the screen is landscape.
+void presentUpright(const Window* window, gl::Surface& surface);
 
 class Compositor {
 public:

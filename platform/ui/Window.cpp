@@ -65,13 +65,7 @@ void Window::setOrientation(InterfaceOrientation orientation)
 
 Point Window::pointFromScreen(int x, int y) const
 {
-    // The pixel's centre; the framebuffer is the screen turned a quarter counter-clockwise.
-    const double sx = x + 0.5;
-    const double sy = y + 0.5;
-    if (m_orientation == InterfaceOrientation::Landscape)
-        return {sx, sy};
-    const double portraitWidth = Screen::main().bounds().size.width;
-    return {portraitWidth - sy, sx};
+    return {x + 0.5, y + 0.5};
 }
 
 View* Window::hitTest(Point point)

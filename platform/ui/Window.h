@@ -1,6 +1,6 @@
 // The window over the game: the root of the view tree, laid out as a portrait (320 x 480) or
-// landscape (480 x 320) interface. It turns the host's touches into touches of the view under
-// them and keeps the one first responder.
+// landscape (480 x 320) interface, which the screen shows upright. It turns the host's touches
+// into touches of the view under them and keeps the one first responder.
 #pragma once
 
 #include "events/HostEvent.h"
@@ -36,10 +36,9 @@ public:
     // and after through the notification centre.
     void setOrientation(InterfaceOrientation orientation);
 
-    // The point of the window under a host touch given in landscape screen pixels (the game's
-    // screen, 480 x 320, origin top left). The game's frame is drawn into a portrait
-    // framebuffer shown a quarter turn clockwise; a portrait interface is upright in that
-    // framebuffer, a landscape one upright on the screen.
+    // The point of the window under a host touch given in screen pixels (origin top left). The
+    // screen shows the window upright (presentUpright, Compositor.h): 480 x 320 for a landscape
+    // window, 320 x 480 for a portrait one; a pixel is the point at its centre.
     Point pointFromScreen(int x, int y) const;
 
     // Hands a host event to the tree. True when the toolkit took it (a touch that went down on

@@ -30,6 +30,7 @@ bool HeadlessGameScreen::open(std::string& error)
     m_pPreviousLoop = platform::RunLoop::installMain(m_pLoop.get());
     platform::ui::setUiClock(&m_Clock);
     m_pWindow = platform::makeRef<platform::ui::Window>();
+    m_pWindow->setOrientation(platform::ui::InterfaceOrientation::Landscape);
     platform::ui::UiHost::shared().setWindow(m_pWindow.get());
     return true;
 }
@@ -42,7 +43,7 @@ void HeadlessGameScreen::pumpAndDraw()
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     platform::ui::UiHost::shared().draw();
-    m_pSurface->present();
+    platform::ui::presentUpright(m_pWindow.get(), *m_pSurface);
 }
 
 bool HeadlessGameScreen::writeScreenshot(const std::string& path, std::string& error)

@@ -1,6 +1,7 @@
 // The game's screen for tools, headless: an empty (black) game frame with the toolkit's window
-// drawn over it, on a virtual clock and a main loop of its own that move only when told, in the
-// game's 1/30 s frames or by any amount. Screenshots are 480 x 320, as the game's --screenshot.
+// drawn over it, laid out landscape as the game's, on a virtual clock and a main loop of its own
+// that move only when told, in the game's 1/30 s frames or by any amount. Screenshots are what the
+// game's --screenshot writes: 480 x 320, or 320 x 480 while a portrait social screen is up.
 #pragma once
 
 #include "clock/Clock.h"
@@ -34,7 +35,8 @@ public:
 
     // Moves the clock on; nothing runs until the next pump.
     void advance(int64_t micros) { m_Clock.advanceMicros(micros); }
-    // Runs what is due on the main loop, then draws the frame: the black game, the window over it.
+    // Runs what is due on the main loop, then draws the frame: the black game, the window over it,
+    // shown upright.
     void pumpAndDraw();
     // The frame drawn last.
     bool writeScreenshot(const std::string& path, std::string& error);

@@ -144,7 +144,9 @@ int main(int argc, char** argv)
         surface->bindFramebuffer();
         drawGameFrame(surface->width(), surface->height());
         compositor.draw(*window);
-        surface->present();
+        ui::presentUpright(window.get(), *surface);
+        if (events)
+            events->setScreenSize(surface->screenWidth(), surface->screenHeight());
         if (!options.bVirtualClock)
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(nFrame + 1) * 1'000'000 / 30));
     }

@@ -3,7 +3,8 @@
 //                                                 spaces per depth: class, " tag=N", " outlet=NAME"...
 //   vr-interface --show NAME --screenshot FILE [--landscape] [--tabs A,B...]
 //                                                 loads NAME as a screen, else a cell, else a view, and
-//                                                 writes a headless 480 x 320 screenshot of it; a screen
+//                                                 writes a headless screenshot of it, upright: 320 x 480
+//                                                 portrait, 480 x 320 with --landscape; a screen
 //                                                 that takes tabs (a tabbed page header) gets the tabs
 //                                                 named (by default "Pending" and "History")
 #include "ControllerHelpers/VRDashboardScreen.h"
@@ -141,7 +142,7 @@ int show(const std::string& name, const std::string& screenshot, bool bLandscape
         surface->bindFramebuffer();
         clearToGame();
         compositor.draw(*window);
-        surface->present();
+        presentUpright(window.get(), *surface);
     }
     int status = 0;
     if (!surface->writeScreenshot(screenshot, &error)) {

@@ -149,24 +149,32 @@ TEST_F(AppDelegateTest, TheShellHearsTheAccelerometerEveryTenthOfASecondAndTurns
     EXPECT_FALSE(pSystem->isFlipped());
 }
 
-// A run that photographs frame 1 and presses on the screen's left edge, then beside it.
+// A run that photographs frame 1 and presses on the screen's top edge, then below it.
 class ToolkitWindowTest : public AppDelegateTest {
 protected:
     void adjust(ShellOptions& options) override
     {
         options.m_ScreenshotsAt = {{1, (m_dir / "frame1.png").string()}};
         options.m_sInput = (m_dir / "touches.txt").string();
-        std::ofstream(options.m_sInput) << "3 press 20 100\n4 release 20 100\n5 press 300 100\n";
+        std::ofstream(options.m_sInput) << "3 press 100 20\n4 release 100 20\n5 press 100 300\n";
     }
 };
 
+// The colour of a picture's pixel.
+std::vector<int> colourAt(const platform::ui::Image& picture, int x, int y)
+{
+    uint8_t pixel[4];
+    picture.pixel(x, y, pixel);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
 TEST_F(ToolkitWindowTest, TheToolkitsWindowIsDrawnOverEveryFrameAndTakesTheTouchesOnItsViews)
 {
-    // A portrait window over the game, as the handheld's: its top strip is the screen's left edge.
+    // A landscape window over the game, as the game is: its top strip is the screen's top.
     platform::ui::Window* window = platform::ui::UiHost::shared().window();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->bounds(), platform::ui::Rect(0, 0, 320, 480));
-    platform::Ref<platform::ui::View> strip = platform::ui::View::make({0, 0, 320, 40});
+    EXPECT_EQ(window->bounds(), platform::ui::Rect(0, 0, 480, 320));
+    platform::Ref<platform::ui::View> strip = platform::ui::View::make({0, 0, 480, 40});
     strip->setBackgroundColour(platform::ui::Colour::rgb255(255, 0, 0));
     window->addSubview(strip.get());
     m_pDelegate->renderScene();
@@ -174,13 +182,10 @@ TEST_F(ToolkitWindowTest, TheToolkitsWindowIsDrawnOverEveryFrameAndTakesTheTouch
     const platform::Ref<platform::ui::Image> shot = platform::ui::Image::fromFile((m_dir / "frame1.png").string());
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width(), 480);
-    uint8_t pixel[4];
-    shot->pixel(20, 160, pixel);
-    EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{255, 0, 0}));
-    shot->pixel(60, 160, pixel);
-    EXPECT_NE(pixel[0], 255);
+    EXPECT_EQ(colourAt(*shot, 160, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_NE(colourAt(*shot, 160, 60)[0], 255);
 
-    // A press on the strip is the toolkit's; one beside it is the game's.
+    // A press on the strip is the toolkit's; one below it is the game's.
     m_pApp->m_Lines.clear();
     for (int frame = 2; frame <= 5; ++frame)
         m_pDelegate->renderScene();
@@ -188,11 +193,69 @@ TEST_F(ToolkitWindowTest, TheToolkitsWindowIsDrawnOverEveryFrameAndTakesTheTouch
     for (const std::string& line : m_pApp->m_Lines)
         if (line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0)
             touches.push_back(line);
-    EXPECT_EQ(touches, (Lines{"down 300,100"}));
+    EXPECT_EQ(touches, (Lines{"down 100,300"}));
 
     // The host's window goes with the delegate.
     m_pDelegate.reset();
     EXPECT_EQ(platform::ui::UiHost::shared().window(), nullptr);
+}
+
+// The window turned to portrait from frame 0 to 2 (as a portrait social screen turns it) and back:
+// each frame photographed, the game touched below the window's strip while portrait and after.
+class PortraitScreenTest : public AppDelegateTest {
+protected:
+    void adjust(ShellOptions& options) override
+    {
+        for (int frame = 0; frame <= 5; ++frame)
+            options.m_ScreenshotsAt.emplace_back(frame, (m_dir / ("frame" + std::to_string(frame) + ".png")).string());
+        options.m_sInput = (m_dir / "touches.txt").string();
+        std::ofstream(options.m_sInput) << "1 press 100 300\n1 release 100 300\n2 press 400 10\n2 release 400 10\n"
+                                           "4 press 100 300\n4 release 100 300\n";
+    }
+    platform::Ref<platform::ui::Image> frame(int n) const
+    {
+        return platform::ui::Image::fromFile((m_dir / ("frame" + std::to_string(n) + ".png")).string());
+    }
+};
+
+TEST_F(PortraitScreenTest, APortraitWindowTurnsTheScreenUprightAndTheGameComesBackAsItWas)
+{
+    platform::ui::Window* window = platform::ui::UiHost::shared().window();
+    ASSERT_NE(window, nullptr);
+    window->setOrientation(platform::ui::InterfaceOrientation::Portrait);
+    platform::Ref<platform::ui::View> strip = platform::ui::View::make({0, 0, 320, 40});
+    strip->setBackgroundColour(platform::ui::Colour::rgb255(255, 0, 0));
+    strip->setAutoresizingMask(platform::ui::FlexibleWidth);
+    window->addSubview(strip.get());
+    for (int n = 0; n <= 2; ++n)
+        m_pDelegate->renderScene();
+    window->setOrientation(platform::ui::InterfaceOrientation::Landscape);
+    for (int n = 3; n <= 5; ++n)
+        m_pDelegate->renderScene();
+
+    // While portrait the picture is the portrait screen, the strip across its top, upright.
+    for (int n = 0; n <= 2; ++n) {
+        const platform::Ref<platform::ui::Image> shot = frame(n);
+        ASSERT_TRUE(shot) << n;
+        EXPECT_EQ(shot->width(), 320) << n;
+        EXPECT_EQ(shot->height(), 480) << n;
+        EXPECT_EQ(colourAt(*shot, 300, 20), (std::vector<int>{255, 0, 0})) << n;
+        EXPECT_NE(colourAt(*shot, 20, 300)[0], 255) << n;
+    }
+    // Back in landscape the screen is the game's again, the window's strip along its top.
+    for (int n = 3; n <= 5; ++n) {
+        const platform::Ref<platform::ui::Image> shot = frame(n);
+        ASSERT_TRUE(shot) << n;
+        EXPECT_EQ(shot->width(), 480) << n;
+        EXPECT_EQ(colourAt(*shot, 460, 20), (std::vector<int>{255, 0, 0})) << n;
+        EXPECT_NE(colourAt(*shot, 160, 60)[0], 255) << n;
+    }
+    // The game heard only the touch made on its own landscape screen.
+    Lines touches;
+    for (const std::string& line : m_pApp->m_Lines)
+        if (line.rfind("down ", 0) == 0 || line.rfind("up ", 0) == 0)
+            touches.push_back(line);
+    EXPECT_EQ(touches, (Lines{"down 100,300", "up 100,300"}));
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST(ScriptedInputTest, MalformedLinesAreRefusedWithTheirNumber)
         {"1 press 1 2 3\n", "x and y"},
         {"1 suspend 4 5\n", "no point"},
         {"1 press 480 0\n", "0..479"},
-        {"1 press 0 320\n", "0..319"},
+        {"1 press 0 480\n", "0..479"},
         {"1 press 1e2 3\n", "0..479"},
         {"1\n", "missing"},
     };

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the game's executable headless on the virtual clock: the title asks the shell to start
-the social service and is written into the build folder for a person to look at; --screenshot-at
+the social service and is written into the build folder for a person to look at; on a fresh data
+folder the social client's question comes first, upright on the screen turned to portrait; --screenshot-at
 writes the frames asked for, refuses malformed values and reports frames the run never reaches;
 scripted taps through the title and the main menu save a new profile and send the challenge mail,
 the world map's dashboard button reaches the social service, and the options box's music button
@@ -52,6 +53,43 @@ class GameRunTest(unittest.TestCase):
         self.assertGreater(sum(rows[160]), 480 * 3 * 20)
         os.makedirs(os.path.join(BUILD, "screens"), exist_ok=True)
         shutil.copy(os.path.join(self.work, "title.png"), os.path.join(BUILD, "screens", "00-FormLoading.png"))
+
+    def test_a_fresh_data_folder_meets_the_social_question_first_upright_on_a_turned_screen(self):
+        # The README's title example as a new player runs it: no --social-approval, a data folder
+        # never used. The client asks first; the bundle's service address is a reserved name no
+        # network reaches, so its own approval screen asks, portrait, over the title.
+        result = run(["--headless", "--virtual-clock", "--frames", "320", "--data-dir", self.data,
+                      "--screenshot", "first.png"], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('dashboard: screen VRUserVarodApprovalController ""', result.stdout.splitlines())
+        width, height, rows = png_pixels(os.path.join(self.work, "first.png"))
+        # The screen turned to portrait for it.
+        self.assertEqual((width, height), (320, 480))
+        channels = len(rows[0]) // width
+
+        def box(colour):
+            """The bounds (x0, y0, x1, y1) of the pixels of that colour, or None."""
+            points = [(x, y) for y in range(height) for x in range(width)
+                      if colour(*rows[y][x * channels:x * channels + 3])]
+            if not points:
+                return None
+            xs, ys = [p[0] for p in points], [p[1] for p in points]
+            return min(xs), min(ys), max(xs), max(ys)
+
+        # Upright: the yellow title's lines run across the screen near its top, and the two
+        # buttons lie across it below the text, the green "Use VudaRovod" above the grey "No
+        # Thanks" (on its side, each would stand taller than wide along an edge).
+        title = box(lambda r, g, b: r > 200 and g > 170 and b < 110)
+        use = box(lambda r, g, b: g > 120 and g > r + 40 and g > b + 40)
+        thanks = box(lambda r, g, b: 110 < r < 190 and abs(r - g) < 12 and abs(g - b) < 12)
+        for name, found in (("title", title), ("Use VudaRovod", use), ("No Thanks", thanks)):
+            self.assertIsNotNone(found, name)
+            self.assertGreater(found[2] - found[0], 2 * (found[3] - found[1]), "%s %r stands on its side" % (name, found))
+        self.assertLess(title[3], height // 4)
+        self.assertLess(title[3], use[1])
+        self.assertLess(use[3], thanks[1])
+        os.makedirs(os.path.join(BUILD, "screens"), exist_ok=True)
+        shutil.copy(os.path.join(self.work, "first.png"), os.path.join(BUILD, "screens", "00-FirstStart.png"))
 
     def test_screenshot_at_writes_each_frame_asked_for(self):
         # Frame 0 is drawn before the splash shows (black); frame 100 shows the splash picture.

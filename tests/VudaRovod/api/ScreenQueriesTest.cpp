@@ -5,6 +5,7 @@
 
 #include "ui/Screen.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,31 @@ TEST_F(ScreenQueriesTest, TransformViewTurnsResizesAndCentres)
     EXPECT_EQ(view->transform(), (platform::ui::AffineTransform{0, -1, 1, 0, 0, 0}));
     EXPECT_EQ(view->bounds(), Rect(0, 0, 600, 400));
     EXPECT_EQ(view->center(), (platform::ui::Point{200, 300}));
+}
+
+// In a window laid out in landscape (the game's) a view is turned from the window's own way
+// round, and centred in it: a landscape interface of the top at the right edge not at all.
+TEST_F(ScreenQueriesTest, TransformViewTurnsFromALandscapeWindow)
+{
+    platform::Ref<platform::ui::Window> window = platform::makeRef<platform::ui::Window>();
+    window->setOrientation(platform::ui::InterfaceOrientation::Landscape);
+    m_screens.m_pWindow = window;
+    const TurnCase cases[] = {
+        {1, {0, -1, 1, 0, 0, 0}, {0, 0, 320, 480}},
+        {2, {0, 1, -1, 0, 0, 0}, {0, 0, 320, 480}},
+        {3, {1, 0, 0, 1, 0, 0}, {0, 0, 480, 320}},
+        {4, {-1, 0, 0, -1, 0, 0}, {0, 0, 480, 320}},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        platform::Ref<platform::ui::View> view = platform::ui::View::make(Rect(10, 20, 30, 40));
+        VudaRovod::transformView(*view, c.orientation);
+        EXPECT_EQ(view->transform(), c.transform);
+        EXPECT_EQ(view->bounds(), c.bounds);
+        EXPECT_EQ(view->center(), (platform::ui::Point{240, 160}));
+        EXPECT_EQ(view->frame(), Rect(0, 0, 480, 320)) << "the view covers the window";
+    }
+    m_screens.m_pWindow = nullptr;
 }
 
 } // namespace

@@ -86,8 +86,10 @@ TEST_F(OrientationTest, AnOpenPhoneDashboardKeepsItsOrientation)
     VudaRovod::setDashboardOrientation(3);
     launch();
     endAnimation();
+    // The window is laid out in landscape for it, the root unturned inside.
+    EXPECT_EQ(m_pWindow->orientation(), platform::ui::InterfaceOrientation::Landscape);
     const AffineTransform turned = root()->view()->transform();
-    EXPECT_EQ(turned, (AffineTransform{0, 1, -1, 0, 0, 0}));
+    EXPECT_TRUE(turned.isIdentity());
     VudaRovod::setDashboardOrientation(1);
     EXPECT_EQ(VudaRovod::getDashboardOrientation(), 3);
     EXPECT_EQ(root()->view()->transform(), turned);
@@ -103,11 +105,14 @@ TEST_F(OrientationTest, AnOpenPhoneDashboardKeepsItsOrientation)
 
 TEST_F(OrientationTest, TheRootViewStartsInTheDashboardOrientation)
 {
+    // The other landscape (its top along the portrait window's left edge): the window is laid out
+    // in landscape, whose top is the other edge, so the root is turned over inside it.
     VudaRovod::setDashboardOrientation(4);
     launch();
-    EXPECT_EQ(root()->view()->transform(), (AffineTransform{0, -1, 1, 0, 0, 0}));
+    EXPECT_EQ(m_pWindow->orientation(), platform::ui::InterfaceOrientation::Landscape);
+    EXPECT_EQ(root()->view()->transform(), (AffineTransform{-1, 0, 0, -1, 0, 0}));
     EXPECT_EQ(root()->view()->bounds(), platform::ui::Rect(0, 0, 480, 320));
-    EXPECT_EQ(root()->view()->center(), (platform::ui::Point{160, 240}));
+    EXPECT_EQ(root()->view()->center(), (platform::ui::Point{240, 160}));
 }
 
 // The choice list's delegate: the answers it heard.

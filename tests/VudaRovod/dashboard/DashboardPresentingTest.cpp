@@ -212,6 +212,37 @@ TEST_F(PresentingTest, ClosingRestoresTheStatusBarAndTheTeardownLetsEverythingGo
     VRImageCache::shutdownCache();
 }
 
+// The game's window is landscape. The dashboard turns it to the dashboard's own orientation while
+// it shows (the screen then shows it upright), its root unturned inside, and turns it back once
+// the dashboard has left it.
+TEST_F(PresentingTest, TheDashboardLaysTheWindowOutInItsOrientationUntilItHasGone)
+{
+    using platform::ui::InterfaceOrientation;
+    const struct {
+        int orientation;
+        InterfaceOrientation shown;
+        platform::ui::Rect frame;
+    } cases[] = {
+        {1, InterfaceOrientation::Portrait, {0, 0, 320, 480}},
+        {3, InterfaceOrientation::Landscape, {0, 0, 480, 320}},
+    };
+    for (const auto& c : cases) {
+        m_pWindow->setOrientation(InterfaceOrientation::Landscape);
+        VudaRovod::setDashboardOrientation(c.orientation);
+        launch();
+        ASSERT_NE(root(), nullptr) << c.orientation;
+        EXPECT_EQ(m_pWindow->orientation(), c.shown) << c.orientation;
+        EXPECT_TRUE(root()->view()->transform().isIdentity()) << c.orientation;
+        EXPECT_EQ(root()->view()->frame(), c.frame) << c.orientation;
+        endAnimation();
+        VudaRovod::dismissDashboard();
+        EXPECT_EQ(m_pWindow->orientation(), c.shown) << "still turned while the dashboard goes";
+        endAnimation();
+        EXPECT_EQ(root(), nullptr);
+        EXPECT_EQ(m_pWindow->orientation(), InterfaceOrientation::Landscape) << c.orientation;
+    }
+}
+
 TEST_F(PresentingTest, ClosingAnAccountFlowMakesTheDeferredLoginCallOnce)
 {
     VudaRovod::presentRootControllerWithModal(narrowScreen("Confirm").get());

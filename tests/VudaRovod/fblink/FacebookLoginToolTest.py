@@ -15,12 +15,12 @@ from dashboard_runs import DashboardTestCase  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
-# The dialog lies over the portrait dashboard, drawn a quarter turn on the 480 x 320 screen: the
+# The dialog lies over the portrait dashboard, upright on the screen turned to 320 x 480: the
 # e-mail field, the password field and the "Log In" button of the stand-in's login page.
-EMAIL_FIELD = (135, 185)
-PASSWORD_FIELD = (187, 185)
-LOG_IN = (227, 256)
-CLOSE = (31, 33)
+EMAIL_FIELD = (134, 135)
+PASSWORD_FIELD = (134, 187)
+LOG_IN = (63, 227)
+CLOSE = (286, 31)
 EXPIRES = 1893456123  # seconds since 1970: kept to the second
 
 

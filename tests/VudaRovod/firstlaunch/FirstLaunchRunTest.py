@@ -27,14 +27,14 @@ PICTURES = sys.argv.pop(1)
 # The device's identifier, written into the data folder before the first run.
 UDID = "0123456789abcdef0123456789abcdef01234567"
 PAGE = "/web_views/simple_intro/Ravelmoor"
-# The dashboard stands in portrait over the landscape game: a point of its pages lies on the
-# screen at (y, 320 - x). The page's approve link; the native screen's two buttons; the new-
-# account screen's OK; the social-network screen's Done.
-APPROVE_LINK = (177, 245)
-NATIVE_YES = (286, 160)
-NATIVE_NO = (342, 160)
-NEW_ACCOUNT_OK = (250, 228)
-LINK_DONE = (356, 160)
+# The dashboard is portrait over the landscape game, and the screen turns to show it upright: a
+# point of its pages is the screen's. The page's approve link; the native screen's two buttons;
+# the new-account screen's OK; the social-network screen's Done.
+APPROVE_LINK = (74, 177)
+NATIVE_YES = (159, 286)
+NATIVE_NO = (159, 342)
+NEW_ACCOUNT_OK = (91, 250)
+LINK_DONE = (159, 356)
 
 
 class FirstLaunchRunTest(FixtureTestCase):

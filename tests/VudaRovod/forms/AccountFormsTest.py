@@ -32,9 +32,9 @@ REFUSED = 'alert "Oops! There was a problem:" "'
 
 
 def portrait(x, y):
-    """The screen point of a point of the form (the dashboard is portrait, its top at the
-    screen's left edge, the form 8 points below the frame's top)."""
-    return (y + 8, 320 - x)
+    """The screen point of a point of the form (the dashboard is portrait, shown upright on the
+    screen turned to 320 x 480; the form 8 points below the frame's top)."""
+    return (x, y + 8)
 
 
 def fill(first_field, *texts):
@@ -53,11 +53,11 @@ def tap(point):
     return "30 press %d %d\n31 release %d %d\n" % (x, y, x, y)
 
 
-# The login service's dialog over the form, drawn like the dashboard (a quarter turn): its e-mail
-# field, password field and "Log In" button on the screen.
-FB_EMAIL_FIELD = (135, 185)
-FB_PASSWORD_FIELD = (187, 185)
-FB_LOG_IN = (227, 256)
+# The login service's dialog over the form, upright like the dashboard: its e-mail field,
+# password field and "Log In" button on the screen.
+FB_EMAIL_FIELD = (134, 135)
+FB_PASSWORD_FIELD = (134, 187)
+FB_LOG_IN = (63, 227)
 
 
 def facebook_login(start):

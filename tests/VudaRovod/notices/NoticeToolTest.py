@@ -59,17 +59,19 @@ class NoticeToolTest(unittest.TestCase):
         self.assertEqual(differing_pixels(gone, empty), 0)
 
     def test_the_orientation_puts_the_notice_along_the_players_bottom_or_top(self):
-        # Landscape as the game is held: a 48-point band along the bottom of the screen, or below
-        # the top edge when inverted; in portrait it lies along the screen's right edge.
-        bottom = self.shot("bottom.png", "--text", "Hello", "--orientation", "3", "--status", "failure")
-        self.assertGreater(mean_of(bottom, "480x40+0+276"), 0.1)
-        self.assertEqual(mean_of(bottom, "480x260+0+0"), 0.0)
-        top = self.shot("top.png", "--text", "Hello", "--orientation", "3", "--inverted")
-        self.assertGreater(mean_of(top, "480x40+0+4"), 0.1)
-        self.assertEqual(mean_of(top, "480x260+0+60"), 0.0)
+        # Over the landscape game a notice lies upright whatever the dashboard's orientation: a
+        # 48-point band along the bottom of the screen, or below the top edge when inverted. The
+        # game's own orientation, portrait (1), is no longer a band along the screen's right edge.
+        for orientation in ("3", "1"):
+            bottom = self.shot("bottom.png", "--text", "Hello", "--orientation", orientation, "--status", "failure")
+            self.assertEqual(size(bottom), (480, 320))
+            self.assertGreater(mean_of(bottom, "480x40+0+276"), 0.1, orientation)
+            self.assertEqual(mean_of(bottom, "480x260+0+0"), 0.0, orientation)
+            top = self.shot("top.png", "--text", "Hello", "--orientation", orientation, "--inverted")
+            self.assertGreater(mean_of(top, "480x40+0+4"), 0.1, orientation)
+            self.assertEqual(mean_of(top, "480x260+0+60"), 0.0, orientation)
         portrait = self.shot("portrait.png", "--text", "Hello")
-        self.assertGreater(mean_of(portrait, "40x320+436+0"), 0.1)
-        self.assertEqual(mean_of(portrait, "420x320+0+0"), 0.0)
+        self.assertEqual(mean_of(portrait, "40x320+436+0"), 0.0)
 
     def test_the_same_notice_draws_the_same_picture(self):
         first = self.shot("first.png", "--text", "Again", "--at", "0.5")

@@ -18,9 +18,9 @@ TOOL = sys.argv.pop(1)
 
 PICKER = 'screen VRFriendPickerController "Select Friend"'
 # Where the second row of the picker and the Cancel button of its navigation bar lie on the
-# 480 x 320 screen (the dashboard is portrait: its top is the screen's left edge).
-SECOND_FRIEND = (200, 160)
-CANCEL = (22, 35)
+# screen (the dashboard is portrait, shown upright on the screen turned to 320 x 480).
+SECOND_FRIEND = (159, 200)
+CANCEL = (284, 22)
 
 
 class DashboardToolTest(DashboardTestCase):
@@ -85,11 +85,11 @@ class TabbedDashboardToolTest(DashboardTestCase):
 # The dashboard is portrait on the landscape screen: its top is the screen's left edge, its left
 # the screen's bottom. The tab bar runs down the right edge: the game's tab at the bottom, Ve Vodud
 # in the middle, Games at the top. The web navigation's first two rows lie at these points.
-MY_VAROD_TAB = (462, 160)
-GAMES_TAB = (462, 50)
-ALERT_BUTTON = (268, 160)
-FIRST_ROW = (120, 250)
-SECOND_ROW = (155, 250)
+MY_VAROD_TAB = (159, 462)
+GAMES_TAB = (269, 462)
+ALERT_BUTTON = (159, 268)
+FIRST_ROW = (69, 120)
+SECOND_ROW = (69, 155)
 PAGE_1 = 'screen VRWebNavContentController "Page 1"'
 PAGE_2 = 'screen VRWebNavContentController "Page 2"'
 
@@ -136,14 +136,14 @@ class WebPagesToolTest(DashboardTestCase):
                                "--screenshot-at", "1.5=" + picture)
         self.assertEqual(lines, ['screen VRDashboardToolWebPage "Web Page"'])
         self.assertEqual(json.loads(self.fixture.control("requests")), [])
-        # The local page: black, with the message's white and grey text across its middle.
+        # The local page, upright: black, with the message's white and grey text down its middle
+        # column.
         width, height, rows = png_pixels(picture)
-        self.assertEqual((width, height), (480, 320))
+        self.assertEqual((width, height), (320, 480))
         channels = len(rows[0]) // width
-        middle = rows[160]
-        lit = [x for x in range(20, 460) if max(middle[x * channels:x * channels + 3]) > 100]
+        lit = [y for y in range(20, 460) if max(rows[y][159 * channels:159 * channels + 3]) > 100]
         self.assertTrue(lit, "no text across the middle of the page")
-        self.assertEqual(max(rows[20][60 * channels:60 * channels + 3]), 0)
+        self.assertEqual(max(rows[60][299 * channels:299 * channels + 3]), 0)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@ the screens the game cannot reach by touch yet, each run against a stand-in serv
 (user 42 bootstrapped, the small world of dashboard_runs.py, and the faults the run asks for).
 Each stop is photographed at rest into screens/dashboard/NN-Name.png of the build folder,
 numbered in the order of the walk below, after the screen line expected by then. Every picture
-must be a real one and unlike every other; the game's run may ask for no missing resource.
+must be a real one and unlike every other, a dashboard screen upright (320 x 480); the game's run
+may ask for no missing resource.
 
 Usage: DashboardTourTest.py RAVELMOOR VUDAROVOD_DASHBOARD VUDAROVOD_SESSION BUILD_DIR [unittest arguments]"""
 import hashlib
@@ -18,7 +19,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_runs import WORLD, assert_a_picture, tap_script  # noqa: E402
+from dashboard_runs import WORLD, assert_a_picture, png_pixels, tap_script  # noqa: E402
 from fixture_client import PRODUCT_KEY, PRODUCT_SECRET, Fixture  # noqa: E402
 from hub_runs import HUB_WALK, assert_requests  # noqa: E402
 from chat_runs import CHAT_WALK  # noqa: E402
@@ -39,8 +40,8 @@ DASHBOARD_BUTTON = (450, 30)
 # The device identifier of runs that script the players known on the device.
 TOUR_UDID = "0123456789abcdef0123456789abcdef01234567"
 
-# The tool's screens are portrait with their top at the screen's left edge: a point (x, y) of a
-# page is tapped at (y, 320 - x).
+# The tool's screens are portrait, and the screen shows them upright (turned to 320 x 480): a
+# point (x, y) of a page is tapped at (x, y).
 FORUM_TOPICS = "".join("<topic><id>%s</id><name>%s</name><parent_id></parent_id><discussions_count>%s</discussions_count>"
                        "</topic>" % topic for topic in (("1", "General", "4"), ("2", "Strategy", "9"),
                                                          ("3", "Bug Reports", "2"), ("", "Chat Rooms", "0")))
@@ -120,7 +121,7 @@ WALK = [
     # posts under its subscribe row, and a reply typed into the form (then sent with "Post").
     {"name": "forums", "via": "tool", "open": ["ForumTopicList"], "game": True,
      "routes": [("GET", "/client_applications/77/forums.xml", 200, FORUM_TOPICS)],
-     "taps": [(70, 33, 160), (120, 80, 160), (170, 22, 22), (245, 22, 22)],
+     "taps": [(70, 159, 33), (120, 159, 80), (170, 297, 22), (245, 297, 22)],
      "texts": [(210, "Walls first, then towers")],
      "stops": [(60, "ForumTopicList", 'screen VRForumTopicListController "Forums & Chat"'),
                (110, "ForumThreadList", 'screen VRForumThreadListController "General"'),
@@ -130,20 +131,20 @@ WALK = [
     # body in the header over the discussion, the bar's Reply segment.
     {"name": "announcements", "via": "tool", "open": ["AnnouncementBrowser"], "game": True,
      "routes": [("GET", "/discussions/32/posts.xml", 200, ANNOUNCEMENT_POSTS)],
-     "taps": [(70, 33, 160)],
+     "taps": [(70, 159, 33)],
      "stops": [(60, "AnnouncementBrowser", 'screen VRAnnouncementBrowserController "Announcements"'),
                (120, "AnnouncementDetail", 'screen VRAnnouncementDetailController "Newest"')]},
     # The running game's fan club, then its first row: the favourite page, after its star made the
     # game a favourite (the review area and its Submit button show).
     {"name": "fan-club", "via": "tool", "open": ["FanClub"], "game": True,
-     "taps": [(70, 25, 160), (130, 86, 160)],
+     "taps": [(70, 159, 25), (130, 159, 86)],
      "stops": [(60, "FanClub", 'screen VRFanClubController ""'),
                (170, "FavoriteThisGame", 'screen VRFavoriteThisGameController ""')]},
     # Inviting from the fan club's second row: the invitable friends under the invitation's
     # header, the first one chosen and "Invite"; the message to them and "Send"; "Invitation Sent".
     {"name": "invite", "via": "tool", "open": ["FanClub"], "game": True,
      "routes": [("GET", "/invite_definitions/primary", 200, INVITE_DEFINITION)],
-     "taps": [(70, 75, 160), (130, 200, 160), (160, 22, 22), (200, 22, 22)],
+     "taps": [(70, 159, 75), (130, 159, 200), (160, 297, 22), (200, 297, 22)],
      "stops": [(125, "SelectFriendsToInvite", 'screen VRSelectFriendsToInviteController "Invite Friends"'),
                (195, "InviteFriends", 'screen VRInviteFriendsController "Compose Invite"'),
                (240, "InviteComplete", 'screen VRInviteCompleteController "Sending Invite"')]},
@@ -171,7 +172,7 @@ WALK = [
     # RAVELMOOR_LOCATION), the scores near the player three seconds later with their distances.
     {"name": "high-scores", "via": "tool", "open": ["HighScore?leaderboardId=5&leaderboardName=Campaign"],
      "world": {"near_me": {"101": "12.5", "102": "80.25"}}, "env": {"RAVELMOOR_LOCATION": "52.5,13.4"},
-     "taps": [(100, 22, 160), (160, 22, 50), (220, 167, 87)],
+     "taps": [(100, 159, 22), (160, 269, 22), (220, 232, 167)],
      "stops": [(90, "HighScoresGlobal", 'screen VRHighScoreController "Campaign"'),
                (150, "HighScoresFriends", 'screen VRHighScoreController "Campaign"'),
                (210, "ShareLocation", 'screen VRHighScoreController "Campaign"'),
@@ -182,12 +183,12 @@ WALK = [
      "world": {"near_me": {"101": "7.2", "102": "9.1"},
                "map_places": {"42": [52.5, 13.4], "101": [52.58, 13.29], "102": [52.43, 13.5]}},
      "env": {"RAVELMOOR_LOCATION": "52.5,13.4"}, "map_tiles": True,
-     "taps": [(100, 22, 50), (160, 167, 87), (310, 87, 50), (390, 118, 282)],
+     "taps": [(100, 269, 22), (160, 232, 167), (310, 269, 87), (390, 37, 118)],
      "stops": [(420, "HighScoreMap", 'screen VRHighScoreMapViewController "Near Me"')],
      "requests": ["GET /client_applications/@me/high_scores.xml geolocation=1 radius=100 map_me=location"]},
     # A player's games, all and favourites (the service gives the same two here).
     {"name": "played-games", "via": "tool", "open": ["PlayedGame"], "world": {"played_games": PLAYED_GAMES},
-     "taps": [(100, 22, 80)],
+     "taps": [(100, 239, 22)],
      "stops": [(90, "PlayedGamesAll", 'screen VRPlayedGameController ""'),
                (150, "PlayedGamesFavorite", 'screen VRPlayedGameController ""')]},
     # The games tab's categories with a picture link, a news item and a game, over the footer.
@@ -203,12 +204,12 @@ WALK = [
     # Offline after a login: the game's tab only (its alert closed by the first tap); taps on the
     # greyed Ve Vodud and Games tabs open nothing.
     {"name": "offline-tabs", "via": "tool", "offline": True, "login": True,
-     "taps": [(20, 268, 160), (40, 462, 160), (55, 462, 50)],
+     "taps": [(20, 159, 268), (40, 159, 462), (55, 269, 462)],
      "stops": [(75, "OfflineTabs", OFFLINE_GAME_TAB)]},
     # The bootstrap names a first modal page: the service's web-navigation app over the dashboard.
     # Its first row opens page 2, whose first row goes back; on page 1 again its second row says hello.
     {"name": "web-navigation", "via": "tool", "bootstrap_fields": {"initial_dashboard_modal_content_url": "/pages/webnav"},
-     "taps": [(120, 120, 250), (210, 120, 250), (270, 155, 250)],
+     "taps": [(120, 69, 120), (210, 69, 120), (270, 69, 155)],
      "stops": [(117, "WebNavigationPage1", 'screen VRWebNavContentController "Page 1"'),
                (207, "WebNavigationPage2", 'screen VRWebNavContentController "Page 2"'),
                (300, "WebNavigationAlert", 'alert "Hi there" "Ok"')]},
@@ -221,7 +222,7 @@ WALK = [
     {"name": "first-launch", "via": "game", "fresh": True,
      "bootstrap_fields": {"logged_in_user_is_new_user": "1"}, "frames": 560,
      "routes": [("GET", "/web_views/simple_intro/Ravelmoor", 200, page_routes.INTRO)],
-     "taps": [(300, 177, 245), (450, 250, 228)],
+     "taps": [(300, 74, 177), (450, 91, 250)],
      "stops": [(290, "ApprovalPage", 'screen VRWebApprovalController "Approve VR"'),
                (420, "NewAccount", 'screen VRNewAccountController "Creating New Account"'),
                (540, "LinkSocialNetworks", 'screen VRLinkSocialNetworksController ""')]},
@@ -248,7 +249,7 @@ WALK = [
     {"name": "application-description", "via": "tool", "open": ["ApplicationDescription?resourceId=88&appBannerPlacement=tour"],
      "stops": [(105, "ApplicationDescription", 'screen VRApplicationDescriptionController "Info"')],
      "requests": ["GET /client_applications/88/application_descriptions.iphone app_banner_placement=tour"]},
-    {"name": "news-item", "via": "tool", "open": ["GameDiscovery"], "taps": [(100, 180, 160)],
+    {"name": "news-item", "via": "tool", "open": ["GameDiscovery"], "taps": [(100, 159, 180)],
      "stops": [(160, "GameDiscoveryNewsItem", 'screen VRGameDiscoveryNewsItemController "News"')],
      "requests": ["GET /game_discovery_news_items/n1.iphone"]},
 ]
@@ -404,8 +405,11 @@ class DashboardTourTest(unittest.TestCase):
                 self.assertEqual([line for line in lines if line.startswith("screen ")], [], run["name"])
             service = self.services[[r for r, _ in processes].index(run)]
             assert_requests(self, run, json.loads(service.fixture.control("requests")))
-        for _, _, name, _ in pictures():
+        for _, _, name, line in pictures():
             rows = assert_a_picture(self, os.path.join(self.folder, name + ".png"))
+            if line is not None and line.startswith("screen "):
+                # A dashboard screen is portrait, and the screen shows it upright.
+                self.assertEqual(png_pixels(os.path.join(self.folder, name + ".png"))[:2], (320, 480), name)
             digest = hashlib.sha256(b"".join(rows)).hexdigest()
             self.assertNotIn(digest, digests, "%s looks like %s" % (name, digests.get(digest)))
             digests[digest] = name

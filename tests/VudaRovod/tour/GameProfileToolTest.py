@@ -17,12 +17,12 @@ from dashboard_runs import DashboardTestCase, tap_script  # noqa: E402
 TOOL = sys.argv.pop(1)
 
 HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
-# The high-score header's tabs and the share-location switch on the 480 x 320 screen (the
-# dashboard is portrait: its top is the screen's left edge).
-FRIENDS_TAB = (22, 160)
-NEAR_ME_TAB = (22, 50)
-SHARE_SWITCH = (167, 87)
-FAVORITE_GAMES_TAB = (22, 80)
+# The high-score header's tabs and the share-location switch on the screen (the dashboard is
+# portrait, shown upright on the screen turned to 320 x 480).
+FRIENDS_TAB = (159, 22)
+NEAR_ME_TAB = (269, 22)
+SHARE_SWITCH = (232, 167)
+FAVORITE_GAMES_TAB = (239, 22)
 # What a request's parameters carry besides the client's own and the signature's.
 OWN = ("info_client_", "oauth_")
 

@@ -18,12 +18,12 @@ from dashboard_runs import WORLD, DashboardTestCase, tap_script  # noqa: E402
 TOOL = sys.argv.pop(1)
 
 HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
-# On the 480 x 320 screen (the dashboard is portrait: its top is the screen's left edge): the
+# On the screen (the dashboard is portrait, shown upright on the screen turned to 320 x 480): the
 # near-me tab, the share-location switch, the near-me list's Map button, the map's refresh button.
-NEAR_ME_TAB = (22, 50)
-SHARE_SWITCH = (167, 87)
-MAP_BUTTON = (87, 50)
-REFRESH_BUTTON = (424, 160)
+NEAR_ME_TAB = (269, 22)
+SHARE_SWITCH = (232, 167)
+MAP_BUTTON = (269, 87)
+REFRESH_BUTTON = (159, 424)
 SCORES = "/client_applications/@me/high_scores.xml"
 OWN = ("info_client_", "oauth_")
 
@@ -51,11 +51,11 @@ class MapToolTest(DashboardTestCase):
         return json.loads(self.fixture.control("requests"))
 
     def test_the_map_asks_around_the_player_then_for_the_part_in_view_after_a_drag(self):
-        # Three drags to the east (the screen's y is the page's x), then the refresh button.
+        # Three drags to the east (leftwards on the screen), then the refresh button.
         drags = []
         for start in (420, 440, 460):
-            drags += ["%d press 250 60" % start, "%d drag 250 150" % (start + 2), "%d drag 250 300" % (start + 4),
-                      "%d release 250 300" % (start + 6)]
+            drags += ["%d press 259 250" % start, "%d drag 169 250" % (start + 2), "%d drag 19 250" % (start + 4),
+                      "%d release 19 250" % (start + 6)]
         lines = self.run_tool(drags + ["500 press %d %d" % REFRESH_BUTTON, "502 release %d %d" % REFRESH_BUTTON], 18)
         self.assertIn('screen VRHighScoreMapViewController "Near Me"', lines)
         scores = [[p for p in r["params"] if not p[0].startswith(OWN)] for r in self.requests() if r["path"] == SCORES]
@@ -82,7 +82,7 @@ class MapToolTest(DashboardTestCase):
         self.assertEqual(len({t["path"] for t in tiles}), len(tiles))
 
     def test_find_me_asks_again_around_the_players_place(self):
-        lines = self.run_tool(["400 press 30 22", "401 release 30 22"], 15)
+        lines = self.run_tool(["400 press 297 30", "401 release 297 30"], 15)
         self.assertIn('screen VRHighScoreMapViewController "Near Me"', lines)
         scores = [[p for p in r["params"] if not p[0].startswith(OWN)] for r in self.requests() if r["path"] == SCORES]
         self.assertEqual(scores[2:], [

@@ -3,8 +3,8 @@ world of dashboard_runs.py with a challenge world of its own (the stand-in's cha
 Aster received a one-shot challenge from Ann and a multi-attempt one from Bo, and sent one that
 Ann won. Each run names the requests its service must receive, in that order.
 
-The dashboard is portrait on the landscape screen: a point (x, y) of the dashboard is the screen's
-(y, 320 - x)."""
+The dashboard is portrait and the screen shows it upright (turned to 320 x 480): a point (x, y)
+of the dashboard is the screen's (x, y)."""
 from hub_runs import at
 
 HISTORY_TAB = at(240, 16)      # the list's second tab (the list opened alone has no navigation bar)

@@ -62,10 +62,10 @@ class DashboardTestCase(SessionTestCase):
 
 
 def assert_a_picture(test, path):
-    """The screenshot is 480 x 320 and not a nearly black screen (a tenth of its points lit at
-    least); its rows, for comparisons."""
+    """The screenshot is the screen, 480 x 320 landscape or 320 x 480 turned for a portrait screen,
+    and not a nearly black one (a tenth of its points lit at least); its rows, for comparisons."""
     width, height, rows = png_pixels(path)
-    test.assertEqual((width, height), (480, 320), path)
+    test.assertIn((width, height), ((480, 320), (320, 480)), path)
     channels = len(rows[0]) // width
     lit = sum(1 for row in rows[::4] for x in range(0, width, 4) if max(row[x * channels:x * channels + 3]) > 40)
     test.assertGreater(lit, 80 * 120 // 10, "%s is nearly black" % path)

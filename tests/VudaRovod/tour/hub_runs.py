@@ -4,13 +4,13 @@ waits for Aster's answer), touching and typing where a run says, photographed at
 run also names the requests its service must receive, in that order ("METHOD /path", with the
 parameters given as "key=value" after the path where they matter).
 
-The dashboard is portrait on the landscape screen: a point (x, y) of the dashboard is the screen's
-(y, 320 - x)."""
+The dashboard is portrait and the screen shows it upright (turned to 320 x 480): a point (x, y)
+of the dashboard is the screen's (x, y)."""
 
 
 def at(x, y):
     """The screen point of the dashboard's point (x, y)."""
-    return (y, 320 - x)
+    return (x, y)
 
 
 # Where things lie on the dashboard (portrait points) in these runs.

@@ -4,8 +4,8 @@ presence shared, Twitter linked, Facebook not), touching where a run says, photo
 stop, with the requests its service must receive in that order. The image picker shows the
 pictures of pictures/ beside this file (the player's pictures folder of these runs).
 
-The dashboard is portrait on the landscape screen: a point (x, y) of the dashboard is the screen's
-(y, 320 - x)."""
+The dashboard is portrait and the screen shows it upright (turned to 320 x 480): a point (x, y)
+of the dashboard is the screen's (x, y)."""
 import os
 
 from hub_runs import at

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     for (int nFrame = 0; nFrame <= input.getLastFrame() && nFrame < 64; nFrame++)
         for (const platform::HostEvent& event : input.eventsAt(nFrame))
             for (const platform::Touch& touch : event.m_Touches)
-                if (touch.m_nX < 0 || touch.m_nX > 479 || touch.m_nY < 0 || touch.m_nY > 319)
+                if (touch.m_nX < 0 || touch.m_nX > 479 || touch.m_nY < 0 || touch.m_nY > 479)
                     std::abort();
     return 0;
 }

@@ -247,9 +247,9 @@ TEST_F(MapViewTest, TheHostsTwoFingersPinchTheMapAboutTheirMidpointAndTellTheCha
 {
     m_pMap->setRegion({{52.5, 13.4}, {0.5, 0.5}}, false);
     m_delegate.changes.clear();
-    // The window is portrait: its point (px, py) is the host's pixel (py - 0.5, 319.5 - px).
+    // The screen shows the portrait window upright: its point (px, py) is the host's pixel (px - 0.5, py - 0.5).
     const auto host = [](double px, double py) {
-        return platform::Touch{static_cast<int>(py - 0.5), static_cast<int>(319.5 - px), 0, 0};
+        return platform::Touch{static_cast<int>(px - 0.5), static_cast<int>(py - 0.5), 0, 0};
     };
     const auto fingers = [&](Point a, Point b, Point pa, Point pb) {
         HostEvent drag;

@@ -84,6 +84,35 @@ TEST_F(CompositorTest, ALandscapeInterfaceIsUprightOnTheScreen)
     EXPECT_TRUE(isColour(screen.at(470, 300), 0, 255, 0));
 }
 
+// The screen shows each window upright: a portrait one on a screen turned to portrait (as the
+// framebuffer holds it), a landscape one on the landscape screen; without a window the screen is
+// the game's landscape one.
+TEST_F(CompositorTest, TheScreenShowsTheWindowUprightInEitherOrientation)
+{
+    for (InterfaceOrientation orientation : {InterfaceOrientation::Portrait, InterfaceOrientation::Landscape}) {
+        clear(1, 1, 1);
+        auto window = makeRef<Window>();
+        window->setOrientation(orientation);
+        auto red = View::make({0, 0, 30, 10});  // wider than high, at the top left
+        red->setBackgroundColour({1, 0, 0, 1});
+        window->addSubview(red.get());
+        m_compositor.draw(*window);
+        presentUpright(window.get(), *m_pSurface);
+        const gl::Picture screen = m_pSurface->readScreen();
+        const bool bPortrait = orientation == InterfaceOrientation::Portrait;
+        EXPECT_EQ(screen.nWidth, bPortrait ? 320 : 480);
+        EXPECT_EQ(screen.nHeight, bPortrait ? 480 : 320);
+        EXPECT_EQ(m_pSurface->screenWidth(), screen.nWidth);
+        EXPECT_EQ(m_pSurface->screenHeight(), screen.nHeight);
+        EXPECT_TRUE(isColour(screen.at(0, 0), 255, 0, 0));
+        EXPECT_TRUE(isColour(screen.at(29, 9), 255, 0, 0));
+        EXPECT_TRUE(isColour(screen.at(30, 9), 255, 255, 255));
+        EXPECT_TRUE(isColour(screen.at(29, 10), 255, 255, 255));
+    }
+    presentUpright(nullptr, *m_pSurface);
+    EXPECT_EQ(m_pSurface->readScreen().nWidth, 480);
+}
+
 TEST_F(CompositorTest, TouchesReachTheViewDrawnUnderThemInBothOrientations)
 {
     for (InterfaceOrientation orientation : {InterfaceOrientation::Portrait, InterfaceOrientation::Landscape}) {
@@ -94,6 +123,7 @@ TEST_F(CompositorTest, TouchesReachTheViewDrawnUnderThemInBothOrientations)
         target->setBackgroundColour({1, 0, 0, 1});
         window->addSubview(target.get());
         m_compositor.draw(*window);
+        presentUpright(window.get(), *m_pSurface);
         // Find the red pixels where the player sees them and touch each corner of them.
         const gl::Picture screen = m_pSurface->readScreen();
         int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;

@@ -164,9 +164,9 @@ TEST(TargetAction, HostTouchesAreTakenOnlyOnViews)
     Scene s;
     s.container->removeFromSuperview();
     s.window->addSubview(s.button.get());
-    // Portrait: window point (150, 120) is landscape screen pixel (120, 320 - 150).
-    EXPECT_TRUE(s.window->handleHostEvent(HostEvent::at(HostEvent::PRESS, 120, 170)));
-    EXPECT_TRUE(s.window->handleHostEvent(HostEvent::at(HostEvent::RELEASE, 120, 170)));
+    // The screen shows the portrait window upright: window point (150, 120) is screen pixel (150, 120).
+    EXPECT_TRUE(s.window->handleHostEvent(HostEvent::at(HostEvent::PRESS, 150, 120)));
+    EXPECT_TRUE(s.window->handleHostEvent(HostEvent::at(HostEvent::RELEASE, 150, 120)));
     EXPECT_EQ(s.events, (std::vector<std::string>{"down", "up-inside"}));
     EXPECT_FALSE(s.window->handleHostEvent(HostEvent::at(HostEvent::PRESS, 400, 300)));
     EXPECT_FALSE(s.window->handleHostEvent(HostEvent::at(HostEvent::RELEASE, 400, 300)));

@@ -139,9 +139,9 @@ TEST_F(ImagePickerTest, AHostPinchReachesTheCropUnderItsCentreAndADragMovesIt)
     m_window->addSubview(crop.get());
     crop->setImage(marked(560, 280, 10));
     const double fitted = crop->scale();
-    // The window is portrait: its point (px, py) is the host's pixel (py - 0.5, 319.5 - px).
+    // The screen shows the portrait window upright: its point (px, py) is the host's pixel (px - 0.5, py - 0.5).
     const auto host = [](double px, double py) {
-        return std::pair<int, int>{static_cast<int>(py - 0.5), static_cast<int>(319.5 - px)};
+        return std::pair<int, int>{static_cast<int>(px - 0.5), static_cast<int>(py - 0.5)};
     };
     const Point centre{149.5, 150.5};
     const auto p = [&](Point q) { return Point{(q.x - crop->imageOrigin().x) / crop->scale(), (q.y - crop->imageOrigin().y) / crop->scale()}; };

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""ui-gallery writes a 480 x 320 screenshot of each page; scripted typing changes the text page,
-a scripted tap flips the controls page's switch, a scripted drag scrolls the table and a tap on a
-row of the navigation page pushes the next page; the same input gives the same picture; bad
+"""ui-gallery writes a screenshot of each page (480 x 320, or 320 x 480 upright with --portrait);
+scripted typing changes the text page, a scripted tap flips the controls page's switch, a
+scripted drag scrolls the table and a tap on a row of the navigation page pushes the next page; the same input gives the same picture; bad
 command lines and unknown pages are refused. Pictures are read back with ImageMagick.
 
     check_gallery.py UI_GALLERY
@@ -48,7 +48,8 @@ def main():
                 name = page + ("-portrait" if portrait else "")
                 shot = run(tool, folder, name, page, extra=["--portrait"] if portrait else [])
                 size, data = pixels(shot)
-                check(size == "480 320", "%s: size %s" % (name, size))
+                # The screen shows the page upright: a portrait one on a screen turned to 320 x 480.
+                check(size == ("320 480" if portrait else "480 320"), "%s: size %s" % (name, size))
                 shots[name] = data
         check(len({shots[k] for k in shots}) == len(shots), "every page and orientation looks different")
 

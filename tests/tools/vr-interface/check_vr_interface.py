@@ -157,7 +157,8 @@ def main():
             result = run([tool, "--show", "Loading", "--screenshot", out] + (["--landscape"] if landscape else []))
             check(result.returncode == 0, "--show Loading: " + result.stderr)
             size, data = pixels(out)
-            check(size == "480 320", "screenshot size " + size)
+            # The screen shows the interface upright: portrait pictures are 320 x 480.
+            check(size == ("480 320" if landscape else "320 480"), "screenshot size " + size)
             shots[landscape] = data
 
         # The landscape overlay: the strip along the bottom edge with the dark green centre panel
@@ -186,7 +187,7 @@ def main():
               "the select-user header's tree: " + result.stdout + result.stderr)
         portrait = os.path.join(folder, "header.png")
         result = run([tool, "--show", "TabbedPageHeader", "--screenshot", portrait])
-        check(result.returncode == 0 and pixels(portrait)[0] == "480 320", "--show TabbedPageHeader: " + result.stderr)
+        check(result.returncode == 0 and pixels(portrait)[0] == "320 480", "--show TabbedPageHeader: " + result.stderr)
         tabbed = os.path.join(folder, "header-landscape.png")
         result = run([tool, "--show", "TabbedPageHeader", "--screenshot", tabbed, "--landscape", "--tabs", "Global,Friends,Near Me"])
         check(result.returncode == 0, "--show TabbedPageHeader --tabs: " + result.stderr)

@@ -322,6 +322,11 @@ void VudaRovodDashboard::destroyDashboard()
         if (root->isViewLoaded())
             root->view()->removeFromSuperview();
     }
+    // The game's own way round again, once the dashboard has left the window.
+    if (platform::ui::Window* window = topWindow(); window != nullptr && self->mPreviousWindowOrientation != 0)
+        window->setOrientation(self->mPreviousWindowOrientation == 3 ? platform::ui::InterfaceOrientation::Landscape
+                                                                      : platform::ui::InterfaceOrientation::Portrait);
+    self->mPreviousWindowOrientation = 0;
     self->mVRRootController = nullptr;
     self->mLaunchDelegate = nullptr;
     platform::UserDefaults::standard().synchronize();
@@ -354,6 +359,14 @@ void VudaRovodDashboard::dashboardWillAppear()
 {
     VudaRovod* self = VudaRovod::sharedInstance();
     if (platform::ui::Window* window = topWindow(); window != nullptr && self != nullptr) {
+        // The window is laid out in the dashboard's orientation while it shows, and the screen
+        // shows the window upright: a portrait dashboard over the landscape game turns the screen
+        // (a desktop player cannot turn the device as a handheld's player would).
+        if (self->mPreviousWindowOrientation == 0)
+            self->mPreviousWindowOrientation = platform::ui::orientationNumber(window->orientation());
+        const int orientation = VudaRovod::getDashboardOrientation();
+        window->setOrientation(orientation == 3 || orientation == 4 ? platform::ui::InterfaceOrientation::Landscape
+                                                                    : platform::ui::InterfaceOrientation::Portrait);
         platform::ui::StatusBar& bar = window->statusBar();
         self->mPreviousOrientation = bar.statusBarOrientation();
         self->mPreviousStatusBarHidden = bar.isStatusBarHidden();
