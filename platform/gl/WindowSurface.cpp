@@ -8,6 +8,7 @@
 #include <GLES/glext.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::gl {
@@ -87,6 +88,8 @@ public:
     }
 
     bool present() override;
+    // Gives the window the screen's new size in window pixels (a turn between landscape and portrait).
+    void turnWindow(int nWidth, int nHeight);
 
     int width() const override { return m_nWidth; }
     int height() const override { return m_nHeight; }
@@ -105,6 +108,24 @@ private:
     Picture m_presented;       // the last frame shown, when kept
     bool m_bWindowPortrait = false; // the window has the portrait screen's size
 };
+
+void WindowSurface::turnWindow(int nWidth, int nHeight)
+{
+    // Turned about its centre, and kept on its display where it fits there.
+    int x = 0, y = 0, nOldWidth = 0, nOldHeight = 0;
+    SDL_GetWindowPosition(m_pWindow, &x, &y);
+    SDL_GetWindowSize(m_pWindow, &nOldWidth, &nOldHeight);
+    x += (nOldWidth - nWidth) / 2;
+    y += (nOldHeight - nHeight) / 2;
+    SDL_Rect usable;
+    const int nDisplay = SDL_GetWindowDisplayIndex(m_pWindow);
+    if (nDisplay >= 0 && SDL_GetDisplayUsableBounds(nDisplay, &usable) == 0) {
+        x = std::max(usable.x, std::min(x, usable.x + usable.w - nWidth));
+        y = std::max(usable.y, std::min(y, usable.y + usable.h - nHeight));
+    }
+    SDL_SetWindowSize(m_pWindow, nWidth, nHeight);
+    SDL_SetWindowPosition(m_pWindow, x, y);
+}
 
 bool WindowSurface::present()
 {
@@ -142,8 +163,7 @@ bool WindowSurface::present()
     const int nShownWidth = screenWidth() * m_nScale;
     const int nShownHeight = screenHeight() * m_nScale;
     if (m_bPortraitScreen != m_bWindowPortrait) {
-        // The window turns with the screen, its top-left corner kept where it was.
-        SDL_SetWindowSize(m_pWindow, nShownWidth, nShownHeight);
+        turnWindow(nShownWidth, nShownHeight);
         m_bWindowPortrait = m_bPortraitScreen;
     }
     int nWindowWidth = 0;

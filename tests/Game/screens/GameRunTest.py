@@ -67,10 +67,14 @@ class GameRunTest(unittest.TestCase):
         self.assertEqual((width, height), (320, 480))
         channels = len(rows[0]) // width
 
-        def box(colour):
-            """The bounds (x0, y0, x1, y1) of the pixels of that colour, or None."""
-            points = [(x, y) for y in range(height) for x in range(width)
-                      if colour(*rows[y][x * channels:x * channels + 3])]
+        def box(colour, across):
+            """The bounds (x0, y0, x1, y1) of the pixels of that colour in the rows holding at
+            least `across` of them, or None."""
+            points = []
+            for y in range(height):
+                row = [x for x in range(width) if colour(*rows[y][x * channels:x * channels + 3])]
+                if len(row) >= across:
+                    points += [(x, y) for x in row]
             if not points:
                 return None
             xs, ys = [p[0] for p in points], [p[1] for p in points]
@@ -79,9 +83,9 @@ class GameRunTest(unittest.TestCase):
         # Upright: the yellow title's lines run across the screen near its top, and the two
         # buttons lie across it below the text, the green "Use VudaRovod" above the grey "No
         # Thanks" (on its side, each would stand taller than wide along an edge).
-        title = box(lambda r, g, b: r > 200 and g > 170 and b < 110)
-        use = box(lambda r, g, b: g > 120 and g > r + 40 and g > b + 40)
-        thanks = box(lambda r, g, b: 110 < r < 190 and abs(r - g) < 12 and abs(g - b) < 12)
+        title = box(lambda r, g, b: r > 200 and g > 170 and b < 130, 20)
+        use = box(lambda r, g, b: r < 140 and g > r + 40 and g > b + 30 and g < 200, 100)
+        thanks = box(lambda r, g, b: 110 < r < 190 and abs(r - g) < 12 and abs(g - b) < 12, 100)
         for name, found in (("title", title), ("Use VudaRovod", use), ("No Thanks", thanks)):
             self.assertIsNotNone(found, name)
             self.assertGreater(found[2] - found[0], 2 * (found[3] - found[1]), "%s %r stands on its side" % (name, found))

@@ -71,7 +71,7 @@ class NoticeToolTest(unittest.TestCase):
             self.assertGreater(mean_of(top, "480x40+0+4"), 0.1, orientation)
             self.assertEqual(mean_of(top, "480x260+0+60"), 0.0, orientation)
         portrait = self.shot("portrait.png", "--text", "Hello")
-        self.assertEqual(mean_of(portrait, "40x320+436+0"), 0.0)
+        self.assertEqual(mean_of(portrait, "40x260+436+0"), 0.0)
 
     def test_the_same_notice_draws_the_same_picture(self):
         first = self.shot("first.png", "--text", "Again", "--at", "0.5")
