@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <tuple>
 
 namespace platform {
@@ -124,14 +123,11 @@ MovieView::~MovieView()
 
 void MovieView::fitInto(const ui::Window& window)
 {
+    // The screen shows the window upright, whichever way it is laid out: the view fills it.
     const ui::Size size = window.bounds().size;
-    const bool bPortrait = size.width < size.height;
     setTransform(ui::AffineTransform::identity());
-    setBounds({0, 0, bPortrait ? size.height : size.width, bPortrait ? size.width : size.height});
+    setBounds({0, 0, size.width, size.height});
     setCenter({size.width / 2, size.height / 2});
-    // A portrait window shows a quarter turn counter-clockwise on the screen: turned back here.
-    if (bPortrait)
-        setTransform(ui::AffineTransform::rotation(std::numbers::pi / 2));
     setNeedsLayout();
 }
 

@@ -49,8 +49,7 @@ public:
     MovieView();
     ~MovieView() override;
 
-    // Covers the window: in a portrait window the view is turned a quarter so that it stands
-    // upright on the landscape screen.
+    // Covers the window, unturned: the screen shows the window upright either way round.
     void fitInto(const ui::Window& window);
 
     // The picture (borrowed by the view from now on) and where it goes in the view's bounds.

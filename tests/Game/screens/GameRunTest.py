@@ -228,12 +228,12 @@ class GameRunTest(unittest.TestCase):
             subprocess.run(encode, cwd=self.work, check=True)
         with open(os.path.join(songs, "broken.ogg"), "wb") as broken:
             broken.write(b"OggS\0\2 not a stream")
-        # Options, its music button; the sheet (portrait, its top at the screen's left) lists More,
-        # Morning Song, Evening Song and the greyed broken.ogg: the two songs, then Done.
+        # Options, its music button; the sheet (laid out on the landscape screen, over the game)
+        # lists More, Morning Song, Evening Song and the greyed broken.ogg: the two songs, then Done.
         taps = self.script("music.txt", self.TITLE_TAP + [
             (340, "press", 75, 294), (341, "release", 75, 294), (400, "press", 240, 196), (401, "release", 240, 196),
-            (440, "press", 136, 159), (441, "release", 136, 159), (450, "press", 180, 159), (451, "release", 180, 159),
-            (470, "press", 22, 39), (471, "release", 22, 39)])
+            (440, "press", 240, 135), (441, "release", 240, 135), (450, "press", 240, 179), (451, "release", 240, 179),
+            (470, "press", 438, 22), (471, "release", 438, 22)])
         screens = os.path.join(BUILD, "screens")
         os.makedirs(screens, exist_ok=True)
         picture = os.path.join(screens, "music-picker.png")
@@ -242,12 +242,12 @@ class GameRunTest(unittest.TestCase):
                                        "--screenshot-at", "460=" + picture], self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("dashboard: screen MediaPickerController", result.stdout)
-        # The sheet covers the game: most of the picture is its dark ground.
+        # The sheet covers the game: most of the picture is its dark ground and its blue picked rows.
         width, _, rows = png_pixels(picture)
         channels = len(rows[0]) // width
-        dark = sum(1 for row in rows for x in range(width)
-                   if max(row[x * channels:x * channels + 3]) < 40)
-        self.assertGreater(dark, 480 * 320 // 2)
+        sheet = sum(1 for row in rows for x in range(width)
+                    if max(row[x * channels:x * channels + 3]) < 64 or row[x * channels + 2] > row[x * channels] + 40)
+        self.assertGreater(sheet, 480 * 320 * 3 // 4)
         # The run's sound, window by window: the game's music, the songs in the order picked, and
         # the game's music again.
         with wave.open(out) as mix:

@@ -40,7 +40,12 @@ int barEnd(const platform::ui::Image& picture)
 // The window shown over the game for a test's life.
 class ScopedWindow {
 public:
-    ScopedWindow() : m_pWindow(platform::makeRef<platform::ui::Window>()) { platform::ui::UiHost::shared().setWindow(m_pWindow.get()); }
+    // Landscape, as the game's window over the game is.
+    ScopedWindow() : m_pWindow(platform::makeRef<platform::ui::Window>())
+    {
+        m_pWindow->setOrientation(platform::ui::InterfaceOrientation::Landscape);
+        platform::ui::UiHost::shared().setWindow(m_pWindow.get());
+    }
     ~ScopedWindow() { platform::ui::UiHost::shared().setWindow(nullptr); }
     platform::ui::Window& operator*() const { return *m_pWindow; }
     platform::ui::Window* operator->() const { return m_pWindow.get(); }
@@ -132,15 +137,16 @@ TEST(FfmpegMoviePlayerTest, PicturesFollowTheClockAndMatchFfmpegsOwnDecoding)
     EXPECT_LT(nFar, 480 * 3);  // only along the bar's moving edge, if anywhere
 }
 
-TEST(FfmpegMoviePlayerTest, TheViewCoversThePortraitWindowUprightAndTheEndTakesItAway)
+TEST(FfmpegMoviePlayerTest, TheViewCoversTheWindowUprightAndTheEndTakesItAway)
 {
     PlayingInWindow playing;
     auto& [loop, window, player, heard] = playing;
     platform::MovieView* view = player->view();
     ASSERT_EQ(view->superview(), &*window);
-    // The window is portrait (320 x 480); the view's landscape bounds stand upright on the screen,
-    // whose top-left pixel is the window's top-right corner.
+    // The window is landscape (480 x 320), shown upright on the screen: the view covers it, each
+    // screen pixel the view's point under it.
     EXPECT_EQ(view->bounds().size, (platform::ui::Size{480, 320}));
+    EXPECT_TRUE(view->transform().isIdentity());
     for (const platform::ui::Point screen : {platform::ui::Point{0, 0}, platform::ui::Point{479, 0}, platform::ui::Point{0, 319}}) {
         const platform::ui::Point inView = view->convertPointTo({screen.x + 0.5, screen.y + 0.5}, nullptr);
         const platform::ui::Point inWindow = window->pointFromScreen(static_cast<int>(screen.x), static_cast<int>(screen.y));
