@@ -23,11 +23,13 @@ bool ClassRegistry::add(const ClassInfo& cls)
     return added;
 }
 
-ClassRegistry::Substitution::Substitution(const ClassInfo& cls) : m_substitute(cls)
+ClassRegistry::Substitution::Substitution(const ClassInfo& cls) : Substitution(cls, cls.name()) {}
+
+ClassRegistry::Substitution::Substitution(const ClassInfo& cls, std::string_view name) : m_sName(name)
 {
     ClassRegistry& registry = instance();
     std::lock_guard<std::mutex> lock(registry.m_mutex);
-    const ClassInfo*& slot = registry.m_classes[cls.name()];
+    const ClassInfo*& slot = registry.m_classes[m_sName];
     m_pEarlier = slot;
     slot = &cls;
 }
@@ -37,9 +39,9 @@ ClassRegistry::Substitution::~Substitution()
     ClassRegistry& registry = instance();
     std::lock_guard<std::mutex> lock(registry.m_mutex);
     if (m_pEarlier != nullptr)
-        registry.m_classes[m_substitute.name()] = m_pEarlier;
+        registry.m_classes[m_sName] = m_pEarlier;
     else
-        registry.m_classes.erase(m_substitute.name());
+        registry.m_classes.erase(m_sName);
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const

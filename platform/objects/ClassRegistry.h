@@ -26,15 +26,17 @@ public:
     // Puts a record in place of whatever its name finds, for as long as the substitution lives,
     // then puts the earlier one (or nothing) back: how a test stands a class of its own in for a
     // real one whichever of the two registered first.
+    // With a name, the record (a class of its own name) is what that other name finds.
     class Substitution {
     public:
         explicit Substitution(const ClassInfo& cls);
+        Substitution(const ClassInfo& cls, std::string_view name);
         ~Substitution();
         Substitution(const Substitution&) = delete;
         Substitution& operator=(const Substitution&) = delete;
 
     private:
-        const ClassInfo& m_substitute;
+        std::string m_sName;          // the name it stands in under
         const ClassInfo* m_pEarlier;  // null when the name found nothing
     };
     // The record of that name, or null.

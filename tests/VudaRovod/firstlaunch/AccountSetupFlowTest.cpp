@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace platform;
@@ -264,14 +266,46 @@ const SwitchesTestCase kSwitchesTestCases[] = {
     {"both changed", true, true, {"location", "presence"}},
 };
 
+// The presence service as the switches page finds it by name: writes down its shutdowns.
+class SwitchesPresence final : public Object {
+    PLATFORM_OBJECT_CLASS()
+public:
+    static std::vector<std::string>& shutdowns()
+    {
+        static std::vector<std::string> s_calls;
+        return s_calls;
+    }
+};
+
+const ClassInfo& SwitchesPresence::staticClass()
+{
+    static const ClassInfo& s_class = *[] {
+        ClassInfo* cls = ClassInfo::define<SwitchesPresence>("VRSwitchesTestPresence", Object::staticClass());
+        cls->addAction(Selector::named("disconnectAndShutdown:"), [](Object&, Object* flag, Object*) {
+            auto* number = dynamic_cast<Number*>(flag);
+            shutdowns().push_back(number != nullptr && number->boolValue() ? "for good" : "until reconnected");
+            return Ref<Object>();
+        });
+        cls->addClassAction(Selector::named("sharedInstance"), [](const ClassInfo&, Object*, Object*) {
+            static const Ref<SwitchesPresence> s_instance = makeRef<SwitchesPresence>();
+            return Ref<Object>(s_instance);
+        });
+        return cls;
+    }();
+    return s_class;
+}
+
 class SwitchesTest : public AccountSetupTest, public ::testing::WithParamInterface<SwitchesTestCase> {};
 
 TEST_P(SwitchesTest, DoneSendsOnlyTheChangedSwitchesAndOnlineStatusOffShutsPresenceDown)
 {
     const SwitchesTestCase& c = GetParam();
     SCOPED_TRACE(c.what);
+    ClassRegistry::Substitution presence(SwitchesPresence::staticClass(), "VRPresenceService");
+    SwitchesPresence::shutdowns().clear();
     startOnline();
     VudaRovod::setUserDistanceUnit(0);  // sharing the location
+    VudaRovod::setLoggedInUserSharesOnlineStatus(true);
     Ref<ViewController> loaded = VRControllerLoader::load("LinkSocialNetworks", nullptr);
     auto* link = dynamic_cast<VRLinkSocialNetworksController*>(loaded.get());
     ASSERT_NE(link, nullptr);
@@ -283,6 +317,7 @@ TEST_P(SwitchesTest, DoneSendsOnlyTheChangedSwitchesAndOnlineStatusOffShutsPrese
     const bool bLocationBefore = link->shareLocationSwitch()->isOn();
     const bool bPresenceBefore = link->shareOnlineStatusSwitch()->isOn();
     EXPECT_TRUE(bLocationBefore);
+    EXPECT_TRUE(bPresenceBefore);
     if (c.bFlipLocation)
         link->shareLocationSwitch()->setOn(!bLocationBefore);
     if (c.bFlipPresence)
@@ -290,11 +325,16 @@ TEST_P(SwitchesTest, DoneSendsOnlyTheChangedSwitchesAndOnlineStatusOffShutsPrese
     const size_t nBefore = m_server.requests().size();
     link->onSkip();
     settle([&] { return m_server.requests().size() >= nBefore + c.keys.size(); });
+    // The two settings go as two requests at once: which arrives first is the network's business.
     std::vector<std::string> keys;
     for (const ServiceFixture::Request& request : m_server.requests())
         if (request.m_sPath == "/users/@me/settings.xml")
             keys.push_back(vrtest::parameterOf(request, "user_setting[key]").value_or("?"));
+    std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, c.keys);
+    // Online status turned off shuts presence down (to connect again once it is back on).
+    EXPECT_EQ(SwitchesPresence::shutdowns(),
+              c.bFlipPresence ? std::vector<std::string>{"until reconnected"} : std::vector<std::string>{});
     EXPECT_EQ(m_pDone->m_nCalls, 1);
     EXPECT_TRUE(VudaRovod::doneWithGetTheMost());
     if (c.bFlipLocation) {

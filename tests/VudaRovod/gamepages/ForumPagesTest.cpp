@@ -170,8 +170,25 @@ TEST_F(ForumPagesTest, TheThreadListShowsStickyLockedAndFollowedThreadsAndEmptyT
     Ref<VRForumThreadListController> empty = VRForumThreadListController::threadBrowser(topicOf("9", "Quiet").get());
     show(empty.get());
     runUntil([&] { return empty->hasSections() || empty->emptyTableController() != nullptr; });
-    EXPECT_EQ(empty->getNoDataFoundMessage(), "There are no discussions");
-    EXPECT_NE(empty->emptyTableController(), nullptr);
+    EXPECT_TRUE(drawsNoDataText(*empty, "There are no discussions"));
+}
+
+TEST_F(ForumPagesTest, EmptyTopicAndPostListsSayThereIsNothing)
+{
+    answer("GET", "/client_applications/77/forums.xml", "");
+    Ref<VRForumTopicListController> topics = VRForumTopicListController::topicBrowser();
+    ASSERT_TRUE(topics);
+    show(topics.get());
+    runUntil([&] { return topics->hasSections() || topics->emptyTableController() != nullptr; });
+    EXPECT_TRUE(drawsNoDataText(*topics, "There are no available discussions"));
+
+    answer("GET", "/discussions/5/posts.xml", "");
+    Ref<VRForumThreadViewController> posts =
+        VRForumThreadViewController::threadView(threadOf("5", "Best tower?", false, false).get(), topicOf("1", "General").get());
+    ASSERT_TRUE(posts);
+    show(posts.get());
+    runUntil([&] { return posts->emptyTableController() != nullptr; });
+    EXPECT_TRUE(drawsNoDataText(*posts, "There are no available posts"));
 }
 
 TEST_F(ForumPagesTest, ANewThreadIsPostedWithItsTypedTextsAndTheListReloadsOnceOnReturn)

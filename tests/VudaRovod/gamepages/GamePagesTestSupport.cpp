@@ -13,6 +13,11 @@
 
 #include "ui/TableView.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace vrtest {
 
 using namespace platform;
@@ -215,6 +220,75 @@ std::string xmlUser(const std::string& id, const std::string& name, const std::s
 {
     return "<user><id>" + id + "</id><name>" + name + "</name><last_played_game_name>" + lastGame +
            "</last_played_game_name></user>";
+}
+
+namespace {
+
+void collectLabels(platform::ui::View& view, std::vector<platform::ui::Label*>& out)
+{
+    if (auto* label = dynamic_cast<platform::ui::Label*>(&view))
+        out.push_back(label);
+    for (const auto& child : view.subviews())
+        collectLabels(*child, out);
+}
+
+// The label's own drawing, straight ARGB words.
+std::vector<uint32_t> drawing(platform::ui::Label& label)
+{
+    std::vector<uint32_t> out;
+    cairo_surface_t* surface = label.renderContent();
+    if (surface == nullptr)
+        return out;
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, data + y * stride + x * 4, 4);
+            out.push_back(pixel);
+        }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+} // namespace
+
+::testing::AssertionResult GamePagesTest::drawsNoDataText(VRTableControllerHelper& page, const std::string& text)
+{
+    platform::ui::ViewController* empty = page.emptyTableController();
+    if (empty == nullptr)
+        return ::testing::AssertionFailure() << "no empty-data page is shown";
+    std::vector<platform::ui::Label*> labels;
+    collectLabels(*empty->view(), labels);
+    platform::ui::Label* found = nullptr;
+    std::string seen;
+    for (platform::ui::Label* label : labels) {
+        seen += " \"" + label->text() + "\"";
+        if (label->text() == text && found == nullptr)
+            found = label;
+    }
+    if (found == nullptr)
+        return ::testing::AssertionFailure() << "no label of the empty-data page says it; its labels:" << seen;
+    if (found->window() == nullptr)
+        return ::testing::AssertionFailure() << "the label is not on the window";
+    for (platform::ui::View* view = found; view != nullptr; view = view->superview())
+        if (view->isHidden() || view->alpha() <= 0)
+            return ::testing::AssertionFailure() << "the label or a view above it is hidden";
+    if (found->bounds().size.width < 1 || found->bounds().size.height < 1)
+        return ::testing::AssertionFailure() << "the label has no room";
+    const std::vector<uint32_t> withText = drawing(*found);
+    found->setText("");
+    const std::vector<uint32_t> without = drawing(*found);
+    found->setText(text);
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(withText.size(), without.size()); ++i)
+        differing += withText[i] != without[i] ? 1 : 0;
+    if (differing < 20)
+        return ::testing::AssertionFailure() << "the label draws no text (" << differing << " pixels)";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace vrtest

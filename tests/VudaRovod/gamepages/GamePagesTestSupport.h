@@ -77,6 +77,10 @@ protected:
     void answer(const std::string& method, const std::string& path, const std::string& resources, int status = 200);
     // Label text of a label, "-" for a hidden one, "" for none.
     static std::string shown(const platform::ui::Label* label);
+    // The page's empty-data page shows the text as the player sees it: a label of that text
+    // inside it, on the window, neither it nor anything above it hidden or clear, and the text
+    // drawn (the label drawn with and without it differs). A failure says what is shown instead.
+    static ::testing::AssertionResult drawsNoDataText(VRTableControllerHelper& page, const std::string& text);
 
     ServiceFixture& m_server = ServiceFixture::shared();
     platform::Ref<VRFramedNavigationController> m_pFrame;

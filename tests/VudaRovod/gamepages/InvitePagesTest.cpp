@@ -360,6 +360,15 @@ TEST_F(InvitePagesTest, TheInviteServiceOpensTheSelectionAsTheDashboardsModalPag
     endAnimation();
 }
 
+TEST_F(InvitePagesTest, NoReceivedInvitationsSaySo)
+{
+    answer("GET", "/invites.xml", "");
+    auto* page = open<VRInvitationsController>("Invitations");
+    ASSERT_NE(page, nullptr);
+    runUntil([&] { return page->emptyTableController() != nullptr; });
+    EXPECT_TRUE(drawsNoDataText(*page, "You have no unviewed game invitations at this time."));
+}
+
 TEST_F(InvitePagesTest, ReceivedInvitationsShowTheirRowsLowerTheUnreadCountAndReportARefusedIgnore)
 {
     answer("GET", "/invites.xml", invite("i1", "unviewed", "Come play") + invite("i2", "viewed", "Still waiting") +

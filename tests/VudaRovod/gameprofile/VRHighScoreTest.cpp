@@ -262,8 +262,10 @@ TEST_F(HighScoreTest, ANearEmptyFriendsListOfAPlayerWithoutFriendsGivesWayToImpo
     VudaRovod::setLoggedInUserHadFriendsOnBootup(false);
     shown->showFriendsLeaderboard();
     shown->_onDataLoadedWrapper(VRPaginatedSeries::paginatedSeriesFromArray({score(1, 5)}).get());
-    const bool importPage = VRControllerLoader::getControllerClass("ImportFriends") != nullptr;
-    EXPECT_EQ(shown->importFriendsController() != nullptr, importPage);
+    ASSERT_NE(VRControllerLoader::getControllerClass("ImportFriends"), nullptr) << "the import page is built";
+    ASSERT_NE(shown->importFriendsController(), nullptr);
+    EXPECT_EQ(shown->importFriendsController()->classInfo().name(), "VRImportFriendsController");
+    EXPECT_EQ(shown->emptyTableController(), shown->importFriendsController()) << "shown in place of the list";
     // A player who had friends sees the list as it came.
     VudaRovod::setLoggedInUserHadFriendsOnBootup(true);
     shown->_onDataLoadedWrapper(VRPaginatedSeries::paginatedSeriesFromArray({score(1, 5)}).get());

@@ -319,7 +319,7 @@ TEST_F(ListsTest, WhosPlayingListsTheFriendsInTheirSectionsOrInvitesAnImport)
          "\"last_played_game_name\": \"Skerry\", \"gamer_score\": \"340\"}, \"102\": {\"name\": \"Bo\", \"online\": \"1\", "
          "\"last_played_game_name\": \"Ravelmoor\", \"gamer_score\": \"5\"}}",
          {"Playing Now", "Friends"},
-         {"Bo: Playing Ravelmoor 0 5", "Ann: Last played Skerry 30 340"},
+         {"Bo: Playing Ravelmoor 0 5 (online)", "Ann: Last played Skerry 30 340"},
          nullptr},
     };
     for (const Case& c : cases) {
@@ -341,9 +341,6 @@ TEST_F(ListsTest, WhosPlayingListsTheFriendsInTheirSectionsOrInvitesAnImport)
             lines.push_back(cell->nameLabel()->text() + ": " + cell->lastPlayedGameLabel()->text() + " " +
                             cell->appGamerScoreLabel()->text() + " " + cell->gamerScoreLabel()->text() +
                             (cell->onlineLabel()->isHidden() ? "" : " (online)"));
-        for (std::string& line : lines)
-            if (line.find("(online)") != std::string::npos)
-                line = line.substr(0, line.size() - std::string(" (online)").size());
         EXPECT_EQ(lines, c.lines) << c.world;
         std::vector<std::string> titles;
         for (int section = 0; page.sections() && section < static_cast<int>(page.sections()->size()); ++section)

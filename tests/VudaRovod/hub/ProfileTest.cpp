@@ -91,7 +91,7 @@ TEST_F(MyVarodTest, TheTabBadgeIsTheSumOfBothBadgesAfterEitherNotification)
     m_pNav->setOwningTabBarItem(nullptr);
 }
 
-TEST_F(MyVarodTest, TheFriendsButtonPushesTheFriendsPageAndPagesNotBuiltYetPushNothing)
+TEST_F(MyVarodTest, EveryButtonPushesItsPage)
 {
     VRMyVarodController& page = hub();
     page.onMyFriends();
@@ -100,19 +100,20 @@ TEST_F(MyVarodTest, TheFriendsButtonPushesTheFriendsPageAndPagesNotBuiltYetPushN
     EXPECT_EQ(top()->classInfo().name(), "VRFriendsController");
     m_pNav->popViewControllerAnimated(false);
     settle();
-    // Each button pushes its page by name; a page of later work (nothing named so) pushes nothing.
+    // Each button pushes its page by name.
     struct Button {
-        const char* name;
         void (VRMyVarodController::*action)();
+        const char* page;
     };
-    for (const Button& button : {Button{"UserSetting", &VRMyVarodController::onSettings}, Button{"Help", &VRMyVarodController::onHelp},
-                                 Button{"InboxTopLevel", &VRMyVarodController::onMessageCenter},
-                                 Button{"PlayedGame", &VRMyVarodController::onMyGames}}) {
-        const bool exists = VRControllerLoader::load(button.name, nullptr) != nullptr;
+    for (const Button& button : {Button{&VRMyVarodController::onSettings, "VRUserSettingController"},
+                                 Button{&VRMyVarodController::onHelp, "VRHelpController"},
+                                 Button{&VRMyVarodController::onMessageCenter, "VRInboxTopLevelController"},
+                                 Button{&VRMyVarodController::onMyGames, "VRPlayedGameController"}}) {
         (page.*button.action)();
         settle();
-        EXPECT_EQ(m_pNav->viewControllers().size(), exists ? 2u : 1u) << button.name;
-        if (exists && std::string(button.name) == "PlayedGame") {
+        ASSERT_EQ(m_pNav->viewControllers().size(), 2u) << button.page;
+        EXPECT_EQ(top()->classInfo().name(), button.page);
+        if (std::string(button.page) == "VRPlayedGameController") {
             EXPECT_EQ(top()->title(), "My Games");
         }
         m_pNav->popToRootViewControllerAnimated(false);

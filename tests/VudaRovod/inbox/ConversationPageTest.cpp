@@ -149,7 +149,7 @@ TEST_F(ConversationPageTest, AnEmptyHistoryShowsTheStateRowAndHowToStart)
 {
     VRConversationController* page = openConversation("12", "102", "Bo", true);
     EXPECT_EQ(rows(*page), (std::vector<std::string>{"Bo is ONLINE"}));
-    ASSERT_NE(page->emptyTableController(), nullptr);
+    EXPECT_TRUE(drawsNoDataText(*page, "Start the conversation by typing a message and sending it below!"));
     EXPECT_EQ(page->poller()->resourceTypeOf(VRForumPost::staticClass())->lastSeenId(), 0);
     // The first post joins the row and the message goes.
     field(*page).setText("Hello Bo");
@@ -266,12 +266,15 @@ TEST_F(ConversationPageTest, APageThatIsGoneNeitherPollsNorEmptiesItsBoxLater)
     runUntilQuiet();
     EXPECT_TRUE(requestLines(before).empty());
 
-    // A box freed before its delayed emptying: the call is gone with it.
+    // A box freed before its delayed emptying: the call is gone with it (nothing is left on the
+    // loop labelled with the box, which would run on freed memory).
     Ref<ViewController> loaded = VRControllerLoader::load("ConversationMessageBox", nullptr);
     ASSERT_TRUE(loaded);
     loaded->view();
     loaded->viewWillAppear(false);
+    const void* box = loaded.get();
     loaded = nullptr;
+    EXPECT_EQ(RunLoop::main().cancelCalls(box), 0u);
     m_loop.run(1.0);
 
     // A page freed with its poller running: the poller goes with it and polls no more.

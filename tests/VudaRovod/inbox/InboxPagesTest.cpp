@@ -176,9 +176,16 @@ TEST_F(InboxPagesTest, AnEmptyInboxSaysHowToStartAConversation)
     auto* conversations = openConversations();
     ASSERT_NE(conversations, nullptr);
     EXPECT_TRUE(rows(*conversations).empty());
-    ASSERT_NE(conversations->emptyTableController(), nullptr);
+    EXPECT_TRUE(drawsNoDataText(*conversations, "You don't have any active IM conversations. Send a message to a "
+                                                "friend by pressing the compose button."));
     EXPECT_EQ(VudaRovod::unreadIMCount(), 0u);
     ASSERT_NE(conversations->navigationItem().rightBarButtonItem(), nullptr);
+    m_pFrame->popToRootViewControllerAnimated(false);
+    settle();
+    // No starred threads either.
+    auto* threads = open<VRInboxSubscribedForumThreadsController>("InboxSubscribedForumThreads");
+    ASSERT_NE(threads, nullptr);
+    EXPECT_TRUE(drawsNoDataText(*threads, "You haven't starred any forum threads."));
 }
 
 TEST_F(InboxPagesTest, ExpandingAnEntryShowsItsActionRowAndCollapsesAnyOtherOpenOne)

@@ -124,6 +124,15 @@ TEST_F(SettingsPagesTest, TheListShowsEachSettingsSwitchAndTheEntries)
     ASSERT_NE(page->tableHeaderView(), nullptr) << "the header with the Logout button";
 }
 
+TEST_F(SettingsPagesTest, NoSettingsSaySo)
+{
+    answer("GET", "/users/@me/settings.xml", "");
+    auto* page = settings();
+    ASSERT_NE(page, nullptr);
+    runUntil([&] { return page->emptyTableController() != nullptr; });
+    EXPECT_TRUE(drawsNoDataText(*page, "There are no settings available right now"));
+}
+
 TEST_F(SettingsPagesTest, ANewsletterKeptOnShowsOffWithoutAnEmailCredentialAndAnotherTypeShowsADisabledSwitch)
 {
     answer("GET", "/users/@me/settings.xml",

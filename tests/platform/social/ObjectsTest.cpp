@@ -189,6 +189,20 @@ TEST(ClassesByName, ASubstitutionStandsInUntilItGoesThenTheEarlierRecordIsBack)
     EXPECT_EQ(ClassRegistry::instance().find("TestDog"), &TestDog::staticClass());
 }
 
+TEST(ClassesByName, ASubstitutionUnderAnotherNameKeepsTheStandInsOwnName)
+{
+    registerTestClasses();
+    static const ClassInfo* s_pStandIn = ClassInfo::define<TestAnimal>("TestStandInDog", Object::staticClass());
+    {
+        ClassRegistry::Substitution dog(*s_pStandIn, "TestDog");
+        EXPECT_EQ(ClassRegistry::instance().find("TestDog"), s_pStandIn);
+        EXPECT_EQ(ClassRegistry::instance().find("TestStandInDog"), s_pStandIn);
+        EXPECT_EQ(ClassRegistry::instance().create("TestDog")->classInfo().name(), "TestAnimal");
+    }
+    EXPECT_EQ(ClassRegistry::instance().find("TestDog"), &TestDog::staticClass());
+    EXPECT_EQ(ClassRegistry::instance().find("TestStandInDog"), s_pStandIn);
+}
+
 TEST(ClassesByName, ActionsFoundByNameWithOverridesInheritanceAndArguments)
 {
     registerTestClasses();

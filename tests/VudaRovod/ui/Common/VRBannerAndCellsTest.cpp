@@ -8,10 +8,14 @@
 #include "ShellTestSupport.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
+#include "ImageManagement/VRImageLoader.h"
+#include "ImageManagement/VRImageView.h"
 
 #include "ui/Font.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,11 +146,29 @@ TEST_F(LeadingCellTest, ShowingIconsOnlyNarrowsTheTitleAndHidingThemOnlyWidensIt
 
 TEST_F(LeadingCellTest, TheComparisonShowsTheLocalPlayerAloneOrSecondBesideTheComparedOne)
 {
+    // The defaults are read from their files each time: compared by their pixels.
+    const Ref<Image> localPicture = VRImageLoader::loadImage(VRImageView::kLocalPlayerDefault);
+    const Ref<Image> otherPicture = VRImageLoader::loadImage(VRImageView::kOtherPlayerDefault);
+    auto same = [](const Image* shown, const Ref<Image>& expected) {
+        if (shown == nullptr || expected == nullptr || shown->width() != expected->width() ||
+            shown->height() != expected->height())
+            return false;
+        for (int y = 0; y < shown->height(); ++y)
+            for (int x = 0; x < shown->width(); ++x) {
+                uint8_t a[4], b[4];
+                shown->pixel(x, y, a);
+                expected->pixel(x, y, b);
+                if (!std::equal(a, a + 4, b))
+                    return false;
+            }
+        return true;
+    };
+    ASSERT_FALSE(same(localPicture.get(), otherPicture));
     for (VRUser* nobody : {static_cast<VRUser*>(nullptr), m_pLocal.get()}) {
         m_pCell->populateRightIconsAsComparison(nobody);
         EXPECT_FALSE(m_pCell->rightIconView()->isHidden());
         EXPECT_TRUE(m_pCell->secondFromRightIconView()->isHidden());
-        EXPECT_EQ(m_pCell->rightIconView()->defaultImage(), m_pCell->rightIconView()->defaultImage());
+        EXPECT_TRUE(same(m_pCell->rightIconView()->defaultImage(), localPicture)) << "the local player's own default";
     }
     Ref<VRUser> other = makeUser("7", "Briar");
     other->setProfilePictureUrl(std::string("http://127.0.0.1/7.png"));
@@ -154,6 +176,8 @@ TEST_F(LeadingCellTest, TheComparisonShowsTheLocalPlayerAloneOrSecondBesideTheCo
     EXPECT_FALSE(m_pCell->rightIconView()->isHidden());
     EXPECT_FALSE(m_pCell->secondFromRightIconView()->isHidden());
     EXPECT_EQ(m_pCell->rightIconView()->imageUrl(), "http://127.0.0.1/7.png");
+    EXPECT_TRUE(same(m_pCell->rightIconView()->defaultImage(), otherPicture));
+    EXPECT_TRUE(same(m_pCell->secondFromRightIconView()->defaultImage(), localPicture)) << "the local player beside";
 }
 
 // A target whose action counts.
