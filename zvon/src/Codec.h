@@ -9,6 +9,8 @@
 #include "ZvonTypes.h"
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 namespace ZVON {
 class Codec;
@@ -104,6 +106,58 @@ public:
         uintptr_t at = reinterpret_cast<uintptr_t>(this) + sizeof(Codec);
         at = (at + alignof(T) - 1) & ~uintptr_t(alignof(T) - 1);
         return reinterpret_cast<T*>(at);
+    }
+
+    // A codec kind's description: zero but for the name, the version, the time units, the sound
+    // type, the object's size with the kind's own fields (Kind::Fields), the kind's open, read and
+    // set-position callbacks and the close of closeFields. Kind makes Codec its friend for them.
+    template <class Kind>
+    static ZVON_CODEC_DESCRIPTION_EX* describe(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
+                                               ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units)
+    {
+        std::memset(&description, 0, sizeof(description));
+        description.name = name;
+        description.version = 0x10100;
+        description.timeunits = units;
+        description.open = &Kind::openCallback;
+        description.close = &closeFields<Kind>;
+        description.read = &Kind::readCallback;
+        description.setposition = &Kind::setPositionCallback;
+        description.type = type;
+        description.size = extensionSize(int(sizeof(typename Kind::Fields)));
+        return &description;
+    }
+    // An open's first steps: records the sound type, leaves the state without subsounds or wave
+    // format and constructs the kind's fields after the base, zeroed.
+    template <class Fields>
+    Fields* startOpen(ZVON_SOUND_TYPE type)
+    {
+        m_eRecordedType = type;
+        m_oState.numsubsounds = 0;
+        m_oState.waveformat = nullptr;
+        return new (extension<Fields>()) Fields{};
+    }
+    // A kind's close: gives back what its fields hold (Kind::freeFields, where it has one) and
+    // leaves the state without wave format or subsounds.
+    template <class Kind>
+    static ZVON_RESULT closeFields(ZVON_CODEC_STATE* state)
+    {
+        using Fields = typename Kind::Fields;
+        if constexpr (requires(Fields& fields) { Kind::freeFields(fields); }) {
+            Kind::freeFields(*fromState(state)->extension<Fields>());
+        }
+        state->waveformat = nullptr;
+        state->numsubsounds = 0;
+        return ZVON_OK;
+    }
+    // What an open that failed leaves, so that the probe offers the file to the next kind: the
+    // kind's fields closed, no decode buffer. Returns `result`.
+    template <class Kind>
+    ZVON_RESULT refuseOpen(ZVON_RESULT result)
+    {
+        closeFields<Kind>(&m_oState);
+        allocDecodeBuffer(0);
+        return result;
     }
 
     // For codecs of headerless data: records the sound type, points the state at the codec's

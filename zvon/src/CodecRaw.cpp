@@ -16,17 +16,9 @@ ZVON_CODEC_DESCRIPTION_EX gRawCodec;
 
 ZVON_CODEC_DESCRIPTION_EX* CodecRaw::getDescriptionEx()
 {
-    std::memset(&gRawCodec, 0, sizeof(gRawCodec));
-    gRawCodec.name = "ZVON Raw Codec";
-    gRawCodec.version = 0x10100;
-    gRawCodec.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES;
-    gRawCodec.open = &CodecRaw::openCallback;
-    gRawCodec.close = &CodecRaw::closeCallback;
-    gRawCodec.read = &CodecRaw::readCallback;
-    gRawCodec.setposition = &CodecRaw::setPositionCallback;
+    Codec::describe<CodecRaw>(gRawCodec, "ZVON Raw Codec", ZVON_SOUND_TYPE_RAW,
+                              ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
     gRawCodec.canpoint = &CodecRaw::canPointCallback;
-    gRawCodec.type = ZVON_SOUND_TYPE_RAW;
-    gRawCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gRawCodec;
 }
 
@@ -64,11 +56,6 @@ ZVON_RESULT CodecRaw::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
         wf.blockalign = unsigned(wf.channels) * 36u;
         wf.blockframes = 64;
     }
-    return ZVON_OK;
-}
-
-ZVON_RESULT CodecRaw::closeCallback(ZVON_CODEC_STATE*)
-{
     return ZVON_OK;
 }
 

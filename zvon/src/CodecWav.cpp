@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace ZVON {
 
@@ -76,18 +75,10 @@ CodecWav::WaveFormat CodecWav::WaveFormat::parse(const uint8_t (&chunk)[kFormatC
 
 ZVON_CODEC_DESCRIPTION_EX* CodecWav::getDescriptionEx()
 {
-    std::memset(&gWavCodec, 0, sizeof(gWavCodec));
-    gWavCodec.name = "ZVON Wav Codec";
-    gWavCodec.version = 0x10100;
-    gWavCodec.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES;
-    gWavCodec.open = &CodecWav::openCallback;
-    gWavCodec.close = &CodecWav::closeCallback;
-    gWavCodec.read = &CodecWav::readCallback;
-    gWavCodec.setposition = &CodecWav::setPositionCallback;
+    Codec::describe<CodecWav>(gWavCodec, "ZVON Wav Codec", ZVON_SOUND_TYPE_WAV,
+                              ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
     gWavCodec.soundcreate = &CodecWav::soundCreateCallback;
     gWavCodec.canpoint = &CodecWav::canPointCallback;
-    gWavCodec.type = ZVON_SOUND_TYPE_WAV;
-    gWavCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gWavCodec;
 }
 
@@ -225,18 +216,8 @@ ZVON_RESULT CodecWav::readLabel(Codec* codec, Fields& fields, uint32_t size)
 ZVON_RESULT CodecWav::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_WAV;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
-    const ZVON_RESULT result = openInternal(codec, *fields, mode);
-    if (result != ZVON_OK) {
-        // A refused file keeps nothing: the probe moves on to the next codec.
-        freeFields(*fields);
-        state->waveformat = nullptr;
-        codec->allocDecodeBuffer(0);
-    }
-    return result;
+    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_WAV), mode);
+    return result == ZVON_OK ? result : codec->refuseOpen<CodecWav>(result);
 }
 
 ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
@@ -339,14 +320,6 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
     state->waveformat = &wf;
     state->numsubsounds = 0;
     return codecSeek(codec, codec->m_nSrcDataOffset);
-}
-
-ZVON_RESULT CodecWav::closeCallback(ZVON_CODEC_STATE* state)
-{
-    Codec* codec = Codec::fromState(state);
-    freeFields(fieldsOf(codec));
-    state->waveformat = nullptr;
-    return ZVON_OK;
 }
 
 void CodecWav::freeFields(Fields& fields)

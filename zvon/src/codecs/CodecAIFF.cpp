@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace ZVON {
 
@@ -36,17 +35,7 @@ CodecAIFF::Fields& fieldsOf(Codec* codec)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecAIFF::getDescriptionEx()
 {
-    std::memset(&gAiffCodec, 0, sizeof(gAiffCodec));
-    gAiffCodec.name = "ZVON AIFF Codec";
-    gAiffCodec.version = 0x10100;
-    gAiffCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gAiffCodec.open = &CodecAIFF::openCallback;
-    gAiffCodec.close = &CodecAIFF::closeCallback;
-    gAiffCodec.read = &CodecAIFF::readCallback;
-    gAiffCodec.setposition = &CodecAIFF::setPositionCallback;
-    gAiffCodec.type = ZVON_SOUND_TYPE_AIFF;
-    gAiffCodec.size = Codec::extensionSize(int(sizeof(Fields)));
-    return &gAiffCodec;
+    return Codec::describe<CodecAIFF>(gAiffCodec, "ZVON AIFF Codec", ZVON_SOUND_TYPE_AIFF, ZVON_TIMEUNIT_PCM);
 }
 
 double CodecAIFF::ConvertFromIeeeExtended(const uint8_t* bytes)
@@ -64,11 +53,7 @@ double CodecAIFF::ConvertFromIeeeExtended(const uint8_t* bytes)
 ZVON_RESULT CodecAIFF::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_AIFF;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
-    return openInternal(codec, *fields);
+    return openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_AIFF));
 }
 
 ZVON_RESULT CodecAIFF::readComm(Codec* codec, Fields& fields, uint32_t size)
@@ -207,12 +192,6 @@ ZVON_RESULT CodecAIFF::openInternal(Codec* codec, Fields& fields)
     }
     codec->m_oState.numsubsounds = 0;
     codec->m_oState.waveformat = &wf;
-    return ZVON_OK;
-}
-
-ZVON_RESULT CodecAIFF::closeCallback(ZVON_CODEC_STATE* state)
-{
-    state->waveformat = nullptr;
     return ZVON_OK;
 }
 

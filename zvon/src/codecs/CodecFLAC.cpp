@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace ZVON {
 
@@ -197,33 +196,14 @@ void ZVON_FLAC_MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMe
 
 ZVON_CODEC_DESCRIPTION_EX* CodecFLAC::getDescriptionEx()
 {
-    std::memset(&gFlacCodec, 0, sizeof(gFlacCodec));
-    gFlacCodec.name = "ZVON FLAC Codec";
-    gFlacCodec.version = 0x10100;
-    gFlacCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gFlacCodec.open = &CodecFLAC::openCallback;
-    gFlacCodec.close = &CodecFLAC::closeCallback;
-    gFlacCodec.read = &CodecFLAC::readCallback;
-    gFlacCodec.setposition = &CodecFLAC::setPositionCallback;
-    gFlacCodec.type = ZVON_SOUND_TYPE_FLAC;
-    gFlacCodec.size = Codec::extensionSize(int(sizeof(Fields)));
-    return &gFlacCodec;
+    return Codec::describe<CodecFLAC>(gFlacCodec, "ZVON FLAC Codec", ZVON_SOUND_TYPE_FLAC, ZVON_TIMEUNIT_PCM);
 }
 
 ZVON_RESULT CodecFLAC::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_FLAC;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
-    const ZVON_RESULT result = openInternal(codec, *fields);
-    if (result != ZVON_OK) {
-        closeInternal(*fields);
-        codec->allocDecodeBuffer(0);
-        state->waveformat = nullptr;
-    }
-    return result;
+    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_FLAC));
+    return result == ZVON_OK ? result : codec->refuseOpen<CodecFLAC>(result);
 }
 
 ZVON_RESULT CodecFLAC::openInternal(Codec* codec, Fields& fields)
@@ -292,7 +272,7 @@ ZVON_RESULT CodecFLAC::openInternal(Codec* codec, Fields& fields)
     return ZVON_OK;
 }
 
-void CodecFLAC::closeInternal(Fields& fields)
+void CodecFLAC::freeFields(Fields& fields)
 {
     if (fields.pDecoder) {
         FLAC__stream_decoder_finish(fields.pDecoder);
@@ -302,13 +282,6 @@ void CodecFLAC::closeInternal(Fields& fields)
     ZVON_Memory_Free(fields.pSeekFrame);
     fields.pSeekFrame = nullptr;
     fields.pTarget = nullptr;
-}
-
-ZVON_RESULT CodecFLAC::closeCallback(ZVON_CODEC_STATE* state)
-{
-    closeInternal(fieldsOf(Codec::fromState(state)));
-    state->waveformat = nullptr;
-    return ZVON_OK;
 }
 
 ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,

@@ -47,19 +47,11 @@ int samplesPerFrame(const MpegDecoder::Header& h)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMPEG::getDescriptionEx()
 {
-    std::memset(&gMpegCodec, 0, sizeof(gMpegCodec));
-    gMpegCodec.name = "ZVON MPEG Codec";
-    gMpegCodec.version = 0x10100;
-    gMpegCodec.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES;
-    gMpegCodec.open = &CodecMPEG::openCallback;
-    gMpegCodec.close = &CodecMPEG::closeCallback;
-    gMpegCodec.read = &CodecMPEG::readCallback;
-    gMpegCodec.setposition = &CodecMPEG::setPositionCallback;
+    Codec::describe<CodecMPEG>(gMpegCodec, "ZVON MPEG Codec", ZVON_SOUND_TYPE_MPEG,
+                               ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
     gMpegCodec.soundcreate = &CodecMPEG::soundCreateCallback;
     gMpegCodec.reset = &CodecMPEG::resetCallback;
     gMpegCodec.getmemoryused = &CodecMPEG::getMemoryUsedCallback;
-    gMpegCodec.type = ZVON_SOUND_TYPE_MPEG;
-    gMpegCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gMpegCodec;
 }
 
@@ -105,18 +97,9 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
 ZVON_RESULT CodecMPEG::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_MPEG;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
     codec->m_nSrcDataOffset = 0;
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
-    const ZVON_RESULT result = openInternal(codec, *fields, mode);
-    if (result != ZVON_OK) {
-        freeFields(*fields);
-        state->waveformat = nullptr;
-        codec->allocDecodeBuffer(0);
-    }
-    return result;
+    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_MPEG), mode);
+    return result == ZVON_OK ? result : codec->refuseOpen<CodecMPEG>(result);
 }
 
 ZVON_RESULT CodecMPEG::readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength)
@@ -444,14 +427,6 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
     decoder.clearLayerLock();
     *pcmBytes = static_cast<unsigned int>(std::min<uint64_t>(pcm, 0xFFFFFFFEull));
     return codecSeek(codec, remembered);
-}
-
-ZVON_RESULT CodecMPEG::closeCallback(ZVON_CODEC_STATE* state)
-{
-    Codec* codec = Codec::fromState(state);
-    freeFields(fieldsOf(codec));
-    state->waveformat = nullptr;
-    return ZVON_OK;
 }
 
 void CodecMPEG::freeFields(Fields& fields)

@@ -111,32 +111,18 @@ long ZVON_OggVorbis_TellCallback(void* source)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecOggVorbis::getDescriptionEx()
 {
-    std::memset(&gOggCodec, 0, sizeof(gOggCodec));
-    gOggCodec.name = "ZVON Ogg Vorbis Codec";
-    gOggCodec.version = 0x10100;
-    gOggCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gOggCodec.open = &CodecOggVorbis::openCallback;
-    gOggCodec.close = &CodecOggVorbis::closeCallback;
-    gOggCodec.read = &CodecOggVorbis::readCallback;
-    gOggCodec.setposition = &CodecOggVorbis::setPositionCallback;
+    Codec::describe<CodecOggVorbis>(gOggCodec, "ZVON Ogg Vorbis Codec", ZVON_SOUND_TYPE_OGGVORBIS, ZVON_TIMEUNIT_PCM);
     gOggCodec.soundcreate = &CodecOggVorbis::soundCreateCallback;
-    gOggCodec.type = ZVON_SOUND_TYPE_OGGVORBIS;
-    gOggCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gOggCodec;
 }
 
 ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_OGGVORBIS;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
     codec->m_nSrcDataOffset = 0;
-    const ZVON_RESULT result = openInternal(codec, *fields);
+    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_OGGVORBIS));
     if (result != ZVON_OK) {
-        closeInternal(*fields);
-        state->waveformat = nullptr;
+        Codec::closeFields<CodecOggVorbis>(state);
     }
     return result;
 }
@@ -317,7 +303,7 @@ void CodecOggVorbis::reportComments(Codec* codec, Fields& fields)
     vorbis_comment_clear(comments);
 }
 
-void CodecOggVorbis::closeInternal(Fields& fields)
+void CodecOggVorbis::freeFields(Fields& fields)
 {
     if (fields.pDecoder) {
         if (fields.pDecoder->bOpen) {
@@ -332,13 +318,6 @@ void CodecOggVorbis::closeInternal(Fields& fields)
     ZVON_Memory_Free(fields.pSync);
     fields.pSync = nullptr;
     fields.nSync = 0;
-}
-
-ZVON_RESULT CodecOggVorbis::closeCallback(ZVON_CODEC_STATE* state)
-{
-    closeInternal(fieldsOf(Codec::fromState(state)));
-    state->waveformat = nullptr;
-    return ZVON_OK;
 }
 
 ZVON_RESULT CodecOggVorbis::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,

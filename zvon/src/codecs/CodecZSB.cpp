@@ -166,21 +166,13 @@ ZVON_RESULT parseBlock(CodecZSB::CacheEntry& e, uint32_t bankMode, uint64_t firs
 
 ZVON_CODEC_DESCRIPTION_EX* CodecZSB::getDescriptionEx()
 {
-    std::memset(&gZsbCodec, 0, sizeof(gZsbCodec));
-    gZsbCodec.name = "ZVON ZSB Codec";
-    gZsbCodec.version = 0x10100;
-    gZsbCodec.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES;
-    gZsbCodec.open = &CodecZSB::openCallback;
-    gZsbCodec.close = &CodecZSB::closeCallback;
-    gZsbCodec.read = &CodecZSB::readCallback;
-    gZsbCodec.setposition = &CodecZSB::setPositionCallback;
+    Codec::describe<CodecZSB>(gZsbCodec, "ZVON ZSB Codec", ZVON_SOUND_TYPE_ZSB,
+                              ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
     gZsbCodec.getposition = &CodecZSB::getPositionCallback;
     gZsbCodec.soundcreate = &CodecZSB::soundCreateCallback;
     gZsbCodec.reset = &CodecZSB::resetCallback;
     gZsbCodec.canpoint = &CodecZSB::canPointCallback;
     gZsbCodec.getmemoryused = &CodecZSB::getMemoryUsedCallback;
-    gZsbCodec.type = ZVON_SOUND_TYPE_ZSB;
-    gZsbCodec.size = Codec::extensionSize(int(sizeof(Fields)));
     return &gZsbCodec;
 }
 
@@ -199,20 +191,11 @@ const uint8_t* CodecZSB::headerBlock(Codec* codec)
 ZVON_RESULT CodecZSB::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     Codec* codec = Codec::fromState(state);
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
+    Fields* fields = codec->startOpen<Fields>(ZVON_SOUND_TYPE_ZSB);
     fields->nMpegSample = -1;
     fields->nOpenMode = mode;
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_ZSB;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
     const ZVON_RESULT result = openInternal(codec, *fields, mode, exinfo);
-    if (result != ZVON_OK) {
-        closeInternal(*fields);
-        state->waveformat = nullptr;
-        state->numsubsounds = 0;
-        codec->allocDecodeBuffer(0);
-    }
-    return result;
+    return result == ZVON_OK ? result : codec->refuseOpen<CodecZSB>(result);
 }
 
 ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
@@ -1229,7 +1212,7 @@ ZVON_RESULT CodecZSB::getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTrack
     return ZVON_OK;
 }
 
-void CodecZSB::closeInternal(Fields& fields)
+void CodecZSB::freeFields(Fields& fields)
 {
     closeMpeg(fields);
     if (CacheEntry* entry = fields.pEntry) {
@@ -1257,14 +1240,6 @@ void CodecZSB::closeInternal(Fields& fields)
     }
     ZVON_Memory_Free(fields.pWaveFormats);
     fields.pWaveFormats = nullptr;
-}
-
-ZVON_RESULT CodecZSB::closeCallback(ZVON_CODEC_STATE* state)
-{
-    closeInternal(fieldsOf(Codec::fromState(state)));
-    state->waveformat = nullptr;
-    state->numsubsounds = 0;
-    return ZVON_OK;
 }
 
 } // namespace ZVON

@@ -112,8 +112,8 @@ public:
     static int cacheEntries();
 
 private:
+    friend class Codec;  // describe, closeFields and refuseOpen reach the callbacks and freeFields
     static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
-    static ZVON_RESULT closeCallback(ZVON_CODEC_STATE* state);
     static ZVON_RESULT readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,
                                     unsigned int* bytesRead);
     static ZVON_RESULT setPositionCallback(ZVON_CODEC_STATE* state, int subsound, unsigned int position,
@@ -132,7 +132,7 @@ private:
     static ZVON_RESULT decodeStretch(Fields& fields);
     static ZVON_RESULT seekStreams(Fields& fields, unsigned int position);
     static void closeMpeg(Fields& fields);
-    static void closeInternal(Fields& fields);
+    static void freeFields(Fields& fields);
 };
 
 } // namespace ZVON
