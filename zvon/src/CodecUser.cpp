@@ -14,17 +14,7 @@ ZVON_CODEC_DESCRIPTION_EX gUserCodec;
 
 ZVON_CODEC_DESCRIPTION_EX* CodecUser::getDescriptionEx()
 {
-    std::memset(&gUserCodec, 0, sizeof(gUserCodec));
-    gUserCodec.name = "ZVON User Reader Codec";
-    gUserCodec.version = 0x10100;
-    gUserCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gUserCodec.open = &CodecUser::openCallback;
-    gUserCodec.close = &CodecUser::closeCallback;
-    gUserCodec.read = &CodecUser::readCallback;
-    gUserCodec.setposition = &CodecUser::setPositionCallback;
-    gUserCodec.type = ZVON_SOUND_TYPE_USER;
-    gUserCodec.size = Codec::extensionSize(int(sizeof(Fields)));
-    return &gUserCodec;
+    return Codec::describe<CodecUser>(gUserCodec, "ZVON User Reader Codec", ZVON_SOUND_TYPE_USER, ZVON_TIMEUNIT_PCM);
 }
 
 ZVON_RESULT CodecUser::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO* exinfo)
@@ -46,11 +36,6 @@ ZVON_RESULT CodecUser::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CRE
     }
     return Codec::describeFrames(f->oWaveFormat, exinfo->format, exinfo->numchannels, exinfo->defaultfrequency,
                                  exinfo->length);
-}
-
-ZVON_RESULT CodecUser::closeCallback(ZVON_CODEC_STATE*)
-{
-    return ZVON_OK;
 }
 
 ZVON_RESULT CodecUser::readCallback(ZVON_CODEC_STATE*, void*, unsigned int bytes, unsigned int* bytesRead)

@@ -262,14 +262,8 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
                 return ZVON_ERR_FORMAT;
             }
             wf.format = ZVON_SOUND_FORMAT_PCMFLOAT;
-        } else {
-            switch (fmt.nBits) {
-            case 8: wf.format = ZVON_SOUND_FORMAT_PCM8; break;
-            case 16: wf.format = ZVON_SOUND_FORMAT_PCM16; break;
-            case 24: wf.format = ZVON_SOUND_FORMAT_PCM24; break;
-            case 32: wf.format = ZVON_SOUND_FORMAT_PCM32; break;
-            default: return ZVON_ERR_FORMAT;
-            }
+        } else if (SampleFormat::getIntegerFormatFromBits(int(fmt.nBits), &wf.format) != ZVON_OK) {
+            return ZVON_ERR_FORMAT;
         }
         // The frame size follows from the format; a header's own block align may lie.
         wf.blockalign = unsigned(fmt.nChannels) * fmt.nBits / 8;

@@ -51,6 +51,17 @@ ZVON_RESULT SampleFormat::getBitsFromFormat(ZVON_SOUND_FORMAT format, int* bits)
     return ZVON_ERR_FORMAT;
 }
 
+ZVON_RESULT SampleFormat::getIntegerFormatFromBits(int bits, ZVON_SOUND_FORMAT* format)
+{
+    switch (bits) {
+    case 8: *format = ZVON_SOUND_FORMAT_PCM8; return ZVON_OK;
+    case 16: *format = ZVON_SOUND_FORMAT_PCM16; return ZVON_OK;
+    case 24: *format = ZVON_SOUND_FORMAT_PCM24; return ZVON_OK;
+    case 32: *format = ZVON_SOUND_FORMAT_PCM32; return ZVON_OK;
+    default: return ZVON_ERR_FORMAT;
+    }
+}
+
 ZVON_RESULT SampleFormat::getSamplesFromBytes(unsigned int bytes, unsigned int* frames, int channels,
                                               ZVON_SOUND_FORMAT format)
 {

@@ -12,6 +12,9 @@ class SampleFormat {
 public:
     // Bits per sample; 0 for compressed formats; ZVON_ERR_FORMAT for a number above 10.
     static ZVON_RESULT getBitsFromFormat(ZVON_SOUND_FORMAT format, int* bits);
+    // The integer PCM format of 8, 16, 24 or 32-bit samples; ZVON_ERR_FORMAT (and `format` left
+    // alone) for any other width.
+    static ZVON_RESULT getIntegerFormatFromBits(int bits, ZVON_SOUND_FORMAT* format);
     // Whole frames held by `bytes` bytes of `channels` channels (truncating); ZVON_ERR_INVALID_PARAM
     // for 0 channels; ZVON_ERR_FORMAT for an unknown format. Results past 32 bits saturate.
     static ZVON_RESULT getSamplesFromBytes(unsigned int bytes, unsigned int* frames, int channels,

@@ -84,20 +84,7 @@ ZVON_RESULT CodecAIFF::readComm(Codec* codec, Fields& fields, uint32_t size)
     }
     wf.frequency = int(rate);
     wf.channels = be16(comm);
-    switch (be16(comm + 6)) {
-    case 8:
-        wf.format = ZVON_SOUND_FORMAT_PCM8;
-        break;
-    case 16:
-        wf.format = ZVON_SOUND_FORMAT_PCM16;
-        break;
-    case 24:
-        wf.format = ZVON_SOUND_FORMAT_PCM24;
-        break;
-    case 32:
-        wf.format = ZVON_SOUND_FORMAT_PCM32;
-        break;
-    default:
+    if (SampleFormat::getIntegerFormatFromBits(int(be16(comm + 6)), &wf.format) != ZVON_OK) {
         return ZVON_ERR_FORMAT;
     }
     return wf.channels > 0 ? ZVON_OK : ZVON_ERR_FORMAT;

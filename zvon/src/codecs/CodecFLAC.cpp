@@ -145,20 +145,7 @@ void ZVON_FLAC_MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMe
     if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
         const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
         ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
-        switch (info.bits_per_sample) {
-        case 8:
-            wf.format = ZVON_SOUND_FORMAT_PCM8;
-            break;
-        case 16:
-            wf.format = ZVON_SOUND_FORMAT_PCM16;
-            break;
-        case 24:
-            wf.format = ZVON_SOUND_FORMAT_PCM24;
-            break;
-        case 32:
-            wf.format = ZVON_SOUND_FORMAT_PCM32;
-            break;
-        default:
+        if (SampleFormat::getIntegerFormatFromBits(int(info.bits_per_sample), &wf.format) != ZVON_OK) {
             fields.bFormatRefused = true;
             return;
         }

@@ -139,17 +139,8 @@ ZVON_RESULT readASXTag(Codec* codec, char* tag, const char* value, unsigned int 
 
 ZVON_CODEC_DESCRIPTION_EX* CodecPlaylist::getDescriptionEx()
 {
-    std::memset(&gPlaylistCodec, 0, sizeof(gPlaylistCodec));
-    gPlaylistCodec.name = "ZVON Playlist Reader Codec";
-    gPlaylistCodec.version = 0x10100;
-    gPlaylistCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gPlaylistCodec.open = &CodecPlaylist::openCallback;
-    gPlaylistCodec.close = &CodecPlaylist::closeCallback;
-    gPlaylistCodec.read = &CodecPlaylist::readCallback;
-    gPlaylistCodec.setposition = &CodecPlaylist::setPositionCallback;
-    gPlaylistCodec.type = ZVON_SOUND_TYPE_PLAYLIST;
-    gPlaylistCodec.size = Codec::extensionSize(int(sizeof(Fields)));
-    return &gPlaylistCodec;
+    return Codec::describe<CodecPlaylist>(gPlaylistCodec, "ZVON Playlist Reader Codec", ZVON_SOUND_TYPE_PLAYLIST,
+                                   ZVON_TIMEUNIT_PCM);
 }
 
 ZVON_RESULT CodecPlaylist::getChar(Codec* codec, char* c)
@@ -602,12 +593,6 @@ ZVON_RESULT CodecPlaylist::readWPL(Codec* codec)
 ZVON_RESULT CodecPlaylist::readASX(Codec* codec)
 {
     return readXMLList(codec, "ASX VERSION", nullptr, &readASXTag);
-}
-
-ZVON_RESULT CodecPlaylist::closeCallback(ZVON_CODEC_STATE* state)
-{
-    state->waveformat = nullptr;
-    return ZVON_OK;
 }
 
 ZVON_RESULT CodecPlaylist::readCallback(ZVON_CODEC_STATE*, void*, unsigned int, unsigned int* bytesRead)

@@ -39,8 +39,8 @@ public:
                                      unsigned int* valueSize);
 
 private:
+    friend class Codec;  // describe, closeFields and refuseOpen reach the callbacks and freeFields
     static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
-    static ZVON_RESULT closeCallback(ZVON_CODEC_STATE* state);
     static ZVON_RESULT readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,
                                     unsigned int* bytesRead);
     static ZVON_RESULT setPositionCallback(ZVON_CODEC_STATE* state, int subsound, unsigned int position,
