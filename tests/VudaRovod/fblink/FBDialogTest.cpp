@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -239,6 +240,49 @@ TEST_F(FBDialogTest, OnlyTheLoginServicesPagesEndTheDialog)
     EXPECT_TRUE(m_environment.m_urls.requests().empty());
     EXPECT_TRUE(m_dialogEvents.events.empty());
     EXPECT_EQ(dialog->superview(), m_window.get());
+}
+
+// A session reply that is not a session fails the dialog with an error: a status that is not
+// 2xx (whatever its body), a page that is not the reply, a reply without a user or its key.
+// Nothing is saved and nobody is logged in.
+TEST_F(FBDialogTest, AReplyThatIsNotASessionFailsTheDialogAndSavesNothing)
+{
+    const char* session = "<auth_getSession_response><session_key>sk-7</session_key><uid>100001234567</uid>"
+                          "<expires>0</expires></auth_getSession_response>";
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"a 500 with a session in it", 500, session},
+        {"a 404", 404, "<html><body>Not found</body></html>"},
+        {"a page", 200, "<html><head><title>Sign in</title></head><body><p>Welcome</p></body></html>"},
+        {"uid 0", 200, "<r><session_key>sk-7</session_key><uid>0</uid><expires>0</expires></r>"},
+        {"no uid", 200, "<r><session_key>sk-7</session_key><expires>0</expires></r>"},
+        {"a uid that is not a number", 200, "<r><session_key>sk-7</session_key><uid>me</uid></r>"},
+        {"no session key", 200, "<r><uid>100001234567</uid><expires>0</expires></r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_environment.advance(2000);  // the session's throttle holds back a fourth request within 2 s
+        m_dialogEvents.events.clear();
+        m_sessionEvents.events.clear();
+        m_environment.m_urls.setReply(std::string(kProxy) + "?auth_token=tok-7&generate_session_secret=1",
+                                      {c.status, {}, c.body});
+        platform::Ref<FBLoginDialog> dialog = showLogin();
+        EXPECT_FALSE(web(*dialog).redirect(requestFor("fbconnect://success?auth_token=tok-7")));
+        m_environment.pump();
+        ASSERT_EQ(m_dialogEvents.events.size(), 1u);
+        EXPECT_EQ(m_dialogEvents.events[0].rfind("failed ", 0), 0u) << m_dialogEvents.events[0];
+        EXPECT_FALSE(m_session->isConnected());
+        EXPECT_EQ(m_session->uid(), 0u);
+        EXPECT_FALSE(m_environment.m_defaults.string("FBSessionKey").has_value());
+        EXPECT_FALSE(m_environment.m_defaults.object("FBUserId").has_value());
+        EXPECT_EQ(std::count(m_sessionEvents.events.begin(), m_sessionEvents.events.end(), "login 100001234567"), 0);
+        m_environment.advance(300);
+        EXPECT_EQ(dialog->superview(), nullptr);
+    }
 }
 
 TEST_F(FBDialogTest, CancellingClosesWithoutSuccessAndTellsTheSessionThatNoLoginHappened)

@@ -294,6 +294,46 @@ TEST(FBRequestTest, AnErrorResponseReachesTheDelegateWithItsCodeAndMessage)
     EXPECT_EQ(describe(delegate.error->m_requestArgs.get()), "[{key: 'method', value: 'facebook.users.getInfo'}]");
 }
 
+// A reply whose status is not 2xx fails, whatever its body reads as; an API error it carries is
+// what the delegate hears.
+TEST(FBRequestTest, AReplyWhoseStatusIsNot2xxFailsWithItsStatusOrItsApiError)
+{
+    Environment environment;
+    const std::string api = "http://api.fblink.example/restserver.php";
+    platform::Ref<FBSession> session = platform::makeRef<FBSession>("k", "app", std::nullopt, environment.m_loop);
+    struct Case {
+        int status;
+        const char* body;
+        const char* domain;
+        int code;
+    };
+    const Case cases[] = {
+        {500, "<r><uid>7</uid><session_key>sk</session_key></r>", FBError::kHttpDomain, 500},
+        {302, "", FBError::kHttpDomain, 302},
+        {404, "<html><body>gone</body></html>", FBError::kHttpDomain, 404},
+        {400, "<error_response><error_code>100</error_code><error_msg>Bad</error_msg></error_response>",
+         "api.fblink.example", 100},
+        {204, "<r><uid>7</uid></r>", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        environment.advance(2000);  // a new burst each
+        environment.m_urls.setReply(api, {c.status, {}, c.body});
+        RecordingDelegate delegate;
+        platform::Ref<FBRequest> request = FBRequest::requestWithSession(session.get(), &delegate);
+        request->call("facebook.users.getInfo", nullptr);
+        environment.pump();
+        if (c.domain == nullptr) {
+            EXPECT_EQ(delegate.events, (std::vector<std::string>{"loading", "load"}));
+            continue;
+        }
+        EXPECT_EQ(delegate.events, (std::vector<std::string>{"loading", "fail"}));
+        ASSERT_TRUE(delegate.error.has_value());
+        EXPECT_EQ(delegate.error->m_sDomain, c.domain);
+        EXPECT_EQ(delegate.error->m_nCode, c.code);
+    }
+}
+
 TEST(FBRequestTest, RepliesConnectionFailuresAndCancelsReachTheDelegate)
 {
     Environment environment;

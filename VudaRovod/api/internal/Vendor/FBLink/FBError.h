@@ -17,6 +17,10 @@ struct FBError {
 
     // The domain of a reply that could not be read as XML.
     static constexpr const char* kXmlDomain = "FBXMLErrorDomain";
+    // The domain of a reply whose HTTP status is not 2xx (the status is the code), and of a reply
+    // that is not what was asked for (kUnexpectedReply).
+    static constexpr const char* kHttpDomain = "FBHTTPErrorDomain";
+    static constexpr int kUnexpectedReply = -1;
 
     static FBError fromUrlError(const platform::UrlError& error);
 };

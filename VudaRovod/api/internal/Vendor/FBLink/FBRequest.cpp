@@ -271,6 +271,7 @@ void FBRequest::didReceiveResponse(platform::UrlConnection& connection, const pl
     platform::Ref<FBRequest> keep(this);
     platform::CookieStore::shared().storeFromResponse(response.m_headers, connection.request().m_sUrl);
     m_sResponseText.clear();
+    m_nStatus = response.m_nStatus;
     if (m_pDelegate != nullptr)
         m_pDelegate->requestDidReceiveResponse(*this, response);
 }
@@ -286,6 +287,15 @@ void FBRequest::didFinishLoading(platform::UrlConnection&)
     const std::string text = std::move(m_sResponseText);
     releaseConnection();
     Parsed parsed = parseXMLResponse(text, m_sErrorDomain);
+    // A reply that is not 2xx is a failure whatever its body holds; an API error it carries
+    // says more than the status.
+    if ((m_nStatus < 200 || m_nStatus > 299) && !(parsed.m_error && parsed.m_error->m_sDomain == m_sErrorDomain)) {
+        FBError error;
+        error.m_sDomain = FBError::kHttpDomain;
+        error.m_nCode = m_nStatus;
+        error.m_sDescription = "The server answered with HTTP status " + std::to_string(m_nStatus) + ".";
+        parsed = Parsed{nullptr, std::move(error)};
+    }
     if (m_pDelegate == nullptr)
         return;
     if (parsed.m_error)

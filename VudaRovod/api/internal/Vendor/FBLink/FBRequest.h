@@ -139,6 +139,7 @@ private:
     int64_t m_nTimestampMicros = 0;
     std::unique_ptr<platform::UrlConnection> m_connection;
     std::string m_sResponseText;
+    int m_nStatus = 0;                     // the reply's HTTP status, 0 before it came
     std::string m_sErrorDomain;            // the REST API host's name
     bool m_bQueued = false;                // held back by the session's throttle
 };

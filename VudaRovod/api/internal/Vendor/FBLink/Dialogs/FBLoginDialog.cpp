@@ -1,6 +1,8 @@
 // The login dialog.
 #include "FBLink/Dialogs/FBLoginDialog.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -69,6 +71,18 @@ void FBLoginDialog::connectToGetSession(const std::string& token)
         m_getSessionRequest->call("facebook.auth.getSession", params.get());
 }
 
+std::optional<uint64_t> FBLoginDialog::userId(const std::optional<std::string>& text)
+{
+    if (!text || text->empty() || text->size() > 20 ||
+        !std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text->c_str(), nullptr, 10);
+    if (errno == ERANGE || value == 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(value);
+}
+
 void FBLoginDialog::requestDidLoad(FBRequest&, platform::Object* result)
 {
     platform::Ref<FBLoginDialog> keep(this);
@@ -77,14 +91,25 @@ void FBLoginDialog::requestDidLoad(FBRequest&, platform::Object* result)
         const std::string* value = fields != nullptr ? fields->string(name) : nullptr;
         return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
     };
-    const uint64_t uid = std::strtoull(text("uid").value_or("0").c_str(), nullptr, 10);
+    // A reply without a user or a session key is no session: the login failed.
+    const std::optional<uint64_t> uid = userId(text("uid"));
+    const std::optional<std::string> sessionKey = text("session_key");
+    if (!uid || !sessionKey || sessionKey->empty()) {
+        m_getSessionRequest = nullptr;
+        FBError error;
+        error.m_sDomain = FBError::kHttpDomain;
+        error.m_nCode = FBError::kUnexpectedReply;
+        error.m_sDescription = "The login service did not answer with a session.";
+        dismissWithError(error, true);
+        return;
+    }
     // The expiry is seconds since 1970, read whole: a single-precision number loses minutes.
     const double expires = std::strtod(text("expires").value_or("0").c_str(), nullptr);
     std::optional<double> expiration;
     if (expires != 0 && std::isfinite(expires))
         expiration = expires;
     m_getSessionRequest = nullptr;
-    session()->begin(uid, text("session_key"), text("secret"), expiration);
+    session()->begin(*uid, sessionKey, text("secret"), expiration);
     session()->resume();
     dismissWithSuccess(true, true);
 }

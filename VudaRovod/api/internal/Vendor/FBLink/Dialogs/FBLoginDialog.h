@@ -1,6 +1,7 @@
 // The login dialog: the login page of the service's web host; its success URL carries a login
 // token, which the session proxy (or the REST server's getSession) turns into a session that is
-// saved and resumed before the dialog closes.
+// saved and resumed before the dialog closes. A reply that is no session (a status that is not
+// 2xx, another page, no user or no session key) fails the dialog.
 #pragma once
 
 #include "FBLink/Dialogs/FBDialog.h"
@@ -14,6 +15,8 @@ public:
 
     // The token of a success URL: the text after "auth_token=" up to the next "&"; none without it.
     static std::optional<std::string> authToken(const std::string& url);
+    // A session reply's user id: decimal digits naming a user (not 0); none for anything else.
+    static std::optional<uint64_t> userId(const std::optional<std::string>& text);
     // The session request while it runs, or null.
     FBRequest* getSessionRequest() const { return m_getSessionRequest.get(); }
 
