@@ -4,6 +4,7 @@
 #include "FirstLaunch/VRFirstLaunchFlow.h"
 
 #include "AccountSetup/VRAccountSetupBaseController.h"
+#include "Common/VRPageAlert.h"
 
 #include "Common/VRDelegateChained.h"
 #include "ControllerLoader/VRControllerLoader.h"
@@ -33,6 +34,7 @@ const ClassInfo& VRUseNewOrOldAccountController::staticClass()
         cls->action<&VRUseNewOrOldAccountController::setFooterButton>("setFooterButton:");
         cls->action<&VRUseNewOrOldAccountController::clickedUseOld>("clickedUseOld");
         cls->action<&VRUseNewOrOldAccountController::_bootstrapSuccess>("_bootstrapSuccess:");
+        cls->action<&VRUseNewOrOldAccountController::_bootstrapFailure>("_bootstrapFailure:");
         cls->action<&VRUseNewOrOldAccountController::_popBackToRoot>("_popBackToRoot");
         return cls;
     }();
@@ -102,8 +104,8 @@ void VRUseNewOrOldAccountController::onCellWasClicked(Object* resource, IndexPat
     showLoadingScreen();
     if (VRProvider* provider = VudaRovod::provider())
         provider->destroyLocalCredentials();
-    const VRDelegate done(this, Selector::named("_bootstrapSuccess:"));
-    VudaRovod::doBootstrap(false, user->resourceId(), done, done);
+    VudaRovod::doBootstrap(false, user->resourceId(), VRDelegate(this, Selector::named("_bootstrapSuccess:")),
+                           VRDelegate(this, Selector::named("_bootstrapFailure:")));
 }
 
 void VRUseNewOrOldAccountController::clickedUseOld()
@@ -117,9 +119,16 @@ void VRUseNewOrOldAccountController::clickedUseOld()
     navigation->pushViewController(login.get(), true);
 }
 
-void VRUseNewOrOldAccountController::_bootstrapSuccess(Object*)
+void VRUseNewOrOldAccountController::_bootstrapSuccess(Object* result)
 {
     const Ref<VRUseNewOrOldAccountController> keep(this);
+    // The log-in form ends here after its bootstrap whatever came of it; the local credentials
+    // were destroyed before, so without new ones nobody is logged in.
+    VRProvider* provider = VudaRovod::provider();
+    if (provider == nullptr || !provider->isAuthenticated()) {
+        _bootstrapFailure(result);
+        return;
+    }
     hideLoadingScreen();
     VudaRovod::reloadInactiveTabBars();
     NavigationController* navigation = navigationController();
@@ -130,6 +139,17 @@ void VRUseNewOrOldAccountController::_bootstrapSuccess(Object*)
     if (screen->respondsTo(Selector::named("setControllerToPopTo:")) && !navigation->viewControllers().empty())
         screen->perform("setControllerToPopTo:", navigation->viewControllers().front().get());
     navigation->pushViewController(screen, true);
+}
+
+void VRUseNewOrOldAccountController::_bootstrapFailure(Object*)
+{
+    const Ref<VRUseNewOrOldAccountController> keep(this);
+    hideLoadingScreen();
+    VudaRovod::reloadInactiveTabBars();
+    // Back on the list (from the log-in form too), where the player may choose again.
+    if (NavigationController* navigation = navigationController(); navigation != nullptr && navigation->topViewController() != this)
+        navigation->popToViewController(this, true);
+    mLastAlert = VRPageAlert::show(*this, kSwitchFailedTitle, kSwitchFailedMessage, "OK");
 }
 
 void VRUseNewOrOldAccountController::_popBackToRoot()

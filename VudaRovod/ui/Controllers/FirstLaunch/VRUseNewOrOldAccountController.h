@@ -6,6 +6,7 @@
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 #include "CustomViews/VRSelectUserWidget.h"
 
+#include "ui/AlertView.h"
 #include "ui/Button.h"
 
 class VRUseNewOrOldAccountController : public VRTableSequenceControllerHelper {
@@ -14,6 +15,10 @@ public:
     static constexpr const char* kTitle = "Choose Account";
     static constexpr const char* kHeaderName = "UseNewOrOldAccountHeader";
     static constexpr const char* kFooterName = "UseNewOrOldAccountFooter";
+    // A switch whose login failed: the player is logged in as nobody and may choose again.
+    static constexpr const char* kSwitchFailedTitle = "Switch Accounts";
+    static constexpr const char* kSwitchFailedMessage =
+        "VudaRovod was unable to log you in. Please check that you are online and choose an account again.";
 
     VRUseNewOrOldAccountController() = default;
 
@@ -22,7 +27,9 @@ public:
     platform::ui::View* footerView() const { return mFooterView.get(); }
 
     void clickedUseOld();
+    // The login ended: the logged-in page when it logged somebody in, else the failure alert.
     void _bootstrapSuccess(platform::Object*);
+    void _bootstrapFailure(platform::Object*);
     void _popBackToRoot();
 
     void viewWillAppear(bool bAnimated) override;
@@ -36,10 +43,12 @@ public:
     std::string getTableHeaderViewName() override { return kHeaderName; }
     void onTableHeaderCreated(platform::ui::ViewController* header) override;
     void onCellWasClicked(platform::Object* resource, IndexPath indexPath) override;
+    platform::ui::AlertView* lastAlert() const { return mLastAlert.get(); }
 
 private:
     double pageWidth();
 
     platform::Ref<platform::ui::Button> mFooterButton;
     platform::Ref<platform::ui::View> mFooterView;
+    platform::Ref<platform::ui::AlertView> mLastAlert;
 };
