@@ -257,6 +257,10 @@ public:
     static void displayErrorMessageAndOfflineButton(const std::string& message);
     static void displayUpgradeRequiredErrorMessage(const std::string& replyBody);
     static void displayServerMaintenanceNotice(const std::string& replyBody);
+    // The networks a 430 reply asks extended credentials for, in the order their screens come:
+    // "twitter" when its "errors.TwitterCredential" reads "extended_credentials", then "fbconnect"
+    // for "errors.FbconnectCredential"; none for a reply that is not such XML.
+    static std::vector<std::string> extendedCredentialsRequiredBy(const std::string& replyBody);
     // The 430 flow: the extended-credential screens the reply names, as an overlay.
     static void launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
                                                            platform::Object* noticeUserData);

@@ -4,6 +4,7 @@
 
 #include "Session/VRByName.h"
 #include "VRDelegatesContainer.h"
+#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "objects/Values.h"
 
@@ -285,6 +286,18 @@ void VudaRovod::displayUpgradeRequiredErrorMessage(const std::string& replyBody)
 void VudaRovod::displayServerMaintenanceNotice(const std::string& replyBody)
 {
     screens().displayServerMaintenanceNotice(replyBody);
+}
+
+std::vector<std::string> VudaRovod::extendedCredentialsRequiredBy(const std::string& replyBody)
+{
+    std::vector<std::string> networks;
+    const platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(replyBody);
+    if (!document)
+        return networks;
+    for (const auto& [network, path] : {std::pair{"twitter", "errors.TwitterCredential"}, std::pair{"fbconnect", "errors.FbconnectCredential"}})
+        if (document->getElementValue(path) == "extended_credentials")
+            networks.emplace_back(network);
+    return networks;
 }
 
 void VudaRovod::launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,

@@ -342,15 +342,38 @@ std::string VRFormControllerHelper::errorLinesFromBody(const std::string& body)
     return lines;
 }
 
+std::string VRFormControllerHelper::credentialNeededMessage(const std::vector<std::string>& networks, bool afterDashboard)
+{
+    std::string message;
+    for (const std::string& network : networks) {
+        if (network == "twitter")
+            message += "VudaRovod needs your Twitter password to do this.\n";
+        else if (network == "fbconnect")
+            message += "VudaRovod needs your permission to post to Facebook to do this.\n";
+    }
+    if (message.empty())
+        return "VudaRovod needs more access to your social networks to do this.";
+    message += afterDashboard ? "You will be asked for it when you close the dashboard, and it will be done then."
+                              : "You will be asked for it now.";
+    return message;
+}
+
 void VRFormControllerHelper::_requestErroredBehavior(Object* request, Object*)
 {
     hideLoadingScreen();
     onPresentingErrorDialog();
     auto* loader = dynamic_cast<ZROAuthAPIRequestLoader*>(request);
+    std::string title = "Oops! There was a problem:";
     std::string message;
     std::string button = "Ok";
-    if (loader != nullptr)
+    if (loader != nullptr && loader->oauthResponse().statusCode() == 430) {
+        // Held back, not refused: its reply names networks, not fields.
+        title = kCredentialNeededTitle;
+        message = credentialNeededMessage(VudaRovod::extendedCredentialsRequiredBy(loader->responseString()),
+                                          VudaRovod::isShowingFullScreen());
+    } else if (loader != nullptr) {
         message = errorLinesFromBody(loader->responseString());
+    }
     if (message.empty()) {
         // No field errors: the request's error, as "description (domain[code])".
         std::string description = "The request failed.";
@@ -367,7 +390,7 @@ void VRFormControllerHelper::_requestErroredBehavior(Object* request, Object*)
         message = description + " (" + domain + "[" + std::to_string(code) + "])";
         button = "Ok.";
     }
-    m_pLastAlert = AlertView::make("Oops! There was a problem:", message, nullptr, button, {});
+    m_pLastAlert = AlertView::make(title, message, nullptr, button, {});
     if (Window* window = view()->window())
         m_pLastAlert->show(*window);
     mIsSubmitting = false;

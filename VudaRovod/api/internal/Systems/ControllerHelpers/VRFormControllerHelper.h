@@ -18,6 +18,7 @@
 #include "ui/TextView.h"
 
 #include <map>
+#include <vector>
 #include <string>
 
 class VRFormControllerHelper : public VRViewController,
@@ -78,6 +79,12 @@ public:
 
     // The message of the error alert for a failed request's body, or "" when it has no errors.
     static std::string errorLinesFromBody(const std::string& body);
+    // A 430 reply holds the request back until the player links what the service asks for (the
+    // extended-credential screens, which wait while the dashboard shows): the alert says what.
+    static constexpr const char* kCredentialNeededTitle = "Permission Needed";
+    // The message for the networks of the reply ("twitter", "fbconnect"); afterDashboard when the
+    // screens come once the dashboard has closed.
+    static std::string credentialNeededMessage(const std::vector<std::string>& networks, bool afterDashboard);
 
     platform::ui::ScrollView* scrollContainer() const { return mScrollContainerView.get(); }
     bool isKeyboardShown() const { return mIsKeyboardShown; }

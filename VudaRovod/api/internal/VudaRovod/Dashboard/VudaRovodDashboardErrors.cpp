@@ -14,6 +14,8 @@
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
 
+#include <algorithm>
+
 using platform::Object;
 using platform::Ref;
 using platform::ui::NavigationController;
@@ -24,7 +26,6 @@ namespace {
 namespace S = VRDashboardScreens;
 
 constexpr const char* kDeadEndErrorClass = "VRDeadEndErrorController";
-constexpr const char* kExtendedCredentials = "extended_credentials";
 
 bool isErrorScreen(const Object* controller)
 {
@@ -191,14 +192,12 @@ void VudaRovodDashboard::displayUpgradeRequiredErrorMessage(const std::string& r
 void VudaRovodDashboard::launchGetExtendedCredentialsFlowForRequest(VRActionRequest& request, const std::string& replyBody,
                                                                     Object* noticeUserData)
 {
-    const Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(replyBody);
-    if (!document)
-        return;
+    const std::vector<std::string> networks = VudaRovod::extendedCredentialsRequiredBy(replyBody);
     Object* socialNotification = S::isKindOf(noticeUserData, "VRSocialNotification") ? noticeUserData : nullptr;
     Ref<ViewController> twitter, facebook;
-    if (document->getElementValue("errors.TwitterCredential") == kExtendedCredentials)
+    if (std::find(networks.begin(), networks.end(), "twitter") != networks.end())
         twitter = credentialScreen("TwitterExtendedCredential", request, socialNotification);
-    if (document->getElementValue("errors.FbconnectCredential") == kExtendedCredentials)
+    if (std::find(networks.begin(), networks.end(), "fbconnect") != networks.end())
         facebook = credentialScreen("FacebookExtendedCredential", request, socialNotification);
     if (twitter && facebook) {
         // The request goes again only once both credentials are in: it stays with the last screen.
