@@ -84,10 +84,16 @@ TEST_F(AccountSetupTest, TheKnownCredentialsGivePicturesScreensAndTextsByType)
         EXPECT_EQ(VRUsersCredentialCell::getCredentialControllerName(c.type), c.screen) << c.type;
         EXPECT_EQ(VRUsersCredentialCell::getCredentialCellText(c.type), c.text) << c.type;
     }
-    // Each screen the table names is one the loader can make.
+    // Each screen the table names is one the loader can make; the secure-account form is
+    // "HttpCredentialsCreate" (class VRHttpCredentialsCreateController), a name spelt
+    // "VRHttpCredentialCreate" would make nothing.
     for (const char* type : {"twitter", "http_basic"})
         EXPECT_NE(VRControllerLoader::getControllerClass(*VRUsersCredentialCell::getCredentialControllerName(type)), nullptr)
             << type;
+    Ref<ViewController> secure = VRControllerLoader::load(*VRUsersCredentialCell::getCredentialControllerName("http_basic"), nullptr);
+    ASSERT_NE(secure, nullptr);
+    EXPECT_EQ(secure->classInfo().name(), "VRHttpCredentialsCreateController");
+    EXPECT_EQ(VRControllerLoader::load("VRHttpCredentialCreate", nullptr), nullptr);
 }
 
 TEST_F(AccountSetupTest, TheCredentialRowShowsThePictureOrTheTextOfItsType)
