@@ -11,8 +11,6 @@ public:
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
     ZVON_RESULT createInternal();
-    ZVON_RESULT releaseInternal() { return ZVON_OK; }
-    ZVON_RESULT resetInternal() { return ZVON_OK; }
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);

@@ -130,6 +130,12 @@ struct DSPCosineTable {
 template <class T>
 class DSPEffectUnit : public DSPEffect {
 public:
+    // What a unit without its own does: the defaults applied on create, nothing to release or
+    // reset. A unit that needs more declares its own, which these callbacks then call.
+    ZVON_RESULT createInternal() { return applyDefaults(true); }
+    ZVON_RESULT releaseInternal() { return ZVON_OK; }
+    ZVON_RESULT resetInternal() { return ZVON_OK; }
+
     static T* unitOf(ZVON_DSP_STATE* state)
     {
         return state && state->instance ? static_cast<T*>(state->instance) : nullptr;

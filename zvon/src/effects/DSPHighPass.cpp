@@ -23,105 +23,64 @@ ZVON_DSP_DESCRIPTION_EX* DSPHighPass::getDescriptionEx()
     return &gDescription;
 }
 
-ZVON_RESULT DSPHighPass::createInternal()
-{
-    ZVON_RESULT r = applyDefaults(true);
-    if (r != ZVON_OK)
-        return r;
-    resetInternal();
-    m_fCutoff = m_fCutoffTarget;
-    m_fResonance = m_fResonanceTarget;
-    updateCoefficients(m_fResonance, m_fCutoff);
-    return ZVON_OK;
-}
-
 ZVON_RESULT DSPHighPass::resetInternal()
 {
-    std::memset(m_aHistory, 0, sizeof(m_aHistory));
+    m_oBiquad.clear();
     return ZVON_OK;
 }
 
-void DSPHighPass::updateCoefficients(float resonance, float cutoff)
+void DSPHighPass::updateCoefficients()
 {
     int rate = 0;
     if (outputFormat(&rate, nullptr, nullptr) != ZVON_OK || rate <= 0)
         return;
-    const float w = cutoff * 6.2831855f / float(rate);
+    const float resonance = m_aValue[kResonance];
+    const float w = m_aValue[kCutoff] * 6.2831855f / float(rate);
     const float c = std::cos(w);
     const float s = std::sin(w);
-    m_fB0 = (1.0f + c) / 2.0f;
-    m_fB2 = m_fB0;
-    m_fB1 = -(1.0f + c);
-    m_fA0 = 1.0f + s / (2.0f * resonance);
-    m_fA1 = -2.0f * c;
-    m_fA2 = 1.0f - s / (2.0f * resonance);
+    DSPBiquad& q = m_oBiquad;
+    q.fB0 = (1.0f + c) / 2.0f;
+    q.fB2 = q.fB0;
+    q.fB1 = -(1.0f + c);
+    q.fA0 = 1.0f + s / (2.0f * resonance);
+    q.fA1 = -2.0f * c;
+    q.fA2 = 1.0f - s / (2.0f * resonance);
 }
 
 ZVON_RESULT DSPHighPass::setParameterInternal(int index, float value)
 {
-    if (index == 0) {
-        int rate = 0;
-        const ZVON_RESULT r = outputFormat(&rate, nullptr, nullptr);
-        if (r != ZVON_OK)
-            return r;
-        m_fCutoffTarget = std::fmin(value, float(rate) / 2.0f - 10.0f);
-    } else if (index == 1) {
-        m_fResonanceTarget = value;
-    }
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPHighPass::getParameterInternal(int index, float* value, char* text)
-{
-    float v = 0.0f;
-    if (index == 0)
-        v = m_fCutoffTarget;
-    else if (index == 1)
-        v = m_fResonanceTarget;
-    else
-        return ZVON_OK;
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
-    return ZVON_OK;
+    if (index == kCutoff)
+        return setBelowNyquist(kCutoff, value, 10.0f);
+    return DSPFilterUnit::setParameterInternal(index, value);
 }
 
 ZVON_RESULT DSPHighPass::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
     if (!in || !out)
         return ZVON_OK;
-    if (m_fCutoffTarget != m_fCutoff || m_fResonanceTarget != m_fResonance) {
+    if (targetsChanged()) {
         // A large jump would ring through the old history: start afresh.
-        if (std::fabs(m_fCutoffTarget - m_fCutoff) >= 1000.0f)
+        if (std::fabs(m_aTarget[kCutoff] - m_aValue[kCutoff]) >= 1000.0f)
             resetInternal();
-        m_fCutoff = m_fCutoffTarget;
-        m_fResonance = m_fResonanceTarget;
-        updateCoefficients(m_fResonance, m_fCutoff);
+        takeTargets();
+        updateCoefficients();
     }
     if (!anyEnabled(inchannels)) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }
-    if (m_fCutoff < 2.0f) {
+    const float cutoff = m_aValue[kCutoff];
+    if (cutoff < 2.0f) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }
-    if (m_fCutoff == 22000.0f) {
+    if (cutoff == 22000.0f) {
         std::memset(out, 0, size_t(length) * size_t(inchannels) * sizeof(float));
         for (int c = 0; c < inchannels && c < kMaxChannels; ++c)
-            m_aHistory[c] = History{};
+            m_oBiquad.aHistory[c] = DSPBiquad::History{};
         return ZVON_OK;
     }
-    const float b0 = m_fB0, b1 = m_fB1, b2 = m_fB2, a0 = m_fA0, a1 = m_fA1, a2 = m_fA2;
-    auto step = [&](int c, float x) {
-        History& h = m_aHistory[c];
-        const float y = (b1 * h.x1 + b0 * x + b2 * h.x2 - a1 * h.y1 - a2 * h.y2) / a0;
-        h.x2 = h.x1;
-        h.x1 = x;
-        h.y2 = h.y1;
-        h.y1 = y;
-        return y;
-    };
+    const auto step = m_oBiquad.stepper<DSPBiquad::DivideByA0>();
     filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
     return ZVON_OK;
 }

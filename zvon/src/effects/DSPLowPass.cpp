@@ -28,13 +28,7 @@ ZVON_RESULT DSPLowPass::createInternal()
     m_aPrototype[1] = Section{1.0f, 0.0f, 0.0f, 1.0f, 1.847759f, 1.0f};
     m_aSectionGain[0] = 1.0f;
     m_aSectionGain[1] = 1.0f;
-    ZVON_RESULT r = applyDefaults(true);
-    if (r != ZVON_OK)
-        return r;
-    m_fCutoff = m_fCutoffTarget;
-    m_fResonance = m_fResonanceTarget;
-    updateState(m_fResonance, m_fCutoff);
-    return ZVON_OK;
+    return DSPFilterUnit::createInternal();
 }
 
 void DSPLowPass::prewarp(double* a1, double* a2, double cutoff, double rate)
@@ -58,13 +52,14 @@ void DSPLowPass::bilinear(double a0, double a1, double a2, double b0, double b1,
     coef[3] = float((4.0 * a2 * fs2 - 2.0 * a1 * rate + a0) / ad);
 }
 
-void DSPLowPass::updateState(float resonance, float cutoff)
+void DSPLowPass::updateCoefficients()
 {
+    const float resonance = m_aValue[kResonance];
     int rateInt = 0;
     if (outputFormat(&rateInt, nullptr, nullptr) != ZVON_OK || rateInt <= 0 || resonance < 1.0f)
         return;
     const double rate = double(float(rateInt));
-    double fc = cutoff;
+    double fc = m_aValue[kCutoff];
     if (fc >= rate / 2.0)
         fc = rate / 2.0 - 10.0;
     float k = 1.0f;
@@ -109,39 +104,11 @@ float DSPLowPass::filter(float sample, int channel)
     return y;
 }
 
-ZVON_RESULT DSPLowPass::setParameterInternal(int index, float value)
-{
-    if (index == 0)
-        m_fCutoffTarget = value;
-    else if (index == 1)
-        m_fResonanceTarget = value;
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPLowPass::getParameterInternal(int index, float* value, char* text)
-{
-    float v = 0.0f;
-    if (index == 0)
-        v = m_fCutoffTarget;
-    else if (index == 1)
-        v = m_fResonanceTarget;
-    else
-        return ZVON_OK;
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
-    return ZVON_OK;
-}
-
 ZVON_RESULT DSPLowPass::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
     if (!in || !out)
         return ZVON_OK;
-    if (m_fCutoffTarget != m_fCutoff || m_fResonanceTarget != m_fResonance) {
-        m_fCutoff = m_fCutoffTarget;
-        m_fResonance = m_fResonanceTarget;
-        updateState(m_fResonance, m_fCutoff);
-    }
+    followTargets();
     if (!anyEnabled(inchannels)) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;

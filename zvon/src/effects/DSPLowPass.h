@@ -2,26 +2,24 @@
 // with prewarping; the history of a section is rescaled when its gain changes.
 #pragma once
 
-#include "effects/DSPEffect.h"
+#include "effects/DSPBiquad.h"
 
 namespace ZVON {
 
-class DSPLowPass : public DSPEffectUnit<DSPLowPass> {
+class DSPLowPass : public DSPFilterUnit<DSPLowPass, 2> {
 public:
     static constexpr int kType = 3;
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
     ZVON_RESULT createInternal();
-    ZVON_RESULT releaseInternal() { return ZVON_OK; }
-    ZVON_RESULT resetInternal() { return ZVON_OK; }
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
-    ZVON_RESULT setParameterInternal(int index, float value);
-    ZVON_RESULT getParameterInternal(int index, float* value, char* text);
-    void updateState(float resonance, float cutoff);
+    // From the cutoff (index 0, Hz) and resonance (index 1) taken last.
+    void updateCoefficients();
     // One sample of channel through both sections (the general path), with the unit's own offset.
     float filter(float sample, int channel);
 
 private:
+    enum { kCutoff, kResonance };
     struct Section {
         float a0, a1, a2, b0, b1, b2; // analogue prototype
     };
@@ -30,8 +28,6 @@ private:
                   float* gain);
     float step(float x, float* h) const;
 
-    float m_fResonance = 0.0f, m_fCutoff = 0.0f;
-    float m_fResonanceTarget = 0.0f, m_fCutoffTarget = 0.0f;
     float m_aSectionGain[2] = {1.0f, 1.0f};
     float m_aHistory[kMaxChannels][4] = {};  // section 0 newest, older, section 1 newest, older
     float m_fK = 1.0f;                       // overall gain

@@ -24,31 +24,19 @@ ZVON_DSP_DESCRIPTION_EX* DSPLowPass2::getDescriptionEx()
     return &gDescription;
 }
 
-ZVON_RESULT DSPLowPass2::createInternal()
-{
-    ZVON_RESULT r = applyDefaults(true);
-    if (r != ZVON_OK)
-        return r;
-    resetInternal();
-    m_fCutoff = m_fCutoffTarget;
-    m_fResonance = m_fResonanceTarget;
-    updateCoefficients(m_fResonance, m_fCutoff);
-    return ZVON_OK;
-}
-
 ZVON_RESULT DSPLowPass2::resetInternal()
 {
     std::memset(m_aHistory, 0, sizeof(m_aHistory));
     return ZVON_OK;
 }
 
-void DSPLowPass2::updateCoefficients(float resonance, float cutoff)
+void DSPLowPass2::updateCoefficients()
 {
     int rate = 0;
     if (outputFormat(&rate, nullptr, nullptr) != ZVON_OK || rate <= 0)
         return;
-    const float w = cutoff * 6.2831855f / float(rate);
-    const float damp = float(std::pow(10.0, double(resonance) * -0.1875 / 20.0));
+    const float w = m_aValue[kCutoff] * 6.2831855f / float(rate);
+    const float damp = float(std::pow(10.0, double(m_aValue[kResonance]) * -0.1875 / 20.0));
     float d = std::fmin((1.0f - 2.0f * damp) * w, 2.0f);
     d = (2.0f * damp - d) / w;
     const float e = (1.0f / w) * (1.0f / w);
@@ -61,30 +49,6 @@ void DSPLowPass2::updateCoefficients(float resonance, float cutoff)
         m_fFB0 = 2.0f;
         m_fFB1 = -1.0f;
     }
-}
-
-ZVON_RESULT DSPLowPass2::setParameterInternal(int index, float value)
-{
-    if (index == 0)
-        m_fCutoffTarget = value;
-    else if (index == 1)
-        m_fResonanceTarget = value;
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPLowPass2::getParameterInternal(int index, float* value, char* text)
-{
-    float v = 0.0f;
-    if (index == 0)
-        v = m_fCutoffTarget;
-    else if (index == 1)
-        v = m_fResonanceTarget;
-    else
-        return ZVON_OK;
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
-    return ZVON_OK;
 }
 
 bool DSPLowPass2::atRest(int channels) const
@@ -110,11 +74,7 @@ DSPLowPass2::Read DSPLowPass2::prepareRead(float* in, float* out, unsigned int l
 {
     if (!in || !out)
         return Read::kDone;
-    if (m_fCutoffTarget != m_fCutoff || m_fResonanceTarget != m_fResonance) {
-        m_fCutoff = m_fCutoffTarget;
-        m_fResonance = m_fResonanceTarget;
-        updateCoefficients(m_fResonance, m_fCutoff);
-    }
+    followTargets();
     const size_t samples = size_t(length) * size_t(inchannels);
     if (!anyEnabled(inchannels)) {
         if (silentInput)

@@ -1,23 +1,20 @@
 // "ZVON IT Lowpass": the tracker's resonant two-pole low-pass with its damping curve.
 #pragma once
 
-#include "effects/DSPEffect.h"
+#include "effects/DSPBiquad.h"
 #include "effects/DSPLowPass2Kernels.h"
 
 namespace ZVON {
 
-class DSPLowPass2 : public DSPEffectUnit<DSPLowPass2> {
+class DSPLowPass2 : public DSPFilterUnit<DSPLowPass2, 2> {
 public:
     static constexpr int kType = 4;
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
-    ZVON_RESULT createInternal();
-    ZVON_RESULT releaseInternal() { return ZVON_OK; }
     ZVON_RESULT resetInternal();
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
-    ZVON_RESULT setParameterInternal(int index, float value);
-    ZVON_RESULT getParameterInternal(int index, float* value, char* text);
-    void updateCoefficients(float resonance, float cutoff);
+    // From the cutoff (index 0, Hz) and resonance (index 1) taken last.
+    void updateCoefficients();
 
     // The reads of count units of this kind at once, each in place on its block (frames of
     // channels[j] channels): the stereo filters run side by side, each unit's samples exactly
@@ -27,6 +24,7 @@ public:
     BatchRead batchRead() const override { return &readBatch; }
 
 private:
+    enum { kCutoff, kResonance };
     struct History {
         float y1, y2;
     };
@@ -40,8 +38,6 @@ private:
     ZVON_LOWPASS_LANE stereoLane(const float* in, float* out) const;
     void keepLane(const ZVON_LOWPASS_LANE& lane);
     static bool isSilent(const float* in, size_t samples);
-    float m_fResonance = 0.0f, m_fCutoff = 0.0f;
-    float m_fResonanceTarget = 0.0f, m_fCutoffTarget = 0.0f;
     History m_aHistory[kMaxChannels] = {};
     float m_fFG = 0.0f, m_fFB0 = 0.0f, m_fFB1 = 0.0f;
     float m_fDC = 1e-20f;

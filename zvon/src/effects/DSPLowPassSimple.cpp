@@ -20,25 +20,15 @@ ZVON_DSP_DESCRIPTION_EX* DSPLowPassSimple::getDescriptionEx()
     return &gDescription;
 }
 
-ZVON_RESULT DSPLowPassSimple::createInternal()
-{
-    ZVON_RESULT r = applyDefaults(true);
-    if (r != ZVON_OK)
-        return r;
-    resetInternal();
-    m_fCutoff = m_fCutoffTarget;
-    updateCoefficients(m_fCutoff);
-    return ZVON_OK;
-}
-
 ZVON_RESULT DSPLowPassSimple::resetInternal()
 {
     std::memset(m_aHistory, 0, sizeof(m_aHistory));
     return ZVON_OK;
 }
 
-void DSPLowPassSimple::updateCoefficients(float cutoff)
+void DSPLowPassSimple::updateCoefficients()
 {
+    const float cutoff = m_aValue[0];
     if (cutoff >= 22000.0f) {
         m_fAlpha = 1.0f;
         m_fOneMinusAlpha = 0.0f;
@@ -56,31 +46,11 @@ void DSPLowPassSimple::updateCoefficients(float cutoff)
     m_fOneMinusAlpha = 1.0f - m_fAlpha;
 }
 
-ZVON_RESULT DSPLowPassSimple::setParameterInternal(int index, float value)
-{
-    if (index == 0)
-        m_fCutoffTarget = value;
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPLowPassSimple::getParameterInternal(int index, float* value, char* text)
-{
-    if (index != 0)
-        return ZVON_OK;
-    if (value)
-        *value = m_fCutoffTarget;
-    formatText(text, "%.02f", double(m_fCutoffTarget));
-    return ZVON_OK;
-}
-
 ZVON_RESULT DSPLowPassSimple::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
     if (!in || !out)
         return ZVON_OK;
-    if (m_fCutoffTarget != m_fCutoff) {
-        m_fCutoff = m_fCutoffTarget;
-        updateCoefficients(m_fCutoff);
-    }
+    followTargets();
     if (!anyEnabled(inchannels) || m_fAlpha == 1.0f) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;

@@ -11,7 +11,6 @@ public:
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
     ZVON_RESULT createInternal();
-    ZVON_RESULT releaseInternal() { return ZVON_OK; }
     ZVON_RESULT resetInternal();
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);

@@ -2,7 +2,6 @@
 #include "effects/DSPParamEq.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace ZVON {
 
@@ -24,98 +23,46 @@ ZVON_DSP_DESCRIPTION_EX* DSPParamEq::getDescriptionEx()
     return &gDescription;
 }
 
-ZVON_RESULT DSPParamEq::createInternal()
-{
-    ZVON_RESULT r = applyDefaults(true);
-    if (r != ZVON_OK)
-        return r;
-    resetInternal();
-    m_fCentre = m_fCentreTarget;
-    m_fRange = m_fRangeTarget;
-    m_fGain = m_fGainTarget;
-    updateCoefficients(m_fCentre, m_fRange, m_fGain);
-    return ZVON_OK;
-}
-
 ZVON_RESULT DSPParamEq::resetInternal()
 {
-    std::memset(m_aHistory, 0, sizeof(m_aHistory));
+    m_oBiquad.clear();
     return ZVON_OK;
 }
 
-void DSPParamEq::updateCoefficients(float centre, float range, float gain)
+void DSPParamEq::updateCoefficients()
 {
     int rate = 0;
     if (outputFormat(&rate, nullptr, nullptr) != ZVON_OK || rate <= 0)
         return;
-    const float w = centre * 6.2831855f / float(rate);
-    const float alpha = std::sin(w) * range / 2.0f;
-    m_fB0 = 1.0f + alpha * gain;
-    m_fB1 = -2.0f * std::cos(w);
-    m_fA1 = m_fB1;
-    m_fB2 = 1.0f - alpha * gain;
-    m_fA0 = 1.0f + alpha / gain;
-    m_fA2 = 1.0f - alpha / gain;
+    const float gain = m_aValue[kGain];
+    const float w = m_aValue[kCentre] * 6.2831855f / float(rate);
+    const float alpha = std::sin(w) * m_aValue[kRange] / 2.0f;
+    DSPBiquad& q = m_oBiquad;
+    q.fB0 = 1.0f + alpha * gain;
+    q.fB1 = -2.0f * std::cos(w);
+    q.fA1 = q.fB1;
+    q.fB2 = 1.0f - alpha * gain;
+    q.fA0 = 1.0f + alpha / gain;
+    q.fA2 = 1.0f - alpha / gain;
 }
 
 ZVON_RESULT DSPParamEq::setParameterInternal(int index, float value)
 {
-    switch (index) {
-    case 0: {
-        int rate = 0;
-        const ZVON_RESULT r = outputFormat(&rate, nullptr, nullptr);
-        if (r != ZVON_OK)
-            return r;
-        m_fCentreTarget = std::fmin(value, float(rate) / 2.0f - 100.0f);
-        break;
-    }
-    case 1: m_fRangeTarget = value; break;
-    case 2: m_fGainTarget = value; break;
-    default: break;
-    }
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPParamEq::getParameterInternal(int index, float* value, char* text)
-{
-    float v = 0.0f;
-    switch (index) {
-    case 0: v = m_fCentreTarget; break;
-    case 1: v = m_fRangeTarget; break;
-    case 2: v = m_fGainTarget; break;
-    default: return ZVON_OK;
-    }
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
-    return ZVON_OK;
+    if (index == kCentre)
+        return setBelowNyquist(kCentre, value, 100.0f);
+    return DSPFilterUnit::setParameterInternal(index, value);
 }
 
 ZVON_RESULT DSPParamEq::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
     if (!in || !out)
         return ZVON_OK;
-    if (m_fCentreTarget != m_fCentre || m_fRangeTarget != m_fRange || m_fGainTarget != m_fGain) {
-        m_fCentre = m_fCentreTarget;
-        m_fRange = m_fRangeTarget;
-        m_fGain = m_fGainTarget;
-        updateCoefficients(m_fCentre, m_fRange, m_fGain);
-    }
+    followTargets();
     if (!anyEnabled(inchannels)) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }
-    const float b0 = m_fB0, b1 = m_fB1, b2 = m_fB2, a1 = m_fA1, a2 = m_fA2;
-    const float inverse = 1.0f / m_fA0;
-    auto step = [&](int c, float x) {
-        History& h = m_aHistory[c];
-        const float y = (b1 * h.x1 + b0 * x + b2 * h.x2 - a1 * h.y1 - a2 * h.y2) * inverse;
-        h.x2 = h.x1;
-        h.x1 = x;
-        h.y2 = h.y1;
-        h.y1 = y;
-        return y;
-    };
+    const auto step = m_oBiquad.stepper<DSPBiquad::MultiplyByInverse>();
     filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
     return ZVON_OK;
 }
