@@ -1,11 +1,8 @@
 // "ZVON Chorus".
 #include "effects/DSPChorus.h"
 
-#include "MemPool.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace ZVON {
 
@@ -37,37 +34,26 @@ ZVON_DSP_DESCRIPTION_EX* DSPChorus::getDescriptionEx()
 
 ZVON_RESULT DSPChorus::createInternal()
 {
-    m_oCosine.fill();
     int rate = 0, outputChannels = 0, maxInput = 0;
     ZVON_RESULT r = outputFormat(&rate, &outputChannels, &maxInput);
     if (r != ZVON_OK)
         return r;
-    m_nRate = rate;
-    m_nLineChannels = std::max(outputChannels, maxInput);
-    const size_t frames = size_t(int(float(rate) * 200.0f)) / 1000u;
-    const size_t bytes = frames * size_t(m_nLineChannels) * sizeof(int16_t) + 1024;
-    m_pLine = bytes < 0x7FFFFFFF ? static_cast<int16_t*>(ZVON_Memory_Calloc(int(bytes))) : nullptr;
-    if (!m_pLine)
-        return ZVON_ERR_MEMORY;
-    m_nLineBytes = unsigned(bytes);
-    m_fPhase = 0.0f;
+    r = m_oLine.allocate(rate, std::max(outputChannels, maxInput), 200.0f);
+    if (r != ZVON_OK)
+        return r;
     m_nLastMask = 0xFFFF;
     return applyDefaults(true);
 }
 
 ZVON_RESULT DSPChorus::releaseInternal()
 {
-    ZVON_Memory_Free(m_pLine);
-    m_pLine = nullptr;
-    m_nLineBytes = 0;
+    m_oLine.release();
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPChorus::resetInternal()
 {
-    m_nPosition = 0;
-    if (m_pLine)
-        std::memset(m_pLine, 0, m_nLineBytes);
+    m_oLine.clear();
     return ZVON_OK;
 }
 
@@ -82,7 +68,7 @@ ZVON_RESULT DSPChorus::setParameterInternal(int index, float value)
     case 4:
         if (value != m_fDelay) {
             m_fDelay = value;
-            m_nLineLength = std::max(2u * unsigned(int(value * float(m_nRate) / 1000.0f)), 4u);
+            m_oLine.nLineLength = std::max(2u * unsigned(int(value * float(m_oLine.nRate) / 1000.0f)), 4u);
             resetInternal();
         }
         break;
@@ -91,7 +77,7 @@ ZVON_RESULT DSPChorus::setParameterInternal(int index, float value)
     case 7: m_fFeedback = value; break;
     default: break;
     }
-    m_fPhaseStep = m_nRate > 0 ? m_fRate / float(m_nRate) : 0.0f;
+    m_oLine.setSpeed(m_fRate);
     unlockDSP();
     return ZVON_OK;
 }
@@ -120,15 +106,16 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
 {
     if (!in || !out)
         return ZVON_OK;
-    const unsigned int L = m_nLineLength;
+    DSPModulatedDelay& line = m_oLine;
+    const unsigned int L = line.nLineLength;
     const unsigned short mask = speakerMask();
-    const bool fits = m_pLine && inchannels <= m_nLineChannels;
+    const bool fits = line.pLine && inchannels <= line.nLineChannels;
     if (fits) {
         const unsigned short changed = mask ^ m_nLastMask;
         for (int c = 0; c < inchannels && c < kMaxChannels; ++c) {
             if (changed >> c & 1) {
                 for (unsigned int f = 0; f < L; ++f)
-                    m_pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
+                    line.pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
             }
         }
     }
@@ -145,10 +132,10 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
         float frac[3];
         for (int k = 0; k < 3; ++k) {
             const unsigned int whole = unsigned(m_aTapPosition[k]);
-            at[k] = size_t((m_nPosition + whole) % L) * width;
+            at[k] = size_t((line.nPosition + whole) % L) * width;
             frac[k] = m_aTapPosition[k] - float(whole);
         }
-        int16_t* write = m_pLine + size_t(m_nPosition) * width;
+        int16_t* write = line.frame(line.nPosition, width);
         for (int c = 0; c < inchannels; ++c) {
             const size_t io = size_t(f) * width + size_t(c);
             const float x = in[io];
@@ -158,7 +145,7 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
             }
             float v[3];
             for (int k = 0; k < 3; ++k) {
-                const int16_t* p = m_pLine + at[k] + size_t(c);
+                const int16_t* p = line.pLine + at[k] + size_t(c);
                 v[k] = frac[k] * float(p[width]) + (1.0f - frac[k]) * float(p[0]);
             }
             const float s = v[0] * m_aTap[0] + x * dry * 32768.0f + v[1] * m_aTap[1] + v[2] * m_aTap[2];
@@ -166,23 +153,12 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
             write[c] = int16_t(stored);
             out[io] = s / 32767.0f;
         }
-        if (m_nPosition == 0) {
-            // The frame past the end repeats frame 0 for the interpolation.
-            for (int c = 0; c < inchannels; ++c) {
-                if (enabled(c))
-                    m_pLine[size_t(L) * width + size_t(c)] = m_pLine[size_t(c)];
-            }
-        }
-        if (++m_nPosition >= L)
-            m_nPosition = 0;
+        const float phase = line.advance(inchannels, [&](int c) { return enabled(c); });
         const float half = float(L / 2u);
         const float span = float(L) * depth / 2.0f;
-        m_aTapPosition[0] = half + span * (m_oCosine.cosine(m_fPhase - 0.25f) + 1.0f);
-        m_aTapPosition[1] = half + span * (m_oCosine.cosine(m_fPhase) + 1.0f);
-        m_aTapPosition[2] = half + span * (m_oCosine.cosine(m_fPhase + 0.25f) + 1.0f);
-        m_fPhase += m_fPhaseStep;
-        if (m_fPhase >= 1.0f)
-            m_fPhase -= 1.0f;
+        m_aTapPosition[0] = half + span * (line.oCosine.cosine(phase - 0.25f) + 1.0f);
+        m_aTapPosition[1] = half + span * (line.oCosine.cosine(phase) + 1.0f);
+        m_aTapPosition[2] = half + span * (line.oCosine.cosine(phase + 0.25f) + 1.0f);
     }
     return ZVON_OK;
 }

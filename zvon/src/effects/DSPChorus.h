@@ -2,9 +2,7 @@
 // 16-bit delay line, with feedback.
 #pragma once
 
-#include "effects/DSPEffect.h"
-
-#include <cstdint>
+#include "effects/DSPModulatedDelay.h"
 
 namespace ZVON {
 
@@ -20,23 +18,15 @@ public:
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
 
-    unsigned int getLineLength() const { return m_nLineLength; }
+    unsigned int getLineLength() const { return m_oLine.nLineLength; }
 
 private:
     float m_fDepth = 0.0f, m_fDry = 0.0f, m_aTap[3] = {}, m_fFeedback = 0.0f;
     float m_fDelay = -1.0f;         // ms; below the range until the defaults set it
     float m_fRate = 0.0f;           // Hz
-    int16_t* m_pLine = nullptr;     // owned (pool memory)
-    unsigned int m_nLineBytes = 0;
-    int m_nLineChannels = 0;        // channels the line was sized for
-    unsigned int m_nLineLength = 4; // frames, twice the delay
-    unsigned int m_nPosition = 0;
+    DSPModulatedDelay m_oLine;      // 200 ms of the widest mix; in use twice the delay
     float m_aTapPosition[3] = {};   // frames
-    float m_fPhase = 0.0f;          // turns
-    float m_fPhaseStep = 0.0f;      // turns per frame
-    int m_nRate = 0;
     unsigned short m_nLastMask = 0xFFFF;
-    DSPCosineTable m_oCosine;
 };
 
 } // namespace ZVON

@@ -1,10 +1,7 @@
 // "ZVON Flange".
 #include "effects/DSPFlange.h"
 
-#include "MemPool.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace ZVON {
 
@@ -28,36 +25,25 @@ ZVON_DSP_DESCRIPTION_EX* DSPFlange::getDescriptionEx()
 
 ZVON_RESULT DSPFlange::createInternal()
 {
-    m_oCosine.fill();
     int rate = 0, outputChannels = 0;
     ZVON_RESULT r = outputFormat(&rate, &outputChannels, nullptr);
     if (r != ZVON_OK)
         return r;
-    m_nRate = rate;
-    m_nLineChannels = outputChannels;
-    const size_t frames = size_t(int(float(rate) * 40.0f)) / 1000u;
-    const size_t bytes = frames * size_t(outputChannels) * sizeof(int16_t) + 1024;
-    m_pLine = bytes < 0x7FFFFFFF ? static_cast<int16_t*>(ZVON_Memory_Calloc(int(bytes))) : nullptr;
-    if (!m_pLine)
-        return ZVON_ERR_MEMORY;
-    m_nLineBytes = unsigned(bytes);
-    m_fPhase = 0.0f;
+    r = m_oLine.allocate(rate, outputChannels, 40.0f);
+    if (r != ZVON_OK)
+        return r;
     return applyDefaults(true);
 }
 
 ZVON_RESULT DSPFlange::releaseInternal()
 {
-    ZVON_Memory_Free(m_pLine);
-    m_pLine = nullptr;
-    m_nLineBytes = 0;
+    m_oLine.release();
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPFlange::resetInternal()
 {
-    m_nPosition = 0;
-    if (m_pLine)
-        std::memset(m_pLine, 0, m_nLineBytes);
+    m_oLine.clear();
     return ZVON_OK;
 }
 
@@ -70,14 +56,14 @@ ZVON_RESULT DSPFlange::setParameterInternal(int index, float value)
     case 2:
         if (value != m_fDepth) {
             m_fDepth = value;
-            m_nLineLength = std::max(unsigned(int(float(m_nRate) * value * 10.0f / 1000.0f)), 4u);
+            m_oLine.nLineLength = std::max(unsigned(int(float(m_oLine.nRate) * value * 10.0f / 1000.0f)), 4u);
             resetInternal();
         }
         break;
     case 3: m_fRate = value; break;
     default: break;
     }
-    m_fPhaseStep = m_nRate > 0 ? m_fRate / float(m_nRate) : 0.0f;
+    m_oLine.setSpeed(m_fRate);
     unlockDSP();
     return ZVON_OK;
 }
@@ -111,18 +97,19 @@ ZVON_RESULT DSPFlange::readInternal(float* in, float* out, unsigned int length, 
     if (!in || !out)
         return ZVON_OK;
     // Wider input than the line was sized for passes unchanged.
-    if (!m_pLine || inchannels > m_nLineChannels || !anyEnabled(inchannels)) {
+    DSPModulatedDelay& line = m_oLine;
+    if (!line.pLine || inchannels > line.nLineChannels || !anyEnabled(inchannels)) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }
-    const unsigned int L = m_nLineLength;
+    const unsigned int L = line.nLineLength;
     const float depth = m_fDepth, dry = m_fDry, wet = m_fWet;
     const size_t width = size_t(inchannels);
     for (unsigned int f = 0; f < length; ++f) {
         const unsigned int whole = unsigned(m_fTap);
-        const size_t at = size_t((m_nPosition + whole) % L) * width;
+        const size_t at = size_t((line.nPosition + whole) % L) * width;
         const float frac = m_fTap - float(whole);
-        int16_t* write = m_pLine + size_t(m_nPosition) * width;
+        int16_t* write = line.frame(line.nPosition, width);
         for (int c = 0; c < inchannels; ++c) {
             const size_t io = size_t(f) * width + size_t(c);
             const float x = in[io];
@@ -130,21 +117,13 @@ ZVON_RESULT DSPFlange::readInternal(float* in, float* out, unsigned int length, 
                 out[io] = x;
                 continue;
             }
-            const float l0 = float(m_pLine[at + size_t(c)]);
-            const float l1 = float(m_pLine[at + width + size_t(c)]);
+            const float l0 = float(line.pLine[at + size_t(c)]);
+            const float l1 = float(line.pLine[at + width + size_t(c)]);
             write[c] = int16_t(std::clamp(x * 32768.0f, -32768.0f, 32767.0f));
             out[io] = (l1 / 32768.0f * frac + l0 / 32768.0f * (1.0f - frac)) * wet + x * dry;
         }
-        if (m_nPosition == 0) {
-            for (int c = 0; c < inchannels; ++c)
-                m_pLine[size_t(L) * width + size_t(c)] = m_pLine[size_t(c)];
-        }
-        if (++m_nPosition >= L)
-            m_nPosition = 0;
-        m_fTap = depth * 0.5f * (m_oCosine.cosine(m_fPhase - 0.25f) + 1.0f) * float(L - 1);
-        m_fPhase += m_fPhaseStep;
-        if (m_fPhase >= 1.0f)
-            m_fPhase -= 1.0f;
+        const float phase = line.advance(inchannels, [](int) { return true; });
+        m_fTap = depth * 0.5f * (line.oCosine.cosine(phase - 0.25f) + 1.0f) * float(L - 1);
     }
     return ZVON_OK;
 }

@@ -2,9 +2,7 @@
 // feedback.
 #pragma once
 
-#include "effects/DSPEffect.h"
-
-#include <cstdint>
+#include "effects/DSPModulatedDelay.h"
 
 namespace ZVON {
 
@@ -20,26 +18,18 @@ public:
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
 
-    unsigned int getLineLength() const { return m_nLineLength; }
+    unsigned int getLineLength() const { return m_oLine.nLineLength; }
     // The stored sample of a frame and channel (interleaved with the input's width), for checks.
     int16_t getLineSample(unsigned int frame, int channel, int width) const
     {
-        return m_pLine[size_t(frame) * size_t(width) + size_t(channel)];
+        return m_oLine.pLine[size_t(frame) * size_t(width) + size_t(channel)];
     }
 
 private:
     float m_fDepth = -1.0f;         // below the range until the defaults set it
     float m_fDry = 0.0f, m_fWet = 0.0f, m_fRate = 0.0f;
-    int16_t* m_pLine = nullptr;     // owned (pool memory)
-    unsigned int m_nLineBytes = 0;
-    int m_nLineChannels = 0;
-    unsigned int m_nPosition = 0;
-    unsigned int m_nLineLength = 4; // frames
+    DSPModulatedDelay m_oLine;      // 40 ms of the mix's channels; in use depth x 10 ms
     float m_fTap = 0.0f;            // frames
-    float m_fPhase = 0.0f;          // turns
-    float m_fPhaseStep = 0.0f;
-    int m_nRate = 0;
-    DSPCosineTable m_oCosine;
 };
 
 } // namespace ZVON
