@@ -116,20 +116,7 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted, bool res
     if (!sound || m_nVoices == 0) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    m_pSound = sound;
-    m_pDSP = nullptr;
-    if (reset) {
-        releaseLevels();
-        m_oState = ChannelState();
-        reset3D(sound);
-        resetReverbProperties();
-        m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused | kFlagMoved;
-    } else {
-        m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual | kFlagPauseClock | kFlagMoved)) |
-                   kFlagJustStarted | kFlagPaused;
-    }
-    m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
-    m_oState.m_nChannelIndex = m_nIndex;
+    beginPlay(sound, nullptr, reset);
     m_nLoopCount = sound->m_nLoopCount;
     VoiceSource source;
     source.m_pSound = sound;
@@ -157,12 +144,6 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted, bool res
         }
         voice->setPaused(true);
     }
-    if (reset) {
-        // A sound group over its limit starts the channel silent; its fade decides from then on.
-        m_fFadeGain = m_fFadeTarget = startMuted ? 0.0f : 1.0f;
-        m_bMuted = false;
-    }
-    m_nPriority = sound->m_nDefaultPriority;
     float frequency = sound->m_fDefaultFrequency;
     float volume = sound->m_fDefaultVolume;
     float pan = sound->m_fDefaultPan;
@@ -173,43 +154,21 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted, bool res
         volume += sound->m_fVolumeVariation * (float(gGlobal->nextRandom()) / 16384.0f - 1.0f);
         pan += sound->m_fPanVariation * (float(gGlobal->nextRandom()) / 8192.0f - 2.0f);
     }
-    m_fFrequency = frequency;
-    m_fVolume = std::clamp(volume, 0.0f, 1.0f);
-    m_fPan = std::clamp(pan, -1.0f, 1.0f);
-    ZVON_RESULT r = applyFrequency();
-    if (r == ZVON_OK) {
-        r = applyVolume();
-    }
-    if (r == ZVON_OK) {
-        r = reset ? setPan(m_fPan) : applyRouting();
-    }
-    for (int i = 0; i < m_nVoices && r == ZVON_OK; ++i) {
-        r = m_apVoices[i]->start();
-        m_apVoices[i]->clearFlags(ChannelReal::kFlagAllocated);
-        m_apVoices[i]->setFlags(ChannelReal::kFlagStarted);
-    }
-    if (r != ZVON_OK) {
-        return r;
-    }
-    ++sound->m_nPlayingCount;
-    m_nLastSyncPosition = 0;
-    m_nNextSync = -1;
-    updateSyncPoints(true);
-    m_oState.m_nFlags = m_nFlags;
-    return paused ? ZVON_OK : setPaused(false);
+    return startVoices(sound->m_nDefaultPriority, frequency, volume, pan, paused, startMuted, reset);
 }
 
-ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
+void ChannelI::beginPlay(SoundI* sound, DSPI* unit, bool reset)
 {
-    if (!unit || m_nVoices == 0) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    m_pSound = nullptr;
+    m_pSound = sound;
     m_pDSP = unit;
     if (reset) {
         releaseLevels();
         m_oState = ChannelState();
-        reset3D(nullptr);
+        reset3D(sound);
+        // A unit's channel keeps the reverb properties it had.
+        if (sound) {
+            resetReverbProperties();
+        }
         m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual)) | kFlagJustStarted | kFlagPaused | kFlagMoved;
     } else {
         m_nFlags = (m_nFlags & (kFlagVirtualAtStart | kFlagKeepVirtual | kFlagPauseClock | kFlagMoved)) |
@@ -217,28 +176,11 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
     }
     m_oState.m_pGroupTarget = m_pGroup ? m_pGroup->getTarget() : nullptr;
     m_oState.m_nChannelIndex = m_nIndex;
-    m_nLoopCount = -1;
-    float frequency = 0.0f, volume = 1.0f, pan = 0.0f;
-    int priority = 128;
-    unit->getDefaults(&frequency, &volume, &pan, &priority);
-    VoiceSource source;
-    source.m_fFrequency = frequency;
-    source.m_eFormat = ZVON_SOUND_FORMAT_PCMFLOAT;
-    for (int i = 0; i < m_nVoices; ++i) {
-        ChannelReal* voice = m_apVoices[i];
-        voice->setParent(&m_oState);
-        voice->setSource(source);
-        voice->setDSP(unit);
-        voice->clearFlags(ChannelReal::kFlagStopped | ChannelReal::kFlagStarted);
-        voice->setFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagPaused);
-        voice->setMode(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
-        voice->setLoopCount(-1);
-        ZVON_RESULT r = voice->alloc(unit);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        voice->setPaused(true);
-    }
+}
+
+ZVON_RESULT ChannelI::startVoices(int priority, float frequency, float volume, float pan, bool paused,
+                                  bool startMuted, bool reset)
+{
     if (reset) {
         // A sound group over its limit starts the channel silent; its fade decides from then on.
         m_fFadeGain = m_fFadeTarget = startMuted ? 0.0f : 1.0f;
@@ -263,10 +205,47 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
     if (r != ZVON_OK) {
         return r;
     }
+    if (m_pSound) {
+        ++m_pSound->m_nPlayingCount;
+    }
     m_nLastSyncPosition = 0;
     m_nNextSync = -1;
+    if (m_pSound) {
+        updateSyncPoints(true);
+    }
     m_oState.m_nFlags = m_nFlags;
     return paused ? ZVON_OK : setPaused(false);
+}
+
+ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
+{
+    if (!unit || m_nVoices == 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    beginPlay(nullptr, unit, reset);
+    m_nLoopCount = -1;
+    float frequency = 0.0f, volume = 1.0f, pan = 0.0f;
+    int priority = 128;
+    unit->getDefaults(&frequency, &volume, &pan, &priority);
+    VoiceSource source;
+    source.m_fFrequency = frequency;
+    source.m_eFormat = ZVON_SOUND_FORMAT_PCMFLOAT;
+    for (int i = 0; i < m_nVoices; ++i) {
+        ChannelReal* voice = m_apVoices[i];
+        voice->setParent(&m_oState);
+        voice->setSource(source);
+        voice->setDSP(unit);
+        voice->clearFlags(ChannelReal::kFlagStopped | ChannelReal::kFlagStarted);
+        voice->setFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagPaused);
+        voice->setMode(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
+        voice->setLoopCount(-1);
+        ZVON_RESULT r = voice->alloc(unit);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        voice->setPaused(true);
+    }
+    return startVoices(priority, frequency, volume, pan, paused, startMuted, reset);
 }
 
 ZVON_RESULT ChannelI::stopEx(unsigned int options)

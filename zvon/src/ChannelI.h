@@ -242,6 +242,13 @@ private:
     bool is3D() const;
     ZVON_RESULT applyRouting();
     void reset3D(const SoundI* sound);
+    // The start of both plays: what the channel plays (a sound or a unit), its state and flags
+    // afresh (reset) or kept for a move between voices.
+    void beginPlay(SoundI* sound, DSPI* unit, bool reset);
+    // The end of both plays, once the voices hold their source: the channel's settings given to
+    // them, the voices started, the sound's count of players and sync points (of a sound) updated.
+    ZVON_RESULT startVoices(int priority, float frequency, float volume, float pan, bool paused, bool startMuted,
+                            bool reset);
     // A new play starts from the default record on every reverb instance with a unit (and the
     // four global ones).
     void resetReverbProperties();
