@@ -167,10 +167,7 @@ ZVON_RESULT ChannelSoftware::alloc()
             std::lock_guard<std::recursive_mutex> mix(m_pGraph->getMixLock());
             m_oWaveData = DSPWaveData();
             m_oWaveTable.setFinished(true, true);
-            m_oPlayState = DSPPlayState();
-            m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
-            m_oPlayState.endTime = m_pParent ? m_pParent->m_nEndClock : 0;
-            m_oPlayState.pauseTime = m_pParent ? m_pParent->m_nPauseClock : 0;
+            resetPlayState();
             unit->setPlayState(&m_oPlayState);
             updatePlayState();
         }
@@ -188,22 +185,11 @@ ZVON_RESULT ChannelSoftware::alloc()
             releaseCodecUnit();
             return r;
         }
-        m_pTarget = (m_pParent && m_pParent->m_pGroupTarget) ? m_pParent->m_pGroupTarget : m_pDefaultTarget;
-        m_pHeadConnection = nullptr;
-        if (!m_pTarget) {
-            releaseCodecUnit();
-            return ZVON_ERR_INTERNAL;
-        }
-        r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
-        if (r == ZVON_OK) {
-            r = bindReverbSource(unit);
-        }
+        r = connectHead(unit);
         if (r != ZVON_OK) {
             releaseCodecUnit();
-            return r;
         }
-        m_fGain = 1.0f;
-        return ZVON_OK;
+        return r;
     }
     {
         // A mix running on the device's thread may still be reading the previous sound through
@@ -218,10 +204,7 @@ ZVON_RESULT ChannelSoftware::alloc()
             m_oWaveData.length = sample->m_nLength;
             m_oWaveData.data = sample->getBuffer();
         }
-        m_oPlayState = DSPPlayState();
-        m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
-        m_oPlayState.endTime = m_pParent ? m_pParent->m_nEndClock : 0;
-        m_oPlayState.pauseTime = m_pParent ? m_pParent->m_nPauseClock : 0;
+        resetPlayState();
         updatePlayState();
     }
     m_oWaveTable.setSound(&m_oWaveData);
@@ -237,20 +220,7 @@ ZVON_RESULT ChannelSoftware::alloc()
     if (r != ZVON_OK) {
         return r;
     }
-    m_pTarget = (m_pParent && m_pParent->m_pGroupTarget) ? m_pParent->m_pGroupTarget : m_pDefaultTarget;
-    m_pHeadConnection = nullptr;
-    if (!m_pTarget) {
-        return ZVON_ERR_INTERNAL;
-    }
-    r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
-    if (r == ZVON_OK) {
-        r = bindReverbSource(&m_oWaveTable);
-    }
-    if (r != ZVON_OK) {
-        return r;
-    }
-    m_fGain = 1.0f;
-    return ZVON_OK;
+    return connectHead(&m_oWaveTable);
 }
 
 ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
@@ -293,14 +263,27 @@ ZVON_RESULT ChannelSoftware::alloc(DSPI* unit)
     if (r != ZVON_OK) {
         return r;
     }
+    return connectHead(&m_oResampler);
+}
+
+void ChannelSoftware::resetPlayState()
+{
+    m_oPlayState = DSPPlayState();
+    m_oPlayState.startTime = m_pParent ? m_pParent->m_nStartClock : 0;
+    m_oPlayState.endTime = m_pParent ? m_pParent->m_nEndClock : 0;
+    m_oPlayState.pauseTime = m_pParent ? m_pParent->m_nPauseClock : 0;
+}
+
+ZVON_RESULT ChannelSoftware::connectHead(DSPI* reverbSource)
+{
     m_pTarget = (m_pParent && m_pParent->m_pGroupTarget) ? m_pParent->m_pGroupTarget : m_pDefaultTarget;
     m_pHeadConnection = nullptr;
     if (!m_pTarget) {
         return ZVON_ERR_INTERNAL;
     }
-    r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
+    ZVON_RESULT r = m_pTarget->addInputQueued(&m_oHead, false, nullptr, &m_pHeadConnection);
     if (r == ZVON_OK) {
-        r = bindReverbSource(&m_oResampler);
+        r = bindReverbSource(reverbSource);
     }
     if (r != ZVON_OK) {
         return r;

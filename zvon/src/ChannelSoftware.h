@@ -86,6 +86,11 @@ private:
     ZVON_RESULT startHistory(int channel, float** history, unsigned int* position, unsigned int* length,
                              int* stride);
     void updatePlayState();
+    // The playback record afresh, with the channel's start, end and pause clocks.
+    void resetPlayState();
+    // The head into the group's unit (or the default target), reverb sends from reverbSource;
+    // the gain back at 1.
+    ZVON_RESULT connectHead(DSPI* reverbSource);
     // Wires source -> (low-pass ->) head.
     ZVON_RESULT connectSource(DSPI* source);
     // The low-pass unit's cutoff from occlusion x low-pass gain and the angle; bypassed at full

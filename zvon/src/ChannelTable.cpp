@@ -149,6 +149,34 @@ ZVON_RESULT ChannelTable::stopSound(SoundI* sound)
     return result;
 }
 
+template <class Play>
+ZVON_RESULT ChannelTable::playOn(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, Channel** out, Play play)
+{
+    ChannelI* channel = nullptr;
+    ZVON_RESULT r = findChannel(index, sound, given, &channel);
+    if (r == ZVON_OK) {
+        r = play(channel);
+        if (r != ZVON_OK) {
+            channel->stopEx(ChannelI::kStopFree | ChannelI::kStopForgetCallback | ChannelI::kStopLeaveGroup |
+                            ChannelI::kStopSyncFirst);
+        }
+    }
+    if (r != ZVON_OK) {
+        if (out) {
+            *out = nullptr;
+        }
+        return r;
+    }
+    sortChannel(channel);
+    if (!(index == ZVON_CHANNEL_REUSE && given == channel)) {
+        channel->referenceStamp(true);
+    }
+    if (out) {
+        *out = channel->getHandle();
+    }
+    return ZVON_OK;
+}
+
 ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool paused, Channel** out)
 {
     ChannelI* given = nullptr;
@@ -205,25 +233,8 @@ ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool
             }
         }
     }
-    ChannelI* channel = nullptr;
-    ZVON_RESULT r = findChannel(index, sound, given, &channel);
-    if (r != ZVON_OK) {
-        return fail(r);
-    }
-    r = channel->play(sound, paused, startMuted);
-    if (r != ZVON_OK) {
-        channel->stopEx(ChannelI::kStopFree | ChannelI::kStopForgetCallback | ChannelI::kStopLeaveGroup |
-                        ChannelI::kStopSyncFirst);
-        return fail(r);
-    }
-    sortChannel(channel);
-    if (!(index == ZVON_CHANNEL_REUSE && given == channel)) {
-        channel->referenceStamp(true);
-    }
-    if (out) {
-        *out = channel->getHandle();
-    }
-    return ZVON_OK;
+    return playOn(index, sound, given, out,
+                  [&](ChannelI* channel) { return channel->play(sound, paused, startMuted); });
 }
 
 ZVON_RESULT ChannelTable::playDSP(ZVON_CHANNELINDEX index, DSPI* unit, bool paused, Channel** out)
@@ -243,25 +254,7 @@ ZVON_RESULT ChannelTable::playDSP(ZVON_CHANNELINDEX index, DSPI* unit, bool paus
     }
     // A unit has one place in the graph: a new play takes it from the channel playing it.
     stopDSP(unit);
-    ChannelI* channel = nullptr;
-    ZVON_RESULT r = findChannel(index, nullptr, given, &channel);
-    if (r != ZVON_OK) {
-        return fail(r);
-    }
-    r = channel->play(unit, paused, false);
-    if (r != ZVON_OK) {
-        channel->stopEx(ChannelI::kStopFree | ChannelI::kStopForgetCallback | ChannelI::kStopLeaveGroup |
-                        ChannelI::kStopSyncFirst);
-        return fail(r);
-    }
-    sortChannel(channel);
-    if (!(index == ZVON_CHANNEL_REUSE && given == channel)) {
-        channel->referenceStamp(true);
-    }
-    if (out) {
-        *out = channel->getHandle();
-    }
-    return ZVON_OK;
+    return playOn(index, nullptr, given, out, [&](ChannelI* channel) { return channel->play(unit, paused, false); });
 }
 
 ZVON_RESULT ChannelTable::stopDSP(const DSPI* unit)

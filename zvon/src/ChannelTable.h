@@ -75,6 +75,11 @@ private:
     enum VoiceKind : int { kKindHardware3D = 0, kKindHardware2D = 1, kKindSoftware = 2, kVoiceKinds = 3 };
 
     ZVON_RESULT findChannel(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, ChannelI** out);
+    // The end of both plays: the channel found for index, play(channel) started on it; one that
+    // fails is freed, one that starts is sorted, stamped (unless it is the one reused) and
+    // handed out in out (null on failure).
+    template <class Play>
+    ZVON_RESULT playOn(ZVON_CHANNELINDEX index, SoundI* sound, ChannelI* given, Channel** out, Play play);
     void takeChannel(ChannelI* channel);
     // Real voices for the channel from the software output, else a virtual one.
     ZVON_RESULT attachVoices(ChannelI* channel, SoundI* sound);
