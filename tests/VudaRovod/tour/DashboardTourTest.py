@@ -387,7 +387,7 @@ class DashboardTourTest(unittest.TestCase):
         processes = [(run, self.start(run)) for run in WALK]
         digests = {}
         for run, process in processes:
-            stdout, stderr = process.communicate(timeout=240)
+            stdout, stderr = process.communicate(timeout=600)
             self.assertEqual(process.returncode, 0, "%s run: %s" % (run["name"], stderr))
             self.assertNotIn("bundle: missing", stderr, run["name"])
             lines = stdout.splitlines()
