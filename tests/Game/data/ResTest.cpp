@@ -14,10 +14,12 @@ protected:
     Res m_Res;
 };
 
-// The sheets' sizes in pixels; the soldiers image holds 25 rows of unit cells.
+// The sheets' sizes in pixels; the soldiers image holds 25 rows of unit cells, the menu sheets
+// a second band below their first 1024 rows (the item panels).
 BXRect sheetBounds(Res::Sheet nSheet)
 {
-    return nSheet == Res::SHEET_SOLDIERS ? BXRect(0, 0, 1024, 2048) : BXRect(0, 0, 1024, 1024);
+    const bool bTall = nSheet == Res::SHEET_SOLDIERS || nSheet == Res::SHEET_MENU;
+    return bTall ? BXRect(0, 0, 1024, 2048) : BXRect(0, 0, 1024, 1024);
 }
 
 } // namespace

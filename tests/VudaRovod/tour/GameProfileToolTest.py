@@ -62,7 +62,13 @@ class GameProfileToolTest(DashboardTestCase):
         self.fixture.control("social", {"apps": {"88": {"name": "Skerry", "short_name": "Skerry"}}})
         lines = self.run_tool("profile", "GameProfile?clientApplicationId=88", [], 4)
         self.assertIn('screen VRGameProfileController "Skerry"', lines)
-        self.assertEqual(page_requests(self.fixture), [("GET", "/apps/88.xml", [["game_profile_page_info", "1"]])])
+        # The page's own download and the featured-games banner it shows over the page, in
+        # whichever order the two arrive.
+        self.assertEqual(sorted(page_requests(self.fixture)), sorted([
+            ("GET", "/apps/88.xml", [["game_profile_page_info", "1"]]),
+            ("GET", "/game_discovery_categories/now_playing_featured_placement.xml",
+             [["page", "1"], ["orientation", "portrait"]]),
+        ]))
 
     def test_each_filter_asks_for_its_scores_and_near_me_waits_for_the_shared_location(self):
         self.fixture.control("social", {"near_me": {"101": "12.5"}, "friends": {"42": ["101"]},
