@@ -70,7 +70,7 @@ TABLE_TREES = {
   Label tag=1
 """,
     "EmptyDataSetControllerVr.nib": """VRDeadEndErrorController
-View outlet=view
+VRDeadEndErrorView outlet=view
   Label tag=1 outlet=messageView
 """,
 }
