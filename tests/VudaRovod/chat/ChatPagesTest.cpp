@@ -7,6 +7,8 @@
 // a refused one; rejoining on return and "Room Full!" when the place is lost); the requests the
 // service received; and a room that goes while its replies are on the way.
 #include "GamePagesTestSupport.h"
+#include "HeadlessScreen.h"
+#include "WaitUntil.h"
 
 #include "PageControllers/Chat/VRChatRoomCells.h"
 #include "PageControllers/Chat/VRChatRoomController.h"
@@ -24,6 +26,8 @@
 #include "ui/Keyboard.h"
 #include "ui/TableView.h"
 #include "ui/TextLayout.h"
+
+#include <functional>
 
 namespace {
 
@@ -449,6 +453,97 @@ TEST_F(ChatPagesTest, ARoomLetGoWithItsMessageOnTheWayIsKeptUntilTheReplyAndStop
     NotificationCenter::defaultCenter().post(KEYBOARD_WILL_HIDE_NOTIFICATION);
     NotificationCenter::defaultCenter().post(KEYBOARD_WILL_SHOW_NOTIFICATION);
     settle();
+}
+
+// Pixels at which two pictures differ, and how many of them lie at or below the row y.
+struct PictureDifference {
+    int nDiffering = 0;
+    int nFromRow = 0;
+};
+
+PictureDifference differenceOf(const platform::gl::Picture& a, const platform::gl::Picture& b, int fromRow)
+{
+    PictureDifference found;
+    for (int y = 0; y < std::min(a.nHeight, b.nHeight); ++y)
+        for (int x = 0; x < std::min(a.nWidth, b.nWidth); ++x)
+            if (!vrtest::isNear(a.at(x, y), b.at(x, y)[0], b.at(x, y)[1], b.at(x, y)[2], 8)) {
+                ++found.nDiffering;
+                found.nFromRow += y >= fromRow ? 1 : 0;
+            }
+    return found;
+}
+
+TEST_F(ChatPagesTest, TheFirstScrollLeavesTheNewestMessageDrawnWholeAboveTheMessageBox)
+{
+    vrtest::HeadlessScreen screen;
+    if (!screen.isReady())
+        GTEST_SKIP() << "no headless surface: " << screen.error();
+    // Twelve messages, more than the room shows at once; the newest is Bo's.
+    const int count = 12;
+    const std::string newest = "Hold the east gate";
+    std::string said;
+    for (int i = 1; i <= count; ++i)
+        said += std::string(i > 1 ? ", " : "") + R"({"id": ")" + std::to_string(i) + R"(", "user": ")" + (i % 2 ? "101" : "102") +
+                R"(", "message": ")" + (i == count ? newest : "Wave " + std::to_string(i) + " is coming") + R"("})";
+    m_server.social(world("", R"(, "messages": {"i1": [)" + said + "]}"));
+    // Only the run loop turns: replies come in, while the clock, and so every slide, stands still.
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        testing_support::waitUntil(done, [&] { m_loop.loop().runFor(5'000); });
+    };
+    struct Case {
+        const char* what;
+        bool bWhileSlidingIn;  // the messages come while the room slides in, before its box is placed
+    };
+    VRSelectChatRoomDefinitionController* rooms = openRooms();
+    ASSERT_NE(rooms, nullptr);
+    for (const Case& c : {Case{"messages while the room slides in", true}, Case{"messages once the room shows", false}}) {
+        SCOPED_TRACE(c.what);
+        m_pFrame->popToRootViewControllerAnimated(false);
+        settle();
+        // The first row: "Everyone", later the room last visited, "Everyone 1"; either joins it.
+        rooms->didSelectRow(*rooms->tableView(), {0, 0});
+        if (c.bWhileSlidingIn) {
+            pumpUntil([&] { return topAs<VRChatRoomController>() != nullptr; });
+            EXPECT_EQ(m_pFrame->customBottomView(), nullptr);
+        } else {
+            runUntilQuiet();
+            settle();
+        }
+        auto* room = topAs<VRChatRoomController>();
+        ASSERT_NE(room, nullptr);
+        Ref<VRPoller> poller = makeRef<VRPoller>(m_pProvider.get(), "users/@me/activities.xml");
+        poller->registerResourceClass(VRChatMessage::staticClass());
+        poller->pollNow();
+        pumpUntil([&] { return !poller->isPolling(); });
+        ASSERT_EQ(room->getNumCellsInSection(0), static_cast<size_t>(count));
+        settle(2);
+        ASSERT_NE(m_pFrame->customBottomView(), nullptr);
+        const int boxTop = static_cast<int>(
+            m_pFrame->customBottomView()->convertRectTo(m_pFrame->customBottomView()->bounds(), nullptr).minY());
+        TableView& table = *room->tableView();
+        // The newest message's text as drawn: the screen with it and without it.
+        const auto drawnText = [&]() -> PictureDifference {
+            table.layoutIfNeeded();
+            auto* cell = dynamic_cast<VRChatRoomChatMessageCell*>(table.cellForRow({0, count - 1}));
+            if (cell == nullptr)
+                return {};
+            Label& label = *cell->chatMessageLabel();
+            EXPECT_EQ(label.text(), newest);
+            const platform::gl::Picture with = screen.draw(*m_pWindow);
+            label.setText("");
+            const platform::gl::Picture without = screen.draw(*m_pWindow);
+            label.setText(newest);
+            return differenceOf(with, without, boxTop);
+        };
+        const PictureDifference shown = drawnText();
+        // The same row brought whole into sight above the box by hand.
+        table.scrollToRow({0, count - 1}, TableViewScrollPosition::Bottom, false);
+        const PictureDifference whole = drawnText();
+        EXPECT_GT(whole.nDiffering, 20);
+        EXPECT_EQ(whole.nFromRow, 0);
+        EXPECT_GE(shown.nDiffering, whole.nDiffering * 95 / 100) << "the newest message is not drawn whole";
+        EXPECT_EQ(shown.nFromRow, 0) << "the newest message is drawn under the box";
+    }
 }
 
 } // namespace

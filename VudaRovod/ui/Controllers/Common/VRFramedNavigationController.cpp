@@ -450,8 +450,12 @@ VREdgeInsets VRFramedNavigationController::_calculateInsetsFor(ViewController& p
             insets.top -= navigationBar().frame().size.height;
         if (mIsKeyboardShown)
             insets.bottom += mKeyboardHeight;
-        if (flags.showBottomView)
-            insets.bottom += r.bottom.size.height;
+        // The page's own bottom view, which is put in place only once the page has slid in: a
+        // page laid out for it from the start keeps what it scrolled to in sight above it (a chat
+        // room filled while it slides in scrolls to its newest message then).
+        if (auto* custom = dynamic_cast<VRCustomBottomView*>(&page); custom != nullptr && flags.showBottomView)
+            if (const View* own = custom->getBottomView())
+                insets.bottom += own->frame().size.height;
     } else {
         View* pageView = page.view();
         const Rect inPage = pageView->convertRectFrom(r.frame, view());
