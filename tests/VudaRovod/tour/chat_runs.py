@@ -3,7 +3,8 @@ the world of dashboard_runs.py with a chat world of its own (chat_routes.py): As
 "Everyone 1"; "Ravelmoor" has a full room and one with room, where Ann and Bo have spoken. The run
 opens "Ravelmoor", enters its second room, where the poller brings the messages, types a message
 into the box and sends it with the return key: the next poll brings it back into the room. Its
-requests come in order."""
+requests come in order. A second run goes back into "Everyone 1", the room on top of the list,
+where more has been said than the room shows at once: the newest message stands above the box."""
 from dashboard_runs import WORLD
 from hub_runs import at
 
@@ -11,6 +12,7 @@ from hub_runs import at
 RAVELMOOR_ROW = at(160, 170)   # the list's second section's second row, under the bar
 SECOND_ROOM = at(160, 125)     # the instance list's second row, under the bar
 MESSAGE_FIELD = at(130, 458)   # the message box at the bottom
+LAST_ROOM_ROW = at(160, 60)    # the first section's row: the room last visited
 
 CHAT_WORLD = {
     "users": dict(WORLD["users"], **{"101": {"name": "Ann", "game": "Skerry", "game_id": "88"},
@@ -32,6 +34,12 @@ CHAT_WORLD = {
         "joined": {"42": "i1"}},
 }
 
+# "Everyone 1" holds a dozen messages, more than fit above the box; the newest is Bo's.
+BUSY_WORLD = dict(CHAT_WORLD, chat=dict(CHAT_WORLD["chat"], messages={"i1": [
+    {"id": str(n), "user": "101" if n % 2 else "102",
+     "message": "Wave %d: hold the bridge, the river freezes soon" % n if n < 12 else "The gate is ours, well played!"}
+    for n in range(1, 13)]}))
+
 CHAT_WALK = [
     {"name": "chat", "via": "tool", "world": CHAT_WORLD,
      "open": ["SelectChatRoomDefinition?includeGlobalRooms=1&includeDeveloperRooms=1&includeApplicationRooms=1"],
@@ -46,4 +54,9 @@ CHAT_WALK = [
                   "GET /chat_room_instances/join chat_room_instance_id=i3",
                   "GET /users/@me/activities.xml",
                   "POST /chat_messages.xml"]},
+    {"name": "chat-busy", "via": "tool", "world": BUSY_WORLD,
+     "open": ["SelectChatRoomDefinition?includeGlobalRooms=1&includeDeveloperRooms=1&includeApplicationRooms=1"],
+     "taps": [(70,) + LAST_ROOM_ROW],
+     "stops": [(150, "ChatRoomBusy", 'screen VRChatRoomController "Everyone 1"')],
+     "requests": ["GET /chat_room_instances/join chat_room_instance_id=i1", "GET /users/@me/activities.xml"]},
 ]

@@ -42,6 +42,11 @@ HUB_WALK = [
     {"name": "friends", "via": "tool", "open": ["Friends"], "taps": [(110,) + PENDING_TAB, (170,) + EDIT_BUTTON],
      "stops": [(105, "Friends", 'screen VRFriendsController "My Friends"'), (220, "PendingEditing", None)],
      "requests": ["GET /users.xml scope=people-of-interest", "GET /users.xml scope=followers"]},
+    # Nobody waits for Aster's answer: the Pending tab's long no-data text, wrapped and whole.
+    {"name": "friends-none-pending", "via": "tool", "open": ["Friends"], "world": {"friends": {"42": ["102", "101"]}},
+     "taps": [(110,) + PENDING_TAB],
+     "stops": [(170, "PendingNone", 'screen VRFriendsController "My Friends"')],
+     "requests": ["GET /users.xml scope=people-of-interest", "GET /users.xml scope=followers"]},
     # The user search before and after "a" is searched.
     {"name": "find-user", "via": "tool", "open": ["FindUser"],
      "taps": [(110,) + SEARCH_FIELD], "lines": ["115 text a", "120 key return"],
