@@ -30,7 +30,7 @@ void loadImage(BXImage* pImage)
 
 } // namespace
 
-FormComic::FormComic(const BXRect& rect) : BXForm(rect, 1), m_View(240, 160, 480, 320)
+FormComic::FormComic(const BXRect& rect) : CurtainForm(rect, STEP_SHOWN), m_View(240, 160, 480, 320)
 {
 }
 
@@ -62,7 +62,7 @@ void FormComic::onInit()
     m_pBack = new BXUIButton(this, 2, 2, pExtra, &res.getRect(389), 0);
     m_pLine1 = new BXUIText(this, w / 2, 1, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
     m_pLine2 = new BXUIText(this, w / 2, nFontHeight + 1, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
-    m_pCurtain = new BXUIImage(this, 0, 0, w, h, pExtra, &res.getRect(384));
+    addCurtain();
 }
 
 void FormComic::onLoadResources()
@@ -106,58 +106,38 @@ void FormComic::setPage(int nPage)
 void FormComic::onShow()
 {
     setPage(0);
-    m_nCounter = 0;
-    m_pCurtain->setAlpha(255);
+    restart();
     m_View = BXRect(240, 160, 480, 320);
-    m_nStep = STEP_SHOWN;
     for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
         pButton->setVisible(false);
 }
 
-void FormComic::onUpdate(int /*nElapsed*/)
+bool FormComic::onFadingIn(int nCounter)
 {
-    m_nCounter++;
-    const int c = m_nCounter;
-    switch (m_nStep) {
-    case STEP_SHOWN:
-        m_nStep = STEP_OPENING;
-        m_nCounter = 0;
-        break;
-    case STEP_OPENING:
-        if (c < FADE) {
-            m_pCurtain->setAlpha((FADE - c) * 255 / FADE);
-            m_View = BXRect(240 - 12 * c, 160 - 8 * c, 480 + 24 * c, 320 + 16 * c);
-        } else {
-            m_View = BXRect(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
-            m_pCurtain->setAlpha(0);
-            for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
-                pButton->setVisible(true);
-            m_nClickDelay = 1;
-            m_nStep = STEP_VIEWING;
-        }
-        break;
-    case STEP_VIEWING:
-        if (m_nClickDelay > 0)
-            m_nClickDelay--;
-        break;
-    case STEP_LEAVE:
-        m_nStep = STEP_FADE_OUT;
-        m_nCounter = 0;
-        break;
-    case STEP_FADE_OUT:
-        if (c < FADE) {
-            m_pCurtain->setAlpha(c * 255 / FADE);
-        } else {
-            m_pCurtain->setAlpha(255);
-            m_nStep = STEP_FINISHED;
-        }
-        break;
-    case STEP_FINISHED:
-        Game::getInstance()->show(Game::FORM_WORLD_MAP, 0);
-        break;
-    default:
-        break;
-    }
+    // The page zooms out from its middle as the curtain opens.
+    const int c = nCounter;
+    if (c < FADE)
+        m_View = BXRect(240 - 12 * c, 160 - 8 * c, 480 + 24 * c, 320 + 16 * c);
+    return c >= FADE;
+}
+
+void FormComic::onOpened()
+{
+    m_View = BXRect(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
+    for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
+        pButton->setVisible(true);
+    m_nClickDelay = 1;
+}
+
+void FormComic::onWaiting()
+{
+    if (m_nClickDelay > 0)
+        m_nClickDelay--;
+}
+
+void FormComic::onClosed()
+{
+    Game::getInstance()->show(Game::FORM_WORLD_MAP, 0);
 }
 
 void FormComic::onDrawBackground(BXGraphics* pGraphics, const BXRect* /*pRect*/, int /*x*/, int /*y*/)
@@ -176,7 +156,7 @@ void FormComic::clampView()
 
 void FormComic::onMouseDrag(const int* pTouches, int nCount)
 {
-    if (m_nStep != STEP_VIEWING || nCount < 1)
+    if (!isWaiting() || nCount < 1)
         return;
     if (nCount == 1) {
         int dx = pTouches[2] - pTouches[0];
@@ -211,12 +191,11 @@ void FormComic::onMouseDrag(const int* pTouches, int nCount)
 
 void FormComic::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
 {
-    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_VIEWING)
+    if (nCode != BXUIButton::EVENT_CLICK || !isWaiting())
         return;
     Game* pGame = Game::getInstance();
     if (pSender == m_pBack) {
-        m_nStep = STEP_LEAVE;
-        m_nCounter = 0;
+        close();
         pGame->playSound(SOUND_BACK);
     } else if (pSender == m_pNext || pSender == m_pPrevious) {
         if (m_nClickDelay > 0)

@@ -3,7 +3,7 @@
 // needs. Opens zooming out from the middle of the first page; leaving returns to the world map.
 #pragma once
 
-#include "BXForm.h"
+#include "screens/CurtainForm.h"
 
 class BXFont;
 class BXUIButton;
@@ -11,14 +11,13 @@ class BXUIImage;
 class BXUIText;
 class GLImage;
 
-class FormComic : public BXForm {
+class FormComic : public CurtainForm {
 public:
     enum { STEP_SHOWN = 8, STEP_OPENING, STEP_VIEWING, STEP_LEAVE, STEP_FADE_OUT, STEP_FINISHED };
     static constexpr int PAGE_COUNT = 5;
     static constexpr int PAGE_WIDTH = 960;  // pixels of a page picture
     static constexpr int PAGE_HEIGHT = 640;
     static constexpr int MIN_VIEW_WIDTH = 480;
-    static constexpr int FADE = 20;         // updates of a fade
     static constexpr int CLICK_DELAY = 5;   // updates between two page turns
     static constexpr int PINCH_DEAD_ZONE = 256; // squared pixels
 
@@ -33,19 +32,16 @@ public:
     void onLoadResources() override;
     void onUnloadResources() override;
     void onShow() override;
-    void onUpdate(int nElapsed) override;
     void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
     void onMouseDrag(const int* pTouches, int nCount) override;
     void onEvent(int nCode, BXObject* pSender, int nParam) override;
 
-    int getStep() const { return m_nStep; }
     int getPage() const { return m_nPage; }
     int getClickDelay() const { return m_nClickDelay; }
     const BXRect& getView() const { return m_View; }
     void setView(const BXRect& view) { m_View = view; }
     GLImage* getImage() const { return m_pImage; }
     BXUIImage* getVeil() const { return m_pVeil; }
-    BXUIImage* getCurtain() const { return m_pCurtain; }
     BXUIButton* getPrevious() const { return m_pPrevious; }
     BXUIButton* getNext() const { return m_pNext; }
     BXUIButton* getBack() const { return m_pBack; }
@@ -53,10 +49,12 @@ public:
     BXUIText* getLine2() const { return m_pLine2; }
 
 private:
+    bool onFadingIn(int nCounter) override;
+    void onOpened() override;
+    void onWaiting() override;
+    void onClosed() override;
     void clampView();
 
-    int m_nStep = STEP_SHOWN;
-    int m_nCounter = 0;    // updates within the step
     int m_nPage = 0;       // 0..4
     int m_nClickDelay = 0; // updates until the page buttons answer again
     BXRect m_View;         // pixels of the page shown on the whole screen; 3:2, 480..960 wide
@@ -69,5 +67,4 @@ private:
     BXUIButton* m_pBack = nullptr;
     BXUIText* m_pLine1 = nullptr;
     BXUIText* m_pLine2 = nullptr;
-    BXUIImage* m_pCurtain = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "BXGraphics.h"
 #include "BXImage.h"
 #include "BXUIButton.h"
-#include "BXUIImage.h"
 #include "Game.h"
 #include "model/Res.h"
 
@@ -14,7 +13,6 @@ namespace {
 
 constexpr int SOUND_CLICK = 36;
 constexpr int SOUND_BACK = 38;
-constexpr int FADE_UPDATES = 20;
 enum { BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT };
 
 Game& game()
@@ -24,7 +22,7 @@ Game& game()
 
 } // namespace
 
-FormHowToPlay::FormHowToPlay(const BXRect& rect) : BXForm(rect, 1)
+FormHowToPlay::FormHowToPlay(const BXRect& rect) : CurtainForm(rect, STEP_OPEN)
 {
 }
 
@@ -48,7 +46,7 @@ void FormHowToPlay::onInit()
     m_pBtnNext->setHighlight(res.getRect(188).m_nX, res.getRect(188).m_nY);
     const BXRect& back = res.getRect(148);
     m_pBtnBack = new BXUIButton(this, w - 6 - back.m_nWidth, h - 6 - back.m_nHeight, pMenu, &back, BUTTON_BACK);
-    m_pUIFade = new BXUIImage(this, 0, 0, w, h, game().m_pImages[Game::IMAGE_EXTRA], &res.getRect(384));
+    addCurtain();
 }
 
 void FormHowToPlay::onLoadResources()
@@ -84,39 +82,13 @@ void FormHowToPlay::setPage(int nPage)
 void FormHowToPlay::onShow()
 {
     setFocus(nullptr);
-    m_nStep = STEP_OPEN;
-    m_nCounter = 0;
-    m_pUIFade->setAlpha(255);
+    restart();
     setPage(0);
 }
 
-void FormHowToPlay::onUpdate(int /*nElapsed*/)
+void FormHowToPlay::onClosed()
 {
-    switch (m_nStep) {
-    case STEP_OPEN:
-    case STEP_CLOSE:
-        m_nStep++;
-        m_nCounter = 0;
-        break;
-    case STEP_FADE_IN:
-        m_nCounter++;
-        m_pUIFade->setAlpha(m_nCounter < FADE_UPDATES ? (FADE_UPDATES - m_nCounter) * 255 / FADE_UPDATES : 0);
-        if (m_nCounter >= FADE_UPDATES)
-            m_nStep = STEP_WAITING;
-        break;
-    case STEP_FADE_OUT:
-        m_nCounter++;
-        m_pUIFade->setAlpha(m_nCounter < FADE_UPDATES ? m_nCounter * 255 / FADE_UPDATES : 255);
-        if (m_nCounter >= FADE_UPDATES)
-            m_nStep = STEP_LEAVE;
-        break;
-    case STEP_LEAVE:
-        game().show(Game::FORM_MENU, 0);
-        m_nStep = STEP_LEAVE + 1; // shown once
-        break;
-    default:
-        break;
-    }
+    game().show(Game::FORM_MENU, 0);
 }
 
 void FormHowToPlay::onDrawBackground(BXGraphics* pGraphics, const BXRect* /*pRect*/, int /*x*/, int /*y*/)
@@ -132,7 +104,7 @@ void FormHowToPlay::onDrawBackground(BXGraphics* pGraphics, const BXRect* /*pRec
 
 void FormHowToPlay::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
 {
-    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_WAITING)
+    if (nCode != BXUIButton::EVENT_CLICK || !isWaiting())
         return;
     if (pSender == m_pBtnPrev && m_nPage > 0) {
         game().playSound(SOUND_CLICK);
@@ -142,6 +114,6 @@ void FormHowToPlay::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
         setPage(m_nPage + 1);
     } else if (pSender == m_pBtnBack) {
         game().playSound(SOUND_BACK);
-        m_nStep = STEP_CLOSE;
+        close();
     }
 }

@@ -2,15 +2,14 @@
 // the main menu; only the page shown keeps its picture loaded.
 #pragma once
 
-#include "BXForm.h"
+#include "screens/CurtainForm.h"
 
 #include <memory>
 
 class BXImage;
 class BXUIButton;
-class BXUIImage;
 
-class FormHowToPlay : public BXForm {
+class FormHowToPlay : public CurtainForm {
 public:
     enum { STEP_OPEN = 5, STEP_FADE_IN = 6, STEP_WAITING = 7, STEP_CLOSE = 8, STEP_FADE_OUT = 9, STEP_LEAVE = 10 };
     static constexpr int PAGE_COUNT = 4;
@@ -20,7 +19,6 @@ public:
 
     void onInit() override;
     void onShow() override;
-    void onUpdate(int nElapsed) override;
     void onLoadResources() override;
     void onUnloadResources() override;
     void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
@@ -30,7 +28,6 @@ public:
     // Shows page 0-3, or -1 for none; a change unloads every page picture first.
     void setPage(int nPage);
 
-    int getStep() const { return m_nStep; }
     int getPage() const { return m_nPage; }
     BXImage* getPageImage(int nPage) const { return m_pImagePages[nPage].get(); }
     BXUIButton* getBack() const { return m_pBtnBack; }
@@ -38,12 +35,11 @@ public:
     BXUIButton* getNext() const { return m_pBtnNext; }
 
 private:
-    int m_nStep = STEP_OPEN;
-    int m_nCounter = 0;
+    void onClosed() override;
+
     int m_nPage = -1;
     std::unique_ptr<BXImage> m_pImagePages[PAGE_COUNT]; // "howtoplay1.png" .. "howtoplay4.png", owned
-    BXUIImage* m_pUIFade = nullptr;   // the widgets belong to the form
-    BXUIButton* m_pBtnBack = nullptr;
+    BXUIButton* m_pBtnBack = nullptr; // the widgets belong to the form
     BXUIButton* m_pBtnPrev = nullptr;
     BXUIButton* m_pBtnNext = nullptr;
 };

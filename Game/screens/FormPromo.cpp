@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int SOUND_CLICK = 36;
-constexpr int FADE_UPDATES = 20;
 constexpr int PICTURE_SHOWN = 40;   // the first picture is whole
 constexpr int SECOND_PICTURE = 100; // the second picture and the buttons appear
 enum { BUTTON_STORE = 1, BUTTON_CLOSE, BUTTON_MOVIE1, BUTTON_MOVIE2 };
@@ -24,7 +23,7 @@ Game& game()
 
 } // namespace
 
-FormPromo::FormPromo(const BXRect& rect) : BXForm(rect, 1)
+FormPromo::FormPromo(const BXRect& rect) : CurtainForm(rect, STEP_OPEN)
 {
 }
 
@@ -51,8 +50,7 @@ void FormPromo::onInit()
     m_pBtnClose = button(143, 138, 378, BUTTON_CLOSE);
     m_pBtnMovie1 = button(115, 61, 372, BUTTON_MOVIE1);
     m_pBtnMovie2 = button(115, 100, 374, BUTTON_MOVIE2);
-    m_pUIFade = new BXUIImage(this, 0, 0, m_Rect.m_nWidth, m_Rect.m_nHeight, game().m_pImages[Game::IMAGE_EXTRA],
-                              &res.getRect(384));
+    addCurtain();
 }
 
 void FormPromo::onLoadResources()
@@ -75,65 +73,46 @@ void FormPromo::onUnloadResources()
 void FormPromo::onShow()
 {
     setFocus(nullptr);
-    m_nStep = STEP_OPEN;
-    m_nCounter = 0;
-    m_pUIFade->setAlpha(255);
+    restart();
     for (BXUI* pWidget : {static_cast<BXUI*>(m_pUIPicture1), static_cast<BXUI*>(m_pUIPicture2), static_cast<BXUI*>(m_pBtnStore),
                           static_cast<BXUI*>(m_pBtnClose), static_cast<BXUI*>(m_pBtnMovie1), static_cast<BXUI*>(m_pBtnMovie2)})
         pWidget->setVisible(false);
 }
 
-void FormPromo::onUpdate(int /*nElapsed*/)
+bool FormPromo::onFadingIn(int nCounter)
 {
-    switch (m_nStep) {
-    case STEP_OPEN:
-    case STEP_CLOSE:
-        m_nStep++;
-        m_nCounter = 0;
-        break;
-    case STEP_SEQUENCE:
-        m_nCounter++;
-        if (m_nCounter < FADE_UPDATES) {
-            m_pUIFade->setAlpha((FADE_UPDATES - m_nCounter) * 255 / FADE_UPDATES);
-        } else if (m_nCounter == FADE_UPDATES) {
-            m_pUIFade->setAlpha(0);
-            m_pUIPicture1->setVisible(true);
-            m_pUIPicture1->setAlpha(0);
-        } else if (m_nCounter < PICTURE_SHOWN) {
-            m_pUIPicture1->setAlpha((m_nCounter - FADE_UPDATES) * 255 / FADE_UPDATES);
-        } else if (m_nCounter == PICTURE_SHOWN) {
-            m_pUIPicture1->setAlpha(255);
-        } else if (m_nCounter >= SECOND_PICTURE) {
-            m_pUIPicture1->setVisible(false);
-            for (BXUI* pWidget : {static_cast<BXUI*>(m_pUIPicture2), static_cast<BXUI*>(m_pBtnStore), static_cast<BXUI*>(m_pBtnClose),
-                                  static_cast<BXUI*>(m_pBtnMovie1), static_cast<BXUI*>(m_pBtnMovie2)})
-                pWidget->setVisible(true);
-            m_nStep = STEP_WAITING;
-        }
-        break;
-    case STEP_FADE_OUT:
-        m_nCounter++;
-        m_pUIFade->setAlpha(m_nCounter < FADE_UPDATES ? m_nCounter * 255 / FADE_UPDATES : 255);
-        if (m_nCounter >= FADE_UPDATES)
-            m_nStep = STEP_LEAVE;
-        break;
-    case STEP_LEAVE:
-        game().show(Game::FORM_WORLD_MAP, 0);
-        m_nStep = STEP_LEAVE + 1; // shown once
-        break;
-    default:
-        break;
+    if (nCounter == FADE) {
+        m_pUIPicture1->setVisible(true);
+        m_pUIPicture1->setAlpha(0);
+    } else if (nCounter > FADE && nCounter < PICTURE_SHOWN) {
+        m_pUIPicture1->setAlpha((nCounter - FADE) * 255 / FADE);
+    } else if (nCounter == PICTURE_SHOWN) {
+        m_pUIPicture1->setAlpha(255);
     }
+    return nCounter >= SECOND_PICTURE;
+}
+
+void FormPromo::onOpened()
+{
+    m_pUIPicture1->setVisible(false);
+    for (BXUI* pWidget : {static_cast<BXUI*>(m_pUIPicture2), static_cast<BXUI*>(m_pBtnStore), static_cast<BXUI*>(m_pBtnClose),
+                          static_cast<BXUI*>(m_pBtnMovie1), static_cast<BXUI*>(m_pBtnMovie2)})
+        pWidget->setVisible(true);
+}
+
+void FormPromo::onClosed()
+{
+    game().show(Game::FORM_WORLD_MAP, 0);
 }
 
 void FormPromo::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
 {
-    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_WAITING)
+    if (nCode != BXUIButton::EVENT_CLICK || !isWaiting())
         return;
     game().playSound(SOUND_CLICK);
     auto* pSystem = static_cast<GLSystem*>(BXSystem::m_pInstance);
     if (pSender == m_pBtnClose)
-        m_nStep = STEP_CLOSE;
+        close();
     else if (pSender == m_pBtnMovie1)
         pSystem->playMovie(MOVIE_1);
     else if (pSender == m_pBtnMovie2)

@@ -60,7 +60,7 @@ const char* lookUp(const StoryTable::Named (&table)[N], int nValue)
 
 } // namespace
 
-FormStory::FormStory(const BXRect& rect) : BXForm(rect, 1)
+FormStory::FormStory(const BXRect& rect) : CurtainForm(rect, STEP_BUILT)
 {
 }
 
@@ -85,13 +85,12 @@ void FormStory::onInit()
     if (BXGraphics* pGraphics = pGame->getGraphics(); pGraphics != nullptr)
         m_pFont = pGraphics->getFont("ErinGoBragh19");
     const int nFontHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 0;
-    BXImage* pExtra = pGame->m_pImages[Game::IMAGE_EXTRA];
     const BXRect& bar = res.getRect(302);
     const BXRect& portrait = res.getRect(304);
     const BXRect& button = res.getRect(305);
     const BXRect& pressed = res.getRect(306);
 
-    m_pCurtain = new BXUIImage(this, 0, 0, w, h, pExtra, &res.getRect(384));
+    addCurtain();
     m_pTopBar = new BXUIImage(this, 0, 0, m_pImage, &bar);
     m_pTitle = new BXUIText(this, w / 2, (bar.m_nHeight - nFontHeight) / 2 + 2, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
     m_pPortrait = new BXUIImage(this, 4, (h - 2 * bar.m_nHeight - portrait.m_nHeight) / 2 + bar.m_nHeight, m_pImage, &portrait);
@@ -191,9 +190,7 @@ void FormStory::addFreestyleParagraphs()
 void FormStory::startStory(int nIndex)
 {
     BX_ASSERT(nIndex >= 0 && nIndex < StoryTable::STORY_COUNT);
-    m_nStep = STEP_BUILT;
-    m_nCounter = 0;
-    m_pCurtain->setAlpha(255);
+    restart();
     m_nStoryIdx = nIndex;
     for (int i = 0; i < m_nParagraphCount; i++) {
         if (m_pFont != nullptr)
@@ -271,43 +268,20 @@ void FormStory::onShow()
     startStory(m_nStoryIdx);
 }
 
-void FormStory::onUpdate(int /*nElapsed*/)
+void FormStory::onOpened()
 {
-    m_nCounter++;
-    const int c = m_nCounter;
-    switch (m_nStep) {
-    case STEP_BUILT:
-        m_nStep = STEP_FADE_IN;
-        m_nCounter = 0;
-        break;
-    case STEP_FADE_IN:
-        if (c < FADE) {
-            m_pCurtain->setAlpha((FADE - c) * 255 / FADE);
-        } else {
-            m_pCurtain->setAlpha(0);
-            m_nStep = STEP_READING;
-            playVoice();
-        }
-        break;
-    case STEP_LEAVE:
-        Game::getInstance()->stopMusic(false);
-        m_nStep = STEP_FADE_OUT;
-        m_nCounter = 0;
-        break;
-    case STEP_FADE_OUT:
-        if (c < FADE) {
-            m_pCurtain->setAlpha(c * 255 / FADE);
-        } else {
-            m_pCurtain->setAlpha(255);
-            m_nStep = STEP_FINISHED;
-        }
-        break;
-    case STEP_FINISHED:
-        endStory();
-        break;
-    default:
-        break;
-    }
+    playVoice();
+}
+
+void FormStory::onClosing()
+{
+    // Ends the narration.
+    Game::getInstance()->stopMusic(false);
+}
+
+void FormStory::onClosed()
+{
+    endStory();
 }
 
 int FormStory::getLineHeight() const
@@ -351,7 +325,7 @@ void FormStory::onDrawBackground(BXGraphics* pGraphics, const BXRect* /*pRect*/,
 
 void FormStory::onMouseDrag(const int* pTouches, int nCount)
 {
-    if (m_nStep != STEP_READING || nCount < 1)
+    if (!isWaiting() || nCount < 1)
         return;
     m_nScroll += pTouches[3] - pTouches[1];
     if (m_nScroll > m_nMaxScroll)
@@ -362,12 +336,12 @@ void FormStory::onMouseDrag(const int* pTouches, int nCount)
 
 void FormStory::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
 {
-    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_READING)
+    if (nCode != BXUIButton::EVENT_CLICK || !isWaiting())
         return;
     if (pSender != m_pContinue && pSender != m_pContinueLeft && pSender != m_pCancel)
         return;
     Game::getInstance()->playSound(SOUND_BUTTON);
-    m_nStep = STEP_LEAVE;
+    close();
     if (pSender == m_pCancel) {
         m_nStoryIdx = 0;
         m_bStartGame = false;

@@ -4,8 +4,8 @@
 // its narration, scrolls when long and leaves on a button.
 #pragma once
 
-#include "BXForm.h"
 #include "BXVector.h"
+#include "screens/CurtainForm.h"
 
 class BXFont;
 class BXUIButton;
@@ -13,11 +13,10 @@ class BXUIImage;
 class BXUIText;
 class GLImage;
 
-class FormStory : public BXForm {
+class FormStory : public CurtainForm {
 public:
     static constexpr int STORY_MAX_PARAGRAPH = 10;
     enum { STEP_BUILT = 9, STEP_FADE_IN, STEP_READING, STEP_LEAVE, STEP_FADE_OUT, STEP_FINISHED };
-    static constexpr int FADE = 20;         // updates of a fade
     static constexpr int PAGE_TOP = 52;     // pixels: the page picture's top
     static constexpr int TEXT_TOP = 57;     // pixels: the text's top when it scrolls
     static constexpr int TEXT_HEIGHT = 206; // pixels of text that fit on the page
@@ -39,14 +38,12 @@ public:
     void onLoadResources() override;
     void onUnloadResources() override;
     void onShow() override;
-    void onUpdate(int nElapsed) override;
     void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
     void onMouseDrag(const int* pTouches, int nCount) override;
     void onEvent(int nCode, BXObject* pSender, int nParam) override;
 
     int getStoryIdx() const { return m_nStoryIdx; }
     bool isStartGame() const { return m_bStartGame; }
-    int getStep() const { return m_nStep; }
     int getParagraphCount() const { return m_nParagraphCount; }
     const BXVector& getParagraph(int i) const { return m_Paragraphs[i]; }
     int getTextHeight() const { return m_nTextHeight; }
@@ -57,7 +54,6 @@ public:
     int getFirstLineTop() const;
     int getLineHeight() const;
     const char* getTitle() const;
-    BXUIImage* getCurtain() const { return m_pCurtain; }
     BXUIImage* getPortrait() const { return m_pPortrait; }
     BXUIButton* getContinue() const { return m_pContinue; }
     BXUIButton* getContinueLeft() const { return m_pContinueLeft; }
@@ -67,6 +63,9 @@ public:
     int getDrawnLines() const { return m_nDrawnLines; }
 
 private:
+    void onOpened() override;
+    void onClosing() override;
+    void onClosed() override;
     void addParagraph(const char* pText, int nWidth);
     // The Freestyle briefing's paragraphs, each at most 159 characters.
     void addFreestyleParagraphs();
@@ -76,8 +75,6 @@ private:
     int m_nMode = 0;       // a Data game mode; 4 selects the Freestyle pages
     int m_nDifficulty = 0; // 0..6; 5 and 6 add story 15's last paragraph
     int m_nMap = 0;        // 0..8
-    int m_nStep = STEP_BUILT;
-    int m_nCounter = 0;    // updates within the step
     BXVector m_Paragraphs[STORY_MAX_PARAGRAPH]; // lines (char arrays owned by the font's splitter)
     int m_nParagraphCount = 0;
     int m_nTextHeight = 0; // pixels
@@ -88,7 +85,6 @@ private:
     GLImage* m_pImage = nullptr; // "gui_story.png", owned
     BXFont* m_pFont = nullptr;   // "ErinGoBragh19", borrowed from the renderer
     // Widgets, owned by the form.
-    BXUIImage* m_pCurtain = nullptr;
     BXUIImage* m_pTopBar = nullptr;
     BXUIText* m_pTitle = nullptr;
     BXUIImage* m_pPortrait = nullptr;

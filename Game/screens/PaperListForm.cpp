@@ -23,7 +23,7 @@ Game& game()
 
 } // namespace
 
-PaperListForm::PaperListForm(const BXRect& rect, const char* pTitle) : BXForm(rect, 1), m_pTitle(pTitle)
+PaperListForm::PaperListForm(const BXRect& rect, const char* pTitle) : CurtainForm(rect, STEP_OPEN), m_pTitle(pTitle)
 {
 }
 
@@ -41,68 +41,36 @@ void PaperListForm::onInit()
     const BXRect& banner = res.getRect(117);
     m_pUITitleBkg = new BXUIImage(this, (m_Rect.m_nWidth - banner.m_nWidth) / 2, 0, pMenu, &banner);
     m_pUITitle = new BXUIText(this, 240, 13, m_pTitle, 0x000000, m_pFont, BXGraphics::ALIGN_CENTER);
-    m_pUIFade = new BXUIImage(this, 0, 0, m_Rect.m_nWidth, m_Rect.m_nHeight, game().m_pImages[Game::IMAGE_EXTRA],
-                              &res.getRect(384));
+    addCurtain();
 }
 
 void PaperListForm::open(int nListHeight, int nScrollY)
 {
-    m_nCounter = 0;
-    m_nStep = STEP_OPEN;
-    m_pUIFade->setAlpha(255);
-    m_pUIFade->setVisible(true);
+    restart();
+    m_pCurtain->setVisible(true);
     m_nListHeight = nListHeight;
     m_nScrollMax = nListHeight <= LIST_BOTTOM - LIST_TOP ? 0 : nListHeight - (LIST_BOTTOM - LIST_TOP);
     m_nScrollY = std::clamp(nScrollY, 0, m_nScrollMax);
     setRedrawCount(3);
 }
 
-void PaperListForm::onUpdate(int /*nElapsed*/)
+void PaperListForm::onUpdate(int nElapsed)
 {
-    switch (m_nStep) {
-    case STEP_OPEN:
-        m_nStep = STEP_FADE_IN;
-        m_nCounter = 0;
-        onOpening();
-        break;
-    case STEP_FADE_IN:
-        m_nCounter++;
-        if (m_nCounter < FADE_UPDATES) {
-            m_pUIFade->setAlpha((FADE_UPDATES - m_nCounter) * 255 / FADE_UPDATES);
-        } else {
-            m_pUIFade->setAlpha(0);
-            m_nStep = STEP_WAITING;
-            onOpened();
-        }
+    const bool bFading = m_nStep == STEP_FADE_IN || m_nStep == STEP_FADE_OUT;
+    CurtainForm::onUpdate(nElapsed);
+    if (bFading)
         setRedrawCount(3);
-        break;
-    case STEP_CLOSE:
-        m_nStep = STEP_FADE_OUT;
-        m_nCounter = 0;
-        break;
-    case STEP_FADE_OUT:
-        m_nCounter++;
-        if (m_nCounter < FADE_UPDATES) {
-            m_pUIFade->setAlpha(m_nCounter * 255 / FADE_UPDATES);
-        } else {
-            m_pUIFade->setAlpha(255);
-            m_nStep = STEP_LEAVE;
-        }
-        setRedrawCount(3);
-        break;
-    case STEP_LEAVE:
-        game().show(Game::FORM_WORLD_MAP, 0);
-        m_nStep = STEP_LEAVE + 1; // shown once
-        break;
-    default:
-        break;
-    }
+}
+
+void PaperListForm::onClosed()
+{
+    game().show(Game::FORM_WORLD_MAP, 0);
 }
 
 void PaperListForm::onMouseDrag(const int* pTouches, int nCount)
 {
     BXForm::onMouseDrag(pTouches, nCount);
-    if (m_nStep != STEP_WAITING || nCount < 1)
+    if (!isWaiting() || nCount < 1)
         return;
     // Each touch is x, y, previous x, previous y: the list follows the finger.
     m_nScrollY = std::clamp(m_nScrollY + pTouches[3] - pTouches[1], 0, m_nScrollMax);
@@ -111,11 +79,11 @@ void PaperListForm::onMouseDrag(const int* pTouches, int nCount)
 
 void PaperListForm::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
 {
-    if (nCode != BXUIButton::EVENT_CLICK || m_nStep != STEP_WAITING)
+    if (nCode != BXUIButton::EVENT_CLICK || !isWaiting())
         return;
     game().playSound(SOUND_CLICK);
     if (pSender == m_pBtnClose)
-        m_nStep = STEP_CLOSE;
+        close();
 }
 
 void PaperListForm::drawRowIcon(BXGraphics* pGraphics, BXImage* pImage, int nSprite, int nTop)

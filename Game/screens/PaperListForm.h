@@ -4,7 +4,7 @@
 // the world map.
 #pragma once
 
-#include "BXForm.h"
+#include "screens/CurtainForm.h"
 
 class BXFont;
 class BXImage;
@@ -12,14 +12,13 @@ class BXUIButton;
 class BXUIImage;
 class BXUIText;
 
-class PaperListForm : public BXForm {
+class PaperListForm : public CurtainForm {
 public:
     enum { STEP_OPEN = 51, STEP_FADE_IN = 52, STEP_WAITING = 53, STEP_CLOSE = 54, STEP_FADE_OUT = 55, STEP_LEAVE = 56 };
     static constexpr int ROW_HEIGHT = 44;     // a 40-pixel row and 4 of space
     static constexpr int ROW_BODY = 40;
     static constexpr int LIST_TOP = 50;
     static constexpr int LIST_BOTTOM = 270;
-    static constexpr int FADE_UPDATES = 20;
     static constexpr int ICON_X = 25;
     static constexpr int TEXT_X = 97;
 
@@ -32,13 +31,10 @@ public:
     void onEvent(int nCode, BXObject* pSender, int nParam) override;
     bool onFocusChanged(BXObject*) override { return true; }
 
-    int getStep() const { return m_nStep; }
-    int getCounter() const { return m_nCounter; }
     int getScrollY() const { return m_nScrollY; }
     int getScrollMax() const { return m_nScrollMax; }
     int getListHeight() const { return m_nListHeight; }
     BXUIButton* getClose() const { return m_pBtnClose; }
-    BXUIImage* getFade() const { return m_pUIFade; }
 
 protected:
     // Starts the opening: overlay opaque, the list's height and where it opens.
@@ -48,25 +44,20 @@ protected:
     virtual int paperSprite() const = 0;
     // Draws the rows; row i's top is rowTop(i).
     virtual void drawRows(BXGraphics* pGraphics) = 0;
-    // State 51 has begun the fade-in.
-    virtual void onOpening() {}
-    // The fade-in has ended.
-    virtual void onOpened() {}
     int rowTop(int i) const { return LIST_TOP - m_nScrollY + ROW_HEIGHT * i; }
     // A picture centred in row i at the icon column.
     void drawRowIcon(BXGraphics* pGraphics, BXImage* pImage, int nSprite, int nTop);
 
-    int m_nStep = STEP_OPEN;
-    int m_nCounter = 0;
     int m_nScrollY = 0;
     int m_nListHeight = 0;
     int m_nScrollMax = 0;
     BXFont* m_pFont = nullptr;        // "ErinGoBragh19", borrowed from the renderer
-    BXUIImage* m_pUIFade = nullptr;   // the widgets belong to the form
-    BXUIButton* m_pBtnClose = nullptr;
+    BXUIButton* m_pBtnClose = nullptr; // the widgets belong to the form
     BXUIImage* m_pUITitleBkg = nullptr;
     BXUIText* m_pUITitle = nullptr;
 
 private:
+    void onClosed() override;
+
     const char* m_pTitle;             // static text
 };
