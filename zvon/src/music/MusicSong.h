@@ -10,6 +10,7 @@
 #include "Codec.h"
 #include "DSPGraph.h"
 #include "LinkedListNode.h"
+#include "music/MusicEffects.h"
 #include "music/MusicGraph.h"
 
 #include <cstdint>
@@ -195,7 +196,9 @@ extern MusicSample gDummySample;
 extern MusicVirtualChannel gDummyVirtualChannel;
 extern MusicChannel gDummyChannel;
 
-class MusicSong {
+// The song: the sequencer and its mixing graph; the effect steps the formats share come from
+// MusicEffects.
+class MusicSong : public MusicEffects {
 public:
     static constexpr int kMaxChannels = 64;
     static constexpr int kMaxOrders = 256;
@@ -300,47 +303,6 @@ public:
                                          unsigned int frames, unsigned int frequency, ZVON_MODE loopMode);
     // Copies bytes of PCM into the start of a sample's sound.
     static ZVON_RESULT fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes);
-    // A parameter kept as an effect's memory when it is not 0 (0 reuses the last one).
-    template <class T>
-    static void remember(T& memory, int param)
-    {
-        if (param) {
-            memory = T(param);
-        }
-    }
-    // Slide xy of a value within 0..most: up by x when x is not 0, else down by y.
-    static int slideUpOrDown(int value, int param, int most);
-    // Slide xy of the formats that mark fine slides with an F nibble, within 0..most: on a row's
-    // first tick xF slides up by x and Fy down by y; on the other ticks x0 slides up by x and
-    // 0y down by y.
-    static int slideFineOrTick(int value, int param, bool firstTick, int most);
-    // Tone portamento's row: it glides to the row's note instead of starting it.
-    static void aimPortamento(MusicChannel& channel, MusicVirtualChannel& vc);
-    // The library-wide random generator of the random waveform: 0..255.
-    static int nextRandom();
-    // The vibrato and tremolo waveforms at a phase of -32..31: 0 sine, 1 ramp, 2 square, 3 random
-    // (the sine instead when randomForThree is false).
-    static int waveValue(int waveform, int8_t position, bool randomForThree = true);
-    // A waveform phase moved on by speed, wrapping from 31 to -32.
-    static int8_t advancePhase(int8_t position, int speed);
-    // Vibrato: the period moves by the waveform times the depth, factor periods a step (fine
-    // vibrato uses 1); the phase moves on by the speed.
-    static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc, int factor);
-    // Tremolo: the volume moves by the waveform times the depth, kept within 0..64.
-    static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc, bool randomForThree);
-    // Tremor: the note sounds for tremorOn ticks and is silent for tremorOff, round and round.
-    static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
-    // Tone portamento: the period moves towards portaTarget by portaSpeed * 4 a tick, stopping there.
-    static void portamento(MusicChannel& channel, MusicVirtualChannel& vc);
-    // The row's vibrato or tremolo parameter xy: a non-zero x sets the speed, a non-zero y the depth.
-    static void rememberVibrato(MusicChannel& channel, int param);
-    static void rememberTremolo(MusicChannel& channel, int param);
-    // The row's retrigger or tremor parameter xy, kept when non-zero (0 reuses the last one).
-    static void rememberRetrig(MusicChannel& channel, int param);
-    static void rememberTremor(MusicChannel& channel, int param);
-    // Sample offset: the next trigger starts offset frames in; an offset past the sample's end
-    // stops the note instead.
-    static void sampleOffset(MusicVirtualChannel& vc, unsigned int offset);
     // Note cut: silences the note on tick `tick` of the row.
     void noteCut(MusicVirtualChannel& vc, int tick) const;
     // Set speed: a parameter above 31 is a tempo in BPM, 1..31 ticks a row, 0 nothing.

@@ -1,0 +1,164 @@
+// The effect steps the tracker formats share (see MusicEffects.h).
+#include "music/MusicEffects.h"
+
+#include "Global.h"
+#include "music/MusicSong.h"
+
+#include <algorithm>
+
+namespace ZVON {
+
+int MusicEffects::slideUpOrDown(int value, int param, int most)
+{
+    if (param >> 4) {
+        return std::min(most, value + (param >> 4));
+    }
+    if (param & 0x0F) {
+        return std::max(0, value - (param & 0x0F));
+    }
+    return value;
+}
+
+int MusicEffects::slideFineOrTick(int value, int param, bool firstTick, int most)
+{
+    const int x = param >> 4;
+    const int y = param & 0x0F;
+    if (firstTick) {
+        if (y == 0x0F && x) {
+            value += x;
+        } else if (x == 0x0F && y) {
+            value -= y;
+        }
+    } else if (y == 0) {
+        value += x;
+    } else if (x == 0) {
+        value -= y;
+    }
+    return std::clamp(value, 0, most);
+}
+
+void MusicEffects::aimPortamento(MusicChannel& channel, MusicVirtualChannel& vc)
+{
+    channel.portaTarget = channel.notePeriod;
+    vc.noteFlags &= uint8_t(~(kMusicTrigger | kMusicFrequency));
+}
+
+int MusicEffects::nextRandom()
+{
+    return int(gGlobal->nextRandom() & 255u);
+}
+
+int MusicEffects::waveValue(int waveform, int8_t position, bool randomForThree)
+{
+    switch (waveform & 3) {
+    case 0: return gSineTable[position & 31];
+    case 1: {
+        const int ramp = (position & 31) * 8;
+        return position < 0 ? ramp ^ 255 : ramp;
+    }
+    case 2: return 255;
+    default: return randomForThree ? nextRandom() : gSineTable[position & 31];
+    }
+}
+
+int8_t MusicEffects::advancePhase(int8_t position, int speed)
+{
+    int p = position + speed;
+    if (p > 31) {
+        p -= 64;
+    }
+    return int8_t(p);
+}
+
+void MusicEffects::vibrato(MusicChannel& ch, MusicVirtualChannel& vc, int factor)
+{
+    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos, true);
+    const int delta = (value * ch.vibratoDepth) >> 7;
+    vc.periodDelta = ch.vibratoPos >= 0 ? delta * factor : -delta * factor;
+    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void MusicEffects::tremolo(MusicChannel& ch, MusicVirtualChannel& vc, bool randomForThree)
+{
+    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos, randomForThree);
+    const int delta = (value * ch.tremoloDepth) >> 6;
+    if (ch.tremoloPos >= 0) {
+        vc.volumeDelta = std::min(delta, 64 - vc.volume);
+    } else {
+        vc.volumeDelta = -std::min(delta, vc.volume);
+    }
+    ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
+    vc.noteFlags |= kMusicVolume;
+}
+
+void MusicEffects::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    if (ch.tremorCount >= ch.tremorOn) {
+        vc.volumeDelta = -vc.volume;
+    }
+    ++ch.tremorCount;
+    if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
+        ch.tremorCount = 0;
+    }
+    vc.noteFlags |= kMusicVolume;
+}
+
+void MusicEffects::portamento(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    const int step = ch.portaSpeed * 4;
+    if (vc.period < ch.portaTarget) {
+        vc.period = std::min(vc.period + step, ch.portaTarget);
+    } else if (vc.period > ch.portaTarget) {
+        vc.period = std::max(vc.period - step, ch.portaTarget);
+    }
+    vc.noteFlags |= kMusicFrequency;
+}
+
+void MusicEffects::rememberVibrato(MusicChannel& ch, int param)
+{
+    if (param >> 4) {
+        ch.vibratoSpeed = uint8_t(param >> 4);
+    }
+    if (param & 0x0F) {
+        ch.vibratoDepth = uint8_t(param & 0x0F);
+    }
+}
+
+void MusicEffects::rememberTremolo(MusicChannel& ch, int param)
+{
+    if (param >> 4) {
+        ch.tremoloSpeed = uint8_t(param >> 4);
+    }
+    if (param & 0x0F) {
+        ch.tremoloDepth = uint8_t(param & 0x0F);
+    }
+}
+
+void MusicEffects::rememberRetrig(MusicChannel& ch, int param)
+{
+    if (param) {
+        ch.retrigVolume = uint8_t(param >> 4);
+        ch.retrigTicks = uint8_t(param & 0x0F);
+    }
+}
+
+void MusicEffects::rememberTremor(MusicChannel& ch, int param)
+{
+    if (param) {
+        ch.tremorOn = uint8_t((param >> 4) + 1);
+        ch.tremorOff = uint8_t((param & 0x0F) + 1);
+    }
+}
+
+void MusicEffects::sampleOffset(MusicVirtualChannel& vc, unsigned int offset)
+{
+    if (offset < vc.sample->loopStart + vc.sample->loopLength) {
+        vc.startOffset = offset;
+    } else {
+        vc.noteFlags &= uint8_t(~kMusicTrigger);
+        vc.noteFlags |= kMusicStop;
+    }
+}
+
+} // namespace ZVON
