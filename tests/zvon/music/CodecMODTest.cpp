@@ -186,15 +186,9 @@ TEST_F(CodecMODTest, EffectsChangePeriodVolumeAndPanTickByTick)
         for (size_t row = 0; row < c.aRows.size(); ++row) {
             mod.cell(0, int(row), 0) = c.aRows[row];
         }
-        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write());
-        ASSERT_EQ(song.result(), ZVON_OK);
-        runTicks(*song.song(), c.nSkipTicks);
-        const auto states = runTicks(*song.song(), int(c.aExpected.size()));
-        std::vector<int> got;
-        for (const NoteState& s : states) {
-            got.push_back(s.*(c.pField));
-        }
-        EXPECT_EQ(got, c.aExpected);
+        EXPECT_EQ(fieldByTick(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write(), c.nSkipTicks,
+                              int(c.aExpected.size()), c.pField),
+                  c.aExpected);
     }
 }
 
@@ -209,18 +203,8 @@ TEST_F(CodecMODTest, TheRandomVibratoDrawsFromTheEngineGenerator)
         ModFile mod = toneModule();
         mod.cell(0, 0, 0) = {kC2, 1, 14, waveform};
         mod.cell(0, 1, 0) = effect;
-        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write());
-        EXPECT_EQ(song.result(), ZVON_OK);
-        std::vector<int> got;
-        if (!song.song()) {
-            return got;
-        }
-        runTicks(*song.song(), 7);  // row 0, and row 1's row tick
-        ZVON::gGlobal->m_nRandomSeed = kSeed;
-        for (const NoteState& s : runTicks(*song.song(), 5)) {
-            got.push_back(s.*field);
-        }
-        return got;
+        // Row 0, and row 1's row tick, before the seed.
+        return fieldByTick(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write(), 7, 5, field, kSeed);
     };
     EXPECT_EQ(wave(0x43, {0, 0, 4, 0x5C}, &NoteState::nPeriodDelta), randomWave(kSeed, 5, 12, 7, 4, 5));
     uint32_t after = kSeed;

@@ -281,15 +281,9 @@ TEST_F(CodecS3MTest, EffectsChangePeriodVolumeAndPanTickByTick)
         for (size_t row = 0; row < c.aRows.size(); ++row) {
             s3m.put(0, int(row), 0, c.aRows[row]);
         }
-        OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write());
-        ASSERT_EQ(song.result(), ZVON_OK);
-        runTicks(*song.song(), c.nSkipTicks);
-        const auto states = runTicks(*song.song(), int(c.aExpected.size()));
-        std::vector<int> got;
-        for (const NoteState& s : states) {
-            got.push_back(s.*(c.pField));
-        }
-        EXPECT_EQ(got, c.aExpected);
+        EXPECT_EQ(fieldByTick(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write(), c.nSkipTicks,
+                              int(c.aExpected.size()), c.pField),
+                  c.aExpected);
     }
 }
 
@@ -316,15 +310,9 @@ TEST_F(CodecS3MTest, TheRandomWaveformsDrawFromTheEngineGenerator)
         S3mFile s3m = toneModule();
         s3m.put(0, 0, 0, noteCell(kC4, 1, 32, letter('S'), c.nWaveform));
         s3m.put(0, 1, 0, c.oEffect);
-        OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write());
-        ASSERT_EQ(song.result(), ZVON_OK);
-        runTicks(*song.song(), 7);  // row 0, and row 1's row tick
-        ZVON::gGlobal->m_nRandomSeed = kSeed;
-        std::vector<int> got;
-        for (const NoteState& s : runTicks(*song.song(), 5)) {
-            got.push_back(s.*(c.pField));
-        }
-        EXPECT_EQ(got, c.aExpected);
+        // Row 0, and row 1's row tick, before the seed.
+        EXPECT_EQ(fieldByTick(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write(), 7, 5, c.pField, kSeed),
+                  c.aExpected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "../../support/CommandOutput.h"
 
 #include "Codec.h"
+#include "Global.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
 #include "SystemI.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -450,6 +452,30 @@ inline std::vector<NoteState> runTicks(ZVON::MusicSong& song, int ticks, int col
     for (int i = 0; i < ticks; ++i) {
         EXPECT_EQ(song.update(true), ZVON_OK);
         out.push_back(noteState(song, column));
+    }
+    return out;
+}
+
+// The tick-by-tick cases of the effect tables: a module opened with its codec runs `skip`
+// ticks, then gives `field` of column 0's note after each of `count` more. With a seed, the
+// engine's shared generator (the random waveform's) starts from it once the skipped ticks have
+// run. Empty, with a failure, when the module does not open.
+inline std::vector<int> fieldByTick(ZVON::SystemI* system, const ZVON::ZVON_CODEC_DESCRIPTION_EX* description,
+                                    const Bytes& module, int skip, int count, int NoteState::*field,
+                                    std::optional<uint32_t> seed = std::nullopt)
+{
+    OpenSong song(system, description, module);
+    EXPECT_EQ(song.result(), ZVON_OK);
+    std::vector<int> out;
+    if (!song.song()) {
+        return out;
+    }
+    runTicks(*song.song(), skip);
+    if (seed) {
+        ZVON::gGlobal->m_nRandomSeed = *seed;
+    }
+    for (const NoteState& s : runTicks(*song.song(), count)) {
+        out.push_back(s.*field);
     }
     return out;
 }
