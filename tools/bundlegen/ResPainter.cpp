@@ -195,7 +195,20 @@ void emblem(Canvas& c, float ex, float ey, float er, char cEmblem)
     }
 }
 
-// The guild-menu buttons: the guild's house and, large, its emblem.
+// The rows along the top of a guild-menu button where the battle writes the button's price or
+// its potion's or spell's name in white (centred 34 pixels from the left edge, or in the middle);
+// the spell's mana gauge starts below them.
+constexpr int kLabelRows = 18;
+
+// A guild-menu button's face: the label band along its top, dark so that white numbers and
+// words read on it; the picture goes below it.
+void guildButtonFace(Painter& p, const Box& b)
+{
+    p.face(b, p.pal.panel);
+    p.c.panel(b.x + 2, b.y + 1, b.w - 4, kLabelRows - 2, kWoodDark, p.pal.border, 1, 4);
+}
+
+// The guild-menu buttons: under the label band, the guild's house and, large, its emblem.
 bool guildButton(Painter& p, int e, const Box& b)
 {
     struct Guild {
@@ -207,13 +220,15 @@ bool guildButton(Painter& p, int e, const Box& b)
     for (const Guild& g : guilds) {
         if (g.nEntry != e)
             continue;
-        p.face(b, p.pal.panel);
-        p.house(Box{b.x + 6, b.y + b.h / 3, b.w - 12, b.h * 2 / 3 - 6}, unitColour(e));
-        p.c.fillCircle(p.cx(b), b.y + b.h * 0.3f, b.w * 0.26f, rgb(245, 235, 210));
-        p.c.ring(p.cx(b), b.y + b.h * 0.3f, b.w * 0.26f, 1.5f, p.pal.border);
-        emblem(p.c, p.cx(b), b.y + b.h * 0.3f, b.w * 0.18f, g.cEmblem);
+        guildButtonFace(p, b);
+        const int nTop = b.y + kLabelRows;
+        p.house(Box{b.x + 6, nTop + 8, b.w - 12, b.bottom() - 4 - nTop - 8}, unitColour(e));
+        const float ey = nTop + 14.0f, er = b.w * 0.22f;
+        p.c.fillCircle(p.cx(b), ey, er, rgb(245, 235, 210));
+        p.c.ring(p.cx(b), ey, er, 1.5f, p.pal.border);
+        emblem(p.c, p.cx(b), ey, er * 0.7f, g.cEmblem);
         if (e == 21 || e == 22) // rangers and snipers: a green hood mark beside the bow
-            p.c.fillCircle(b.x + b.w * 0.78f, b.y + b.h * 0.14f, 4, rgb(40, 110, 40));
+            p.c.fillCircle(b.x + b.w * 0.8f, nTop + 4.0f, 4, rgb(40, 110, 40));
         return true;
     }
     return false;
@@ -614,9 +629,10 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
     }
     if (guildButton(p, e, b))
         return;
-    if (e >= 18 && e <= 20) {
-        p.face(b, p.pal.panel);
-        IconPainter::draw(c, Box{b.x + 8, b.y + (b.h - b.w + 16) / 2, b.w - 16, b.w - 16}, role.glyph, kInk);
+    if (e >= 18 && e <= 20) { // potion, spell and sell: the label band, the action's icon below
+        guildButtonFace(p, b);
+        const int nTop = b.y + kLabelRows, s = std::min(b.w - 16, b.bottom() - 4 - nTop);
+        IconPainter::draw(c, Box{b.x + (b.w - s) / 2, nTop + (b.bottom() - 4 - nTop - s) / 2, s, s}, role.glyph, kInk);
         return;
     }
     if (e >= 23 && e <= 27) { // confirmation: a round seal with the action's icon
@@ -658,10 +674,8 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         c.panel(b.x, b.y, b.w, b.h, rgb(250, 245, 230), rgb(90, 60, 30), 2, 3);
         return;
     }
-    if (role.how == SpriteCatalogue::DRAW_TOUCH) { // transparent, with a faint frame
-        c.frameRect(b.x, b.y, b.w, b.h, 1, rgb(255, 255, 255, 36));
+    if (role.how == SpriteCatalogue::DRAW_TOUCH) // a touch area only takes taps: it shows nothing
         return;
-    }
     if (e == 87 || e == 88) {
         battleBanner(p, b, e == 87, role.pWord);
         return;

@@ -17,7 +17,7 @@ enum Drawing {
     DRAW_TILE,   // a piece of a seamless tiled background
     DRAW_SCENE,  // a drawn picture of figures, places or items
     DRAW_FILL,   // a plain colour stretched by the screen (veils, darkness, fades)
-    DRAW_TOUCH,  // a touch area: transparent but for a faint frame
+    DRAW_TOUCH,  // a touch area: wholly transparent
     DRAW_PANEL,  // the plain panel of an entry no screen names
 };
 

@@ -3,6 +3,7 @@ game writes beside each picture (--draw-record), the picture itself, and SPRITES
 (which sprite-table entry a drawn part of a sheet is, and where the words painted on it lie).
 Each check returns a list of problems, one line each; none means it holds."""
 import os
+import subprocess
 
 from GamePictures import png_pixels
 
@@ -154,6 +155,67 @@ def text_contrast(call, rows):
         return None
     ground.sort(key=luminance)
     return contrast(ink, ground[len(ground) // 2])
+
+
+def box_contrast(call, rows):
+    """The contrast of a text's ink with the median (by luminance) of all the pixels of its box on
+    the picture: a line of text is thin strokes over its ground, so most of its box is ground, even
+    where the ground has the ink's own colour (which text_contrast, leaving out the ink's colour,
+    cannot see)."""
+    x0, y0 = max(0, call["x"]), max(0, call["y"])
+    x1, y1 = min(SCREEN_W, call["x"] + call["w"]), min(SCREEN_H, call["y"] + call["h"])
+    channels = len(rows[0]) // SCREEN_W
+    box = [tuple(rows[y][x * channels:x * channels + 3]) for y in range(y0, y1) for x in range(x0, x1)]
+    if not box:
+        return None
+    box.sort(key=luminance)
+    return contrast(call["colour"], box[len(box) // 2])
+
+
+def labels_on_buttons(calls, picture, sprites, buttons, least=3.0):
+    """Every drawn button of the entries in buttons carries a label the screen writes on it (a text
+    drawn after it whose middle lies on it); each such label lies wholly on its button, and its ink
+    stands at least 3:1 against the button under it (box_contrast, measured on the picture)."""
+    _, _, rows = png_pixels(picture) if isinstance(picture, str) else picture
+    problems = []
+    for b in calls:
+        if b["kind"] != "sprite" or entry_of(b, sprites) not in buttons:
+            continue
+        labels = [t for t in texts(calls) if t["index"] > b["index"] and t["text"].strip() and
+                  b["x"] <= t["x"] + t["w"] // 2 < b["x"] + b["w"] and b["y"] <= t["y"] + t["h"] // 2 < b["y"] + b["h"]]
+        if not labels:
+            problems.append("%s carries no label" % describe(b))
+        for t in labels:
+            if not inside(t, b):
+                problems.append("%s is not wholly on its button, %s" % (describe(t), describe(b)))
+            ratio = box_contrast(t, rows)
+            if ratio is not None and ratio < least:
+                problems.append("%s in %02X%02X%02X stands only %.2f:1 against its button, %s" %
+                                ((describe(t),) + t["colour"] + (ratio, describe(b))))
+    return problems
+
+
+def visible_texels(path, x, y, w, h):
+    """How many texels of a rectangle of a picture file are not wholly transparent (read by
+    ImageMagick)."""
+    result = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-alpha", "extract",
+                             "-threshold", "0", "-format", "%[fx:round(mean*w*h)]", "info:"],
+                            capture_output=True, text=True, check=True, timeout=60)
+    return int(result.stdout.strip())
+
+
+def touch_areas_show_nothing(calls, sprites, bundle):
+    """A touch area only takes taps: every texel of the part of its sheet a screen draws is wholly
+    transparent, so no faint rectangle shows where the screen has no art."""
+    problems = []
+    for c in calls:
+        e = entry_of(c, sprites)
+        if e is None or sprites[e]["drawn"] != "touch area" or c["tw"] <= 0 or c["th"] <= 0:
+            continue
+        shown = visible_texels(os.path.join(bundle, c["sheet"]), c["tx"], c["ty"], c["tw"], c["th"])
+        if shown:
+            problems.append("%s, a touch area, shows %d texels" % (describe(c), shown))
+    return problems
 
 
 def low_contrast(calls, picture, least=3.0, ignore=()):

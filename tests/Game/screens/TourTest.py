@@ -2,10 +2,10 @@
 """The tour of every screen: the game's executable, headless on the virtual clock, starts from a
 seasoned profile (written by the game's own record writer into the --data-dir of each run) and is
 walked by scripted touches from the title through every screen and box a player reaches by touch,
-a battle and its options box included. Three runs side by side cover the menu's side, the world
+a battle (its guild menu, its score) and its options box included. Three runs side by side cover the menu's side, the world
 map's screens and the way into battle; each screen is photographed at rest into
 screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
-class), and screens/tour/contact.png shows them all side by side, named, for a person to look at. No run may ask for a resource missing from the bundle, and no two photographs are alike.
+class; the battle also with its guild menu open, as NN-Class-guild-menu.png), and screens/tour/contact.png shows them all side by side, named, for a person to look at. No run may ask for a resource missing from the bundle, and no two photographs are alike.
 The screens touches cannot reach quickly or hold at rest (the promotion, the purchase wait box and
 the end-of-battle banner) are photographed into the same folder by the screens' test program
 (TourDirectScreens), which the tour runs first.
@@ -13,7 +13,7 @@ the end-of-battle banner) are photographed into the same folder by the screens' 
 Beside each picture the game writes the table of its frame's draw calls (NN-Class.draws.tsv), and
 every screen is checked by what it shows (DrawnChecks.py): no text under a later opaque picture or
 cut by the screen's edge or its box, every text's ink at least 3:1 against its ground on the
-picture, and the screen's own rules in SCREEN_RULES below."""
+picture, and the screen's own rules in SCREEN_CHECKS below."""
 import hashlib
 import os
 import shutil
@@ -120,14 +120,19 @@ BATTLE_SIDE = {
         (1640, 165, 295),   # CONTINUE: the battle loader
         (1760, 240, 160),   # the loader's picture
         (1850, 240, 160),   # the introduction
-        (1920, 86, 22),     # pause
-        (1960, 40, 283),    # the options box
+        (1880, 139, 62),    # the first guild slot: its guild menu, five build buttons
+        (1895, 454, 294),   # the elves' button: its tooltip in the info panel
+        (1920, 139, 40),    # the confirmation over the slot: the elves' embassy
+        (1930, 383, 22),    # fast forward to the first wave
+        (2370, 383, 22),    # normal speed, the first enemy fallen: the score shows
+        (2420, 86, 22),     # pause
+        (2460, 40, 283),    # the options box
     ],
     "shots": {530: "23-DialogSelectDifficultyLegend", 700: "14-FormTradeShop",
               860: "15-FormTradeShop", 1030: "16-FormStronghold", 1140: "08-FormSwitchHero",
               1410: "24-DialogSelectDifficultyUltimate", 1530: "04-FormStory", 1700: "20-FormGameLoader",
-              1910: "21-FormGame", 2050: "26-DialogGameOptions"},
-    "frames": 2060,
+              1910: "21-FormGame-guild-menu", 2400: "21-FormGame", 2550: "26-DialogGameOptions"},
+    "frames": 2560,
 }
 
 
@@ -165,6 +170,20 @@ def library_switches(calls, picture, sprites):
     return DrawnChecks.switch_labels(calls, sprites, 349, ["ON", "OFF", "ON"])
 
 
+GUILD_MENU_BUTTONS = set(range(7, 23))  # build, upgrade and advance by guild, potion, spell, sell
+
+
+def guild_menu_prices(calls, picture, sprites):
+    """Each button of the guild menu shows its price (or its potion's or spell's name) on the
+    button, readable against it."""
+    return DrawnChecks.labels_on_buttons(calls, picture, sprites, GUILD_MENU_BUTTONS)
+
+
+def touch_areas(calls, picture, sprites):
+    """No touch area shows as a faint rectangle."""
+    return DrawnChecks.touch_areas_show_nothing(calls, sprites, BUNDLE)
+
+
 def painted_words(calls, picture, sprites):
     """No word painted on a button lies under a later picture."""
     return DrawnChecks.covered_words(calls, sprites)
@@ -196,10 +215,10 @@ SCREEN_CHECKS = {
     "02-FormHowToPlay": [reading],
     "03-FormWorldMap": [reading_over_the_map],
     "04-FormStory": [reading],
-    "05-FormComic": [reading],
+    "05-FormComic": [reading, touch_areas],
     "06-FormHero": [reading, hero_panels],
     "07-FormHeroStatus": [reading],
-    "08-FormSwitchHero": [reading],
+    "08-FormSwitchHero": [reading, touch_areas],
     "09-FormCredits": [reading],
     "10-FormLogBook": [reading],
     "11-FormHighscores": [reading],
@@ -213,12 +232,13 @@ SCREEN_CHECKS = {
     "19-FormPromo": [reading, painted_words, promotion_buttons],
     "20-FormGameLoader": [reading],
     "21-FormGame": [reading],
+    "21-FormGame-guild-menu": [reading, guild_menu_prices],
     "22-DialogSelectDifficulty": [reading],
     "23-DialogSelectDifficultyLegend": [reading_over_the_map],
     "24-DialogSelectDifficultyUltimate": [reading_over_the_map],
     "25-DialogCustomGame": [reading],
-    "26-DialogGameOptions": [reading],
-    "27-DialogMenuOptions": [reading],
+    "26-DialogGameOptions": [reading, touch_areas],
+    "27-DialogMenuOptions": [reading, touch_areas],
     "28-DialogMenuSelect": [reading],
     "29-DialogMenuSelect3LinesInfo": [reading],
     "30-DialogMenuSelect4": [reading],
@@ -275,7 +295,8 @@ class TourTest(unittest.TestCase):
     def test_every_screen_reached_by_touch_is_photographed_at_rest(self):
         runs = {"menu": MENU_SIDE, "map": MAP_SIDE, "battle": BATTLE_SIDE}
         shots = [shot for run in runs.values() for shot in run["shots"].values()]
-        self.assertEqual(len(set(name.split("-")[0] for name in shots)), len(shots), "one picture a form")
+        # A picture is named by its form (a second picture of a form says what it shows beside).
+        self.assertEqual(len(set(shots)), len(shots), "one name a picture")
         for shot in shots:
             path = os.path.join(self.folder, shot + ".png")
             if os.path.exists(path):

@@ -5,8 +5,8 @@
 
 Python's standard library reads the PNG, PVR and WAV files, FFmpeg the MP3 files and the movies,
 ImageMagick the PNG pixels. Every cell of every sheet (sprite table, unit and enemy cells, decoration frames)
-must lie inside its picture and hold visible pixels, and cells from different tables must not
-overlap. Every picture, sound, music or movie name quoted in Game/, BXFramework/ and app/ must be
+must lie inside its picture and hold visible pixels (but the touch areas, which show nothing), and
+cells from different tables must not overlap. Every picture, sound, music or movie name quoted in Game/, BXFramework/ and app/ must be
 in MANIFEST.tsv.
 """
 import csv
@@ -363,7 +363,16 @@ def cells_by_picture(tool, source):
     return cells
 
 
+def touch_areas(bundle):
+    """The sprite-table entries that are touch areas: they only take taps and show nothing, so they
+    hold no visible pixel (SPRITES.tsv, written by the generator, names each entry's drawing)."""
+    with open(os.path.join(bundle, "SPRITES.tsv"), encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if not line.startswith("#")]
+    return {"entry " + row[0] for row in rows if len(row) > 9 and row[9] == "touch area"}
+
+
 def check_cells(bundle, pictures, cells):
+    invisible = touch_areas(bundle)
     for picture, picture_cells in sorted(cells.items()):
         if picture not in pictures:
             fail("%s: cells are drawn from a picture that is not in the manifest" % picture)
@@ -376,6 +385,8 @@ def check_cells(bundle, pictures, cells):
         for table, label, x, y, w, h in sorted(picture_cells):
             if x < 0 or y < 0 or x + w > width or y + h > height or w <= 0 or h <= 0:
                 fail("%s: %s %s (%d, %d, %d x %d) lies outside the %dx%d picture" % (picture, table, label, x, y, w, h, width, height))
+                continue
+            if table == "sprites" and label in invisible:
                 continue
             if not any(any(rgba[((y + j) * width + x) * 4 + 3:((y + j) * width + x + w) * 4:4]) for j in range(h)):
                 fail("%s: %s %s (%d, %d, %d x %d) holds no visible pixel" % (picture, table, label, x, y, w, h))
