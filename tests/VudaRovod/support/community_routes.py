@@ -94,8 +94,8 @@ def room(kind, room_id, name, room_type):
     return element(kind, fields)
 
 
-def played_game(game_id, owner):
-    return element("played_game", {"id": game_id, "name": "Ravelmoor", "icon_url": "http://icons/r.png",
+def played_game(game_id, owner, name="Ravelmoor", icon_url="http://icons/r.png"):
+    return element("played_game", {"id": game_id, "name": name, "icon_url": icon_url,
                                     "client_application_id": game_id, "total_gamerscore": "500", "friends_with_app": "2",
                                     "user_game_stats": [element("user_game_stat", {"user_has_game": "1", "user_id": owner,
                                                                                      "user_gamerscore": "120",
@@ -213,14 +213,6 @@ def routes():
          lambda m, p, f: xml([element("gamerscore", {"id": "g", "user_id": "42", "gamerscore": "1500"})])),
         ("GET", r"/profiles/%s/" % SEGMENT,
          lambda m, p, f: xml([played_game("77", "42"), element("user", user("42", "Aster"))])),
-        ("GET", r"/game_discovery_categories(?:/%s\.xml)?" % SEGMENT,
-         lambda m, p, f: xml([element("game_discovery_category", {"id": "k1", "name": "New", "target_discovery_action_name": "new"}),
-                              element("game_discovery_image_hyperlink", {"id": "h1", "seconds_to_display": "4.5",
-                                                                         "image_url": "http://banners/1.png",
-                                                                         "target_application_ipurchase_id": "",
-                                                                         "target_discovery_action_name": ""}),
-                              element("game_discovery_news_item", {"id": "n1", "title": "Update"}),
-                              played_game("88", "42")])),
         ("GET", r"/client_applications/%s/application_descriptions\.xml" % SEGMENT,
          lambda m, p, f: xml([element("application_description", {"id": "a1", "name": "Ravelmoor", "icon_url": "",
                                                                   "client_application_id": m.group(1)})])),
@@ -256,9 +248,37 @@ def routes():
 ROUTES = [(method, re.compile(pattern + r"\Z"), answer) for method, pattern, answer in routes()]
 
 
-def signed_reply(method, path, params, files):
-    """(status, body, headers) for a community request, or None."""
+DISCOVERY_PAGE = re.compile(r"/game_discovery_categories(?:/%s\.xml)?\Z" % SEGMENT)
+
+
+def discovery_page(name, host):
+    """A page of the game catalogue: the featured placement of the game's tab holds one picture
+    link, its banner; every other page a category, a picture link, a news item and a game, each
+    with its picture. The pictures are the service's own (vudarovod_fixture.py serves them)."""
+    def picture(file_name):
+        return host + "/pictures/" + file_name
+
+    if name == "now_playing_featured_placement":
+        return xml([element("game_discovery_image_hyperlink", {
+            "id": "h0", "seconds_to_display": "6", "image_url": picture("featured-banner.png"),
+            "target_application_ipurchase_id": "", "target_discovery_action_name": ""})])
+    return xml([element("game_discovery_category", {"id": "k1", "name": "New", "target_discovery_action_name": "new",
+                                                    "icon_url": picture("category-new.png")}),
+                element("game_discovery_image_hyperlink", {"id": "h1", "seconds_to_display": "4.5",
+                                                           "image_url": picture("discovery-banner.png"),
+                                                           "target_application_ipurchase_id": "",
+                                                           "target_discovery_action_name": ""}),
+                element("game_discovery_news_item", {"id": "n1", "title": "Update", "icon_url": picture("news-update.png")}),
+                played_game("88", "42", "Skerry", picture("game-skerry.png"))])
+
+
+def signed_reply(method, path, params, files, host):
+    """(status, body, headers) for a community request, or None; host ("http://127.0.0.1:PORT") is
+    where the service's own pictures are fetched."""
     fields = dict(params)
+    page = DISCOVERY_PAGE.match(path) if method == "GET" else None
+    if page:
+        return discovery_page(page.group(1) or "", host)
     for route_method, pattern, answer in ROUTES:
         if route_method == method:
             match = pattern.match(path)

@@ -36,7 +36,9 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
                                             that device
 Pictures under /pictures/ are plain (unsigned) downloads, recorded with the verdict "unsigned":
 the scripted ones, and always /pictures/plain.png (a 4 x 4 PNG, opaque red), /pictures/empty.png
-(an empty body) and /pictures/not-a-picture.png (text); any other picture path is 404.
+(an empty body), /pictures/not-a-picture.png (text) and the service's own pictures, the files of
+pictures/ beside this file (the game catalogue's banners and icons, whose addresses the discovery
+pages give out on this server); any other picture path is 404.
 A request with no route gets 404, except cloud storage, kept per access token (a route for the
 same method and path wins, so a test can script its faults):
   POST /cloud_stores                        keeps the file part "blob" under the field "key"
@@ -163,11 +165,23 @@ def png(width, height, rgba):
         chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b"")
 
 
-BUILT_IN_PICTURES = {
+def pictures_folder():
+    """The service's own pictures (pictures/ beside this file): NAME.png served at /pictures/NAME.png."""
+    import os
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".png"):
+            with open(os.path.join(folder, name), "rb") as f:
+                found["/pictures/" + name] = ("image/png", f.read())
+    return found
+
+
+BUILT_IN_PICTURES = dict(pictures_folder(), **{
     "/pictures/plain.png": ("image/png", png(4, 4, (255, 0, 0, 255))),
     "/pictures/empty.png": ("image/png", b""),
     "/pictures/not-a-picture.png": ("image/png", b"this is not a picture"),
-}
+})
 
 reset()
 
@@ -537,7 +551,8 @@ class Handler(BaseHTTPRequestHandler):
                 challenge_routes.signed_reply(self.command, parsed.path, params, user) or \
                 settings_routes.signed_reply(self.command, parsed.path, params, files,
                                              "http://" + self.headers.get("Host", "127.0.0.1")) or \
-                community_routes.signed_reply(self.command, parsed.path, params, files) or \
+                community_routes.signed_reply(self.command, parsed.path, params, files,
+                                              "http://" + self.headers.get("Host", "127.0.0.1")) or \
                 cloud_storage(self.command, parsed.path, params, files, token) or \
                 abuse_flags(self.command, parsed.path, params) or device_users(self.command, parsed.path, params) or \
                 table_lists(self.command, parsed.path, params) or presence_queue(self.command, parsed.path) or \

@@ -28,11 +28,12 @@ OWN = ("info_client_", "oauth_")
 
 
 def page_requests(fixture):
-    """(method, path, [params]) of the requests the pages made, without the session's own."""
+    """(method, path, [params]) of the requests the pages made, without the session's own and the
+    downloads of the service's pictures that the pages show."""
     session = ("/bootstrap.xml", "/tickers.xml", "/users/@me/set_location.xml")
     listed = []
     for r in json.loads(fixture.control("requests")):
-        if r["path"] in session or r["path"].endswith("/forums/announcements.xml"):
+        if r["path"] in session or r["path"].endswith("/forums/announcements.xml") or r["path"].startswith("/pictures/"):
             continue
         params = [p for p in r["params"] if not p[0].startswith(OWN)]
         listed.append((r["method"], r["path"], params))
