@@ -208,6 +208,16 @@ void guildButtonFace(Painter& p, const Box& b)
     p.c.panel(b.x + 2, b.y + 1, b.w - 4, kLabelRows - 2, kWoodDark, p.pal.border, 1, 4);
 }
 
+// The level and Archmage markers (47-49) are drawn 15 rows down a guild-menu button, over the end
+// of its label band: their picture starts below the band, so that they never cover the label.
+constexpr int kMarkerTopOnButton = 15;
+
+Box markerBox(const Box& b)
+{
+    const int nClear = kLabelRows - kMarkerTopOnButton;
+    return Box{b.x, b.y + nClear, b.w, b.h - nClear};
+}
+
 // The guild-menu buttons: under the label band, the guild's house and, large, its emblem.
 bool guildButton(Painter& p, int e, const Box& b)
 {
@@ -642,13 +652,14 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e == 48) {
-        IconPainter::star(c, b, rgb(255, 210, 50));
+        IconPainter::star(c, markerBox(b), rgb(255, 210, 50));
         return;
     }
     if (e == 49) { // the Archmage: a wizard's hat with a star
-        c.polygon({b.x + 6.0f, b.bottom() - 4.0f, cx + 3, b.y + 1.0f, b.right() - 6.0f, b.bottom() - 4.0f}, rgb(110, 50, 170));
-        c.fillRect(b.x + 3, b.bottom() - 7, b.w - 6, 4, rgb(80, 30, 130));
-        IconPainter::star(c, Box{static_cast<int>(cx) - 6, b.y + 12, 12, 12}, rgb(255, 230, 100));
+        const Box m = markerBox(b);
+        c.polygon({m.x + 6.0f, m.bottom() - 4.0f, cx + 3, m.y + 1.0f, m.right() - 6.0f, m.bottom() - 4.0f}, rgb(110, 50, 170));
+        c.fillRect(m.x + 3, m.bottom() - 7, m.w - 6, 4, rgb(80, 30, 130));
+        IconPainter::star(c, Box{static_cast<int>(cx) - 6, m.y + 10, 12, 12}, rgb(255, 230, 100));
         return;
     }
     if (e == 51) { // the info panel: a dark strip the battle writes on
@@ -743,8 +754,9 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e == Res::RES_LEVEL_DIGITS) { // the level digits 1-4, one a picture
-        p.panel(b, rgb(60, 90, 160));
-        p.word(b, std::to_string(nFrame + 1));
+        const Box m = markerBox(b);
+        p.panel(m, rgb(60, 90, 160));
+        p.word(m, std::to_string(nFrame + 1));
         return;
     }
     if (e == 50 || (e >= 384 && e <= 386)) { // veil, dimmer and darkness: plain dark fills

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The tour of every screen: the game's executable, headless on the virtual clock, starts from a
 seasoned profile (written by the game's own record writer into the --data-dir of each run) and is
-walked by scripted touches from the title through every screen and box a player reaches by touch,
-a battle (its guild menu, its score) and its options box included. Three runs side by side cover the menu's side, the world
-map's screens and the way into battle; each screen is photographed at rest into
-screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
-class; the battle also with its guild menu open, as NN-Class-guild-menu.png), and screens/tour/contact.png shows them all side by side, named, for a person to look at. No run may ask for a resource missing from the bundle, and no two photographs are alike.
-The screens touches cannot reach quickly or hold at rest (the promotion, the purchase wait box and
-the end-of-battle banner) are photographed into the same folder by the screens' test program
+walked by scripted touches from the title through every screen and box a player reaches by touch, a
+battle (its guild menus, its score) and its options box included. Three runs side by side cover the
+menu's side, the world map's screens and the way into battle; each screen is photographed at rest
+into screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
+class; the battle also with its guild menus open, as NN-Class-guild-menu.png and
+NN-Class-upgrade-menu.png), and screens/tour/contact.png shows them all side by side, named, for a
+person to look at. No run may ask for a resource missing from the bundle, and no two photographs are
+alike. The screens touches cannot reach quickly or hold at rest (the promotion, the purchase wait
+box and the end-of-battle banner) are photographed into the same folder by the screens' test program
 (TourDirectScreens), which the tour runs first.
 
 Beside each picture the game writes the table of its frame's draw calls (NN-Class.draws.tsv), and
@@ -123,16 +125,19 @@ BATTLE_SIDE = {
         (1880, 139, 62),    # the first guild slot: its guild menu, five build buttons
         (1895, 454, 294),   # the elves' button: its tooltip in the info panel
         (1920, 139, 40),    # the confirmation over the slot: the elves' embassy
-        (1930, 383, 22),    # fast forward to the first wave
-        (2370, 383, 22),    # normal speed, the first enemy fallen: the score shows
-        (2420, 86, 22),     # pause
-        (2460, 40, 283),    # the options box
+        (1930, 139, 62),    # the embassy's guild menu: its upgrade, with the level marker, and its sale
+        (1950, 300, 200),   # the map beside it: the menu closes
+        (1960, 383, 22),    # fast forward to the first wave
+        (2400, 383, 22),    # normal speed, the first enemy fallen: the score shows
+        (2450, 86, 22),     # pause
+        (2490, 40, 283),    # the options box
     ],
     "shots": {530: "23-DialogSelectDifficultyLegend", 700: "14-FormTradeShop",
               860: "15-FormTradeShop", 1030: "16-FormStronghold", 1140: "08-FormSwitchHero",
               1410: "24-DialogSelectDifficultyUltimate", 1530: "04-FormStory", 1700: "20-FormGameLoader",
-              1910: "21-FormGame-guild-menu", 2400: "21-FormGame", 2550: "26-DialogGameOptions"},
-    "frames": 2560,
+              1910: "21-FormGame-guild-menu", 1945: "21-FormGame-upgrade-menu", 2430: "21-FormGame",
+              2580: "26-DialogGameOptions"},
+    "frames": 2590,
 }
 
 
@@ -233,6 +238,7 @@ SCREEN_CHECKS = {
     "20-FormGameLoader": [reading],
     "21-FormGame": [reading],
     "21-FormGame-guild-menu": [reading, guild_menu_prices],
+    "21-FormGame-upgrade-menu": [reading, guild_menu_prices],
     "22-DialogSelectDifficulty": [reading],
     "23-DialogSelectDifficultyLegend": [reading_over_the_map],
     "24-DialogSelectDifficultyUltimate": [reading_over_the_map],
