@@ -205,7 +205,7 @@ constexpr int kLabelRows = 18;
 void guildButtonFace(Painter& p, const Box& b)
 {
     p.face(b, p.pal.panel);
-    p.c.panel(b.x + 2, b.y + 1, b.w - 4, kLabelRows - 2, kWoodDark, p.pal.border, 1, 4);
+    p.c.panel(b.x + 2, b.y + 1, b.w - 4, kLabelRows - 2, shade(p.pal.border, 1.08f), p.pal.border, 1, 4);
 }
 
 // The level and Archmage markers (47-49) are drawn 15 rows down a guild-menu button, over the end
