@@ -1530,8 +1530,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
             ch.arpeggioMemory = uint8_t(p);
         }
         if (fg && ch.arpeggioMemory) {
-            const int phase = m_nTick % 3;
-            const int n = phase == 1 ? ch.arpeggioMemory >> 4 : phase == 2 ? ch.arpeggioMemory & 0x0F : 0;
+            const int n = arpeggioSemitones(ch.arpeggioMemory, m_nTick);
             if (m_nSongFlags & kFlagLinear) {
                 vc.periodDelta -= 64 * n;
             } else {
@@ -1577,25 +1576,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         }
         if (fg && ch.retrigTicks) {
             if (st.retriggerCount % ch.retrigTicks == 0) {
-                int& v = st.noteVolume;
-                switch (ch.retrigVolume) {
-                case 1: v -= 1; break;
-                case 2: v -= 2; break;
-                case 3: v -= 4; break;
-                case 4: v -= 8; break;
-                case 5: v -= 16; break;
-                case 6: v = v * 2 / 3; break;
-                case 7: v /= 2; break;
-                case 9: v += 1; break;
-                case 10: v += 2; break;
-                case 11: v += 4; break;
-                case 12: v += 8; break;
-                case 13: v += 16; break;
-                case 14: v = v * 3 / 2; break;
-                case 15: v *= 2; break;
-                default: break;
-                }
-                v = std::clamp(v, 0, 64);
+                st.noteVolume = retriggerVolume(st.noteVolume, ch.retrigVolume, true);
                 // The new voice starts at the note's volume (with the channel, global and mix
                 // volumes), whether or not the retrigger changed it.
                 vc.noteFlags |= kMusicPan | kMusicTrigger | kMusicVolume;

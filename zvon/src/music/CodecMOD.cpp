@@ -420,8 +420,7 @@ ZVON_RESULT CodecMOD::updateEffects()
         case 0:
             if (cell.param) {
                 const int base = getAmigaPeriod(ch.note, sample->middleCRate);
-                const int phase = m_nTick % 3;
-                const int offset = phase == 1 ? x : phase == 2 ? y : 0;
+                const int offset = arpeggioSemitones(cell.param, m_nTick);
                 const int shifted = offset ? getAmigaPeriod(ch.note + offset, sample->middleCRate) : base;
                 // An offset past the table's last note is no note: the base note sounds.
                 vc->periodDelta = shifted ? shifted - base : 0;

@@ -598,8 +598,7 @@ ZVON_RESULT CodecS3M::updateEffects()
         case 9: tremor(ch, *vc); break;
         case 10:
             if (ch.arpeggioMemory) {
-                const int phase = m_nTick % 3;
-                const int offset = phase == 1 ? ch.arpeggioMemory >> 4 : phase == 2 ? ch.arpeggioMemory & 0x0F : 0;
+                const int offset = arpeggioSemitones(ch.arpeggioMemory, m_nTick);
                 const int base = notePeriod(ch.note, sample->middleCRate);
                 const int shifted = notePeriod(ch.note + offset, sample->middleCRate);
                 // An offset past the table's last note is no note: the base note sounds.
@@ -617,24 +616,7 @@ ZVON_RESULT CodecS3M::updateEffects()
             break;
         case 17:
             if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
-                int& v = vc->volume;
-                switch (ch.retrigVolume) {
-                case 1: v -= 1; break;
-                case 2: v -= 2; break;
-                case 3: v -= 4; break;
-                case 4: v -= 8; break;
-                case 5: v -= 16; break;
-                case 6: v = 0; break;
-                case 7: v /= 2; break;
-                case 9: v += 1; break;
-                case 10: v += 2; break;
-                case 11: v += 4; break;
-                case 12: v += 8; break;
-                case 13: v += 16; break;
-                case 15: v *= 2; break;
-                default: break;
-                }
-                v = std::clamp(v, 0, 64);
+                vc->volume = retriggerVolume(vc->volume, ch.retrigVolume, false);
                 vc->pan = m_aDefaultPan[c];
                 vc->period = ch.notePeriod;
                 vc->periodDelta = 0;

@@ -1044,8 +1044,7 @@ ZVON_RESULT CodecXM::updateEffects()
         switch (cell.effect) {
         case 0:
             if (cell.param) {
-                const int phase = m_nTick % 3;
-                const int offset = phase == 1 ? x : phase == 2 ? y : 0;
+                const int offset = arpeggioSemitones(cell.param, m_nTick);
                 if (offset) {
                     if (m_nSongFlags & kFlagLinear) {
                         vc->periodDelta = -offset * 64;
@@ -1121,25 +1120,7 @@ ZVON_RESULT CodecXM::updateEffects()
             break;
         case 27:
             if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
-                int& v2 = vc->volume;
-                switch (ch.retrigVolume) {
-                case 1: v2 -= 1; break;
-                case 2: v2 -= 2; break;
-                case 3: v2 -= 4; break;
-                case 4: v2 -= 8; break;
-                case 5: v2 -= 16; break;
-                case 6: v2 = v2 * 2 / 3; break;
-                case 7: v2 /= 2; break;
-                case 9: v2 += 1; break;
-                case 10: v2 += 2; break;
-                case 11: v2 += 4; break;
-                case 12: v2 += 8; break;
-                case 13: v2 += 16; break;
-                case 14: v2 = v2 * 3 / 2; break;
-                case 15: v2 *= 2; break;
-                default: break;
-                }
-                v2 = std::clamp(v2, 0, 64);
+                vc->volume = retriggerVolume(vc->volume, ch.retrigVolume, true);
                 vc->noteFlags |= kMusicVolume | kMusicTrigger;
             }
             break;

@@ -151,6 +151,25 @@ void MusicEffects::rememberTremor(MusicChannel& ch, int param)
     }
 }
 
+int MusicEffects::retriggerVolume(int volume, int code, bool thirds)
+{
+    constexpr int kSteps[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    switch (code & 0x0F) {
+    case 6: volume = thirds ? volume * 2 / 3 : 0; break;
+    case 7: volume /= 2; break;
+    case 14: volume = thirds ? volume * 3 / 2 : volume; break;
+    case 15: volume *= 2; break;
+    default: volume += kSteps[code & 0x0F]; break;
+    }
+    return std::clamp(volume, 0, 64);
+}
+
+int MusicEffects::arpeggioSemitones(int param, int tick)
+{
+    const int phase = tick % 3;
+    return phase == 1 ? param >> 4 : phase == 2 ? param & 0x0F : 0;
+}
+
 void MusicEffects::sampleOffset(MusicVirtualChannel& vc, unsigned int offset)
 {
     if (offset < vc.sample->loopStart + vc.sample->loopLength) {

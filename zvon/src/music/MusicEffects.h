@@ -51,6 +51,12 @@ public:
     // The row's retrigger or tremor parameter xy, kept when non-zero (0 reuses the last one).
     static void rememberRetrig(MusicChannel& channel, int param);
     static void rememberTremor(MusicChannel& channel, int param);
+    // Retrigger's volume change by code x of its parameter: 1..5 take 1, 2, 4, 8 or 16 off, 9..13
+    // add them, 7 halves and 15 doubles, 6 takes two thirds and 14 three halves; the result kept
+    // within 0..64. S3M's retrigger (thirds false) silences on 6 and leaves 14 alone.
+    static int retriggerVolume(int volume, int code, bool thirds);
+    // Arpeggio xy: the semitones above the note on a tick of the row: 0, x, y, 0, x, y, ...
+    static int arpeggioSemitones(int param, int tick);
     // Sample offset: the next trigger starts offset frames in; an offset past the sample's end
     // stops the note instead.
     static void sampleOffset(MusicVirtualChannel& vc, unsigned int offset);
