@@ -23,7 +23,8 @@ std::vector<std::string>& told()
     return s_told;
 }
 
-// Stand-ins registered under the names the provider looks up.
+// Stand-ins for the classes the provider looks up by name, each registered under a name of its own
+// and put in place of the real one (ClassRegistry::Substitution) by the test that wants it.
 class StandInSession final : public platform::Object {
     PLATFORM_OBJECT_CLASS()
 public:
@@ -33,7 +34,7 @@ public:
 const platform::ClassInfo& StandInSession::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInSession>("FBSession", platform::Object::staticClass());
+        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInSession>("FBSessionStandIn", platform::Object::staticClass());
         cls.action<&StandInSession::logout>("logout");
         cls.addClassAction(platform::Selector::named("session"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
             return platform::Ref<platform::Object>(platform::makeRef<StandInSession>());
@@ -56,7 +57,7 @@ const platform::ClassInfo& StandInPresence::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls =
-            *platform::ClassInfo::define<StandInPresence>("VRPresenceService", platform::Object::staticClass());
+            *platform::ClassInfo::define<StandInPresence>("VRPresenceServiceStandIn", platform::Object::staticClass());
         cls.action<&StandInPresence::disconnect>("disconnectAndShutdown:");
         cls.addClassAction(platform::Selector::named("sharedInstance"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
             return platform::Ref<platform::Object>(platform::makeRef<StandInPresence>());
@@ -74,7 +75,7 @@ const platform::ClassInfo& StandInBootstrap::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls =
-            *platform::ClassInfo::define<StandInBootstrap>("VRBootstrapService", platform::Object::staticClass());
+            *platform::ClassInfo::define<StandInBootstrap>("VRBootstrapServiceStandIn", platform::Object::staticClass());
         cls.addClassAction(
             platform::Selector::named("doBootstrapWithDeviceToken:forceCreateNewAccount:userId:onSucceededLoggingIn:onFailedLoggingIn:"),
             [](const platform::ClassInfo&, platform::Object* arguments, platform::Object*) {
@@ -158,8 +159,8 @@ TEST_F(FacadeTest, DestroyingLocalCredentialsLogsOutDisconnectsAndTellsTheAddOns
     EXPECT_FALSE(m_pProvider->isAuthenticated());
     EXPECT_TRUE(told().empty());
 
-    static_cast<void>(StandInSession::staticClass());
-    static_cast<void>(StandInPresence::staticClass());
+    platform::ClassRegistry::Substitution session(StandInSession::staticClass(), "FBSession");
+    platform::ClassRegistry::Substitution presence(StandInPresence::staticClass(), "VRPresenceService");
     VudaRovod::registerAddOn(StandInAddOn::staticClass());
     logIn();
     m_pProvider->destroyLocalCredentials();
@@ -172,7 +173,7 @@ TEST_F(FacadeTest, LoginAndBootstrapGoesToTheBootstrapServiceByName)
     told().clear();
     m_pProvider->loginAndBootstrapWithDeviceToken("device", true, "me", m_pJournal->success(), m_pJournal->failure());
     EXPECT_TRUE(told().empty()) << "no bootstrap service, nothing happens";
-    static_cast<void>(StandInBootstrap::staticClass());
+    platform::ClassRegistry::Substitution bootstrap(StandInBootstrap::staticClass(), "VRBootstrapService");
     m_pProvider->loginAndBootstrapWithDeviceToken("device", true, "me", m_pJournal->success(), m_pJournal->failure());
     EXPECT_THAT(told(), ElementsAre("bootstrap device 1 me"));
     EXPECT_THAT(m_pJournal->m_calls, ElementsAre("success"));

@@ -114,8 +114,15 @@ TEST_F(UserStatsTest, CountersHaveTheirKeysAndSetters)
     }
 }
 
-// Everything the stand-ins below are told, in order, with the facade's notifications.
+// Everything the stand-ins below are told, in order, with the facade's notifications; null
+// outside the test that listens (the add-ons stay registered for the rest of the process).
 std::vector<std::string>* g_pJournal = nullptr;
+
+void note(const std::string& line)
+{
+    if (g_pJournal != nullptr)
+        g_pJournal->push_back(line);
+}
 
 class StandInAddOnA final : public platform::Object {
     PLATFORM_OBJECT_CLASS()
@@ -128,19 +135,19 @@ void defineAddOn(platform::ClassInfo& cls, const std::string& name, bool takesPu
 {
     for (const char* selector : {"shutdownAddOn", "userLoggedIn", "userLoggedOut"}) {
         cls.addClassAction(platform::Selector::named(selector), [name, selector](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-            g_pJournal->push_back(name + " " + selector);
+            note(name + " " + selector);
             return platform::Ref<platform::Object>();
         });
     }
     cls.addClassAction(platform::Selector::named("initializeAddOn:"), [name](const platform::ClassInfo&, platform::Object* settings, platform::Object*) {
         const auto* dictionary = dynamic_cast<const platform::Dictionary*>(settings);
-        g_pJournal->push_back(name + " initializeAddOn: " + (dictionary && dictionary->string("k") ? *dictionary->string("k") : "-"));
+        note(name + " initializeAddOn: " + (dictionary && dictionary->string("k") ? *dictionary->string("k") : "-"));
         return platform::Ref<platform::Object>();
     });
     cls.addClassAction(platform::Selector::named("respondToPushNotification:duringApplicationLaunch:"),
                        [name, takesPush](const platform::ClassInfo&, platform::Object*, platform::Object* launch) {
                            const auto* flag = dynamic_cast<const platform::Number*>(launch);
-                           g_pJournal->push_back(name + " push " + (flag && flag->boolValue() ? "launch" : "running"));
+                           note(name + " push " + (flag && flag->boolValue() ? "launch" : "running"));
                            return platform::Ref<platform::Object>(platform::Number::fromBool(takesPush));
                        });
 }
@@ -202,8 +209,7 @@ const platform::ClassInfo& StandInLinkController::staticClass()
             *platform::ClassInfo::define<StandInLinkController>("VRLinkSocialNetworksController", platform::Object::staticClass());
         cls.addClassAction(platform::Selector::named("invalidateSessionSeenLinkSocialNetworksScreen"),
                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-                               if (g_pJournal != nullptr)
-                                   g_pJournal->push_back("link screen forgotten");
+                               note("link screen forgotten");
                                return platform::Ref<platform::Object>();
                            });
         return cls;
@@ -216,7 +222,7 @@ class GameDelegate final : public platform::Object {
 public:
     void userLoggedOut(platform::String* id)
     {
-        g_pJournal->push_back("game told userLoggedOut: " + (id ? id->value() : std::string("(null)")));
+        note("game told userLoggedOut: " + (id ? id->value() : std::string("(null)")));
     }
 };
 

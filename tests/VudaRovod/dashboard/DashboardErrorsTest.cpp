@@ -5,6 +5,7 @@
 #include "Common/VRDeadEndErrorController.h"
 #include "Credential/VRUsersCredential.h"
 #include "Dashboard/VudaRovodDashboard.h"
+#include "Feeds/VRFeedResources.h"
 #include "Notifications/VRNotificationData.h"
 #include "Provider/VRActionRequest.h"
 
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DashboardTest, ASocialPostTravelsWithTheCredentialScreens)
 {
     platform::Ref<VRActionRequest> request = platform::makeRef<VRActionRequest>();
-    platform::Ref<platform::Object> post = platform::ClassRegistry::instance().create("VRSocialNotification");
-    ASSERT_TRUE(post);
+    // The post as the game makes it.
+    platform::Ref<VRSocialNotification> post = VRSocialNotification::initWithText("Aster won on the coast");
     VudaRovod::launchGetExtendedCredentialsFlowForRequest(
         *request, "<errors><FbconnectCredential>extended_credentials</FbconnectCredential></errors>", post.get());
     EXPECT_EQ(dashboardCallsStartingWith("FacebookExtendedCredential setSocialNotification:"),
@@ -183,7 +184,7 @@ TEST_F(DashboardTest, AReplyThatIsNotXmlShowsNoCredentialScreen)
 
 TEST_F(DashboardTest, ThePermissionPageShowsOneIconPerLinkedNetworkOverTheClearOverlay)
 {
-    platform::Ref<platform::Object> post = platform::ClassRegistry::instance().create("VRSocialNotification");
+    platform::Ref<VRSocialNotification> post = VRSocialNotification::initWithText("Aster won on the coast");
     // The player's credentials as the service lists them, or their types.
     platform::Ref<VRUsersCredential> facebook = platform::makeRef<VRUsersCredential>();
     facebook->m_sCredentialType = "fbconnect";

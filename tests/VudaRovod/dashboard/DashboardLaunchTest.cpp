@@ -11,6 +11,7 @@
 #include "Services/Offline/VROfflineService.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassRegistry.h"
 #include "ui/AlertView.h"
 #include "ui/StatusBar.h"
 
@@ -52,6 +53,23 @@ platform::ui::AlertView* shownAlert(platform::ui::Window& window)
 }
 
 using LaunchTest = DashboardTest;
+
+// A stand-in under a real page's name would be refused or win by start-up order, so a test that
+// opens the page could meet either. Each is found under its own name, and the pages the tests
+// open are the real ones.
+TEST_F(LaunchTest, TheStandInsTakeNoRealPagesName)
+{
+    for (const platform::ClassInfo* standIn : dashboardStandInClasses()) {
+        EXPECT_EQ(platform::ClassRegistry::instance().find(standIn->name()), standIn) << standIn->name();
+        EXPECT_NE(standIn->name().find("StandIn"), std::string::npos) << standIn->name();
+    }
+    for (const char* name : {"VRGameProfileController", "VRLeaderboardController", "VRHighScoreController",
+                             "VRAchievementListController", "VRWhosPlayingController", "VRImportFriendsController"}) {
+        const platform::ClassInfo* page = platform::ClassRegistry::instance().find(name);
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_FALSE(page->isSubclassOf(RecordingPage::staticClass())) << name << " is a stand-in";
+    }
+}
 
 TEST_F(LaunchTest, AnApprovedLoggedInPlayerGetsTheTabbedDashboardOverTheGame)
 {
@@ -142,7 +160,6 @@ TEST_F(LaunchTest, OfflineTheOfflineTabShowsAndTheRequestedPagesAreIgnored)
     ASSERT_NE(tabbed(), nullptr);
     EXPECT_EQ(tabbed()->selectedTab(), "GameProfile");
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile"}));
-    EXPECT_TRUE(dashboardCallsStartingWith("ImportFriends").empty());
 }
 
 TEST_F(LaunchTest, TheTabIsTheOneAskedForElseTheBootstrapsFirstScreenElseTheDefault)
@@ -171,17 +188,14 @@ TEST_F(LaunchTest, PagesArePushedInOrderOnTheTabWithTheGameContext)
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile", "Achievements", "Challenges"}));
     EXPECT_EQ(dashboardCallsStartingWith("TabStack changeGameContext:"),
               (Strings{"TabStack changeGameContext: VRGameProfilePageInfo#7", "TabStack changeGameContext: VRGameProfilePageInfo#7"}));
-    // The game's profile page prepared each page for the game: the challenges list, and the
-    // achievements list (the real page where this build has it, else its recording stand-in).
+    // The game's profile page prepared each page for the game: the achievements list and the
+    // challenges list.
     auto* stack = dynamic_cast<platform::ui::NavigationController*>(tabbed()->tabBar().selectedViewController());
     ASSERT_NE(stack, nullptr);
     ASSERT_EQ(stack->viewControllers().size(), 3u);
     auto* achievements = dynamic_cast<VRAchievementListController*>(stack->viewControllers()[1].get());
-    if (achievements != nullptr) {
-        EXPECT_EQ(achievements->applicationId(), std::optional<std::string>("7"));
-    } else {
-        EXPECT_EQ(dashboardCallsStartingWith("AchievementList"), (Strings{"AchievementList setApplicationId: 7"}));
-    }
+    ASSERT_NE(achievements, nullptr);
+    EXPECT_EQ(achievements->applicationId(), std::optional<std::string>("7"));
     auto* challenges = dynamic_cast<VRChallengeListController*>(stack->viewControllers()[2].get());
     ASSERT_NE(challenges, nullptr);
     EXPECT_EQ(challenges->clientApplicationId(), std::optional<std::string>("7"));
@@ -222,7 +236,6 @@ TEST_F(LaunchTest, AnUnknownLeaderboardIdPushesNothingAfterTheList)
     VudaRovod::launchDashboardWithHighscorePage("8");
     ASSERT_NE(tabbed(), nullptr);
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"GameProfile", "Leaderboards"}));
-    EXPECT_TRUE(dashboardCallsStartingWith("HighScore").empty());
 }
 
 TEST_F(LaunchTest, TheDirectPagesOpenTheirTabsAndPages)

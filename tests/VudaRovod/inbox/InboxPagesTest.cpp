@@ -291,6 +291,8 @@ TEST_F(InboxPagesTest, AnInboxMadeAsThePresenceNoticesMakeItOpensTheConversation
     EXPECT_FALSE(page->autoLoadData());
     const size_t before = m_server.requests().size();
     show(page);
+    // The conversation is pushed once the discussion's reply is read; its history follows.
+    runUntil([&] { return topAs<VRConversationController>() != nullptr; });
     runUntilQuiet();
     EXPECT_EQ(requestsWithParams(before),
               (std::vector<std::string>{"POST /discussions.xml?discussion[other_user_id]=101",

@@ -404,6 +404,13 @@ TEST_F(ProfilePicturePageTest, AWalkThroughTheSettingsAndAccountPagesSendsTheseR
     runUntilQuiet();
     m_pFrame->popViewControllerAnimated(false);
     settle();
+    // Back on the settings, they are asked for again: that reply comes before the removal's
+    // request goes, or the two could arrive in either order.
+    runUntil([&] {
+        const std::vector<std::string> lines = signedLines(start);
+        return std::count(lines.begin(), lines.end(), "GET /users/@me/settings.xml") >= 2;
+    });
+    runUntilQuiet();
     Ref<ViewController> removal = VRControllerLoader::load("RemoveCredential", nullptr);
     removal->perform("setupForTwitter");
     show(removal.get());

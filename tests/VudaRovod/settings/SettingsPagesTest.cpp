@@ -357,6 +357,9 @@ TEST_F(SettingsPagesTest, UnlinkingANetworkRemovesItsCredentialAndThePictureItSu
             EXPECT_EQ(twitter ? VudaRovod::loggedInUserHasTwitterCredential() : VudaRovod::loggedInUserHasFbconnectCredential(), false);
             EXPECT_EQ(VudaRovod::localUser()->profilePictureUrl().has_value(), !twitter) << "only the supplying network's picture goes";
         } else {
+            // Nothing removed; the settings page asks again once it shows, a turn later.
+            runUntil([&] { return !requestLines(before).empty(); });
+            runUntilQuiet();
             EXPECT_EQ(requestLines(before), std::vector<std::string>{"GET /users/@me/settings.xml"});
             EXPECT_TRUE(VudaRovod::loggedInUserHasTwitterCredential());
         }

@@ -31,37 +31,6 @@ void log(const std::string& who, const char* selector, const Object* argument = 
     dashboardCalls().push_back(who + " " + selector + (bWithArgument ? " " + printedValue(argument) : std::string()));
 }
 
-// The game profile page's class operation that prepares a page pushed on the game's tab.
-class GameProfileStandIn final : public Object {
-    PLATFORM_OBJECT_CLASS()
-};
-
-const platform::ClassInfo& GameProfileStandIn::staticClass()
-{
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<GameProfileStandIn>("VRGameProfileController", Object::staticClass());
-        cls->addClassAction(platform::Selector::named("setPushControllerData:withGameProfileInfo:"),
-                            [](const platform::ClassInfo&, Object* page, Object*) {
-                                log("GameProfile", "setPushControllerData:", page);
-                                return Ref<Object>();
-                            });
-        return cls;
-    }();
-    return s_class;
-}
-
-// A post to social networks, as the notice user data of a social request.
-class SocialNotificationStandIn final : public Object {
-    PLATFORM_OBJECT_CLASS()
-};
-
-const platform::ClassInfo& SocialNotificationStandIn::staticClass()
-{
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<SocialNotificationStandIn>("VRSocialNotification", Object::staticClass());
-    return s_class;
-}
-
 } // namespace
 
 const platform::ClassInfo& RootStandIn::staticClass()
@@ -223,29 +192,27 @@ void RecordingPage::record(const char* selector, Object* argument)
     log(name, selector, argument);
 }
 
+const std::vector<const platform::ClassInfo*>& dashboardStandInClasses()
+{
+    static const std::vector<const platform::ClassInfo*> s_classes = {
+        &RootStandIn::staticClass(),
+        &TabbedDashboardStandIn::staticClass(),
+        &RealRootTabbedDashboardStandIn::staticClass(),
+        &TabStackStandIn::staticClass(),
+        &RecordingPage::staticClass(),
+        &StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass(),
+        &StandInPage<"VRStandInUseNewOrOldAccountController", "Switch User">::staticClass(),
+        &StandInPage<"VRStandInTwitterExtendedCredentialController">::staticClass(),
+        &StandInPage<"VRStandInFacebookExtendedCredentialController">::staticClass(),
+        &StandInPage<"VRStandInSocialNotificationController">::staticClass(),
+        &StandInPage<"VRStandInUserVarodApprovalController", "Approval">::staticClass(),
+    };
+    return s_classes;
+}
+
 void registerDashboardStandIns()
 {
-    static const bool s_bDone = [] {
-        RootStandIn::staticClass();
-        TabbedDashboardStandIn::staticClass();
-        RealRootTabbedDashboardStandIn::staticClass();
-        TabStackStandIn::staticClass();
-        GameProfileStandIn::staticClass();
-        SocialNotificationStandIn::staticClass();
-        StandInPage<"VRLeaderboardController", "Leaderboards">::staticClass();
-        StandInPage<"VRHighScoreController">::staticClass();
-        StandInPage<"VRAchievementListController", "Achievements">::staticClass();
-        StandInPage<"VRWhosPlayingController", "Who's Playing">::staticClass();
-        StandInPage<"VRImportFriendsController", "Find Friends">::staticClass();
-        StandInPage<"VRStandInForumTopicListController", "Forums">::staticClass();
-        StandInPage<"VRStandInUseNewOrOldAccountController", "Switch User">::staticClass();
-        StandInPage<"VRStandInTwitterExtendedCredentialController">::staticClass();
-        StandInPage<"VRStandInFacebookExtendedCredentialController">::staticClass();
-        StandInPage<"VRStandInSocialNotificationController">::staticClass();
-        StandInPage<"VRStandInUserVarodApprovalController", "Approval">::staticClass();
-        return true;
-    }();
-    (void)s_bDone;
+    static_cast<void>(dashboardStandInClasses());
 }
 
 } // namespace vrtest

@@ -1,14 +1,16 @@
 // Small stand-ins for the dashboard shell's screens that the facade drives by name: the root
-// controller, the tabbed dashboard ("TabbedDashboard") with a navigation stack per tab, and pages
-// under their loader names. Each writes what it is asked into one log, as "Name selector
-// argument" lines. Registered by registerDashboardStandIns() (once per process).
+// controller, the tabbed dashboard ("TabbedDashboard") with a navigation stack per tab, and a few
+// pages. Each writes what it is asked into one log, as "Name selector argument" lines.
+// Registered by registerDashboardStandIns() (once per process).
 //
-// The root controller exists for real, so its stand-in has a name of its own
-// ("VRStandInRootController"): a test that wants it sets the loader's override class prefix to
-// kStandInPrefix (and an override suffix no interface file has), so that "Root" loads it. The
-// tabbed dashboard's stand-in ("VRStandInTabbedDashboardController") is loaded the same way and
-// derives from the real dashboard, keeping everything but its tabs' screens. The classes that do
-// not exist yet keep their real names until they land.
+// No stand-in takes a real class's name: the registry keeps the first record of a name, so a
+// stand-in under a real name would decide by start-up order whether a test meets the page it
+// names. Each has a name of its own with "StandIn" in it; the screens the loader opens carry the
+// stand-in prefix (kStandInPrefix, "VRStandInRootController") and are found through the loader's
+// override class prefix, which a test sets (with an override suffix no interface file has) so
+// that "Root" loads the root controller's stand-in. Every other name falls through to the real
+// class. The tabbed dashboard's stand-in derives from the real dashboard,
+// keeping everything but its tabs' screens.
 #pragma once
 
 #include "DescribeValue.h"
@@ -32,6 +34,8 @@ std::vector<std::string>& dashboardCalls();
 std::vector<std::string> dashboardCallsStartingWith(const std::string& prefix);
 
 void registerDashboardStandIns();
+// The stand-ins' class records, each registered under its own name.
+const std::vector<const platform::ClassInfo*>& dashboardStandInClasses();
 
 inline constexpr const char* kStandInPrefix = "VRStandIn";
 inline constexpr const char* kStandInSuffix = "StandIn";
