@@ -21,6 +21,8 @@ namespace {
 constexpr int REQUIRED_REPUTATION[FormComic::PAGE_COUNT] = {0, 0, 3, 4, 5};
 constexpr int SOUND_BUTTON = 36;
 constexpr int SOUND_BACK = 38;
+constexpr int SPRITE_PREVIOUS_ARROW = 189; // of the menu image
+constexpr int SPRITE_NEXT_ARROW = 190;
 
 void loadImage(BXImage* pImage)
 {
@@ -59,6 +61,11 @@ void FormComic::onInit()
     m_pVeil = new BXUIImage(this, 0, 0, w, h, pExtra, &res.getRect(384));
     m_pPrevious = new BXUIButton(this, 0, 0, w / 6, h, pMenu, &res.getRect(166), 0);
     m_pNext = new BXUIButton(this, w * 5 / 6, 0, w / 6, h, pMenu, &res.getRect(166), 0);
+    // An arrow in the middle of each zone shows which way it turns.
+    const BXRect& back = res.getRect(SPRITE_PREVIOUS_ARROW);
+    const BXRect& next = res.getRect(SPRITE_NEXT_ARROW);
+    m_pPreviousArrow = new BXUIImage(this, (w / 6 - back.m_nWidth) / 2, (h - back.m_nHeight) / 2, pMenu, &back);
+    m_pNextArrow = new BXUIImage(this, w * 5 / 6 + (w / 6 - next.m_nWidth) / 2, (h - next.m_nHeight) / 2, pMenu, &next);
     m_pBack = new BXUIButton(this, 2, 2, pExtra, &res.getRect(389), 0);
     m_pLine1 = new BXUIText(this, w / 2, 1, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
     m_pLine2 = new BXUIText(this, w / 2, nFontHeight + 1, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
@@ -101,6 +108,13 @@ void FormComic::setPage(int nPage)
         m_pLine2->setVisible(false);
         m_pVeil->setAlpha(0);
     }
+    showArrows();
+}
+
+void FormComic::showArrows()
+{
+    m_pPreviousArrow->setVisible(m_pPrevious->isVisible() && m_pPrevious->isEnabled());
+    m_pNextArrow->setVisible(m_pNext->isVisible() && m_pNext->isEnabled());
 }
 
 void FormComic::onShow()
@@ -110,6 +124,7 @@ void FormComic::onShow()
     m_View = BXRect(240, 160, 480, 320);
     for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
         pButton->setVisible(false);
+    showArrows();
 }
 
 bool FormComic::onFadingIn(int nCounter)
@@ -126,6 +141,7 @@ void FormComic::onOpened()
     m_View = BXRect(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
     for (BXUIButton* pButton : {m_pPrevious, m_pNext, m_pBack})
         pButton->setVisible(true);
+    showArrows();
     m_nClickDelay = 1;
 }
 

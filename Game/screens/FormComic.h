@@ -45,6 +45,9 @@ public:
     BXUIButton* getPrevious() const { return m_pPrevious; }
     BXUIButton* getNext() const { return m_pNext; }
     BXUIButton* getBack() const { return m_pBack; }
+    // The arrows drawn in the previous and next zones, shown while their zone turns a page.
+    BXUIImage* getPreviousArrow() const { return m_pPreviousArrow; }
+    BXUIImage* getNextArrow() const { return m_pNextArrow; }
     BXUIText* getLine1() const { return m_pLine1; }
     BXUIText* getLine2() const { return m_pLine2; }
 
@@ -54,6 +57,7 @@ private:
     void onWaiting() override;
     void onClosed() override;
     void clampView();
+    void showArrows();
 
     int m_nPage = 0;       // 0..4
     int m_nClickDelay = 0; // updates until the page buttons answer again
@@ -64,6 +68,8 @@ private:
     BXUIImage* m_pVeil = nullptr;
     BXUIButton* m_pPrevious = nullptr;
     BXUIButton* m_pNext = nullptr;
+    BXUIImage* m_pPreviousArrow = nullptr;
+    BXUIImage* m_pNextArrow = nullptr;
     BXUIButton* m_pBack = nullptr;
     BXUIText* m_pLine1 = nullptr;
     BXUIText* m_pLine2 = nullptr;

@@ -72,6 +72,15 @@ struct Painter {
     SheetLook look;
     std::string* pTexts = nullptr; // the texts drawn on the entry being painted
     std::string* pWords = nullptr; // the same with where each lies on the sheet
+    std::string* pMarks = nullptr; // the faces and signs painted on it, with where each lies
+
+    // A painted part the screens must leave in sight (a button's face, a sign, a token).
+    void mark(const std::string& name, const Box& b)
+    {
+        if (pMarks != nullptr)
+            *pMarks += (pMarks->empty() ? "" : "|") + name + ' ' + std::to_string(b.x) + ' ' + std::to_string(b.y) + ' ' +
+                       std::to_string(b.w) + ' ' + std::to_string(b.h);
+    }
 
     void note(const std::string& s)
     {
@@ -129,6 +138,7 @@ struct Painter {
         const int r = std::min(8, std::min(b.w, b.h) / 3);
         c.panel(b.x, b.y, b.w, b.h, body, pal.border, std::max(1, std::min(b.w, b.h) / 14), r);
         c.fillRect(b.x + r, b.y + 2, b.w - 2 * r, 1, shade(body, 1.5f));
+        mark("face", b);
     }
     void roundFace(const Box& b, Rgba body)
     {
@@ -560,19 +570,41 @@ void iconButton(Painter& p, const Box& b, const Role& role, bool bDim)
 {
     const Rgba body = bDim ? rgb(110, 105, 100) : p.pal.panel;
     const Rgba ink = bDim ? rgb(170, 165, 160) : kInk;
+    const auto icon = [&](const Box& box) {
+        IconPainter::draw(p.c, box, role.glyph, ink);
+        p.mark("icon", box);
+    };
     if (b.w <= b.h + 4 && b.w >= 40) {
         p.roundFace(b, body);
-        IconPainter::draw(p.c, Box{b.x + b.w / 5, b.y + b.h / 5, b.w - 2 * (b.w / 5), b.h - 2 * (b.h / 5)}, role.glyph, ink);
+        icon(Box{b.x + b.w / 5, b.y + b.h / 5, b.w - 2 * (b.w / 5), b.h - 2 * (b.h / 5)});
         return;
     }
     p.face(b, body);
     const int s = std::max(8, b.h - 8);
     if (role.pWord != nullptr && b.w >= s + 60) {
-        IconPainter::draw(p.c, Box{b.x + 4, b.y + (b.h - s) / 2, s, s}, role.glyph, ink);
+        icon(Box{b.x + 4, b.y + (b.h - s) / 2, s, s});
         p.word(Box{b.x + s + 4, b.y, b.w - s - 8, b.h}, role.pWord);
     } else {
-        IconPainter::draw(p.c, Box{b.x + (b.w - s) / 2, b.y + (b.h - s) / 2, s, s}, role.glyph, ink);
+        icon(Box{b.x + (b.w - s) / 2, b.y + (b.h - s) / 2, s, s});
     }
+}
+
+// The hero skills' "-" (159) and "+" (160) buttons: the screen puts them 50 pixels apart with the
+// rank box (161) centred between them and drawn over them, so each sign sits in the part of its
+// button the box leaves in sight, "-" on the left and "+" on the right.
+void skillStep(Painter& p, int e, const Box& b, const Role& role)
+{
+    static const Res kRes;
+    const int nPlus = kRes.getRect(160).m_nWidth, nBox = kRes.getRect(161).m_nWidth;
+    const int nBoxLeft = (nPlus + 50 - nBox) / 2;     // from the "-" button's left
+    const int nBoxRight = nBoxLeft + nBox - 50;        // from the "+" button's left
+    const Box shown = e == 159 ? Box{b.x, b.y, std::min(b.w, nBoxLeft), b.h}
+                               : Box{b.x + std::max(0, nBoxRight), b.y, b.w - std::max(0, nBoxRight), b.h};
+    p.face(b, p.pal.panel);
+    const int s = std::min(shown.w - 6, b.h - 10);
+    const Box sign{shown.x + (shown.w - s) / 2, b.y + (b.h - s) / 2, s, s};
+    IconPainter::draw(p.c, sign, role.glyph, kInk);
+    p.mark("icon", sign);
 }
 
 // The item icons by the kind of item that uses them, varied by the icon number.
@@ -954,15 +986,22 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         if (e == 155) // the experience bar's trough
             c.panel(b.x + 8, b.y + 25, b.w - 16, 16, rgb(20, 16, 12), rgb(110, 90, 50), 1, 3);
         return;
-    case 154: // the skill points badge: its words on top, the number below
+    case 154: // the skill points badge: its words on top, the number in a window below them
+        // (the hero skills screen centres the number 51 pixels from the badge's left, its line
+        // 54 to 73 pixels from its top)
         c.panel(b.x, b.y, b.w, b.h, rgb(44, 36, 30), rgb(170, 130, 60), 2, 8);
         p.word(Box{b.x, b.y + 4, b.w, 20}, role.pWord);
+        c.panel(b.x + 24, b.y + 50, b.w - 48, 24, rgb(24, 18, 14), rgb(120, 95, 50), 1, 4);
         return;
     case 156: { // the tokens badge: its words and a token, the count to the right
         c.panel(b.x, b.y, b.w, b.h, rgb(44, 36, 30), rgb(170, 130, 60), 2, 8);
         p.word(Box{b.x + 4, b.y + 2, 70, 18}, "Imperial");
         p.word(Box{b.x + 4, b.y + 19, 70, 18}, "Tokens");
-        IconPainter::draw(c, Box{b.right() - 34, b.y + 5, 30, 30}, role.glyph, kInk);
+        // The hero screen centres the count 119 pixels from the badge's left, the shops 107: a
+        // count of five digits spans 82 to 144, so the token stands right of it.
+        const Box token{b.right() - 24, b.y + 9, 22, 22};
+        IconPainter::draw(c, token, role.glyph, kInk);
+        p.mark("token", token);
         return;
     }
     case 158:
@@ -1007,6 +1046,10 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         ScreenPainter::scene(c, b, e, p.look == LOOK_MAGE, p.text);
         return;
     }
+    if (e == 159 || e == 160) {
+        skillStep(p, e, b, role);
+        return;
+    }
     if (role.how == SpriteCatalogue::DRAW_ICON && role.glyph != SpriteCatalogue::GLYPH_NONE) {
         const bool bDim = e == 193 || e == 194 || e == 355 || e == 356;
         const bool bPressed = e == 187 || e == 188 || e == 191 || e == 192 || e == 196;
@@ -1016,10 +1059,12 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e == 376 || e == 377) {
-        // The promotion's close button stands 14 pixels above the store button and is drawn (and
-        // touched) after it, so only the store button's lowest 14 rows show: its face lies there.
-        const int nShown = 14;
-        const Box shown{b.x, b.bottom() - nShown, b.w, nShown};
+        // The promotion's close button (378) stands at the store button's left edge, 14 pixels
+        // higher, and is drawn (and touched) after it: the store button's face lies right of it,
+        // whole, so the two stand side by side.
+        static const Res kRes;
+        const int nClose = kRes.getRect(378).m_nWidth + 2;
+        const Box shown{b.x + nClose, b.y, b.w - nClose, b.h};
         p.face(shown, e == 377 ? shade(p.pal.panel, 0.7f) : p.pal.panel);
         p.word(shown, role.pWord);
         return;
@@ -1060,15 +1105,17 @@ void ResPainter::sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& n
 }
 
 void ResPainter::paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text,
-                            bool bLabels, std::map<int, std::string>* pTexts, std::map<int, std::string>* pWords)
+                            bool bLabels, std::map<int, std::string>* pTexts, std::map<int, std::string>* pWords,
+                            std::map<int, std::string>* pMarks)
 {
     Painter p{canvas, text, paletteOf(sheet, look), look};
     for (int e = 0; e < Res::COUNT; ++e) {
         if (!includeInSheet(res, e, sheet))
             continue;
-        std::string texts, words;
+        std::string texts, words, marks;
         p.pTexts = &texts;
         p.pWords = &words;
+        p.pMarks = &marks;
         const int nFrames = res.getFrameCount(e);
         for (int f = 0; f < nFrames; ++f) {
             const BXRect r = res.getFrameRect(e, f);
@@ -1087,5 +1134,7 @@ void ResPainter::paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, Sh
             (*pTexts)[e] = texts;
         if (pWords != nullptr)
             (*pWords)[e] = words;
+        if (pMarks != nullptr)
+            (*pMarks)[e] = marks;
     }
 }

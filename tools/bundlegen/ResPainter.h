@@ -19,9 +19,10 @@ void sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& nHeight);
 // Draws every entry of the sheet. bLabels writes each entry's number over its picture (for
 // debugging; never in the bundle). pTexts, where given, receives the texts drawn on each entry,
 // '|' between them; pWords the words among them with where each lies on the sheet, "WORD X Y W H"
-// (the extent of the word's line), '|' between them.
+// (the extent of the word's line), '|' between them; pMarks the painted parts the screens must
+// leave in sight (button faces, signs, the token), "NAME X Y W H", '|' between them.
 void paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look, const TextPainter& text,
                 bool bLabels = false, std::map<int, std::string>* pTexts = nullptr,
-                std::map<int, std::string>* pWords = nullptr);
+                std::map<int, std::string>* pWords = nullptr, std::map<int, std::string>* pMarks = nullptr);
 
 } // namespace ResPainter

@@ -166,7 +166,7 @@ constexpr Role kRoles[] = {
     {371, 371, "the promotion's background", "promotion", DRAW_SCENE},
     {372, 373, "promotion movie button of the Helegom trailer and its highlight", "promotion", DRAW_WORD, GLYPH_PLAY, "Helegom Trailer"},
     {374, 375, "promotion movie button of the Breewich trailer and its highlight", "promotion", DRAW_WORD, GLYPH_PLAY, "Breewich Trailer"},
-    {376, 377, "promotion store button and its highlight (the close button covers its upper part)", "promotion", DRAW_WORD, GLYPH_NONE, "Store"},
+    {376, 377, "promotion store button and its highlight (its face right of the close button)", "promotion", DRAW_WORD, GLYPH_NONE, "Store"},
     {378, 379, "promotion close button and its highlight", "promotion", DRAW_WORD, GLYPH_CLOSE, "Close"},
     {380, 381, "promotion pictures", "promotion", DRAW_SCENE},
     {382, 382, "the battle loader's progress bar", "battle loader", DRAW_FRAME},

@@ -134,12 +134,13 @@ void makeMusic(BundleWriter& writer, const std::vector<MoviePainter::Movie>& mov
 }
 
 // SPRITES.tsv: each sprite-table entry's sheet, rectangle, strip, role and drawing, the texts its
-// picture carries and where its words lie on the sheet ("WORD X Y W H", '|' between them).
+// picture carries, where its words lie on the sheet ("WORD X Y W H", '|' between them) and where
+// the parts lie that the screens must leave in sight (faces, signs, the token: "NAME X Y W H").
 bool writeSprites(const std::string& dir, const Res& res, const std::map<int, std::string>& texts,
-                  const std::map<int, std::string>& words)
+                  const std::map<int, std::string>& words, const std::map<int, std::string>& marks)
 {
     std::ofstream out(dir + "/SPRITES.tsv", std::ios::binary);
-    out << "# entry\tsheet\tx\ty\twidth\theight\tframes\trole\tscreen\tdrawn\ttext\twords\n";
+    out << "# entry\tsheet\tx\ty\twidth\theight\tframes\trole\tscreen\tdrawn\ttext\twords\tmarks\n";
     for (int e = 0; e < Res::COUNT; ++e) {
         const BXRect& r = res.getRect(e);
         const SpriteCatalogue::Role* pRole = SpriteCatalogue::roleOf(e);
@@ -148,7 +149,8 @@ bool writeSprites(const std::string& dir, const Res& res, const std::map<int, st
             << r.m_nHeight << '\t' << res.getFrameCount(e) << '\t' << (pRole ? pRole->pRole : "unnamed") << '\t'
             << (pRole ? pRole->pScreen : "") << '\t' << SpriteCatalogue::drawingName(pRole ? pRole->how : SpriteCatalogue::DRAW_PANEL)
             << '\t' << (text != texts.end() ? text->second : "") << '\t'
-            << (words.count(e) ? words.at(e) : std::string()) << '\n';
+            << (words.count(e) ? words.at(e) : std::string()) << '\t' << (marks.count(e) ? marks.at(e) : std::string())
+            << '\n';
     }
     return static_cast<bool>(out);
 }
@@ -201,6 +203,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     const DataType types;
     std::map<int, std::string> spriteTexts; // the texts each entry's picture carries
     std::map<int, std::string> spriteWords; // and where its words lie
+    std::map<int, std::string> spriteMarks; // and its faces and signs
     for (int s = 0; s < Res::SHEET_COUNT; ++s) {
         const auto sheet = static_cast<Res::Sheet>(s);
         std::vector<SheetLook> looks = {LOOK_PLAIN};
@@ -223,7 +226,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
             if (sheet == Res::SHEET_PAPER)
                 canvas.gradientRect(0, 0, w, h, rgb(232, 216, 176), rgb(200, 176, 128));
             ResPainter::paintSheet(canvas, res, sheet, look, text, bLabels, look == LOOK_PLAIN ? &spriteTexts : nullptr,
-                                   look == LOOK_PLAIN ? &spriteWords : nullptr);
+                                   look == LOOK_PLAIN ? &spriteWords : nullptr, look == LOOK_PLAIN ? &spriteMarks : nullptr);
             if (sheet == Res::SHEET_SOLDIERS) {
                 CellPainter cells(canvas);
                 for (int t = 0; t < DataTowerType::TYPE_COUNT; ++t)
@@ -296,7 +299,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     musicThread.join();
     writer.merge(music);
     bOk = music.finishMusic() && bOk;
-    bOk = writeSprites(dir, res, spriteTexts, spriteWords) && bOk;
+    bOk = writeSprites(dir, res, spriteTexts, spriteWords, spriteMarks) && bOk;
     return bOk && writer.writeManifest() ? 0 : 1;
 }
 

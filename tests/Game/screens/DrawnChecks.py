@@ -1,6 +1,7 @@
 """Checks of a photographed screen by what it shows: the table of the frame's draw calls that the
 game writes beside each picture (--draw-record), the picture itself, and SPRITES.tsv of the bundle
-(which sprite-table entry a drawn part of a sheet is, and where the words painted on it lie).
+(which sprite-table entry a drawn part of a sheet is, where the words painted on it lie, and where
+the parts lie that the screens must leave in sight: button faces, signs, the token).
 Each check returns a list of problems, one line each; none means it holds."""
 import os
 import subprocess
@@ -26,8 +27,15 @@ def read_record(path):
     return calls
 
 
+def parts(field):
+    """[(name, x, y, w, h)] of a words or marks field: "NAME X Y W H", '|' between them."""
+    return [(w[0], int(w[1]), int(w[2]), int(w[3]), int(w[4]))
+            for w in (part.rsplit(" ", 4) for part in field.split("|") if part)]
+
+
 def read_sprites(bundle):
-    """{entry: row} of SPRITES.tsv, with the words as [(word, x, y, w, h)] in sheet pixels."""
+    """{entry: row} of SPRITES.tsv, with the words and the marks as [(name, x, y, w, h)] in sheet
+    pixels."""
     rows = {}
     with open(os.path.join(bundle, "SPRITES.tsv"), encoding="utf-8") as f:
         header = f.readline().lstrip("# ").rstrip("\n").split("\t")
@@ -35,8 +43,8 @@ def read_sprites(bundle):
             row = dict(zip(header, line.rstrip("\n").split("\t")))
             for key in ("entry", "x", "y", "width", "height", "frames"):
                 row[key] = int(row[key])
-            row["words"] = [(w[0], int(w[1]), int(w[2]), int(w[3]), int(w[4]))
-                            for w in (part.rsplit(" ", 4) for part in row.get("words", "").split("|") if part)]
+            row["words"] = parts(row.get("words", ""))
+            row["marks"] = parts(row.get("marks", ""))
             rows[row["entry"]] = row
     return rows
 
@@ -286,35 +294,127 @@ def arrow_on_target(calls, sprites, arrow_entry, target, tip):
     return problems
 
 
-def shown_words(call, sprites):
-    """The words painted on a drawn sprite, [(word, x, y, w, h)] on the screen (those wholly in the
-    part of the sheet it shows)."""
+def shown_parts(call, sprites, kind="words"):
+    """The words (or marks) painted on a drawn sprite, [(name, x, y, w, h)] on the screen (those
+    wholly in the part of the sheet it shows)."""
     e = entry_of(call, sprites)
     if e is None or call["tw"] <= 0 or call["th"] <= 0:
         return []
-    words = []
-    for word, x, y, w, h in sprites[e]["words"]:
+    shown = []
+    for name, x, y, w, h in sprites[e][kind]:
         if call["tx"] <= x and x + w <= call["tx"] + call["tw"] and call["ty"] <= y and y + h <= call["ty"] + call["th"]:
             sx = call["x"] + (x - call["tx"]) * call["w"] // call["tw"]
             sy = call["y"] + (y - call["ty"]) * call["h"] // call["th"]
-            words.append((word, sx, sy, w * call["w"] // call["tw"], h * call["h"] // call["th"]))
-    return words
+            shown.append((name, sx, sy, w * call["w"] // call["tw"], h * call["h"] // call["th"]))
+    return shown
+
+
+def shown_words(call, sprites):
+    """The words painted on a drawn sprite, [(word, x, y, w, h)] on the screen."""
+    return shown_parts(call, sprites, "words")
+
+
+def painted_parts(call, sprites):
+    """[(kind, (name, x, y, w, h))] of the words and signs painted on a drawn sprite (faces aside)."""
+    return [("word", p) for p in shown_words(call, sprites)] + \
+        [("mark", p) for p in shown_parts(call, sprites, "marks") if p[0] != "face"]
+
+
+def overlaps(a, x, y, w, h):
+    return a["x"] < x + w and x < a["x"] + a["w"] and a["y"] < y + h and y < a["y"] + a["h"]
 
 
 def covered_words(calls, sprites):
-    """No word painted on a picture lies under a later picture of its layer (other than the faint
-    fills the screens stretch over everything)."""
+    """No word or sign painted on a picture lies under a later picture of its layer (other than
+    the faint fills the screens stretch over everything)."""
     problems = []
     for c in calls:
         if c["kind"] != "sprite":
             continue
-        for word, x, y, w, h in shown_words(c, sprites):
+        for kind, (word, x, y, w, h) in painted_parts(c, sprites):
             for later in calls[c["index"] + 1:]:
                 if later["kind"] != "sprite" or later["layer"] != c["layer"] or later["alpha"] < 128 or \
                         sprites.get(entry_of(later, sprites), {}).get("drawn") in (None, "fill", "touch"):
                     continue
-                if later["x"] < x + w and x < later["x"] + later["w"] and later["y"] < y + h and y < later["y"] + later["h"]:
-                    problems.append("the word %r of %s lies under %s" % (word, describe(c), describe(later)))
+                if overlaps(later, x, y, w, h):
+                    problems.append("the %s %r of %s lies under %s" % (kind, word, describe(c), describe(later)))
+    return problems
+
+
+def texts_over_paint(calls, sprites):
+    """No text is written over a word or a mark (a sign, a token) painted on a picture drawn
+    before it in its layer: a count runs beside its coin, not into it."""
+    problems = []
+    for t in texts(calls):
+        if not t["text"].strip() or hidden(t):
+            continue
+        for c in calls[:t["index"]]:
+            if c["kind"] != "sprite" or c["layer"] != t["layer"] or c["alpha"] < 128:
+                continue
+            for _, (name, x, y, w, h) in painted_parts(c, sprites):
+                if overlaps(t, x, y, w, h):
+                    problems.append("%s runs into the %r painted on %s" % (describe(t), name, describe(c)))
+    return problems
+
+
+def missing_marks(calls, sprites, needs):
+    """Each drawn picture of an entry in needs ({entry: mark}) shows that mark (a check over a mark
+    the bundle does not record would hold by default)."""
+    problems = []
+    for c in calls:
+        e = entry_of(c, sprites)
+        if e in needs and needs[e] not in [p[0] for p in shown_parts(c, sprites, "marks")]:
+            problems.append("%s shows no %s" % (describe(c), needs[e]))
+    return problems
+
+
+def texts_inside(calls, sprites, select, entries):
+    """Each text that select(text) picks lies inside a drawn picture of those entries (its badge or
+    box), a pixel of slack."""
+    boxes = [c for c in calls if c["kind"] == "sprite" and entry_of(c, sprites) in entries]
+    problems = []
+    for t in texts(calls):
+        if select(t["text"]) and not any(inside(t, b, slack=1) for b in boxes):
+            problems.append("%s lies outside its box %s" % (describe(t), sorted(entries)))
+    return problems
+
+
+def button_faces(calls, sprites, entries, least=30):
+    """Each drawn button of those entries shows its face whole, clear of the later buttons of
+    those entries, and at least least rows tall (a finger's height): its face is the face painted
+    on it where the bundle says so, else its whole picture."""
+    drawn = [c for c in calls if c["kind"] == "sprite" and entry_of(c, sprites) in entries]
+    problems = []
+    for c in drawn:
+        faces = [p for p in shown_parts(c, sprites, "marks") if p[0] == "face"] or \
+            [("face", c["x"], c["y"], c["w"], c["h"])]
+        for _, x, y, w, h in faces:
+            for later in drawn:
+                if later["index"] > c["index"] and overlaps(later, x, y, w, h):
+                    problems.append("the face of %s lies under %s" % (describe(c), describe(later)))
+            if h < least:
+                problems.append("the face of %s is only %d rows tall" % (describe(c), h))
+    return problems
+
+
+def turn_arrows(calls, sprites, zone_entry, arrows, turns):
+    """The page-turn zones (drawn pictures of zone_entry) show their arrows: the zone at the
+    screen's left edge turns back, the other onward; arrows is {"back": entry, "on": entry} and
+    turns the ways the page can turn. A zone that turns holds its arrow wholly inside it; a zone
+    that cannot turn shows none."""
+    zones = [c for c in calls if c["kind"] == "sprite" and entry_of(c, sprites) == zone_entry]
+    if not zones:
+        return ["no page-turn zone drawn"]
+    problems = []
+    for z in zones:
+        way = "back" if z["x"] == 0 else "on"
+        shown = [c for c in calls if c["kind"] == "sprite" and entry_of(c, sprites) == arrows[way] and
+                 inside(c, z) and c["alpha"] >= 128]
+        if way in turns and not shown:
+            problems.append("the zone at %d,%d %dx%d turns %s and shows no arrow" % (z["x"], z["y"], z["w"], z["h"], way))
+        if way not in turns and shown:
+            problems.append("the zone at %d,%d %dx%d cannot turn %s and shows an arrow" % (z["x"], z["y"], z["w"], z["h"],
+                                                                                       way))
     return problems
 
 

@@ -43,6 +43,8 @@ TEST_F(FormComicTest, AHeroOfReputationTwoSeesPagesZeroToTwoWithTheThirdLocked)
     open();
     EXPECT_EQ(m_pForm->getPage(), 0);
     EXPECT_FALSE(m_pForm->getPrevious()->isEnabled());
+    EXPECT_FALSE(m_pForm->getPreviousArrow()->isVisible());
+    EXPECT_TRUE(m_pForm->getNextArrow()->isVisible());
     EXPECT_FALSE(m_pForm->getLine1()->isVisible());
     EXPECT_EQ(m_pForm->getVeil()->getAlpha(), 0);
     for (int nPage : {1, 2}) {
@@ -57,6 +59,9 @@ TEST_F(FormComicTest, AHeroOfReputationTwoSeesPagesZeroToTwoWithTheThirdLocked)
     EXPECT_EQ(m_pForm->getVeil()->getAlpha(), 240);
     EXPECT_FALSE(m_pForm->getNext()->isEnabled());
     EXPECT_TRUE(m_pForm->getPrevious()->isEnabled());
+    // The locked page turns back only: its zones' arrows say so.
+    EXPECT_FALSE(m_pForm->getNextArrow()->isVisible());
+    EXPECT_TRUE(m_pForm->getPreviousArrow()->isVisible());
     m_pHarness->frames(FormComic::CLICK_DELAY);
     press(m_pForm->getNext());
     EXPECT_EQ(m_pForm->getPage(), 2);

@@ -195,8 +195,29 @@ def painted_words(calls, picture, sprites):
 
 
 def promotion_buttons(calls, picture, sprites):
-    """The promotion's four buttons each say what they do."""
-    return DrawnChecks.distinct_words(calls, sprites, {372, 374, 376, 378})
+    """The promotion's four buttons each say what they do, and each shows its whole face, none
+    under another."""
+    return DrawnChecks.distinct_words(calls, sprites, {372, 374, 376, 378}) + \
+        DrawnChecks.button_faces(calls, sprites, {372, 374, 376, 378})
+
+
+def token_count(calls, picture, sprites):
+    """The token count runs beside the token painted on its badge, not into it (nor into the
+    badge's words)."""
+    return DrawnChecks.missing_marks(calls, sprites, {156: "token"}) + DrawnChecks.texts_over_paint(calls, sprites)
+
+
+def skill_rows(calls, picture, sprites):
+    """The skill points stand in their badge and each rank in its box; the boxes leave the "+" and
+    "-" signs of their buttons in sight, and no text runs into a painted word or sign."""
+    return DrawnChecks.texts_inside(calls, sprites, str.isdigit, {154, 161}) + \
+        DrawnChecks.missing_marks(calls, sprites, {159: "icon", 160: "icon"}) + \
+        DrawnChecks.covered_words(calls, sprites) + DrawnChecks.texts_over_paint(calls, sprites)
+
+
+def comic_arrows(calls, picture, sprites):
+    """The comic's page-turn zones show where they turn: its first page turns on, not back."""
+    return DrawnChecks.turn_arrows(calls, sprites, 166, {"back": 189, "on": 190}, {"on"})
 
 
 # The names the world map writes under its cities and buildings: they belong to the map, a
@@ -220,17 +241,17 @@ SCREEN_CHECKS = {
     "02-FormHowToPlay": [reading],
     "03-FormWorldMap": [reading_over_the_map],
     "04-FormStory": [reading],
-    "05-FormComic": [reading, touch_areas],
-    "06-FormHero": [reading, hero_panels],
-    "07-FormHeroStatus": [reading],
+    "05-FormComic": [reading, touch_areas, comic_arrows],
+    "06-FormHero": [reading, hero_panels, token_count],
+    "07-FormHeroStatus": [reading, skill_rows],
     "08-FormSwitchHero": [reading, touch_areas],
     "09-FormCredits": [reading],
     "10-FormLogBook": [reading],
     "11-FormHighscores": [reading],
     "12-FormLibrary": [reading, library_switches],
-    "13-FormTradeShop": [reading, shop_panels],
-    "14-FormTradeShop": [reading, shop_panels],
-    "15-FormTradeShop": [reading, shop_panels],
+    "13-FormTradeShop": [reading, shop_panels, token_count],
+    "14-FormTradeShop": [reading, shop_panels, token_count],
+    "15-FormTradeShop": [reading, shop_panels, token_count],
     "16-FormStronghold": [reading, stronghold_panels],
     "17-FormBeastiary": [reading],
     "18-FormText": [reading],
