@@ -26,35 +26,13 @@ ZVON_DSP_DESCRIPTION_EX gDescription;
 
 ZVON_DSP_DESCRIPTION_EX* DSPChorus::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Chorus", kType, kParameters, 8);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    return &gDescription;
+    return describeDelayUnit(gDescription, "ZVON Chorus", kType, kParameters, 8);
 }
 
 ZVON_RESULT DSPChorus::createInternal()
 {
-    int rate = 0, outputChannels = 0, maxInput = 0;
-    ZVON_RESULT r = outputFormat(&rate, &outputChannels, &maxInput);
-    if (r != ZVON_OK)
-        return r;
-    r = m_oLine.allocate(rate, std::max(outputChannels, maxInput), 200.0f);
-    if (r != ZVON_OK)
-        return r;
     m_nLastMask = 0xFFFF;
-    return applyDefaults(true);
-}
-
-ZVON_RESULT DSPChorus::releaseInternal()
-{
-    m_oLine.release();
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPChorus::resetInternal()
-{
-    m_oLine.clear();
-    return ZVON_OK;
+    return createLine(200.0f, true);
 }
 
 ZVON_RESULT DSPChorus::setParameterInternal(int index, float value)
@@ -68,8 +46,7 @@ ZVON_RESULT DSPChorus::setParameterInternal(int index, float value)
     case 4:
         if (value != m_fDelay) {
             m_fDelay = value;
-            m_oLine.nLineLength = std::max(2u * unsigned(int(value * float(m_oLine.nRate) / 1000.0f)), 4u);
-            resetInternal();
+            m_oLine.resize(2u * unsigned(int(value * float(m_oLine.nRate) / 1000.0f)));
         }
         break;
     case 5: m_fRate = value; break;
@@ -127,22 +104,15 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
     }
     const float dry = m_fDry, depth = m_fDepth, feedback = m_fFeedback;
     const size_t width = size_t(inchannels);
-    for (unsigned int f = 0; f < length; ++f) {
-        size_t at[3];
-        float frac[3];
-        for (int k = 0; k < 3; ++k) {
-            const unsigned int whole = unsigned(m_aTapPosition[k]);
-            at[k] = size_t((line.nPosition + whole) % L) * width;
-            frac[k] = m_aTapPosition[k] - float(whole);
-        }
-        int16_t* write = line.frame(line.nPosition, width);
-        for (int c = 0; c < inchannels; ++c) {
-            const size_t io = size_t(f) * width + size_t(c);
-            const float x = in[io];
-            if (!enabled(c)) {
-                out[io] = x;
-                continue;
-            }
+    size_t at[3] = {};
+    float frac[3] = {};
+    runFrames(
+        in, out, length, inchannels,
+        [&] {
+            for (int k = 0; k < 3; ++k)
+                line.tap(m_aTapPosition[k], width, at[k], frac[k]);
+        },
+        [&](int c, float x, int16_t* write) {
             float v[3];
             for (int k = 0; k < 3; ++k) {
                 const int16_t* p = line.pLine + at[k] + size_t(c);
@@ -151,15 +121,16 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
             const float s = v[0] * m_aTap[0] + x * dry * 32768.0f + v[1] * m_aTap[1] + v[2] * m_aTap[2];
             const float stored = std::clamp(s * feedback + x * 32767.0f, -32768.0f, 32767.0f);
             write[c] = int16_t(stored);
-            out[io] = s / 32767.0f;
-        }
-        const float phase = line.advance(inchannels, [&](int c) { return enabled(c); });
-        const float half = float(L / 2u);
-        const float span = float(L) * depth / 2.0f;
-        m_aTapPosition[0] = half + span * (line.oCosine.cosine(phase - 0.25f) + 1.0f);
-        m_aTapPosition[1] = half + span * (line.oCosine.cosine(phase) + 1.0f);
-        m_aTapPosition[2] = half + span * (line.oCosine.cosine(phase + 0.25f) + 1.0f);
-    }
+            return s / 32767.0f;
+        },
+        [&](int c) { return enabled(c); },
+        [&](float phase) {
+            const float half = float(L / 2u);
+            const float span = float(L) * depth / 2.0f;
+            m_aTapPosition[0] = half + span * (line.oCosine.cosine(phase - 0.25f) + 1.0f);
+            m_aTapPosition[1] = half + span * (line.oCosine.cosine(phase) + 1.0f);
+            m_aTapPosition[2] = half + span * (line.oCosine.cosine(phase + 0.25f) + 1.0f);
+        });
     return ZVON_OK;
 }
 

@@ -6,25 +6,21 @@
 
 namespace ZVON {
 
-class DSPChorus : public DSPEffectUnit<DSPChorus> {
+class DSPChorus : public DSPModulatedDelayUnit<DSPChorus> {
 public:
     static constexpr int kType = 12;
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
+    // The line: 200 ms of the widest mix; in use twice the delay.
     ZVON_RESULT createInternal();
-    ZVON_RESULT releaseInternal();
-    ZVON_RESULT resetInternal();
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
-
-    unsigned int getLineLength() const { return m_oLine.nLineLength; }
 
 private:
     float m_fDepth = 0.0f, m_fDry = 0.0f, m_aTap[3] = {}, m_fFeedback = 0.0f;
     float m_fDelay = -1.0f;         // ms; below the range until the defaults set it
     float m_fRate = 0.0f;           // Hz
-    DSPModulatedDelay m_oLine;      // 200 ms of the widest mix; in use twice the delay
     float m_aTapPosition[3] = {};   // frames
     unsigned short m_nLastMask = 0xFFFF;
 };

@@ -17,34 +17,12 @@ ZVON_DSP_DESCRIPTION_EX gDescription;
 
 ZVON_DSP_DESCRIPTION_EX* DSPFlange::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Flange", kType, kParameters, 4);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    return &gDescription;
+    return describeDelayUnit(gDescription, "ZVON Flange", kType, kParameters, 4);
 }
 
 ZVON_RESULT DSPFlange::createInternal()
 {
-    int rate = 0, outputChannels = 0;
-    ZVON_RESULT r = outputFormat(&rate, &outputChannels, nullptr);
-    if (r != ZVON_OK)
-        return r;
-    r = m_oLine.allocate(rate, outputChannels, 40.0f);
-    if (r != ZVON_OK)
-        return r;
-    return applyDefaults(true);
-}
-
-ZVON_RESULT DSPFlange::releaseInternal()
-{
-    m_oLine.release();
-    return ZVON_OK;
-}
-
-ZVON_RESULT DSPFlange::resetInternal()
-{
-    m_oLine.clear();
-    return ZVON_OK;
+    return createLine(40.0f, false);
 }
 
 ZVON_RESULT DSPFlange::setParameterInternal(int index, float value)
@@ -56,8 +34,7 @@ ZVON_RESULT DSPFlange::setParameterInternal(int index, float value)
     case 2:
         if (value != m_fDepth) {
             m_fDepth = value;
-            m_oLine.nLineLength = std::max(unsigned(int(float(m_oLine.nRate) * value * 10.0f / 1000.0f)), 4u);
-            resetInternal();
+            m_oLine.resize(unsigned(int(float(m_oLine.nRate) * value * 10.0f / 1000.0f)));
         }
         break;
     case 3: m_fRate = value; break;
@@ -105,26 +82,18 @@ ZVON_RESULT DSPFlange::readInternal(float* in, float* out, unsigned int length, 
     const unsigned int L = line.nLineLength;
     const float depth = m_fDepth, dry = m_fDry, wet = m_fWet;
     const size_t width = size_t(inchannels);
-    for (unsigned int f = 0; f < length; ++f) {
-        const unsigned int whole = unsigned(m_fTap);
-        const size_t at = size_t((line.nPosition + whole) % L) * width;
-        const float frac = m_fTap - float(whole);
-        int16_t* write = line.frame(line.nPosition, width);
-        for (int c = 0; c < inchannels; ++c) {
-            const size_t io = size_t(f) * width + size_t(c);
-            const float x = in[io];
-            if (!enabled(c)) {
-                out[io] = x;
-                continue;
-            }
+    size_t at = 0;
+    float frac = 0.0f;
+    runFrames(
+        in, out, length, inchannels, [&] { line.tap(m_fTap, width, at, frac); },
+        [&](int c, float x, int16_t* write) {
             const float l0 = float(line.pLine[at + size_t(c)]);
             const float l1 = float(line.pLine[at + width + size_t(c)]);
             write[c] = int16_t(std::clamp(x * 32768.0f, -32768.0f, 32767.0f));
-            out[io] = (l1 / 32768.0f * frac + l0 / 32768.0f * (1.0f - frac)) * wet + x * dry;
-        }
-        const float phase = line.advance(inchannels, [](int) { return true; });
-        m_fTap = depth * 0.5f * (line.oCosine.cosine(phase - 0.25f) + 1.0f) * float(L - 1);
-    }
+            return (l1 / 32768.0f * frac + l0 / 32768.0f * (1.0f - frac)) * wet + x * dry;
+        },
+        [](int) { return true; },
+        [&](float phase) { m_fTap = depth * 0.5f * (line.oCosine.cosine(phase - 0.25f) + 1.0f) * float(L - 1); });
     return ZVON_OK;
 }
 
