@@ -115,16 +115,32 @@ public:
     static ZVON_CODEC_DESCRIPTION_EX* describe(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
                                                ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units)
     {
+        return describe(description, name, type, units, extensionSize(int(sizeof(typename Kind::Fields))),
+                        &Kind::openCallback, &closeFields<Kind>, &Kind::readCallback, &Kind::setPositionCallback);
+    }
+    // The same for a kind with a close of its own (Kind::closeCallback) and an object of size bytes.
+    template <class Kind>
+    static ZVON_CODEC_DESCRIPTION_EX* describeWithClose(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
+                                                        ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units, int size)
+    {
+        return describe(description, name, type, units, size, &Kind::openCallback, &Kind::closeCallback,
+                        &Kind::readCallback, &Kind::setPositionCallback);
+    }
+    static ZVON_CODEC_DESCRIPTION_EX* describe(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
+                                               ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units, int size,
+                                               ZVON_CODEC_OPENCALLBACK open, ZVON_CODEC_CLOSECALLBACK close,
+                                               ZVON_CODEC_READCALLBACK read, ZVON_CODEC_SETPOSITIONCALLBACK setPosition)
+    {
         std::memset(&description, 0, sizeof(description));
         description.name = name;
         description.version = 0x10100;
         description.timeunits = units;
-        description.open = &Kind::openCallback;
-        description.close = &closeFields<Kind>;
-        description.read = &Kind::readCallback;
-        description.setposition = &Kind::setPositionCallback;
+        description.open = open;
+        description.close = close;
+        description.read = read;
+        description.setposition = setPosition;
         description.type = type;
-        description.size = extensionSize(int(sizeof(typename Kind::Fields)));
+        description.size = size;
         return &description;
     }
     // An open's first steps: records the sound type, leaves the state without subsounds or wave

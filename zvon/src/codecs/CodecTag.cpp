@@ -50,17 +50,9 @@ ZVON_RESULT addText(Codec* codec, ZVON_TAGTYPE type, const char* name, const cha
 
 ZVON_CODEC_DESCRIPTION_EX* CodecTag::getDescriptionEx()
 {
-    std::memset(&gTagCodec, 0, sizeof(gTagCodec));
-    gTagCodec.name = "ZVON Tag Reader Codec";
-    gTagCodec.version = 0x10100;
-    gTagCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gTagCodec.open = &CodecTag::openCallback;
-    gTagCodec.close = &CodecTag::closeCallback;
-    gTagCodec.read = &CodecTag::readCallback;
-    gTagCodec.setposition = &CodecTag::setPositionCallback;
-    gTagCodec.type = ZVON_SOUND_TYPE_TAG;
-    gTagCodec.size = int(sizeof(Codec));
-    return &gTagCodec;
+    // No fields of its own: the object is the base alone.
+    return Codec::describeWithClose<CodecTag>(gTagCodec, "ZVON Tag Reader Codec", ZVON_SOUND_TYPE_TAG, ZVON_TIMEUNIT_PCM,
+                                              int(sizeof(Codec)));
 }
 
 ZVON_RESULT CodecTag::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)

@@ -16,6 +16,7 @@ public:
     static ZVON_CODEC_DESCRIPTION_EX* getDescriptionEx();
 
 private:
+    friend class Codec;  // describeWithClose reaches the callbacks
     static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     static ZVON_RESULT closeCallback(ZVON_CODEC_STATE* state);
     static ZVON_RESULT readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes,

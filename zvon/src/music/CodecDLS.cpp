@@ -67,17 +67,8 @@ void freeConnections(DLS_CONNECTIONBLOCK*& blocks, int& count)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecDLS::getDescriptionEx()
 {
-    std::memset(&gDlsCodec, 0, sizeof(gDlsCodec));
-    gDlsCodec.name = "ZVON DLS Codec";
-    gDlsCodec.version = 0x10100;
-    gDlsCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gDlsCodec.open = &CodecDLS::openCallback;
-    gDlsCodec.close = &CodecDLS::closeCallback;
-    gDlsCodec.read = &CodecDLS::readCallback;
-    gDlsCodec.setposition = &CodecDLS::setPositionCallback;
-    gDlsCodec.type = ZVON_SOUND_TYPE_DLS;
-    gDlsCodec.size = Codec::extensionSize(int(sizeof(CodecDLS)));
-    return &gDlsCodec;
+    return Codec::describeWithClose<CodecDLS>(gDlsCodec, "ZVON DLS Codec", ZVON_SOUND_TYPE_DLS, ZVON_TIMEUNIT_PCM,
+                                              Codec::extensionSize(int(sizeof(CodecDLS))));
 }
 
 CodecDLS* CodecDLS::fromCodec(Codec* codec)
@@ -333,7 +324,8 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 instrument.nNumRegions = int(regions);
                 m_nCurrentRegion = 0;
             }
-        } else if (is(id, "rgnh") && is(parentType, "rgn ")) {
+        } else if ((is(id, "rgnh") || is(id, "wlnk")) && is(parentType, "rgn ")) {
+            // The region's header or its wave link: 12 bytes each (a shorter chunk is skipped).
             CodecDLSRegion* region = size >= 12 ? currentRegion() : nullptr;
             if (region) {
                 uint8_t b[12];
@@ -341,12 +333,20 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 if (result != ZVON_OK) {
                     return result;
                 }
-                region->usKeyLow = le16(b);
-                region->usKeyHigh = le16(b + 2);
-                region->usVelocityLow = le16(b + 4);
-                region->usVelocityHigh = le16(b + 6);
-                region->fusOptions = le16(b + 8);
-                region->usKeyGroup = le16(b + 10);
+                if (is(id, "rgnh")) {
+                    region->usKeyLow = le16(b);
+                    region->usKeyHigh = le16(b + 2);
+                    region->usVelocityLow = le16(b + 4);
+                    region->usVelocityHigh = le16(b + 6);
+                    region->fusOptions = le16(b + 8);
+                    region->usKeyGroup = le16(b + 10);
+                } else {
+                    region->fusLinkOptions = le16(b);
+                    region->usPhaseGroup = le16(b + 2);
+                    region->ulChannel = le32(b + 4);
+                    region->ulTableIndex = le32(b + 8);
+                    region->bLinked = true;
+                }
             }
         } else if (is(id, "wsmp") && (is(parentType, "wave") || is(parentType, "rgn "))) {
             uint8_t b[36] = {};
@@ -368,20 +368,6 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 }
             } else if (CodecDLSRegion* region = currentRegion()) {
                 region->oSample = sample;
-            }
-        } else if (is(id, "wlnk") && is(parentType, "rgn ")) {
-            CodecDLSRegion* region = size >= 12 ? currentRegion() : nullptr;
-            if (region) {
-                uint8_t b[12];
-                result = codecReadExact(m_pCodec, b, 12);
-                if (result != ZVON_OK) {
-                    return result;
-                }
-                region->fusLinkOptions = le16(b);
-                region->usPhaseGroup = le16(b + 2);
-                region->ulChannel = le32(b + 4);
-                region->ulTableIndex = le32(b + 8);
-                region->bLinked = true;
             }
         } else if (is(id, "art1")) {
             result = readArticulation(size);

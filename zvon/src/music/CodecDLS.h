@@ -95,6 +95,7 @@ public:
     int m_nCurrentSubsound = 0;
 
 private:
+    friend class Codec;  // describeWithClose reaches the callbacks
     static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     static ZVON_RESULT closeCallback(ZVON_CODEC_STATE* state);
     static ZVON_RESULT readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead);

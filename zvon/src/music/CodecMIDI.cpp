@@ -43,20 +43,12 @@ uint16_t be16(const uint8_t* p)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMIDI::getDescriptionEx()
 {
-    std::memset(&gMidiCodec, 0, sizeof(gMidiCodec));
-    gMidiCodec.name = "ZVON MIDI Codec";
-    gMidiCodec.version = 0x10100;
+    Codec::describeWithClose<CodecMIDI>(gMidiCodec, "ZVON MIDI Codec", ZVON_SOUND_TYPE_MIDI, ZVON_TIMEUNIT_PCM,
+                                        Codec::extensionSize(int(sizeof(CodecMIDI))));
     gMidiCodec.defaultasstream = 1;
-    gMidiCodec.timeunits = ZVON_TIMEUNIT_PCM;
-    gMidiCodec.open = &CodecMIDI::openCallback;
-    gMidiCodec.close = &CodecMIDI::closeCallback;
-    gMidiCodec.read = &CodecMIDI::readCallback;
-    gMidiCodec.setposition = &CodecMIDI::setPositionCallback;
     gMidiCodec.getmusicnumchannels = &CodecMIDI::getMusicNumChannelsCallback;
     gMidiCodec.setmusicchannelvolume = &CodecMIDI::setMusicChannelVolumeCallback;
     gMidiCodec.getmusicchannelvolume = &CodecMIDI::getMusicChannelVolumeCallback;
-    gMidiCodec.type = ZVON_SOUND_TYPE_MIDI;
-    gMidiCodec.size = Codec::extensionSize(int(sizeof(CodecMIDI)));
     return &gMidiCodec;
 }
 
@@ -180,19 +172,10 @@ ZVON_RESULT CodecMIDI::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOU
         return result;
     }
 
-    if (exinfo && exinfo->format != ZVON_SOUND_FORMAT_NONE) {
-        wf.format = exinfo->format;
-    } else {
-        wf.format = (mode & ZVON_MODE_SOFTWARE) ? ZVON_SOUND_FORMAT_PCMFLOAT : ZVON_SOUND_FORMAT_PCM16;
+    result = MusicGraph::describeOutput(wf, m_nOutputRate, mode, exinfo);
+    if (result != ZVON_OK) {
+        return result;
     }
-    wf.channels = 2;
-    wf.frequency = m_nOutputRate;
-    unsigned int frameBytes = 0;
-    SoundI::getBytesFromSamples(1, &frameBytes, 2, wf.format);
-    if (frameBytes == 0) {
-        return ZVON_ERR_FORMAT;
-    }
-    wf.blockalign = frameBytes;
 
     result = play(true);
     if (result != ZVON_OK) {
@@ -461,34 +444,20 @@ ZVON_RESULT CodecMIDI::readInternal(void* buffer, unsigned int bytes, unsigned i
     if (!m_bOpen || !m_pWaveFormat || m_pWaveFormat->blockalign == 0) {
         return ZVON_ERR_INTERNAL;
     }
-    const unsigned int frameBytes = m_pWaveFormat->blockalign;
-    const unsigned int frames = bytes / frameBytes;
     auto* out = static_cast<unsigned char*>(buffer);
     if (out) {
         std::memset(out, 0, bytes);
     }
-    unsigned int done = 0;
-    while (done < frames) {
-        if (m_nSamplesLeft <= 0) {
-            const ZVON_RESULT r = update(true);
-            if (r != ZVON_OK) {
-                return r;
-            }
-            m_nSamplesLeft = m_nSamplesPerUpdate;
-        }
-        const unsigned int n = std::min(unsigned(m_nSamplesLeft), frames - done);
-        if (out) {
-            m_oGraph.graph()->flushRequests(true);
-            std::lock_guard<std::recursive_mutex> dsp(m_pSystem->getDSPLock());
-            const ZVON_RESULT r = m_oGraph.render(out, n, m_pWaveFormat->format, m_pWaveFormat->blockalign);
-            ++m_nMixTick;
-            if (r != ZVON_OK) {
-                return r;
-            }
-            out += size_t(n) * frameBytes;
-        }
-        m_nSamplesLeft -= int(n);
-        done += n;
+    const ZVON_RESULT r = m_oGraph.pull(m_pSystem, out, bytes / m_pWaveFormat->blockalign, *m_pWaveFormat, true,
+                                        m_nSamplesLeft, m_nMixTick, [this](unsigned int) {
+                                            const ZVON_RESULT u = update(true);
+                                            if (u == ZVON_OK) {
+                                                m_nSamplesLeft = m_nSamplesPerUpdate;
+                                            }
+                                            return u;
+                                        });
+    if (r != ZVON_OK) {
+        return r;
     }
     if (bytesRead) {
         *bytesRead = bytes;
@@ -504,15 +473,9 @@ ZVON_RESULT CodecMIDI::setPositionInternal(int, unsigned int position, ZVON_TIME
     if (position < m_nPCMPosition) {
         play(false);
     }
-    while (m_nPCMPosition < position) {
-        const unsigned int before = m_nPCMPosition;
-        const ZVON_RESULT r = update(true);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        if (m_nPCMPosition <= before) {
-            break;  // wrapped: past what a song can count
-        }
+    const ZVON_RESULT r = MusicGraph::advanceTo(m_nPCMPosition, position, [this] { return update(true); });
+    if (r != ZVON_OK) {
+        return r;
     }
     m_nSamplesLeft = 0;
     return ZVON_OK;

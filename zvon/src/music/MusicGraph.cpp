@@ -6,9 +6,11 @@
 #include "DSPSoundCard.h"
 #include "MemPool.h"
 #include "OutputSoftware.h"
+#include "SoundI.h"
 #include "SystemI.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace ZVON {
@@ -74,6 +76,35 @@ ZVON_RESULT MusicGraph::render(unsigned char* out, unsigned int frames, ZVON_SOU
         frames -= n;
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT MusicGraph::describeOutput(ZVON_CODEC_WAVEFORMAT& wf, int rate, ZVON_MODE mode,
+                                       const ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    if (exinfo && exinfo->format != ZVON_SOUND_FORMAT_NONE) {
+        wf.format = exinfo->format;
+    } else {
+        wf.format = (mode & ZVON_MODE_SOFTWARE) ? ZVON_SOUND_FORMAT_PCMFLOAT : ZVON_SOUND_FORMAT_PCM16;
+    }
+    wf.channels = 2;
+    wf.frequency = rate;
+    unsigned int frameBytes = 0;
+    SoundI::getBytesFromSamples(1, &frameBytes, 2, wf.format);
+    if (frameBytes == 0) {
+        return ZVON_ERR_FORMAT;
+    }
+    wf.blockalign = frameBytes;
+    return ZVON_OK;
+}
+
+ZVON_RESULT MusicGraph::renderLocked(SystemI* system, unsigned char* out, unsigned int frames,
+                                     const ZVON_CODEC_WAVEFORMAT& wf, bool flush)
+{
+    if (flush) {
+        m_pGraph->flushRequests(true);
+    }
+    std::lock_guard<std::recursive_mutex> dsp(system->getDSPLock());
+    return render(out, frames, wf.format, wf.blockalign);
 }
 
 ZVON_RESULT MusicGraph::createVoices(SystemI* system, int count, DSPI* target)

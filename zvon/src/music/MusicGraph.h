@@ -1,9 +1,13 @@
 // The private stereo graph a song mixes its voices in: the graph itself, the sound-card unit at its
 // root that the voices feed, one block of float scratch for output in another sample format, and
-// the pool of software voices the song's notes take.
+// the pool of software voices the song's notes take; and the read and seek loops the MIDI and
+// tracker songs share, tick by tick through the graph.
 #pragma once
 
+#include "Codec.h"
 #include "ZvonTypes.h"
+
+#include <algorithm>
 
 namespace ZVON {
 
@@ -28,6 +32,60 @@ public:
     // Frees the unit, the graph and the block; safe to call more than once.
     void release();
 
+    // A song's output: stereo at rate in the format exinfo names, else floats for a software
+    // sound and 16-bit samples otherwise. ZVON_ERR_FORMAT when that format has no frame size.
+    static ZVON_RESULT describeOutput(ZVON_CODEC_WAVEFORMAT& wf, int rate, ZVON_MODE mode,
+                                      const ZVON_CREATESOUNDEXINFO* exinfo);
+
+    // Renders frames of wf into out (none when out is null) under the system's DSP lock, tick by
+    // tick, counting each render in mixTick. framesLeft holds what is left of the current tick;
+    // when it is used up nextTick(framesDone) moves the song on and sets it again, or returns
+    // what ends the read. With flush the graph takes in its pending requests before each render.
+    template <class NextTick>
+    ZVON_RESULT pull(SystemI* system, unsigned char* out, unsigned int frames, const ZVON_CODEC_WAVEFORMAT& wf,
+                     bool flush, int& framesLeft, unsigned int& mixTick, NextTick nextTick)
+    {
+        unsigned int done = 0;
+        while (done < frames) {
+            if (framesLeft <= 0) {
+                const ZVON_RESULT r = nextTick(done);
+                if (r != ZVON_OK) {
+                    return r;
+                }
+            }
+            const unsigned int n = std::min(unsigned(framesLeft), frames - done);
+            if (out) {
+                const ZVON_RESULT r = renderLocked(system, out, n, wf, flush);
+                ++mixTick;
+                if (r != ZVON_OK) {
+                    return r;
+                }
+                out += size_t(n) * wf.blockalign;
+            }
+            framesLeft -= int(n);
+            done += n;
+        }
+        return ZVON_OK;
+    }
+
+    // Runs update() until pcmPosition (frames, which update moves on) reaches position, or stops
+    // growing: a position past what a song can count.
+    template <class Update>
+    static ZVON_RESULT advanceTo(const unsigned int& pcmPosition, unsigned int position, Update update)
+    {
+        while (pcmPosition < position) {
+            const unsigned int before = pcmPosition;
+            const ZVON_RESULT r = update();
+            if (r != ZVON_OK) {
+                return r;
+            }
+            if (pcmPosition <= before) {
+                break;
+            }
+        }
+        return ZVON_OK;
+    }
+
     // Makes the pool of count software voices feeding target, none of them sent to a reverb.
     // On failure what was made stays until releaseVoices().
     ZVON_RESULT createVoices(SystemI* system, int count, DSPI* target);
@@ -40,6 +98,9 @@ public:
     ChannelSoftware* voices() const { return m_pVoices; }
 
 private:
+    ZVON_RESULT renderLocked(SystemI* system, unsigned char* out, unsigned int frames, const ZVON_CODEC_WAVEFORMAT& wf,
+                             bool flush);
+
     DSPGraph* m_pGraph = nullptr;          // owned: the private graph the voices live in
     DSPSoundCard* m_pTargetUnit = nullptr; // owned; root of the private graph
     float* m_pMixBuffer = nullptr;         // owned: one block of stereo floats for conversion

@@ -681,30 +681,19 @@ ZVON_RESULT MusicSong::readInternal(void* buffer, unsigned int bytes, unsigned i
         return ended(0);
     }
     if ((m_bPlaying || m_nSamplesLeftInTick > 0) && m_fMasterSpeed != 0.0f) {
-        unsigned int done = 0;
-        while (done < frames) {
-            if (m_nSamplesLeftInTick <= 0) {
-                if (!m_bPlaying) {
-                    return ended(done);
-                }
-                const ZVON_RESULT r = update(true);
-                if (r != ZVON_OK) {
-                    return r;
-                }
-                m_nSamplesLeftInTick = m_nSamplesPerTick;
-            }
-            const unsigned int n = std::min(unsigned(m_nSamplesLeftInTick), frames - done);
-            if (out) {
-                std::lock_guard<std::recursive_mutex> dsp(m_pSystem->getDSPLock());
-                const ZVON_RESULT r = m_oGraph.render(out, n, m_pWaveFormat->format, m_pWaveFormat->blockalign);
-                ++m_nMixTick;
-                if (r != ZVON_OK) {
-                    return r;
-                }
-                out += size_t(n) * frameBytes;
-            }
-            m_nSamplesLeftInTick -= int(n);
-            done += n;
+        const ZVON_RESULT r = m_oGraph.pull(m_pSystem, out, frames, *m_pWaveFormat, false, m_nSamplesLeftInTick,
+                                            m_nMixTick, [&](unsigned int done) {
+                                                if (!m_bPlaying) {
+                                                    return ended(done);
+                                                }
+                                                const ZVON_RESULT u = update(true);
+                                                if (u == ZVON_OK) {
+                                                    m_nSamplesLeftInTick = m_nSamplesPerTick;
+                                                }
+                                                return u;
+                                            });
+        if (r != ZVON_OK) {
+            return r;
         }
     }
     if (bytesRead) {
@@ -731,15 +720,9 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
         play(false);
         restarted = true;
     }
-    while (m_nPCMPosition < position) {
-        const unsigned int before = m_nPCMPosition;
-        const ZVON_RESULT r = update(true);
-        if (r != ZVON_OK) {
-            return r;
-        }
-        if (m_nPCMPosition <= before) {
-            break;  // wrapped: the position lies beyond what a song can count
-        }
+    const ZVON_RESULT r = MusicGraph::advanceTo(m_nPCMPosition, position, [this] { return update(true); });
+    if (r != ZVON_OK) {
+        return r;
     }
     m_nSamplesLeftInTick = 0;
     if (restarted) {
@@ -968,25 +951,16 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     unsigned int size = 0;
     static_cast<File*>(codec->m_oState.filehandle)->getSize(&size);
     wf.lengthbytes = size;
-    if (exinfo && exinfo->format != ZVON_SOUND_FORMAT_NONE) {
-        wf.format = exinfo->format;
-    } else {
-        wf.format = (mode & ZVON_MODE_SOFTWARE) ? ZVON_SOUND_FORMAT_PCMFLOAT : ZVON_SOUND_FORMAT_PCM16;
-    }
-    wf.channels = 2;
     std::memcpy(wf.name, m_sSongName, sizeof(wf.name));
     wf.name[sizeof(wf.name) - 1] = '\0';
-    wf.frequency = m_nOutputRate;
-    unsigned int frameBytes = 0;
-    SoundI::getBytesFromSamples(1, &frameBytes, 2, wf.format);
-    if (frameBytes == 0) {
-        return ZVON_ERR_FORMAT;
+    ZVON_RESULT r = MusicGraph::describeOutput(wf, m_nOutputRate, mode, exinfo);
+    if (r != ZVON_OK) {
+        return r;
     }
-    wf.blockalign = frameBytes;
     codec->m_oState.waveformat = &wf;
     codec->m_oState.numsubsounds = 0;
 
-    ZVON_RESULT r = m_oGraph.create(m_pSystem, unitName, m_nOutputRate, 2 * m_nNumVirtualChannels);
+    r = m_oGraph.create(m_pSystem, unitName, m_nOutputRate, 2 * m_nNumVirtualChannels);
     if (r != ZVON_OK) {
         return r;
     }
