@@ -72,6 +72,23 @@ ZVON_TARGET_AVX2 void mixStereoToStereoAvx(const float* src, float* dest, int fr
 } // namespace
 #endif
 
+namespace {
+
+// dest's eight floats at d plus a (the first four) and b, stored back (d 16-byte aligned when
+// aligned says so).
+inline void addEight(float* d, __m128 a, __m128 b, bool aligned)
+{
+    if (aligned) {
+        _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), a));
+        _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), b));
+    } else {
+        _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), a));
+        _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), b));
+    }
+}
+
+} // namespace
+
 void ZVON_DSP_Connection_MixMonoToStereo_SIMD(const float* src, float* dest, int frames, float left, float right)
 {
 #if ZVON_KERNELS_AVX2
@@ -87,14 +104,7 @@ void ZVON_DSP_Connection_MixMonoToStereo_SIMD(const float* src, float* dest, int
         const __m128 in = _mm_loadu_ps(src + i);                           // s0 s1 s2 s3
         const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(in, in), levels);    // s0 s0 s1 s1
         const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(in, in), levels);    // s2 s2 s3 s3
-        float* d = dest + 2 * i;
-        if (aligned) {
-            _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), lo));
-            _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), hi));
-        } else {
-            _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), lo));
-            _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), hi));
-        }
+        addEight(dest + 2 * i, lo, hi, aligned);
     }
     ZVON_DSP_Connection_MixMonoToStereo_Plain(src + i, dest + 2 * i, frames - i, left, right);
 }
@@ -112,16 +122,7 @@ void ZVON_DSP_Connection_MixStereoToStereo_SIMD(const float* src, float* dest, i
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
         const float* s = src + 2 * i;
-        float* d = dest + 2 * i;
-        const __m128 a = _mm_mul_ps(_mm_loadu_ps(s), levels);
-        const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + 4), levels);
-        if (aligned) {
-            _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), a));
-            _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), b));
-        } else {
-            _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), a));
-            _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), b));
-        }
+        addEight(dest + 2 * i, _mm_mul_ps(_mm_loadu_ps(s), levels), _mm_mul_ps(_mm_loadu_ps(s + 4), levels), aligned);
     }
     ZVON_DSP_Connection_MixStereoToStereo_Plain(src + 2 * i, dest + 2 * i, frames - i, left, right);
 }

@@ -12,6 +12,21 @@
 
 namespace ZVON {
 
+namespace {
+
+// A getter's answer: value into *out, ZVON_ERR_INVALID_PARAM when out is null.
+template <class T>
+ZVON_RESULT answer(T* out, const T& value)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = value;
+    return ZVON_OK;
+}
+
+} // namespace
+
 std::recursive_mutex& SoundGroupI::getSoundListLock()
 {
     static std::recursive_mutex s_oLock;
@@ -89,11 +104,7 @@ ZVON_RESULT SoundGroupI::setMaxAudible(int max)
 
 ZVON_RESULT SoundGroupI::getMaxAudible(int* max) const
 {
-    if (!max) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *max = m_nMaxAudible;
-    return ZVON_OK;
+    return answer(max, m_nMaxAudible);
 }
 
 ZVON_RESULT SoundGroupI::setMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR behavior)
@@ -107,11 +118,7 @@ ZVON_RESULT SoundGroupI::setMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR behavior
 
 ZVON_RESULT SoundGroupI::getMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR* behavior) const
 {
-    if (!behavior) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *behavior = m_eBehavior;
-    return ZVON_OK;
+    return answer(behavior, m_eBehavior);
 }
 
 ZVON_RESULT SoundGroupI::setMuteFadeSpeed(float seconds)
@@ -125,11 +132,7 @@ ZVON_RESULT SoundGroupI::setMuteFadeSpeed(float seconds)
 
 ZVON_RESULT SoundGroupI::getMuteFadeSpeed(float* seconds) const
 {
-    if (!seconds) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *seconds = m_fFadeSeconds;
-    return ZVON_OK;
+    return answer(seconds, m_fFadeSeconds);
 }
 
 ZVON_RESULT SoundGroupI::setVolume(float volume)
@@ -140,11 +143,7 @@ ZVON_RESULT SoundGroupI::setVolume(float volume)
 
 ZVON_RESULT SoundGroupI::getVolume(float* volume) const
 {
-    if (!volume) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *volume = m_fVolume;
-    return ZVON_OK;
+    return answer(volume, m_fVolume);
 }
 
 ZVON_RESULT SoundGroupI::reapplyVolumes()
