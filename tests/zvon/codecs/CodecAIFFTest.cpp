@@ -131,13 +131,8 @@ protected:
 std::string soxFile(const SoxCase& c)
 {
     const std::string out = temp(std::string(c.sName) + "." + c.sType);
-    std::string synth;
-    for (int i = 0; i < c.nChannels; ++i) {
-        synth += i % 2 ? " whitenoise" : " sine " + std::to_string(200 + 150 * i) + "-" + std::to_string(2000 + 300 * i);
-    }
-    run("sox -R -n -r " + std::to_string(c.nRate) + " -c " + std::to_string(c.nChannels) + " -b " +
-        std::to_string(c.nBits) + " -e signed-integer -t " + c.sType + " '" + out + "' synth 0.2" + synth +
-        " gain -3");
+    writeSoxSignal(out, {"whitenoise", 2, 1, 200, 150, 2000, 300}, c.nChannels, c.nRate,
+                   "-b " + std::to_string(c.nBits) + " -e signed-integer -t " + c.sType, 0.2, -3);
     return out;
 }
 

@@ -27,12 +27,8 @@ std::string flacFile(const std::string& name, int bits, int channels, int rate, 
 {
     const std::string wav = temp(name + ".wav");
     const std::string out = temp(name + ".flac");
-    std::string synth;
-    for (int i = 0; i < channels; ++i) {
-        synth += i % 3 == 2 ? " whitenoise" : " sine " + std::to_string(100 + 170 * i) + "-" + std::to_string(3000 + 500 * i);
-    }
-    run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " + std::to_string(bits) +
-        " '" + wav + "' synth " + std::to_string(seconds) + synth + " gain -2");
+    writeSoxSignal(wav, {"whitenoise", 3, 2, 100, 170, 3000, 500}, channels, rate, "-b " + std::to_string(bits),
+                   seconds, -2);
     run("flac --silent -f --channel-map=none " + options + " -o '" + out + "' '" + wav + "'");
     return out;
 }

@@ -51,6 +51,34 @@ inline bool have(const std::string& tool)
     return run("command -v " + tool);
 }
 
+// A test signal for sox, different on every channel: the noise named (e.g. "whitenoise") on the
+// channels i where i % noiseEvery == noiseAt, elsewhere a sweep from low + lowStep x i Hz to
+// high + highStep x i Hz.
+struct SoxSignal {
+    const char* sNoise;
+    int nNoiseEvery;
+    int nNoiseAt;
+    int nLow, nLowStep;
+    int nHigh, nHighStep;
+};
+
+// Writes `seconds` of the signal on `channels` channels at `rate` Hz and `gain` dB into path with
+// sox; `encoding` gives the file's sample size, encoding and type (e.g. "-b 16"). False when sox
+// failed.
+inline bool writeSoxSignal(const std::string& path, const SoxSignal& signal, int channels, int rate,
+                           const std::string& encoding, double seconds, int gain)
+{
+    std::string synth;
+    for (int i = 0; i < channels; ++i) {
+        synth += i % signal.nNoiseEvery == signal.nNoiseAt
+                     ? std::string(" ") + signal.sNoise
+                     : " sine " + std::to_string(signal.nLow + signal.nLowStep * i) + "-" +
+                           std::to_string(signal.nHigh + signal.nHighStep * i);
+    }
+    return run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + encoding + " '" +
+               path + "' synth " + std::to_string(seconds) + synth + " gain " + std::to_string(gain));
+}
+
 inline Bytes readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

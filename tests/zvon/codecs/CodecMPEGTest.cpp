@@ -379,23 +379,6 @@ struct OpeningSystem {
     ZVON::System* operator->() const { return pSystem; }
 };
 
-// A sound's samples as 16-bit interleaved stereo, read through the public interface.
-std::vector<int16_t> soundSamples(ZVON::Sound* sound)
-{
-    unsigned int length = 0;
-    EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    unsigned int l1 = 0;
-    unsigned int l2 = 0;
-    if (sound->lock(0, length * 4, &p1, &p2, &l1, &l2) != ZVON_OK) {
-        return {};
-    }
-    std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
-    sound->unlock(p1, p2, l1, l2);
-    return data;
-}
-
 // Renders a file with zvon-render at its own rate and channels; the samples, empty on failure.
 std::vector<int16_t> rendered(const std::string& file, const std::string& options)
 {
@@ -699,15 +682,9 @@ TEST_F(MpegTest, RiffWrapperOfMpegOpensAtItsDataWhilePcmStaysWithTheWavCodec)
         EXPECT_EQ(type, c.eType);
         if (c.eType == ZVON_SOUND_TYPE_MPEG) {
             unsigned int length = 0;
-            sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+            const std::vector<int16_t> data = soundSamples(sound, &length);
             EXPECT_EQ(length, reference.frames());
-            void* p1 = nullptr;
-            void* p2 = nullptr;
-            unsigned int l1 = 0;
-            unsigned int l2 = 0;
-            ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
-            const std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
-            sound->unlock(p1, p2, l1, l2);
+            ASSERT_FALSE(data.empty());
             EXPECT_LE(compare(data, reference.aSamples).nMax, kMaxLsb);
         }
         sound->release();

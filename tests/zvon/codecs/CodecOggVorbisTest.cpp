@@ -25,12 +25,7 @@ std::string oggFile(const std::string& name, int channels, int rate, const std::
 {
     const std::string wav = temp(name + ".wav");
     const std::string out = temp(name + ".ogg");
-    std::string synth;
-    for (int i = 0; i < channels; ++i) {
-        synth += i % 3 == 1 ? " pinknoise" : " sine " + std::to_string(150 + 200 * i) + "-" + std::to_string(2500 + 400 * i);
-    }
-    run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav + "' synth " +
-        std::to_string(seconds) + synth + " gain -4");
+    writeSoxSignal(wav, {"pinknoise", 3, 1, 150, 200, 2500, 400}, channels, rate, "-b 16", seconds, -4);
     run("oggenc -Q " + options + " -o '" + out + "' '" + wav + "'");
     return out;
 }

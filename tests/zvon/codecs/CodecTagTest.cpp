@@ -306,15 +306,9 @@ TEST_F(TagTest, ALargeLeadingTagMovesTheStartAndTheAudioStillDecodes)
     ASSERT_EQ(system->createSound(tagged.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_ACCURATE_TIME, nullptr, &sound),
               ZVON_OK);
     unsigned int length = 0;
-    sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+    const std::vector<int16_t> data = soundSamples(sound, &length);
     EXPECT_EQ(length, reference.frames());
-    void* p1 = nullptr;
-    void* p2 = nullptr;
-    unsigned int l1 = 0;
-    unsigned int l2 = 0;
-    ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
-    const std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
-    sound->unlock(p1, p2, l1, l2);
+    ASSERT_FALSE(data.empty());
     const Difference d = compare(data, reference.aSamples);
     EXPECT_LE(d.nMax, kMaxLsb);
     EXPECT_LE(d.fRms, kMaxRmsLsb);

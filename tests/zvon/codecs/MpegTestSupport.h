@@ -98,6 +98,27 @@ public:
     }
 };
 
+// A sound's samples as 16-bit interleaved stereo, read through the public interface (empty when
+// the lock fails); length, when given, gets its length in frames.
+inline std::vector<int16_t> soundSamples(ZVON::Sound* sound, unsigned int* length = nullptr)
+{
+    unsigned int frames = 0;
+    EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    if (length) {
+        *length = frames;
+    }
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    if (sound->lock(0, frames * 4, &p1, &p2, &l1, &l2) != ZVON_OK) {
+        return {};
+    }
+    std::vector<int16_t> data(static_cast<int16_t*>(p1), static_cast<int16_t*>(p1) + l1 / 2);
+    sound->unlock(p1, p2, l1, l2);
+    return data;
+}
+
 struct Difference {
     int nMax = 0;
     double fRms = 0.0;

@@ -19,15 +19,15 @@
 
 namespace {
 
+using decodetest::expectReplayAllocatesNothing;
 using decodetest::expectTwoSeeksDecodeFromTheLast;
+using decodetest::expectWaitingTakesTheFreedUnit;
 using decodetest::isVirtual;
 using decodetest::loopingSound;
 using decodetest::Play;
-using decodetest::playAndStop;
 using decodetest::render;
 using decodetest::run;
 using decodetest::startAt;
-using decodetest::stopFirstReal;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
 
@@ -217,29 +217,11 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
         waiting = v ? c : waiting;
     }
     EXPECT_EQ(realCompressed, 15);
-    ASSERT_NE(waiting, nullptr);
     // Stopping a real one frees its unit: the waiting channel takes it at the next update.
-    stopFirstReal(channels);
-    r.update(2);
-    bool stillVirtual = true;
-    waiting->isVirtual(&stillVirtual);
-    EXPECT_FALSE(stillVirtual);
-    for (ZVON::Channel* c : channels) {
-        c->stop();
-    }
-    extra->stop();
-    plain->stop();
-    otherFormat->stop();
-    r.update(2);
-
+    ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
     // Once the voices have played once, starting and stopping 16 compressed MP3s again
     // allocates nothing.
-    int64_t before = 0;
-    ZVON_Memory_GetStats(&before, nullptr);
-    ASSERT_NO_FATAL_FAILURE(playAndStop(r, compressed, 16));
-    int64_t after = 0;
-    ZVON_Memory_GetStats(&after, nullptr);
-    EXPECT_EQ(after, before);
+    ASSERT_NO_FATAL_FAILURE(expectReplayAllocatesNothing(r, channels, {extra, plain, otherFormat}, compressed, 16));
     compressed->release();
     pcm->release();
     adpcm->release();

@@ -21,13 +21,13 @@
 
 namespace {
 
+using decodetest::expectReplayAllocatesNothing;
 using decodetest::expectTwoSeeksDecodeFromTheLast;
+using decodetest::expectWaitingTakesTheFreedUnit;
 using decodetest::loopingSound;
 using decodetest::Play;
-using decodetest::playAndStop;
 using decodetest::render;
 using decodetest::run;
-using decodetest::stopFirstReal;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
 
@@ -292,27 +292,10 @@ TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
             waiting = c;
         }
     }
-    ASSERT_NE(waiting, nullptr);
-    stopFirstReal(channels);
-    r.update(2);
-    bool stillVirtual = true;
-    waiting->isVirtual(&stillVirtual);
-    EXPECT_FALSE(stillVirtual);
-    for (ZVON::Channel* c : channels) {
-        c->stop();
-    }
-    extra->stop();
-    plain->stop();
-    r.update(2);
-
+    ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
     // Once the voices have played once, starting and stopping 32 compressed sounds again
     // allocates nothing.
-    int64_t before = 0;
-    ZVON_Memory_GetStats(&before, nullptr);
-    ASSERT_NO_FATAL_FAILURE(playAndStop(r, compressed, 32));
-    int64_t after = 0;
-    ZVON_Memory_GetStats(&after, nullptr);
-    EXPECT_EQ(after, before);
+    ASSERT_NO_FATAL_FAILURE(expectReplayAllocatesNothing(r, channels, {extra, plain}, compressed, 32));
     compressed->release();
     pcm->release();
 }

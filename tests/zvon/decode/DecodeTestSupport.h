@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,37 @@ inline void playAndStop(zvontest::Renderer& r, ZVON::Sound* sound, int count)
         c->stop();
     }
     r.update(2);
+}
+
+// Stopping the first real one of `channels` frees its voice and decoding unit: `waiting`, virtual
+// until then, takes them at the next update.
+inline void expectWaitingTakesTheFreedUnit(zvontest::Renderer& r, const std::vector<ZVON::Channel*>& channels,
+                                           ZVON::Channel* waiting)
+{
+    ASSERT_NE(waiting, nullptr);
+    stopFirstReal(channels);
+    r.update(2);
+    EXPECT_FALSE(isVirtual(waiting));
+}
+
+// Stops `channels` and `others`; then, the voices having played once, starting and stopping
+// `count` channels of `sound` again allocates nothing.
+inline void expectReplayAllocatesNothing(zvontest::Renderer& r, const std::vector<ZVON::Channel*>& channels,
+                                         std::initializer_list<ZVON::Channel*> others, ZVON::Sound* sound, int count)
+{
+    for (ZVON::Channel* c : channels) {
+        c->stop();
+    }
+    for (ZVON::Channel* c : others) {
+        c->stop();
+    }
+    r.update(2);
+    int64_t before = 0;
+    ZVON_Memory_GetStats(&before, nullptr);
+    ASSERT_NO_FATAL_FAILURE(playAndStop(r, sound, count));
+    int64_t after = 0;
+    ZVON_Memory_GetStats(&after, nullptr);
+    EXPECT_EQ(after, before);
 }
 
 } // namespace decodetest
