@@ -5,7 +5,7 @@
 // photo frame read back from the headless surface.
 #include "ApiTestSupport.h"
 #include "HeadlessScreen.h"
-#include "ScriptServer.h"
+#include "HttpTestClient.h"
 
 #include "ImageManagement/VRImageCache.h"
 #include "ImageManagement/VRImageLoader.h"

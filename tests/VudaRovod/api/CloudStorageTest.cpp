@@ -2,7 +2,7 @@
 // the failure mapping, the compression switches) and the S3 transfers against a small Python
 // server whose email package reads the form body.
 #include "ApiTestSupport.h"
-#include "ScriptServer.h"
+#include "HttpTestClient.h"
 
 #include "BlobTestSupport.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"

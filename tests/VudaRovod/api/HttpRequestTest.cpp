@@ -4,7 +4,7 @@
 // blob observer's two result forms.
 #include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
-#include "ScriptServer.h"
+#include "HttpTestClient.h"
 
 #include "Http/VRBlobDownloadObserver.h"
 #include "Http/VRHttpRequest.h"

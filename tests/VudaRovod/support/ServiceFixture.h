@@ -3,7 +3,7 @@
 // stopped at exit; each test resets it and scripts its own routes, faults and credentials.
 #pragma once
 
-#include "ScriptServer.h"
+#include "HttpTestClient.h"
 
 #include <map>
 #include <optional>

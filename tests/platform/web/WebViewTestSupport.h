@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../../support/WaitUntil.h"
-#include "ScriptServer.h"
+#include "HttpTestClient.h"
 #include "ServiceFixture.h"
 
 #include "Kernel/Settings/VRSettings.h"

@@ -3,14 +3,10 @@
 // streamed from its mount point. What the engine renders equals the local file's render over
 // the frames both hold.
 #include "PlaybackTestSupport.h"
+#include "ScriptServer.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +14,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -46,45 +40,19 @@ TEST(NetIcecastTest, AnIcecastMountStreamsAsTheLocalFileAndItsTitleArrives)
     const std::vector<int16_t> reference = zvontest::readWav16(local);
     ASSERT_FALSE(reference.empty());
 
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    const std::string script = std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_icecast_fixture.py";
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), dir.c_str(), mp3.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    std::string line;
-    char c = 0;
-    while (read(fromChild[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    close(fromChild[0]);
+    // The source waits for "close" before it leaves; the server goes and the folder with it.
+    testsupport::ScriptServer server(std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_icecast_fixture.py", {dir, mp3},
+                                     4000);
+    ASSERT_TRUE(server.started());
     auto stopServer = [&] {
-        close(toChild[1]);
-        int status = 0;
-        for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-            usleep(20000);
-        }
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-        }
+        server.stop();
         run("rm -rf '" + dir + "'");
     };
-    if (line.rfind("port ", 0) != 0) {
+    if (!server.isRunning()) {
         stopServer();
-        GTEST_SKIP() << "icecast2 could not be started here: " << line;
+        GTEST_SKIP() << "icecast2 could not be started here: " << server.firstLine();
     }
-    const std::string url = "http://127.0.0.1:" + line.substr(5) + "/live.mp3";
+    const std::string url = server.url("/live.mp3");
 
     std::vector<int16_t> streamed;
     std::vector<std::string> artists, titles;
@@ -95,7 +63,7 @@ TEST(NetIcecastTest, AnIcecastMountStreamsAsTheLocalFileAndItsTitleArrives)
         ZVON::Sound* sound = nullptr;
         ASSERT_EQ(r->createStream(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
         // Connected: the whole file is in our burst; the source may leave.
-        ASSERT_EQ(write(toChild[1], "close\n", 6), 6);
+        ASSERT_TRUE(server.send("close\n"));
         ZVON::Channel* channel = nullptr;
         ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
         bool playing = true;

@@ -2,13 +2,12 @@
 // started once per test program and stopped at its exit): what the engine renders from a URL
 // equals what it renders from the same file on disk, which for WAV is sox's decoding and for
 // MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
+#include "ScriptServer.h"
 #include "net/NetFile.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +19,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -86,27 +84,15 @@ public:
         static Fixture s_fixture;
         return s_fixture;
     }
-    bool ready() const { return m_nPort != 0 && m_bFiles; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_nPort) + path; }
+    bool ready() const { return m_pServer && m_pServer->isRunning() && m_bFiles; }
+    std::string url(const std::string& path) const { return m_pServer ? m_pServer->url(path) : std::string(); }
     std::string file(const std::string& name) const { return m_sDir + "/" + name; }
     std::string dir() const { return m_sDir; }
-    int port() const { return m_nPort; }
+    int port() const { return m_pServer ? m_pServer->port() : 0; }
 
     ~Fixture()
     {
-        if (m_nStdin >= 0) {
-            close(m_nStdin);
-        }
-        if (m_nPid > 0) {
-            int status = 0;
-            for (int i = 0; i < 100 && waitpid(m_nPid, &status, WNOHANG) == 0; ++i) {
-                usleep(20000);
-            }
-            if (waitpid(m_nPid, &status, WNOHANG) == 0) {
-                kill(m_nPid, SIGTERM);
-                waitpid(m_nPid, &status, 0);
-            }
-        }
+        m_pServer.reset();
         if (!m_sDir.empty()) {
             run("rm -rf '" + m_sDir + "'");
         }
@@ -130,46 +116,15 @@ private:
                    run("lame --quiet -b 128 '" + file("song-src.wav") + "' '" + file("song.mp3") + "'") &&
                    run("command -v oggenc") && run("command -v oggdec") &&
                    run("oggenc -Q -q 3 -o '" + file("song.ogg") + "' '" + file("song-src.wav") + "'");
-        int toChild[2], fromChild[2];
-        if (!m_bFiles || pipe(toChild) != 0 || pipe(fromChild) != 0) {
-            return;
-        }
-        const std::string script = std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_net_fixture.py";
-        const char* argv[] = {"/usr/bin/python3", script.c_str(), m_sDir.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-        posix_spawn_file_actions_addclose(&actions, toChild[1]);
-        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(toChild[0]);
-        close(fromChild[1]);
-        if (spawned != 0) {
-            close(toChild[1]);
-            close(fromChild[0]);
-            return;
-        }
-        m_nPid = pid;
-        m_nStdin = toChild[1];
-        std::string line;
-        char c = 0;
-        while (read(fromChild[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(fromChild[0]);
-        if (line.rfind("port ", 0) == 0) {
-            m_nPort = std::atoi(line.c_str() + 5);
+        if (m_bFiles) {
+            m_pServer = std::make_unique<testsupport::ScriptServer>(
+                std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_net_fixture.py", std::vector<std::string>{m_sDir});
         }
     }
 
     std::string m_sDir;
     bool m_bFiles = false;
-    int m_nPort = 0;
-    int m_nStdin = -1;  // closing it stops the server
-    int m_nPid = -1;
+    std::unique_ptr<testsupport::ScriptServer> m_pServer;  // started once the files are made
 };
 
 class NetStreamTest : public ::testing::Test {
