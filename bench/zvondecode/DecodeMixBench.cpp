@@ -6,6 +6,7 @@
 // ADPCM voices together; "Mp3/ratio" times 16 compressed MP3 voices beside FFmpeg's libavcodec
 // MP3 decoder (one thread, found through pkg-config) decoding the same 16 streams in the same
 // run, and reports ours over theirs as "slowdown_libavcodec".
+#include "MpegBenchSupport.h"
 #include "zvon.h"
 
 #include <benchmark/benchmark.h>
@@ -15,12 +16,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#if RAVELMOOR_HAVE_LIBAVCODEC
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-#endif
 
 namespace {
 
@@ -46,9 +41,7 @@ const std::string& mp3File()
     static const std::string path = [] {
         const std::string wav = "/tmp/zvon_decode_bench_mp3.wav";
         const std::string p = "/tmp/zvon_decode_bench.mp3";
-        if (std::system(("sox -R -n -r 44100 -c 2 -b 16 " + wav + " synth 4 sine 200-3000 pinknoise vol 0.5 "
-                         ">/dev/null 2>&1 && lame --quiet -b 128 " + wav + " " + p + " >/dev/null 2>&1")
-                            .c_str()) != 0) {
+        if (!mpegbench::makeEncoded(wav, p, "-b 16", "4 sine 200-3000 pinknoise vol 0.5", "lame --quiet -b 128")) {
             return std::string();
         }
         return p;
@@ -102,66 +95,22 @@ double mixCompressed(int mp3Voices, int adpcmVoices, double seconds)
 // units deliver it).
 double libavcodecSeconds(int streams, double seconds)
 {
-    FILE* f = std::fopen(mp3File().c_str(), "rb");
-    std::vector<uint8_t> bytes;
-    if (f) {
-        uint8_t buffer[65536];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        std::fclose(f);
-    }
+    const mpegbench::Bytes bytes = mpegbench::readFile(mp3File());
     const auto start = std::chrono::steady_clock::now();
     const size_t wanted = size_t(seconds * 44100.0);
     for (int s = 0; s < streams; ++s) {
-        const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_MP3);
-        AVCodecContext* context = avcodec_alloc_context3(decoder);
-        context->thread_count = 1;
-        avcodec_open2(context, decoder, nullptr);
-        AVCodecParserContext* parser = av_parser_init(decoder->id);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        size_t frames = 0;
+        mpegbench::LibavcodecMpeg decoder(false);
         const uint8_t* p = bytes.data();
         int left = int(bytes.size());
-        while (frames < wanted) {
+        while (decoder.frames() < wanted) {
             if (left <= 0) {
                 p = bytes.data();  // loops, as the voices do
                 left = int(bytes.size());
             }
-            uint8_t* data = nullptr;
-            int size = 0;
-            const int used = av_parser_parse2(parser, context, &data, &size, p, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const int used = decoder.feed(p, left);
             p += used;
             left -= used;
-            if (size == 0) {
-                continue;
-            }
-            packet->data = data;
-            packet->size = size;
-            if (avcodec_send_packet(context, packet) != 0) {
-                continue;
-            }
-            while (avcodec_receive_frame(context, frame) == 0) {
-                frames += size_t(frame->nb_samples);
-                static int16_t out[1152 * 2];
-                const int channels = frame->ch_layout.nb_channels;
-                for (int c = 0; c < channels && c < 2; ++c) {
-                    const float* plane = reinterpret_cast<const float*>(frame->extended_data[c]);
-                    for (int i = 0; i < frame->nb_samples && i < 1152; ++i) {
-                        float v = plane[i] * 32768.0f;
-                        v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
-                        out[2 * i + c] = int16_t(v);
-                    }
-                }
-                benchmark::DoNotOptimize(out);
-            }
         }
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        av_parser_close(parser);
-        avcodec_free_context(&context);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -6,6 +6,7 @@
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
+#include "MpegBenchSupport.h"
 #include "codecs/CodecMPEG.h"
 
 #include <benchmark/benchmark.h>
@@ -14,23 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#if RAVELMOOR_HAVE_LIBAVCODEC
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-#endif
 #if RAVELMOOR_HAVE_LIBMAD
 #include <mad.h>
 #endif
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using mpegbench::Bytes;
 
 // The encoded file, made once; empty when the tools are missing.
 const Bytes& encoded(bool layer2)
@@ -43,14 +36,9 @@ const Bytes& encoded(bool layer2)
         const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
         const std::string wav = dir + "/zvon_mpeg_bench.wav";
         const std::string out = dir + (layer2 ? "/zvon_mpeg_bench.mp2" : "/zvon_mpeg_bench.mp3");
-        const std::string make = "sox -R -n -r 44100 -c 2 '" + wav +
-            "' synth 180 sine 200-4000 pinknoise gain -10 >/dev/null 2>&1 && " +
-            (layer2 ? "twolame --quiet -b 192 -m j '" + wav + "' '" + out + "'"
-                    : "lame -S -t -b 128 -m j '" + wav + "' '" + out + "'") +
-            " >/dev/null 2>&1";
-        if (std::system(make.c_str()) == 0) {
-            std::ifstream in(out, std::ios::binary);
-            file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (mpegbench::makeEncoded(wav, out, "", "180 sine 200-4000 pinknoise gain -10",
+                                   layer2 ? "twolame --quiet -b 192 -m j" : "lame -S -t -b 128 -m j")) {
+            file = mpegbench::readFile(out);
         }
         std::remove(wav.c_str());
         std::remove(out.c_str());
@@ -88,54 +76,16 @@ size_t decodeOurs(const Bytes& bytes)
 #if RAVELMOOR_HAVE_LIBAVCODEC
 size_t decodeLibavcodec(const Bytes& bytes, bool layer2)
 {
-    const AVCodec* decoder = avcodec_find_decoder(layer2 ? AV_CODEC_ID_MP2 : AV_CODEC_ID_MP3);
-    AVCodecContext* context = avcodec_alloc_context3(decoder);
-    context->thread_count = 1;
-    avcodec_open2(context, decoder, nullptr);
-    AVCodecParserContext* parser = av_parser_init(decoder->id);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    size_t frames = 0;
+    mpegbench::LibavcodecMpeg decoder(layer2);
     const uint8_t* p = bytes.data();
     int left = int(bytes.size());
-    auto drain = [&] {
-        while (avcodec_receive_frame(context, frame) == 0) {
-            frames += size_t(frame->nb_samples);
-            // To 16-bit, as our codec delivers it.
-            static int16_t out[1152 * 2];
-            const int channels = frame->ch_layout.nb_channels;
-            for (int c = 0; c < channels && c < 2; ++c) {
-                const float* plane = reinterpret_cast<const float*>(frame->extended_data[c]);
-                for (int i = 0; i < frame->nb_samples && i < 1152; ++i) {
-                    float v = plane[i] * 32768.0f;
-                    v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
-                    out[2 * i + c] = int16_t(v);
-                }
-            }
-            benchmark::DoNotOptimize(out);
-        }
-    };
     while (left > 0) {
-        uint8_t* data = nullptr;
-        int size = 0;
-        const int used = av_parser_parse2(parser, context, &data, &size, p, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        const int used = decoder.feed(p, left);
         p += used;
         left -= used;
-        if (size) {
-            packet->data = data;
-            packet->size = size;
-            if (avcodec_send_packet(context, packet) == 0) {
-                drain();
-            }
-        }
     }
-    avcodec_send_packet(context, nullptr);
-    drain();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    av_parser_close(parser);
-    avcodec_free_context(&context);
-    return frames;
+    decoder.finish();
+    return decoder.frames();
 }
 #endif
 
