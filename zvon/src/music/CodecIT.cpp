@@ -1381,10 +1381,10 @@ void CodecIT::volumeColumn(int c, MusicVirtualChannel& vc, int v, bool firstTick
                 st.vibratoKind = 8;
             }
             if (fg && !(m_nSongFlags & kFlagOldEffects)) {
-                vibratoCall(c, vc);
+                vibrato(c, vc);
             }
         } else if (fg) {
-            vibratoCall(c, vc);
+            vibrato(c, vc);
         }
     }
 }
@@ -1443,7 +1443,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
             }
         }
         if (cell.effect == 11 && fg && (!firstTick || !(m_nSongFlags & kFlagOldEffects))) {
-            vibratoCall(c, vc);
+            vibrato(c, vc);
         }
         if (cell.effect == 12 && fg && !firstTick) {
             portamento(c, vc);
@@ -1495,33 +1495,21 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
     case 8:
     case 21:
         if (firstTick) {
-            if (x) {
-                ch.vibratoSpeed = uint8_t(x);
-            }
+            rememberVibrato(ch, p);
             if (y) {
-                ch.vibratoDepth = uint8_t(y);
                 st.vibratoKind = uint8_t(cell.effect);
             }
         }
         if (fg && (!firstTick || !(m_nSongFlags & kFlagOldEffects))) {
-            vibratoCall(c, vc);
+            vibrato(c, vc);
         }
         break;
     case 9:
-        if (firstTick && p) {
-            ch.tremorOn = uint8_t(x + 1);
-            ch.tremorOff = uint8_t(y + 1);
+        if (firstTick) {
+            rememberTremor(ch, p);
         }
         if (fg) {
-            if (ch.tremorCount >= ch.tremorOn) {
-                st.volumeDelta = -st.noteVolume;
-            } else {
-                st.volumeDelta = 0;
-            }
-            ++ch.tremorCount;
-            if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
-                ch.tremorCount = 0;
-            }
+            st.volumeDelta = tremorSilences(ch) ? -st.noteVolume : 0;
             vc.noteFlags |= kMusicVolume;
         }
         break;
@@ -1566,9 +1554,8 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         }
         break;
     case 17:
-        if (firstTick && p) {
-            ch.retrigVolume = uint8_t(x);
-            ch.retrigTicks = uint8_t(y);
+        if (firstTick) {
+            rememberRetrig(ch, p);
         }
         if (st.retriggerCount == 0) {
             ++st.retriggerCount;
@@ -1586,12 +1573,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         break;
     case 18:
         if (firstTick) {
-            if (x) {
-                ch.tremoloSpeed = uint8_t(x);
-            }
-            if (y) {
-                ch.tremoloDepth = uint8_t(y);
-            }
+            rememberTremolo(ch, p);
         }
         if (fg) {
             tremolo(c, vc);
@@ -1712,19 +1694,6 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
     }
 }
 
-void CodecIT::volumeSlide(int c, MusicVirtualChannel& vc)
-{
-    const int m = m_apChannels[c]->volumeSlideMemory;
-    int& v = m_aChannelState[c].noteVolume;
-    if ((m & 0x0F) == 0) {
-        v += m >> 4;
-    } else if ((m >> 4) == 0) {
-        v -= m & 0x0F;
-    }
-    v = std::clamp(v, 0, 64);
-    vc.noteFlags |= kMusicVolume;
-}
-
 void CodecIT::portamento(int c, MusicVirtualChannel& vc)
 {
     MusicChannel& ch = *m_apChannels[c];
@@ -1751,76 +1720,25 @@ void CodecIT::portamento(int c, MusicVirtualChannel& vc)
     vc.noteFlags |= kMusicFrequency;
 }
 
-namespace {
-
-int vibratoValue(int wave, int8_t position)
-{
-    switch (wave) {
-    case 0: return gSineTable[position & 31];
-    case 1: {
-        const int ramp = (position & 31) * 8;
-        return (position & 0x80) ? ramp ^ 255 : ramp;
-    }
-    case 2: return 255;
-    case 3: return MusicSong::nextRandom();
-    default: return 0;
-    }
-}
-
-} // namespace
-
 void CodecIT::vibrato(int c, MusicVirtualChannel& vc)
 {
     MusicChannel& ch = *m_apChannels[c];
+    const ITChannelState& st = m_aChannelState[c];
     // The phase moves on before it is read: the first tick already bends the pitch, as the
-    // modules' authors heard it.
+    // modules' authors heard it. The bend runs the other way from the other formats', and fine
+    // vibrato (U) takes a quarter of the plain one's (H) step, both doubled with old effects.
     ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
-    const int value = vibratoValue(m_aChannelState[c].vibratoWave, ch.vibratoPos);
-    const int d = ((value * ch.vibratoDepth) >> 7) * ((m_nSongFlags & kFlagOldEffects) ? 4 : 2);
-    vc.periodDelta += ch.vibratoPos >= 0 ? -d : d;
+    const int factor = (st.vibratoKind == 21 ? 1 : 2) * ((m_nSongFlags & kFlagOldEffects) ? 2 : 1);
+    vc.periodDelta -= vibratoOffset(st.vibratoWave, ch.vibratoPos, ch.vibratoDepth, factor);
     vc.noteFlags |= kMusicFrequency;
-}
-
-void CodecIT::fineVibrato(int c, MusicVirtualChannel& vc)
-{
-    MusicChannel& ch = *m_apChannels[c];
-    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
-    const int value = vibratoValue(m_aChannelState[c].vibratoWave, ch.vibratoPos);
-    const int d = ((value * ch.vibratoDepth) >> 7) * ((m_nSongFlags & kFlagOldEffects) ? 2 : 1);
-    vc.periodDelta += ch.vibratoPos >= 0 ? -d : d;
-    vc.noteFlags |= kMusicFrequency;
-}
-
-void CodecIT::vibratoCall(int c, MusicVirtualChannel& vc)
-{
-    if (m_aChannelState[c].vibratoKind == 21) {
-        fineVibrato(c, vc);
-    } else {
-        vibrato(c, vc);
-    }
 }
 
 void CodecIT::tremolo(int c, MusicVirtualChannel& vc)
 {
     MusicChannel& ch = *m_apChannels[c];
     ITChannelState& st = m_aChannelState[c];
-    int value = 0;
-    switch (st.tremoloWave) {
-    case 0:
-    case 3: value = gSineTable[ch.tremoloPos & 31]; break;
-    case 1: {
-        const int ramp = (ch.tremoloPos & 31) * 8;
-        value = (ch.tremoloPos & 0x80) ? ramp ^ 255 : ramp;
-        break;
-    }
-    default: value = 255; break;
-    }
-    const int delta = value * ch.tremoloDepth / 64;
-    if (ch.tremoloPos < 0) {
-        st.volumeDelta = -std::min(delta, st.noteVolume);
-    } else {
-        st.volumeDelta = std::min(delta, 64 - st.noteVolume);
-    }
+    // Waveform 3 is the sine here; the offset rides on the note's volume.
+    st.volumeDelta = tremoloOffset(st.tremoloWave, ch.tremoloPos, ch.tremoloDepth, st.noteVolume, false);
     ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
     vc.noteFlags |= kMusicVolume;
 }

@@ -212,11 +212,9 @@ private:
                          uint8_t flag, bool clampAtZero);
     int envelopeNodeValue(const MusicVirtualChannel& vc, const ITEnvelope& env, int node, bool pitch) const;
     void sampleVibrato(MusicVirtualChannel& vc);
-    void volumeSlide(int c, MusicVirtualChannel& vc);
     void portamento(int c, MusicVirtualChannel& vc);
+    // H and U (the kind the column's last depth came with), with their phase.
     void vibrato(int c, MusicVirtualChannel& vc);
-    void fineVibrato(int c, MusicVirtualChannel& vc);
-    void vibratoCall(int c, MusicVirtualChannel& vc);
     void tremolo(int c, MusicVirtualChannel& vc);
     void panbrello(int c, MusicVirtualChannel& vc);
     bool foreground(const MusicVirtualChannel& vc) const { return !vc.isDummy() && !vc.background; }

@@ -723,14 +723,6 @@ void CodecXM::processNote(const MusicNote& cell, MusicChannel& ch, MusicVirtualC
     }
 }
 
-void CodecXM::vibrato(MusicChannel& ch, MusicVirtualChannel& vc) const
-{
-    const int value = waveValue(ch.waveControl & 3, ch.vibratoPos, true);
-    const int delta = (value * ch.vibratoDepth) >> 7;
-    vc.periodDelta = ch.vibratoPos >= 0 ? delta * 4 : -delta * 4;
-    vc.noteFlags |= kMusicFrequency;
-}
-
 void CodecXM::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
 {
     vc.volume = slideUpOrDown(vc.volume, ch.volumeSlideMemory, 64);
@@ -853,11 +845,11 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             break;
         case 4:
             rememberVibrato(ch, cell.param);
-            vibrato(ch, *vc);
+            vibrato(ch, *vc, 4, false);
             break;
         case 6:
             remember(ch.volumeSlideMemory, cell.param);
-            vibrato(ch, *vc);
+            vibrato(ch, *vc, 4, false);
             break;
         case 7:
             rememberTremolo(ch, cell.param);
@@ -1024,8 +1016,7 @@ ZVON_RESULT CodecXM::updateEffects()
                 break;
             case 0xB:
                 ch.vibratoDepth = uint8_t(vy);
-                vibrato(ch, *vc);
-                ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+                vibrato(ch, *vc, 4);
                 break;
             case 0xD:
                 vc->pan -= vy;
@@ -1075,18 +1066,14 @@ ZVON_RESULT CodecXM::updateEffects()
             vc->periodDelta = 0;
             portamento(ch, *vc);
             break;
-        case 4:
-            vibrato(ch, *vc);
-            ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
-            break;
+        case 4: vibrato(ch, *vc, 4); break;
         case 5:
             vc->periodDelta = 0;
             portamento(ch, *vc);
             volumeSlide(ch, *vc);
             break;
         case 6:
-            vibrato(ch, *vc);
-            ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+            vibrato(ch, *vc, 4);
             volumeSlide(ch, *vc);
             break;
         case 7: tremolo(ch, *vc, false); break;

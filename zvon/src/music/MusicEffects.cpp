@@ -70,36 +70,49 @@ int8_t MusicEffects::advancePhase(int8_t position, int speed)
     return int8_t(p);
 }
 
-void MusicEffects::vibrato(MusicChannel& ch, MusicVirtualChannel& vc, int factor)
+int MusicEffects::vibratoOffset(int waveform, int8_t position, int depth, int factor)
 {
-    const int value = waveValue(ch.waveControl & 0x0F, ch.vibratoPos, true);
-    const int delta = (value * ch.vibratoDepth) >> 7;
-    vc.periodDelta = ch.vibratoPos >= 0 ? delta * factor : -delta * factor;
-    ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    const int delta = ((waveValue(waveform, position, true) * depth) >> 7) * factor;
+    return position >= 0 ? delta : -delta;
+}
+
+int MusicEffects::tremoloOffset(int waveform, int8_t position, int depth, int volume, bool randomForThree)
+{
+    const int delta = (waveValue(waveform, position, randomForThree) * depth) >> 6;
+    return position >= 0 ? std::min(delta, 64 - volume) : -std::min(delta, volume);
+}
+
+void MusicEffects::vibrato(MusicChannel& ch, MusicVirtualChannel& vc, int factor, bool advance)
+{
+    vc.periodDelta = vibratoOffset(ch.waveControl & 0x0F, ch.vibratoPos, ch.vibratoDepth, factor);
+    if (advance) {
+        ch.vibratoPos = advancePhase(ch.vibratoPos, ch.vibratoSpeed);
+    }
     vc.noteFlags |= kMusicFrequency;
 }
 
 void MusicEffects::tremolo(MusicChannel& ch, MusicVirtualChannel& vc, bool randomForThree)
 {
-    const int value = waveValue((ch.waveControl >> 4) & 0x0F, ch.tremoloPos, randomForThree);
-    const int delta = (value * ch.tremoloDepth) >> 6;
-    if (ch.tremoloPos >= 0) {
-        vc.volumeDelta = std::min(delta, 64 - vc.volume);
-    } else {
-        vc.volumeDelta = -std::min(delta, vc.volume);
-    }
+    vc.volumeDelta =
+        tremoloOffset((ch.waveControl >> 4) & 0x0F, ch.tremoloPos, ch.tremoloDepth, vc.volume, randomForThree);
     ch.tremoloPos = advancePhase(ch.tremoloPos, ch.tremoloSpeed);
     vc.noteFlags |= kMusicVolume;
 }
 
-void MusicEffects::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
+bool MusicEffects::tremorSilences(MusicChannel& ch)
 {
-    if (ch.tremorCount >= ch.tremorOn) {
-        vc.volumeDelta = -vc.volume;
-    }
+    const bool silent = ch.tremorCount >= ch.tremorOn;
     ++ch.tremorCount;
     if (ch.tremorCount >= ch.tremorOn + ch.tremorOff) {
         ch.tremorCount = 0;
+    }
+    return silent;
+}
+
+void MusicEffects::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
+{
+    if (tremorSilences(ch)) {
+        vc.volumeDelta = -vc.volume;
     }
     vc.noteFlags |= kMusicVolume;
 }

@@ -36,11 +36,20 @@ public:
     static int waveValue(int waveform, int8_t position, bool randomForThree = true);
     // A waveform phase moved on by speed, wrapping from 31 to -32.
     static int8_t advancePhase(int8_t position, int speed);
-    // Vibrato: the period moves by the waveform times the depth, factor periods a step (fine
-    // vibrato uses 1); the phase moves on by the speed.
-    static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc, int factor);
-    // Tremolo: the volume moves by the waveform times the depth, kept within 0..64.
+    // The vibrato's period offset at a phase: the waveform times the depth, factor periods a step
+    // (fine vibrato uses a quarter of the plain one's), negative while the phase is.
+    static int vibratoOffset(int waveform, int8_t position, int depth, int factor);
+    // The tremolo's volume offset at a phase: the waveform (3 random, or the sine when
+    // randomForThree is false) times the depth, kept so that volume plus offset stays within 0..64.
+    static int tremoloOffset(int waveform, int8_t position, int depth, int volume, bool randomForThree);
+    // Vibrato: the period moves by vibratoOffset of the channel's waveform, depth and phase; then,
+    // with advance, the phase moves on by the speed (XM's row holds it).
+    static void vibrato(MusicChannel& channel, MusicVirtualChannel& vc, int factor, bool advance = true);
+    // Tremolo: the volume moves by tremoloOffset; the phase moves on by the speed.
     static void tremolo(MusicChannel& channel, MusicVirtualChannel& vc, bool randomForThree);
+    // One tick of tremor: true when the note is silent on it (the tick lies past tremorOn in the
+    // cycle of tremorOn + tremorOff ticks); the count moves on.
+    static bool tremorSilences(MusicChannel& channel);
     // Tremor: the note sounds for tremorOn ticks and is silent for tremorOff, round and round.
     static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
     // Tone portamento: the period moves towards portaTarget by portaSpeed * 4 a tick, stopping there.
