@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
 constexpr int BUTTON_BACK = 1;
 constexpr int BUTTON_SKILLS = 2;
 
@@ -35,11 +32,6 @@ constexpr int SLOT_POINTS[FormHero::SLOT_COUNT][2] = {
 Game& game()
 {
     return *Game::getInstance();
-}
-
-BXFont* font(const char* pName)
-{
-    return game().getGraphics() != nullptr ? game().getGraphics()->getFont(pName) : nullptr;
 }
 
 // The parts joined by ", ", or nothing.
@@ -62,7 +54,7 @@ std::string printed(const char* pFormat, int nValue)
 
 } // namespace
 
-FormHero::FormHero(const BXRect& rect) : BXForm(rect, 1)
+FormHero::FormHero(const BXRect& rect) : ItemSlotsForm(rect, ItemSlots::Block::NONE, 0, 0, 0)
 {
 }
 
@@ -71,8 +63,7 @@ void FormHero::onInit()
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
     BXImage* pMap = game().m_pImages[Game::IMAGE_GUI_MAP];
-    m_pFontTitle = font("ErinGoBragh19");
-    m_pFontText = font("BookAntiqua19");
+    loadFonts();
     m_pUIBkg = new BXUIImage(this, 0, 0, pMap, &res.getRect(301));
     new BXUIImage(this, 26, 34, pMenu, &res.getRect(153));
     new BXUIImage(this, 159, 34, pMenu, &res.getRect(157));
@@ -86,25 +77,10 @@ void FormHero::onInit()
     m_pUIName = new BXUIText(this, 368, 132, "", LABEL_COLOUR, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     m_pUILevel = new BXUIText(this, 368, 154, "", LABEL_COLOUR, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     m_pUITokens = new BXUIText(this, 412, 217, "", LABEL_COLOUR, m_pFontTitle, BXGraphics::ALIGN_CENTER);
-    const BXRect& back = res.getRect(148);
-    m_pBtnBack = new BXUIButton(this, m_Rect.m_nWidth - 24 - back.m_nWidth, m_Rect.m_nHeight - 22 - back.m_nHeight,
-                                pMenu, &back, BUTTON_BACK);
-    for (int s = 0; s < SLOT_COUNT; ++s) {
+    createBackButton(BUTTON_BACK);
+    for (int s = 0; s < SLOT_COUNT; ++s)
         m_ptSlots[s].set(SLOT_POINTS[s][0], SLOT_POINTS[s][1]);
-        m_pUIItems[s] = new BXUIDragDrop(this, m_ptSlots[s].m_nX, m_ptSlots[s].m_nY, pMenu, res.getRect(204),
-                                         res.getRect(184), s);
-    }
-}
-
-void FormHero::onLoadResources()
-{
-    ItemSlots::loadImages();
-}
-
-void FormHero::onShow()
-{
-    setFocus(nullptr);
-    adjustUIs();
+    createSlotWidgets();
 }
 
 void FormHero::adjustUIs()
@@ -134,10 +110,7 @@ void FormHero::adjustUIs()
     m_pUILevel->setText("Lv.%d", m_pHero->m_nLevel + 1);
     m_pUITokens->setText(profile.m_nTokens);
 
-    for (int s = 0; s < SLOT_COUNT; ++s)
-        ItemSlots::showItem(m_pUIItems[s], m_ptSlots[s], *m_Slots.m_pItems[s], res, m_pFontTitle, m_pFontText,
-                            &profile, false);
-    m_Slots.applyDropTargets(m_pUIItems, m_ptSlots, *m_pHero, profile.m_nActiveHero);
+    showSlots(profile, false);
 }
 
 void FormHero::doTransfer()
@@ -145,38 +118,17 @@ void FormHero::doTransfer()
     BX_ASSERT(m_nTransferFromIdx != m_nTransferToIdx);
     Data& data = *game().m_pData;
     m_Slots.moveOwned(m_nTransferFromIdx, m_nTransferToIdx, data.m_Profile);
-    data.saveProfile();
-    game().playSound(ItemSlots::SOUND_MOVE);
-    adjustUIs();
+    finishTransfer();
 }
 
 void FormHero::onEvent(int nCode, BXObject* pSender, int nParam)
 {
-    switch (nCode) {
-    case BXUIButton::EVENT_CLICK:
-        if (pSender == m_pBtnBack) {
-            game().playSound(SOUND_BACK);
-            game().show(Game::FORM_WORLD_MAP, 2);
-            game().playSound(SOUND_SCREEN);
-        } else if (pSender == m_pBtnSkills) {
-            game().playSound(SOUND_CLICK);
-            game().show(Game::FORM_HERO_STATUS, 1);
-            game().playSound(SOUND_SCREEN);
-        }
-        break;
-    case BXUIDragDrop::EVENT_DRAG_BEGIN:
-    case BXUIDragDrop::EVENT_RETURNED:
-        game().playSound(ItemSlots::SOUND_MOVE);
-        break;
-    case BXUIDragDrop::EVENT_DROPPED:
-        game().playSound(ItemSlots::SOUND_MOVE);
-        m_nTransferFromIdx = static_cast<BXUIDragDrop*>(pSender)->getUserValue();
-        m_nTransferToIdx = nParam;
-        doTransfer();
-        break;
-    default:
-        break;
-    }
+    if (nCode != BXUIButton::EVENT_CLICK)
+        ItemSlotsForm::onEvent(nCode, pSender, nParam);
+    else if (pSender == m_pBtnBack)
+        showScreen(SOUND_BACK, Game::FORM_WORLD_MAP, 2);
+    else if (pSender == m_pBtnSkills)
+        showScreen(SOUND_CLICK, Game::FORM_HERO_STATUS, 1);
 }
 
 void FormHero::setHeroToolTips(BXUI* pTarget, int nGateDefense, int nInitialGold, bool bActive)
@@ -292,11 +244,4 @@ void FormHero::setHeroToolTips(BXUI* pTarget, int nGateDefense, int nInitialGold
             abilities.emplace_back(a.pText);
     }
     addJoined(pTarget, abilities, m_pFontText);
-}
-
-std::vector<int> FormHero::getDropTargets(int nSlot) const
-{
-    if (game().m_pData == nullptr || m_pHero == nullptr)
-        return {};
-    return m_Slots.dropTargets(nSlot, *m_pHero, game().m_pData->m_Profile.m_nActiveHero);
 }

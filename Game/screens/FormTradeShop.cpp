@@ -25,15 +25,10 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
 enum { BUTTON_BACK = 100, BUTTON_PREV, BUTTON_NEXT };
 
 constexpr int SHOP_POINTS_ONE_PAGE[4][2] = {{51, 116}, {119, 116}, {51, 203}, {119, 203}};
 constexpr int SHOP_POINTS_PAGES[4][2] = {{51, 111}, {119, 111}, {51, 183}, {119, 183}};
-constexpr int OWNED_POINTS[11][2] = {{364, 73},  {335, 129}, {392, 129}, {335, 186}, {392, 186}, {207, 74},
-                                     {261, 74},  {207, 128}, {261, 128}, {207, 182}, {261, 182}};
 
 constexpr int RANK_WEIGHTS[11][DataArtifact::RANK_COUNT] = {
     {116, 12, 0, 0, 0, 0}, {119, 9, 0, 0, 0, 0},  {113, 7, 8, 0, 0, 0},    {107, 5, 16, 0, 0, 0},
@@ -83,7 +78,8 @@ int clampTokens(long long n)
 
 } // namespace
 
-FormTradeShop::FormTradeShop(const BXRect& rect, int nType) : BXForm(rect, 1), m_nType(nType)
+FormTradeShop::FormTradeShop(const BXRect& rect, int nType)
+    : ItemSlotsForm(rect, ItemSlots::Block::SHOP, SHOP_SLOTS, -1, 1), m_nType(nType)
 {
     m_fnMakeItem = [](DataArtifact& item, int nEnhancements, int nShop, int nTier, const int* pRanks,
                       const int* pQualities, bool& bLimited, int nSlot) {
@@ -127,20 +123,14 @@ void FormTradeShop::onInit()
 {
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontText = pGraphics != nullptr ? pGraphics->getFont("BookAntiqua19") : nullptr;
-    m_pUIBkg = new BXUIMultiImage(this, 0, 0, 480, 320, pMenu);
-    m_pUIBkg->fillDrawRect(&res.getRect(121), &res.getRect(122), &res.getRect(123), &res.getRect(124), &res.getRect(125),
-                           &res.getRect(126), &res.getRect(127), &res.getRect(128), &res.getRect(129));
+    loadFonts();
+    m_pUIBkg = createFrame();
     m_pUIBkg->add(27, 30, &res.getRect(197 + std::clamp(m_nType, 0, 2)));
     m_pUIBkg->add(27, 99, &res.getRect(201));
-    m_pUIBkg->add(195, 30, &res.getRect(157));
-    m_pUIBkg->add(323, 30, &res.getRect(153));
+    addOwnedPanels(m_pUIBkg);
     m_pUIBkg->add(232, 252, &res.getRect(156));
 
-    for (int s = SHOP_SLOTS; s < SLOT_COUNT; ++s)
-        m_ptSlots[s].set(OWNED_POINTS[s - SHOP_SLOTS][0], OWNED_POINTS[s - SHOP_SLOTS][1]);
+    setOwnedPoints();
     for (int s = 0; s < SHOP_SLOTS; ++s)
         m_ptSlots[s].set(SHOP_POINTS_ONE_PAGE[s][0], SHOP_POINTS_ONE_PAGE[s][1]);
     const BXRect& cell = res.getRect(204);
@@ -152,24 +142,13 @@ void FormTradeShop::onInit()
         m_pUIPrices[s] = new BXUIText(this, x + cell.m_nWidth / 2, y + cell.m_nHeight - 1, "", 0x000000, m_pFontTitle,
                                       BXGraphics::ALIGN_CENTER);
     }
-    for (int s = 0; s < SLOT_COUNT; ++s)
-        m_pUIItems[s] = new BXUIDragDrop(this, m_ptSlots[s].m_nX, m_ptSlots[s].m_nY, pMenu, cell, res.getRect(184), s);
+    createSlotWidgets();
 
     m_pUITokens = new BXUIText(this, 339, 261, "0", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     m_pUITokensArea1 = new BXUIText(this, 242, 254, "              ", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_LEFT);
     m_pUITokensArea2 = new BXUIText(this, 251, 269, "           ", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_LEFT);
-    const BXRect& back = res.getRect(148);
-    m_pBtnBack = new BXUIButton(this, m_Rect.m_nWidth - 24 - back.m_nWidth, m_Rect.m_nHeight - 22 - back.m_nHeight,
-                                pMenu, &back, BUTTON_BACK);
-    m_pUIPage = new BXUIText(this, 107, 258, "1/1", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_CENTER);
-    const BXRect& prev = res.getRect(189);
-    m_pBtnPrev = new BXUIButton(this, 35, 283 - prev.m_nHeight, pMenu, &prev, BUTTON_PREV);
-    m_pBtnPrev->setHighlight(res.getRect(191).m_nX, res.getRect(191).m_nY);
-    m_pBtnPrev->setDisableTex(res.getRect(193).m_nX, res.getRect(193).m_nY);
-    const BXRect& next = res.getRect(190);
-    m_pBtnNext = new BXUIButton(this, 180 - next.m_nWidth, 283 - next.m_nHeight, pMenu, &next, BUTTON_NEXT);
-    m_pBtnNext->setHighlight(res.getRect(192).m_nX, res.getRect(192).m_nY);
-    m_pBtnNext->setDisableTex(res.getRect(194).m_nX, res.getRect(194).m_nY);
+    createBackButton(BUTTON_BACK);
+    createPageButtons("1/1", BUTTON_PREV, BUTTON_NEXT);
 
     if (game().m_pData != nullptr) {
         m_pHero = &game().m_pData->m_Profile.getActiveHero();
@@ -194,7 +173,7 @@ void FormTradeShop::onShow()
 
 void FormTradeShop::onLoadResources()
 {
-    ItemSlots::loadImages();
+    ItemSlotsForm::onLoadResources();
     game().playNewMusic(2);
 }
 
@@ -356,35 +335,28 @@ void FormTradeShop::adjustUIs()
     if (!isInitialised() || game().m_pData == nullptr)
         return;
     DataProfile& profile = game().m_pData->m_Profile;
-    const Res& res = *game().m_pRes;
     m_pHero = &profile.getActiveHero();
     m_Slots.bind(profile);
     if (m_nPage < 0)
         recalcInventoryPageAndSetToDefault();
     setInventoryPage(m_nPage);
     initDropPos(m_nPageCount > 1, true);
-    for (int s = 0; s < SLOT_COUNT; ++s) {
+    for (int s = 0; s < SHOP_SLOTS; ++s) {
         const DataArtifact& item = *m_Slots.m_pItems[s];
-        ItemSlots::showItem(m_pUIItems[s], m_ptSlots[s], item, res, m_pFontTitle, m_pFontText, &profile, s >= SHOP_SLOTS);
-        if (s < SHOP_SLOTS) {
-            m_pUIPriceTags[s]->setVisible(!item.isEmpty());
-            m_pUIPrices[s]->setVisible(!item.isEmpty());
-            if (item.m_nValue < -1)
-                m_pUIPrices[s]->setText("IAP");
-            else
-                m_pUIPrices[s]->setText(calcPrice(item.m_nValue));
-        }
+        m_pUIPriceTags[s]->setVisible(!item.isEmpty());
+        m_pUIPrices[s]->setVisible(!item.isEmpty());
+        if (item.m_nValue < -1)
+            m_pUIPrices[s]->setText("IAP");
+        else
+            m_pUIPrices[s]->setText(calcPrice(item.m_nValue));
     }
-    m_Slots.applyDropTargets(m_pUIItems, m_ptSlots, *m_pHero, profile.m_nActiveHero);
+    showSlots(profile, true);
     const bool bPages = m_nPageCount > 1;
     m_pUIPage->setVisible(bPages);
     m_pBtnPrev->setVisible(bPages);
     m_pBtnNext->setVisible(bPages);
-    if (bPages) {
-        m_pBtnPrev->setEnable(m_nPage > 0);
-        m_pBtnNext->setEnable(m_nPage + 1 < m_nPageCount);
-        m_pUIPage->setText("%d/%d", m_nPage + 1, m_nPageCount);
-    }
+    if (bPages)
+        showPages();
     m_pUITokens->setText(profile.m_nTokens);
     ItemSlots::setTokenToolTip(m_pUITokens, profile.m_nTokens, m_pFontTitle, m_pFontText);
     m_pUITokensArea1->copyToolTip(*m_pUITokens);
@@ -498,19 +470,11 @@ void FormTradeShop::doTransfer(bool bAsk)
             return;
         }
         profile.m_nTokens = clampTokens(static_cast<long long>(profile.m_nTokens) + nSell);
-        m_Slots.m_pItems[b]->copy(from);
-        from.reset();
+        m_Slots.moveOver(a, b);
     } else {
         m_Slots.moveOwned(a, b, profile);
     }
     finishTransfer();
-}
-
-void FormTradeShop::finishTransfer()
-{
-    game().m_pData->saveProfile();
-    game().playSound(ItemSlots::SOUND_MOVE);
-    adjustUIs();
 }
 
 void FormTradeShop::payForSource()
@@ -553,10 +517,7 @@ void FormTradeShop::onEvent(int nCode, BXObject* pSender, int nParam)
             game().show(Game::FORM_WORLD_MAP, 2);
             game().playSound(SOUND_BACK);
             game().playSound(SOUND_SCREEN);
-        } else if (pSender == m_pBtnPrev || pSender == m_pBtnNext) {
-            const int nPage = m_nPage + (pSender == m_pBtnPrev ? -1 : 1);
-            if (nPage < 0 || nPage >= m_nPageCount)
-                break;
+        } else if (const int nPage = pageAsked(pSender); nPage >= 0) {
             game().playSound(SOUND_CLICK);
             setInventoryPage(nPage);
             adjustUIs();
@@ -582,24 +543,8 @@ void FormTradeShop::onEvent(int nCode, BXObject* pSender, int nParam)
         }
         break;
     }
-    case BXUIDragDrop::EVENT_DRAG_BEGIN:
-    case BXUIDragDrop::EVENT_RETURNED:
-        game().playSound(ItemSlots::SOUND_MOVE);
-        break;
-    case BXUIDragDrop::EVENT_DROPPED:
-        game().playSound(ItemSlots::SOUND_MOVE);
-        m_nTransferFromIdx = static_cast<BXUIDragDrop*>(pSender)->getUserValue();
-        m_nTransferToIdx = nParam;
-        doTransfer(true);
-        break;
     default:
+        ItemSlotsForm::onEvent(nCode, pSender, nParam);
         break;
     }
-}
-
-std::vector<int> FormTradeShop::getDropTargets(int nSlot) const
-{
-    if (game().m_pData == nullptr || m_pHero == nullptr)
-        return {};
-    return m_Slots.dropTargets(nSlot, *m_pHero, game().m_pData->m_Profile.m_nActiveHero);
 }

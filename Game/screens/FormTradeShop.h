@@ -5,24 +5,14 @@
 // inventory need none. Every change is saved at once. The currency is the Imperial Tokens.
 #pragma once
 
-#include "BXForm.h"
-#include "BXPoint.h"
 #include "model/DataArtifact.h"
-#include "screens/ItemSlots.h"
-
-#include <vector>
+#include "screens/ItemSlotsForm.h"
 
 #include <functional>
 
-class BXFont;
-class BXUIButton;
-class BXUIDragDrop;
 class BXUIImage;
-class BXUIMultiImage;
-class BXUIText;
-class DataHero;
 
-class FormTradeShop : public BXForm {
+class FormTradeShop : public ItemSlotsForm {
 public:
     enum { TYPE_TRADE_SHOP = 0, TYPE_ELF_HUT = 1, TYPE_MERCHANT = 2 };
     static constexpr int SLOT_COUNT = 15;   // 0-3 goods, 4-8 equipment, 9-14 inventory
@@ -52,12 +42,11 @@ public:
     void onLoadResources() override;
     void onUnloadResources() override;
     void onEvent(int nCode, BXObject* pSender, int nParam) override;
-    bool onFocusChanged(BXObject*) override { return true; }
 
     // Draws a new stock of items (the IAP Merchant's is its sixteen products).
     void generateShopItems();
     // Refreshes the widgets, prices, drop targets and counters from the profile and the stock.
-    void adjustUIs();
+    void adjustUIs() override;
     // Recounts the stock pages and keeps the page shown valid.
     void recalcInventoryPageAndSetToDefault();
     void setInventoryPage(int nPage);
@@ -85,27 +74,12 @@ public:
     // Tests replace the item maker to see generation end on goods it can never accept.
     void setItemMaker(ItemMaker maker) { m_fnMakeItem = std::move(maker); }
     DataArtifact& getStock(int nIndex) { return m_shopItems[nIndex]; }
-    int getPage() const { return m_nPage; }
-    int getPageCount() const { return m_nPageCount; }
-    BXUIDragDrop* getSlotWidget(int nSlot) const { return m_pUIItems[nSlot]; }
-    const BXPoint& getSlotPoint(int nSlot) const { return m_ptSlots[nSlot]; }
-    DataArtifact* getSlotItem(int nSlot) const { return m_Slots.m_pItems[nSlot]; }
-    // The slots the item in nSlot may be dropped on now, as its widget was given them.
-    std::vector<int> getDropTargets(int nSlot) const;
-    const ItemSlots& getSlots() const { return m_Slots; }
     BXUIImage* getPriceTag(int nSlot) const { return m_pUIPriceTags[nSlot]; }
     BXUIText* getPrice(int nSlot) const { return m_pUIPrices[nSlot]; }
     BXUIText* getTokens() const { return m_pUITokens; }
     BXUIText* getTokensArea(int n) const { return n == 0 ? m_pUITokensArea1 : m_pUITokensArea2; }
-    BXUIText* getPageText() const { return m_pUIPage; }
-    BXUIButton* getPrev() const { return m_pBtnPrev; }
-    BXUIButton* getNext() const { return m_pBtnNext; }
-    BXUIButton* getBack() const { return m_pBtnBack; }
     // The minimum prices the last generation asked of each good (tests read them).
     int getMinimumAsked(int nIndex) const { return m_nMinimumAsked[nIndex]; }
-
-    int m_nTransferFromIdx = 0;
-    int m_nTransferToIdx = 0;
 
 private:
     bool goodie(int nIndex) const;
@@ -115,30 +89,18 @@ private:
     void askSelect(const char* pTitle, const char* pLine1, const char* pLine2, const char* pYes, int nTag);
     // Posts the good's store purchase; false when nothing was posted.
     void postPurchase(const DataArtifact& item);
-    void finishTransfer();
+    void onDropped() override { doTransfer(true); }
     // Takes the good of a shop source: its price and its record.
     void payForSource();
 
-    ItemSlots m_Slots{ItemSlots::Block::SHOP, SHOP_SLOTS};
-    BXUIDragDrop* m_pUIItems[SLOT_COUNT] = {}; // the widgets belong to the form
     BXUIMultiImage* m_pUIBkg = nullptr;
     BXUIImage* m_pUIPriceTags[SHOP_SLOTS] = {};
     BXUIText* m_pUIPrices[SHOP_SLOTS] = {};
     BXUIText* m_pUITokensArea1 = nullptr;
     BXUIText* m_pUITokensArea2 = nullptr;
     BXUIText* m_pUITokens = nullptr;
-    BXUIButton* m_pBtnBack = nullptr;
-    BXUIText* m_pUIPage = nullptr;
-    BXUIButton* m_pBtnPrev = nullptr;
-    BXUIButton* m_pBtnNext = nullptr;
-    BXFont* m_pFontTitle = nullptr; // borrowed from the renderer
-    BXFont* m_pFontText = nullptr;
-    DataHero* m_pHero = nullptr;    // the profile's active hero
-    BXPoint m_ptSlots[SLOT_COUNT];
     DataArtifact m_shopItems[STOCK_COUNT]; // the stock, owned
     int m_nMinimumAsked[STOCK_COUNT] = {};
     ItemMaker m_fnMakeItem;
     int m_nType; // 0 Trade Shop, 1 Elf Hut, 2 IAP Merchant; fixed at construction
-    int m_nPage = -1;
-    int m_nPageCount = 1;
 };

@@ -126,6 +126,13 @@ void ItemSlots::placeInto(DataArtifact& item, int b, DataProfile& profile)
     item.reset();
 }
 
+void ItemSlots::moveOver(int a, int b)
+{
+    BX_ASSERT(a != b);
+    m_pItems[b]->copy(*m_pItems[a]);
+    m_pItems[a]->reset();
+}
+
 void ItemSlots::showItem(BXUIDragDrop* pWidget, const BXPoint& point, const DataArtifact& item, const Res& res,
                          BXFont* pTitle, BXFont* pText, const DataProfile* pProfile, bool bSellLine)
 {

@@ -54,6 +54,9 @@ public:
     // Puts item into slot b (equipment or inventory) and empties it: b's occupant goes to the
     // first empty inventory slot first.
     void placeInto(DataArtifact& item, int b, DataProfile& profile);
+    // Slot b takes the item of slot a, which is emptied; what b held is gone (a good of the shop
+    // that an item is sold over, or nothing in the storage).
+    void moveOver(int a, int b);
 
     // Shows an item in a slot widget: hidden when empty, else at the point with the item's
     // picture, tooltip (the sell line with bSellLine) and quality mark.
