@@ -95,17 +95,25 @@ function(_ravelmoor_check_label label)
   endif()
 endfunction()
 
-# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [NO_UNITY])
-# One GoogleTest binary; every case is registered with CTest under the one area label (and, with
-# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to). Its sources are
-# compiled in batches (RAVELMOOR_TEST_BATCH) unless NO_UNITY: for programs whose files still give
-# their own helpers the same names.
-function(ravelmoor_test name)
-  cmake_parse_arguments(A "NO_UNITY" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+# For the test functions, on their parsed arguments (A_LABEL, A_TIMEOUT): the label must be one of
+# the areas, and a test without a limit of its own gets five minutes.
+macro(_ravelmoor_test_area)
   _ravelmoor_check_label("${A_LABEL}")
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+endmacro()
+
+# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [INCLUDE dir...] [DEPENDS target...]
+#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [NO_UNITY])
+# One GoogleTest binary; every case is registered with CTest under the one area label (and, with
+# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to). INCLUDE adds private
+# include folders (the support code of other test folders); DEPENDS, programs or files the tests
+# read that must be built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH) unless
+# NO_UNITY: for programs whose files still give their own helpers the same names.
+function(ravelmoor_test name)
+  cmake_parse_arguments(A "NO_UNITY" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
+  _ravelmoor_test_area()
   # Each test process also takes a folder of its own under the temporary folder it is given (see
   # the file): compiled once, its object is linked into every test program.
   if(NOT TARGET ravelmoor_private_tmpdir)
@@ -115,6 +123,12 @@ function(ravelmoor_test name)
   add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(A_INCLUDE)
+    target_include_directories(${name} PRIVATE ${A_INCLUDE})
+  endif()
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
   if(RAVELMOOR_TEST_BATCH GREATER 1 AND NOT A_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RAVELMOOR_TEST_BATCH})
     # GCC takes every source after the first in a batch for a header, and so warns of each test
@@ -150,15 +164,31 @@ endfunction()
 # A test driven by a script or a tool rather than GoogleTest.
 function(ravelmoor_script_test name)
   cmake_parse_arguments(A "" "LABEL;TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
-  _ravelmoor_check_label("${A_LABEL}")
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
-  endif()
+  _ravelmoor_test_area()
   if(NOT A_WORKING_DIRECTORY)
     set(A_WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
   add_test(NAME ${name} COMMAND ${A_COMMAND} WORKING_DIRECTORY ${A_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}")
+endfunction()
+
+# ravelmoor_python_tests(PREFIX LABEL label SCRIPT file.py [CLASS name] [PYTHON interpreter]
+#                        [ARGS ...] CHECKS name...)
+# One CTest entry per check of a Python unittest script (in the current folder) that drives one of
+# our programs: PREFIX.check runs `PYTHON SCRIPT ARGS... CLASS.check`. CLASS is the script's name
+# without .py unless given; PYTHON is Debian's /usr/bin/python3 unless given.
+function(ravelmoor_python_tests prefix)
+  cmake_parse_arguments(A "" "LABEL;SCRIPT;CLASS;PYTHON" "ARGS;CHECKS" ${ARGN})
+  if(NOT A_CLASS)
+    get_filename_component(A_CLASS ${A_SCRIPT} NAME_WE)
+  endif()
+  if(NOT A_PYTHON)
+    set(A_PYTHON /usr/bin/python3)
+  endif()
+  foreach(check ${A_CHECKS})
+    ravelmoor_script_test(${prefix}.${check} LABEL ${A_LABEL}
+      COMMAND ${A_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT} ${A_ARGS} ${A_CLASS}.${check})
+  endforeach()
 endfunction()
 
 # ravelmoor_fuzzer(NAME LABEL label SOURCES ... [LIBS ...] [CORPUS dir])
