@@ -12,6 +12,10 @@ namespace VRPageAlert {
 void present(platform::ui::ViewController& page, platform::ui::AlertView& alert)
 {
     platform::ui::Window* window = page.isViewLoaded() && page.view() != nullptr ? page.view()->window() : nullptr;
+    // Not on screen yet: the window the dashboard shows in (the game's presentation window when
+    // it named one), else the toolkit's.
+    if (window == nullptr)
+        window = dynamic_cast<platform::ui::Window*>(VudaRovod::findTopApplicationWindow());
     if (window == nullptr)
         window = platform::ui::UiHost::shared().window();
     if (window != nullptr)

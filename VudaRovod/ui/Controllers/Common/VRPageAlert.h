@@ -1,5 +1,5 @@
-// The one-button alert a page shows for a refused input or a failed request: shown over the
-// window of the page's view (the dashboard's window when the page is not on screen yet).
+// The one-button alert a page shows for a refused input, a failed request or a lost room: shown
+// over the window of the page's view (the dashboard's window when the page is not on screen yet).
 #pragma once
 
 #include "ui/AlertView.h"

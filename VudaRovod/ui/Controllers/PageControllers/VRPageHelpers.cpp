@@ -21,6 +21,19 @@ platform::Ref<platform::ui::ViewController> pushPageNamed(platform::ui::ViewCont
     return page;
 }
 
+std::string filled(std::string format, std::initializer_list<std::string> texts)
+{
+    size_t from = 0;
+    for (const std::string& text : texts) {
+        const size_t at = format.find("%@", from);
+        if (at == std::string::npos)
+            break;
+        format.replace(at, 2, text);
+        from = at + text.size();
+    }
+    return format;
+}
+
 int countIn(platform::Object* notification, const char* key)
 {
     const auto* posted = dynamic_cast<const platform::Notification*>(notification);

@@ -1,5 +1,6 @@
-// What the dashboard's pages share: pushing a page by name, and the text setters pages take
-// from their openers by name (a string, or nothing for any other value).
+// What the dashboard's pages share: pushing a page by name, the text setters pages take from
+// their openers by name (a string, or nothing for any other value), and texts of the service's
+// "%@" formats filled in order.
 #pragma once
 
 #include "objects/Object.h"
@@ -7,6 +8,7 @@
 #include "ui/ViewController.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,8 @@ platform::Ref<platform::ui::ViewController> pushPageNamed(platform::ui::ViewCont
                                                           const std::optional<std::string>& title = std::nullopt);
 
 // The count a count notification carries under the key (0 when it carries none).
+// The format with its "%@" pieces replaced by the texts in order (pieces beyond them stay).
+std::string filled(std::string format, std::initializer_list<std::string> texts);
 int countIn(platform::Object* notification, const char* key);
 // A stored count as a badge's number (the largest int for anything above).
 inline int clampedCount(uint32_t count)

@@ -2,7 +2,7 @@
 #include "PageControllers/Chat/VRChatRoomController.h"
 
 #include "Common/VRFramedNavigationController.h"
-#include "Common/VRPageHelpers.h"
+#include "Common/VRPageAlert.h"
 
 #include "Chat/VRChatServices.h"
 #include "ControllerLoader/VRControllerLoader.h"
@@ -146,7 +146,7 @@ void VRChatRoomController::onFailedToRejoinRoom(Object*)
     const Ref<VRChatRoomController> keep(this);
     if (dynamic_cast<VRChatRoomController*>(navigation->visibleViewController()) != nullptr)
         navigation->popViewControllerAnimated(true);
-    mLastAlert = VRPageHelpers::showAlert(*this, kRoomLostTitle, kRoomLostMessage, "OK");
+    mLastAlert = VRPageAlert::show(*this, kRoomLostTitle, kRoomLostMessage, "OK");
 }
 
 void VRChatRoomController::onResourcesDownloaded(VRPaginatedSeries* result)

@@ -2,8 +2,9 @@
 #include "PageControllers/GameProfile/VRGameProfileController.h"
 
 #include "Common/VRFramedNavigationController.h"
-#include "Common/VRPageHelpers.h"
+#include "Common/VRPageAlert.h"
 #include "PageControllers/Chat/VRSelectChatRoomDefinitionController.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "Achievement/VRAchievementService.h"
 #include "Announcement/VRAnnouncementService.h"
@@ -183,7 +184,7 @@ void VRGameProfileController::resetDiscussionsWarning()
 
 void VRGameProfileController::showAlert(const std::string& title, const std::string& message, const std::string& button)
 {
-    mLastAlert = VRPageHelpers::showAlert(*this, title, message, button);
+    mLastAlert = VRPageAlert::show(*this, title, message, button);
 }
 
 void VRGameProfileController::pressedDiscussions()

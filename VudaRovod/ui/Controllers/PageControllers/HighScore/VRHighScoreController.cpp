@@ -1,12 +1,13 @@
 // The high-score page.
 #include "PageControllers/HighScore/VRHighScoreController.h"
 
-#include "Common/VRPageHelpers.h"
+#include "Common/VRPageAlert.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "ControllerHelpers/VRTableSectionDescription.h"
 #include "HighScore/VRHighScoreService.h"
 #include "PageControllers/HighScore/VRHighScoreCells.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "TabBar/VRTabbedPageHeaderController.h"
 #include "USer/VRUser.h"
 #include "VRPaginatedSeries.h"
@@ -368,7 +369,7 @@ void VRHighScoreController::onBlobFailedDownloading()
 
 void VRHighScoreController::showAlert(const std::string& title, const std::string& message, const std::string& button)
 {
-    mLastAlert = VRPageHelpers::showAlert(*this, title, message, button);
+    mLastAlert = VRPageAlert::show(*this, title, message, button);
 }
 
 namespace {
