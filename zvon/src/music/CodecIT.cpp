@@ -1417,8 +1417,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         break;
     case 2:
         if (firstTick) {
-            m_nNextRow = 0;
-            m_nNextOrder = p < m_nNumOrders ? p : 0;
+            patternJump(p);
             m_bJumped = true;
         }
         break;
@@ -1461,17 +1460,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         if (!fg) {
             break;
         }
-        const int m = st.pitchSlideMemory;
-        const int sign = cell.effect == 5 ? 1 : -1;
-        if (firstTick) {
-            if ((m >> 4) == 0xF) {
-                vc.period += sign * 4 * (m & 0x0F);
-            } else if ((m >> 4) == 0xE) {
-                vc.period += sign * (m & 0x0F);
-            }
-        } else if (m < 0xE0) {
-            vc.period += sign * 4 * m;
-        }
+        vc.period = pitchSlide(vc.period, st.pitchSlideMemory, cell.effect == 5 ? 1 : -1, firstTick);
         if (vc.period < 1) {
             vc.noteFlags |= kMusicStop;
         } else {
@@ -1545,12 +1534,8 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         break;
     case 15:
         if (firstTick && vc.sample && vc.sample->sound) {
-            if (p) {
-                ch.offsetMemory = p;
-            }
-            const unsigned int end = vc.sample->loopStart + vc.sample->loopLength;
-            const unsigned int offset = unsigned(st.highOffset) * 65536u + unsigned(ch.offsetMemory) * 256u;
-            vc.startOffset = std::min(offset, end > 0 ? end - 1 : 0u);
+            remember(ch.offsetMemory, p);
+            sampleOffsetWithin(vc, unsigned(st.highOffset) * 65536u + unsigned(ch.offsetMemory) * 256u);
         }
         break;
     case 17:
@@ -1639,7 +1624,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
             break;
         case 0xA: st.highOffset = sy; break;
         case 0xB: patternLoop(ch, sy); break;
-        case 0xE: m_nPatternDelayTicks = m_nSpeed * sy; break;
+        case 0xE: patternDelay(sy); break;
         default: break;
         }
         break;

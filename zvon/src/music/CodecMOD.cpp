@@ -337,22 +337,13 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             rememberTremolo(ch, cell.param);
             vc->noteFlags &= uint8_t(~kMusicVolume);
             break;
-        case 8:
-            vc->pan = cell.param * 2;
-            vc->noteFlags |= kMusicPan;
+        case 8: setPan(*vc, cell.param * 2); break;
+        case 9:
+            remember(ch.offsetMemory, cell.param);
+            sampleOffsetWithin(*vc, unsigned(ch.offsetMemory) * 256u);
             break;
-        case 9: {
-            if (cell.param) {
-                ch.offsetMemory = cell.param;
-            }
-            const unsigned int offset = unsigned(ch.offsetMemory) * 256u;
-            const unsigned int end = vc->sample->loopStart + vc->sample->loopLength;
-            vc->startOffset = offset < end ? offset : (end ? end - 1 : 0);
-            break;
-        }
         case 11:
-            m_nNextOrder = cell.param >= m_nNumOrders ? 0 : cell.param;
-            m_nNextRow = 0;
+            patternJump(cell.param);
             jumped = true;
             break;
         case 12:
@@ -369,10 +360,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             case 5: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
             case 6: patternLoop(ch, y); break;
             case 7: ch.setTremoloWaveform(y); break;
-            case 8:
-                vc->pan = y * 16;
-                vc->noteFlags |= kMusicPan;
-                break;
+            case 8: setPan(*vc, y * 16); break;
             case 10: vc->volume = std::min(64, vc->volume + y); break;
             case 11: vc->volume = std::max(0, vc->volume - y); break;
             case 13:
@@ -380,7 +368,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
                 vc->period = rememberedPeriod;
                 vc->noteFlags = 0;
                 break;
-            case 14: m_nPatternDelayTicks = y * m_nSpeed; break;
+            case 14: patternDelay(y); break;
             default: break;
             }
             break;
@@ -428,11 +416,11 @@ ZVON_RESULT CodecMOD::updateEffects()
             }
             break;
         case 1:
-            vc->period = std::max(56, vc->period - cell.param * 4);
+            vc->period = portaUp(vc->period, cell.param);
             vc->noteFlags |= kMusicFrequency;
             break;
         case 2:
-            vc->period += cell.param * 4;
+            vc->period = portaDown(vc->period, cell.param);
             vc->noteFlags |= kMusicFrequency;
             break;
         case 3: portamento(ch, *vc); break;

@@ -469,8 +469,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             }
             break;
         case 2:
-            m_nNextOrder = cell.param < m_nNumOrders ? cell.param : 0;
-            m_nNextRow = 0;
+            patternJump(cell.param);
             jumped = true;
             break;
         case 3:
@@ -490,13 +489,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
         case 5:
         case 6: {
             remember(ch.portaMemory, cell.param);
-            const int m = ch.portaMemory;
-            const int sign = cell.effect == 5 ? 1 : -1;
-            if ((m & 0xF0) == 0xF0) {
-                vc->period += sign * (m & 0x0F) * 4;
-            } else if ((m & 0xF0) == 0xE0) {
-                vc->period += sign * (m & 0x0F);
-            }
+            vc->period = pitchSlide(vc->period, ch.portaMemory, cell.effect == 5 ? 1 : -1, true);
             break;
         }
         case 7:
@@ -529,21 +522,15 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             case 2: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
             case 3: ch.setVibratoWaveform(y); break;
             case 4: ch.setTremoloWaveform(y); break;
-            case 8:
-                vc->pan = y * 16;
-                vc->noteFlags |= kMusicPan;
-                break;
-            case 10:
-                vc->pan = (y < 8 ? y + 8 : y - 8) * 16;
-                vc->noteFlags |= kMusicPan;
-                break;
+            case 8: setPan(*vc, y * 16); break;
+            case 10: setPan(*vc, (y < 8 ? y + 8 : y - 8) * 16); break;
             case 11: patternLoop(ch, y); break;
             case 13:
                 vc->volume = rememberedVolume;
                 vc->period = rememberedPeriod;
                 vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicPan | kMusicVolume | kMusicTrigger));
                 break;
-            case 14: m_nPatternDelayTicks = y * m_nSpeed; break;
+            case 14: patternDelay(y); break;
             default: break;
             }
             break;
@@ -553,10 +540,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             }
             break;
         case 22: m_nGlobalVolume = std::min<int>(cell.param, 64); break;
-        case 24:
-            vc->pan = cell.param * 2;
-            vc->noteFlags |= kMusicPan;
-            break;
+        case 24: setPan(*vc, cell.param * 2); break;
         default: break;
         }
         if (audible) {
@@ -582,14 +566,13 @@ ZVON_RESULT CodecS3M::updateEffects()
         switch (cell.effect) {
         case 4: volumeSlide(ch, *vc); break;
         case 5:
-            if (ch.portaMemory < 0xE0) {
-                vc->period += ch.portaMemory * 4;
-            }
+            vc->period = pitchSlide(vc->period, ch.portaMemory, 1, false);
             vc->noteFlags |= kMusicFrequency;
             break;
         case 6:
+            // A fine or extra-fine slide up leaves the later ticks, and their flags, alone.
             if (ch.portaMemory < 0xE0) {
-                vc->period -= ch.portaMemory * 4;
+                vc->period = pitchSlide(vc->period, ch.portaMemory, -1, false);
                 vc->noteFlags |= vc->period < 1 ? kMusicStop : kMusicFrequency;
             }
             break;

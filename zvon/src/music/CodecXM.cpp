@@ -659,10 +659,7 @@ void CodecXM::processVolumeByte(MusicChannel& ch, MusicVirtualChannel& vc, int v
         break;
     case 0xA: ch.vibratoSpeed = uint8_t(y); break;
     case 0xB: ch.vibratoDepth = uint8_t(y); break;
-    case 0xC:
-        vc.pan = y * 16;
-        vc.noteFlags |= kMusicPan;
-        break;
+    case 0xC: setPan(vc, y * 16); break;
     case 0xD:
         vc.pan -= y;
         vc.noteFlags |= kMusicPan;
@@ -854,10 +851,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         case 7:
             rememberTremolo(ch, cell.param);
             break;
-        case 8:
-            vc->pan = cell.param;
-            vc->noteFlags |= kMusicPan;
-            break;
+        case 8: setPan(*vc, cell.param); break;
         case 9: {
             remember(ch.offsetMemory, cell.param);
             const unsigned int offset = unsigned(ch.offsetMemory) * 256u;
@@ -903,10 +897,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
                 }
                 break;
             case 7: ch.setTremoloWaveform(y); break;
-            case 8:
-                vc->pan = y * 16;
-                vc->noteFlags |= kMusicPan;
-                break;
+            case 8: setPan(*vc, y * 16); break;
             case 10:
                 remember(ch.fineVolumeMemory, y);
                 vc->volume = std::min(64, vc->volume + ch.fineVolumeMemory);
@@ -923,7 +914,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
                 vc->pan = rememberedPan;
                 vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicVolume | kMusicPan | kMusicTrigger));
                 break;
-            case 14: m_nPatternDelayTicks = y * m_nSpeed; break;
+            case 14: patternDelay(y); break;
             default: break;
             }
             break;
@@ -1051,15 +1042,12 @@ ZVON_RESULT CodecXM::updateEffects()
             break;
         case 1:
             vc->periodDelta = 0;
-            vc->period -= ch.portaUpMemory * 4;
-            if (vc->period <= 55) {
-                vc->period = 56;
-            }
+            vc->period = portaUp(vc->period, ch.portaUpMemory);
             vc->noteFlags |= kMusicFrequency;
             break;
         case 2:
             vc->periodDelta = 0;
-            vc->period += ch.portaDownMemory * 4;
+            vc->period = portaDown(vc->period, ch.portaDownMemory);
             vc->noteFlags |= kMusicFrequency;
             break;
         case 3:

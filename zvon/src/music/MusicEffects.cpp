@@ -193,4 +193,40 @@ void MusicEffects::sampleOffset(MusicVirtualChannel& vc, unsigned int offset)
     }
 }
 
+void MusicEffects::sampleOffsetWithin(MusicVirtualChannel& vc, unsigned int offset)
+{
+    const unsigned int end = vc.sample->loopStart + vc.sample->loopLength;
+    vc.startOffset = std::min(offset, end > 0 ? end - 1 : 0u);
+}
+
+int MusicEffects::portaUp(int period, int speed)
+{
+    return std::max(56, period - speed * 4);
+}
+
+int MusicEffects::portaDown(int period, int speed)
+{
+    return period + speed * 4;
+}
+
+int MusicEffects::pitchSlide(int period, int memory, int sign, bool firstTick)
+{
+    if (!firstTick) {
+        return memory < 0xE0 ? period + sign * 4 * memory : period;
+    }
+    if ((memory >> 4) == 0xF) {
+        return period + sign * 4 * (memory & 0x0F);
+    }
+    if ((memory >> 4) == 0xE) {
+        return period + sign * (memory & 0x0F);
+    }
+    return period;
+}
+
+void MusicEffects::setPan(MusicVirtualChannel& vc, int pan)
+{
+    vc.pan = pan;
+    vc.noteFlags |= kMusicPan;
+}
+
 } // namespace ZVON

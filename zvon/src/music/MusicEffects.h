@@ -69,6 +69,18 @@ public:
     // Sample offset: the next trigger starts offset frames in; an offset past the sample's end
     // stops the note instead.
     static void sampleOffset(MusicVirtualChannel& vc, unsigned int offset);
+    // MOD's and IT's sample offset: an offset past the sample's end starts on its last frame.
+    static void sampleOffsetWithin(MusicVirtualChannel& vc, unsigned int offset);
+    // Portamento up and down on a tick (MOD and XM): the period moves by speed * 4, upwards in
+    // pitch no further than period 56.
+    static int portaUp(int period, int speed);
+    static int portaDown(int period, int speed);
+    // S3M's and IT's pitch slide by its memory m, sign 1 down in pitch (E) and -1 up (F): on the
+    // row's first tick Fx slides by x * 4 periods and Ex (extra fine) by x; on the other ticks a
+    // plain m (below E0) slides by m * 4.
+    static int pitchSlide(int period, int memory, int sign, bool firstTick);
+    // A new pan (0..255) for the note, carried to its voice.
+    static void setPan(MusicVirtualChannel& vc, int pan);
 };
 
 } // namespace ZVON

@@ -239,6 +239,12 @@ void MusicSong::setSpeedOrBPM(int param)
     }
 }
 
+void MusicSong::patternJump(int order)
+{
+    m_nNextOrder = order < m_nNumOrders ? order : 0;
+    m_nNextRow = 0;
+}
+
 void MusicSong::patternBreak(int x, int y, bool jumped)
 {
     m_nNextRow = x * 10 + y;

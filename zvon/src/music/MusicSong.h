@@ -307,6 +307,10 @@ public:
     void noteCut(MusicVirtualChannel& vc, int tick) const;
     // Set speed: a parameter above 31 is a tempo in BPM, 1..31 ticks a row, 0 nothing.
     void setSpeedOrBPM(int param);
+    // Position jump to row 0 of an order; an order past the song's last is the first.
+    void patternJump(int order);
+    // Pattern delay: the row plays `rows` times more.
+    void patternDelay(int rows) { m_nPatternDelayTicks = rows * m_nSpeed; }
     // Pattern break to row x * 10 + y (0 past 63) of the next order, or of the order a jump on
     // the same row chose; an order past the song's last wraps to the first.
     void patternBreak(int x, int y, bool jumped);
