@@ -77,15 +77,15 @@ bool GLDrawRecord::write(const std::string& path) const
         return false;
     static const char* const kKinds[] = {"sprite", "text", "fill", "line", "layer"};
     std::fprintf(pFile, "index\tkind\tlayer\tx\ty\tw\th\tsheet\ttx\tty\ttw\tth\tangle\tmirror\tcolour\talpha\tcovered\t"
-                        "covered_by\ttext\n");
+                        "covered_by\tturn_x\tturn_y\ttext\n");
     int nIndex = 0;
     for (const Call& c : m_Calls) {
         std::string text = c.text;
         std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
         const unsigned rgb = ((c.nColour & 0xFF) << 16) | (c.nColour & 0xFF00) | ((c.nColour >> 16) & 0xFF);
-        std::fprintf(pFile, "%d\t%s\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%06X\t%d\t%d\t%d\t%s\n", nIndex++,
+        std::fprintf(pFile, "%d\t%s\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%06X\t%d\t%d\t%d\t%d\t%d\t%s\n", nIndex++,
                      kKinds[c.kind], c.nLayer, c.x, c.y, c.w, c.h, c.sheet.c_str(), c.tx, c.ty, c.tw, c.th, c.nAngle,
-                     c.bMirror ? 1 : 0, rgb, c.nAlpha, c.nCovered, c.nCoveredBy, text.c_str());
+                     c.bMirror ? 1 : 0, rgb, c.nAlpha, c.nCovered, c.nCoveredBy, c.nTurnX, c.nTurnY, text.c_str());
     }
     return std::fclose(pFile) == 0;
 }

@@ -24,6 +24,9 @@ public:
         std::string sheet;              // the picture's bundle file; the font's name for texts
         int tx = 0, ty = 0, tw = 0, th = 0; // the picture's texture rectangle, pixels
         int nAngle = 0;                 // degrees, counter-clockwise
+        // Sprites: the screen point the picture is turned about (its pivot, or its middle), where
+        // x, y, w, h are its bounds before the turn.
+        int nTurnX = 0, nTurnY = 0;
         bool bMirror = false;
         unsigned nColour = 0;           // texts: the ink as 0xBBGGRR; sprites: the tint (0 none)
         int nAlpha = 255;               // 0..255: how strongly it is drawn
@@ -46,7 +49,8 @@ public:
     void startLayer(const char* pName);
 
     // The table: a header line, then one tab-separated line a call, in drawing order:
-    // index kind layer x y w h sheet tx ty tw th angle mirror colour alpha covered covered_by text
+    // index kind layer x y w h sheet tx ty tw th angle mirror colour alpha covered covered_by turn_x
+    // turn_y text
     // (colour as six hexadecimal digits RRGGBB; tabs and line breaks in texts as spaces).
     bool write(const std::string& path) const;
     // The table's name for a screenshot: FILE.png gives FILE.draws.tsv.

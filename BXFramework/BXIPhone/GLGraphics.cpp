@@ -267,8 +267,10 @@ void GLGraphics::drawImageCenter(BXImage* pImage, int x, int y, int w, int h, in
     textureRect(pGL, tx, ty, tw, th, u0, v0, u1, v1);
     const int nLeft = w * -nPivotX / tw;
     const int nTop = h * -nPivotY / th;
-    if (m_pRecord)
-        recordSprite(pGL, x + nLeft, y + nTop, x + nLeft + w, y + nTop + h, tx, ty, tw, th, nAngle, false);
+    if (m_pRecord) {
+        const BXPoint turn(x, y);
+        recordSprite(pGL, x + nLeft, y + nTop, x + nLeft + w, y + nTop + h, tx, ty, tw, th, nAngle, false, &turn);
+    }
     glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
     glRotatef(static_cast<float>(nAngle), 0.0f, 0.0f, -1.0f);
     drawStrip(pGL, static_cast<float>(nLeft), static_cast<float>(nTop), static_cast<float>(nLeft + w),
@@ -501,9 +503,11 @@ int GLGraphics::screenY(int y) const
 }
 
 void GLGraphics::recordSprite(const GLImage* pImage, int nLeft, int nTop, int nRight, int nBottom, int tx, int ty,
-                              int tw, int th, int nAngle, bool bMirror)
+                              int tw, int th, int nAngle, bool bMirror, const BXPoint* pTurn)
 {
     GLDrawRecord::Call call = screenCall(GLDrawRecord::KIND_SPRITE, nLeft, nTop, nRight, nBottom);
+    call.nTurnX = pTurn != nullptr ? screenX(pTurn->m_nX) : call.x + call.w / 2;
+    call.nTurnY = pTurn != nullptr ? screenY(pTurn->m_nY) : call.y + call.h / 2;
     call.sheet = pImage->getFilename().getText();
     call.tx = tx;
     call.ty = ty;

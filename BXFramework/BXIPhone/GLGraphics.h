@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BXGraphics.h"
+#include "BXPoint.h"
 #include "GLDrawRecord.h"
 
 #include <GLES/gl.h>
@@ -114,8 +115,9 @@ private:
                       int ty, int tw, int th, bool bCentred, int nAngle);
 
     // Adds a picture drawn from (left, top) to (right, bottom) in view coordinates to the record.
+    // pTurn: the view point the picture turns about; null for the middle of its bounds.
     void recordSprite(const GLImage* pImage, int nLeft, int nTop, int nRight, int nBottom, int tx, int ty, int tw,
-                      int th, int nAngle, bool bMirror);
+                      int th, int nAngle, bool bMirror, const BXPoint* pTurn = nullptr);
     // A record entry of that kind (a GLDrawRecord::Kind) for the view-coordinate rectangle from
     // (left, top) to (right, bottom), placed on the screen.
     GLDrawRecord::Call screenCall(int nKind, int nLeft, int nTop, int nRight, int nBottom) const;

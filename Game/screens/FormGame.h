@@ -70,6 +70,8 @@ public:
     void checkTutorial();
     // The tutorial's framed text at the top (0), centre (1) or bottom (8); wraps into lines once.
     void drawTextBoxCenter(BXGraphics* pGraphics, int nPosition, const char* pText, BXVector& lines);
+    // Where that box stands on the screen (wrapping the text into lines when they are empty).
+    BXRect textBoxCenterRect(int nPosition, const char* pText, BXVector& lines);
     // The tutorial's bouncing arrow, in map pixels.
     void drawTutorialArrow(BXGraphics* pGraphics);
     // The info panel's two lines; null or empty returns it to the score.
@@ -229,6 +231,8 @@ public:
 private:
     // The tutorial or a map's hint when the introduction ends.
     void startTutorial();
+    // Moves the view so that the slot a step points at stands above the step's bottom box.
+    void frameTutorialTarget();
     // One introduction step while the turn is negative.
     void onIntroduceMap();
     // The idle skip and the quick ticks of one update step that runs nTicks ticks of its own

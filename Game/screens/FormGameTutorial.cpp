@@ -3,6 +3,8 @@
 // bouncing arrow.
 #include "screens/FormGame.h"
 
+#include <algorithm>
+
 #include "BXApp.h"
 #include "BXFont.h"
 #include "BXGraphics.h"
@@ -24,6 +26,14 @@ constexpr int BOX_CENTRE = 1;
 constexpr int BOX_BOTTOM = 8;
 constexpr int BOX_WRAP = 384;          // screen pixels of text per line
 constexpr int RES_ARROW = 107;
+// The arrow points down at its target while the target lies this far inside the view (map pixels).
+constexpr int ARROW_MARGIN_X = 100;
+constexpr int ARROW_MARGIN_TOP = 120;
+constexpr int ARROW_MARGIN_BOTTOM = 50;
+constexpr int SLOT_TO_TARGET = 20; // map pixels from a slot up to the point its arrow aims at
+constexpr int SITE_FOOT = 5;       // map pixels a building site reaches below its slot
+constexpr int BOX_CLEARANCE = 8;   // screen pixels kept between a pointed-at site and the box
+constexpr int SCREEN_H = 320;
 constexpr int STEP_NORMALIZED_5 = 1365; // normalized turns
 constexpr int STEP_NORMALIZED_8 = 2750;
 constexpr int STEP_NORMALIZED_11 = 4159;
@@ -100,7 +110,7 @@ void FormGame::setTutorial(int nStep)
     }
     auto arrowAtSlot = [&](int k) {
         const BXPoint& p = g.getTower(k)->m_Pos;
-        m_TutorialArrow.set(p.m_nX, p.m_nY - 20);
+        m_TutorialArrow.set(p.m_nX, p.m_nY - SLOT_TO_TARGET);
     };
     auto moveBack = [&](int k) {
         DataTower* pSlot = g.getTower(k);
@@ -212,6 +222,34 @@ void FormGame::setTutorial(int nStep)
     default:
         break;
     }
+    frameTutorialTarget();
+}
+
+// A step whose box stands at the bottom of the screen points at a slot the player is to touch;
+// where the view shows that slot behind the box, or not at all, the box would hide the flag the
+// text speaks of and the arrow would point into the box. The view then moves so that the slot's
+// site stands just above the box with the arrow over it (or, for a box too tall for both, so
+// that the arrow still points down at it).
+void FormGame::frameTutorialTarget()
+{
+    BXRect& v = m_ViewRect;
+    if (m_nTutorialBoxPos != BOX_BOTTOM || m_TutorialArrow.m_nX == -1 || m_strTutorial.isEmpty() ||
+        m_pFont == nullptr || v.m_nWidth <= 0 || v.m_nHeight <= 0)
+        return;
+    const int tx = m_TutorialArrow.m_nX;
+    const int ty = m_TutorialArrow.m_nY;
+    const int nFoot = ty + SLOT_TO_TARGET + SITE_FOOT;
+    const BXRect box = textBoxCenterRect(m_nTutorialBoxPos, m_strTutorial.getText(), m_TutorialLines);
+    const int nAboveBox = (box.m_nY - BOX_CLEARANCE) * v.m_nHeight / SCREEN_H; // map pixels
+    const bool bClearX = v.m_nX + ARROW_MARGIN_X <= tx && tx <= v.m_nX + v.m_nWidth - ARROW_MARGIN_X;
+    const bool bClearY = v.m_nY + ARROW_MARGIN_TOP <= ty && nFoot <= v.m_nY + nAboveBox;
+    if (bClearX && bClearY)
+        return;
+    if (!bClearX)
+        v.m_nX = tx - v.m_nWidth / 2;
+    if (!bClearY)
+        v.m_nY = std::min(nFoot - nAboveBox, ty - ARROW_MARGIN_TOP);
+    clampView();
 }
 
 void FormGame::checkTutorial()
@@ -252,19 +290,27 @@ void FormGame::checkTutorial()
         setTutorial(m_nTutorialStep + 1);
 }
 
+BXRect FormGame::textBoxCenterRect(int nPosition, const char* pText, BXVector& lines)
+{
+    if (m_pFont == nullptr)
+        return BXRect(40, 0, 400, 0);
+    if (lines.size() == 0)
+        m_pFont->splitText(pText, lines, BOX_WRAP);
+    const int nRows = (lines.size() * m_pFont->getLineHeight() + 27) / 15;
+    const int h = nRows * 15;
+    const int y = nPosition == BOX_BOTTOM ? 315 - h : nPosition == BOX_TOP ? 60 : (SCREEN_H - h) / 2;
+    return BXRect(40, y, 400, h);
+}
+
 void FormGame::drawTextBoxCenter(BXGraphics* g, int nPosition, const char* pText, BXVector& lines)
 {
     if (m_pFont == nullptr)
         return;
-    if (lines.size() == 0)
-        m_pFont->splitText(pText, lines, BOX_WRAP);
+    const BXRect box = textBoxCenterRect(nPosition, pText, lines);
+    drawTextBox(g, box.m_nX, box.m_nY, box.m_nWidth, box.m_nHeight, nullptr, 0, -1, -1);
     const int lh = m_pFont->getLineHeight();
-    const int nRows = (lines.size() * lh + 27) / 15;
-    const int h = nRows * 15;
-    const int y = nPosition == BOX_BOTTOM ? 315 - h : nPosition == BOX_TOP ? 60 : (320 - h) / 2;
-    drawTextBox(g, 40, y, 400, h, nullptr, 0, -1, -1);
     for (int i = 0; i < lines.size(); ++i)
-        g->drawText(48, y + 8 + i * lh, lines.at<char>(i), 0, m_pFont, BXGraphics::ALIGN_LEFT);
+        g->drawText(box.m_nX + 8, box.m_nY + 8 + i * lh, lines.at<char>(i), 0, m_pFont, BXGraphics::ALIGN_LEFT);
 }
 
 void FormGame::drawTutorialArrow(BXGraphics* g)
@@ -278,8 +324,8 @@ void FormGame::drawTutorialArrow(BXGraphics* g)
     const int tx = m_TutorialArrow.m_nX;
     const int ty = m_TutorialArrow.m_nY;
     const BXRect& v = m_ViewRect;
-    if (v.m_nX + 100 <= tx && tx <= v.m_nX + v.m_nWidth - 100 && v.m_nY + 120 <= ty &&
-        ty <= v.m_nY + v.m_nHeight - 50) {
+    if (v.m_nX + ARROW_MARGIN_X <= tx && tx <= v.m_nX + v.m_nWidth - ARROW_MARGIN_X && v.m_nY + ARROW_MARGIN_TOP <= ty &&
+        ty <= v.m_nY + v.m_nHeight - ARROW_MARGIN_BOTTOM) {
         g->drawImageCenter(m_pGuiImage, tx - 24, ty - 35, r.m_nWidth, r.m_nHeight, r.m_nX, r.m_nY, r.m_nWidth,
                            r.m_nHeight, -b, 0, 90);
         m_bTutorialArrowSeen = true;

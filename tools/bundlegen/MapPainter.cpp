@@ -19,7 +19,6 @@ constexpr int kMapWidth = 960;
 constexpr int kPictureHeight = 1024;
 constexpr int kLowerStart = 992; // map row of the lower picture's row 0
 constexpr int kRoadRadius = 12;  // pixels either side of the path
-constexpr int kPadHalf = 22;     // a pad is 44 x 44 pixels around the slot
 
 Rgba toRgba(MapPalette::Colour c) { return rgb(c.r, c.g, c.b); }
 
@@ -111,16 +110,6 @@ void drawTracks(Canvas& c, const Data& data)
     }
 }
 
-void drawPads(Canvas& c, const Data& data)
-{
-    for (int s = 0; s < data.getTowerTemplateCount(); ++s) {
-        const BXPoint& pos = data.getTowerTemplate(s)->m_Pos;
-        const int x = pos.m_nX - kPadHalf, y = pos.m_nY - kPadHalf;
-        c.fillRect(x, y, 2 * kPadHalf, 2 * kPadHalf, toRgba(MapPalette::kPadEdge));
-        c.fillRect(x + 3, y + 3, 2 * kPadHalf - 6, 2 * kPadHalf - 6, toRgba(MapPalette::kPad));
-    }
-}
-
 } // namespace
 
 void MapPainter::paintDecoration(Canvas& canvas, const MapDecoration& d, int nKind)
@@ -181,7 +170,6 @@ bool MapPainter::paint(int nMap, const std::string& scriptText, const TextPainte
     drawTracks(map, data);
     drawGate(map, data);
     drawRoads(map, data, ground);
-    drawPads(map, data);
 
     out = MapPictures{};
     out.nHeight = nHeight;

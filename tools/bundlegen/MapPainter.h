@@ -1,6 +1,7 @@
 // The map backgrounds, drawn from the map scripts as the loader builds them: ground by map,
-// roads along the enemy paths, each guild slot as a numbered pad, the units' walking branches,
-// the gate and the map's name; tall maps split into an upper and a lower picture, with the lower
+// roads along the enemy paths, the units' walking branches, the gate and the map's name (no mark
+// at the guild slots: the battle draws each slot that can be built on, and the tutorial takes
+// slots away); tall maps split into an upper and a lower picture, with the lower
 // background decorations below the map's visible rows.
 #pragma once
 

@@ -1,6 +1,5 @@
 // The colours of the stand-in map backgrounds that a reader can recognise: every road, tunnel,
-// fall mark and faint lead-in is drawn in exactly one of these, and every slot pad's centre in
-// the pad colour. All channels are multiples of 8, so they survive 16-bit RGBA 5551 unchanged.
+// fall mark and faint lead-in is drawn in exactly one of these. All channels are multiples of 8, so they survive 16-bit RGBA 5551 unchanged.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +18,6 @@ inline constexpr Colour kLeadIn[5] = {{144, 160, 104}, {120, 136, 96}, {224, 200
 inline constexpr Colour kTunnel = {56, 40, 32};     // tunnel road, dashed with kTunnelDash
 inline constexpr Colour kTunnelDash = {96, 80, 64};
 inline constexpr Colour kFall = {200, 64, 48};      // a point where enemies fall
-inline constexpr Colour kPad = {248, 232, 176};     // guild slot pad
-inline constexpr Colour kPadEdge = {96, 64, 32};
 
 // The road colours of a ground kind, for readers that test whether a pixel is road.
 inline bool isRoad(Ground ground, uint8_t r, uint8_t g, uint8_t b)

@@ -13,7 +13,7 @@ constexpr Role kRoles[] = {
     {3, 3, "lives panel (the battle writes the lives beside the heart)", "battle HUD", DRAW_ICON, GLYPH_LIVES},
     {4, 4, "fast-forward button", "battle HUD", DRAW_ICON, GLYPH_FAST},
     {5, 5, "fast-forward button while fast", "battle HUD", DRAW_ICON, GLYPH_FASTER},
-    {6, 6, "empty building site, filling with scaffolding", "battle", DRAW_SCENE},
+    {6, 6, "empty building site: a flag on its pole, a glint running across the cloth", "battle", DRAW_SCENE},
     // the guild menu: build, upgrade and advance by guild type
     {7, 7, "guild-menu button: warriors guild", "guild menu", DRAW_ICON},
     {8, 8, "guild-menu button: archers guild", "guild menu", DRAW_ICON},

@@ -153,6 +153,37 @@ TEST_F(DrawRecordTest, TextsCarryTheirPlaceAndTheInkAReaderSees)
     EXPECT_EQ(pErin->getInk(), 0x60D6FFu);
 }
 
+TEST_F(DrawRecordTest, ATurnedPictureRecordsThePointItTurnsAbout)
+{
+    // A reader finds where a point of a turned picture lands from its bounds before the turn, its
+    // angle and the point it turns about: the pivot, or the middle of a centred picture.
+    auto pImage = solid(64, 64, Rgba{255, 0, 0, 255}, false);
+    struct Case {
+        const char* pName;
+        BXRect view;
+        bool bPivot;
+        BXRect bounds; // on the screen, before the turn
+        int nTurnX, nTurnY;
+    };
+    const Case cases[] = {
+        {"a pivot on the screen", BXRect(0, 0, 480, 320), true, BXRect(107, 200, 40, 20), 100, 200},
+        {"a pivot in a moved view", BXRect(50, 100, 480, 320), true, BXRect(57, 100, 40, 20), 50, 100},
+        {"a centred picture", BXRect(0, 0, 480, 320), false, BXRect(80, 190, 40, 20), 100, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        m_pGraphics->setViewRect(c.view);
+        if (c.bPivot) // the pivot 7 pixels left of the picture's top-left corner
+            m_pGraphics->drawImageCenter(pImage.get(), 100, 200, 40, 20, 0, 0, 40, 20, -7, 0, 90);
+        else
+            m_pGraphics->drawImageCenter(pImage.get(), 100, 200, 40, 20, 0, 0, 40, 20, 90);
+        EXPECT_EQ(BXRect(last().x, last().y, last().w, last().h), c.bounds);
+        EXPECT_EQ(last().nAngle, 90);
+        EXPECT_EQ(last().nTurnX, c.nTurnX);
+        EXPECT_EQ(last().nTurnY, c.nTurnY);
+    }
+}
+
 TEST_F(DrawRecordTest, TheTableHoldsOneLineACallInDrawingOrder)
 {
     BXFont* pFont = m_pGraphics->getFont("ComicSansMS9");
@@ -171,10 +202,11 @@ TEST_F(DrawRecordTest, TheTableHoldsOneLineACallInDrawingOrder)
     std::remove(path.c_str());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "index\tkind\tlayer\tx\ty\tw\th\tsheet\ttx\tty\ttw\tth\tangle\tmirror\tcolour\talpha\tcovered\t"
-                        "covered_by\ttext");
+                        "covered_by\tturn_x\tturn_y\ttext");
     EXPECT_EQ(lines[1].rfind("0\tsprite\t0\t5\t6\t8\t8\t\t0\t0\t8\t8\t0\t0\t000000\t255\t", 0), 0u) << lines[1];
-    EXPECT_NE(lines[2].find("\t00FF00\t255\t0\t-1\tTab here"), std::string::npos) << lines[2];
-    EXPECT_EQ(lines[3], "2\tfill\t0\t1\t2\t3\t4\t\t0\t0\t0\t0\t0\t0\tFF8000\t255\t0\t-1\t");
+    EXPECT_NE(lines[1].find("\t255\t0\t-1\t9\t10\t"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\t00FF00\t255\t0\t-1\t0\t0\tTab here"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "2\tfill\t0\t1\t2\t3\t4\t\t0\t0\t0\t0\t0\t0\tFF8000\t255\t0\t-1\t0\t0\t");
     EXPECT_EQ(GLDrawRecord::pathBeside("shots/01-FormMenu.png"), "shots/01-FormMenu.draws.tsv");
 }
 

@@ -399,3 +399,48 @@ TEST_F(TutorialDraw, TheArrowSitsAtTheViewsEdgeTowardsAnOutsideTarget)
     }
 }
 
+
+TEST_F(TutorialDraw, ASlotPointedAtStandsAboveTheBottomBoxWithTheArrowOverIt)
+{
+    // Each step that points at a slot with its box at the bottom, entered while the view shows the
+    // slot behind where the box comes, or shows another part of the map: the slot's building site
+    // (47 x 71, its foot 5 pixels below the slot) lies clear of the box, and the arrow points down
+    // at it from inside the view.
+    ASSERT_TRUE(b.loaded);
+    m_pGraphics->loadFonts();
+    b.form.m_pFont = m_pGraphics->getFont("BookAntiqua19");
+    ASSERT_NE(b.form.m_pFont, nullptr);
+    struct Case {
+        int nStep;
+        int nSlot;
+        int dx, dy; // the view's top-left from the slot, map pixels
+    };
+    const Case cases[] = {
+        {2, 3, -240, -290}, {6, 2, -240, -290}, {6, 2, -240, -400}, {7, 1, -120, -300},
+        {9, 2, -240, -280}, {10, 2, 200, -200}, {12, 3, -240, -300}, {13, 3, -240, -290},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.nStep);
+        const BXPoint pos = b.slot(c.nSlot).m_Pos;
+        const int nSlotX = pos.m_nX >= 2000 ? pos.m_nX - 2000 : pos.m_nX; // the step brings it back
+        b.form.m_ViewRect = BXRect(nSlotX + c.dx, pos.m_nY + c.dy, 480, 320);
+        b.form.setTutorial(c.nStep);
+        ASSERT_EQ(b.form.m_TutorialArrow.m_nY, pos.m_nY - 20);
+        m_pGraphics->clearScreen(0, 0, 0);
+        m_pGraphics->setViewRect(b.form.m_ViewRect);
+        b.form.drawTutorialArrow(m_pGraphics.get());
+        m_pGraphics->setViewRect(0, 0, 480, 320);
+        b.form.drawTextBoxCenter(m_pGraphics.get(), b.form.m_nTutorialBoxPos, b.form.m_strTutorial.getText(),
+                                 b.form.m_TutorialLines);
+        capture();
+        const int sx = b.screenX(nSlotX), sy = b.screenY(pos.m_nY);
+        bool bBoxOverSite = false;
+        for (int y = std::max(0, sy - 66); y < std::min(320, sy + 5); ++y)
+            for (int x = std::max(0, sx - 23); x < std::min(480, sx + 24); ++x)
+                bBoxOverSite = bBoxOverSite || is(x, y, GREEN);
+        EXPECT_TRUE(sy + 5 <= 320 && sy - 66 >= 0) << "the site at " << sx << ", " << sy << " is off the screen";
+        EXPECT_FALSE(bBoxOverSite) << "the box covers the site at " << sx << ", " << sy;
+        EXPECT_TRUE(b.form.m_bTutorialArrowSeen) << "the arrow does not point down at the site";
+        EXPECT_TRUE(redIn(sx - 30, sy - 160, sx + 30, sy - 40)) << "no arrow above the site";
+    }
+}

@@ -1,5 +1,7 @@
 // The map backgrounds show their maps: every point of every enemy path of the loaded map lies on
-// road, and every guild slot's centre on its pad, in all fifteen pictures.
+// road, in all fifteen pictures; and no pad is painted at a guild slot (the battle draws the
+// slots a player can build on, and the tutorial takes slots off the map, so a pad in the picture
+// would look buildable where nothing can be built).
 #include "MapPalette.h"
 
 #include "GLPvrFile.h"
@@ -41,7 +43,7 @@ struct Picture {
 
 class BundleMaps : public ::testing::TestWithParam<int> {};
 
-TEST_P(BundleMaps, PathsLieOnRoadsAndSlotsOnTheirPads)
+TEST_P(BundleMaps, PathsLieOnRoadsAndNoPadMarksASlot)
 {
     const int nMap = GetParam();
     std::ifstream in(std::string(RAVELMOOR_SOURCE_DIR) + "/data/maps/" + MapScript::scriptFileName(nMap));
@@ -81,22 +83,14 @@ TEST_P(BundleMaps, PathsLieOnRoadsAndSlotsOnTheirPads)
         return true;
     };
     const MapPalette::Ground ground = MapPalette::kMapGround[nMap];
-    const auto onPad = [&](int x, int y) {
-        for (int s = 0; s < data.getTowerTemplateCount(); ++s) {
-            const BXPoint& p = data.getTowerTemplate(s)->m_Pos;
-            if (std::abs(x - p.m_nX) <= 22 && std::abs(y - p.m_nY) <= 22)
-                return true;
-        }
-        return false;
-    };
     int nChecked = 0;
     for (int p = 0; p < Data::PATH_COUNT; ++p) {
         const UnitPath& path = *data.getPathPtr(p);
         int nOff = 0;
         for (int i = 0; i < path.m_nLen; ++i) {
             uint8_t r, g, b;
-            if (onPad(path.m_nX[i], path.m_nY[i]) || !at(path.m_nX[i], path.m_nY[i], r, g, b))
-                continue; // under a slot's pad, or outside the picture
+            if (!at(path.m_nX[i], path.m_nY[i], r, g, b))
+                continue; // outside the picture
             ++nChecked;
             if (!MapPalette::isRoad(ground, r, g, b) && nOff++ < 3)
                 ADD_FAILURE() << "path " << p << " point " << i << " (" << path.m_nX[i] << ", " << path.m_nY[i]
@@ -104,13 +98,18 @@ TEST_P(BundleMaps, PathsLieOnRoadsAndSlotsOnTheirPads)
         }
     }
     EXPECT_GT(nChecked, 1000);
+    // Around each slot lies the map's ground or road, not the light cream of a pad.
     ASSERT_GT(data.getTowerTemplateCount(), 0);
     for (int s = 0; s < data.getTowerTemplateCount(); ++s) {
         const BXPoint& pos = data.getTowerTemplate(s)->m_Pos;
-        uint8_t r, g, b;
-        ASSERT_TRUE(at(pos.m_nX, pos.m_nY, r, g, b)) << "slot " << s;
-        EXPECT_TRUE(r == MapPalette::kPad.r && g == MapPalette::kPad.g && b == MapPalette::kPad.b)
-            << "slot " << s << " at (" << pos.m_nX << ", " << pos.m_nY << ") is not on its pad";
+        int nCream = 0;
+        for (int y = pos.m_nY - 22; y < pos.m_nY + 22; ++y)
+            for (int x = pos.m_nX - 22; x < pos.m_nX + 22; ++x) {
+                uint8_t r, g, b;
+                if (at(x, y, r, g, b) && r >= 240 && g >= 224 && b >= 150 && b <= 200)
+                    ++nCream;
+            }
+        EXPECT_EQ(nCream, 0) << "slot " << s << " at (" << pos.m_nX << ", " << pos.m_nY << ") is marked by a pad";
     }
 }
 
