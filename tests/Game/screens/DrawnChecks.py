@@ -3,6 +3,7 @@ game writes beside each picture (--draw-record), the picture itself, and SPRITES
 (which sprite-table entry a drawn part of a sheet is, where the words painted on it lie, and where
 the parts lie that the screens must leave in sight: button faces, signs, the token).
 Each check returns a list of problems, one line each; none means it holds."""
+import math
 import os
 import subprocess
 
@@ -20,8 +21,9 @@ def read_record(path):
             fields = line.rstrip("\n").split("\t")
             call = dict(zip(header, fields + [""] * (len(header) - len(fields))))
             for key in ("index", "layer", "x", "y", "w", "h", "tx", "ty", "tw", "th", "angle", "mirror", "alpha",
-                        "covered", "covered_by"):
-                call[key] = int(call[key])
+                        "covered", "covered_by", "turn_x", "turn_y"):
+                if key in call:
+                    call[key] = int(call[key])
             call["colour"] = tuple(int(call["colour"][i:i + 2], 16) for i in (0, 2, 4))
             calls.append(call)
     return calls
@@ -275,23 +277,78 @@ def switch_labels(calls, sprites, entry, states):
     return problems
 
 
-def arrow_on_target(calls, sprites, arrow_entry, target, tip):
-    """A pointing arrow's tip lies on its target, and nothing drawn after the target covers the tip:
-    tip(call) gives the tip of a drawn arrow; target is (x, y, w, h) on the screen."""
-    arrows = [c for c in calls if entry_of(c, sprites) == arrow_entry]
-    if not arrows:
+def turned_point(call, u, v):
+    """Where the point (u, v) of a drawn picture's texture rectangle (texture pixels from its
+    top-left corner) lands on the screen: placed in the picture's bounds before the turn, then
+    turned counter-clockwise by its angle about its turning point."""
+    if call["mirror"]:
+        u = call["tw"] - u
+    x = call["x"] + u * call["w"] / call["tw"]
+    y = call["y"] + v * call["h"] / call["th"]
+    a = math.radians(call["angle"])
+    dx, dy = x - call["turn_x"], y - call["turn_y"]
+    return (call["turn_x"] + dx * math.cos(a) + dy * math.sin(a), call["turn_y"] - dx * math.sin(a) + dy * math.cos(a))
+
+
+def pointed_targets(calls, sprites, arrow_entry, tip, target_entry, reach):
+    """For each drawn arrow (a picture of arrow_entry): the arrow, its tip on the screen and the
+    picture of target_entry it points at (the one whose rectangle, reaching reach pixels higher,
+    holds the tip), or None. tip is the tip's point in the arrow's texture rectangle."""
+    found = []
+    for a in calls:
+        if entry_of(a, sprites) != arrow_entry:
+            continue
+        if "turn_x" not in a:
+            found.append((a, None, None))
+            continue
+        x, y = turned_point(a, *tip)
+        target = None
+        for c in calls:
+            if entry_of(c, sprites) == target_entry and c["x"] <= x < c["x"] + c["w"] and \
+                    c["y"] - reach <= y < c["y"] + c["h"]:
+                target = c
+        found.append((a, (x, y), target))
+    return found
+
+
+def arrow_on_target(calls, sprites, arrow_entry, tip, target_entry, reach):
+    """A pointing arrow's tip lies on the picture it points at (a picture of target_entry, whose
+    rectangle counts reach pixels higher: the arrow bounces along its own axis), and nothing drawn
+    after the arrow covers the tip or that picture."""
+    found = pointed_targets(calls, sprites, arrow_entry, tip, target_entry, reach)
+    if not found:
         return ["no arrow drawn"]
     problems = []
-    tx, ty, tw, th = target
-    for a in arrows:
-        x, y = tip(a)
-        if not (tx <= x < tx + tw and ty <= y < ty + th):
-            problems.append("the arrow's tip %d,%d is off its target %d,%d %dx%d" % (x, y, tx, ty, tw, th))
-        for c in calls[a["index"] + 1:]:
-            if c["kind"] in ("sprite", "fill") and c["alpha"] >= 128 and c["x"] <= x < c["x"] + c["w"] and \
-                    c["y"] <= y < c["y"] + c["h"]:
-                problems.append("the arrow's tip %d,%d is covered by %s" % (x, y, describe(c)))
+    for a, at, target in found:
+        if at is None:
+            problems.append("the record does not say where %s turns" % describe(a))
+            continue
+        x, y = at
+        if target is None:
+            problems.append("the tip %d,%d of %s points at no picture of entry %d" % (x, y, describe(a), target_entry))
+        later = [c for c in calls[a["index"] + 1:] if c["kind"] in ("sprite", "fill") and c["alpha"] >= 128]
+        over_tip = [c for c in later if c["x"] <= x < c["x"] + c["w"] and c["y"] <= y < c["y"] + c["h"]]
+        if over_tip:
+            problems.append("the arrow's tip %d,%d is covered by %s" % (x, y, describe(over_tip[0])))
+        if target is not None:
+            over = [c for c in later if c["x"] < target["x"] + target["w"] and target["x"] < c["x"] + c["w"] and
+                    c["y"] < target["y"] + target["h"] and target["y"] < c["y"] + c["h"]]
+            if over:
+                problems.append("the arrow's target %s is covered by %d pictures, the first %s" %
+                                (describe(target), len(over), describe(over[0])))
     return problems
+
+
+def pixels_in(picture, box, wanted):
+    """How many pixels of the box (x, y, w, h) on the picture satisfy wanted((r, g, b))."""
+    _, _, rows = png_pixels(picture) if isinstance(picture, str) else picture
+    channels = len(rows[0]) // SCREEN_W
+    x, y, w, h = box
+    count = 0
+    for row in rows[max(0, y):min(SCREEN_H, y + h)]:
+        for i in range(max(0, x), min(SCREEN_W, x + w)):
+            count += bool(wanted(tuple(row[i * channels:i * channels + 3])))
+    return count
 
 
 def shown_parts(call, sprites, kind="words"):

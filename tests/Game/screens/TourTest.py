@@ -2,20 +2,23 @@
 """The tour of every screen: the game's executable, headless on the virtual clock, starts from a
 seasoned profile (written by the game's own record writer into the --data-dir of each run) and is
 walked by scripted touches from the title through every screen and box a player reaches by touch, a
-battle (its guild menus, its score) and its options box included. Three runs side by side cover the
-menu's side, the world map's screens and the way into battle; each screen is photographed at rest
-into screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
+battle (its guild menus, its score) and its options box included. Four runs side by side cover the
+menu's side, the world map's screens, the way into battle and the tutorial (from the battle loader,
+as --battle 0 --tutorial starts it); each screen is photographed at rest into
+screens/tour/NN-Class.png of the build folder (the form's index in the game's registry and its
 class; the battle also with its guild menus open, as NN-Class-guild-menu.png and
-NN-Class-upgrade-menu.png), and screens/tour/contact.png shows them all side by side, named, for a
-person to look at. No run may ask for a resource missing from the bundle, and no two photographs are
-alike. The screens touches cannot reach quickly or hold at rest (the promotion, the purchase wait
-box and the end-of-battle banner) are photographed into the same folder by the screens' test program
+NN-Class-upgrade-menu.png, and in the tutorial's steps, as NN-Class-tutorialS.png), and
+screens/tour/contact.png shows them all side by side, named, for a person to look at. No run may ask
+for a resource missing from the bundle, and no two photographs are alike. The screens touches cannot
+reach quickly or hold at rest (the promotion, the purchase wait box and the end-of-battle banner)
+are photographed into the same folder by the screens' test program
 (TourDirectScreens), which the tour runs first.
 
 Beside each picture the game writes the table of its frame's draw calls (NN-Class.draws.tsv), and
 every screen is checked by what it shows (DrawnChecks.py): no text under a later opaque picture or
 cut by the screen's edge or its box, every text's ink at least 3:1 against its ground on the
-picture, and the screen's own rules in SCREEN_CHECKS below."""
+picture, and the screen's own rules in SCREEN_CHECKS below (the tutorial's arrow on the flag of
+the slot its text speaks of, neither covered by its text box)."""
 import hashlib
 import os
 import shutil
@@ -140,6 +143,27 @@ BATTLE_SIDE = {
     "frames": 2590,
 }
 
+# The tutorial, on the first map straight from the battle loader (--battle 0 --tutorial): the
+# player drags the view to the arrow of step 1, builds the archers step 2 asks for on the flag the
+# arrow points at, waits for step 6 and builds the warriors it asks for; steps 2, 6 and 7 are
+# photographed, each pointing at the flag of a slot above its text.
+TUTORIAL = {
+    "options": ["--battle", "0", "--tutorial"],
+    "steps": [
+        (20, 240, 160),             # the loader's picture
+        (100, 240, 160),            # the introduction: step 1
+        (200, 100, 50, 0, 250),     # the view dragged to the arrow: step 2
+        (260, 340, 147),            # the flag of slot 3
+        (290, 454, 294),            # the archers' button
+        (320, 340, 125),            # build, on the flag: steps 3 to 5, then step 6
+        (2260, 149, 177),           # the flag of slot 2
+        (2290, 444, 278),           # the warriors' button
+        (2320, 149, 155),           # build, on the flag: step 7
+    ],
+    "shots": {240: "21-FormGame-tutorial2", 2250: "21-FormGame-tutorial6", 2360: "21-FormGame-tutorial7"},
+    "frames": 2370,
+}
+
 
 
 def reading(calls, picture, sprites):
@@ -233,6 +257,33 @@ def reading_over_the_map(calls, picture, sprites):
         DrawnChecks.low_contrast(calls, picture)
 
 
+ARROW, SITE = 107, 6
+# The arrow's picture points left, its tip the middle of its left edge; it bounces up to 31 pixels
+# back along its own axis.
+ARROW_TIP, ARROW_BOUNCE = (0, 24), 32
+
+
+def tutorial_arrow(calls, picture, sprites):
+    """The tutorial's arrow points down at the building site of the slot its text speaks of: its
+    tip lies on the site, and nothing drawn after it (the text box, the HUD) covers the tip or the
+    site."""
+    return DrawnChecks.arrow_on_target(calls, sprites, ARROW, ARROW_TIP, SITE, ARROW_BOUNCE)
+
+
+def flag_pointed_at(calls, picture, sprites):
+    """The site the arrow points at shows the flag the text speaks of ("Touch the flag"): the red
+    of a flag's cloth covers a fair part of the site's upper half on the picture."""
+    problems = []
+    for _, _, site in DrawnChecks.pointed_targets(calls, sprites, ARROW, ARROW_TIP, SITE, ARROW_BOUNCE):
+        if site is None:
+            continue
+        box = (site["x"], site["y"], site["w"], site["h"] // 2)
+        red = DrawnChecks.pixels_in(picture, box, lambda p: p[0] >= 170 and p[1] <= 90 and p[2] <= 90)
+        if red < 150:
+            problems.append("%s shows no flag: %d red pixels in its upper half" % (DrawnChecks.describe(site), red))
+    return problems
+
+
 # The checks of each photographed screen, by the picture's name: functions of (calls, picture,
 # sprites) returning problems.
 SCREEN_CHECKS = {
@@ -260,6 +311,9 @@ SCREEN_CHECKS = {
     "21-FormGame": [reading],
     "21-FormGame-guild-menu": [reading, guild_menu_prices],
     "21-FormGame-upgrade-menu": [reading, guild_menu_prices],
+    "21-FormGame-tutorial2": [reading, tutorial_arrow, flag_pointed_at],
+    "21-FormGame-tutorial6": [reading, tutorial_arrow, flag_pointed_at],
+    "21-FormGame-tutorial7": [reading, tutorial_arrow, flag_pointed_at],
     "22-DialogSelectDifficulty": [reading],
     "23-DialogSelectDifficultyLegend": [reading_over_the_map],
     "24-DialogSelectDifficultyUltimate": [reading_over_the_map],
@@ -310,7 +364,8 @@ class TourTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write(script_lines(run["steps"]))
         args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--frames", str(run["frames"]),
-                "--data-dir", data, "--input", script, "--social-approval", "no", "--draw-record"]
+                "--data-dir", data, "--input", script, "--social-approval", "no", "--draw-record"] + \
+            run.get("options", [])
         for frame, shot in sorted(run["shots"].items()):
             self.assertLess(frame, run["frames"])
             args += ["--screenshot-at", "%d=%s" % (frame, os.path.join(self.folder, shot + ".png"))]
@@ -320,7 +375,7 @@ class TourTest(unittest.TestCase):
                                 env=env)
 
     def test_every_screen_reached_by_touch_is_photographed_at_rest(self):
-        runs = {"menu": MENU_SIDE, "map": MAP_SIDE, "battle": BATTLE_SIDE}
+        runs = {"menu": MENU_SIDE, "map": MAP_SIDE, "battle": BATTLE_SIDE, "tutorial": TUTORIAL}
         shots = [shot for run in runs.values() for shot in run["shots"].values()]
         # A picture is named by its form (a second picture of a form says what it shows beside).
         self.assertEqual(len(set(shots)), len(shots), "one name a picture")
@@ -350,6 +405,10 @@ class TourTest(unittest.TestCase):
         battle = [line for line in outputs["battle"].splitlines() if line.startswith("battle:")]
         self.assertEqual(len(battle), 1, outputs["battle"])
         self.assertTrue(battle[0].endswith("tutorial 0"), battle[0])
+        # The tutorial run ends in step 7, its warriors and archers built.
+        tutorial = [line for line in outputs["tutorial"].splitlines() if line.startswith("battle:")]
+        self.assertEqual(len(tutorial), 1, outputs["tutorial"])
+        self.assertRegex(tutorial[0], r"guilds 3 tutorial 7$")
         # Every picture a real one, not a black screen, none the same as another.
         digests = {}
         for shot in shots:
