@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 
 namespace DashboardPainter {
 
@@ -338,23 +340,38 @@ void tabbedDashboardPictures(std::vector<Picture>& out)
     }
 }
 
-// The account forms' pictures: the buttons that link Twitter and Facebook (a mark on a
-// network-coloured pill, with bars standing for the words) and the logged-in status mark.
-void accountPictures(std::vector<Picture>& out)
+// The account forms' pictures: the buttons that link Twitter and Facebook (the network's mark on
+// its coloured pill, then its words) and the logged-in status mark. The profile picture page shows
+// a button picture as the logo of its network's row, drawn at its size from the row's left in a
+// view that the page's 308-point table leaves 188 points wide, with the check mark after it: so
+// the picture is 180 wide, and the account-type form centres it on its 200-point button.
+void accountPictures(const TextPainter& text, std::vector<Picture>& out)
 {
-    Canvas twitter = pill(200, 40, rgb(64, 153, 255), rgb(32, 110, 200), 8);
+    constexpr int kButtonWidth = 180;
+    // The words right of the mark, the longest that fits the pill, centred in the room left.
+    const auto words = [&text](Canvas& button, std::initializer_list<const char*> choices) {
+        constexpr int kLeft = 40;
+        const int room = button.width() - kLeft - 6;
+        const char* chosen = *std::prev(choices.end());
+        for (const char* choice : choices) {
+            if (text.width(TextPainter::FONT_TEXT, choice) <= room) {
+                chosen = choice;
+                break;
+            }
+        }
+        text.drawCentred(button, TextPainter::FONT_TEXT, kLeft + room / 2, button.height() / 2, chosen, kWhite);
+    };
+    Canvas twitter = pill(kButtonWidth, 40, rgb(64, 153, 255), rgb(32, 110, 200), 8);
     twitter.fillCircle(22.0f, 20.0f, 12.0f, kWhite);
     twitter.line(18.0f, 12.0f, 18.0f, 26.0f, 3.0f, rgb(64, 153, 255));  // a "t"
     twitter.line(18.0f, 26.0f, 26.0f, 27.0f, 3.0f, rgb(64, 153, 255));
     twitter.line(13.0f, 17.0f, 26.0f, 17.0f, 3.0f, rgb(64, 153, 255));
-    twitter.fillRect(44, 14, 130, 5, kWhite);
-    twitter.fillRect(44, 23, 90, 4, rgb(220, 236, 255));
+    words(twitter, {"Connect with Twitter", "Connect Twitter", "Twitter"});
     out.push_back({"VudaRovodAccountSetupTwitterConnectButton.png", twitter});
 
-    Canvas facebook = pill(200, 40, rgb(59, 89, 152), rgb(40, 60, 110), 8);
+    Canvas facebook = pill(kButtonWidth, 40, rgb(59, 89, 152), rgb(40, 60, 110), 8);
     facebook.paste(socialMark(28), 8, 6);
-    facebook.fillRect(44, 14, 130, 5, kWhite);
-    facebook.fillRect(44, 23, 90, 4, rgb(200, 212, 236));
+    words(facebook, {"Connect with Facebook", "Connect Facebook", "Facebook"});
     out.push_back({"VudaRovodAccountSetupFBLinkButton.png", facebook});
 
     Canvas success = disc(24, rgb(44, 150, 64));
@@ -365,7 +382,7 @@ void accountPictures(std::vector<Picture>& out)
 
 } // namespace
 
-std::vector<Picture> pictures()
+std::vector<Picture> pictures(const TextPainter& text)
 {
     std::vector<Picture> out;
 
@@ -380,7 +397,7 @@ std::vector<Picture> pictures()
     tabbedDashboardPictures(out);
     badge(out, "Red", rgb(204, 32, 32));
     badge(out, "Green", rgb(44, 150, 64));
-    accountPictures(out);
+    accountPictures(text, out);
 
     // Buttons: the bordered ones by style word, with and without the large-screen suffix.
     const Rgba green = rgb(70, 150, 88), red = rgb(190, 48, 40), grey = rgb(150, 156, 152);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "TextPainter.h"
 
 namespace DashboardPainter {
 
@@ -15,7 +16,7 @@ struct Picture {
     Canvas canvas;
 };
 
-// Every picture, in a fixed order.
-std::vector<Picture> pictures();
+// Every picture, in a fixed order; the words on them in the text font.
+std::vector<Picture> pictures(const TextPainter& text);
 
 } // namespace DashboardPainter

@@ -270,7 +270,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     bOk = writer.picture(SharedImages::FILES[SharedImages::IMAGE_BESTIARY_ORC], ScreenPainter::bestiary(true, text)) && bOk;
 
     // The social client's screens and notices.
-    for (const DashboardPainter::Picture& picture : DashboardPainter::pictures())
+    for (const DashboardPainter::Picture& picture : DashboardPainter::pictures(text))
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     for (const DashboardPainter::Picture& picture : PagesPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;

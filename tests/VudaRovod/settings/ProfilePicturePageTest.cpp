@@ -177,6 +177,36 @@ TEST_F(ProfilePicturePageTest, TheRowsShowEachSourceAndCheckTheCurrentChoice)
     }
 }
 
+// A network's row shows its button picture as its logo, at the picture's size from the logo
+// view's left: the picture fits the view the page leaves it, stops short of the check mark, and
+// says which network it is in words (dark ink right of the network's mark, not pale bars).
+TEST_F(ProfilePicturePageTest, EachNetworksLogoShowsWholeWithItsWordsClearOfTheCheckMark)
+{
+    auto* page = openPicturePage();
+    ASSERT_NE(page, nullptr);
+    for (const char* type : {"twitter", "fbconnect"}) {
+        SCOPED_TRACE(type);
+        auto* row = dynamic_cast<VRProfilePictureCell*>(cells(*page)[rowOf(*page, type)]);
+        ASSERT_NE(row, nullptr);
+        ImageView* logo = row->credentialImageView();
+        ASSERT_FALSE(logo->isHidden());
+        const Image* picture = logo->image();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_LE(picture->width(), logo->bounds().size.width) << "the picture is cut at the logo view's edge";
+        EXPECT_LE(logo->frame().origin.x + picture->width(), row->checkmark()->frame().origin.x)
+            << "the picture runs under the check mark";
+        int ink = 0;  // the words' dark pixels right of the mark (the mark takes the first 40 columns)
+        for (int y = 0; y < picture->height(); ++y) {
+            for (int x = 40; x < picture->width(); ++x) {
+                uint8_t rgba[4];
+                picture->pixel(x, y, rgba);
+                ink += rgba[3] == 255 && std::max({rgba[0], rgba[1], rgba[2]}) < 80 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 40) << "no words on the picture";
+    }
+}
+
 TEST_F(ProfilePicturePageTest, ALinkedNetworkIsChosenAndTheDefaultIconClearsTheUpload)
 {
     auto* page = openPicturePage();
