@@ -15,6 +15,7 @@
 #include "PageControllers/Invite/VRViewInviteController.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
+#include "ImageManagement/VRImageLoader.h"
 #include "Invite/VRInviteService.h"
 #include "Session/VRByName.h"
 #include "USer/VRUser.h"
@@ -147,6 +148,21 @@ protected:
     Ref<StartPage> m_pStart = makeRef<StartPage>();
 };
 
+// The invitation's icon as both pages wire it: unframed, at its size, the default invite picture
+// until its own loads, inside its frame's picture stretched around it.
+void expectInviteIcon(const VRImageView* icon, const ImageView* frame)
+{
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->unframed());
+    EXPECT_FALSE(icon->shouldScaleImageToFillRect());
+    ASSERT_NE(icon->defaultImage(), nullptr);
+    EXPECT_EQ(icon->defaultImage()->size(), VRImageLoader::loadImage("VRDefaultInviteIcon.png")->size());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->image(), nullptr);
+    EXPECT_EQ(frame->image()->leftCapWidth(), 21);
+    EXPECT_EQ(frame->image()->topCapHeight(), 19);
+}
+
 TEST_F(InvitePagesTest, TheSelectionPageShowsTheDefinitionAndTheFriendsAndRefusesToGoOnWithNoneChosen)
 {
     VRSelectFriendsToInviteController* page = openSelection();
@@ -163,6 +179,7 @@ TEST_F(InvitePagesTest, TheSelectionPageShowsTheDefinitionAndTheFriendsAndRefuse
     EXPECT_EQ(params(requests("GET", "/invites/new/invitable_friends")[0])["page"], "1");
     ASSERT_NE(page->header(), nullptr);
     EXPECT_EQ(page->header()->enticeLabel()->text(), "Invite 3 friends for a bonus tower");
+    expectInviteIcon(page->header()->inviteIcon(), page->header()->inviteIconFrame());
     ASSERT_EQ(page->sections()->size(), 1u);
     EXPECT_EQ(page->sections()->front()->title(), "Friends To Invite");
     EXPECT_EQ(cells(*page).size(), 2u);
@@ -268,6 +285,7 @@ TEST_F(InvitePagesTest, InvitingOneOrSeveralFriendsSendsTheTypedMessageAndEndsWh
         EXPECT_EQ(complete->messageTitleLabel()->text(), c.title);
         EXPECT_EQ(complete->messageLabel()->text(), c.message);
         EXPECT_EQ(complete->continueButton()->titleForState(StateNormal), "OK");
+        expectInviteIcon(complete->inviteIcon(), complete->inviteIconFrame());
 
         const std::vector<vrtest::ServiceFixture::Request> sent = requests("POST", "/invites.xml");
         ASSERT_EQ(sent.size(), 1u);

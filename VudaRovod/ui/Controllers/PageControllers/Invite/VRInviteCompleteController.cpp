@@ -1,8 +1,9 @@
 // The invitation sent page.
 #include "PageControllers/Invite/VRInviteCompleteController.h"
 
+#include "PageControllers/Invite/VRInviteIcon.h"
+
 #include "ControllerLoader/VRControllerLoader.h"
-#include "ImageManagement/VRImageLoader.h"
 
 #include "objects/ClassRegistry.h"
 #include "ui/Button.h"
@@ -26,13 +27,7 @@ const ClassInfo& VRInviteCompleteController::staticClass()
 
 void VRInviteCompleteController::awakeFromNib()
 {
-    if (mInviteIconFrame && mInviteIconFrame->image() != nullptr)
-        mInviteIconFrame->setImage(mInviteIconFrame->image()->stretchable(21, 19));
-    if (mInviteIcon) {
-        mInviteIcon->setUnframed(true);
-        mInviteIcon->setDefaultImage(VRImageLoader::loadImage("VRDefaultInviteIcon.png").get());
-        mInviteIcon->setShouldScaleImageToFillRect(false);
-    }
+    VRInviteIcon::prepare(mInviteIcon.get(), mInviteIconFrame.get());
 }
 
 Ref<VRInviteCompleteController> VRInviteCompleteController::completeWithIcon(const std::string& iconUrl, const std::string& message,

@@ -1,6 +1,8 @@
 // The invitation notice.
 #include "PageControllers/Invite/VRInviteNotificationController.h"
 
+#include "PageControllers/VRPageHelpers.h"
+
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
 
@@ -9,16 +11,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-
-namespace {
-
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
-
-} // namespace
 
 const ClassInfo& VRInviteNotificationController::staticClass()
 {
@@ -34,10 +26,10 @@ const ClassInfo& VRInviteNotificationController::staticClass()
         cls->addClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
                             [](const ClassInfo&, Object* first, Object* second) {
                                 if (const auto* parts = dynamic_cast<const Dictionary*>(first))
-                                    return Ref<Object>(showInviteNotification(textOf(parts->get("text")),
+                                    return Ref<Object>(showInviteNotification(VRPageHelpers::optionalText(parts->get("text")).value_or(""),
                                                                               dynamic_cast<VRUser*>(parts->get("user")),
-                                                                              textOf(parts->get("headerText"))));
-                                return Ref<Object>(showInviteNotification(textOf(first), dynamic_cast<VRUser*>(second), ""));
+                                                                              VRPageHelpers::optionalText(parts->get("headerText")).value_or("")));
+                                return Ref<Object>(showInviteNotification(VRPageHelpers::optionalText(first).value_or(""), dynamic_cast<VRUser*>(second), ""));
                             });
         return cls;
     }();

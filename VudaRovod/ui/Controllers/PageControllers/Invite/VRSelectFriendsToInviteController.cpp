@@ -4,12 +4,13 @@
 #include "Common/VRFramedNavigationController.h"
 #include "Common/VRPageAlert.h"
 #include "PageControllers/Invite/VRInviteFriendsController.h"
+#include "PageControllers/Invite/VRInviteIcon.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "Friends/VRFriendsService.h"
-#include "ImageManagement/VRImageLoader.h"
 #include "Invite/VRInviteService.h"
 #include "NSCategories/VRInvocation.h"
 #include "NSCategories/VRUICategories.h"
@@ -24,16 +25,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-
-namespace {
-
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
-
-} // namespace
 
 const ClassInfo& VRSelectFriendsToInviteHeaderController::staticClass()
 {
@@ -52,13 +43,7 @@ const ClassInfo& VRSelectFriendsToInviteHeaderController::staticClass()
 
 void VRSelectFriendsToInviteHeaderController::awakeFromNib()
 {
-    if (mInviteIconFrame && mInviteIconFrame->image() != nullptr)
-        mInviteIconFrame->setImage(mInviteIconFrame->image()->stretchable(21, 19));
-    if (mInviteIcon) {
-        mInviteIcon->setUnframed(true);
-        mInviteIcon->setDefaultImage(VRImageLoader::loadImage("VRDefaultInviteIcon.png").get());
-        mInviteIcon->setShouldScaleImageToFillRect(false);
-    }
+    VRInviteIcon::prepare(mInviteIcon.get(), mInviteIconFrame.get());
 }
 
 void VRSelectFriendsToInviteHeaderController::resizeView(View* screenView)
@@ -88,7 +73,7 @@ const ClassInfo& VRSelectFriendsToInviteController::staticClass()
             return Ref<Object>(inviteController());
         });
         cls->addClassAction(Selector::named("inviteControllerWithInviteIdentifier:"), [](const ClassInfo&, Object* identifier, Object*) {
-            const std::string text = textOf(identifier);
+            const std::string text = VRPageHelpers::optionalText(identifier).value_or("");
             return Ref<Object>(inviteControllerWithInviteIdentifier(text.empty() ? std::nullopt : std::optional<std::string>(text)));
         });
         return cls;
