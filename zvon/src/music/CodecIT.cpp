@@ -1686,22 +1686,10 @@ void CodecIT::portamento(int c, MusicVirtualChannel& vc)
     if (st.portaReached) {
         return;
     }
+    // Without its own memory G shares the memory of E and F; once there the note rests until a
+    // tone portamento on a row with a note aims it again.
     const int speed = (m_nSongFlags & kFlagPortaMemory) ? ch.portaSpeed : st.pitchSlideMemory;
-    if (vc.period < ch.portaTarget) {
-        vc.period += 4 * speed;
-        if (vc.period >= ch.portaTarget) {
-            vc.period = ch.portaTarget;
-            st.portaReached = true;
-        }
-    } else if (vc.period > ch.portaTarget) {
-        vc.period -= 4 * speed;
-        if (vc.period <= ch.portaTarget) {
-            vc.period = ch.portaTarget;
-            st.portaReached = true;
-        }
-    } else {
-        st.portaReached = true;
-    }
+    st.portaReached = glide(vc.period, ch.portaTarget, speed);
     vc.noteFlags |= kMusicFrequency;
 }
 

@@ -117,14 +117,20 @@ void MusicEffects::tremor(MusicChannel& ch, MusicVirtualChannel& vc)
     vc.noteFlags |= kMusicVolume;
 }
 
+bool MusicEffects::glide(int& period, int target, int speed)
+{
+    const int step = speed * 4;
+    if (period < target) {
+        period = std::min(period + step, target);
+    } else if (period > target) {
+        period = std::max(period - step, target);
+    }
+    return period == target;
+}
+
 void MusicEffects::portamento(MusicChannel& ch, MusicVirtualChannel& vc)
 {
-    const int step = ch.portaSpeed * 4;
-    if (vc.period < ch.portaTarget) {
-        vc.period = std::min(vc.period + step, ch.portaTarget);
-    } else if (vc.period > ch.portaTarget) {
-        vc.period = std::max(vc.period - step, ch.portaTarget);
-    }
+    glide(vc.period, ch.portaTarget, ch.portaSpeed);
     vc.noteFlags |= kMusicFrequency;
 }
 

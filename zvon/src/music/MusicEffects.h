@@ -52,7 +52,10 @@ public:
     static bool tremorSilences(MusicChannel& channel);
     // Tremor: the note sounds for tremorOn ticks and is silent for tremorOff, round and round.
     static void tremor(MusicChannel& channel, MusicVirtualChannel& vc);
-    // Tone portamento: the period moves towards portaTarget by portaSpeed * 4 a tick, stopping there.
+    // One tick of tone portamento's glide: the period moves towards the target by speed * 4,
+    // stopping there; true once it is there.
+    static bool glide(int& period, int target, int speed);
+    // Tone portamento: the period glides towards portaTarget at portaSpeed.
     static void portamento(MusicChannel& channel, MusicVirtualChannel& vc);
     // The row's vibrato or tremolo parameter xy: a non-zero x sets the speed, a non-zero y the depth.
     static void rememberVibrato(MusicChannel& channel, int param);
