@@ -32,6 +32,17 @@ void invokeNext(platform::Object* next, platform::Object* argument)
         chained->invokeWith(argument);
 }
 
+// The provider a request about the key goes through, or null: a key that is not valid fails at
+// once as not acceptable, and without a provider nothing is sent.
+VRProvider* providerForKey(const VRCloudStorageService& service, const std::string& key, const VRDelegate& onFailure)
+{
+    if (!VRCloudStorageService::keyIsValid(key)) {
+        onFailure.invoke(service.getStatusObject_NotAcceptable());
+        return nullptr;
+    }
+    return VudaRovod::provider();
+}
+
 } // namespace
 
 const platform::ClassInfo& VRCloudStorageService::staticClass()
@@ -137,11 +148,7 @@ void VRCloudStorageService::uploadBlob(const std::optional<VRData>& blob, const 
         onFailure.invoke(service.getStatusObject_InsufficientStorage());
         return;
     }
-    if (!keyIsValid(key)) {
-        onFailure.invoke(service.getStatusObject_NotAcceptable());
-        return;
-    }
-    VRProvider* provider = VudaRovod::provider();
+    VRProvider* provider = providerForKey(service, key, onFailure);
     if (provider == nullptr)
         return;
     VRHttpNestedQueryStringWriter parameters;
@@ -159,11 +166,7 @@ void VRCloudStorageService::downloadBlobWithKey(const std::string& key, const VR
                                                 const VRDelegate& onFailure)
 {
     VRCloudStorageService& service = sharedInstance();
-    if (!keyIsValid(key)) {
-        onFailure.invoke(service.getStatusObject_NotAcceptable());
-        return;
-    }
-    VRProvider* provider = VudaRovod::provider();
+    VRProvider* provider = providerForKey(service, key, onFailure);
     if (provider == nullptr)
         return;
     provider->performAction("cloud_stores/" + key + ".blob", {}, "GET",
