@@ -12,27 +12,6 @@ using namespace battletest;
 
 namespace {
 
-// Path 0 runs along y 200 from x -50, one point per pixel, waiting until x 0. Slots stand on it
-// with straight branches along the same line: a unit at index i of side 0 stands i pixels left of
-// its slot, on side 1 i pixels right.
-struct GuildBattle : EnemyBattle {
-    GuildBattle()
-    {
-        buildLine(0, -50, 200, 900, 50);
-        game().m_nGold = 100000;
-        game().m_nScore = 100000;
-    }
-
-    ObjectTower& addSlot(int x, int nLeft = 100, int nRight = 100, int nStraightLeft = 0)
-    {
-        return addGuildSlot(x, 200, nLeft, nRight, nStraightLeft);
-    }
-
-    // An enemy walking forward at map x (path 0, y 200).
-    DataWalker* enemyAt(int x, int nType = GNOLL) { return spawnAt(nType, 0, 0, x + 50); }
-    DataTowerType& towerType(int n) { return game().m_TowerTypes[n]; }
-};
-
 DataTowerUnit& unitOf(ObjectTower& slot, int n)
 {
     return slot.m_pData->m_Units[n];
@@ -51,6 +30,43 @@ void standAt(ObjectTower& slot, int n, int nSide, int nIdx)
     u.m_nAnim = DataTowerType::ANIM_STAND;
     u.m_nAnimFrame = 0;
 }
+
+// Path 0 runs along y 200 from x -50, one point per pixel, waiting until x 0. Slots stand on it
+// with straight branches along the same line: a unit at index i of side 0 stands i pixels left of
+// its slot, on side 1 i pixels right.
+struct GuildBattle : EnemyBattle {
+    GuildBattle()
+    {
+        buildLine(0, -50, 200, 900, 50);
+        game().m_nGold = 100000;
+        game().m_nScore = 100000;
+    }
+
+    ObjectTower& addSlot(int x, int nLeft = 100, int nRight = 100, int nStraightLeft = 0)
+    {
+        return addGuildSlot(x, 200, nLeft, nRight, nStraightLeft);
+    }
+
+    // An enemy walking forward at map x (path 0, y 200).
+    DataWalker* enemyAt(int x, int nType = GNOLL) { return spawnAt(nType, 0, 0, x + 50); }
+    DataWalker* armouredEnemyAt(int x, int nArmor)
+    {
+        DataWalker* w = enemyAt(x);
+        w->m_nArmor = nArmor;
+        return w;
+    }
+    DataTowerType& towerType(int n) { return game().m_TowerTypes[n]; }
+
+    // A guild of type nType built for free at x 300, its first unit standing outside at the
+    // slot (side 0, index 0).
+    ObjectTower& standingGuild(int nType)
+    {
+        ObjectTower& s = addSlot(300);
+        s.buildTower(nType, true);
+        standAt(s, 0, 0, 0);
+        return s;
+    }
+};
 
 TEST(ObjectTowerTest, BuildingSellingAndAdvancingMoveGoldScoreAndSellValueByTheRules)
 {
@@ -298,9 +314,7 @@ TEST(ObjectTowerTest, KnockBackPushesAHundredPointsAcrossTheSlot)
 TEST(ObjectTowerTest, EachUnitSearchesOnlyOnItsOwnQuarterOfTheTicks)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
-    s.buildTower(DataTowerType::BERSERKER, true);
-    standAt(s, 0, 0, 0);
+    ObjectTower& s = b.standingGuild(DataTowerType::BERSERKER);
     standAt(s, 1, 0, 0);
     b.enemyAt(310);
     for (int nTurn = 0; nTurn < 4; ++nTurn) {
@@ -317,9 +331,7 @@ TEST(ObjectTowerTest, EachUnitSearchesOnlyOnItsOwnQuarterOfTheTicks)
 TEST(ObjectTowerTest, MeleeSearchesSkipTheKillerAndPreferForwardThenNearestTheGateThenEarlier)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
-    s.buildTower(DataTowerType::WARRIOR, true);
-    standAt(s, 0, 0, 0);
+    ObjectTower& s = b.standingGuild(DataTowerType::WARRIOR);
     DataWalker* killer = b.enemyAt(320);
     unitOf(s, 0).m_nKillerSerial = killer->m_nSerial;
     EXPECT_EQ(s.getWalkerToAttackMelee(0), nullptr) << "the only one in reach killed it last time";
@@ -340,9 +352,7 @@ TEST(ObjectTowerTest, ARangerFiresHalfAgainAtALoneEnemyAndAtTheThreeMostDangerou
 {
     for (const int nEnemies : {1, 5}) {
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
-        s.buildTower(DataTowerType::RANGER, true);
-        standAt(s, 0, 0, 0);
+        ObjectTower& s = b.standingGuild(DataTowerType::RANGER);
         std::vector<DataWalker*> enemies;
         for (int i = 0; i < nEnemies; ++i)
             enemies.push_back(b.enemyAt(450 + 20 * i));
@@ -364,16 +374,11 @@ TEST(ObjectTowerTest, ARangerFiresHalfAgainAtALoneEnemyAndAtTheThreeMostDangerou
 TEST(ObjectTowerTest, AMageTakesTheMostArmouredEnemyOutsideItsInnerRadius)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
+    ObjectTower& s = b.standingGuild(DataTowerType::MAGE);
     b.towerType(DataTowerType::MAGE).m_nMinRadius = 40;
-    s.buildTower(DataTowerType::MAGE, true);
-    standAt(s, 0, 0, 0);
-    DataWalker* inner = b.enemyAt(320);
-    inner->m_nArmor = 500;
-    DataWalker* light = b.enemyAt(400);
-    light->m_nArmor = 10;
-    DataWalker* heavy = b.enemyAt(380);
-    heavy->m_nArmor = 50;
+    b.armouredEnemyAt(320, 500); // inside the inner radius
+    b.armouredEnemyAt(400, 10);
+    DataWalker* heavy = b.armouredEnemyAt(380, 50);
     ASSERT_TRUE(s.findEnemyToAttackMagic(0, ObjectTower::ATTACK_TYPE_FIRST));
     EXPECT_EQ(unitOf(s, 0).m_pTarget[0], heavy);
 }
@@ -383,13 +388,9 @@ TEST(ObjectTowerTest, AMageTakesTheMostArmouredEnemyOutsideItsInnerRadius)
 TEST(ObjectTowerTest, AMageWhoseTargetIsGoneCastsAtTheNextOneThreeTicksLater)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
-    s.buildTower(DataTowerType::MAGE, true);
-    standAt(s, 0, 0, 0);
-    DataWalker* first = b.enemyAt(380);
-    first->m_nArmor = 50;
-    DataWalker* next = b.enemyAt(400);
-    next->m_nArmor = 10;
+    ObjectTower& s = b.standingGuild(DataTowerType::MAGE);
+    DataWalker* first = b.armouredEnemyAt(380, 50);
+    DataWalker* next = b.armouredEnemyAt(400, 10);
     for (DataWalker* w : {first, next})
         w->m_nHP = w->m_nMaxHP = 1000000;
     b.type(GNOLL).m_nMoveSpeed = 0;
@@ -426,10 +427,8 @@ TEST(ObjectTowerTest, ChainLightningJumpsAtHalfPowerAndStrikesNoEnemyTwice)
     };
     for (const Case& c : {Case{1, 1, 1}, Case{1, 4, 2}, Case{3, 6, 6}}) {
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
+        ObjectTower& s = b.standingGuild(DataTowerType::ARCHMAGE);
         b.game().m_nArchmageAttack = c.nKind;
-        s.buildTower(DataTowerType::ARCHMAGE, true);
-        standAt(s, 0, 0, 0);
         DataWalker* main = b.enemyAt(400);
         main->m_nHP = main->m_nMaxHP = 1000000;
         std::vector<DataWalker*> others;
@@ -459,16 +458,11 @@ TEST(ObjectTowerTest, ChainLightningJumpsAtHalfPowerAndStrikesNoEnemyTwice)
 TEST(ObjectTowerTest, AFrostVolleyIsDealtRoundFromTheLeastArmoured)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
+    ObjectTower& s = b.standingGuild(DataTowerType::ARCHMAGE);
     b.game().m_nArchmageAttack = 5; // 8 bolts
-    s.buildTower(DataTowerType::ARCHMAGE, true);
-    standAt(s, 0, 0, 0);
-    DataWalker* e30 = b.enemyAt(380);
-    e30->m_nArmor = 30;
-    DataWalker* e10 = b.enemyAt(390);
-    e10->m_nArmor = 10;
-    DataWalker* e20 = b.enemyAt(400);
-    e20->m_nArmor = 20;
+    DataWalker* e30 = b.armouredEnemyAt(380, 30);
+    DataWalker* e10 = b.armouredEnemyAt(390, 10);
+    DataWalker* e20 = b.armouredEnemyAt(400, 20);
     for (DataWalker* w : {e10, e20, e30})
         w->m_nHP = w->m_nMaxHP = 1000000;
     ASSERT_TRUE(s.findEnemyToAttackMagic(0, ObjectTower::ATTACK_TYPE_FIRST));
@@ -490,9 +484,7 @@ TEST(ObjectTowerTest, BlowsOnUnitsFollowBlockingPoisonImmunityAndRage)
     {
         SCOPED_TRACE("Blocking");
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
-        s.buildTower(DataTowerType::WARRIOR, true);
-        standAt(s, 0, 0, 0);
+        ObjectTower& s = b.standingGuild(DataTowerType::WARRIOR);
         s.m_pData->m_nSpecial2 |= Special2::BLOCKING;
         DataWalker* w = b.enemyAt(310);
         w->m_nAttack = 1000;
@@ -509,9 +501,7 @@ TEST(ObjectTowerTest, BlowsOnUnitsFollowBlockingPoisonImmunityAndRage)
     {
         SCOPED_TRACE("poison on a Poison Immunity guild");
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
-        s.buildTower(DataTowerType::RANGER, true);
-        standAt(s, 0, 0, 0);
+        ObjectTower& s = b.standingGuild(DataTowerType::RANGER);
         b.type(GNOLL).m_nSpecial |= Special::POISON;
         DataWalker* w = b.enemyAt(310);
         int nUnitX = 0;
@@ -525,9 +515,7 @@ TEST(ObjectTowerTest, BlowsOnUnitsFollowBlockingPoisonImmunityAndRage)
                                        {Special::TRUE_RAGE | Special::RAGE, 100}, {Special::RAGE, 50},
                                        {Special::ETERNAL_RAGE, 0}}) {
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
-        s.buildTower(DataTowerType::WARRIOR, true);
-        standAt(s, 0, 0, 0);
+        ObjectTower& s = b.standingGuild(DataTowerType::WARRIOR);
         s.m_pData->m_nSpecial = nBits;
         DataWalker* w = b.enemyAt(310);
         int nUnitX = 0;
@@ -573,9 +561,7 @@ TEST(ObjectTowerTest, AHeroDyingWithOneBreakableKindWornBreaksIt)
     for (const Case& c : {Case{20, 5, 3, 225 - 204, 22}, Case{5, 22, 4, 227 - 204, 11}, Case{20, 20, 4, 21, 22},
                           Case{20, 22, -1, 0, 0}, Case{5, 6, -1, 0, 0}}) {
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
-        s.buildTower(0, true);
-        standAt(s, 0, 0, 0);
+        ObjectTower& s = b.standingGuild(0);
         DataHero& hero = b.data.m_Profile.m_Heroes[0];
         hero.m_Items[3].m_nIcon = c.nIcon3;
         hero.m_Items[4].m_nIcon = c.nIcon4;
@@ -912,9 +898,7 @@ TEST(ObjectTowerTest, QuickUpdateMovesNothingAndStopsInsideUnitsOneTickShort)
 TEST(ObjectTowerTest, AnIndustriousGuildPaysAnUpgradeWhenAUnitDies)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
-    s.buildTower(DataTowerType::BABY_OGRE, true);
-    standAt(s, 0, 0, 0);
+    ObjectTower& s = b.standingGuild(DataTowerType::BABY_OGRE);
     s.m_pData->m_nKills = b.towerType(DataTowerType::BABY_OGRE).m_nCost[1];
     s.dealDamageToUnit(0, 1000000, -1);
     EXPECT_EQ(s.m_pData->m_nLevel, 1);
@@ -924,9 +908,7 @@ TEST(ObjectTowerTest, AnIndustriousGuildPaysAnUpgradeWhenAUnitDies)
 TEST(ObjectTowerTest, AChasingUnitWalksToTheNearestBranchPointInTheEnemysRow)
 {
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
-    s.buildTower(DataTowerType::WARRIOR, true);
-    standAt(s, 0, 0, 0);
+    ObjectTower& s = b.standingGuild(DataTowerType::WARRIOR);
     DataWalker* w = b.enemyAt(370);
     s.chase(0, w);
     const DataTowerUnit& u = unitOf(s, 0);
@@ -983,9 +965,7 @@ TEST(ObjectTowerTest, TheBattleVoiceNeedsSixtyQuietCyclesAndChatterComesWhenItsC
 {
     for (const auto& [nCycles, bVoice] : {std::pair{60, true}, {59, false}}) {
         GuildBattle b;
-        ObjectTower& s = b.addSlot(300);
-        s.buildTower(DataTowerType::WARRIOR, true);
-        standAt(s, 0, 0, 0);
+        ObjectTower& s = b.standingGuild(DataTowerType::WARRIOR);
         b.enemyAt(310);
         b.host.m_Voices.clear();
         s.m_nVoiceCycles = nCycles;
@@ -997,9 +977,7 @@ TEST(ObjectTowerTest, TheBattleVoiceNeedsSixtyQuietCyclesAndChatterComesWhenItsC
         EXPECT_EQ(s.m_nVoiceCycles, bVoice ? 0 : nCycles);
     }
     GuildBattle b;
-    ObjectTower& s = b.addSlot(300);
-    s.buildTower(DataTowerType::WARRIOR, true);
-    standAt(s, 0, 0, 0);
+    ObjectTower& s = b.standingGuild(DataTowerType::WARRIOR);
     unitOf(s, 0).m_nHold = 1000; // it stands without searching
     s.m_nNextChatter = 2;
     s.m_nVoiceCycles = 0;

@@ -26,17 +26,13 @@ using gametest::GameHarness;
 
 namespace {
 
-class BattleEndRun : public ::testing::Test {
+class BattleEndRun : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
     }
 
-    Game& game() { return m_pHarness->game(); }
     Data& data() { return m_pHarness->data(); }
 
     // Map 0 in campaign mode on Casual, loaded and shown; the battle waits for its first tap.
@@ -88,7 +84,6 @@ protected:
         return done();
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     std::vector<std::pair<int, std::string>> m_Commands; // (command, "text number")
 };
 

@@ -23,21 +23,16 @@ constexpr int MENU_MUSIC = 0;
 constexpr int VICTORY_JINGLE = 31; // the sound rows Game::playSNC starts
 constexpr int DEFEAT_JINGLE = 32;
 
-class DialogGameEndTest : public ::testing::Test {
+class DialogGameEndTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset();
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         m_pForm = new gametest::ResultForm;
         m_pHarness->showForm(game().add(m_pForm));
         m_pBox = static_cast<DialogGameEnd*>(game().getForm(Game::DIALOG_GAME_END));
         m_pBox->loadResources();
     }
-    Game& game() { return m_pHarness->game(); }
     // Shows the banner and runs until its first update has been made.
     void show(int nVictory, int nStars)
     {
@@ -46,7 +41,6 @@ protected:
         ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogGameEnd::STEP_GROWING; }, 5));
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     gametest::ResultForm* m_pForm = nullptr; // owned by the game
     DialogGameEnd* m_pBox = nullptr;
 };

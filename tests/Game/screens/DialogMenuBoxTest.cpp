@@ -46,19 +46,14 @@ public:
     std::function<void()> m_OnResult;
 };
 
-class DialogMenuBoxTest : public ::testing::Test {
+class DialogMenuBoxTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset(); // one game at a time: a case may set up afresh
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         m_pForm = new AnsweringResultForm;
         m_pHarness->showForm(game().add(m_pForm));
     }
-    Game& game() { return m_pHarness->game(); }
     template <typename Box>
     Box* box(int nIndex)
     {
@@ -83,7 +78,6 @@ protected:
         ASSERT_TRUE(m_pHarness->runUntil([pBox] { return pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     AnsweringResultForm* m_pForm = nullptr; // owned by the game
 };
 

@@ -26,19 +26,14 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class PickerTest : public ::testing::Test {
+class PickerTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset();
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         m_pForm = new gametest::ResultForm;
         m_pHarness->showForm(game().add(m_pForm));
     }
-    Game& game() { return m_pHarness->game(); }
     template <typename Box>
     Box* box(int nIndex)
     {
@@ -80,7 +75,6 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     gametest::ResultForm* m_pForm = nullptr; // owned by the game
 };
 

@@ -19,20 +19,15 @@ using gametest::GameHarness;
 
 namespace {
 
-class FormGameLoaderTest : public ::testing::Test {
+class FormGameLoaderTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         m_pLoader = static_cast<FormGameLoader*>(m_pHarness->game().getForm(Game::FORM_GAME_LOADER));
     }
 
-    Game& game() { return m_pHarness->game(); }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     FormGameLoader* m_pLoader = nullptr;
 };
 

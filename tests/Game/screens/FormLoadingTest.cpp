@@ -13,13 +13,10 @@ using gametest::GameHarness;
 
 namespace {
 
-class FormLoadingTest : public ::testing::Test {
+class FormLoadingTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness = std::make_unique<GameHarness>();
         m_pForm = static_cast<FormLoading*>(m_pHarness->game().getForm(Game::FORM_LOADING));
     }
 
@@ -34,7 +31,6 @@ protected:
     // A tap anywhere: the screen takes every point alike.
     void tap() { m_pHarness->tap(240, 160); }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     FormLoading* m_pForm = nullptr;
 };
 

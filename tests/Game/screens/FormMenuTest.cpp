@@ -22,17 +22,12 @@ using gametest::GameHarness;
 
 namespace {
 
-class FormMenuTest : public ::testing::Test {
+class FormMenuTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset();
-        m_pHarness = std::make_unique<GameHarness>();
         m_pMenu = static_cast<FormMenu*>(game().getForm(Game::FORM_MENU));
     }
-    Game& game() { return m_pHarness->game(); }
     // Through the loading screen: data made (then bPrepare runs), the title, a tap, the menu.
     void reachMenu(const std::function<void()>& prepare = {})
     {
@@ -54,7 +49,6 @@ protected:
         m_pHarness->tap(r.m_nX + r.m_nWidth / 2, r.m_nY + r.m_nHeight / 2);
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     FormMenu* m_pMenu = nullptr;
 };
 

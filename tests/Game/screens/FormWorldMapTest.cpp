@@ -31,18 +31,13 @@ namespace {
 
 using Stars = std::array<int, 9>;
 
-class FormWorldMapTest : public ::testing::Test {
+class FormWorldMapTest : public gametest::GameHarnessTest {
 public: // the cases' set-up functions reach the profile
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset(); // one game at a time: a case may set up afresh
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         m_pMap = static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP));
     }
-    Game& game() { return m_pHarness->game(); }
     DataProfile& profile() { return m_pHarness->data().m_Profile; }
     DataHero& hero(int i) { return profile().m_Heroes[i]; }
     // Shows the map in a mode and runs its fade-in.
@@ -94,7 +89,6 @@ public: // the cases' set-up functions reach the profile
         return s;
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     FormWorldMap* m_pMap = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace gametest {
@@ -38,6 +39,26 @@ public:
         if (!ok())
             ADD_FAILURE() << error();
     }
+};
+
+// The fixture of the screens' tests: a fresh headless game for each case, skipped where sox or
+// ImageMagick is missing. A case may call SetUp again to start afresh: one game at a time, the old
+// one goes first.
+class GameHarnessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TestBundle::haveTools())
+            GTEST_SKIP() << "sox or ImageMagick is not installed";
+        m_pHarness.reset();
+        m_pHarness = std::make_unique<GameHarness>();
+        prepare();
+    }
+    // What the fixture sets up on each fresh game.
+    virtual void prepare() {}
+    Game& game() { return m_pHarness->game(); }
+
+    std::unique_ptr<GameHarness> m_pHarness;
 };
 
 } // namespace gametest

@@ -13,19 +13,14 @@ using gametest::GameHarness;
 
 namespace {
 
-class GameSoundTest : public ::testing::Test {
+class GameSoundTest : public gametest::GameHarnessTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset(); // one game at a time: a case may set up afresh
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         for (int i = 0; i < 4; i++)
             options()[i] = DataProfile::OPTION_ON;
     }
-    Game& game() { return m_pHarness->game(); }
     ZvonSoundEngine& zvon() { return m_pHarness->zvon(); }
     int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
     int* secrets() { return m_pHarness->data().m_Profile.m_nGoodies; }
@@ -46,7 +41,6 @@ protected:
             zvon().onUpdate();
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
 };
 
 TEST_F(GameSoundTest, EachOperationFollowsItsOwnOptionOnly)

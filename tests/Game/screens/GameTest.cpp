@@ -53,16 +53,7 @@ using gametest::GameHarness;
 
 namespace {
 
-class GameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!gametest::TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness = std::make_unique<GameHarness>();
-    }
-    std::unique_ptr<GameHarness> m_pHarness;
-};
+class GameTest : public gametest::GameHarnessTest {};
 
 TEST_F(GameTest, AfterInitTheThirtyFiveScreensStandInOrderWithTheLoadingScreenCurrent)
 {

@@ -17,22 +17,17 @@ namespace gametest {
 
 // Box: the options box class; nIndex: its form index in Game.
 template <class Box, int nIndex>
-class OptionsBoxFixture : public ::testing::Test {
+class OptionsBoxFixture : public GameHarnessTest {
 protected:
-    // Also called again inside a test for a fresh game per table row.
-    void SetUp() override
+    // SetUp is also called again inside a test for a fresh game per table row.
+    void prepare() override
     {
-        if (!TestBundle::haveTools())
-            GTEST_SKIP() << "sox or ImageMagick is not installed";
-        m_pHarness.reset(); // one game at a time: the old one goes first
-        m_pHarness = std::make_unique<GameHarness>();
         m_pHarness->initializeData();
         m_pForm = new ResultForm;
         m_pHarness->showForm(game().add(m_pForm));
         m_pBox = static_cast<Box*>(game().getForm(nIndex));
         m_pBox->loadResources();
     }
-    Game& game() { return m_pHarness->game(); }
     int* options() { return m_pHarness->data().m_Profile.m_nOptions; }
     void open()
     {
@@ -59,7 +54,6 @@ protected:
         ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
     }
 
-    std::unique_ptr<GameHarness> m_pHarness;
     ResultForm* m_pForm = nullptr;
     Box* m_pBox = nullptr;
 };
