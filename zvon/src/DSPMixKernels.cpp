@@ -74,17 +74,28 @@ ZVON_TARGET_AVX2 void mixStereoToStereoAvx(const float* src, float* dest, int fr
 
 namespace {
 
-// dest's eight floats at d plus a (the first four) and b, stored back (d 16-byte aligned when
-// aligned says so).
-inline void addEight(float* d, __m128 a, __m128 b, bool aligned)
+// The SSE steps of four frames: products(i, levels, a, b) gives frames i .. i + 3 of the source
+// times the stereo levels as two vectors (eight floats), which are added to dest's. Returns the
+// frames done; the plain loop does the rest.
+template <class Products>
+inline int mixFourFrameSteps(float* dest, int frames, float left, float right, Products products)
 {
-    if (aligned) {
-        _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), a));
-        _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), b));
-    } else {
-        _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), a));
-        _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), b));
+    const __m128 levels = _mm_setr_ps(left, right, left, right);
+    const bool aligned = (reinterpret_cast<uintptr_t>(dest) & 15u) == 0;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        __m128 a, b;
+        products(i, levels, a, b);
+        float* d = dest + 2 * i;
+        if (aligned) {
+            _mm_store_ps(d, _mm_add_ps(_mm_load_ps(d), a));
+            _mm_store_ps(d + 4, _mm_add_ps(_mm_load_ps(d + 4), b));
+        } else {
+            _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), a));
+            _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), b));
+        }
     }
+    return i;
 }
 
 } // namespace
@@ -97,15 +108,11 @@ void ZVON_DSP_Connection_MixMonoToStereo_SIMD(const float* src, float* dest, int
         return;
     }
 #endif
-    const __m128 levels = _mm_setr_ps(left, right, left, right);
-    const bool aligned = (reinterpret_cast<uintptr_t>(dest) & 15u) == 0;
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 in = _mm_loadu_ps(src + i);                           // s0 s1 s2 s3
-        const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(in, in), levels);    // s0 s0 s1 s1
-        const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(in, in), levels);    // s2 s2 s3 s3
-        addEight(dest + 2 * i, lo, hi, aligned);
-    }
+    const int i = mixFourFrameSteps(dest, frames, left, right, [src](int at, __m128 levels, __m128& a, __m128& b) {
+        const __m128 in = _mm_loadu_ps(src + at);            // s0 s1 s2 s3
+        a = _mm_mul_ps(_mm_unpacklo_ps(in, in), levels);    // s0 s0 s1 s1
+        b = _mm_mul_ps(_mm_unpackhi_ps(in, in), levels);    // s2 s2 s3 s3
+    });
     ZVON_DSP_Connection_MixMonoToStereo_Plain(src + i, dest + 2 * i, frames - i, left, right);
 }
 
@@ -117,13 +124,11 @@ void ZVON_DSP_Connection_MixStereoToStereo_SIMD(const float* src, float* dest, i
         return;
     }
 #endif
-    const __m128 levels = _mm_setr_ps(left, right, left, right);
-    const bool aligned = (reinterpret_cast<uintptr_t>(dest) & 15u) == 0;
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const float* s = src + 2 * i;
-        addEight(dest + 2 * i, _mm_mul_ps(_mm_loadu_ps(s), levels), _mm_mul_ps(_mm_loadu_ps(s + 4), levels), aligned);
-    }
+    const int i = mixFourFrameSteps(dest, frames, left, right, [src](int at, __m128 levels, __m128& a, __m128& b) {
+        const float* s = src + 2 * at;
+        a = _mm_mul_ps(_mm_loadu_ps(s), levels);
+        b = _mm_mul_ps(_mm_loadu_ps(s + 4), levels);
+    });
     ZVON_DSP_Connection_MixStereoToStereo_Plain(src + 2 * i, dest + 2 * i, frames - i, left, right);
 }
 
