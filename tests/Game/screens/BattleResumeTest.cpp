@@ -5,6 +5,7 @@
 // paused with exactly the saved gold, lives, score and guilds, the three options and the
 // statistics tracker are back, nothing was counted, and the mix the audio engine's WAV writer
 // wrote through the replay is silent.
+#include "BattleSnapshot.h"
 #include "GameHarness.h"
 #include "SoundMixSupport.h"
 
@@ -39,28 +40,8 @@ using gametest::GameHarness;
 
 namespace {
 
-// A guild as the comparison of the restored battle sees it: slot, type, level.
-struct Guild {
-    int nSlot, nType, nLevel;
-    bool operator==(const Guild&) const = default;
-};
-
-struct Snapshot {
-    int nTurn = 0;
-    int nGold = 0;
-    int nLives = 0;
-    int nScore = 0;
-    std::vector<Guild> guilds;
-
-    static Snapshot of(const DataGame& g)
-    {
-        Snapshot s{g.m_nTurnCounter, g.getGold(), g.getLives(), g.getScore(), {}};
-        for (int i = 0; i < g.m_Towers.size(); ++i)
-            if (g.getTower(i)->m_nType != DataTowerType::EMPTY)
-                s.guilds.push_back({i, g.getTower(i)->m_nType, g.getTower(i)->m_nLevel});
-        return s;
-    }
-};
+using Guild = gametest::SnapshotGuild;
+using Snapshot = gametest::BattleSnapshot;
 
 // The player's side of one game: taps on the screens as the shell delivers them.
 class Player {

@@ -1,6 +1,7 @@
 // playthrough: every battle of the nine maps played headless on the real battle screen by a
 // simple policy, each restored twice from its middle record and played on; one CSV row and one
 // drawn picture per map. A test program, not a game feature: see README.md for its usage.
+#include "BattleSnapshot.h"
 #include "GuildPolicy.h"
 #include "GLTexelCache.h"
 #include "HeadlessGame.h"
@@ -55,40 +56,7 @@ struct Battle {
     }
 };
 
-// A guild as the comparison of a restored battle sees it.
-struct Guild {
-    int nSlot, nType, nLevel;
-    bool operator==(const Guild&) const = default;
-};
-
-struct Snapshot {
-    int nTurn = 0;
-    int nGold = 0;
-    int nLives = 0;
-    int nScore = 0;
-    std::vector<Guild> guilds;
-    bool operator==(const Snapshot&) const = default;
-
-    std::string text() const
-    {
-        std::string s = "turn " + std::to_string(nTurn) + " gold " + std::to_string(nGold) + " lives " +
-                        std::to_string(nLives) + " score " + std::to_string(nScore) + " guilds";
-        for (const Guild& g : guilds)
-            s += " " + std::to_string(g.nSlot) + ":" + std::to_string(g.nType) + "/" + std::to_string(g.nLevel);
-        return s;
-    }
-
-    static Snapshot of(const DataGame& side)
-    {
-        Snapshot s{side.m_nTurnCounter, side.getGold(), side.getLives(), side.getScore(), {}};
-        for (int i = 0; i < side.m_Towers.size(); ++i) {
-            const DataTower* p = side.getTower(i);
-            if (p->m_nType != DataTowerType::EMPTY)
-                s.guilds.push_back({i, p->m_nType, p->m_nLevel});
-        }
-        return s;
-    }
-};
+using Snapshot = gametest::BattleSnapshot;
 
 // Where every enemy and guild unit stands and how hurt it is: the state a restored battle must
 // reach as the original did.
