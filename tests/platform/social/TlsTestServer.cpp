@@ -21,17 +21,24 @@ extern char** environ;
 
 namespace testing_support {
 
-int unusedLocalPort()
+int bindLocalSocket(int* pPort, int nFlags)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | nFlags, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    *pPort = ntohs(address.sin_port);
+    return fd;
+}
+
+int unusedLocalPort()
+{
+    int nPort = 0;
+    close(bindLocalSocket(&nPort)); // nobody listens there now
+    return nPort;
 }
 
 bool TlsTestServer::start(bool selfSigned)

@@ -25,6 +25,10 @@ private:
     pid_t m_nPid = -1;
 };
 
+// A TCP socket bound to 127.0.0.1 at a port the OS picks (nFlags: more socket type flags, as
+// SOCK_CLOEXEC); its port in *pPort. The caller owns the descriptor.
+int bindLocalSocket(int* pPort, int nFlags = 0);
+
 // A port on 127.0.0.1 that nobody listens on (just now).
 int unusedLocalPort();
 

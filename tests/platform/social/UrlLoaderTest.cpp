@@ -86,19 +86,6 @@ void runUntilDone(RunLoop& loop, const Recorder& recorder)
     testing_support::waitUntil([&] { return recorder.m_bDone; }, [&] { loop.runFor(10'000); });
 }
 
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);  // nobody listens there now
-    return ntohs(address.sin_port);
-}
-
 struct UrlLoaderTest : ::testing::Test {
     TestHttpServer m_server;
     RunLoop m_loop;
@@ -229,7 +216,7 @@ TEST(UrlLoaderErrors, RefusedConnectionAndForeignSchemesGiveTheirErrorCodes)
         UrlErrorCode code;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/", UrlErrorCode::CannotConnectToHost},
+        {"http://127.0.0.1:" + std::to_string(testing_support::unusedLocalPort()) + "/", UrlErrorCode::CannotConnectToHost},
         {"ftp://127.0.0.1/file", UrlErrorCode::UnsupportedUrl},
         {"http://[::1", UrlErrorCode::BadUrl},
     };
@@ -347,7 +334,7 @@ TEST_F(UrlLoaderTest, SynchronousSendReturnsTheReplyOrTheError)
     EXPECT_EQ(challenged.m_sBody, "denied");
 
     UrlRequest refused;
-    refused.m_sUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    refused.m_sUrl = "http://127.0.0.1:" + std::to_string(testing_support::unusedLocalPort()) + "/";
     UrlResult failed = m_loader.sendSynchronous(refused);
     ASSERT_TRUE(failed.m_error.has_value());
     EXPECT_EQ(failed.m_error->code(), UrlErrorCode::CannotConnectToHost);
@@ -509,15 +496,8 @@ class CuttingServer {
 public:
     CuttingServer()
     {
-        m_nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        m_nFd = testing_support::bindLocalSocket(&m_nPort, SOCK_CLOEXEC);
         listen(m_nFd, 4);
-        socklen_t length = sizeof address;
-        getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_nPort = ntohs(address.sin_port);
         m_thread = std::thread([this] {
             const int client = accept(m_nFd, nullptr, nullptr);
             if (client < 0)
@@ -601,7 +581,7 @@ TEST(UrlLoaderThreadExit, TheLoaderOfALoopGoesWithTheLoop)
     EXPECT_EQ(&static_cast<CurlUrlLoader&>(first).loop(), loop.get());
     Recorder recorder;
     UrlRequest request;
-    request.m_sUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    request.m_sUrl = "http://127.0.0.1:" + std::to_string(testing_support::unusedLocalPort()) + "/";
     std::unique_ptr<UrlConnection> connection = first.start(request, recorder);
     loop.reset();  // takes the loader with it
     RunLoop::installMain(previous);
@@ -682,15 +662,8 @@ class ConnectProxy {
 public:
     explicit ConnectProxy(bool refuse) : m_bRefuse(refuse)
     {
-        m_nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        m_nFd = testing_support::bindLocalSocket(&m_nPort, SOCK_CLOEXEC);
         listen(m_nFd, 4);
-        socklen_t length = sizeof address;
-        getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_nPort = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~ConnectProxy()
