@@ -527,38 +527,6 @@ void progressMark(Painter& p, const Box& b)
     p.c.fillRect(b.x + 2, b.y + 2, 2, 4, rgb(255, 250, 210));
 }
 
-// An empty building site: a flag on a pole planted in a patch of dug earth, the flag the
-// tutorial tells the player to touch. The battle stands the picture on the slot (its foot 5 pixels
-// below it, the pole over the slot) and plays the frames as a glint running across the cloth
-// (frame 0 plain). The tutorial's arrow comes down on the pole's top part, 11 rows below the
-// picture's top.
-void buildingSite(Painter& p, const Box& b, int nFrame)
-{
-    Canvas& c = p.c;
-    const float pole = b.x + b.w / 2.0f - 0.5f;
-    const float foot = b.bottom() - 6.0f;
-    c.fillEllipse(pole, foot, b.w * 0.45f, 6, rgb(80, 55, 30));
-    c.fillEllipse(pole, foot - 1, b.w * 0.40f, 4.5f, rgb(140, 105, 65));
-    const float top = b.y + 4.0f, clothTop = b.y + 6.0f, clothBottom = b.y + 28.0f;
-    const float clothRight = b.right() - 2.0f, notch = clothRight - 6.0f;
-    c.polygon({pole + 1, clothTop, clothRight, clothTop + 1, notch, (clothTop + clothBottom) / 2, clothRight,
-               clothBottom - 1, pole + 1, clothBottom},
-              rgb(90, 20, 20));
-    c.polygon({pole + 2, clothTop + 2, clothRight - 4, clothTop + 3, notch - 3, (clothTop + clothBottom) / 2,
-               clothRight - 4, clothBottom - 3, pole + 2, clothBottom - 2},
-              rgb(220, 45, 40));
-    c.fillRect(static_cast<int>(pole) + 2, static_cast<int>(clothTop) + 9, static_cast<int>(notch - pole) - 6, 4,
-               rgb(250, 210, 70));
-    c.line(pole, top, pole, foot, 2.5f, rgb(70, 45, 20));
-    c.fillCircle(pole, top, 2.5f, rgb(240, 200, 60));
-    if (nFrame > 0) { // the glint
-        const float gx = pole + 4 + (notch - pole - 8) * nFrame / 5.0f, gy = clothTop + 6 + nFrame;
-        c.line(gx - 4, gy, gx + 4, gy, 1.5f, rgb(255, 255, 230));
-        c.line(gx, gy - 4, gx, gy + 4, 1.5f, rgb(255, 255, 230));
-        c.fillCircle(gx, gy, 1.5f, rgb(255, 255, 255));
-    }
-}
-
 // The tutorial arrow: it points left, its tip at the left edge (the tutorial turns the picture
 // towards the target).
 void tutorialArrow(Painter& p, const Box& b)
@@ -760,7 +728,7 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
         return;
     }
     if (e == Res::RES_BUILDING_SITE) {
-        buildingSite(p, b, nFrame);
+        ResPainter::buildingSite(c, b, nFrame);
         return;
     }
     if (e == 28) {
@@ -1116,6 +1084,37 @@ void paintEntry(Painter& p, int e, const Box& b, int nFrame, int nFrames)
 bool includeInSheet(const Res& res, int e, Res::Sheet sheet) { return res.getSheet(e) == sheet; }
 
 } // namespace
+
+// An empty building site: a flag on a pole planted in a patch of dug earth, the flag the
+// tutorial tells the player to touch. The battle stands the picture on the slot (its foot 5 pixels
+// below it, the pole over the slot) and plays the frames as a glint running across the cloth
+// (frame 0 plain). The tutorial's arrow comes down on the pole's top part, 11 rows below the
+// picture's top.
+void ResPainter::buildingSite(Canvas& c, const Box& b, int nFrame)
+{
+    const float pole = b.x + b.w / 2.0f - 0.5f;
+    const float foot = b.bottom() - 6.0f;
+    c.fillEllipse(pole, foot, b.w * 0.45f, 6, rgb(80, 55, 30));
+    c.fillEllipse(pole, foot - 1, b.w * 0.40f, 4.5f, rgb(140, 105, 65));
+    const float top = b.y + 4.0f, clothTop = b.y + 6.0f, clothBottom = b.y + 28.0f;
+    const float clothRight = b.right() - 2.0f, notch = clothRight - 6.0f;
+    c.polygon({pole + 1, clothTop, clothRight, clothTop + 1, notch, (clothTop + clothBottom) / 2, clothRight,
+               clothBottom - 1, pole + 1, clothBottom},
+              rgb(90, 20, 20));
+    c.polygon({pole + 2, clothTop + 2, clothRight - 4, clothTop + 3, notch - 3, (clothTop + clothBottom) / 2,
+               clothRight - 4, clothBottom - 3, pole + 2, clothBottom - 2},
+              rgb(220, 45, 40));
+    c.fillRect(static_cast<int>(pole) + 2, static_cast<int>(clothTop) + 9, static_cast<int>(notch - pole) - 6, 4,
+               rgb(250, 210, 70));
+    c.line(pole, top, pole, foot, 2.5f, rgb(70, 45, 20));
+    c.fillCircle(pole, top, 2.5f, rgb(240, 200, 60));
+    if (nFrame > 0) { // the glint
+        const float gx = pole + 4 + (notch - pole - 8) * nFrame / 5.0f, gy = clothTop + 6 + nFrame;
+        c.line(gx - 4, gy, gx + 4, gy, 1.5f, rgb(255, 255, 230));
+        c.line(gx, gy - 4, gx, gy + 4, 1.5f, rgb(255, 255, 230));
+        c.fillCircle(gx, gy, 1.5f, rgb(255, 255, 255));
+    }
+}
 
 void ResPainter::sheetSize(const Res& res, Res::Sheet sheet, int& nWidth, int& nHeight)
 {

@@ -25,4 +25,8 @@ void paintSheet(Canvas& canvas, const Res& res, Res::Sheet sheet, SheetLook look
                 bool bLabels = false, std::map<int, std::string>* pTexts = nullptr,
                 std::map<int, std::string>* pWords = nullptr, std::map<int, std::string>* pMarks = nullptr);
 
+// An empty building site in the box (its frame nFrame of the strip): a flag on its pole in a patch
+// of dug earth, the pole over the box's middle.
+void buildingSite(Canvas& canvas, const Box& box, int nFrame);
+
 } // namespace ResPainter

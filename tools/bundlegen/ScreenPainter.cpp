@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "FigurePainter.h"
+#include "ResPainter.h"
 #include "model/DataType.h"
 #include "screens/FormWorldMap.h"
 
@@ -372,21 +373,21 @@ void guildHouse(Canvas& c, float x, float y, float s, Rgba roof)
 
 Canvas ScreenPainter::howToPlay(int nPage, const TextPainter& text)
 {
-    const char* pLines[4] = {"Build guilds on the pads", "Stop the enemies on the roads", "Upgrade and advance", "Use potions and spells"};
+    const char* pLines[4] = {"Build guilds at the flags", "Stop the enemies on the roads", "Upgrade and advance", "Use potions and spells"};
     Canvas c(480, 320, rgb(0, 0, 0));
     const Box b{0, 0, 480, 320};
     field(c, b, 10u + static_cast<uint32_t>(nPage));
     const float road = 176;
     switch (nPage) {
-    case 0: // pads beside the road; one has its guild, one is being built
+    case 0: // slots beside the road: one has its guild, one is being built, one waits with its flag
         pad(c, 110, 130);
         pad(c, 240, 120);
-        pad(c, 370, 240);
+        ResPainter::buildingSite(c, Box{347, 174, 47, 71}, 0);
         guildHouse(c, 110, 130, 60, rgb(170, 60, 40));
         for (int k = 0; k < 3; ++k)
             c.line(225.0f + k * 15, 120, 225.0f + k * 15, 80, 2, rgb(150, 110, 60));
         c.line(220, 95, 260, 95, 2, rgb(170, 130, 70));
-        c.ring(370, 238, 30, 3, rgb(255, 230, 90));
+        c.ring(370, 212, 40, 3, rgb(255, 230, 90));
         figure(c, 60, 130, 40, FigurePainter::unitLook(4, false), POSE_STAND, 0);
         break;
     case 1: // enemies on the road, the guild's soldiers blocking it
