@@ -2,6 +2,7 @@
 // edited by the input. Nothing may crash; a record that is accepted must write back and read again
 // to the same bytes, and its items must describe themselves without tripping an assertion.
 #include "BXBuffer.h"
+#include "ProfileRecordEdits.h"
 #include "model/DataProfile.h"
 
 #include <cstdint>
@@ -11,14 +12,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes write(DataProfile& profile)
-{
-    BXBuffer out;
-    profile.persistData(out, false);
-    return {out.getData(), out.getData() + out.getSize()};
-}
+using gametest::editPosition;
+using gametest::putInt;
+using Bytes = gametest::RecordBytes;
 
 // A version 9 record with items, events and counters, and the same profile as a version 8 record
 // (its storage empty, so the last 48 storage records are dropped whole).
@@ -35,7 +31,7 @@ const Bytes& baseRecord(bool bVersion8)
         profile.m_Heroes[0].m_Items[1].createIAPItem(4);
         profile.m_Inventory[0].createIAPItem(12);
         profile.addEventMapComplete("Cloudpass", 4, 2, 100, 5, 6, 0, false, 1);
-        Bytes v9 = write(profile);
+        Bytes v9 = gametest::profileRecord(profile);
         Bytes v8 = v9;
         const size_t nEvents = 4 + 2 * (4 + 4) + std::strlen("A new quest appeared at Dariviruvo") + 2 +
                                std::strlen("Victory at Cloudpass (Veteran)") + 1 +
@@ -58,7 +54,7 @@ void edit(Bytes& record, const uint8_t* pData, size_t nSize)
     ++pData;
     --nSize;
     for (size_t i = 0; i / 4 < nEdits && i + 4 <= nSize && !record.empty(); i += 4) {
-        size_t nAt = (static_cast<size_t>(pData[i + 1]) | static_cast<size_t>(pData[i + 2]) << 8) * record.size() / 65536;
+        size_t nAt = editPosition(pData + i + 1, record.size());
         uint8_t nValue = pData[i + 3];
         switch (pData[i] % 8) {
         case 0:
@@ -68,8 +64,7 @@ void edit(Bytes& record, const uint8_t* pData, size_t nSize)
         case 4: {
             // A small int, as counts, indices and versions are.
             int n = static_cast<int>(nValue) - 128;
-            for (size_t k = 0; k < 4 && nAt + k < record.size(); ++k)
-                record[nAt + k] = static_cast<uint8_t>(static_cast<unsigned>(n) >> (8 * k));
+            putInt(record, nAt, static_cast<unsigned>(n));
             break;
         }
         case 5: record.resize(nAt); break;
@@ -108,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (!profile.persistData(in, true))
         return 0;
 
-    Bytes written = write(profile);
+    Bytes written = gametest::profileRecord(profile);
     DataProfile again;
     BXBuffer reread = BXBuffer::copyOf(written.data(), static_cast<int>(written.size()));
     check(again.persistData(reread, true));
-    check(write(again) == written);
+    check(gametest::profileRecord(again) == written);
 
     DataArtifact::ToolTipContext context;
     context.pProfile = &again;

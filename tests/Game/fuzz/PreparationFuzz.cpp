@@ -2,6 +2,7 @@
 // (raw bytes, or a record with items of every effect code edited by the input) prepares a battle
 // on a small map. Nothing may stop, and the unit values must stay in their ranges.
 #include "BattleTestSupport.h"
+#include "ProfileRecordEdits.h"
 #include "BXBuffer.h"
 #include "model/Data.h"
 #include "model/DataArtifact.h"
@@ -17,14 +18,9 @@
 namespace {
 
 using namespace battletest;
-using Bytes = std::vector<uint8_t>;
-
-Bytes write(DataProfile& profile)
-{
-    BXBuffer out;
-    profile.persistData(out, false);
-    return {out.getData(), out.getData() + out.getSize()};
-}
+using gametest::editPosition;
+using gametest::putInt;
+using Bytes = gametest::RecordBytes;
 
 // Both active heroes wear items carrying every code the preparation knows, with the odd values
 // a damaged record could hold, and skills that are large.
@@ -58,7 +54,7 @@ const Bytes& baseRecord()
         profile.m_nActiveHero = 3;
         for (int t = 0; t < 25; ++t)
             profile.m_nUnitUnlocked[t] = t % 2;
-        return write(profile);
+        return gametest::profileRecord(profile);
     }();
     return record;
 }
@@ -67,16 +63,14 @@ const Bytes& baseRecord()
 void edit(Bytes& record, const uint8_t* pData, size_t nSize)
 {
     for (size_t i = 0; i + 4 <= nSize && !record.empty(); i += 4) {
-        const size_t nAt = (static_cast<size_t>(pData[i + 1]) | static_cast<size_t>(pData[i + 2]) << 8) *
-                           record.size() / 65536;
+        const size_t nAt = editPosition(pData + i + 1, record.size());
         const uint8_t nValue = pData[i + 3];
         switch (pData[i] % 4) {
         case 0: record[nAt] ^= nValue; break;
         case 1: {
             // An int near the ends of the range, or a small one.
             const int v = nValue < 64 ? INT_MAX - nValue : nValue < 128 ? INT_MIN + nValue : nValue - 192;
-            for (size_t k = 0; k < 4 && nAt + k < record.size(); ++k)
-                record[nAt + k] = static_cast<uint8_t>(static_cast<unsigned>(v) >> (8 * k));
+            putInt(record, nAt, static_cast<unsigned>(v));
             break;
         }
         default: record[nAt] = nValue; break;

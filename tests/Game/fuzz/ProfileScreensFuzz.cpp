@@ -6,6 +6,7 @@
 // real game, headless. Nothing may crash or abort.
 #include "BXBuffer.h"
 #include "HeadlessGame.h"
+#include "ProfileRecordEdits.h"
 #include "SeasonedProfile.h"
 #include "model/DataProfile.h"
 #include "screens/FormHighscores.h"
@@ -20,14 +21,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes write(DataProfile& profile)
-{
-    BXBuffer out;
-    profile.persistData(out, false);
-    return {out.getData(), out.getData() + out.getSize()};
-}
+using gametest::editPosition;
+using gametest::putInt;
+using Bytes = gametest::RecordBytes;
 
 // The seasoned profile of the tour, as a record.
 const Bytes& baseRecord()
@@ -35,7 +31,7 @@ const Bytes& baseRecord()
     static const Bytes record = [] {
         DataProfile profile;
         gametest::makeSeasonedProfile(profile);
-        return write(profile);
+        return gametest::profileRecord(profile);
     }();
     return record;
 }
@@ -44,23 +40,20 @@ const Bytes& baseRecord()
 void edit(Bytes& record, const uint8_t* pData, size_t nSize)
 {
     for (size_t i = 0; i / 4 < 6 && i + 4 <= nSize && !record.empty(); i += 4) {
-        const size_t nAt =
-            (static_cast<size_t>(pData[i + 1]) | static_cast<size_t>(pData[i + 2]) << 8) * record.size() / 65536;
+        const size_t nAt = editPosition(pData + i + 1, record.size());
         const uint8_t nValue = pData[i + 3];
         switch (pData[i] % 4) {
         case 0: record[nAt] ^= nValue; break;
         case 1: {
             // A small int, as counts, indices, map numbers and types are.
             const int n = static_cast<int>(nValue) - 128;
-            for (size_t k = 0; k < 4 && nAt + k < record.size(); ++k)
-                record[nAt + k] = static_cast<uint8_t>(static_cast<unsigned>(n) >> (8 * k));
+            putInt(record, nAt, static_cast<unsigned>(n));
             break;
         }
         case 2: {
             // A large one, as scores and prices are.
             const unsigned n = 0x80000000u | static_cast<unsigned>(nValue) << 16;
-            for (size_t k = 0; k < 4 && nAt + k < record.size(); ++k)
-                record[nAt + k] = static_cast<uint8_t>(n >> (8 * k));
+            putInt(record, nAt, n);
             break;
         }
         default: record[nAt] = nValue; break;
