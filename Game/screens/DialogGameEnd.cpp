@@ -14,13 +14,12 @@ constexpr int RES_DEFEAT = 88;
 constexpr int RES_STAR = 89;
 constexpr int RES_GOLDEN = 90;
 constexpr int RES_DOUBLE_GOLDEN = 91;
-constexpr int RES_DIMMER = 384;
 constexpr int JINGLE_VICTORY = 36;
 constexpr int JINGLE_DEFEAT = 37;
 
 } // namespace
 
-DialogGameEnd::DialogGameEnd(const BXRect& rect) : BXDialog(rect)
+DialogGameEnd::DialogGameEnd(const BXRect& rect) : BoxRiseDialog(rect)
 {
 }
 
@@ -35,9 +34,8 @@ void DialogGameEnd::onInit()
     Game* pGame = Game::getInstance();
     const Res& res = *pGame->m_pRes;
     BXImage* pGui = pGame->m_pImages[Game::IMAGE_INGAME_GUI];
-    const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
-    m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
+    createDimmer();
     m_pDefeat = new BXUIImage(this, 0, h, pGui, &res.getRect(RES_DEFEAT));
     m_pVictory = new BXUIImage(this, 0, h, pGui, &res.getRect(RES_VICTORY));
 }
@@ -49,19 +47,16 @@ BXUIImage* DialogGameEnd::banner() const
 
 void DialogGameEnd::onShow()
 {
-    m_nStep = STEP_STARTING;
-    m_nCounter = 0;
-    setFocus(nullptr);
+    restart();
     m_pDefeat->setVisible(false);
     m_pVictory->setVisible(false);
     m_pDimmer->setAlpha(0);
 }
 
-void DialogGameEnd::place(int c)
+void DialogGameEnd::placeBox(int c)
 {
     const BXRect& tex = banner()->getTexRect();
     BoxRise::place(banner(), tex.m_nWidth, tex.m_nHeight, m_Rect.m_nWidth, m_Rect.m_nHeight, c);
-    m_pDimmer->setAlpha(BoxRise::openingAlpha(c));
 }
 
 void DialogGameEnd::onUpdate(int /*nElapsed*/)
@@ -73,41 +68,26 @@ void DialogGameEnd::onUpdate(int /*nElapsed*/)
         const BXRect& r = pBanner->getRect();
         pBanner->setVisible(true);
         pBanner->setRect(BXRect(0, m_Rect.m_nHeight, r.m_nWidth, r.m_nHeight));
-        m_nStep = STEP_GROWING;
-        m_nCounter = 0;
+        enterStep(STEP_GROWING);
         break;
     }
     case STEP_GROWING:
-        m_nCounter++;
-        if (m_nCounter <= ANIMATION_UPDATES) {
-            place(m_nCounter);
-        } else {
+        if (rise()) {
             pGame->stopMusic(true);
             pGame->playSNC(m_nVictory == 1 ? JINGLE_VICTORY : JINGLE_DEFEAT);
-            m_nStep = STEP_SHOWING;
-            m_nCounter = 0;
+            enterStep(STEP_SHOWING);
         }
         break;
     case STEP_SHOWING:
-        m_nCounter++;
-        if (m_nCounter > SHOW_UPDATES - 1) {
-            m_nStep = STEP_HOLDING;
-            m_nCounter = 0;
-        }
+        if (++m_nCounter > SHOW_UPDATES - 1)
+            enterStep(STEP_HOLDING);
         break;
     case STEP_HOLDING:
-        m_nCounter++;
-        if (m_nCounter >= HOLD_UPDATES) {
-            m_nStep = STEP_SHRINKING;
-            m_nCounter = 0;
-        }
+        if (++m_nCounter >= HOLD_UPDATES)
+            enterStep(STEP_SHRINKING);
         break;
     case STEP_SHRINKING:
-        m_nCounter++;
-        if (m_nCounter <= ANIMATION_UPDATES) {
-            place(ANIMATION_UPDATES - m_nCounter);
-            m_pDimmer->setAlpha(BoxRise::closingAlpha(m_nCounter));
-        } else {
+        if (fall()) {
             m_nStep = STEP_CLOSED;
             close();
             pGame->sendDialogResult(this, m_nVictory);

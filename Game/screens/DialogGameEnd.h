@@ -4,12 +4,11 @@
 // player cannot dismiss it.
 #pragma once
 
-#include "BXDialog.h"
 #include "screens/BoxRise.h"
 
 class BXUIImage;
 
-class DialogGameEnd : public BXDialog {
+class DialogGameEnd : public BoxRiseDialog {
 public:
     enum Step { STEP_STARTING, STEP_GROWING, STEP_SHOWING, STEP_HOLDING, STEP_SHRINKING, STEP_CLOSED };
     static constexpr int ANIMATION_UPDATES = BoxRise::STEPS; // growing and shrinking
@@ -31,24 +30,18 @@ public:
     void onEvent(int, BXObject*, int) override {}
     void onDrawOnTop(BXGraphics* pGraphics, int x, int y) override;
 
-    int getStep() const { return m_nStep; }
-    int getCounter() const { return m_nCounter; }
     int getVictory() const { return m_nVictory; }
     int getStars() const { return m_nStars; }
-    BXUIImage* getDimmer() const { return m_pDimmer; }
     BXUIImage* getDefeatBanner() const { return m_pDefeat; }
     BXUIImage* getVictoryBanner() const { return m_pVictory; }
 
 private:
     BXUIImage* banner() const;
-    // The banner's and dimmer's places for animation step c (0..10).
-    void place(int c);
+    // The banner's place at animation step c (0..10).
+    void placeBox(int c) override;
 
-    BXUIImage* m_pDimmer = nullptr;  // the widgets belong to the dialog
-    BXUIImage* m_pDefeat = nullptr;
+    BXUIImage* m_pDefeat = nullptr;  // the widgets belong to the dialog
     BXUIImage* m_pVictory = nullptr;
-    int m_nStep = STEP_STARTING;
-    int m_nCounter = 0;              // updates in the step
     int m_nVictory = 0;              // 1 for a victory
     int m_nStars = 0;
 };

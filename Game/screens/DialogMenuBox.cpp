@@ -15,12 +15,11 @@ namespace {
 constexpr int SOUND_CLICK = 36;
 constexpr int SOUND_BACK = 38;
 constexpr int RES_PANEL_TILES = 121; // nine 50 x 50 tiles, row by row
-constexpr int RES_DIMMER = 384;
 constexpr int LINE_X = 176;
 
 } // namespace
 
-DialogMenuBox::DialogMenuBox(const BXRect& rect, const Layout& layout) : BXDialog(rect), m_Layout(layout)
+DialogMenuBox::DialogMenuBox(const BXRect& rect, const Layout& layout) : BoxRiseDialog(rect), m_Layout(layout)
 {
     m_nX0 = (rect.m_nWidth - layout.nPanelWidth) / 2;
     m_nY0 = (rect.m_nHeight - layout.nPanelHeight) / 2;
@@ -36,7 +35,7 @@ void DialogMenuBox::onInit()
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
 
-    m_pDimmer = new BXUIImage(this, BXRect(0, 0, w, h), pGame->m_pImages[Game::IMAGE_EXTRA], &res.getRect(RES_DIMMER));
+    createDimmer();
     const BXRect panel(m_nX0, m_nY0, m_Layout.nPanelWidth, m_Layout.nPanelHeight);
     if (m_Layout.nPanelRes >= 0) {
         m_pPanel = new BXUIImage(this, panel, pMenu, &res.getRect(m_Layout.nPanelRes));
@@ -86,9 +85,7 @@ bool DialogMenuBox::isButtonShown(int /*i*/) const
 
 void DialogMenuBox::onShow()
 {
-    m_nStep = STEP_STARTING;
-    m_nCounter = 0;
-    setFocus(nullptr);
+    restart();
     for (int i = 0; i < m_Objects.size(); i++) {
         auto* pWidget = m_Objects.at<BXUI>(i);
         if (pWidget != m_pDimmer)
@@ -98,12 +95,11 @@ void DialogMenuBox::onShow()
     m_pDimmer->setAlpha(0);
 }
 
-void DialogMenuBox::place(int c)
+void DialogMenuBox::placeBox(int c)
 {
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
     BoxRise::place(m_pPanel, m_Layout.nPanelWidth, m_Layout.nPanelHeight, w, h, c);
-    m_pDimmer->setAlpha(BoxRise::openingAlpha(c));
     if (m_pBack != nullptr) {
         const BXRect& back = m_pBack->getRect();
         m_pBack->setRect(BXRect(w - (BACK_SIZE + BACK_MARGIN) * c / ANIMATION_UPDATES, back.m_nY, back.m_nWidth, back.m_nHeight));
@@ -121,42 +117,31 @@ void DialogMenuBox::onUpdate(int /*nElapsed*/)
             m_pBack->setRect(BXRect(m_Rect.m_nWidth, back.m_nY, back.m_nWidth, back.m_nHeight));
             m_pBack->setVisible(true);
         }
-        m_nStep = STEP_OPENING;
-        m_nCounter = 0;
+        enterStep(STEP_OPENING);
         break;
     case STEP_OPENING:
-        m_nCounter++;
-        if (m_nCounter <= ANIMATION_UPDATES) {
-            place(m_nCounter);
-        } else {
+        if (rise()) {
             for (int i = 0; i < m_Objects.size(); i++)
                 m_Objects.at<BXUI>(i)->setVisible(true);
             for (int i = 0; i < m_Layout.nButtons; i++)
                 m_pButtons[i]->setVisible(isButtonShown(i));
             onOpened();
-            m_nStep = STEP_WAITING;
-            m_nCounter = 0;
+            enterStep(STEP_WAITING);
         }
         break;
     case STEP_PAUSING:
-        m_nCounter++;
-        if (m_nCounter > PAUSE_UPDATES) {
+        if (++m_nCounter > PAUSE_UPDATES) {
             // Only the panel, the dimmer and the back button stay for the closing.
             for (int i = 0; i < m_Objects.size(); i++) {
                 auto* pWidget = m_Objects.at<BXUI>(i);
                 if (pWidget != m_pPanel && pWidget != m_pDimmer && pWidget != m_pBack)
                     pWidget->setVisible(false);
             }
-            m_nStep = STEP_CLOSING;
-            m_nCounter = 0;
+            enterStep(STEP_CLOSING);
         }
         break;
     case STEP_CLOSING:
-        m_nCounter++;
-        if (m_nCounter <= ANIMATION_UPDATES) {
-            place(ANIMATION_UPDATES - m_nCounter);
-            m_pDimmer->setAlpha(BoxRise::closingAlpha(m_nCounter));
-        } else {
+        if (fall()) {
             m_nStep = STEP_CLOSED;
             close();
             onClosed();
@@ -190,15 +175,13 @@ void DialogMenuBox::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
     } else {
         Game::getInstance()->playSound(SOUND_CLICK);
     }
-    m_nStep = STEP_PAUSING;
-    m_nCounter = 0;
+    enterStep(STEP_PAUSING);
 }
 
 void DialogMenuBox::answer(int nResult)
 {
     m_nResult = nResult;
-    m_nStep = STEP_PAUSING;
-    m_nCounter = 0;
+    enterStep(STEP_PAUSING);
 }
 
 void DialogMenuBox::onDrawOnTop(BXGraphics* pGraphics, int x, int y)

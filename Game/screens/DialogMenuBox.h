@@ -4,7 +4,6 @@
 // animation a box closes itself and hands its answer to the current form as a dialog result.
 #pragma once
 
-#include "BXDialog.h"
 #include "screens/BoxRise.h"
 #include "BXString.h"
 
@@ -14,7 +13,7 @@ class BXUIImage;
 class BXUIText;
 class BXUI;
 
-class DialogMenuBox : public BXDialog {
+class DialogMenuBox : public BoxRiseDialog {
 public:
     enum Step { STEP_STARTING, STEP_OPENING, STEP_WAITING, STEP_PAUSING, STEP_CLOSING, STEP_CLOSED };
     static constexpr int PANEL_W = 353;
@@ -57,11 +56,8 @@ public:
     void onEvent(int nCode, BXObject* pSender, int nParam) override;
     void onDrawOnTop(BXGraphics* pGraphics, int x, int y) override;
 
-    int getStep() const { return m_nStep; }
-    int getCounter() const { return m_nCounter; }
     int getResult() const { return m_nResult; }
     const char* getTitle() const { return m_Title.getText(); }
-    BXUIImage* getDimmer() const { return m_pDimmer; }
     BXUI* getPanel() const { return m_pPanel; }
     BXUIImage* getBanner() const { return m_pBanner; }
     BXUIButton* getBack() const { return m_pBack; }
@@ -80,8 +76,8 @@ protected:
     virtual void onOpened() {}
     // Whether button i shows when the box has opened.
     virtual bool isButtonShown(int i) const;
-    // The panel's, dimmer's and back button's places for animation step c (0..10).
-    void place(int c);
+    // The panel's and back button's places for animation step c (0..10).
+    void placeBox(int c) override;
     // A click while waiting that the member takes itself (a switch); true when taken.
     virtual bool onWaitingClick(BXObject* /*pSender*/) { return false; }
     // The answer button i gives (the difficulty pickers skip values).
@@ -94,14 +90,11 @@ protected:
     Layout m_Layout;
     int m_nX0 = 0;                  // the panel's place when open
     int m_nY0 = 0;
-    BXUIImage* m_pDimmer = nullptr;        // the widgets belong to the dialog
-    BXUI* m_pPanel = nullptr;              // nine tiles, or one stretched picture
+    BXUI* m_pPanel = nullptr;              // nine tiles, or one stretched picture; the widgets belong to the dialog
     BXUIImage* m_pBanner = nullptr;        // null without a banner
     BXUIButton* m_pBack = nullptr;         // choice boxes only
     BXUIText* m_pLines[MAX_LINES] = {};
     BXUIButton* m_pButtons[MAX_BUTTONS] = {}; // information boxes: [0] is "Close"
-    int m_nStep = STEP_STARTING;
-    int m_nCounter = 0;             // updates in the step
     int m_nResult = 0;
     BXString m_Title;
     BXFont* m_pFont = nullptr;      // "ErinGoBragh19", borrowed from the renderer
