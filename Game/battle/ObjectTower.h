@@ -149,6 +149,17 @@ private:
     static bool better(const DataWalker* pCandidate, const DataWalker* pBest);
     bool searchable(const DataWalker* pWalker) const;
     void startAttack(int n, DataWalker* pTarget);
+    // The first blow of an attack lands soon: the animation three quarters through, held for
+    // one attack animation.
+    void holdFirstBlow(int n);
+    // Unit n sets off along the slot's path to the point of side, branch and index.
+    void walkTo(int n, int nSide, int nBranch, int nIdx);
+    // The enemy a melee unit goes for, by the usual rule, among those on the ground within
+    // nReachX across and nReachY up or down of p: not its killer, not physically immune, and
+    // for a coward's unit not above rank 1.
+    DataWalker* getMeleeWalkerNear(int n, const BXPoint& p, int nReachX, int nReachY) const;
+    // Every four turns a poisoned unit out of the building takes 15 tenths of damage.
+    void takePoison(int n, int r);
     void face(int n, int nX);
     void drawUnit(BXGraphics* pGraphics, int n);
     void drawBar(BXGraphics* pGraphics, int x, int y, int nHP, int nMaxHP);

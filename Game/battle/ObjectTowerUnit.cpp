@@ -96,12 +96,17 @@ static Place defaultPlace(const DataTower& slot, const DataTowerType& type, int 
 
 void ObjectTower::walkToDefaultPosition(int n)
 {
-    DataTowerUnit& u = unit(n);
     const Place p = defaultPlace(*m_pData, *m_pType, level(), n);
+    walkTo(n, p.nSide, p.nBranch, p.nIdx);
+}
+
+void ObjectTower::walkTo(int n, int nSide, int nBranch, int nIdx)
+{
+    DataTowerUnit& u = unit(n);
     u.m_nTodo = DataTowerUnit::TODO_WALK_TO_POINT;
-    u.m_nTodoParam1 = p.nSide;
-    u.m_nTodoParam2 = p.nBranch;
-    u.m_nTodoParam3 = p.nIdx;
+    u.m_nTodoParam1 = nSide;
+    u.m_nTodoParam2 = nBranch;
+    u.m_nTodoParam3 = nIdx;
     setAnim(n, DataTowerType::ANIM_WALK);
 }
 
@@ -215,11 +220,7 @@ bool ObjectTower::setToWalkRandom(int n, int d)
     }
     if (d != 0)
         return false;
-    u.m_nTodo = DataTowerUnit::TODO_WALK_TO_POINT;
-    u.m_nTodoParam1 = nSide;
-    u.m_nTodoParam2 = nBranch;
-    u.m_nTodoParam3 = nIdx;
-    setAnim(n, DataTowerType::ANIM_WALK);
+    walkTo(n, nSide, nBranch, nIdx);
     return true;
 }
 
@@ -294,12 +295,7 @@ void ObjectTower::chase(int n, DataWalker* pWalker)
         }
     if (!bFound)
         return;
-    DataTowerUnit& u = unit(n);
-    u.m_nTodo = DataTowerUnit::TODO_WALK_TO_POINT;
-    u.m_nTodoParam1 = best.nSide;
-    u.m_nTodoParam2 = best.nBranch;
-    u.m_nTodoParam3 = best.nIdx;
-    setAnim(n, DataTowerType::ANIM_WALK);
+    walkTo(n, best.nSide, best.nBranch, best.nIdx);
 }
 
 bool ObjectTower::better(const DataWalker* pCandidate, const DataWalker* pBest)
@@ -326,9 +322,8 @@ const DataWalkerType& typeOf(const DataGame& game, const DataWalker* w)
 }
 } // namespace
 
-DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
+DataWalker* ObjectTower::getMeleeWalkerNear(int n, const BXPoint& p, int nReachX, int nReachY) const
 {
-    const BXPoint p = getUnitPos(n);
     const bool bCoward = (m_pData->m_nSpecial & Special::COWARDICE) != 0;
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
@@ -337,7 +332,7 @@ DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
         if (w->m_pObject == nullptr)
             continue;
         const BXPoint e = w->m_pObject->getPos();
-        if (std::abs(p.m_nY - e.m_nY) > MELEE_REACH_Y || std::abs(p.m_nX - e.m_nX) > MELEE_REACH_X)
+        if (std::abs(p.m_nY - e.m_nY) > nReachY || std::abs(p.m_nX - e.m_nX) > nReachX)
             continue;
         if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || w->m_pObject->isFlying())
             continue;
@@ -350,28 +345,14 @@ DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
     return pBest;
 }
 
+DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
+{
+    return getMeleeWalkerNear(n, getUnitPos(n), MELEE_REACH_X, MELEE_REACH_Y);
+}
+
 DataWalker* ObjectTower::getWalkerToChaseMelee(int n) const
 {
-    const BXPoint& p = m_pData->m_Pos;
-    const bool bCoward = (m_pData->m_nSpecial & Special::COWARDICE) != 0;
-    const int nRadius = m_pType->m_nRadius[level()];
-    DataWalker* pBest = nullptr;
-    for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
-        DataWalker* w = m_pDataGame->getWalker(i);
-        if (w->m_pObject == nullptr)
-            continue;
-        const BXPoint e = w->m_pObject->getPos();
-        if (std::abs(p.m_nY - e.m_nY) > CHASE_REACH_Y || std::abs(p.m_nX - e.m_nX) > nRadius)
-            continue;
-        if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || w->m_pObject->isFlying())
-            continue;
-        const DataWalkerType& t = typeOf(*m_pDataGame, w);
-        if ((bCoward && t.m_nRank >= 2) || (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
-            continue;
-        if (better(w, pBest))
-            pBest = w;
-    }
-    return pBest;
+    return getMeleeWalkerNear(n, m_pData->m_Pos, m_pType->m_nRadius[level()], CHASE_REACH_Y);
 }
 
 void ObjectTower::face(int n, int nX)
@@ -393,6 +374,14 @@ void ObjectTower::startAttack(int n, DataWalker* pTarget)
     face(n, pTarget->m_pObject->getPos().m_nX);
 }
 
+void ObjectTower::holdFirstBlow(int n)
+{
+    DataTowerUnit& u = unit(n);
+    const int c = m_pType->m_nFrameCount[DataTowerType::ANIM_ATTACK];
+    u.m_nAnimFrame = 3 * c / 4;
+    u.m_nHold = c;
+}
+
 bool ObjectTower::findEnemyToAttackMelee(int n)
 {
     DataTowerUnit& u = unit(n);
@@ -401,9 +390,7 @@ bool ObjectTower::findEnemyToAttackMelee(int n)
         const BXPoint p = getUnitPos(n);
         w->m_pObject->notifyIntentToAttack(m_pData, n, *m_pType, level(), p.m_nX);
         startAttack(n, w);
-        const int c = m_pType->m_nFrameCount[DataTowerType::ANIM_ATTACK];
-        u.m_nAnimFrame = 3 * c / 4;
-        u.m_nHold = c;
+        holdFirstBlow(n);
         host().playSound3D(p.m_nX, p.m_nY, SOUND_SWING);
         return true;
     }
@@ -451,11 +438,8 @@ bool ObjectTower::findEnemyToAttackRange(int n, int nKind)
     startAttack(n, chosen[0]);
     u.m_pTarget[1] = chosen[1];
     u.m_pTarget[2] = chosen[2];
-    if (nKind == ATTACK_TYPE_FIRST) {
-        const int c = m_pType->m_nFrameCount[DataTowerType::ANIM_ATTACK];
-        u.m_nAnimFrame = 3 * c / 4;
-        u.m_nHold = c;
-    }
+    if (nKind == ATTACK_TYPE_FIRST)
+        holdFirstBlow(n);
     return true;
 }
 
@@ -485,8 +469,7 @@ bool ObjectTower::findEnemyToAttackMagic(int n, int nKind)
     startAttack(n, pBest);
     const int c = m_pType->m_nFrameCount[DataTowerType::ANIM_ATTACK];
     if (nKind == ATTACK_TYPE_FIRST) {
-        u.m_nAnimFrame = 3 * c / 4;
-        u.m_nHold = c;
+        holdFirstBlow(n);
     } else if (nKind == ATTACK_TYPE_AGAIN) {
         u.m_nAnimFrame = std::max(0, c - 3);
         u.m_nHold = c;
@@ -537,6 +520,15 @@ void ObjectTower::notifyWalkerIsGone(const DataWalker* pWalker)
                 p = nullptr;
                 break;
             }
+    }
+}
+
+void ObjectTower::takePoison(int n, int r)
+{
+    DataTowerUnit& u = unit(n);
+    if (u.m_nTodo >= DataTowerUnit::TODO_WALK_TO_POINT && r == 0 && u.m_nPoison > 0) {
+        dealDamageToUnit(n, 15, -1);
+        --u.m_nPoison;
     }
 }
 
@@ -618,10 +610,7 @@ void ObjectTower::onUpdateUnit(int n)
         if (u.m_nTodo != DataTowerUnit::TODO_ATTACK)
             checkIndustrious();
     }
-    if (u.m_nTodo >= DataTowerUnit::TODO_WALK_TO_POINT && r == 0 && u.m_nPoison > 0) {
-        dealDamageToUnit(n, 15, -1);
-        --u.m_nPoison;
-    }
+    takePoison(n, r);
     switch (u.m_nTodo) {
     case DataTowerUnit::TODO_INSIDE:
         if (++u.m_nPathIdx >= 0)
@@ -719,10 +708,7 @@ void ObjectTower::quickUpdate()
     for (int n = 0; n < unitCount(); ++n) {
         DataTowerUnit& u = unit(n);
         BX_ASSERT(u.m_nTodo != DataTowerUnit::TODO_NOT_USED);
-        if (u.m_nTodo >= DataTowerUnit::TODO_WALK_TO_POINT && r == 0 && u.m_nPoison > 0) {
-            dealDamageToUnit(n, 15, -1);
-            --u.m_nPoison;
-        }
+        takePoison(n, r);
         if ((u.m_nTodo == DataTowerUnit::TODO_WALK_TO_POINT || u.m_nTodo == DataTowerUnit::TODO_STAND) && r == 0) {
             if (u.m_nPoison == 0)
                 regenerate(n);
