@@ -12,19 +12,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_runs import DashboardTestCase, tap_script  # noqa: E402
+from dashboard_runs import HIGH_SCORES, NEAR_ME_TAB, OWN, SHARE_SWITCH, DashboardTestCase, tap_script  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
-HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
-# The high-score header's tabs and the share-location switch on the screen (the dashboard is
-# portrait, shown upright on the screen turned to 320 x 480).
+# The high-score header's friends tab, and the player's games' favourites tab, on the screen.
 FRIENDS_TAB = (159, 22)
-NEAR_ME_TAB = (269, 22)
-SHARE_SWITCH = (232, 167)
 FAVORITE_GAMES_TAB = (239, 22)
-# What a request's parameters carry besides the client's own and the signature's.
-OWN = ("info_client_", "oauth_")
 
 
 def page_requests(fixture):

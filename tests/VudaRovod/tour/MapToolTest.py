@@ -13,19 +13,14 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_runs import WORLD, DashboardTestCase, tap_script  # noqa: E402
+from dashboard_runs import HIGH_SCORES, NEAR_ME_TAB, OWN, SHARE_SWITCH, WORLD, DashboardTestCase, tap_script  # noqa: E402
 
 TOOL = sys.argv.pop(1)
 
-HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
-# On the screen (the dashboard is portrait, shown upright on the screen turned to 320 x 480): the
-# near-me tab, the share-location switch, the near-me list's Map button, the map's refresh button.
-NEAR_ME_TAB = (269, 22)
-SHARE_SWITCH = (232, 167)
+# On the screen: the near-me list's Map button, the map's refresh button.
 MAP_BUTTON = (269, 87)
 REFRESH_BUTTON = (159, 424)
 SCORES = "/client_applications/@me/high_scores.xml"
-OWN = ("info_client_", "oauth_")
 
 
 class MapToolTest(DashboardTestCase):

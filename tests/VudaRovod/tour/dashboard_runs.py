@@ -31,6 +31,14 @@ WORLD = {
     "scores": {"5": {"42": {"score": "1200"}, "101": {"score": "1500"}, "102": {"score": "900"}}},
 }
 
+# The board's high scores page, and on it (the dashboard is portrait, shown upright on the screen
+# turned to 320 x 480) the near-me tab and the share-location switch.
+HIGH_SCORES = "HighScore?leaderboardId=5&leaderboardName=Campaign"
+NEAR_ME_TAB = (269, 22)
+SHARE_SWITCH = (232, 167)
+# What a request's parameters carry besides the client's own and the signature's.
+OWN = ("info_client_", "oauth_")
+
 
 class DashboardTestCase(SessionTestCase):
     """The session's stand-in service with the world above."""
