@@ -82,6 +82,17 @@ protected:
     }
 
     platform::Ref<Target> makeTarget() { return platform::makeRef<Target>(m_pJournal); }
+    // The calls the targets have had once the due ones ran: now, or after nMillis more.
+    size_t callsNow()
+    {
+        m_loop.pump();
+        return m_pJournal->size();
+    }
+    size_t callsAfter(int64_t nMillis)
+    {
+        m_clock.advanceMillis(nMillis);
+        return callsNow();
+    }
 
     platform::FakeClock m_clock;
     platform::RunLoop m_loop{m_clock}; // the main loop of these tests, on this thread
@@ -160,14 +171,12 @@ TEST_F(VRDelegateTest, TargetThatCannotReceiveIsSkippedAtTheMomentOfTheCall)
     target->setReady(true);
     std::thread([&] { delegate.invoke(nullptr); }).join();
     target->setReady(false);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 0u);
+    EXPECT_EQ(callsNow(), 0u);
 
     // Queued while not ready, ready again when it runs: called.
     std::thread([&] { delegate.invoke(nullptr); }).join();
     target->setReady(true);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 1u);
+    EXPECT_EQ(callsNow(), 1u);
 }
 
 TEST_F(VRDelegateTest, DelayDefersByThatManySeconds)
@@ -175,14 +184,9 @@ TEST_F(VRDelegateTest, DelayDefersByThatManySeconds)
     auto target = makeTarget();
     VRDelegate delegate(target.get(), kOnDone);
     delegate.invoke(nullptr, 0.5);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 0u);
-    m_clock.advanceMillis(499);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 0u);
-    m_clock.advanceMillis(1);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 1u);
+    EXPECT_EQ(callsNow(), 0u);
+    EXPECT_EQ(callsAfter(499), 0u);
+    EXPECT_EQ(callsAfter(1), 1u);
 }
 
 TEST_F(VRDelegateTest, DelayTooLongToCountInMicrosecondsIsNeverDue)
@@ -191,9 +195,7 @@ TEST_F(VRDelegateTest, DelayTooLongToCountInMicrosecondsIsNeverDue)
     VRDelegate delegate(target.get(), kOnDone);
     delegate.invoke(nullptr, 1e30);
     m_loop.pump();
-    m_clock.advanceMillis(3'600'000);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 0u);
+    EXPECT_EQ(callsAfter(3'600'000), 0u);
 }
 
 TEST_F(VRDelegateTest, DestroyingTheDelegateAndTargetRefDoesNotCancelTheCall)
@@ -204,11 +206,8 @@ TEST_F(VRDelegateTest, DestroyingTheDelegateAndTargetRefDoesNotCancelTheCall)
         std::thread([&] { delegate.invoke(nullptr); }).join();
         delegate.invoke(nullptr, 1.0);
     }
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 1u);
-    m_clock.advanceMillis(1000);
-    m_loop.pump();
-    EXPECT_EQ(m_pJournal->size(), 2u);
+    EXPECT_EQ(callsNow(), 1u);
+    EXPECT_EQ(callsAfter(1000), 2u);
 }
 
 TEST_F(VRDelegateTest, ChainedDelegateReachesTheInnerTarget)
