@@ -38,6 +38,13 @@ protected:
     Compositor m_compositor;
 };
 
+Ref<View> colouredView(const Rect& frame, const Colour& colour)
+{
+    auto view = View::make(frame);
+    view->setBackgroundColour(colour);
+    return view;
+}
+
 bool isColour(const uint8_t* p, int r, int g, int b, int tolerance = 1)
 {
     return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
@@ -46,10 +53,8 @@ bool isColour(const uint8_t* p, int r, int g, int b, int tolerance = 1)
 TEST_F(CompositorTest, APortraitInterfaceIsUprightInTheFramebuffer)
 {
     auto window = makeRef<Window>();
-    auto red = View::make({0, 0, 10, 20});
-    red->setBackgroundColour({1, 0, 0, 1});
-    auto blue = View::make({300, 470, 20, 10});
-    blue->setBackgroundColour({0, 0, 1, 1});
+    auto red = colouredView({0, 0, 10, 20}, {1, 0, 0, 1});
+    auto blue = colouredView({300, 470, 20, 10}, {0, 0, 1, 1});
     window->addSubview(red.get());
     window->addSubview(blue.get());
     m_compositor.draw(*window);
@@ -67,10 +72,8 @@ TEST_F(CompositorTest, ALandscapeInterfaceIsUprightOnTheScreen)
 {
     auto window = makeRef<Window>();
     window->setOrientation(InterfaceOrientation::Landscape);
-    auto red = View::make({0, 0, 30, 10});
-    red->setBackgroundColour({1, 0, 0, 1});
-    auto green = View::make({470, 300, 10, 20});
-    green->setBackgroundColour({0, 1, 0, 1});
+    auto red = colouredView({0, 0, 30, 10}, {1, 0, 0, 1});
+    auto green = colouredView({470, 300, 10, 20}, {0, 1, 0, 1});
     window->addSubview(red.get());
     window->addSubview(green.get());
     m_compositor.draw(*window);
@@ -93,8 +96,7 @@ TEST_F(CompositorTest, TheScreenShowsTheWindowUprightInEitherOrientation)
         clear(1, 1, 1);
         auto window = makeRef<Window>();
         window->setOrientation(orientation);
-        auto red = View::make({0, 0, 30, 10});  // wider than high, at the top left
-        red->setBackgroundColour({1, 0, 0, 1});
+        auto red = colouredView({0, 0, 30, 10}, {1, 0, 0, 1});  // wider than high, at the top left
         window->addSubview(red.get());
         m_compositor.draw(*window);
         presentUpright(window.get(), *m_pSurface);
@@ -119,8 +121,7 @@ TEST_F(CompositorTest, TouchesReachTheViewDrawnUnderThemInBothOrientations)
         clear(1, 1, 1);
         auto window = makeRef<Window>();
         window->setOrientation(orientation);
-        auto target = View::make({200, 40, 30, 50});
-        target->setBackgroundColour({1, 0, 0, 1});
+        auto target = colouredView({200, 40, 30, 50}, {1, 0, 0, 1});
         window->addSubview(target.get());
         m_compositor.draw(*window);
         presentUpright(window.get(), *m_pSurface);
@@ -150,16 +151,13 @@ TEST_F(CompositorTest, TouchesReachTheViewDrawnUnderThemInBothOrientations)
 TEST_F(CompositorTest, AlphaDimsWhatLiesBehindAndClippingCutsSubviews)
 {
     auto window = makeRef<Window>();
-    auto dim = View::make({0, 0, 100, 100});
-    dim->setBackgroundColour({0, 0, 0, 1});
+    auto dim = colouredView({0, 0, 100, 100}, {0, 0, 0, 1});
     dim->setAlpha(0.4);
     auto box = View::make({100, 0, 50, 50});
     box->setClipsToBounds(true);
-    auto inside = View::make({25, 25, 100, 100});  // sticks out right and down
-    inside->setBackgroundColour({0, 0, 1, 1});
+    auto inside = colouredView({25, 25, 100, 100}, {0, 0, 1, 1});  // sticks out right and down
     box->addSubview(inside.get());
-    auto hidden = View::make({200, 0, 50, 50});
-    hidden->setBackgroundColour({0, 1, 0, 1});
+    auto hidden = colouredView({200, 0, 50, 50}, {0, 1, 0, 1});
     hidden->setHidden(true);
     window->addSubview(dim.get());
     window->addSubview(box.get());
@@ -217,6 +215,18 @@ public:
     static bool isRed(double x) { return static_cast<int>(std::floor(x / 100)) % 2 == 0; }
 };
 
+// A strip 9000 points wide in a clipping view that shows 300 points of it at (10, 100), as a long
+// ticker message behind the ticker; the window holds both.
+Ref<Stripes> addClippedStrip(Window& window)
+{
+    auto crop = View::make({10, 100, 300, 20});
+    crop->setClipsToBounds(true);
+    auto strip = View::make<Stripes>({0, 0, 9000, 20});
+    crop->addSubview(strip.get());
+    window.addSubview(crop.get());
+    return strip;
+}
+
 TEST_F(CompositorTest, WhatShowsOfAViewWiderThanATextureIsDrawnWhereverItLiesUnderTheClip)
 {
     // A strip 9000 points wide behind a 300-point window of a clipping view, as a long ticker
@@ -224,11 +234,7 @@ TEST_F(CompositorTest, WhatShowsOfAViewWiderThanATextureIsDrawnWhereverItLiesUnd
     for (InterfaceOrientation orientation : {InterfaceOrientation::Portrait, InterfaceOrientation::Landscape}) {
         auto window = makeRef<Window>();
         window->setOrientation(orientation);
-        auto crop = View::make({10, 100, 300, 20});
-        crop->setClipsToBounds(true);
-        auto strip = View::make<Stripes>({0, 0, 9000, 20});
-        crop->addSubview(strip.get());
-        window->addSubview(crop.get());
+        const Ref<Stripes> strip = addClippedStrip(*window);
         for (double shift : {0.0, -4050.0, -4420.0, -8700.0}) {
             SCOPED_TRACE(testing::Message() << (orientation == InterfaceOrientation::Portrait ? "portrait" : "landscape")
                                             << " shifted " << shift);
@@ -260,11 +266,7 @@ TEST_F(CompositorTest, WhatShowsOfAViewWiderThanATextureIsDrawnWhereverItLiesUnd
 TEST_F(CompositorTest, AWideViewMovingUnderItsClipIsDrawnAgainOnlyWhenItsDrawnPartRunsOut)
 {
     auto window = makeRef<Window>();
-    auto crop = View::make({10, 100, 300, 20});
-    crop->setClipsToBounds(true);
-    auto strip = View::make<Stripes>({0, 0, 9000, 20});
-    crop->addSubview(strip.get());
-    window->addSubview(crop.get());
+    const Ref<Stripes> strip = addClippedStrip(*window);
     // 75 points a second at 30 frames a second for 80 s: the ticker's pace.
     for (int frame = 0; frame < 2400; ++frame) {
         strip->setFrame({-frame * 2.5, 0, 9000, 20});
@@ -326,8 +328,7 @@ TEST_F(CompositorTest, AGameFrameAfterAToolkitFrameReadsBackTheSamePixels)
 
     auto window = makeRef<Window>();
     window->setOrientation(InterfaceOrientation::Landscape);
-    auto panel = View::make({10, 10, 200, 100});
-    panel->setBackgroundColour({0, 0, 0, 0.5});
+    auto panel = colouredView({10, 10, 200, 100}, {0, 0, 0, 0.5});
     panel->setClipsToBounds(true);
     auto label = View::make<Label>({10, 10, 150, 30});
     label->setText("Over the game");
