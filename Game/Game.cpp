@@ -340,6 +340,21 @@ void Game::unloadImageSoldiers()
             m_pImages[nImage]->unload();
 }
 
+void Game::unloadBattleImages()
+{
+    BXImage* pGui = m_pImages[IMAGE_INGAME_GUI];
+    if (pGui != nullptr && pGui->isLoaded())
+        pGui->unload();
+    unloadImageSoldiers();
+}
+
+void Game::loadImages(std::initializer_list<BXImage*> images)
+{
+    for (BXImage* pImage : images)
+        if (pImage != nullptr && !pImage->isLoaded())
+            pImage->load();
+}
+
 void Game::changeActiveHero(int nHero)
 {
     if (auto* pImage = static_cast<GLImage*>(m_pImages[IMAGE_GUI_MENU]); pImage != nullptr)

@@ -9,6 +9,7 @@
 #include "SharedImages.h"
 #include "model/DataTracker.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,10 @@ public:
     void initializeData();
     BXImage* getImageSoldiers() const;
     void unloadImageSoldiers();
+    // A screen away from the battle frees the battle's interface picture and the soldiers.
+    void unloadBattleImages();
+    // Loads each picture given that is not loaded yet; null ones are passed over.
+    static void loadImages(std::initializer_list<BXImage*> images);
     void changeActiveHero(int nHero);
     void setInGameSnow(bool bOn);
     void setLeaderboard(const char* pBoard, int nValue, const char* pDisplayText);

@@ -23,12 +23,6 @@ Game& game()
     return *Game::getInstance();
 }
 
-void loadImage(BXImage* pImage)
-{
-    if (pImage != nullptr && !pImage->isLoaded())
-        pImage->load();
-}
-
 } // namespace
 
 FormHighscores::FormHighscores(const BXRect& rect) : PaperListForm(rect, "High Scores")
@@ -46,13 +40,8 @@ void FormHighscores::onInit()
 
 void FormHighscores::onLoadResources()
 {
-    BXImage* pGui = game().m_pImages[Game::IMAGE_INGAME_GUI];
-    if (pGui != nullptr && pGui->isLoaded())
-        pGui->unload();
-    game().unloadImageSoldiers();
-    loadImage(game().m_pImages[Game::IMAGE_EXTRA]);
-    loadImage(game().m_pImages[Game::IMAGE_GUI_MENU]);
-    loadImage(m_pImage.get());
+    game().unloadBattleImages();
+    Game::loadImages({game().m_pImages[Game::IMAGE_EXTRA], game().m_pImages[Game::IMAGE_GUI_MENU], m_pImage.get()});
 }
 
 void FormHighscores::onUnloadResources()

@@ -18,12 +18,6 @@ Game& game()
     return *Game::getInstance();
 }
 
-void loadImage(BXImage* pImage)
-{
-    if (pImage != nullptr && !pImage->isLoaded())
-        pImage->load();
-}
-
 constexpr const char* WARRIOR_IDS[7] = {"19043", "19053", "19063", "19073", "19083", "19093", "19103"};
 constexpr const char* MAGE_IDS[7] = {"19113", "19123", "19133", "19143", "19153", "19163", "19173"};
 
@@ -46,14 +40,9 @@ void FormLogBook::onInit()
 
 void FormLogBook::onLoadResources()
 {
-    BXImage* pGui = game().m_pImages[Game::IMAGE_INGAME_GUI];
-    if (pGui != nullptr && pGui->isLoaded())
-        pGui->unload();
-    game().unloadImageSoldiers();
-    loadImage(game().m_pImages[Game::IMAGE_EXTRA]);
-    loadImage(game().m_pImages[Game::IMAGE_GUI_MENU]);
-    loadImage(m_pImageEvents.get());
-    loadImage(m_pImagePaper.get());
+    game().unloadBattleImages();
+    Game::loadImages({game().m_pImages[Game::IMAGE_EXTRA], game().m_pImages[Game::IMAGE_GUI_MENU], m_pImageEvents.get(),
+                      m_pImagePaper.get()});
 }
 
 void FormLogBook::onUnloadResources()

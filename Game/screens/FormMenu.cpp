@@ -43,12 +43,6 @@ GLSystem* glSystem()
     return static_cast<GLSystem*>(BXSystem::m_pInstance);
 }
 
-void loadImage(BXImage* pImage)
-{
-    if (pImage != nullptr && !pImage->isLoaded())
-        pImage->load();
-}
-
 } // namespace
 
 FormMenu::FormMenu(const BXRect& rect) : BXForm(rect, 1)
@@ -86,12 +80,8 @@ void FormMenu::onInit()
 
 void FormMenu::onLoadResources()
 {
-    BXImage* pGui = game().m_pImages[Game::IMAGE_INGAME_GUI];
-    if (pGui != nullptr && pGui->isLoaded())
-        pGui->unload();
-    game().unloadImageSoldiers();
-    loadImage(game().m_pImages[Game::IMAGE_EXTRA]);
-    loadImage(game().m_pImages[Game::IMAGE_GUI_MENU]);
+    game().unloadBattleImages();
+    Game::loadImages({game().m_pImages[Game::IMAGE_EXTRA], game().m_pImages[Game::IMAGE_GUI_MENU]});
 }
 
 void FormMenu::onShow()

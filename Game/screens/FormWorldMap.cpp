@@ -53,12 +53,6 @@ Game& game()
     return *Game::getInstance();
 }
 
-void loadImage(BXImage* pImage)
-{
-    if (pImage != nullptr && !pImage->isLoaded())
-        pImage->load();
-}
-
 // A widget's place with a new x or y.
 void moveTo(BXUI* pWidget, int x, int y)
 {
@@ -112,13 +106,9 @@ void FormWorldMap::onInit()
 
 void FormWorldMap::onLoadResources()
 {
-    BXImage* pGui = game().m_pImages[Game::IMAGE_INGAME_GUI];
-    if (pGui != nullptr && pGui->isLoaded())
-        pGui->unload();
-    game().unloadImageSoldiers();
-    loadImage(game().m_pImages[Game::IMAGE_GUI_MENU]);
-    loadImage(game().m_pImages[Game::IMAGE_GUI_MAP]);
-    loadImage(game().m_pImages[Game::IMAGE_EXTRA]);
+    game().unloadBattleImages();
+    Game::loadImages({game().m_pImages[Game::IMAGE_GUI_MENU], game().m_pImages[Game::IMAGE_GUI_MAP],
+                      game().m_pImages[Game::IMAGE_EXTRA]});
 }
 
 void FormWorldMap::onShow()

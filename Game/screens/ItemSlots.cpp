@@ -174,9 +174,6 @@ void ItemSlots::loadImages()
     Game* pGame = Game::getInstance();
     if (pGame == nullptr)
         return;
-    for (int nImage : {Game::IMAGE_GUI_MENU, Game::IMAGE_GUI_MAP, Game::IMAGE_EXTRA}) {
-        BXImage* pImage = pGame->m_pImages[nImage];
-        if (pImage != nullptr && !pImage->isLoaded())
-            pImage->load();
-    }
+    Game::loadImages({pGame->m_pImages[Game::IMAGE_GUI_MENU], pGame->m_pImages[Game::IMAGE_GUI_MAP],
+                      pGame->m_pImages[Game::IMAGE_EXTRA]});
 }
