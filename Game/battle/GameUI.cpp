@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int SCREEN_W = 480; // the renderer's screen when there is none to ask
-constexpr int SCREEN_H = 320;
 constexpr int GOLD_SHORT_ABOVE = 9999;
 
 // Sprites by type: the plain one and the one shown while the switch is on (-1 none).
@@ -83,15 +81,7 @@ void GameUI::calcDrawAndTextureRect()
 
 void GameUI::toScreen(int& x, int& y) const
 {
-    int nScreenW = SCREEN_W;
-    int nScreenH = SCREEN_H;
-    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr) {
-        nScreenW = BXApp::getInstance()->getGraphics()->getScreenWidth();
-        nScreenH = BXApp::getInstance()->getGraphics()->getScreenHeight();
-    }
-    const BXRect& view = form()->m_ViewRect;
-    x = (x - view.m_nX) * nScreenW / view.m_nWidth;
-    y = (y - view.m_nY) * nScreenH / view.m_nHeight;
+    form()->mapToScreen(x, y);
 }
 
 int GameUI::onMouseDown(int x, int y, bool bPress)

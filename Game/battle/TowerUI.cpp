@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int SCREEN_W = 480;
-constexpr int SCREEN_H = 320;
 constexpr unsigned COLOUR_TEXT = 0xFFFFFF;
 
 constexpr int RES_SELECTION = 28;
@@ -520,15 +518,7 @@ int TowerUI::calcManaGauge(const DataButton& b) const
 
 void TowerUI::toScreen(int& x, int& y) const
 {
-    int nScreenW = SCREEN_W;
-    int nScreenH = SCREEN_H;
-    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr) {
-        nScreenW = BXApp::getInstance()->getGraphics()->getScreenWidth();
-        nScreenH = BXApp::getInstance()->getGraphics()->getScreenHeight();
-    }
-    const BXRect& view = form()->m_ViewRect;
-    x = (x - view.m_nX) * nScreenW / view.m_nWidth;
-    y = (y - view.m_nY) * nScreenH / view.m_nHeight;
+    form()->mapToScreen(x, y);
 }
 
 int TowerUI::onMouseDown(int x, int y, bool bPress)

@@ -293,6 +293,18 @@ int FormGame::checkWalkerType(int nType)
     return nType;
 }
 
+void FormGame::mapToScreen(int& x, int& y) const
+{
+    int nScreenW = 480;
+    int nScreenH = 320;
+    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr) {
+        nScreenW = BXApp::getInstance()->getGraphics()->getScreenWidth();
+        nScreenH = BXApp::getInstance()->getGraphics()->getScreenHeight();
+    }
+    x = (x - m_ViewRect.m_nX) * nScreenW / m_ViewRect.m_nWidth;
+    y = (y - m_ViewRect.m_nY) * nScreenH / m_ViewRect.m_nHeight;
+}
+
 void FormGame::clampView()
 {
     m_ViewRect.m_nX = std::clamp(m_ViewRect.m_nX, 0, std::max(0, m_nMapWidth - m_ViewRect.m_nWidth));

@@ -228,6 +228,10 @@ public:
     BXObject* m_pSortTail[SORT_ROWS] = {};
     std::string m_strLoadError; // why the last loadMap failed
 
+    // A point in map pixels to screen pixels through the view, on the renderer's screen (480 x
+    // 320 when there is no renderer to ask).
+    void mapToScreen(int& x, int& y) const;
+
 private:
     // The tutorial or a map's hint when the introduction ends.
     void startTutorial();
