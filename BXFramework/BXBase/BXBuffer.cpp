@@ -188,6 +188,13 @@ bool BXBuffer::persist(int& nValue, bool bReading)
     return bReading ? readInt(nValue) : writeInt(nValue);
 }
 
+bool BXBuffer::persistVersion(int nVersion, bool bReading)
+{
+    int nRead = nVersion;
+    persist(nRead, bReading);
+    return !bReading || (!m_bFailed && nRead == nVersion);
+}
+
 bool BXBuffer::persist(bool& bValue, bool bReading)
 {
     return bReading ? readBool(bValue) : writeBool(bValue);

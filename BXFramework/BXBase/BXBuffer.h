@@ -49,6 +49,9 @@ public:
     bool persist(bool& bValue, bool bReading);
     bool persist(BXRect& rect, bool bReading);
     bool persist(BXString& text, bool bReading);
+    // A record's version word: written as nVersion, or read; false only when reading and the
+    // buffer has failed or the word read is another version.
+    bool persistVersion(int nVersion, bool bReading);
 
     const uint8_t* getData() const { return m_pData.get(); }
     int getSize() const { return m_nSize; }

@@ -273,9 +273,7 @@ bool DataArtifact::repair()
 
 bool DataArtifact::persistData(BXBuffer& buffer, bool bReading, int* pRepairs)
 {
-    int nVer = VER;
-    buffer.persist(nVer, bReading);
-    if (bReading && (buffer.isFailed() || nVer != VER))
+    if (!buffer.persistVersion(VER, bReading))
         return false;
     buffer.persist(m_nSlot, bReading);
     buffer.persist(m_strName, bReading);

@@ -10,9 +10,7 @@ DataEvent::DataEvent(int nType, const char* pText, const char* pText2)
 
 bool DataEvent::persistData(BXBuffer& buffer, bool bReading)
 {
-    int nVer = VER;
-    buffer.persist(nVer, bReading);
-    if (bReading && (buffer.isFailed() || nVer != VER))
+    if (!buffer.persistVersion(VER, bReading))
         return false;
     buffer.persist(m_nType, bReading);
     buffer.persist(m_Text, bReading);

@@ -149,9 +149,7 @@ bool DataHero::canEquip(const DataArtifact& item, int nActiveHero) const
 
 bool DataHero::persistIdentity(BXBuffer& buffer, bool bReading)
 {
-    int nVer = VER;
-    buffer.persist(nVer, bReading);
-    if (bReading && (buffer.isFailed() || nVer != VER))
+    if (!buffer.persistVersion(VER, bReading))
         return false;
     buffer.persist(m_Name, bReading);
     buffer.persist(m_nLevel, bReading);
