@@ -97,6 +97,13 @@ private:
     bool addUnitSpecial(int x, int& y, const char* pName, const uint32_t* pMasks, uint32_t nBit,
                         const char* pExplanation);
     bool addEnemySpecial(int x, int& y, const char* pName, uint32_t nMask, uint32_t nBit, const char* pExplanation);
+    // The attack speed line at x, y and the movement speed line below it, with their tooltips.
+    template <class Type>
+    void addSpeeds(int x, int y, const Type& type, const char* pAttackTip, const char* pMoveTip);
+    // The lines of the abilities in the table that the type has, from y down, then "(Touch to
+    // view)" while it fits.
+    template <class Type, class Table>
+    void addAbilities(int y, const Type& type, const Table& table);
 
     // The fixed widgets belong to the form.
     BXUIMultiImage* m_pUIBkg = nullptr;

@@ -172,6 +172,30 @@ Game& game()
 
 } // namespace
 
+template <class Type>
+void FormText::addSpeeds(int x, int y, const Type& type, const char* pAttackTip, const char* pMoveTip)
+{
+    const DataType& types = *game().m_pDataType;
+    char text[256];
+    std::snprintf(text, sizeof text, "Speed: %d (%s)", type.m_nAttackSpeed, types.getAttackSpeedName(type.m_nAttackSpeed));
+    addToolTips(addText(x, y, text, BXGraphics::ALIGN_LEFT), text, pAttackTip);
+    std::snprintf(text, sizeof text, "Move: %d (%s)", type.m_nMoveSpeed, types.getMoveSpeedName(type.m_nMoveSpeed));
+    addToolTips(addText(x, y + LINE_STEP, text, BXGraphics::ALIGN_LEFT), text, pMoveTip);
+}
+
+template <class Type, class Table>
+void FormText::addAbilities(int y, const Type& type, const Table& table)
+{
+    for (const Ability& a : table) {
+        if (a.nMask == SPECIAL)
+            addSpecial(ABILITY_X, y, a.pName, type, a.nBit, a.pExplanation);
+        else
+            addSpecial2(ABILITY_X, y, a.pName, type, a.nBit, a.pExplanation);
+    }
+    if (y <= TOUCH_TO_VIEW_LAST_Y)
+        addText(ABILITY_X, y, "(Touch to view)", BXGraphics::ALIGN_LEFT);
+}
+
 BXUIText* FormText::addText(int x, int y, const char* pText, int nAlign)
 {
     auto* pWidget = new BXUIText(this, x, y, pText, 0, m_pFontTitle, static_cast<BXGraphics::Alignment>(nAlign));
@@ -189,7 +213,6 @@ void FormText::setToEmpireUnitInfo(int nType, const char* pClass, int nRank, int
                                    const char* pLine1, const char* pLine2, const char* pLine3, const char* pLine4)
 {
     const DataTowerType& type = game().m_pData->m_Game.m_TowerTypes[nType];
-    const DataType& types = *game().m_pDataType;
     char text[256];
 
     std::snprintf(text, sizeof text, "%s - %s R%d", type.m_strName.getText(), pClass, nRank);
@@ -231,10 +254,7 @@ void FormText::setToEmpireUnitInfo(int nType, const char* pClass, int nRank, int
         }
     }
 
-    std::snprintf(text, sizeof text, "Speed: %d (%s)", type.m_nAttackSpeed, types.getAttackSpeedName(type.m_nAttackSpeed));
-    addToolTips(addText(ABILITY_X, 150, text, BXGraphics::ALIGN_LEFT), text, "Attack Speed");
-    std::snprintf(text, sizeof text, "Move: %d (%s)", type.m_nMoveSpeed, types.getMoveSpeedName(type.m_nMoveSpeed));
-    addToolTips(addText(ABILITY_X, 167, text, BXGraphics::ALIGN_LEFT), text, "Movement Speed");
+    addSpeeds(ABILITY_X, 150, type, "Attack Speed", "Movement Speed");
 
     int y = 167 + 22;
     if (nType != DataTowerType::HALFLING) {
@@ -243,14 +263,7 @@ void FormText::setToEmpireUnitInfo(int nType, const char* pClass, int nRank, int
     }
     if (type.m_nGroup == DataTowerType::GROUP_EMBASSY)
         addSpecial(ABILITY_X, y, "Embassy Unit", type, 0, "Embassy unit is limited to one type only per map.");
-    for (const Ability& a : UNIT_ABILITIES) {
-        if (a.nMask == SPECIAL)
-            addSpecial(ABILITY_X, y, a.pName, type, a.nBit, a.pExplanation);
-        else
-            addSpecial2(ABILITY_X, y, a.pName, type, a.nBit, a.pExplanation);
-    }
-    if (y <= TOUCH_TO_VIEW_LAST_Y)
-        addText(ABILITY_X, y, "(Touch to view)", BXGraphics::ALIGN_LEFT);
+    addAbilities(y, type, UNIT_ABILITIES);
 }
 
 void FormText::setToOrcUnitInfo(int nType, const char* pClass, int nRank, int nSrcX, int nSrcY, bool bRanged,
@@ -267,10 +280,7 @@ void FormText::setToOrcUnitInfo(int nType, const char* pClass, int nRank, int nS
     std::snprintf(text, sizeof text, "Score Points: %d", type.m_nScore);
     addToolTips(addText(TEXT_X, 94, text, BXGraphics::ALIGN_LEFT), text,
                 "Score points earned for defeating this unit at level 1");
-    std::snprintf(text, sizeof text, "Speed: %d (%s)", type.m_nAttackSpeed, types.getAttackSpeedName(type.m_nAttackSpeed));
-    addToolTips(addText(TEXT_X, 111, text, BXGraphics::ALIGN_LEFT), text, "Attack speed");
-    std::snprintf(text, sizeof text, "Move: %d (%s)", type.m_nMoveSpeed, types.getMoveSpeedName(type.m_nMoveSpeed));
-    addToolTips(addText(TEXT_X, 128, text, BXGraphics::ALIGN_LEFT), text, "Movement speed");
+    addSpeeds(TEXT_X, 111, type, "Attack speed", "Movement speed");
 
     addUIImage(PORTRAIT_X, PORTRAIT_Y, Game::IMAGE_BESTIARY_ORC, nSrcX, nSrcY, PORTRAIT_SIZE, PORTRAIT_SIZE, 0, 0);
 
@@ -311,15 +321,7 @@ void FormText::setToOrcUnitInfo(int nType, const char* pClass, int nRank, int nS
     }
 
     addText(ABILITY_X, 150, "- Abilities -", BXGraphics::ALIGN_LEFT);
-    y = 167;
-    for (const Ability& a : ENEMY_ABILITIES) {
-        if (a.nMask == SPECIAL)
-            addSpecial(ABILITY_X, y, a.pName, type, a.nBit, a.pExplanation);
-        else
-            addSpecial2(ABILITY_X, y, a.pName, type, a.nBit, a.pExplanation);
-    }
-    if (y <= TOUCH_TO_VIEW_LAST_Y)
-        addText(ABILITY_X, y, "(Touch to view)", BXGraphics::ALIGN_LEFT);
+    addAbilities(167, type, ENEMY_ABILITIES);
 }
 
 bool FormText::addUnitSpecial(int x, int& y, const char* pName, const uint32_t* pMasks, uint32_t nBit,
