@@ -50,6 +50,27 @@ VREdgeInsets VRContentFrameView::getContentInsets()
     return {8, 6, VRDashboardScreen::isLargeScreen() ? 0.0 : 8.0, 6};
 }
 
+void VRContentFrameView::layoutSubviews()
+{
+    ImageView::layoutSubviews();
+    View* parent = superview();
+    const Rect own = frame();
+    const double below = parent != nullptr ? parent->bounds().size.height - (own.origin.y + own.size.height) : 0.0;
+    if (below <= 0 || parent->backgroundColour().a <= 0) {
+        if (mGroundBelow)
+            mGroundBelow->removeFromSuperview();
+        mGroundBelow = nullptr;
+        return;
+    }
+    if (!mGroundBelow) {
+        mGroundBelow = View::make<View>({});
+        mGroundBelow->setUserInteractionEnabled(false);
+        addSubview(mGroundBelow.get());
+    }
+    mGroundBelow->setBackgroundColour(parent->backgroundColour());
+    mGroundBelow->setFrame({-own.origin.x, own.size.height, parent->bounds().size.width, below});
+}
+
 const ClassInfo& VRFramedContentWrapperView::staticClass()
 {
     static const ClassInfo& s_class = *[] {

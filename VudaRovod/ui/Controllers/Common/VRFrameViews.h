@@ -32,8 +32,16 @@ public:
     // Top 8, left 6, bottom 8 (0 on a large screen), right 6.
     static VREdgeInsets getContentInsets();
 
+    // Where the frame stops short of its superview's bottom (the intro frame leaves room below
+    // it), the superview's own ground is laid over what lies there, so that the page inside the
+    // frame ends at the frame's edge.
+    void layoutSubviews() override;
+    // That ground, or null while the frame reaches its superview's bottom.
+    platform::ui::View* groundBelow() const { return mGroundBelow.get(); }
+
 private:
     bool mRoundedCorners = false;
+    platform::Ref<platform::ui::View> mGroundBelow;
 };
 
 class VRFramedContentWrapperView;
