@@ -392,9 +392,7 @@ TEST(AiffTest, TheEngineOpensAiffFilesWithThisCodec)
     }
     const std::string file = soxFile({"engine", 16, 2, 22050, "aiff"});
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;

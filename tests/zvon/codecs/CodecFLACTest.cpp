@@ -86,21 +86,10 @@ TEST_P(FlacFileTest, DecodesLikeFlacAndSeeksExactly)
     EXPECT_EQ(codec.format().channels, c.nChannels);
     EXPECT_EQ(codec.format().frequency, c.nRate);
     EXPECT_EQ(codec.format().lengthpcm, reference.size() / frameBytes);
-    ZVON_RESULT last = ZVON_OK;
-    const Bytes ours = codec.read(0, &last, 1000 * frameBytes);
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
-    ASSERT_EQ(ours.size(), reference.size());
-    EXPECT_TRUE(ours == reference);
-
     const unsigned length = codec.format().lengthpcm;
     // 16,385: one past the first of the long blocks.
-    for (unsigned frame : {length / 2, 1u, std::min(16385u, length - 200), length - 100, 0u}) {
-        SCOPED_TRACE(frame);
-        ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        const Bytes piece = codec.read(size_t(frameBytes) * 100);
-        ASSERT_EQ(piece.size(), size_t(frameBytes) * 100);
-        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(size_t(frame) * frameBytes)));
-    }
+    expectReadsAndSeeksLike(codec, reference, frameBytes, 1000 * frameBytes,
+                            {length / 2, 1u, std::min(16385u, length - 200), length - 100, 0u}, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FlacFileTest, ::testing::ValuesIn(kFlacCases),
@@ -182,9 +171,7 @@ TEST(FlacTest, TheEngineOpensFlacFilesWithThisCodec)
     }
     const std::string file = flacFile("engine", 24, 2, 48000, "", 0.25);
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;

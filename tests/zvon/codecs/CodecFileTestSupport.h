@@ -3,6 +3,8 @@
 // through the codec base.
 #pragma once
 
+#include "../../support/CommandOutput.h"
+
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
@@ -16,9 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace filetest {
 
@@ -45,6 +50,25 @@ inline bool run(const std::string& command)
 {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// The exit status of the shell command; -1 when it did not exit.
+inline int status(const std::string& command)
+{
+    const int s = std::system(command.c_str());
+    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+// Creates a system on no output, mixed only when asked, with 4 channels; the caller releases it.
+inline void createSilentSystem(ZVON::System** system)
+{
+    ASSERT_EQ(ZVON_System_Create(system), ZVON_OK);
+    ASSERT_EQ((*system)->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ((*system)->init(4, 0, nullptr), ZVON_OK);
+}
+
+// The engine's command-line tools, built beside the tests.
+inline const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+inline const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
 
 inline bool have(const std::string& tool)
 {
@@ -89,6 +113,22 @@ inline void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The bytes of a WAV file's data chunk (as much of it as the file holds).
+inline Bytes wavData(const Bytes& wav)
+{
+    size_t at = 12;
+    while (at + 8 <= wav.size()) {
+        const uint32_t size = uint32_t(wav[at + 4]) | uint32_t(wav[at + 5]) << 8 | uint32_t(wav[at + 6]) << 16 |
+                              uint32_t(wav[at + 7]) << 24;
+        if (std::memcmp(&wav[at], "data", 4) == 0) {
+            const size_t bytes = std::min<size_t>(size, wav.size() - at - 8);
+            return Bytes(wav.begin() + long(at) + 8, wav.begin() + long(at + 8 + bytes));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 inline void putLe16(Bytes& b, uint32_t v)
@@ -195,6 +235,26 @@ private:
     ZVON::Codec* m_pCodec = nullptr;
     ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
 };
+
+// Read to its end `piece` bytes a call, the codec gives `reference` (frames of `frameBytes`);
+// set to each of `frames`, its next `count` frames are the reference's there.
+inline void expectReadsAndSeeksLike(OpenCodec& codec, const Bytes& reference, unsigned frameBytes, unsigned piece,
+                                    std::initializer_list<unsigned> frames, unsigned count)
+{
+    ZVON_RESULT last = ZVON_OK;
+    const Bytes ours = codec.read(0, &last, piece);
+    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    ASSERT_EQ(ours.size(), reference.size());
+    EXPECT_TRUE(ours == reference);
+
+    for (unsigned frame : frames) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        const Bytes got = codec.read(size_t(frameBytes) * count);
+        ASSERT_EQ(got.size(), size_t(frameBytes) * count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(size_t(frame) * frameBytes)));
+    }
+}
 
 // The tags of a codec's list, in order, as "TYPE NAME=VALUE" (text values up to their first zero,
 // integers in decimal, empty data as nothing).

@@ -5,50 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 namespace {
 
 using namespace filetest;
-
-const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
-const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
-
-int status(const std::string& command)
-{
-    const int s = std::system(command.c_str());
-    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-}
-
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(p);
-    }
-    return out;
-}
-
-// The bytes of a WAV file's data chunk.
-Bytes wavData(const Bytes& wav)
-{
-    size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        const uint32_t size = uint32_t(wav[at + 4]) | uint32_t(wav[at + 5]) << 8 | uint32_t(wav[at + 6]) << 16 |
-                              uint32_t(wav[at + 7]) << 24;
-        if (std::memcmp(&wav[at], "data", 4) == 0) {
-            const size_t bytes = std::min<size_t>(size, wav.size() - at - 8);
-            return Bytes(wav.begin() + long(at) + 8, wav.begin() + long(at + 8 + bytes));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 TEST(FormatToolsTest, ZvonRenderPlaysOggFlacAndAiffAsTheirDecodersDo)
 {

@@ -18,6 +18,7 @@
 namespace {
 
 using namespace mpegtest;
+using filetest::createSilentSystem;
 
 // Two seconds of a tone sweep on the left, pink noise on the right and sharp bursts on both
 // (so that encoders switch to short blocks), below full scale; at 44.1 kHz.
@@ -659,9 +660,7 @@ TEST_F(MpegTest, RiffWrapperOfMpegOpensAtItsDataWhilePcmStaysWithTheWavCodec)
     const Bytes mp3 = readFile(file);
     const Pcm reference = ffmpegDecode(file);
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     const struct {
         uint16_t nTag;
         ZVON_SOUND_TYPE eType;

@@ -78,20 +78,9 @@ TEST_P(OggFileTest, DecodesLikeOggdecAndSeeksToItsSamples)
     EXPECT_EQ(codec.format().channels, c.nChannels);
     EXPECT_EQ(codec.format().frequency, c.nRate);
     EXPECT_EQ(codec.format().lengthpcm, reference.size() / frameBytes);
-    ZVON_RESULT last = ZVON_OK;
-    const Bytes ours = codec.read(0, &last, 4096 * frameBytes);
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
-    ASSERT_EQ(ours.size(), reference.size());
-    EXPECT_TRUE(ours == reference);
-
     const unsigned length = codec.format().lengthpcm;
-    for (unsigned frame : {length / 3, 1u, 4097u, length - 300, 0u}) {
-        SCOPED_TRACE(frame);
-        ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        const Bytes piece = codec.read(size_t(frameBytes) * 256);
-        ASSERT_EQ(piece.size(), size_t(frameBytes) * 256);
-        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(size_t(frame) * frameBytes)));
-    }
+    expectReadsAndSeeksLike(codec, reference, frameBytes, 4096 * frameBytes, {length / 3, 1u, 4097u, length - 300, 0u},
+                            256);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OggFileTest, ::testing::ValuesIn(kOggCases),
@@ -241,9 +230,7 @@ TEST_F(OggTest, WaveWrappedOggOpensAtItsDataAfterTheWavCodecRefusesIt)
     EXPECT_EQ(other.result(), ZVON_ERR_FORMAT);
 
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     const std::string path = temp("wrapped.wav");
     writeFile(path, wrapped);
     ZVON::Sound* sound = nullptr;

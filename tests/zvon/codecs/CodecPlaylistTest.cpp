@@ -173,9 +173,7 @@ TEST(PlaylistTest, TheEngineGivesASoundWithoutAudioThatDoesNotPlay)
     const std::string path = temp("radio.pls");
     writeFile(path, bytesOf("[playlist]\nFile1=a.mp3\nLength1=12\n"));
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;

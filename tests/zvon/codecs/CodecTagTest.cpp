@@ -15,6 +15,10 @@
 namespace {
 
 using namespace mpegtest;
+using filetest::createSilentSystem;
+using filetest::kInfo;
+using filetest::kRender;
+using filetest::status;
 
 struct Tag {
     int nType;
@@ -297,9 +301,7 @@ TEST_F(TagTest, ALargeLeadingTagMovesTheStartAndTheAudioStillDecodes)
 
     // Through the engine: the tag reader first, then the MPEG codec from offset 0.
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     const std::string tagged = temp("tagged.mp3");
     writeFile(tagged, file);
     ZVON::Sound* sound = nullptr;
@@ -333,9 +335,7 @@ TEST_F(TagTest, ASoundNamedByItsTitleKeepsTheTitleAsRead)
     const Tag* title = find(read, "TITLE", 1);
     ASSERT_NE(title, nullptr);
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     const std::string path = temp("titled.mp3");
     writeFile(path, file);
     for (ZVON_MODE mode : {ZVON_MODE(ZVON_MODE_SOFTWARE), ZVON_MODE(ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM)}) {
@@ -382,9 +382,7 @@ TEST_F(TagTest, EveryTruncationOfATaggedFileFailsOrReadsCleanly)
     const Bytes footer = id3v2(4, {frame("TIT3", textBody(0, ascii("end")))}, 0, true);
     file.insert(file.end(), footer.begin(), footer.end());
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     for (size_t n = 1; n <= file.size(); ++n) {
         ZVON_CREATESOUNDEXINFO info = {};
         info.cbsize = sizeof(info);
@@ -408,15 +406,6 @@ TEST_F(TagTest, EveryTruncationOfATaggedFileFailsOrReadsCleanly)
 }
 
 // --- The tools ---------------------------------------------------------------------------------
-
-const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
-const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
-
-int status(const std::string& command)
-{
-    const int s = std::system(command.c_str());
-    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-}
 
 TEST_F(TagTest, ZvonInfoPrintsTypeLengthsAndTags)
 {
@@ -463,21 +452,12 @@ TEST_F(TagTest, ZvonInfoReportsEveryFileAndFailsForABadOne)
 }
 
 // The samples of a 16-bit WAV file's data chunk.
-std::vector<int16_t> wavData(const Bytes& wav)
+std::vector<int16_t> wavSamples(const Bytes& wav)
 {
-    size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        const uint32_t size = uint32_t(wav[at + 4]) | uint32_t(wav[at + 5]) << 8 | uint32_t(wav[at + 6]) << 16 |
-                              uint32_t(wav[at + 7]) << 24;
-        if (std::memcmp(&wav[at], "data", 4) == 0) {
-            const size_t bytes = std::min<size_t>(size, wav.size() - at - 8);
-            std::vector<int16_t> out(bytes / 2);
-            std::memcpy(out.data(), &wav[at + 8], out.size() * 2);
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
+    const Bytes data = filetest::wavData(wav);
+    std::vector<int16_t> out(data.size() / 2);
+    std::memcpy(out.data(), data.data(), out.size() * 2);
+    return out;
 }
 
 TEST_F(TagTest, ZvonRenderPlaysMpegAndEndsAtTheLastFrameWhenAccurate)
@@ -490,10 +470,10 @@ TEST_F(TagTest, ZvonRenderPlaysMpegAndEndsAtTheLastFrameWhenAccurate)
     ASSERT_EQ(status("'" + kRender + "' -o '" + estimated + "' '" + mp3 + "' 2>/dev/null"), 0);
     ASSERT_EQ(status("'" + kRender + "' --accurate -o '" + exact + "' '" + mp3 + "' 2>/dev/null"), 0);
     // 16-bit stereo WAV at the file's own rate.
-    const std::vector<int16_t> rendered = wavData(readFile(exact));
+    const std::vector<int16_t> rendered = wavSamples(readFile(exact));
     EXPECT_EQ(rendered.size() / 2, reference.frames());
     // Without accurate time the length is an estimate, and the sound still ends at the data's end.
-    EXPECT_EQ(wavData(readFile(estimated)).size(), rendered.size());
+    EXPECT_EQ(wavSamples(readFile(estimated)).size(), rendered.size());
     EXPECT_LE(compare(rendered, reference.aSamples).nMax, kMaxLsb + 1);
 }
 
@@ -512,8 +492,8 @@ TEST_F(TagTest, ASampleAndAStreamOfTheSameFileRenderTheSameSamples)
         ASSERT_EQ(status("'" + kRender + "' " + c.sOptions + " -o '" + sample + "' '" + mp3 + "' 2>/dev/null"), 0);
         ASSERT_EQ(status("'" + kRender + "' " + c.sOptions + " --stream -o '" + stream + "' '" + mp3 + "' 2>/dev/null"),
                   0);
-        const std::vector<int16_t> a = wavData(readFile(sample));
-        const std::vector<int16_t> b = wavData(readFile(stream));
+        const std::vector<int16_t> a = wavSamples(readFile(sample));
+        const std::vector<int16_t> b = wavSamples(readFile(stream));
         ASSERT_FALSE(a.empty());
         EXPECT_EQ(a.size(), b.size());
         EXPECT_TRUE(a == b);

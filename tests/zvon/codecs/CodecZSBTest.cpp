@@ -249,9 +249,7 @@ TEST(ZsbTest, SampleModeBitsGiveTheWaveFormatsPlace)
     const std::string path = temp("placed.zsb");
     writeFile(path, bank.bytes());
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     for (const ZVON_MODE asked : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_2D)}) {
         ZVON::Sound* sound = nullptr;
         ASSERT_EQ(system->createSound(path.c_str(), asked, nullptr, &sound), ZVON_OK);
@@ -641,23 +639,6 @@ TEST(ZsbTest, MpegSamplesDecodeLikeTheSameFramesAsAFile)
 
 // --- The engine and the tools ---------------------------------------------------------------
 
-const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
-const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
-
-std::string capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0) {
-            out.append(buffer, n);
-        }
-        pclose(p);
-    }
-    return out;
-}
-
 TEST(ZsbTest, TheEngineMakesSubsoundsWithTheSampleDefaults)
 {
     MixedBank mixed;
@@ -672,9 +653,7 @@ TEST(ZsbTest, TheEngineMakesSubsoundsWithTheSampleDefaults)
     const std::string path = temp("bank.zsb");
     writeFile(path, mixed.oBank.bytes());
     ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(4, 0, nullptr), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
     int subsounds = 0;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using decodetest::countReal;
+using decodetest::expectRenderToolPlaysCompressedAsDecoded;
 using decodetest::expectReplayAllocatesNothing;
 using decodetest::expectTwoSeeksDecodeFromTheLast;
 using decodetest::expectWaitingTakesTheFreedUnit;
@@ -26,8 +28,10 @@ using decodetest::isVirtual;
 using decodetest::loopingSound;
 using decodetest::Play;
 using decodetest::render;
+using decodetest::renderTool;
 using decodetest::run;
 using decodetest::startAt;
+using decodetest::startUnitPool;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
 
@@ -161,38 +165,23 @@ TEST_F(DSPCodecMPEGTest, TwoSeeksBeforeAMixDecodeFromTheLast)
 TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
 {
     const int rate = 44100;
-    const std::string path = mp3("pool", 2, rate, 1.0);
     Renderer r("pool", rate, 2, 100, 64);
-    ZVON::Sound* compressed = loopingSound(r, path, ZVON_MODE_CREATE_COMPRESSED);
-    ZVON::Sound* pcm = loopingSound(r, path, 0);
-    ASSERT_TRUE(compressed && pcm);
+    ZVON::Sound* compressed = nullptr;
+    ZVON::Sound* pcm = nullptr;
     std::vector<ZVON::Channel*> channels;
-    for (int i = 0; i < 16; ++i) {
-        ZVON::Channel* c = nullptr;
-        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &c), ZVON_OK);
-        c->setPriority(200);
-        c->setPaused(false);
-        bool v = true;
-        c->isVirtual(&v);
-        EXPECT_FALSE(v) << i;
-        channels.push_back(c);
-    }
+    ASSERT_NO_FATAL_FAILURE(startUnitPool(r, mp3("pool", 2, rate, 1.0), 16, &compressed, &pcm, channels));
     // A PCM channel and a compressed IMA ADPCM one of the least importance, then a compressed
     // MP3 of the most: it finds no unit, and neither of the others' voices can give it one.
-    ZVON::Channel* plain = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, pcm, true, &plain), ZVON_OK);
-    plain->setPriority(256);
-    plain->setPaused(false);
+    ZVON::Channel* plain = startAt(r, pcm, 256);
+    ASSERT_NE(plain, nullptr);
     const std::string adpcmPath = zvontest::testFilePath("zvon_mpeg_", "pool_adpcm.wav");
     ASSERT_TRUE(run("sox -R -n -r 22050 -c 1 -e ima-adpcm '" + adpcmPath + "' synth 1 sine 440"));
     ZVON::Sound* adpcm = nullptr;
     ASSERT_EQ(r->createSound(adpcmPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
                              nullptr, &adpcm),
               ZVON_OK);
-    ZVON::Channel* otherFormat = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, adpcm, true, &otherFormat), ZVON_OK);
-    otherFormat->setPriority(256);
-    otherFormat->setPaused(false);
+    ZVON::Channel* otherFormat = startAt(r, adpcm, 256);
+    ASSERT_NE(otherFormat, nullptr);
     ZVON::Channel* extra = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
     bool startedVirtual = false;
@@ -208,15 +197,8 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
     EXPECT_FALSE(plainVirtual);
     EXPECT_FALSE(otherVirtual);
     EXPECT_FALSE(extraVirtual);  // it took the least important compressed channel's voice and unit
-    int realCompressed = 0;
     ZVON::Channel* waiting = nullptr;
-    for (ZVON::Channel* c : channels) {
-        bool v = true;
-        c->isVirtual(&v);
-        realCompressed += v ? 0 : 1;
-        waiting = v ? c : waiting;
-    }
-    EXPECT_EQ(realCompressed, 15);
+    EXPECT_EQ(countReal(channels, &waiting), 15);
     // Stopping a real one frees its unit: the waiting channel takes it at the next update.
     ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
     // Once the voices have played once, starting and stopping 16 compressed MP3s again
@@ -262,21 +244,11 @@ TEST_F(DSPCodecMPEGTest, AChannelWaitingForADecodingUnitLetsLessImportantOnesTak
 
 TEST_F(DSPCodecMPEGTest, TheRenderToolPlaysCompressedMp3AsDecoded)
 {
-    const std::string tool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
-    if (!run("test -x " + tool)) {
-        GTEST_SKIP() << tool << " is not built";
+    if (!run("test -x " + renderTool())) {
+        GTEST_SKIP() << renderTool() << " is not built";
     }
-    const std::string path = mp3("tool", 2, 44100, 0.8);
-    const std::string plain = zvontest::testFilePath("zvon_mpeg_", "plain.wav");
-    const std::string compressed = zvontest::testFilePath("zvon_mpeg_", "compressed.wav");
-    for (const char* options : {"", "--loop 2 "}) {
-        SCOPED_TRACE(options);
-        ASSERT_TRUE(run(tool + " " + options + "-o '" + plain + "' '" + path + "'"));
-        ASSERT_TRUE(run(tool + " " + options + "--compressed -o '" + compressed + "' '" + path + "'"));
-        const std::vector<int16_t> a = zvontest::readWav16(plain);
-        ASSERT_FALSE(a.empty());
-        EXPECT_EQ(zvontest::readWav16(compressed), a);
-    }
+    expectRenderToolPlaysCompressedAsDecoded(mp3("tool", 2, 44100, 0.8), "zvon_mpeg_", {"", "--loop 2 "},
+                                             [](const std::string& wav) { return zvontest::readWav16(wav); });
 }
 
 } // namespace

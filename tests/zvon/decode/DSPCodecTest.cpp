@@ -21,12 +21,17 @@
 
 namespace {
 
+using decodetest::countReal;
+using decodetest::expectRenderToolPlaysCompressedAsDecoded;
 using decodetest::expectReplayAllocatesNothing;
 using decodetest::expectTwoSeeksDecodeFromTheLast;
 using decodetest::expectWaitingTakesTheFreedUnit;
 using decodetest::loopingSound;
 using decodetest::Play;
 using decodetest::render;
+using decodetest::renderTool;
+using decodetest::startAt;
+using decodetest::startUnitPool;
 using decodetest::run;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
@@ -244,25 +249,15 @@ TEST_F(DSPCodecTest, TwoSeeksBeforeAMixDecodeFromTheLast)
 TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
 {
     const int rate = 22050;
-    const std::string path = adpcm("pool", 1, rate, 1.0);
     Renderer r("pool", rate, 2, 100, 64);
-    ZVON::Sound* compressed = loopingSound(r, path, ZVON_MODE_CREATE_COMPRESSED);
-    ZVON::Sound* pcm = loopingSound(r, path, 0);
-    ASSERT_TRUE(compressed && pcm);
+    ZVON::Sound* compressed = nullptr;
+    ZVON::Sound* pcm = nullptr;
     std::vector<ZVON::Channel*> channels;
-    for (int i = 0; i < 32; ++i) {
-        ZVON::Channel* c = nullptr;
-        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &c), ZVON_OK);
-        c->setPriority(200);
-        c->setPaused(false);
-        channels.push_back(c);
-    }
+    ASSERT_NO_FATAL_FAILURE(startUnitPool(r, adpcm("pool", 1, rate, 1.0), 32, &compressed, &pcm, channels));
     // A PCM channel of the least importance, then a compressed one of the most: it finds no
     // unit, and the PCM channel's voice cannot give it one.
-    ZVON::Channel* plain = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, pcm, true, &plain), ZVON_OK);
-    plain->setPriority(256);
-    plain->setPaused(false);
+    ZVON::Channel* plain = startAt(r, pcm, 256);
+    ASSERT_NE(plain, nullptr);
     ZVON::Channel* extra = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
     extra->setPriority(0);
@@ -274,24 +269,11 @@ TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
     EXPECT_FALSE(plainVirtual);
     // Of the 32 compressed channels, the least important gave its voice (and unit) to the most
     // important: 32 real compressed channels still, the extra one among them.
-    int realCompressed = 0;
-    for (ZVON::Channel* c : channels) {
-        bool v = true;
-        c->isVirtual(&v);
-        realCompressed += v ? 0 : 1;
-    }
-    EXPECT_EQ(realCompressed + (extraVirtual ? 0 : 1), 32);
+    ZVON::Channel* waiting = nullptr;
+    EXPECT_EQ(countReal(channels, &waiting) + (extraVirtual ? 0 : 1), 32);
     EXPECT_FALSE(extraVirtual);
     // Stopping a real one frees its unit: the waiting compressed channel takes it at the next
     // update.
-    ZVON::Channel* waiting = nullptr;
-    for (ZVON::Channel* c : channels) {
-        bool v = false;
-        c->isVirtual(&v);
-        if (v) {
-            waiting = c;
-        }
-    }
     ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
     // Once the voices have played once, starting and stopping 32 compressed sounds again
     // allocates nothing.
@@ -302,18 +284,10 @@ TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
 
 TEST_F(DSPCodecTest, TheRenderToolPlaysCompressedSamplesAsDecodedOnes)
 {
-    const std::string tool = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
-    if (!run("test -x " + tool)) {
-        GTEST_SKIP() << tool << " is not built";
+    if (!run("test -x " + renderTool())) {
+        GTEST_SKIP() << renderTool() << " is not built";
     }
-    const std::string path = adpcm("tool", 2, 44100, 0.4);
-    const std::string plain = zvontest::testFilePath("zvon_decode_", "plain.wav");
-    const std::string compressed = zvontest::testFilePath("zvon_decode_", "compressed.wav");
-    ASSERT_TRUE(run(tool + " -o '" + plain + "' '" + path + "'"));
-    ASSERT_TRUE(run(tool + " --compressed -o '" + compressed + "' '" + path + "'"));
-    const std::vector<int16_t> a = soxSamples(plain);
-    ASSERT_FALSE(a.empty());
-    EXPECT_EQ(soxSamples(compressed), a);
+    expectRenderToolPlaysCompressedAsDecoded(adpcm("tool", 2, 44100, 0.4), "zvon_decode_", {""}, soxSamples);
 }
 
 } // namespace

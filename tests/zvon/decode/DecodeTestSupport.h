@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -113,6 +114,38 @@ inline bool isVirtual(ZVON::Channel* channel)
     return v;
 }
 
+// How many of `channels` play on a voice; `waiting` is set to the last that plays virtually.
+inline int countReal(const std::vector<ZVON::Channel*>& channels, ZVON::Channel** waiting)
+{
+    int real = 0;
+    for (ZVON::Channel* c : channels) {
+        bool v = true;
+        c->isVirtual(&v);
+        real += v ? 0 : 1;
+        *waiting = v ? c : *waiting;
+    }
+    return real;
+}
+
+// The start of a decoding units' pool test: looping sounds of the file, one kept compressed and
+// one decoded at load (the caller releases both), and `count` channels of the compressed one at
+// priority 200 started into `channels`, each finding a voice and a unit.
+inline void startUnitPool(zvontest::Renderer& r, const std::string& path, int count, ZVON::Sound** compressed,
+                          ZVON::Sound** pcm, std::vector<ZVON::Channel*>& channels)
+{
+    *compressed = loopingSound(r, path, ZVON_MODE_CREATE_COMPRESSED);
+    *pcm = loopingSound(r, path, 0);
+    ASSERT_TRUE(*compressed && *pcm);
+    for (int i = 0; i < count; ++i) {
+        ZVON::Channel* c = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, *compressed, true, &c), ZVON_OK);
+        c->setPriority(200);
+        c->setPaused(false);
+        EXPECT_FALSE(isVirtual(c)) << i;
+        channels.push_back(c);
+    }
+}
+
 // A compressed sample given two positions before its first mix plays from the last: its first
 // `updates` blocks are those of the sample loaded whole and started at `last`.
 inline void expectTwoSeeksDecodeFromTheLast(const std::string& path, int rate, unsigned int first, unsigned int last,
@@ -205,6 +238,31 @@ inline void expectReplayAllocatesNothing(zvontest::Renderer& r, const std::vecto
     int64_t after = 0;
     ZVON_Memory_GetStats(&after, nullptr);
     EXPECT_EQ(after, before);
+}
+
+// The render tool beside the tests.
+inline std::string renderTool()
+{
+    return std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+}
+
+// The render tool's output of the file at `path` kept compressed (--compressed) is that of the
+// file decoded at load, with each of `options`; `samples` reads the WAVs it writes (named with
+// `prefix`).
+inline void expectRenderToolPlaysCompressedAsDecoded(
+    const std::string& path, const char* prefix, std::initializer_list<const char*> options,
+    const std::function<std::vector<int16_t>(const std::string&)>& samples)
+{
+    const std::string plain = zvontest::testFilePath(prefix, "plain.wav");
+    const std::string compressed = zvontest::testFilePath(prefix, "compressed.wav");
+    for (const char* option : options) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(run(renderTool() + " " + option + "-o '" + plain + "' '" + path + "'"));
+        ASSERT_TRUE(run(renderTool() + " " + option + "--compressed -o '" + compressed + "' '" + path + "'"));
+        const std::vector<int16_t> a = samples(plain);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(samples(compressed), a);
+    }
 }
 
 } // namespace decodetest

@@ -67,6 +67,17 @@ bool haveOpenmpt()
     return std::system("command -v openmpt123 >/dev/null 2>&1") == 0;
 }
 
+// Every case here needs the reference player: without it the case skips.
+class MusicOracleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveOpenmpt()) {
+            GTEST_SKIP() << "openmpt123 is not installed";
+        }
+    }
+};
+
 std::string writeTemp(const Bytes& bytes, const char* extension)
 {
     static int counter = 0;
@@ -326,6 +337,48 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     }
 }
 
+void compareWithOpenmpt(const XmFile& xm)
+{
+    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+}
+
+void compareWithOpenmpt(const ItFile& it)
+{
+    compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+}
+
+// The folder of the engine's command-line tools.
+std::string toolsDir()
+{
+    return std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
+}
+
+// The length `zvon-info --accurate` gives the song at `path`, in ms, checked against openmpt123's
+// duration: within 20 ms, and the millisecond it prints.
+void expectInfoLengthAsOpenmpt(const std::string& path, double* ms)
+{
+    const double seconds = openmptSeconds(path);
+    const std::string info = capture(toolsDir() + "zvon-info --accurate '" + path + "'");
+    const size_t at = info.find("length_ms: ");
+    ASSERT_NE(at, std::string::npos) << info;
+    *ms = std::atof(info.c_str() + at + 11);
+    EXPECT_NEAR(*ms / 1000.0, seconds, 0.020 + 0.001);
+}
+
+// The seconds a WAV written by the render tool holds, at its default rate (24 kHz, 16-bit stereo).
+double renderedSeconds(const std::string& wav)
+{
+    std::ifstream in(wav, std::ios::binary | std::ios::ate);
+    return double(size_t(in.tellg()) - 44) / 4.0 / 24000.0;
+}
+
+// `zvon-render --accurate` of the song at `path` into `wav`.
+void renderAccurate(const std::string& path, const std::string& wav)
+{
+    const std::string command = toolsDir() + "zvon-render --accurate -o '" + wav + "' '" + path + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
 // At libopenmpt's full stereo separation unless another percentage is given.
 std::vector<int16_t> openmptStereo(const std::string& path, int separation = 100)
 {
@@ -391,11 +444,8 @@ S3mSample shortS3mTone()
 
 } // namespace
 
-TEST(MusicOracleTest, ModTimingEffectsMatchLibopenmpt)
+TEST_F(MusicOracleTest, ModTimingEffectsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ModFile mod;
     mod.aSamples.push_back(shortTone());
     mod.aOrders = {0, 1, 2};
@@ -421,11 +471,8 @@ TEST(MusicOracleTest, ModTimingEffectsMatchLibopenmpt)
     compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), mod.write(), ".mod", allowance);
 }
 
-TEST(MusicOracleTest, ModVolumeAndPitchEffectsMatchLibopenmpt)
+TEST_F(MusicOracleTest, ModVolumeAndPitchEffectsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ModFile mod;
     mod.aSamples.push_back(shortTone());
     mod.cell(0, 0, 0) = {428, 1, 12, 0x20};
@@ -438,11 +485,8 @@ TEST(MusicOracleTest, ModVolumeAndPitchEffectsMatchLibopenmpt)
     compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), mod.write(), ".mod", allowance);
 }
 
-TEST(MusicOracleTest, S3mTimingAndEffectsMatchLibopenmpt)
+TEST_F(MusicOracleTest, S3mTimingAndEffectsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     S3mFile s3m;
     s3m.aSamples.push_back(shortS3mTone());
     s3m.aOrders = {0, 254, 1};
@@ -473,11 +517,8 @@ TEST(MusicOracleTest, S3mTimingAndEffectsMatchLibopenmpt)
 // At 177 BPM a tick lasts 48000 x 5 / 354 = 677.97 frames and at 211 BPM 568.72: cut to whole
 // frames, every tick here ends up to a frame early, some 4 ms over these songs, more than the
 // 2 ms the onsets are held to. The onsets may differ by that drift besides.
-TEST(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
+TEST_F(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     constexpr int kFastTempo = 177;
     constexpr int kFasterTempo = 211;
     MusicSystem system(kRate);
@@ -529,11 +570,8 @@ TEST(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
     }
 }
 
-TEST(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
+TEST_F(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     S3mFile s3m;
     s3m.aSamples.push_back(shortS3mTone());
     S3mCell c;
@@ -545,19 +583,12 @@ TEST(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
     s3m.put(0, 30, 1, c);
     s3m.aOrders = {0, 0};
     const std::string path = writeTemp(s3m.write(), ".s3m");
-    const double seconds = openmptSeconds(path);
-    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
-    const std::string info = capture(tools + "zvon-info --accurate '" + path + "'");
-    const size_t at = info.find("length_ms: ");
-    ASSERT_NE(at, std::string::npos) << info;
-    const double ms = std::atof(info.c_str() + at + 11);
-    EXPECT_NEAR(ms / 1000.0, seconds, 0.020 + 0.001);
-    EXPECT_NE(capture(tools + "zvon-info '" + path + "'").find("length_ms: unknown"), std::string::npos);
+    double ms = 0.0;
+    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(path, &ms));
+    EXPECT_NE(capture(toolsDir() + "zvon-info '" + path + "'").find("length_ms: unknown"), std::string::npos);
     const std::string wav = path + ".wav";
-    ASSERT_EQ(std::system((tools + "zvon-render --accurate -o '" + wav + "' '" + path + "' >/dev/null").c_str()), 0);
-    std::ifstream in(wav, std::ios::binary | std::ios::ate);
-    const double rendered = double(size_t(in.tellg()) - 44) / 4.0 / 24000.0;  // the tool's default rate
-    EXPECT_NEAR(rendered, ms / 1000.0, 0.05);
+    ASSERT_NO_FATAL_FAILURE(renderAccurate(path, wav));
+    EXPECT_NEAR(renderedSeconds(wav), ms / 1000.0, 0.05);
     std::remove(path.c_str());
     std::remove(wav.c_str());
 }
@@ -569,17 +600,21 @@ XmCell xmNote(int note, int volume = 0, int effect = 0, int param = 0)
     return {note, 1, volume, effect, param};
 }
 
+// An XM of one tone instrument that does not loop.
+XmFile xmSong()
+{
+    XmFile xm;
+    xm.aInstruments.push_back(toneInstrument(false));
+    return xm;
+}
+
 } // namespace
 
-TEST(MusicOracleTest, XmTimingEffectsMatchLibopenmpt)
+TEST_F(MusicOracleTest, XmTimingEffectsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     for (const int flags : {1, 0}) {
-        XmFile xm;
+        XmFile xm = xmSong();
         xm.nFlags = flags;
-        xm.aInstruments.push_back(toneInstrument(false));
         xm.aOrders = {0, 1, 2};
         xm.aPatterns.resize(3);
         xm.aPatterns[1].nRows = 48;
@@ -595,15 +630,12 @@ TEST(MusicOracleTest, XmTimingEffectsMatchLibopenmpt)
         xm.cell(2, 0, 0) = xmNote(49, 0, 0, 0x47);
         xm.cell(2, 16, 1) = xmNote(49, 0, 0x01, 0x04);
         xm.cell(2, 32, 2) = xmNote(49, 0, 0x0B, 0x05);
-        compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+        compareWithOpenmpt(xm);
     }
 }
 
-TEST(MusicOracleTest, XmEnvelopesKeyOffAndFadeOutMatchLibopenmpt)
+TEST_F(MusicOracleTest, XmEnvelopesKeyOffAndFadeOutMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     XmFile xm;
     XmInstrument ins = toneInstrument(true);
     ins.oVolume.aPoints = {{0, 0}, {6, 64}, {12, 40}, {40, 0}};
@@ -624,16 +656,12 @@ TEST(MusicOracleTest, XmEnvelopesKeyOffAndFadeOutMatchLibopenmpt)
     xm.cell(0, 44, 2) = {61, 1, 0x28, 0, 0};
     xm.cell(0, 50, 2) = {0, 0, 0, 0x15, 20};
     xm.cell(0, 56, 2) = {97, 0, 0, 0, 0};
-    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    compareWithOpenmpt(xm);
 }
 
-TEST(MusicOracleTest, XmVolumeColumnAndSlidesMatchLibopenmpt)
+TEST_F(MusicOracleTest, XmVolumeColumnAndSlidesMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
-    XmFile xm;
-    xm.aInstruments.push_back(toneInstrument(false));
+    XmFile xm = xmSong();
     xm.cell(0, 0, 0) = xmNote(49, 0x40, 0x0A, 0x02);
     xm.cell(0, 8, 1) = xmNote(49, 0x50, 0x04, 0x48);
     xm.cell(0, 16, 2) = xmNote(49, 0x30, 0x07, 0x48);
@@ -645,14 +673,11 @@ TEST(MusicOracleTest, XmVolumeColumnAndSlidesMatchLibopenmpt)
     xm.cell(0, 48, 2) = xmNote(49, 0, 0x10, 0x40);
     xm.cell(0, 56, 3) = xmNote(49, 0, 0x0C, 0x30);
     xm.cell(0, 57, 3) = {0, 0, 0, 0x0E, 0xC2};
-    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    compareWithOpenmpt(xm);
 }
 
-TEST(MusicOracleTest, XmAutoVibratoMatchesLibopenmpt)
+TEST_F(MusicOracleTest, XmAutoVibratoMatchesLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     XmFile xm;
     for (int type = 0; type < 4; ++type) {
         XmInstrument ins = toneInstrument(true);
@@ -665,14 +690,11 @@ TEST(MusicOracleTest, XmAutoVibratoMatchesLibopenmpt)
     for (int i = 0; i < 4; ++i) {
         xm.cell(0, 16 * i, 0) = {49 + 2 * i, i + 1, 0, 0, 0};
     }
-    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    compareWithOpenmpt(xm);
 }
 
-TEST(MusicOracleTest, XmStereoSamplesMatchLibopenmpt)
+TEST_F(MusicOracleTest, XmStereoSamplesMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     XmFile xm;
     for (const bool sixteen : {false, true}) {
         XmInstrument ins;
@@ -693,27 +715,19 @@ TEST(MusicOracleTest, XmStereoSamplesMatchLibopenmpt)
     xm.cell(0, 16, 0) = {97, 0, 0, 0, 0};
     xm.cell(0, 24, 1) = {56, 2, 0, 0, 0};
     xm.cell(0, 40, 1) = {97, 0, 0, 0, 0};
-    compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    compareWithOpenmpt(xm);
 }
 
-TEST(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
+TEST_F(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
-    XmFile xm;
-    xm.aInstruments.push_back(toneInstrument(false));
+    XmFile xm = xmSong();
     xm.cell(0, 0, 0) = xmNote(49);
     xm.cell(0, 20, 1) = xmNote(49, 0, 0x0F, 0x03);
     xm.cell(0, 40, 2) = xmNote(49, 0, 0x0D, 0x10);  // D10: order 1 starts on row 10
     xm.aOrders = {0, 0};
     const std::string path = writeTemp(xm.write(), ".xm");
-    const double seconds = openmptSeconds(path);
-    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
-    const std::string info = capture(tools + "zvon-info --accurate '" + path + "'");
-    const size_t at = info.find("length_ms: ");
-    ASSERT_NE(at, std::string::npos) << info;
-    EXPECT_NEAR(std::atof(info.c_str() + at + 11) / 1000.0, seconds, 0.020 + 0.001);
+    double ms = 0.0;
+    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(path, &ms));
     std::remove(path.c_str());
 }
 
@@ -732,11 +746,8 @@ ItFile itSong(bool instruments, bool loop = false)
 
 } // namespace
 
-TEST(MusicOracleTest, ItTimingAndRowEffectsMatchLibopenmpt)
+TEST_F(MusicOracleTest, ItTimingAndRowEffectsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     for (const bool instruments : {false, true}) {
         ItFile it = itSong(instruments);
         it.aOrders = {0, 1, 254, 2, 255};
@@ -754,15 +765,12 @@ TEST(MusicOracleTest, ItTimingAndRowEffectsMatchLibopenmpt)
         it.cell(2, 0, 0) = itNote(60, 1, -1, 10, 0x47);   // J47
         it.cell(2, 16, 1) = itNote(60, 1, -1, 6, 0x04);   // F04
         it.cell(2, 32, 2) = itNote(60, 1, -1, 11, 0x05);  // K05
-        compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+        compareWithOpenmpt(it);
     }
 }
 
-TEST(MusicOracleTest, ItEnvelopesFadeOutAndNewNoteActionsMatchLibopenmpt)
+TEST_F(MusicOracleTest, ItEnvelopesFadeOutAndNewNoteActionsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ItFile it;
     it.aSamples.push_back(itTone(true));
     // 1: volume envelope with a sustain point, fade-out after key off; new notes continue.
@@ -792,14 +800,11 @@ TEST(MusicOracleTest, ItEnvelopesFadeOutAndNewNoteActionsMatchLibopenmpt)
     it.cell(0, 32, 1) = {255, 0, -1, 0, 0};
     it.cell(0, 44, 2) = itNote(72, 3);
     it.cell(0, 56, 2) = {254, 0, -1, 0, 0};       // note cut
-    compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+    compareWithOpenmpt(it);
 }
 
-TEST(MusicOracleTest, ItVolumeColumnAndPitchEffectsMatchLibopenmpt)
+TEST_F(MusicOracleTest, ItVolumeColumnAndPitchEffectsMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     for (const bool linear : {true, false}) {
         ItFile it = itSong(true);
         it.nFlags = linear ? 0x9 : 0x1;
@@ -821,15 +826,12 @@ TEST(MusicOracleTest, ItVolumeColumnAndPitchEffectsMatchLibopenmpt)
             it.aInstruments.push_back(bending);
             it.cell(0, 60, 0) = itNote(60, 2);
         }
-        compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+        compareWithOpenmpt(it);
     }
 }
 
-TEST(MusicOracleTest, ItPackedSamplesMatchLibopenmpt)
+TEST_F(MusicOracleTest, ItPackedSamplesMatchLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ItFile it;
     ItSample vibrating = itTone(true);
     ItSample packed = itTone(false, 16);
@@ -854,14 +856,11 @@ TEST(MusicOracleTest, ItPackedSamplesMatchLibopenmpt)
     it.cell(0, 24, 2) = itNote(60, 3);
     it.cell(0, 32, 2) = {254, 0, -1, 0, 0};
     it.cell(0, 36, 3) = itNote(60, 4);
-    compareWithOpenmpt(ZVON::CodecIT::getDescriptionEx(), it.write(), ".it");
+    compareWithOpenmpt(it);
 }
 
-TEST(MusicOracleTest, PanEnvelopesPlaceNotesAsLibopenmptDoes)
+TEST_F(MusicOracleTest, PanEnvelopesPlaceNotesAsLibopenmptDoes)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     {
         ItFile it;
         it.aSamples.push_back(itTone(true));
@@ -937,11 +936,8 @@ void compareTickPeaksWithOpenmpt(const Bytes& bytes)
     EXPECT_GT(audible, 4);
 }
 
-TEST(MusicOracleTest, ItRetriggersPlayAtTheNotesVolumeAsLibopenmptDoes)
+TEST_F(MusicOracleTest, ItRetriggersPlayAtTheNotesVolumeAsLibopenmptDoes)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     for (const bool instruments : {false, true}) {
         SCOPED_TRACE(instruments ? "instruments" : "samples");
         ItFile it = itSong(instruments, true);
@@ -957,11 +953,8 @@ TEST(MusicOracleTest, ItRetriggersPlayAtTheNotesVolumeAsLibopenmptDoes)
     }
 }
 
-TEST(MusicOracleTest, ItNoteOffCellsWithAnInstrumentStartNothingAsLibopenmptDoes)
+TEST_F(MusicOracleTest, ItNoteOffCellsWithAnInstrumentStartNothingAsLibopenmptDoes)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ItFile it = itSong(true, true);
     it.aPatterns[0].nRows = 32;
     it.cell(0, 0, 0) = itNote(60, 1);
@@ -975,42 +968,27 @@ TEST(MusicOracleTest, ItNoteOffCellsWithAnInstrumentStartNothingAsLibopenmptDoes
     compareTickPeaksWithOpenmpt(it.write());
 }
 
-TEST(MusicOracleTest, ZvonInfoAndRenderTakeAnIt)
+TEST_F(MusicOracleTest, ZvonInfoAndRenderTakeAnIt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ItFile it = itSong(true);
     it.cell(0, 0, 0) = itNote(60);
     it.cell(0, 20, 1) = itNote(64, 1, -1, 1, 0x03);
     it.cell(0, 40, 2) = itNote(67, 1, -1, 3, 0x10);  // C10: order 1 starts on row 16
     it.aOrders = {0, 0};
     const std::string path = writeTemp(it.write(), ".it");
-    const double seconds = openmptSeconds(path);
-    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
-    const std::string info = capture(tools + "zvon-info --accurate '" + path + "'");
-    const size_t at = info.find("length_ms: ");
-    ASSERT_NE(at, std::string::npos) << info;
-    const double ms = std::atof(info.c_str() + at + 11);
-    EXPECT_NEAR(ms / 1000.0, seconds, 0.020 + 0.001);
+    double ms = 0.0;
+    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(path, &ms));
     const std::string wav = path + ".wav";
-    ASSERT_EQ(std::system((tools + "zvon-render --accurate -o '" + wav + "' '" + path + "' >/dev/null").c_str()), 0);
-    const auto renderedSeconds = [&wav] {
-        std::ifstream in(wav, std::ios::binary | std::ios::ate);
-        return double(size_t(in.tellg()) - 44) / 4.0 / 24000.0;  // the tool's default rate
-    };
-    EXPECT_NEAR(renderedSeconds(), ms / 1000.0, 0.05);
+    ASSERT_NO_FATAL_FAILURE(renderAccurate(path, wav));
+    EXPECT_NEAR(renderedSeconds(wav), ms / 1000.0, 0.05);
     std::remove(path.c_str());
     std::remove(wav.c_str());
 }
 
-TEST(MusicOracleTest, AnItStreamedWithoutItsLengthEndsWhereTheSongFinishes)
+TEST_F(MusicOracleTest, AnItStreamedWithoutItsLengthEndsWhereTheSongFinishes)
 {
     // Without measuring its length first, a song that plays its last order has ended: the
     // stream ends there (the tool used to write silence for hours; `timeout` stops it then).
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     ItFile it = itSong(true);
     it.cell(0, 0, 0) = itNote(60);
     it.cell(0, 32, 1) = itNote(64);
@@ -1018,14 +996,11 @@ TEST(MusicOracleTest, AnItStreamedWithoutItsLengthEndsWhereTheSongFinishes)
     const std::string path = writeTemp(it.write(), ".it");
     const double seconds = openmptSeconds(path);
     ASSERT_GT(seconds, 0.0);
-    const std::string tools = std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
     const std::string wav = path + ".wav";
-    ASSERT_EQ(std::system(("timeout 60 " + tools + "zvon-render --stream -o '" + wav + "' '" + path + "' >/dev/null")
+    ASSERT_EQ(std::system(("timeout 60 " + toolsDir() + "zvon-render --stream -o '" + wav + "' '" + path + "' >/dev/null")
                               .c_str()),
               0);
-    std::ifstream in(wav, std::ios::binary | std::ios::ate);
-    const double rendered = double(size_t(in.tellg()) - 44) / 4.0 / 24000.0;  // the tool's default rate
-    EXPECT_NEAR(rendered, seconds, 0.05);
+    EXPECT_NEAR(renderedSeconds(wav), seconds, 0.05);
     std::remove(path.c_str());
     std::remove(wav.c_str());
 }
@@ -1069,11 +1044,8 @@ void compareLevelWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description,
     EXPECT_LE(dB, 1.5) << "ours " << ours.fPeak << ", theirs " << theirs.fPeak;
 }
 
-TEST(MusicOracleTest, S3mMixesKeepTheMasterVolumeAndHeadroomOfLibopenmpt)
+TEST_F(MusicOracleTest, S3mMixesKeepTheMasterVolumeAndHeadroomOfLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     // The same tone started together on several columns, so that their peaks add up.
     const struct {
         int nMasterVolume;  // the header byte (bit 7: stereo)
@@ -1115,11 +1087,8 @@ TEST(MusicOracleTest, S3mMixesKeepTheMasterVolumeAndHeadroomOfLibopenmpt)
 // as trackers save it (0x27 for a channel near the centre), whichever side its setting names.
 // One note at a time, each on a column of its own; libopenmpt at the separation S3M songs play
 // at here. (Bytes without the bit are CodecS3MTest's: see the differences above.)
-TEST(MusicOracleTest, S3mPanTablePlacesChannelsAsLibopenmptDoes)
+TEST_F(MusicOracleTest, S3mPanTablePlacesChannelsAsLibopenmptDoes)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     const int pans[] = {0x20, 0x23, 0x27, 0x2C, 0x2F};
     S3mFile s3m;
     S3mSample tone;
@@ -1149,11 +1118,8 @@ TEST(MusicOracleTest, S3mPanTablePlacesChannelsAsLibopenmptDoes)
     comparePansWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), s3m.write(), ".s3m", 0.05, 80);
 }
 
-TEST(MusicOracleTest, XmMixesKeepTheHeadroomOfLibopenmpt)
+TEST_F(MusicOracleTest, XmMixesKeepTheHeadroomOfLibopenmpt)
 {
-    if (!haveOpenmpt()) {
-        GTEST_SKIP() << "openmpt123 is not installed";
-    }
     const struct {
         int nPan;
         int nColumns;
