@@ -3,6 +3,7 @@
 
 #include "GLBundle.h"
 #include "GLTextureSize.h"
+#include "HeadlessRenderer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,25 +26,14 @@ void RenderTest::SetUpTestSuite()
 {
     if (s_pSurface)
         return;
-    std::string error;
-    s_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &error);
-    ASSERT_TRUE(s_pSurface) << error;
+    headless::openScreen(s_pSurface);
     // The font pictures come from the default folders: the build's generated bundle.
     GLBundle::addDirectory(pictureDir());
 }
 
 void RenderTest::TearDownTestSuite() {}
 
-void RenderTest::SetUp()
-{
-    ASSERT_TRUE(s_pSurface);
-    ASSERT_TRUE(s_pSurface->makeCurrent());
-    glViewport(0, 0, 320, 480);
-    m_pGraphics = std::make_unique<GLGraphics>(480, 320);
-    m_pGraphics->setup();
-    m_pGraphics->setViewRect(0, 0, 480, 320);
-    m_pGraphics->clearScreen(0, 0, 0);
-}
+void RenderTest::SetUp() { headless::startLandscapeRenderer(s_pSurface.get(), m_pGraphics); }
 
 void RenderTest::TearDown()
 {

@@ -17,12 +17,7 @@ using shelltest::RecordingApp;
 struct SystemFixture {
     explicit SystemFixture(int nMode = GLSystem::MODE_LANDSCAPE, std::optional<uint32_t> seed = 7)
     {
-        auto pApp = std::make_unique<RecordingApp>();
-        m_pApp = pApp.get();
-        GLSystemServices services;
-        services.m_pClock = &m_clock;
-        services.m_nSeed = seed;
-        m_pSystem = std::make_unique<GLSystem>(std::move(pApp), nMode, services);
+        m_pSystem = shelltest::systemOver(m_pApp, m_clock, seed, nMode);
     }
     platform::FakeClock m_clock;
     RecordingApp* m_pApp = nullptr; // owned by the system

@@ -40,11 +40,7 @@ struct MovieShell {
             m_Players.push_back(platform::makeRef<ScriptedMoviePlayer>(path));
             return platform::Ref<platform::MoviePlayer>(m_Players.back());
         });
-        auto pApp = std::make_unique<shelltest::RecordingApp>();
-        m_pApp = pApp.get();
-        GLSystemServices services;
-        services.m_pClock = &m_clock;
-        m_pSystem = std::make_unique<GLSystem>(std::move(pApp), GLSystem::MODE_LANDSCAPE, services);
+        m_pSystem = shelltest::systemOver(m_pApp, m_clock, std::nullopt);
         m_nObservers = platform::NotificationCenter::defaultCenter().observerCount();
     }
     ~MovieShell()

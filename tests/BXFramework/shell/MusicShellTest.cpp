@@ -53,12 +53,7 @@ protected:
         m_OldDirectories = GLBundle::directories();
         GLBundle::setDirectories({m_pScratch->path()});
 
-        auto pApp = std::make_unique<BXApp>();
-        m_pApp = pApp.get();
-        GLSystemServices services;
-        services.m_pClock = &m_clock;
-        services.m_nSeed = 3;
-        m_pSystem = std::make_unique<GLSystem>(std::move(pApp), GLSystem::MODE_LANDSCAPE, services);
+        m_pSystem = shelltest::systemOver(m_pApp, m_clock, 3);
         // The game's sound engine as the system makes it, mixing into the run's file.
         auto pEngine = std::make_unique<ZvonSoundEngine>(m_pApp->getScratch(), ZvonOutput(ZVON_OUTPUTTYPE_NOSOUND, kRunWav));
         m_pEngine = pEngine.get();

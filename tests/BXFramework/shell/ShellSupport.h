@@ -1,8 +1,13 @@
-// Helpers of the shell's tests: an application that writes what reaches it into a journal.
+// Helpers of the shell's tests: an application that writes what reaches it into a journal, and a
+// system object over a test application on a test clock.
 #pragma once
 
 #include "BXApp.h"
+#include "GLSystem.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +36,19 @@ public:
 
     std::vector<std::string> m_Lines;
 };
+
+// A system in nMode over a new App that reads the clock and draws from the seed (unset: the time
+// in seconds); pApp is left pointing at the app, which the system owns.
+template <typename App>
+std::unique_ptr<GLSystem> systemOver(App*& pApp, const platform::Clock& clock, std::optional<uint32_t> seed,
+                                     int nMode = GLSystem::MODE_LANDSCAPE)
+{
+    auto pOwned = std::make_unique<App>();
+    pApp = pOwned.get();
+    GLSystemServices services;
+    services.m_pClock = &clock;
+    services.m_nSeed = seed;
+    return std::make_unique<GLSystem>(std::move(pOwned), nMode, services);
+}
 
 } // namespace shelltest

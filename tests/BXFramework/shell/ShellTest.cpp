@@ -180,12 +180,7 @@ public:
 struct ShellFixture {
     explicit ShellFixture(platform::PurchasePolicy policy = platform::PurchasePolicy::Approve) : m_store(policy)
     {
-        auto pApp = std::make_unique<PurchaseApp>();
-        m_pApp = pApp.get();
-        GLSystemServices services;
-        services.m_pClock = &m_clock;
-        services.m_nSeed = 3;
-        m_pSystem = std::make_unique<GLSystem>(std::move(pApp), GLSystem::MODE_LANDSCAPE, services);
+        m_pSystem = shelltest::systemOver(m_pApp, m_clock, 3);
         m_manager.setObserver([this](const char* pName, int nId) {
             m_pApp->m_Lines.push_back(std::string("notification ") + pName + " " + std::to_string(nId));
         });

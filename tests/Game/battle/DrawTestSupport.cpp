@@ -2,6 +2,7 @@
 #include "DrawTestSupport.h"
 
 #include "GLTextureSize.h"
+#include "HeadlessRenderer.h"
 
 #include <cstdlib>
 
@@ -38,23 +39,10 @@ std::unique_ptr<GLImage> SpriteSheet::make() const
 
 void DrawTest::SetUpTestSuite()
 {
-    if (s_pSurface)
-        return;
-    std::string error;
-    s_pSurface = platform::gl::createHeadlessSurface(320, 480, platform::gl::ColourFormat::Rgba8888, &error);
-    ASSERT_TRUE(s_pSurface) << error;
+    headless::openScreen(s_pSurface);
 }
 
-void DrawTest::SetUp()
-{
-    ASSERT_TRUE(s_pSurface);
-    ASSERT_TRUE(s_pSurface->makeCurrent());
-    glViewport(0, 0, 320, 480);
-    m_pGraphics = std::make_unique<GLGraphics>(480, 320);
-    m_pGraphics->setup();
-    m_pGraphics->setViewRect(0, 0, 480, 320);
-    m_pGraphics->clearScreen(0, 0, 0);
-}
+void DrawTest::SetUp() { headless::startLandscapeRenderer(s_pSurface.get(), m_pGraphics); }
 
 void DrawTest::TearDown()
 {

@@ -17,14 +17,6 @@ namespace cat = DataArtifactCatalogue;
 
 namespace {
 
-DataArtifact plainItem(int nSlot, const char* pName, int nValue = 10, int nUsers = 15)
-{
-    DataArtifact item;
-    item.reset();
-    item.set(nSlot, pName, 2, nValue, nUsers);
-    return item;
-}
-
 std::vector<uint8_t> recordOf(DataArtifact& item)
 {
     BXBuffer out;

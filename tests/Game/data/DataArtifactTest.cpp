@@ -12,17 +12,9 @@
 
 namespace {
 
-DataArtifact makeItem(int nSlot, const char* pName, int nValue = 10, int nUsers = 15)
-{
-    DataArtifact item;
-    item.reset();
-    item.set(nSlot, pName, 2, nValue, nUsers);
-    return item;
-}
-
 TEST(DataArtifact, AddEffectSumsMatchingEntriesAndCancelsAtZero)
 {
-    DataArtifact item = makeItem(0, "Cap");
+    DataArtifact item = plainItem(0, "Cap");
     ASSERT_TRUE(item.addEffect(1004, H, 1));
     ASSERT_TRUE(item.addEffect(1004, H, -1));
     EXPECT_EQ(item.m_nEffectTypes[0], -1);   // cancelled, keeps its place
@@ -43,7 +35,7 @@ TEST(DataArtifact, AddEffectSumsMatchingEntriesAndCancelsAtZero)
 
 TEST(DataArtifact, AddEffectAndAddSpecialReportAFullItem)
 {
-    DataArtifact item = makeItem(3, "Ring");
+    DataArtifact item = plainItem(3, "Ring");
     for (int i = 0; i < DataArtifact::EFFECT_COUNT; ++i)
         ASSERT_TRUE(item.addEffect(2000 + i, H, 1));
     EXPECT_FALSE(item.addEffect(1003, H, 1));
@@ -61,7 +53,7 @@ TEST(DataArtifact, LimitUsageReplacesTheMaskOnlyWhenABitIsShared)
     };
     const Case cases[] = {{11, 1, true, 1}, {4, 1, false, 4}, {15, 4, true, 4}, {3, 5, true, 5}, {1, 4, false, 1}};
     for (const Case& c : cases) {
-        DataArtifact item = makeItem(0, "Cap", 2, c.nMask);
+        DataArtifact item = plainItem(0, "Cap", 2, c.nMask);
         EXPECT_EQ(item.limitUsageTo(c.nLimit), c.bResult) << c.nMask << " " << c.nLimit;
         EXPECT_EQ(item.m_nUsers, c.nAfter);
     }
@@ -69,7 +61,7 @@ TEST(DataArtifact, LimitUsageReplacesTheMaskOnlyWhenABitIsShared)
 
 TEST(DataArtifact, EnhancementWordsFollowTheirRules)
 {
-    DataArtifact cap = makeItem(0, "Cap", 2);
+    DataArtifact cap = plainItem(0, "Cap", 2);
     EXPECT_TRUE(cap.addEnhancement("the Bear", 7, 15, false));
     EXPECT_STREQ(cap.m_strName.getText(), "Cap of the Bear");
     EXPECT_FALSE(cap.addEnhancement("the Hero", 7, 15, false));   // a second suffix
@@ -81,14 +73,14 @@ TEST(DataArtifact, EnhancementWordsFollowTheirRules)
     EXPECT_EQ(cap.m_nSuffixCount, 1);
     EXPECT_EQ(cap.m_nValue, 14);
 
-    DataArtifact sword = makeItem(1, "Dagger", 3);
+    DataArtifact sword = plainItem(1, "Dagger", 3);
     EXPECT_TRUE(sword.addEnhancement("Puny", -5, 6, true));
     EXPECT_EQ(sword.m_nValue, 1);   // never below 1
 }
 
 TEST(DataArtifact, SortEffectsOrdersByCodeThenTargetAndKeepsSpellsInPlace)
 {
-    DataArtifact item = makeItem(1, "Wand");
+    DataArtifact item = plainItem(1, "Wand");
     item.addEffect(3030, N, 0);
     item.addEffect(2013, H, 55);
     item.addEffect(1003, 4, 1);
@@ -121,7 +113,7 @@ TEST(DataArtifact, ShortNameNarrowsUntilItFits)
         {"Ultimate Demigod Adamantium Greatsword", 3, "UltDemAdaGre"},
     };
     for (const Case& c : cases) {
-        DataArtifact item = makeItem(0, c.sName);
+        DataArtifact item = plainItem(0, c.sName);
         EXPECT_EQ(item.getShortName(c.nWidth), c.sShort) << c.sName;
     }
 }
@@ -135,10 +127,10 @@ TEST(DataArtifact, SellValueIsThreeQuartersOrNineTenthsWithTheSeal)
     };
     const Case cases[] = {{100, 75, 90}, {1, 0, 0}, {7, 5, 6}, {-1, 0, 0}, {-2, 0, 0}, {-3, 0, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(makeItem(0, "Cap", c.nValue).calcSellValue(&profile), c.nPlain) << c.nValue;
+        EXPECT_EQ(plainItem(0, "Cap", c.nValue).calcSellValue(&profile), c.nPlain) << c.nValue;
     profile.m_Storage[40].createIAPItem(10);   // the Imperial Seal
     for (const Case& c : cases)
-        EXPECT_EQ(makeItem(0, "Cap", c.nValue).calcSellValue(&profile), c.nSealed) << c.nValue;
+        EXPECT_EQ(plainItem(0, "Cap", c.nValue).calcSellValue(&profile), c.nSealed) << c.nValue;
 }
 
 TEST(DataArtifact, RequiredReputationFollowsQualityAndSpecialNames)
@@ -152,7 +144,7 @@ TEST(DataArtifact, RequiredReputationFollowsQualityAndSpecialNames)
         {"Tahl Asel", 1, 5}, {"Regalia of Dominion", 1, 6}, {"Merry Roper's Ale Bottle", 0, 7}, {"Tahl Asel", 2, 1},
     };
     for (const Case& c : cases) {
-        DataArtifact item = makeItem(0, c.sName);
+        DataArtifact item = plainItem(0, c.sName);
         item.m_nQuality = c.nQuality;
         EXPECT_EQ(item.getRequiredReputation(), c.nReputation) << c.sName << " " << c.nQuality;
     }
@@ -168,7 +160,7 @@ TEST(DataArtifact, MarkColourTakesTheFirstMatchingRow)
         {0, 4, 1, 0xC0FFC0}, {0, 1, 2, 0xA0A0FF}, {2, 2, 1, 0},
     };
     for (const Case& c : cases) {
-        DataArtifact item = makeItem(0, "Cap");
+        DataArtifact item = plainItem(0, "Cap");
         item.m_nRank = c.nRank;
         item.m_nQuality = c.nQuality;
         item.m_nPrefixCount = c.nWords > 1 ? 1 : 0;
@@ -179,7 +171,7 @@ TEST(DataArtifact, MarkColourTakesTheFirstMatchingRow)
 
 TEST(DataArtifact, BrokenAmuletLosesItsEffects)
 {
-    DataArtifact amulet = makeItem(3, "Vahn's Amulet", 33);
+    DataArtifact amulet = plainItem(3, "Vahn's Amulet", 33);
     amulet.addEffect(2015, H, 1000);
     amulet.setBroken(225, 22);
     EXPECT_STREQ(amulet.m_strName.getText(), "Vahn's Amulet (broken)");
@@ -190,9 +182,9 @@ TEST(DataArtifact, BrokenAmuletLosesItsEffects)
 
 TEST(DataArtifact, SwapExchangesEveryField)
 {
-    DataArtifact a = makeItem(0, "Cap", 2);
+    DataArtifact a = plainItem(0, "Cap", 2);
     a.addEffect(2016, H, 1);
-    DataArtifact b = makeItem(2, "Leatherskin", 5, 3);
+    DataArtifact b = plainItem(2, "Leatherskin", 5, 3);
     b.m_nQuality = 4;
     a.swap(b);
     EXPECT_STREQ(a.m_strName.getText(), "Leatherskin");
@@ -204,7 +196,7 @@ TEST(DataArtifact, SwapExchangesEveryField)
 
 TEST(DataArtifact, RecordIs157BytesPlusTheNameAndRoundTrips)
 {
-    DataArtifact item = makeItem(1, "Might War Axe", 30, 1);
+    DataArtifact item = plainItem(1, "Might War Axe", 30, 1);
     item.m_nPrefixCount = 1;
     item.m_nQuality = 3;
     item.m_nRank = 2;
@@ -240,7 +232,7 @@ TEST(DataArtifact, RecordReaderRejectsOutOfRangeFields)
         {"quality", OFF_QUALITY, 7},   {"rank", OFF_RANK, -1},         {"icon", OFF_ICON, 400},
         {"target", OFF_TARGET0, 25},   {"target", OFF_TARGET0, -3},
     };
-    DataArtifact item = makeItem(0, "Cap", 2);
+    DataArtifact item = plainItem(0, "Cap", 2);
     item.addEffect(2016, H, 1);
     BXBuffer out;
     item.persistData(out, false);

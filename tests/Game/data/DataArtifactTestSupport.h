@@ -1,4 +1,4 @@
-// Random sources for item tests: a seeded generator and a scripted list of draws.
+// What the item tests share: a plain item, a seeded generator and a scripted list of draws.
 #pragma once
 
 #include "BXRandom.h"
@@ -12,6 +12,15 @@
 // The item tables' short names of an item's target: the hero, or no one.
 constexpr int H = DataArtifact::TARGET_HERO;
 constexpr int N = DataArtifact::TARGET_NONE;
+
+// An item of that slot kind, name, value and users, icon 2, with no enhancement.
+inline DataArtifact plainItem(int nSlot, const char* pName, int nValue = 10, int nUsers = 15)
+{
+    DataArtifact item;
+    item.reset();
+    item.set(nSlot, pName, 2, nValue, nUsers);
+    return item;
+}
 
 // Draws from the game's deterministic generator, so a seed fixes every item.
 class SeededRandom : public DataArtifact::Random {

@@ -31,14 +31,6 @@ protected:
         };
     }
 
-    static DataArtifact item(int nSlot, const char* pName, int nValue, int nUsers)
-    {
-        DataArtifact a;
-        a.reset();
-        a.set(nSlot, pName, 2, nValue, nUsers);
-        return a;
-    }
-
     std::vector<std::string> texts(const DataArtifact& a, bool bShowPrice = true) const
     {
         std::vector<std::string> out;
@@ -55,7 +47,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(DataArtifactToolTip, PlainHelmet)
 {
-    DataArtifact cap = item(0, "Cap", 2, 15);
+    DataArtifact cap = plainItem(0, "Cap", 2, 15);
     cap.addEffect(2016, H, 1);
     EXPECT_EQ(texts(cap), (Lines{"Cap", "Use by: General, Didora.", "+1 to Hero's armor rating", "Sell for 1 token(s)"}));
     auto lines = cap.getToolTip(m_Context, true);
@@ -67,7 +59,7 @@ TEST_F(DataArtifactToolTip, PlainHelmet)
 
 TEST_F(DataArtifactToolTip, EnhancedWeaponWithUnitEffectsAndAbilities)
 {
-    DataArtifact axe = item(1, "Superior Brutal War Axe of the Champion", 95, 1);
+    DataArtifact axe = plainItem(1, "Superior Brutal War Axe of the Champion", 95, 1);
     axe.m_nQuality = 2;
     axe.addEffect(1004, H, 2);
     axe.addEffect(2013, H, 140);
@@ -86,7 +78,7 @@ TEST_F(DataArtifactToolTip, EnhancedWeaponWithUnitEffectsAndAbilities)
 
 TEST_F(DataArtifactToolTip, MageItemIsMarkedForTheGeneral)
 {
-    DataArtifact orb = item(3, "Orb of Healing", 10, 4);
+    DataArtifact orb = plainItem(3, "Orb of Healing", 10, 4);
     orb.addEffect(3032, N, 100);
     orb.addEffect(2022, H, 10);
     EXPECT_EQ(texts(orb, false),
@@ -101,7 +93,7 @@ TEST_F(DataArtifactToolTip, MageItemIsMarkedForTheGeneral)
 
 TEST_F(DataArtifactToolTip, SpellValuesAreWrittenInHundredths)
 {
-    DataArtifact coronet = item(0, "Coronet", 16, 4);
+    DataArtifact coronet = plainItem(0, "Coronet", 16, 4);
     coronet.addEffect(3033, N, 125);
     coronet.addEffect(3037, N, 20);
     coronet.addEffect(1, N, -2);
@@ -117,18 +109,18 @@ TEST_F(DataArtifactToolTip, SpellValuesAreWrittenInHundredths)
 
 TEST_F(DataArtifactToolTip, DescribedEffectsShowTheirFixedTexts)
 {
-    DataArtifact potion = item(3, "Healing Potion", 5, 15);
+    DataArtifact potion = plainItem(3, "Healing Potion", 5, 15);
     potion.addEffect(3029, N, 0);
     EXPECT_EQ(texts(potion)[2], "Instant heal for 500 health points.|Usage: deliver to a guild during quest.|Dosage: 5x");
 
-    DataArtifact real = item(2, "Cloak of Invisibility", 5, 15);
+    DataArtifact real = plainItem(2, "Cloak of Invisibility", 5, 15);
     real.addEffect(3025, N, 0);
     EXPECT_EQ(texts(real)[2], "Is this the real one?");
-    DataArtifact fake = item(2, "Cloak of Invisibility", 1, 15);
+    DataArtifact fake = plainItem(2, "Cloak of Invisibility", 1, 15);
     fake.addEffect(3025, H, 0);
     EXPECT_EQ(texts(fake)[2], "Is this the fake one?");
 
-    DataArtifact mask = item(0, "Myrtharnith's Mask", -2, 4);
+    DataArtifact mask = plainItem(0, "Myrtharnith's Mask", -2, 4);
     mask.addEffect(3041, 16, 4);
     mask.addEffect(4013, N, 4);
     EXPECT_EQ(texts(mask), (Lines{"Myrtharnith's Mask", "Use by: Didora.",
@@ -168,7 +160,7 @@ TEST_F(DataArtifactToolTip, TokenPackNamesItsTokens)
 
 TEST_F(DataArtifactToolTip, UnknownAndOutOfTableValuesAddNoLine)
 {
-    DataArtifact odd = item(3, "Odd Ring", 4, 15);
+    DataArtifact odd = plainItem(3, "Odd Ring", 4, 15);
     odd.addEffect(2012, H, 3);     // never carried by the catalogue
     odd.addEffect(3041, 16, 9);    // outside its text table
     odd.addEffect(4013, N, 8);
@@ -179,7 +171,7 @@ TEST_F(DataArtifactToolTip, UnknownAndOutOfTableValuesAddNoLine)
 
 TEST_F(DataArtifactToolTip, TextAreaFormIndentsEveryLineAfterTheName)
 {
-    DataArtifact cap = item(0, "Cap", 2, 15);
+    DataArtifact cap = plainItem(0, "Cap", 2, 15);
     cap.addEffect(2016, H, 1);
     char area[256];
     char* pEnd = cap.printToolTip(area, sizeof(area), m_Context, true);
@@ -199,7 +191,7 @@ TEST_F(DataArtifactToolTip, WidgetTooltipReplacesItsLinesAndMarksTheUnusable)
     BXForm form(BXRect(0, 0, 480, 320), 1);
     BXUI cell(&form, nullptr);
     cell.addToolTip("left over", 0, nullptr, 0);
-    DataArtifact orb = item(3, "Orb of Healing", 10, 4);
+    DataArtifact orb = plainItem(3, "Orb of Healing", 10, 4);
     orb.addEffect(2022, H, 10);
     orb.setUIToolTip(&cell, nullptr, nullptr, m_Context, true);
     ASSERT_EQ(cell.getToolTipCount(), 4);
@@ -229,7 +221,7 @@ TEST_F(DataArtifactToolTip, ItemCellIsTintedAndBlinksByTheItemsMark)
         // The cell starts from the opposite state, so both directions are seen.
         cell.m_nTintColour = c.nTint != 0 ? 0u : 0x123456u;
         cell.setBlinking(c.nBlink != 0 ? 0 : 30);
-        DataArtifact cap = item(0, "Cap", 10, 15);
+        DataArtifact cap = plainItem(0, "Cap", 10, 15);
         cap.m_nRank = c.nRank;
         cap.m_nQuality = c.nQuality;
         cap.m_nPrefixCount = c.nWords > 1 ? 1 : 0;
@@ -238,7 +230,7 @@ TEST_F(DataArtifactToolTip, ItemCellIsTintedAndBlinksByTheItemsMark)
         EXPECT_EQ(cell.m_nTintColour, c.nTint) << c.nRank << " " << c.nQuality << " " << c.nWords;
         EXPECT_EQ(cell.getBlinkPeriod(), c.nBlink) << c.nRank << " " << c.nQuality << " " << c.nWords;
     }
-    item(0, "Cap", 10, 15).setItemBkgColor(nullptr);   // no cell: nothing happens
+    plainItem(0, "Cap", 10, 15).setItemBkgColor(nullptr);   // no cell: nothing happens
 }
 
 TEST_F(DataArtifactToolTip, ChallengeTextListsTheActiveHerosEquipment)

@@ -148,13 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     if (nSize == 0)
         return 0;
-    Bytes record;
-    if (pData[0] % 4 == 0) {
-        record.assign(pData + 1, pData + nSize);
-    } else {
-        record = baseRecord();
-        edit(record, pData + 1, nSize - 1);
-    }
+    const Bytes record = gametest::inputRecord(pData, nSize, baseRecord(), edit);
     prepare(record);
     return 0;
 }

@@ -27,8 +27,7 @@ protected:
         ItemScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (int i = 0; i < DataProfile::GOODIES_COUNT; ++i)
-            profile().m_nGoodies[i] = 0;
+        clearGoodies();
         for (DataHero& h : profile().m_Heroes)
             for (int& n : h.m_nStars)
                 n = 0;

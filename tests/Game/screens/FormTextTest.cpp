@@ -51,8 +51,7 @@ protected:
         ItemScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (int i = 0; i < DataProfile::GOODIES_COUNT; ++i)
-            profile().m_nGoodies[i] = 0;
+        clearGoodies();
         for (int& n : hero().m_nSkills)
             n = 0;
     }

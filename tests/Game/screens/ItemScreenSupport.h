@@ -60,6 +60,13 @@ protected:
         p.m_nTokens = 0;
     }
 
+    // Every library secret not bought.
+    void clearGoodies()
+    {
+        for (int i = 0; i < DataProfile::GOODIES_COUNT; ++i)
+            profile().m_nGoodies[i] = 0;
+    }
+
     // An item of kind nKind (quality Regular, no reputation needed) usable by both heroes unless
     // nUsers says otherwise.
     static DataArtifact makeItem(int nKind, const std::string& name, int nValue = 10, int nUsers = 15, int nQuality = 1)

@@ -18,8 +18,7 @@ protected:
 TEST_F(LibraryScreenshots, TheLibraryWithRowsOnBothPages)
 {
     auto* pForm = static_cast<FormLibrary*>(game().getForm(Game::FORM_LIBRARY));
-    for (int i = 0; i < DataProfile::GOODIES_COUNT; ++i)
-        profile().m_nGoodies[i] = 0;
+    clearGoodies();
     for (int k = 0; k <= 4; ++k)
         hero().m_nStars[k] = 3;
     profile().m_nGoodies[1] = 2; // Rock Mix on

@@ -105,14 +105,20 @@ TEST(Landscape, TurnPutsTheCornersWhereThePlayerSeesThem)
     }
 }
 
+// The game's landscape screen cleared black, with a red 10 x 5 block at its top-left corner.
+void drawRedBlockAtTheOrigin()
+{
+    landscapeProjection();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fillBlock(0, 0, 10, 5, 1, 0, 0);
+}
+
 TEST(Landscape, TheGameProjectionLandsTheScreenOriginTopLeft)
 {
     auto surface = createHeadlessSurface(320, 480);
     ASSERT_TRUE(surface);
-    landscapeProjection();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    fillBlock(0, 0, 10, 5, 1, 0, 0); // a red 10 x 5 block at the screen's top-left corner
+    drawRedBlockAtTheOrigin();
     const Picture screen = surface->readScreen();
     ASSERT_EQ(screen.nWidth, 480);
     ASSERT_EQ(screen.nHeight, 320);
@@ -173,10 +179,7 @@ TEST(HeadlessSurface, PresentedIsTheScreen)
 {
     auto surface = createHeadlessSurface(320, 480);
     ASSERT_TRUE(surface);
-    landscapeProjection();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    fillBlock(0, 0, 10, 5, 1, 0, 0);
+    drawRedBlockAtTheOrigin();
     ASSERT_TRUE(surface->present());
     const Picture shown = surface->presented();
     EXPECT_EQ(shown.nWidth, 480);

@@ -302,14 +302,17 @@ TEST_F(WebViewTest, HistoryBackReturnsToThePreviousPage)
     EXPECT_FALSE(m_view->canGoBack());
 }
 
-// A clock that moves 10 ms each time it is read, so a script's time runs out however
-// fast the machine is.
+// A clock that moves a fixed step each time it is read, so how much a script may do before its
+// time is out does not hang on the machine's speed or load: at 10 ms a step an endless script's
+// time runs out soon, at 1 us a script has millions of steps.
 class SteppingClock final : public platform::Clock {
 public:
-    int64_t monotonicMicros() const override { return m_nNow += 10'000; }
+    explicit SteppingClock(int64_t nStepMicros = 10'000) : m_nStep(nStepMicros) {}
+    int64_t monotonicMicros() const override { return m_nNow += m_nStep; }
     int64_t wallMicros() const override { return m_nNow; }
 
 private:
+    const int64_t m_nStep;
     mutable std::atomic<int64_t> m_nNow{0};
 };
 
@@ -408,24 +411,13 @@ TEST_F(WebViewTest, InnerHtmlReadsBackTheMarkupAndItsScriptsDoNotRun)
     EXPECT_TRUE(near(pixel(*picture("markup"), 15, 15), Rgba{0, 0, 255, 255}));
 }
 
-// A clock that moves 1 us each time it is read: a script has millions of steps before its time
-// is out, whatever the machine's load.
-class SlowClock final : public platform::Clock {
-public:
-    int64_t monotonicMicros() const override { return ++m_nNow; }
-    int64_t wallMicros() const override { return m_nNow; }
-
-private:
-    mutable std::atomic<int64_t> m_nNow{0};
-};
-
 // A page's scripts cannot grow its document without bound: elements made in a loop stop at the
 // document's limit, nesting stops at its depth, attributes stop at its bytes, and a fragment
 // too large for the document is refused before it is parsed; each refusal is an error the
 // script can catch, and the page still draws.
 TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
 {
-    SlowClock clock;
+    SteppingClock clock(1); // a microsecond a read: the limits, not the time, stop the script
     m_view->setScriptClock(clock);
     openSession();
     page("grows", R"(<body style="margin:0"><div id="box" style="width:50px;height:50px;background:#ff0000"></div></body>)");
