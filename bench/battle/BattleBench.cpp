@@ -61,19 +61,29 @@ void prepareStates(Battle& b)
     g.m_nTurnCounter = 0;
 }
 
+// A fresh map of the long path in `nMode` at `nDifficulty`, with `nWaves` waves that start 300
+// ticks in and `nSpacing` ticks apart; `spawn(g, w)` fills wave w.
+template <typename Spawn>
+void setUpLongMap(Battle& b, int nMode, int nDifficulty, int nWaves, int nSpacing, Spawn spawn)
+{
+    b.data.restart(nMode, true, 1, nDifficulty);
+    buildLongMap(b);
+    DataGame& g = b.game();
+    for (int w = 0; w < nWaves; ++w) {
+        g.addWave(300 + nSpacing * w);
+        spawn(g, w);
+    }
+    prepareStates(b);
+}
+
 // 200 stand-in walkers on the long path with four archer guilds, kept near that number.
 class CrowdedPath {
 public:
     CrowdedPath()
     {
-        b.data.restart(Data::GAME_MODE_CAMPAIGN, true, 1, 3);
-        buildLongMap(b);
+        setUpLongMap(b, Data::GAME_MODE_CAMPAIGN, 3, 20, 600,
+                     [](DataGame& g, int w) { g.addSpawnToWave(w % 2 == 0 ? 0 : 3, 10, 40, w % 10, 0, -1); });
         DataGame& g = b.game();
-        for (int w = 0; w < 20; ++w) {
-            g.addWave(300 + 600 * w);
-            g.addSpawnToWave(w % 2 == 0 ? 0 : 3, 10, 40, w % 10, 0, -1);
-        }
-        prepareStates(b);
         const UnitPath* pPath = b.data.getPathPtr(0);
         for (int i = 0; i < WALKERS; ++i)
             g.spawnMonsterImmediate(i % 40, i % 10, 0,
@@ -149,14 +159,8 @@ BENCHMARK(BM_TicksWithEnemies);
 // The map of the saved battle: endless waves on the long path.
 void setUpReplayMap(Battle& b, int nMode, int nDifficulty)
 {
-    b.data.restart(nMode, true, 1, nDifficulty);
-    buildLongMap(b);
-    DataGame& g = b.game();
-    for (int w = 0; w < 12; ++w) {
-        g.addWave(300 + 450 * w);
-        g.addSpawnToWave(w % 3 == 0 ? 3 : 0, 12, 30, w % 6, 0, -1);
-    }
-    prepareStates(b);
+    setUpLongMap(b, nMode, nDifficulty, 12, 450,
+                 [](DataGame& g, int w) { g.addSpawnToWave(w % 3 == 0 ? 3 : 0, 12, 30, w % 6, 0, -1); });
 }
 
 void advance(Battle& b)

@@ -4,8 +4,22 @@
 
 #include "zvon.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// `count` 16-bit samples of a `hz` tone at `rate` Hz with a little noise from a fixed generator
+// seeded with `seed`, so that no kernel can skip silence.
+inline std::vector<int16_t> noisyTone(size_t count, int rate, double hz, double amplitude, uint32_t seed)
+{
+    std::vector<int16_t> s(count);
+    for (size_t i = 0; i < s.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        s[i] = int16_t(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate) + double(seed >> 24) - 128.0);
+    }
+    return s;
+}
 
 // A system rendering at mixRate (Hz) on `voices` software voices in blocks of `block` frames,
 // with room for `channels` channels; null when any step fails.

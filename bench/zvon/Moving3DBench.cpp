@@ -29,13 +29,7 @@ double gZvonBlock = 0.0;  // seconds per block, from the engine's run
 
 std::vector<int16_t> tone()
 {
-    std::vector<int16_t> s(kRate / 2);
-    uint32_t seed = 777;
-    for (size_t i = 0; i < s.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        s[i] = int16_t(4000.0 * std::sin(2.0 * M_PI * 300.0 * double(i) / kRate) + double(seed >> 24) - 128.0);
-    }
-    return s;
+    return noisyTone(kRate / 2, kRate, 300.0, 4000.0, 777);
 }
 
 // Source i at step t: circles of different radii and speeds round the origin, so the nearest 64

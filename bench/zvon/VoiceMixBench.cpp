@@ -31,13 +31,7 @@ constexpr unsigned int kBlock = 1000;  // frames per update: 48 updates make a s
 // One second of a 16-bit tone with a little noise, so no kernel can skip silence.
 std::vector<int16_t> sourceSamples()
 {
-    std::vector<int16_t> s(kSourceRate);
-    uint32_t seed = 12345;
-    for (int i = 0; i < kSourceRate; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        s[size_t(i)] = int16_t(3000.0 * std::sin(2.0 * M_PI * 440.0 * i / kSourceRate) + double(seed >> 24) - 128.0);
-    }
-    return s;
+    return noisyTone(kSourceRate, kSourceRate, 440.0, 3000.0, 12345);
 }
 
 // The engine side: every voice plays the sound, panned across the field from a staggered start.

@@ -49,9 +49,9 @@ const std::string& mp3File()
     return path;
 }
 
-// Seconds taken to mix `seconds` of audio with `mp3Voices` looping compressed MP3 voices and
-// `adpcmVoices` looping compressed ADPCM voices.
-double mixCompressed(int mp3Voices, int adpcmVoices, double seconds)
+// A system mixing 48 kHz stereo in blocks of kBlock frames for no device, on 64 voices; null
+// where it does not start.
+ZVON::System* mixingSystem()
 {
     ZVON::System* system = nullptr;
     ZVON_System_Create(&system);
@@ -60,6 +60,30 @@ double mixCompressed(int mp3Voices, int adpcmVoices, double seconds)
     system->setDSPBufferSize(kBlock, 4);
     if (system->init(64, 0, nullptr) != ZVON_OK) {
         system->release();
+        return nullptr;
+    }
+    return system;
+}
+
+// Seconds the system takes to mix `seconds` of audio, after an update that settles the graph
+// edits.
+double timeUpdates(ZVON::System* system, double seconds)
+{
+    system->update();
+    const int blocks = int(seconds * kRate / kBlock);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i) {
+        system->update();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds taken to mix `seconds` of audio with `mp3Voices` looping compressed MP3 voices and
+// `adpcmVoices` looping compressed ADPCM voices.
+double mixCompressed(int mp3Voices, int adpcmVoices, double seconds)
+{
+    ZVON::System* system = mixingSystem();
+    if (!system) {
         return -1.0;
     }
     const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL | ZVON_MODE_CREATE_COMPRESSED;
@@ -77,13 +101,7 @@ double mixCompressed(int mp3Voices, int adpcmVoices, double seconds)
         // Spread over the file, as independent voices would be.
         channel->setPosition(unsigned(i) * 4409u, ZVON_TIMEUNIT_PCM);
     }
-    system->update();  // settles the graph edits before timing
-    const int blocks = int(seconds * kRate / kBlock);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < blocks; ++i) {
-        system->update();
-    }
-    const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double taken = timeUpdates(system, seconds);
     mp3->release();
     adpcm->release();
     system->release();
@@ -119,13 +137,8 @@ double libavcodecSeconds(int streams, double seconds)
 // Seconds taken to mix `seconds` of audio with kVoices looping voices of the file.
 double mixSeconds(bool compressed, double seconds)
 {
-    ZVON::System* system = nullptr;
-    ZVON_System_Create(&system);
-    system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT);
-    system->setSoftwareFormat(kRate, ZVON_SOUND_FORMAT_PCM16, 2, 6, 1);
-    system->setDSPBufferSize(kBlock, 4);
-    if (system->init(64, 0, nullptr) != ZVON_OK) {
-        system->release();
+    ZVON::System* system = mixingSystem();
+    if (!system) {
         return -1.0;
     }
     ZVON::Sound* sound = nullptr;
@@ -140,13 +153,7 @@ double mixSeconds(bool compressed, double seconds)
         system->playSound(ZVON_CHANNEL_FREE, sound, false, &channel);
         channel->setVolume(0.03f);
     }
-    system->update();  // settles the graph edits before timing
-    const int blocks = int(seconds * kRate / kBlock);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < blocks; ++i) {
-        system->update();
-    }
-    const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double taken = timeUpdates(system, seconds);
     sound->release();
     system->release();
     return taken;
@@ -158,29 +165,26 @@ void report(benchmark::State& state, double taken, double seconds)
     state.counters["budget_percent"] = 100.0 * taken / seconds;
 }
 
-void BM_CompressedAdpcmVoices(benchmark::State& state)
+// Whether the files the benchmark plays could be made (the MP3 too where `mp3`); the state is
+// told why not.
+bool haveFiles(benchmark::State& state, bool mp3)
 {
-    if (adpcmFile().empty()) {
-        state.SkipWithError("sox is not installed");
-        return;
+    if (adpcmFile().empty() || (mp3 && mp3File().empty())) {
+        state.SkipWithError(mp3 ? "sox or lame is not installed" : "sox is not installed");
+        return false;
     }
-    double taken = 0.0, audio = 0.0;
-    for (auto _ : state) {
-        taken += mixSeconds(true, 2.0);
-        audio += 2.0;
-    }
-    report(state, taken, audio);
+    return true;
 }
 
-void BM_DecodedPcmVoices(benchmark::State& state)
+// The ADPCM voices kept compressed, or decoded at load.
+void BM_AdpcmVoices(benchmark::State& state, bool compressed)
 {
-    if (adpcmFile().empty()) {
-        state.SkipWithError("sox is not installed");
+    if (!haveFiles(state, false)) {
         return;
     }
     double taken = 0.0, audio = 0.0;
     for (auto _ : state) {
-        taken += mixSeconds(false, 2.0);
+        taken += mixSeconds(compressed, 2.0);
         audio += 2.0;
     }
     report(state, taken, audio);
@@ -189,8 +193,7 @@ void BM_DecodedPcmVoices(benchmark::State& state)
 // Both in the same run, alternating, so the ratio sees the same machine load.
 void BM_Ratio(benchmark::State& state)
 {
-    if (adpcmFile().empty()) {
-        state.SkipWithError("sox is not installed");
+    if (!haveFiles(state, false)) {
         return;
     }
     double compressed = 0.0, decoded = 0.0;
@@ -203,8 +206,7 @@ void BM_Ratio(benchmark::State& state)
 
 void BM_Mp3AndAdpcmVoices(benchmark::State& state)
 {
-    if (adpcmFile().empty() || mp3File().empty()) {
-        state.SkipWithError("sox or lame is not installed");
+    if (!haveFiles(state, true)) {
         return;
     }
     double taken = 0.0, audio = 0.0;
@@ -218,8 +220,7 @@ void BM_Mp3AndAdpcmVoices(benchmark::State& state)
 // 16 compressed MP3 voices beside libavcodec decoding the same 16 streams, alternating.
 void BM_Mp3Ratio(benchmark::State& state)
 {
-    if (adpcmFile().empty() || mp3File().empty()) {
-        state.SkipWithError("sox or lame is not installed");
+    if (!haveFiles(state, true)) {
         return;
     }
     double ours = 0.0, theirs = 0.0, audio = 0.0;
@@ -238,8 +239,14 @@ void BM_Mp3Ratio(benchmark::State& state)
 
 BENCHMARK(BM_Mp3AndAdpcmVoices)->Name("Mp3AndAdpcm/voices")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Mp3Ratio)->Name("Mp3/ratio")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CompressedAdpcmVoices)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodedPcmVoices)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_AdpcmVoices, compressed, true)
+    ->Name("BM_CompressedAdpcmVoices")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_AdpcmVoices, decoded, false)
+    ->Name("BM_DecodedPcmVoices")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

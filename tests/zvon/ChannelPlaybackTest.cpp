@@ -687,6 +687,34 @@ TEST(ChannelDeviceTest, PlayingAndStoppingWhileTheDeviceMixes)
 
 std::vector<intptr_t> gSyncs;
 
+// A 1,000-frame mono WAV at 22,050 Hz with cue points at the frames given, in that order.
+std::vector<uint8_t> wavWithCues(std::initializer_list<uint32_t> offsets)
+{
+    std::vector<uint8_t> file = zvontest::makeWav16(std::vector<int16_t>(1000, 10), 1, 22050);
+    const uint8_t count = uint8_t(offsets.size());
+    std::vector<uint8_t> cue = {'c', 'u', 'e', ' ', uint8_t(4 + count * 24), 0, 0, 0, count, 0, 0, 0};
+    for (uint32_t offset : offsets) {
+        const uint8_t point[24] = {uint8_t(offset), 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
+                                   0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8), 0, 0};
+        cue.insert(cue.end(), point, point + 24);
+    }
+    file.insert(file.end(), cue.begin(), cue.end());
+    const uint32_t riffSize = uint32_t(file.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        file[4 + i] = uint8_t(riffSize >> (8 * i));
+    }
+    return file;
+}
+
+// The sound of the whole file, opened from memory.
+void openInMemory(Renderer& r, const std::vector<uint8_t>& file, ZVON::Sound** sound)
+{
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(file.size());
+    ASSERT_EQ(r->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, sound), ZVON_OK);
+}
+
 ZVON_RESULT recordSync(ZVON::Channel*, int type, void* data1, void*)
 {
     if (type == 2) {
@@ -698,25 +726,10 @@ ZVON_RESULT recordSync(ZVON::Channel*, int type, void* data1, void*)
 TEST(ChannelPlaybackTest, SyncPointsFireInOrderAsPlaybackPassesThem)
 {
     // A WAV file with cue points at frames 900, 100 and 300 (given out of order).
-    std::vector<uint8_t> file = zvontest::makeWav16(std::vector<int16_t>(1000, 10), 1, 22050);
-    std::vector<uint8_t> cue = {'c', 'u', 'e', ' ', 4 + 3 * 24, 0, 0, 0, 3, 0, 0, 0};
-    for (uint32_t offset : {900u, 100u, 300u}) {
-        const uint8_t point[24] = {uint8_t(offset), 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
-                                   0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8), 0, 0};
-        cue.insert(cue.end(), point, point + 24);
-    }
-    file.insert(file.end(), cue.begin(), cue.end());
-    const uint32_t riffSize = uint32_t(file.size() - 8);
-    for (int i = 0; i < 4; ++i) {
-        file[4 + i] = uint8_t(riffSize >> (8 * i));
-    }
+    const std::vector<uint8_t> file = wavWithCues({900u, 100u, 300u});
     Renderer r("sync", 22050, 1);
-    ZVON_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(file.size());
     ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(r->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, &sound),
-              ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(openInMemory(r, file, &sound));
     gSyncs.clear();
     ZVON::Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
@@ -734,25 +747,10 @@ TEST(ChannelPlaybackTest, SyncPointsFireInOrderAsPlaybackPassesThem)
 // and back: the cursor is reseated at the position the channel goes on from.
 TEST(ChannelPlaybackTest, SyncPointsPassedBeforeAMoveAreNotReportedAgain)
 {
-    std::vector<uint8_t> file = zvontest::makeWav16(std::vector<int16_t>(1000, 10), 1, 22050);
-    std::vector<uint8_t> cue = {'c', 'u', 'e', ' ', 4 + 2 * 24, 0, 0, 0, 2, 0, 0, 0};
-    for (uint32_t offset : {100u, 900u}) {
-        const uint8_t point[24] = {uint8_t(offset), 0, 0, 0, 0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
-                                   0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8), 0, 0};
-        cue.insert(cue.end(), point, point + 24);
-    }
-    file.insert(file.end(), cue.begin(), cue.end());
-    const uint32_t riffSize = uint32_t(file.size() - 8);
-    for (int i = 0; i < 4; ++i) {
-        file[4 + i] = uint8_t(riffSize >> (8 * i));
-    }
+    const std::vector<uint8_t> file = wavWithCues({100u, 900u});
     Renderer r("sync_move", 22050, 1, 100, 1);  // one real voice
-    ZVON_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(file.size());
     ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(r->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, &sound),
-              ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(openInMemory(r, file, &sound));
     ZVON::Sound* other = r.sound(std::vector<int16_t>(4000, 20), 1, 22050, ZVON_MODE_LOOP_NORMAL);
     gSyncs.clear();
     ZVON::Channel* channel = nullptr;

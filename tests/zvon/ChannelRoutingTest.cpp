@@ -13,14 +13,19 @@
 namespace {
 
 using namespace ZVON;
+using zvontest::constant;
+using zvontest::kConstantLevel;
 using zvontest::Renderer;
 
 constexpr int kRate = 48000;
 constexpr size_t kBlock = Renderer::kBlock;
-constexpr int16_t kLevel = 16384;
 
-// A constant signal: every rendered frame shows at once whether the sound was heard.
-std::vector<int16_t> constant(int frames) { return std::vector<int16_t>(static_cast<size_t>(frames), kLevel); }
+// A looping 2D sound of the constant signal on a free channel, started `paused` or not.
+void playConstant(Renderer& r, bool paused, Channel** channel)
+{
+    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, paused, channel), ZVON_OK);
+}
 
 // First and last frame (of channel 0 of interleaved data) that is not silent; -1 for none.
 long firstHeard(const std::vector<int16_t>& mix, int channels, size_t from = 0)
@@ -99,9 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DelayClockTest, ::testing::Values(
 TEST(DelayTest, StartAndEndClocksTogetherCutAnExactWindow)
 {
     Renderer r("Window", kRate, 2);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     ASSERT_EQ(channel->setDelay(ZVON_DELAYTYPE_DSPCLOCK_START, 0, 700), ZVON_OK);
     ASSERT_EQ(channel->setDelay(ZVON_DELAYTYPE_DSPCLOCK_END, 0, 1900), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
@@ -157,9 +161,8 @@ TEST(DelayTest, TheEndDelayKeepsAFinishedChannelPlayingUntilItHasCountedDown)
 TEST(DelayTest, StopIgnoresTheEndDelay)
 {
     Renderer r("StopNow", kRate, 2);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playConstant(r, false, &channel));
     ASSERT_EQ(channel->setDelay(ZVON_DELAYTYPE_END_MS, 1000, 0), ZVON_OK);
     r.update(2);
     ASSERT_EQ(channel->stop(), ZVON_OK);
@@ -189,9 +192,8 @@ TEST_P(SpeakerLevelsTest, ALevelOnOneSpeakerIsHeardOnItsOutputAlone)
 {
     const SpeakerCase& c = GetParam();
     Renderer r(c.name, kRate, c.outputs, 100, 64, 0, c.mode);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     const float level = 0.5f;
     ASSERT_EQ(channel->setSpeakerLevels(c.speaker, &level, 1), ZVON_OK);
     float back[2] = {-1.0f, -1.0f};
@@ -205,7 +207,7 @@ TEST_P(SpeakerLevelsTest, ALevelOnOneSpeakerIsHeardOnItsOutputAlone)
     for (int out = 0; out < c.outputs; ++out) {
         const int16_t v = mix[2 * kBlock * size_t(c.outputs) + size_t(out)];
         if (out == c.output) {
-            EXPECT_NEAR(v, kLevel / 2, 2) << "output " << out;
+            EXPECT_NEAR(v, kConstantLevel / 2, 2) << "output " << out;
         } else {
             EXPECT_EQ(v, 0) << "output " << out;
         }
@@ -265,9 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, SpeakerLevelsErrorTest, ::testing::Values(
 TEST(SpeakerRoutingTest, TheSpeakerMixSetsEachSpeakersLevel)
 {
     Renderer r("Mix", kRate, 2);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     ASSERT_EQ(channel->setSpeakerMix(0.25f, 0.75f, 0, 0, 0, 0, 0, 0), ZVON_OK);
     float fl = 0, fr = 0;
     ASSERT_EQ(channel->getSpeakerMix(&fl, &fr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ZVON_OK);
@@ -276,16 +277,15 @@ TEST(SpeakerRoutingTest, TheSpeakerMixSetsEachSpeakersLevel)
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(3);
     const std::vector<int16_t> mix = r.finish();
-    EXPECT_NEAR(mix[2 * kBlock * 2], kLevel / 4, 2);
-    EXPECT_NEAR(mix[2 * kBlock * 2 + 1], kLevel * 3 / 4, 2);
+    EXPECT_NEAR(mix[2 * kBlock * 2], kConstantLevel / 4, 2);
+    EXPECT_NEAR(mix[2 * kBlock * 2 + 1], kConstantLevel * 3 / 4, 2);
 }
 
 TEST(SpeakerRoutingTest, LevelsAreKeptAcrossAMoveToAVirtualVoiceAndBack)
 {
     Renderer r("KeptAcrossMoves", kRate, 2);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     const float left = 0.25f, right = 0.75f;
     ASSERT_EQ(channel->setSpeakerLevels(ZVON_SPEAKER_FRONT_LEFT, &left, 1), ZVON_OK);
     ASSERT_EQ(channel->setSpeakerLevels(ZVON_SPEAKER_FRONT_RIGHT, &right, 1), ZVON_OK);
@@ -306,8 +306,8 @@ TEST(SpeakerRoutingTest, LevelsAreKeptAcrossAMoveToAVirtualVoiceAndBack)
     EXPECT_EQ(back, 0.75f);
     const std::vector<int16_t> mix = r.finish();
     for (size_t frame : {1 * kBlock, 8 * kBlock + 5}) {
-        EXPECT_NEAR(mix[frame * 2], kLevel / 4, 2) << frame;
-        EXPECT_NEAR(mix[frame * 2 + 1], kLevel * 3 / 4, 2) << frame;
+        EXPECT_NEAR(mix[frame * 2], kConstantLevel / 4, 2) << frame;
+        EXPECT_NEAR(mix[frame * 2 + 1], kConstantLevel * 3 / 4, 2) << frame;
     }
     EXPECT_EQ(mix[4 * kBlock * 2], 0) << "silent while virtual";
 }

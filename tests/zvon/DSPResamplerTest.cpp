@@ -2,6 +2,7 @@
 // finishing, and the multi-input unit that resamples the mix of its inputs.
 #include "DSPFilter.h"
 #include "DSPGraph.h"
+#include "GraphTestSupport.h"
 #include "DSPResampler.h"
 #include "DSPResamplerMultiInput.h"
 
@@ -54,11 +55,7 @@ protected:
         s.outputChannels = 1;
         s.speakerMode = ZVON_SPEAKERMODE_MONO;
         ASSERT_EQ(m_graph.init(s), ZVON_OK);
-        ZVON_DSP_DESCRIPTION_EX rd = {};
-        rd.category = ZVON_DSP_CATEGORY_SOUNDCARD;
-        m_root.setGraph(&m_graph);
-        m_root.alloc(&rd);
-        m_graph.setRoot(&m_root);
+        zvontest::setSoundcardRoot(m_graph, m_root);
     }
     DSPResampler& stream(Ramp& ramp, unsigned blockLength = 0)
     {

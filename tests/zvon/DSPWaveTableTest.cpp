@@ -3,6 +3,7 @@
 #include "DSPConvert.h"
 #include "DSPFilter.h"
 #include "DSPGraph.h"
+#include "GraphTestSupport.h"
 #include "DSPWaveTable.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +81,7 @@ protected:
         s.speakerMode = outputChannels == 1 ? ZVON_SPEAKERMODE_MONO : ZVON_SPEAKERMODE_STEREO;
         s.resampler = resampler;
         ASSERT_EQ(m_graph.init(s), ZVON_OK);
-        ZVON_DSP_DESCRIPTION_EX rd = {};
-        rd.category = ZVON_DSP_CATEGORY_SOUNDCARD;
-        m_root.setGraph(&m_graph);
-        m_root.alloc(&rd);
-        m_graph.setRoot(&m_root);
+        zvontest::setSoundcardRoot(m_graph, m_root);
         m_wt.setGraph(&m_graph);
         ASSERT_EQ(m_wt.alloc(DSPWaveTable::getDescriptionEx()), ZVON_OK);
         m_wt.setActive(true);
@@ -145,11 +142,7 @@ TEST_F(WaveTable, SoxToneAtItsOwnRateComesBackSampleForSample)
         s.resampler = resampler;
         ASSERT_EQ(graph.init(s), ZVON_OK);
         DSPFilter root;
-        root.setGraph(&graph);
-        ZVON_DSP_DESCRIPTION_EX rd = {};
-        rd.category = ZVON_DSP_CATEGORY_SOUNDCARD;
-        root.alloc(&rd);
-        graph.setRoot(&root);
+        zvontest::setSoundcardRoot(graph, root);
         std::vector<int16_t> data = tone.samples;
         data.resize(data.size() + 4, 0); // the spare frames sample buffers keep
         DSPWaveData sound;

@@ -118,6 +118,15 @@ ZVON_RESULT stdioSeek(void* handle, unsigned int position, void*)
     return std::fseek(static_cast<FILE*>(handle), long(position), SEEK_SET) == 0 ? ZVON_OK : ZVON_ERR_FILE_BAD;
 }
 
+// Opens `path` as a user file through stdio, read with `read`, double-buffered in halves of
+// `half` bytes.
+void openDoubleBuffered(UserFile& file, const std::string& path, ZVON_FILE_READCALLBACK read, unsigned int half)
+{
+    file.setUserCallbacks(stdioOpen, stdioClose, read, stdioSeek);
+    ASSERT_EQ(file.open(path.c_str(), 0, false, nullptr), ZVON_OK);
+    ASSERT_EQ(file.enableDoubleBuffer(half), ZVON_OK);
+}
+
 enum class Device { Disk, Memory, User };
 
 struct RandomReadCase {
@@ -470,9 +479,7 @@ TEST_F(FileLayerTest, DoubleBufferedFileIsReadAheadByTheFileThread)
     gForeignReads = 0;
     File::gBufferSize = 2048;
     UserFile file;
-    file.setUserCallbacks(stdioOpen, stdioClose, recordingRead, stdioSeek);
-    ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
-    ASSERT_EQ(file.enableDoubleBuffer(8192), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(openDoubleBuffered(file, m_sPath, recordingRead, 8192));
     std::vector<ZVON_RESULT> failures;
     EXPECT_EQ(readToEnd(file, 1000, &failures), m_aData);
     EXPECT_TRUE(failures.empty());
@@ -498,9 +505,7 @@ TEST_F(FileLayerTest, FailedBackgroundBlockReadIsReportedThenRetried)
     gFailOnce = true;
     File::gBufferSize = 2048;
     UserFile file;
-    file.setUserCallbacks(stdioOpen, stdioClose, failingOnceRead, stdioSeek);
-    ASSERT_EQ(file.open(m_sPath.c_str(), 0, false, nullptr), ZVON_OK);
-    ASSERT_EQ(file.enableDoubleBuffer(4096), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(openDoubleBuffered(file, m_sPath, failingOnceRead, 4096));
     std::vector<ZVON_RESULT> failures;
     std::vector<unsigned char> all = readToEnd(file, 700, &failures);
     EXPECT_EQ(failures, std::vector<ZVON_RESULT>{ZVON_ERR_FILE_BAD});  // reported once, then read on

@@ -30,6 +30,15 @@ inline std::string testFilePath(const std::string& prefix, const std::string& na
     return ::testing::TempDir() + prefix + test + "_" + name;
 }
 
+// The level of the constant test signal: half of full scale.
+constexpr int16_t kConstantLevel = 16384;
+
+// A constant signal: every rendered frame shows at once whether the sound was heard.
+inline std::vector<int16_t> constant(int frames)
+{
+    return std::vector<int16_t>(static_cast<size_t>(frames), kConstantLevel);
+}
+
 // A 16-bit PCM WAVE file of the interleaved samples.
 inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int channels, int rate)
 {

@@ -76,6 +76,23 @@ ZVON::Channel* play(Renderer& r, ZVON_MODE mode)
     return channel;
 }
 
+// A looping 3D sound playing paused at `at` on a free channel.
+void play3DAt(Renderer& r, ZVON_VECTOR at, ZVON::Channel** channel)
+{
+    *channel = play(r, ZVON_MODE_3D);
+    ASSERT_NE(*channel, nullptr);
+    ASSERT_EQ((*channel)->set3DAttributes(&at, nullptr), ZVON_OK);
+}
+
+// A physical 3D reverb of the plain environment at (15, 0, 0), reaching from 10 to 20 units.
+void physicalReverb(Renderer& r, ZVON::Reverb** handle)
+{
+    *handle = reverbAt(r, ZVON_REVERB_MODE_PHYSICAL, {15.0f, 0.0f, 0.0f}, 10.0f, 20.0f);
+    ASSERT_NE(*handle, nullptr);
+    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
+    ASSERT_EQ((*handle)->setProperties(&p), ZVON_OK);
+}
+
 void setRoom(ZVON::Channel* channel, int room, uint32_t flags = ZVON_REVERB_CHANNELFLAGS_INSTANCE0)
 {
     ZVON_REVERB_CHANNELPROPERTIES p = {};
@@ -117,9 +134,8 @@ TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
     const ZVON_REVERB_PROPERTIES global = environment(0, 0);
     ASSERT_EQ(r->setReverbProperties(&global), ZVON_OK);
     ZVON::Channel* flat = play(r, 0);
-    ZVON::Channel* placed = play(r, ZVON_MODE_3D);
-    const ZVON_VECTOR near = {0.0f, 0.0f, 0.5f};
-    ASSERT_EQ(placed->set3DAttributes(&near, nullptr), ZVON_OK);
+    ZVON::Channel* placed = nullptr;
+    ASSERT_NO_FATAL_FAILURE(play3DAt(r, {0.0f, 0.0f, 0.5f}, &placed));
     for (ZVON::Channel* c : {flat, placed}) {
         ASSERT_EQ(c->setPaused(false), ZVON_OK);
     }
@@ -149,13 +165,10 @@ TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
 TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePointFive)
 {
     Renderer r("object", kRate, 2);
-    ZVON::Reverb* handle = reverbAt(r, ZVON_REVERB_MODE_PHYSICAL, {15.0f, 0.0f, 0.0f}, 10.0f, 20.0f);
-    ASSERT_NE(handle, nullptr);
-    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
-    ASSERT_EQ(handle->setProperties(&p), ZVON_OK);
-    ZVON::Channel* channel = play(r, ZVON_MODE_3D);
-    const ZVON_VECTOR here = {0.0f, 0.0f, 0.0f};
-    ASSERT_EQ(channel->set3DAttributes(&here, nullptr), ZVON_OK);
+    ZVON::Reverb* handle = nullptr;
+    ASSERT_NO_FATAL_FAILURE(physicalReverb(r, &handle));
+    ZVON::Channel* channel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(play3DAt(r, {0.0f, 0.0f, 0.0f}, &channel));
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
     auto& reverb = *static_cast<ReverbI*>(handle);
@@ -194,9 +207,8 @@ TEST(ReverbSends, AGroupsOcclusionFactorsScaleItsChannelsDirectAndReverbPaths)
     ASSERT_EQ(group->getOcclusionFactors(&direct, &reverb), ZVON_OK);
     EXPECT_EQ(direct, 1.0f);
     EXPECT_EQ(reverb, 1.0f);
-    ZVON::Channel* channel = play(r, ZVON_MODE_3D);
-    const ZVON_VECTOR near = {0.0f, 0.0f, 0.5f};
-    ASSERT_EQ(channel->set3DAttributes(&near, nullptr), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(play3DAt(r, {0.0f, 0.0f, 0.5f}, &channel));
     ASSERT_EQ(channel->setChannelGroup(group), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
@@ -258,14 +270,11 @@ TEST(ReverbSends, AGroupsOcclusionFactorsScaleItsChannelsDirectAndReverbPaths)
 TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
 {
     Renderer r("wall", kRate, 2);
-    ZVON::Reverb* handle = reverbAt(r, ZVON_REVERB_MODE_PHYSICAL, {15.0f, 0.0f, 0.0f}, 10.0f, 20.0f);
-    ASSERT_NE(handle, nullptr);
-    const ZVON_REVERB_PROPERTIES p = environment(0, 0);
-    ASSERT_EQ(handle->setProperties(&p), ZVON_OK);
+    ZVON::Reverb* handle = nullptr;
+    ASSERT_NO_FATAL_FAILURE(physicalReverb(r, &handle));
     // A 3D channel beside the listener: its own way to the reverb crosses the wall too.
-    ZVON::Channel* channel = play(r, ZVON_MODE_3D);
-    const ZVON_VECTOR beside = {0.0f, 1.0f, 0.0f};
-    ASSERT_EQ(channel->set3DAttributes(&beside, nullptr), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(play3DAt(r, {0.0f, 1.0f, 0.0f}, &channel));
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(1);
     auto& reverb = *static_cast<ReverbI*>(handle);

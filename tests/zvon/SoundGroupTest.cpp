@@ -15,13 +15,12 @@
 namespace {
 
 using namespace ZVON;
+using zvontest::constant;
+using zvontest::kConstantLevel;
 using zvontest::Renderer;
 
 constexpr int kRate = 48000;
 constexpr size_t kBlock = Renderer::kBlock;
-constexpr int16_t kLevel = 16384;
-
-std::vector<int16_t> constant(int frames) { return std::vector<int16_t>(static_cast<size_t>(frames), kLevel); }
 
 double meanAbs(const std::vector<int16_t>& mix, int channel, size_t from, size_t to)
 {
@@ -135,7 +134,7 @@ TEST_F(SoundGroupTest, BehaviourMuteFadesTheLeastImportantOverTheFadeTime)
     EXPECT_FALSE(muted) << "the group's fade is not the caller's mute";
     const std::vector<int16_t> mix = r.finish();
     const double full = meanAbs(mix, 1, 1 * kBlock, 4 * kBlock);
-    ASSERT_NEAR(full, kLevel, kLevel * 0.01) << "hard right at full level";
+    ASSERT_NEAR(full, kConstantLevel, kConstantLevel * 0.01) << "hard right at full level";
     // Block by block the right side falls over 100 ms (18.75 blocks) and stays silent.
     double previous = full;
     for (size_t block = 4; block < 34; ++block) {
@@ -151,7 +150,7 @@ TEST_F(SoundGroupTest, BehaviourMuteFadesTheLeastImportantOverTheFadeTime)
         previous = level;
     }
     // The left side ends with both left channels at full level.
-    EXPECT_NEAR(meanAbs(mix, 0, 30 * kBlock, 34 * kBlock), 2.0 * kLevel, kLevel * 0.02);
+    EXPECT_NEAR(meanAbs(mix, 0, 30 * kBlock, 34 * kBlock), 2.0 * kConstantLevel, kConstantLevel * 0.02);
 }
 
 TEST_F(SoundGroupTest, TheGroupsVolumeScalesTheMixAndTheAudibility)
@@ -173,8 +172,8 @@ TEST_F(SoundGroupTest, TheGroupsVolumeScalesTheMixAndTheAudibility)
     EXPECT_EQ(volume, 1.0f) << "the channel's own volume is untouched";
     r.update(3);
     const std::vector<int16_t> mix = r.finish();
-    EXPECT_NEAR(mix[1 * kBlock * 2], kLevel, 2);
-    EXPECT_NEAR(mix[5 * kBlock * 2], kLevel / 2, 2);
+    EXPECT_NEAR(mix[1 * kBlock * 2], kConstantLevel, 2);
+    EXPECT_NEAR(mix[5 * kBlock * 2], kConstantLevel / 2, 2);
 }
 
 TEST_F(SoundGroupTest, MasterGroupMembershipNamesAndRefusals)

@@ -1,5 +1,6 @@
 // The platform layer's sockets against real peers on 127.0.0.1 that the tests start themselves
 // with plain POSIX calls: line reads, exact reads, writes to a closed peer, connects that fail.
+#include "LoopbackPort.h"
 #include "ZvonOS.h"
 
 #include <gtest/gtest.h>
@@ -160,17 +161,11 @@ TEST_F(NetPair, WritesReachThePeerAndAClosedPeerIsAnErrorNotASignal)
 TEST(Net, ConnectToAClosedPortFails)
 {
     // Take a free port and give it back, so nothing listens there.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(probe);
+    const unsigned short port = zvontest::freeLoopbackPort();
+    ASSERT_FALSE(HasFailure());
 
     ZVON_OS_SOCKET sock = 12345;
-    EXPECT_EQ(ZVON_OS_Net_Connect("127.0.0.1", ntohs(addr.sin_port), &sock), ZVON_ERR_NET_CONNECT);
+    EXPECT_EQ(ZVON_OS_Net_Connect("127.0.0.1", port, &sock), ZVON_ERR_NET_CONNECT);
     EXPECT_EQ(sock, ZVON_OS_INVALID_SOCKET);
 }
 

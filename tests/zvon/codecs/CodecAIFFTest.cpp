@@ -296,23 +296,26 @@ TEST(AiffTest, ShortAifcAndLyingSizesStillOpen)
     ASSERT_EQ(aifc.result(), ZVON_OK);
     EXPECT_EQ(aifc.format().lengthpcm, 2u);
 
-    // A form size past the end of the file: the walk ends at the file's end.
-    AiffSpec lying;
-    lying.aData = counting(40);
-    lying.nFormSizeDelta = 100000;
-    OpenCodec form(aiff(), makeAiff(lying));
-    ASSERT_EQ(form.result(), ZVON_OK);
-    EXPECT_EQ(form.format().lengthpcm, 10u);
+    // A form size past the end of the file: the walk ends at the file's end. An "SSND" larger
+    // than the file is cut to what the file holds.
+    const struct {
+        const char* sName;
+        int nFormSizeDelta;
+        int64_t nSsndSizeOverride;
+    } lies[] = {{"form size", 100000, -1}, {"SSND size", 0, 0x7FFFFFF0}};
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.sName);
+        AiffSpec lying;
+        lying.aData = counting(40);
+        lying.nFormSizeDelta = lie.nFormSizeDelta;
+        lying.nSsndSizeOverride = lie.nSsndSizeOverride;
+        OpenCodec codec(aiff(), makeAiff(lying));
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        EXPECT_EQ(codec.format().lengthpcm, 10u);
+        EXPECT_EQ(codec.read().size(), lying.aData.size());
+    }
 
-    // An "SSND" larger than the file is cut to what the file holds; one smaller than its two
-    // words holds nothing.
-    AiffSpec big;
-    big.aData = counting(40);
-    big.nSsndSizeOverride = 0x7FFFFFF0;
-    OpenCodec ssnd(aiff(), makeAiff(big));
-    ASSERT_EQ(ssnd.result(), ZVON_OK);
-    EXPECT_EQ(ssnd.format().lengthpcm, 10u);
-    EXPECT_EQ(ssnd.read().size(), big.aData.size());
+    // An "SSND" smaller than its two words holds nothing.
 
     AiffSpec tiny;
     tiny.aData = {};
@@ -343,11 +346,7 @@ TEST(AiffTest, RefusalsGiveTheirResults)
     noSsnd[7] = uint8_t(noSsnd.size() - 8);
     Bytes wrongType = with([](AiffSpec&) {});
     std::memcpy(&wrongType[8], "AIFX", 4);
-    const struct {
-        const char* sName;
-        Bytes aBytes;
-        ZVON_RESULT eResult;
-    } cases[] = {
+    expectOpenResults(aiff(), {
         {"mp3", mp3, ZVON_ERR_FORMAT},
         {"wav", wav, ZVON_ERR_FORMAT},
         {"form type", wrongType, ZVON_ERR_FORMAT},
@@ -358,11 +357,7 @@ TEST(AiffTest, RefusalsGiveTheirResults)
         {"no channels", with([](AiffSpec& s) { s.nChannels = 0; }), ZVON_ERR_FORMAT},
         {"no SSND", noSsnd, ZVON_ERR_FILE_BAD},
         {"empty", Bytes{}, ZVON_ERR_FILE_END},
-    };
-    for (const auto& c : cases) {
-        OpenCodec codec(aiff(), c.aBytes);
-        EXPECT_EQ(codec.result(), c.eResult) << c.sName;
-    }
+    });
 }
 
 TEST(AiffTest, EveryTruncationOpensOrFailsWithAResult)

@@ -124,11 +124,7 @@ TEST(FlacTest, ProbeResultsForShortForeignAndOddFiles)
     }
     const Bytes good = readFile(flacFile("probe", 16, 2, 44100, "", 0.1));
     ASSERT_EQ(withDepth(good, 16), good);
-    const struct {
-        const char* sName;
-        Bytes aBytes;
-        ZVON_RESULT eResult;
-    } cases[] = {
+    expectOpenResults(flacCodec(), {
         // The read's end of data passes on as a refusal, so the probe tries the next codec.
         {"three bytes", Bytes{'f', 'L', 'a'}, ZVON_ERR_FILE_END},
         {"four other bytes", Bytes{'R', 'I', 'F', 'F'}, ZVON_ERR_FORMAT},
@@ -137,11 +133,7 @@ TEST(FlacTest, ProbeResultsForShortForeignAndOddFiles)
         {"12 bits", withDepth(good, 12), ZVON_ERR_FORMAT},
         {"marker only", Bytes{'f', 'L', 'a', 'C'}, ZVON_ERR_FILE_BAD},
         {"good", good, ZVON_OK},
-    };
-    for (const auto& c : cases) {
-        OpenCodec codec(flacCodec(), c.aBytes);
-        EXPECT_EQ(codec.result(), c.eResult) << c.sName;
-    }
+    });
 }
 
 TEST(FlacTest, EveryTruncationOpensOrFailsAndReadsWhatIsThere)

@@ -236,6 +236,22 @@ private:
     ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
 };
 
+// Bytes a codec is opened over, and the result the opening gives.
+struct OpenCase {
+    const char* sName;
+    Bytes aBytes;
+    ZVON_RESULT eResult;
+};
+
+// Each case opened by the codec gives its result.
+inline void expectOpenResults(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const std::vector<OpenCase>& cases)
+{
+    for (const OpenCase& c : cases) {
+        OpenCodec codec(description, c.aBytes);
+        EXPECT_EQ(codec.result(), c.eResult) << c.sName;
+    }
+}
+
 // Read to its end `piece` bytes a call, the codec gives `reference` (frames of `frameBytes`);
 // set to each of `frames`, its next `count` frames are the reference's there.
 inline void expectReadsAndSeeksLike(OpenCodec& codec, const Bytes& reference, unsigned frameBytes, unsigned piece,

@@ -149,20 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Encodings, MpegEncodingTest, ::testing::ValuesIn(kEncod
 // Sets the intensity bit of the mode extension in every joint-stereo frame header.
 Bytes withIntensity(Bytes bytes)
 {
-    ZVON::MpegDecoder decoder;
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        ZVON::MpegDecoder::Header h;
-        decoder.clearLayerLock();
-        if (decoder.decodeHeader(&bytes[at], &h) != ZVON_OK) {
-            ++at;
-            continue;
-        }
+    forEachFrame(bytes, [&bytes](size_t at, const ZVON::MpegDecoder::Header& h) {
         if (h.nMode == 1) {
             bytes[at + 3] |= 0x10;
         }
-        at += size_t(h.nFrameSize) + 4;
-    }
+    });
     return bytes;
 }
 
@@ -170,16 +161,8 @@ Bytes withIntensity(Bytes bytes)
 // blocks, read from the side information.
 int rightShortGranules(const Bytes& bytes)
 {
-    ZVON::MpegDecoder decoder;
     int count = 0;
-    size_t at = 0;
-    while (at + 4 <= bytes.size()) {
-        ZVON::MpegDecoder::Header h;
-        decoder.clearLayerLock();
-        if (decoder.decodeHeader(&bytes[at], &h) != ZVON_OK) {
-            ++at;
-            continue;
-        }
+    forEachFrame(bytes, [&bytes, &count](size_t at, const ZVON::MpegDecoder::Header& h) {
         if (h.nMode == 1 && h.nLayer == 3) {
             ZVON::MpegBitReader bits(&bytes[at + 4], size_t(h.nFrameSize));
             bits.skip(h.nProtection ? 16 : 0);
@@ -199,8 +182,7 @@ int rightShortGranules(const Bytes& bytes)
                 }
             }
         }
-        at += size_t(h.nFrameSize) + 4;
-    }
+    });
     return count;
 }
 

@@ -2,6 +2,7 @@
 // lengths, loops, defaults and sync points as the table says, PCM equal to the table's data,
 // ADPCM equal to the tests' own decoder, MPEG equal to the same frames as a plain MP3 file,
 // channel spreading, the header cache, refusals and damaged banks, and the tools.
+#include "MpegTestSupport.h"
 #include "ZsbTestSupport.h"
 
 #include "MemoryTracker.h"
@@ -61,6 +62,18 @@ struct Expected {
     Bytes aPcm;  // at the bank's largest channel count
 };
 
+// Samples of `width` bytes as a bank stores them: as given (little-endian), or each one's bytes
+// reversed in a big-endian bank.
+Bytes inBankOrder(Bytes bytes, size_t width, bool big)
+{
+    if (big) {
+        for (size_t i = 0; i + width - 1 < bytes.size(); i += width) {
+            std::reverse(bytes.begin() + long(i), bytes.begin() + long(i + width));
+        }
+    }
+    return bytes;
+}
+
 // A bank of every format, the largest sample stereo.
 struct MixedBank {
     Bank oBank;
@@ -77,12 +90,7 @@ struct MixedBank {
             s.nChannels = 2;
             const std::vector<int16_t> pcm = signal16(300, 2, 1);
             s.nLength = 300;
-            s.aData = bytesOf16(pcm);
-            if (big) {
-                for (size_t i = 0; i + 1 < s.aData.size(); i += 2) {
-                    std::swap(s.aData[i], s.aData[i + 1]);
-                }
-            }
+            s.aData = inBankOrder(bytesOf16(pcm), 2, big);
             s.nLoopStart = 10;
             s.nLoopEnd = 200;
             s.nMode = 0x10 | 0x2;
@@ -95,12 +103,7 @@ struct MixedBank {
             s.sName = "mono16";
             const std::vector<int16_t> pcm = signal16(250, 1, 2);
             s.nLength = 250;
-            s.aData = bytesOf16(pcm);
-            if (big) {
-                for (size_t i = 0; i + 1 < s.aData.size(); i += 2) {
-                    std::swap(s.aData[i], s.aData[i + 1]);
-                }
-            }
+            s.aData = inBankOrder(bytesOf16(pcm), 2, big);
             oBank.aSamples.push_back(s);
             aExpected.push_back({ZVON_SOUND_FORMAT_PCM16, spreadTo(bytesOf16(pcm), 1, 2, 2)});
         }
@@ -136,12 +139,7 @@ struct MixedBank {
             for (int i = 0; i < 64; ++i) {
                 putFloat(pcm, float(std::sin(i * 0.3)) * 0.5f);
             }
-            s.aData = pcm;
-            if (big) {
-                for (size_t i = 0; i + 3 < s.aData.size(); i += 4) {
-                    std::reverse(s.aData.begin() + long(i), s.aData.begin() + long(i + 4));
-                }
-            }
+            s.aData = inBankOrder(pcm, 4, big);
             oBank.aSamples.push_back(s);
             aExpected.push_back({ZVON_SOUND_FORMAT_PCMFLOAT, spreadTo(pcm, 1, 2, 4)});
         }
@@ -485,11 +483,7 @@ TEST(ZsbTest, RefusalsGiveTheirResults)
     putLe32(wav, 92);
     putText(wav, "WAVE");
     wav.resize(100, 0);
-    const struct {
-        const char* sName;
-        Bytes aBytes;
-        ZVON_RESULT eResult;
-    } cases[] = {
+    expectOpenResults(zsb(), {
         {"mp3", mp3, ZVON_ERR_FORMAT},
         {"wav", wav, ZVON_ERR_FORMAT},
         {"short", Bytes(good.begin(), good.begin() + 40), ZVON_ERR_FILE_END},
@@ -509,11 +503,7 @@ TEST(ZsbTest, RefusalsGiveTheirResults)
         {"sync outside the block", syncOutside, ZVON_ERR_FILE_BAD},
         {"header size 0", patched(good, 48, {0, 0}), ZVON_ERR_FILE_BAD},
         {"good", good, ZVON_OK},
-    };
-    for (const auto& c : cases) {
-        OpenCodec codec(zsb(), c.aBytes);
-        EXPECT_EQ(codec.result(), c.eResult) << c.sName;
-    }
+    });
     EXPECT_EQ(ZVON::CodecZSB::cacheEntries(), 0);
 }
 
@@ -789,19 +779,11 @@ TEST(ZsbTest, MpegSamplesOfMoreThanTwoChannelsDecodeStreamByStream)
             pcm.push_back(alone.read());
             // The file cut into its frames.
             std::vector<Bytes> cut;
-            ZVON::MpegDecoder decoder;
-            size_t at = 0;
-            while (at + 4 <= files.back().size()) {
-                ZVON::MpegDecoder::Header h;
-                decoder.clearLayerLock();
-                if (decoder.decodeHeader(&files.back()[at], &h) != ZVON_OK) {
-                    ++at;
-                    continue;
-                }
-                const size_t end = std::min(files.back().size(), at + 4 + size_t(h.nFrameSize));
-                cut.emplace_back(files.back().begin() + long(at), files.back().begin() + long(end));
-                at = end;
-            }
+            const Bytes& file = files.back();
+            mpegtest::forEachFrame(file, [&file, &cut](size_t at, const ZVON::MpegDecoder::Header& h) {
+                const size_t end = std::min(file.size(), at + 4 + size_t(h.nFrameSize));
+                cut.emplace_back(file.begin() + long(at), file.begin() + long(end));
+            });
             frames.push_back(cut);
             channels += c;
         }

@@ -10,6 +10,7 @@
 #include "MemoryFile.h"
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecTag.h"
+#include "codecs/MpegDecoder.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
@@ -142,5 +143,24 @@ inline Difference compare(const std::vector<int16_t>& a, const std::vector<int16
 // The bounds a correct single-precision decoder keeps against FFmpeg's on 16-bit output.
 constexpr int kMaxLsb = 4;
 constexpr double kMaxRmsLsb = 1.5;
+
+// Calls `visit(at, header)` for every frame a decoder finds in `bytes`, stepping a byte at a time
+// over what is not a frame header.
+template <typename Visit>
+void forEachFrame(const Bytes& bytes, Visit visit)
+{
+    ZVON::MpegDecoder decoder;
+    size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        ZVON::MpegDecoder::Header h;
+        decoder.clearLayerLock();
+        if (decoder.decodeHeader(&bytes[at], &h) != ZVON_OK) {
+            ++at;
+            continue;
+        }
+        visit(at, h);
+        at += size_t(h.nFrameSize) + 4;
+    }
+}
 
 } // namespace mpegtest

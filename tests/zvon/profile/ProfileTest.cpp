@@ -3,6 +3,7 @@
 // that misbehave (bad sizes, half packets, never reading, leaving). The server's clock is
 // injected and its update driven directly, so no test waits for the intervals it checks.
 #include "DSPSoundCard.h"
+#include "LoopbackPort.h"
 #include "MemoryTracker.h"
 #include "PlaybackTestSupport.h"
 #include "SystemTestSupport.h"
@@ -55,20 +56,6 @@ float floatAt(const uint8_t* p)
     float f = 0.0f;
     std::memcpy(&f, &bits, 4);
     return f;
-}
-
-// A port nothing listens on at the moment of asking.
-unsigned short freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 struct Packet {
@@ -225,7 +212,7 @@ protected:
     void SetUp() override
     {
         ZVON_OS_Time_SetClock(&m_oClock);
-        m_nPort = freePort();
+        m_nPort = zvontest::freeLoopbackPort();
         ASSERT_EQ(m_oSystem->setSoftwareChannels(16), ZVON_OK);
         ASSERT_EQ(m_oSystem.handle()->setProfilePort(m_nPort), ZVON_OK);
         ASSERT_EQ(m_oSystem.handle()->init(32, ZVON_INIT_ENABLE_PROFILE, nullptr), ZVON_OK);
@@ -671,7 +658,7 @@ TEST(ProfileServer, TheRenderToolServesViewersWhileItPlaysInRealTime)
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), long(wav.size()));
     }
     std::filesystem::remove(out);
-    const std::string port = std::to_string(freePort());
+    const std::string port = std::to_string(zvontest::freeLoopbackPort());
     const char* argv[] = {tool.c_str(), "--realtime", "--seconds", "600", "--profile-port", port.c_str(),
                           "-o",         out.c_str(),  in.c_str(),  nullptr};
     posix_spawn_file_actions_t actions;
