@@ -1,6 +1,7 @@
 // The blob container and the cloud storage service's two compression forms, judged by Python's
 // zlib: containers made by either side unpack on the other, the space rule, raw bytes, damaged
 // and oversized containers, the disable switch and the legacy headerless form.
+#include "../../support/CommandOutput.h"
 #include "BlobTestSupport.h"
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
@@ -34,15 +35,7 @@ std::string python(const std::string& program, const VRData& input)
     std::ofstream(inPath, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
                                                   static_cast<std::streamsize>(input.size()));
     std::ofstream(scriptPath) << "import struct, sys, zlib\ndata = sys.stdin.buffer.read()\n" << program;
-    const std::string command = std::string("/usr/bin/python3 ") + scriptPath + " < " + inPath;
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, got);
-        pclose(pipe);
-    }
+    const std::string output = capture(std::string("/usr/bin/python3 ") + scriptPath + " < " + inPath);
     std::remove(inPath);
     std::remove(scriptPath);
     return output;
