@@ -158,6 +158,15 @@ void PipelineTest::logIn()
     m_pProvider->setAccessToken("tk", "ts");
 }
 
+void PipelineTest::setUserOptions(const char* approval, bool disabled)
+{
+    if (approval != nullptr)
+        m_defaults.setString(VudaRovod::kUserOptionApproval, approval);
+    else
+        m_defaults.remove(VudaRovod::kUserOptionApproval);
+    m_defaults.setBool(VudaRovod::kUserOptionIsDisabled, disabled);
+}
+
 std::vector<ServiceFixture::Request> PipelineTest::requestsTo(const std::string& path)
 {
     std::vector<ServiceFixture::Request> matching;

@@ -92,6 +92,9 @@ protected:
     void runBriefly(int64_t micros = 50'000);
     // Gives the provider the stand-in's token.
     void logIn();
+    // The player's answer to the approval question as the user defaults keep it (null: never
+    // asked), and the client's disable switch.
+    void setUserOptions(const char* approval, bool disabled);
     std::vector<ServiceFixture::Request> requestsTo(const std::string& path);
     void route(const std::string& method, const std::string& path, int status, const std::string& body,
                const std::string& fault = "");

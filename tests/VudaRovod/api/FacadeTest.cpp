@@ -136,11 +136,7 @@ TEST_F(FacadeTest, UserOptionsComeFromTheUserDefaults)
         bool approved;
     } cases[] = {{"YES", false, true}, {"NO", false, false}, {nullptr, false, false}, {"YES", true, true}, {"", false, false}};
     for (const auto& c : cases) {
-        if (c.approval != nullptr)
-            m_defaults.setString(VudaRovod::kUserOptionApproval, c.approval);
-        else
-            m_defaults.remove(VudaRovod::kUserOptionApproval);
-        m_defaults.setBool(VudaRovod::kUserOptionIsDisabled, c.disabled);
+        setUserOptions(c.approval, c.disabled);
         EXPECT_EQ(VudaRovod::hasUserApprovedVarod(), c.approved) << (c.approval ? c.approval : "absent");
         EXPECT_EQ(VudaRovod::isDisabled(), c.disabled);
     }

@@ -266,11 +266,7 @@ TEST_F(ProviderTest, BeforeApprovalAndWhileDisabledNothingIsSentAndNoDelegateRun
         bool disabled;
     } cases[] = {{nullptr, false}, {"NO", false}, {"yes", false}, {"YES", true}};
     for (const auto& c : cases) {
-        if (c.approval != nullptr)
-            m_defaults.setString(VudaRovod::kUserOptionApproval, c.approval);
-        else
-            m_defaults.remove(VudaRovod::kUserOptionApproval);
-        m_defaults.setBool(VudaRovod::kUserOptionIsDisabled, c.disabled);
+        setUserOptions(c.approval, c.disabled);
         EXPECT_FALSE(get("gated.xml"));
         EXPECT_FALSE(m_pProvider->performAction("gated.xml", {}, "GET", m_pJournal->success(), m_pJournal->failure(), 3,
                                                 nullptr, false));
