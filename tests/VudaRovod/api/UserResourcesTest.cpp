@@ -48,14 +48,28 @@ platform::Ref<T> readOne(const std::string& element, const std::string& children
     return platform::Ref<T>(dynamic_cast<T*>(series->objectAtIndex(0)));
 }
 
-struct UserElementCase {
+// The children of one resource element and the checks on what is read from them.
+template <class T>
+struct ElementCase {
     const char* children;
-    std::function<void(const VRUser&)> check;
+    std::function<void(const T&)> check;
 };
+
+// Reads each case's element as the only resource of a reply and runs its checks on it.
+template <class T, size_t N>
+void checkEachElement(const std::string& element, const ElementCase<T> (&cases)[N])
+{
+    for (const ElementCase<T>& c : cases) {
+        SCOPED_TRACE(c.children);
+        platform::Ref<T> read = readOne<T>(element, c.children);
+        ASSERT_NE(read, nullptr);
+        c.check(*read);
+    }
+}
 
 TEST_F(UserResourcesTest, UserFieldsFromReplyElements)
 {
-    const UserElementCase cases[] = {
+    const ElementCase<VRUser> cases[] = {
         {"<id>42</id><name>Aster</name>", [](const VRUser& u) {
              EXPECT_EQ(u.resourceId(), "42");
              EXPECT_EQ(u.name(), "Aster");
@@ -102,12 +116,7 @@ TEST_F(UserResourcesTest, UserFieldsFromReplyElements)
              EXPECT_EQ(u.lastPlayedGameName(), "Ravelmoor");
          }},
     };
-    for (const UserElementCase& c : cases) {
-        SCOPED_TRACE(c.children);
-        platform::Ref<VRUser> user = readOne<VRUser>("user", c.children);
-        ASSERT_NE(user, nullptr);
-        c.check(*user);
-    }
+    checkEachElement("user", cases);
 }
 
 TEST_F(UserResourcesTest, AUserIsWrittenBackInMapOrderWithItsTextForms)
@@ -250,14 +259,9 @@ TEST_F(UserResourcesTest, AUsersArchiveGivesBackEveryField)
     EXPECT_EQ(dynamic_cast<VRUser&>(*back).toResourceArrayXml(), user->toResourceArrayXml());
 }
 
-struct InfoElementCase {
-    const char* children;
-    std::function<void(const VRGameProfilePageInfo&)> check;
-};
-
 TEST_F(UserResourcesTest, GameProfileFieldsFromReplyElements)
 {
-    const InfoElementCase cases[] = {
+    const ElementCase<VRGameProfilePageInfo> cases[] = {
         {"<id>77</id><name>Ravelmoor</name><short_name>Ravel</short_name><icon_url>http://i</icon_url>"
          "<suggestions_topic_id>12</suggestions_topic_id>",
          [](const VRGameProfilePageInfo& i) {
@@ -285,12 +289,7 @@ TEST_F(UserResourcesTest, GameProfileFieldsFromReplyElements)
              EXPECT_FALSE(i.m_bHasAchievements);
          }},
     };
-    for (const InfoElementCase& c : cases) {
-        SCOPED_TRACE(c.children);
-        platform::Ref<VRGameProfilePageInfo> info = readOne<VRGameProfilePageInfo>("game_profile_page_info", c.children);
-        ASSERT_NE(info, nullptr);
-        c.check(*info);
-    }
+    checkEachElement("game_profile_page_info", cases);
 }
 
 TEST_F(UserResourcesTest, AGameProfilesArchiveGivesBackEveryField)
