@@ -128,8 +128,7 @@ TEST_F(NoticeTest, ATapOnTheDashboardBannerRunsItsResponse)
         "Friends", VRInputResponseOpenDashboard::initWithTab("MyVarod", std::string("ImportFriends")).get());
     bar->setFrame({0, 459, 320, 21});
     m_pWindow->addSubview(bar.get());
-    m_pWindow->touchDown({5, 470});
-    m_pWindow->touchUp({5, 470});
+    tap({5, 470});
     ASSERT_NE(tabbed(), nullptr);
     EXPECT_EQ(tabbed()->selectedTab(), "MyVarod");
 }

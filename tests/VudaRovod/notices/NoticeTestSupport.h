@@ -32,9 +32,22 @@ protected:
     VRNotificationView* theNotice() const;
     // One turn of the main loop without moving the clock: the notices made since are configured.
     void turn() { m_loop.loop().pump(); }
+    // The one notice, configured and slid in to where it rests (0.3 s on the clock).
+    VRNotificationView* restingNotice()
+    {
+        turn();
+        m_loop.run(0.3);
+        return theNotice();
+    }
     static VRNotification& notices() { return VRNotification::sharedInstance(); }
     // Where the centre of a view is in the window.
     static platform::ui::Point windowCentre(const platform::ui::View& view);
+    // A tap (down and up) at that point of the window.
+    void tap(platform::ui::Point at)
+    {
+        m_pWindow->touchDown(at);
+        m_pWindow->touchUp(at);
+    }
 };
 
 } // namespace vrtest

@@ -130,35 +130,28 @@ TEST_F(NoticeTest, ADisabledClientDrawsNoNotice)
 TEST_F(NoticeTest, AServerNoticeWithoutATabHasNoArrowAndIgnoresTaps)
 {
     notices().showServerNotification(serverNotice({{"text", "Hi"}, {"inputTab", ""}, {"inputControllerName", "ImportFriends"}}).get());
-    turn();
-    m_loop.run(0.3);
-    VRNotificationView* notice = theNotice();
+    VRNotificationView* notice = restingNotice();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->inputResponse(), nullptr);
     EXPECT_TRUE(notice->disclosureIndicator()->isHidden());
     const Point centre = windowCentre(*notice);
-    m_pWindow->touchDown(centre);
-    m_pWindow->touchUp(centre);
+    tap(centre);
     EXPECT_EQ(root(), nullptr);
 }
 
 TEST_F(NoticeTest, ATapOnANoticeOpensTheDashboardAtItsTabAndPage)
 {
     notices().showServerNotification(serverNotice({{"text", "New friends"}, {"inputTab", "MyVarod"}, {"inputControllerName", "ImportFriends"}}).get());
-    turn();
-    m_loop.run(0.3);
-    VRNotificationView* notice = theNotice();
+    VRNotificationView* notice = restingNotice();
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->disclosureIndicator()->isHidden());
     // A tap on what the notice holds (here its text, made to take touches) is not a tap on it.
     const Point centre = windowCentre(*notice);
     notice->notice()->setUserInteractionEnabled(true);
-    m_pWindow->touchDown(centre);
-    m_pWindow->touchUp(centre);
+    tap(centre);
     EXPECT_EQ(root(), nullptr);
     notice->notice()->setUserInteractionEnabled(false);
-    m_pWindow->touchDown(centre);
-    m_pWindow->touchUp(centre);
+    tap(centre);
     ASSERT_NE(tabbed(), nullptr);
     EXPECT_EQ(tabbed()->selectedTab(), "MyVarod");
     EXPECT_EQ(tabbed()->selectedPages(), (Strings{"MyVarod", "Find Friends"}));
@@ -184,14 +177,11 @@ TEST_F(NoticeTest, EachInputResponseRunsWhenItsNoticeIsTapped)
     // Shows a plain notice with the response, taps it where it rests and forgets it.
     const auto tapNotice = [&](VRNotificationInputResponse* response) {
         notices().showBackgroundNotice(VRNotificationData::dataWithText("Tap me", 1).get(), nullptr, response);
-        turn();
-        m_loop.run(0.3);
-        VRNotificationView* notice = theNotice();
+        VRNotificationView* notice = restingNotice();
         ASSERT_NE(notice, nullptr);
         EXPECT_FALSE(notice->disclosureIndicator()->isHidden());
         const Point centre = windowCentre(*notice);
-        m_pWindow->touchDown(centre);
-        m_pWindow->touchUp(centre);
+        tap(centre);
         notice->removeFromSuperview();
     };
 
