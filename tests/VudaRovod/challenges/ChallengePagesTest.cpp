@@ -491,9 +491,7 @@ TEST_F(ChallengePagesTest, AChallengeThatCannotBeSentIsReportedOnceInTheOpenDash
     page->submitChallenge();
     runUntilQuiet();
     settle();
-    const std::vector<std::string> reports = failureReports();
-    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
-    EXPECT_EQ(reports[0].rfind("Error page: ", 0), 0u) << reports[0];
+    ASSERT_TRUE(oneFailureReport("Error page: "));
     EXPECT_TRUE(heard().empty());
 }
 
@@ -514,9 +512,7 @@ TEST_F(ChallengePagesTest, AFailedChallengeDefinitionIsReportedOnceInTheOpenDash
         ASSERT_NE(page, nullptr);
         runUntilQuiet();
         settle();
-        const std::vector<std::string> reports = failureReports();
-        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
-        EXPECT_EQ(reports[0].rfind(row.report, 0), 0u) << reports[0];
+        ASSERT_TRUE(oneFailureReport(row.report));
         dismissAlerts();
         m_pFrame->popToRootViewControllerAnimated(false);
         settle();

@@ -244,28 +244,13 @@ TEST_F(FanClubPagesTest, ARefusedNewsletterChangeIsReportedOnceInTheOpenDashboar
     answer("GET", "/client_applications/77/news_letter_subscription.xml", "");
     auto* page = open<VRNewsLetterController>("NewsLetter");
     ASSERT_NE(page, nullptr);
-    struct Row {
-        int status;
-        const char* report;  // the one report
-    };
-    // A server failure brings the request layer's own error page; a refusal it leaves to the page
-    // brings the page's alert.
-    for (const Row& row : {Row{500, "Error page: "}, Row{403, "Alert: "}}) {
-        SCOPED_TRACE(row.status);
-        answer("POST", "/client_applications/77/news_letter_subscription.xml", "", row.status);
-        page->subscriptionSwitch()->setOn(true);
-        page->subscriptionSwitch()->sendActionsForControlEvents(ValueChanged);
-        runUntilQuiet();
-        settle();
-        const std::vector<std::string> reports = failureReports();
-        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
-        EXPECT_EQ(reports[0].rfind(row.report, 0), 0u) << reports[0];
-        EXPECT_FALSE(page->subscriptionSwitch()->isOn());
-        dismissAlerts();
-        m_pFrame->popToViewController(page, false);
-        runUntilQuiet();
-        settle();
-    }
+    expectEachRefusalReportedOnce(
+        page, "/client_applications/77/news_letter_subscription.xml",
+        [&] {
+            page->subscriptionSwitch()->setOn(true);
+            page->subscriptionSwitch()->sendActionsForControlEvents(ValueChanged);
+        },
+        [&] { EXPECT_FALSE(page->subscriptionSwitch()->isOn()); });
 }
 
 TEST_F(FanClubPagesTest, WithoutAnEmailCredentialTheSwitchOffersToSecureTheAccountAndSubscribesAfterwards)

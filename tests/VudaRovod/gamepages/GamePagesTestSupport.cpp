@@ -95,6 +95,41 @@ std::vector<std::string> GamePagesTest::failureReports()
     return reports;
 }
 
+::testing::AssertionResult GamePagesTest::oneFailureReport(const std::string& start)
+{
+    const std::vector<std::string> reports = failureReports();
+    if (reports.size() != 1)
+        return ::testing::AssertionFailure() << reports.size() << " failure reports instead of one: "
+                                             << ::testing::PrintToString(reports);
+    if (reports[0].rfind(start, 0) != 0)
+        return ::testing::AssertionFailure() << "the report does not begin with \"" << start << "\": " << reports[0];
+    return ::testing::AssertionSuccess();
+}
+
+void GamePagesTest::expectEachRefusalReportedOnce(ViewController* page, const std::string& path,
+                                                  const std::function<void()>& change,
+                                                  const std::function<void()>& checkPage)
+{
+    struct Row {
+        int status;
+        const char* report;  // the one report
+    };
+    for (const Row& row : {Row{500, "Error page: "}, Row{403, "Alert: "}}) {
+        SCOPED_TRACE(row.status);
+        answer("POST", path, "", row.status);
+        change();
+        runUntilQuiet();
+        settle();
+        ASSERT_TRUE(oneFailureReport(row.report));
+        if (checkPage)
+            checkPage();
+        dismissAlerts();
+        m_pFrame->popToViewController(page, false);
+        runUntilQuiet();
+        settle();
+    }
+}
+
 void GamePagesTest::TearDown()
 {
     dismissAlerts();

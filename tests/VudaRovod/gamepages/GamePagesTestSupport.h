@@ -32,6 +32,16 @@ protected:
     // The reports of failures on screen: the alerts on the window ("Alert: message") and the
     // error pages in the frame ("Error page: message"), bottom to top.
     std::vector<std::string> failureReports();
+    // Exactly one failure report is on screen, and it begins with start ("Alert: ", "Error page: "
+    // or more of the text); a failure lists the reports there are.
+    ::testing::AssertionResult oneFailureReport(const std::string& start);
+    // Each refusal of a change the page sends (by POST to the path) is reported once in the open
+    // dashboard: a server failure (500) by the request layer's own error page, a refusal it leaves
+    // to the page (403) by the page's alert. change makes the page send; checkPage, when given,
+    // checks the page once the report is up.
+    void expectEachRefusalReportedOnce(platform::ui::ViewController* page, const std::string& path,
+                                       const std::function<void()>& change,
+                                       const std::function<void()>& checkPage = {});
     // Pushes the page (without animation when it is the first) and lets it settle.
     void show(platform::ui::ViewController* page);
     // Loads the page by name, shows it and waits for its requests; null (a failure) when the name

@@ -341,9 +341,7 @@ TEST_F(InboxPagesTest, AConversationThatCannotStartIsReportedOnceInTheOpenDashbo
     page->pickerFinishedWithSelectedUser(user("103", "Cid").get());
     runUntilQuiet();
     settle();
-    const std::vector<std::string> reports = failureReports();
-    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
-    EXPECT_EQ(reports[0].rfind("Error page: ", 0), 0u) << reports[0];
+    ASSERT_TRUE(oneFailureReport("Error page: "));
     EXPECT_EQ(page->pendingConversationUser(), nullptr);
 }
 

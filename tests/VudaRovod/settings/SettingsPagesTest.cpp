@@ -218,25 +218,7 @@ TEST_F(SettingsPagesTest, ARefusedChangeIsReportedOnceInTheOpenDashboard)
     openAsDashboard();
     auto* page = settings();
     ASSERT_NE(page, nullptr);
-    struct Row {
-        int status;
-        const char* report;  // the one report
-    };
-    // A server failure brings the request layer's own error page; a refusal it leaves to the page
-    // brings the page's alert.
-    for (const Row& r : {Row{500, "Error page: "}, Row{403, "Alert: "}}) {
-        SCOPED_TRACE(r.status);
-        answer("POST", "/users/@me/settings.xml", "", r.status);
-        flip(*row(*page, "Share My Location"), false);
-        runUntilQuiet();
-        settle();
-        const std::vector<std::string> reports = failureReports();
-        ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
-        EXPECT_EQ(reports[0].rfind(r.report, 0), 0u) << reports[0];
-        dismissAlerts();
-        m_pFrame->popToViewController(page, false);
-        runUntilQuiet();
-    }
+    expectEachRefusalReportedOnce(page, "/users/@me/settings.xml", [&] { flip(*row(*page, "Share My Location"), false); });
 }
 
 TEST_F(SettingsPagesTest, TheNewsletterWithoutAnEmailCredentialAsksForOneAndSendsNothing)
