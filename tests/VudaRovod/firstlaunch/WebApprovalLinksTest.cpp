@@ -3,6 +3,7 @@
 // meanwhile; a page of another host is handed to the system; and the page keeps the links every
 // single web page answers (push, the store's host, the OAuth-redirect host signed again).
 #include "FirstLaunchTestSupport.h"
+#include "LinkRequest.h"
 
 #include "FirstLaunch/VRApprovalControllers.h"
 
@@ -18,13 +19,7 @@ namespace {
 using namespace platform;
 using namespace platform::ui;
 using vrtest::FirstLaunchTest;
-
-UrlRequest requestFor(const std::string& url)
-{
-    UrlRequest request;
-    request.m_sUrl = url;
-    return request;
-}
+using vrtest::linkRequest;
 
 class WebApprovalLinksTest : public FirstLaunchTest {
 protected:
@@ -91,10 +86,10 @@ TEST_P(ApprovalLinkTest, OnlyTheServicesOwnDocumentAnswersWhateverTheViewIsLoadi
         web.loadHTMLString("<a href='vudarovod:approve'>yes</a>", "");
         web.finishLoad();
         // The document starts a load of a page of the service, then fires the link.
-        EXPECT_TRUE(web.navigate(requestFor(service("web/echo")), WebNavigationType::Other));
+        EXPECT_TRUE(web.navigate(linkRequest(service("web/echo")), WebNavigationType::Other));
         EXPECT_TRUE(web.isLoading());
     }
-    EXPECT_FALSE(web.navigate(requestFor(c.link), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(linkRequest(c.link), WebNavigationType::Other));
     runBriefly();
     EXPECT_EQ(answer(), c.answer);
 }
@@ -108,11 +103,11 @@ TEST_F(WebApprovalLinksTest, ARedirectToAnotherHostOpensOutsideAndTheNativeScree
 {
     FakeWebView& web = openApproval();
     const std::string portal = "http://portal.example/login?from=approval";
-    EXPECT_FALSE(web.redirect(requestFor(portal)));
+    EXPECT_FALSE(web.redirect(linkRequest(portal)));
     EXPECT_EQ(m_launcher.getOpened(), std::vector<std::string>{portal});
     settle([] { return top<VRUserVarodApprovalController>() != nullptr; });
     EXPECT_NE(top<VRUserVarodApprovalController>(), nullptr);
-    web.navigate(requestFor("vudarovod:approve"), WebNavigationType::Other, portal);
+    web.navigate(linkRequest("vudarovod:approve"), WebNavigationType::Other, portal);
     runBriefly();
     EXPECT_EQ(answer(), "none");
 }
@@ -123,17 +118,17 @@ TEST_F(WebApprovalLinksTest, ThePageKeepsTheWebPagesOwnLinks)
     FakeWebView& web = openApproval();
     web.finishLoad();
     // "push" opens the named screen over the page.
-    EXPECT_FALSE(web.navigate(requestFor("vudarovod:push?DeadEndError"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod:push?DeadEndError"), WebNavigationType::LinkClicked));
     settle([] { return topScreen() != nullptr && topScreen()->classInfo().name() == "VRDeadEndErrorController"; });
     ASSERT_NE(topScreen(), nullptr);
     EXPECT_EQ(topScreen()->classInfo().name(), "VRDeadEndErrorController");
     // The store's links are handed to the system.
     const std::string store = "https://store.apps.example/app/77";
-    EXPECT_FALSE(web.navigate(requestFor(store), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest(store), WebNavigationType::LinkClicked));
     EXPECT_EQ(m_launcher.getOpened(), std::vector<std::string>{store});
     // The OAuth-redirect host's path is asked for again, signed, from the service.
     const size_t loads = web.loadedRequests().size();
-    EXPECT_FALSE(web.navigate(requestFor("https://oauth.vudarovod.example/pages/after?x=1"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("https://oauth.vudarovod.example/pages/after?x=1"), WebNavigationType::LinkClicked));
     ASSERT_EQ(web.loadedRequests().size(), loads + 1);
     const std::string& resigned = web.loadedRequests().back().m_sUrl;
     EXPECT_EQ(resigned.rfind(service("pages/after?"), 0), 0u) << resigned;

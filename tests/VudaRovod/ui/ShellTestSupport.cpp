@@ -1,6 +1,8 @@
 // The shell tests' facade.
 #include "ShellTestSupport.h"
 
+#include "ControllerLoader/VRControllerLoader.h"
+
 #include "objects/ClassRegistry.h"
 #include "ui/Screen.h"
 
@@ -39,6 +41,18 @@ platform::Ref<VRUser> ShellTest::makeUser(const std::string& id, const std::stri
     user->setResourceId(id);
     user->setName(name);
     return user;
+}
+
+platform::Ref<VRRootController> ShellTest::showRoot(platform::ui::Window& window)
+{
+    platform::Ref<platform::ui::ViewController> loaded = VRControllerLoader::load("Root", nullptr);
+    platform::Ref<VRRootController> root(dynamic_cast<VRRootController*>(loaded.get()));
+    if (!root)
+        return root;
+    root->beginAppearanceTransition(true, false);
+    window.addSubview(root->view());
+    root->endAppearanceTransition();
+    return root;
 }
 
 const platform::ClassInfo& LoggingPage::staticClass()

@@ -6,11 +6,13 @@
 
 #include "FakeUiLoop.h"
 
+#include "Common/VRRootController.h"
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
 #include "defaults/UserDefaults.h"
 #include "ui/ViewController.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,9 @@ protected:
     void TearDown() override;
 
     static platform::Ref<VRUser> makeUser(const std::string& id, const std::string& name);
+    // The real root controller made by name as the facade makes it, its view put in the window and
+    // appeared; null (and nothing shown) when the name makes no root controller.
+    static platform::Ref<VRRootController> showRoot(platform::ui::Window& window);
 
     FakeUiLoop m_loop;
     platform::UserDefaults m_defaults;

@@ -47,12 +47,8 @@ protected:
     {
         if (m_pRoot)
             m_pRoot->view()->removeFromSuperview();
-        Ref<ViewController> loaded = VRControllerLoader::load("Root", nullptr);
-        m_pRoot.reset(dynamic_cast<VRRootController*>(loaded.get()));
+        m_pRoot = showRoot(*m_pWindow);
         ASSERT_NE(m_pRoot, nullptr);
-        m_pRoot->beginAppearanceTransition(true, false);
-        m_pWindow->addSubview(m_pRoot->view());
-        m_pRoot->endAppearanceTransition();
     }
     Ref<LoggingPage> content(const std::string& name)
     {

@@ -7,6 +7,7 @@
 #include "Web/VRWebNavController.h"
 #include "Web/VRWebViewController.h"
 
+#include "LinkRequest.h"
 #include "ShellTestSupport.h"
 
 #include "Common/VRRootController.h"
@@ -30,6 +31,7 @@ namespace {
 
 using namespace platform;
 using namespace platform::ui;
+using vrtest::linkRequest;
 using vrtest::ShellTest;
 using Strings = std::vector<std::string>;
 
@@ -88,13 +90,6 @@ const ClassInfo& WebTestProbeController::staticClass()
         return cls;
     }();
     return s_class;
-}
-
-UrlRequest get(const std::string& url)
-{
-    UrlRequest request;
-    request.m_sUrl = url;
-    return request;
 }
 
 class WebControllersTest : public ShellTest {
@@ -157,12 +152,8 @@ protected:
     // The real root controller in the window, as the facade's.
     void loadRoot()
     {
-        Ref<ViewController> loaded = VRControllerLoader::load("Root", nullptr);
-        m_pRoot.reset(dynamic_cast<VRRootController*>(loaded.get()));
+        m_pRoot = showRoot(*m_pWindow);
         ASSERT_NE(m_pRoot, nullptr);
-        m_pRoot->beginAppearanceTransition(true, false);
-        m_pWindow->addSubview(m_pRoot->view());
-        m_pRoot->endAppearanceTransition();
         m_screens.m_pRoot = m_pRoot;
     }
     // A web navigation made by name, as the dashboard makes its first modal page, presented.
@@ -248,7 +239,7 @@ TEST_F(WebControllersTest, TheSinglePagesLinksAreDispatchedOpenedOutsideResigned
         page->m_approvals.clear();
         const size_t opened = m_launcher.getOpened().size();
         const size_t loads = web.loadedRequests().size();
-        const bool bLoads = web.navigate(get(c.url), WebNavigationType::LinkClicked);
+        const bool bLoads = web.navigate(linkRequest(c.url), WebNavigationType::LinkClicked);
         EXPECT_EQ(bLoads, c.bLoads);
         EXPECT_EQ(page->m_approvals, c.approval ? Strings{c.approval} : Strings{});
         if (c.opened) {
@@ -267,17 +258,17 @@ TEST_F(WebControllersTest, TheSinglePagesLinksAreDispatchedOpenedOutsideResigned
         }
         if (bLoads)
             web.finishLoad();
-        web.navigate(get(std::string(kApi) + "pages/intro"), WebNavigationType::Other);
+        web.navigate(linkRequest(std::string(kApi) + "pages/intro"), WebNavigationType::Other);
         web.finishLoad();
     }
     // "push" with one screen name pushes it.
-    web.navigate(get("vudarovod:push?WebTestProbe"), WebNavigationType::LinkClicked);
+    web.navigate(linkRequest("vudarovod:push?WebTestProbe"), WebNavigationType::LinkClicked);
     m_loop.run(1.0);
     ASSERT_EQ(m_pStack->viewControllers().size(), 3u);
     EXPECT_NE(dynamic_cast<WebTestProbeController*>(m_pStack->topViewController()), nullptr);
     m_pStack->popViewControllerAnimated(false);
     // "pop" pops the page.
-    web.navigate(get("vudarovod:pop"), WebNavigationType::LinkClicked);
+    web.navigate(linkRequest("vudarovod:pop"), WebNavigationType::LinkClicked);
     m_loop.run(1.0);
     EXPECT_EQ(m_pStack->viewControllers().size(), 1u);
 }
@@ -289,7 +280,7 @@ TEST_F(WebControllersTest, APageFromElsewhereCannotFireTheDashboardsLinks)
     web.finishLoad();
     web.loadHTMLString("<a href='vudarovod:approve'>x</a>", "");
     web.finishLoad();
-    EXPECT_FALSE(web.navigate(get("vudarovod:approve"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod:approve"), WebNavigationType::LinkClicked));
     EXPECT_TRUE(page->m_approvals.empty());
 }
 
@@ -303,11 +294,11 @@ TEST_F(WebControllersTest, ADocumentFromElsewhereLoadingAServicePageStillCannotF
     single.finishLoad();
     single.loadHTMLString("<p>elsewhere</p>", "");
     single.finishLoad();
-    EXPECT_TRUE(single.navigate(get(std::string(kApi) + "web/echo"), WebNavigationType::Other));
+    EXPECT_TRUE(single.navigate(linkRequest(std::string(kApi) + "web/echo"), WebNavigationType::Other));
     const size_t loads = single.loadedRequests().size();
-    EXPECT_FALSE(single.navigate(get("vudarovod:approve?x"), WebNavigationType::Other));
-    EXPECT_FALSE(single.navigate(get("vudarovod:push?WebTestProbe"), WebNavigationType::LinkClicked));
-    EXPECT_FALSE(single.navigate(get("https://oauth.vudarovod.example/pages/after?x=1"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(single.navigate(linkRequest("vudarovod:approve?x"), WebNavigationType::Other));
+    EXPECT_FALSE(single.navigate(linkRequest("vudarovod:push?WebTestProbe"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(single.navigate(linkRequest("https://oauth.vudarovod.example/pages/after?x=1"), WebNavigationType::LinkClicked));
     m_loop.run(1.0);
     EXPECT_TRUE(page->m_approvals.empty());
     EXPECT_EQ(m_pStack->viewControllers().size(), 2u);
@@ -318,9 +309,9 @@ TEST_F(WebControllersTest, ADocumentFromElsewhereLoadingAServicePageStillCannotF
     web.finishLoad();
     web.loadHTMLString("<p>elsewhere</p>", "");
     web.finishLoad();
-    EXPECT_TRUE(web.navigate(get(std::string(kApi) + "web/webnav/2"), WebNavigationType::Other));
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/alert?title=Hi&message=Ok"), WebNavigationType::Other));
-    EXPECT_FALSE(web.navigate(get("vudarovod://controller/WebTestProbe?colour=red"), WebNavigationType::LinkClicked));
+    EXPECT_TRUE(web.navigate(linkRequest(std::string(kApi) + "web/webnav/2"), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/alert?title=Hi&message=Ok"), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://controller/WebTestProbe?colour=red"), WebNavigationType::LinkClicked));
     m_loop.run(1.0);
     EXPECT_EQ(nav->lastAlert(), nullptr);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
@@ -388,7 +379,7 @@ TEST_F(WebControllersTest, TheSixPageActionsAndTheBarButton)
     FakeWebView& web = fakeOf(nav->webView());
     web.finishLoad();
     // domLoaded: the page shows, titled, with its bar button after a tenth of a second.
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/domLoaded?title=Page%201&barButton=Edit"), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/domLoaded?title=Page%201&barButton=Edit"), WebNavigationType::Other));
     m_loop.run(0.5);
     EXPECT_EQ(nav->webView()->alpha(), 1.0);
     ViewController* first = nav->topViewController();
@@ -410,13 +401,13 @@ TEST_F(WebControllersTest, TheSixPageActionsAndTheBarButton)
         EXPECT_EQ(button->style(), tap.style);
     }
     // alert: its title and message, "%20" read as spaces.
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/alert?title=Hi%20there&message=Ok"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/alert?title=Hi%20there&message=Ok"), WebNavigationType::LinkClicked));
     ASSERT_NE(nav->lastAlert(), nullptr);
     EXPECT_EQ(nav->lastAlert()->title(), "Hi there");
     EXPECT_EQ(nav->lastAlert()->message(), "Ok");
     nav->lastAlert()->dismissWithClickedButtonIndex(0, false);
     // startLoading: the page freezes and a new one slides in, titled.
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/startLoading?title=Page%202"), WebNavigationType::Other));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/startLoading?title=Page%202"), WebNavigationType::Other));
     m_loop.run(1.0);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     auto* second = dynamic_cast<VRWebNavContentController*>(nav->topViewController());
@@ -426,13 +417,13 @@ TEST_F(WebControllersTest, TheSixPageActionsAndTheBarButton)
     ASSERT_NE(firstPage->snapshotView(), nullptr);
     EXPECT_EQ(firstPage->snapshotView()->superview(), firstPage->pageView());
     EXPECT_EQ(nav->webView()->alpha(), 0.0);
-    web.navigate(get(std::string(kApi) + "web/webnav/2"), WebNavigationType::Other);
+    web.navigate(linkRequest(std::string(kApi) + "web/webnav/2"), WebNavigationType::Other);
     web.finishLoad();
     // An unknown action does nothing.
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/fly?to=moon"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/fly?to=moon"), WebNavigationType::LinkClicked));
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     // navPop: back to the first page, which is told to go back and shows its snapshot meanwhile.
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/navPop"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/navPop"), WebNavigationType::LinkClicked));
     m_loop.run(1.0);
     ASSERT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(web.evaluatedScripts().back(), "VR.goBack()");
@@ -441,7 +432,7 @@ TEST_F(WebControllersTest, TheSixPageActionsAndTheBarButton)
     EXPECT_EQ(firstPage->snapshotView()->superview(), firstPage->pageView());
     // dismissNavController: the root controller closes it.
     EXPECT_EQ(m_pRoot->currentModal(), nav.get());
-    EXPECT_FALSE(web.navigate(get("vudarovod://action/dismissNavController"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://action/dismissNavController"), WebNavigationType::LinkClicked));
     m_loop.run(1.0);
     EXPECT_EQ(m_pRoot->currentModal(), nullptr);
 }
@@ -451,12 +442,12 @@ TEST_F(WebControllersTest, ControllerLinksPushNativeScreensWithTheirOptionsAndTh
     Ref<VRWebNavController> nav = presentWebNav(false);
     FakeWebView& web = fakeOf(nav->webView());
     web.finishLoad();
-    web.navigate(get("vudarovod://action/addBarButton?barButton=Edit"), WebNavigationType::LinkClicked);
+    web.navigate(linkRequest("vudarovod://action/addBarButton?barButton=Edit"), WebNavigationType::LinkClicked);
     m_loop.run(0.5);
     BarButtonItem* global = nav->topViewController()->navigationItem().rightBarButtonItem();
     ASSERT_NE(global, nullptr);
     web.setAnswer("VR.flags.globalBarButton", "yes");
-    EXPECT_FALSE(web.navigate(get("vudarovod://controller/WebTestProbe?colour=red"), WebNavigationType::LinkClicked));
+    EXPECT_FALSE(web.navigate(linkRequest("vudarovod://controller/WebTestProbe?colour=red"), WebNavigationType::LinkClicked));
     m_loop.run(1.0);
     auto* probe = dynamic_cast<WebTestProbeController*>(nav->topViewController());
     ASSERT_NE(probe, nullptr);
@@ -464,7 +455,7 @@ TEST_F(WebControllersTest, ControllerLinksPushNativeScreensWithTheirOptionsAndTh
     EXPECT_EQ(probe->navigationItem().rightBarButtonItem(), global);
     // Not a screen, another host of the scheme: nothing.
     for (const char* url : {"vudarovod://controller/NoSuchScreen", "vudarovod://elsewhere/alert?title=x"}) {
-        EXPECT_FALSE(web.navigate(get(url), WebNavigationType::LinkClicked)) << url;
+        EXPECT_FALSE(web.navigate(linkRequest(url), WebNavigationType::LinkClicked)) << url;
         EXPECT_EQ(nav->viewControllers().size(), 2u) << url;
     }
     // Going back from a native screen does not tell the page.
@@ -488,7 +479,7 @@ TEST_F(WebControllersTest, GoingBackToTheSignedFirstPageSignsItAgain)
     EXPECT_NE(again, signedFirst.m_sUrl);  // a new nonce and signature
     // An unsigned page is gone back to as it is.
     web.finishLoad();
-    EXPECT_TRUE(web.navigate(get(std::string(kApi) + "web/webnav/1"), WebNavigationType::BackForward));
+    EXPECT_TRUE(web.navigate(linkRequest(std::string(kApi) + "web/webnav/1"), WebNavigationType::BackForward));
 }
 
 TEST_F(WebControllersTest, AFailedLoadAlertsAndAtTheFirstPageClosesWhenSetTo)
@@ -515,7 +506,7 @@ TEST_F(WebControllersTest, PoppingToTheRootDismissesWhenSetAndElsePopsToTheFirst
         Ref<VRWebNavController> nav = presentWebNav(bDismiss);
         FakeWebView& web = fakeOf(nav->webView());
         web.finishLoad();
-        web.navigate(get("vudarovod://action/startLoading?title=Two"), WebNavigationType::Other);
+        web.navigate(linkRequest("vudarovod://action/startLoading?title=Two"), WebNavigationType::Other);
         m_loop.run(1.0);
         ASSERT_EQ(nav->viewControllers().size(), 2u);
         nav->popToRootViewControllerAnimated(true);
