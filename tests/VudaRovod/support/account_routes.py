@@ -29,6 +29,8 @@ Refusals other than the log-in's answer 406 with an "errors" body as the service
 Every answer is kept (GET /_fixture/requests shows the requests; accounts() shows the accounts)."""
 import threading
 
+from social_routes import xml
+
 lock = threading.Lock()
 accounts = []          # dicts as scripted; changes are written into them
 logged_in = [None]     # the account the last accepted log-in named
@@ -47,6 +49,7 @@ def script(data):
         logged_in[0] = None
 
 
+# Quotes too: the errors body carries these texts in attributes.
 def escape(text):
     return str(text).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
@@ -55,10 +58,6 @@ def element(name, value):
     if isinstance(value, dict):
         return "<%s>%s</%s>" % (name, "".join(element(k, v) for k, v in value.items()), name)
     return "<%s>%s</%s>" % (name, escape(value), name)
-
-
-def xml(resources):
-    return 200, "<resources>%s</resources>" % "".join(resources), {"Content-Type": "application/xml; charset=utf-8"}
 
 
 def refused(status, errors):
