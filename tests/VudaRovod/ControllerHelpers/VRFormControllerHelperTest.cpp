@@ -2,14 +2,12 @@
 // "Submitting" notice, one request for a double tap, Return walking and submitting, the error
 // alert's exact texts, the scroll container above the keyboard stand-in in both orientations, a
 // reply dropped once the form has left, tag actions and the hooks a form must fill.
-#include "../../support/WaitUntil.h"
-#include "ApiTestSupport.h"
+#include "NavigatedPageTest.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRFormControllerHelper.h"
 #include "ControllerHelpers/VRNavigationController.h"
 #include "clock/Clock.h"
-#include "ui/Animation.h"
 #include "ui/Assertion.h"
 #include "ui/Button.h"
 #include "ui/Keyboard.h"
@@ -80,14 +78,8 @@ private:
     bool m_bButton;
 };
 
-class FormTest : public vrtest::PipelineTest {
+class FormTest : public vrtest::NavigatedPageTest {
 protected:
-    void SetUp() override
-    {
-        PipelineTest::SetUp();
-        setUiClock(&m_clock);
-        logIn();
-    }
     void TearDown() override
     {
         if (m_pNav)
@@ -104,16 +96,8 @@ protected:
     TwoFieldForm& show(bool bButton)
     {
         m_pForm = makeRef<TwoFieldForm>(bButton);
-        m_pNav = makeRef<VRNavigationController>();
-        m_pNav->pushViewController(m_pForm.get(), false);
-        m_pNav->showInWindow(*m_pWindow);
-        settle();
+        showOnNavigation(*m_pForm);
         return *m_pForm;
-    }
-    void settle()
-    {
-        m_clock.advanceMillis(400);
-        Animator::shared().update();
     }
     // The form parameters the stand-in received for the form's path, without the signature's
     // and the client's own.
@@ -130,16 +114,8 @@ protected:
                 out.push_back(p);
         return out;
     }
-    void runUntil(const std::function<bool()>& done)
-    {
-        testing_support::waitUntil(done, [&] { RunLoop::main().runFor(10'000); });
-        runBriefly();
-    }
 
-    FakeClock m_clock{10'000'000};
-    Ref<Window> m_pWindow = makeRef<Window>();
     Ref<TwoFieldForm> m_pForm;
-    Ref<VRNavigationController> m_pNav;
 };
 
 TEST_F(FormTest, TheFieldsThenTheHiddenParametersGoOutOnceWithTheSubmittingNotice)

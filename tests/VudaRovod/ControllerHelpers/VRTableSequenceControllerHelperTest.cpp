@@ -1,8 +1,7 @@
 // List pages against the stand-in service's paged list and sectioned reply: the load-more row's
 // texts page by page, one request for two quick taps, a failed page asked for again, the
 // pagination error, sections without objects dropped and the empty footer when none is left.
-#include "../../support/WaitUntil.h"
-#include "ApiTestSupport.h"
+#include "NavigatedPageTest.h"
 #include "SampleResources.h"
 #include "TableTestSupport.h"
 
@@ -10,9 +9,6 @@
 #include "ControllerHelpers/VRTableSequenceControllerHelper.h"
 #include "ControllerHelpers/VRTableSequenceControllerLoadMoreCell.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
-#include "runloop/RunLoop.h"
-#include "ui/Animation.h"
-#include "ui/UiClock.h"
 
 #include <gmock/gmock.h>
 
@@ -96,14 +92,12 @@ public:
     }
 };
 
-class PagedListTest : public PipelineTest {
+class PagedListTest : public NavigatedPageTest {
 protected:
     void SetUp() override
     {
-        PipelineTest::SetUp();
+        NavigatedPageTest::SetUp();
         registerTestCells();
-        setUiClock(&m_clock);
-        logIn();
     }
     void TearDown() override
     {
@@ -117,22 +111,19 @@ protected:
     }
     ItemsPage& show()
     {
-        m_pNav = makeRef<VRNavigationController>();
-        m_pNav->pushViewController(m_pPage.get(), false);
-        m_pNav->showInWindow(*m_pWindow);
-        settle();
+        showOnNavigation(*m_pPage);
         return *m_pPage;
     }
-    void settle()
+    // Laid out as well.
+    void settle() override
     {
-        m_clock.advanceMillis(400);
-        Animator::shared().update();
+        NavigatedPageTest::settle();
         m_pWindow->layoutIfNeeded();
     }
+    // Settled as well.
     void runUntil(const std::function<bool()>& done)
     {
-        testing_support::waitUntil(done, [&] { RunLoop::main().runFor(10'000); });
-        runBriefly();
+        NavigatedPageTest::runUntil(done);
         settle();
     }
     TableView& table() { return *m_pPage->tableView(); }
@@ -161,10 +152,7 @@ protected:
         return {cell->mainLabel()->text(), cell->countLabel()->text()};
     }
 
-    FakeClock m_clock{10'000'000};
-    Ref<Window> m_pWindow = makeRef<Window>();
     Ref<ItemsPage> m_pPage = makeRef<ItemsPage>();
-    Ref<VRNavigationController> m_pNav;
 };
 
 TEST_F(PagedListTest, TheLoadMoreRowWalksThePagesUntilNothingIsLeft)
