@@ -14,6 +14,17 @@ namespace {
 
 class ImageTest : public RenderTest {};
 
+// Whether the image holds an nWidth x nHeight picture in an nTexWidth x nTexHeight texture.
+::testing::AssertionResult sizedAs(const GLImage& image, int nWidth, int nHeight, unsigned nTexWidth, unsigned nTexHeight)
+{
+    if (image.getWidth() == nWidth && image.getHeight() == nHeight && image.getTexWidth() == nTexWidth &&
+        image.getTexHeight() == nTexHeight)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a " << image.getWidth() << " x " << image.getHeight() << " picture in a "
+                                         << image.getTexWidth() << " x " << image.getTexHeight() << " texture, not "
+                                         << nWidth << " x " << nHeight << " in " << nTexWidth << " x " << nTexHeight;
+}
+
 TEST_F(ImageTest, LoaderKindComesFromTheTextAfterTheFirstDot)
 {
     struct Case {
@@ -31,10 +42,7 @@ TEST_F(ImageTest, A100By50PictureGetsA128By64Texture)
     run("convert -size 100x50 xc:'#204080' " + pictureDir() + "/wide.png");
     GLImage image("wide.png", 0, 0, BXImage::PF_AUTO);
     ASSERT_TRUE(image.load());
-    EXPECT_EQ(image.getWidth(), 100);
-    EXPECT_EQ(image.getHeight(), 50);
-    EXPECT_EQ(image.getTexWidth(), 128u);
-    EXPECT_EQ(image.getTexHeight(), 64u);
+    EXPECT_TRUE(sizedAs(image, 100, 50, 128, 64));
     EXPECT_EQ(image.getTexWidthBits(), 7);
     EXPECT_EQ(image.getTexHeightBits(), 6);
     EXPECT_FLOAT_EQ(image.getMaxU(), 0.78125f);
@@ -109,10 +117,7 @@ TEST_F(ImageTest, RequestedSizeRepeatsThePicture)
     run("convert -size 32x32 xc:white -fill red -draw 'point 0,0' " + pictureDir() + "/tile.png");
     GLImage image("tile.png", 96, 40, BXImage::PF_RGBA8888);
     ASSERT_TRUE(image.load());
-    EXPECT_EQ(image.getWidth(), 96);
-    EXPECT_EQ(image.getHeight(), 40);
-    EXPECT_EQ(image.getTexWidth(), 128u);
-    EXPECT_EQ(image.getTexHeight(), 64u);
+    EXPECT_TRUE(sizedAs(image, 96, 40, 128, 64));
     m_pGraphics->drawImage(&image, 0, 0);
     const auto shot = screen();
     for (int x : {0, 32, 64})

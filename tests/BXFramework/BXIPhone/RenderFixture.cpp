@@ -47,6 +47,26 @@ Rgba RenderTest::pixel(const platform::gl::Picture& picture, int x, int y) const
     return {p[0], p[1], p[2], p[3]};
 }
 
+::testing::AssertionResult blockIn(const platform::gl::Picture& picture, int Rgba::*channel, int nLeft, int nTop,
+                                   int nRight, int nBottom)
+{
+    struct Probe {
+        int x, y, nValue;
+    };
+    std::string wrong;
+    for (const Probe& p : {Probe{nLeft, nTop, 255}, Probe{nRight, nBottom, 255}, Probe{nLeft - 1, nTop, 0},
+                           Probe{nLeft, nTop - 1, 0}, Probe{nRight + 1, nBottom, 0}, Probe{nRight, nBottom + 1, 0}}) {
+        const uint8_t* pPixel = picture.at(p.x, p.y);
+        const Rgba actual{pPixel[0], pPixel[1], pPixel[2], pPixel[3]};
+        if (actual.*channel != p.nValue)
+            wrong += "pixel (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") holds " +
+                     std::to_string(actual.*channel) + ", not " + std::to_string(p.nValue) + "; ";
+    }
+    if (!wrong.empty())
+        return ::testing::AssertionFailure() << wrong;
+    return ::testing::AssertionSuccess();
+}
+
 std::unique_ptr<GLImage> RenderTest::image(int nWidth, int nHeight, const std::vector<Rgba>& texels, bool bHasAlpha)
 {
     const int nTexWidth = GLTextureSize::powerOfTwo(nWidth);

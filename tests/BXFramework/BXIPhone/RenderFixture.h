@@ -54,3 +54,9 @@ inline ::testing::AssertionResult rgbNear(const Rgba& actual, int r, int g, int 
 }
 
 #define EXPECT_RGB_NEAR(actual, R, G, B, tolerance) EXPECT_TRUE(rgbNear((actual), (R), (G), (B), (tolerance)))
+
+// Whether the picture shows a block from (nLeft, nTop) to (nRight, nBottom), inclusive, in one
+// channel (&Rgba::r, say): 255 at those two corners, 0 just left of and above the first and just
+// right of and below the second.
+::testing::AssertionResult blockIn(const platform::gl::Picture& picture, int Rgba::*channel, int nLeft, int nTop,
+                                   int nRight, int nBottom);

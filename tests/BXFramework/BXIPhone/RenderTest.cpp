@@ -272,12 +272,7 @@ TEST_F(RenderTest, PivotLandsOnThePoint)
     // is 8 * -1 / 4 = -2, its top 8 * -2 / 4 = -4 from the point.
     m_pGraphics->drawImageCenter(pImage.get(), 50, 50, 8, 8, 0, 0, 4, 4, 1, 2, 0);
     const auto shot = screen();
-    EXPECT_EQ(pixel(shot, 48, 46).g, 255);
-    EXPECT_EQ(pixel(shot, 55, 53).g, 255);
-    EXPECT_EQ(pixel(shot, 47, 46).g, 0);
-    EXPECT_EQ(pixel(shot, 48, 45).g, 0);
-    EXPECT_EQ(pixel(shot, 56, 53).g, 0);
-    EXPECT_EQ(pixel(shot, 55, 54).g, 0);
+    EXPECT_TRUE(blockIn(shot, &Rgba::g, 48, 46, 55, 53));
 }
 
 TEST_F(RenderTest, BatchDrawsVisiblePointsOnly)
@@ -328,10 +323,7 @@ TEST_F(RenderTest, ViewRectangleZoomsTheWorld)
     m_pGraphics->setViewRect(40, 0, 480, 320);
     m_pGraphics->drawImage(pImage.get(), 440, 10);
     const auto shot = screen();
-    EXPECT_EQ(pixel(shot, 50, 50).r, 255);
-    EXPECT_EQ(pixel(shot, 51, 51).r, 255);
-    EXPECT_EQ(pixel(shot, 52, 51).r, 0);
-    EXPECT_EQ(pixel(shot, 49, 50).r, 0);
+    EXPECT_TRUE(blockIn(shot, &Rgba::r, 50, 50, 51, 51));
     EXPECT_EQ(pixel(shot, 400, 10).r, 255);
     EXPECT_EQ(pixel(shot, 399, 10).r, 0);
 }

@@ -67,6 +67,15 @@ DataWalker* stepUntilWalking(ScreenBattle& b)
     return nullptr;
 }
 
+// Starts a campaign battle of one wave of nCount goblins attacking with nAttack, and steps until
+// one walks on the open path; that goblin.
+DataWalker* walkingEnemy(ScreenBattle& b, int nCount, int nAttack)
+{
+    b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, nCount, nAttack);
+    b.startBattle();
+    return stepUntilWalking(b);
+}
+
 // A battle of two small waves, at turns 20 and 3000, with a long quiet time between them.
 void startTwoWaveBattle(ScreenBattle& b, int nMode)
 {
@@ -448,9 +457,7 @@ TEST(FormGameSheets, CheckWalkerTypeAndOneSheetACall)
 TEST(FormGameArmageddon, DealtAtOnceWhileReplayingElseHeldUntilStep100)
 {
     ScreenBattle r;
-    r.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 3, 20);
-    r.startBattle();
-    DataWalker* pVictim = stepUntilWalking(r);
+    DataWalker* pVictim = walkingEnemy(r, 3, 20);
     ASSERT_NE(pVictim, nullptr);
     const int nHP = pVictim->m_nHP;
     r.form.m_bReplay = true;
@@ -461,9 +468,7 @@ TEST(FormGameArmageddon, DealtAtOnceWhileReplayingElseHeldUntilStep100)
     EXPECT_EQ(r.app.m_Sounds.back(), 57);
 
     ScreenBattle b;
-    b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 3, 20);
-    b.startBattle();
-    DataWalker* p = stepUntilWalking(b);
+    DataWalker* p = walkingEnemy(b, 3, 20);
     ASSERT_NE(p, nullptr);
     const int nHP2 = p->m_nHP;
     const int t = b.game().m_nTurnCounter;
@@ -483,9 +488,7 @@ TEST(FormGameArmageddon, DealtAtOnceWhileReplayingElseHeldUntilStep100)
 TEST(FormGameArmageddon, ADyingCasterIsForgottenAndASecondCastDealsTheFirst)
 {
     ScreenBattle b;
-    b.buildMap(Data::GAME_MODE_CAMPAIGN, 640, 8, 20);
-    b.startBattle();
-    DataWalker* pCaster = stepUntilWalking(b);
+    DataWalker* pCaster = walkingEnemy(b, 8, 20);
     ASSERT_NE(pCaster, nullptr);
     b.form.inflictArmageddon(50, pCaster, nullptr);
     EXPECT_EQ(b.form.m_pArmageddonWalker, pCaster);

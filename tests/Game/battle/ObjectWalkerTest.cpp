@@ -21,6 +21,17 @@ int count(const std::vector<int>& v, int n)
     return static_cast<int>(std::count(v.begin(), v.end(), n));
 }
 
+// Lays path 2 as a hundred points along y 150 from x 100, above path 1's line (y 260), dropping at
+// its 51st point (x 150), and spawns an enemy of the type on the point before the drop.
+DataWalker* spawnBeforeAFall(EnemyBattle& b, int nType)
+{
+    UnitPath& p = b.path(2);
+    p.reset();
+    for (int i = 0; i < 100; ++i)
+        p.add(100 + i, 150, i == 50 ? UnitPath::TYPE_FALL : UnitPath::TYPE_WALK);
+    return b.spawnAt(nType, 0, 2, 49);
+}
+
 TEST(ObjectWalkerTest, EntersOnPointZeroAfterExactlyItsLeadInWithATargetBetweenItsBounds)
 {
     EnemyBattle b;
@@ -179,11 +190,7 @@ TEST(ObjectWalkerTest, AFallPointDropsGroundEnemiesButNotFlyersOrBanshees)
         EnemyBattle b;
         b.type(c.nType).m_bFlying = c.bFlying;
         b.type(c.nType).m_nMoveSpeed = 1;
-        UnitPath& p = b.path(2);
-        p.reset();
-        for (int i = 0; i < 100; ++i)
-            p.add(100 + i, 150, i == 50 ? UnitPath::TYPE_FALL : UnitPath::TYPE_WALK);
-        DataWalker* w = b.spawnAt(c.nType, 0, 2, 49);
+        DataWalker* w = spawnBeforeAFall(b, c.nType);
         b.tick();
         EXPECT_EQ(!b.alive(w), c.bDrops) << c.nType;
         EXPECT_EQ(b.game().m_SpawnObjects.size(), c.bDrops ? 1 : 0);
@@ -198,12 +205,7 @@ TEST(ObjectWalkerTest, AGroundEnemyDroppedAtAFallPointFallsOntoThePathBelow)
 {
     EnemyBattle b;
     b.type(GNOLL).m_nMoveSpeed = 1;
-    // Path 2 runs above path 1's line (y 260) and drops at x 150.
-    UnitPath& p = b.path(2);
-    p.reset();
-    for (int i = 0; i < 100; ++i)
-        p.add(100 + i, 150, i == 50 ? UnitPath::TYPE_FALL : UnitPath::TYPE_WALK);
-    DataWalker* w = b.spawnAt(GNOLL, 0, 2, 49);
+    DataWalker* w = spawnBeforeAFall(b, GNOLL);
     b.tick();
     EXPECT_FALSE(b.alive(w));
     ASSERT_EQ(b.game().m_SpawnObjects.size(), 1);

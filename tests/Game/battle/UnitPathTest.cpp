@@ -21,6 +21,15 @@ std::unique_ptr<UnitPath> emptyPath()
     return p;
 }
 
+// A walking path from (x0, y0) to (x1, y1), filled in point by point by addAuto.
+std::unique_ptr<UnitPath> walkFromTo(int x0, int y0, int x1, int y1)
+{
+    auto p = emptyPath();
+    p->addAuto(x0, y0, UnitPath::TYPE_WALK);
+    p->addAuto(x1, y1, UnitPath::TYPE_WALK);
+    return p;
+}
+
 Points pointsOf(const UnitPath& path, int nFrom = 0)
 {
     Points pts;
@@ -92,9 +101,7 @@ TEST(UnitPathTest, AddAutoStartsWithThePointAndSkipsARepeatedWaypoint)
 
 TEST(UnitPathTest, WaitingLimitIsTheNextPointAfterTheWaitingArea)
 {
-    auto path = emptyPath();
-    path->addAuto(0, 0, UnitPath::TYPE_WALK);
-    path->addAuto(10, 0, UnitPath::TYPE_WALK);
+    auto path = walkFromTo(0, 0, 10, 0);
     path->setWaitingLimit();
     EXPECT_EQ(path->m_nWaitingLimit, 21);
     path->addAuto(20, 0, UnitPath::TYPE_WALK);
@@ -103,9 +110,7 @@ TEST(UnitPathTest, WaitingLimitIsTheNextPointAfterTheWaitingArea)
 
 TEST(UnitPathTest, ResetKeepsTheDestinationPathAndMoveDownShiftsEveryPoint)
 {
-    auto path = emptyPath();
-    path->addAuto(0, 0, UnitPath::TYPE_WALK);
-    path->addAuto(3, 0, UnitPath::TYPE_WALK);
+    auto path = walkFromTo(0, 0, 3, 0);
     path->setDestType(UnitPath::DEST_CONTINUE, 4);
     path->moveDown(25);
     for (int i = 0; i < path->m_nLen; ++i)
@@ -154,9 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnitPathTest, ElevationKeepsTheWaitingLimitOnItsPoint)
 {
-    auto path = emptyPath();
-    path->addAuto(0, 200, UnitPath::TYPE_WALK);
-    path->addAuto(40, 200, UnitPath::TYPE_WALK);
+    auto path = walkFromTo(0, 200, 40, 200);
     path->setWaitingLimit();
     path->addAuto(80, 150, UnitPath::TYPE_WALK); // climbing
     path->addAuto(160, 150, UnitPath::TYPE_WALK);
@@ -172,9 +175,7 @@ TEST(UnitPathTest, ElevationKeepsTheWaitingLimitOnItsPoint)
 TEST(UnitPathTest, ElevationOfAPathThatDescendsFromItsFirstPointKeepsNoWaitingArea)
 {
     // The first group drops point 0; a path without waiting area must not lose its start.
-    auto path = emptyPath();
-    path->addAuto(0, 0, UnitPath::TYPE_WALK);
-    path->addAuto(20, 40, UnitPath::TYPE_WALK);
+    auto path = walkFromTo(0, 0, 20, 40);
     path->giveElevationEffect();
     EXPECT_EQ(path->m_nWaitingLimit, 0);
     EXPECT_GT(path->m_nLen, 0);

@@ -12,31 +12,15 @@
 namespace {
 
 class DialogGameOptionsTest : public gametest::OptionsBoxFixture<DialogGameOptions, Game::DIALOG_GAME_OPTIONS> {
+protected:
+    // The battle's box shows a mark only where a switch is on.
+    bool showsOn(int nRow) override { return m_pBox->getCheck(nRow)->isVisible(); }
 };
 
 TEST_F(DialogGameOptionsTest, EachSwitchWritesItsOptionAtOnceAndShowsItsMark)
 {
-    struct Case {
-        int nRow;
-        int nBefore, nAfter;
-        bool bSample; // sound 35 heard
-    };
     const int ON = DataProfile::OPTION_ON;
-    const Case cases[] = {{1, 0, ON, true}, {1, ON, 0, false}, {2, 0, ON, true}, {2, ON, 0, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("row " + std::to_string(c.nRow) + " from " + std::to_string(c.nBefore));
-        SetUp();
-        const int nOption = DialogGameOptions::ROW_OPTIONS[c.nRow];
-        options()[nOption] = c.nBefore;
-        open();
-        EXPECT_EQ(m_pBox->getCheck(c.nRow)->isVisible(), c.nBefore != 0);
-        tapOn(m_pBox->getTouch(c.nRow));
-        EXPECT_EQ(options()[nOption], c.nAfter);
-        EXPECT_EQ(samplePlayed(), c.bSample);
-        EXPECT_EQ(m_pBox->getCheck(c.nRow)->isVisible(), c.nAfter != 0);
-        EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_WAITING);
-        EXPECT_TRUE(m_pBox->isChanged());
-    }
+    expectSwitches({{1, 0, ON, true}, {1, ON, 0, false}, {2, 0, ON, true}, {2, ON, 0, false}});
 }
 
 TEST_F(DialogGameOptionsTest, TheBattleMusicStartsAndStopsWithItsSwitch)

@@ -14,7 +14,8 @@ namespace {
 
 class DialogMenuOptionsTest : public gametest::OptionsBoxFixture<DialogMenuOptions, Game::DIALOG_MENU_OPTIONS> {
 protected:
-    bool showsOn(int nRow)
+    // The menu's box shows each switch's mark on or off by its picture.
+    bool showsOn(int nRow) override
     {
         return m_pBox->getCheck(nRow)->getTexRect().m_nX == game().m_pRes->getRect(164).m_nX &&
                m_pBox->getCheck(nRow)->getTexRect().m_nY == game().m_pRes->getRect(164).m_nY;
@@ -23,30 +24,11 @@ protected:
 
 TEST_F(DialogMenuOptionsTest, EachSwitchWritesItsOptionAtOnceWithItsFeedback)
 {
-    struct Case {
-        int nRow;
-        int nBefore, nAfter;
-        bool bSample;     // sound 35 heard
-    };
     const int ON = DataProfile::OPTION_ON;
-    const Case cases[] = {
+    expectSwitches({
         {1, 0, ON, true},  {1, ON, 0, false}, {2, 0, ON, true},   {2, ON, 0, false},
         {3, 0, ON, true},  {3, ON, 0, true},  {4, ON, 0, false},  {6, 0, ON, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("row " + std::to_string(c.nRow) + " from " + std::to_string(c.nBefore));
-        SetUp();
-        const int nOption = DialogMenuOptions::ROW_OPTIONS[c.nRow];
-        options()[nOption] = c.nBefore;
-        open();
-        EXPECT_EQ(showsOn(c.nRow), c.nBefore == ON);
-        tapOn(m_pBox->getTouch(c.nRow));
-        EXPECT_EQ(options()[nOption], c.nAfter);
-        EXPECT_EQ(samplePlayed(), c.bSample);
-        EXPECT_EQ(showsOn(c.nRow), c.nAfter == ON);
-        EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_WAITING);
-        EXPECT_TRUE(m_pBox->isChanged());
-    }
+    });
 }
 
 TEST_F(DialogMenuOptionsTest, MusicStartsAndStopsWithItsSwitch)

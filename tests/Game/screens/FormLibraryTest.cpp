@@ -22,11 +22,8 @@ constexpr int TRACK_ROCK_MENU = 4; // "rock1.mp3" in the music table
 
 class FormLibraryTest : public ItemScreenTest {
 protected:
-    void SetUp() override
+    void prepareProfile() override
     {
-        ItemScreenTest::SetUp();
-        if (IsSkipped())
-            return;
         clearGoodies();
         for (DataHero& h : profile().m_Heroes)
             for (int& n : h.m_nStars)

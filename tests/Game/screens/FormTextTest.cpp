@@ -46,11 +46,8 @@ struct PageText {
 
 class FormTextTest : public itemtest::ItemScreenTest {
 protected:
-    void SetUp() override
+    void prepareProfile() override
     {
-        ItemScreenTest::SetUp();
-        if (IsSkipped())
-            return;
         clearGoodies();
         for (int& n : hero().m_nSkills)
             n = 0;

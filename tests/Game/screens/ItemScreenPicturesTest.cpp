@@ -14,11 +14,8 @@ namespace {
 class ItemScreenPictures : public itemtest::ItemScreenTest {
 protected:
     bool bRealBundle() const override { return true; }
-    void SetUp() override
+    void prepareProfile() override
     {
-        ItemScreenTest::SetUp();
-        if (IsSkipped())
-            return;
         hero().m_Items[0].copy(makeItem(0, "Iron Helmet", 40));
         hero().m_Items[1].copy(makeItem(1, "Long Sword", 60, 15, 3));
         hero().m_Items[3].copy(makeItem(3, "Silver Ring", 25, 15, 2));

@@ -40,8 +40,11 @@ protected:
         m_pHarness = std::make_unique<gametest::GameHarness>(true, !bRealBundle());
         m_pHarness->initializeData();
         clearProfile();
+        prepareProfile();
     }
     virtual bool bRealBundle() const { return false; }
+    // What a suite puts into the cleared profile before each of its tests.
+    virtual void prepareProfile() {}
 
     Game& game() { return m_pHarness->game(); }
     DataProfile& profile() { return m_pHarness->data().m_Profile; }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace gametest {
@@ -52,6 +54,34 @@ protected:
     void finish()
     {
         ASSERT_TRUE(m_pHarness->runUntil([&] { return m_pBox->getStep() == DialogMenuBox::STEP_CLOSED; }, 40));
+    }
+
+    // A tap on a row's switch: the row's option before and after it, and whether sound 35 is heard.
+    struct SwitchCase {
+        int nRow;
+        int nBefore, nAfter;
+        bool bSample;
+    };
+    // Whether the row's check mark shows its switch on.
+    virtual bool showsOn(int nRow) = 0;
+    // Each case on a fresh game: the tap writes the option at once, with its sound or none, the
+    // mark follows the option, and the box stays open, changed.
+    void expectSwitches(std::initializer_list<SwitchCase> cases)
+    {
+        for (const SwitchCase& c : cases) {
+            SCOPED_TRACE("row " + std::to_string(c.nRow) + " from " + std::to_string(c.nBefore));
+            SetUp();
+            const int nOption = Box::ROW_OPTIONS[c.nRow];
+            options()[nOption] = c.nBefore;
+            open();
+            EXPECT_EQ(showsOn(c.nRow), c.nBefore == DataProfile::OPTION_ON);
+            tapOn(m_pBox->getTouch(c.nRow));
+            EXPECT_EQ(options()[nOption], c.nAfter);
+            EXPECT_EQ(samplePlayed(), c.bSample);
+            EXPECT_EQ(showsOn(c.nRow), c.nAfter == DataProfile::OPTION_ON);
+            EXPECT_EQ(m_pBox->getStep(), DialogMenuBox::STEP_WAITING);
+            EXPECT_TRUE(m_pBox->isChanged());
+        }
     }
 
     ResultForm* m_pForm = nullptr;

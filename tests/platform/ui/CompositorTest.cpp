@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace platform::ui {
 namespace {
@@ -50,6 +51,27 @@ bool isColour(const uint8_t* p, int r, int g, int b, int tolerance = 1)
     return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }
 
+// Whether the picture shows a red block on white from its top-left corner to (nRight, nBottom),
+// inclusive: red at both of the block's corners, white just right of it and just below it.
+::testing::AssertionResult redBlockAtTheOrigin(const gl::Picture& picture, int nRight, int nBottom)
+{
+    struct Probe {
+        int x, y, r, g, b;
+    };
+    std::string wrong;
+    for (const Probe& p : {Probe{0, 0, 255, 0, 0}, Probe{nRight, nBottom, 255, 0, 0},
+                           Probe{nRight + 1, nBottom, 255, 255, 255}, Probe{nRight, nBottom + 1, 255, 255, 255}}) {
+        const uint8_t* pPixel = picture.at(p.x, p.y);
+        if (!isColour(pPixel, p.r, p.g, p.b))
+            wrong += "pixel (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") is (" + std::to_string(pPixel[0]) +
+                     ", " + std::to_string(pPixel[1]) + ", " + std::to_string(pPixel[2]) + "), not (" +
+                     std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + "); ";
+    }
+    if (!wrong.empty())
+        return ::testing::AssertionFailure() << wrong;
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(CompositorTest, APortraitInterfaceIsUprightInTheFramebuffer)
 {
     auto window = makeRef<Window>();
@@ -59,10 +81,7 @@ TEST_F(CompositorTest, APortraitInterfaceIsUprightInTheFramebuffer)
     window->addSubview(blue.get());
     m_compositor.draw(*window);
     const gl::Picture fb = m_pSurface->readFramebuffer();
-    EXPECT_TRUE(isColour(fb.at(0, 0), 255, 0, 0));
-    EXPECT_TRUE(isColour(fb.at(9, 19), 255, 0, 0));
-    EXPECT_TRUE(isColour(fb.at(10, 19), 255, 255, 255));
-    EXPECT_TRUE(isColour(fb.at(9, 20), 255, 255, 255));
+    EXPECT_TRUE(redBlockAtTheOrigin(fb, 9, 19));
     EXPECT_TRUE(isColour(fb.at(319, 479), 0, 0, 255));
     EXPECT_TRUE(isColour(fb.at(300, 470), 0, 0, 255));
     EXPECT_TRUE(isColour(fb.at(299, 470), 255, 255, 255));
@@ -79,10 +98,7 @@ TEST_F(CompositorTest, ALandscapeInterfaceIsUprightOnTheScreen)
     m_compositor.draw(*window);
     const gl::Picture screen = m_pSurface->readScreen();
     ASSERT_EQ(screen.nWidth, 480);
-    EXPECT_TRUE(isColour(screen.at(0, 0), 255, 0, 0));
-    EXPECT_TRUE(isColour(screen.at(29, 9), 255, 0, 0));
-    EXPECT_TRUE(isColour(screen.at(30, 9), 255, 255, 255));
-    EXPECT_TRUE(isColour(screen.at(29, 10), 255, 255, 255));
+    EXPECT_TRUE(redBlockAtTheOrigin(screen, 29, 9));
     EXPECT_TRUE(isColour(screen.at(479, 319), 0, 255, 0));
     EXPECT_TRUE(isColour(screen.at(470, 300), 0, 255, 0));
 }
@@ -106,10 +122,7 @@ TEST_F(CompositorTest, TheScreenShowsTheWindowUprightInEitherOrientation)
         EXPECT_EQ(screen.nHeight, bPortrait ? 480 : 320);
         EXPECT_EQ(m_pSurface->screenWidth(), screen.nWidth);
         EXPECT_EQ(m_pSurface->screenHeight(), screen.nHeight);
-        EXPECT_TRUE(isColour(screen.at(0, 0), 255, 0, 0));
-        EXPECT_TRUE(isColour(screen.at(29, 9), 255, 0, 0));
-        EXPECT_TRUE(isColour(screen.at(30, 9), 255, 255, 255));
-        EXPECT_TRUE(isColour(screen.at(29, 10), 255, 255, 255));
+        EXPECT_TRUE(redBlockAtTheOrigin(screen, 29, 9));
     }
     presentUpright(nullptr, *m_pSurface);
     EXPECT_EQ(m_pSurface->readScreen().nWidth, 480);
