@@ -5,7 +5,9 @@
 #include "GLBMFont.h"
 #include "GLFont.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +51,18 @@ protected:
                 }
             }
         return {nFirst, nLast};
+    }
+
+    // The least and the most red of the screen's pixels in [x0, x1) x [y0, y1).
+    static std::pair<int, int> redRange(const platform::gl::Picture& shot, int x0, int y0, int x1, int y1)
+    {
+        int nLeast = 255, nMost = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                nLeast = std::min(nLeast, static_cast<int>(shot.at(x, y)[0]));
+                nMost = std::max(nMost, static_cast<int>(shot.at(x, y)[0]));
+            }
+        return {nLeast, nMost};
     }
 
     BXFont* m_pComic = nullptr;
@@ -162,12 +176,7 @@ TEST_F(FontTest, GlyphTableTextTakesTheColour)
     m_pGraphics->clearScreen(1, 1, 1);
     // Colour 0: opaque black.
     m_pGraphics->drawText(10, 10, "WWW", 0x00000000, m_pComic, BXGraphics::ALIGN_LEFT);
-    const auto shot = screen();
-    int nDarkest = 255;
-    for (int y = 10; y < 26; ++y)
-        for (int x = 10; x < 46; ++x)
-            nDarkest = std::min(nDarkest, static_cast<int>(shot.at(x, y)[0]));
-    EXPECT_LE(nDarkest, 4);
+    EXPECT_LE(redRange(screen(), 10, 10, 46, 26).first, 4) << "the darkest of the text";
     EXPECT_EQ(m_pGraphics->getDrawCallCount(), 3);
 }
 
@@ -176,16 +185,11 @@ TEST_F(FontTest, TranslucentTextIsHalfTransparent)
     // White at alpha 128 over black and over blue: the background shows through by half.
     m_pGraphics->clearScreen(0, 0, 0);
     m_pGraphics->drawText(10, 10, "WWWW", 0x80FFFFFF, m_pComic, BXGraphics::ALIGN_LEFT);
-    auto shot = screen();
-    int nBrightest = 0;
-    for (int y = 10; y < 26; ++y)
-        for (int x = 10; x < 58; ++x)
-            nBrightest = std::max(nBrightest, static_cast<int>(shot.at(x, y)[0]));
-    EXPECT_NEAR(nBrightest, 128, 3);
+    EXPECT_NEAR(redRange(screen(), 10, 10, 58, 26).second, 128, 3) << "the brightest of the text";
 
     m_pGraphics->clearScreen(0, 0, 1);
     m_pGraphics->drawText(10, 10, "WWWW", 0x80FFFFFF, m_pComic, BXGraphics::ALIGN_LEFT);
-    shot = screen();
+    const auto shot = screen();
     int nBest = 0;
     int nBlueThere = 0;
     for (int y = 10; y < 26; ++y)

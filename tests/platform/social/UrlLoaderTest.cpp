@@ -86,6 +86,14 @@ void runUntilDone(RunLoop& loop, const Recorder& recorder)
     testing_support::waitUntil([&] { return recorder.m_bDone; }, [&] { loop.runFor(10'000); });
 }
 
+// Runs the loop until the recorder is done and then 50 ms more, time enough for any callback that
+// should not come to come.
+void runUntilDoneAndAfter(RunLoop& loop, const Recorder& recorder)
+{
+    runUntilDone(loop, recorder);
+    loop.runFor(50'000);
+}
+
 struct UrlLoaderTest : ::testing::Test {
     TestHttpServer m_server;
     RunLoop m_loop;
@@ -294,8 +302,7 @@ TEST_F(UrlLoaderTest, CancelledConnectionReportsNothingEvenWhenTheReplyArrives)
     auto second = m_loader.start(get("/status/200"), other);
     first->cancel();
     first->cancel();
-    runUntilDone(m_loop, other);
-    m_loop.runFor(50'000);
+    runUntilDoneAndAfter(m_loop, other);
     EXPECT_EQ(cancelled.m_sLog, "");
     EXPECT_EQ(other.m_sLog, "response 200; finished; ");
     EXPECT_EQ(m_loader.runningCount(), 0u);
@@ -313,8 +320,7 @@ TEST_F(UrlLoaderTest, DelegateMayDestroyItsConnectionFromInsideACallback)
         }
     } dropper;
     dropper.m_pConnection = m_loader.start(get("/big"), dropper);
-    runUntilDone(m_loop, dropper);
-    m_loop.runFor(50'000);
+    runUntilDoneAndAfter(m_loop, dropper);
     EXPECT_EQ(dropper.m_sLog, "response 200; ");
     EXPECT_EQ(dropper.m_sBody, "");
     EXPECT_EQ(m_loader.runningCount(), 0u);
