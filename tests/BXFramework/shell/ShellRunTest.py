@@ -53,6 +53,8 @@ class ShellRunTest(unittest.TestCase):
     def test_saved_records_survive_two_runs_and_read_with_sqlite3(self):
         first = run(self.base(3), self.work)
         second = run(self.base(3), self.work)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertEqual(second.returncode, 0, second.stderr)
         self.assertIn("run 1\n", first.stdout)
         self.assertIn("run 2\n", second.stdout)
         database = os.path.join(self.data, "userdefaults.sqlite")
@@ -124,6 +126,7 @@ class ShellRunTest(unittest.TestCase):
         # The option wins over the variable.
         result = run(self.base(10) + ["--input", script, "--store-policy", "approve"], self.work,
                      {"RAVELMOOR_STORE_POLICY": "cancel"})
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("purchase granted", result.stdout)
 
     def test_bad_command_lines_are_refused_with_the_reason(self):

@@ -106,8 +106,9 @@ def main():
     out = run(tool, "freestyle", "7", "--seed", "12")
     again = run(tool, "freestyle", "7", "--seed", "12")
     lines = out.stdout.splitlines()
-    if out.returncode != 0 or out.stdout != again.stdout or not lines or not lines[0].startswith("state seed="):
-        failures.append("freestyle: %d %r" % (out.returncode, out.stdout[:300]))
+    if out.returncode != 0 or again.returncode != 0 or out.stdout != again.stdout or not lines or \
+            not lines[0].startswith("state seed="):
+        failures.append("freestyle: %d, again %d: %r" % (out.returncode, again.returncode, out.stdout[:300]))
     else:
         _, n, _, mid, _, ally = lines[1].split()
         waves = [l.split() for l in lines[2:-1]]

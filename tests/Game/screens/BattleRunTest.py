@@ -135,9 +135,10 @@ class BattleRunTest(unittest.TestCase):
             self.assertEqual(result.returncode, 2, args)
             self.assertIn("usage:", result.stderr, args)
             self.assertNotIn("battle:", result.stdout, args)
-        help_text = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, timeout=60).stdout
+        help_run = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(help_run.returncode, 0, help_run.stderr)
         for option in ["--battle MAP", "--mode M", "--difficulty D", "--tutorial"]:
-            self.assertIn(option, help_text)
+            self.assertIn(option, help_run.stdout)
 
 
 if __name__ == "__main__":

@@ -212,8 +212,9 @@ class GameRunTest(unittest.TestCase):
             self.assertEqual(result.returncode, 2, value)
             self.assertIn("--screenshot-at", result.stderr, value)
             self.assertIn("usage:", result.stderr, value)
-        help_text = run(["--help"], self.work)
-        self.assertIn("--screenshot-at N=FILE", help_text.stdout)
+        help_run = run(["--help"], self.work)
+        self.assertEqual(help_run.returncode, 0, help_run.stderr)
+        self.assertIn("--screenshot-at N=FILE", help_run.stdout)
 
     def test_the_music_button_plays_two_picked_songs_between_the_games_music(self):
         for tool in ("sox", "lame", "oggenc"):
