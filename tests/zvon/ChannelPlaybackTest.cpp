@@ -706,15 +706,6 @@ std::vector<uint8_t> wavWithCues(std::initializer_list<uint32_t> offsets)
     return file;
 }
 
-// The sound of the whole file, opened from memory.
-void openInMemory(Renderer& r, const std::vector<uint8_t>& file, ZVON::Sound** sound)
-{
-    ZVON_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(file.size());
-    ASSERT_EQ(r->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY, &info, sound), ZVON_OK);
-}
-
 ZVON_RESULT recordSync(ZVON::Channel*, int type, void* data1, void*)
 {
     if (type == 2) {
@@ -729,7 +720,7 @@ TEST(ChannelPlaybackTest, SyncPointsFireInOrderAsPlaybackPassesThem)
     const std::vector<uint8_t> file = wavWithCues({900u, 100u, 300u});
     Renderer r("sync", 22050, 1);
     ZVON::Sound* sound = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openInMemory(r, file, &sound));
+    ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(r.system(), file, 0, &sound));
     gSyncs.clear();
     ZVON::Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
@@ -750,7 +741,7 @@ TEST(ChannelPlaybackTest, SyncPointsPassedBeforeAMoveAreNotReportedAgain)
     const std::vector<uint8_t> file = wavWithCues({100u, 900u});
     Renderer r("sync_move", 22050, 1, 100, 1);  // one real voice
     ZVON::Sound* sound = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openInMemory(r, file, &sound));
+    ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(r.system(), file, 0, &sound));
     ZVON::Sound* other = r.sound(std::vector<int16_t>(4000, 20), 1, 22050, ZVON_MODE_LOOP_NORMAL);
     gSyncs.clear();
     ZVON::Channel* channel = nullptr;

@@ -39,6 +39,18 @@ inline std::vector<int16_t> constant(int frames)
     return std::vector<int16_t>(static_cast<size_t>(frames), kConstantLevel);
 }
 
+// Creates a sound of a whole file held in memory, `mode` added to the memory flag; the caller
+// releases it.
+inline void createFromMemory(ZVON::System* system, const std::vector<uint8_t>& file, ZVON_MODE mode,
+                             ZVON::Sound** sound)
+{
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(file.size());
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(file.data()), ZVON_MODE_OPEN_MEMORY | mode, &info, sound),
+              ZVON_OK);
+}
+
 // A 16-bit PCM WAVE file of the interleaved samples.
 inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int channels, int rate)
 {

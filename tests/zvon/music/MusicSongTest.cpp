@@ -1,6 +1,7 @@
 // The tracker core through the MOD player: timing, the dummy stand-ins, virtual channels and
 // their two voices, seeking, positions and music-channel volumes.
 #include "MusicTestSupport.h"
+#include "../PlaybackTestSupport.h"
 
 #include "ChannelPool.h"
 #include "music/CodecMOD.h"
@@ -222,13 +223,8 @@ TEST_F(MusicSongTest, ASampleSoundOfTheWholeSongEndsWithIt)
     ModFile mod = toneModule();
     mod.aOrders = {0};
     const Bytes bytes = mod.write();
-    ZVON_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(bytes.size());
     ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(m_oSystem->createSound(reinterpret_cast<const char*>(bytes.data()),
-                                     ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_SAMPLE, &info, &sound),
-              ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(m_oSystem.impl(), bytes, ZVON_MODE_CREATE_SAMPLE, &sound));
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
     sound->getFormat(&type, nullptr, nullptr, nullptr);
     EXPECT_EQ(type, ZVON_SOUND_TYPE_MOD);
@@ -242,13 +238,8 @@ TEST_F(MusicSongTest, ThePublicHandlesSpeakInTrackerUnits)
 {
     ModFile mod = toneModule();
     const Bytes bytes = mod.write();
-    ZVON_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.length = unsigned(bytes.size());
     ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(m_oSystem->createSound(reinterpret_cast<const char*>(bytes.data()),
-                                     ZVON_MODE_OPEN_MEMORY | ZVON_MODE_CREATE_STREAM, &info, &sound),
-              ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(m_oSystem.impl(), bytes, ZVON_MODE_CREATE_STREAM, &sound));
     int channels = 0;
     EXPECT_EQ(sound->getMusicNumChannels(&channels), ZVON_OK);
     EXPECT_EQ(channels, 4);
@@ -279,6 +270,8 @@ TEST_F(MusicSongTest, ThePublicHandlesSpeakInTrackerUnits)
 
     // A WAV knows nothing of music channels.
     ZVON::Sound* plain = nullptr;
+    ZVON_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
     info.length = 4;
     info.numchannels = 1;
     info.defaultfrequency = 8000;

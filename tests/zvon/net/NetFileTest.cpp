@@ -46,6 +46,14 @@ std::string readAll(ZVON::File& file, ZVON_RESULT* last)
     }
 }
 
+// Read through, the file gives `expected` and then `end`.
+void expectReadsThrough(ZVON::File& file, const std::string& expected, ZVON_RESULT end = ZVON_ERR_FILE_END)
+{
+    ZVON_RESULT last = ZVON_OK;
+    EXPECT_EQ(readAll(file, &last), expected);
+    EXPECT_EQ(last, end);
+}
+
 std::string tag(ZVON::File& file, const char* name, int index = 0)
 {
     ZVON::Metadata* tags = nullptr;
@@ -211,9 +219,7 @@ TEST(NetFileTest, SendsTheRequestLinesInOrderWithTheCredentialsAsWritten)
     unsigned int size = 0;
     file.getSize(&size);
     EXPECT_EQ(size, 5u);
-    ZVON_RESULT last = ZVON_OK;
-    EXPECT_EQ(readAll(file, &last), "hello");
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    expectReadsThrough(file, "hello");
     file.close();
 }
 
@@ -337,9 +343,7 @@ TEST(NetFileTest, ALengthPast32BitsIsUnknown)
     unsigned int size = 0;
     file.getSize(&size);
     EXPECT_EQ(size, ZVON::File::kUnknownLength);
-    ZVON_RESULT last = ZVON_OK;
-    EXPECT_EQ(readAll(file, &last), "abcd");
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    expectReadsThrough(file, "abcd");
     file.close();
 }
 
@@ -368,9 +372,7 @@ TEST(NetFileTest, ChunkedBodiesDeliverEveryChunkAndEndAtTheZeroChunk)
     FakeConnection bad;
     bad.aReplies = {ok("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nzz\r\nmore")};
     ASSERT_EQ(bad.open("http://h/x", 0, false, nullptr), ZVON_OK);
-    ZVON_RESULT last = ZVON_OK;
-    EXPECT_EQ(readAll(bad, &last), "abc");
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    expectReadsThrough(bad, "abc");
     bad.close();
 }
 
@@ -383,9 +385,7 @@ TEST(NetFileTest, IcyBlocksAreCutOutAndTitlesBecomeTags)
     file.aReplies = {"ICY 200 OK\r\nicy-metaint: 1000\r\nicy-name: R\r\n\r\n" + icyBody(audio, interval, titles, {0, 0, 200})};
     ASSERT_EQ(file.open("http://h/", 0, false, nullptr), ZVON_OK);
     EXPECT_EQ(file.getMetaInterval(), interval);
-    ZVON_RESULT last = ZVON_OK;
-    EXPECT_EQ(readAll(file, &last), audio);
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
+    expectReadsThrough(file, audio);
     // The last block seen names "Solo" alone: the artist tag holds it; the title stays from before.
     EXPECT_EQ(tag(file, "ARTIST"), "Solo");
     EXPECT_EQ(tag(file, "TITLE"), "Song One");
@@ -540,9 +540,7 @@ TEST(NetFileTest, ASilentServerTimesOut)
     midBody.bTimeOutAtEnd = true;
     midBody.aReplies = {ok("Content-Length: 100\r\n", "abc")};
     ASSERT_EQ(midBody.open("http://h/x", 0, false, nullptr), ZVON_OK);
-    ZVON_RESULT last = ZVON_OK;
-    EXPECT_EQ(readAll(midBody, &last), "");
-    EXPECT_EQ(last, ZVON_ERR_HTTP_TIMEOUT);
+    expectReadsThrough(midBody, "", ZVON_ERR_HTTP_TIMEOUT);
     midBody.close();
 }
 

@@ -175,6 +175,12 @@ protected:
                 pSystem->release();
             }
         }
+        // Streams `url` and plays it on a free channel.
+        void play(const std::string& url, ZVON::Sound** sound, ZVON::Channel** channel)
+        {
+            ASSERT_EQ(pSystem->createStream(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, sound), ZVON_OK);
+            ASSERT_EQ(pSystem->playSound(ZVON_CHANNEL_FREE, *sound, false, channel), ZVON_OK);
+        }
     };
 };
 
@@ -254,10 +260,8 @@ TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
 
     OpenOnly o;
     ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(o.pSystem->createStream(f.url("/chunked/4096/stereo.wav").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-              ZVON_OK);
     ZVON::Channel* channel = nullptr;
-    ASSERT_EQ(o.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(o.play(f.url("/chunked/4096/stereo.wav"), &sound, &channel));
     bool playing = true;
     for (int i = 0; i < 2000 && playing; ++i) {
         o.pSystem->update();
@@ -296,10 +300,8 @@ TEST_F(NetStreamTest, IcyTitlesArriveAsTagsWhileTheStreamPlays)
     Fixture& f = Fixture::shared();
     OpenOnly o;
     ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(o.pSystem->createStream(f.url("/icy/2048/song.mp3").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-              ZVON_OK);
     ZVON::Channel* channel = nullptr;
-    ASSERT_EQ(o.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(o.play(f.url("/icy/2048/song.mp3"), &sound, &channel));
     std::vector<std::string> artists, titles;
     std::string name;
     bool playing = true;
