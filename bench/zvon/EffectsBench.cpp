@@ -21,6 +21,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <AL/efx.h>
+
+#include "../../tests/support/OpenALSource.h"
 #endif
 
 namespace {
@@ -158,12 +160,8 @@ void BM_OpenALEffect(benchmark::State& state, Kind kind)
         pcm[i] = int16_t(samples[i] * 32767.0f);
     }
     ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * 2), kRate);
     ALuint source = 0;
-    alGenSources(1, &source);
-    alSourcei(source, AL_BUFFER, ALint(buffer));
-    alSourcei(source, AL_LOOPING, AL_TRUE);
+    makeLoopingSource(pcm, kRate, &buffer, &source);
     ALuint effect = 0;
     ALuint slot = 0;
     if (kind.efx != kNoEffect) {

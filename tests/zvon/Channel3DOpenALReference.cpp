@@ -14,6 +14,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include "../support/OpenALSource.h"
+
 namespace {
 
 using zvontest::Renderer;
@@ -70,12 +72,8 @@ double openALLevel(const ReferenceCase& c, float distance, bool withOrientation)
     alDistanceModel(c.linear ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED);
     const std::vector<int16_t> samples = tone(4800);
     ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), ALsizei(samples.size() * 2), kRate);
     ALuint source = 0;
-    alGenSources(1, &source);
-    alSourcei(source, AL_BUFFER, ALint(buffer));
-    alSourcei(source, AL_LOOPING, AL_TRUE);
+    makeLoopingSource(samples, kRate, &buffer, &source);
     alSourcef(source, AL_REFERENCE_DISTANCE, c.min);
     alSourcef(source, AL_MAX_DISTANCE, c.max);
     alSourcef(source, AL_ROLLOFF_FACTOR, c.rolloff);

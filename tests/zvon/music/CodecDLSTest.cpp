@@ -65,14 +65,11 @@ DlsBank richBank()
                  {ZVON::CONN_SRC_LFO, 0, ZVON::CONN_DST_PITCH, 0, 50 * 65536}};
     bank.instruments.push_back(piano);
 
-    DlsInstrument kit;
-    kit.name = "kit";
-    kit.drum = true;
-    kit.program = 0;
     DlsRegion snare;
     snare.keyLow = snare.keyHigh = 38;
     snare.wave = 0;
-    kit.regions = {snare};
+    DlsInstrument kit = drumKit(snare);
+    kit.name = "kit";
     bank.instruments.push_back(kit);
     return bank;
 }

@@ -30,13 +30,10 @@ struct Fixtures {
         eight.data = sine(16, 8, 100);
         eight.sample.loop = false;
         bank.waves.push_back(eight);
-        DlsInstrument kit;
-        kit.drum = true;
         DlsRegion r;
         r.wave = 1;
         r.keyGroup = 1;
-        kit.regions = {r};
-        bank.instruments.push_back(kit);
+        bank.instruments.push_back(drumKit(r));
         oBank = bank.write();
         sBankPath = tempPath(".dls");
         std::ofstream(sBankPath, std::ios::binary).write(reinterpret_cast<const char*>(oBank.data()), long(oBank.size()));

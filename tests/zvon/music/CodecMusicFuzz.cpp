@@ -94,11 +94,7 @@ struct Fixtures {
         oXm = xm.write();
 
         ModFile mod;
-        ModSample s;
-        s.aData = sineData(256, 32);
-        s.nLoopStartWords = 16;
-        s.nLoopLengthWords = 64;
-        mod.aSamples = {s, s};
+        mod.aSamples = twoLoopedTones();
         mod.aOrders = {0, 1, 0};
         mod.cell(0, 0, 0) = {428, 1, 0, 0x37};
         mod.cell(0, 1, 1) = {214, 2, 14, 0x62};

@@ -205,13 +205,11 @@ DlsBank bank()
 {
     DlsBank b = oneSineBank({{ZVON::CONN_SRC_NONE, 0, ZVON::CONN_DST_EG1_RELEASETIME, 0, timeCents(0.05)}});
     b.instruments[0].program = kLead;
-    DlsInstrument kit;
-    kit.name = "kit";
-    kit.drum = true;
     DlsRegion snare;
     snare.keyLow = 35;
     snare.keyHigh = 81;
-    kit.regions = {snare};
+    DlsInstrument kit = drumKit(snare);
+    kit.name = "kit";
     b.instruments.push_back(kit);
     return b;
 }

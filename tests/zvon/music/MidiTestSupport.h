@@ -120,6 +120,15 @@ struct DlsInstrument {
     long regionCountClaim = -1;
 };
 
+// A drum kit (program 0) of the one region.
+inline DlsInstrument drumKit(const DlsRegion& region)
+{
+    DlsInstrument kit;
+    kit.drum = true;
+    kit.regions = {region};
+    return kit;
+}
+
 inline Bytes artChunk(const std::vector<Connection>& art, long countClaim = -1)
 {
     Bytes body;

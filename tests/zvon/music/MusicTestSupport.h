@@ -80,6 +80,17 @@ struct ModSample {
     int nLengthWords = -1;         // -1: from aData; otherwise the header's claim
 };
 
+// Two identical looping tone samples for a MOD song: 256 frames of a 32-frame sine cycle, looping
+// over 128 frames from frame 32.
+inline std::vector<ModSample> twoLoopedTones()
+{
+    ModSample s;
+    s.aData = sineData(256, 32);
+    s.nLoopStartWords = 16;
+    s.nLoopLengthWords = 64;
+    return {s, s};
+}
+
 struct ModCell {
     int nPeriod = 0;
     int nSample = 0;  // 1-based

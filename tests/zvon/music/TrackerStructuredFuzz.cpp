@@ -157,11 +157,7 @@ Bytes s3mOf(const Song& s)
 Bytes modOf(const Song& s)
 {
     ModFile mod;
-    ModSample sample;
-    sample.aData = sineData(256, 32);
-    sample.nLoopStartWords = 16;
-    sample.nLoopLengthWords = 64;
-    mod.aSamples = {sample, sample};
+    mod.aSamples = twoLoopedTones();
     for (size_t p = 0; p < s.rows.size(); ++p) {
         mod.cell(int(p), 63, 0) = {};
         for (const Cell& c : s.cells[p]) {
