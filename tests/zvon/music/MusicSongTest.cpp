@@ -141,26 +141,33 @@ TEST_F(MusicSongTest, TwoNotesOnAColumnAlternateVoices)
 
 TEST_F(MusicSongTest, PositionsInOrderRowAndPatternUnits)
 {
+    // The length and then the position after three rows of order 1, in each tracker unit.
+    const struct {
+        const char* sName;
+        ZVON_TIMEUNIT eUnit;
+        unsigned int nLength;
+        unsigned int nPosition;
+    } units[] = {{"orders", ZVON_TIMEUNIT_MODORDER, 2, 1},
+                 {"patterns", ZVON_TIMEUNIT_MODPATTERN, 2, 1},
+                 {"rows", ZVON_TIMEUNIT_MODROW, 64, 3}};
     unsigned int value = 99;
     ZVON::ZVON_CODEC_DESCRIPTION_EX& d = m_pSong->codec()->m_oDescription;
-    EXPECT_EQ(d.getlength(state(), &value, ZVON_TIMEUNIT_MODORDER), ZVON_OK);
-    EXPECT_EQ(value, 2u);
-    EXPECT_EQ(d.getlength(state(), &value, ZVON_TIMEUNIT_MODPATTERN), ZVON_OK);
-    EXPECT_EQ(value, 2u);
-    EXPECT_EQ(d.getlength(state(), &value, ZVON_TIMEUNIT_MODROW), ZVON_OK);
-    EXPECT_EQ(value, 64u);
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.sName);
+        EXPECT_EQ(d.getlength(state(), &value, u.eUnit), ZVON_OK);
+        EXPECT_EQ(value, u.nLength);
+    }
     value = 99;
     EXPECT_EQ(d.getlength(state(), &value, ZVON_TIMEUNIT_MS), ZVON_OK);
     EXPECT_EQ(value, 99u);  // other units leave the answer alone
 
     EXPECT_EQ(d.setposition(state(), 0, 1, ZVON_TIMEUNIT_MODORDER), ZVON_OK);
     m_pSong->render(960 * 6 * 3 + 10);  // three rows of order 1
-    EXPECT_EQ(d.getposition(state(), &value, ZVON_TIMEUNIT_MODORDER), ZVON_OK);
-    EXPECT_EQ(value, 1u);
-    EXPECT_EQ(d.getposition(state(), &value, ZVON_TIMEUNIT_MODPATTERN), ZVON_OK);
-    EXPECT_EQ(value, 1u);
-    EXPECT_EQ(d.getposition(state(), &value, ZVON_TIMEUNIT_MODROW), ZVON_OK);
-    EXPECT_EQ(value, 3u);
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.sName);
+        EXPECT_EQ(d.getposition(state(), &value, u.eUnit), ZVON_OK);
+        EXPECT_EQ(value, u.nPosition);
+    }
     EXPECT_EQ(d.setposition(state(), 0, 0, ZVON_TIMEUNIT_MS), ZVON_ERR_FORMAT);
 }
 
