@@ -5,6 +5,8 @@
 // rest. The play frame blinks, so its rectangle is left out of the comparison.
 #include "GameHarness.h"
 
+#include "../../support/CommandOutput.h"
+
 #include "BXUIButton.h"
 #include "BXUIText.h"
 #include "gl/Picture.h"
@@ -20,18 +22,6 @@
 using gametest::GameHarness;
 
 namespace {
-
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pPipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pPipe) != nullptr)
-            text += buffer;
-        pclose(pPipe);
-    }
-    return text;
-}
 
 TEST(FormMenuPicture, TheMenuAtRestMatchesAPictureComposedByImageMagick)
 {
@@ -90,7 +80,7 @@ TEST(FormMenuPicture, TheMenuAtRestMatchesAPictureComposedByImageMagick)
     ASSERT_TRUE(gametest::run("convert '" + drawn + "'" + mask + "'" + (work / "drawn-masked.png").string() + "'"));
     ASSERT_TRUE(gametest::run("convert '" + expected + "'" + mask + "'" + (work / "expected-masked.png").string() + "'"));
     // Pixels differing by more than 3% in some channel, of 153,600.
-    const std::string differing = output("compare -metric AE -fuzz 3% '" + (work / "drawn-masked.png").string() + "' '" +
+    const std::string differing = capture("compare -metric AE -fuzz 3% '" + (work / "drawn-masked.png").string() + "' '" +
                                          (work / "expected-masked.png").string() + "' null: 2>&1");
     ASSERT_FALSE(differing.empty());
     EXPECT_LT(std::stod(differing), 480 * 320 / 200) << "differing pixels: " << differing;

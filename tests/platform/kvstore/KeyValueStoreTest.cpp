@@ -3,10 +3,11 @@
 #include "kvstore/MemoryKeyValueStore.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "../../support/CommandOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,17 +35,6 @@ struct TempDir {
     ~TempDir() { fs::remove_all(m_path); }
 };
 
-std::string run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pPipe = popen(command.c_str(), "r")) {
-        std::array<char, 256> buffer {};
-        while (fgets(buffer.data(), buffer.size(), pPipe) != nullptr)
-            output += buffer.data();
-        pclose(pPipe);
-    }
-    return output;
-}
 
 using Factory = std::function<std::unique_ptr<KeyValueStore>(const fs::path&)>;
 
@@ -136,7 +126,7 @@ TEST(SqliteKeyValueStoreTest, BlocksSurviveReopeningAndReadWithTheSqliteTool)
     ASSERT_NE(pStore, nullptr);
     EXPECT_EQ(pStore->get("profile"), (std::vector<uint8_t>{0xDE, 0xAD, 0x00, 0xBE, 0xEF}));
     const std::string file = (folder / SqliteKeyValueStore::FILE_NAME).string();
-    EXPECT_EQ(run("sqlite3 '" + file + "' \"SELECT key, hex(value) FROM entries\""), "profile|DEAD00BEEF\n");
+    EXPECT_EQ(capture("sqlite3 '" + file + "' \"SELECT key, hex(value) FROM entries\""), "profile|DEAD00BEEF\n");
 }
 
 TEST(SqliteKeyValueStoreTest, AFolderThatCannotBeMadeFailsWithItsReason)
@@ -217,7 +207,7 @@ TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
         ASSERT_NE(pStore, nullptr) << c.pWhat;
         EXPECT_EQ(pStore->get("profile"), (std::vector<uint8_t>{1, 2, 3})) << c.pWhat;
         if (std::system("command -v sqlite3 >/dev/null 2>&1") == 0) {
-            EXPECT_EQ(run("sqlite3 '" + file.string() + "' 'PRAGMA integrity_check'"), "ok\n") << c.pWhat;
+            EXPECT_EQ(capture("sqlite3 '" + file.string() + "' 'PRAGMA integrity_check'"), "ok\n") << c.pWhat;
         }
     }
 }
