@@ -1,4 +1,4 @@
-// A loopback port for the engine's network tests, found through the OS.
+// Ports for the engine's network tests, found through the OS: free ones, and listening sockets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,22 @@ inline unsigned short freeLoopbackPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     close(fd);
     return ntohs(addr.sin_port);
+}
+
+// A socket listening at `address` (network order) on a port the OS picks: the socket into *fd,
+// the port into *port.
+inline void listenOnFreePort(int* fd, unsigned short* port, in_addr_t address = htonl(INADDR_LOOPBACK))
+{
+    *fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(*fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = address;
+    ASSERT_EQ(bind(*fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(*fd, 1), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    *port = ntohs(addr.sin_port);
 }
 
 } // namespace zvontest

@@ -20,16 +20,9 @@ class NetPair : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_nListener = socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(m_nListener, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(m_nListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ASSERT_EQ(listen(m_nListener, 1), 0);
-        socklen_t len = sizeof addr;
-        ASSERT_EQ(getsockname(m_nListener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-        ASSERT_EQ(ZVON_OS_Net_Connect("127.0.0.1", ntohs(addr.sin_port), &m_nOurs), ZVON_OK);
+        unsigned short port = 0;
+        ASSERT_NO_FATAL_FAILURE(zvontest::listenOnFreePort(&m_nListener, &port));
+        ASSERT_EQ(ZVON_OS_Net_Connect("127.0.0.1", port, &m_nOurs), ZVON_OK);
         m_nPeer = accept(m_nListener, nullptr, nullptr);
         ASSERT_GE(m_nPeer, 0);
     }

@@ -604,15 +604,9 @@ TEST_F(ProfileTest, MemoryCountsUnderTheProfilerOncePerPass)
 
 TEST(ProfileServer, APortInUseFailsInitClearlyAndTheSystemRecovers)
 {
-    const int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
-    socklen_t len = sizeof addr;
-    getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
-    const unsigned short port = ntohs(addr.sin_port);
+    int holder = -1;
+    unsigned short port = 0;
+    ASSERT_NO_FATAL_FAILURE(zvontest::listenOnFreePort(&holder, &port, htonl(INADDR_ANY)));
 
     ScopedSystem system;
     ASSERT_EQ(system.handle()->setProfilePort(port), ZVON_OK);
