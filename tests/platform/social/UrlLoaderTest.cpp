@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -778,13 +779,19 @@ TEST(UrlLoaderProxy, TheTunnelsReplyIsNotTheServersAndARefusedTunnelIsAConnectio
     CurlUrlLoader loader(loop);
     UrlRequest request;
     request.m_sUrl = server.url();
-    {
-        ConnectProxy proxy(false);
+    // One connection through a proxy that opens the tunnel or refuses it, asked for once; then the
+    // checks of what reached the recorder, while the proxy is still there.
+    const auto throughProxy = [&](bool bRefuses, const std::function<void(Recorder&)>& check) {
+        SCOPED_TRACE(bRefuses ? "a refused tunnel" : "an open tunnel");
+        ConnectProxy proxy(bRefuses);
         ProxyEnvironment environment(proxy.url());
         Recorder recorder;
         auto connection = loader.start(request, recorder);
         runUntilDone(loop, recorder);
         EXPECT_EQ(proxy.tunnels(), 1);
+        check(recorder);
+    };
+    throughProxy(false, [&](Recorder& recorder) {
         EXPECT_EQ(recorder.m_sLog, "response 200; finished; ") << "the CONNECT reply reached the delegate";
         ASSERT_EQ(recorder.m_responses.size(), 1u);
         EXPECT_EQ(recorder.m_responses[0].header("X-Proxy"), nullptr);
@@ -794,18 +801,12 @@ TEST(UrlLoaderProxy, TheTunnelsReplyIsNotTheServersAndARefusedTunnelIsAConnectio
         ASSERT_TRUE(synchronous.m_response.has_value());
         EXPECT_EQ(synchronous.m_response->header("X-Proxy"), nullptr);
         EXPECT_FALSE(synchronous.m_sBody.empty());
-    }
-    {
-        ConnectProxy proxy(true);
-        ProxyEnvironment environment(proxy.url());
-        Recorder recorder;
-        auto connection = loader.start(request, recorder);
-        runUntilDone(loop, recorder);
-        EXPECT_EQ(proxy.tunnels(), 1);
+    });
+    throughProxy(true, [](Recorder& recorder) {
         EXPECT_TRUE(recorder.m_responses.empty()) << "the proxy's 403 is not the server's";
         ASSERT_TRUE(recorder.m_error.has_value()) << recorder.m_sLog;
         EXPECT_EQ(recorder.m_error->code(), UrlErrorCode::CannotConnectToHost) << recorder.m_error->m_sDescription;
-    }
+    });
     CurlUrlLoader::addTrustedCertificates("");
 }
 
