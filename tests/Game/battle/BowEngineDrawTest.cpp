@@ -54,16 +54,13 @@ protected:
                              &game.m_Meteors, &game.m_Lightnings, &game.m_Frosts, &game.m_Coins, 2, nMirrorX);
     }
 
-    // nDX, nDY: a meteor's movement per step, a bolt's length and height.
-    static DataArrow* add(BXVector& list, int nImage, int x, int y, int nAngle, int nDX = 0, int nDY = 0)
+    static DataArrow* add(BXVector& list, int nImage, int x, int y, int nAngle)
     {
         auto* a = new DataArrow();
         a->m_nImage = nImage;
         a->m_nX = x;
         a->m_nY = y;
         a->m_nAngle = nAngle;
-        a->m_nDX = nDX;
-        a->m_nDY = nDY;
         a->m_fSteps = 5.0f;
         list.add(a);
         return a;
@@ -105,7 +102,9 @@ TEST_F(BowEngineDrawTest, AMeteorTrailsThreeFadingCopies)
 {
     DataGame& g = data.m_Game;
     BowEngine* e = engine(g, 0);
-    add(g.m_Meteors, 110, 200, 250, 0, 0, 60);
+    DataArrow* m = add(g.m_Meteors, 110, 200, 250, 0);
+    m->m_nDX = 0;
+    m->m_nDY = 60;
     draw(e);
     EXPECT_NEAR(grey(200, 250), 255, 24);
     EXPECT_NEAR(grey(200, 190), 128, 24);
@@ -118,7 +117,9 @@ TEST_F(BowEngineDrawTest, ALightningBoltFadesAndItsFlashGrowsAndShrinks)
 {
     DataGame& g = data.m_Game;
     BowEngine* e = engine(g, 0);
-    DataArrow* b = add(g.m_Lightnings, 113, 150, 100, 0, 100, 18);
+    DataArrow* b = add(g.m_Lightnings, 113, 150, 100, 0);
+    b->m_nDX = 100;
+    b->m_nDY = 18;
     b->m_nTargetX = 350;
     b->m_nTargetY = 200;
     const BXRect flash = host.getRes().getRect(114);
