@@ -224,14 +224,23 @@ void MemPool::rawFree(BlockHeader* header, unsigned int type)
     }
 }
 
-void* MemPool::alloc(int size, const char* file, int line, unsigned int type, bool clear)
+int MemPool::slotForBlock(int size, const char* file, int line)
 {
     if (size < 0 || size > INT_MAX - kHeaderSize) {
         reportFailure(file, line, size);
-        return nullptr;
+        return -1;
     }
     int slot = 0;
     getCurrentThreadID(0, &slot);
+    return slot;
+}
+
+void* MemPool::alloc(int size, const char* file, int line, unsigned int type, bool clear)
+{
+    const int slot = slotForBlock(size, file, line);
+    if (slot < 0) {
+        return nullptr;
+    }
     void* raw = nullptr;
     {
         PoolLock lock;
@@ -258,12 +267,10 @@ void* MemPool::realloc(void* block, int size, const char* file, int line, unsign
     if (!block) {
         return alloc(size, file, line, type, false);
     }
-    if (size < 0 || size > INT_MAX - kHeaderSize) {
-        reportFailure(file, line, size);
+    const int slot = slotForBlock(size, file, line);
+    if (slot < 0) {
         return nullptr;
     }
-    int slot = 0;
-    getCurrentThreadID(0, &slot);
     void* moved = nullptr;
     {
         PoolLock lock;

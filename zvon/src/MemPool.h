@@ -86,6 +86,9 @@ private:
     void rawFree(BlockHeader* header, unsigned int type);
     void account(BlockHeader* header, int size, int slot, unsigned int type, int sign);
     void reportFailure(const char* file, int line, int size);
+    // The calling thread's counter slot for a new block of size bytes; -1, reported as a failure
+    // at file and line, for a size no block can have.
+    int slotForBlock(int size, const char* file, int line);
 
     // m_o: an embedded object.
     RegionAllocator m_oRegion;
