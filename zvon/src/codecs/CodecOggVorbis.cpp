@@ -44,6 +44,32 @@ uint16_t le16(const uint8_t* p)
     return uint16_t(p[0] | (p[1] << 8));
 }
 
+// Calls f(name, value) for every comment that is not empty, split at its first "=" (the name
+// null and the whole text the value where it has none); stops at the first failure f answers.
+template <class F>
+ZVON_RESULT forEachComment(const vorbis_comment* comments, F f)
+{
+    for (int i = 0; i < comments->comments; ++i) {
+        const char* text = comments->user_comments[i];
+        const int length = comments->comment_lengths[i];
+        if (!text || length <= 0) {
+            continue;
+        }
+        const char* equals = static_cast<const char*>(std::memchr(text, '=', size_t(length)));
+        ZVON_RESULT result = ZVON_OK;
+        if (equals) {
+            const std::string name(text, size_t(equals - text));
+            result = f(&name, std::string(equals + 1, size_t(length - (equals + 1 - text))));
+        } else {
+            result = f(nullptr, std::string(text, size_t(length)));
+        }
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    return ZVON_OK;
+}
+
 size_t ZVON_OggVorbis_ReadCallback(void* buffer, size_t size, size_t count, void* source)
 {
     auto* decoder = static_cast<CodecOggVorbis::Decoder*>(source);
@@ -256,25 +282,11 @@ ZVON_RESULT CodecOggVorbis::readVorbisComments(Codec* codec, Fields& fields)
     if (!comments) {
         return ZVON_OK;
     }
-    for (int i = 0; i < comments->comments; ++i) {
-        const char* text = comments->user_comments[i];
-        const int length = comments->comment_lengths[i];
-        if (!text || length <= 0) {
-            continue;
-        }
-        const char* equals = static_cast<const char*>(std::memchr(text, '=', size_t(length)));
-        if (!equals) {
-            continue;
-        }
-        const std::string name(text, size_t(equals - text));
-        const std::string value(equals + 1, size_t(length - (equals + 1 - text)));
-        const ZVON_RESULT result = codec->metaData(ZVON_TAGTYPE_VORBISCOMMENT, name.c_str(), value.c_str(),
-                                                   unsigned(value.size() + 1), ZVON_TAGDATATYPE_STRING, false);
-        if (result != ZVON_OK) {
-            return result;
-        }
-    }
-    return ZVON_OK;
+    return forEachComment(comments, [&](const std::string* name, const std::string& value) {
+        return name ? codec->metaData(ZVON_TAGTYPE_VORBISCOMMENT, name->c_str(), value.c_str(),
+                                      unsigned(value.size() + 1), ZVON_TAGDATATYPE_STRING, false)
+                    : ZVON_OK;
+    });
 }
 
 void CodecOggVorbis::reportComments(Codec* codec, Fields& fields)
@@ -284,22 +296,11 @@ void CodecOggVorbis::reportComments(Codec* codec, Fields& fields)
         return;
     }
     ZVON_CODEC_STATE* state = &codec->m_oState;
-    for (int i = 0; i < comments->comments; ++i) {
-        const char* text = comments->user_comments[i];
-        const int length = comments->comment_lengths[i];
-        if (!text || length <= 0) {
-            continue;
-        }
-        const char* equals = static_cast<const char*>(std::memchr(text, '=', size_t(length)));
-        std::string name = "NONAME";
-        std::string value(text, size_t(length));
-        if (equals) {
-            name.assign(text, size_t(equals - text));
-            value.assign(equals + 1, size_t(length - (equals + 1 - text)));
-        }
-        state->metadata(state, ZVON_TAGTYPE_VORBISCOMMENT, name.c_str(), value.c_str(), unsigned(value.size() + 1),
-                        ZVON_TAGDATATYPE_STRING, 1);
-    }
+    forEachComment(comments, [&](const std::string* name, const std::string& value) {
+        state->metadata(state, ZVON_TAGTYPE_VORBISCOMMENT, name ? name->c_str() : "NONAME", value.c_str(),
+                        unsigned(value.size() + 1), ZVON_TAGDATATYPE_STRING, 1);
+        return ZVON_OK;
+    });
     vorbis_comment_clear(comments);
 }
 
