@@ -675,9 +675,10 @@ ZVON_RESULT ChannelSoftware::isPlaying(bool* playing, bool includeAllocated)
     return ZVON_OK;
 }
 
-ZVON_RESULT ChannelSoftware::startHistory(int channel, float** history, unsigned int* position,
-                                          unsigned int* length, int* stride)
+template <class F>
+ZVON_RESULT ChannelSoftware::readHistory(int channel, F read)
 {
+    std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
     if (!m_bReady) {
         return ZVON_ERR_UNINITIALISED;
     }
@@ -694,9 +695,11 @@ ZVON_RESULT ChannelSoftware::startHistory(int channel, float** history, unsigned
     if (r != ZVON_OK) {
         return r;
     }
-    m_oHead.getHistoryBuffer(history, position, length);
-    *stride = m_oHead.getHistoryChannels();
-    return channel < *stride ? ZVON_OK : ZVON_ERR_INVALID_PARAM;
+    float* history = nullptr;
+    unsigned int position = 0, length = 0;
+    m_oHead.getHistoryBuffer(&history, &position, &length);
+    const int stride = m_oHead.getHistoryChannels();
+    return channel < stride ? read(history, position, length, stride) : ZVON_ERR_INVALID_PARAM;
 }
 
 ZVON_RESULT ChannelSoftware::getSpectrum(float* spectrum, int count, int channel, int window)
@@ -704,20 +707,13 @@ ZVON_RESULT ChannelSoftware::getSpectrum(float* spectrum, int count, int channel
     if (!spectrum || count < 64 || count > DSPFFT::kMaxPoints / 2 || (count & (count - 1)) != 0) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    // The history is written by the mixer: it is read under the mix lock.
-    std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
-    float* history = nullptr;
-    unsigned int position = 0, length = 0;
-    int stride = 0;
-    ZVON_RESULT r = startHistory(channel, &history, &position, &length, &stride);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    const unsigned int points = unsigned(count) * 2;
-    static std::mutex s_oAnalyser;  // the shared analyser's work array serves one query at a time
-    std::lock_guard<std::mutex> analyser(s_oAnalyser);
-    return DSPFFT::shared().getSpectrum(history, (position + length - points) % length, length, spectrum, int(points),
-                                        channel, stride, window);
+    return readHistory(channel, [&](const float* history, unsigned int position, unsigned int length, int stride) {
+        const unsigned int points = unsigned(count) * 2;
+        static std::mutex s_oAnalyser;  // the shared analyser's work array serves one query at a time
+        std::lock_guard<std::mutex> analyser(s_oAnalyser);
+        return DSPFFT::shared().getSpectrum(history, (position + length - points) % length, length, spectrum,
+                                            int(points), channel, stride, window);
+    });
 }
 
 ZVON_RESULT ChannelSoftware::getWaveData(float* data, int count, int channel)
@@ -725,20 +721,14 @@ ZVON_RESULT ChannelSoftware::getWaveData(float* data, int count, int channel)
     if (!data || count <= 0 || count > int(kHistoryFrames)) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    std::lock_guard<std::recursive_mutex> mix(m_pSystem->getGraph().getMixLock());
-    float* history = nullptr;
-    unsigned int position = 0, length = 0;
-    int stride = 0;
-    ZVON_RESULT r = startHistory(channel, &history, &position, &length, &stride);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    unsigned int at = (position + length - unsigned(count)) % length;
-    for (int i = 0; i < count; ++i) {
-        data[i] = history[size_t(at) * size_t(stride) + size_t(channel)];
-        at = at + 1 == length ? 0 : at + 1;
-    }
-    return ZVON_OK;
+    return readHistory(channel, [&](const float* history, unsigned int position, unsigned int length, int stride) {
+        unsigned int at = (position + length - unsigned(count)) % length;
+        for (int i = 0; i < count; ++i) {
+            data[i] = history[size_t(at) * size_t(stride) + size_t(channel)];
+            at = at + 1 == length ? 0 : at + 1;
+        }
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT ChannelSoftware::getDSPHead(DSPI** head)

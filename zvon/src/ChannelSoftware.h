@@ -79,12 +79,12 @@ public:
     static constexpr unsigned int kHistoryFrames = 16384;  // frames of output a voice keeps for queries
 
 private:
-    // Starts the head's history when it keeps none and lends it: ring, write position, length in
-    // frames and floats per frame. Called under the mix lock.
     // Gives a lent decoding unit back to its pool, out of the graph and finished.
     void releaseCodecUnit();
-    ZVON_RESULT startHistory(int channel, float** history, unsigned int* position, unsigned int* length,
-                             int* stride);
+    // Starts the head's history when it keeps none and, under the mix lock (the mixer writes
+    // it), answers read(ring, write position, length in frames, floats per frame).
+    template <class F>
+    ZVON_RESULT readHistory(int channel, F read);
     void updatePlayState();
     // The playback record afresh, with the channel's start, end and pause clocks.
     void resetPlayState();
