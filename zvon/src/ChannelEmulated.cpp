@@ -136,20 +136,12 @@ ZVON_RESULT ChannelEmulated::stop()
 
 ZVON_RESULT ChannelEmulated::isVirtual(bool* isVirtual)
 {
-    if (!isVirtual) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *isVirtual = true;
-    return ZVON_OK;
+    return answer(isVirtual, true);
 }
 
 ZVON_RESULT ChannelEmulated::getDSPHead(DSPI** head)
 {
-    if (!head) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *head = m_pHead;
-    return ZVON_OK;
+    return answer(head, m_pHead);
 }
 
 } // namespace ZVON

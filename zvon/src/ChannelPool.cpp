@@ -93,20 +93,12 @@ ZVON_RESULT ChannelPool::allocateChannel(ChannelReal** out, int index, int count
 
 ZVON_RESULT ChannelPool::getNumChannels(int* count) const
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = m_nCount;
-    return ZVON_OK;
+    return answer(count, m_nCount);
 }
 
 ZVON_RESULT ChannelPool::getChannelsUsed(int* count) const
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = m_nInUse;
-    return ZVON_OK;
+    return answer(count, m_nInUse);
 }
 
 ZVON_RESULT ChannelPool::release()

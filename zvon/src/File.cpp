@@ -525,11 +525,7 @@ ZVON_RESULT File::seek(int offset, int origin)
 
 ZVON_RESULT File::tell(unsigned int* position) const
 {
-    if (!position) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *position = static_cast<unsigned int>(m_nPosition - m_nStartOffset);
-    return ZVON_OK;
+    return answer(position, static_cast<unsigned int>(m_nPosition - m_nStartOffset));
 }
 
 ZVON_RESULT File::setStartOffset(unsigned int offset)
@@ -553,20 +549,12 @@ ZVON_RESULT File::setStartOffset(unsigned int offset)
 
 ZVON_RESULT File::getStartOffset(unsigned int* offset) const
 {
-    if (!offset) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *offset = m_nStartOffset;
-    return ZVON_OK;
+    return answer(offset, m_nStartOffset);
 }
 
 ZVON_RESULT File::getName(const char** name) const
 {
-    if (!name) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *name = m_sName;
-    return ZVON_OK;
+    return answer(name, m_sName);
 }
 
 ZVON_RESULT File::setName(const char* name)
@@ -581,11 +569,7 @@ ZVON_RESULT File::setName(const char* name)
 
 ZVON_RESULT File::getSize(unsigned int* size) const
 {
-    if (!size) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *size = m_nLength;
-    return ZVON_OK;
+    return answer(size, m_nLength);
 }
 
 ZVON_RESULT File::cancel()

@@ -187,11 +187,7 @@ ZVON_OUTPUT_DESCRIPTION_EX Output::describe(const char* name, ZVON_OUTPUTTYPE ty
 
 ZVON_RESULT Output::oneDriver(ZVON_OUTPUT_STATE*, int* count)
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = 1;
-    return ZVON_OK;
+    return answer(count, 1);
 }
 
 ZVON_RESULT Output::softwareCaps(ZVON_OUTPUT_STATE*, int, unsigned int* caps)

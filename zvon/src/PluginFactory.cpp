@@ -103,11 +103,7 @@ ZVON_RESULT PluginFactory::registerOutput(const ZVON_OUTPUT_DESCRIPTION_EX* desc
 namespace {
 ZVON_RESULT countOf(const LinkedListNode& head, int* count)
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = head.count();
-    return ZVON_OK;
+    return answer(count, head.count());
 }
 } // namespace
 

@@ -12,21 +12,6 @@
 
 namespace ZVON {
 
-namespace {
-
-// A getter's answer: value into *out, ZVON_ERR_INVALID_PARAM when out is null.
-template <class T>
-ZVON_RESULT answer(T* out, const T& value)
-{
-    if (!out) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *out = value;
-    return ZVON_OK;
-}
-
-} // namespace
-
 std::recursive_mutex& SoundGroupI::getSoundListLock()
 {
     static std::recursive_mutex s_oLock;

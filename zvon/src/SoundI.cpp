@@ -100,20 +100,12 @@ ZVON_RESULT SoundI::setPosition(unsigned int position, ZVON_TIMEUNIT)
 
 ZVON_RESULT SoundI::getPosition(unsigned int* position, ZVON_TIMEUNIT)
 {
-    if (!position) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *position = m_nPosition;
-    return ZVON_OK;
+    return answer(position, m_nPosition);
 }
 
 ZVON_RESULT SoundI::getSystemObject(System** system)
 {
-    if (!system) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *system = reinterpret_cast<System*>(m_pSystem);
-    return ZVON_OK;
+    return answer(system, reinterpret_cast<System*>(m_pSystem));
 }
 
 ZVON_RESULT SoundI::lock(unsigned int, unsigned int, void**, void**, unsigned int*, unsigned int*)
@@ -552,11 +544,7 @@ ZVON_RESULT SoundI::getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, 
 
 ZVON_RESULT SoundI::getNumSubSounds(int* count)
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = m_nNumSubSounds;
-    return ZVON_OK;
+    return answer(count, m_nNumSubSounds);
 }
 
 namespace {
@@ -941,11 +929,7 @@ ZVON_RESULT SoundI::setMode(ZVON_MODE mode)
 
 ZVON_RESULT SoundI::getMode(ZVON_MODE* mode)
 {
-    if (!mode) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *mode = m_nMode;
-    return ZVON_OK;
+    return answer(mode, m_nMode);
 }
 
 ZVON_RESULT SoundI::setLoopCount(int count)
@@ -959,11 +943,7 @@ ZVON_RESULT SoundI::setLoopCount(int count)
 
 ZVON_RESULT SoundI::getLoopCount(int* count)
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = m_nLoopCount;
-    return ZVON_OK;
+    return answer(count, m_nLoopCount);
 }
 
 ZVON_RESULT SoundI::getMusicNumChannels(int* count)
@@ -998,11 +978,7 @@ ZVON_RESULT SoundI::setUserData(void* data)
 
 ZVON_RESULT SoundI::getUserData(void** data)
 {
-    if (!data) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *data = m_pUserData;
-    return ZVON_OK;
+    return answer(data, m_pUserData);
 }
 
 // Sync points.

@@ -267,11 +267,7 @@ ZVON_RESULT SystemI::setOutput(ZVON_OUTPUTTYPE type)
 
 ZVON_RESULT SystemI::getOutputType(ZVON_OUTPUTTYPE* type) const
 {
-    if (!type) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *type = m_pOutput ? m_pOutput->getDescription().type : m_eOutputType;
-    return ZVON_OK;
+    return answer(type, m_pOutput ? m_pOutput->getDescription().type : m_eOutputType);
 }
 
 ZVON_RESULT SystemI::initOutput(void* driverData)

@@ -157,11 +157,7 @@ ZVON_RESULT SystemI::set3DNumListeners(int count)
 
 ZVON_RESULT SystemI::get3DNumListeners(int* count) const
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = m_nNumListeners;
-    return ZVON_OK;
+    return answer(count, m_nNumListeners);
 }
 
 ZVON_RESULT SystemI::set3DListenerAttributes(int index, const ZVON_VECTOR* pos, const ZVON_VECTOR* vel,

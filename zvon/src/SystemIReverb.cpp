@@ -156,11 +156,7 @@ ZVON_RESULT SystemI::setReverbAmbientProperties(const ZVON_REVERB_PROPERTIES* pr
 
 ZVON_RESULT SystemI::getReverbAmbientProperties(ZVON_REVERB_PROPERTIES* props) const
 {
-    if (!props) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *props = m_oAmbientReverb;
-    return ZVON_OK;
+    return answer(props, m_oAmbientReverb);
 }
 
 ZVON_RESULT SystemI::set3DReverbActive(bool active)
@@ -178,11 +174,7 @@ ZVON_RESULT SystemI::set3DReverbActive(bool active)
 
 ZVON_RESULT SystemI::get3DReverbActive(bool* active) const
 {
-    if (!active) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *active = m_b3DReverbActive;
-    return ZVON_OK;
+    return answer(active, m_b3DReverbActive);
 }
 
 ZVON_RESULT SystemI::count3DPhysicalReverbs(int* count) const

@@ -58,11 +58,7 @@ void TimeStamp::stampOut(int smoothing)
 
 ZVON_RESULT TimeStamp::getCPUUsage(float* usage) const
 {
-    if (!usage) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *usage = m_fCPU;
-    return ZVON_OK;
+    return answer(usage, m_fCPU);
 }
 
 } // namespace ZVON

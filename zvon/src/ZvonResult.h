@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // Signed 32-bit; 0 is success. Callers compare against these names, files and callbacks
 // written against the numbers keep working because the values are fixed.
@@ -54,3 +55,18 @@ enum ZVON_RESULT : int32_t {
 
 // A short English text for a result; "unknown result" for a number not listed above.
 const char* ZVON_ErrorString(ZVON_RESULT result);
+
+namespace ZVON {
+
+// A getter's answer: value into *out, ZVON_ERR_INVALID_PARAM when out is null.
+template <class T>
+ZVON_RESULT answer(T* out, const std::type_identity_t<T>& value)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = value;
+    return ZVON_OK;
+}
+
+} // namespace ZVON
