@@ -118,21 +118,10 @@ ZVON_RESULT ChannelI::play(SoundI* sound, bool paused, bool startMuted, bool res
     }
     beginPlay(sound, nullptr, reset);
     m_nLoopCount = sound->m_nLoopCount;
-    VoiceSource source;
-    source.m_pSound = sound;
-    source.m_nChannels = sound->m_nChannels;
-    source.m_fFrequency = sound->m_fDefaultFrequency;
-    source.m_eFormat = sound->m_eFormat;
-    source.m_nLength = sound->m_nLength;
-    source.m_nSpeakerMask = sound->m_nChannelMask;
-    source.m_bStream = sound->isStream();
+    const VoiceSource source = VoiceSource::of(sound);
     for (int i = 0; i < m_nVoices; ++i) {
         ChannelReal* voice = m_apVoices[i];
-        voice->setParent(&m_oState);
-        voice->setSource(source);
-        voice->setDSP(nullptr);
-        voice->clearFlags(ChannelReal::kFlagStopped | ChannelReal::kFlagStarted);
-        voice->setFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagPaused);
+        voice->bindPlay(&m_oState, source, nullptr);
         voice->setMode(sound->m_nMode);
         voice->setLoopCount(m_nLoopCount);
         if (sound->m_nLoopLength > 0) {
@@ -232,11 +221,7 @@ ZVON_RESULT ChannelI::play(DSPI* unit, bool paused, bool startMuted, bool reset)
     source.m_eFormat = ZVON_SOUND_FORMAT_PCMFLOAT;
     for (int i = 0; i < m_nVoices; ++i) {
         ChannelReal* voice = m_apVoices[i];
-        voice->setParent(&m_oState);
-        voice->setSource(source);
-        voice->setDSP(unit);
-        voice->clearFlags(ChannelReal::kFlagStopped | ChannelReal::kFlagStarted);
-        voice->setFlags(ChannelReal::kFlagInUse | ChannelReal::kFlagAllocated | ChannelReal::kFlagPaused);
+        voice->bindPlay(&m_oState, source, unit);
         voice->setMode(ZVON_MODE_2D | ZVON_MODE_SOFTWARE);
         voice->setLoopCount(-1);
         ZVON_RESULT r = voice->alloc(unit);
@@ -272,13 +257,7 @@ ZVON_RESULT ChannelI::stopEx(unsigned int options)
     if (options & kStopLeaveGroup) {
         joinGroup(nullptr);
     }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->stop();
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    const ZVON_RESULT result = forEachVoice([](ChannelReal& voice) { return voice.stop(); });
     if (m_pSound && m_pSound->m_nPlayingCount > 0) {
         --m_pSound->m_nPlayingCount;
     }
@@ -354,13 +333,7 @@ ZVON_RESULT ChannelI::setPaused(bool paused)
 ZVON_RESULT ChannelI::applyPaused()
 {
     const bool effective = (m_nFlags & kFlagPaused) || groupPaused();
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setPaused(effective);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    const ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) { return voice.setPaused(effective); });
     return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
 }
 
@@ -387,13 +360,7 @@ ZVON_RESULT ChannelI::applyVolume()
                              : m_fVolume * groupVolume() * m_fFadeGain * (soundGroup ? soundGroup->getVolume() : 1.0f);
     m_oState.m_fVolume = gain;
     m_oState.m_bMuted = muted;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setVolume(gain);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) { return voice.setVolume(gain); });
     if (m_pTable && m_nVoices) {
         const ZVON_RESULT r = updatePosition();
         if (r != ZVON_OK && result == ZVON_OK) {
@@ -405,11 +372,7 @@ ZVON_RESULT ChannelI::applyVolume()
 
 ZVON_RESULT ChannelI::getVolume(float* volume) const
 {
-    if (!volume) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *volume = m_fVolume;
-    return ZVON_OK;
+    return answer(volume, m_fVolume);
 }
 
 ZVON_RESULT ChannelI::setFrequency(float frequency)
@@ -427,23 +390,13 @@ ZVON_RESULT ChannelI::applyFrequency()
 {
     const float effective = m_fFrequency * (m_pGroup ? m_pGroup->getEffectivePitch() : 1.0f);
     m_oState.m_fFrequency = effective;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setFrequency(effective);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    const ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) { return voice.setFrequency(effective); });
     return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
 }
 
 ZVON_RESULT ChannelI::getFrequency(float* frequency) const
 {
-    if (!frequency) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *frequency = m_fFrequency;
-    return ZVON_OK;
+    return answer(frequency, m_fFrequency);
 }
 
 ZVON_RESULT ChannelI::setPan(float pan)
@@ -451,28 +404,19 @@ ZVON_RESULT ChannelI::setPan(float pan)
     m_fPan = std::clamp(pan, -1.0f, 1.0f);
     m_oState.m_fPan = m_fPan;
     m_oState.m_nRouting = 0;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
+    const ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) {
         // The voices of a sound split over several voices take its channels left to right.
-        float voicePan = m_fPan;
         if (m_nVoices == 2) {
-            voicePan = i == 0 ? -1.0f : 1.0f;
+            return voice.setPan(&voice == m_apVoices[0] ? -1.0f : 1.0f, 0.0f);
         }
-        const ZVON_RESULT r = m_apVoices[i]->setPan(voicePan, 0.0f);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+        return voice.setPan(m_fPan, 0.0f);
+    });
     return m_nVoices ? result : ZVON_ERR_INVALID_HANDLE;
 }
 
 ZVON_RESULT ChannelI::getPan(float* pan) const
 {
-    if (!pan) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *pan = m_fPan;
-    return ZVON_OK;
+    return answer(pan, m_fPan);
 }
 
 ZVON_RESULT ChannelI::setMute(bool mute)
@@ -483,11 +427,7 @@ ZVON_RESULT ChannelI::setMute(bool mute)
 
 ZVON_RESULT ChannelI::getMute(bool* mute) const
 {
-    if (!mute) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *mute = m_bMuted;
-    return ZVON_OK;
+    return answer(mute, m_bMuted);
 }
 
 ZVON_RESULT ChannelI::setPriority(int priority)
@@ -502,11 +442,7 @@ ZVON_RESULT ChannelI::setPriority(int priority)
 
 ZVON_RESULT ChannelI::getPriority(int* priority) const
 {
-    if (!priority) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *priority = m_nPriority;
-    return ZVON_OK;
+    return answer(priority, m_nPriority);
 }
 
 unsigned int ChannelI::sortKey() const
@@ -522,13 +458,7 @@ ZVON_RESULT ChannelI::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
     if (m_nVoices == 0 || !m_pSound) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setPosition(position, unit);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    const ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) { return voice.setPosition(position, unit); });
     if (result == ZVON_OK) {
         updateSyncPoints(true);
     }
@@ -565,11 +495,7 @@ ZVON_RESULT ChannelI::setLoopCount(int count)
 
 ZVON_RESULT ChannelI::getLoopCount(int* count) const
 {
-    if (!count) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *count = m_nLoopCount;
-    return ZVON_OK;
+    return answer(count, m_nLoopCount);
 }
 
 ZVON_RESULT ChannelI::setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end,
@@ -601,14 +527,7 @@ ZVON_RESULT ChannelI::setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit,
     if (first >= last) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        r = m_apVoices[i]->setLoopPoints(first, last - first + 1);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
-    return result;
+    return forEachVoice([&](ChannelReal& voice) { return voice.setLoopPoints(first, last - first + 1); });
 }
 
 ZVON_RESULT ChannelI::setMode(ZVON_MODE mode)
@@ -743,13 +662,7 @@ ZVON_RESULT ChannelI::setChannelGroup(ChannelGroupI* group)
     DSPI* from = old ? old->getTarget() : nullptr;
     DSPI* to = m_pGroup ? m_pGroup->getTarget() : nullptr;
     m_oState.m_pGroupTarget = to;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->moveChannelGroup(from, to);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) { return voice.moveChannelGroup(from, to); });
     const ZVON_RESULT rMute = applyVolume();
     const ZVON_RESULT rPause = applyPaused();
     const ZVON_RESULT rFrequency = applyFrequency();

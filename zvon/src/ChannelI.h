@@ -238,6 +238,20 @@ public:
     LinkedListNode m_oGroupNode;            // in the group's channel list; data = this
 
 private:
+    // Calls f(voice) for every voice in turn; answers the first failure (ZVON_OK when every call
+    // succeeds, and without voices).
+    template <class F>
+    ZVON_RESULT forEachVoice(F f)
+    {
+        ZVON_RESULT result = ZVON_OK;
+        for (int i = 0; i < m_nVoices; ++i) {
+            const ZVON_RESULT r = f(*m_apVoices[i]);
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
+            }
+        }
+        return result;
+    }
     ZVON_RESULT callCallback(int type, void* data1, void* data2);
     bool is3D() const;
     ZVON_RESULT applyRouting();

@@ -526,14 +526,7 @@ ZVON_RESULT ChannelI::applyOcclusion()
     m_oState.m_fDirectOcclusion = 1.0f - (1.0f - m_fGeometryDirect) * (1.0f - m_fUserDirect) * groupDirectFactor();
     const float reverb = 1.0f - (1.0f - m_fGeometryReverb) * (1.0f - m_fUserReverb) * groupReverbFactor();
     m_oState.m_fReverbOcclusion = reverb;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->set3DOcclusion(m_oState.m_fDirectOcclusion, reverb);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
-    return result;
+    return forEachVoice([&](ChannelReal& voice) { return voice.set3DOcclusion(m_oState.m_fDirectOcclusion, reverb); });
 }
 
 ZVON_RESULT ChannelI::set3DOcclusion(float direct, float reverb)
@@ -701,14 +694,7 @@ ZVON_RESULT ChannelI::applyClocks()
     m_oState.m_nStartClock = m_nStartClock;
     m_oState.m_nEndClock = m_nEndClock;
     m_oState.m_nPauseClock = m_nPauseClock;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setDSPClockDelay();
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
-    return result;
+    return forEachVoice([](ChannelReal& voice) { return voice.setDSPClockDelay(); });
 }
 
 ZVON_RESULT ChannelI::setSpeakerMix(const float levels[8], bool apply)
@@ -727,14 +713,9 @@ ZVON_RESULT ChannelI::setSpeakerMix(const float levels[8], bool apply)
         return ZVON_OK;
     }
     const float* m = m_oState.m_afSpeakerMix;
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setSpeakerMix(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
-    return result;
+    return forEachVoice([&](ChannelReal& voice) {
+        return voice.setSpeakerMix(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+    });
 }
 
 ZVON_RESULT ChannelI::getSpeakerMix(float levels[8]) const
@@ -785,14 +766,7 @@ ZVON_RESULT ChannelI::setSpeakerLevels(int speaker, const float* levels, int cou
     if (is3D() || !apply) {
         return ZVON_OK;
     }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        r = m_apVoices[i]->setSpeakerLevels(row, stored, n);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
-    return result;
+    return forEachVoice([&](ChannelReal& voice) { return voice.setSpeakerLevels(row, stored, n); });
 }
 
 ZVON_RESULT ChannelI::getSpeakerLevels(int speaker, float* levels, int count) const
@@ -824,12 +798,12 @@ ZVON_RESULT ChannelI::applyRouting()
         const int rows = m_pSystem->getGraph().getSpeakerLevelsPool().getRows();
         ZVON_RESULT result = ZVON_OK;
         for (int row = 0; row < rows; ++row) {
-            for (int i = 0; i < m_nVoices; ++i) {
-                const ZVON_RESULT r = m_apVoices[i]->setSpeakerLevels(
-                    row, m_oState.m_pLevels + row * m_oState.m_nLevelColumns, m_oState.m_nLevelColumns);
-                if (r != ZVON_OK && result == ZVON_OK) {
-                    result = r;
-                }
+            const ZVON_RESULT r = forEachVoice([&](ChannelReal& voice) {
+                return voice.setSpeakerLevels(row, m_oState.m_pLevels + row * m_oState.m_nLevelColumns,
+                                              m_oState.m_nLevelColumns);
+            });
+            if (r != ZVON_OK && result == ZVON_OK) {
+                result = r;
             }
         }
         return result;
@@ -921,13 +895,7 @@ ZVON_RESULT ChannelI::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* p
     if (m_nVoices == 0) {
         return ZVON_ERR_INVALID_HANDLE;
     }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nVoices; ++i) {
-        const ZVON_RESULT r = m_apVoices[i]->setReverbProperties(props);
-        if (r != ZVON_OK && result == ZVON_OK) {
-            result = r;
-        }
-    }
+    const ZVON_RESULT result = forEachVoice([&](ChannelReal& voice) { return voice.setReverbProperties(props); });
     const ZVON_RESULT p = updatePosition();
     return result != ZVON_OK ? result : p;
 }

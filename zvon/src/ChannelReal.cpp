@@ -5,6 +5,7 @@
 #include "ChannelPool.h"
 #include "DSPI.h"
 #include "SampleFormat.h"
+#include "SoundI.h"
 #include "SystemI.h"
 #include "reverb/ReverbI.h"
 
@@ -30,11 +31,33 @@ ZVON_RESULT ChannelReal::init(int index, SystemI* system, Output* output, DSPI* 
     return ZVON_OK;
 }
 
+VoiceSource VoiceSource::of(SoundI* sound)
+{
+    VoiceSource source;
+    source.m_pSound = sound;
+    source.m_nChannels = sound->m_nChannels;
+    source.m_fFrequency = sound->m_fDefaultFrequency;
+    source.m_eFormat = sound->m_eFormat;
+    source.m_nLength = sound->m_nLength;
+    source.m_nSpeakerMask = sound->m_nChannelMask;
+    source.m_bStream = sound->isStream();
+    return source;
+}
+
 void ChannelReal::setSource(const VoiceSource& source)
 {
     m_oSource = source;
     m_nLoopStart = 0;
     m_nLoopLength = source.m_nLength;
+}
+
+void ChannelReal::bindPlay(ChannelState* parent, const VoiceSource& source, DSPI* unit)
+{
+    setParent(parent);
+    setSource(source);
+    setDSP(unit);
+    clearFlags(kFlagStopped | kFlagStarted);
+    setFlags(kFlagInUse | kFlagAllocated | kFlagPaused);
 }
 
 ZVON_RESULT ChannelReal::alloc()
@@ -67,11 +90,7 @@ ZVON_RESULT ChannelReal::setPaused(bool paused)
 
 ZVON_RESULT ChannelReal::getPaused(bool* paused)
 {
-    if (!paused) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *paused = (m_nFlags & kFlagPaused) != 0;
-    return ZVON_OK;
+    return answer(paused, (m_nFlags & kFlagPaused) != 0);
 }
 
 int ChannelReal::sourceChannels() const
@@ -247,20 +266,12 @@ ZVON_RESULT ChannelReal::set3DOcclusion(float, float)
 
 ZVON_RESULT ChannelReal::isPlaying(bool* playing, bool)
 {
-    if (!playing) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *playing = (m_nFlags & (kFlagAllocated | kFlagStarted)) != 0;
-    return ZVON_OK;
+    return answer(playing, (m_nFlags & (kFlagAllocated | kFlagStarted)) != 0);
 }
 
 ZVON_RESULT ChannelReal::isVirtual(bool* isVirtual)
 {
-    if (!isVirtual) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *isVirtual = false;
-    return ZVON_OK;
+    return answer(isVirtual, false);
 }
 
 ZVON_RESULT ChannelReal::getDSPHead(DSPI** head)

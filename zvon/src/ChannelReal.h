@@ -54,6 +54,9 @@ struct VoiceSource {
     uint32_t m_nLength = 0;            // PCM frames
     uint32_t m_nSpeakerMask = 0;       // ZVON_SPEAKERMAP_MASK_* marks
     bool m_bStream = false;
+
+    // The source of a play of sound.
+    static VoiceSource of(SoundI* sound);
 };
 
 class ChannelReal {
@@ -123,6 +126,9 @@ public:
     ChannelState* getParent() const { return m_pParent; }
     void setSource(const VoiceSource& source);
     const VoiceSource& getSource() const { return m_oSource; }
+    // The start of a play: parent, source and unit (null for a sound) taken, the voice marked in
+    // use, allocated and paused, neither stopped nor started.
+    void bindPlay(ChannelState* parent, const VoiceSource& source, DSPI* unit);
     void setDSP(DSPI* dsp) { m_pDSP = dsp; }
     DSPI* getDSP() const { return m_pDSP; }
     void setPool(ChannelPool* pool) { m_pPool = pool; }

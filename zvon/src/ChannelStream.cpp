@@ -29,6 +29,16 @@ std::recursive_mutex s_oNoSystem;  // stands in for the system's lock on a voice
 
 } // namespace
 
+template <class F>
+ZVON_RESULT ChannelStream::forEachSubVoice(F f)
+{
+    ZVON_RESULT result = ZVON_OK;
+    for (int i = 0; i < m_nSubVoices; ++i) {
+        result = f(*m_apSubVoices[i]);
+    }
+    return result;
+}
+
 ChannelStream::ChannelStream(Stream* stream) : m_pStream(stream)
 {
     m_oStreamNode.setData(this);
@@ -77,30 +87,16 @@ ZVON_RESULT ChannelStream::alloc()
         }
         m_bFinished = false;
         m_bStopped = false;
-        m_nLastRead = 0;
-        m_nWrite = 0;
-        m_nConsumed = 0;
-        m_nFilled = 0;
-        m_nPlayed = 0;
+        restartCounts();
         m_nDataFrames = m_pStream->getFlushFrames();
         m_nPosition = m_pStream->m_nInitialPosition;
         m_nPendingSeek = kNoSeek;
     }
-    VoiceSource source;
-    source.m_pSound = ring;
-    source.m_nChannels = ring->m_nChannels;
-    source.m_fFrequency = ring->m_fDefaultFrequency;
-    source.m_eFormat = ring->m_eFormat;
-    source.m_nLength = ring->m_nLength;
-    source.m_nSpeakerMask = ring->m_nChannelMask;
+    const VoiceSource source = VoiceSource::of(ring);
     for (int i = 0; i < m_nSubVoices; ++i) {
         ChannelReal* voice = m_apSubVoices[i];
         voice->setSubIndex(i);
-        voice->setParent(getParent());
-        voice->setSource(source);
-        voice->setDSP(nullptr);
-        voice->clearFlags(kFlagStopped | kFlagStarted);
-        voice->setFlags(kFlagInUse | kFlagAllocated | kFlagPaused);
+        voice->bindPlay(getParent(), source, nullptr);
         // The sub-voices loop the whole ring for ever; the stream's own loops are counted here.
         voice->setMode((m_nMode & ~ZVON_MODE_LOOP_MASK & ~ZVON_MODE_CREATE_STREAM) | ZVON_MODE_LOOP_NORMAL);
         voice->setLoopCount(-1);
@@ -130,22 +126,17 @@ ZVON_RESULT ChannelStream::start()
     // The stream thread asks the first voice whether it still plays: it must see the voice
     // allocated or started, never neither (it would take the stream for finished and end it).
     std::lock_guard<std::recursive_mutex> update(m_pSystem->getStreamUpdateLock());
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->start();
-        m_apSubVoices[i]->setFlags(kFlagStarted);
-        m_apSubVoices[i]->clearFlags(kFlagAllocated);
-    }
-    return result;
+    return forEachSubVoice([](ChannelReal& voice) {
+        const ZVON_RESULT r = voice.start();
+        voice.setFlags(kFlagStarted);
+        voice.clearFlags(kFlagAllocated);
+        return r;
+    });
 }
 
 ZVON_RESULT ChannelStream::update(int elapsedMs)
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->update(elapsedMs);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.update(elapsedMs); });
 }
 
 uint32_t ChannelStream::readRingPosition()
@@ -158,9 +149,21 @@ uint32_t ChannelStream::readRingPosition()
 
 void ChannelStream::pauseSubVoices(bool paused)
 {
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        m_apSubVoices[i]->setPaused(paused);
-    }
+    forEachSubVoice([&](ChannelReal& voice) { return voice.setPaused(paused); });
+}
+
+void ChannelStream::restartCounts()
+{
+    m_nLastRead = 0;
+    m_nWrite = 0;
+    m_nConsumed = 0;
+    m_nFilled = 0;
+    m_nPlayed = 0;
+}
+
+void ChannelStream::rewindSubVoices()
+{
+    forEachSubVoice([](ChannelReal& voice) { return voice.setPosition(0, ZVON_TIMEUNIT_PCM); });
 }
 
 void ChannelStream::fail(ZVON_RESULT result)
@@ -173,14 +176,8 @@ void ChannelStream::fail(ZVON_RESULT result)
 
 ZVON_RESULT ChannelStream::resetRing()
 {
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        m_apSubVoices[i]->setPosition(0, ZVON_TIMEUNIT_PCM);
-    }
-    m_nLastRead = 0;
-    m_nWrite = 0;
-    m_nConsumed = 0;
-    m_nFilled = 0;
-    m_nPlayed = 0;
+    rewindSubVoices();
+    restartCounts();
     const ZVON_RESULT r = m_pStream->flush();
     m_nDataFrames = m_pStream->getFlushFrames();
     return r;
@@ -370,28 +367,22 @@ ZVON_RESULT ChannelStream::setPaused(bool paused)
 
 ZVON_RESULT ChannelStream::setVolume(float volume)
 {
-    ZVON_RESULT result = ZVON_OK;
     ChannelState* parent = getParent();
-    for (int i = 0; i < m_nSubVoices; ++i) {
+    return forEachSubVoice([&](ChannelReal& voice) {
         if (m_nSubVoices > 1 && parent && parent->m_nRouting == 2 && parent->m_pLevels) {
-            result = m_apSubVoices[i]->updateSpeakerLevels(volume);
-        } else if (m_nSubVoices > 1 && parent && parent->m_nRouting == 1) {
-            const float* m = parent->m_afSpeakerMix;
-            result = m_apSubVoices[i]->setSpeakerMix(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
-        } else {
-            result = m_apSubVoices[i]->setVolume(volume);
+            return voice.updateSpeakerLevels(volume);
         }
-    }
-    return result;
+        if (m_nSubVoices > 1 && parent && parent->m_nRouting == 1) {
+            const float* m = parent->m_afSpeakerMix;
+            return voice.setSpeakerMix(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+        }
+        return voice.setVolume(volume);
+    });
 }
 
 ZVON_RESULT ChannelStream::setFrequency(float frequency)
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->setFrequency(frequency);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.setFrequency(frequency); });
 }
 
 ZVON_RESULT ChannelStream::setPan(float pan, float frontBack)
@@ -410,29 +401,17 @@ ZVON_RESULT ChannelStream::setPan(float pan, float frontBack)
 ZVON_RESULT ChannelStream::setSpeakerMix(float fl, float fr, float c, float lfe, float bl, float br, float sl,
                                          float sr)
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->setSpeakerMix(fl, fr, c, lfe, bl, br, sl, sr);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.setSpeakerMix(fl, fr, c, lfe, bl, br, sl, sr); });
 }
 
 ZVON_RESULT ChannelStream::setSpeakerLevels(int speaker, const float* levels, int count)
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->setSpeakerLevels(speaker, levels, count);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.setSpeakerLevels(speaker, levels, count); });
 }
 
 ZVON_RESULT ChannelStream::set3DOcclusion(float direct, float reverb)
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->set3DOcclusion(direct, reverb);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.set3DOcclusion(direct, reverb); });
 }
 
 ZVON_RESULT ChannelStream::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTIES* props)
@@ -440,11 +419,7 @@ ZVON_RESULT ChannelStream::setReverbProperties(const ZVON_REVERB_CHANNELPROPERTI
     if (m_nSubVoices == 0) {
         return ChannelReal::setReverbProperties(props);
     }
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->setReverbProperties(props);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.setReverbProperties(props); });
 }
 
 ZVON_RESULT ChannelStream::getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* props)
@@ -454,27 +429,20 @@ ZVON_RESULT ChannelStream::getReverbProperties(ZVON_REVERB_CHANNELPROPERTIES* pr
 
 ZVON_RESULT ChannelStream::set2DFreqVolumePanFor3D()
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->set2DFreqVolumePanFor3D();
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.set2DFreqVolumePanFor3D(); });
 }
 
 void ChannelStream::settleLevels()
 {
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        m_apSubVoices[i]->settleLevels();
-    }
+    forEachSubVoice([](ChannelReal& voice) {
+        voice.settleLevels();
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT ChannelStream::moveChannelGroup(DSPI* from, DSPI* to)
 {
-    ZVON_RESULT result = ZVON_OK;
-    for (int i = 0; i < m_nSubVoices; ++i) {
-        result = m_apSubVoices[i]->moveChannelGroup(from, to);
-    }
-    return result;
+    return forEachSubVoice([&](ChannelReal& voice) { return voice.moveChannelGroup(from, to); });
 }
 
 ZVON_RESULT ChannelStream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
@@ -515,9 +483,7 @@ ZVON_RESULT ChannelStream::setPosition(unsigned int position, ZVON_TIMEUNIT unit
         std::lock_guard<std::recursive_mutex> update(m_pSystem->getStreamUpdateLock());
         m_pStream->m_nOpenState = SoundI::kOpenReadyToo;
         if (wasPaused && m_nSubVoices > 0) {
-            for (int i = 0; i < m_nSubVoices; ++i) {
-                m_apSubVoices[i]->setPosition(0, ZVON_TIMEUNIT_PCM);
-            }
+            rewindSubVoices();
             if (SampleSoftware* ring = m_pStream->getRingSample()) {
                 ring->clear(0, ring->m_nLength);
             }
@@ -591,11 +557,7 @@ ZVON_RESULT ChannelStream::setMode(ZVON_MODE mode)
 
 ZVON_RESULT ChannelStream::isPlaying(bool* playing, bool includeAllocated)
 {
-    if (!playing) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *playing = !m_bFinished.load() && ((m_nFlags & kFlagStarted) || (includeAllocated && (m_nFlags & kFlagAllocated)));
-    return ZVON_OK;
+    return answer(playing, !m_bFinished.load() && ((m_nFlags & kFlagStarted) || (includeAllocated && (m_nFlags & kFlagAllocated))));
 }
 
 ZVON_RESULT ChannelStream::getDSPHead(DSPI** head)

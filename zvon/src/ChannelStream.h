@@ -86,6 +86,14 @@ private:
     ZVON_RESULT resetRing();
     void fail(ZVON_RESULT result);
     void pauseSubVoices(bool paused);
+    // The ring's bookkeeping back to its first frame, nothing consumed, filled or played.
+    void restartCounts();
+    // Every sub-voice back to the ring's first frame.
+    void rewindSubVoices();
+    // Calls f(voice) for every sub-voice in turn; answers the last one's result (ZVON_OK
+    // without sub-voices).
+    template <class F>
+    ZVON_RESULT forEachSubVoice(F f);
 
     Stream* m_pStream;                  // borrowed; the stream that owns this voice
     std::atomic<bool> m_bFinished{true};
