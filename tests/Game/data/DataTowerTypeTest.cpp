@@ -4,20 +4,12 @@
 #include <array>
 #include <vector>
 
+#include "LevelTables.h"
 #include "model/DataTowerType.h"
 
 namespace {
 
 using TowerLevels = std::array<int, DataTowerType::MAX_LEVEL>;
-
-template <typename T>
-TowerLevels levels(const T (&values)[DataTowerType::MAX_LEVEL])
-{
-    TowerLevels out{};
-    for (int k = 0; k < DataTowerType::MAX_LEVEL; k++)
-        out[k] = values[k];
-    return out;
-}
 
 class TowerTable : public ::testing::Test {
 protected:

@@ -7,20 +7,13 @@
 #include <tuple>
 #include <vector>
 
+#include "LevelTables.h"
 #include "model/DataType.h"
 #include "model/DataWalkerType.h"
 
 namespace {
 
 using WalkerLevels = std::array<int, DataWalkerType::MAX_LEVEL>;
-
-WalkerLevels levels(const int32_t (&values)[DataWalkerType::MAX_LEVEL])
-{
-    WalkerLevels out{};
-    for (int k = 0; k < DataWalkerType::MAX_LEVEL; k++)
-        out[k] = values[k];
-    return out;
-}
 
 // The forty types are built once for the whole suite.
 class WalkerTable : public ::testing::Test {
