@@ -2,14 +2,12 @@
 // message page telling the new address.
 #pragma once
 
-#include "Common/VRFramedNavigationProtocols.h"
-
-#include "ControllerHelpers/VRFormControllerHelper.h"
+#include "AccountSetup/VRAccountChangeForm.h"
 
 #include "ui/Label.h"
 #include "ui/TextField.h"
 
-class VRChangeEmailController : public VRFormControllerHelper, public VRProfileFrame {
+class VRChangeEmailController : public VRAccountChangeForm {
     PLATFORM_OBJECT_CLASS()
 public:
     static constexpr const char* kEmailUnknown = "error getting email for user";
@@ -26,8 +24,6 @@ public:
     std::string getFormSubmissionUrl() const override { return "http_basic_credentials/update_email.xml"; }
     std::string singularResourceName() const override { return "http_basic_credential"; }
     void populateViewDataMap(VRViewDataMap& map) override { map.addFieldReference("email", 1); }
-    void addHiddenParameters(VRHttpNestedQueryStringWriter& writer) override { writer.addAsciiParameter("id", "me"); }
-    void registerActionsNow() override {}
     void onBeforeFormSubmitted() override;
     void onFormSubmitted() override;
     void viewWillAppear(bool bAnimated) override;

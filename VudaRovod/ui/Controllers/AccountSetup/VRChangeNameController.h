@@ -2,13 +2,11 @@
 // and a message page with the new name.
 #pragma once
 
-#include "Common/VRFramedNavigationProtocols.h"
-
-#include "ControllerHelpers/VRFormControllerHelper.h"
+#include "AccountSetup/VRAccountChangeForm.h"
 
 #include "ui/Label.h"
 
-class VRChangeNameController : public VRFormControllerHelper, public VRProfileFrame {
+class VRChangeNameController : public VRAccountChangeForm {
     PLATFORM_OBJECT_CLASS()
 public:
     // The view (a note about naming a device-only account) hidden once the player has another credential.
@@ -22,8 +20,6 @@ public:
     std::string getFormSubmissionUrl() const override { return "users/update_name.xml"; }
     std::string singularResourceName() const override { return "user"; }
     void populateViewDataMap(VRViewDataMap& map) override { map.addFieldReference("name", 1); }
-    void addHiddenParameters(VRHttpNestedQueryStringWriter& writer) override { writer.addAsciiParameter("id", "me"); }
-    void registerActionsNow() override {}
     void onBeforeFormSubmitted() override;
     void onFormSubmitted() override;
     void viewWillAppear(bool bAnimated) override;

@@ -2,13 +2,11 @@
 // saying whether it changed.
 #pragma once
 
-#include "Common/VRFramedNavigationProtocols.h"
-
-#include "ControllerHelpers/VRFormControllerHelper.h"
+#include "AccountSetup/VRAccountChangeForm.h"
 
 #include "ui/TextField.h"
 
-class VRChangePasswordController : public VRFormControllerHelper, public VRProfileFrame {
+class VRChangePasswordController : public VRAccountChangeForm {
     PLATFORM_OBJECT_CLASS()
 public:
     VRChangePasswordController() = default;
@@ -20,8 +18,6 @@ public:
     std::string getFormSubmissionUrl() const override { return "http_basic_credentials/update_password.xml"; }
     std::string singularResourceName() const override { return "http_basic_credential"; }
     void populateViewDataMap(VRViewDataMap& map) override;
-    void addHiddenParameters(VRHttpNestedQueryStringWriter& writer) override { writer.addAsciiParameter("id", "me"); }
-    void registerActionsNow() override {}
     void onBeforeFormSubmitted() override;
     void onFormSubmitted() override;
     void viewWillAppear(bool bAnimated) override;

@@ -1,11 +1,9 @@
 // Asking for a new password: the service makes one and mails it to the address it has on file.
 #pragma once
 
-#include "Common/VRFramedNavigationProtocols.h"
+#include "AccountSetup/VRAccountChangeForm.h"
 
-#include "ControllerHelpers/VRFormControllerHelper.h"
-
-class VRResetPasswordController : public VRFormControllerHelper, public VRProfileFrame {
+class VRResetPasswordController : public VRAccountChangeForm {
     PLATFORM_OBJECT_CLASS()
 public:
     VRResetPasswordController() = default;
@@ -14,6 +12,5 @@ public:
     std::string singularResourceName() const override { return "credential"; }
     // The last logged-in user's id, not "me": the form serves a player who may not be logged in.
     void addHiddenParameters(VRHttpNestedQueryStringWriter& writer) override;
-    void registerActionsNow() override {}
     void onFormSubmitted() override;
 };
