@@ -53,8 +53,7 @@ void VRDoBootstrapController::viewDidAppear(bool bAnimated)
     VRViewController::viewDidAppear(bAnimated);
     if (NavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(true, true);
-    const VRReachability* reachability = VRReachability::Instance();
-    if (reachability == nullptr || !reachability->isGameServerReachable()) {
+    if (!VRReachability::IsGameServerReachable()) {
         showError(kOfflineText);
     } else if (!mLookingUp) {
         // Once while it runs: the screen may appear again before the answer.

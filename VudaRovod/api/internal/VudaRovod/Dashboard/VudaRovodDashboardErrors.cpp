@@ -154,9 +154,7 @@ void VudaRovodDashboard::displayErrorMessage(const std::string& message)
 {
     if (!isShowingFullScreen())
         return;
-    const VRReachability* reachability = VRReachability::Instance();
-    const bool bReachable = reachability != nullptr && reachability->isGameServerReachable();
-    showErrorScreen(deadEndError(message, isDashboardHubOpen() && !bReachable).get());
+    showErrorScreen(deadEndError(message, isDashboardHubOpen() && !VRReachability::IsGameServerReachable()).get());
 }
 
 void VudaRovodDashboard::displayErrorMessageAndOfflineButton(const std::string& message)

@@ -34,12 +34,6 @@ bool hasLocalUserId()
     return !id.empty() && id != "0";
 }
 
-bool isApiHostReachable()
-{
-    const VRReachability* reachability = VRReachability::Instance();
-    return reachability != nullptr && reachability->isGameServerReachable();
-}
-
 void showNoAccountAlert()
 {
     // Kept until the next one: the window holds it while it shows.
@@ -139,7 +133,7 @@ void VudaRovodDashboard::launchDashboard(Object* delegate, const std::string& ta
         const VRProvider* provider = VudaRovod::provider();
         if ((provider != nullptr && provider->isAuthenticated() && hasLocalUserId()) || bOfflineLeaderboards)
             presentRootControllerWithTabbedDashboard(tab, controllers);
-        else if (isApiHostReachable())
+        else if (VRReachability::IsGameServerReachable())
             VudaRovod::launchLoginFlowToDashboard();
         else
             showNoAccountAlert();

@@ -190,8 +190,7 @@ VRPresenceConnection::Attempt VRPresenceService::makeAttempt() const
 {
     VRPresenceConnection::Attempt attempt;
     attempt.queue = m_sPresenceQueue;
-    const VRReachability* reachability = VRReachability::Instance();
-    attempt.bReachable = reachability != nullptr && reachability->isGameServerReachable();
+    attempt.bReachable = VRReachability::IsGameServerReachable();
     const VRSettings* settings = VRSettings::Instance();
     attempt.host = settings != nullptr ? settings->presenceHost.value_or("") : std::string();
     attempt.port = classSettings().m_nPort != 0 ? classSettings().m_nPort : VRStompClient::kDefaultPort;

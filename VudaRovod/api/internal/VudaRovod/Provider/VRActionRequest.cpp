@@ -42,8 +42,7 @@ void VRActionRequest::dispatch()
     platform::Ref<ZROAuthAPIRequestLoader> loader = m_pLoader;
     if (!loader)
         return;
-    const VRReachability* reachability = VRReachability::Instance();
-    const bool reachable = reachability != nullptr && reachability->isGameServerReachable();
+    const bool reachable = VRReachability::IsGameServerReachable();
     const bool authenticated = loader->credentials() && loader->credentials()->accessToken().has_value();
     if (reachable && m_bRequiresAuthentication && !authenticated) {
         VudaRovod::launchLoginFlowForRequest(*this);

@@ -291,8 +291,7 @@ void VudaRovod::presentUserVarodApprovalModal(const VRDelegate& approved, const 
     const bool hubOpen = isDashboardHubOpen();
     if (!hubOpen && answersYes(tellDelegate("showCustomVudaRovodApprovalScreen")))
         return;  // the game shows its own screen and calls userDidApproveVarod later
-    const VRReachability* reachability = VRReachability::Instance();
-    const bool reachable = reachability != nullptr && reachability->isGameServerReachable();
+    const bool reachable = VRReachability::IsGameServerReachable();
     platform::Ref<platform::Object> controller;
     if (reachable) {
         controller = platform::ClassRegistry::instance().create("VRWebApprovalController");

@@ -404,8 +404,7 @@ void VudaRovod::applicationDidBecomeActive()
 
 bool VudaRovod::_isOnline() const
 {
-    const VRReachability* reachability = VRReachability::Instance();
-    return mSuccessfullyBootstrapped && reachability != nullptr && reachability->isGameServerReachable();
+    return mSuccessfullyBootstrapped && VRReachability::IsGameServerReachable();
 }
 
 bool VudaRovod::isOnline()

@@ -298,8 +298,7 @@ void VRSendChallengeController::send(const Data* data, const std::optional<std::
         showAlert("No Friends Selected", "You must select at least one friend to challenge.");
         return;
     }
-    VRReachability* reachability = VRReachability::Instance();
-    if (reachability == nullptr || !reachability->isGameServerReachable()) {
+    if (!VRReachability::IsGameServerReachable()) {
         showAlert("No internet connection", "You must have an internet connection to submit challenges.");
         return;
     }

@@ -182,8 +182,7 @@ void VRInviteFriendsController::inviteFriends()
         showAlert("No Friends Selected", "You must select at least one friend to invite.");
         return;
     }
-    VRReachability* reachability = VRReachability::Instance();
-    if (reachability == nullptr || !reachability->isGameServerReachable()) {
+    if (!VRReachability::IsGameServerReachable()) {
         showAlert("No internet connection", "You must have an internet connection to invite friends.");
         return;
     }

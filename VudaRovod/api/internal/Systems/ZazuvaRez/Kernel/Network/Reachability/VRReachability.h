@@ -29,6 +29,8 @@ public:
 
     NetworkReachability getStatus() const { return m_nStatus; }
     bool isGameServerReachable() const { return m_nStatus != 0; }
+    // The instance's answer; false while there is no instance.
+    static bool IsGameServerReachable() { return Instance() != nullptr && Instance()->isGameServerReachable(); }
     const std::string& getHost() const { return m_sHost; }
 
     // Observers are borrowed; each must be removed before it goes away. Removing one that is not
