@@ -146,23 +146,9 @@ void ObjectTower::unitDealChainLightiningNew(int n, DataWalker* pOrigin, BXVecto
     const BXPoint d = pOrigin->m_pObject->getDeltaTargetMagic();
     const int ox = o.m_nX + d.m_nX;
     const int oy = o.m_nY + d.m_nY;
-    const long long R = m_pType->m_nRadius[level()];
     DataWalker* taken[2] = {nullptr, nullptr};
     for (DataWalker*& pTaken : taken) {
-        DataWalker* pBest = nullptr;
-        for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
-            DataWalker* w = m_pDataGame->getWalker(i);
-            if (!searchable(w) || struck.find(w) >= 0)
-                continue;
-            const BXPoint e = w->m_pObject->getPos();
-            const long long dx = e.m_nX - ox;
-            const long long dy = e.m_nY - oy;
-            if (dx * dx + dy * dy > R * R)
-                continue;
-            if (pBest == nullptr || w->m_nArmor > pBest->m_nArmor ||
-                (w->m_nArmor == pBest->m_nArmor && better(w, pBest)))
-                pBest = w;
-        }
+        DataWalker* pBest = getNextStruck(struck, BXPoint(ox, oy), nullptr, false);
         if (pBest == nullptr)
             break;
         struck.add(pBest);
@@ -179,28 +165,34 @@ void ObjectTower::unitDealChainLightiningNew(int n, DataWalker* pOrigin, BXVecto
     }
 }
 
+DataWalker* ObjectTower::getNextStruck(const BXVector& struck, const BXPoint& c, const DataWalker* pAnyDistance,
+                                       bool bLeastArmour) const
+{
+    const long long R = m_pType->m_nRadius[level()];
+    DataWalker* pBest = nullptr;
+    for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
+        DataWalker* w = m_pDataGame->getWalker(i);
+        if (!searchable(w) || struck.find(w) >= 0)
+            continue;
+        const BXPoint e = w->m_pObject->getPos();
+        const long long dx = e.m_nX - c.m_nX;
+        const long long dy = e.m_nY - c.m_nY;
+        if (w != pAnyDistance && dx * dx + dy * dy > R * R)
+            continue;
+        if (betterByArmour(w, pBest, bLeastArmour))
+            pBest = w;
+    }
+    return pBest;
+}
+
 void ObjectTower::unitDealMultiFrost(int n, DataWalker* pTarget, BXVector& struck, int nPower, int nCount)
 {
     BX_ASSERT(unit(n).m_nTodo == DataTowerUnit::TODO_ATTACK);
     if (pTarget == nullptr)
         return;
     const BXPoint p = getUnitPos(n);
-    const long long R = m_pType->m_nRadius[level()];
     while (struck.size() < nCount) {
-        DataWalker* pBest = nullptr;
-        for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
-            DataWalker* w = m_pDataGame->getWalker(i);
-            if (!searchable(w) || struck.find(w) >= 0)
-                continue;
-            const BXPoint e = w->m_pObject->getPos();
-            const long long dx = e.m_nX - p.m_nX;
-            const long long dy = e.m_nY - p.m_nY;
-            if (w != pTarget && dx * dx + dy * dy > R * R)
-                continue;
-            if (pBest == nullptr || w->m_nArmor < pBest->m_nArmor ||
-                (w->m_nArmor == pBest->m_nArmor && better(w, pBest)))
-                pBest = w;
-        }
+        DataWalker* pBest = getNextStruck(struck, p, pTarget, true);
         if (pBest == nullptr)
             break;
         struck.add(pBest);
@@ -334,28 +326,34 @@ void ObjectTower::castSpellToAll(int nSpell, int nPower)
     }
 }
 
-void ObjectTower::castHealing(int n, int nAmount)
+bool ObjectTower::isHealable(int n) const
 {
     BX_ASSERT(m_pType);
+    const DataTowerUnit& u = unit(n);
+    return m_pType->m_nHP[level()] > 0 && u.m_nTodo >= DataTowerUnit::TODO_WALK_TO_POINT && u.m_nHP > 0;
+}
+
+void ObjectTower::raiseHP(int n, long long nAmount)
+{
     DataTowerUnit& u = unit(n);
-    const int nMax = m_pType->m_nHP[level()];
-    if (nMax <= 0 || u.m_nTodo < DataTowerUnit::TODO_WALK_TO_POINT || u.m_nHP <= 0)
+    u.m_nHP = static_cast<int>(std::min<long long>(u.m_nHP + nAmount, m_pType->m_nHP[level()]));
+}
+
+void ObjectTower::castHealing(int n, int nAmount)
+{
+    if (!isHealable(n))
         return;
     m_nShowCastedSpellAnimation[n] = 0;
     host().playSound3D(m_pData->m_Pos.m_nX, m_pData->m_Pos.m_nY, SOUND_HEALING);
-    if (u.m_nHP < nMax)
+    if (unit(n).m_nHP < m_pType->m_nHP[level()])
         m_pDataGame->tracker().trackCast(HEALING_CASTS);
-    u.m_nHP = static_cast<int>(std::min<long long>(static_cast<long long>(u.m_nHP) + nAmount, nMax));
+    raiseHP(n, nAmount);
 }
 
 void ObjectTower::addHP(int n, int nHP)
 {
-    BX_ASSERT(m_pType);
-    DataTowerUnit& u = unit(n);
-    const int nMax = m_pType->m_nHP[level()];
-    if (nMax <= 0 || u.m_nTodo < DataTowerUnit::TODO_WALK_TO_POINT || u.m_nHP <= 0)
-        return;
-    u.m_nHP = static_cast<int>(std::min<long long>(static_cast<long long>(u.m_nHP) + 10LL * nHP, nMax));
+    if (isHealable(n))
+        raiseHP(n, 10LL * nHP);
 }
 
 bool ObjectTower::dealDamageToUnit(int n, int nDamage, int nKillerSerial)

@@ -309,6 +309,15 @@ bool ObjectTower::better(const DataWalker* pCandidate, const DataWalker* pBest)
     return pCandidate->m_pObject->distanceToGate() <= pBest->m_pObject->distanceToGate();
 }
 
+bool ObjectTower::betterByArmour(const DataWalker* pCandidate, const DataWalker* pBest, bool bLeast)
+{
+    if (pBest == nullptr)
+        return true;
+    const int a = pCandidate->m_nArmor;
+    const int b = pBest->m_nArmor;
+    return (bLeast ? a < b : a > b) || (a == b && better(pCandidate, pBest));
+}
+
 bool ObjectTower::searchable(const DataWalker* w) const
 {
     return w->m_pObject != nullptr && w->m_nTodo != DataWalker::TODO_NOT_SPAWNED &&
@@ -322,9 +331,9 @@ const DataWalkerType& typeOf(const DataGame& game, const DataWalker* w)
 }
 } // namespace
 
-DataWalker* ObjectTower::getMeleeWalkerNear(int n, const BXPoint& p, int nReachX, int nReachY) const
+template <typename Accept>
+DataWalker* ObjectTower::getWalkerInReach(int n, const BXPoint& p, int nReachX, int nReachY, Accept accept) const
 {
-    const bool bCoward = (m_pData->m_nSpecial & Special::COWARDICE) != 0;
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
@@ -334,15 +343,35 @@ DataWalker* ObjectTower::getMeleeWalkerNear(int n, const BXPoint& p, int nReachX
         const BXPoint e = w->m_pObject->getPos();
         if (std::abs(p.m_nY - e.m_nY) > nReachY || std::abs(p.m_nX - e.m_nX) > nReachX)
             continue;
-        if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || w->m_pObject->isFlying())
-            continue;
-        const DataWalkerType& t = typeOf(*m_pDataGame, w);
-        if ((bCoward && t.m_nRank >= 2) || (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
+        if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || !accept(w))
             continue;
         if (better(w, pBest))
             pBest = w;
     }
     return pBest;
+}
+
+DataWalker* ObjectTower::getMeleeWalkerNear(int n, const BXPoint& p, int nReachX, int nReachY) const
+{
+    const bool bCoward = (m_pData->m_nSpecial & Special::COWARDICE) != 0;
+    return getWalkerInReach(n, p, nReachX, nReachY, [&](const DataWalker* w) {
+        if (w->m_pObject->isFlying())
+            return false;
+        const DataWalkerType& t = typeOf(*m_pDataGame, w);
+        return !(bCoward && t.m_nRank >= 2) && (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) == 0;
+    });
+}
+
+bool ObjectTower::isInRing(const DataWalker* w) const
+{
+    const long long m = m_pType->m_nMinRadius;
+    const long long M = m_pType->m_nRadius[level()];
+    const BXPoint& s = m_pData->m_Pos;
+    const BXPoint e = w->m_pObject->getPos();
+    const long long dx = e.m_nX - s.m_nX;
+    const long long dy = e.m_nY - s.m_nY;
+    const long long d2 = dx * dx + dy * dy;
+    return d2 >= m * m && d2 <= M * M;
 }
 
 DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
@@ -407,21 +436,12 @@ bool ObjectTower::findEnemyToAttackRange(int n, int nKind)
     DataTowerUnit& u = unit(n);
     BX_ASSERT(u.m_nTodo != DataTowerUnit::TODO_NOT_USED);
     const int nTargets = m_pData->m_nType == DataTowerType::RANGER || m_pData->m_nType == 13 ? 3 : 1;
-    const long long m = m_pType->m_nMinRadius;
-    const long long M = m_pType->m_nRadius[level()];
-    const BXPoint& s = m_pData->m_Pos;
     DataWalker* chosen[3] = {nullptr, nullptr, nullptr};
     for (int k = 0; k < nTargets; ++k) {
         DataWalker* pBest = nullptr;
         for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
             DataWalker* w = m_pDataGame->getWalker(i);
-            if (w->m_pObject == nullptr)
-                continue;
-            const BXPoint e = w->m_pObject->getPos();
-            const long long dx = e.m_nX - s.m_nX;
-            const long long dy = e.m_nY - s.m_nY;
-            const long long d2 = dx * dx + dy * dy;
-            if (d2 < m * m || d2 > M * M)
+            if (w->m_pObject == nullptr || !isInRing(w))
                 continue;
             if (!searchable(w) || w == chosen[0] || w == chosen[1] ||
                 (typeOf(*m_pDataGame, w).m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
@@ -447,21 +467,12 @@ bool ObjectTower::findEnemyToAttackMagic(int n, int nKind)
 {
     DataTowerUnit& u = unit(n);
     BX_ASSERT(u.m_nTodo != DataTowerUnit::TODO_NOT_USED);
-    const long long m = m_pType->m_nMinRadius;
-    const long long M = m_pType->m_nRadius[level()];
-    const BXPoint& s = m_pData->m_Pos;
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
-        if (w->m_pObject == nullptr)
+        if (w->m_pObject == nullptr || !isInRing(w) || !searchable(w))
             continue;
-        const BXPoint e = w->m_pObject->getPos();
-        const long long dx = e.m_nX - s.m_nX;
-        const long long dy = e.m_nY - s.m_nY;
-        const long long d2 = dx * dx + dy * dy;
-        if (d2 < m * m || d2 > M * M || !searchable(w))
-            continue;
-        if (pBest == nullptr || w->m_nArmor > pBest->m_nArmor || (w->m_nArmor == pBest->m_nArmor && better(w, pBest)))
+        if (betterByArmour(w, pBest, false))
             pBest = w;
     }
     if (pBest == nullptr)
@@ -485,21 +496,9 @@ bool ObjectTower::findEnemyThatAttackMage(int n)
     const DataWalker* t = u.m_pTarget[0];
     if (t != nullptr && t->m_nTodo == DataWalker::TODO_FIGHT && t->m_pTargetTower == m_pData)
         return false;
-    const BXPoint& s = m_pData->m_Pos;
-    DataWalker* pBest = nullptr;
-    for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
-        DataWalker* w = m_pDataGame->getWalker(i);
-        if (w->m_pObject == nullptr)
-            continue;
-        const BXPoint e = w->m_pObject->getPos();
-        if (std::abs(s.m_nY - e.m_nY) > MELEE_REACH_Y || std::abs(s.m_nX - e.m_nX) > MELEE_REACH_X)
-            continue;
-        if (!searchable(w) || w->m_nSerial == u.m_nKillerSerial ||
-            (typeOf(*m_pDataGame, w).m_nSpecial & Special::MAGE_ENEMY) == 0)
-            continue;
-        if (better(w, pBest))
-            pBest = w;
-    }
+    DataWalker* pBest = getWalkerInReach(n, m_pData->m_Pos, MELEE_REACH_X, MELEE_REACH_Y, [&](const DataWalker* w) {
+        return (typeOf(*m_pDataGame, w).m_nSpecial & Special::MAGE_ENEMY) != 0;
+    });
     if (pBest == nullptr)
         return false;
     BX_ASSERT(u.m_pTarget[1] == nullptr && u.m_pTarget[2] == nullptr);
