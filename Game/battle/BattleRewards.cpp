@@ -131,6 +131,23 @@ void BattleRewards::pay(Result& result)
         profile.addEventGainLevel(result.nLevels);
 }
 
+void BattleRewards::removeStoredGame()
+{
+    BX_ASSERT(m_Data.m_nMap >= 0 && m_Data.m_nMap < Data::MAP_COUNT);
+    m_Data.removeGame(m_Data.m_nGameMode == Data::GAME_MODE_CAMPAIGN);
+}
+
+void BattleRewards::recordEnding(const Result& result, int nStars, int nOutcome)
+{
+    DataProfile& p = m_Data.m_Profile;
+    const int nMode = m_Data.m_nGameMode;
+    const int nMap = m_Data.m_nMap;
+    const int nScore = game().getScore();
+    p.addScore(nMode, m_Data.m_bEndless, nMap, nScore);
+    p.addEventMapComplete(mapName(nMap), nStars, m_Data.m_nDifficulty, nScore, result.nTokens, result.nExp, nMode,
+                          m_Data.m_bEndless, nOutcome);
+}
+
 bool BattleRewards::unlockByMap(int nMap)
 {
     DataProfile& p = m_Data.m_Profile;
@@ -233,17 +250,13 @@ BattleRewards::Result BattleRewards::victory(int nStars)
     const DataGame& g = game();
     const int nMode = m_Data.m_nGameMode;
     const int nMap = m_Data.m_nMap;
-    BX_ASSERT(nMap >= 0 && nMap < Data::MAP_COUNT);
     const bool bCampaign = nMode == Data::GAME_MODE_CAMPAIGN;
-    m_Data.removeGame(bCampaign);
+    removeStoredGame();
 
     Result result;
     result.nTokens = calcTokens(nStars, true);
     result.nExp = calcExperience();
-
-    p.addScore(nMode, m_Data.m_bEndless, nMap, g.getScore());
-    p.addEventMapComplete(mapName(nMap), nStars, m_Data.m_nDifficulty, g.getScore(), result.nTokens, result.nExp,
-                          nMode, m_Data.m_bEndless, 1);
+    recordEnding(result, nStars, 1);
     p.m_Tracker.track(VICTORY_COUNTER + nMap);
 
     bool bNew = false;
@@ -283,19 +296,11 @@ BattleRewards::Result BattleRewards::victory(int nStars)
 
 BattleRewards::Result BattleRewards::defeat(bool bQuit)
 {
-    DataProfile& p = m_Data.m_Profile;
-    const DataGame& g = game();
-    const int nMode = m_Data.m_nGameMode;
-    const int nMap = m_Data.m_nMap;
-    BX_ASSERT(nMap >= 0 && nMap < Data::MAP_COUNT);
-    m_Data.removeGame(nMode == Data::GAME_MODE_CAMPAIGN);
-
-    p.addScore(nMode, m_Data.m_bEndless, nMap, g.getScore());
+    removeStoredGame();
     Result result;
     result.nExp = calcExperience();
     result.nTokens = bQuit ? TOKENS_FOR_QUIT : TOKENS_FOR_DEFEAT;
-    p.addEventMapComplete(mapName(nMap), 0, m_Data.m_nDifficulty, g.getScore(), result.nTokens, result.nExp, nMode,
-                          m_Data.m_bEndless, -1);
+    recordEnding(result, 0, -1);
     pay(result);
     result.bSaved = m_Data.saveProfile();
     return result;
@@ -303,19 +308,11 @@ BattleRewards::Result BattleRewards::defeat(bool bQuit)
 
 BattleRewards::Result BattleRewards::endlessOrClassic(int nStars, bool bWon)
 {
-    DataProfile& p = m_Data.m_Profile;
-    const DataGame& g = game();
-    const int nMode = m_Data.m_nGameMode;
-    const int nMap = m_Data.m_nMap;
-    BX_ASSERT(nMap >= 0 && nMap < Data::MAP_COUNT);
-    m_Data.removeGame(nMode == Data::GAME_MODE_CAMPAIGN);
-
+    removeStoredGame();
     Result result;
     result.nTokens = calcTokens(nStars, false);
     result.nExp = calcExperience();
-    p.addScore(nMode, m_Data.m_bEndless, nMap, g.getScore());
-    p.addEventMapComplete(mapName(nMap), nStars, m_Data.m_nDifficulty, g.getScore(), result.nTokens, result.nExp,
-                          nMode, m_Data.m_bEndless, bWon ? 1 : -1);
+    recordEnding(result, nStars, bWon ? 1 : -1);
     pay(result);
     result.bSaved = m_Data.saveProfile();
     updateLeaderboards();

@@ -69,6 +69,11 @@ private:
     bool unlockByMap(int nMap);
     // The first empty open storage slot gets the special item; false when none is free.
     bool giveBonusItem(int nItem);
+    // Every ending first removes the battle's stored game, so that it cannot be resumed.
+    void removeStoredGame();
+    // The ending's score in the profile's high scores and its entry in the log book, with the
+    // stars, the result's tokens and experience, and the outcome (1 won, -1 not).
+    void recordEnding(const Result& result, int nStars, int nOutcome);
     // Adds tokens and experience, logs a level gain; saturating.
     void pay(Result& result);
     const char* mapName(int nMap) const;
