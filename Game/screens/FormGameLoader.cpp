@@ -269,13 +269,8 @@ void FormGameLoader::startReplay()
     for (int n = 0; currentTurn() < 0 && n < INTRO_UPDATE_LIMIT; n++) {
         if (currentTurn() == INTRO_START)
             pData->m_Game.m_nTurnCounter = INTRO_SKIP_TO;
-        const int nBefore = currentTurn();
-        pBattle->update(1);
-        nStill = currentTurn() == nBefore ? nStill + 1 : 0;
-        if (nStill >= STALL_UPDATES) {
-            m_bStalled = true;
+        if (updateWatchingForStall(pBattle, nStill))
             break;
-        }
     }
     pBattle->m_ViewRect = m_SavedView;
     pData->m_Game.m_UserInputs.copy(m_Inputs);
@@ -283,6 +278,17 @@ void FormGameLoader::startReplay()
         pData->m_GameOpponent.m_UserInputs.copy(m_OpponentInputs);
     m_pPercent->setVisible(m_nSavedTurn > PERCENT_ABOVE);
     m_pPercent->setText("");
+}
+
+bool FormGameLoader::updateWatchingForStall(FormGame* pBattle, int& nStill)
+{
+    const int nBefore = currentTurn();
+    pBattle->update(1);
+    nStill = currentTurn() == nBefore ? nStill + 1 : 0;
+    if (nStill < STALL_UPDATES)
+        return false;
+    m_bStalled = true;
+    return true;
 }
 
 void FormGameLoader::replayStep()
@@ -312,13 +318,8 @@ void FormGameLoader::replayStep()
     if (!m_bStalled) {
         int nStill = 0;
         while (currentTurn() < m_nSavedTurn) {
-            const int nBefore = currentTurn();
-            pBattle->update(1);
-            nStill = currentTurn() == nBefore ? nStill + 1 : 0;
-            if (nStill >= STALL_UPDATES) {
-                m_bStalled = true;
+            if (updateWatchingForStall(pBattle, nStill))
                 break;
-            }
         }
         // The last update is the one the played battle made from the saved turn, quick ticks
         // and all, so that the restored battle stands where the played one stood after it.

@@ -13,6 +13,7 @@
 class BXFont;
 class BXUIImage;
 class BXUIText;
+class FormGame;
 
 class FormGameLoader : public BXForm {
 public:
@@ -66,6 +67,9 @@ private:
     // The battle's current turn.
     static int currentTurn();
     void startReplay();
+    // One plain update of the battle, counting in nStill the updates in a row its turn stood
+    // still; true, with the replay marked stalled, once they reach the stall limit.
+    bool updateWatchingForStall(FormGame* pBattle, int& nStill);
     void replayStep();
     void finishReplay();
 
