@@ -134,6 +134,9 @@ private:
     enum class HeroForm { Version9, Version5 };
     // Tokens to events, shared by versions 4 to 9; older records hold fewer storage slots.
     bool readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage);
+    // The record from the high scores to the events, as every version from the third lays it out:
+    // high scores, goodies, inventory, nStorage storage slots, events.
+    bool readScoresToEvents(BXBuffer& buffer, int nStorage);
     // Versions 5 to 8: the new-profile flag and the tracker, then the body with 48 storage slots.
     bool readTrackedBody(BXBuffer& buffer, HeroForm eHeroForm);
     bool persistEvents(BXBuffer& buffer, bool bReading);

@@ -136,6 +136,11 @@ bool DataProfile::readBody(BXBuffer& buffer, HeroForm eHeroForm, int nStorage)
             return false;
     }
     persistInts(buffer, m_nUnitUnlocked, UNIT_SLOTS, true);
+    return readScoresToEvents(buffer, nStorage);
+}
+
+bool DataProfile::readScoresToEvents(BXBuffer& buffer, int nStorage)
+{
     persistInts(buffer, m_nHighscores, HIGHSCORE_COUNT, true);
     if (!persistInts(buffer, m_nGoodies, GOODIES_COUNT, true))
         return false;
@@ -191,13 +196,8 @@ bool DataProfile::persistData3(BXBuffer& buffer, bool bReading)
     persistInts(buffer, m_nUnitUnlocked, UNIT_SLOTS, true);
     int nStars[56] = {};
     persistInts(buffer, nStars, 56, true);
-    persistInts(buffer, m_nHighscores, HIGHSCORE_COUNT, true);
-    if (!persistInts(buffer, m_nGoodies, GOODIES_COUNT, true))
-        return false;
-    for (DataArtifact& item : m_Inventory)
-        if (!item.persistData(buffer, true, &m_nRepairs))
-            return false;
-    if (!persistEvents(buffer, true))
+    // The third version kept no storage.
+    if (!readScoresToEvents(buffer, 0))
         return false;
 
     static const char* const kNames[HERO_COUNT] = {"General", "Elwin", "Lovell", "Didora"};
