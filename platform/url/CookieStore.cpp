@@ -47,15 +47,6 @@ std::optional<UrlParts> splitUrl(std::string_view url)
     return parts;
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string lowered(std::string_view text)
 {
     std::string out;
@@ -178,8 +169,8 @@ std::optional<Cookie> CookieStore::parseSetCookie(std::string_view header, const
     if (equals == std::string_view::npos)
         return std::nullopt;
     Cookie cookie;
-    cookie.m_sName = std::string(trim(pair.substr(0, equals)));
-    cookie.m_sValue = std::string(trim(pair.substr(equals + 1)));
+    cookie.m_sName = std::string(trimSpaceAndTab(pair.substr(0, equals)));
+    cookie.m_sValue = std::string(trimSpaceAndTab(pair.substr(equals + 1)));
     if (cookie.m_sName.empty())
         return std::nullopt;
     cookie.m_sDomain = parts->m_sHost;
@@ -191,8 +182,9 @@ std::optional<Cookie> CookieStore::parseSetCookie(std::string_view header, const
         const std::string_view attribute = attributes.substr(0, next);
         attributes = next == std::string_view::npos ? std::string_view() : attributes.substr(next + 1);
         const size_t eq = attribute.find('=');
-        const std::string name = lowered(trim(attribute.substr(0, eq)));
-        const std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(attribute.substr(eq + 1));
+        const std::string name = lowered(trimSpaceAndTab(attribute.substr(0, eq)));
+        const std::string_view value =
+            eq == std::string_view::npos ? std::string_view() : trimSpaceAndTab(attribute.substr(eq + 1));
         if (name == "domain") {
             std::string_view domain = value;
             while (!domain.empty() && domain.front() == '.')

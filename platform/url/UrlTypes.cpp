@@ -17,9 +17,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-namespace {
-
-std::string_view trim(std::string_view text)
+std::string_view trimSpaceAndTab(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -27,8 +25,6 @@ std::string_view trim(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
-
-} // namespace
 
 const std::string* findHeader(const HeaderList& headers, std::string_view name)
 {
@@ -58,12 +54,12 @@ std::string UrlResponse::textEncodingName() const
     std::string_view rest(*type);
     while (!rest.empty()) {
         const size_t semicolon = rest.find(';');
-        std::string_view part = trim(rest.substr(0, semicolon));
+        std::string_view part = trimSpaceAndTab(rest.substr(0, semicolon));
         rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
         const size_t equals = part.find('=');
-        if (equals == std::string_view::npos || !equalsIgnoringCase(trim(part.substr(0, equals)), "charset"))
+        if (equals == std::string_view::npos || !equalsIgnoringCase(trimSpaceAndTab(part.substr(0, equals)), "charset"))
             continue;
-        std::string_view value = trim(part.substr(equals + 1));
+        std::string_view value = trimSpaceAndTab(part.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         std::string name(value);
@@ -81,7 +77,7 @@ int64_t UrlResponse::expectedContentLength() const
         return -1;
     char* end = nullptr;
     const long long value = std::strtoll(length->c_str(), &end, 10);
-    if (end == length->c_str() || *trim(end).data() != '\0' || value < 0)
+    if (end == length->c_str() || *trimSpaceAndTab(end).data() != '\0' || value < 0)
         return -1;
     return value;
 }

@@ -15,6 +15,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // ASCII comparison ignoring case, as header names and schemes are compared.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// The text without the spaces and tabs at either end, as header values and cookie parts are read.
+std::string_view trimSpaceAndTab(std::string_view text);
+
 // Header lookup ignoring the case of the name; the first match, or null.
 const std::string* findHeader(const HeaderList& headers, std::string_view name);
 
