@@ -98,6 +98,13 @@ void Canvas::fillRect(int x, int y, int w, int h, Rgba c)
             blend(i, j, c);
 }
 
+void Canvas::clearRect(int x, int y, int w, int h)
+{
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            set(i, j, rgb(0, 0, 0, 0));
+}
+
 void Canvas::frameRect(int x, int y, int w, int h, int nThick, Rgba c)
 {
     fillRect(x, y, w, nThick, c);

@@ -432,9 +432,7 @@ std::vector<Picture> pictures(const TextPainter& text)
     Canvas frame(60, 62);
     frame.panel(0, 2, 60, 60, rgb(0, 0, 0, 60), rgb(0, 0, 0, 40), 1, 6);
     frame.panel(0, 0, 58, 58, rgb(236, 232, 220), rgb(150, 140, 120), 1, 5);
-    for (int j = 5; j < 53; ++j)
-        for (int i = 7; i < 55; ++i)
-            frame.set(i, j, rgb(0, 0, 0, 0));
+    frame.clearRect(7, 5, 48, 48);
     frame.frameRect(6, 4, 50, 50, 1, rgb(120, 110, 96));
     out.push_back({"VRProfilePhotoFrame.png", frame});
 

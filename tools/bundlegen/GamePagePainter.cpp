@@ -35,9 +35,7 @@ Canvas iconFrame()
     Canvas canvas(43, 39);
     canvas.panel(0, 1, 43, 38, rgb(0, 0, 0, 70), rgb(0, 0, 0, 50), 1, 6);
     canvas.panel(0, 0, 42, 37, rgb(250, 248, 240), rgb(150, 146, 136), 1, 6);
-    for (int j = 4; j < 33; ++j)
-        for (int i = 4; i < 38; ++i)
-            canvas.set(i, j, rgb(0, 0, 0, 0));
+    canvas.clearRect(4, 4, 34, 29);
     return canvas;
 }
 
