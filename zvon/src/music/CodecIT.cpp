@@ -166,23 +166,12 @@ ZVON_RESULT decompress(const uint8_t* source, unsigned int sourceBytes, T* desti
 
 ZVON_CODEC_DESCRIPTION_EX* CodecIT::getDescriptionEx()
 {
-    std::memset(&gITCodec, 0, sizeof(gITCodec));
-    gITCodec.name = "ZVON IT Codec";
-    describeSong(gITCodec);
-    gITCodec.open = &CodecIT::openCallback;
-    gITCodec.type = ZVON_SOUND_TYPE_IT;
-    gITCodec.size = Codec::extensionSize(int(sizeof(CodecIT)));
-    return &gITCodec;
+    return describeSong<CodecIT>(gITCodec, "ZVON IT Codec", ZVON_SOUND_TYPE_IT);
 }
 
 ZVON_RESULT CodecIT::checkHeader(Codec* codec)
 {
     return checkSignature(codec, ZVON_SOUND_TYPE_IT, 0, "IMPM", 4);
-}
-
-ZVON_RESULT CodecIT::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
-{
-    return openSong<CodecIT>(state, mode, exinfo);
 }
 
 ZVON_RESULT CodecIT::decompress8(const uint8_t* source, unsigned int sourceBytes, int8_t* destination,
@@ -405,12 +394,10 @@ ZVON_RESULT CodecIT::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
         ZVON_Memory_Free(text);
     }
 
-    r = allocChannels();
+    r = allocChannels(codec);
     if (r != ZVON_OK) {
         return r;
     }
-    const int channels = m_nNumChannels;
-    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
 
     m_nNumInstruments = int(instrumentCount);
     if (m_nNumInstruments > 0) {

@@ -184,7 +184,6 @@ private:
         bool bypass() const { return (info[8] & 2) != 0; }
     };
 
-    static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     ZVON_RESULT readOptionalBlocks(Codec* codec, unsigned int from, unsigned int limit);
     ZVON_RESULT readMixPlugin(Codec* codec, int slot, unsigned int length);
     ZVON_RESULT readInstrument(Codec* codec, unsigned int offset, ITInstrument& ins);

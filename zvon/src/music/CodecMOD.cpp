@@ -31,13 +31,7 @@ bool isDigit(uint8_t c)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMOD::getDescriptionEx()
 {
-    std::memset(&gModCodec, 0, sizeof(gModCodec));
-    gModCodec.name = "ZVON MOD Codec";
-    describeSong(gModCodec);
-    gModCodec.open = &CodecMOD::openCallback;
-    gModCodec.type = ZVON_SOUND_TYPE_MOD;
-    gModCodec.size = Codec::extensionSize(int(sizeof(CodecMOD)));
-    return &gModCodec;
+    return describeSong<CodecMOD>(gModCodec, "ZVON MOD Codec", ZVON_SOUND_TYPE_MOD);
 }
 
 int CodecMOD::channelsFromSignature(const uint8_t s[4])
@@ -97,11 +91,6 @@ ZVON_RESULT CodecMOD::checkHeader(Codec* codec)
     return channelsFromSignature(signature) ? ZVON_OK : ZVON_ERR_FORMAT;
 }
 
-ZVON_RESULT CodecMOD::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
-{
-    return openSong<CodecMOD>(state, mode, exinfo);
-}
-
 ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     unsigned int fileSize = 0;
@@ -118,8 +107,6 @@ ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
     if (m_nNumChannels == 0) {
         return ZVON_ERR_FORMAT;
     }
-    const int channels = m_nNumChannels;
-    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
     std::memcpy(m_sSongName, header, 20);
     m_sSongName[20] = '\0';
 
@@ -147,7 +134,7 @@ ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
     // An order count past the 128 stored entries would read orders the file never wrote.
     m_nNumOrders = std::min(m_nNumOrders, 128);
 
-    r = allocChannels();
+    r = allocChannels(codec);
     if (r != ZVON_OK) {
         return r;
     }

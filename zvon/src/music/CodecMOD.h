@@ -42,7 +42,6 @@ public:
     MusicSample m_aSamples[kNumSamples];
 
 private:
-    static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     ZVON_RESULT readSamples(Codec* codec, const uint8_t* header, ZVON_MODE mode);
 };
 

@@ -34,13 +34,7 @@ constexpr unsigned int kMaxPackedPattern = 64 * (32 * 6 + 1);
 
 ZVON_CODEC_DESCRIPTION_EX* CodecS3M::getDescriptionEx()
 {
-    std::memset(&gS3MCodec, 0, sizeof(gS3MCodec));
-    gS3MCodec.name = "ZVON S3M Codec";
-    describeSong(gS3MCodec);
-    gS3MCodec.open = &CodecS3M::openCallback;
-    gS3MCodec.type = ZVON_SOUND_TYPE_S3M;
-    gS3MCodec.size = Codec::extensionSize(int(sizeof(CodecS3M)));
-    return &gS3MCodec;
+    return describeSong<CodecS3M>(gS3MCodec, "ZVON S3M Codec", ZVON_SOUND_TYPE_S3M);
 }
 
 uint8_t CodecS3M::noteFromByte(uint8_t value)
@@ -75,11 +69,6 @@ int CodecS3M::notePeriod(int note, unsigned int rate)
 ZVON_RESULT CodecS3M::checkHeader(Codec* codec)
 {
     return checkSignature(codec, ZVON_SOUND_TYPE_S3M, 44, "SCRM", 4);
-}
-
-ZVON_RESULT CodecS3M::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
-{
-    return openSong<CodecS3M>(state, mode, exinfo);
 }
 
 ZVON_RESULT CodecS3M::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
@@ -129,9 +118,7 @@ ZVON_RESULT CodecS3M::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
             m_aChannelMap[i] = -1;
         }
     }
-    const int channels = m_nNumChannels;
-    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
-    r = allocChannels();
+    r = allocChannels(codec);
     if (r != ZVON_OK) {
         return r;
     }

@@ -45,7 +45,6 @@ public:
     MusicSample m_aSamples[kMaxSamples];
 
 private:
-    static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     ZVON_RESULT readSample(Codec* codec, int index, unsigned int pointer, unsigned int* dataOffset);
     ZVON_RESULT readSampleData(Codec* codec, MusicSample& sample, unsigned int dataOffset, bool sixteen, bool stereo);
     ZVON_RESULT readPattern(Codec* codec, MusicPattern& pattern, unsigned int pointer);

@@ -54,25 +54,15 @@ bool ensureWork(uint8_t** work, unsigned int* size, unsigned int bytes)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecXM::getDescriptionEx()
 {
-    std::memset(&gXMCodec, 0, sizeof(gXMCodec));
-    gXMCodec.name = "ZVON XM Codec";
-    describeSong(gXMCodec);
-    gXMCodec.open = &CodecXM::openCallback;
+    describeSong<CodecXM>(gXMCodec, "ZVON XM Codec", ZVON_SOUND_TYPE_XM);
     gXMCodec.gethardwaremusicchannel = &MusicSong::getHardwareMusicChannelCallback;
     gXMCodec.update = &CodecXM::updateCallback;
-    gXMCodec.type = ZVON_SOUND_TYPE_XM;
-    gXMCodec.size = Codec::extensionSize(int(sizeof(CodecXM)));
     return &gXMCodec;
 }
 
 ZVON_RESULT CodecXM::checkHeader(Codec* codec)
 {
     return checkSignature(codec, ZVON_SOUND_TYPE_XM, 0, kSignature, kSignatureBytes);
-}
-
-ZVON_RESULT CodecXM::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
-{
-    return openSong<CodecXM>(state, mode, exinfo);
 }
 
 ZVON_RESULT CodecXM::updateCallback(ZVON_CODEC_STATE* state)
@@ -163,9 +153,7 @@ ZVON_RESULT CodecXM::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
         m_aDefaultPan[i] = 128;
         m_aDefaultVolume[i] = 64;
     }
-    const int channels = m_nNumChannels;
-    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
-    r = allocChannels();
+    r = allocChannels(codec);
     if (r != ZVON_OK) {
         return r;
     }

@@ -77,7 +77,6 @@ public:
     int m_nLoopBreakRow = 0;  // row the next pattern starts on after a pattern loop in this one
 
 private:
-    static ZVON_RESULT openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     ZVON_RESULT readPattern(Codec* codec, MusicPattern& pattern);
     ZVON_RESULT readInstrument(Codec* codec, int index, uint8_t** work, unsigned int* workSize);
     // A sample header; its loop mode comes back for the data that follows all the headers.

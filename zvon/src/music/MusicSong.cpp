@@ -840,21 +840,6 @@ ZVON_RESULT MusicSong::checkSignature(Codec* codec, ZVON_SOUND_TYPE type, unsign
     return std::memcmp(found, signature, bytes) == 0 ? ZVON_OK : ZVON_ERR_FORMAT;
 }
 
-void MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& d)
-{
-    d.version = 0x10100;
-    d.defaultasstream = 1;
-    d.timeunits = ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_MODORDER | ZVON_TIMEUNIT_MODROW | ZVON_TIMEUNIT_MODPATTERN;
-    d.close = &MusicSong::closeCallback;
-    d.read = &MusicSong::readCallback;
-    d.setposition = &MusicSong::setPositionCallback;
-    d.getlength = &MusicSong::getLengthCallback;
-    d.getposition = &MusicSong::getPositionCallback;
-    d.getmusicnumchannels = &MusicSong::getMusicNumChannelsCallback;
-    d.setmusicchannelvolume = &MusicSong::setMusicChannelVolumeCallback;
-    d.getmusicchannelvolume = &MusicSong::getMusicChannelVolumeCallback;
-}
-
 ZVON_RESULT MusicSong::closeCallback(ZVON_CODEC_STATE* state)
 {
     MusicSong* song = fromState(state);
@@ -929,8 +914,10 @@ ZVON_RESULT MusicSong::getHardwareMusicChannelCallback(ZVON_CODEC_STATE* state, 
     return r;
 }
 
-ZVON_RESULT MusicSong::allocChannels()
+ZVON_RESULT MusicSong::allocChannels(Codec* codec)
 {
+    const int channels = m_nNumChannels;
+    codec->metaData(ZVON_TAGTYPE(9), "Number of channels", &channels, 4, ZVON_TAGDATATYPE(1), false);
     for (int i = 0; i < m_nNumChannels; ++i) {
         MusicChannel* channel = ZVON_Object_Alloc(MusicChannel);
         if (!channel) {

@@ -253,8 +253,12 @@ public:
     // bytes (at most 32) at offset of a file that has flags and compares them with signature.
     static ZVON_RESULT checkSignature(Codec* codec, ZVON_SOUND_TYPE type, unsigned int offset, const char* signature,
                                       unsigned int bytes);
-    // Fills what every song format's description shares (version, units, the callbacks above).
-    static void describeSong(ZVON_CODEC_DESCRIPTION_EX& description);
+    // A format's description: its name and type, an open that makes a song of type T in the
+    // codec's memory (openSong), and what every song format shares (version, units, the callbacks
+    // above).
+    template <class T>
+    static ZVON_CODEC_DESCRIPTION_EX* describeSong(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
+                                                   ZVON_SOUND_TYPE type);
     // Opens a song of type T in the codec's memory: construction, T::openInternal, and on
     // failure everything given back so that the probe can move on.
     template <class T>
@@ -322,8 +326,8 @@ public:
     // Marks (order, row) visited; true when it was already.
     bool visitRow();
     void clearVisited(int order, int fromRow, int toRow);
-    // Makes the m_nNumChannels music channels at open.
-    ZVON_RESULT allocChannels();
+    // Makes the m_nNumChannels music channels at open, and tells the codec's tags their number.
+    ZVON_RESULT allocChannels(Codec* codec);
     // Every channel of a pattern cell lookup; null when the pattern is absent.
     const MusicNote* rowNotes(int order, int row) const;
     // Column c of a row rowNotes gave; an empty cell when the row is absent (null).
@@ -386,6 +390,23 @@ private:
 
     int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
 };
+
+template <class T>
+ZVON_CODEC_DESCRIPTION_EX* MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
+                                                   ZVON_SOUND_TYPE type)
+{
+    Codec::describe(description, name, type,
+                    ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_MODORDER | ZVON_TIMEUNIT_MODROW | ZVON_TIMEUNIT_MODPATTERN,
+                    Codec::extensionSize(int(sizeof(T))), &openSong<T>, &closeCallback, &readCallback,
+                    &setPositionCallback);
+    description.defaultasstream = 1;
+    description.getlength = &getLengthCallback;
+    description.getposition = &getPositionCallback;
+    description.getmusicnumchannels = &getMusicNumChannelsCallback;
+    description.setmusicchannelvolume = &setMusicChannelVolumeCallback;
+    description.getmusicchannelvolume = &getMusicChannelVolumeCallback;
+    return &description;
+}
 
 template <class T>
 ZVON_RESULT MusicSong::openSong(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
