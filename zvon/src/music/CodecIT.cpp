@@ -783,15 +783,13 @@ ZVON_RESULT CodecIT::readPatterns(Codec* codec, const uint32_t* offsets, unsigne
         pattern.rows = rows == 0 ? 64 : int(rows);
         pattern.notes =
             static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote)) * pattern.rows * kChannels));
-        auto* packed = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(std::max(packedBytes, 1u))));
-        if (!pattern.notes || !packed) {
-            ZVON_Memory_Free(packed);
+        if (!pattern.notes) {
             return ZVON_ERR_MEMORY;
         }
+        uint8_t* packed = nullptr;
         unsigned int got = 0;
-        r = codecFile(codec)->read(packed, 1, packedBytes, &got);
-        if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
-            ZVON_Memory_Free(packed);
+        r = readBlock(codec, packedBytes, &packed, &got);
+        if (r != ZVON_OK) {
             return r;
         }
         unpackPattern(packed, got, pattern.rows, pattern.notes);
@@ -1030,7 +1028,6 @@ ZVON_RESULT CodecIT::updateNote(bool audible)
         m_nRow = 0;
     }
     if (visitRow()) {
-        m_bFinished = true;
         return ZVON_OK;
     }
     updateRow(true);

@@ -275,15 +275,10 @@ float CodecMOD::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& chan
 ZVON_RESULT CodecMOD::updateNote(bool audible)
 {
     if (visitRow()) {
-        m_bFinished = true;
         return ZVON_OK;
     }
-    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     bool jumped = false;
-    for (int c = 0; c < m_nNumChannels; ++c) {
-        const MusicNote& cell = cellAt(notes, c);
-        MusicChannel& ch = *m_apChannels[c];
-        MusicVirtualChannel* vc = currentOrDummy(ch);
+    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         if (cell.instrument) {
             ch.sampleIndex = uint8_t(cell.instrument - 1);
         }
@@ -364,10 +359,8 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             break;
         default: break;
         }
-        if (audible) {
-            applyNote(ch);
-        }
-    }
+    };
+    forEachColumn(rowNotes(m_nOrder, m_nRow), audible, column);
     return ZVON_OK;
 }
 
@@ -377,14 +370,9 @@ ZVON_RESULT CodecMOD::updateEffects()
     if (!notes) {
         return ZVON_OK;
     }
-    for (int c = 0; c < m_nNumChannels; ++c) {
-        const MusicNote& cell = notes[c];
-        MusicChannel& ch = *m_apChannels[c];
-        MusicVirtualChannel* vc = currentOrDummy(ch);
+    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         MusicSample* sample = sampleAt(ch.sampleIndex);
-        vc->volumeDelta = 0;
-        vc->periodDelta = 0;
-        vc->noteFlags = 0;
+        beginTick(*vc);
         const int x = cell.param >> 4;
         const int y = cell.param & 0x0F;
         auto volumeSlide = [&]() {
@@ -447,8 +435,8 @@ ZVON_RESULT CodecMOD::updateEffects()
             break;
         default: break;
         }
-        applyNote(ch);
-    }
+    };
+    forEachColumn(notes, true, column);
     return ZVON_OK;
 }
 

@@ -325,14 +325,10 @@ ZVON_RESULT CodecS3M::readPattern(Codec* codec, MusicPattern& pattern, unsigned 
     if (r != ZVON_OK) {
         return r == ZVON_ERR_FILE_END ? ZVON_OK : r;
     }
-    uint8_t* packed = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(kMaxPackedPattern)));
-    if (!packed) {
-        return ZVON_ERR_MEMORY;
-    }
+    uint8_t* packed = nullptr;
     unsigned int size = 0;
-    r = codecFile(codec)->read(packed, 1, kMaxPackedPattern, &size);
-    if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
-        ZVON_Memory_Free(packed);
+    r = readBlock(codec, kMaxPackedPattern, &packed, &size);
+    if (r != ZVON_OK) {
         return r;
     }
     // A pattern cut short by the file's end keeps the rows it has.
@@ -412,15 +408,10 @@ MusicVirtualChannel* CodecS3M::startNote(int column, MusicChannel& ch, MusicVirt
 ZVON_RESULT CodecS3M::updateNote(bool audible)
 {
     if (visitRow()) {
-        m_bFinished = true;
         return ZVON_OK;
     }
-    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     bool jumped = false;
-    for (int c = 0; c < m_nNumChannels; ++c) {
-        const MusicNote& cell = cellAt(notes, c);
-        MusicChannel& ch = *m_apChannels[c];
-        MusicVirtualChannel* vc = currentOrDummy(ch);
+    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         if (cell.instrument) {
             ch.sampleIndex = uint8_t(cell.instrument - 1);
         }
@@ -530,24 +521,16 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
         case 24: setPan(*vc, cell.param * 2); break;
         default: break;
         }
-        if (audible) {
-            applyNote(ch);
-        }
-    }
+    };
+    forEachColumn(rowNotes(m_nOrder, m_nRow), audible, column);
     return ZVON_OK;
 }
 
 ZVON_RESULT CodecS3M::updateEffects()
 {
-    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
-    for (int c = 0; c < m_nNumChannels; ++c) {
-        const MusicNote& cell = cellAt(notes, c);
-        MusicChannel& ch = *m_apChannels[c];
-        MusicVirtualChannel* vc = currentOrDummy(ch);
+    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         MusicSample* sample = sampleAt(ch.sampleIndex);
-        vc->volumeDelta = 0;
-        vc->periodDelta = 0;
-        vc->noteFlags = 0;
+        beginTick(*vc);
         const int x = cell.param >> 4;
         const int y = cell.param & 0x0F;
         switch (cell.effect) {
@@ -616,8 +599,8 @@ ZVON_RESULT CodecS3M::updateEffects()
         case 21: vibrato(ch, *vc, 1); break;
         default: break;
         }
-        applyNote(ch);
-    }
+    };
+    forEachColumn(rowNotes(m_nOrder, m_nRow), true, column);
     return ZVON_OK;
 }
 

@@ -237,14 +237,10 @@ ZVON_RESULT CodecXM::readPattern(Codec* codec, MusicPattern& pattern)
     if (packedSize == 0) {
         return ZVON_OK;  // empty rows
     }
-    auto* packed = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(packedSize)));
-    if (!packed) {
-        return ZVON_ERR_MEMORY;
-    }
+    uint8_t* packed = nullptr;
     unsigned int size = 0;
-    r = codecFile(codec)->read(packed, 1, packedSize, &size);
-    if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
-        ZVON_Memory_Free(packed);
+    r = readBlock(codec, packedSize, &packed, &size);
+    if (r != ZVON_OK) {
         return r;
     }
     // Cells past the packed bytes stay empty.
@@ -755,18 +751,13 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         return ZVON_OK;
     }
     if (visitRow()) {
-        m_bFinished = true;
         return ZVON_OK;
     }
     if (m_nPCMPosition == 0) {
         m_nLoopBreakRow = 0;  // the first row since play
     }
-    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
     bool jumped = false;
-    for (int c = 0; c < m_nNumChannels; ++c) {
-        const MusicNote& cell = cellAt(notes, c);
-        MusicChannel& ch = *m_apChannels[c];
-        MusicVirtualChannel* vc = currentOrDummy(ch);
+    auto column = [&](int, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         const bool porta = (cell.effect == 3 || cell.effect == 5) && !vc->isDummy();
         const bool hasNote = cell.note >= 1 && cell.note <= 96;
         if (!porta) {
@@ -946,10 +937,8 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         default: break;
         }
         instrumentVibrato(*vc, instrument);
-        if (audible) {
-            applyNote(ch);
-        }
-    }
+    };
+    forEachColumn(rowNotes(m_nOrder, m_nRow), audible, column);
     if (m_nNextRow < 0 && m_nRow + 1 >= rowsOfOrder(m_nOrder)) {
         m_nNextOrder = m_nOrder + 1 >= m_nNumOrders ? m_nRestartOrder : m_nOrder + 1;
         m_nNextRow = std::min(m_nLoopBreakRow, rowsOfOrder(m_nNextOrder) - 1);
@@ -960,17 +949,11 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
 
 ZVON_RESULT CodecXM::updateEffects()
 {
-    const MusicNote* notes = rowNotes(m_nOrder, m_nRow);
-    for (int c = 0; c < m_nNumChannels; ++c) {
-        const MusicNote& cell = cellAt(notes, c);
-        MusicChannel& ch = *m_apChannels[c];
-        MusicVirtualChannel* vc = currentOrDummy(ch);
+    auto column = [&](int, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         MusicSample* sample = nullptr;
         MusicInstrument* instrument = instrumentOf(ch, &sample);
         const MusicInstrument& ins = instrument ? *instrument : gDummyInstrument;
-        vc->volumeDelta = 0;
-        vc->periodDelta = 0;
-        vc->noteFlags = 0;
+        beginTick(*vc);
         if ((ins.volumeEnvelope.type & 1) && !vc->volumeEnvelope.stopped) {
             processEnvelope(vc->volumeEnvelope, *vc, ins.volumeEnvelope, kMusicVolume);
         }
@@ -1091,8 +1074,8 @@ ZVON_RESULT CodecXM::updateEffects()
         default: break;
         }
         instrumentVibrato(*vc, instrument);
-        applyNote(ch);
-    }
+    };
+    forEachColumn(rowNotes(m_nOrder, m_nRow), true, column);
     return ZVON_OK;
 }
 

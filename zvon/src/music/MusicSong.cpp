@@ -345,6 +345,22 @@ ZVON_RESULT MusicSong::createSampleSound(Codec* codec, MusicSample& sample, ZVON
     return r;
 }
 
+ZVON_RESULT MusicSong::readBlock(Codec* codec, unsigned int bytes, uint8_t** data, unsigned int* got)
+{
+    *got = 0;
+    *data = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(std::max(bytes, 1u))));
+    if (!*data) {
+        return ZVON_ERR_MEMORY;
+    }
+    const ZVON_RESULT r = codecFile(codec)->read(*data, 1, bytes, got);
+    if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
+        ZVON_Memory_Free(*data);
+        *data = nullptr;
+        return r;
+    }
+    return ZVON_OK;
+}
+
 ZVON_RESULT MusicSong::fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes)
 {
     void* p1 = nullptr;
@@ -502,6 +518,7 @@ bool MusicSong::visitRow()
     }
     uint8_t& flag = m_pVisitedRows[size_t(m_nOrder) * kRowsPerOrder + size_t(m_nRow)];
     if (flag) {
+        m_bFinished = true;
         return true;
     }
     flag = 1;

@@ -305,6 +305,10 @@ public:
     // through). The data is filled in afterwards (lock, or fillSampleSound).
     static ZVON_RESULT createSampleSound(Codec* codec, MusicSample& sample, ZVON_SOUND_FORMAT format, int channels,
                                          unsigned int frames, unsigned int frequency, ZVON_MODE loopMode);
+    // Reads up to `bytes` from the file's position into new pool memory *data (at least one byte
+    // of it) that the caller frees; *got is what the file held, a file that ends early being no
+    // error. On failure nothing stays allocated.
+    static ZVON_RESULT readBlock(Codec* codec, unsigned int bytes, uint8_t** data, unsigned int* got);
     // Copies bytes of PCM into the start of a sample's sound.
     static ZVON_RESULT fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes);
     // Note cut: silences the note on tick `tick` of the row.
@@ -323,7 +327,8 @@ public:
     void patternLoop(MusicChannel& channel, int y);
     // Releases the sounds of samples[0..count) (the format's releaseSamples).
     static void releaseSampleSounds(MusicSample* samples, int count);
-    // Marks (order, row) visited; true when it was already.
+    // Marks (order, row) visited; true when it was already: the song has come round and is
+    // finished.
     bool visitRow();
     void clearVisited(int order, int fromRow, int toRow);
     // Makes the m_nNumChannels music channels at open, and tells the codec's tags their number.
@@ -332,6 +337,28 @@ public:
     const MusicNote* rowNotes(int order, int row) const;
     // Column c of a row rowNotes gave; an empty cell when the row is absent (null).
     static const MusicNote& cellAt(const MusicNote* notes, int c);
+    // One pass of a row's tick over the columns: column(c, cell, channel, vc) for each column c
+    // with its cell (an empty one where the row is absent) and its current virtual channel (the
+    // dummy when nothing sounds); then, with apply, the column's changes go to its voice.
+    template <class Column>
+    void forEachColumn(const MusicNote* notes, bool apply, Column& column)
+    {
+        for (int c = 0; c < m_nNumChannels; ++c) {
+            MusicChannel& channel = *m_apChannels[c];
+            column(c, cellAt(notes, c), channel, currentOrDummy(channel));
+            if (apply) {
+                applyNote(channel);
+            }
+        }
+    }
+    // A tick's start on a column after the row's first: the offsets and the pending changes of
+    // the tick before clear.
+    static void beginTick(MusicVirtualChannel& vc)
+    {
+        vc.volumeDelta = 0;
+        vc.periodDelta = 0;
+        vc.noteFlags = 0;
+    }
     // A row's start on a column: the volume a tremolo (tremoloEffect) left behind is kept when the
     // row's effect is another, the effect is remembered, and the note's offsets and flags clear.
     static void beginRow(MusicChannel& channel, MusicVirtualChannel& vc, uint8_t effect, uint8_t tremoloEffect);
