@@ -140,12 +140,10 @@ void BattleRewards::removeStoredGame()
 void BattleRewards::recordEnding(const Result& result, int nStars, int nOutcome)
 {
     DataProfile& p = m_Data.m_Profile;
-    const int nMode = m_Data.m_nGameMode;
-    const int nMap = m_Data.m_nMap;
     const int nScore = game().getScore();
-    p.addScore(nMode, m_Data.m_bEndless, nMap, nScore);
-    p.addEventMapComplete(mapName(nMap), nStars, m_Data.m_nDifficulty, nScore, result.nTokens, result.nExp, nMode,
-                          m_Data.m_bEndless, nOutcome);
+    p.addScore(m_Data.m_nGameMode, m_Data.m_bEndless, m_Data.m_nMap, nScore);
+    p.addEventMapComplete(mapName(m_Data.m_nMap), nStars, m_Data.m_nDifficulty, nScore, result.nTokens, result.nExp,
+                          m_Data.m_nGameMode, m_Data.m_bEndless, nOutcome);
 }
 
 bool BattleRewards::unlockByMap(int nMap)

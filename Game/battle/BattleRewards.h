@@ -71,8 +71,7 @@ private:
     bool giveBonusItem(int nItem);
     // Every ending first removes the battle's stored game, so that it cannot be resumed.
     void removeStoredGame();
-    // The ending's score in the profile's high scores and its entry in the log book, with the
-    // stars, the result's tokens and experience, and the outcome (1 won, -1 not).
+    // The ending's score into the high scores and its log-book entry (outcome 1 won, -1 not).
     void recordEnding(const Result& result, int nStars, int nOutcome);
     // Adds tokens and experience, logs a level gain; saturating.
     void pay(Result& result);

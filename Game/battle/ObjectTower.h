@@ -141,8 +141,7 @@ private:
     void playVoice(int nKind);
     void countVoiceCycle();
     void regenerate(int n);
-    // Whether unit n can take hit points back: out of the building and alive, in a guild whose
-    // type has hit points at this level.
+    // Whether unit n can take hit points back: alive, out of the building, in a guild with hit points.
     bool isHealable(int n) const;
     // Unit n's hit points raised by nAmount tenths, up to its type's most at this level.
     void raiseHP(int n, long long nAmount);
@@ -155,27 +154,23 @@ private:
     // The same, armour first: the most armoured enemy, or the least when bLeast.
     static bool betterByArmour(const DataWalker* pCandidate, const DataWalker* pBest, bool bLeast);
     bool searchable(const DataWalker* pWalker) const;
-    // The enemy a jumping strike (chain lightning, a volley of ice bolts) takes next: searchable,
-    // not yet in struck, within the guild's radius of c (pAnyDistance whatever its distance),
-    // chosen by armour (the most, or the least when bLeastArmour) then the usual rule; null for none.
-    DataWalker* getNextStruck(const BXVector& struck, const BXPoint& c, const DataWalker* pAnyDistance,
-                              bool bLeastArmour) const;
+    // The enemy chain lightning or an ice volley strikes next: searchable, not yet struck, within the
+    // radius of c (pAlways at any distance), chosen by armour (the least when bLeast) then as usual.
+    DataWalker* getNextStruck(const BXVector& struck, const BXPoint& c, const DataWalker* pAlways, bool bLeast) const;
     void startAttack(int n, DataWalker* pTarget);
     // The first blow of an attack lands soon: the animation three quarters through, held for
     // one attack animation.
     void holdFirstBlow(int n);
     // Unit n sets off along the slot's path to the point of side, branch and index.
     void walkTo(int n, int nSide, int nBranch, int nIdx);
-    // The enemy unit n goes for, by the usual rule, among the searchable ones within nReachX across
-    // and nReachY up or down of p that are not its killer and that accept(walker) takes.
+    // The enemy unit n goes for, as usual, among the searchable ones near p that accept takes, but its killer.
     template <typename Accept>
     DataWalker* getWalkerInReach(int n, const BXPoint& p, int nReachX, int nReachY, Accept accept) const;
     // The enemy a melee unit goes for, by the usual rule, among those on the ground within
     // nReachX across and nReachY up or down of p: not its killer, not physically immune, and
     // for a coward's unit not above rank 1.
     DataWalker* getMeleeWalkerNear(int n, const BXPoint& p, int nReachX, int nReachY) const;
-    // Whether the enemy stands in the guild's ring around its slot: no nearer than the type's least
-    // radius, no farther than its radius at the guild's level.
+    // Whether the enemy stands between the type's least radius and its radius at this level of the slot.
     bool isInRing(const DataWalker* pWalker) const;
     // Every four turns a poisoned unit out of the building takes 15 tenths of damage.
     void takePoison(int n, int r);

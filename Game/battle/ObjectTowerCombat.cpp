@@ -148,11 +148,10 @@ void ObjectTower::unitDealChainLightiningNew(int n, DataWalker* pOrigin, BXVecto
     const int oy = o.m_nY + d.m_nY;
     DataWalker* taken[2] = {nullptr, nullptr};
     for (DataWalker*& pTaken : taken) {
-        DataWalker* pBest = getNextStruck(struck, BXPoint(ox, oy), nullptr, false);
-        if (pBest == nullptr)
+        pTaken = getNextStruck(struck, BXPoint(ox, oy), nullptr, false);
+        if (pTaken == nullptr)
             break;
-        struck.add(pBest);
-        pTaken = pBest;
+        struck.add(pTaken);
     }
     for (DataWalker* j : taken) {
         if (j == nullptr)
@@ -165,8 +164,8 @@ void ObjectTower::unitDealChainLightiningNew(int n, DataWalker* pOrigin, BXVecto
     }
 }
 
-DataWalker* ObjectTower::getNextStruck(const BXVector& struck, const BXPoint& c, const DataWalker* pAnyDistance,
-                                       bool bLeastArmour) const
+DataWalker* ObjectTower::getNextStruck(const BXVector& struck, const BXPoint& c, const DataWalker* pAlways,
+                                       bool bLeast) const
 {
     const long long R = m_pType->m_nRadius[level()];
     DataWalker* pBest = nullptr;
@@ -177,9 +176,7 @@ DataWalker* ObjectTower::getNextStruck(const BXVector& struck, const BXPoint& c,
         const BXPoint e = w->m_pObject->getPos();
         const long long dx = e.m_nX - c.m_nX;
         const long long dy = e.m_nY - c.m_nY;
-        if (w != pAnyDistance && dx * dx + dy * dy > R * R)
-            continue;
-        if (betterByArmour(w, pBest, bLeastArmour))
+        if ((w == pAlways || dx * dx + dy * dy <= R * R) && betterByArmour(w, pBest, bLeast))
             pBest = w;
     }
     return pBest;

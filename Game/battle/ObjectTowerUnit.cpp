@@ -343,9 +343,7 @@ DataWalker* ObjectTower::getWalkerInReach(int n, const BXPoint& p, int nReachX, 
         const BXPoint e = w->m_pObject->getPos();
         if (std::abs(p.m_nY - e.m_nY) > nReachY || std::abs(p.m_nX - e.m_nX) > nReachX)
             continue;
-        if (!searchable(w) || w->m_nSerial == unit(n).m_nKillerSerial || !accept(w))
-            continue;
-        if (better(w, pBest))
+        if (searchable(w) && w->m_nSerial != unit(n).m_nKillerSerial && accept(w) && better(w, pBest))
             pBest = w;
     }
     return pBest;
@@ -355,10 +353,9 @@ DataWalker* ObjectTower::getMeleeWalkerNear(int n, const BXPoint& p, int nReachX
 {
     const bool bCoward = (m_pData->m_nSpecial & Special::COWARDICE) != 0;
     return getWalkerInReach(n, p, nReachX, nReachY, [&](const DataWalker* w) {
-        if (w->m_pObject->isFlying())
-            return false;
         const DataWalkerType& t = typeOf(*m_pDataGame, w);
-        return !(bCoward && t.m_nRank >= 2) && (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) == 0;
+        return !w->m_pObject->isFlying() && !(bCoward && t.m_nRank >= 2) &&
+               (t.m_nSpecial & Special::PHYSICAL_IMMUNITY) == 0;
     });
 }
 
@@ -366,12 +363,10 @@ bool ObjectTower::isInRing(const DataWalker* w) const
 {
     const long long m = m_pType->m_nMinRadius;
     const long long M = m_pType->m_nRadius[level()];
-    const BXPoint& s = m_pData->m_Pos;
     const BXPoint e = w->m_pObject->getPos();
-    const long long dx = e.m_nX - s.m_nX;
-    const long long dy = e.m_nY - s.m_nY;
-    const long long d2 = dx * dx + dy * dy;
-    return d2 >= m * m && d2 <= M * M;
+    const long long dx = e.m_nX - m_pData->m_Pos.m_nX;
+    const long long dy = e.m_nY - m_pData->m_Pos.m_nY;
+    return dx * dx + dy * dy >= m * m && dx * dx + dy * dy <= M * M;
 }
 
 DataWalker* ObjectTower::getWalkerToAttackMelee(int n) const
@@ -441,9 +436,7 @@ bool ObjectTower::findEnemyToAttackRange(int n, int nKind)
         DataWalker* pBest = nullptr;
         for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
             DataWalker* w = m_pDataGame->getWalker(i);
-            if (w->m_pObject == nullptr || !isInRing(w))
-                continue;
-            if (!searchable(w) || w == chosen[0] || w == chosen[1] ||
+            if (w->m_pObject == nullptr || !isInRing(w) || !searchable(w) || w == chosen[0] || w == chosen[1] ||
                 (typeOf(*m_pDataGame, w).m_nSpecial & Special::PHYSICAL_IMMUNITY) != 0)
                 continue;
             if (better(w, pBest))
@@ -470,9 +463,7 @@ bool ObjectTower::findEnemyToAttackMagic(int n, int nKind)
     DataWalker* pBest = nullptr;
     for (int i = m_pDataGame->m_Walkers.size() - 1; i >= 0; --i) {
         DataWalker* w = m_pDataGame->getWalker(i);
-        if (w->m_pObject == nullptr || !isInRing(w) || !searchable(w))
-            continue;
-        if (betterByArmour(w, pBest, false))
+        if (w->m_pObject != nullptr && isInRing(w) && searchable(w) && betterByArmour(w, pBest, false))
             pBest = w;
     }
     if (pBest == nullptr)

@@ -196,7 +196,6 @@ bool DataProfile::persistData3(BXBuffer& buffer, bool bReading)
     persistInts(buffer, m_nUnitUnlocked, UNIT_SLOTS, true);
     int nStars[56] = {};
     persistInts(buffer, nStars, 56, true);
-    // The third version kept no storage.
     if (!readScoresToEvents(buffer, 0))
         return false;
 

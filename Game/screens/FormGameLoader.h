@@ -67,8 +67,7 @@ private:
     // The battle's current turn.
     static int currentTurn();
     void startReplay();
-    // One plain update of the battle, counting in nStill the updates in a row its turn stood
-    // still; true, with the replay marked stalled, once they reach the stall limit.
+    // One plain update; nStill counts the updates the turn stood still, true (stalled) at the limit.
     bool updateWatchingForStall(FormGame* pBattle, int& nStill);
     void replayStep();
     void finishReplay();

@@ -41,8 +41,7 @@ public:
     void set(int x, int y, Rgba c);   // replaces the pixel
     void blend(int x, int y, Rgba c); // draws c over the pixel by c's alpha
     void fillRect(int x, int y, int w, int h, Rgba c);
-    // Makes the rectangle transparent, replacing its pixels (a window cut into a frame).
-    void clearRect(int x, int y, int w, int h);
+    void clearRect(int x, int y, int w, int h); // makes the pixels transparent, replacing them
     void frameRect(int x, int y, int w, int h, int nThick, Rgba c);
     // Vertical gradient from top to bottom colour.
     void gradientRect(int x, int y, int w, int h, Rgba top, Rgba bottom);
