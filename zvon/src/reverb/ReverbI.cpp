@@ -358,91 +358,81 @@ ZVON_RESULT ReverbI::getMemoryUsedImpl(MemoryTracker* tracker)
     return ZVON_OK;
 }
 
-ZVON_RESULT ReverbI::channelRecord(int instance, int channel, ChannelRecord** out) const
+template <class F>
+ZVON_RESULT ReverbI::withChannelRecord(int instance, int channel, F f) const
 {
     if (!validInstance(instance) || !m_aInstances[instance].pChannels)
         return ZVON_ERR_REVERB_INSTANCE;
     if (channel < 0 || channel >= std::max(channelCount(), 1))
         return ZVON_ERR_INVALID_PARAM;
-    *out = &m_aInstances[instance].pChannels[channel];
-    return ZVON_OK;
+    return f(m_aInstances[instance].pChannels[channel]);
 }
 
 ZVON_RESULT ReverbI::setChanProperties(int instance, int channel, const ZVON_REVERB_CHANNELPROPERTIES* props,
                                       DSPConnectionI* connection)
 {
-    ChannelRecord* record = nullptr;
-    const ZVON_RESULT r = channelRecord(instance, channel, &record);
-    if (r != ZVON_OK)
-        return r;
-    if (props) {
-        record->props = *props;
-        record->props.flags = (props->flags & ~0xF0u) | instanceFlag(instance);
-    }
-    if (connection)
-        record->pConnection = connection;
-    return ZVON_OK;
+    return withChannelRecord(instance, channel, [&](ChannelRecord& record) {
+        if (props) {
+            record.props = *props;
+            record.props.flags = (props->flags & ~0xF0u) | instanceFlag(instance);
+        }
+        if (connection)
+            record.pConnection = connection;
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT ReverbI::getChanProperties(int instance, int channel, ZVON_REVERB_CHANNELPROPERTIES* props,
                                       DSPConnectionI** connection) const
 {
-    ChannelRecord* record = nullptr;
-    const ZVON_RESULT r = channelRecord(instance, channel, &record);
-    if (r != ZVON_OK) {
+    const ZVON_RESULT r = withChannelRecord(instance, channel, [&](const ChannelRecord& record) {
+        if (props)
+            *props = record.props;
         if (connection)
-            *connection = nullptr;
-        return r;
-    }
-    if (props)
-        *props = record->props;
-    if (connection)
-        *connection = record->pConnection;
-    return ZVON_OK;
+            *connection = record.pConnection;
+        return ZVON_OK;
+    });
+    if (r != ZVON_OK && connection)
+        *connection = nullptr;
+    return r;
 }
 
 ZVON_RESULT ReverbI::resetChanProperties(int instance, int channel)
 {
-    ChannelRecord* record = nullptr;
-    const ZVON_RESULT r = channelRecord(instance, channel, &record);
-    if (r != ZVON_OK)
-        return r == ZVON_ERR_REVERB_INSTANCE ? ZVON_ERR_INVALID_PARAM : r;
-    record->props = defaultChannelProperties(instance);
-    record->fPresenceGain = 0.0f;
-    record->pConnection = nullptr;
-    return ZVON_OK;
+    const ZVON_RESULT r = withChannelRecord(instance, channel, [&](ChannelRecord& record) {
+        record.props = defaultChannelProperties(instance);
+        record.fPresenceGain = 0.0f;
+        record.pConnection = nullptr;
+        return ZVON_OK;
+    });
+    return r == ZVON_ERR_REVERB_INSTANCE ? ZVON_ERR_INVALID_PARAM : r;
 }
 
 ZVON_RESULT ReverbI::resetConnectionPointer(int instance, int channel)
 {
-    ChannelRecord* record = nullptr;
-    const ZVON_RESULT r = channelRecord(instance, channel, &record);
-    if (r != ZVON_OK)
-        return r == ZVON_ERR_REVERB_INSTANCE ? ZVON_ERR_INVALID_PARAM : r;
-    record->pConnection = nullptr;
-    return ZVON_OK;
+    const ZVON_RESULT r = withChannelRecord(instance, channel, [](ChannelRecord& record) {
+        record.pConnection = nullptr;
+        return ZVON_OK;
+    });
+    return r == ZVON_ERR_REVERB_INSTANCE ? ZVON_ERR_INVALID_PARAM : r;
 }
 
 ZVON_RESULT ReverbI::setPresenceGain(int instance, int channel, float gain)
 {
-    ChannelRecord* record = nullptr;
-    const ZVON_RESULT r = channelRecord(instance, channel, &record);
-    if (r != ZVON_OK)
-        return r;
-    record->fPresenceGain = gain;
-    return ZVON_OK;
+    return withChannelRecord(instance, channel, [gain](ChannelRecord& record) {
+        record.fPresenceGain = gain;
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT ReverbI::getPresenceGain(int instance, int channel, float* gain) const
 {
     if (!gain)
         return ZVON_ERR_INVALID_PARAM;
-    ChannelRecord* record = nullptr;
-    const ZVON_RESULT r = channelRecord(instance, channel, &record);
-    if (r != ZVON_OK)
-        return r;
-    *gain = record->fPresenceGain;
-    return ZVON_OK;
+    return withChannelRecord(instance, channel, [gain](const ChannelRecord& record) {
+        *gain = record.fPresenceGain;
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT ReverbI::set3DAttributesInternal(const ZVON_VECTOR* position, float minDistance, float maxDistance)

@@ -132,7 +132,10 @@ private:
     static bool validInstance(int instance) { return instance >= 0 && instance < kInstances; }
     int channelCount() const;
     ZVON_RESULT allocChannels(int instance);
-    ZVON_RESULT channelRecord(int instance, int channel, ChannelRecord** out) const;
+    // Runs f on an instance's record of a channel: ZVON_ERR_REVERB_INSTANCE for an instance
+    // without records, ZVON_ERR_INVALID_PARAM for a channel out of range.
+    template <class F>
+    ZVON_RESULT withChannelRecord(int instance, int channel, F f) const;
     // Sets parameters 1..14 whose property differs between before and after (all when before is
     // null); the first failure is returned.
     ZVON_RESULT applyToUnit(DSPI* unit, const ZVON_REVERB_PROPERTIES* before, const ZVON_REVERB_PROPERTIES& after);
