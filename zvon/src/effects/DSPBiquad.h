@@ -66,6 +66,15 @@ protected:
             static_cast<T&>(*this).updateCoefficients();
         }
     }
+    // The start of a block: new targets taken. False when there is nothing to filter: no
+    // buffers, or no channel enabled (the block copied through).
+    bool startBlock(const float* in, float* out, unsigned int length, int channels)
+    {
+        if (!in || !out)
+            return false;
+        followTargets();
+        return !this->passedThrough(in, out, length, channels);
+    }
     // Sets target index to value, at most rate / 2 - margin (Hz).
     ZVON_RESULT setBelowNyquist(int index, float value, float margin)
     {

@@ -21,12 +21,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[8] = {
      "Chorus feedback.  Controls how much of the wet signal gets fed back into the chorus buffer.  0.0 to 1.0.  "
      "Default = 0.0."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPChorus::getDescriptionEx()
 {
-    return describeDelayUnit(gDescription, "ZVON Chorus", kType, kParameters, 8);
+    return describeUnit("ZVON Chorus", kParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPChorus::createInternal()

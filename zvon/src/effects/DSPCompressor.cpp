@@ -13,13 +13,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
     {20.0f, 1000.0f, 50.0f, "Release", "ms", "Compressor release time. [10ms,1000ms]  Default = 50ms."},
     {0.0f, 30.0f, 0.0f, "Make up gain", "dB", "Compressor make up gain [0dB, 30dB]  Default = 0dB."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPCompressor::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Compressor", kType, kParameters, 4);
-    return &gDescription;
+    return describeUnit("ZVON Compressor", kParameters, 0);
 }
 
 ZVON_RESULT DSPCompressor::createInternal()
@@ -78,12 +76,8 @@ ZVON_RESULT DSPCompressor::getParameterInternal(int index, float* value, char* t
 
 ZVON_RESULT DSPCompressor::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (!in || !out)
+    if (!in || !out || passedThrough(in, out, length, inchannels))
         return ZVON_OK;
-    if (!anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
-        return ZVON_OK;
-    }
     const float decay = m_fPeakDecay, threshold = m_fThreshold, gain = m_fGain;
     float envelope = m_fEnvelope;
     for (unsigned int f = 0; f < length; ++f) {

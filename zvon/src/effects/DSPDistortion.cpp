@@ -9,15 +9,11 @@ namespace {
 const ZVON_DSP_PARAMETER_RECORD kParameters[1] = {
     {0.0f, 1.0f, 0.5f, "Level", "", "Distortion value.  0.0 to 1.0.  Default = 0.5."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPDistortion::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Distortion", kType, kParameters, 1);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    return &gDescription;
+    return describeUnit("ZVON Distortion", kParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPDistortion::setParameterInternal(int index, float value)
@@ -39,12 +35,8 @@ ZVON_RESULT DSPDistortion::getParameterInternal(int index, float* value, char* t
 
 ZVON_RESULT DSPDistortion::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (!in || !out)
+    if (!in || !out || passedThrough(in, out, length, inchannels))
         return ZVON_OK;
-    if (!anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
-        return ZVON_OK;
-    }
     const float k = m_fLevel < 1.0f ? 2.0f * m_fLevel / (1.0f - m_fLevel) : 19994.682f;
     auto shape = [k](float x) { return x * (1.0f + k) / (1.0f + k * std::fabs(x)); };
     if (allEnabled(inchannels)) {

@@ -20,7 +20,6 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[5] = {
     {0.0f, 1.0f, 1.0f, "Drymix", "%", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 1.0."},
     {0.0f, 1.0f, 1.0f, "Wetmix", "%", "Volume of echo delay signal to pass to output.  0.0 to 1.0. Default = 1.0."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 
 int16_t toLine(float v)
 {
@@ -34,11 +33,7 @@ int16_t toLine(float v)
 
 ZVON_DSP_DESCRIPTION_EX* DSPEcho::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Echo", kType, kParameters, 5);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    gDescription.getmemoryused = &DSPEcho::getMemoryUsedCallback;
-    return &gDescription;
+    return describeUnit("ZVON Echo", kParameters, kRelease | kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPEcho::getMemoryUsedCallback(ZVON_DSP_STATE* state, MemoryTracker* tracker)

@@ -56,6 +56,14 @@ protected:
     bool allEnabled(int channels) const;
     bool enabled(int channel) const { return channel < kMaxChannels && (speakerMask() >> channel & 1) != 0; }
 
+    // True when no channel of the block is enabled: the block was copied through unchanged.
+    bool passedThrough(const float* in, float* out, unsigned int frames, int channels) const
+    {
+        if (anyEnabled(channels))
+            return false;
+        copyBlock(in, out, frames, channels);
+        return true;
+    }
     // Copies one channel's column of an interleaved block.
     static void copyChannel(const float* in, float* out, unsigned int frames, int channels, int channel);
 
@@ -173,16 +181,29 @@ public:
     }
 
 protected:
-    // Fills description with the callbacks every unit has; release, reset and memory use are
-    // added by each unit as its kind needs.
-    static void describeUnit(ZVON_DSP_DESCRIPTION_EX& description, const char* name, int type,
-                             const ZVON_DSP_PARAMETER_RECORD* parameters, int count)
+    // The callbacks a description names beside create, read and the parameters, as the unit's
+    // kind needs them (memory use through T::getMemoryUsedCallback).
+    static constexpr unsigned int kRelease = 1, kReset = 2, kMemoryUsed = 4;
+
+    // The description of T (one per class, filled again on every call): its name, T::kType, the
+    // size of T, the parameter table, the callbacks every unit has and the `callbacks` named.
+    template <int Count>
+    static ZVON_DSP_DESCRIPTION_EX* describeUnit(const char* name, const ZVON_DSP_PARAMETER_RECORD (&parameters)[Count],
+                                                 unsigned int callbacks)
     {
-        describe(description, name, type, int(sizeof(T)), parameters, count);
+        static ZVON_DSP_DESCRIPTION_EX description;
+        describe(description, name, T::kType, int(sizeof(T)), parameters, Count);
         description.create = &createCallback;
         description.read = &readCallback;
         description.setparameter = &setParameterCallback;
         description.getparameter = &getParameterCallback;
+        if (callbacks & kRelease)
+            description.release = &releaseCallback;
+        if (callbacks & kReset)
+            description.reset = &resetCallback;
+        if (callbacks & kMemoryUsed)
+            description.getmemoryused = &T::getMemoryUsedCallback;
+        return &description;
     }
 };
 

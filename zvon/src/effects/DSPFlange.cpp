@@ -12,12 +12,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
     {0.01f, 1.0f, 1.0f, "Depth", "", "Flange depth.  0.01 to 1.0.  Default = 1.0."},
     {0.0f, 20.0f, 0.1f, "Rate", "hz", "Flange speed in hz.  0.0 to 20.0.  Default = 0.1."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPFlange::getDescriptionEx()
 {
-    return describeDelayUnit(gDescription, "ZVON Flange", kType, kParameters, 4);
+    return describeUnit("ZVON Flange", kParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPFlange::createInternal()

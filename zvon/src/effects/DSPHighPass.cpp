@@ -12,15 +12,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
      "Highpass cutoff frequency in hz.   10.0 to 22000.0.  Default = 5000.0."},
     {1.0f, 10.0f, 1.0f, "Resonance", "", "Highpass resonance Q value. 1.0 to 10.0.  Default = 1.0."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPHighPass::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Highpass", kType, kParameters, 2);
-    gDescription.reset = &resetCallback;
-    gDescription.getmemoryused = &getMemoryUsedCallback;
-    return &gDescription;
+    return describeUnit("ZVON Highpass", kParameters, kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPHighPass::resetInternal()
@@ -65,10 +61,8 @@ ZVON_RESULT DSPHighPass::readInternal(float* in, float* out, unsigned int length
         takeTargets();
         updateCoefficients();
     }
-    if (!anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
+    if (passedThrough(in, out, length, inchannels))
         return ZVON_OK;
-    }
     const float cutoff = m_aValue[kCutoff];
     if (cutoff < 2.0f) {
         copyBlock(in, out, length, inchannels);

@@ -23,15 +23,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[5] = {
      "Value that specifies whether to swap left and right delays with each successive echo. The default value is "
      "zero, meaning no swap. Possible values are defined as 0.0 (equivalent to FALSE) and 1.0 (equivalent to TRUE)."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPITEcho::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON IT Echo", kType, kParameters, 5);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    return &gDescription;
+    return describeUnit("ZVON IT Echo", kParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPITEcho::createInternal()

@@ -12,14 +12,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
      "Lowpass cutoff frequency in hz.   1.0 to output 22000.0.  Default = 5000.0."},
     {1.0f, 10.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 1.0 to 10.0.  Default = 1.0."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPLowPass::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Lowpass", kType, kParameters, 2);
-    gDescription.getmemoryused = &getMemoryUsedCallback;
-    return &gDescription;
+    return describeUnit("ZVON Lowpass", kParameters, kMemoryUsed);
 }
 
 ZVON_RESULT DSPLowPass::createInternal()
@@ -106,13 +103,8 @@ float DSPLowPass::filter(float sample, int channel)
 
 ZVON_RESULT DSPLowPass::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (!in || !out)
+    if (!startBlock(in, out, length, inchannels))
         return ZVON_OK;
-    followTargets();
-    if (!anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
-        return ZVON_OK;
-    }
     auto fast = [&](int c, float x) { return step(x, m_aHistory[c]); };
     // The general path's filter() adds its own offset; the sample arrives with the block's.
     float unused = 0.0f;

@@ -9,15 +9,11 @@ namespace {
 const ZVON_DSP_PARAMETER_RECORD kParameters[1] = {
     {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0"},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPLowPassSimple::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Lowpass Simple", kType, kParameters, 1);
-    gDescription.reset = &resetCallback;
-    gDescription.getmemoryused = &getMemoryUsedCallback;
-    return &gDescription;
+    return describeUnit("ZVON Lowpass Simple", kParameters, kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPLowPassSimple::resetInternal()
@@ -48,10 +44,9 @@ void DSPLowPassSimple::updateCoefficients()
 
 ZVON_RESULT DSPLowPassSimple::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (!in || !out)
+    if (!startBlock(in, out, length, inchannels))
         return ZVON_OK;
-    followTargets();
-    if (!anyEnabled(inchannels) || m_fAlpha == 1.0f) {
+    if (m_fAlpha == 1.0f) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }

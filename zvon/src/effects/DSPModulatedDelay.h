@@ -114,15 +114,6 @@ protected:
         }
     }
 
-    // The unit's description with the release and reset callbacks the line needs.
-    static ZVON_DSP_DESCRIPTION_EX* describeDelayUnit(ZVON_DSP_DESCRIPTION_EX& description, const char* name, int type,
-                                                      const ZVON_DSP_PARAMETER_RECORD* parameters, int count)
-    {
-        DSPEffectUnit<T>::describeUnit(description, name, type, parameters, count);
-        description.release = &DSPEffectUnit<T>::releaseCallback;
-        description.reset = &DSPEffectUnit<T>::resetCallback;
-        return &description;
-    }
     // The line made for milliseconds at the mixer's rate, as wide as its output (and, with
     // widestInput, as its widest input where that is wider), then the defaults applied.
     ZVON_RESULT createLine(float milliseconds, bool widestInput)

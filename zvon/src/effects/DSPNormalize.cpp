@@ -17,16 +17,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[3] = {
      "Maximum amplification allowed.  1.0 to 100000.0.  Default = 20.0.  1.0 = no amplifaction, higher values allow "
      "more boost."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPNormalize::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Normalize", kType, kParameters, 3);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    gDescription.getmemoryused = &getMemoryUsedCallback;
-    return &gDescription;
+    return describeUnit("ZVON Normalize", kParameters, kRelease | kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPNormalize::createInternal()
@@ -73,12 +68,8 @@ ZVON_RESULT DSPNormalize::getParameterInternal(int index, float* value, char* te
 
 ZVON_RESULT DSPNormalize::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (!in || !out)
+    if (!in || !out || passedThrough(in, out, length, inchannels))
         return ZVON_OK;
-    if (!anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
-        return ZVON_OK;
-    }
     float peak = m_fPeak;
     for (unsigned int f = 0; f < length; ++f) {
         const size_t base = size_t(f) * size_t(inchannels);

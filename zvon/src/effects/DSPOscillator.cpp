@@ -13,18 +13,15 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
     {1.0f, 22000.0f, 220.0f, "Frequency", "hz",
      "Playback frequency of tone, for example music note A above middle C is 440.0."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 constexpr float kTwoPi = 6.2831855f;
 const char* const kWaveNames[6] = {"sine", "square", "saw up", "saw down", "triangle", "noise"};
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPOscillator::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Oscillator", kType, kParameters, 2);
-    gDescription.channels = 1;
-    gDescription.release = &releaseCallback;
-    gDescription.getmemoryused = &getMemoryUsedCallback;
-    return &gDescription;
+    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Oscillator", kParameters, kRelease | kMemoryUsed);
+    description->channels = 1;
+    return description;
 }
 
 ZVON_RESULT DSPOscillator::setParameterInternal(int index, float value)

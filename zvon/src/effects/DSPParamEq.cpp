@@ -12,15 +12,11 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[3] = {
      "Octave range around the center frequency to filter.  0.2 to 5.0.  Default = 1.0."},
     {0.05f, 3.0f, 1.0f, "Frequency gain", "", "Frequency Gain.  0.05 to 3.0.  Default = 1.0."},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPParamEq::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON ParamEQ", kType, kParameters, 3);
-    gDescription.reset = &resetCallback;
-    gDescription.getmemoryused = &getMemoryUsedCallback;
-    return &gDescription;
+    return describeUnit("ZVON ParamEQ", kParameters, kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPParamEq::resetInternal()
@@ -55,13 +51,8 @@ ZVON_RESULT DSPParamEq::setParameterInternal(int index, float value)
 
 ZVON_RESULT DSPParamEq::readInternal(float* in, float* out, unsigned int length, int inchannels, int)
 {
-    if (!in || !out)
+    if (!startBlock(in, out, length, inchannels))
         return ZVON_OK;
-    followTargets();
-    if (!anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
-        return ZVON_OK;
-    }
     const auto step = m_oBiquad.stepper<DSPBiquad::MultiplyByInverse>();
     filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
     return ZVON_OK;

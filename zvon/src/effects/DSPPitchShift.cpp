@@ -24,7 +24,6 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
      "Maximum channels supported.  0 to 16.  0 = same as zvon's default output polyphony, 1 = mono, 2 = stereo etc.  "
      "See remarks for more.  Default = 0.  It is suggested to leave at 0!"},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 constexpr float kPi = 3.14159265358979f;
 
 struct HalfWindow {
@@ -45,10 +44,7 @@ const float* DSPPitchShift::halfWindow1024()
 
 ZVON_DSP_DESCRIPTION_EX* DSPPitchShift::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Pitch Shifter", kType, kParameters, 4);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    return &gDescription;
+    return describeUnit("ZVON Pitch Shifter", kParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPPitchShift::createInternal()

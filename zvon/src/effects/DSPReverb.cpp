@@ -14,15 +14,14 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[6] = {
     {0.0f, 1.0f, 1.0f, "Width", "", "Width.  0.0 to 1.0.  Default = 1.0"},
     {0.0f, 1.0f, 0.0f, "Mode", "", "Mode.  0, 1.  Default = 0"},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPReverb::getDescriptionEx()
 {
-    describeUnit(gDescription, "ZVON Reverb", kType, kParameters, 6);
-    gDescription.release = &doNothingCallback;
-    gDescription.reset = &doNothingCallback;
-    return &gDescription;
+    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Reverb", kParameters, 0);
+    description->release = &doNothingCallback;
+    description->reset = &doNothingCallback;
+    return description;
 }
 
 ZVON_RESULT DSPReverb::createInternal()

@@ -28,7 +28,6 @@ const ZVON_DSP_PARAMETER_RECORD kTable[DSPSfxReverb::kParameters] = {
     {-10000.0f, 0.0f, 0.0f, "Room LF", "mB", "Room LF"},
     {20.0f, 1000.0f, 250.0f, "LF Reference", "Hz", "LF Reference"},
 };
-ZVON_DSP_DESCRIPTION_EX gDescription;
 
 // The sets both start from before the defaults are applied.
 constexpr _I3DL2_LISTENERPROPERTIES kStartProps = {-10000, -10000, 0.0f,  1.0f,  1.0f, -2602, 0.007f,
@@ -40,11 +39,9 @@ int32_t roundedMillibels(float value) { return int32_t(std::lround(value)); }
 
 ZVON_DSP_DESCRIPTION_EX* DSPSfxReverb::getDescriptionEx()
 {
-    describeUnit(gDescription, "SFX Reverb", kType, kTable, kParameters);
-    gDescription.release = &releaseCallback;
-    gDescription.reset = &resetCallback;
-    gDescription.update = &updateCallback;
-    return &gDescription;
+    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("SFX Reverb", kTable, kRelease | kReset);
+    description->update = &updateCallback;
+    return description;
 }
 
 ZVON_RESULT DSPSfxReverb::updateCallback(ZVON_DSP_STATE* state)
