@@ -37,9 +37,7 @@ public:
     {
         if (index < 0 || index >= Count)
             return ZVON_OK;
-        if (value)
-            *value = m_aTarget[index];
-        this->formatText(text, "%.02f", double(m_aTarget[index]));
+        this->reportParameter(value, m_aTarget[index], text, "%.02f", double(m_aTarget[index]));
         return ZVON_OK;
     }
 

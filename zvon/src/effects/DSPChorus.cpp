@@ -72,9 +72,7 @@ ZVON_RESULT DSPChorus::getParameterInternal(int index, float* value, char* text)
     case 7: v = m_fFeedback; break;
     default: return ZVON_OK;
     }
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
+    reportParameter(value, v, text, "%.02f", double(v));
     return ZVON_OK;
 }
 

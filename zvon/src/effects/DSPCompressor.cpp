@@ -68,9 +68,7 @@ ZVON_RESULT DSPCompressor::getParameterInternal(int index, float* value, char* t
     case 3: v = m_fGainDB; break;
     default: return ZVON_OK;
     }
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
+    reportParameter(value, v, text, "%.02f", double(v));
     return ZVON_OK;
 }
 

@@ -27,9 +27,7 @@ ZVON_RESULT DSPDistortion::getParameterInternal(int index, float* value, char* t
 {
     if (index != 0)
         return ZVON_OK;
-    if (value)
-        *value = m_fLevel;
-    formatText(text, "%.02f", double(m_fLevel));
+    reportParameter(value, m_fLevel, text, "%.02f", double(m_fLevel));
     return ZVON_OK;
 }
 

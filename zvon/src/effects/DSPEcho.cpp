@@ -134,23 +134,17 @@ ZVON_RESULT DSPEcho::getParameterInternal(int index, float* value, char* text)
 {
     switch (index) {
     case 0:
-        if (value)
-            *value = m_fDelay;
-        formatText(text, "%.02f", double(m_fDelay));
+        reportParameter(value, m_fDelay, text, "%.02f", double(m_fDelay));
         break;
     case 1:
     case 3:
     case 4: {
         const float v = index == 1 ? m_fDecay : index == 3 ? m_fDry : m_fWet;
-        if (value)
-            *value = v;
-        formatText(text, "%.1f", double(v * 100.0f));
+        reportParameter(value, v, text, "%.1f", double(v * 100.0f));
         break;
     }
     case 2:
-        if (value)
-            *value = float(m_nMaxChannels);
-        formatText(text, "%d", m_nMaxChannels);
+        reportParameter(value, float(m_nMaxChannels), text, "%d", m_nMaxChannels);
         break;
     default: break;
     }

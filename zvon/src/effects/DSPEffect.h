@@ -102,6 +102,15 @@ protected:
         generalDC = dc;
     }
 
+    // A get-parameter's answer: v into *value where asked for, and the text from format and args.
+    template <class... Args>
+    static void reportParameter(float* value, float v, char* text, const char* format, Args... args)
+    {
+        if (value)
+            *value = v;
+        formatText(text, format, args...);
+    }
+
     // Writes value with format into text (at most 16 characters with the terminator).
     template <class... Args>
     static void formatText(char* text, const char* format, Args... args)

@@ -50,17 +50,13 @@ ZVON_RESULT DSPFlange::getParameterInternal(int index, float* value, char* text)
     case 0:
     case 1: {
         const float v = index == 0 ? m_fDry : m_fWet;
-        if (value)
-            *value = v;
-        formatText(text, "%.1f", double(v * 100.0f));
+        reportParameter(value, v, text, "%.1f", double(v * 100.0f));
         break;
     }
     case 2:
     case 3: {
         const float v = index == 2 ? m_fDepth : m_fRate;
-        if (value)
-            *value = v;
-        formatText(text, "%.02f", double(v));
+        reportParameter(value, v, text, "%.02f", double(v));
         break;
     }
     default: break;

@@ -107,26 +107,18 @@ ZVON_RESULT DSPITEcho::setParameterInternal(int index, float value)
 
 ZVON_RESULT DSPITEcho::getParameterInternal(int index, float* value, char* text)
 {
-    float v = 0.0f;
     switch (index) {
     case 0:
-    case 1:
-        v = (index == 0 ? m_fMix : m_fFeedback) * 100.0f;
-        formatText(text, "%.1f", double(v));
+    case 1: {
+        const float v = (index == 0 ? m_fMix : m_fFeedback) * 100.0f;
+        reportParameter(value, v, text, "%.1f", double(v));
         break;
-    case 2:
-    case 3:
-        v = m_aDelay[index - 2];
-        formatText(text, "%.02f", double(v));
-        break;
-    case 4:
-        v = m_bPanDelay ? 1.0f : 0.0f;
-        formatText(text, "%s", m_bPanDelay ? "on" : "off");
-        break;
-    default: return ZVON_OK;
     }
-    if (value)
-        *value = v;
+    case 2:
+    case 3: reportParameter(value, m_aDelay[index - 2], text, "%.02f", double(m_aDelay[index - 2])); break;
+    case 4: reportParameter(value, m_bPanDelay ? 1.0f : 0.0f, text, "%s", m_bPanDelay ? "on" : "off"); break;
+    default: break;
+    }
     return ZVON_OK;
 }
 

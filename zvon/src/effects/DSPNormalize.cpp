@@ -60,9 +60,7 @@ ZVON_RESULT DSPNormalize::getParameterInternal(int index, float* value, char* te
     case 2: v = m_fMaxAmp; break;
     default: return ZVON_OK;
     }
-    if (value)
-        *value = v;
-    formatText(text, "%.02f", double(v));
+    reportParameter(value, v, text, "%.02f", double(v));
     return ZVON_OK;
 }
 

@@ -44,13 +44,9 @@ ZVON_RESULT DSPOscillator::setParameterInternal(int index, float value)
 ZVON_RESULT DSPOscillator::getParameterInternal(int index, float* value, char* text)
 {
     if (index == 0) {
-        if (value)
-            *value = float(m_nWave);
-        formatText(text, "%s", m_nWave >= 0 && m_nWave <= 5 ? kWaveNames[m_nWave] : "");
+        reportParameter(value, float(m_nWave), text, "%s", m_nWave >= 0 && m_nWave <= 5 ? kWaveNames[m_nWave] : "");
     } else if (index == 1) {
-        if (value)
-            *value = m_fFrequency;
-        formatText(text, "%.02f", double(m_fFrequency));
+        reportParameter(value, m_fFrequency, text, "%.02f", double(m_fFrequency));
     }
     return ZVON_OK;
 }

@@ -183,17 +183,13 @@ ZVON_RESULT DSPPitchShift::getParameterInternal(int index, float* value, char* t
 {
     switch (index) {
     case 0:
-        if (value)
-            *value = m_fPitch;
-        formatText(text, "%.02f", double(m_fPitch));
+        reportParameter(value, m_fPitch, text, "%.02f", double(m_fPitch));
         break;
     case 1:
     case 2:
     case 3: {
         const int v = index == 1 ? m_nFFTSize : index == 2 ? m_nOverlap : m_nMaxChannels;
-        if (value)
-            *value = float(v);
-        formatText(text, "%d", v);
+        reportParameter(value, float(v), text, "%d", v);
         break;
     }
     default: break;

@@ -60,15 +60,11 @@ ZVON_RESULT DSPReverb::getParameterInternal(int index, float* value, char* text)
     case 4: v = m_afValues[index]; break;
     case 5:
         v = m_oModel.getmode();
-        if (value)
-            *value = v;
-        formatText(text, "%s", v >= 1.0f ? "FREEZE" : "NORMAL");
+        reportParameter(value, v, text, "%s", v >= 1.0f ? "FREEZE" : "NORMAL");
         return ZVON_OK;
     default: return ZVON_OK;
     }
-    if (value)
-        *value = v;
-    formatText(text, "%0.2f", double(v));
+    reportParameter(value, v, text, "%0.2f", double(v));
     return ZVON_OK;
 }
 

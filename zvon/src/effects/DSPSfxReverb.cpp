@@ -153,14 +153,10 @@ ZVON_RESULT DSPSfxReverb::getParameterInternal(int index, float* value, char* te
 {
     const _I3DL2_LISTENERPROPERTIES& p = m_oProps;
     auto asFloat = [&](float v) {
-        if (value)
-            *value = v;
-        formatText(text, "%f", double(v));
+        reportParameter(value, v, text, "%f", double(v));
     };
     auto asInteger = [&](int32_t v) {
-        if (value)
-            *value = float(v);
-        formatText(text, "%d", v);
+        reportParameter(value, float(v), text, "%d", v);
     };
     switch (index) {
     case 0: asFloat(m_fDryLevel); break;
