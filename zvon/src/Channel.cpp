@@ -13,9 +13,7 @@ namespace {
 template <class F>
 ZVON_RESULT withChannel(const Channel* handle, F f)
 {
-    ChannelI* channel = nullptr;
-    const ZVON_RESULT r = ChannelI::validate(handle, &channel);
-    return r != ZVON_OK ? r : f(*channel);
+    return withFound(&ChannelI::validate, handle, f);
 }
 } // namespace
 

@@ -16,9 +16,7 @@ namespace {
 template <class F>
 ZVON_RESULT withGroup(ChannelGroup* handle, F f)
 {
-    ChannelGroupI* group = nullptr;
-    const ZVON_RESULT r = ChannelGroupI::validate(handle, &group);
-    return r != ZVON_OK ? r : f(*group);
+    return withFound(&ChannelGroupI::validate, handle, f);
 }
 } // namespace
 

@@ -13,9 +13,7 @@ namespace {
 template <class F>
 ZVON_RESULT withUnit(DSP* handle, F f)
 {
-    DSPI* unit = nullptr;
-    const ZVON_RESULT r = SystemI::findDSP(handle, &unit);
-    return r != ZVON_OK ? r : f(*unit);
+    return withFound(&SystemI::findDSP, handle, f);
 }
 } // namespace
 

@@ -12,9 +12,7 @@ template <class F>
 ZVON_RESULT withGroup(SoundGroup* handle, F f)
 {
     std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
-    SoundGroupI* group = nullptr;
-    const ZVON_RESULT r = SoundGroupI::validate(handle, &group);
-    return r != ZVON_OK ? r : f(*group);
+    return withFound(&SoundGroupI::validate, handle, f);
 }
 } // namespace
 

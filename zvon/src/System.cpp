@@ -20,9 +20,7 @@ namespace {
 template <class F>
 ZVON_RESULT withSystem(System* handle, F f)
 {
-    SystemI* system = nullptr;
-    const ZVON_RESULT r = SystemI::validate(handle, &system);
-    return r != ZVON_OK ? r : f(*system);
+    return withFound(&SystemI::validate, handle, f);
 }
 
 // The channel table goes before anything it plays through: voices, groups' units, outputs.

@@ -69,4 +69,14 @@ ZVON_RESULT answer(T* out, const std::type_identity_t<T>& value)
     return ZVON_OK;
 }
 
+// A public handle's call: `find` checks the handle and answers the engine object behind it (or
+// the error to return), then f runs on that object.
+template <class Object, class Handle, class F>
+ZVON_RESULT withFound(ZVON_RESULT (*find)(Handle, Object**), Handle handle, F&& f)
+{
+    Object* object = nullptr;
+    const ZVON_RESULT r = find(handle, &object);
+    return r != ZVON_OK ? r : f(*object);
+}
+
 } // namespace ZVON

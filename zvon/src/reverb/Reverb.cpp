@@ -9,9 +9,7 @@ namespace {
 template <class F>
 ZVON_RESULT withReverb(Reverb* handle, F f)
 {
-    ReverbI* reverb = nullptr;
-    const ZVON_RESULT r = SystemI::findReverb(handle, &reverb);
-    return r != ZVON_OK ? r : f(*reverb);
+    return withFound(&SystemI::findReverb, handle, f);
 }
 } // namespace
 
