@@ -35,10 +35,7 @@ ModFile toneModule(int volume = 48)
     return mod;
 }
 
-class CodecMODTest : public ::testing::Test {
-protected:
-    MusicSystem m_oSystem;
-};
+class CodecMODTest : public MusicSystemTest {};
 
 } // namespace
 

@@ -56,10 +56,7 @@ int letter(char c)
     return c - 'A' + 1;
 }
 
-class CodecS3MTest : public ::testing::Test {
-protected:
-    MusicSystem m_oSystem;
-};
+class CodecS3MTest : public MusicSystemTest {};
 
 } // namespace
 

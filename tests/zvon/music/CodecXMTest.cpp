@@ -24,10 +24,7 @@ XmFile toneModule(bool loop = true)
     return xm;
 }
 
-class CodecXMTest : public ::testing::Test {
-protected:
-    MusicSystem m_oSystem;
-};
+class CodecXMTest : public MusicSystemTest {};
 
 } // namespace
 

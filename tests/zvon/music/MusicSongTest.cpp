@@ -28,7 +28,7 @@ ModFile toneModule()
     return mod;
 }
 
-class MusicSongTest : public ::testing::Test {
+class MusicSongTest : public MusicSystemTest {
 protected:
     void SetUp() override
     {
@@ -38,7 +38,6 @@ protected:
     MusicSong& song() { return *m_pSong->song(); }
     ZVON_CODEC_STATE* state() { return &m_pSong->codec()->m_oState; }
 
-    MusicSystem m_oSystem;
     std::unique_ptr<OpenSong> m_pSong;
 };
 

@@ -376,6 +376,12 @@ private:
     ZVON::System* m_pSystem = nullptr;
 };
 
+// A test with a music system of its own, for the songs it opens.
+class MusicSystemTest : public ::testing::Test {
+protected:
+    MusicSystem m_oSystem;
+};
+
 // A codec of one kind opened over bytes in memory on a system.
 class OpenSong {
 public:
