@@ -658,14 +658,9 @@ TEST_F(SoundCreationTest, TagsCollectedByTheTagReaderReachTheSoundAndNameIt)
     tag.name = "tags";
     tag.open = &titleTagOpen;
     tag.type = ZVON_SOUND_TYPE_TAG;
-    ZVON_CODEC_DESCRIPTION_EX any{};
-    any.name = "any";
-    any.timeunits = ZVON_TIMEUNIT_PCM;
-    any.open = &anyFileOpen;
-    any.read = &anyFileRead;
-    any.setposition = &anyFileSeek;
-    any.type = ZVON_SOUND_TYPE_WAV;
-    any.size = Codec::extensionSize(int(sizeof(AnyFileFields)));
+    ZVON_CODEC_DESCRIPTION_EX any;
+    Codec::describe(any, "any", ZVON_SOUND_TYPE_WAV, ZVON_TIMEUNIT_PCM, Codec::extensionSize(int(sizeof(AnyFileFields))),
+                    &anyFileOpen, nullptr, &anyFileRead, &anyFileSeek);
     ASSERT_EQ(m_pFactory->registerCodec(&any, nullptr, 600), ZVON_OK);
     ASSERT_EQ(m_pFactory->registerCodec(&tag, nullptr, 100), ZVON_OK);
 
@@ -720,13 +715,9 @@ ZVON_RESULT twoPartsSeek(ZVON_CODEC_STATE*, int subsound, unsigned int, ZVON_TIM
 
 void registerTwoParts(PluginFactory* factory)
 {
-    ZVON_CODEC_DESCRIPTION_EX two{};
-    two.name = "two parts";
-    two.timeunits = ZVON_TIMEUNIT_PCM;
-    two.open = &twoPartsOpen;
-    two.read = &twoPartsRead;
-    two.setposition = &twoPartsSeek;
-    two.type = ZVON_SOUND_TYPE_WAV;
+    ZVON_CODEC_DESCRIPTION_EX two;
+    Codec::describe(two, "two parts", ZVON_SOUND_TYPE_WAV, ZVON_TIMEUNIT_PCM, 0, &twoPartsOpen, nullptr, &twoPartsRead,
+                    &twoPartsSeek);
     ASSERT_EQ(factory->registerCodec(&two, nullptr, 600), ZVON_OK);
 }
 
