@@ -76,17 +76,9 @@ TEST(DataTowerTypeLevels, EachLevelAddsAQuarterOfTheBaseRounded)
         {0, {0, 0, 0, 0, 0, 0}},
         {-4, {-40, -49, -59, -69, -79, -89}}, // the division truncates toward zero
     };
-    for (const Case& c : cases) {
-        DataTowerType type = blankType();
-        type.setAttack(c.nValue);
-        type.setHP(c.nValue);
-        type.setArmor(c.nValue);
-        type.setResist(c.nValue);
-        EXPECT_EQ(levels(type.m_nAttack), c.expected) << c.nValue;
-        EXPECT_EQ(levels(type.m_nHP), c.expected) << c.nValue;
-        EXPECT_EQ(levels(type.m_nArmor), c.expected) << c.nValue;
-        EXPECT_EQ(levels(type.m_nResist), c.expected) << c.nValue;
-    }
+    for (const Case& c : cases)
+        expectStatLevels(blankType(), c.nValue, c.expected, &DataTowerType::setResist, &DataTowerType::m_nResist,
+                         "m_nResist");
 }
 
 TEST(DataTowerTypeLevels, AddersAddTenTimesTheValueAtEveryLevel)

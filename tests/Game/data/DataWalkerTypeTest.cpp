@@ -41,14 +41,8 @@ TEST(DataWalkerTypeLevels, TheLevelFormulaOverTenLevels)
     for (const Case& c : cases) {
         DataWalkerType type;
         type.init(0);
-        type.setAttack(c.nValue);
-        type.setHP(c.nValue);
-        type.setArmor(c.nValue);
-        type.setSpellPower(c.nValue);
-        EXPECT_EQ(levels(type.m_nAttack), c.expected) << c.nValue;
-        EXPECT_EQ(levels(type.m_nHP), c.expected) << c.nValue;
-        EXPECT_EQ(levels(type.m_nArmor), c.expected) << c.nValue;
-        EXPECT_EQ(levels(type.m_nSpellPower), c.expected) << c.nValue;
+        expectStatLevels(type, c.nValue, c.expected, &DataWalkerType::setSpellPower, &DataWalkerType::m_nSpellPower,
+                         "m_nSpellPower");
     }
 }
 
