@@ -96,9 +96,7 @@ void touch(platform::Object* object)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vrtest::readWithEachMap(text, maps(), [](VRPaginatedSeries& series) {
-        for (const platform::Ref<platform::Object>& object : series.objects())
-            touch(object.get());
+    vrtest::readWithEachMap(text, maps(), touch, [](VRPaginatedSeries& series) {
         (void)VRResource::resourcesToXml(series.objects());
         (void)VRAnnouncementService::combineSectionsAndSort(&series);
     });

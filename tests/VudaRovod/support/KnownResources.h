@@ -36,4 +36,17 @@ void readWithEachMap(std::string_view text, const std::vector<VRPointer<VRResour
     }
 }
 
+// The same, handing every object of each series read to `touch` before the series goes to
+// `visit`.
+template <class Touch, class Visit>
+void readWithEachMap(std::string_view text, const std::vector<VRPointer<VRResourceNameMap>>& maps, Touch&& touch,
+                     Visit&& visit)
+{
+    readWithEachMap(text, maps, [&](auto& series) {
+        for (const platform::Ref<platform::Object>& object : series.objects())
+            touch(object.get());
+        visit(series);
+    });
+}
+
 } // namespace vrtest
