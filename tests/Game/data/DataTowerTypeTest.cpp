@@ -76,9 +76,11 @@ TEST(DataTowerTypeLevels, EachLevelAddsAQuarterOfTheBaseRounded)
         {0, {0, 0, 0, 0, 0, 0}},
         {-4, {-40, -49, -59, -69, -79, -89}}, // the division truncates toward zero
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nValue);
         expectStatLevels(blankType(), c.nValue, c.expected, &DataTowerType::setResist, &DataTowerType::m_nResist,
                          "m_nResist");
+    }
 }
 
 TEST(DataTowerTypeLevels, AddersAddTenTimesTheValueAtEveryLevel)

@@ -39,6 +39,7 @@ TEST(DataWalkerTypeLevels, TheLevelFormulaOverTenLevels)
         {0, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.nValue);
         DataWalkerType type;
         type.init(0);
         expectStatLevels(type, c.nValue, c.expected, &DataWalkerType::setSpellPower, &DataWalkerType::m_nSpellPower,
