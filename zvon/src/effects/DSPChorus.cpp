@@ -81,7 +81,7 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
     if (!in || !out)
         return ZVON_OK;
     DSPModulatedDelay& line = m_oLine;
-    const unsigned int L = line.nLineLength;
+    const unsigned int L = line.nLength;
     const unsigned short mask = speakerMask();
     const bool fits = line.pLine && inchannels <= line.nLineChannels;
     if (fits) {

@@ -1,11 +1,9 @@
 // "ZVON Echo".
 #include "effects/DSPEcho.h"
 
-#include "MemPool.h"
 #include "MemoryTracker.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ZVON {
 
@@ -51,8 +49,8 @@ ZVON_RESULT DSPEcho::getMemoryUsedImpl(MemoryTracker* tracker)
     if (m_bCounted)
         return ZVON_OK;
     m_bCounted = true;
-    if (m_pLineMemory)
-        tracker->add(kMemoryCategory, m_nLineBytes + 16);
+    if (m_oLine.pMemory)
+        tracker->add(kMemoryCategory, m_oLine.nBytes + kLineAlignment);
     return DSPEffect::getMemoryUsedImpl(tracker);
 }
 
@@ -72,19 +70,13 @@ ZVON_RESULT DSPEcho::createInternal()
 
 ZVON_RESULT DSPEcho::releaseInternal()
 {
-    ZVON_Memory_Free(m_pLineMemory);
-    m_pLineMemory = nullptr;
-    m_pLine = nullptr;
-    m_nLineBytes = 0;
-    m_nLineLength = 0;
+    m_oLine.release();
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPEcho::resetInternal()
 {
-    m_nPosition = 0;
-    if (m_pLine)
-        std::memset(m_pLine, 0, m_nLineBytes);
+    m_oLine.clear();
     return ZVON_OK;
 }
 
@@ -98,17 +90,13 @@ ZVON_RESULT DSPEcho::buildLine()
     const unsigned int length = unsigned(int(float(rate) * m_fDelayUsed)) / 1000u;
     const int channels = m_nChannelsUsed > 0 ? m_nChannelsUsed : 1;
     const size_t bytes = size_t(length) * size_t(channels) * sizeof(int16_t);
-    if (length == 0 || bytes + 16 > 0x7FFFFFFF)
+    if (length == 0)
         return ZVON_ERR_MEMORY;
-    m_pLineMemory = ZVON_Memory_Calloc(int(bytes + 16));
-    if (!m_pLineMemory)
-        return ZVON_ERR_MEMORY;
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(m_pLineMemory) + 15u) & ~uintptr_t(15u);
-    m_pLine = reinterpret_cast<int16_t*>(at);
-    m_nLineBytes = unsigned(bytes);
-    m_nLineLength = length;
+    r = m_oLine.allocate(bytes, kLineAlignment);
+    if (r != ZVON_OK)
+        return r;
+    m_oLine.nLength = length;
     m_nLineChannels = channels;
-    m_nPosition = 0;
     return ZVON_OK;
 }
 
@@ -155,7 +143,7 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
 {
     if (!in || !out)
         return ZVON_OK;
-    const bool rebuild = !m_pLine || m_fDelay != m_fDelayUsed || m_nChannels != m_nChannelsUsed;
+    const bool rebuild = !m_oLine.pLine || m_fDelay != m_fDelayUsed || m_nChannels != m_nChannelsUsed;
     m_nChannelsUsed = m_nChannels;
     m_fDelayUsed = m_fDelay;
     m_fDecayUsed = m_fDecay;
@@ -171,12 +159,12 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
     // count): the change is seen by the next block the line takes.
     const unsigned short mask = speakerMask();
     const unsigned short changed = mask ^ m_nLastMask;
-    if (inchannels <= m_nLineChannels || !m_pLine) {
-        if (changed && m_pLine) {
+    if (inchannels <= m_nLineChannels || !m_oLine.pLine) {
+        if (changed && m_oLine.pLine) {
             for (int c = 0; c < inchannels && c < kMaxChannels; ++c) {
                 if (changed >> c & 1) {
-                    for (unsigned int f = 0; f < m_nLineLength; ++f)
-                        m_pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
+                    for (unsigned int f = 0; f < m_oLine.nLength; ++f)
+                        m_oLine.pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
                 }
             }
         }
@@ -184,7 +172,7 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
     }
 
     // The line holds m_nLineChannels columns; wider input is passed through untouched.
-    if (m_nChannelsUsed < inchannels || m_nLineChannels < inchannels || !m_pLine || !anyEnabled(inchannels)) {
+    if (m_nChannelsUsed < inchannels || m_nLineChannels < inchannels || !m_oLine.pLine || !anyEnabled(inchannels)) {
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }
@@ -192,10 +180,10 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
     const bool all = allEnabled(inchannels);
     unsigned int done = 0;
     while (done < length) {
-        const unsigned int run = std::min(length - done, m_nLineLength - m_nPosition);
+        const unsigned int run = std::min(length - done, m_oLine.nLength - m_oLine.nPosition);
         for (unsigned int f = 0; f < run; ++f) {
             const size_t io = size_t(done + f) * size_t(inchannels);
-            int16_t* line = m_pLine + size_t(m_nPosition + f) * size_t(inchannels);
+            int16_t* line = m_oLine.pLine + size_t(m_oLine.nPosition + f) * size_t(inchannels);
             for (int c = 0; c < inchannels; ++c) {
                 const float x = in[io + size_t(c)];
                 if (!all && !enabled(c)) {
@@ -208,9 +196,9 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
             }
         }
         done += run;
-        m_nPosition += run;
-        if (m_nPosition >= m_nLineLength)
-            m_nPosition = 0;
+        m_oLine.nPosition += run;
+        if (m_oLine.nPosition >= m_oLine.nLength)
+            m_oLine.nPosition = 0;
     }
     return ZVON_OK;
 }

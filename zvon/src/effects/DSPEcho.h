@@ -3,6 +3,7 @@
 // rebuilt when the delay or the channel count changes.
 #pragma once
 
+#include "effects/DSPDelayLine.h"
 #include "effects/DSPEffect.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     static ZVON_RESULT getMemoryUsedCallback(ZVON_DSP_STATE* state, MemoryTracker* tracker);
 
     // The line as built: frames and the channel count it was made for.
-    unsigned int getLineLength() const { return m_nLineLength; }
+    unsigned int getLineLength() const { return m_oLine.nLength; }
     int getLineChannels() const { return m_nLineChannels; }
 
 private:
@@ -37,11 +38,8 @@ private:
     int m_nChannels = 0;       // as set: max channels, else the output's channel count
     float m_fDelayUsed = 0.0f, m_fDecayUsed = 0.0f, m_fDryUsed = 0.0f, m_fWetUsed = 0.0f;
     int m_nChannelsUsed = 0;
-    void* m_pLineMemory = nullptr;  // owned (pool memory)
-    int16_t* m_pLine = nullptr;     // inside m_pLineMemory, 16-byte aligned
-    unsigned int m_nLineBytes = 0;
-    unsigned int m_nPosition = 0;   // frames
-    unsigned int m_nLineLength = 0; // frames
+    static constexpr unsigned int kLineAlignment = 16;  // bytes, for the line's start
+    DSPDelayLine<int16_t> m_oLine;  // frames of m_nLineChannels samples
     int m_nLineChannels = 0;
     unsigned short m_nLastMask = 0xFFFF;
     bool m_bCounted = false;

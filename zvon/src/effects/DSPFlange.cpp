@@ -74,7 +74,7 @@ ZVON_RESULT DSPFlange::readInternal(float* in, float* out, unsigned int length, 
         copyBlock(in, out, length, inchannels);
         return ZVON_OK;
     }
-    const unsigned int L = line.nLineLength;
+    const unsigned int L = line.nLength;
     const float depth = m_fDepth, dry = m_fDry, wet = m_fWet;
     const size_t width = size_t(inchannels);
     size_t at = 0;

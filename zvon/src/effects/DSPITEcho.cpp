@@ -1,10 +1,7 @@
 // "ZVON IT Echo".
 #include "effects/DSPITEcho.h"
 
-#include "MemPool.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace ZVON {
 
@@ -36,26 +33,17 @@ ZVON_RESULT DSPITEcho::createInternal()
     return applyDefaults(true);
 }
 
-void DSPITEcho::freeSide(Side& side)
-{
-    ZVON_Memory_Free(side.memory);
-    side = Side{};
-}
-
 ZVON_RESULT DSPITEcho::releaseInternal()
 {
-    freeSide(m_aSide[0]);
-    freeSide(m_aSide[1]);
+    m_aSide[0].release();
+    m_aSide[1].release();
     return ZVON_OK;
 }
 
 ZVON_RESULT DSPITEcho::resetInternal()
 {
-    for (Side& side : m_aSide) {
-        side.position = 0;
-        if (side.line)
-            std::memset(side.line, 0, side.bytes);
-    }
+    for (DSPDelayLine<float>& side : m_aSide)
+        side.clear();
     return ZVON_OK;
 }
 
@@ -79,25 +67,20 @@ ZVON_RESULT DSPITEcho::setParameterInternal(int index, float value)
     bool rebuilt = false;
     r = ZVON_OK;
     for (int s = 0; s < 2; ++s) {
-        Side& side = m_aSide[s];
-        if (m_aDelay[s] == before[s] && side.memory)
+        DSPDelayLine<float>& side = m_aSide[s];
+        if (m_aDelay[s] == before[s] && side.pMemory)
             continue;
-        if (m_aDelay[s] == before[s] && side.length == 0 && m_aDelay[s] == 0.0f)
+        if (m_aDelay[s] == before[s] && side.nLength == 0 && m_aDelay[s] == 0.0f)
             continue;  // still no delay set: nothing to build
-        freeSide(side);
+        side.release();
         rebuilt = true;
         const unsigned int length = unsigned(int(float(rate) * m_aDelay[s])) / 1000u;
         if (length == 0)
             continue;  // a zero-length line is never read or written
-        const size_t bytes = size_t(length) * sizeof(float);
-        side.memory = bytes < 0x7FFFFFFF ? ZVON_Memory_Calloc(int(bytes)) : nullptr;
-        if (!side.memory) {
-            r = ZVON_ERR_MEMORY;
+        r = side.allocate(size_t(length) * sizeof(float), 0);
+        if (r != ZVON_OK)
             break;
-        }
-        side.line = static_cast<float*>(side.memory);
-        side.bytes = unsigned(bytes);
-        side.length = length;
+        side.nLength = length;
     }
     if (rebuilt && r == ZVON_OK)
         resetInternal();
@@ -129,8 +112,8 @@ ZVON_RESULT DSPITEcho::readInternal(float* in, float* out, unsigned int length, 
     const int sides = std::min(inchannels, 2);
     const unsigned short mask = speakerMask();
     for (int s = 0; s < sides; ++s) {
-        if (((mask ^ m_nLastMask) >> s & 1) && m_aSide[s].line)
-            std::memset(m_aSide[s].line, 0, m_aSide[s].bytes);
+        if ((mask ^ m_nLastMask) >> s & 1)
+            m_aSide[s].silence();
     }
     m_nLastMask = mask;
     if (!anyEnabled(sides) || inchannels > 2)
@@ -139,19 +122,19 @@ ZVON_RESULT DSPITEcho::readInternal(float* in, float* out, unsigned int length, 
         return ZVON_OK;
     const float mix = m_fMix, feedback = m_fFeedback;
     for (int s = 0; s < sides; ++s) {
-        Side& side = m_aSide[s];
-        if (!enabled(s) || !side.line || side.length == 0) {
+        DSPDelayLine<float>& side = m_aSide[s];
+        if (!enabled(s) || !side.pLine || side.nLength == 0) {
             copyChannel(in, out, length, inchannels, s);
             continue;
         }
         for (unsigned int f = 0; f < length; ++f) {
             const size_t i = size_t(f) * size_t(inchannels) + size_t(s);
             const float x = in[i];
-            const float d = side.line[side.position];
+            const float d = side.pLine[side.nPosition];
             out[i] = mix * d + (1.0f - mix) * x;
-            side.line[side.position] = x + d * feedback;
-            if (++side.position >= side.length)
-                side.position = 0;
+            side.pLine[side.nPosition] = x + d * feedback;
+            if (++side.nPosition >= side.nLength)
+                side.nPosition = 0;
         }
     }
     return ZVON_OK;

@@ -2,6 +2,7 @@
 // 0, right channel 1); further channels pass unchanged. Lines are rebuilt under the DSP lock.
 #pragma once
 
+#include "effects/DSPDelayLine.h"
 #include "effects/DSPEffect.h"
 
 namespace ZVON {
@@ -18,23 +19,14 @@ public:
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
 
-    unsigned int getLineLength(int side) const { return m_aSide[side].length; }
+    unsigned int getLineLength(int side) const { return m_aSide[side].nLength; }
 
 private:
-    struct Side {
-        void* memory;        // owned (pool memory); null for a zero-length line
-        float* line;         // inside memory
-        unsigned int bytes;
-        unsigned int position; // frames
-        unsigned int length;   // frames
-    };
-    void freeSide(Side& side);
-
     float m_fMix = 0.0f;        // 0..1, share of the delayed signal
     float m_fFeedback = 0.0f;   // 0..1
     float m_aDelay[2] = {};     // ms, left and right
     bool m_bPanDelay = false;   // stored and reported; each side always echoes itself
-    Side m_aSide[2] = {};
+    DSPDelayLine<float> m_aSide[2];  // left, right; none made for a zero-length line
     int m_nRate = 0;
     unsigned short m_nLastMask = 0xFFFF;
 };

@@ -3,6 +3,7 @@
 // built on (the line's life with the unit's, the release and reset callbacks).
 #pragma once
 
+#include "effects/DSPDelayLine.h"
 #include "effects/DSPEffect.h"
 
 #include <algorithm>
@@ -10,27 +11,23 @@
 
 namespace ZVON {
 
-struct DSPModulatedDelay {
-    int16_t* pLine = nullptr;    // owned (pool memory); frames of the read's channel count
-    unsigned int nLineBytes = 0;
+// Frames of the read's channel count; nLength frames in use (at least 4), and one frame past
+// them repeats frame 0.
+struct DSPModulatedDelay : DSPDelayLine<int16_t> {
     int nLineChannels = 0;       // channels the line was sized for
-    unsigned int nLineLength = 4; // frames in use; one frame past them repeats frame 0
-    unsigned int nPosition = 0;  // the frame written next
     float fPhase = 0.0f;         // turns
     float fPhaseStep = 0.0f;     // turns per frame
     int nRate = 0;               // Hz, the mixer's
     DSPCosineTable oCosine;
 
-    // Room for milliseconds of channels at rate (and 1,024 bytes more), silent; the oscillator
-    // at phase 0. ZVON_ERR_MEMORY when the pool has none.
-    ZVON_RESULT allocate(int rate, int channels, float milliseconds);
-    void release();
-    // Back to the first frame, the line silent.
-    void clear();
+    DSPModulatedDelay() { nLength = 4; }
+    // Room for milliseconds of channels at rate (and 1,024 bytes more, cleared with the line),
+    // silent; the oscillator at phase 0. ZVON_ERR_MEMORY when the pool has none.
+    ZVON_RESULT build(int rate, int channels, float milliseconds);
     // frames in use from now on (at least 4), the line cleared.
     void resize(unsigned int frames)
     {
-        nLineLength = std::max(frames, 4u);
+        nLength = std::max(frames, 4u);
         clear();
     }
     // The oscillator's speed, Hz (none before the rate is known).
@@ -42,7 +39,7 @@ struct DSPModulatedDelay {
     void tap(float position, size_t width, size_t& at, float& frac) const
     {
         const unsigned int whole = unsigned(position);
-        at = size_t((nPosition + whole) % nLineLength) * width;
+        at = size_t((nPosition + whole) % nLength) * width;
         frac = position - float(whole);
     }
     // After the frame at nPosition was written: the repeat past the end kept up to date (for the
@@ -56,10 +53,10 @@ struct DSPModulatedDelay {
             // The frame past the end repeats frame 0 for the interpolation.
             for (int c = 0; c < channels; ++c) {
                 if (keep(c))
-                    pLine[size_t(nLineLength) * width + size_t(c)] = pLine[size_t(c)];
+                    pLine[size_t(nLength) * width + size_t(c)] = pLine[size_t(c)];
             }
         }
-        if (++nPosition >= nLineLength)
+        if (++nPosition >= nLength)
             nPosition = 0;
         const float phase = fPhase;
         fPhase += fPhaseStep;
@@ -84,7 +81,7 @@ public:
         m_oLine.clear();
         return ZVON_OK;
     }
-    unsigned int getLineLength() const { return m_oLine.nLineLength; }
+    unsigned int getLineLength() const { return m_oLine.nLength; }
 
 protected:
     // The block through the line frame by frame, the channels whose bit is clear passing
@@ -122,7 +119,7 @@ protected:
         ZVON_RESULT r = this->outputFormat(&rate, &outputChannels, widestInput ? &maxInput : nullptr);
         if (r != ZVON_OK)
             return r;
-        r = m_oLine.allocate(rate, std::max(outputChannels, maxInput), milliseconds);
+        r = m_oLine.build(rate, std::max(outputChannels, maxInput), milliseconds);
         if (r != ZVON_OK)
             return r;
         return this->applyDefaults(true);

@@ -1,0 +1,59 @@
+// The delay line of the echo, the IT echo and the modulated delays (chorus, flanger): a silent
+// block of samples in pool memory, the frame written next and the frames in use. Each unit lays
+// out its own frames and moves the position itself.
+#pragma once
+
+#include "MemPool.h"
+#include "ZvonResult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace ZVON {
+
+template <class Sample>
+struct DSPDelayLine {
+    void* pMemory = nullptr;     // owned (pool memory); null while there is no line
+    Sample* pLine = nullptr;     // inside pMemory, at the alignment it was made with
+    unsigned int nBytes = 0;     // what clear() silences: the frames and any room read past them
+    unsigned int nPosition = 0;  // the frame written next
+    unsigned int nLength = 0;    // frames in use
+
+    // bytes of silence from the pool on an empty record, at a multiple of alignment (a power of
+    // two; 0: where the pool places them) inside an allocation that many bytes larger. The
+    // position and length are left as they are. ZVON_ERR_MEMORY when the pool has no room.
+    ZVON_RESULT allocate(size_t bytes, size_t alignment)
+    {
+        const size_t total = bytes + alignment;
+        pMemory = total < 0x7FFFFFFF ? ZVON_Memory_Calloc(int(total)) : nullptr;
+        if (!pMemory)
+            return ZVON_ERR_MEMORY;
+        uintptr_t at = reinterpret_cast<uintptr_t>(pMemory);
+        if (alignment != 0)
+            at = (at + alignment - 1u) & ~uintptr_t(alignment - 1u);
+        pLine = reinterpret_cast<Sample*>(at);
+        nBytes = unsigned(bytes);
+        return ZVON_OK;
+    }
+    // The memory freed and every field back to empty.
+    void release()
+    {
+        ZVON_Memory_Free(pMemory);
+        *this = DSPDelayLine{};
+    }
+    // The line silent, the position kept.
+    void silence()
+    {
+        if (pLine)
+            std::memset(pLine, 0, nBytes);
+    }
+    // Back to the first frame, the line silent.
+    void clear()
+    {
+        nPosition = 0;
+        silence();
+    }
+};
+
+} // namespace ZVON
