@@ -19,11 +19,9 @@
 
 namespace {
 
-using decodetest::countReal;
 using decodetest::expectRenderToolPlaysCompressedAsDecoded;
-using decodetest::expectReplayAllocatesNothing;
+using decodetest::expectTheMostImportantTakesAUnit;
 using decodetest::expectTwoSeeksDecodeFromTheLast;
-using decodetest::expectWaitingTakesTheFreedUnit;
 using decodetest::isVirtual;
 using decodetest::loopingSound;
 using decodetest::Play;
@@ -31,7 +29,6 @@ using decodetest::render;
 using decodetest::renderTool;
 using decodetest::run;
 using decodetest::startAt;
-using decodetest::startUnitPool;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
 
@@ -166,46 +163,20 @@ TEST_F(DSPCodecMPEGTest, SixteenUnitsServeSixteenVoicesAndThe17thPlaysVirtually)
 {
     const int rate = 44100;
     Renderer r("pool", rate, 2, 100, 64);
-    ZVON::Sound* compressed = nullptr;
-    ZVON::Sound* pcm = nullptr;
-    std::vector<ZVON::Channel*> channels;
-    ASSERT_NO_FATAL_FAILURE(startUnitPool(r, mp3("pool", 2, rate, 1.0), 16, &compressed, &pcm, channels));
     // A PCM channel and a compressed IMA ADPCM one of the least importance, then a compressed
     // MP3 of the most: it finds no unit, and neither of the others' voices can give it one.
-    ZVON::Channel* plain = startAt(r, pcm, 256);
-    ASSERT_NE(plain, nullptr);
-    const std::string adpcmPath = zvontest::testFilePath("zvon_mpeg_", "pool_adpcm.wav");
-    ASSERT_TRUE(run("sox -R -n -r 22050 -c 1 -e ima-adpcm '" + adpcmPath + "' synth 1 sine 440"));
     ZVON::Sound* adpcm = nullptr;
-    ASSERT_EQ(r->createSound(adpcmPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL,
-                             nullptr, &adpcm),
-              ZVON_OK);
-    ZVON::Channel* otherFormat = startAt(r, adpcm, 256);
-    ASSERT_NE(otherFormat, nullptr);
-    ZVON::Channel* extra = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
-    bool startedVirtual = false;
-    extra->isVirtual(&startedVirtual);
-    EXPECT_TRUE(startedVirtual);
-    extra->setPriority(0);
-    extra->setPaused(false);
-    r.update(3);
-    bool plainVirtual = true, extraVirtual = true, otherVirtual = true;
-    plain->isVirtual(&plainVirtual);
-    extra->isVirtual(&extraVirtual);
-    otherFormat->isVirtual(&otherVirtual);
-    EXPECT_FALSE(plainVirtual);
-    EXPECT_FALSE(otherVirtual);
-    EXPECT_FALSE(extraVirtual);  // it took the least important compressed channel's voice and unit
-    ZVON::Channel* waiting = nullptr;
-    EXPECT_EQ(countReal(channels, &waiting), 15);
-    // Stopping a real one frees its unit: the waiting channel takes it at the next update.
-    ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
-    // Once the voices have played once, starting and stopping 16 compressed MP3s again
-    // allocates nothing.
-    ASSERT_NO_FATAL_FAILURE(expectReplayAllocatesNothing(r, channels, {extra, plain, otherFormat}, compressed, 16));
-    compressed->release();
-    pcm->release();
+    const auto startAdpcm = [&](std::vector<ZVON::Channel*>& others) {
+        const std::string adpcmPath = zvontest::testFilePath("zvon_mpeg_", "pool_adpcm.wav");
+        ASSERT_TRUE(run("sox -R -n -r 22050 -c 1 -e ima-adpcm '" + adpcmPath + "' synth 1 sine 440"));
+        ASSERT_EQ(r->createSound(adpcmPath.c_str(),
+                                 ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_LOOP_NORMAL, nullptr,
+                                 &adpcm),
+                  ZVON_OK);
+        others.push_back(startAt(r, adpcm, 256));
+        ASSERT_NE(others.back(), nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectTheMostImportantTakesAUnit(r, mp3("pool", 2, rate, 1.0), 16, startAdpcm));
     adpcm->release();
 }
 

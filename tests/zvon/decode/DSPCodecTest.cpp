@@ -21,17 +21,13 @@
 
 namespace {
 
-using decodetest::countReal;
 using decodetest::expectRenderToolPlaysCompressedAsDecoded;
-using decodetest::expectReplayAllocatesNothing;
+using decodetest::expectTheMostImportantTakesAUnit;
 using decodetest::expectTwoSeeksDecodeFromTheLast;
-using decodetest::expectWaitingTakesTheFreedUnit;
 using decodetest::loopingSound;
 using decodetest::Play;
 using decodetest::render;
 using decodetest::renderTool;
-using decodetest::startAt;
-using decodetest::startUnitPool;
 using decodetest::run;
 using decodetest::useFileFramesAfterLoop;
 using zvontest::Renderer;
@@ -250,36 +246,9 @@ TEST_F(DSPCodecTest, ThirtyTwoUnitsServeThirtyTwoVoicesAndThe33rdPlaysVirtually)
 {
     const int rate = 22050;
     Renderer r("pool", rate, 2, 100, 64);
-    ZVON::Sound* compressed = nullptr;
-    ZVON::Sound* pcm = nullptr;
-    std::vector<ZVON::Channel*> channels;
-    ASSERT_NO_FATAL_FAILURE(startUnitPool(r, adpcm("pool", 1, rate, 1.0), 32, &compressed, &pcm, channels));
     // A PCM channel of the least importance, then a compressed one of the most: it finds no
     // unit, and the PCM channel's voice cannot give it one.
-    ZVON::Channel* plain = startAt(r, pcm, 256);
-    ASSERT_NE(plain, nullptr);
-    ZVON::Channel* extra = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
-    extra->setPriority(0);
-    extra->setPaused(false);
-    r.update(3);
-    bool plainVirtual = true, extraVirtual = false;
-    plain->isVirtual(&plainVirtual);
-    extra->isVirtual(&extraVirtual);
-    EXPECT_FALSE(plainVirtual);
-    // Of the 32 compressed channels, the least important gave its voice (and unit) to the most
-    // important: 32 real compressed channels still, the extra one among them.
-    ZVON::Channel* waiting = nullptr;
-    EXPECT_EQ(countReal(channels, &waiting) + (extraVirtual ? 0 : 1), 32);
-    EXPECT_FALSE(extraVirtual);
-    // Stopping a real one frees its unit: the waiting compressed channel takes it at the next
-    // update.
-    ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
-    // Once the voices have played once, starting and stopping 32 compressed sounds again
-    // allocates nothing.
-    ASSERT_NO_FATAL_FAILURE(expectReplayAllocatesNothing(r, channels, {extra, plain}, compressed, 32));
-    compressed->release();
-    pcm->release();
+    expectTheMostImportantTakesAUnit(r, adpcm("pool", 1, rate, 1.0), 32, [](std::vector<ZVON::Channel*>&) {});
 }
 
 TEST_F(DSPCodecTest, TheRenderToolPlaysCompressedSamplesAsDecodedOnes)

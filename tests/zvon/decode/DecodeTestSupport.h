@@ -223,7 +223,7 @@ inline void expectWaitingTakesTheFreedUnit(zvontest::Renderer& r, const std::vec
 // Stops `channels` and `others`; then, the voices having played once, starting and stopping
 // `count` channels of `sound` again allocates nothing.
 inline void expectReplayAllocatesNothing(zvontest::Renderer& r, const std::vector<ZVON::Channel*>& channels,
-                                         std::initializer_list<ZVON::Channel*> others, ZVON::Sound* sound, int count)
+                                         const std::vector<ZVON::Channel*>& others, ZVON::Sound* sound, int count)
 {
     for (ZVON::Channel* c : channels) {
         c->stop();
@@ -238,6 +238,45 @@ inline void expectReplayAllocatesNothing(zvontest::Renderer& r, const std::vecto
     int64_t after = 0;
     ZVON_Memory_GetStats(&after, nullptr);
     EXPECT_EQ(after, before);
+}
+
+// A decoding units' pool test whole. `count` compressed channels of the file at `path` hold every
+// unit (startUnitPool); a PCM channel of the least importance plays beside them, with the channels
+// `startOthers` adds to `others`. A compressed channel of the most importance then finds no unit and
+// starts virtual; at the next updates it takes the least important compressed channel's voice and
+// unit, while the PCM channel and the others keep their voices. Stopping a real compressed channel
+// frees its unit for the one left waiting, and once the voices have played, starting and stopping
+// `count` compressed channels again allocates nothing.
+inline void expectTheMostImportantTakesAUnit(
+    zvontest::Renderer& r, const std::string& path, int count,
+    const std::function<void(std::vector<ZVON::Channel*>& others)>& startOthers)
+{
+    ZVON::Sound* compressed = nullptr;
+    ZVON::Sound* pcm = nullptr;
+    std::vector<ZVON::Channel*> channels;
+    ASSERT_NO_FATAL_FAILURE(startUnitPool(r, path, count, &compressed, &pcm, channels));
+    ZVON::Channel* plain = startAt(r, pcm, 256);
+    ASSERT_NE(plain, nullptr);
+    std::vector<ZVON::Channel*> others;
+    ASSERT_NO_FATAL_FAILURE(startOthers(others));
+    ZVON::Channel* extra = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, compressed, true, &extra), ZVON_OK);
+    EXPECT_TRUE(isVirtual(extra));
+    extra->setPriority(0);
+    extra->setPaused(false);
+    r.update(3);
+    EXPECT_FALSE(isVirtual(plain));
+    for (size_t i = 0; i < others.size(); ++i) {
+        EXPECT_FALSE(isVirtual(others[i])) << "other channel " << i;
+    }
+    EXPECT_FALSE(isVirtual(extra));  // it took the least important compressed channel's voice and unit
+    ZVON::Channel* waiting = nullptr;
+    EXPECT_EQ(countReal(channels, &waiting), count - 1);
+    ASSERT_NO_FATAL_FAILURE(expectWaitingTakesTheFreedUnit(r, channels, waiting));
+    others.insert(others.begin(), {extra, plain});
+    ASSERT_NO_FATAL_FAILURE(expectReplayAllocatesNothing(r, channels, others, compressed, count));
+    compressed->release();
+    pcm->release();
 }
 
 // The render tool beside the tests.
