@@ -1,13 +1,10 @@
 // The environmental reverb engine.
 #include "effects/ASfxDsp.h"
 
-#include "DSPAlign.h"
-#include "MemPool.h"
 #include "ZvonAssert.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace ZVON {
 
@@ -48,27 +45,17 @@ float ASfxDsp::Calculate1stOrderLowpassCoeff(float g, float f, float rate)
 int ASfxDsp::allocLine(Line& line, int size, int error)
 {
     freeLine(line);
-    line.raw = ZVON_Memory_Calloc(int(size_t(size) * sizeof(float) + 16));
-    if (!line.raw)
+    if (line.allocate(size_t(size) * sizeof(float), kAlignment) != ZVON_OK)
         return error;
-    line.buffer = dspAlign16(line.raw);
-    line.size = size;
-    line.mask = size - 1;
-    line.write = 0;
+    line.nLength = unsigned(size);
+    line.mask = unsigned(size) - 1u;
     return 0;
 }
 
 void ASfxDsp::freeLine(Line& line)
 {
-    if (line.raw)
-        ZVON_Memory_Free(line.raw);
-    line = Line();
-}
-
-void ASfxDsp::clearLine(Line& line)
-{
-    if (line.buffer)
-        std::memset(line.buffer, 0, size_t(line.size) * sizeof(float));
+    line.release();
+    line.mask = 0;
 }
 
 void ASfxDsp::bindCurrent(_I3DL2_LISTENERPROPERTIES* current, SFX_REVERB_LFPROPS* currentLF)
@@ -123,35 +110,28 @@ int ASfxDsp::init(float rate)
 
 int ASfxDsp::UpdateBufferSize(unsigned int length)
 {
-    if (length == m_nInputLength && m_pInput)
+    if (length == m_oInput.nLength && m_oInput.pLine)
         return 0;
-    if (m_pInputRaw)
-        ZVON_Memory_Free(m_pInputRaw);
-    m_pInputRaw = nullptr;
-    m_pInput = nullptr;
-    m_nInputLength = 0;
-    m_pInputRaw = ZVON_Memory_Calloc(int(size_t(length) * sizeof(float) + 16));
-    if (!m_pInputRaw)
+    m_oInput.release();
+    if (m_oInput.allocate(size_t(length) * sizeof(float), kAlignment) != ZVON_OK)
         return kErrInput;
-    m_pInput = dspAlign16(m_pInputRaw);
-    m_nInputLength = length;
+    m_oInput.nLength = length;
     return 0;
 }
 
 void ASfxDsp::ClearInBuff()
 {
-    if (m_pInput)
-        std::memset(m_pInput, 0, size_t(m_nInputLength) * sizeof(float));
+    m_oInput.silence();
 }
 
 void ASfxDsp::ClearReverbInternalBuffers()
 {
-    clearLine(m_oPreDelay);
-    clearLine(m_aAllpass[0]);
-    clearLine(m_aAllpass[1]);
-    clearLine(m_oEarly);
+    m_oPreDelay.silence();
+    m_aAllpass[0].silence();
+    m_aAllpass[1].silence();
+    m_oEarly.silence();
     for (LateLine& late : m_aLate) {
-        clearLine(late.line);
+        late.line.silence();
         late.damped = 0.0f;
     }
     m_fLowPass1 = m_fLowPass2 = 0.0f;
@@ -166,11 +146,7 @@ void ASfxDsp::ClearBuffers()
 
 void ASfxDsp::close()
 {
-    if (m_pInputRaw)
-        ZVON_Memory_Free(m_pInputRaw);
-    m_pInputRaw = nullptr;
-    m_pInput = nullptr;
-    m_nInputLength = 0;
+    m_oInput.release();
     freeLine(m_oPreDelay);
     freeLine(m_aAllpass[0]);
     freeLine(m_aAllpass[1]);
@@ -182,7 +158,7 @@ void ASfxDsp::close()
 void ASfxDsp::ZeroWritePointers()
 {
     for (LateLine& late : m_aLate)
-        late.line.write = 0;
+        late.line.nPosition = 0;
 }
 
 void ASfxDsp::SetLate_EarlyLateDelayTaps(float start, float spacing, float ratio, float rate)
@@ -219,10 +195,10 @@ void ASfxDsp::SetLateDelays(float first, float ratio, float tapFirst, float tapR
         m_aLateTime[k] = t;
         int length = std::max(1, int(t * rate + 0.5f));
         int outTap = std::max(1, int(tap + 0.5f));
-        if (late.line.size > 0) {
+        if (late.line.nLength > 0) {
             // Lines were sized for the longest layout; nothing reads past them.
-            length = std::min(length, late.line.size);
-            outTap = std::min(outTap, late.line.size);
+            length = std::min(length, int(late.line.nLength));
+            outTap = std::min(outTap, int(late.line.nLength));
         }
         late.length.length = length;
         late.outTap.length = outTap;
@@ -386,16 +362,16 @@ void ASfxDsp::BlockProcessInput(unsigned int length, int channels, const float* 
         for (int c = 0; c < channels; ++c)
             sum += frame[c];
         // A tiny signal of alternating sign keeps the lines out of denormal range.
-        m_pInput[f] = sum + ((f & 1u) ? -offset : offset);
+        m_oInput.pLine[f] = sum + ((f & 1u) ? -offset : offset);
     }
 }
 
 void ASfxDsp::DoDSPProcessing(const float* in, float* out, int channels, unsigned int length, float, float dry,
                               unsigned short mask)
 {
-    if (!m_pInput || !m_oPreDelay.buffer || length == 0 || channels <= 0)
+    if (!m_oInput.pLine || !m_oPreDelay.pLine || length == 0 || channels <= 0)
         return;
-    length = std::min(length, m_nInputLength);
+    length = std::min(length, m_oInput.nLength);
     BlockProcessInput(length, channels, in);
     bool fading = false;
     for (const Fade& f : m_aFade)
@@ -447,7 +423,7 @@ void ASfxDsp::run(const float* in, float* out, int channels, unsigned int length
             return (fi * now + (n - fi) * read(line, t.used)) / n;
         };
 
-        const float x = m_pInput[i];
+        const float x = m_oInput.pLine[i];
         const float chf = value(kInputHF);
         m_fLowPass1 = chf * x + (1.0f - chf) * m_fLowPass1;
         m_fLowPass2 = (1.0f - chf) * m_fLowPass2 + chf * m_fLowPass1;
@@ -459,15 +435,15 @@ void ASfxDsp::run(const float* in, float* out, int channels, unsigned int length
             y = o;
         }
 
-        m_oPreDelay.buffer[m_oPreDelay.write] = y;
+        m_oPreDelay.pLine[m_oPreDelay.nPosition] = y;
         float r = value(kReflGain) * tap(m_oPreDelay, m_oReflectionsTap);
         for (int a = 0; a < 2; ++a) {
             Line& ap = m_aAllpass[a];
             const float v = read(ap, m_aAllpassLength[a]) - kAllpassCoefficient * r;
-            ap.buffer[ap.write] = r + kAllpassCoefficient * v;
+            ap.pLine[ap.nPosition] = r + kAllpassCoefficient * v;
             r = v;
         }
-        m_oEarly.buffer[m_oEarly.write] = r;
+        m_oEarly.pLine[m_oEarly.nPosition] = r;
         early[0] = r;
         for (int k = 0; k < kEarlyTaps; ++k)
             early[k + 1] = read(m_oEarly, m_aEarlyTap[k]);
@@ -507,13 +483,13 @@ void ASfxDsp::run(const float* in, float* out, int channels, unsigned int length
         rotate(w[3], w[7]);
         for (int k = 0; k < kLateLines; ++k) {
             Line& line = m_aLate[k].line;
-            line.buffer[line.write] = w[(k + 1) & (kLateLines - 1)];
-            line.write = (line.write - 1) & line.mask;
+            line.pLine[line.nPosition] = w[(k + 1) & (kLateLines - 1)];
+            line.nPosition = (line.nPosition - 1u) & line.mask;
         }
-        m_oPreDelay.write = (m_oPreDelay.write - 1) & m_oPreDelay.mask;
+        m_oPreDelay.nPosition = (m_oPreDelay.nPosition - 1u) & m_oPreDelay.mask;
         for (Line& ap : m_aAllpass)
-            ap.write = (ap.write - 1) & ap.mask;
-        m_oEarly.write = (m_oEarly.write - 1) & m_oEarly.mask;
+            ap.nPosition = (ap.nPosition - 1u) & ap.mask;
+        m_oEarly.nPosition = (m_oEarly.nPosition - 1u) & m_oEarly.mask;
 
         const size_t base = size_t(i) * size_t(channels);
         for (int c = 0; c < channels; ++c) {

@@ -11,6 +11,8 @@
 // L - 1 samples earlier.
 #pragma once
 
+#include "effects/DSPDelayLine.h"
+
 #include <cstdint>
 
 namespace ZVON {
@@ -114,7 +116,7 @@ public:
     int getLateTapLength(int line) const { return m_aLate[line].outTap.length; }
     int getReflectionsTap() const { return m_oReflectionsTap.length; }
     int getLateInputTap(int line) const { return m_aLateInputTap[line].length; }
-    unsigned int getInputLength() const { return m_nInputLength; }
+    unsigned int getInputLength() const { return m_oInput.nLength; }
 
 private:
     // Cross-faded values: the newest value and the one in use at the end of the last block.
@@ -134,12 +136,10 @@ private:
         int length = 1;
         int used = 1;
     };
-    struct Line {
-        float* buffer = nullptr;  // owned (pool memory)
-        int size = 0;             // power of two
-        int mask = 0;
-        int write = 0;
-        void* raw = nullptr;      // the allocation behind buffer
+    static constexpr size_t kAlignment = 16;  // bytes, for the start of the lines and the input
+    // nLength a power of two; nPosition the write position.
+    struct Line : DSPDelayLine<float> {
+        unsigned int mask = 0;    // nLength - 1
     };
     struct LateLine {
         Line line;
@@ -150,8 +150,10 @@ private:
 
     static int allocLine(Line& line, int size, int error);
     static void freeLine(Line& line);
-    static void clearLine(Line& line);
-    static float read(const Line& line, int length) { return line.buffer[(line.write + length - 1) & line.mask]; }
+    static float read(const Line& line, int length)
+    {
+        return line.pLine[(line.nPosition + unsigned(length) - 1u) & line.mask];
+    }
     void setFaded(int which, float value) { m_aFade[which].value = value; }
     void setShelf(float b0, float b1, float b2, float a1, float a2);
     template <bool Fading>
@@ -161,9 +163,7 @@ private:
     _I3DL2_LISTENERPROPERTIES* m_pCurrent = nullptr;   // borrowed
     SFX_REVERB_LFPROPS* m_pCurrentLF = nullptr;        // borrowed
 
-    float* m_pInput = nullptr;          // mono work buffer, 16-byte aligned view of m_pInputRaw
-    void* m_pInputRaw = nullptr;        // owned
-    unsigned int m_nInputLength = 0;    // frames
+    DSPDelayLine<float> m_oInput;       // the mono work buffer: nLength frames (no position)
 
     float m_fLowPass1 = 0.0f, m_fLowPass2 = 0.0f;  // the input low-pass states
     float m_fShelf1 = 0.0f, m_fShelf2 = 0.0f;      // the shelf states

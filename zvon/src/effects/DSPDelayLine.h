@@ -1,6 +1,6 @@
-// The delay line of the echo, the IT echo and the modulated delays (chorus, flanger): a silent
-// block of samples in pool memory, the frame written next and the frames in use. Each unit lays
-// out its own frames and moves the position itself.
+// The delay line of the echo, the IT echo, the modulated delays (chorus, flanger) and the
+// environmental reverb: a silent block of samples in pool memory, the frame written next and the
+// frames in use. Each unit lays out its own frames and moves the position itself.
 #pragma once
 
 #include "MemPool.h"
