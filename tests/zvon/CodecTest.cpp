@@ -2,6 +2,18 @@
 // handed to the winner, unit conversion of seeks, reads through the decode buffer.
 #include "Codec.h"
 #include "CodecProbe.h"
+#include "CodecRaw.h"
+#include "CodecUser.h"
+#include "CodecWav.h"
+#include "codecs/CodecAIFF.h"
+#include "codecs/CodecFLAC.h"
+#include "codecs/CodecMPEG.h"
+#include "codecs/CodecOggVorbis.h"
+#include "codecs/CodecPlaylist.h"
+#include "codecs/CodecTag.h"
+#include "codecs/CodecZSB.h"
+#include "music/CodecDLS.h"
+#include "music/CodecMIDI.h"
 #include "MemoryFile.h"
 #include "Metadata.h"
 #include "PluginFactory.h"
@@ -347,6 +359,45 @@ TEST_F(CodecBaseTest, ReadsThroughTheDecodeBufferInAnySize)
     unsigned int length = 9;
     EXPECT_EQ(m_pCodec->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_ERR_UNSUPPORTED);
     EXPECT_EQ(length, 0u);
+}
+
+// Each built-in codec's description carries exactly the optional callbacks its kind declares: one
+// left out would change how its sounds are created, reset, played in place or measured.
+TEST(CodecDescriptionTest, BuiltInKindsCarryTheOptionalCallbacksTheyDeclare)
+{
+    struct Case {
+        const char* sName;
+        ZVON_CODEC_DESCRIPTION_EX* (*pDescribe)();
+        bool bGetPosition, bSoundCreate, bReset, bCanPoint, bMemoryUsed, bMusicChannels;
+    };
+    const Case cases[] = {
+        {"raw", &CodecRaw::getDescriptionEx, false, false, false, true, false, false},
+        {"user", &CodecUser::getDescriptionEx, false, false, false, false, false, false},
+        {"wav", &CodecWav::getDescriptionEx, false, true, false, true, false, false},
+        {"aiff", &CodecAIFF::getDescriptionEx, false, false, false, false, false, false},
+        {"flac", &CodecFLAC::getDescriptionEx, false, false, false, false, false, false},
+        {"mpeg", &CodecMPEG::getDescriptionEx, false, true, true, false, true, false},
+        {"ogg", &CodecOggVorbis::getDescriptionEx, false, true, false, false, false, false},
+        {"playlist", &CodecPlaylist::getDescriptionEx, false, false, false, false, false, false},
+        {"tag", &CodecTag::getDescriptionEx, false, false, false, false, false, false},
+        {"zsb", &CodecZSB::getDescriptionEx, true, true, true, true, true, false},
+        {"dls", &CodecDLS::getDescriptionEx, false, false, false, false, false, false},
+        {"midi", &CodecMIDI::getDescriptionEx, false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const ZVON_CODEC_DESCRIPTION_EX& d = *c.pDescribe();
+        EXPECT_TRUE(d.open && d.close && d.read && d.setposition);
+        EXPECT_EQ(d.getposition != nullptr, c.bGetPosition);
+        EXPECT_EQ(d.soundcreate != nullptr, c.bSoundCreate);
+        EXPECT_EQ(d.reset != nullptr, c.bReset);
+        EXPECT_EQ(d.canpoint != nullptr, c.bCanPoint);
+        EXPECT_EQ(d.getmemoryused != nullptr, c.bMemoryUsed);
+        EXPECT_EQ(d.getmusicnumchannels != nullptr, c.bMusicChannels);
+        EXPECT_EQ(d.setmusicchannelvolume != nullptr, c.bMusicChannels);
+        EXPECT_EQ(d.getmusicchannelvolume != nullptr, c.bMusicChannels);
+        EXPECT_EQ(d.getlength, nullptr);
+    }
 }
 
 } // namespace

@@ -258,9 +258,7 @@ ZVON_RESULT Codec::reset()
 
 ZVON_RESULT Codec::openHeaderless(ZVON_SOUND_TYPE type, ZVON_CODEC_WAVEFORMAT* waveformat)
 {
-    m_eRecordedType = type;
-    m_oState.numsubsounds = 0;
-    m_oState.waveformat = nullptr;
+    startOpen(type);
     ZVON_RESULT result = m_oState.fileseek(m_oState.filehandle, 0, nullptr);
     if (result != ZVON_OK) {
         return result;

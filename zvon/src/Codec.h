@@ -110,21 +110,41 @@ public:
 
     // A codec kind's description: zero but for the name, the version, the time units, the sound
     // type, the object's size with the kind's own fields (Kind::Fields), the kind's open, read and
-    // set-position callbacks and the close of closeFields. Kind makes Codec its friend for them.
+    // set-position callbacks, the close of closeFields and the optional callbacks the kind
+    // declares (describeOptional). Kind makes Codec its friend for them.
     template <class Kind>
     static ZVON_CODEC_DESCRIPTION_EX* describe(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
                                                ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units)
     {
-        return describe(description, name, type, units, extensionSize(int(sizeof(typename Kind::Fields))),
-                        &Kind::openCallback, &closeFields<Kind>, &Kind::readCallback, &Kind::setPositionCallback);
+        describe(description, name, type, units, extensionSize(int(sizeof(typename Kind::Fields))),
+                 &Kind::openCallback, &closeFields<Kind>, &Kind::readCallback, &Kind::setPositionCallback);
+        return describeOptional<Kind>(description);
     }
     // The same for a kind with a close of its own (Kind::closeCallback) and an object of size bytes.
     template <class Kind>
     static ZVON_CODEC_DESCRIPTION_EX* describeWithClose(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
                                                         ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units, int size)
     {
-        return describe(description, name, type, units, size, &Kind::openCallback, &Kind::closeCallback,
-                        &Kind::readCallback, &Kind::setPositionCallback);
+        describe(description, name, type, units, size, &Kind::openCallback, &Kind::closeCallback,
+                 &Kind::readCallback, &Kind::setPositionCallback);
+        return describeOptional<Kind>(description);
+    }
+    // Puts in the description the optional callbacks the kind declares (Kind::getPositionCallback,
+    // soundCreate, reset, canPoint, getMemoryUsed and the three music channel callbacks).
+    template <class Kind>
+    static ZVON_CODEC_DESCRIPTION_EX* describeOptional(ZVON_CODEC_DESCRIPTION_EX& d)
+    {
+        if constexpr (requires { &Kind::getPositionCallback; }) d.getposition = &Kind::getPositionCallback;
+        if constexpr (requires { &Kind::soundCreateCallback; }) d.soundcreate = &Kind::soundCreateCallback;
+        if constexpr (requires { &Kind::resetCallback; }) d.reset = &Kind::resetCallback;
+        if constexpr (requires { &Kind::canPointCallback; }) d.canpoint = &Kind::canPointCallback;
+        if constexpr (requires { &Kind::getMemoryUsedCallback; }) d.getmemoryused = &Kind::getMemoryUsedCallback;
+        if constexpr (requires { &Kind::getMusicNumChannelsCallback; }) {
+            d.getmusicnumchannels = &Kind::getMusicNumChannelsCallback;
+            d.setmusicchannelvolume = &Kind::setMusicChannelVolumeCallback;
+            d.getmusicchannelvolume = &Kind::getMusicChannelVolumeCallback;
+        }
+        return &d;
     }
     static ZVON_CODEC_DESCRIPTION_EX* describe(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
                                                ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units, int size,
@@ -143,14 +163,19 @@ public:
         description.size = size;
         return &description;
     }
-    // An open's first steps: records the sound type, leaves the state without subsounds or wave
-    // format and constructs the kind's fields after the base, zeroed.
-    template <class Fields>
-    Fields* startOpen(ZVON_SOUND_TYPE type)
+    // An open's first steps: records the sound type and leaves the state without subsounds or
+    // wave format.
+    void startOpen(ZVON_SOUND_TYPE type)
     {
         m_eRecordedType = type;
         m_oState.numsubsounds = 0;
         m_oState.waveformat = nullptr;
+    }
+    // The same, and constructs the kind's fields after the base, zeroed.
+    template <class Fields>
+    Fields* startOpen(ZVON_SOUND_TYPE type)
+    {
+        startOpen(type);
         return new (extension<Fields>()) Fields{};
     }
     // A kind's close: gives back what its fields hold (Kind::freeFields, where it has one) and

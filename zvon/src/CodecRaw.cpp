@@ -16,10 +16,8 @@ ZVON_CODEC_DESCRIPTION_EX gRawCodec;
 
 ZVON_CODEC_DESCRIPTION_EX* CodecRaw::getDescriptionEx()
 {
-    Codec::describe<CodecRaw>(gRawCodec, "ZVON Raw Codec", ZVON_SOUND_TYPE_RAW,
-                              ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
-    gRawCodec.canpoint = &CodecRaw::canPointCallback;
-    return &gRawCodec;
+    return Codec::describe<CodecRaw>(gRawCodec, "ZVON Raw Codec", ZVON_SOUND_TYPE_RAW,
+                                     ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
 }
 
 ZVON_RESULT CodecRaw::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)

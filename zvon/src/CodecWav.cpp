@@ -75,11 +75,8 @@ CodecWav::WaveFormat CodecWav::WaveFormat::parse(const uint8_t (&chunk)[kFormatC
 
 ZVON_CODEC_DESCRIPTION_EX* CodecWav::getDescriptionEx()
 {
-    Codec::describe<CodecWav>(gWavCodec, "ZVON Wav Codec", ZVON_SOUND_TYPE_WAV,
-                              ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
-    gWavCodec.soundcreate = &CodecWav::soundCreateCallback;
-    gWavCodec.canpoint = &CodecWav::canPointCallback;
-    return &gWavCodec;
+    return Codec::describe<CodecWav>(gWavCodec, "ZVON Wav Codec", ZVON_SOUND_TYPE_WAV,
+                                     ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
 }
 
 ZVON_RESULT CodecWav::parseChunk(Codec* codec, Fields& fields, uint32_t size)

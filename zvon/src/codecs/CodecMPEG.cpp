@@ -47,12 +47,8 @@ int samplesPerFrame(const MpegDecoder::Header& h)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMPEG::getDescriptionEx()
 {
-    Codec::describe<CodecMPEG>(gMpegCodec, "ZVON MPEG Codec", ZVON_SOUND_TYPE_MPEG,
-                               ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
-    gMpegCodec.soundcreate = &CodecMPEG::soundCreateCallback;
-    gMpegCodec.reset = &CodecMPEG::resetCallback;
-    gMpegCodec.getmemoryused = &CodecMPEG::getMemoryUsedCallback;
-    return &gMpegCodec;
+    return Codec::describe<CodecMPEG>(gMpegCodec, "ZVON MPEG Codec", ZVON_SOUND_TYPE_MPEG,
+                                      ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
 }
 
 const CodecMPEG::Fields* CodecMPEG::fieldsOfSound(const SoundI* sound)

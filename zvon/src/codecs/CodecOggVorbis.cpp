@@ -137,9 +137,8 @@ long ZVON_OggVorbis_TellCallback(void* source)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecOggVorbis::getDescriptionEx()
 {
-    Codec::describe<CodecOggVorbis>(gOggCodec, "ZVON Ogg Vorbis Codec", ZVON_SOUND_TYPE_OGGVORBIS, ZVON_TIMEUNIT_PCM);
-    gOggCodec.soundcreate = &CodecOggVorbis::soundCreateCallback;
-    return &gOggCodec;
+    return Codec::describe<CodecOggVorbis>(gOggCodec, "ZVON Ogg Vorbis Codec", ZVON_SOUND_TYPE_OGGVORBIS,
+                                           ZVON_TIMEUNIT_PCM);
 }
 
 ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)

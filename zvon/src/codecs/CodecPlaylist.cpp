@@ -373,11 +373,7 @@ ZVON_RESULT CodecPlaylist::getNextXMLTag(Codec* codec, char* tag, unsigned int* 
 ZVON_RESULT CodecPlaylist::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    Fields* fields = new (codec->extension<Fields>()) Fields{};
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_PLAYLIST;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
-    return openInternal(codec, *fields);
+    return openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_PLAYLIST));
 }
 
 ZVON_RESULT CodecPlaylist::openInternal(Codec* codec, Fields& fields)

@@ -58,9 +58,7 @@ ZVON_CODEC_DESCRIPTION_EX* CodecTag::getDescriptionEx()
 ZVON_RESULT CodecTag::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_TAG;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
+    codec->startOpen(ZVON_SOUND_TYPE_TAG);
     if (mode & ZVON_MODE_IGNORE_TAGS) {
         return ZVON_ERR_FORMAT;
     }

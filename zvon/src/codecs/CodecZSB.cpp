@@ -166,14 +166,8 @@ ZVON_RESULT parseBlock(CodecZSB::CacheEntry& e, uint32_t bankMode, uint64_t firs
 
 ZVON_CODEC_DESCRIPTION_EX* CodecZSB::getDescriptionEx()
 {
-    Codec::describe<CodecZSB>(gZsbCodec, "ZVON ZSB Codec", ZVON_SOUND_TYPE_ZSB,
-                              ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
-    gZsbCodec.getposition = &CodecZSB::getPositionCallback;
-    gZsbCodec.soundcreate = &CodecZSB::soundCreateCallback;
-    gZsbCodec.reset = &CodecZSB::resetCallback;
-    gZsbCodec.canpoint = &CodecZSB::canPointCallback;
-    gZsbCodec.getmemoryused = &CodecZSB::getMemoryUsedCallback;
-    return &gZsbCodec;
+    return Codec::describe<CodecZSB>(gZsbCodec, "ZVON ZSB Codec", ZVON_SOUND_TYPE_ZSB,
+                                     ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES);
 }
 
 int CodecZSB::cacheEntries()

@@ -82,9 +82,7 @@ CodecDLS* CodecDLS::fromCodec(Codec* codec)
 ZVON_RESULT CodecDLS::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
-    CodecDLS* bank = new (codec->extension<CodecDLS>()) CodecDLS();
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_DLS;
-    return bank->openInternal(codec);
+    return codec->startOpen<CodecDLS>(ZVON_SOUND_TYPE_DLS)->openInternal(codec);
 }
 
 ZVON_RESULT CodecDLS::openInternal(Codec* codec)

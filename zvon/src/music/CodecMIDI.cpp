@@ -46,9 +46,6 @@ ZVON_CODEC_DESCRIPTION_EX* CodecMIDI::getDescriptionEx()
     Codec::describeWithClose<CodecMIDI>(gMidiCodec, "ZVON MIDI Codec", ZVON_SOUND_TYPE_MIDI, ZVON_TIMEUNIT_PCM,
                                         Codec::extensionSize(int(sizeof(CodecMIDI))));
     gMidiCodec.defaultasstream = 1;
-    gMidiCodec.getmusicnumchannels = &CodecMIDI::getMusicNumChannelsCallback;
-    gMidiCodec.setmusicchannelvolume = &CodecMIDI::setMusicChannelVolumeCallback;
-    gMidiCodec.getmusicchannelvolume = &CodecMIDI::getMusicChannelVolumeCallback;
     return &gMidiCodec;
 }
 
@@ -63,9 +60,7 @@ CodecMIDI* CodecMIDI::fromCodec(Codec* codec)
 ZVON_RESULT CodecMIDI::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     Codec* codec = Codec::fromState(state);
-    codec->m_eRecordedType = ZVON_SOUND_TYPE_MIDI;
-    state->numsubsounds = 0;
-    state->waveformat = nullptr;
+    codec->startOpen(ZVON_SOUND_TYPE_MIDI);
     // Foreign files go before anything is made.
     ZVON_RESULT result = codecSeek(codec, 0);
     if (result != ZVON_OK) {
