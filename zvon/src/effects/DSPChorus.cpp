@@ -84,15 +84,8 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
     const unsigned int L = line.nLength;
     const unsigned short mask = speakerMask();
     const bool fits = line.pLine && inchannels <= line.nLineChannels;
-    if (fits) {
-        const unsigned short changed = mask ^ m_nLastMask;
-        for (int c = 0; c < inchannels && c < kMaxChannels; ++c) {
-            if (changed >> c & 1) {
-                for (unsigned int f = 0; f < L; ++f)
-                    line.pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
-            }
-        }
-    }
+    if (fits)
+        line.silenceColumns(mask ^ m_nLastMask, inchannels);
     m_nLastMask = mask;
     // Wider input than the line was sized for passes unchanged.
     if (!fits || !anyEnabled(inchannels)) {

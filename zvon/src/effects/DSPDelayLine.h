@@ -48,6 +48,17 @@ struct DSPDelayLine {
         if (pLine)
             std::memset(pLine, 0, nBytes);
     }
+    // For a line of interleaved frames `width` samples wide: the columns whose bit is set in
+    // columns (a speaker mask: the lowest 16 at most) silent over the frames in use.
+    void silenceColumns(unsigned short columns, int width)
+    {
+        for (int c = 0; c < width && c < 16; ++c) {
+            if (columns >> c & 1) {
+                for (unsigned int f = 0; f < nLength; ++f)
+                    pLine[size_t(f) * size_t(width) + size_t(c)] = 0;
+            }
+        }
+    }
     // Back to the first frame, the line silent.
     void clear()
     {

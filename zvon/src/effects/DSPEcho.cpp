@@ -160,14 +160,8 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
     const unsigned short mask = speakerMask();
     const unsigned short changed = mask ^ m_nLastMask;
     if (inchannels <= m_nLineChannels || !m_oLine.pLine) {
-        if (changed && m_oLine.pLine) {
-            for (int c = 0; c < inchannels && c < kMaxChannels; ++c) {
-                if (changed >> c & 1) {
-                    for (unsigned int f = 0; f < m_oLine.nLength; ++f)
-                        m_oLine.pLine[size_t(f) * size_t(inchannels) + size_t(c)] = 0;
-                }
-            }
-        }
+        if (changed && m_oLine.pLine)
+            m_oLine.silenceColumns(changed, inchannels);
         m_nLastMask = mask;
     }
 
