@@ -131,4 +131,28 @@ struct DSPBiquad {
     }
 };
 
+// A filter unit of class T on one biquad (the high-pass, the equaliser): the history cleared on
+// reset, and a block filtered with the scaling Normalise, the whole-frame and the channel-by-
+// channel paths sharing one alternating offset.
+template <class T, int Count>
+class DSPBiquadUnit : public DSPFilterUnit<T, Count> {
+public:
+    ZVON_RESULT resetInternal()
+    {
+        m_oBiquad.clear();
+        return ZVON_OK;
+    }
+
+protected:
+    template <class Normalise>
+    void filterBiquad(const float* in, float* out, unsigned int length, int channels)
+    {
+        const auto step = m_oBiquad.template stepper<Normalise>();
+        this->filterBlock(in, out, length, channels, m_fDC, step, m_fDC, step);
+    }
+
+    DSPBiquad m_oBiquad;
+    float m_fDC = 1e-20f;  // alternating offset keeping the history out of denormals
+};
+
 } // namespace ZVON

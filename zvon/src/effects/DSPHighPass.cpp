@@ -19,12 +19,6 @@ ZVON_DSP_DESCRIPTION_EX* DSPHighPass::getDescriptionEx()
     return describeUnit("ZVON Highpass", kParameters, kReset | kMemoryUsed);
 }
 
-ZVON_RESULT DSPHighPass::resetInternal()
-{
-    m_oBiquad.clear();
-    return ZVON_OK;
-}
-
 void DSPHighPass::updateCoefficients()
 {
     int rate = 0;
@@ -74,8 +68,7 @@ ZVON_RESULT DSPHighPass::readInternal(float* in, float* out, unsigned int length
             m_oBiquad.aHistory[c] = DSPBiquad::History{};
         return ZVON_OK;
     }
-    const auto step = m_oBiquad.stepper<DSPBiquad::DivideByA0>();
-    filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
+    filterBiquad<DSPBiquad::DivideByA0>(in, out, length, inchannels);
     return ZVON_OK;
 }
 

@@ -6,12 +6,11 @@
 
 namespace ZVON {
 
-class DSPHighPass : public DSPFilterUnit<DSPHighPass, 2> {
+class DSPHighPass : public DSPBiquadUnit<DSPHighPass, 2> {
 public:
     static constexpr int kType = 5;
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
-    ZVON_RESULT resetInternal();
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     // The cutoff (index 0, Hz) is limited to rate / 2 - 10; index 1 is the resonance.
     ZVON_RESULT setParameterInternal(int index, float value);
@@ -19,8 +18,6 @@ public:
 
 private:
     enum { kCutoff, kResonance };
-    DSPBiquad m_oBiquad;
-    float m_fDC = 1e-20f;          // alternating offset keeping the history out of denormals
 };
 
 } // namespace ZVON

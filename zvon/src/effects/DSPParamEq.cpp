@@ -19,12 +19,6 @@ ZVON_DSP_DESCRIPTION_EX* DSPParamEq::getDescriptionEx()
     return describeUnit("ZVON ParamEQ", kParameters, kReset | kMemoryUsed);
 }
 
-ZVON_RESULT DSPParamEq::resetInternal()
-{
-    m_oBiquad.clear();
-    return ZVON_OK;
-}
-
 void DSPParamEq::updateCoefficients()
 {
     int rate = 0;
@@ -53,8 +47,7 @@ ZVON_RESULT DSPParamEq::readInternal(float* in, float* out, unsigned int length,
 {
     if (!startBlock(in, out, length, inchannels))
         return ZVON_OK;
-    const auto step = m_oBiquad.stepper<DSPBiquad::MultiplyByInverse>();
-    filterBlock(in, out, length, inchannels, m_fDC, step, m_fDC, step);
+    filterBiquad<DSPBiquad::MultiplyByInverse>(in, out, length, inchannels);
     return ZVON_OK;
 }
 

@@ -6,12 +6,11 @@
 
 namespace ZVON {
 
-class DSPParamEq : public DSPFilterUnit<DSPParamEq, 3> {
+class DSPParamEq : public DSPBiquadUnit<DSPParamEq, 3> {
 public:
     static constexpr int kType = 10;
     static ZVON_DSP_DESCRIPTION_EX* getDescriptionEx();
 
-    ZVON_RESULT resetInternal();
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     // The centre (index 0, Hz) is limited to rate / 2 - 100; index 1 is the range in octaves,
     // index 2 the linear gain.
@@ -20,8 +19,6 @@ public:
 
 private:
     enum { kCentre, kRange, kGain };
-    DSPBiquad m_oBiquad;
-    float m_fDC = 1e-20f;
 };
 
 } // namespace ZVON
