@@ -6,7 +6,7 @@
 
 namespace ZVON {
 
-void comb::flushDenormal(float& v)
+void reverbline::flushDenormal(float& v)
 {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof(bits));
@@ -14,14 +14,14 @@ void comb::flushDenormal(float& v)
         v = 0.0f;
 }
 
-void comb::setbuffer(float* b, int size)
+void reverbline::setbuffer(float* b, int size)
 {
     buffer = b;
     bufsize = size;
     bufidx = 0;
 }
 
-void comb::mute()
+void reverbline::mute()
 {
     std::memset(buffer, 0, size_t(bufsize) * sizeof(float));
 }
@@ -30,18 +30,6 @@ void comb::setdamp(float value)
 {
     damp1 = value;
     damp2 = 1.0f - value;
-}
-
-void allpass::setbuffer(float* b, int size)
-{
-    buffer = b;
-    bufsize = size;
-    bufidx = 0;
-}
-
-void allpass::mute()
-{
-    std::memset(buffer, 0, size_t(bufsize) * sizeof(float));
 }
 
 reverbmodel::reverbmodel()

@@ -6,11 +6,39 @@
 
 namespace ZVON {
 
-// One comb: a delay line whose output is fed back through a one-pole low-pass.
-class comb {
+// The delay line of a comb or an allpass, inside the model's buffer: each sample reads the oldest
+// value (flushed of denormals), then stores the new one in its place and moves on.
+class reverbline {
 public:
     void setbuffer(float* buffer, int size);
     void mute();
+
+    // Values whose exponent bits are all zero (zero or denormal) become 0.
+    static void flushDenormal(float& v);
+
+protected:
+    float oldest() const
+    {
+        float v = buffer[bufidx];
+        flushDenormal(v);
+        return v;
+    }
+    void store(float v)
+    {
+        buffer[bufidx] = v;
+        if (++bufidx >= bufsize)
+            bufidx = 0;
+    }
+
+private:
+    float* buffer = nullptr;   // borrowed; inside the model
+    int bufsize = 0;           // samples
+    int bufidx = 0;
+};
+
+// One comb: a delay line whose output is fed back through a one-pole low-pass.
+class comb : public reverbline {
+public:
     void setdamp(float value);
     void setfeedback(float value) { feedback = value; }
     float getfeedback() const { return feedback; }
@@ -18,50 +46,33 @@ public:
 
     float process(float x)
     {
-        float y = buffer[bufidx];
-        flushDenormal(y);
+        const float y = oldest();
         filterstore = y * damp2 + filterstore * damp1;
         flushDenormal(filterstore);
-        buffer[bufidx] = x + filterstore * feedback;
-        if (++bufidx >= bufsize)
-            bufidx = 0;
+        store(x + filterstore * feedback);
         return y;
     }
-
-    // Values whose exponent bits are all zero (zero or denormal) become 0.
-    static void flushDenormal(float& v);
 
 private:
     float feedback = 0.0f;
     float filterstore = 0.0f;  // the low-pass state
     float damp1 = 0.0f;
     float damp2 = 1.0f;        // 1 - damp1
-    float* buffer = nullptr;   // borrowed; inside the model
-    int bufsize = 0;           // samples
-    int bufidx = 0;
 };
 
-class allpass {
+class allpass : public reverbline {
 public:
-    void setbuffer(float* buffer, int size);
-    void mute();
     void setfeedback(float value) { feedback = value; }
 
     float process(float x)
     {
-        float b = buffer[bufidx];
-        comb::flushDenormal(b);
-        buffer[bufidx] = x + b * feedback;
-        if (++bufidx >= bufsize)
-            bufidx = 0;
+        const float b = oldest();
+        store(x + b * feedback);
         return b - x;
     }
 
 private:
     float feedback = 0.0f;
-    float* buffer = nullptr;   // borrowed; inside the model
-    int bufsize = 0;           // samples
-    int bufidx = 0;
 };
 
 class reverbmodel {
