@@ -6,6 +6,8 @@
 // wider set can stand in for another.
 #pragma once
 
+#include "codecs/MpegKernels.h"
+
 namespace ZVON {
 namespace {
 
@@ -128,6 +130,51 @@ template <typename Lane, int Width>
         }
     }
 }
+
+// The kernels of one level, written once over its lane operations `Ops`: the types Lane (a
+// float or a vector of floats) and, where the window rounds in lanes, Integers (the instruction
+// set's vector of as many 32-bit integers); min(a, b) (a < b ? a : b in each lane, so b where
+// either is a NaN); packStore(a, b, pcm) (a's integers then b's, saturated to 16 bits);
+// store(rows, out) (see mpegSynthesisDctSlots).
+template <typename Ops>
+struct MpegLaneKernels {
+    using Lane = typename Ops::Lane;
+    static constexpr int kWidth = sizeof(Lane) / sizeof(float);
+
+    static void dct4Long(const float* x, const float (*cosines)[24], float* z)
+    {
+        mpegDct4LongLanes<Lane, kWidth, (18 + kWidth - 1) / kWidth>(x, cosines, z);
+    }
+
+    static void synthesisDct(const float* in, const float (*cosines)[16], float* out)
+    {
+        mpegSynthesisDctSlots<Lane, kWidth, Ops>(in, cosines, out);
+    }
+
+    static void synthesisWindow(const float* fresh, const float* history, const float* window, int16_t* pcm)
+    {
+        using Words = decltype(Lane{} < Lane{});
+        constexpr int kLanes = 32 / kWidth;
+        Lane sums[kLanes];
+        mpegWindowSums<Lane, kWidth>(fresh, history, window, sums);
+        // To 16 bits as the plain kernel rounds: nearest with halves away from zero, saturated
+        // by the pack. The magnitude is capped first so that no conversion overflows (a NaN
+        // becomes the cap); the sign is put back as (w ^ m) - m, m all ones where it is set.
+        typename Ops::Integers words[kLanes];
+        for (int q = 0; q < kLanes; ++q) {
+            const Words bits = __builtin_bit_cast(Words, sums[q] * 32767.0f);
+            const Lane magnitude = __builtin_bit_cast(Lane, bits & 0x7fffffff);
+            const Words rounded = __builtin_convertvector(Ops::min(magnitude, Lane{} + 40000.0f) + 0.5f, Words);
+            const Words negative = bits >> 31;
+            words[q] = __builtin_bit_cast(typename Ops::Integers, (rounded ^ negative) - negative);
+        }
+        for (int h = 0; h < kLanes / 2; ++h) {
+            Ops::packStore(words[2 * h], words[2 * h + 1], pcm + 2 * kWidth * h);
+        }
+    }
+
+    static constexpr MpegKernels kKernels = {dct4Long, synthesisDct, synthesisWindow};
+};
 
 } // namespace
 } // namespace ZVON

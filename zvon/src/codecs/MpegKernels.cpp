@@ -24,19 +24,11 @@ int16_t toPcm(float v)
     return int16_t(scaled >= 0.0f ? int(scaled + 0.5f) : -int(0.5f - scaled));
 }
 
-void dct4LongPlain(const float* x, const float (*cosines)[24], float* z)
-{
-    mpegDct4LongLanes<float, 1, 18>(x, cosines, z);
-}
-
-struct PlainColumns {
+// A float a lane; the window rounds each sum with toPcm.
+struct PlainOps {
+    using Lane = float;
     static void store(const float* rows, float* out) { out[0] = rows[0]; }
 };
-
-void synthesisDctPlain(const float* in, const float (*cosines)[16], float* out)
-{
-    mpegSynthesisDctSlots<float, 1, PlainColumns>(in, cosines, out);
-}
 
 void synthesisWindowPlain(const float* fresh, const float* a, const float* d, int16_t* pcm)
 {
@@ -47,16 +39,21 @@ void synthesisWindowPlain(const float* fresh, const float* a, const float* d, in
     }
 }
 
-const MpegKernels kPlain = {dct4LongPlain, synthesisDctPlain, synthesisWindowPlain};
+const MpegKernels kPlain = {MpegLaneKernels<PlainOps>::dct4Long, MpegLaneKernels<PlainOps>::synthesisDct,
+                            synthesisWindowPlain};
 
 #if defined(__SSE2__)
-void dct4LongSse(const float* x, const float (*cosines)[24], float* z)
-{
-    mpegDct4LongLanes<__m128, 4, 5>(x, cosines, z);
-}
+struct SseOps {
+    using Lane = __m128;
+    using Integers = __m128i;
 
-struct SseColumns {
-    static void store(const __m128* rows, float* out)
+    static Lane min(Lane a, Lane b) { return _mm_min_ps(a, b); }
+    static void packStore(Integers a, Integers b, int16_t* pcm)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm), _mm_packs_epi32(a, b));
+    }
+
+    static void store(const Lane* rows, float* out)
     {
         __m128 r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -66,38 +63,6 @@ struct SseColumns {
         _mm_storeu_ps(out + 192, r3);
     }
 };
-
-void synthesisDctSse(const float* in, const float (*cosines)[16], float* out)
-{
-    mpegSynthesisDctSlots<__m128, 4, SseColumns>(in, cosines, out);
-}
-
-void synthesisWindowSse(const float* fresh, const float* a, const float* d, int16_t* pcm)
-{
-    __m128 sums[8];
-    mpegWindowSums<__m128, 4>(fresh, a, d, sums);
-    // To 16 bits as toPcm does: nearest with halves away from zero, saturated. The magnitude
-    // is capped first so that no conversion overflows (a NaN becomes the cap).
-    const __m128 scale = _mm_set1_ps(32767.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 limit = _mm_set1_ps(40000.0f);
-    const __m128 signMask = _mm_set1_ps(-0.0f);
-    __m128i words[8];
-    for (int q = 0; q < 8; ++q) {
-        const __m128 scaled = _mm_mul_ps(sums[q], scale);
-        const __m128 sign = _mm_and_ps(scaled, signMask);
-        const __m128 magnitude = _mm_min_ps(_mm_andnot_ps(signMask, scaled), limit);
-        const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(magnitude, half));
-        // Negate where the sign is set: (x ^ m) - m with m all ones there.
-        const __m128i negative = _mm_srai_epi32(_mm_castps_si128(sign), 31);
-        words[q] = _mm_sub_epi32(_mm_xor_si128(rounded, negative), negative);
-    }
-    for (int h = 0; h < 4; ++h) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 8 * h), _mm_packs_epi32(words[2 * h], words[2 * h + 1]));
-    }
-}
-
-const MpegKernels kSse = {dct4LongSse, synthesisDctSse, synthesisWindowSse};
 #endif
 
 } // namespace
@@ -115,7 +80,7 @@ const MpegKernels& mpegKernels()
     }
 #endif
 #if defined(__SSE2__)
-    return kSse;
+    return MpegLaneKernels<SseOps>::kKernels;
 #else
     return kPlain;
 #endif
