@@ -18,9 +18,7 @@ ZVON_RESULT ChannelEmulated::init(int index, SystemI* system, Output* output, DS
     }
     if (system && !(system->getFlags() & ZVON_INIT_SOFTWARE_DISABLE) && !m_pHead) {
         const ZVON_DSP_DESCRIPTION_EX description = SystemI::describeUnit(kHeadName, ZVON_SOUND_FORMAT_PCMFLOAT);
-        m_oHead.setGraph(&system->getGraph());
-        m_oHead.m_pSystem = system;
-        r = m_oHead.alloc(&description);
+        r = allocUnit(m_oHead, &system->getGraph(), &description);
         if (r != ZVON_OK) {
             return r;
         }

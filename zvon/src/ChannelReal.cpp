@@ -31,6 +31,13 @@ ZVON_RESULT ChannelReal::init(int index, SystemI* system, Output* output, DSPI* 
     return ZVON_OK;
 }
 
+ZVON_RESULT ChannelReal::allocUnit(DSPI& unit, DSPGraph* graph, const ZVON_DSP_DESCRIPTION_EX* description)
+{
+    unit.setGraph(graph);
+    unit.m_pSystem = m_pSystem;
+    return unit.alloc(description);
+}
+
 VoiceSource VoiceSource::of(SoundI* sound)
 {
     VoiceSource source;

@@ -10,7 +10,9 @@
 namespace ZVON {
 
 class ChannelPool;
+class DSPGraph;
 class DSPI;
+struct ZVON_DSP_DESCRIPTION_EX;
 class Output;
 class SoundI;
 class SystemI;
@@ -150,6 +152,8 @@ public:
 protected:
     // Channels of what is played: the sound's, else the unit's; 0 with neither.
     int sourceChannels() const;
+    // Makes a unit the voice holds in place, in `graph` and of the voice's system.
+    ZVON_RESULT allocUnit(DSPI& unit, DSPGraph* graph, const ZVON_DSP_DESCRIPTION_EX* description);
 
     SystemI* m_pSystem = nullptr;      // borrowed
     int m_nSubIndex = 0;               // voice number within its logical channel

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace ZVON {
@@ -28,41 +27,24 @@ ZVON_RESULT ChannelSoftware::init(int index, SystemI* system, Output* output, DS
     }
     // A voice lives in the graph of the unit it mixes into: the system's, or a song's private one.
     m_pGraph = target && target->getGraph() ? target->getGraph() : &system->getGraph();
-    ZVON_DSP_DESCRIPTION_EX head = {};
-    std::strncpy(head.name, kHeadName, sizeof(head.name) - 1);
-    head.version = 0x10100;
-    head.format = ZVON_SOUND_FORMAT_PCMFLOAT;
-    m_oHead.setGraph(m_pGraph);
-    m_oHead.m_pSystem = system;
-    r = m_oHead.alloc(&head);
-    if (r != ZVON_OK) {
-        return r;
-    }
-    m_oWaveTable.setGraph(m_pGraph);
-    m_oWaveTable.m_pSystem = system;
-    r = m_oWaveTable.alloc(DSPWaveTable::getDescriptionEx());
-    if (r != ZVON_OK) {
-        m_oHead.release(false);
-        return r;
-    }
-    m_oResampler.setGraph(m_pGraph);
-    m_oResampler.m_pSystem = system;
-    r = m_oResampler.alloc(DSPResamplerMultiInput::getDescriptionEx());
-    if (r != ZVON_OK) {
-        m_oWaveTable.release(false);
-        m_oHead.release(false);
-        return r;
-    }
-    if (system->getFlags() & (ZVON_INIT_SOFTWARE_OCCLUSION | ZVON_INIT_SOFTWARE_HRTF)) {
-        m_oLowPass.setGraph(m_pGraph);
-        m_oLowPass.m_pSystem = system;
-        r = m_oLowPass.alloc(DSPLowPassSimple::getDescriptionEx());
+    const ZVON_DSP_DESCRIPTION_EX head = SystemI::describeUnit(kHeadName, ZVON_SOUND_FORMAT_PCMFLOAT);
+    // The units in the order they are made; one that fails gives back those made before it.
+    DSPI* const units[] = {&m_oHead, &m_oWaveTable, &m_oResampler, &m_oLowPass};
+    const bool lowPass = system->getFlags() & (ZVON_INIT_SOFTWARE_OCCLUSION | ZVON_INIT_SOFTWARE_HRTF);
+    const ZVON_DSP_DESCRIPTION_EX* const descriptions[] = {&head, DSPWaveTable::getDescriptionEx(),
+                                                           DSPResamplerMultiInput::getDescriptionEx(),
+                                                           lowPass ? DSPLowPassSimple::getDescriptionEx() : nullptr};
+    const int count = lowPass ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+        r = allocUnit(*units[i], m_pGraph, descriptions[i]);
         if (r != ZVON_OK) {
-            m_oResampler.release(false);
-            m_oWaveTable.release(false);
-            m_oHead.release(false);
+            while (i > 0) {
+                units[--i]->release(false);
+            }
             return r;
         }
+    }
+    if (lowPass) {
         m_oLowPass.setActive(true);
         m_bLowPass = true;
     }
