@@ -88,10 +88,8 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
         line.silenceColumns(mask ^ m_nLastMask, inchannels);
     m_nLastMask = mask;
     // Wider input than the line was sized for passes unchanged.
-    if (!fits || !anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
+    if (passedThrough(in, out, length, inchannels, fits))
         return ZVON_OK;
-    }
     const float dry = m_fDry, depth = m_fDepth, feedback = m_fFeedback;
     const size_t width = size_t(inchannels);
     size_t at[3] = {};

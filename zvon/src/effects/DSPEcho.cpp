@@ -166,10 +166,9 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
     }
 
     // The line holds m_nLineChannels columns; wider input is passed through untouched.
-    if (m_nChannelsUsed < inchannels || m_nLineChannels < inchannels || !m_oLine.pLine || !anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
+    if (passedThrough(in, out, length, inchannels,
+                      m_nChannelsUsed >= inchannels && m_nLineChannels >= inchannels && m_oLine.pLine))
         return ZVON_OK;
-    }
     const float decay = m_fDecayUsed, dry = m_fDryUsed, wet = m_fWetUsed;
     const bool all = allEnabled(inchannels);
     unsigned int done = 0;

@@ -56,10 +56,11 @@ protected:
     bool allEnabled(int channels) const;
     bool enabled(int channel) const { return channel < kMaxChannels && (speakerMask() >> channel & 1) != 0; }
 
-    // True when no channel of the block is enabled: the block was copied through unchanged.
-    bool passedThrough(const float* in, float* out, unsigned int frames, int channels) const
+    // True when the unit is not ready for the block (its state made for fewer channels, say) or
+    // no channel of the block is enabled: the block was copied through unchanged.
+    bool passedThrough(const float* in, float* out, unsigned int frames, int channels, bool ready = true) const
     {
-        if (anyEnabled(channels))
+        if (ready && anyEnabled(channels))
             return false;
         copyBlock(in, out, frames, channels);
         return true;

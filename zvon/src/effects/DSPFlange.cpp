@@ -70,10 +70,8 @@ ZVON_RESULT DSPFlange::readInternal(float* in, float* out, unsigned int length, 
         return ZVON_OK;
     // Wider input than the line was sized for passes unchanged.
     DSPModulatedDelay& line = m_oLine;
-    if (!line.pLine || inchannels > line.nLineChannels || !anyEnabled(inchannels)) {
-        copyBlock(in, out, length, inchannels);
+    if (passedThrough(in, out, length, inchannels, line.pLine && inchannels <= line.nLineChannels))
         return ZVON_OK;
-    }
     const unsigned int L = line.nLength;
     const float depth = m_fDepth, dry = m_fDry, wet = m_fWet;
     const size_t width = size_t(inchannels);

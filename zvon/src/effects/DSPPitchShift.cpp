@@ -201,10 +201,8 @@ ZVON_RESULT DSPPitchShift::readInternal(float* in, float* out, unsigned int leng
 {
     if (!in || !out)
         return ZVON_OK;
-    if (m_nChannels < inchannels || !m_pStates || !anyEnabled(inchannels) || m_nFFTSize == 0) {
-        copyBlock(in, out, length, inchannels);
+    if (passedThrough(in, out, length, inchannels, m_nChannels >= inchannels && m_pStates && m_nFFTSize != 0))
         return ZVON_OK;
-    }
     for (int c = 0; c < inchannels; ++c) {
         if (!enabled(c)) {
             copyChannel(in, out, length, inchannels, c);
