@@ -109,8 +109,7 @@ ZVON_RESULT ChannelPool::release()
             m_ppChannels[i]->setPool(nullptr);
         }
     }
-    ZVON_Memory_Free(m_ppChannels);
-    m_ppChannels = nullptr;
+    ZVON_Memory_FreeAndClear(m_ppChannels);
     m_nCount = 0;
     m_nInUse = 0;
     return ZVON_OK;

@@ -68,14 +68,12 @@ void ChannelTable::release()
     if (m_pMaster) {
         m_pMaster->releaseInternal(true);
         m_pMaster->~ChannelGroupI();
-        ZVON_Memory_Free(m_pMaster);
-        m_pMaster = nullptr;
+        ZVON_Memory_FreeAndClear(m_pMaster);
     }
     for (int i = 0; i < m_nCount; ++i) {
         m_pChannels[i].~ChannelI();
     }
-    ZVON_Memory_Free(m_pChannels);
-    m_pChannels = nullptr;
+    ZVON_Memory_FreeAndClear(m_pChannels);
     m_nCount = 0;
     this->~ChannelTable();
     ZVON_Memory_Free(this);

@@ -292,8 +292,7 @@ ZVON_RESULT Codec::describeFrames(ZVON_CODEC_WAVEFORMAT& wf, ZVON_SOUND_FORMAT f
 
 ZVON_RESULT Codec::allocDecodeBuffer(unsigned int bytes)
 {
-    ZVON_Memory_Free(m_pDecodeBuffer);
-    m_pDecodeBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(m_pDecodeBuffer);
     m_nDecodeLength = m_nDecodeOffset = m_nDecodeFilled = 0;
     if (bytes == 0) {
         return ZVON_OK;
@@ -317,15 +316,13 @@ ZVON_RESULT Codec::release()
         m_pFile = nullptr;
     }
     if (m_eRecordedType == ZVON_SOUND_TYPE_ZSB) {
-        ZVON_Memory_Free(m_pWaveFormatMemory);
-        m_pWaveFormatMemory = nullptr;
+        ZVON_Memory_FreeAndClear(m_pWaveFormatMemory);
     }
     if (m_pMetadata) {
         m_pMetadata->release();
         m_pMetadata = nullptr;
     }
-    ZVON_Memory_Free(m_pDecodeBuffer);
-    m_pDecodeBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(m_pDecodeBuffer);
     return Plugin::release();
 }
 

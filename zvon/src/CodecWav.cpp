@@ -166,8 +166,7 @@ ZVON_RESULT CodecWav::readCue(Codec* codec, Fields& fields, uint32_t size)
     }
     // The count cannot promise more points than the chunk holds.
     const uint32_t count = std::min<uint32_t>(le32(word), (size - 4) / 24);
-    ZVON_Memory_Free(fields.pSync);
-    fields.pSync = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pSync);
     fields.nSync = 0;
     if (count == 0) {
         return ZVON_OK;
@@ -315,11 +314,9 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
 
 void CodecWav::freeFields(Fields& fields)
 {
-    ZVON_Memory_Free(fields.pBlock);
-    fields.pBlock = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pBlock);
     fields.nBlockBytes = 0;
-    ZVON_Memory_Free(fields.pSync);
-    fields.pSync = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pSync);
     fields.nSync = 0;
 }
 
@@ -473,8 +470,7 @@ ZVON_RESULT CodecWav::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* s
     if (result == ZVON_OK) {
         result = target->syncPointFixIndices();
     }
-    ZVON_Memory_Free(fields.pSync);
-    fields.pSync = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pSync);
     fields.nSync = 0;
     return result;
 }

@@ -23,8 +23,7 @@ void clearFrames(float* buffer, unsigned int length, int channels)
 
 DSPFilter::~DSPFilter()
 {
-    ZVON_Memory_Free(m_pHistory);
-    m_pHistory = nullptr;
+    ZVON_Memory_FreeAndClear(m_pHistory);
 }
 
 ZVON_RESULT DSPFilter::release(bool freeThis)
@@ -300,8 +299,7 @@ ZVON_RESULT DSPFilter::startBuffering(unsigned int length)
     if (m_pHistory && m_nHistoryLength == length)
         return ZVON_OK;
     std::lock_guard<std::recursive_mutex> guard(m_pGraph->getMixLock());
-    ZVON_Memory_Free(m_pHistory);
-    m_pHistory = nullptr;
+    ZVON_Memory_FreeAndClear(m_pHistory);
     m_nHistoryLength = 0;
     m_nHistoryPosition = 0;
     const int ch = std::max(m_pGraph->getOutputChannels(), m_pGraph->getMaxInputChannels());
@@ -328,8 +326,7 @@ ZVON_RESULT DSPFilter::stopBuffering()
     std::unique_lock<std::recursive_mutex> guard;
     if (m_pGraph)
         guard = std::unique_lock<std::recursive_mutex>(m_pGraph->getMixLock());
-    ZVON_Memory_Free(m_pHistory);
-    m_pHistory = nullptr;
+    ZVON_Memory_FreeAndClear(m_pHistory);
     m_nHistoryLength = 0;
     m_nHistoryPosition = 0;
     return ZVON_OK;

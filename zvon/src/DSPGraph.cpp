@@ -56,18 +56,14 @@ ZVON_RESULT DSPGraph::init(const DSPGraphSettings& settings, System* system)
 void DSPGraph::freeBuffers()
 {
     for (void*& b : m_apLevelRaw) {
-        ZVON_Memory_Free(b);
-        b = nullptr;
+        ZVON_Memory_FreeAndClear(b);
     }
     for (int i = 0; i < 2; ++i) {
-        ZVON_Memory_Free(m_apScratchRaw[i]);
-        m_apScratchRaw[i] = nullptr;
+        ZVON_Memory_FreeAndClear(m_apScratchRaw[i]);
         m_apScratch[i] = nullptr;
     }
-    ZVON_Memory_Free(m_pRootRaw);
-    m_pRootRaw = nullptr;
-    ZVON_Memory_Free(m_pBatchRaw);
-    m_pBatchRaw = nullptr;
+    ZVON_Memory_FreeAndClear(m_pRootRaw);
+    ZVON_Memory_FreeAndClear(m_pBatchRaw);
     m_bBatchBusy = false;
 }
 

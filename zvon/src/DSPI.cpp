@@ -580,8 +580,7 @@ void DSPI::freePrivateBuffer()
 {
     if (!m_pPrivateBuffer)
         return;
-    ZVON_Memory_Free(m_pPrivateBuffer);
-    m_pPrivateBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(m_pPrivateBuffer);
     repointOutputBuffer();
 }
 

@@ -39,8 +39,7 @@ DSPResampler::DSPResampler() : m_pPlayState(&m_oOwnPlayState) {}
 
 DSPResampler::~DSPResampler()
 {
-    ZVON_Memory_Free(m_pRingRaw);
-    m_pRingRaw = nullptr;
+    ZVON_Memory_FreeAndClear(m_pRingRaw);
 }
 
 ZVON_RESULT DSPResampler::alloc(const ZVON_DSP_DESCRIPTION_EX* description)
@@ -94,8 +93,7 @@ ZVON_RESULT DSPResampler::setPosition(unsigned int position, bool recurse)
 ZVON_RESULT DSPResampler::release(bool freeThis)
 {
     ZVON_RESULT r = DSPFilter::release(false);
-    ZVON_Memory_Free(m_pRingRaw);
-    m_pRingRaw = nullptr;
+    ZVON_Memory_FreeAndClear(m_pRingRaw);
     m_pRingStart = nullptr;
     if (freeThis)
         Plugin::release();

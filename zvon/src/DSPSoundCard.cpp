@@ -15,8 +15,7 @@ DSPSoundCard::~DSPSoundCard() { freeMixBuffer(); }
 
 void DSPSoundCard::freeMixBuffer()
 {
-    ZVON_Memory_Free(m_pMixBufferRaw);
-    m_pMixBufferRaw = nullptr;
+    ZVON_Memory_FreeAndClear(m_pMixBufferRaw);
     m_pMixBuffer = nullptr;
 }
 

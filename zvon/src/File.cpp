@@ -132,8 +132,7 @@ ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const c
     unsigned int deviceLength = 0;
     ZVON_RESULT result = reallyOpen(name, &deviceLength);
     if (result != ZVON_OK) {
-        ZVON_Memory_Free(m_pBuffer);
-        m_pBuffer = nullptr;
+        ZVON_Memory_FreeAndClear(m_pBuffer);
         return result;
     }
     m_nDeviceLength = deviceLength;
@@ -162,8 +161,7 @@ ZVON_RESULT File::close()
         ZVON_OS_Semaphore_Free(m_pSemaphore);
         m_pSemaphore = nullptr;
     }
-    ZVON_Memory_Free(m_pBuffer);
-    m_pBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(m_pBuffer);
     m_aHalves[0] = Half();
     m_aHalves[1] = Half();
     return result;

@@ -149,6 +149,8 @@ void destroyInPool(T* object, const char* file, int line)
 #define ZVON_Memory_Calloc(size) ::ZVON::memPool().calloc((size), __FILE__, __LINE__)
 #define ZVON_Memory_ReAlloc(block, size) ::ZVON::memPool().realloc((block), (size), __FILE__, __LINE__)
 #define ZVON_Memory_Free(block) ::ZVON::memPool().free((block), __FILE__, __LINE__)
+// Frees the block a pointer holds and sets the pointer to null.
+#define ZVON_Memory_FreeAndClear(pointer) (ZVON_Memory_Free(pointer), (pointer) = nullptr)
 #define ZVON_Object_Alloc(T, ...) ::ZVON::createInPool<T>(0, __FILE__, __LINE__ __VA_OPT__(,) __VA_ARGS__)
 #define ZVON_Object_Free(object) ::ZVON::destroyInPool((object), __FILE__, __LINE__)
 

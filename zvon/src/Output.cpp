@@ -212,8 +212,7 @@ ZVON_RESULT Output::reallocFrames(void** buffer, unsigned int frames, int channe
                                   unsigned int* bytes)
 {
     *bytes = 0;
-    ZVON_Memory_Free(*buffer);
-    *buffer = nullptr;
+    ZVON_Memory_FreeAndClear(*buffer);
     unsigned int size = 0;
     const ZVON_RESULT r = SampleFormat::getBytesFromSamples(frames, &size, channels, format);
     if (r != ZVON_OK) {

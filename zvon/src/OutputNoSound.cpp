@@ -44,8 +44,7 @@ ZVON_RESULT OutputNoSound::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, i
 ZVON_RESULT OutputNoSound::close(ZVON_OUTPUT_STATE* state)
 {
     OutputNoSound* out = self<OutputNoSound>(state);
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(out->m_pBuffer);
     out->m_nBufferBytes = 0;
     return ZVON_OK;
 }

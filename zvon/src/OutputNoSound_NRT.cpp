@@ -40,8 +40,7 @@ ZVON_RESULT OutputNoSound_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAG
 ZVON_RESULT OutputNoSound_NRT::close(ZVON_OUTPUT_STATE* state)
 {
     OutputNoSound_NRT* out = self<OutputNoSound_NRT>(state);
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(out->m_pBuffer);
     return ZVON_OK;
 }
 

@@ -54,8 +54,7 @@ ZVON_RESULT OutputWavWriter::close(ZVON_OUTPUT_STATE* state)
 {
     OutputWavWriter* out = self<OutputWavWriter>(state);
     out->m_oFile.close();
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(out->m_pBuffer);
     out->m_nBufferBytes = 0;
     return ZVON_OK;
 }

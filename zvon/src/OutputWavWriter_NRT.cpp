@@ -53,8 +53,7 @@ ZVON_RESULT OutputWavWriter_NRT::close(ZVON_OUTPUT_STATE* state)
 {
     OutputWavWriter_NRT* out = self<OutputWavWriter_NRT>(state);
     out->m_oFile.close();
-    ZVON_Memory_Free(out->m_pBuffer);
-    out->m_pBuffer = nullptr;
+    ZVON_Memory_FreeAndClear(out->m_pBuffer);
     return ZVON_OK;
 }
 

@@ -284,15 +284,13 @@ void SampleSoftware::setLoopPointData()
 ZVON_RESULT SampleSoftware::release(bool free)
 {
     waitUntilSettled();
-    ZVON_Memory_Free(m_pAllocation);
-    m_pAllocation = nullptr;
+    ZVON_Memory_FreeAndClear(m_pAllocation);
     if (m_pSave && m_pSave != m_anSaveInline) {
         ZVON_Memory_Free(m_pSave);
     }
     m_pSave = nullptr;
     m_pBuffer = nullptr;
-    ZVON_Memory_Free(m_pStage);
-    m_pStage = nullptr;
+    ZVON_Memory_FreeAndClear(m_pStage);
     return Sample::release(free);
 }
 

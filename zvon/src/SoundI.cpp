@@ -431,8 +431,7 @@ void SoundI::stopSentencePlayers()
 
 ZVON_RESULT SoundI::rebuildSentenceWave()
 {
-    ZVON_Memory_Free(m_pSentenceWave);
-    m_pSentenceWave = nullptr;
+    ZVON_Memory_FreeAndClear(m_pSentenceWave);
     if (!m_aSentence || isStream() || !m_apSubSounds) {
         return ZVON_OK;
     }
@@ -1149,8 +1148,7 @@ void SoundI::releaseSubSounds()
             releaseSubSound(shared);
             m_pSubSoundShared = nullptr;
         }
-        ZVON_Memory_Free(m_apSubSounds);
-        m_apSubSounds = nullptr;
+        ZVON_Memory_FreeAndClear(m_apSubSounds);
     }
     m_nNumSubSounds = 0;
     m_nNumSubSoundsSet = 0;
@@ -1219,12 +1217,9 @@ ZVON_RESULT SoundI::release(bool free)
         --m_pParent->m_nNumSubSoundsSet;
         m_pParent->rebuildSentenceWave();  // the entry plays as silence from now on
     }
-    ZVON_Memory_Free(m_aSentence);
-    m_aSentence = nullptr;
-    ZVON_Memory_Free(m_pSentenceWave);
-    m_pSentenceWave = nullptr;
-    ZVON_Memory_Free(m_sName);
-    m_sName = nullptr;
+    ZVON_Memory_FreeAndClear(m_aSentence);
+    ZVON_Memory_FreeAndClear(m_pSentenceWave);
+    ZVON_Memory_FreeAndClear(m_sName);
     m_oNode.removeNode();
 
     if (free) {

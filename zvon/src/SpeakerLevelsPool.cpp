@@ -65,8 +65,7 @@ ZVON_RESULT SpeakerLevelsPool::release()
     if (m_pEntries) {
         for (int i = 0; i < m_nEntries; ++i)
             ZVON_Memory_Free(m_pEntries[i].m_pLevels);
-        ZVON_Memory_Free(m_pEntries);
-        m_pEntries = nullptr;
+        ZVON_Memory_FreeAndClear(m_pEntries);
     }
     return ZVON_OK;
 }

@@ -498,8 +498,7 @@ ZVON_RESULT Stream::release(bool free)
     if (m_pChannel) {
         // Out of the stream thread's list (waiting for its walk) before the ring it fills goes.
         m_pChannel->~ChannelStream();
-        ZVON_Memory_Free(m_pChannel);
-        m_pChannel = nullptr;
+        ZVON_Memory_FreeAndClear(m_pChannel);
     }
     if (m_pRingSample) {
         m_pRingSample->m_pCodec = nullptr;

@@ -174,8 +174,7 @@ void OutputDevice::handleInterruption(int state)
 
 void OutputDevice::freeRecordBuffers()
 {
-    ZVON_Memory_Free(m_pRing);
-    m_pRing = nullptr;
+    ZVON_Memory_FreeAndClear(m_pRing);
     m_nRingFrames = 0;
     m_nRingWrite.store(0);
 }

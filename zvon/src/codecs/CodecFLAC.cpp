@@ -266,8 +266,7 @@ void CodecFLAC::freeFields(Fields& fields)
         FLAC__stream_decoder_delete(fields.pDecoder);
         fields.pDecoder = nullptr;
     }
-    ZVON_Memory_Free(fields.pSeekFrame);
-    fields.pSeekFrame = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pSeekFrame);
     fields.pTarget = nullptr;
 }
 

@@ -427,16 +427,13 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
 
 void CodecMPEG::freeFields(Fields& fields)
 {
-    ZVON_Memory_Free(fields.pFrameOffsets);
-    fields.pFrameOffsets = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pFrameOffsets);
     fields.nFrames = fields.nFrameCapacity = 0;
     if (fields.pDecoder) {
         fields.pDecoder->~MpegDecoder();
-        ZVON_Memory_Free(fields.pDecoder);
-        fields.pDecoder = nullptr;
+        ZVON_Memory_FreeAndClear(fields.pDecoder);
     }
-    ZVON_Memory_Free(fields.pSync);
-    fields.pSync = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pSync);
     fields.nSync = 0;
 }
 

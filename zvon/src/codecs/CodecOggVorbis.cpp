@@ -312,11 +312,9 @@ void CodecOggVorbis::freeFields(Fields& fields)
             ov_clear(&fields.pDecoder->oFile);
         }
         fields.pDecoder->~Decoder();
-        ZVON_Memory_Free(fields.pDecoder);
-        fields.pDecoder = nullptr;
+        ZVON_Memory_FreeAndClear(fields.pDecoder);
     }
-    ZVON_Memory_Free(fields.pSync);
-    fields.pSync = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pSync);
     fields.nSync = 0;
 }
 

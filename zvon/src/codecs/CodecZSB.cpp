@@ -985,15 +985,12 @@ void CodecZSB::closeMpeg(Fields& fields)
         for (int ch = 0; ch < fields.nMultiChannels; ++ch) {
             fields.pMultiDecoders[ch].~MpegDecoder();
         }
-        ZVON_Memory_Free(fields.pMultiDecoders);
-        fields.pMultiDecoders = nullptr;
+        ZVON_Memory_FreeAndClear(fields.pMultiDecoders);
     }
-    ZVON_Memory_Free(fields.pMultiPcm);
-    fields.pMultiPcm = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pMultiPcm);
     fields.nMultiChannels = 0;
     fields.nMultiFrames = fields.nMultiRead = 0;
-    ZVON_Memory_Free(fields.pMpegData);
-    fields.pMpegData = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pMpegData);
     fields.nMpegDataBytes = 0;
     fields.nMpegSample = -1;
 }
@@ -1229,11 +1226,9 @@ void CodecZSB::freeFields(Fields& fields)
         for (int i = 0; i < fields.nSamples; ++i) {
             ZVON_Memory_Free(fields.pMpegFrames[i].pOffsets);
         }
-        ZVON_Memory_Free(fields.pMpegFrames);
-        fields.pMpegFrames = nullptr;
+        ZVON_Memory_FreeAndClear(fields.pMpegFrames);
     }
-    ZVON_Memory_Free(fields.pWaveFormats);
-    fields.pWaveFormats = nullptr;
+    ZVON_Memory_FreeAndClear(fields.pWaveFormats);
 }
 
 } // namespace ZVON

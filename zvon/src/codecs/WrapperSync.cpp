@@ -58,8 +58,7 @@ ZVON_RESULT addWrapperSyncs(Sound* sound, WrapperSync** syncs, int* count)
     if (result == ZVON_OK) {
         result = target->syncPointFixIndices();
     }
-    ZVON_Memory_Free(*syncs);
-    *syncs = nullptr;
+    ZVON_Memory_FreeAndClear(*syncs);
     *count = 0;
     return result;
 }

@@ -58,8 +58,7 @@ CodecDLSWaveSample parseWaveSample(const uint8_t* b)
 
 void freeConnections(DLS_CONNECTIONBLOCK*& blocks, int& count)
 {
-    ZVON_Memory_Free(blocks);
-    blocks = nullptr;
+    ZVON_Memory_FreeAndClear(blocks);
     count = 0;
 }
 
@@ -301,8 +300,7 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                     for (int r = 0; r < instrument.nNumRegions; ++r) {
                         freeConnections(instrument.pRegions[r].pConnections, instrument.pRegions[r].nNumConnections);
                     }
-                    ZVON_Memory_Free(instrument.pRegions);
-                    instrument.pRegions = nullptr;
+                    ZVON_Memory_FreeAndClear(instrument.pRegions);
                 }
                 // Each region takes at least a list and its header in the file.
                 const uint32_t regions = std::min<uint32_t>(le32(b), m_nFileSize / 24);
@@ -447,8 +445,7 @@ ZVON_RESULT CodecDLS::closeCallback(ZVON_CODEC_STATE* state)
 
 ZVON_RESULT CodecDLS::closeInternal()
 {
-    ZVON_Memory_Free(m_pWaveFormats);
-    m_pWaveFormats = nullptr;
+    ZVON_Memory_FreeAndClear(m_pWaveFormats);
     if (m_pInstruments) {
         for (int i = 0; i < m_nNumInstruments; ++i) {
             CodecDLSInstrument& instrument = m_pInstruments[i];
@@ -458,11 +455,9 @@ ZVON_RESULT CodecDLS::closeInternal()
             ZVON_Memory_Free(instrument.pRegions);
             freeConnections(instrument.pConnections, instrument.nNumConnections);
         }
-        ZVON_Memory_Free(m_pInstruments);
-        m_pInstruments = nullptr;
+        ZVON_Memory_FreeAndClear(m_pInstruments);
     }
-    ZVON_Memory_Free(m_pWaveInfo);
-    m_pWaveInfo = nullptr;
+    ZVON_Memory_FreeAndClear(m_pWaveInfo);
     m_nNumInstruments = 0;
     m_nNumWaves = 0;
     return ZVON_OK;

@@ -199,8 +199,7 @@ ZVON_RESULT CodecMIDI::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOU
         }
         // Any other failure leaves that wave silent; the song plays on.
     }
-    ZVON_Memory_Free(m_pWavesUsed);
-    m_pWavesUsed = nullptr;
+    ZVON_Memory_FreeAndClear(m_pWavesUsed);
 
     result = m_oGraph.create(m_pSystem, kUnitName, m_nOutputRate, m_nNumVoices);
     if (result != ZVON_OK) {
@@ -542,8 +541,7 @@ ZVON_RESULT CodecMIDI::closeInternal()
             m_pSubChannels[i].mNode.removeNode();
             m_pSubChannels[i].~CodecMIDISubChannel();
         }
-        ZVON_Memory_Free(m_pSubChannels);
-        m_pSubChannels = nullptr;
+        ZVON_Memory_FreeAndClear(m_pSubChannels);
         m_nConstructedSubChannels = 0;
     }
     m_oGraph.release();
@@ -556,13 +554,10 @@ ZVON_RESULT CodecMIDI::closeInternal()
         for (int i = 0; i < m_nNumTracks; ++i) {
             ZVON_Memory_Free(m_pTracks[i].mData);
         }
-        ZVON_Memory_Free(m_pTracks);
-        m_pTracks = nullptr;
+        ZVON_Memory_FreeAndClear(m_pTracks);
     }
-    ZVON_Memory_Free(m_pWavesUsed);
-    m_pWavesUsed = nullptr;
-    ZVON_Memory_Free(m_pWaveFormat);
-    m_pWaveFormat = nullptr;
+    ZVON_Memory_FreeAndClear(m_pWavesUsed);
+    ZVON_Memory_FreeAndClear(m_pWaveFormat);
     if (m_pCodec) {
         m_pCodec->m_oState.waveformat = nullptr;
     }

@@ -133,8 +133,7 @@ void ReverbI::releaseChannelRecords(int instance)
 {
     if (!validInstance(instance) || !m_aInstances[instance].pChannels)
         return;
-    ZVON_Memory_Free(m_aInstances[instance].pChannels);
-    m_aInstances[instance].pChannels = nullptr;
+    ZVON_Memory_FreeAndClear(m_aInstances[instance].pChannels);
 }
 
 ZVON_RESULT ReverbI::release(bool freeThis)
