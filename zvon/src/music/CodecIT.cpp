@@ -1407,10 +1407,7 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
         break;
     case 3:
         if (firstTick) {
-            m_nNextRow = p >= rowsOfOrder(m_nOrder) ? 0 : p;
-            if (!m_bJumped) {
-                m_nNextOrder = m_nOrder + 1 >= m_nNumOrders ? 0 : m_nOrder + 1;
-            }
+            patternBreak(p, rowsOfOrder(m_nOrder), m_bJumped);
         }
         break;
     case 4:

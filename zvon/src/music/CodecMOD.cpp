@@ -279,13 +279,8 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
     }
     bool jumped = false;
     auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
-        if (cell.instrument) {
-            ch.sampleIndex = uint8_t(cell.instrument - 1);
-        }
-        MusicSample* sample = sampleAt(ch.sampleIndex);
-        const int rememberedVolume = vc->volume;
-        const int rememberedPeriod = vc->period;
-        beginRow(ch, *vc, cell.effect, 7);
+        const RowStart row = startRow(cell, ch, *vc, 7);
+        MusicSample* sample = row.sample;
         if (cell.note) {
             vc = noteChannel(ch, vc, sample);
             vc->sample = sample;
@@ -332,7 +327,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             vc->volume = cell.param;
             break;
         case 13:
-            patternBreak(x, y, jumped);
+            patternBreak(x * 10 + y, 64, jumped);
             break;
         case 14:
             switch (x) {
@@ -346,8 +341,8 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             case 10: vc->volume = std::min(64, vc->volume + y); break;
             case 11: vc->volume = std::max(0, vc->volume - y); break;
             case 13:
-                vc->volume = rememberedVolume;
-                vc->period = rememberedPeriod;
+                vc->volume = row.volume;
+                vc->period = row.period;
                 vc->noteFlags = 0;
                 break;
             case 14: patternDelay(y); break;
@@ -373,67 +368,26 @@ ZVON_RESULT CodecMOD::updateEffects()
     auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         MusicSample* sample = sampleAt(ch.sampleIndex);
         beginTick(*vc);
-        const int x = cell.param >> 4;
-        const int y = cell.param & 0x0F;
-        auto volumeSlide = [&]() {
-            vc->volume = slideUpOrDown(vc->volume, cell.param, 64);
-            vc->noteFlags |= kMusicVolume;
+        auto startDelayed = [&]() {
+            MusicVirtualChannel* delayed = noteChannel(ch, vc, sample);
+            delayed->sample = sample;
+            if (cell.instrument) {
+                delayed->volume = sample->defaultVolume;
+                delayed->noteFlags |= kMusicVolume;
+            }
+            delayed->pan = m_aDefaultPan[c];
+            delayed->period = ch.notePeriod;
+            delayed->noteFlags |= kMusicFrequency | kMusicPan | kMusicTrigger;
+            return delayed;
         };
-        switch (cell.effect) {
-        case 0:
-            if (cell.param) {
-                const int base = getAmigaPeriod(ch.note, sample->middleCRate);
-                const int offset = arpeggioSemitones(cell.param, m_nTick);
-                const int shifted = offset ? getAmigaPeriod(ch.note + offset, sample->middleCRate) : base;
-                // An offset past the table's last note is no note: the base note sounds.
-                vc->periodDelta = shifted ? shifted - base : 0;
-                vc->noteFlags |= kMusicFrequency;
-            }
-            break;
-        case 1:
-            vc->period = portaUp(vc->period, cell.param);
+        const TickQuirks quirks{cell.param, cell.param, cell.param, kMusicTrigger | kMusicVolume | kMusicPan};
+        if (!tickSharedEffect(cell, ch, vc, quirks, startDelayed) && cell.effect == 0 && cell.param) {
+            const int base = getAmigaPeriod(ch.note, sample->middleCRate);
+            const int offset = arpeggioSemitones(cell.param, m_nTick);
+            const int shifted = offset ? getAmigaPeriod(ch.note + offset, sample->middleCRate) : base;
+            // An offset past the table's last note is no note: the base note sounds.
+            vc->periodDelta = shifted ? shifted - base : 0;
             vc->noteFlags |= kMusicFrequency;
-            break;
-        case 2:
-            vc->period = portaDown(vc->period, cell.param);
-            vc->noteFlags |= kMusicFrequency;
-            break;
-        case 3: portamento(ch, *vc); break;
-        case 4: vibrato(ch, *vc, 4); break;
-        case 5:
-            portamento(ch, *vc);
-            volumeSlide();
-            break;
-        case 6:
-            vibrato(ch, *vc, 4);
-            volumeSlide();
-            break;
-        case 7: tremolo(ch, *vc, false); break; // MOD's waveform 3 is a sine, not random
-        case 10: volumeSlide(); break;
-        case 14:
-            if (x == 12) {
-                noteCut(*vc, y);
-            } else if (x == 9) {
-                if (y && m_nTick % y == 0) {
-                    vc->noteFlags |= kMusicTrigger | kMusicVolume | kMusicPan;
-                }
-            } else if (x == 13) {
-                if (m_nTick == y) {
-                    vc = noteChannel(ch, vc, sample);
-                    vc->sample = sample;
-                    if (cell.instrument) {
-                        vc->volume = sample->defaultVolume;
-                        vc->noteFlags |= kMusicVolume;
-                    }
-                    vc->pan = m_aDefaultPan[c];
-                    vc->period = ch.notePeriod;
-                    vc->noteFlags |= kMusicFrequency | kMusicPan | kMusicTrigger;
-                } else {
-                    vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicTrigger));
-                }
-            }
-            break;
-        default: break;
         }
     };
     forEachColumn(notes, true, column);

@@ -412,17 +412,12 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
     }
     bool jumped = false;
     auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
-        if (cell.instrument) {
-            ch.sampleIndex = uint8_t(cell.instrument - 1);
-        }
+        const RowStart row = startRow(cell, ch, *vc, 18);
+        MusicSample* sample = row.sample;
         const bool hasNote = cell.note >= 1 && cell.note <= 254;
         if (hasNote) {
             ch.note = uint8_t(cell.note - 1);
         }
-        MusicSample* sample = sampleAt(ch.sampleIndex);
-        const int rememberedVolume = vc->volume;
-        const int rememberedPeriod = vc->period;
-        beginRow(ch, *vc, cell.effect, 18);
         if (hasNote) {
             vc = startNote(c, ch, vc, sample, cell.effect == 7 || cell.effect == 12);
             vc->noteFlags = kMusicTrigger;
@@ -451,7 +446,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             jumped = true;
             break;
         case 3:
-            patternBreak(x, y, jumped);
+            patternBreak(x * 10 + y, 64, jumped);
             break;
         case 4: {
             remember(ch.volumeSlideMemory, cell.param);
@@ -504,8 +499,8 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             case 10: setPan(*vc, (y < 8 ? y + 8 : y - 8) * 16); break;
             case 11: patternLoop(ch, y); break;
             case 13:
-                vc->volume = rememberedVolume;
-                vc->period = rememberedPeriod;
+                vc->volume = row.volume;
+                vc->period = row.period;
                 vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicPan | kMusicVolume | kMusicTrigger));
                 break;
             case 14: patternDelay(y); break;
@@ -578,23 +573,18 @@ ZVON_RESULT CodecS3M::updateEffects()
             break;
         case 18: tremolo(ch, *vc, true); break;
         case 19:
-            if (x == 12) {
-                noteCut(*vc, y);
-            } else if (x == 13) {
-                if (m_nTick == y) {
-                    vc = startNote(c, ch, vc, sample, false);
-                    if (cell.instrument) {
-                        takeInstrument(ch, *vc, *sample);
-                    }
-                    vc->periodDelta = 0;
-                    vc->noteFlags |= kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger;
-                    if (cell.volume) {
-                        vc->volume = cell.volume - 1;
-                    }
-                } else {
-                    vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger));
+            extendedTick(x, y, vc, 0, [&]() {
+                MusicVirtualChannel* delayed = startNote(c, ch, vc, sample, false);
+                if (cell.instrument) {
+                    takeInstrument(ch, *delayed, *sample);
                 }
-            }
+                delayed->periodDelta = 0;
+                delayed->noteFlags |= kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger;
+                if (cell.volume) {
+                    delayed->volume = cell.volume - 1;
+                }
+                return delayed;
+            });
             break;
         case 21: vibrato(ch, *vc, 1); break;
         default: break;

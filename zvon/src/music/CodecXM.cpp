@@ -704,12 +704,6 @@ void CodecXM::processNote(const MusicNote& cell, MusicChannel& ch, MusicVirtualC
     }
 }
 
-void CodecXM::volumeSlide(MusicChannel& ch, MusicVirtualChannel& vc) const
-{
-    vc.volume = slideUpOrDown(vc.volume, ch.volumeSlideMemory, 64);
-    vc.noteFlags |= kMusicVolume;
-}
-
 void CodecXM::instrumentVibrato(MusicVirtualChannel& vc, const MusicInstrument* instrument) const
 {
     if (!instrument || vc.isDummy()) {
@@ -842,10 +836,8 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             break;
         case 11:
             m_nLoopBreakRow = 0;
-            m_nNextRow = 0;
+            patternJump(cell.param, false);
             jumped = true;
-            // A jump past the song's end ends it once this row has played.
-            m_nNextOrder = cell.param;
             break;
         case 12:
             vc->volume = cell.param;
@@ -853,7 +845,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             break;
         case 13:
             m_nLoopBreakRow = 0;
-            patternBreak(x, y, jumped);
+            patternBreak(x * 10 + y, 64, jumped);
             break;
         case 14:
             switch (x) {
@@ -992,86 +984,51 @@ ZVON_RESULT CodecXM::updateEffects()
             default: break;
             }
         }
-        const int x = cell.param >> 4;
-        const int y = cell.param & 0x0F;
-        switch (cell.effect) {
-        case 0:
-            if (cell.param) {
-                const int offset = arpeggioSemitones(cell.param, m_nTick);
-                if (offset) {
-                    if (m_nSongFlags & kFlagLinear) {
-                        vc->periodDelta = -offset * 64;
-                    } else {
-                        const int base = notePeriod(ch.realNote, vc->sample->fineTune);
-                        const int shifted = notePeriod(ch.realNote + offset, vc->sample->fineTune);
-                        // An offset past the table's last note is no note: the base note sounds.
-                        vc->periodDelta = base && shifted ? shifted - base : 0;
+        auto startDelayed = [&]() {
+            MusicVirtualChannel* delayed = spawnNewChannel(ch, vc, sample);
+            delayed->sample = sample;
+            delayed->period = ch.notePeriod;
+            delayed->noteFlags |= kMusicFrequency | kMusicTrigger;
+            processNote(cell, ch, *delayed, instrument, *sample);
+            return delayed;
+        };
+        const TickQuirks quirks{ch.portaUpMemory, ch.portaDownMemory, ch.volumeSlideMemory,
+                                kMusicTrigger | kMusicVolume | kMusicFrequency};
+        if (!tickSharedEffect(cell, ch, vc, quirks, startDelayed)) {
+            switch (cell.effect) {
+            case 0:
+                if (cell.param) {
+                    const int offset = arpeggioSemitones(cell.param, m_nTick);
+                    if (offset) {
+                        if (m_nSongFlags & kFlagLinear) {
+                            vc->periodDelta = -offset * 64;
+                        } else {
+                            const int base = notePeriod(ch.realNote, vc->sample->fineTune);
+                            const int shifted = notePeriod(ch.realNote + offset, vc->sample->fineTune);
+                            // An offset past the table's last note is no note: the base note sounds.
+                            vc->periodDelta = base && shifted ? shifted - base : 0;
+                        }
                     }
+                    vc->noteFlags |= kMusicFrequency;
                 }
-                vc->noteFlags |= kMusicFrequency;
-            }
-            break;
-        case 1:
-            vc->periodDelta = 0;
-            vc->period = portaUp(vc->period, ch.portaUpMemory);
-            vc->noteFlags |= kMusicFrequency;
-            break;
-        case 2:
-            vc->periodDelta = 0;
-            vc->period = portaDown(vc->period, ch.portaDownMemory);
-            vc->noteFlags |= kMusicFrequency;
-            break;
-        case 3:
-            vc->periodDelta = 0;
-            portamento(ch, *vc);
-            break;
-        case 4: vibrato(ch, *vc, 4); break;
-        case 5:
-            vc->periodDelta = 0;
-            portamento(ch, *vc);
-            volumeSlide(ch, *vc);
-            break;
-        case 6:
-            vibrato(ch, *vc, 4);
-            volumeSlide(ch, *vc);
-            break;
-        case 7: tremolo(ch, *vc, false); break;
-        case 10: volumeSlide(ch, *vc); break;
-        case 14:
-            if (x == 12) {
-                noteCut(*vc, y);
-            } else if (x == 9) {
-                if (y && m_nTick % y == 0) {
-                    vc->noteFlags |= kMusicTrigger | kMusicVolume | kMusicFrequency;
+                break;
+            case 17:
+                m_nGlobalVolume = slideUpOrDown(m_nGlobalVolume, m_nGlobalVolumeSlideMemory, 64);
+                vc->noteFlags |= kMusicVolume;
+                break;
+            case 25:
+                vc->pan = slideUpOrDown(vc->pan, ch.panSlideMemory, 255);
+                vc->noteFlags |= kMusicPan;
+                break;
+            case 27:
+                if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
+                    vc->volume = retriggerVolume(vc->volume, ch.retrigVolume, true);
+                    vc->noteFlags |= kMusicVolume | kMusicTrigger;
                 }
-            } else if (x == 13) {
-                if (m_nTick == y) {
-                    vc = spawnNewChannel(ch, vc, sample);
-                    vc->sample = sample;
-                    vc->period = ch.notePeriod;
-                    vc->noteFlags |= kMusicFrequency | kMusicTrigger;
-                    processNote(cell, ch, *vc, instrument, *sample);
-                } else {
-                    vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger));
-                }
+                break;
+            case 29: tremor(ch, *vc); break;
+            default: break;
             }
-            break;
-        case 17:
-            m_nGlobalVolume = slideUpOrDown(m_nGlobalVolume, m_nGlobalVolumeSlideMemory, 64);
-            vc->noteFlags |= kMusicVolume;
-            break;
-        case 25:
-            vc->pan = slideUpOrDown(vc->pan, ch.panSlideMemory, 255);
-            vc->noteFlags |= kMusicPan;
-            break;
-        case 27:
-            if (ch.retrigTicks && m_nTick % ch.retrigTicks == 0) {
-                vc->volume = retriggerVolume(vc->volume, ch.retrigVolume, true);
-                vc->noteFlags |= kMusicVolume | kMusicTrigger;
-            }
-            break;
-        case 29: tremor(ch, *vc); break;
-        default: break;
         }
         instrumentVibrato(*vc, instrument);
     };

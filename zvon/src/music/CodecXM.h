@@ -89,7 +89,6 @@ private:
     void processNote(const MusicNote& cell, MusicChannel& channel, MusicVirtualChannel& vc,
                      const MusicInstrument* instrument, const MusicSample& sample);
     void processVolumeByte(MusicChannel& channel, MusicVirtualChannel& vc, int volume);
-    void volumeSlide(MusicChannel& channel, MusicVirtualChannel& vc) const;
     void instrumentVibrato(MusicVirtualChannel& vc, const MusicInstrument* instrument) const;
 };
 

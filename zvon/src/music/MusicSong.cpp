@@ -239,18 +239,15 @@ void MusicSong::setSpeedOrBPM(int param)
     }
 }
 
-void MusicSong::patternJump(int order)
+void MusicSong::patternJump(int order, bool wrap)
 {
-    m_nNextOrder = order < m_nNumOrders ? order : 0;
+    m_nNextOrder = order < m_nNumOrders || !wrap ? order : 0;
     m_nNextRow = 0;
 }
 
-void MusicSong::patternBreak(int x, int y, bool jumped)
+void MusicSong::patternBreak(int row, int rows, bool jumped)
 {
-    m_nNextRow = x * 10 + y;
-    if (m_nNextRow > 63) {
-        m_nNextRow = 0;
-    }
+    m_nNextRow = row < rows ? row : 0;
     if (!jumped) {
         m_nNextOrder = m_nOrder + 1;
     }
@@ -549,6 +546,17 @@ void MusicSong::beginRow(MusicChannel& ch, MusicVirtualChannel& vc, uint8_t effe
     ch.lastEffect = effect;
     vc.volumeDelta = 0;
     vc.noteFlags = 0;
+}
+
+MusicSong::RowStart MusicSong::startRow(const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel& vc,
+                                        uint8_t tremoloEffect)
+{
+    if (cell.instrument) {
+        ch.sampleIndex = uint8_t(cell.instrument - 1);
+    }
+    const RowStart start{sampleAt(ch.sampleIndex), vc.volume, vc.period};
+    beginRow(ch, vc, cell.effect, tremoloEffect);
+    return start;
 }
 
 const MusicNote* MusicSong::rowNotes(int order, int row) const

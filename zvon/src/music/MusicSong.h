@@ -315,13 +315,16 @@ public:
     void noteCut(MusicVirtualChannel& vc, int tick) const;
     // Set speed: a parameter above 31 is a tempo in BPM, 1..31 ticks a row, 0 nothing.
     void setSpeedOrBPM(int param);
-    // Position jump to row 0 of an order; an order past the song's last is the first.
-    void patternJump(int order);
+    // Position jump to row 0 of an order; an order past the song's last is the first, or with
+    // wrap false (XM) itself, which ends the song once the row has played.
+    void patternJump(int order, bool wrap = true);
     // Pattern delay: the row plays `rows` times more.
     void patternDelay(int rows) { m_nPatternDelayTicks = rows * m_nSpeed; }
-    // Pattern break to row x * 10 + y (0 past 63) of the next order, or of the order a jump on
-    // the same row chose; an order past the song's last wraps to the first.
-    void patternBreak(int x, int y, bool jumped);
+    // Pattern break to a row (0 from rows on) of the next order, or of the order a jump on the same
+    // row chose; an order past the song's last wraps to the first. MOD, S3M and XM write the row
+    // as the decimal digits xy of the parameter and break to row 0 past 63; IT writes it whole and
+    // breaks to row 0 past the pattern's end.
+    void patternBreak(int row, int rows, bool jumped);
     // The pattern loop effect: y 0 marks the current row as the loop start, y > 0 jumps back
     // there y times.
     void patternLoop(MusicChannel& channel, int y);
@@ -362,6 +365,37 @@ public:
     // A row's start on a column: the volume a tremolo (tremoloEffect) left behind is kept when the
     // row's effect is another, the effect is remembered, and the note's offsets and flags clear.
     static void beginRow(MusicChannel& channel, MusicVirtualChannel& vc, uint8_t effect, uint8_t tremoloEffect);
+    // What a row's start on a column of a format without instruments (MOD, S3M) leaves: the
+    // column's sample, and the note's volume and period before the row, which a note delay puts
+    // back.
+    struct RowStart {
+        MusicSample* sample;
+        int volume;
+        int period;
+    };
+    // Such a row's start: the cell's sample (instrument) becomes the column's, then beginRow.
+    RowStart startRow(const MusicNote& cell, MusicChannel& channel, MusicVirtualChannel& vc, uint8_t tremoloEffect);
+    // The tick step of the extended effect xy (MOD's and XM's E, S3M's S) after a row's first: C
+    // cuts the note on tick y; 9 re-sends retriggerFlags every y ticks (S3M, whose retrigger is an
+    // effect of its own, gives none); D starts the row's note on tick y (startNote() answers the
+    // virtual channel it plays on) and holds back what the tick changed on the row's other ticks.
+    template <class StartNote>
+    void extendedTick(int x, int y, MusicVirtualChannel*& vc, uint8_t retriggerFlags, StartNote startNote) const;
+    // What the tick step of the effects MOD and XM number alike takes from the format.
+    struct TickQuirks {
+        int portaUp;             // the portamentos' speeds and the volume slide's xy: MOD's row
+        int portaDown;           // parameter, XM's memories
+        int volumeSlide;
+        uint8_t retriggerFlags;  // what the retrigger (E9y) re-sends
+    };
+    // One tick after a row's first of the effects MOD and XM number alike: 1 and 2 portamento up
+    // and down, 3 tone portamento, 4 vibrato, 5 and 6 tone portamento and vibrato with the volume
+    // slide, 7 tremolo (waveform 3 a sine), 10 the volume slide, 14 extendedTick. The portamentos
+    // drop a period offset the tick set before them (XM's volume column vibrato). False for
+    // another effect, which the format plays itself.
+    template <class StartNote>
+    bool tickSharedEffect(const MusicNote& cell, MusicChannel& channel, MusicVirtualChannel*& vc,
+                          const TickQuirks& quirks, StartNote startNote);
 
     // State, shared part.
     MusicSample* m_pSamples = nullptr;              // borrowed: the format's own sample array, or null
@@ -433,6 +467,64 @@ ZVON_CODEC_DESCRIPTION_EX* MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& de
     description.setmusicchannelvolume = &setMusicChannelVolumeCallback;
     description.getmusicchannelvolume = &getMusicChannelVolumeCallback;
     return &description;
+}
+
+template <class StartNote>
+void MusicSong::extendedTick(int x, int y, MusicVirtualChannel*& vc, uint8_t retriggerFlags, StartNote startNote) const
+{
+    if (x == 12) {
+        noteCut(*vc, y);
+    } else if (x == 9) {
+        if (y && m_nTick % y == 0) {
+            vc->noteFlags |= retriggerFlags;
+        }
+    } else if (x == 13) {
+        if (m_nTick == y) {
+            vc = startNote();
+        } else {
+            vc->noteFlags &= uint8_t(~(kMusicVolume | kMusicFrequency | kMusicPan | kMusicTrigger));
+        }
+    }
+}
+
+template <class StartNote>
+bool MusicSong::tickSharedEffect(const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel*& vc,
+                                 const TickQuirks& quirks, StartNote startNote)
+{
+    auto volumeSlide = [&]() {
+        vc->volume = slideUpOrDown(vc->volume, quirks.volumeSlide, 64);
+        vc->noteFlags |= kMusicVolume;
+    };
+    switch (cell.effect) {
+    case 1:
+        vc->periodDelta = 0;
+        vc->period = portaUp(vc->period, quirks.portaUp);
+        vc->noteFlags |= kMusicFrequency;
+        return true;
+    case 2:
+        vc->periodDelta = 0;
+        vc->period = portaDown(vc->period, quirks.portaDown);
+        vc->noteFlags |= kMusicFrequency;
+        return true;
+    case 3:
+        vc->periodDelta = 0;
+        portamento(ch, *vc);
+        return true;
+    case 4: vibrato(ch, *vc, 4); return true;
+    case 5:
+        vc->periodDelta = 0;
+        portamento(ch, *vc);
+        volumeSlide();
+        return true;
+    case 6:
+        vibrato(ch, *vc, 4);
+        volumeSlide();
+        return true;
+    case 7: tremolo(ch, *vc, false); return true;
+    case 10: volumeSlide(); return true;
+    case 14: extendedTick(cell.param >> 4, cell.param & 0x0F, vc, quirks.retriggerFlags, startNote); return true;
+    default: return false;
+    }
 }
 
 template <class T>
