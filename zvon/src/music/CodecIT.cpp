@@ -1402,12 +1402,11 @@ void CodecIT::channelEffects(int c, const MusicNote& cell, bool firstTick)
     case 2:
         if (firstTick) {
             patternJump(p);
-            m_bJumped = true;
         }
         break;
     case 3:
         if (firstTick) {
-            patternBreak(p, rowsOfOrder(m_nOrder), m_bJumped);
+            patternBreak(p, rowsOfOrder(m_nOrder));
         }
         break;
     case 4:

@@ -231,7 +231,6 @@ private:
     MixPlugin m_aMixPlugins[kMixPlugins];
     uint32_t m_aChannelPlugins[kChannels] = {};
     bool m_bEchoOnMix = false;
-    bool m_bJumped = false;                     // a B on the running row chose the next order
     bool m_bAnyFilter = false;
     int m_nFileSize = 0;
 };

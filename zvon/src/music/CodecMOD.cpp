@@ -274,12 +274,7 @@ float CodecMOD::volumeOf(const MusicVirtualChannel& vc, const MusicChannel& chan
 
 ZVON_RESULT CodecMOD::updateNote(bool audible)
 {
-    if (visitRow()) {
-        return ZVON_OK;
-    }
-    bool jumped = false;
-    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
-        const RowStart row = startRow(cell, ch, *vc, 7);
+    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc, const RowStart& row) {
         MusicSample* sample = row.sample;
         if (cell.note) {
             vc = noteChannel(ch, vc, sample);
@@ -321,33 +316,15 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
             break;
         case 11:
             patternJump(cell.param);
-            jumped = true;
             break;
         case 12:
             vc->volume = cell.param;
             break;
         case 13:
-            patternBreak(x * 10 + y, 64, jumped);
+            patternBreak(x * 10 + y, 64);
             break;
         case 14:
-            switch (x) {
-            case 1: vc->period -= y * 4; break;
-            case 2: vc->period += y * 4; break;
-            case 4: ch.setVibratoWaveform(y); break;
-            case 5: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
-            case 6: patternLoop(ch, y); break;
-            case 7: ch.setTremoloWaveform(y); break;
-            case 8: setPan(*vc, y * 16); break;
-            case 10: vc->volume = std::min(64, vc->volume + y); break;
-            case 11: vc->volume = std::max(0, vc->volume - y); break;
-            case 13:
-                vc->volume = row.volume;
-                vc->period = row.period;
-                vc->noteFlags = 0;
-                break;
-            case 14: patternDelay(y); break;
-            default: break;
-            }
+            extendedRow(x, y, ch, *vc, row, ExtendedQuirks{});
             break;
         case 15:
             setSpeedOrBPM(cell.param);
@@ -355,7 +332,7 @@ ZVON_RESULT CodecMOD::updateNote(bool audible)
         default: break;
         }
     };
-    forEachColumn(rowNotes(m_nOrder, m_nRow), audible, column);
+    playRow(audible, 7, column);
     return ZVON_OK;
 }
 

@@ -30,6 +30,11 @@ unsigned int le32(const uint8_t* p)
 // The largest a packed pattern can be: 64 rows of 32 cells of 6 bytes, each row ended by 0.
 constexpr unsigned int kMaxPackedPattern = 64 * (32 * 6 + 1);
 
+// S's commands x as the extended effect (E) of the same meaning, 0 for those of no such effect:
+// S2 fine-tune, S3 and S4 the vibrato and tremolo waveforms, S8 pan, SB pattern loop, SD note
+// delay, SE pattern delay.
+constexpr uint8_t kExtendedOfS[16] = {0, 0, 5, 4, 7, 0, 0, 0, 8, 0, 0, 6, 0, 13, 14, 0};
+
 } // namespace
 
 ZVON_CODEC_DESCRIPTION_EX* CodecS3M::getDescriptionEx()
@@ -407,12 +412,7 @@ MusicVirtualChannel* CodecS3M::startNote(int column, MusicChannel& ch, MusicVirt
 
 ZVON_RESULT CodecS3M::updateNote(bool audible)
 {
-    if (visitRow()) {
-        return ZVON_OK;
-    }
-    bool jumped = false;
-    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
-        const RowStart row = startRow(cell, ch, *vc, 18);
+    auto column = [&](int c, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc, const RowStart& row) {
         MusicSample* sample = row.sample;
         const bool hasNote = cell.note >= 1 && cell.note <= 254;
         if (hasNote) {
@@ -443,10 +443,9 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             break;
         case 2:
             patternJump(cell.param);
-            jumped = true;
             break;
         case 3:
-            patternBreak(x * 10 + y, 64, jumped);
+            patternBreak(x * 10 + y, 64);
             break;
         case 4: {
             remember(ch.volumeSlideMemory, cell.param);
@@ -491,20 +490,9 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
             rememberTremolo(ch, cell.param);
             break;
         case 19:
-            switch (x) {
-            case 2: fineTune2Hz(uint8_t(y), &sample->middleCRate); break;
-            case 3: ch.setVibratoWaveform(y); break;
-            case 4: ch.setTremoloWaveform(y); break;
-            case 8: setPan(*vc, y * 16); break;
-            case 10: setPan(*vc, (y < 8 ? y + 8 : y - 8) * 16); break;
-            case 11: patternLoop(ch, y); break;
-            case 13:
-                vc->volume = row.volume;
-                vc->period = row.period;
-                vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicPan | kMusicVolume | kMusicTrigger));
-                break;
-            case 14: patternDelay(y); break;
-            default: break;
+            // SA, the stereo control, is S3M's own.
+            if (!extendedRow(kExtendedOfS[x], y, ch, *vc, row, ExtendedQuirks{}) && x == 10) {
+                setPan(*vc, (y < 8 ? y + 8 : y - 8) * 16);
             }
             break;
         case 20:
@@ -517,7 +505,7 @@ ZVON_RESULT CodecS3M::updateNote(bool audible)
         default: break;
         }
     };
-    forEachColumn(rowNotes(m_nOrder, m_nRow), audible, column);
+    playRow(audible, 18, column);
     return ZVON_OK;
 }
 

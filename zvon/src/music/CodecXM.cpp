@@ -750,7 +750,6 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
     if (m_nPCMPosition == 0) {
         m_nLoopBreakRow = 0;  // the first row since play
     }
-    bool jumped = false;
     auto column = [&](int, const MusicNote& cell, MusicChannel& ch, MusicVirtualChannel* vc) {
         const bool porta = (cell.effect == 3 || cell.effect == 5) && !vc->isDummy();
         const bool hasNote = cell.note >= 1 && cell.note <= 96;
@@ -767,9 +766,7 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         if (!porta) {
             vc->sample = sample;
         }
-        const int rememberedVolume = vc->volume;
-        const int rememberedPeriod = vc->period;
-        const int rememberedPan = vc->pan;
+        const RowStart before{sample, vc->volume, vc->period, vc->pan};
         beginRow(ch, *vc, cell.effect, 7);
         if (hasNote) {
             if (!porta) {
@@ -837,7 +834,6 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
         case 11:
             m_nLoopBreakRow = 0;
             patternJump(cell.param, false);
-            jumped = true;
             break;
         case 12:
             vc->volume = cell.param;
@@ -845,48 +841,14 @@ ZVON_RESULT CodecXM::updateNote(bool audible)
             break;
         case 13:
             m_nLoopBreakRow = 0;
-            patternBreak(x * 10 + y, 64, jumped);
+            patternBreak(x * 10 + y, 64);
             break;
         case 14:
-            switch (x) {
-            case 1:
-                remember(ch.finePortaUpMemory, y);
-                vc->period -= ch.finePortaUpMemory * 4;
-                break;
-            case 2:
-                remember(ch.finePortaDownMemory, y);
-                vc->period += ch.finePortaDownMemory * 4;
-                break;
-            case 4: ch.setVibratoWaveform(y); break;
-            case 5: vc->sample->fineTune = y; break;
-            case 6:
-                patternLoop(ch, y);
-                if (y && ch.loopCount) {
-                    // The loop's jump back is also where the next pattern starts, unless a
-                    // jump or break says otherwise: the loop row outlives the loop.
-                    m_nLoopBreakRow = ch.loopRow;
-                }
-                break;
-            case 7: ch.setTremoloWaveform(y); break;
-            case 8: setPan(*vc, y * 16); break;
-            case 10:
-                remember(ch.fineVolumeMemory, y);
-                vc->volume = std::min(64, vc->volume + ch.fineVolumeMemory);
-                vc->noteFlags |= kMusicVolume;
-                break;
-            case 11:
-                remember(ch.fineVolumeMemory, y);
-                vc->volume = std::max(0, vc->volume - ch.fineVolumeMemory);
-                vc->noteFlags |= kMusicVolume;
-                break;
-            case 13:
-                vc->volume = rememberedVolume;
-                vc->period = rememberedPeriod;
-                vc->pan = rememberedPan;
-                vc->noteFlags &= uint8_t(~(kMusicFrequency | kMusicVolume | kMusicPan | kMusicTrigger));
-                break;
-            case 14: patternDelay(y); break;
-            default: break;
+            extendedRow(x, y, ch, *vc, before, {.memories = true, .sampleFineTune = true, .restoresPan = true});
+            if (x == 6 && y && ch.loopCount) {
+                // The loop's jump back is also where the next pattern starts, unless a jump or
+                // break says otherwise: the loop row outlives the loop.
+                m_nLoopBreakRow = ch.loopRow;
             }
             break;
         case 15:

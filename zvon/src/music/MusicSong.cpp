@@ -242,13 +242,14 @@ void MusicSong::setSpeedOrBPM(int param)
 void MusicSong::patternJump(int order, bool wrap)
 {
     m_nNextOrder = order < m_nNumOrders || !wrap ? order : 0;
+    m_bJumped = true;
     m_nNextRow = 0;
 }
 
-void MusicSong::patternBreak(int row, int rows, bool jumped)
+void MusicSong::patternBreak(int row, int rows)
 {
     m_nNextRow = row < rows ? row : 0;
-    if (!jumped) {
+    if (!m_bJumped) {
         m_nNextOrder = m_nOrder + 1;
     }
     if (m_nNextOrder >= m_nNumOrders) {
@@ -554,9 +555,54 @@ MusicSong::RowStart MusicSong::startRow(const MusicNote& cell, MusicChannel& ch,
     if (cell.instrument) {
         ch.sampleIndex = uint8_t(cell.instrument - 1);
     }
-    const RowStart start{sampleAt(ch.sampleIndex), vc.volume, vc.period};
+    const RowStart start{sampleAt(ch.sampleIndex), vc.volume, vc.period, vc.pan};
     beginRow(ch, vc, cell.effect, tremoloEffect);
     return start;
+}
+
+bool MusicSong::extendedRow(int x, int y, MusicChannel& ch, MusicVirtualChannel& vc, const RowStart& before,
+                            const ExtendedQuirks& quirks)
+{
+    auto fine = [&](uint8_t& memory) {
+        if (!quirks.memories) {
+            return y;
+        }
+        remember(memory, y);
+        return int(memory);
+    };
+    switch (x) {
+    case 1: vc.period -= fine(ch.finePortaUpMemory) * 4; return true;
+    case 2: vc.period += fine(ch.finePortaDownMemory) * 4; return true;
+    case 4: ch.setVibratoWaveform(y); return true;
+    case 5:
+        if (quirks.sampleFineTune) {
+            vc.sample->fineTune = y;
+        } else {
+            fineTune2Hz(uint8_t(y), &before.sample->middleCRate);
+        }
+        return true;
+    case 6: patternLoop(ch, y); return true;
+    case 7: ch.setTremoloWaveform(y); return true;
+    case 8: setPan(vc, y * 16); return true;
+    case 10:
+        vc.volume = std::min(64, vc.volume + fine(ch.fineVolumeMemory));
+        vc.noteFlags |= kMusicVolume;
+        return true;
+    case 11:
+        vc.volume = std::max(0, vc.volume - fine(ch.fineVolumeMemory));
+        vc.noteFlags |= kMusicVolume;
+        return true;
+    case 13:
+        vc.volume = before.volume;
+        vc.period = before.period;
+        if (quirks.restoresPan) {
+            vc.pan = before.pan;
+        }
+        vc.noteFlags &= uint8_t(~(kMusicFrequency | kMusicVolume | kMusicPan | kMusicTrigger));
+        return true;
+    case 14: patternDelay(y); return true;
+    default: return false;
+    }
 }
 
 const MusicNote* MusicSong::rowNotes(int order, int row) const
@@ -593,6 +639,7 @@ ZVON_RESULT MusicSong::update(bool audible)
                 m_nRow = m_nNextRow;
                 m_nNextRow = -1;
             }
+            m_bJumped = false;
             const ZVON_RESULT r = updateNote(audible);
             if (r != ZVON_OK) {
                 return r;

@@ -315,16 +315,16 @@ public:
     void noteCut(MusicVirtualChannel& vc, int tick) const;
     // Set speed: a parameter above 31 is a tempo in BPM, 1..31 ticks a row, 0 nothing.
     void setSpeedOrBPM(int param);
-    // Position jump to row 0 of an order; an order past the song's last is the first, or with
-    // wrap false (XM) itself, which ends the song once the row has played.
+    // Position jump to row 0 of an order, marking the row jumped; an order past the song's last is
+    // the first, or with wrap false (XM) itself, which ends the song once the row has played.
     void patternJump(int order, bool wrap = true);
     // Pattern delay: the row plays `rows` times more.
     void patternDelay(int rows) { m_nPatternDelayTicks = rows * m_nSpeed; }
-    // Pattern break to a row (0 from rows on) of the next order, or of the order a jump on the same
-    // row chose; an order past the song's last wraps to the first. MOD, S3M and XM write the row
+    // Pattern break to a row (0 from rows on) of the next order, or of the order a jump earlier on
+    // the same row chose; an order past the song's last wraps to the first. MOD, S3M and XM write the row
     // as the decimal digits xy of the parameter and break to row 0 past 63; IT writes it whole and
     // breaks to row 0 past the pattern's end.
-    void patternBreak(int row, int rows, bool jumped);
+    void patternBreak(int row, int rows);
     // The pattern loop effect: y 0 marks the current row as the loop start, y > 0 jumps back
     // there y times.
     void patternLoop(MusicChannel& channel, int y);
@@ -365,16 +365,45 @@ public:
     // A row's start on a column: the volume a tremolo (tremoloEffect) left behind is kept when the
     // row's effect is another, the effect is remembered, and the note's offsets and flags clear.
     static void beginRow(MusicChannel& channel, MusicVirtualChannel& vc, uint8_t effect, uint8_t tremoloEffect);
-    // What a row's start on a column of a format without instruments (MOD, S3M) leaves: the
-    // column's sample, and the note's volume and period before the row, which a note delay puts
-    // back.
+    // What a row's start on a column leaves: the column's sample, and the note's volume, period
+    // and pan before the row, which a note delay puts back.
     struct RowStart {
         MusicSample* sample;
         int volume;
         int period;
+        int pan;
     };
-    // Such a row's start: the cell's sample (instrument) becomes the column's, then beginRow.
+    // A row's start in a format without instruments (MOD, S3M): the cell's sample becomes the
+    // column's, then beginRow.
     RowStart startRow(const MusicNote& cell, MusicChannel& channel, MusicVirtualChannel& vc, uint8_t tremoloEffect);
+    // A row's first tick in such a format: nothing when the row was visited before (the song has
+    // come round); else on each column startRow, then column(c, cell, channel, vc, start) plays
+    // the cell, and with apply its changes go to the column's voice.
+    template <class Column>
+    void playRow(bool apply, uint8_t tremoloEffect, Column& column)
+    {
+        if (visitRow()) {
+            return;
+        }
+        auto started = [&](int c, const MusicNote& cell, MusicChannel& channel, MusicVirtualChannel* vc) {
+            column(c, cell, channel, vc, startRow(cell, channel, *vc, tremoloEffect));
+        };
+        forEachColumn(rowNotes(m_nOrder, m_nRow), apply, started);
+    }
+    // What the row step of the extended effects takes from the format.
+    struct ExtendedQuirks {
+        bool memories;        // XM: fine portamento and fine volume slides of y 0 reuse their last y
+        bool sampleFineTune;  // XM: 5 sets the playing sample's fine-tune; MOD and S3M retune the
+                              // row's sample's middle-C rate
+        bool restoresPan;     // XM: the note delay's hold puts the pan back too
+    };
+    // The row step of the extended effect xy (MOD's and XM's E; S3M's S renumbered as E): 1 and 2
+    // fine portamento up and down by y * 4 periods, 4 and 7 the vibrato and tremolo waveforms, 5
+    // the fine-tune, 6 the pattern loop, 8 the pan y * 16, 10 and 11 fine volume slides up and
+    // down, 13 a note delay's hold (the note's volume and period before the row put back, the
+    // row's changes held back), 14 the pattern delay. False for another x: the format's own.
+    bool extendedRow(int x, int y, MusicChannel& channel, MusicVirtualChannel& vc, const RowStart& before,
+                     const ExtendedQuirks& quirks);
     // The tick step of the extended effect xy (MOD's and XM's E, S3M's S) after a row's first: C
     // cuts the note on tick y; 9 re-sends retriggerFlags every y ticks (S3M, whose retrigger is an
     // effect of its own, gives none); D starts the row's note on tick y (startNote() answers the
@@ -444,6 +473,7 @@ public:
     int m_nPatternDelayTicks = 0;
     int m_nNextRow = -1;                            // -1: none pending
     int m_nNextOrder = -1;
+    bool m_bJumped = false;                         // a position jump on the running row chose m_nNextOrder
     uint16_t m_nSongFlags = 0;
     int m_nOutputRate = 48000;                      // Hz
 
