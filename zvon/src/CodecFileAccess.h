@@ -33,4 +33,11 @@ inline ZVON_RESULT codecReadExact(Codec* codec, void* buffer, unsigned int bytes
     return result == ZVON_OK ? ZVON_ERR_FILE_END : result;
 }
 
+// Reads exactly `bytes` at a position of the file.
+inline ZVON_RESULT codecReadAt(Codec* codec, uint64_t position, void* buffer, unsigned int bytes)
+{
+    const ZVON_RESULT result = codecSeek(codec, position);
+    return result == ZVON_OK ? codecReadExact(codec, buffer, bytes) : result;
+}
+
 } // namespace ZVON

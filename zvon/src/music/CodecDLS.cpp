@@ -92,12 +92,8 @@ ZVON_RESULT CodecDLS::openInternal(Codec* codec)
     codec->m_oState.waveformat = nullptr;
     m_nNumInstruments = 0;
     m_nNumWaves = 0;
-    ZVON_RESULT result = codecSeek(codec, 0);
-    if (result != ZVON_OK) {
-        return result;
-    }
     uint8_t head[8];
-    result = codecReadExact(codec, head, 8);
+    ZVON_RESULT result = codecReadAt(codec, 0, head, 8);
     if (result != ZVON_OK) {
         return result;
     }
@@ -214,12 +210,8 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
         if (at + 8 > m_nFileSize) {
             break;
         }
-        result = codecSeek(m_pCodec, at);
-        if (result != ZVON_OK) {
-            return result;
-        }
         uint8_t header[8];
-        result = codecReadExact(m_pCodec, header, 8);
+        result = codecReadAt(m_pCodec, at, header, 8);
         if (result != ZVON_OK) {
             return result;
         }

@@ -277,10 +277,7 @@ ZVON_RESULT CodecIT::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     codecFile(codec)->getSize(&fileSize);
     m_nFileSize = int(std::min<unsigned int>(fileSize, 0x7FFFFFFF));
     uint8_t h[kHeaderBytes];
-    ZVON_RESULT r = codecSeek(codec, 0);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, h, kHeaderBytes);
-    }
+    ZVON_RESULT r = codecReadAt(codec, 0, h, kHeaderBytes);
     if (r != ZVON_OK) {
         return r;
     }
@@ -484,7 +481,7 @@ ZVON_RESULT CodecIT::readOptionalBlocks(Codec* codec, unsigned int from, unsigne
     }
     uint8_t chunk[8];
     auto peek = [&](unsigned int position) {
-        return position + 8 <= limit && codecSeek(codec, position) == ZVON_OK && codecReadExact(codec, chunk, 8) == ZVON_OK;
+        return position + 8 <= limit && codecReadAt(codec, position, chunk, 8) == ZVON_OK;
     };
     for (const char* name : {"PNAM", "CNAM"}) {
         if (peek(at) && std::memcmp(chunk, name, 4) == 0) {
@@ -564,10 +561,7 @@ ZVON_RESULT CodecIT::readMixPlugin(Codec* codec, int slot, unsigned int length)
 ZVON_RESULT CodecIT::readInstrument(Codec* codec, unsigned int offset, ITInstrument& ins)
 {
     uint8_t h[kInstrumentBytes];
-    ZVON_RESULT r = codecSeek(codec, offset);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, h, kInstrumentBytes);
-    }
+    ZVON_RESULT r = codecReadAt(codec, offset, h, kInstrumentBytes);
     if (r != ZVON_OK) {
         return r;
     }
@@ -628,10 +622,7 @@ ZVON_RESULT CodecIT::readSampleHeader(Codec* codec, int index, unsigned int offs
                                       bool* compressed, bool* isSigned, bool* doubleDelta)
 {
     uint8_t h[kSampleHeaderBytes];
-    ZVON_RESULT r = codecSeek(codec, offset);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, h, kSampleHeaderBytes);
-    }
+    ZVON_RESULT r = codecReadAt(codec, offset, h, kSampleHeaderBytes);
     if (r != ZVON_OK) {
         return r;
     }
@@ -767,10 +758,7 @@ ZVON_RESULT CodecIT::readPatterns(Codec* codec, const uint32_t* offsets, unsigne
             continue;
         }
         uint8_t h[8];
-        ZVON_RESULT r = codecSeek(codec, offsets[p]);
-        if (r == ZVON_OK) {
-            r = codecReadExact(codec, h, 8);
-        }
+        ZVON_RESULT r = codecReadAt(codec, offsets[p], h, 8);
         if (r != ZVON_OK) {
             return r;
         }

@@ -62,12 +62,8 @@ ZVON_RESULT CodecMIDI::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVO
     Codec* codec = Codec::fromState(state);
     codec->startOpen(ZVON_SOUND_TYPE_MIDI);
     // Foreign files go before anything is made.
-    ZVON_RESULT result = codecSeek(codec, 0);
-    if (result != ZVON_OK) {
-        return result;
-    }
     uint8_t magic[4];
-    result = codecReadExact(codec, magic, 4);
+    ZVON_RESULT result = codecReadAt(codec, 0, magic, 4);
     if (result != ZVON_OK) {
         return result;
     }
@@ -115,12 +111,8 @@ ZVON_RESULT CodecMIDI::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOU
     }
     unsigned int fileSize = 0;
     codecFile(codec)->getSize(&fileSize);
-    ZVON_RESULT result = codecSeek(codec, 0);
-    if (result != ZVON_OK) {
-        return result;
-    }
     uint8_t header[14];
-    result = codecReadExact(codec, header, 14);
+    ZVON_RESULT result = codecReadAt(codec, 0, header, 14);
     if (result != ZVON_OK) {
         return result;
     }
@@ -265,11 +257,8 @@ ZVON_RESULT CodecMIDI::readTracks(unsigned int fileSize, unsigned int firstChunk
 {
     uint64_t at = firstChunk;
     while (at + 8 <= fileSize) {
-        ZVON_RESULT result = codecSeek(m_pCodec, at);
         uint8_t chunk[8];
-        if (result == ZVON_OK) {
-            result = codecReadExact(m_pCodec, chunk, 8);
-        }
+        ZVON_RESULT result = codecReadAt(m_pCodec, at, chunk, 8);
         if (result != ZVON_OK) {
             return result;
         }

@@ -81,10 +81,7 @@ ZVON_RESULT CodecMOD::checkHeader(Codec* codec)
     }
     codec->m_eRecordedType = ZVON_SOUND_TYPE_MOD;
     uint8_t signature[4];
-    ZVON_RESULT r = codecSeek(codec, kSignatureOffset);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, signature, 4);
-    }
+    ZVON_RESULT r = codecReadAt(codec, kSignatureOffset, signature, 4);
     if (r != ZVON_OK) {
         return r;
     }
@@ -96,10 +93,7 @@ ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
     unsigned int fileSize = 0;
     codecFile(codec)->getSize(&fileSize);
     uint8_t header[kHeaderBytes];
-    ZVON_RESULT r = codecSeek(codec, 0);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, header, kHeaderBytes);
-    }
+    ZVON_RESULT r = codecReadAt(codec, 0, header, kHeaderBytes);
     if (r != ZVON_OK) {
         return r;
     }

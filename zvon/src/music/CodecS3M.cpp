@@ -79,10 +79,7 @@ ZVON_RESULT CodecS3M::checkHeader(Codec* codec)
 ZVON_RESULT CodecS3M::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     uint8_t header[kHeaderBytes];
-    ZVON_RESULT r = codecSeek(codec, 0);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, header, kHeaderBytes);
-    }
+    ZVON_RESULT r = codecReadAt(codec, 0, header, kHeaderBytes);
     if (r != ZVON_OK) {
         return r;
     }
@@ -218,10 +215,7 @@ ZVON_RESULT CodecS3M::readSample(Codec* codec, int index, unsigned int pointer, 
     MusicSample& sample = m_aSamples[index];
     sample = MusicSample();
     uint8_t h[80];
-    ZVON_RESULT r = codecSeek(codec, uint64_t(pointer) * 16);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, h, sizeof(h));
-    }
+    ZVON_RESULT r = codecReadAt(codec, uint64_t(pointer) * 16, h, sizeof(h));
     if (r != ZVON_OK) {
         return r;
     }

@@ -109,10 +109,7 @@ int CodecXM::notePeriod(int realNote, int fineTune) const
 ZVON_RESULT CodecXM::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo)
 {
     uint8_t header[80 + kMaxOrders];
-    ZVON_RESULT r = codecSeek(codec, 0);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, header, 60);
-    }
+    ZVON_RESULT r = codecReadAt(codec, 0, header, 60);
     if (r != ZVON_OK) {
         return r;
     }

@@ -902,10 +902,7 @@ ZVON_RESULT MusicSong::checkSignature(Codec* codec, ZVON_SOUND_TYPE type, unsign
     if (bytes > sizeof(found)) {
         return ZVON_ERR_INTERNAL;
     }
-    ZVON_RESULT r = codecSeek(codec, offset);
-    if (r == ZVON_OK) {
-        r = codecReadExact(codec, found, bytes);
-    }
+    ZVON_RESULT r = codecReadAt(codec, offset, found, bytes);
     if (r != ZVON_OK) {
         return r;
     }
