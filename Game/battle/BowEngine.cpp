@@ -61,7 +61,7 @@ void updateList(BXVector& list, Fn fn)
 BowEngine::BowEngine(BXForm* pForm, DataGame* pDataGame, BXImage* pImage, BXImage* pImage2, BXVector* pArrows,
                      BXVector* pStraightArrows, BXVector* pMeteors, BXVector* pLightnings, BXVector* pFrosts,
                      BXVector* pCoins, int nDrawLayer, int nMirrorX)
-    : BXObject(pForm)
+    : BattleEngine(pForm, nDrawLayer, nMirrorX)
     , m_pDataGame(pDataGame)
     , m_pImage(pImage)
     , m_pImage2(pImage2)
@@ -71,10 +71,7 @@ BowEngine::BowEngine(BXForm* pForm, DataGame* pDataGame, BXImage* pImage, BXImag
     , m_pLightnings(pLightnings)
     , m_pFrosts(pFrosts)
     , m_pCoins(pCoins)
-    , m_nMirrorX(nMirrorX)
 {
-    if (nDrawLayer != 0)
-        addToDrawLayer(nDrawLayer, true);
 }
 
 void BowEngine::getPos(int& x, int& y)

@@ -2,7 +2,7 @@
 // lightning bolts and dropped coins of one battle state, moved, landed and drawn every update.
 #pragma once
 
-#include "BXObject.h"
+#include "battle/BattleEngine.h"
 
 class BXForm;
 class BXGraphics;
@@ -13,7 +13,7 @@ class Res;
 struct BXMath;
 struct DataArrow;
 
-class BowEngine : public BXObject {
+class BowEngine : public BattleEngine {
 public:
     // Progress per update and the landing points of the two kinds that count up.
     static constexpr float ARROW_STEP = 4.0f;
@@ -46,7 +46,6 @@ public:
     BXVector* m_pLightnings;
     BXVector* m_pFrosts;
     BXVector* m_pCoins;
-    int m_nMirrorX;        // map pixels; 0 = not mirrored
 
 private:
     // Each returns false when the record is done (hit or expired).

@@ -21,13 +21,10 @@ float approach(float fValue, float fTarget, float fStep)
 } // namespace
 
 SnowEngine::SnowEngine(BXForm* pForm, DataGame* pDataGame, BXImage* pImage, int nDrawLayer, int nMirrorX)
-    : BXObject(pForm)
+    : BattleEngine(pForm, nDrawLayer, nMirrorX)
     , m_pDataGame(pDataGame)
     , m_pImage(pImage)
-    , m_nMirrorX(nMirrorX)
 {
-    if (nDrawLayer != 0)
-        addToDrawLayer(nDrawLayer, true);
     BX_ASSERT(m_pDataGame != nullptr && m_pDataGame->getHost() != nullptr);
     m_Random.seed(static_cast<uint32_t>(m_pDataGame->getHost()->rand(65536)));
     placeSnowRandomly();

@@ -4,15 +4,15 @@
 // played undrawn (a replay, a headless run) does not move them at all.
 #pragma once
 
-#include "BXObject.h"
 #include "BXRandom.h"
+#include "battle/BattleEngine.h"
 
 class BXForm;
 class BXGraphics;
 class BXImage;
 class DataGame;
 
-class SnowEngine : public BXObject {
+class SnowEngine : public BattleEngine {
 public:
     static constexpr int FLAKES = 1000;
     static constexpr int SMALL_FLAKES = 500;     // flakes 0-499 are the slower, smaller ones
@@ -46,7 +46,6 @@ public:
     BXRandom m_Random;      // the engine's own generator
     DataGame* m_pDataGame;  // borrowed
     BXImage* m_pImage;      // borrowed
-    int m_nMirrorX;         // map pixels; 0 = not mirrored
 
 private:
     // One update: the wind, then every flake, those leaving the area coming back in.

@@ -36,13 +36,10 @@ int stageLength(int nStage)
 } // namespace
 
 SpawnEngine::SpawnEngine(BXForm* pForm, DataGame* pDataGame, BXVector* pSpawns, int nDrawLayer, int nMirrorX)
-    : BXObject(pForm)
+    : BattleEngine(pForm, nDrawLayer, nMirrorX)
     , m_pDataGame(pDataGame)
     , m_pSpawns(pSpawns)
-    , m_nMirrorX(nMirrorX)
 {
-    if (nDrawLayer != 0)
-        addToDrawLayer(nDrawLayer, true);
 }
 
 void SpawnEngine::getPos(int& x, int& y)

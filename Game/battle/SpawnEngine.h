@@ -3,7 +3,7 @@
 // when the animation ends.
 #pragma once
 
-#include "BXObject.h"
+#include "battle/BattleEngine.h"
 
 class BXForm;
 class BXGraphics;
@@ -14,7 +14,7 @@ class DataWalkerType;
 class BXRect;
 struct DataSpawn;
 
-class SpawnEngine : public BXObject {
+class SpawnEngine : public BattleEngine {
 public:
     enum { STATE_FALLING = 1, STATE_SPLASH = 2, STATE_RISING = 3, STATE_APPEARING = 5 };
     static constexpr int SPLASH_UPDATES = 24;
@@ -33,7 +33,6 @@ public:
 
     DataGame* m_pDataGame; // borrowed
     BXVector* m_pSpawns;   // borrowed
-    int m_nMirrorX;        // map pixels; 0 = not mirrored
 
 private:
     // Advances one record; true when its enemy was created and the record must go.

@@ -10,12 +10,9 @@ enum { ANGLE_TOP_LEFT = 360, ANGLE_TOP_LEFT_MIRRORED = 361 };
 }
 
 StaticImageEngine::StaticImageEngine(BXForm* pForm, BXVector* pDecals, int nDrawLayer, int nMirrorX)
-    : BXObject(pForm)
+    : BattleEngine(pForm, nDrawLayer, nMirrorX)
     , m_pDecals(pDecals)
-    , m_nMirrorX(nMirrorX)
 {
-    if (nDrawLayer != 0)
-        addToDrawLayer(nDrawLayer, true);
 }
 
 bool StaticImageEngine::onUpdate(int /*nElapsed*/)

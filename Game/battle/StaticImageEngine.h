@@ -1,14 +1,14 @@
 // Draws and ages the decals of a battle state: stuck arrows, craters, corpses, fading trails.
 #pragma once
 
-#include "BXObject.h"
+#include "battle/BattleEngine.h"
 
 class BXForm;
 class BXGraphics;
 class BXVector;
 struct DataStaticImage;
 
-class StaticImageEngine : public BXObject {
+class StaticImageEngine : public BattleEngine {
 public:
     // The list (DataStaticImage*, owned by the battle state) is borrowed. A mirror offset other
     // than 0 draws every decal mirrored about it, as the duel opponent's actors are.
@@ -21,7 +21,6 @@ public:
     static int mirroredAngle(int nAngle) { return (540 - nAngle % 360) % 360; }
 
     BXVector* m_pDecals; // borrowed
-    int m_nMirrorX;      // map pixels; 0 = not mirrored
 
 private:
     void draw(BXGraphics* pGraphics, const DataStaticImage& decal) const;
