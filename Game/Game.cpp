@@ -266,8 +266,7 @@ void Game::initializeData()
         m_nVoiceLineCooldown[i] = i == 6 ? 27000 : 900;
         m_nVoiceIdCooldown[i] = i == 6 ? 54000 : 1800;
     }
-    if (getGraphics() != nullptr)
-        m_pTitleFont = getGraphics()->getFont("ErinGoBragh19");
+    m_pTitleFont = getFont("ErinGoBragh19");
 
     // The two start-up steps the data model leaves to the application.
     DataProfile& profile = m_pData->m_Profile;

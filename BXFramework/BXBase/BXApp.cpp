@@ -31,6 +31,11 @@ BXApp* BXApp::getInstance()
     return BXSystem::m_pInstance != nullptr ? BXSystem::m_pInstance->getApplication() : nullptr;
 }
 
+BXFont* BXApp::getFont(const char* pName) const
+{
+    return m_pGraphics != nullptr ? m_pGraphics->getFont(pName) : nullptr;
+}
+
 void BXApp::install(std::unique_ptr<BXGraphics> pGraphics)
 {
     m_pGraphics = std::move(pGraphics);

@@ -86,6 +86,8 @@ public:
     BXDialog* getCurrentDialog() const { return m_pCurrentDialog; }
     BXDialog* getPendingDialog() const { return m_pPendingDialog; }
     BXGraphics* getGraphics() const { return m_pGraphics.get(); }
+    // The renderer's font of that name; null without a renderer (or without that font).
+    BXFont* getFont(const char* pName) const;
     BXSoundEngine* getSoundEngine() const { return m_pSoundEngine.get(); }
     const BXMath& getMath() const { return m_Math; }
     // Milliseconds of all elapsed times handed to onUpdate.

@@ -30,8 +30,7 @@ GameUI::GameUI(FormGame* pForm, DataGame* pDataGame, int nType, BXImage* pImage)
     , m_nValue(0)
 {
     BX_ASSERT(nType >= 0 && nType < TYPE_COUNT);
-    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr)
-        m_pFont = BXApp::getInstance()->getGraphics()->getFont("BookAntiqua19");
+    m_pFont = BXApp::getInstance() != nullptr ? BXApp::getInstance()->getFont("BookAntiqua19") : nullptr;
     m_strText2.set("");
     if (nType == TYPE_GOLD || nType == TYPE_LIVES || nType == TYPE_INFO)
         m_strText.set("0");

@@ -140,8 +140,7 @@ TowerUI::TowerUI(FormGame* pForm, DataGame* pDataGame, BXImage* pImage)
     , m_pImage(pImage)
     , m_pDataGame(pDataGame)
 {
-    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr)
-        m_pFont = BXApp::getInstance()->getGraphics()->getFont("ComicSansMS9");
+    m_pFont = BXApp::getInstance() != nullptr ? BXApp::getInstance()->getFont("ComicSansMS9") : nullptr;
     m_strInfoText.set("");
     m_strInfoText2.set("");
     addToDrawLayer(DRAW_LAYER, true);

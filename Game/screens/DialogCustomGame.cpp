@@ -33,7 +33,7 @@ void DialogCustomGame::onInit()
 {
     DialogMenuBox::onInit();
     Game* pGame = Game::getInstance();
-    m_pBodyFont = pGame->getGraphics() != nullptr ? pGame->getGraphics()->getFont("BookAntiqua19") : nullptr;
+    m_pBodyFont = pGame->getFont("BookAntiqua19");
     for (int i = 0; i < BUTTON_COUNT; i++)
         setButton(i, LABELS[i]);
     m_nPadlockHomeX = m_nX0 + PADLOCK_X;

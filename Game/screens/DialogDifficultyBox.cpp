@@ -53,7 +53,7 @@ void DialogDifficultyBox::onInit()
     DialogMenuBox::onInit();
     Game* pGame = Game::getInstance();
     const Res& res = *pGame->m_pRes;
-    m_pBodyFont = pGame->getGraphics() != nullptr ? pGame->getGraphics()->getFont("BookAntiqua19") : nullptr;
+    m_pBodyFont = pGame->getFont("BookAntiqua19");
     m_pCityFrame = new BXUIImage(this, m_nX0 + CITY_FRAME_X, m_nY0 + CITY_FRAME_Y, pGame->m_pImages[Game::IMAGE_GUI_MENU],
                                  &res.getRect(RES_CITY_FRAME));
     for (int i = 0; i < m_Layout.nButtons; i++)

@@ -30,7 +30,7 @@ void DialogMenuBox::onInit()
     Game* pGame = Game::getInstance();
     const Res& res = *pGame->m_pRes;
     BXImage* pMenu = pGame->m_pImages[m_Layout.bInGameImage ? Game::IMAGE_INGAME_GUI : Game::IMAGE_GUI_MENU];
-    m_pFont = pGame->getGraphics() != nullptr ? pGame->getGraphics()->getFont("ErinGoBragh19") : nullptr;
+    m_pFont = pGame->getFont("ErinGoBragh19");
     const int nLineHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 19;
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;

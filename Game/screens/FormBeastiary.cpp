@@ -144,9 +144,8 @@ int FormBeastiary::lineHeight(const std::string& line) const
 
 void FormBeastiary::onInit()
 {
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontQuote = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
+    m_pFontTitle = game().getFont("ErinGoBragh19");
+    m_pFontQuote = game().getFont("ErinGoBragh19");
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
     new BXUIImage(this, 0, 0, game().m_pImages[Game::IMAGE_GUI_MAP], &res.getRect(301));

@@ -65,7 +65,7 @@ void FormCredits::onInit()
 {
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
-    m_pFont = game().getGraphics() != nullptr ? game().getGraphics()->getFont("ErinGoBragh19") : nullptr;
+    m_pFont = game().getFont("ErinGoBragh19");
     new BXUIImage(this, 0, 0, game().m_pImages[Game::IMAGE_GUI_MAP], &res.getRect(301));
     const BXRect& banner = res.getRect(118);
     m_pUITitleBkg = new BXUIImage(this, (m_Rect.m_nWidth - banner.m_nWidth) / 2, 0, pMenu, &banner);

@@ -626,8 +626,7 @@ void FormGame::onInit()
         const int nSheet = EnemySheets::sheetOfType(nType);
         types.m_WalkerTypes[nType].m_pImage = nSheet >= 0 ? m_pMonsterImages[nSheet] : nullptr;
     }
-    if (BXApp::getInstance() != nullptr && BXApp::getInstance()->getGraphics() != nullptr)
-        m_pFont = BXApp::getInstance()->getGraphics()->getFont("BookAntiqua19");
+    m_pFont = BXApp::getInstance() != nullptr ? BXApp::getInstance()->getFont("BookAntiqua19") : nullptr;
 }
 
 void FormGame::onUnloadResources()

@@ -130,10 +130,8 @@ void FormGameLoader::onInit()
     Game* pGame = Game::getInstance();
     for (const char* pTip : TIPS)
         addTip(pTip);
-    if (BXGraphics* pGraphics = pGame->getGraphics(); pGraphics != nullptr) {
-        m_pTitleFont = pGraphics->getFont("ErinGoBragh19");
-        m_pTextFont = pGraphics->getFont("BookAntiqua19");
-    }
+    m_pTitleFont = pGame->getFont("ErinGoBragh19");
+    m_pTextFont = pGame->getFont("BookAntiqua19");
     const Res& res = *pGame->m_pRes;
     BXImage* pExtra = pGame->m_pImages[Game::IMAGE_EXTRA];
     const int w = m_Rect.m_nWidth;

@@ -127,9 +127,8 @@ void FormHeroStatus::onInit()
 {
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontText = pGraphics != nullptr ? pGraphics->getFont("BookAntiqua19") : nullptr;
+    m_pFontTitle = game().getFont("ErinGoBragh19");
+    m_pFontText = game().getFont("BookAntiqua19");
     m_pUIBkg = new BXUIImage(this, 0, 0, game().m_pImages[Game::IMAGE_GUI_MAP], &res.getRect(301));
     m_pUIPointsBadge = new BXUIImage(this, 32, 148, pMenu, &res.getRect(154));
     m_pUIPortrait = new BXUIImage(this, 32, 32, pMenu, &res.getRect(162));

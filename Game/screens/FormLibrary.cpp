@@ -108,9 +108,8 @@ void FormLibrary::onInit()
 {
     m_pImage = std::make_unique<GLImage>("gui_library.png", 0, 0, BXImage::PF_AUTO);
     BXImage* pImage = m_pImage.get();
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontText = pGraphics != nullptr ? pGraphics->getFont("BookAntiqua19") : nullptr;
+    m_pFontTitle = game().getFont("ErinGoBragh19");
+    m_pFontText = game().getFont("BookAntiqua19");
     const Res& res = *game().m_pRes;
     const BXRect& icon = res.getRect(359);
 

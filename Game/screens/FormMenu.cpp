@@ -70,7 +70,7 @@ void FormMenu::onInit()
     m_pCustom = button(143, 142);
     m_pExtras = button(344, 144);
     m_pLogo = new BXUIImage(this, (w - LOGO_W) / 2, LOGO_Y, pMenu, &res.getRect(116));
-    BXFont* pFont = game().getGraphics() != nullptr ? game().getGraphics()->getFont("BookAntiqua19") : nullptr;
+    BXFont* pFont = game().getFont("BookAntiqua19");
     m_pVersion = new BXUIText(this, 2, 0, VERSION, 0, pFont, BXGraphics::ALIGN_LEFT);
     for (int i = 0; i < m_Objects.size(); i++)
         m_Objects.at<BXUI>(i)->setVisible(false);

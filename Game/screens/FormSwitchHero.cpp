@@ -37,9 +37,8 @@ void FormSwitchHero::onInit()
 {
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontText = pGraphics != nullptr ? pGraphics->getFont("BookAntiqua19") : nullptr;
+    m_pFontTitle = game().getFont("ErinGoBragh19");
+    m_pFontText = game().getFont("BookAntiqua19");
     new BXUIImage(this, 0, 0, game().m_pImages[Game::IMAGE_GUI_MAP], &res.getRect(301));
     const BXRect& frame = res.getRect(164);
     const auto text = [&](int x, int y, const char* pText) {

@@ -92,9 +92,8 @@ FormText::~FormText() = default;
 
 void FormText::onInit()
 {
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontText = pGraphics != nullptr ? pGraphics->getFont("BookAntiqua19") : nullptr;
+    m_pFontTitle = game().getFont("ErinGoBragh19");
+    m_pFontText = game().getFont("BookAntiqua19");
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
     const int w = m_Rect.m_nWidth;

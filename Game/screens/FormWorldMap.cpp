@@ -85,7 +85,7 @@ void FormWorldMap::onInit()
     const Res& res = game().m_pRes[0];
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
     m_pMapImage = game().m_pImages[Game::IMAGE_GUI_MAP];
-    m_pFont = game().getGraphics() != nullptr ? game().getGraphics()->getFont("ErinGoBragh19") : nullptr;
+    m_pFont = game().getFont("ErinGoBragh19");
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
     const auto button = [&](int nRes, int x, int y) {

@@ -43,9 +43,8 @@ void ItemSlotsForm::onShow()
 
 void ItemSlotsForm::loadFonts()
 {
-    BXGraphics* pGraphics = game().getGraphics();
-    m_pFontTitle = pGraphics != nullptr ? pGraphics->getFont("ErinGoBragh19") : nullptr;
-    m_pFontText = pGraphics != nullptr ? pGraphics->getFont("BookAntiqua19") : nullptr;
+    m_pFontTitle = game().getFont("ErinGoBragh19");
+    m_pFontText = game().getFont("BookAntiqua19");
 }
 
 BXUIMultiImage* ItemSlotsForm::createFrame()

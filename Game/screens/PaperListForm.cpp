@@ -31,7 +31,7 @@ void PaperListForm::onInit()
 {
     const Res& res = *game().m_pRes;
     BXImage* pMenu = game().m_pImages[Game::IMAGE_GUI_MENU];
-    m_pFont = game().getGraphics() != nullptr ? game().getGraphics()->getFont("ErinGoBragh19") : nullptr;
+    m_pFont = game().getFont("ErinGoBragh19");
     const BXRect& close = res.getRect(130);
     m_pBtnClose = new BXUIButton(this, (m_Rect.m_nWidth - close.m_nWidth) / 2,
                                  LIST_BOTTOM + (m_Rect.m_nHeight - LIST_BOTTOM - close.m_nHeight) / 2, pMenu, &close,
