@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
 constexpr int DEFAULT_LINE_HEIGHT = 19; // "ErinGoBragh19" when no renderer is there
 constexpr unsigned LINE_COLOUR = 0xFFFFFF;
 
@@ -273,10 +271,5 @@ void FormBeastiary::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
     if (nCode != BXUIButton::EVENT_CLICK || pSender != m_pBtnBack)
         return;
     m_nScroll = m_nMaxScroll[m_nList] + 1; // hides the lines at once
-    auto* pLibrary = static_cast<FormLibrary*>(game().getForm(Game::FORM_LIBRARY));
-    pLibrary->loadResources();
-    pLibrary->adjustUIs();
-    game().playSound(SOUND_BACK);
-    game().show(Game::FORM_LIBRARY, 2);
-    game().playSound(SOUND_SCREEN);
+    FormLibrary::returnFromBook();
 }

@@ -219,6 +219,16 @@ void FormLibrary::rearrangeSecrets()
     adjustUIs();
 }
 
+void FormLibrary::returnFromBook()
+{
+    auto* pLibrary = static_cast<FormLibrary*>(game().getForm(Game::FORM_LIBRARY));
+    pLibrary->loadResources();
+    pLibrary->adjustUIs();
+    game().playSound(SOUND_BACK);
+    game().show(Game::FORM_LIBRARY, 2);
+    game().playSound(SOUND_SCREEN);
+}
+
 void FormLibrary::adjustUIs()
 {
     if (!isInitialised() || game().m_pData == nullptr)

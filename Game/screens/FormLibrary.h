@@ -48,6 +48,9 @@ public:
     void rearrangeSecrets();
     // Shows the current page of both lists, the arrows, page texts and the token count.
     void adjustUIs();
+    // Back from one of the library's books (the unit pages, the bestiary): the library loaded
+    // again and brought up to date, shown with the back and screen sounds.
+    static void returnFromBook();
     // Indices count from the start of a list, across pages.
     void showLibraryItem(int nIndex);
     void showUnlockedItem(int nIndex);

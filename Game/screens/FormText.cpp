@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
 enum { BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT };
 
 struct EmpirePage {
@@ -151,12 +149,7 @@ void FormText::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
     if (nCode != BXUIButton::EVENT_CLICK)
         return;
     if (pSender == m_pBtnBack) {
-        auto* pLibrary = static_cast<FormLibrary*>(game().getForm(Game::FORM_LIBRARY));
-        pLibrary->loadResources();
-        pLibrary->adjustUIs();
-        game().playSound(SOUND_BACK);
-        game().show(Game::FORM_LIBRARY, 2);
-        game().playSound(SOUND_SCREEN);
+        FormLibrary::returnFromBook();
     } else if (pSender == m_pBtnPrev) {
         game().playSound(SOUND_CLICK);
         setInfo(m_nPrevPage, nullptr);
