@@ -32,13 +32,8 @@ void loadImage(BXImage* pImage)
 
 } // namespace
 
-FormComic::FormComic(const BXRect& rect) : CurtainForm(rect, STEP_SHOWN), m_View(240, 160, 480, 320)
+FormComic::FormComic(const BXRect& rect) : PageForm(rect, STEP_SHOWN), m_View(240, 160, 480, 320)
 {
-}
-
-FormComic::~FormComic()
-{
-    delete m_pImage;
 }
 
 int FormComic::requiredReputation(int nPage)
@@ -52,10 +47,7 @@ void FormComic::onInit()
     const Res& res = *pGame->m_pRes;
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
-    m_pImage = new GLImage("comic1.png", 0, 0, BXImage::PF_AUTO);
-    if (BXGraphics* pGraphics = pGame->getGraphics(); pGraphics != nullptr)
-        m_pFont = pGraphics->getFont("ErinGoBragh19");
-    const int nFontHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 0;
+    const int nFontHeight = makePage("comic1.png");
     BXImage* pExtra = pGame->m_pImages[Game::IMAGE_EXTRA];
     BXImage* pMenu = pGame->m_pImages[Game::IMAGE_GUI_MENU];
     m_pVeil = new BXUIImage(this, 0, 0, w, h, pExtra, &res.getRect(384));
@@ -77,12 +69,6 @@ void FormComic::onLoadResources()
     Game* pGame = Game::getInstance();
     loadImage(pGame->m_pImages[Game::IMAGE_EXTRA]);
     loadImage(pGame->m_pImages[Game::IMAGE_GUI_MENU]);
-}
-
-void FormComic::onUnloadResources()
-{
-    if (m_pImage != nullptr && m_pImage->isLoaded())
-        m_pImage->unload();
 }
 
 void FormComic::setPage(int nPage)

@@ -3,15 +3,13 @@
 // needs. Opens zooming out from the middle of the first page; leaving returns to the world map.
 #pragma once
 
-#include "screens/CurtainForm.h"
+#include "screens/PageForm.h"
 
-class BXFont;
 class BXUIButton;
 class BXUIImage;
 class BXUIText;
-class GLImage;
 
-class FormComic : public CurtainForm {
+class FormComic : public PageForm {
 public:
     enum { STEP_SHOWN = 8, STEP_OPENING, STEP_VIEWING, STEP_LEAVE, STEP_FADE_OUT, STEP_FINISHED };
     static constexpr int PAGE_COUNT = 5;
@@ -22,7 +20,6 @@ public:
     static constexpr int PINCH_DEAD_ZONE = 256; // squared pixels
 
     explicit FormComic(const BXRect& rect);
-    ~FormComic() override;
 
     void setPage(int nPage);
     // The reputation level page nPage needs.
@@ -30,7 +27,6 @@ public:
 
     void onInit() override;
     void onLoadResources() override;
-    void onUnloadResources() override;
     void onShow() override;
     void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
     void onMouseDrag(const int* pTouches, int nCount) override;
@@ -40,7 +36,6 @@ public:
     int getClickDelay() const { return m_nClickDelay; }
     const BXRect& getView() const { return m_View; }
     void setView(const BXRect& view) { m_View = view; }
-    GLImage* getImage() const { return m_pImage; }
     BXUIImage* getVeil() const { return m_pVeil; }
     BXUIButton* getPrevious() const { return m_pPrevious; }
     BXUIButton* getNext() const { return m_pNext; }
@@ -62,8 +57,6 @@ private:
     int m_nPage = 0;       // 0..4
     int m_nClickDelay = 0; // updates until the page buttons answer again
     BXRect m_View;         // pixels of the page shown on the whole screen; 3:2, 480..960 wide
-    GLImage* m_pImage = nullptr; // the page picture, owned
-    BXFont* m_pFont = nullptr;   // "ErinGoBragh19", borrowed from the renderer
     // Widgets, owned by the form.
     BXUIImage* m_pVeil = nullptr;
     BXUIButton* m_pPrevious = nullptr;

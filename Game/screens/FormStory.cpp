@@ -60,7 +60,7 @@ const char* lookUp(const StoryTable::Named (&table)[N], int nValue)
 
 } // namespace
 
-FormStory::FormStory(const BXRect& rect) : CurtainForm(rect, STEP_BUILT)
+FormStory::FormStory(const BXRect& rect) : PageForm(rect, STEP_BUILT)
 {
 }
 
@@ -72,7 +72,6 @@ FormStory::~FormStory()
             delete[] lines.at<char>(i);
         lines.removeAll();
     }
-    delete m_pImage;
 }
 
 void FormStory::onInit()
@@ -81,10 +80,7 @@ void FormStory::onInit()
     const Res& res = *pGame->m_pRes;
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
-    m_pImage = new GLImage("gui_story.png", 0, 0, BXImage::PF_AUTO);
-    if (BXGraphics* pGraphics = pGame->getGraphics(); pGraphics != nullptr)
-        m_pFont = pGraphics->getFont("ErinGoBragh19");
-    const int nFontHeight = m_pFont != nullptr ? m_pFont->getLineHeight() : 0;
+    const int nFontHeight = makePage("gui_story.png");
     const BXRect& bar = res.getRect(302);
     const BXRect& portrait = res.getRect(304);
     const BXRect& button = res.getRect(305);
@@ -116,12 +112,6 @@ void FormStory::onLoadResources()
     pGame->unloadImageSoldiers();
     if (BXImage* pExtra = pGame->m_pImages[Game::IMAGE_EXTRA]; !pExtra->isLoaded())
         pExtra->load();
-}
-
-void FormStory::onUnloadResources()
-{
-    if (m_pImage != nullptr && m_pImage->isLoaded())
-        m_pImage->unload();
 }
 
 void FormStory::setMapId(int nMap, bool bStartGame, int nMode, int nDifficulty)

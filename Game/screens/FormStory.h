@@ -5,15 +5,13 @@
 #pragma once
 
 #include "BXVector.h"
-#include "screens/CurtainForm.h"
+#include "screens/PageForm.h"
 
-class BXFont;
 class BXUIButton;
 class BXUIImage;
 class BXUIText;
-class GLImage;
 
-class FormStory : public CurtainForm {
+class FormStory : public PageForm {
 public:
     static constexpr int STORY_MAX_PARAGRAPH = 10;
     enum { STEP_BUILT = 9, STEP_FADE_IN, STEP_READING, STEP_LEAVE, STEP_FADE_OUT, STEP_FINISHED };
@@ -36,7 +34,6 @@ public:
 
     void onInit() override;
     void onLoadResources() override;
-    void onUnloadResources() override;
     void onShow() override;
     void onDrawBackground(BXGraphics* pGraphics, const BXRect* pRect, int x, int y) override;
     void onMouseDrag(const int* pTouches, int nCount) override;
@@ -58,7 +55,6 @@ public:
     BXUIButton* getContinue() const { return m_pContinue; }
     BXUIButton* getContinueLeft() const { return m_pContinueLeft; }
     BXUIButton* getCancel() const { return m_pCancel; }
-    GLImage* getImage() const { return m_pImage; }
     // Lines drawn by the last onDrawBackground.
     int getDrawnLines() const { return m_nDrawnLines; }
 
@@ -82,8 +78,6 @@ private:
     int m_nMaxScroll = 0;
     int m_nTextCentre = 240; // x of the text column's centre
     int m_nDrawnLines = 0;
-    GLImage* m_pImage = nullptr; // "gui_story.png", owned
-    BXFont* m_pFont = nullptr;   // "ErinGoBragh19", borrowed from the renderer
     // Widgets, owned by the form.
     BXUIImage* m_pTopBar = nullptr;
     BXUIText* m_pTitle = nullptr;
