@@ -43,11 +43,6 @@ constexpr int RING_TEXEL_Y = 15;
 constexpr int SUPREMACY_COST = 80;
 constexpr int SPELL_SUPREMACY = 3033;
 
-// Ability bits shown on the second line.
-constexpr uint32_t SPECIAL_GREED = 0x2;
-constexpr uint32_t SPECIAL_RAGE = 0x1 | 0x200000 | 0x400000 | 0x10000000;
-constexpr uint32_t SPECIAL_INDUSTRIOUS = 0x1000000;
-
 // The map position of the slot the tutorial's warrior upgrades are asked for.
 constexpr int TUTORIAL_UPGRADE_X = 249;
 constexpr int TUTORIAL_UPGRADE_Y = 734;
@@ -449,15 +444,15 @@ void TowerUI::setDefaultInfoText2()
         part(format("mana: %d/%d", m_pDataGame->m_nMana, m_pDataGame->m_nMaxMana));
     if (slot.m_nPotionKind == DataGame::POTION_HEALING)
         part(format("healing potion x%d", slot.m_nPotionQty));
-    if ((slot.m_nSpecial & SPECIAL_GREED) != 0 && slot.m_nCoins > 0)
+    if ((slot.m_nSpecial & Special::GREED) != 0 && slot.m_nCoins > 0)
         part(format("gold: %d", slot.m_nCoins));
     const auto* pActor = dynamic_cast<const ObjectTower*>(slot.m_pObject);
-    if ((slot.m_nSpecial & SPECIAL_RAGE) != 0 && pActor != nullptr) {
+    if ((slot.m_nSpecial & Special::RAGE_MASK) != 0 && pActor != nullptr) {
         char szRage[64] = {};
         pActor->getAngryStat(szRage);
         part(std::string("rage: ") + szRage);
     }
-    if ((slot.m_nSpecial & SPECIAL_INDUSTRIOUS) != 0 && pActor != nullptr) {
+    if ((slot.m_nSpecial & Special::INDUSTRIOUS) != 0 && pActor != nullptr) {
         int nKills = 0;
         int nNeeded = 0;
         pActor->getKillForUpgradeStat(nKills, nNeeded);

@@ -280,7 +280,7 @@ void DataGame::doUserInput(const DataUserInput& input)
             return;
         pActor->buildTower(input.m_nParam, false);
         unlockAchievements(input.m_nTower);
-        if ((pSlot->m_nSpecial & SPECIAL_FREE_HALFLINGS) != 0) {
+        if ((pSlot->m_nSpecial & Special::FREE_HALFLINGS) != 0) {
             m_nFreeHalflingGuildTime = m_nTurnCounter + FREE_HALFLING_DELAY;
             m_FreeHalflingGuildToConstruct.add(reinterpret_cast<void*>(static_cast<intptr_t>(input.m_nTower)));
         }
@@ -421,7 +421,7 @@ void DataGame::calcTowerSpecial()
     }
     for (int s = 0; s < m_Towers.size(); ++s) {
         const DataTower* pSource = getTower(s);
-        if (pSource->m_nType < 0 || (pSource->m_nSpecial & SPECIAL_PROVIDE_POISON) == 0)
+        if (pSource->m_nType < 0 || (pSource->m_nSpecial & Special::PROVIDE_POISON) == 0)
             continue;
         for (int t = 0; t < m_Towers.size(); ++t) {
             DataTower* pSlot = getTower(t);
@@ -429,7 +429,7 @@ void DataGame::calcTowerSpecial()
                 continue;
             switch (pSlot->m_nType) {
             case 4: case 5: case 8: case 9: case 11: case 14: case 24:
-                pSlot->m_nSpecial |= SPECIAL_POISON;
+                pSlot->m_nSpecial |= Special::POISON;
                 break;
             default:
                 break;

@@ -38,11 +38,6 @@ public:
     // Spell and potion codes the state carries out.
     enum { POTION_HEALING = 3029, SPELL_LIGHTNING = 3030, SPELL_HEALING = 3032, SPELL_ARMAGEDDON = 3034,
            SPELL_METEOR_SHOWER = 3037 };
-    // Ability bits read here.
-    static constexpr uint32_t SPECIAL_GREED = 0x2;
-    static constexpr uint32_t SPECIAL_POISON = 0x4;
-    static constexpr uint32_t SPECIAL_PROVIDE_POISON = 0x20;
-    static constexpr uint32_t SPECIAL_FREE_HALFLINGS = 0x4000000;
     // Free Halfling guilds and poison reach slots within this box around the source slot.
     static constexpr int NEAR_SLOT_DX = 170;
     static constexpr int NEAR_SLOT_DY = 84;

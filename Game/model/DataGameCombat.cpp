@@ -154,7 +154,7 @@ bool DataGame::addLightning(DataTower* pSlot, int nX, int nY, int nDamage, DataW
     pBolt->m_nAngle = flightAngle(nDX, nDY);
     pBolt->m_nDamage = nDamage;
     pBolt->m_nImage = IMAGE_LIGHTNING;
-    pBolt->m_nFlags = pSlot != nullptr ? (pSlot->m_nSpecial & SPECIAL_GREED) : 0;
+    pBolt->m_nFlags = pSlot != nullptr ? (pSlot->m_nSpecial & Special::GREED) : 0;
     m_Lightnings.add(pBolt);
     if (bSound)
         playSound3D(nX, nY, SOUND_MAGIC);

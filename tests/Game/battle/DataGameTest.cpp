@@ -188,7 +188,7 @@ TEST_F(CommandTest, ASpellsDamageIsWorkedOutWideAndStopsAtTheLargestInt)
 TEST_F(CommandTest, FreeHalflingGuildsFollowTwoHundredFortyTicksLater)
 {
     b.addSlots({{250, 150}, {700, 100}}); // slot 3 near slot 1, slot 4 far
-    game().m_TowerTypes[DataTowerType::HALFLING].m_nSpecial[0] |= DataGame::SPECIAL_FREE_HALFLINGS;
+    game().m_TowerTypes[DataTowerType::HALFLING].m_nSpecial[0] |= Special::FREE_HALFLINGS;
     game().m_UserInputs.queueAtTime(DataUserInput::KIND_BUILD, 1, DataTowerType::HALFLING, 10, 0);
     game().m_UserInputs.queueAtTime(DataUserInput::KIND_UPGRADE, 1, 0, 10, 0);
     game().processUserInputs();
@@ -218,14 +218,14 @@ TEST_F(CommandTest, ProvidePoisonReachesNearbyFightersOnly)
     game().getTower(1)->m_nType = DataTowerType::MAGE;
     game().getTower(2)->m_nType = DataTowerType::WARRIOR; // far away
     game().getTower(3)->m_nType = DataTowerType::GNOME;
-    game().m_TowerTypes[DataTowerType::GNOME].m_nSpecial[0] |= DataGame::SPECIAL_PROVIDE_POISON;
-    game().m_TowerTypes[DataTowerType::ARCHER].m_nSpecial[0] &= ~DataGame::SPECIAL_POISON;
-    game().m_TowerTypes[DataTowerType::MAGE].m_nSpecial[0] &= ~DataGame::SPECIAL_POISON;
-    game().m_TowerTypes[DataTowerType::WARRIOR].m_nSpecial[0] &= ~DataGame::SPECIAL_POISON;
+    game().m_TowerTypes[DataTowerType::GNOME].m_nSpecial[0] |= Special::PROVIDE_POISON;
+    game().m_TowerTypes[DataTowerType::ARCHER].m_nSpecial[0] &= ~Special::POISON;
+    game().m_TowerTypes[DataTowerType::MAGE].m_nSpecial[0] &= ~Special::POISON;
+    game().m_TowerTypes[DataTowerType::WARRIOR].m_nSpecial[0] &= ~Special::POISON;
     game().calcTowerSpecial();
-    EXPECT_NE(game().getTower(0)->m_nSpecial & DataGame::SPECIAL_POISON, 0u);
-    EXPECT_EQ(game().getTower(1)->m_nSpecial & DataGame::SPECIAL_POISON, 0u);
-    EXPECT_EQ(game().getTower(2)->m_nSpecial & DataGame::SPECIAL_POISON, 0u);
+    EXPECT_NE(game().getTower(0)->m_nSpecial & Special::POISON, 0u);
+    EXPECT_EQ(game().getTower(1)->m_nSpecial & Special::POISON, 0u);
+    EXPECT_EQ(game().getTower(2)->m_nSpecial & Special::POISON, 0u);
 }
 
 TEST_F(CommandTest, FirstGuildsAchievementNeedsOneArcherWarriorAndMageEarlyAboveVeteran)
