@@ -3,63 +3,33 @@
 
 #include "VudaRovod.h"
 
+#include "Services/Bases/VRResourceFields.h"
+
 #include "Common/VRPointer.h"
-#include "Kernel/Xml/VRXmlText.h"
 
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
 namespace {
-
 using Info = VRGameProfilePageInfo;
-
-platform::Ref<platform::Object> boxed(const std::optional<std::string>& text)
-{
-    return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
-}
-
-template <std::optional<std::string> Info::*Field>
-void textField(platform::ClassInfo& cls, const char* setter, const char* getter)
-{
-    VRResource::addTextProperty<Info, Field>(cls, setter, getter);
-}
-
-// A truth value set from element text and written back as 0 or 1.
-template <bool Info::*Field>
-void flagField(platform::ClassInfo& cls, const char* setter, const char* getter)
-{
-    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-        if (auto* info = dynamic_cast<Info*>(&self)) {
-            const auto* text = dynamic_cast<const platform::String*>(value);
-            info->*Field = text != nullptr && VRXmlText::boolValue(text->value());
-        }
-        return platform::Ref<platform::Object>();
-    });
-    cls.addAction(platform::Selector::named(getter), [](platform::Object& self, platform::Object*, platform::Object*) {
-        const auto* info = dynamic_cast<const Info*>(&self);
-        if (info == nullptr)
-            return platform::Ref<platform::Object>();
-        return platform::Ref<platform::Object>(platform::String::make(info->*Field ? "1" : "0"));
-    });
-}
-
+namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRGameProfilePageInfo::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<Info>("VRGameProfilePageInfo", VRResource::staticClass());
-        textField<&Info::m_sName>(cls, "setName:", "name");
-        textField<&Info::m_sShortName>(cls, "setShortName:", "shortName");
-        textField<&Info::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
-        flagField<&Info::m_bHasChatRooms>(cls, "setHasChatRooms:", "hasChatRoomsAsString");
-        flagField<&Info::m_bHasLeaderboards>(cls, "setHasLeaderboards:", "hasLeaderboardsAsString");
-        flagField<&Info::m_bHasChallenges>(cls, "setHasChallenges:", "hasChallengesAsString");
-        flagField<&Info::m_bHasAchievements>(cls, "setHasAchievements:", "hasAchievementsAsString");
-        flagField<&Info::m_bHasiPurchase>(cls, "setHasiPurchase:", "hasiPurchaseAsString");
-        flagField<&Info::m_bOwnedByLocalPlayer>(cls, "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
-        textField<&Info::m_sSuggestionsForumId>(cls, "setSuggestionsForumId:", "suggestionsForumId");
-        flagField<&Info::m_bHasFeaturedApplication>(cls, "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
+        F::text<&Info::m_sName>(cls, "setName:", "name");
+        F::text<&Info::m_sShortName>(cls, "setShortName:", "shortName");
+        F::text<&Info::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
+        F::boolean<&Info::m_bHasChatRooms>(cls, "setHasChatRooms:", "hasChatRoomsAsString");
+        F::boolean<&Info::m_bHasLeaderboards>(cls, "setHasLeaderboards:", "hasLeaderboardsAsString");
+        F::boolean<&Info::m_bHasChallenges>(cls, "setHasChallenges:", "hasChallengesAsString");
+        F::boolean<&Info::m_bHasAchievements>(cls, "setHasAchievements:", "hasAchievementsAsString");
+        F::boolean<&Info::m_bHasiPurchase>(cls, "setHasiPurchase:", "hasiPurchaseAsString");
+        F::boolean<&Info::m_bOwnedByLocalPlayer>(cls, "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
+        F::text<&Info::m_sSuggestionsForumId>(cls, "setSuggestionsForumId:", "suggestionsForumId");
+        F::boolean<&Info::m_bHasFeaturedApplication>(cls, "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
         return cls;
     }();
     return s_class;
@@ -109,16 +79,16 @@ bool VRGameProfilePageInfo::isLocalGameInfo() const
 void VRGameProfilePageInfo::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     coder.encodeObject("resourceId", platform::String::make(resourceId()).get());
-    coder.encodeObject("name", boxed(m_sName).get());
-    coder.encodeObject("shortName", boxed(m_sShortName).get());
-    coder.encodeObject("iconUrl", boxed(m_sIconUrl).get());
+    coder.encodeObject("name", F::boxedText(m_sName).get());
+    coder.encodeObject("shortName", F::boxedText(m_sShortName).get());
+    coder.encodeObject("iconUrl", F::boxedText(m_sIconUrl).get());
     coder.encodeBool("hasChatRooms", m_bHasChatRooms);
     coder.encodeBool("hasLeaderboards", m_bHasLeaderboards);
     coder.encodeBool("hasAchievements", m_bHasAchievements);
     coder.encodeBool("hasChallenges", m_bHasChallenges);
     coder.encodeBool("hasiPurchase", m_bHasiPurchase);
     coder.encodeBool("ownedByLocalPlayer", m_bOwnedByLocalPlayer);
-    coder.encodeObject("suggestionsForumId", boxed(m_sSuggestionsForumId).get());
+    coder.encodeObject("suggestionsForumId", F::boxedText(m_sSuggestionsForumId).get());
     coder.encodeBool("hasFeaturedApplication", m_bHasFeaturedApplication);
 }
 

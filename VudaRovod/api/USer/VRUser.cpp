@@ -2,6 +2,7 @@
 #include "USer/VRUser.h"
 
 #include "VudaRovod.h"
+#include "Services/Bases/VRResourceFields.h"
 
 #include "Common/VRPointer.h"
 #include "Kernel/Xml/VRXmlText.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+namespace F = VRResourceFields;
+
 std::optional<std::string> textOf(platform::Object* value)
 {
     const auto* text = dynamic_cast<const platform::String*>(value);
@@ -25,11 +28,6 @@ std::string_view viewOf(platform::Object* value)
 {
     const auto* text = dynamic_cast<const platform::String*>(value);
     return text != nullptr ? std::string_view(text->value()) : std::string_view();
-}
-
-platform::Ref<platform::Object> boxed(const std::optional<std::string>& text)
-{
-    return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
 }
 
 // "%f" without the locale: six decimals and a point.
@@ -67,21 +65,21 @@ const platform::ClassInfo& VRUser::staticClass()
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<VRUser>("VRUser", VRResource::staticClass());
         textAction(cls, "setName:", [](VRUser& u, platform::Object* v) { u.setName(textOf(v)); },
-                   "name", [](const VRUser& u) { return boxed(u.name()); });
+                   "name", [](const VRUser& u) { return F::boxedText(u.name()); });
         textAction(cls, "setProfilePictureUrl:", [](VRUser& u, platform::Object* v) { u.setProfilePictureUrl(textOf(v)); },
-                   "profilePictureUrl", [](const VRUser& u) { return boxed(u.profilePictureUrl()); });
+                   "profilePictureUrl", [](const VRUser& u) { return F::boxedText(u.profilePictureUrl()); });
         textAction(cls, "setProfilePictureSource:",
                    [](VRUser& u, platform::Object* v) { u.setProfilePictureSource(textOf(v)); }, "profilePictureSource",
-                   [](const VRUser& u) { return boxed(u.profilePictureSource()); });
+                   [](const VRUser& u) { return F::boxedText(u.profilePictureSource()); });
         textAction(cls, "setUsesFacebookProfilePicture:",
                    [](VRUser& u, platform::Object* v) { u.setUsesFacebookProfilePictureFromText(viewOf(v)); },
                    "getUsesFacebookProfilePictureAsString",
                    [](const VRUser& u) { return stringRef(u.getUsesFacebookProfilePictureAsString()); });
         textAction(cls, "setLastPlayedGameId:", [](VRUser& u, platform::Object* v) { u.setLastPlayedGameId(textOf(v)); },
-                   "lastPlayedGameId", [](const VRUser& u) { return boxed(u.lastPlayedGameId()); });
+                   "lastPlayedGameId", [](const VRUser& u) { return F::boxedText(u.lastPlayedGameId()); });
         textAction(cls, "setLastPlayedGameName:",
                    [](VRUser& u, platform::Object* v) { u.setLastPlayedGameName(textOf(v)); }, "lastPlayedGameName",
-                   [](const VRUser& u) { return boxed(u.lastPlayedGameName()); });
+                   [](const VRUser& u) { return F::boxedText(u.lastPlayedGameName()); });
         textAction(cls, "setGamerScore:", [](VRUser& u, platform::Object* v) { u.setGamerScoreFromText(viewOf(v)); },
                    "getGamerScoreAsString", [](const VRUser& u) { return stringRef(u.getGamerScoreAsString()); });
         textAction(cls, "setFollowsLocalUserAsString:",
@@ -222,12 +220,12 @@ std::string VRUser::getLongitudeAsString() const
 void VRUser::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     coder.encodeObject("resourceId", platform::String::make(resourceId()).get());
-    coder.encodeObject("name", boxed(m_sName).get());
-    coder.encodeObject("profilePictureUrl", boxed(m_sProfilePictureUrl).get());
-    coder.encodeObject("profilePictureSource", boxed(m_sProfilePictureSource).get());
+    coder.encodeObject("name", F::boxedText(m_sName).get());
+    coder.encodeObject("profilePictureUrl", F::boxedText(m_sProfilePictureUrl).get());
+    coder.encodeObject("profilePictureSource", F::boxedText(m_sProfilePictureSource).get());
     coder.encodeBool("usesFacebookProfilePicture", m_bUsesFacebookProfilePicture);
-    coder.encodeObject("lastPlayedGameId", boxed(m_sLastPlayedGameId).get());
-    coder.encodeObject("lastPlayedGameName", boxed(m_sLastPlayedGameName).get());
+    coder.encodeObject("lastPlayedGameId", F::boxedText(m_sLastPlayedGameId).get());
+    coder.encodeObject("lastPlayedGameName", F::boxedText(m_sLastPlayedGameName).get());
     coder.encodeBool("followsLocalUser", m_bFollowsLocalUser);
     coder.encodeBool("followedByLocalUser", m_bFollowedByLocalUser);
     coder.encodeInteger("gamerScore", m_nGamerScore);

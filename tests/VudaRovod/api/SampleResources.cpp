@@ -1,13 +1,15 @@
 // The sample resource classes.
 #include "SampleResources.h"
 
+#include "Services/Bases/VRResourceFields.h"
+
 namespace vrtest {
 
 const platform::ClassInfo& SampleUser::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<SampleUser>("TestSampleUser", VRResource::staticClass());
-        addTextProperty<SampleUser, &SampleUser::m_sOnline>(cls, "setOnline:", "online");
+        VRResourceFields::text<&SampleUser::m_sOnline>(cls, "setOnline:", "online");
         cls.addAction(platform::Selector::named("setName:"), [](platform::Object& self, platform::Object* value, platform::Object*) {
             auto& user = dynamic_cast<SampleUser&>(self);
             ++user.m_nNameSetterCalls;
@@ -40,7 +42,7 @@ const platform::ClassInfo& SampleTag::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<SampleTag>("TestSampleTag", VRResource::staticClass());
-        addTextProperty<SampleTag, &SampleTag::m_sLabel>(cls, "setLabel:", "label");
+        VRResourceFields::text<&SampleTag::m_sLabel>(cls, "setLabel:", "label");
         return cls;
     }();
     return s_class;
@@ -60,7 +62,7 @@ const platform::ClassInfo& SampleItem::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<SampleItem>("TestSampleItem", VRResource::staticClass());
-        addTextProperty<SampleItem, &SampleItem::m_sTitle>(cls, "setTitle:", "title");
+        VRResourceFields::text<&SampleItem::m_sTitle>(cls, "setTitle:", "title");
         cls.addAction(platform::Selector::named("setOwner:"), [](platform::Object& self, platform::Object* value, platform::Object*) {
             dynamic_cast<SampleItem&>(self).m_pOwner.reset(dynamic_cast<SampleUser*>(value));
             return platform::Ref<platform::Object>();

@@ -1,7 +1,11 @@
 // Server notices.
 #include "VRServerNotification.h"
 
+#include "Services/Bases/VRResourceFields.h"
+
 namespace {
+
+namespace F = VRResourceFields;
 
 // Element name, setter, getter and field, in the order of the data map.
 struct TextField {
@@ -31,18 +35,18 @@ const platform::ClassInfo& VRServerNotification::staticClass()
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         using N = VRServerNotification;
         platform::ClassInfo& cls = *platform::ClassInfo::define<N>("VRServerNotification", VRResource::staticClass());
-        addTextProperty<N, &N::m_sShowDefaultNotification>(cls, kFields[0].m_pSetter, kFields[0].m_pGetter);
-        addTextProperty<N, &N::m_sText>(cls, kFields[1].m_pSetter, kFields[1].m_pGetter);
-        addTextProperty<N, &N::m_sDetail>(cls, kFields[2].m_pSetter, kFields[2].m_pGetter);
-        addTextProperty<N, &N::m_sBackgroundDefaultImage>(cls, kFields[3].m_pSetter, kFields[3].m_pGetter);
-        addTextProperty<N, &N::m_sBackgroundImage>(cls, kFields[4].m_pSetter, kFields[4].m_pGetter);
-        addTextProperty<N, &N::m_sIconDefaultImage>(cls, kFields[5].m_pSetter, kFields[5].m_pGetter);
-        addTextProperty<N, &N::m_sIconImage>(cls, kFields[6].m_pSetter, kFields[6].m_pGetter);
-        addTextProperty<N, &N::m_sStatusDefaultImage>(cls, kFields[7].m_pSetter, kFields[7].m_pGetter);
-        addTextProperty<N, &N::m_sStatusImage>(cls, kFields[8].m_pSetter, kFields[8].m_pGetter);
-        addTextProperty<N, &N::m_sScore>(cls, kFields[9].m_pSetter, kFields[9].m_pGetter);
-        addTextProperty<N, &N::m_sInputTab>(cls, kFields[10].m_pSetter, kFields[10].m_pGetter);
-        addTextProperty<N, &N::m_sInputControllerName>(cls, kFields[11].m_pSetter, kFields[11].m_pGetter);
+        F::text<&N::m_sShowDefaultNotification>(cls, kFields[0].m_pSetter, kFields[0].m_pGetter);
+        F::text<&N::m_sText>(cls, kFields[1].m_pSetter, kFields[1].m_pGetter);
+        F::text<&N::m_sDetail>(cls, kFields[2].m_pSetter, kFields[2].m_pGetter);
+        F::text<&N::m_sBackgroundDefaultImage>(cls, kFields[3].m_pSetter, kFields[3].m_pGetter);
+        F::text<&N::m_sBackgroundImage>(cls, kFields[4].m_pSetter, kFields[4].m_pGetter);
+        F::text<&N::m_sIconDefaultImage>(cls, kFields[5].m_pSetter, kFields[5].m_pGetter);
+        F::text<&N::m_sIconImage>(cls, kFields[6].m_pSetter, kFields[6].m_pGetter);
+        F::text<&N::m_sStatusDefaultImage>(cls, kFields[7].m_pSetter, kFields[7].m_pGetter);
+        F::text<&N::m_sStatusImage>(cls, kFields[8].m_pSetter, kFields[8].m_pGetter);
+        F::text<&N::m_sScore>(cls, kFields[9].m_pSetter, kFields[9].m_pGetter);
+        F::text<&N::m_sInputTab>(cls, kFields[10].m_pSetter, kFields[10].m_pGetter);
+        F::text<&N::m_sInputControllerName>(cls, kFields[11].m_pSetter, kFields[11].m_pGetter);
         return cls;
     }();
     return s_class;

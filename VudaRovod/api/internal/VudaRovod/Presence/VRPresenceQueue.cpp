@@ -2,6 +2,7 @@
 #include "Presence/VRPresenceQueue.h"
 
 #include "Presence/VRPresenceService.h"
+#include "Services/Bases/VRResourceFields.h"
 
 #include "objects/Values.h"
 
@@ -9,7 +10,7 @@ const platform::ClassInfo& VRPresenceQueue::staticClass()
 {
     static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<VRPresenceQueue>("VRPresenceQueue", VRResource::staticClass());
-        addTextProperty<VRPresenceQueue, &VRPresenceQueue::m_sName>(cls, "setName:", "name");
+        VRResourceFields::text<&VRPresenceQueue::m_sName>(cls, "setName:", "name");
         return cls;
     }();
     return s_class;

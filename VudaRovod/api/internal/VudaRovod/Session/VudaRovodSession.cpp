@@ -10,6 +10,7 @@
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
 #include "Services/Community/VRCommunityClasses.h"
+#include "Services/Bases/VRResourceFields.h"
 #include "Services/Bootstrap/VRBootstrapService.h"
 #include "Services/Offline/VROffline.h"
 #include "Services/Offline/VROfflineService.h"
@@ -107,11 +108,6 @@ std::optional<std::string> settingString(const platform::Dictionary* settings, c
     if (const std::string* text = settings->string(key))
         return *text;
     return std::nullopt;
-}
-
-platform::Ref<platform::Object> optionalText(const std::optional<std::string>& text)
-{
-    return text ? platform::Ref<platform::Object>(platform::String::make(*text)) : nullptr;
 }
 
 template <class T>
@@ -341,9 +337,9 @@ void VudaRovod::initializeWithProductKey(const std::string& productKey, const st
                           platform::Number::fromBool(settingBool(settings, VudaRovodSettingPromptToPostAchievementUnlock)).get());
 
     VRByName::classAction("VRControllerLoader", "setOverrideAssetFileSuffix:",
-                          optionalText(settingString(settings, VudaRovodSettingOverrideSuffixString)).get());
+                          VRResourceFields::boxedText(settingString(settings, VudaRovodSettingOverrideSuffixString)).get());
     VRByName::classAction("VRControllerLoader", "setOverrideClassNamePrefix:",
-                          optionalText(settingString(settings, VudaRovodSettingOverrideClassNamePrefixString)).get());
+                          VRResourceFields::boxedText(settingString(settings, VudaRovodSettingOverrideClassNamePrefixString)).get());
 
     // An empty controller whose zero-sized view sits in the toolkit's top window.
     platform::Ref<platform::ui::ViewController> dummy = platform::makeRef<platform::ui::ViewController>();

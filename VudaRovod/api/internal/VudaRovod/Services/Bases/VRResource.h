@@ -64,26 +64,6 @@ public:
     // element is skipped), so that a hostile reply cannot exhaust the stack.
     static constexpr int kMaxNestingDepth = 64;
 
-    // Registers a text field of T as the actions "setter" (taking a String, or null for none)
-    // and "getter" (answering a String, or null).
-    template <class T, std::optional<std::string> T::*Field>
-    static void addTextProperty(platform::ClassInfo& cls, const char* setter, const char* getter)
-    {
-        cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-            if (T* target = dynamic_cast<T*>(&self)) {
-                const auto* text = dynamic_cast<const platform::String*>(value);
-                target->*Field = text != nullptr ? std::optional<std::string>(text->value()) : std::nullopt;
-            }
-            return platform::Ref<platform::Object>();
-        });
-        cls.addAction(platform::Selector::named(getter), [](platform::Object& self, platform::Object*, platform::Object*) {
-            const T* target = dynamic_cast<const T*>(&self);
-            if (target == nullptr || !(target->*Field))
-                return platform::Ref<platform::Object>();
-            return platform::Ref<platform::Object>(platform::String::make(*(target->*Field)));
-        });
-    }
-
 protected:
     // "Controller '<class>' forgot to override '<operation>'".
     void reportMissingOverride(const char* operation) const;

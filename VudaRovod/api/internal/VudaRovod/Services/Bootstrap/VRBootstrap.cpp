@@ -2,6 +2,7 @@
 #include "Services/Bootstrap/VRBootstrap.h"
 
 #include "Services/Bootstrap/VRBootstrapService.h"
+#include "Services/Bases/VRResourceFields.h"
 
 #include "ClientApplication/VRGameProfilePageInfo.h"
 #include "USer/VRUser.h"
@@ -12,49 +13,24 @@
 namespace {
 
 using Self = VRBootstrap;
+namespace F = VRResourceFields;
 
-const std::string* textOf(platform::Object* value)
-{
-    const auto* text = dynamic_cast<const platform::String*>(value);
-    return text != nullptr ? &text->value() : nullptr;
-}
-
+// The counts and flags keep their value when the element has no text.
 template <uint32_t Self::*Field>
 void addUnsigned(platform::ClassInfo& cls, const char* setter)
 {
-    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-        if (const std::string* text = textOf(value))
-            static_cast<Self&>(self).*Field = Self::unsignedFromText(*text);
-        return platform::Ref<platform::Object>();
+    F::addSetter<Field>(cls, setter, [](uint32_t& field, platform::Object* value) {
+        if (const std::string* text = F::textOf(value))
+            field = Self::unsignedFromText(*text);
     });
 }
 
 template <bool Self::*Field>
 void addBool(platform::ClassInfo& cls, const char* setter)
 {
-    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-        if (const std::string* text = textOf(value))
-            static_cast<Self&>(self).*Field = Self::boolFromText(*text);
-        return platform::Ref<platform::Object>();
-    });
-}
-
-template <std::optional<std::string> Self::*Field>
-void addText(platform::ClassInfo& cls, const char* setter)
-{
-    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-        const std::string* text = textOf(value);
-        static_cast<Self&>(self).*Field = text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
-        return platform::Ref<platform::Object>();
-    });
-}
-
-template <platform::Ref<VRResource> Self::*Field>
-void addNested(platform::ClassInfo& cls, const char* setter)
-{
-    cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-        static_cast<Self&>(self).*Field = platform::Ref<VRResource>(dynamic_cast<VRResource*>(value));
-        return platform::Ref<platform::Object>();
+    F::addSetter<Field>(cls, setter, [](bool& field, platform::Object* value) {
+        if (const std::string* text = F::textOf(value))
+            field = Self::boolFromText(*text);
     });
 }
 
@@ -67,31 +43,31 @@ const platform::ClassInfo& VRBootstrap::staticClass()
         addUnsigned<&Self::minimumVudaRovodVersionSupported>(cls, "setMinimumVudaRovodVersionSupported:");
         addUnsigned<&Self::pollingFrequencyInChat>(cls, "setPollingFrequencyInChat:");
         addUnsigned<&Self::pollingFrequencyDefault>(cls, "setPollingFrequencyDefault:");
-        addNested<&Self::gameProfilePageInfo>(cls, "setGameProfilePageInfo:");
-        addNested<&Self::user>(cls, "setUser:");
+        F::nested<&Self::gameProfilePageInfo>(cls, "setGameProfilePageInfo:");
+        F::nested<&Self::user>(cls, "setUser:");
         addBool<&Self::loggedInUserHasSetName>(cls, "setLoggedInUserHasSetName:");
         addBool<&Self::loggedInUserHadFriendsOnBootup>(cls, "setLoggedInUserHadFriendsOnBootup:");
         addBool<&Self::loggedInUserIsNewUser>(cls, "setLoggedInUserIsNewUser:");
         addBool<&Self::loggedInUserHasChatEnabled>(cls, "setLoggedInUserHasChatEnabled:");
-        addText<&Self::accessToken>(cls, "setAccessToken:");
-        addText<&Self::accessTokenSecret>(cls, "setAccessTokenSecret:");
+        F::text<&Self::accessToken>(cls, "setAccessToken:");
+        F::text<&Self::accessTokenSecret>(cls, "setAccessTokenSecret:");
         addBool<&Self::loggedInUserHasHttpBasicCredential>(cls, "setLoggedInUserHasHttpBasicCredential:");
         addBool<&Self::loggedInUserHasFbconnectCredential>(cls, "setLoggedInUserHasFbconnectCredential:");
         addBool<&Self::loggedInUserHasTwitterCredential>(cls, "setLoggedInUserHasTwitterCredential:");
-        addText<&Self::clientApplicationId>(cls, "setClientApplicationId:");
-        addText<&Self::clientApplicationIconUrl>(cls, "setClientApplicationIconUrl:");
+        F::text<&Self::clientApplicationId>(cls, "setClientApplicationId:");
+        F::text<&Self::clientApplicationIconUrl>(cls, "setClientApplicationIconUrl:");
         addUnsigned<&Self::unviewedChallengesCount>(cls, "setUnviewedChallengesCount:");
         addUnsigned<&Self::pendingFriendsCount>(cls, "setPendingFriendsCount:");
         addUnsigned<&Self::imsUnreadCount>(cls, "setImsUnreadCount:");
         addUnsigned<&Self::subscribedThreadsUnreadCount>(cls, "setSubscribedThreadsUnreadCount:");
         addUnsigned<&Self::invitesUnreadCount>(cls, "setInvitesUnreadCount:");
         addUnsigned<&Self::unfulfilledInvitesCount>(cls, "setUnfulfilledInvitesCount:");
-        addText<&Self::suggestionsForumId>(cls, "setSuggestionsForumId:");
-        addText<&Self::initialDashboardScreen>(cls, "setInitialDashboardScreen:");
-        addText<&Self::initialDashboardModalContentURL>(cls, "setInitialDashboardModalContentURL:");
+        F::text<&Self::suggestionsForumId>(cls, "setSuggestionsForumId:");
+        F::text<&Self::initialDashboardScreen>(cls, "setInitialDashboardScreen:");
+        F::text<&Self::initialDashboardModalContentURL>(cls, "setInitialDashboardModalContentURL:");
         addBool<&Self::initializePresenceService>(cls, "setInitializePresenceService:");
         addBool<&Self::pipeHttpOverPresenceService>(cls, "setPipeHttpOverPresenceService:");
-        addText<&Self::presenceQueue>(cls, "setPresenceQueue:");
+        F::text<&Self::presenceQueue>(cls, "setPresenceQueue:");
         addBool<&Self::loggedInUserHasShareLocationEnabled>(cls, "setLoggedInUserHasShareLocationEnabled:");
         return cls;
     }();

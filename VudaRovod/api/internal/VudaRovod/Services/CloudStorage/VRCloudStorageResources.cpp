@@ -2,13 +2,14 @@
 #include "Services/CloudStorage/VRCloudStorageResources.h"
 
 #include "Services/CloudStorage/VRCloudStorageService.h"
+#include "Services/Bases/VRResourceFields.h"
 
 const platform::ClassInfo& VRCloudStorageBlob::staticClass()
 {
     static const platform::ClassInfo& s_class = [] () -> const platform::ClassInfo& {
         platform::ClassInfo& cls = *platform::ClassInfo::define<VRCloudStorageBlob>("VRCloudStorageBlob", VRResource::staticClass());
-        addTextProperty<VRCloudStorageBlob, &VRCloudStorageBlob::m_sUserId>(cls, "setUserId:", "userId");
-        addTextProperty<VRCloudStorageBlob, &VRCloudStorageBlob::m_sKeyStr>(cls, "setKeyStr:", "keyStr");
+        VRResourceFields::text<&VRCloudStorageBlob::m_sUserId>(cls, "setUserId:", "userId");
+        VRResourceFields::text<&VRCloudStorageBlob::m_sKeyStr>(cls, "setKeyStr:", "keyStr");
         return cls;
     }();
     return s_class;
@@ -35,13 +36,12 @@ const platform::ClassInfo& VRS3UploadParameters::staticClass()
     static const platform::ClassInfo& s_class = [] () -> const platform::ClassInfo& {
         platform::ClassInfo& cls =
             *platform::ClassInfo::define<VRS3UploadParameters>("VRS3UploadParameters", VRResource::staticClass());
-        addTextProperty<VRS3UploadParameters, &VRS3UploadParameters::m_sAction>(cls, "setAction:", "action");
-        addTextProperty<VRS3UploadParameters, &VRS3UploadParameters::m_sKey>(cls, "setKey:", "key");
-        addTextProperty<VRS3UploadParameters, &VRS3UploadParameters::m_sAWSAccessKeyId>(cls, "setAWSAccessKeyId:",
-                                                                                       "AWSAccessKeyId");
-        addTextProperty<VRS3UploadParameters, &VRS3UploadParameters::m_sAcl>(cls, "setAcl:", "acl");
-        addTextProperty<VRS3UploadParameters, &VRS3UploadParameters::m_sPolicy>(cls, "setPolicy:", "policy");
-        addTextProperty<VRS3UploadParameters, &VRS3UploadParameters::m_sSignature>(cls, "setSignature:", "signature");
+        VRResourceFields::text<&VRS3UploadParameters::m_sAction>(cls, "setAction:", "action");
+        VRResourceFields::text<&VRS3UploadParameters::m_sKey>(cls, "setKey:", "key");
+        VRResourceFields::text<&VRS3UploadParameters::m_sAWSAccessKeyId>(cls, "setAWSAccessKeyId:", "AWSAccessKeyId");
+        VRResourceFields::text<&VRS3UploadParameters::m_sAcl>(cls, "setAcl:", "acl");
+        VRResourceFields::text<&VRS3UploadParameters::m_sPolicy>(cls, "setPolicy:", "policy");
+        VRResourceFields::text<&VRS3UploadParameters::m_sSignature>(cls, "setSignature:", "signature");
         return cls;
     }();
     return s_class;
