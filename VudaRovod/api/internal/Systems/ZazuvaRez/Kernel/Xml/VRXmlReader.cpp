@@ -51,63 +51,44 @@ std::string VRXmlReader::decodeString(const std::string& text) const
     return m_decoder ? m_decoder(text) : text;
 }
 
-void VRXmlReader::nviIo(VRISerializerKey* key, bool& value)
+template <class T, class Convert>
+void VRXmlReader::readText(VRISerializerKey* key, T& value, Convert convert)
 {
     std::string text;
     if (getNextValueAtCurrentScope(key, text))
-        value = VRXmlText::boolValue(text);
+        value = convert(text);
 }
 
-void VRXmlReader::nviIo(VRISerializerKey* key, int& value)
-{
-    std::string text;
-    if (getNextValueAtCurrentScope(key, text))
-        value = VRXmlText::intValue(text);
-}
+void VRXmlReader::nviIo(VRISerializerKey* key, bool& value) { readText(key, value, VRXmlText::boolValue); }
+void VRXmlReader::nviIo(VRISerializerKey* key, int& value) { readText(key, value, VRXmlText::intValue); }
 
 void VRXmlReader::nviIo(VRISerializerKey* key, unsigned int& value)
 {
-    std::string text;
     // Through the 64-bit value, so that numbers above 2^31 (hashes) keep their value; beyond 32
     // bits it saturates like every other accessor. Negative numbers down to INT_MIN are the
     // signed wire form of the same 32 bits ("-1" is the largest value).
-    if (getNextValueAtCurrentScope(key, text)) {
+    readText(key, value, [](const std::string& text) {
         const long long wide = VRXmlText::longLongValue(text);
         if (wide > static_cast<long long>(UINT_MAX))
-            value = UINT_MAX;
-        else if (wide < static_cast<long long>(INT_MIN))
-            value = static_cast<unsigned int>(INT_MIN);
-        else
-            value = static_cast<unsigned int>(wide);
-    }
+            return UINT_MAX;
+        if (wide < static_cast<long long>(INT_MIN))
+            return static_cast<unsigned int>(INT_MIN);
+        return static_cast<unsigned int>(wide);
+    });
 }
 
-void VRXmlReader::nviIo(VRISerializerKey* key, long long& value)
-{
-    std::string text;
-    if (getNextValueAtCurrentScope(key, text))
-        value = VRXmlText::longLongValue(text);
-}
+void VRXmlReader::nviIo(VRISerializerKey* key, long long& value) { readText(key, value, VRXmlText::longLongValue); }
 
 void VRXmlReader::nviIo(VRISerializerKey* key, float& value)
 {
-    std::string text;
-    if (getNextValueAtCurrentScope(key, text))
-        value = static_cast<float>(VRXmlText::doubleValue(text));
+    readText(key, value, [](const std::string& text) { return static_cast<float>(VRXmlText::doubleValue(text)); });
 }
 
-void VRXmlReader::nviIo(VRISerializerKey* key, double& value)
-{
-    std::string text;
-    if (getNextValueAtCurrentScope(key, text))
-        value = VRXmlText::doubleValue(text);
-}
+void VRXmlReader::nviIo(VRISerializerKey* key, double& value) { readText(key, value, VRXmlText::doubleValue); }
 
 void VRXmlReader::nviIo(VRISerializerKey* key, std::string& value)
 {
-    std::string text;
-    if (getNextValueAtCurrentScope(key, text))
-        value = decodeString(text);
+    readText(key, value, [this](const std::string& text) { return decodeString(text); });
 }
 
 void VRXmlReader::onScopePushed(VRISerializerKey* key)

@@ -51,6 +51,10 @@ protected:
     size_t maxElementsInCurrentScope() const override;
 
 private:
+    // The next value under the key, converted, when there is one; else the value stays.
+    template <class T, class Convert>
+    void readText(VRISerializerKey* key, T& value, Convert convert);
+
     platform::Ref<VRXmlDocument> m_pDocument; // may be null
     StringDecoder m_decoder;                  // may be empty
 };
