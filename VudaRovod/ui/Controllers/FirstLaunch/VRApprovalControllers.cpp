@@ -6,6 +6,7 @@
 
 #include "Common/VRDelegateChained.h"
 #include "Common/VRLog.h"
+#include "Common/VRStringUtility.h"
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
@@ -33,18 +34,7 @@ void registerDecisionActions(ClassInfo& cls)
 // Escaped as an address piece: letters, digits and "-_.~" stay, every other byte is "%XX".
 std::string escapedPathPiece(const std::string& text)
 {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string escaped;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            escaped += static_cast<char>(c);
-        } else {
-            escaped += '%';
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 15];
-        }
-    }
-    return escaped;
+    return VRStringUtility::percentEscaped(text, "-_.~");
 }
 
 } // namespace

@@ -1,70 +1,16 @@
 // Escaping and URL helpers.
 #include "ZRURLEscaping.h"
 
-#include "Common/VRUtf8.h"
-
-#include <cstdint>
-
-namespace {
-
-bool isUnreserved(uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
+#include "Common/VRStringUtility.h"
 
 std::string ZRAddURIPercentEscapes(std::string_view text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char ch : text) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (isUnreserved(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return VRStringUtility::percentEscaped(text, "-._~");
 }
 
 std::optional<std::string> ZRReplacePercentEscapes(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!VRIsValidUtf8(out))
-        return std::nullopt;
-    return out;
+    return VRStringUtility::convertFromValidParameter(text);
 }
 
 bool ZRIsIPAddress(std::string_view text)

@@ -7,9 +7,10 @@
 
 namespace {
 
-bool isUnreserved(uint8_t c)
+bool isKept(uint8_t c, std::string_view keptMarks)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           keptMarks.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 int hexValue(char c)
@@ -25,14 +26,14 @@ int hexValue(char c)
 
 } // namespace
 
-std::string VRStringUtility::convertToValidParameter(std::string_view value)
+std::string VRStringUtility::percentEscaped(std::string_view value, std::string_view keptMarks)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size() * 3);
     for (char ch : value) {
         const uint8_t c = static_cast<uint8_t>(ch);
-        if (isUnreserved(c)) {
+        if (isKept(c, keptMarks)) {
             out += ch;
         } else {
             out += '%';
@@ -41,6 +42,11 @@ std::string VRStringUtility::convertToValidParameter(std::string_view value)
         }
     }
     return out;
+}
+
+std::string VRStringUtility::convertToValidParameter(std::string_view value)
+{
+    return percentEscaped(value, "-_");
 }
 
 std::optional<std::string> VRStringUtility::convertFromValidParameter(std::string_view value)
