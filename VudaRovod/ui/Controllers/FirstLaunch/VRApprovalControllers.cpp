@@ -9,6 +9,7 @@
 #include "Common/VRStringUtility.h"
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerLoader/VRControllerLoader.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "VudaRovod.h"
 
 #include "objects/ClassRegistry.h"
@@ -128,9 +129,7 @@ VRWebApprovalController::~VRWebApprovalController()
 
 std::string VRWebApprovalController::pagePath()
 {
-    std::string path = kPathFormat;
-    path.replace(path.find("%@"), 2, escapedPathPiece(VudaRovod::applicationDisplayName().value_or("")));
-    return path;
+    return VRPageHelpers::filled(kPathFormat, {escapedPathPiece(VudaRovod::applicationDisplayName().value_or(""))});
 }
 
 std::map<std::string, std::string> VRWebApprovalController::getDispatchDictionary()

@@ -5,6 +5,7 @@
 
 #include "Common/VRDelegateChained.h"
 #include "ControllerLoader/VRControllerLoader.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "VudaRovod.h"
 
 #include "objects/Values.h"
@@ -58,11 +59,7 @@ bool isIntroFrameActive()
 
 std::string withDisplayName(const std::string& format)
 {
-    const std::string name = VudaRovod::applicationDisplayName().value_or("");
-    std::string text = format;
-    if (const size_t at = text.find("%@"); at != std::string::npos)
-        text.replace(at, 2, name);
-    return text;
+    return VRPageHelpers::filled(format, {VudaRovod::applicationDisplayName().value_or("")});
 }
 
 void stretchPanelBackground(View* root)

@@ -6,6 +6,7 @@
 #include "Common/VRDelegateChained.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "VudaRovod.h"
 
 #include "objects/ClassRegistry.h"
@@ -103,9 +104,7 @@ void VRNewAccountController::viewWillAppear(bool bAnimated)
     removeNameLoadingView();
     const std::string current = VudaRovod::lastLoggedInUserName().value_or("");
     if (mUseDefaultNameButton) {
-        std::string use = kUseFormat;
-        use.replace(use.find("%@"), 2, current);
-        mUseDefaultNameButton->setTitle(use, StateNormal);
+        mUseDefaultNameButton->setTitle(VRPageHelpers::filled(kUseFormat, {current}), StateNormal);
     }
     if (mNameEntryField) {
         mNameEntryField->setText(current);

@@ -3,6 +3,7 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "FBLink/FBSession.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
@@ -10,17 +11,6 @@
 
 using namespace platform;
 using namespace platform::ui;
-
-namespace {
-std::string withName(const char* format, const std::string& name)
-{
-    std::string text(format);
-    const size_t at = text.find("%@");
-    if (at != std::string::npos)
-        text.replace(at, 2, name);
-    return text;
-}
-} // namespace
 
 const ClassInfo& VRRemoveCredentialController::staticClass()
 {
@@ -82,9 +72,10 @@ void VRRemoveCredentialController::_logoutFacebookSession(Object*)
 void VRRemoveCredentialController::viewWillAppear(bool bAnimated)
 {
     if (mWarningText)
-        mWarningText->setText(withName("You are about to disconnect %@ from your account.", mCredentialSpokenName));
+        mWarningText->setText(VRPageHelpers::filled("You are about to disconnect %@ from your account.", {mCredentialSpokenName}));
     if (mWarningTextTwo)
-        mWarningTextTwo->setText(withName("You will no longer be able use your %@ profile picture.", mCredentialSpokenName));
+        mWarningTextTwo->setText(
+            VRPageHelpers::filled("You will no longer be able use your %@ profile picture.", {mCredentialSpokenName}));
     showTitle();
     VRAccountRemovalForm::viewWillAppear(bAnimated);
 }
@@ -100,9 +91,10 @@ void VRRemoveCredentialController::onSubmitPressed()
         onSubmitForm(nullptr);
         return;
     }
-    showWarningSheet(withName("By disconnecting %@ you will have no way of recovering your account if you lose your device. "
-                              "You may secure your account by tapping 'Go Back' and choosing 'Secure Account'.",
-                              mCredentialSpokenName));
+    showWarningSheet(VRPageHelpers::filled(
+        "By disconnecting %@ you will have no way of recovering your account if you lose your device. "
+        "You may secure your account by tapping 'Go Back' and choosing 'Secure Account'.",
+        {mCredentialSpokenName}));
 }
 
 void VRRemoveCredentialController::warningAnswered(bool bContinue)
