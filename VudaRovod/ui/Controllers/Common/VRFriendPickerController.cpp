@@ -8,6 +8,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "Friends/VRFriendsService.h"
+#include "Session/VRByName.h"
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
@@ -185,10 +186,9 @@ void VRFriendPickerController::_onDataFailedLoading(Object* failure)
 void VRFriendPickerController::onCellWasClicked(Object* resource, IndexPath indexPath)
 {
     auto* user = dynamic_cast<VRUser*>(resource);
-    const ClassInfo* userCell = ClassRegistry::instance().find(kUserCellClass);
     TableView* table = tableView();
     TableViewCell* cell = table != nullptr ? table->cellForRow(indexPath) : nullptr;
-    if (user == nullptr || userCell == nullptr || cell == nullptr || !cell->isKindOf(*userCell))
+    if (user == nullptr || !VRByName::isKindOf(cell, kUserCellClass))
         return;
     const Ref<VRFriendPickerController> keep(this);
     const Ref<VRUser> picked(user);

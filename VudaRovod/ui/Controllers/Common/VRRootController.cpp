@@ -5,6 +5,7 @@
 #include "Common/VRFramedNavigationProtocols.h"
 
 #include "ImageManagement/VRImageLoader.h"
+#include "Session/VRByName.h"
 #include "TabBar/VRTabBar.h"
 #include "TabBar/VRTabBarController.h"
 #include "TabBar/VRTabBarItem.h"
@@ -233,8 +234,7 @@ void VRRootController::animationDidStop(bool bFinished)
     VudaRovod::animationDidStop(bFinished);
     // The dashboard opens its first modal page once, half a second after it arrived.
     const std::optional<std::string> url = VudaRovod::initialDashboardModalContentURL();
-    const ClassInfo* tabbed = ClassRegistry::instance().find(kTabbedDashboardClass);
-    if (url && mContentController && tabbed != nullptr && mContentController->isKindOf(*tabbed)) {
+    if (url && VRByName::isKindOf(mContentController.get(), kTabbedDashboardClass)) {
         VudaRovod::setInitialDashboardModalContentURL(std::nullopt);
         const Ref<ViewController> dashboard = mContentController;
         RunLoop::main().callAfter(kInitialModalDelayMicros, [dashboard] {

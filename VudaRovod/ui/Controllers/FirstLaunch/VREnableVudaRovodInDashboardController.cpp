@@ -5,6 +5,7 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ClientApplication/VRGameProfilePageInfo.h"
+#include "Session/VRByName.h"
 #include "TabBar/VRTabBarController.h"
 #include "VudaRovod.h"
 
@@ -62,8 +63,7 @@ void VREnableVudaRovodInDashboardController::_switchToOnlineMode(Object*)
 {
     VudaRovod::allowErrorScreens(true);
     Object* root = VudaRovod::getRootController();
-    const ClassInfo* rootClass = ClassRegistry::instance().find("VRRootController");
-    if (root == nullptr || rootClass == nullptr || !root->isKindOf(*rootClass))
+    if (!VRByName::isKindOf(root, "VRRootController"))
         return;
     const Ref<Object> content = root->perform("contentController");
     if (auto* tabs = dynamic_cast<VRTabBarController*>(content.get())) {

@@ -9,6 +9,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "Kernel/Settings/VRSettings.h"
 #include "NSCategories/VRDeviceVersion.h"
+#include "Session/VRByName.h"
 #include "TabbedDashboard/VRTabbedDashboardPageController.h"
 #include "VudaRovod.h"
 
@@ -347,9 +348,7 @@ void VRTabbedDashboardController::tabBarControllerDidLoadViewController(VRTabBar
                 visible->perform(selector, Number::fromBool(bValue).get());
         return;
     }
-    const ClassInfo* gameProfile = ClassRegistry::instance().find("VRGameProfileController");
-    ViewController* top = stack->topViewController();
-    if (gameProfile != nullptr && top != nullptr && top->isKindOf(*gameProfile)) {
+    if (VRByName::isKindOf(stack->topViewController(), "VRGameProfileController")) {
         visible->setTitle(VudaRovod::applicationShortDisplayName().value_or(""));
         if (visible->respondsTo(Selector::named("registerForBadgeNotifications")))
             visible->perform("registerForBadgeNotifications");

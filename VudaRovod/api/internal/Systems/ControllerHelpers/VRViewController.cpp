@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerHelpers/VRViewHelper.h"
+#include "Session/VRByName.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -116,8 +117,7 @@ Object* VRViewController::getPageContextUser() const
 Object* VRViewController::pageContextOf(const ViewController& screen, const char* query)
 {
     NavigationController* nav = screen.navigationController();
-    const ClassInfo* framed = ClassRegistry::instance().find("VRFramedNavigationController");
-    if (nav == nullptr || framed == nullptr || !nav->isKindOf(*framed))
+    if (!VRByName::isKindOf(nav, "VRFramedNavigationController"))
         return nullptr;
     const Selector selector = Selector::named(query);
     if (!nav->respondsTo(selector))

@@ -1,6 +1,8 @@
 // Toolkit extensions.
 #include "NSCategories/VRUICategories.h"
 
+#include "Session/VRByName.h"
+
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/StatusBar.h"
@@ -114,8 +116,7 @@ namespace VRViewControllerCategory {
 NavigationController* webNavController(const ViewController& page)
 {
     NavigationController* nav = page.navigationController();
-    const ClassInfo* web = ClassRegistry::instance().find("VRWebNavController");
-    if (nav == nullptr || web == nullptr || !nav->isKindOf(*web))
+    if (!VRByName::isKindOf(nav, "VRWebNavController"))
         return nullptr;
     return nav;
 }

@@ -31,12 +31,6 @@ Ref<ViewController> load(const std::string& name)
     return VRControllerLoader::load(name, nullptr);
 }
 
-bool isKindOf(const Object* object, const char* className)
-{
-    const platform::ClassInfo* cls = platform::ClassRegistry::instance().find(className);
-    return object != nullptr && cls != nullptr && object->isKindOf(*cls);
-}
-
 std::string textAnswer(Object* object, const char* selector)
 {
     const platform::Selector named = platform::Selector::named(selector);
@@ -137,7 +131,7 @@ bool VudaRovodDashboard::isShowingFullScreen() const
 
 bool VudaRovodDashboard::isDashboardHubOpen() const
 {
-    return isShowingFullScreen() && S::isKindOf(contentController(), S::kTabbedDashboardClass);
+    return isShowingFullScreen() && VRByName::isKindOf(contentController(), S::kTabbedDashboardClass);
 }
 
 Object* VudaRovodDashboard::getRootController() const
@@ -163,7 +157,7 @@ Object* VudaRovodDashboard::getActiveNavigationController() const
         return navigation;
     if (NavigationController* intro = VRDashboardScreen::activeIntroNavigationController())
         return intro;
-    if (S::isKindOf(content, "VRTabBarController"))
+    if (VRByName::isKindOf(content, "VRTabBarController"))
         return dynamic_cast<NavigationController*>(selectedTabController(content));
     return nullptr;
 }

@@ -116,8 +116,6 @@ inline constexpr const char* kFromBottom = "fromBottom";
 
 // A screen by its loader name, or null.
 platform::Ref<platform::ui::ViewController> load(const std::string& name);
-// True when the object is of the class named (false while that class does not exist).
-bool isKindOf(const platform::Object* object, const char* className);
 // The text answered by the action, or "" when it answers none.
 std::string textAnswer(platform::Object* object, const char* selector);
 } // namespace VRDashboardScreens

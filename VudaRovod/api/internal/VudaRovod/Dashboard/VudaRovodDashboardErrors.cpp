@@ -29,7 +29,7 @@ constexpr const char* kDeadEndErrorClass = "VRDeadEndErrorController";
 
 bool isErrorScreen(const Object* controller)
 {
-    return S::isKindOf(controller, kDeadEndErrorClass);
+    return VRByName::isKindOf(controller, kDeadEndErrorClass);
 }
 
 // The value at a dotted path of the reply, "" when the reply is not XML or lacks it.
@@ -191,7 +191,7 @@ void VudaRovodDashboard::launchGetExtendedCredentialsFlowForRequest(VRActionRequ
                                                                     Object* noticeUserData)
 {
     const std::vector<std::string> networks = VudaRovod::extendedCredentialsRequiredBy(replyBody);
-    Object* socialNotification = S::isKindOf(noticeUserData, "VRSocialNotification") ? noticeUserData : nullptr;
+    Object* socialNotification = VRByName::isKindOf(noticeUserData, "VRSocialNotification") ? noticeUserData : nullptr;
     Ref<ViewController> twitter, facebook;
     if (std::find(networks.begin(), networks.end(), "twitter") != networks.end())
         twitter = credentialScreen("TwitterExtendedCredential", request, socialNotification);

@@ -114,7 +114,7 @@ void pushPages(const Controllers& list, const std::string& tab, NavigationContro
         }
         if (bKeepGoing) {
             navigation->pushViewController(page.get(), true);
-            bAfterLeaderboardList = S::isKindOf(page.get(), "VRLeaderboardController");
+            bAfterLeaderboardList = VRByName::isKindOf(page.get(), "VRLeaderboardController");
         }
     }
 }
@@ -142,7 +142,7 @@ void VudaRovodDashboard::launchDashboard(Object* delegate, const std::string& ta
     VudaRovod::presentUserVarodApprovalModal(VRDelegate(self, platform::Selector::named("_presentRootControllerWithTabbedDashboard")),
                                              VRDelegate());
     if (NavigationController* intro = VRDashboardScreen::activeIntroNavigationController()) {
-        if (!intro->viewControllers().empty() && S::isKindOf(intro->viewControllers().front().get(), "VRWebApprovalController"))
+        if (!intro->viewControllers().empty() && VRByName::isKindOf(intro->viewControllers().front().get(), "VRWebApprovalController"))
             intro->viewControllers().front()->perform("show");
     }
 }
@@ -192,7 +192,7 @@ void VudaRovodDashboard::reloadInactiveTabBars()
             if (auto* table = dynamic_cast<VRTableControllerHelper*>(navigation->topViewController()))
                 table->reloadDataFromServer();
         }
-        if (S::isKindOf(navigation, "VRFramedNavigationController"))
+        if (VRByName::isKindOf(navigation, "VRFramedNavigationController"))
             navigation->perform("refreshProfile");
     }
 }

@@ -26,12 +26,6 @@ namespace {
 constexpr int kPostNotice = 8;
 constexpr int kOnlineNotice = 6;
 
-bool isKindOfNamed(const platform::Object* object, const char* className)
-{
-    const platform::ClassInfo* cls = VRByName::find(className);
-    return object != nullptr && cls != nullptr && object->isKindOf(*cls);
-}
-
 // The inbox page beginning a conversation with the user, found by name (null when the inbox is
 // not in the program), behind a tap that opens the dashboard on it.
 platform::Ref<VRNotificationInputResponse> openConversationWith(VRUser* user)
@@ -90,9 +84,9 @@ void VRPresenceService::postForumPost(VRForumPost& post)
         // The dashboard is open: the inbox on top shows the post itself, a conversation on top
         // has its own polling, and anywhere else the badge tells of it.
         const platform::Ref<platform::Object> top = navigation->perform("topViewController");
-        if (isKindOfNamed(top.get(), "VRInboxController")) {
+        if (VRByName::isKindOf(top.get(), "VRInboxController")) {
             top->perform("reloadDataFromServer");
-        } else if (isKindOfNamed(top.get(), "VRConversationController")) {
+        } else if (VRByName::isKindOf(top.get(), "VRConversationController")) {
             return;
         } else if (post.isDiscussionConversation()) {
             if (VudaRovod::unreadIMCount() == 0)

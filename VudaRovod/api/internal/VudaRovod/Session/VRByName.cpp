@@ -10,6 +10,12 @@ const platform::ClassInfo* find(std::string_view className)
     return platform::ClassRegistry::instance().find(className);
 }
 
+bool isKindOf(const platform::Object* object, std::string_view className)
+{
+    const platform::ClassInfo* cls = find(className);
+    return object != nullptr && cls != nullptr && object->isKindOf(*cls);
+}
+
 bool respondsTo(std::string_view className, std::string_view selector)
 {
     const platform::ClassInfo* cls = find(className);

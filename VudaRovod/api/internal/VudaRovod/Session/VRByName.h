@@ -14,6 +14,9 @@ namespace VRByName {
 
 // The class of that name, or null.
 const platform::ClassInfo* find(std::string_view className);
+// True when the object is of the class of that name (false for null, or while that class does
+// not exist).
+bool isKindOf(const platform::Object* object, std::string_view className);
 // True when the class exists and answers the class action.
 bool respondsTo(std::string_view className, std::string_view selector);
 // The class action's answer; null when the class or the action is missing.

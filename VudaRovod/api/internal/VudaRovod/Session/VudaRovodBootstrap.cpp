@@ -412,7 +412,7 @@ void VudaRovod::switchToOfflineDashboard()
                       platform::Number::fromBool(true).get());
         VRByName::classAction("VRTabbedDashboardController", "setOfflineMode:", tabs);
         if (platform::Ref<platform::Object> top = tabs->perform("selectedTopViewController")) {
-            if (const platform::ClassInfo* profile = VRByName::find("VRGameProfileController"); profile != nullptr && top->isKindOf(*profile))
+            if (VRByName::isKindOf(top.get(), "VRGameProfileController"))
                 top->perform("refreshView");
         }
         if (self->mVRRootController && self->mVRRootController->perform("modalViewController"))
@@ -426,9 +426,8 @@ platform::Object* VudaRovod::dashboardTabBarController()
     const VudaRovod* self = sharedInstance();
     if (self == nullptr || !self->mVRRootController)
         return nullptr;
-    const platform::ClassInfo* tabBar = VRByName::find("VRTabBarController");
     platform::Ref<platform::Object> content = self->mVRRootController->perform("contentController");
-    if (!content || tabBar == nullptr || !content->isKindOf(*tabBar))
+    if (!VRByName::isKindOf(content.get(), "VRTabBarController"))
         return nullptr;
     return content.get();  // held by the root controller
 }

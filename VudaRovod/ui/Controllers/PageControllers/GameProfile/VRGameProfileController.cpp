@@ -11,6 +11,7 @@
 #include "ClientApplication/VRClientApplicationService.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Leaderboard/VRLeaderboardService.h"
+#include "Session/VRByName.h"
 #include "USer/VRUser.h"
 #include "VRNSNotifications.h"
 #include "VRPaginatedSeries.h"
@@ -41,12 +42,6 @@ uint32_t countIn(const Notification& note, const char* key)
     const Dictionary* info = note.userInfo();
     const auto* number = info != nullptr ? dynamic_cast<const Number*>(info->get(key)) : nullptr;
     return number != nullptr ? static_cast<uint32_t>(number->integerValue()) : 0;
-}
-
-bool isKindOfNamed(const Object& object, const char* className)
-{
-    const ClassInfo* cls = ClassRegistry::instance().find(className);
-    return cls != nullptr && object.isKindOf(*cls);
 }
 
 void performIfAnswered(Object& target, const char* selector, const Ref<Object>& value)
@@ -156,14 +151,14 @@ void VRGameProfileController::setPushControllerData(ViewController& controller, 
         }
         return;
     }
-    if (isKindOfNamed(controller, "VRLeaderboardController")) {
+    if (VRByName::isKindOf(&controller, "VRLeaderboardController")) {
         performIfAnswered(controller, "setGameProfileInfo:", Ref<Object>(info));
         return;
     }
     if (info == nullptr)
         return;
-    const bool bAchievements = isKindOfNamed(controller, "VRAchievementListController");
-    if (bAchievements || isKindOfNamed(controller, "VRWhosPlayingController")) {
+    const bool bAchievements = VRByName::isKindOf(&controller, "VRAchievementListController");
+    if (bAchievements || VRByName::isKindOf(&controller, "VRWhosPlayingController")) {
         performIfAnswered(controller, "setApplicationName:", text(info->m_sName));
         performIfAnswered(controller, "setApplicationId:", String::make(info->resourceId()));
         performIfAnswered(controller, "setApplicationIconUrl:", text(info->m_sIconUrl));
@@ -171,7 +166,7 @@ void VRGameProfileController::setPushControllerData(ViewController& controller, 
             performIfAnswered(controller, "setDoesUserHaveApplication:", Number::fromBool(info->m_bOwnedByLocalPlayer));
         return;
     }
-    if (isKindOfNamed(controller, "VRChallengeListController")) {
+    if (VRByName::isKindOf(&controller, "VRChallengeListController")) {
         performIfAnswered(controller, "setClientApplicationId:", String::make(info->resourceId()));
         performIfAnswered(controller, "setListType:", Number::fromInteger(0));
     }

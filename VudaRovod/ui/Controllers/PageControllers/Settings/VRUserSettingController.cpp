@@ -4,6 +4,7 @@
 #include "PageControllers/Settings/VRUserSettingCells.h"
 
 #include "ControllerLoader/VRResourceControllerMap.h"
+#include "Session/VRByName.h"
 #include "UserSetting/VRUserSetting.h"
 #include "UserSetting/VRUserSettingService.h"
 #include "VRNSNotifications.h"
@@ -48,10 +49,7 @@ void VRUserSettingController::onCellWasClicked(Object* resource, IndexPath)
     auto* page = dynamic_cast<ViewController*>(screen.get());
     if (page == nullptr)
         return;
-    const auto isKind = [&](const char* name) {
-        const ClassInfo* cls = ClassRegistry::instance().find(name);
-        return cls != nullptr && page->isKindOf(*cls);
-    };
+    const auto isKind = [&](const char* name) { return VRByName::isKindOf(page, name); };
     if (isKind("VRFacebookAccountLoginController") || isKind("VRTwitterAccountLoginController") ||
         isKind("VRHttpCredentialsCreateController"))
         page->perform("setAddingAdditionalCredential:", Number::fromBool(true).get());
