@@ -64,13 +64,7 @@ void VRUseNewOrOldAccountController::populateResourceMap(VRResourceControllerMap
 
 double VRUseNewOrOldAccountController::pageWidth()
 {
-    View* page = view();
-    // A framed page's view wraps the page's own.
-    const ClassInfo* wrapper = ClassRegistry::instance().find("VRFramedContentWrapperView");
-    if (wrapper != nullptr && page->isKindOf(*wrapper) && page->respondsTo(Selector::named("wrappedView")))
-        if (auto* wrapped = dynamic_cast<View*>(page->perform("wrappedView").get()))
-            page = wrapped;
-    return page->bounds().size.width;
+    return ownView()->bounds().size.width;
 }
 
 void VRUseNewOrOldAccountController::onTableHeaderCreated(ViewController*)

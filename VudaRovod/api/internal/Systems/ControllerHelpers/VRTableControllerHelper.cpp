@@ -8,6 +8,7 @@
 #include "ControllerHelpers/VRViewHelper.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Poller/VRPoller.h"
+#include "Session/VRByName.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Assertion.h"
 
@@ -71,6 +72,15 @@ void VRTableControllerHelper::forgotToOverride(const char* hook) const
     char message[256];
     std::snprintf(message, sizeof message, "Controller '%s' forgot to override '%s'", classInfo().name().c_str(), hook);
     AssertionHandler::fail(__FILE__, __LINE__, message);
+}
+
+View* VRTableControllerHelper::ownView()
+{
+    View* page = view();
+    if (VRByName::isKindOf(page, "VRFramedContentWrapperView") && page->respondsTo(Selector::named("wrappedView")))
+        if (auto* wrapped = dynamic_cast<View*>(page->perform("wrappedView").get()))
+            return wrapped;
+    return page;
 }
 
 // The hooks a page must fill.
@@ -311,13 +321,7 @@ void VRTableControllerHelper::_createAndDisplayTableHeader()
         mTableHeaderController = header;
         onTableHeaderCreated(header.get());
         if (auto* resizing = dynamic_cast<VRTableControllerHeader*>(header.get())) {
-            View* screenView = view();
-            // A framed page's view is the frame's wrapper around the page's own view.
-            const ClassInfo* wrapper = ClassRegistry::instance().find("VRFramedContentWrapperView");
-            if (wrapper != nullptr && screenView->isKindOf(*wrapper) && screenView->respondsTo(Selector::named("wrappedView")))
-                if (auto* wrapped = dynamic_cast<View*>(screenView->perform("wrappedView").get()))
-                    screenView = wrapped;
-            resizing->resizeView(screenView);
+            resizing->resizeView(ownView());
         }
         table->setTableHeaderView(Ref<View>(header->view()));
         return;

@@ -234,6 +234,8 @@ public:
 protected:
     // Reports a hook the page forgot to fill.
     void forgotToOverride(const char* hook) const;
+    // The page's own view: a framed page's view is the frame's wrapper around it.
+    platform::ui::View* ownView();
     // A programming error (a section or row that does not exist, a cell of the wrong class, a
     // row of no known type), reported through the platform's assertion handler.
     static void reportProgrammingError(const std::string& message);

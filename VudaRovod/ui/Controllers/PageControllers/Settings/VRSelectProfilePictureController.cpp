@@ -93,13 +93,9 @@ void VRSelectProfilePictureController::onBeforeResourcesProcessed(VRPaginatedSer
 void VRSelectProfilePictureController::onTableHeaderCreated(ViewController*)
 {
     View* header = tableHeaderView();
-    View* page = view();
+    View* page = ownView();
     if (header == nullptr || page == nullptr)
         return;
-    const ClassInfo* wrapper = ClassRegistry::instance().find("VRFramedContentWrapperView");
-    if (wrapper != nullptr && page->isKindOf(*wrapper) && page->respondsTo(Selector::named("wrappedView")))
-        if (auto* wrapped = dynamic_cast<View*>(page->perform("wrappedView").get()))
-            page = wrapped;
     Rect frame = header->frame();
     frame.size.width = page->bounds().size.width;
     header->setFrame(frame);
