@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Kernel/Xml/VRXmlDocument.h"
+#include "PageControllers/VRPageHelpers.h"
 #include "Provider/VRReachabilityObserver.h"
 #include "VudaRovod.h"
 
@@ -20,11 +21,7 @@ using namespace platform::ui;
 
 namespace {
 
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
+using VRPageHelpers::textOf;
 
 template <class T>
 Ref<T> loadAs(const char* name)

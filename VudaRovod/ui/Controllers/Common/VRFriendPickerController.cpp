@@ -4,6 +4,7 @@
 #include "Common/VRDeadEndErrorController.h"
 #include "Common/VRFramedNavigationController.h"
 #include "Common/VRSharedCells.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ControllerLoader/VRResourceControllerMap.h"
@@ -24,11 +25,7 @@ namespace {
 
 constexpr const char* kUserCellClass = "VRUserCell";
 
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
+using VRPageHelpers::textOf;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "Common/VRFramedNavigationController.h"
 #include "Common/VRFramedNavigationProtocols.h"
+#include "PageControllers/VRPageHelpers.h"
 
 #include "ImageManagement/VRImageLoader.h"
 #include "Session/VRByName.h"
@@ -41,11 +42,7 @@ bool isLandscape(int orientation)
     return orientation == 3 || orientation == 4;
 }
 
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
+using VRPageHelpers::textOf;
 
 } // namespace
 

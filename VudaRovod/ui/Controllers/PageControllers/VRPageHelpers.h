@@ -36,6 +36,12 @@ inline std::optional<std::string> optionalText(platform::Object* value)
     return std::nullopt;
 }
 
+// The text of a string object, "" for anything else.
+inline std::string textOf(platform::Object* value)
+{
+    return optionalText(value).value_or(std::string());
+}
+
 // The action "selector" of the page's class sets an optional text.
 template <class Page, void (Page::*Setter)(std::optional<std::string>)>
 void addTextSetter(platform::ClassInfo& cls, const char* selector)

@@ -31,11 +31,7 @@ namespace {
 // The warning about forums is shown once per run of the program.
 bool g_bWarnedAboutDiscussions = false;
 
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
+using VRPageHelpers::textOf;
 
 uint32_t countIn(const Notification& note, const char* key)
 {

@@ -28,11 +28,7 @@ namespace {
 
 constexpr double kKilometresPerMile = 1.6093444978925633;
 
-std::string textOf(Object* value)
-{
-    const auto* text = dynamic_cast<const String*>(value);
-    return text != nullptr ? text->value() : std::string();
-}
+using VRPageHelpers::textOf;
 
 } // namespace
 
