@@ -492,11 +492,7 @@ ZVON_CODEC_DESCRIPTION_EX* MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& de
                     &setPositionCallback);
     description.defaultasstream = 1;
     description.getlength = &getLengthCallback;
-    description.getposition = &getPositionCallback;
-    description.getmusicnumchannels = &getMusicNumChannelsCallback;
-    description.setmusicchannelvolume = &setMusicChannelVolumeCallback;
-    description.getmusicchannelvolume = &getMusicChannelVolumeCallback;
-    return &description;
+    return Codec::describeOptional<MusicSong>(description);
 }
 
 template <class StartNote>
