@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace vrtest {
 namespace {
 
@@ -108,9 +110,17 @@ TEST_F(SocialClientShellTest, AchievementsAndScoresReachTheirServices)
     EXPECT_EQ(parameterOf(unlocks[0], "achievement_definition_id"), "12");
     const std::vector<ServiceFixture::Request> scores = requestsTo("/client_applications/@me/high_scores.xml");
     ASSERT_EQ(scores.size(), 2u);
-    EXPECT_EQ(parameterOf(scores[0], "high_score[score]"), "900");
-    EXPECT_EQ(parameterOf(scores[1], "high_score[display_text]"), "Nine hundred and one");
-    EXPECT_EQ(scores[1].m_sVerdict, "ok");
+    // The two posts travel side by side and may arrive in either order: each is found by its score.
+    auto withScore = [&](const char* score) {
+        return std::find_if(scores.begin(), scores.end(), [&](const ServiceFixture::Request& request) {
+            return parameterOf(request, "high_score[score]") == score;
+        });
+    };
+    ASSERT_NE(withScore("900"), scores.end());
+    const auto shown = withScore("901");
+    ASSERT_NE(shown, scores.end());
+    EXPECT_EQ(parameterOf(*shown, "high_score[display_text]"), "Nine hundred and one");
+    EXPECT_EQ(shown->m_sVerdict, "ok");
     m_controller.performCommand(GLSystem::CMD_SOCIAL_STOP);
 }
 
