@@ -143,6 +143,15 @@ Canvas disc(int nSize, Rgba body)
     return canvas;
 }
 
+// A round icon marked with white strokes: four coordinates a stroke, all of one width.
+Canvas markedDisc(int nSize, Rgba body, float fWidth, std::initializer_list<float> strokes)
+{
+    Canvas canvas = disc(nSize, body);
+    for (auto it = strokes.begin(); it != strokes.end(); it += 4)
+        canvas.line(it[0], it[1], it[2], it[3], fWidth, kWhite);
+    return canvas;
+}
+
 // The social network's "f" on a blue square.
 Canvas socialMark(int nSize)
 {
@@ -374,10 +383,7 @@ void accountPictures(const TextPainter& text, std::vector<Picture>& out)
     words(facebook, {"Connect with Facebook", "Connect Facebook", "Facebook"});
     out.push_back({"VudaRovodAccountSetupFBLinkButton.png", facebook});
 
-    Canvas success = disc(24, rgb(44, 150, 64));
-    success.line(6.5f, 12.5f, 10.5f, 17.0f, 3.0f, kWhite);
-    success.line(10.5f, 17.0f, 18.0f, 7.5f, 3.0f, kWhite);
-    out.push_back({"VudaRovodStatusIconNotificationSuccess.png", success});
+    out.push_back({"VudaRovodStatusIconNotificationSuccess.png", markedDisc(24, rgb(44, 150, 64), 3.0f, {6.5f, 12.5f, 10.5f, 17, 10.5f, 17, 18, 7.5f})});
 }
 
 } // namespace
@@ -474,23 +480,14 @@ std::vector<Picture> pictures(const TextPainter& text)
     textFrame.fillRect(2, 1, 11, 1, rgb(200, 204, 202));  // an inset shadow along the top
     out.push_back({"VRTextViewFrame.png", textFrame});
 
-    Canvas friendship = disc(16, rgb(60, 160, 80));
-    friendship.line(4.5f, 8.5f, 7.0f, 11.0f, 2.0f, kWhite);
-    friendship.line(7.0f, 11.0f, 11.5f, 5.0f, 2.0f, kWhite);
-    out.push_back({"VRFriendshipIndicatorFollowedByLocalUser.png", friendship});
+    out.push_back({"VRFriendshipIndicatorFollowedByLocalUser.png", markedDisc(16, rgb(60, 160, 80), 2.0f, {4.5f, 8.5f, 7, 11, 7, 11, 11.5f, 5})});
 
     // Challenge results: won, lost, tied.
     Canvas won = disc(24, rgb(220, 180, 50));
     won.polygon({12, 4, 14.4f, 9.5f, 20, 9.8f, 15.6f, 13.4f, 17, 19, 12, 15.8f, 7, 19, 8.4f, 13.4f, 4, 9.8f, 9.6f, 9.5f}, kWhite);
     out.push_back({"VRChallengeIconWon.png", won});
-    Canvas lost = disc(24, rgb(190, 52, 44));
-    lost.line(8.0f, 8.0f, 16.0f, 16.0f, 2.6f, kWhite);
-    lost.line(16.0f, 8.0f, 8.0f, 16.0f, 2.6f, kWhite);
-    out.push_back({"VRChallengeIconLost.png", lost});
-    Canvas tied = disc(24, rgb(140, 146, 144));
-    tied.line(7.5f, 9.5f, 16.5f, 9.5f, 2.4f, kWhite);
-    tied.line(7.5f, 14.5f, 16.5f, 14.5f, 2.4f, kWhite);
-    out.push_back({"VRChallengeIconTied.png", tied});
+    out.push_back({"VRChallengeIconLost.png", markedDisc(24, rgb(190, 52, 44), 2.6f, {8, 8, 16, 16, 16, 8, 8, 16})});
+    out.push_back({"VRChallengeIconTied.png", markedDisc(24, rgb(140, 146, 144), 2.4f, {7.5f, 9.5f, 16.5f, 9.5f, 7.5f, 14.5f, 16.5f, 14.5f})});
 
     framePictures(out);
     notices(out);

@@ -59,6 +59,13 @@ struct Square {
         line(u0, v0, u1, v1, w + 0.08f, kOutline);
         line(u0, v0, u1, v1, w, col);
     }
+    // Two inked strokes that meet or cross; the first's ink goes on again over the second's rim.
+    void inkStrokes(float u0, float v0, float u1, float v1, float u2, float v2, float u3, float v3, float w, Rgba col) const
+    {
+        inkLine(u0, v0, u1, v1, w, col);
+        inkLine(u2, v2, u3, v3, w, col);
+        line(u0, v0, u1, v1, w, col);
+    }
     void disc(float u, float v, float r, Rgba col) const { c.fillCircle(X(u), Y(v), std::max(0.8f, r * s), col); }
     void inkDisc(float u, float v, float r, Rgba col) const
     {
@@ -106,15 +113,11 @@ void IconPainter::draw(Canvas& canvas, const Box& b, Glyph glyph, Rgba ink)
     const Square q{canvas, b.x + (b.w - s) / 2.0f, b.y + (b.h - s) / 2.0f, s};
     switch (glyph) {
     case SpriteCatalogue::GLYPH_BACK: // a U-turn arrow: back the way one came
-        q.inkLine(0.78f, 0.3f, 0.78f, 0.58f, 0.12f, ink);
-        q.inkLine(0.78f, 0.3f, 0.4f, 0.3f, 0.12f, ink);
+        q.inkStrokes(0.78f, 0.3f, 0.78f, 0.58f, 0.78f, 0.3f, 0.4f, 0.3f, 0.12f, ink);
         q.outlined({0.1f, 0.3f, 0.42f, 0.06f, 0.42f, 0.54f}, ink);
-        q.line(0.78f, 0.3f, 0.78f, 0.58f, 0.12f, ink);
         break;
     case SpriteCatalogue::GLYPH_CLOSE:
-        q.inkLine(0.22f, 0.22f, 0.78f, 0.78f, 0.14f, ink);
-        q.inkLine(0.78f, 0.22f, 0.22f, 0.78f, 0.14f, ink);
-        q.line(0.22f, 0.22f, 0.78f, 0.78f, 0.14f, ink);
+        q.inkStrokes(0.22f, 0.22f, 0.78f, 0.78f, 0.78f, 0.22f, 0.22f, 0.78f, 0.14f, ink);
         break;
     case SpriteCatalogue::GLYPH_OPTIONS: // a gear
         q.disc(0.5f, 0.5f, 0.36f, kOutline);
@@ -206,9 +209,7 @@ void IconPainter::draw(Canvas& canvas, const Box& b, Glyph glyph, Rgba ink)
         q.outlined({0.4f, 0.14f, 0.6f, 0.14f, 0.6f, 0.86f, 0.4f, 0.86f}, ink);
         break;
     case SpriteCatalogue::GLYPH_CHECK:
-        q.inkLine(0.16f, 0.52f, 0.42f, 0.78f, 0.14f, ink);
-        q.inkLine(0.42f, 0.78f, 0.86f, 0.2f, 0.14f, ink);
-        q.line(0.16f, 0.52f, 0.42f, 0.78f, 0.14f, ink);
+        q.inkStrokes(0.16f, 0.52f, 0.42f, 0.78f, 0.42f, 0.78f, 0.86f, 0.2f, 0.14f, ink);
         break;
     case SpriteCatalogue::GLYPH_PADLOCK:
         q.ring(0.5f, 0.36f, 0.22f, 0.14f, kOutline);
