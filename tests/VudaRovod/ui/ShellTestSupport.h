@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FakeUiLoop.h"
+#include "../../platform/ui/LoggingPage.h"
 
 #include "Common/VRRootController.h"
 #include "USer/VRUser.h"
@@ -55,25 +56,11 @@ private:
     platform::UserDefaults* m_pPreviousDefaults = nullptr;
 };
 
-// A page that writes its appearance calls into a shared log as "NAME willAppear" and so on.
-class LoggingPage : public platform::ui::ViewController {
+// The toolkit tests' logging page, registered under a name of its own.
+class LoggingPage : public platform::ui::test::LoggingPage {
     PLATFORM_OBJECT_CLASS()
 public:
-    LoggingPage() = default;
-    LoggingPage(std::string name, std::vector<std::string>* log) : m_sName(std::move(name)), m_pLog(log) {}
-    void viewWillAppear(bool) override { note("willAppear"); }
-    void viewDidAppear(bool) override { note("didAppear"); }
-    void viewWillDisappear(bool) override { note("willDisappear"); }
-    void viewDidDisappear(bool) override { note("didDisappear"); }
-
-private:
-    void note(const char* what)
-    {
-        if (m_pLog != nullptr)
-            m_pLog->push_back(m_sName + " " + what);
-    }
-    std::string m_sName;
-    std::vector<std::string>* m_pLog = nullptr;  // borrowed
+    using platform::ui::test::LoggingPage::LoggingPage;
 };
 
 } // namespace vrtest

@@ -1,6 +1,8 @@
 // View controllers on a fake clock: appearance calls in pairs and in order through navigation,
 // tab and modal changes (also a pop arriving during a push), lazy loading and unloading on a
 // memory warning, the navigation bar's back button, items and hiding, the delegates.
+#include "LoggingPage.h"
+
 #include "clock/Clock.h"
 #include "notify/NotificationCenter.h"
 #include "ui/Animation.h"
@@ -22,25 +24,10 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// A page that writes its appearance calls and its view's life to a shared log.
-class Page : public ViewController {
+// A logging page with its name for a title.
+class Page : public test::LoggingPage {
 public:
-    Page(const std::string& name, Log* log) : m_sName(name), m_pLog(log) { setTitle(name); }
-    void viewDidLoad() override { note("load"); }
-    void viewDidUnload() override { note("unload"); }
-    void viewWillAppear(bool) override { note("willAppear"); }
-    void viewDidAppear(bool) override { note("didAppear"); }
-    void viewWillDisappear(bool) override { note("willDisappear"); }
-    void viewDidDisappear(bool) override { note("didDisappear"); }
-
-private:
-    void note(const char* what)
-    {
-        if (m_pLog != nullptr && std::string(what) != "load" && std::string(what) != "unload")
-            m_pLog->push_back(m_sName + " " + what);
-    }
-    std::string m_sName;
-    Log* m_pLog;
+    Page(const std::string& name, Log* log) : LoggingPage(name, log) { setTitle(name); }
 };
 
 class ViewControllerTest : public ::testing::Test {
