@@ -1,6 +1,8 @@
 // The presence service tests' server and client.
 #include "PresenceServiceTestSupport.h"
 
+#include "../../support/EscapedText.h"
+
 #include "Notifications/VRNotificationData.h"
 #include "VRDelegatesContainer.h"
 
@@ -12,24 +14,6 @@
 namespace presence_test {
 
 namespace {
-
-std::string escape(const std::string& bytes)
-{
-    std::string out;
-    for (char c : bytes) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\0')
-            out += "\\0";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string unescape(const std::string& text)
 {
@@ -149,7 +133,9 @@ bool ScriptedStompServer::reportsWithin(const std::function<bool(const StompEven
 void ScriptedStompServer::send(int connection, const std::string& command, const VRStompHeaders& headers,
                                const std::string& body)
 {
-    m_process->writeLine("send " + std::to_string(connection) + " " + escape(VRStompFrame::build(command, headers, &body)));
+    std::string line = "send " + std::to_string(connection) + " ";
+    appendEscaped(line, VRStompFrame::build(command, headers, &body), true);
+    m_process->writeLine(line);
 }
 
 void ScriptedStompServer::close(int connection)

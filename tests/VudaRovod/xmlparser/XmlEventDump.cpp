@@ -8,6 +8,8 @@
 //   ### result <1|0> <error code>
 #include "ChunkedInput.h"
 
+#include "../../support/EscapedText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -21,27 +23,12 @@ struct Dump {
     std::string m_sOut;
 };
 
-void escape(std::string& out, const char* text, size_t length)
-{
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-}
-
 void flushText(Dump* d)
 {
     if (d->m_sText.empty())
         return;
     d->m_sOut += "T ";
-    escape(d->m_sOut, d->m_sText.data(), d->m_sText.size());
+    appendEscaped(d->m_sOut, d->m_sText, false);
     d->m_sOut += '\n';
     d->m_sText.clear();
 }
@@ -54,7 +41,7 @@ int onStart(void* user, const char* uri, const char* local, const char* qName, X
     for (int i = 0; i < attributes->length; ++i) {
         const XMLATTRIBUTE* a = XMLVector_Get(attributes, i);
         d->m_sOut += std::string("A {") + a->uri + "}" + a->localName + " " + a->qName + "=";
-        escape(d->m_sOut, a->value, std::char_traits<char>::length(a->value));
+        appendEscaped(d->m_sOut, a->value, false);
         d->m_sOut += '\n';
     }
     return 0;
