@@ -3,6 +3,7 @@
 #include "gl/Surface.h"
 
 #include "GlTestDrawing.h"
+#include "PaintedPicture.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -72,21 +73,12 @@ TEST(HeadlessSurface, RefusesAnEmptySize)
     EXPECT_FALSE(error.empty());
 }
 
+// x in red, y in green.
 Picture numbered(int nWidth, int nHeight)
 {
-    Picture picture;
-    picture.nWidth = nWidth;
-    picture.nHeight = nHeight;
-    picture.pixels.resize(static_cast<size_t>(nWidth) * nHeight * 4);
-    for (int y = 0; y < nHeight; ++y)
-        for (int x = 0; x < nWidth; ++x) {
-            uint8_t* p = picture.at(x, y);
-            p[0] = static_cast<uint8_t>(x);
-            p[1] = static_cast<uint8_t>(y);
-            p[2] = 7;
-            p[3] = 255;
-        }
-    return picture;
+    return paintedPicture(nWidth, nHeight, [](int x, int y) {
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255};
+    });
 }
 
 TEST(Landscape, TurnPutsTheCornersWhereThePlayerSeesThem)

@@ -5,6 +5,7 @@
 #include "ui/Image.h"
 
 #include "../../support/CommandOutput.h"
+#include "../gl/PaintedPicture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -33,19 +34,12 @@ std::string tempPath(const std::string& name)
 
 gl::Picture testPicture(int w, int h)
 {
-    gl::Picture picture;
-    picture.nWidth = w;
-    picture.nHeight = h;
-    picture.pixels.resize(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = picture.at(x, y);
-            p[0] = static_cast<uint8_t>(x * 255 / std::max(1, w - 1));
-            p[1] = static_cast<uint8_t>(y * 255 / std::max(1, h - 1));
-            p[2] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
-            p[3] = static_cast<uint8_t>(x < w / 2 ? 255 : 128);
-        }
-    return picture;
+    return gl::paintedPicture(w, h, [w, h](int x, int y) {
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 255 / std::max(1, w - 1)),
+                                      static_cast<uint8_t>(y * 255 / std::max(1, h - 1)),
+                                      static_cast<uint8_t>((x * 7 + y * 13) & 0xFF),
+                                      static_cast<uint8_t>(x < w / 2 ? 255 : 128)};
+    });
 }
 
 TEST(Images, PngDecodesAsImageMagickReadsIt)
