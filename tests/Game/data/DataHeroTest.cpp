@@ -1,5 +1,6 @@
 // Heroes: the experience curve, levels, reputation, equipping rules and skill resets.
 #include "DataArtifactTestSupport.h"
+#include "HeroTestSupport.h"
 #include "model/DataHero.h"
 
 #include <gtest/gtest.h>
@@ -164,12 +165,7 @@ TEST(DataHero, ResetLevelStartsOver)
     didora.m_nSkills[8] = 12;
     SeededRandom random(1);
     didora.resetLevel(3, random);
-    EXPECT_EQ(didora.m_nLevel, 0);
-    EXPECT_EQ(didora.m_nSkillPoints, 0);
-    EXPECT_EQ(didora.m_nExp, 100);
-    EXPECT_EQ(didora.m_nSkills[6], 3);
-    EXPECT_EQ(didora.m_nSkills[7], 1);
-    EXPECT_EQ(didora.m_nSkills[8], 0);
+    expectStartingDidora(didora);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The profile record: version 9 written and read back byte for byte, the older layouts 3 to 8
 // built here from their documented layouts and converted, and damaged records rejected.
 #include "BXBuffer.h"
+#include "HeroTestSupport.h"
 #include "model/DataProfile.h"
 
 #include <gtest/gtest.h>
@@ -352,13 +353,7 @@ TEST(DataProfileRecord, Version3HasItsOwnLayout)
         EXPECT_EQ(profile.m_Heroes[1].m_nStars[k], 0);
         EXPECT_EQ(general.m_nUltimate[k], 0);
     }
-    const DataHero& didora = profile.m_Heroes[3];
-    EXPECT_EQ(didora.m_nLevel, 0);
-    EXPECT_EQ(didora.m_nSkillPoints, 0);
-    EXPECT_EQ(didora.m_nExp, 100);
-    EXPECT_EQ(didora.m_nSkills[6], 3);
-    EXPECT_EQ(didora.m_nSkills[7], 1);
-    EXPECT_EQ(didora.m_nSkills[0], 0);
+    expectStartingDidora(profile.m_Heroes[3]);
     for (const DataArtifact& item : profile.m_Storage)
         EXPECT_TRUE(item.isEmpty());
     EXPECT_STREQ(profile.m_Inventory[0].m_strName.getText(), "Dagger");
