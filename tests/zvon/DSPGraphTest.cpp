@@ -110,6 +110,34 @@ protected:
         d.userdata = &s;
         return make(d);
     }
+    // A stereo source of `s` under a mixer under the root: the mixer, and the source in `src`.
+    DSPFilter* sourceInGroup(Source& s, DSPI** src = nullptr)
+    {
+        DSPFilter* unit = source(s, 2);
+        DSPFilter* group = mixer();
+        m_root->addInput(group, nullptr);
+        group->addInput(unit, nullptr);
+        if (src) {
+            *src = unit;
+        }
+        return group;
+    }
+    // Two mixers under the root, each with `shared` as its input; the mixers in `a` and `b`.
+    void underTwoMixers(DSPI* shared, DSPI** a = nullptr, DSPI** b = nullptr)
+    {
+        DSPI* first = mixer();
+        DSPI* second = mixer();
+        m_root->addInput(first, nullptr);
+        m_root->addInput(second, nullptr);
+        first->addInput(shared, nullptr);
+        second->addInput(shared, nullptr);
+        if (a) {
+            *a = first;
+        }
+        if (b) {
+            *b = second;
+        }
+    }
     std::vector<float> mix(unsigned frames)
     {
         std::vector<float> out(size_t(frames) * 2, -99.0f);
@@ -157,12 +185,8 @@ TEST_F(DSPGraphTest, UnitBelowTwoParentsRunsOncePerTickAndFeedsBoth)
 {
     Source s;
     DSPI* shared = source(s, 2);
-    DSPI* a = mixer();
-    DSPI* b = mixer();
-    m_root->addInput(a, nullptr);
-    m_root->addInput(b, nullptr);
-    a->addInput(shared, nullptr);
-    b->addInput(shared, nullptr);
+    DSPI* b = nullptr;
+    underTwoMixers(shared, nullptr, &b);
     const std::vector<float> out = mix(4 * kBlock);
     EXPECT_EQ(s.calls, 4);
     EXPECT_TRUE(shared->hasPrivateBuffer());
@@ -223,12 +247,7 @@ TEST_F(DSPGraphTest, SharedEffectGivesBothParentsItsProcessedSignal)
     ZVON_DSP_DESCRIPTION_EX fx = {};
     fx.read = halveRead;
     DSPI* effect = make(fx);
-    DSPI* a = mixer();
-    DSPI* b = mixer();
-    m_root->addInput(a, nullptr);
-    m_root->addInput(b, nullptr);
-    a->addInput(effect, nullptr);
-    b->addInput(effect, nullptr);
+    underTwoMixers(effect);
     effect->addInput(source(s, 2), nullptr);
     const std::vector<float> out = mix(kBlock);
     EXPECT_EQ(out[0], 0.5f); // 0.25 through each parent
@@ -426,10 +445,8 @@ TEST_F(DSPGraphTest, InactiveFinishedAndPendingInputsContributeNothing)
 TEST_F(DSPGraphTest, RemovingAnInsertedUnitReconnectsItsNeighbours)
 {
     Source s;
-    DSPI* src = source(s, 2);
-    DSPI* group = mixer();
-    m_root->addInput(group, nullptr);
-    group->addInput(src, nullptr);
+    DSPI* src = nullptr;
+    DSPI* group = sourceInGroup(s, &src);
     ZVON_DSP_DESCRIPTION_EX fx = {};
     fx.read = halveRead;
     DSPI* effect = make(fx);
@@ -484,10 +501,8 @@ TEST_F(DSPGraphTest, QueriesReportBadIndicesAndMissingTargets)
 TEST_F(DSPGraphTest, ReleasedUnitLeavesTheGraph)
 {
     Source s;
-    DSPI* src = source(s, 2);
-    DSPI* group = mixer();
-    m_root->addInput(group, nullptr);
-    group->addInput(src, nullptr);
+    DSPI* src = nullptr;
+    DSPI* group = sourceInGroup(s, &src);
     mix(kBlock);
     ASSERT_EQ(group->release(false), ZVON_OK);
     EXPECT_EQ(m_root->getNumInputsUnlocked(), 0);
@@ -499,9 +514,7 @@ TEST_F(DSPGraphTest, ReleasedUnitLeavesTheGraph)
 TEST_F(DSPGraphTest, HistoryKeepsTheLastFramesOfOutput)
 {
     Source s;
-    DSPFilter* group = mixer();
-    m_root->addInput(group, nullptr);
-    group->addInput(source(s, 2), nullptr);
+    DSPFilter* group = sourceInGroup(s);
     ASSERT_EQ(group->startBuffering(100), ZVON_OK);
     mix(kBlock);
     float* history = nullptr;
