@@ -96,15 +96,8 @@ Bytes counting(size_t n)
 
 // --- Files sox makes ------------------------------------------------------------------------
 
-struct SoxCase {
-    const char* sName;
-    int nBits;
-    int nChannels;
-    int nRate;
-    const char* sType;  // "aiff" or "aifc"
-};
-
-const SoxCase kSoxCases[] = {
+// sMaker: the file type sox writes, "aiff" or "aifc".
+const PcmFileCase kSoxCases[] = {
     {"pcm8_mono_8k", 8, 1, 8000, "aiff"},
     {"pcm16_stereo_44k", 16, 2, 44100, "aiff"},
     {"pcm24_stereo_48k", 24, 2, 48000, "aiff"},
@@ -117,28 +110,23 @@ const SoxCase kSoxCases[] = {
     {"aifc_pcm8_stereo_32k", 8, 2, 32000, "aifc"},
 };
 
-class AiffSoxTest : public ::testing::TestWithParam<SoxCase> {
+class AiffSoxTest : public PcmFileTest {
 protected:
-    void SetUp() override
-    {
-        if (!have("sox")) {
-            GTEST_SKIP() << "sox is not installed";
-        }
-    }
+    AiffSoxTest() : PcmFileTest({"sox"}) {}
 };
 
 // A fifth of a second of a sweep and noise, different on every channel.
-std::string soxFile(const SoxCase& c)
+std::string soxFile(const PcmFileCase& c)
 {
-    const std::string out = temp(std::string(c.sName) + "." + c.sType);
+    const std::string out = temp(std::string(c.sName) + "." + c.sMaker);
     writeSoxSignal(out, {"whitenoise", 2, 1, 200, 150, 2000, 300}, c.nChannels, c.nRate,
-                   "-b " + std::to_string(c.nBits) + " -e signed-integer -t " + c.sType, 0.2, -3);
+                   "-b " + std::to_string(c.nBits) + " -e signed-integer -t " + c.sMaker, 0.2, -3);
     return out;
 }
 
 TEST_P(AiffSoxTest, DecodesLikeSoxInMachineOrder)
 {
-    const SoxCase& c = GetParam();
+    const PcmFileCase& c = GetParam();
     const std::string file = soxFile(c);
     const std::string raw = file + ".raw";
     ASSERT_TRUE(run("sox '" + file + "' -t raw -e signed-integer '" + raw + "'"));
@@ -147,32 +135,14 @@ TEST_P(AiffSoxTest, DecodesLikeSoxInMachineOrder)
 
     OpenCodec codec(aiff(), readFile(file));
     ASSERT_EQ(codec.result(), ZVON_OK);
-    EXPECT_EQ(codec.format().channels, c.nChannels);
-    EXPECT_EQ(codec.format().frequency, c.nRate);
-    EXPECT_EQ(int(codec.format().format), c.nBits / 8);
-    const unsigned frameBytes = unsigned(c.nChannels * c.nBits / 8);
-    EXPECT_EQ(codec.format().blockalign, frameBytes);
-    EXPECT_EQ(codec.format().lengthpcm, reference.size() / frameBytes);
-    ZVON_RESULT last = ZVON_OK;
-    // Pieces that are not whole frames, so that swaps meet piece edges.
-    const Bytes ours = codec.read(0, &last, 3 * 4 * 7 * 10);
-    EXPECT_EQ(last, ZVON_ERR_FILE_END);
-    EXPECT_EQ(ours, reference);
-
-    // Seeks land on the frame asked for.
-    for (unsigned frame : {0u, 1u, 777u, codec.format().lengthpcm - 1}) {
-        SCOPED_TRACE(frame);
-        ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        const Bytes piece = codec.read(frameBytes * 16);
-        const size_t at = size_t(frame) * frameBytes;
-        const size_t n = std::min<size_t>(frameBytes * 16, reference.size() - at);
-        ASSERT_EQ(piece.size(), n);
-        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(at)));
-    }
+    expectPcmFormat(codec, c, reference);
+    // Pieces that are not whole frames, so that swaps meet piece edges; seeks land on the frame
+    // asked for.
+    expectReadsAndSeeksLike(codec, reference, c.frameBytes(), 3 * 4 * 7 * 10,
+                            {0u, 1u, 777u, codec.format().lengthpcm - 1}, 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AiffSoxTest, ::testing::ValuesIn(kSoxCases),
-                         [](const ::testing::TestParamInfo<SoxCase>& p) { return std::string(p.param.sName); });
+INSTANTIATE_TEST_SUITE_P(Files, AiffSoxTest, ::testing::ValuesIn(kSoxCases), pcmFileCaseName);
 
 TEST(AiffTest, SowtIsDeliveredAsStoredAndBigEndianSwapped)
 {

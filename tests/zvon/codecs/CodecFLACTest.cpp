@@ -41,15 +41,8 @@ Bytes flacDecode(const std::string& file)
     return readFile(raw);
 }
 
-struct FlacCase {
-    const char* sName;
-    int nBits;
-    int nChannels;
-    int nRate;
-    const char* sOptions;
-};
-
-const FlacCase kFlacCases[] = {
+// sMaker: flac's options.
+const PcmFileCase kFlacCases[] = {
     {"pcm8_mono", 8, 1, 22050, ""},
     {"pcm16_stereo", 16, 2, 44100, ""},
     {"pcm24_stereo", 24, 2, 48000, "-8"},
@@ -62,38 +55,28 @@ const FlacCase kFlacCases[] = {
     {"pcm32_five_blocks16384", 32, 5, 48000, "--lax -b 16384"},
 };
 
-class FlacFileTest : public ::testing::TestWithParam<FlacCase> {
+class FlacFileTest : public PcmFileTest {
 protected:
-    void SetUp() override
-    {
-        if (!haveTools()) {
-            GTEST_SKIP() << "sox or flac is not installed";
-        }
-    }
+    FlacFileTest() : PcmFileTest({"sox", "flac"}) {}
 };
 
 TEST_P(FlacFileTest, DecodesLikeFlacAndSeeksExactly)
 {
-    const FlacCase& c = GetParam();
-    const std::string file = flacFile(c.sName, c.nBits, c.nChannels, c.nRate, c.sOptions);
+    const PcmFileCase& c = GetParam();
+    const std::string file = flacFile(c.sName, c.nBits, c.nChannels, c.nRate, c.sMaker);
     const Bytes reference = flacDecode(file);
     ASSERT_FALSE(reference.empty());
 
     OpenCodec codec(flacCodec(), readFile(file));
     ASSERT_EQ(codec.result(), ZVON_OK);
-    const unsigned frameBytes = unsigned(c.nChannels * c.nBits / 8);
-    EXPECT_EQ(int(codec.format().format), c.nBits / 8);
-    EXPECT_EQ(codec.format().channels, c.nChannels);
-    EXPECT_EQ(codec.format().frequency, c.nRate);
-    EXPECT_EQ(codec.format().lengthpcm, reference.size() / frameBytes);
+    expectPcmFormat(codec, c, reference);
     const unsigned length = codec.format().lengthpcm;
     // 16,385: one past the first of the long blocks.
-    expectReadsAndSeeksLike(codec, reference, frameBytes, 1000 * frameBytes,
+    expectReadsAndSeeksLike(codec, reference, c.frameBytes(), 1000 * c.frameBytes(),
                             {length / 2, 1u, std::min(16385u, length - 200), length - 100, 0u}, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FlacFileTest, ::testing::ValuesIn(kFlacCases),
-                         [](const ::testing::TestParamInfo<FlacCase>& p) { return std::string(p.param.sName); });
+INSTANTIATE_TEST_SUITE_P(Files, FlacFileTest, ::testing::ValuesIn(kFlacCases), pcmFileCaseName);
 
 TEST(FlacTest, CommentsBecomeTagsAndOtherBlocksAreIgnored)
 {

@@ -236,6 +236,53 @@ private:
     ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
 };
 
+// A PCM file that reference tools make at test time, as a case of a table: its name (the case's
+// name in the test list), sample width in bits, channels and rate, and what its maker is told
+// besides (a file type, encoder options).
+struct PcmFileCase {
+    const char* sName;
+    int nBits;
+    int nChannels;
+    int nRate;
+    const char* sMaker;
+    unsigned frameBytes() const { return unsigned(nChannels * nBits / 8); }
+};
+
+inline std::string pcmFileCaseName(const ::testing::TestParamInfo<PcmFileCase>& info)
+{
+    return info.param.sName;
+}
+
+// A table of PCM file cases, each skipped where one of the tools that make or judge its file is
+// not installed.
+class PcmFileTest : public ::testing::TestWithParam<PcmFileCase> {
+protected:
+    explicit PcmFileTest(std::initializer_list<const char*> tools) : m_aTools(tools.begin(), tools.end()) {}
+
+    void SetUp() override
+    {
+        for (const std::string& tool : m_aTools) {
+            if (!have(tool)) {
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+    }
+
+private:
+    std::vector<std::string> m_aTools;
+};
+
+// The codec opened over the case's file gives the case's format, and the length of `reference`
+// (its decoded PCM).
+inline void expectPcmFormat(const OpenCodec& codec, const PcmFileCase& c, const Bytes& reference)
+{
+    EXPECT_EQ(codec.format().channels, c.nChannels);
+    EXPECT_EQ(codec.format().frequency, c.nRate);
+    EXPECT_EQ(int(codec.format().format), c.nBits / 8);
+    EXPECT_EQ(codec.format().blockalign, c.frameBytes());
+    EXPECT_EQ(codec.format().lengthpcm, reference.size() / c.frameBytes());
+}
+
 // Bytes a codec is opened over, and the result the opening gives.
 struct OpenCase {
     const char* sName;
@@ -253,7 +300,7 @@ inline void expectOpenResults(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description
 }
 
 // Read to its end `piece` bytes a call, the codec gives `reference` (frames of `frameBytes`);
-// set to each of `frames`, its next `count` frames are the reference's there.
+// set to each of `frames`, its next `count` frames (fewer at the end) are the reference's there.
 inline void expectReadsAndSeeksLike(OpenCodec& codec, const Bytes& reference, unsigned frameBytes, unsigned piece,
                                     std::initializer_list<unsigned> frames, unsigned count)
 {
@@ -265,10 +312,12 @@ inline void expectReadsAndSeeksLike(OpenCodec& codec, const Bytes& reference, un
 
     for (unsigned frame : frames) {
         SCOPED_TRACE(frame);
+        const size_t at = size_t(frame) * frameBytes;
+        ASSERT_LT(at, reference.size());
         ASSERT_EQ(codec->setPosition(0, frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
         const Bytes got = codec.read(size_t(frameBytes) * count);
-        ASSERT_EQ(got.size(), size_t(frameBytes) * count);
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(size_t(frame) * frameBytes)));
+        ASSERT_EQ(got.size(), std::min(size_t(frameBytes) * count, reference.size() - at));
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(at)));
     }
 }
 
