@@ -86,6 +86,16 @@ Channel* play3D(Renderer& r, ZVON_MODE extra = 0, Sound** soundOut = nullptr)
     return channel;
 }
 
+// Puts the channel at `position` moving at `velocity`, with a cone (angles in degrees, and the
+// volume outside) facing `orientation`.
+void placeWithCone(Channel* channel, const ZVON_VECTOR& position, const ZVON_VECTOR& velocity, float inside,
+                   float outside, float outsideVolume, const ZVON_VECTOR& orientation)
+{
+    ASSERT_EQ(channel->set3DAttributes(&position, &velocity), ZVON_OK);
+    ASSERT_EQ(channel->set3DConeSettings(inside, outside, outsideVolume), ZVON_OK);
+    ASSERT_EQ(channel->set3DConeOrientation(&orientation), ZVON_OK);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Distance laws: a window at a reference distance, then the channel moves; the level ratio of
 // the two windows is the law's gain ratio, worked out by hand for each row.
@@ -179,9 +189,7 @@ TEST_P(ConeTest, RenderedLevelFollowsTheCone)
     Channel* channel = play3D(r);
     const ZVON_VECTOR at = {0.0f, 0.0f, 2.0f};
     const ZVON_VECTOR facing = {0.0f, 0.0f, -1.0f};
-    ASSERT_EQ(channel->set3DAttributes(&at, &kOrigin), ZVON_OK);
-    ASSERT_EQ(channel->set3DConeSettings(90.0f, 270.0f, 0.2f), ZVON_OK);
-    ASSERT_EQ(channel->set3DConeOrientation(&facing), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(placeWithCone(channel, at, kOrigin, 90.0f, 270.0f, 0.2f, facing));
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(10);
     ASSERT_EQ(channel->set3DConeOrientation(&c.orientation), ZVON_OK);
@@ -337,9 +345,7 @@ TEST_P(ListenerRuleTest, GainsComeFromTheNearestListener)
     }
     Channel* channel = play3D(r, c.headRelative ? ZVON_MODE(ZVON_MODE_3D_HEAD_RELATIVE) : ZVON_MODE(0));
     const ZVON_VECTOR velocity = {0.0f, 0.0f, -34.0f};
-    ASSERT_EQ(channel->set3DAttributes(&c.source, &velocity), ZVON_OK);
-    ASSERT_EQ(channel->set3DConeSettings(90.0f, 90.0f, 0.25f), ZVON_OK);
-    ASSERT_EQ(channel->set3DConeOrientation(&c.orientation), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(placeWithCone(channel, c.source, velocity, 90.0f, 90.0f, 0.25f, c.orientation));
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
     const ChannelI* ci = internal(channel);
@@ -538,9 +544,7 @@ TEST(AudibilityTest, ProductOfVolumeDistanceConeAndOcclusionBlendedByThePanLevel
     Channel* channel = play3D(r);
     const ZVON_VECTOR at = {0.0f, 0.0f, 4.0f};
     const ZVON_VECTOR away = {0.0f, 0.0f, 1.0f};
-    ASSERT_EQ(channel->set3DAttributes(&at, &kOrigin), ZVON_OK);
-    ASSERT_EQ(channel->set3DConeSettings(90.0f, 90.0f, 0.5f), ZVON_OK);
-    ASSERT_EQ(channel->set3DConeOrientation(&away), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(placeWithCone(channel, at, kOrigin, 90.0f, 90.0f, 0.5f, away));
     ASSERT_EQ(channel->setVolume(0.8f), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     ASSERT_EQ(channel->set3DOcclusion(0.5f, 0.0f), ZVON_OK);
