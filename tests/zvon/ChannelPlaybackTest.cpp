@@ -288,30 +288,45 @@ TEST(ChannelPlaybackTest, SeveralChannelsMix)
     EXPECT_EQ(out[1200], 0);
 }
 
-TEST(ChannelGroupTest, ReleasingAGroupHandsItsChannelsAndChildrenToTheMaster)
+// A mono 22,050 Hz mix with two new groups, the inner hung under the outer.
+class ChannelGroupTest : public ::testing::Test {
+protected:
+    ChannelGroupTest() : m_oRenderer("groups", 22050, 1) {}
+
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(nestedGroups(m_oRenderer.system(), &m_pOuter, &m_pInner)); }
+
+    // A paused channel in `group` of a constant 8,000 lasting `frames` frames.
+    void playPausedIn(ZVON::ChannelGroup* group, int frames, ZVON::Channel** channel)
+    {
+        ZVON::Sound* sound = m_oRenderer.sound(std::vector<int16_t>(size_t(frames), 8000), 1, 22050);
+        ASSERT_EQ(m_oRenderer->playSound(ZVON_CHANNEL_FREE, sound, true, channel), ZVON_OK);
+        ASSERT_EQ((*channel)->setChannelGroup(group), ZVON_OK);
+    }
+
+    Renderer m_oRenderer;
+    ZVON::ChannelGroup* m_pOuter = nullptr;
+    ZVON::ChannelGroup* m_pInner = nullptr;
+};
+
+TEST_F(ChannelGroupTest, ReleasingAGroupHandsItsChannelsAndChildrenToTheMaster)
 {
-    Renderer r("group_release", 22050, 1);
-    ZVON::Sound* sound = r.sound(std::vector<int16_t>(3000, 8000), 1, 22050);
-    ZVON::ChannelGroup* outer = nullptr;
-    ZVON::ChannelGroup* inner = nullptr;
-    nestedGroups(r.system(), &outer, &inner);
+    Renderer& r = m_oRenderer;
     ZVON::Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
-    ASSERT_EQ(channel->setChannelGroup(outer), ZVON_OK);
-    ASSERT_EQ(outer->setVolume(0.5f), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playPausedIn(m_pOuter, 3000, &channel));
+    ASSERT_EQ(m_pOuter->setVolume(0.5f), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     ZVON::ChannelGroup* master = nullptr;
     ASSERT_EQ(r->getMasterChannelGroup(&master), ZVON_OK);
     EXPECT_EQ(master->release(), ZVON_ERR_INVALID_PARAM);  // the system's own
     r.update(2);
-    ASSERT_EQ(outer->release(), ZVON_OK);
+    ASSERT_EQ(m_pOuter->release(), ZVON_OK);
     float volume = 0.0f;
-    EXPECT_EQ(outer->getVolume(&volume), ZVON_ERR_INVALID_HANDLE);  // gone
+    EXPECT_EQ(m_pOuter->getVolume(&volume), ZVON_ERR_INVALID_HANDLE);  // gone
     ZVON::ChannelGroup* group = nullptr;
     ASSERT_EQ(channel->getChannelGroup(&group), ZVON_OK);
     EXPECT_EQ(group, master);
     ZVON::ChannelGroup* parent = nullptr;
-    ASSERT_EQ(inner->getParentGroup(&parent), ZVON_OK);
+    ASSERT_EQ(m_pInner->getParentGroup(&parent), ZVON_OK);
     EXPECT_EQ(parent, master);
     r.update(4);
     const std::vector<int16_t> out = r.finish();
@@ -320,22 +335,16 @@ TEST(ChannelGroupTest, ReleasingAGroupHandsItsChannelsAndChildrenToTheMaster)
     EXPECT_NEAR(out[1400], centre, 2.0);      // back under the master at full volume
 }
 
-TEST(ChannelGroupTest, PitchMultipliesDownTheTree)
+TEST_F(ChannelGroupTest, PitchMultipliesDownTheTree)
 {
-    Renderer r("group_pitch", 22050, 1);
-    ZVON::Sound* sound = r.sound(std::vector<int16_t>(2000, 8000), 1, 22050);
-    ZVON::ChannelGroup* outer = nullptr;
-    ZVON::ChannelGroup* inner = nullptr;
-    nestedGroups(r.system(), &outer, &inner);
-    ASSERT_EQ(outer->setPitch(2.0f), ZVON_OK);
-    ASSERT_EQ(inner->setPitch(2.0f), ZVON_OK);
-    EXPECT_EQ(inner->setPitch(0.0f), ZVON_ERR_INVALID_PARAM);
+    ASSERT_EQ(m_pOuter->setPitch(2.0f), ZVON_OK);
+    ASSERT_EQ(m_pInner->setPitch(2.0f), ZVON_OK);
+    EXPECT_EQ(m_pInner->setPitch(0.0f), ZVON_ERR_INVALID_PARAM);
     ZVON::Channel* channel = nullptr;
-    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
-    ASSERT_EQ(channel->setChannelGroup(inner), ZVON_OK);
+    ASSERT_NO_FATAL_FAILURE(playPausedIn(m_pInner, 2000, &channel));
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
-    r.update(10);
-    EXPECT_NEAR(double(soundingFrames(r.finish(), 1)), 500.0, 2.0);  // four times as fast
+    m_oRenderer.update(10);
+    EXPECT_NEAR(double(soundingFrames(m_oRenderer.finish(), 1)), 500.0, 2.0);  // four times as fast
 }
 
 TEST(ChannelPlaybackTest, PlayingAStreamAgainStopsItsEarlierChannel)
