@@ -58,6 +58,15 @@ std::string run(const std::string& command)
     return out;
 }
 
+// What a Python `script` prints (its errors too) given the file at `path`; the script is written
+// to the temporary file `scriptName` first.
+std::string runPython(const char* scriptName, const std::string& script, const std::string& path)
+{
+    const std::string scriptPath = tempPath(scriptName);
+    std::ofstream(scriptPath) << script;
+    return run("python3 '" + scriptPath + "' '" + path + "' 2>&1");
+}
+
 // Mixes `updates` blocks of a constant into a non-real-time WAV file and closes it.
 void writeNonRealTime(const std::string& path, ZVON_SPEAKERMODE mode, ZVON_SOUND_FORMAT format, int rate,
                       unsigned int block, int updates, float value)
@@ -145,9 +154,7 @@ TEST(OutputWavWriterTest, NonRealTimeFileIsReadByPythonWave)
         "d=w.readframes(n)\n"
         "s=set(struct.unpack('<%dh'%(len(d)//2),d))\n"
         "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),n,len(d),len(s),max(s)<0)\n";
-    const std::string scriptPath = tempPath("zvon_wave_check.py");
-    std::ofstream(scriptPath) << script;
-    EXPECT_EQ(run("python3 '" + scriptPath + "' '" + path + "' 2>&1"), "2 2 24000 12000 48000 1 True");
+    EXPECT_EQ(runPython("zvon_wave_check.py", script, path), "2 2 24000 12000 48000 1 True");
 }
 
 // 8-bit WAV data is unsigned with silence at 128: a reader must hear the mixed level, not a
@@ -172,12 +179,10 @@ TEST(OutputWavWriterTest, EightBitFilesAreUnsignedAroundTheMiddle)
         "w=wave.open(sys.argv[1],'rb')\n"
         "d=w.readframes(w.getnframes())\n"
         "print(min(d),max(d),w.getnframes())\n";
-    const std::string scriptPath = tempPath("zvon_pcm8_check.py");
-    std::ofstream(scriptPath) << script;
     for (const Case& c : cases) {
         const std::string path = tempPath(c.file);
         writeNonRealTime(path, ZVON_SPEAKERMODE_MONO, ZVON_SOUND_FORMAT_PCM8, 22050, 441, 10, c.level);
-        EXPECT_EQ(run("python3 '" + scriptPath + "' '" + path + "' 2>&1"), c.expected) << c.file;
+        EXPECT_EQ(runPython("zvon_pcm8_check.py", script, path), c.expected) << c.file;
         if (haveTool("sox")) {
             // sox reads the unsigned bytes back as the level that was mixed.
             const std::string mean = run("sox '" + path + "' -n stat 2>&1 | awk '/Mean    amplitude/ {print $3}'");
