@@ -130,6 +130,20 @@ TEST(EffectDynamics, NormalizerLiftsAQuietSignalWithinItsFadeTime)
     }
 }
 
+// `frames` frames of the oscillator playing `wave` at `frequency` Hz on one output channel, every
+// sample within full scale.
+void oscillate(EffectSystem& system, int wave, float frequency, size_t frames, std::vector<float>* out)
+{
+    ZVON::DSPI* unit = system.create(2);
+    ASSERT_EQ(unit->setParameter(0, float(wave)), ZVON_OK);
+    ASSERT_EQ(unit->setParameter(1, frequency), ZVON_OK);
+    *out = runUnit(unit, std::vector<float>(frames * 2, 0.0f), 2, 1024, 1);
+    unit->release(true);
+    const auto [lo, hi] = std::minmax_element(out->begin(), out->end());
+    EXPECT_GE(*lo, -1.0f - 1e-3f);
+    EXPECT_LE(*hi, 1.0f + 1e-3f);
+}
+
 TEST(EffectDynamics, OscillatorWaveformsHaveTheirFundamentals)
 {
     const int rate = 48000;
@@ -143,18 +157,14 @@ TEST(EffectDynamics, OscillatorWaveformsHaveTheirFundamentals)
     } cases[] = {{0, frequency}, {1, frequency / 2}, {2, frequency}, {3, frequency}, {4, frequency / 2}};
     EffectSystem system(rate, 2);
     for (const Case& c : cases) {
-        ZVON::DSPI* unit = system.create(2);
-        ASSERT_EQ(unit->setParameter(0, float(c.wave)), ZVON_OK);
-        ASSERT_EQ(unit->setParameter(1, float(frequency)), ZVON_OK);
-        const std::vector<float> out = runUnit(unit, std::vector<float>(n * 2, 0.0f), 2, 1024, 1);
+        SCOPED_TRACE(::testing::Message() << "wave " << c.wave);
+        std::vector<float> out;
+        ASSERT_NO_FATAL_FAILURE(oscillate(system, c.wave, float(frequency), n, &out));
         const double bin = double(peakBin(spectrum(out, n))) * rate / double(n);
         EXPECT_NEAR(bin, c.fundamental, double(rate) / double(n)) << "wave " << c.wave;
         const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-        EXPECT_GE(*lo, -1.0f - 1e-3f);
-        EXPECT_LE(*hi, 1.0f + 1e-3f);
         EXPECT_LT(*lo, -0.9f);
         EXPECT_GT(*hi, 0.9f);
-        unit->release(true);
     }
 }
 
@@ -170,19 +180,14 @@ TEST(EffectDynamics, OscillatorsAboveHalfTheRateStayInRangeAndSound)
     } cases[] = {{0, 0.6}, {1, 0.9}, {2, 0.5}, {3, 0.5}, {4, 0.5}};
     EffectSystem system(rate, 2);
     for (const Case& c : cases) {
-        ZVON::DSPI* unit = system.create(2);
-        ASSERT_EQ(unit->setParameter(0, float(c.wave)), ZVON_OK);
-        ASSERT_EQ(unit->setParameter(1, 19000.0f), ZVON_OK);
-        const std::vector<float> out = runUnit(unit, std::vector<float>(n * 2, 0.0f), 2, 1024, 1);
-        const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
-        EXPECT_GE(*lo, -1.0f - 1e-3f) << "wave " << c.wave;
-        EXPECT_LE(*hi, 1.0f + 1e-3f) << "wave " << c.wave;
+        SCOPED_TRACE(::testing::Message() << "wave " << c.wave);
+        std::vector<float> out;
+        ASSERT_NO_FATAL_FAILURE(oscillate(system, c.wave, 19000.0f, n, &out));
         EXPECT_GT(rms(out, n / 2), c.minRms) << "wave " << c.wave;
         double mean = 0.0;
         for (size_t i = n / 2; i < n; ++i)
             mean += double(out[i]);
         EXPECT_LT(std::fabs(mean / double(n / 2)), 0.1) << "wave " << c.wave;
-        unit->release(true);
     }
 }
 
