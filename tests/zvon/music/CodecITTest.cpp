@@ -80,11 +80,6 @@ TEST(CodecITTest, ForeignAndDamagedHeadersAreRefused)
 {
     MusicSystem system;
     // Counts past the tables: instruments, samples, patterns, orders.
-    struct Case {
-        const char* sName;
-        Bytes oBytes;
-        ZVON_RESULT nExpected;
-    };
     auto withCount = [](int at, int value) {
         Bytes b = oneTone(false).write();
         b[size_t(at)] = uint8_t(value);
@@ -92,21 +87,15 @@ TEST(CodecITTest, ForeignAndDamagedHeadersAreRefused)
         return b;
     };
     const Bytes mp3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64};
-    const Case cases[] = {
+    // Each refusal (a foreign file's after four bytes) leaves nothing allocated.
+    expectSongOpenResults(system.impl(), itCodec(), {
         {"an MP3", mp3, ZVON_ERR_FORMAT},
         {"three bytes", {'I', 'M', 'P'}, ZVON_ERR_FILE_END},
         {"257 orders", withCount(32, 257), ZVON_ERR_FORMAT},
         {"257 instruments", withCount(34, 257), ZVON_ERR_FORMAT},
         {"256 samples", withCount(36, 256), ZVON_ERR_FORMAT},
         {"257 patterns", withCount(38, 257), ZVON_ERR_FORMAT},
-    };
-    for (const Case& c : cases) {
-        OpenSong song(system.impl(), itCodec(), c.oBytes);
-        EXPECT_EQ(song.result(), c.nExpected) << c.sName;
-    }
-    // A foreign file is turned away after four bytes, leaving nothing allocated.
-    OpenSong song(system.impl(), itCodec(), mp3);
-    EXPECT_EQ(song.bytesKept(), 0);
+    });
 
     // Records at their offsets must carry their magic.
     ItFile it = oneTone(true);

@@ -57,12 +57,6 @@ TEST(CodecMODSignatureTest, SignaturesGiveTheirChannelCounts)
 
 TEST_F(CodecMODTest, ShortAndForeignFilesAreRefusedWithNothingAllocated)
 {
-    Bytes mp3(4000, 0);
-    for (size_t i = 0; i < mp3.size(); i += 417) {
-        mp3[i] = 0xFF;
-        mp3[i + 1] = 0xFB;
-        mp3[i + 2] = 0x90;
-    }
     ModFile sixteen = toneModule();
     sixteen.sSignature = "16CH";
     sixteen.nChannels = 16;
@@ -70,29 +64,18 @@ TEST_F(CodecMODTest, ShortAndForeignFilesAreRefusedWithNothingAllocated)
     tooMany.sSignature = "33CH";
     ModFile none = toneModule();
     none.sSignature = "0CHN";
-    const struct {
-        const char* sName;
-        Bytes aBytes;
-        ZVON_RESULT nResult;
-    } cases[] = {
+    expectSongOpenResults(m_oSystem.impl(), CodecMOD::getDescriptionEx(), {
         {"empty", {}, ZVON_ERR_FILE_END},
         {"shorter than the signature", Bytes(1083, 0), ZVON_ERR_FILE_END},
         {"no signature", Bytes(2000, 0), ZVON_ERR_FORMAT},
-        {"MP3", mp3, ZVON_ERR_FORMAT},
+        {"MP3", mpegFrameHeaders(), ZVON_ERR_FORMAT},
         {"33CH", tooMany.write(), ZVON_ERR_FORMAT},
         {"0CHN", none.write(), ZVON_ERR_FORMAT},
         {"16CH", sixteen.write(), ZVON_OK},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sName);
-        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), c.aBytes);
-        EXPECT_EQ(song.result(), c.nResult);
-        if (c.nResult != ZVON_OK) {
-            EXPECT_EQ(song.bytesKept(), 0);
-        } else {
-            EXPECT_EQ(song.song()->m_nNumChannels, 16);
-        }
-    }
+    });
+    OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), sixteen.write());
+    ASSERT_EQ(song.result(), ZVON_OK);
+    EXPECT_EQ(song.song()->m_nNumChannels, 16);
 }
 
 TEST_F(CodecMODTest, SampleHeadersFollowTheLoopRules)

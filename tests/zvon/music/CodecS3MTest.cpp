@@ -62,12 +62,6 @@ class CodecS3MTest : public MusicSystemTest {};
 
 TEST_F(CodecS3MTest, ShortForeignAndOversizedFilesAreRefused)
 {
-    Bytes mp3(4000, 0);
-    for (size_t i = 0; i + 2 < mp3.size(); i += 417) {
-        mp3[i] = 0xFF;
-        mp3[i + 1] = 0xFB;
-        mp3[i + 2] = 0x90;
-    }
     S3mFile tooManySamples = toneModule();
     tooManySamples.nSampleCountClaim = 100;
     S3mFile tooManyOrders = toneModule();
@@ -76,27 +70,15 @@ TEST_F(CodecS3MTest, ShortForeignAndOversizedFilesAreRefused)
     tooManyPatterns.nPatternCountClaim = 257;
     S3mFile longOrders = toneModule();
     longOrders.aOrders.assign(256, 0);
-    const struct {
-        const char* sName;
-        Bytes aBytes;
-        ZVON_RESULT nResult;
-    } cases[] = {
+    expectSongOpenResults(m_oSystem.impl(), CodecS3M::getDescriptionEx(), {
         {"shorter than the signature", Bytes(47, 0), ZVON_ERR_FILE_END},
         {"no signature", Bytes(200, 0), ZVON_ERR_FORMAT},
-        {"MP3", mp3, ZVON_ERR_FORMAT},
+        {"MP3", mpegFrameHeaders(), ZVON_ERR_FORMAT},
         {"100 samples", tooManySamples.write(), ZVON_ERR_FORMAT},
         {"257 orders", tooManyOrders.write(), ZVON_ERR_FORMAT},
         {"257 patterns", tooManyPatterns.write(), ZVON_ERR_FORMAT},
         {"256 orders", longOrders.write(), ZVON_OK},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sName);
-        OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), c.aBytes);
-        EXPECT_EQ(song.result(), c.nResult);
-        if (c.nResult != ZVON_OK) {
-            EXPECT_EQ(song.bytesKept(), 0);
-        }
-    }
+    });
 }
 
 TEST_F(CodecS3MTest, OrderMarkersAreDroppedAndTheRestPlaysInTurn)

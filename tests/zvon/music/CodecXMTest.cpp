@@ -30,12 +30,6 @@ class CodecXMTest : public MusicSystemTest {};
 
 TEST_F(CodecXMTest, ShortForeignAndOversizedFilesAreRefused)
 {
-    struct Case {
-        const char* sName;
-        Bytes aBytes;
-        ZVON_RESULT nResult;
-        bool bNothingKept = false;  // refused before anything (the channel tag) is made
-    };
     auto with = [](const std::function<void(XmFile&)>& change) {
         XmFile xm = toneModule();
         change(xm);
@@ -45,27 +39,21 @@ TEST_F(CodecXMTest, ShortForeignAndOversizedFilesAreRefused)
     noMark[37] = 0;
     Bytes foreign = toneModule().write();
     foreign[0] = 'e';
-    const Case cases[] = {
-        {"shorter than the signature", Bytes(noMark.begin(), noMark.begin() + 16), ZVON_ERR_FILE_END, true},
-        {"foreign signature", foreign, ZVON_ERR_FORMAT, true},
-        {"no 0x1A after the name", noMark, ZVON_ERR_FORMAT, true},
-        {"65 channels", with([](XmFile& x) { x.nChannelClaim = 65; }), ZVON_ERR_FORMAT, true},
-        {"0 channels", with([](XmFile& x) { x.nChannelClaim = 0; }), ZVON_ERR_FORMAT, true},
-        {"129 instruments", with([](XmFile& x) { x.nInstrumentClaim = 129; }), ZVON_ERR_FORMAT, true},
-        {"257 rows", with([](XmFile& x) { x.aPatterns[0].nRows = 257; }), ZVON_ERR_FORMAT},
+    // The last two refusals come after the channel tag is made.
+    expectSongOpenResults(m_oSystem.impl(), CodecXM::getDescriptionEx(), {
+        {"shorter than the signature", Bytes(noMark.begin(), noMark.begin() + 16), ZVON_ERR_FILE_END},
+        {"foreign signature", foreign, ZVON_ERR_FORMAT},
+        {"no 0x1A after the name", noMark, ZVON_ERR_FORMAT},
+        {"65 channels", with([](XmFile& x) { x.nChannelClaim = 65; }), ZVON_ERR_FORMAT},
+        {"0 channels", with([](XmFile& x) { x.nChannelClaim = 0; }), ZVON_ERR_FORMAT},
+        {"129 instruments", with([](XmFile& x) { x.nInstrumentClaim = 129; }), ZVON_ERR_FORMAT},
+        {"257 rows", with([](XmFile& x) { x.aPatterns[0].nRows = 257; }), ZVON_ERR_FORMAT, true},
         {"17 samples in an instrument",
          with([](XmFile& x) { x.aInstruments[0].aSamples.resize(17, x.aInstruments[0].aSamples[0]); }),
-         ZVON_ERR_FORMAT},
+         ZVON_ERR_FORMAT, true},
         {"256 rows", with([](XmFile& x) { x.aPatterns[0].nRows = 256; }), ZVON_OK},
         {"64 channels", with([](XmFile& x) { x.nChannels = 64; }), ZVON_OK},
-    };
-    for (const Case& c : cases) {
-        OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), c.aBytes);
-        EXPECT_EQ(song.result(), c.nResult) << c.sName;
-        if (c.bNothingKept) {
-            EXPECT_EQ(song.bytesKept(), 0) << c.sName;
-        }
-    }
+    });
 }
 
 TEST_F(CodecXMTest, PackedCellsKeyOffAndInstrumentsAbove128)

@@ -444,6 +444,42 @@ private:
     int64_t m_nBytesKept = 0;
 };
 
+// Bytes a song codec is opened over, and the result the opening gives.
+struct SongOpenCase {
+    const char* sName;
+    Bytes aBytes;
+    ZVON_RESULT nResult;
+    bool bSomethingKept = false;  // refused after the song made its first allocations
+};
+
+// Each case opened by the codec gives its result; a refusal leaves no pool bytes allocated unless
+// the case says otherwise.
+inline void expectSongOpenResults(ZVON::SystemI* system, const ZVON::ZVON_CODEC_DESCRIPTION_EX* description,
+                                  const std::vector<SongOpenCase>& cases)
+{
+    for (const SongOpenCase& c : cases) {
+        SCOPED_TRACE(c.sName);
+        OpenSong song(system, description, c.aBytes);
+        EXPECT_EQ(song.result(), c.nResult);
+        if (c.nResult != ZVON_OK && !c.bSomethingKept) {
+            EXPECT_EQ(song.bytesKept(), 0);
+        }
+    }
+}
+
+// 4,000 bytes of MPEG audio frame headers, one every 417 bytes (the frame size of 128 kbit/s at
+// 44.1 kHz), zeros between: a foreign file that a tracker codec must refuse.
+inline Bytes mpegFrameHeaders()
+{
+    Bytes mp3(4000, 0);
+    for (size_t i = 0; i + 2 < mp3.size(); i += 417) {
+        mp3[i] = 0xFF;
+        mp3[i + 1] = 0xFB;
+        mp3[i + 2] = 0x90;
+    }
+    return mp3;
+}
+
 // What one column's note looks like after a tick.
 struct NoteState {
     int nPeriod;
