@@ -77,24 +77,9 @@ ObjectTower::ObjectTower(BXForm* pForm, DataGame* pDataGame, DataTower* pTower, 
     adjustTowerUnitCount();
 }
 
-BattleHost& ObjectTower::host() const
-{
-    BattleHost* pHost = m_pDataGame->getHost();
-    BX_ASSERT(pHost != nullptr);
-    return *pHost;
-}
-
-Data& ObjectTower::data() const
-{
-    Data* pData = m_pDataGame->getData();
-    BX_ASSERT(pData != nullptr);
-    return *pData;
-}
-
-int ObjectTower::random(int nLow, int nHigh) const
-{
-    return nHigh <= nLow ? nLow : host().rand(nLow, nHigh);
-}
+BattleHost& ObjectTower::host() const { return m_pDataGame->host(); }
+Data& ObjectTower::data() const { return m_pDataGame->data(); }
+int ObjectTower::random(int nLow, int nHigh) const { return m_pDataGame->randomIn(nLow, nHigh); }
 
 DataTowerUnit& ObjectTower::unit(int n) const
 {

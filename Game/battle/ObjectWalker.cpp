@@ -76,24 +76,9 @@ ObjectWalker* ObjectWalker::create(BXForm* pForm, DataGame& game, DataWalker& wa
     return pActor;
 }
 
-BattleHost& ObjectWalker::host() const
-{
-    BattleHost* pHost = m_pDataGame->getHost();
-    BX_ASSERT(pHost != nullptr);
-    return *pHost;
-}
-
-Data& ObjectWalker::data() const
-{
-    Data* pData = m_pDataGame->getData();
-    BX_ASSERT(pData != nullptr);
-    return *pData;
-}
-
-int ObjectWalker::random(int nLow, int nHigh) const
-{
-    return nHigh <= nLow ? nLow : host().rand(nLow, nHigh);
-}
+BattleHost& ObjectWalker::host() const { return m_pDataGame->host(); }
+Data& ObjectWalker::data() const { return m_pDataGame->data(); }
+int ObjectWalker::random(int nLow, int nHigh) const { return m_pDataGame->randomIn(nLow, nHigh); }
 
 int ObjectWalker::pathLen() const
 {

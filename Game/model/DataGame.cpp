@@ -697,6 +697,23 @@ int DataGame::rand(int nLow, int nHigh) const
     return m_pHost->rand(nLow, nHigh);
 }
 
+BattleHost& DataGame::host() const
+{
+    BX_ASSERT(m_pHost != nullptr);
+    return *m_pHost;
+}
+
+Data& DataGame::data() const
+{
+    BX_ASSERT(m_pData != nullptr);
+    return *m_pData;
+}
+
+int DataGame::randomIn(int nLow, int nHigh) const
+{
+    return nHigh <= nLow ? nLow : host().rand(nLow, nHigh);
+}
+
 void DataGame::playSound(int nSound) const
 {
     if (m_pHost != nullptr)

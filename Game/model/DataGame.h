@@ -68,6 +68,12 @@ public:
     // The battle screen that owns the actors; borrowed, may be null for a state that is never drawn.
     void setHost(BattleHost* pHost) { m_pHost = pHost; }
     BattleHost* getHost() const { return m_pHost; }
+    // For the actors of a state the battle screen drives, which always has its host and root
+    // (asserted): the host, the root, and a number in nLow..nHigh from the host (nLow, without
+    // drawing, when nHigh is not above nLow).
+    BattleHost& host() const;
+    Data& data() const;
+    int randomIn(int nLow, int nHigh) const;
     void loadTowerData();
     void initDataForNewMap();
 
