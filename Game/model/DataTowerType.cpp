@@ -278,26 +278,22 @@ void DataTowerType::setResist(int nValue)
 
 void DataTowerType::addAttack(int nValue)
 {
-    for (int32_t& n : m_nAttack)
-        n += 10 * nValue;
+    addToLevels(std::span<int32_t>(m_nAttack), nValue);
 }
 
 void DataTowerType::addMaxHP(int nValue)
 {
-    for (int32_t& n : m_nHP)
-        n += 10 * nValue;
+    addToLevels(std::span<int32_t>(m_nHP), nValue);
 }
 
 void DataTowerType::addArmor(int nValue)
 {
-    for (int32_t& n : m_nArmor)
-        n += 10 * nValue;
+    addToLevels(std::span<int32_t>(m_nArmor), nValue);
 }
 
 void DataTowerType::addResist(int nValue)
 {
-    for (int32_t& n : m_nResist)
-        n += 10 * nValue;
+    addToLevels(std::span<int32_t>(m_nResist), nValue);
 }
 
 void DataTowerType::addSpecial(uint32_t nA, uint32_t nB, uint32_t nC, uint32_t nD, uint32_t nE)

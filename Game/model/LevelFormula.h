@@ -17,3 +17,10 @@ inline void fillLevels(std::span<int32_t> levels, int nValue)
     for (size_t k = 0; k < levels.size(); k++)
         levels[k] = levelValue(nValue, static_cast<int>(k));
 }
+
+// Every level gains the same 10 v (a value shown as v, in tenths).
+inline void addToLevels(std::span<int32_t> levels, int nValue)
+{
+    for (int32_t& n : levels)
+        n += 10 * nValue;
+}
