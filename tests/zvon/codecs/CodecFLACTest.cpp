@@ -16,29 +16,18 @@ const ZVON::ZVON_CODEC_DESCRIPTION_EX* flacCodec()
     return ZVON::CodecFLAC::getDescriptionEx();
 }
 
-bool haveTools()
-{
-    return have("sox") && have("flac");
-}
-
 // A signal of `seconds` seconds, different on every channel, encoded by flac with `options`.
 std::string flacFile(const std::string& name, int bits, int channels, int rate, const std::string& options,
                      double seconds = 0.5)
 {
-    const std::string wav = temp(name + ".wav");
-    const std::string out = temp(name + ".flac");
-    writeSoxSignal(wav, {"whitenoise", 3, 2, 100, 170, 3000, 500}, channels, rate, "-b " + std::to_string(bits),
-                   seconds, -2);
-    run("flac --silent -f --channel-map=none " + options + " -o '" + out + "' '" + wav + "'");
-    return out;
+    return encodedSoxSignal(name, ".flac", {"whitenoise", 3, 2, 100, 170, 3000, 500}, channels, rate,
+                            "-b " + std::to_string(bits), seconds, -2, "flac --silent -f --channel-map=none " + options);
 }
 
 // `flac -d` as signed little-endian raw samples of the stream's own width.
 Bytes flacDecode(const std::string& file)
 {
-    const std::string raw = file + ".raw";
-    run("flac -d --silent -f --force-raw-format --endian=little --sign=signed -o '" + raw + "' '" + file + "'");
-    return readFile(raw);
+    return decodedRaw("flac -d --silent -f --force-raw-format --endian=little --sign=signed", file);
 }
 
 // sMaker: flac's options.
@@ -60,6 +49,11 @@ protected:
     FlacFileTest() : PcmFileTest({"sox", "flac"}) {}
 };
 
+class FlacTest : public ToolTest<> {
+protected:
+    FlacTest() : ToolTest({"sox", "flac"}) {}
+};
+
 TEST_P(FlacFileTest, DecodesLikeFlacAndSeeksExactly)
 {
     const PcmFileCase& c = GetParam();
@@ -78,11 +72,8 @@ TEST_P(FlacFileTest, DecodesLikeFlacAndSeeksExactly)
 
 INSTANTIATE_TEST_SUITE_P(Files, FlacFileTest, ::testing::ValuesIn(kFlacCases), pcmFileCaseName);
 
-TEST(FlacTest, CommentsBecomeTagsAndOtherBlocksAreIgnored)
+TEST_F(FlacTest, CommentsBecomeTagsAndOtherBlocksAreIgnored)
 {
-    if (!haveTools()) {
-        GTEST_SKIP() << "sox or flac is not installed";
-    }
     // A picture-free file with comments, padding and a seek table around them.
     const std::string file = flacFile("tags", 16, 1, 8000, "-T ARTIST=Somebody -T TITLE=A=B -S 1s -P 512", 0.2);
     OpenCodec codec(flacCodec(), readFile(file));
@@ -100,11 +91,8 @@ Bytes withDepth(Bytes file, int bits)
     return file;
 }
 
-TEST(FlacTest, ProbeResultsForShortForeignAndOddFiles)
+TEST_F(FlacTest, ProbeResultsForShortForeignAndOddFiles)
 {
-    if (!haveTools()) {
-        GTEST_SKIP() << "sox or flac is not installed";
-    }
     const Bytes good = readFile(flacFile("probe", 16, 2, 44100, "", 0.1));
     ASSERT_EQ(withDepth(good, 16), good);
     expectOpenResults(flacCodec(), {
@@ -119,11 +107,8 @@ TEST(FlacTest, ProbeResultsForShortForeignAndOddFiles)
     });
 }
 
-TEST(FlacTest, EveryTruncationOpensOrFailsAndReadsWhatIsThere)
+TEST_F(FlacTest, EveryTruncationOpensOrFailsAndReadsWhatIsThere)
 {
-    if (!haveTools()) {
-        GTEST_SKIP() << "sox or flac is not installed";
-    }
     const std::string file = flacFile("cut", 16, 2, 22050, "-b 1152", 0.3);
     const Bytes bytes = readFile(file);
     const Bytes reference = flacDecode(file);
@@ -139,11 +124,8 @@ TEST(FlacTest, EveryTruncationOpensOrFailsAndReadsWhatIsThere)
     }
 }
 
-TEST(FlacTest, TheEngineOpensFlacFilesWithThisCodec)
+TEST_F(FlacTest, TheEngineOpensFlacFilesWithThisCodec)
 {
-    if (!haveTools()) {
-        GTEST_SKIP() << "sox or flac is not installed";
-    }
     const std::string file = flacFile("engine", 24, 2, 48000, "", 0.25);
     ZVON::System* system = nullptr;
     ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));

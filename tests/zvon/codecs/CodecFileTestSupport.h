@@ -109,6 +109,28 @@ inline Bytes readFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The file `name` + `extension` in the test's folder: `seconds` of the sox signal written as a
+// WAV file (as writeSoxSignal does), encoded by `encoder`, a command line to which "-o OUT IN" is
+// added.
+inline std::string encodedSoxSignal(const std::string& name, const std::string& extension, const SoxSignal& signal,
+                                    int channels, int rate, const std::string& encoding, double seconds, int gain,
+                                    const std::string& encoder)
+{
+    const std::string wav = temp(name + ".wav");
+    const std::string out = temp(name + extension);
+    writeSoxSignal(wav, signal, channels, rate, encoding, seconds, gain);
+    run(encoder + " -o '" + out + "' '" + wav + "'");
+    return out;
+}
+
+// The raw samples `decoder`, a command line to which "-o OUT IN" is added, writes of the file.
+inline Bytes decodedRaw(const std::string& decoder, const std::string& file)
+{
+    const std::string raw = file + ".raw";
+    run(decoder + " -o '" + raw + "' '" + file + "'");
+    return readFile(raw);
+}
+
 inline void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -253,11 +275,11 @@ inline std::string pcmFileCaseName(const ::testing::TestParamInfo<PcmFileCase>& 
     return info.param.sName;
 }
 
-// A table of PCM file cases, each skipped where one of the tools that make or judge its file is
-// not installed.
-class PcmFileTest : public ::testing::TestWithParam<PcmFileCase> {
+// A fixture (on `Base`) whose tests are skipped where one of the tools they run is not installed.
+template <typename Base = ::testing::Test>
+class ToolTest : public Base {
 protected:
-    explicit PcmFileTest(std::initializer_list<const char*> tools) : m_aTools(tools.begin(), tools.end()) {}
+    explicit ToolTest(std::initializer_list<const char*> tools) : m_aTools(tools.begin(), tools.end()) {}
 
     void SetUp() override
     {
@@ -271,6 +293,9 @@ protected:
 private:
     std::vector<std::string> m_aTools;
 };
+
+// A table of PCM file cases, with the tools that make or judge their files.
+using PcmFileTest = ToolTest<::testing::TestWithParam<PcmFileCase>>;
 
 // The codec opened over the case's file gives the case's format, and the length of `reference`
 // (its decoded PCM).

@@ -42,14 +42,9 @@ std::string makeSignal(const std::string& name, int channels = 2, int seconds = 
     return out;
 }
 
-class MpegTest : public ::testing::Test {
+class MpegTest : public filetest::ToolTest<> {
 protected:
-    void SetUp() override
-    {
-        if (!haveTools()) {
-            GTEST_SKIP() << "sox, lame or ffmpeg is not installed";
-        }
-    }
+    MpegTest() : ToolTest({"sox", "lame", "ffmpeg", "ffprobe"}) {}
 };
 
 // --- The table of encodings ----------------------------------------------------------------

@@ -16,36 +16,21 @@ const ZVON::ZVON_CODEC_DESCRIPTION_EX* oggCodec()
     return ZVON::CodecOggVorbis::getDescriptionEx();
 }
 
-bool haveTools()
-{
-    return have("sox") && have("oggenc") && have("oggdec");
-}
-
 std::string oggFile(const std::string& name, int channels, int rate, const std::string& options, double seconds = 0.6)
 {
-    const std::string wav = temp(name + ".wav");
-    const std::string out = temp(name + ".ogg");
-    writeSoxSignal(wav, {"pinknoise", 3, 1, 150, 200, 2500, 400}, channels, rate, "-b 16", seconds, -4);
-    run("oggenc -Q " + options + " -o '" + out + "' '" + wav + "'");
-    return out;
+    return encodedSoxSignal(name, ".ogg", {"pinknoise", 3, 1, 150, 200, 2500, 400}, channels, rate, "-b 16", seconds,
+                            -4, "oggenc -Q " + options);
 }
 
 // `oggdec` as 16-bit signed little-endian samples (every logical stream in turn).
 Bytes oggDecode(const std::string& file)
 {
-    const std::string raw = file + ".raw";
-    run("oggdec -Q -R -b 16 -e 0 -s 1 -o '" + raw + "' '" + file + "'");
-    return readFile(raw);
+    return decodedRaw("oggdec -Q -R -b 16 -e 0 -s 1", file);
 }
 
-class OggTest : public ::testing::Test {
+class OggTest : public filetest::ToolTest<> {
 protected:
-    void SetUp() override
-    {
-        if (!haveTools()) {
-            GTEST_SKIP() << "sox, oggenc or oggdec is not installed";
-        }
-    }
+    OggTest() : ToolTest({"sox", "oggenc", "oggdec"}) {}
 };
 
 struct OggCase {

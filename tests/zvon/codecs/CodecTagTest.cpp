@@ -143,14 +143,9 @@ Bytes id3v1(const char* title, const char* artist, int track, uint8_t genre)
     return b;
 }
 
-class TagTest : public ::testing::Test {
+class TagTest : public filetest::ToolTest<> {
 protected:
-    void SetUp() override
-    {
-        if (!haveTools()) {
-            GTEST_SKIP() << "sox, lame or ffmpeg is not installed";
-        }
-    }
+    TagTest() : ToolTest({"sox", "lame", "ffmpeg", "ffprobe"}) {}
 
     // A short tagless MPEG file.
     Bytes audio(const std::string& name = "audio")

@@ -38,11 +38,6 @@ inline std::string temp(const std::string& name)
     return filetest::temp(name, "zvon_mpeg_");
 }
 
-inline bool haveTools()
-{
-    return run("command -v sox") && run("command -v lame") && run("command -v ffmpeg") && run("command -v ffprobe");
-}
-
 struct Pcm {
     std::vector<int16_t> aSamples;  // interleaved
     int nChannels = 0;
