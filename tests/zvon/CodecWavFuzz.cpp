@@ -4,6 +4,7 @@
 #include "CodecWav.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
+#include "MemoryFileTestSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +28,8 @@ void once(const uint8_t* data, size_t size, ZVON_MODE mode)
     if (ZVON::Codec::create(ZVON::CodecWav::getDescriptionEx(), nullptr, &codec) != ZVON_OK) {
         return;
     }
-    static const uint8_t kEmpty = 0;
-    ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
-    if (file->open(size ? data : &kEmpty, unsigned(size), false, nullptr) != ZVON_OK) {
-        file->close();
-        ZVON_Memory_Free(file);
+    ZVON::MemoryFile* file = nullptr;
+    if (zvontest::openMemoryFile(data, size, &file) != ZVON_OK) {
         codec->release();
         return;
     }

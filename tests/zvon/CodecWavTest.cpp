@@ -5,6 +5,7 @@
 #include "ImaAdpcm.h"
 #include "MemoryFile.h"
 #include "MemPool.h"
+#include "MemoryFileTestSupport.h"
 #include "PlaybackTestSupport.h"
 #include "SoundI.h"
 #include "zvon.h"
@@ -105,13 +106,9 @@ public:
         if (Codec::create(CodecWav::getDescriptionEx(), nullptr, &m_pCodec) != ZVON_OK) {
             return ZVON_ERR_MEMORY;
         }
-        MemoryFile* file = ZVON_Object_Alloc(MemoryFile);
-        // A memory file of zero bytes still needs an address.
-        const ZVON_RESULT opened =
-            file->open(m_aBytes.empty() ? &m_nEmpty : m_aBytes.data(), unsigned(m_aBytes.size()), false, nullptr);
+        MemoryFile* file = nullptr;
+        const ZVON_RESULT opened = zvontest::openMemoryFile(m_aBytes.data(), m_aBytes.size(), &file);
         if (opened != ZVON_OK) {
-            file->close();
-            ZVON_Memory_Free(file);
             return opened;
         }
         m_pCodec->setFile(file);
@@ -146,7 +143,6 @@ public:
 
 private:
     Bytes m_aBytes;
-    uint8_t m_nEmpty = 0;
     Codec* m_pCodec = nullptr;
     bool m_bOpen = false;
 };

@@ -4,6 +4,7 @@
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
+#include "../MemoryFileTestSupport.h"
 #include "codecs/CodecAIFF.h"
 #include "codecs/CodecFLAC.h"
 #include "codecs/CodecOggVorbis.h"
@@ -30,22 +31,13 @@ void readAll(ZVON::Codec* codec)
 void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* data, size_t size,
           const char* name = nullptr)
 {
-    static const uint8_t kEmpty = 0;
-    ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
-    if (!file || file->open(size ? data : &kEmpty, unsigned(size), false, nullptr) != ZVON_OK) {
-        if (file) {
-            file->close();
-            ZVON_Object_Free(file);
-        }
-        return;
-    }
-    if (name) {
-        file->setName(name);
-    }
     ZVON::Codec* codec = nullptr;
     if (ZVON::Codec::create(description, nullptr, &codec) != ZVON_OK) {
-        file->close();
-        ZVON_Object_Free(file);
+        return;
+    }
+    ZVON::MemoryFile* file = nullptr;
+    if (zvontest::openMemoryFile(data, size, &file, name) != ZVON_OK) {
+        codec->release();
         return;
     }
     codec->setFile(file);

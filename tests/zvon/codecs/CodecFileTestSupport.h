@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../../support/CommandOutput.h"
+#include "../MemoryFileTestSupport.h"
 
 #include "Codec.h"
 #include "MemPool.h"
@@ -195,17 +196,10 @@ public:
         }
         m_pCodec->m_nMode = mode;
         m_pCodec->m_nFlags = flags | ZVON::Codec::kFlagLengthKnown;
-        static const uint8_t kEmpty = 0;
-        ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
-        if (file->open(m_aBytes.empty() ? &kEmpty : m_aBytes.data(), unsigned(m_aBytes.size()), false, nullptr) !=
-            ZVON_OK) {
-            file->close();
-            ZVON_Object_Free(file);
+        ZVON::MemoryFile* file = nullptr;
+        if (zvontest::openMemoryFile(m_aBytes.data(), m_aBytes.size(), &file, name) != ZVON_OK) {
             m_nOpen = ZVON_ERR_FILE_BAD;
             return;
-        }
-        if (name) {
-            file->setName(name);
         }
         m_pCodec->setFile(file);
         m_nOpen = m_pCodec->m_oDescription.open(&m_pCodec->m_oState, mode, exinfo);

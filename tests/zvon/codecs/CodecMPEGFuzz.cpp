@@ -4,6 +4,7 @@
 #include "Codec.h"
 #include "MemPool.h"
 #include "MemoryFile.h"
+#include "../MemoryFileTestSupport.h"
 #include "codecs/CodecMPEG.h"
 #include "codecs/CodecTag.h"
 #include "codecs/MpegDecoder.h"
@@ -31,13 +32,12 @@ void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* dat
 {
     ZVON::Codec* tags = nullptr;
     ZVON::Codec* codec = nullptr;
-    static const uint8_t kEmpty = 0;
-    ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
-    if (!file || file->open(size ? data : &kEmpty, unsigned(size), false, nullptr) != ZVON_OK) {
-        if (file) {
-            file->close();
-            ZVON_Memory_Free(file);
-        }
+    if (ZVON::Codec::create(description, nullptr, &codec) != ZVON_OK) {
+        return;
+    }
+    ZVON::MemoryFile* file = nullptr;
+    if (zvontest::openMemoryFile(data, size, &file) != ZVON_OK) {
+        codec->release();
         return;
     }
     if (ZVON::Codec::create(ZVON::CodecTag::getDescriptionEx(), nullptr, &tags) == ZVON_OK) {
@@ -45,11 +45,6 @@ void once(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const uint8_t* dat
         tags->m_oDescription.open(&tags->m_oState, mode, nullptr);
         tags->detachFile();
         tags->release();
-    }
-    if (ZVON::Codec::create(description, nullptr, &codec) != ZVON_OK) {
-        file->close();
-        ZVON_Memory_Free(file);
-        return;
     }
     codec->m_nMode = mode;
     codec->setFile(file);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../../support/CommandOutput.h"
+#include "../MemoryFileTestSupport.h"
 
 #include "Codec.h"
 #include "Global.h"
@@ -389,17 +390,12 @@ public:
              ZVON_MODE mode = 0, ZVON_CREATESOUNDEXINFO* exinfo = nullptr)
         : m_aBytes(bytes)
     {
-        if (m_aBytes.empty()) {
-            m_aBytes.push_back(0);
-        }
         if (ZVON::Codec::create(description, system, &m_pCodec) != ZVON_OK) {
             return;
         }
         m_pCodec->m_nMode = mode;
-        ZVON::MemoryFile* file = ZVON_Object_Alloc(ZVON::MemoryFile);
-        if (file->open(m_aBytes.data(), unsigned(bytes.size()), false, nullptr) != ZVON_OK) {
-            file->close();
-            ZVON_Object_Free(file);
+        ZVON::MemoryFile* file = nullptr;
+        if (zvontest::openMemoryFile(m_aBytes.data(), m_aBytes.size(), &file) != ZVON_OK) {
             m_nOpen = ZVON_ERR_FILE_BAD;
             return;
         }
