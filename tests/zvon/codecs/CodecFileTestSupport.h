@@ -185,38 +185,16 @@ inline void putText(Bytes& b, const char* text)
 
 // A codec object of one kind over bytes in memory (named `name`, for codecs that look at it),
 // opened with `mode` and the codec flags `flags` besides a known length.
-class OpenCodec {
+class OpenCodec : public zvontest::CodecOverBytes {
 public:
     OpenCodec(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, ZVON_MODE mode = 0,
               const char* name = nullptr, ZVON_CREATESOUNDEXINFO* exinfo = nullptr, unsigned int flags = 0)
-        : m_aBytes(bytes)
+        : CodecOverBytes(nullptr, description, bytes, mode, flags | ZVON::Codec::kFlagLengthKnown, name, exinfo)
     {
-        if (ZVON::Codec::create(description, nullptr, &m_pCodec) != ZVON_OK) {
-            return;
-        }
-        m_pCodec->m_nMode = mode;
-        m_pCodec->m_nFlags = flags | ZVON::Codec::kFlagLengthKnown;
-        ZVON::MemoryFile* file = nullptr;
-        if (zvontest::openMemoryFile(m_aBytes.data(), m_aBytes.size(), &file, name) != ZVON_OK) {
-            m_nOpen = ZVON_ERR_FILE_BAD;
-            return;
-        }
-        m_pCodec->setFile(file);
-        m_nOpen = m_pCodec->m_oDescription.open(&m_pCodec->m_oState, mode, exinfo);
     }
-    ~OpenCodec()
-    {
-        if (m_pCodec) {
-            m_pCodec->release();
-        }
-    }
-    OpenCodec(const OpenCodec&) = delete;
-    OpenCodec& operator=(const OpenCodec&) = delete;
 
-    ZVON_RESULT result() const { return m_nOpen; }
     ZVON::Codec* operator->() const { return m_pCodec; }
     ZVON::Codec* get() const { return m_pCodec; }
-    const ZVON_CODEC_WAVEFORMAT& format() const { return *m_pCodec->m_oState.waveformat; }
 
     // Bytes of decoded PCM through the codec base, `piece` bytes a call, up to `limit` bytes (0:
     // to the end of the data); `last` gets the final call's result.
@@ -245,11 +223,6 @@ public:
         }
         return out;
     }
-
-private:
-    Bytes m_aBytes;
-    ZVON::Codec* m_pCodec = nullptr;
-    ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
 };
 
 // A PCM file that reference tools make at test time, as a case of a table: its name (the case's

@@ -383,45 +383,20 @@ protected:
     MusicSystem m_oSystem;
 };
 
-// A codec of one kind opened over bytes in memory on a system.
-class OpenSong {
+// A song codec of one kind opened over bytes in memory on a system, with the song it made and its
+// rendering at hand.
+class OpenSong : public zvontest::CodecOverBytes {
 public:
     OpenSong(ZVON::SystemI* system, const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes,
              ZVON_MODE mode = 0, ZVON_CREATESOUNDEXINFO* exinfo = nullptr)
-        : m_aBytes(bytes)
+        : CodecOverBytes(system, description, bytes, mode, 0, nullptr, exinfo)
     {
-        if (ZVON::Codec::create(description, system, &m_pCodec) != ZVON_OK) {
-            return;
-        }
-        m_pCodec->m_nMode = mode;
-        ZVON::MemoryFile* file = nullptr;
-        if (zvontest::openMemoryFile(m_aBytes.data(), m_aBytes.size(), &file) != ZVON_OK) {
-            m_nOpen = ZVON_ERR_FILE_BAD;
-            return;
-        }
-        m_pCodec->setFile(file);
-        const int64_t before = ZVON::memPool().getCurrentBytes();
-        m_nOpen = m_pCodec->m_oDescription.open(&m_pCodec->m_oState, mode, exinfo);
-        m_nBytesKept = ZVON::memPool().getCurrentBytes() - before;
     }
-    ~OpenSong()
-    {
-        if (m_pCodec) {
-            m_pCodec->release();
-        }
-    }
-    OpenSong(const OpenSong&) = delete;
-    OpenSong& operator=(const OpenSong&) = delete;
 
-    ZVON_RESULT result() const { return m_nOpen; }
-    // Pool bytes the open left allocated (tags included).
-    int64_t bytesKept() const { return m_nBytesKept; }
-    ZVON::Codec* codec() const { return m_pCodec; }
     ZVON::MusicSong* song() const
     {
         return m_nOpen == ZVON_OK ? static_cast<ZVON::MusicSong*>(m_pCodec->m_oState.plugindata) : nullptr;
     }
-    const ZVON_CODEC_WAVEFORMAT& format() const { return *m_pCodec->m_oState.waveformat; }
 
     // Interleaved stereo 16-bit frames from the song's read.
     std::vector<int16_t> render(unsigned int frames)
@@ -432,12 +407,6 @@ public:
         EXPECT_EQ(got, frames * 4);
         return out;
     }
-
-private:
-    Bytes m_aBytes;
-    ZVON::Codec* m_pCodec = nullptr;
-    ZVON_RESULT m_nOpen = ZVON_ERR_INTERNAL;
-    int64_t m_nBytesKept = 0;
 };
 
 // Bytes a song codec is opened over, and the result the opening gives.
