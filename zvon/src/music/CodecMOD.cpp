@@ -352,13 +352,9 @@ ZVON_RESULT CodecMOD::updateEffects()
             return delayed;
         };
         const TickQuirks quirks{cell.param, cell.param, cell.param, kMusicTrigger | kMusicVolume | kMusicPan};
-        if (!tickSharedEffect(cell, ch, vc, quirks, startDelayed) && cell.effect == 0 && cell.param) {
-            const int base = getAmigaPeriod(ch.note, sample->middleCRate);
-            const int offset = arpeggioSemitones(cell.param, m_nTick);
-            const int shifted = offset ? getAmigaPeriod(ch.note + offset, sample->middleCRate) : base;
-            // An offset past the table's last note is no note: the base note sounds.
-            vc->periodDelta = shifted ? shifted - base : 0;
-            vc->noteFlags |= kMusicFrequency;
+        if (!tickSharedEffect(cell, ch, vc, quirks, startDelayed) && cell.effect == 0) {
+            arpeggio(*vc, cell.param, ch.note, false, false,
+                     [&](int note) { return getAmigaPeriod(note, sample->middleCRate); });
         }
     };
     forEachColumn(notes, true, column);

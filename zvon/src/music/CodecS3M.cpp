@@ -527,14 +527,8 @@ ZVON_RESULT CodecS3M::updateEffects()
         case 8: vibrato(ch, *vc, 4); break;
         case 9: tremor(ch, *vc); break;
         case 10:
-            if (ch.arpeggioMemory) {
-                const int offset = arpeggioSemitones(ch.arpeggioMemory, m_nTick);
-                const int base = notePeriod(ch.note, sample->middleCRate);
-                const int shifted = notePeriod(ch.note + offset, sample->middleCRate);
-                // An offset past the table's last note is no note: the base note sounds.
-                vc->periodDelta = shifted ? shifted - base : 0;
-                vc->noteFlags |= kMusicFrequency;
-            }
+            arpeggio(*vc, ch.arpeggioMemory, ch.note, false, false,
+                     [&](int note) { return notePeriod(note, sample->middleCRate); });
             break;
         case 11:
             vibrato(ch, *vc, 4);

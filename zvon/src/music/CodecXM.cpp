@@ -956,20 +956,8 @@ ZVON_RESULT CodecXM::updateEffects()
         if (!tickSharedEffect(cell, ch, vc, quirks, startDelayed)) {
             switch (cell.effect) {
             case 0:
-                if (cell.param) {
-                    const int offset = arpeggioSemitones(cell.param, m_nTick);
-                    if (offset) {
-                        if (m_nSongFlags & kFlagLinear) {
-                            vc->periodDelta = -offset * 64;
-                        } else {
-                            const int base = notePeriod(ch.realNote, vc->sample->fineTune);
-                            const int shifted = notePeriod(ch.realNote + offset, vc->sample->fineTune);
-                            // An offset past the table's last note is no note: the base note sounds.
-                            vc->periodDelta = base && shifted ? shifted - base : 0;
-                        }
-                    }
-                    vc->noteFlags |= kMusicFrequency;
-                }
+                arpeggio(*vc, cell.param, ch.realNote, (m_nSongFlags & kFlagLinear) != 0, true,
+                         [&](int note) { return notePeriod(note, vc->sample->fineTune); });
                 break;
             case 17:
                 m_nGlobalVolume = slideUpOrDown(m_nGlobalVolume, m_nGlobalVolumeSlideMemory, 64);

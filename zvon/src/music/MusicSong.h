@@ -425,6 +425,14 @@ public:
     template <class StartNote>
     bool tickSharedEffect(const MusicNote& cell, MusicChannel& channel, MusicVirtualChannel*& vc,
                           const TickQuirks& quirks, StartNote startNote);
+    // One tick of the arpeggio xy (MOD's and XM's 0, S3M's J; param 0 does nothing): the period
+    // offset of the note arpeggioSemitones up, periodOf(note) the format's period of a note (0 past
+    // its table, where the base note sounds; with baseOnTable, XM's, also for a base past it), or 64
+    // periods a semitone with linearPeriods. A tick of 0 semitones keeps the offset the tick set
+    // before (XM's volume column vibrato).
+    template <class PeriodOf>
+    void arpeggio(MusicVirtualChannel& vc, int param, int note, bool linearPeriods, bool baseOnTable,
+                  PeriodOf periodOf) const;
 
     // State, shared part.
     MusicSample* m_pSamples = nullptr;              // borrowed: the format's own sample array, or null
@@ -550,6 +558,23 @@ bool MusicSong::tickSharedEffect(const MusicNote& cell, MusicChannel& ch, MusicV
     case 10: volumeSlide(); return true;
     case 14: extendedTick(cell.param >> 4, cell.param & 0x0F, vc, quirks.retriggerFlags, startNote); return true;
     default: return false;
+    }
+}
+
+template <class PeriodOf>
+void MusicSong::arpeggio(MusicVirtualChannel& vc, int param, int note, bool linearPeriods, bool baseOnTable,
+                         PeriodOf periodOf) const
+{
+    if (param) {
+        const int offset = arpeggioSemitones(param, m_nTick);
+        if (offset && linearPeriods) {
+            vc.periodDelta = -offset * 64;
+        } else if (offset) {
+            const int base = periodOf(note);
+            const int shifted = periodOf(note + offset);
+            vc.periodDelta = shifted && (base || !baseOnTable) ? shifted - base : 0;
+        }
+        vc.noteFlags |= kMusicFrequency;
     }
 }
 
