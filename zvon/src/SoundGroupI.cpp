@@ -94,11 +94,8 @@ ZVON_RESULT SoundGroupI::getMaxAudible(int* max) const
 
 ZVON_RESULT SoundGroupI::setMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR behavior)
 {
-    if (behavior < ZVON_SOUNDGROUP_BEHAVIOR_FAIL || behavior > ZVON_SOUNDGROUP_BEHAVIOR_STEALLOWEST) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    m_eBehavior = behavior;
-    return ZVON_OK;
+    return setChecked(behavior >= ZVON_SOUNDGROUP_BEHAVIOR_FAIL && behavior <= ZVON_SOUNDGROUP_BEHAVIOR_STEALLOWEST,
+                      m_eBehavior, behavior);
 }
 
 ZVON_RESULT SoundGroupI::getMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR* behavior) const
@@ -108,11 +105,7 @@ ZVON_RESULT SoundGroupI::getMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR* behavio
 
 ZVON_RESULT SoundGroupI::setMuteFadeSpeed(float seconds)
 {
-    if (!(seconds >= 0.0f)) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    m_fFadeSeconds = seconds;
-    return ZVON_OK;
+    return setChecked(seconds >= 0.0f, m_fFadeSeconds, seconds);
 }
 
 ZVON_RESULT SoundGroupI::getMuteFadeSpeed(float* seconds) const

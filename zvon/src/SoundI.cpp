@@ -933,11 +933,7 @@ ZVON_RESULT SoundI::getMode(ZVON_MODE* mode)
 
 ZVON_RESULT SoundI::setLoopCount(int count)
 {
-    if (count < -1) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    m_nLoopCount = count;
-    return ZVON_OK;
+    return setChecked(count >= -1, m_nLoopCount, count);
 }
 
 ZVON_RESULT SoundI::getLoopCount(int* count)

@@ -661,11 +661,7 @@ ZVON_RESULT SystemI::setSoftwareChannels(int count)
     if (m_bInitialised) {
         return ZVON_ERR_ALREADY_INITIALISED;
     }
-    if (count < 0 || count > kMaxChannels) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    m_nSoftwareVoices = count;
-    return ZVON_OK;
+    return setChecked(count >= 0 && count <= kMaxChannels, m_nSoftwareVoices, count);
 }
 
 ZVON_RESULT SystemI::setDSPBufferSize(unsigned int length, int count)

@@ -148,11 +148,7 @@ ZVON_RESULT SystemI::get3DSettings(float* doppler, float* distanceFactor, float*
 
 ZVON_RESULT SystemI::set3DNumListeners(int count)
 {
-    if (count < 1 || count > kMaxListeners) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    m_nNumListeners = count;
-    return ZVON_OK;
+    return setChecked(count >= 1 && count <= kMaxListeners, m_nNumListeners, count);
 }
 
 ZVON_RESULT SystemI::get3DNumListeners(int* count) const

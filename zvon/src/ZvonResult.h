@@ -69,6 +69,17 @@ ZVON_RESULT answer(T* out, const std::type_identity_t<T>& value)
     return ZVON_OK;
 }
 
+// A setter's store: value into field when valid, else ZVON_ERR_INVALID_PARAM with field kept.
+template <class T>
+ZVON_RESULT setChecked(bool valid, T& field, const std::type_identity_t<T>& value)
+{
+    if (!valid) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    field = value;
+    return ZVON_OK;
+}
+
 // A public handle's call: `find` checks the handle and answers the engine object behind it (or
 // the error to return), then f runs on that object.
 template <class Object, class Handle, class F>
