@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isLandscape(int orientation)
-{
-    return orientation == 3 || orientation == 4;
-}
-
 // Quarter turns clockwise from portrait: 1 none, 3 one, 2 two, 4 three (other values none).
 int quarterTurns(int orientation)
 {
@@ -36,12 +31,12 @@ bool VudaRovod::isLargeScreen()
 
 bool VudaRovod::isInLandscapeMode()
 {
-    return isLargeScreen() || isLandscape(getDashboardOrientation());
+    return isLargeScreen() || platform::ui::isLandscapeNumber(getDashboardOrientation());
 }
 
 bool VudaRovod::isInLandscapeModeOniPad()
 {
-    return isLandscape(getDashboardOrientation());
+    return platform::ui::isLandscapeNumber(getDashboardOrientation());
 }
 
 int VudaRovod::getDashboardOrientation()
@@ -87,7 +82,7 @@ void VudaRovod::transformView(platform::ui::View& view, int orientation)
     }
     view.setTransform(transform);
     const platform::ui::Rect screen = platform::ui::Screen::main().bounds();
-    if (isLandscape(orientation))
+    if (platform::ui::isLandscapeNumber(orientation))
         view.setBounds({0, 0, screen.size.height, screen.size.width});
     else
         view.setBounds({0, 0, screen.size.width, screen.size.height});

@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 #include "ui/UiClock.h"
+#include "ui/Window.h"
 
 #include <cstdio>
 
@@ -29,7 +30,7 @@ StatusBar::StatusBar()
 void StatusBar::place(View& window)
 {
     const Size size = window.bounds().size;
-    const bool bLandscape = m_nOrientation == 3 || m_nOrientation == 4;
+    const bool bLandscape = isLandscapeNumber(m_nOrientation);
     AffineTransform turn;  // identity for 1
     Point centre{size.width / 2, HEIGHT / 2};
     switch (m_nOrientation) {

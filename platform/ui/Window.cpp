@@ -42,6 +42,16 @@ int orientationNumber(InterfaceOrientation orientation)
     return orientation == InterfaceOrientation::Portrait ? 1 : 3;
 }
 
+bool isLandscapeNumber(int orientation)
+{
+    return orientation == 3 || orientation == 4;
+}
+
+InterfaceOrientation orientationOfNumber(int orientation)
+{
+    return isLandscapeNumber(orientation) ? InterfaceOrientation::Landscape : InterfaceOrientation::Portrait;
+}
+
 void Window::setOrientation(InterfaceOrientation orientation)
 {
     const InterfaceOrientation old = m_orientation;

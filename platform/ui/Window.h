@@ -22,6 +22,10 @@ extern const char* const ORIENTATION_DID_CHANGE_NOTIFICATION;   // "UIApplicatio
 extern const char* const ORIENTATION_KEY;                        // "UIApplicationStatusBarOrientationUserInfoKey"
 // The platform's number of an orientation.
 int orientationNumber(InterfaceOrientation orientation);
+// The platform's numbers: 1 portrait, 2 upside down, 3 and 4 landscape (turned either way).
+bool isLandscapeNumber(int orientation);
+// Landscape for 3 and 4, portrait for every other number.
+InterfaceOrientation orientationOfNumber(int orientation);
 
 class Window : public View {
     PLATFORM_OBJECT_CLASS()

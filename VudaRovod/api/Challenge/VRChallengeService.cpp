@@ -35,11 +35,6 @@ using Singleton = VRServiceSingleton<VRChallengeService>;
 // Record files are a few kilobytes; anything far larger is not one.
 constexpr std::streamoff kMaxRecordFileBytes = 4 << 20;
 
-platform::Ref<VRNotificationData> foreground(const char* text)
-{
-    return VRNotificationData::foreGroundDataWithText(text);
-}
-
 std::string challengesUserPath(const std::string& challengeToUserId, const char* rest)
 {
     return "challenges_users/" + VRPathSegment::escaped(challengeToUserId) + rest;
@@ -75,7 +70,7 @@ void getRecordPage(const char* flag, Page page, const char* notice, const VRDele
     if (filters)
         filters(parameters);
     VRChallengeService::sharedInstance().getAction("challenges_users.xml", &parameters, onSuccess, onFailure, 2,
-                                                   foreground(notice).get());
+                                                   VRNotificationData::foreGroundDataWithText(notice).get());
 }
 
 // The id of the record's challenge, or "".
@@ -220,7 +215,7 @@ void VRChallengeService::rejectChallenge(const std::string& challengeToUserId, c
         parameters.io("ignored", ignored);
     }
     sharedInstance().postAction(challengesUserPath(challengeToUserId, "/update.xml"), &parameters, onSuccess, onFailure, 2,
-                                foreground("Rejected Challenge").get());
+                                VRNotificationData::foreGroundDataWithText("Rejected Challenge").get());
 }
 
 void VRChallengeService::submitChallengeResult(const std::string& challengeToUserId, int result,
@@ -236,7 +231,7 @@ void VRChallengeService::submitChallengeResult(const std::string& challengeToUse
             parameters.io("result", word);
     }
     sharedInstance().postAction(challengesUserPath(challengeToUserId, "/update.xml"), &parameters, onSuccess, onFailure, 2,
-                                foreground("Submitted Challenge").get());
+                                VRNotificationData::foreGroundDataWithText("Submitted Challenge").get());
 }
 
 void VRChallengeService::getChallengeHistoryForType(const std::string& definitionId,
@@ -290,7 +285,7 @@ void VRChallengeService::getSentChallengesForLocalUserAndLocalApplication(uint32
     unsigned int page = pageIndex;
     parameters.io("page", page);
     sharedInstance().getAction("challenges.xml", &parameters, onSuccess, onFailure, 2,
-                               foreground("Downloaded Challenge Information").get());
+                               VRNotificationData::foreGroundDataWithText("Downloaded Challenge Information").get());
 }
 
 void VRChallengeService::getUsersToChallenge(const std::string& challengerUserId, uint32_t pageIndex,
@@ -304,7 +299,8 @@ void VRChallengeService::getUsersToChallenge(const std::string& challengerUserId
     parameters.io("with_client_application", runningGameId());
     parameters.io("not_sectioned", "yes");
     parameters.io("challenger_user_id", challengerUserId);
-    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2, foreground("Downloaded Friends").get());
+    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2,
+                               VRNotificationData::foreGroundDataWithText("Downloaded Friends").get());
 }
 
 void VRChallengeService::getUsersWhoReceivedChallengeWithId(const std::string& challengeId,

@@ -29,11 +29,6 @@ std::string followingPath(const std::string& userId)
     return "users/" + VRPathSegment::escaped(userId) + "/following.xml";
 }
 
-platform::Ref<VRNotificationData> foreground(const char* text)
-{
-    return VRNotificationData::foreGroundDataWithText(text);
-}
-
 } // namespace
 
 const platform::ClassInfo& VRFriendsService::staticClass()
@@ -75,7 +70,8 @@ void VRFriendsService::getUsersFollowedByUser(const std::optional<std::string>& 
 {
     parameters.io("user_id", userId ? *userId : std::string("me"));
     parameters.io("scope", "people-of-interest");
-    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2, foreground("Downloaded Friends").get());
+    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2,
+                               VRNotificationData::foreGroundDataWithText("Downloaded Friends").get());
 }
 
 void VRFriendsService::getUsersFollowedByUser(const std::optional<std::string>& userId, int pageIndex,
@@ -116,7 +112,8 @@ void VRFriendsService::getUsersWithAppFollowedByUser(const std::optional<std::st
     parameters.io("user_id", userId ? *userId : std::string("me"));
     parameters.io("scope", "people-of-interest");
     parameters.io("with_client_application", gameOrRunning(clientApplicationId));
-    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2, foreground("Downloaded Friends").get());
+    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2,
+                               VRNotificationData::foreGroundDataWithText("Downloaded Friends").get());
 }
 
 void VRFriendsService::getUsersFollowingUser(const std::optional<std::string>& userId, bool excludeUsersFollowedByTarget,
@@ -131,7 +128,8 @@ void VRFriendsService::getUsersFollowingUser(const std::optional<std::string>& u
         bool yes = true;
         parameters.io("im-not-following", yes);
     }
-    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2, foreground("Downloaded Followers").get());
+    sharedInstance().getAction("users.xml", &parameters, onSuccess, onFailure, 2,
+                               VRNotificationData::foreGroundDataWithText("Downloaded Followers").get());
 }
 
 void VRFriendsService::isLocalUserFollowingAnyone(const VRDelegate& onSuccess, const VRDelegate& onFailure)
@@ -157,13 +155,15 @@ void VRFriendsService::onIsLocalUserFollowingAnyoneSuccess(platform::Object* res
 
 void VRFriendsService::makeLocalUserFollow(const std::string& userId, const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
-    sharedInstance().postAction(followingPath(userId), nullptr, onSuccess, onFailure, 2, foreground("Followed").get());
+    sharedInstance().postAction(followingPath(userId), nullptr, onSuccess, onFailure, 2,
+                                VRNotificationData::foreGroundDataWithText("Followed").get());
 }
 
 void VRFriendsService::makeLocalUserStopFollowing(const std::string& userId, const VRDelegate& onSuccess,
                                                   const VRDelegate& onFailure)
 {
-    sharedInstance().deleteAction(followingPath(userId), nullptr, onSuccess, onFailure, 2, foreground("Stopped Following").get());
+    sharedInstance().deleteAction(followingPath(userId), nullptr, onSuccess, onFailure, 2,
+                                  VRNotificationData::foreGroundDataWithText("Stopped Following").get());
 }
 
 void VRFriendsService::removeLocalUsersFollower(const std::string& userId, const VRDelegate& onSuccess,
@@ -172,7 +172,7 @@ void VRFriendsService::removeLocalUsersFollower(const std::string& userId, const
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("follower", "yes");
     sharedInstance().deleteAction(followingPath(userId), &parameters, onSuccess, onFailure, 2,
-                                  foreground("Removed Follower").get());
+                                  VRNotificationData::foreGroundDataWithText("Removed Follower").get());
 }
 
 void VRFriendsService::getInvitableFriends(int pageIndex, const VRDelegate& onSuccess, const VRDelegate& onFailure)

@@ -18,11 +18,6 @@ using Singleton = VRServiceSingleton<VRUserSettingService>;
 
 const char* const kSettingsPath = "users/@me/settings.xml";
 
-platform::Ref<VRNotificationData> foreground(const char* text)
-{
-    return VRNotificationData::foreGroundDataWithText(text);
-}
-
 std::string newsletterPath(const std::optional<std::string>& clientApplicationId)
 {
     const std::string game = clientApplicationId ? *clientApplicationId : VudaRovod::clientApplicationId().value_or("");
@@ -38,8 +33,8 @@ void setSetting(const char* name, const std::string& value, bool flag, const VRD
         parameters.io(name, value);
         parameters.io("value", flag);
     }
-    VRUserSettingService::sharedInstance().postAction(kSettingsPath, &parameters, onSuccess, onFailure, 2,
-                                                      foreground("Updated Setting").get());
+    const platform::Ref<VRNotificationData> notice = VRNotificationData::foreGroundDataWithText("Updated Setting");
+    VRUserSettingService::sharedInstance().postAction(kSettingsPath, &parameters, onSuccess, onFailure, 2, notice.get());
 }
 
 } // namespace
@@ -83,13 +78,14 @@ void VRUserSettingService::getIndex(const VRDelegate& onSuccess, const VRDelegat
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("udid", platform::DeviceIdentifier::current());
-    sharedInstance().getAction(kSettingsPath, &parameters, onSuccess, onFailure, 2, foreground("Downloaded Settings").get());
+    sharedInstance().getAction(kSettingsPath, &parameters, onSuccess, onFailure, 2,
+                               VRNotificationData::foreGroundDataWithText("Downloaded Settings").get());
 }
 
 void VRUserSettingService::getUserSettingWithKey(const std::string& key, const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
     sharedInstance().getAction("users/@me/settings/" + VRPathSegment::escaped(key) + ".xml", nullptr, onSuccess, onFailure, 2,
-                               foreground("Downloaded Settings").get());
+                               VRNotificationData::foreGroundDataWithText("Downloaded Settings").get());
 }
 
 void VRUserSettingService::setUserSettingWithId(const std::string& settingId, bool value, const VRDelegate& onSuccess,
@@ -108,7 +104,7 @@ void VRUserSettingService::getSubscribingToDeveloperNewsLetter(const std::option
                                                                const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
     sharedInstance().getAction(newsletterPath(clientApplicationId), nullptr, onSuccess, onFailure, 2,
-                               foreground("Retrieving Data").get());
+                               VRNotificationData::foreGroundDataWithText("Retrieving Data").get());
 }
 
 void VRUserSettingService::setSubscribeToDeveloperNewsLetter(bool subscribe, const std::optional<std::string>& clientApplicationId,
@@ -116,8 +112,9 @@ void VRUserSettingService::setSubscribeToDeveloperNewsLetter(bool subscribe, con
 {
     VRUserSettingService& service = sharedInstance();
     if (subscribe)
-        service.postAction(newsletterPath(clientApplicationId), nullptr, onSuccess, onFailure, 2, foreground("Subscribing").get());
+        service.postAction(newsletterPath(clientApplicationId), nullptr, onSuccess, onFailure, 2,
+                           VRNotificationData::foreGroundDataWithText("Subscribing").get());
     else
         service.deleteAction(newsletterPath(clientApplicationId), nullptr, onSuccess, onFailure, 2,
-                             foreground("Unsubscribing").get());
+                             VRNotificationData::foreGroundDataWithText("Unsubscribing").get());
 }

@@ -21,6 +21,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Properties.h"
 #include "ui/Screen.h"
+#include "ui/Window.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -35,11 +36,6 @@ TransitionSubtype subtypeNamed(const std::string& name)
         if (name == TRANSITION_SUBTYPE_NAMES[i])
             return static_cast<TransitionSubtype>(i);
     return TransitionSubtype::FromRight;
-}
-
-bool isLandscape(int orientation)
-{
-    return orientation == 3 || orientation == 4;
 }
 
 using VRPageHelpers::textOf;
@@ -359,7 +355,7 @@ void VRRootController::orientationChanged(const Notification& notification)
     if (!propertyValue(info.get(VRNSNotificationInfoNewOrientation), newOrientation) ||
         !propertyValue(info.get(VRNSNotificationInfoOldOrientation), oldOrientation))
         return;
-    if (isLandscape(newOrientation) != isLandscape(oldOrientation))
+    if (isLandscapeNumber(newOrientation) != isLandscapeNumber(oldOrientation))
         _adjustForKeyboard(newOrientation);
 }
 
@@ -368,12 +364,12 @@ void VRRootController::_adjustForKeyboard(int orientation)
     if (!mContainerView)
         return;
     Point centre = mContainerView->center();
-    if (isLandscape(orientation))
+    if (isLandscapeNumber(orientation))
         centre.y = mKeyboardShowing ? mContainerView->bounds().midY() + kLandscapeKeyboardLift : kLandscapeCentreY;
     else
         centre.y = kPortraitKeyboardCentreY;
     mContainerView->setCenter(centre);
-    _adjustController(mContentController.get(), mKeyboardShowing && isLandscape(orientation));
+    _adjustController(mContentController.get(), mKeyboardShowing && isLandscapeNumber(orientation));
 }
 
 void VRRootController::_adjustController(ViewController* controller, bool bCompensate)

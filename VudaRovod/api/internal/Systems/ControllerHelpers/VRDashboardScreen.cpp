@@ -27,9 +27,7 @@ Facts facts()
     Facts f;
     f.bLargeScreen = VudaRovod::isLargeScreen();
     f.bLandscape = VudaRovod::isInLandscapeMode();
-    const int orientation = VudaRovod::getDashboardOrientation();  // 1, 2 portrait; 3, 4 landscape
-    f.orientation = orientation == 3 || orientation == 4 ? platform::ui::InterfaceOrientation::Landscape
-                                                         : platform::ui::InterfaceOrientation::Portrait;
+    f.orientation = platform::ui::orientationOfNumber(VudaRovod::getDashboardOrientation());
     f.bounds = VudaRovod::getDashboardBounds();
     return f;
 }

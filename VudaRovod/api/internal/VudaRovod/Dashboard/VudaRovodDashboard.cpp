@@ -358,9 +358,7 @@ void VudaRovodDashboard::dashboardWillAppear()
         // (a desktop player cannot turn the device as a handheld's player would).
         if (self->mPreviousWindowOrientation == 0)
             self->mPreviousWindowOrientation = platform::ui::orientationNumber(window->orientation());
-        const int orientation = VudaRovod::getDashboardOrientation();
-        window->setOrientation(orientation == 3 || orientation == 4 ? platform::ui::InterfaceOrientation::Landscape
-                                                                    : platform::ui::InterfaceOrientation::Portrait);
+        window->setOrientation(platform::ui::orientationOfNumber(VudaRovod::getDashboardOrientation()));
         platform::ui::StatusBar& bar = window->statusBar();
         self->mPreviousOrientation = bar.statusBarOrientation();
         self->mPreviousStatusBarHidden = bar.isStatusBarHidden();

@@ -6,15 +6,6 @@
 #include "ui/Animation.h"
 #include "ui/StatusBar.h"
 
-namespace {
-
-bool isLandscape(int orientation)
-{
-    return orientation == 3 || orientation == 4;
-}
-
-} // namespace
-
 void VudaRovodDashboard::rotateDashboard(int fromOrientation, int toOrientation)
 {
     if (auto* window = dynamic_cast<platform::ui::Window*>(VudaRovod::findTopApplicationWindow()))
@@ -25,8 +16,9 @@ void VudaRovodDashboard::rotateDashboard(int fromOrientation, int toOrientation)
     const platform::Ref<platform::ui::ViewController> keep(root);
     platform::ui::Animator& animator = platform::ui::Animator::shared();
     animator.beginAnimations(kRotateAnimation);
-    animator.setAnimationDuration(isLandscape(fromOrientation) != isLandscape(toOrientation) ? kQuarterTurnSeconds
-                                                                                            : kHalfTurnSeconds);
+    const bool bQuarterTurn =
+        platform::ui::isLandscapeNumber(fromOrientation) != platform::ui::isLandscapeNumber(toOrientation);
+    animator.setAnimationDuration(bQuarterTurn ? kQuarterTurnSeconds : kHalfTurnSeconds);
     VudaRovod::transformView(*root->view(), toOrientation);
     VudaRovod::postDashboardOrientationChanged(toOrientation, fromOrientation);
     animator.commitAnimations();

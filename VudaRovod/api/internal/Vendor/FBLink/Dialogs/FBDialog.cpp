@@ -12,6 +12,7 @@
 #include "ui/Screen.h"
 #include "ui/StatusBar.h"
 #include "ui/UiHost.h"
+#include "ui/Window.h"
 #include "ui/web/WebUrl.h"
 #include "url/CookieStore.h"
 
@@ -117,7 +118,7 @@ void FBDialog::sizeToFitOrientation(bool transform)
     const double width = std::floor(scale * frame.size.width) - 20;
     const double height = std::floor(scale * frame.size.height) - 20;
     m_nOrientation = statusBarOrientation();
-    if (isLandscape(m_nOrientation))
+    if (platform::ui::isLandscapeNumber(m_nOrientation))
         setFrame({10, 10, height, width});
     else
         setFrame({10, 10, width, height});
@@ -390,7 +391,7 @@ void FBDialog::webViewDidFailLoad(platform::ui::WebView&, const platform::UrlErr
 
 void FBDialog::updateWebOrientation()
 {
-    if (isLandscape(statusBarOrientation()))
+    if (platform::ui::isLandscapeNumber(statusBarOrientation()))
         m_webView->stringByEvaluatingJavaScript("document.body.setAttribute('orientation', 90);");
     else
         m_webView->stringByEvaluatingJavaScript("document.body.removeAttribute('orientation');");
@@ -410,7 +411,7 @@ void FBDialog::keyboardWillShow(const platform::Notification&)
     if (FBIsDeviceIPad())
         return;
     m_bShowingKeyboard = true;
-    if (isLandscape(statusBarOrientation())) {
+    if (platform::ui::isLandscapeNumber(statusBarOrientation())) {
         const double grow = 20 + m_titleLabel->frame().size.height;
         const Rect web = m_webView->frame();
         m_webView->setFrame({web.origin.x - 20, web.origin.y - grow, web.size.width + 40, web.size.height + 2 * grow});
@@ -422,7 +423,7 @@ void FBDialog::keyboardWillHide(const platform::Notification&)
     if (FBIsDeviceIPad())
         return;
     m_bShowingKeyboard = false;
-    if (isLandscape(statusBarOrientation())) {
+    if (platform::ui::isLandscapeNumber(statusBarOrientation())) {
         const double grow = 20 + m_titleLabel->frame().size.height;
         const Rect web = m_webView->frame();
         m_webView->setFrame({web.origin.x + 20, web.origin.y + grow, web.size.width - 40, web.size.height - 2 * grow});

@@ -96,7 +96,6 @@ public:
 
     // The status bar's orientation (1 portrait, 2 upside down, 3 and 4 landscape).
     int statusBarOrientation() const;
-    static bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
     // The rotation for the status bar's orientation.
     platform::ui::AffineTransform transformForOrientation() const;
     // Frame and centre for the orientation; with transform, turned to it.

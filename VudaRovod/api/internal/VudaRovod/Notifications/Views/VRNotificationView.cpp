@@ -269,7 +269,7 @@ void VRNotificationView::_calcFrameAndTransform()
     const Size status = statusBarSize(*mPresentationView);
     const int orientation = VudaRovod::getDashboardOrientation();
     const bool bInverted = VudaRovod::invertNotifications();
-    const bool bLandscape = orientation == 3 || orientation == 4;
+    const bool bLandscape = platform::ui::isLandscapeNumber(orientation);
     const Rect screen = Screen::main().bounds();
     // A presentation view that still has portrait geometry: the notice turns itself.
     mParentViewIsRotatedInternally = bLandscape && pw <= (screen.size.width + screen.size.height) / 2;
