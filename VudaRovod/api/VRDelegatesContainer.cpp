@@ -1,11 +1,11 @@
 // The delegates container.
 #include "VRDelegatesContainer.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRDelegatesContainer::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRDelegatesContainer>("VRDelegatesContainer", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRDelegatesContainer, platform::Object>("VRDelegatesContainer");
 }
 
 platform::Ref<VRDelegatesContainer> VRDelegatesContainer::containerWithVudaRovodDelegate(platform::Object* vudaRovodDelegate)

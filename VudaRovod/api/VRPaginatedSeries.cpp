@@ -3,22 +3,20 @@
 
 #include "Kernel/Xml/VRXmlElement.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 const platform::ClassInfo& VRPaginatedSeriesHeader::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRPaginatedSeriesHeader>("VRPaginatedSeriesHeader", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRPaginatedSeriesHeader, platform::Object>("VRPaginatedSeriesHeader");
 }
 
 const platform::ClassInfo& VRPaginatedSeries::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRPaginatedSeries>("VRPaginatedSeries", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRPaginatedSeries, platform::Object>("VRPaginatedSeries");
 }
 
 namespace {

@@ -4,12 +4,14 @@
 #include "Provider/VRProvider.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRRequestHandle::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRRequestHandle>("VRRequestHandle", platform::Object::staticClass())
-            ->action<&VRRequestHandle::cancel>("cancel");
-    return s_class;
+    return platform::defineClassOnce<VRRequestHandle, platform::Object>(
+        "VRRequestHandle", [](platform::ClassInfo& cls) {
+            cls.action<&VRRequestHandle::cancel>("cancel");
+        });
 }
 
 void VRRequestHandle::cancel()

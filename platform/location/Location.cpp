@@ -1,6 +1,8 @@
 // Great-circle distances.
 #include "location/Location.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,8 +26,7 @@ double Location::distanceTo(const Location& other) const
 
 const ClassInfo& LocationValue::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<LocationValue>("LocationValue", Object::staticClass());
-    return s_class;
+    return defineClassOnce<LocationValue, Object>("LocationValue");
 }
 
 std::string LocationValue::description() const

@@ -1,6 +1,7 @@
 // FfmpegMoviePlayer: preparing, the clock, pictures, sound and the end.
 #include "movie/FfmpegMoviePlayer.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 #include "ui/UiHost.h"
 
@@ -12,8 +13,7 @@ namespace platform {
 
 const ClassInfo& FfmpegMoviePlayer::staticClass()
 {
-    static const ClassInfo* cls = ClassInfo::define<FfmpegMoviePlayer>("FfmpegMoviePlayer", MoviePlayer::staticClass());
-    return *cls;
+    return defineClassOnce<FfmpegMoviePlayer, MoviePlayer>("FfmpegMoviePlayer");
 }
 
 void FfmpegMoviePlayer::SampleRing::reset(size_t nCapacity)

@@ -3,6 +3,7 @@
 
 #include "movie/FfmpegMoviePlayer.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 #include <mutex>
@@ -26,8 +27,7 @@ MoviePlayer::Factory& installedFactory()
 
 const ClassInfo& MoviePlayer::staticClass()
 {
-    static const ClassInfo* cls = ClassInfo::define<MoviePlayer>("MoviePlayer", Object::staticClass());
-    return *cls;
+    return defineClassOnce<MoviePlayer, Object>("MoviePlayer");
 }
 
 Ref<MoviePlayer> MoviePlayer::create(const std::string& path)

@@ -1,6 +1,7 @@
 // The movie's picture and its default controls.
 #include "movie/MovieView.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
@@ -31,8 +32,7 @@ constexpr double kTimeWidth = 48.0;  // points of each time text
 
 const ClassInfo& MovieControlsView::staticClass()
 {
-    static const ClassInfo* cls = ClassInfo::define<MovieControlsView>("MovieControlsView", View::staticClass());
-    return *cls;
+    return defineClassOnce<MovieControlsView, View>("MovieControlsView");
 }
 
 MovieControlsView::MovieControlsView()
@@ -97,8 +97,7 @@ void MovieControlsView::drawRect(ui::GraphicsContext& context, const Rect&)
 
 const ClassInfo& MovieView::staticClass()
 {
-    static const ClassInfo* cls = ClassInfo::define<MovieView>("MovieView", View::staticClass());
-    return *cls;
+    return defineClassOnce<MovieView, View>("MovieView");
 }
 
 MovieView::MovieView()

@@ -1,12 +1,13 @@
 // ScriptedMoviePlayer: its class record.
 #include "movie/ScriptedMoviePlayer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace platform {
 
 const ClassInfo& ScriptedMoviePlayer::staticClass()
 {
-    static const ClassInfo* cls = ClassInfo::define<ScriptedMoviePlayer>("ScriptedMoviePlayer", MoviePlayer::staticClass());
-    return *cls;
+    return defineClassOnce<ScriptedMoviePlayer, MoviePlayer>("ScriptedMoviePlayer");
 }
 
 } // namespace platform

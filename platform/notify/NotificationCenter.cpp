@@ -1,6 +1,8 @@
 // The notification centre.
 #include "notify/NotificationCenter.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -8,8 +10,7 @@ namespace platform {
 
 const ClassInfo& Notification::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Notification>("Notification", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Notification, Object>("Notification");
 }
 
 NotificationCenter& NotificationCenter::defaultCenter()

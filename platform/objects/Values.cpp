@@ -1,6 +1,8 @@
 // Boxed values and their class records.
 #include "objects/Values.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +11,7 @@ namespace platform {
 
 const ClassInfo& String::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<String>("String", Object::staticClass());
-    return s_class;
+    return defineClassOnce<String, Object>("String");
 }
 
 bool String::isEqual(const Object& other) const
@@ -21,8 +22,7 @@ bool String::isEqual(const Object& other) const
 
 const ClassInfo& Number::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Number>("Number", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Number, Object>("Number");
 }
 
 Ref<Number> Number::fromInteger(int64_t value)
@@ -94,8 +94,7 @@ std::string Number::description() const
 
 const ClassInfo& Data::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Data>("Data", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Data, Object>("Data");
 }
 
 Ref<Data> Data::make(std::string_view bytes)
@@ -111,14 +110,12 @@ bool Data::isEqual(const Object& other) const
 
 const ClassInfo& Array::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Array>("Array", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Array, Object>("Array");
 }
 
 const ClassInfo& Dictionary::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Dictionary>("Dictionary", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Dictionary, Object>("Dictionary");
 }
 
 void Dictionary::set(std::string_view key, Ref<Object> value)

@@ -1,6 +1,7 @@
 // An action sheet.
 #include "ui/ActionSheet.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 
 #include <cmath>
@@ -15,8 +16,7 @@ constexpr double GAP = 8.0;
 
 const ClassInfo& ActionSheet::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ActionSheet>("ActionSheet", ButtonPanel::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ActionSheet, ButtonPanel>("ActionSheet");
 }
 
 const std::string& ActionSheet::title() const

@@ -2,6 +2,7 @@
 #include "ui/ActivityIndicator.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
 #include "ui/UiClock.h"
@@ -15,15 +16,12 @@ const char* const ACTIVITY_STYLE_NAMES[3] = {"whiteLarge", "white", "gray"};
 
 const ClassInfo& ActivityIndicator::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ActivityIndicator>("ActivityIndicator", View::staticClass());
-        addEnumSetter(*cls, "setActivityIndicatorViewStyle:", &ActivityIndicator::setStyle, ACTIVITY_STYLE_NAMES);
-        addSetter(*cls, "setHidesWhenStopped:", &ActivityIndicator::setHidesWhenStopped);
-        cls->action<&ActivityIndicator::startAnimating>("startAnimating");
-        cls->action<&ActivityIndicator::stopAnimating>("stopAnimating");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<ActivityIndicator, View>("ActivityIndicator", [](ClassInfo& cls) {
+        addEnumSetter(cls, "setActivityIndicatorViewStyle:", &ActivityIndicator::setStyle, ACTIVITY_STYLE_NAMES);
+        addSetter(cls, "setHidesWhenStopped:", &ActivityIndicator::setHidesWhenStopped);
+        cls.action<&ActivityIndicator::startAnimating>("startAnimating");
+        cls.action<&ActivityIndicator::stopAnimating>("stopAnimating");
+    });
 }
 
 ActivityIndicator::ActivityIndicator()

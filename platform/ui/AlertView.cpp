@@ -1,6 +1,7 @@
 // An alert.
 #include "ui/AlertView.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/GraphicsContext.h"
 #include "ui/PaintedImage.h"
@@ -70,8 +71,7 @@ Ref<Image> buttonPicture(const Colour& body, bool bPressed)
 
 const ClassInfo& AlertView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<AlertView>("AlertView", ButtonPanel::staticClass());
-    return s_class;
+    return platform::defineClassOnce<AlertView, ButtonPanel>("AlertView");
 }
 
 Ref<AlertView> AlertView::make(const std::string& title, const std::string& message, AlertViewDelegate* delegate,

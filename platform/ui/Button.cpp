@@ -1,6 +1,7 @@
 // Buttons.
 #include "ui/Button.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
 #include "ui/TextLayout.h"
@@ -23,26 +24,23 @@ const double ROUNDED_RADIUS = 9.0;  // points
 
 const ClassInfo& Button::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Button>("Button", Control::staticClass());
-        addEnumSetter(*cls, "setButtonType:", &Button::setButtonType, BUTTON_TYPE_NAMES);
-        addSetter(*cls, "setTitle:", &Button::setNormalTitle);
-        addSetter(*cls, "setTitleColor:", &Button::setNormalTitleColour);
-        addSetter(*cls, "setTitleShadowColor:", &Button::setNormalTitleShadowColour);
-        addSetter(*cls, "setImage:", &Button::setNormalImage);
-        addSetter(*cls, "setBackgroundImage:", &Button::setNormalBackgroundImage);
-        addSetter(*cls, "setHighlightedTitle:", &Button::setHighlightedTitle);
-        addSetter(*cls, "setHighlightedTitleColor:", &Button::setHighlightedTitleColour);
-        addSetter(*cls, "setHighlightedImage:", &Button::setHighlightedImage);
-        addSetter(*cls, "setHighlightedBackgroundImage:", &Button::setHighlightedBackgroundImage);
-        addSetter(*cls, "setFont:", &Button::setFont);
-        addSetter(*cls, "setTitleShadowOffset:", &Button::setTitleShadowOffset);
-        addSetter(*cls, "setContentEdgeInsets:", &Button::setContentEdgeInsets);
-        addSetter(*cls, "setTitleEdgeInsets:", &Button::setTitleEdgeInsets);
-        addSetter(*cls, "setImageEdgeInsets:", &Button::setImageEdgeInsets);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Button, Control>("Button", [](ClassInfo& cls) {
+        addEnumSetter(cls, "setButtonType:", &Button::setButtonType, BUTTON_TYPE_NAMES);
+        addSetter(cls, "setTitle:", &Button::setNormalTitle);
+        addSetter(cls, "setTitleColor:", &Button::setNormalTitleColour);
+        addSetter(cls, "setTitleShadowColor:", &Button::setNormalTitleShadowColour);
+        addSetter(cls, "setImage:", &Button::setNormalImage);
+        addSetter(cls, "setBackgroundImage:", &Button::setNormalBackgroundImage);
+        addSetter(cls, "setHighlightedTitle:", &Button::setHighlightedTitle);
+        addSetter(cls, "setHighlightedTitleColor:", &Button::setHighlightedTitleColour);
+        addSetter(cls, "setHighlightedImage:", &Button::setHighlightedImage);
+        addSetter(cls, "setHighlightedBackgroundImage:", &Button::setHighlightedBackgroundImage);
+        addSetter(cls, "setFont:", &Button::setFont);
+        addSetter(cls, "setTitleShadowOffset:", &Button::setTitleShadowOffset);
+        addSetter(cls, "setContentEdgeInsets:", &Button::setContentEdgeInsets);
+        addSetter(cls, "setTitleEdgeInsets:", &Button::setTitleEdgeInsets);
+        addSetter(cls, "setImageEdgeInsets:", &Button::setImageEdgeInsets);
+    });
 }
 
 Button::Button() : m_pFont(Font::boldSystemFont(15))

@@ -1,14 +1,14 @@
 // The part alerts and action sheets share.
 #include "ui/ButtonPanel.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 
 namespace platform::ui {
 
 const ClassInfo& ButtonPanel::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ButtonPanel>("ButtonPanel", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ButtonPanel, View>("ButtonPanel");
 }
 
 ButtonPanel::ButtonPanel()

@@ -1,6 +1,7 @@
 // Controls: touch tracking and target-action.
 #include "ui/Control.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Properties.h"
 
 #include <algorithm>
@@ -9,14 +10,11 @@ namespace platform::ui {
 
 const ClassInfo& Control::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Control>("Control", View::staticClass());
-        addSetter(*cls, "setEnabled:", &Control::setEnabled);
-        addSetter(*cls, "setSelected:", &Control::setSelected);
-        addSetter(*cls, "setHighlighted:", &Control::setHighlighted);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Control, View>("Control", [](ClassInfo& cls) {
+        addSetter(cls, "setEnabled:", &Control::setEnabled);
+        addSetter(cls, "setSelected:", &Control::setSelected);
+        addSetter(cls, "setHighlighted:", &Control::setHighlighted);
+    });
 }
 
 void Control::setEnabled(bool bEnabled)

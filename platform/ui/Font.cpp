@@ -1,6 +1,7 @@
 // Fonts from the DejaVu Sans faces through FreeType and Cairo, with a CJK fallback face.
 #include "ui/Font.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 #include "ui/Utf8.h"
 
@@ -105,8 +106,7 @@ std::vector<bool> coverage(cairo_scaled_font_t* font, const std::u32string& char
 
 const ClassInfo& Font::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Font>("Font", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Font, Object>("Font");
 }
 
 Font::~Font()

@@ -2,6 +2,7 @@
 #include "ui/Image.h"
 
 #include "device/DeviceInfo.h"
+#include "objects/ClassDefinition.h"
 
 #include <cairo.h>
 #include <png.h>
@@ -22,8 +23,7 @@ namespace platform::ui {
 
 const ClassInfo& Image::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Image>("Image", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Image, Object>("Image");
 }
 
 Image::~Image()

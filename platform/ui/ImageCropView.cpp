@@ -1,6 +1,7 @@
 // The square crop.
 #include "ui/ImageCropView.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/GraphicsContext.h"
 #include "ui/PaintedImage.h"
@@ -12,8 +13,7 @@ namespace platform::ui {
 
 const ClassInfo& ImageCropView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ImageCropView>("ImageCropView", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ImageCropView, View>("ImageCropView");
 }
 
 ImageCropView::ImageCropView()

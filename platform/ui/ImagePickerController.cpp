@@ -1,6 +1,7 @@
 // The image picker.
 #include "ui/ImagePickerController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/SheetBar.h"
 #include "ui/Camera.h"
@@ -59,13 +60,11 @@ Ref<Image> thumbnailOf(const Image& image, int side)
 
 const ClassInfo& ImagePickerController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ImagePickerController>("ImagePickerController", ViewController::staticClass());
-        cls->action<&ImagePickerController::choose>("choose");
-        cls->action<&ImagePickerController::cancel>("cancel");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<ImagePickerController, ViewController>(
+        "ImagePickerController", [](ClassInfo& cls) {
+            cls.action<&ImagePickerController::choose>("choose");
+            cls.action<&ImagePickerController::cancel>("cancel");
+        });
 }
 
 ImagePickerController::ImagePickerController() : m_sFolder(PictureFolder::defaultPath()) {}

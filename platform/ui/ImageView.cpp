@@ -1,6 +1,7 @@
 // An image view.
 #include "ui/ImageView.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
 
@@ -11,14 +12,11 @@ namespace platform::ui {
 
 const ClassInfo& ImageView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ImageView>("ImageView", View::staticClass());
-        addSetter(*cls, "setImage:", &ImageView::setImage);
-        addSetter(*cls, "setHighlightedImage:", &ImageView::setHighlightedImage);
-        addSetter(*cls, "setHighlighted:", &ImageView::setHighlighted);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<ImageView, View>("ImageView", [](ClassInfo& cls) {
+        addSetter(cls, "setImage:", &ImageView::setImage);
+        addSetter(cls, "setHighlightedImage:", &ImageView::setHighlightedImage);
+        addSetter(cls, "setHighlighted:", &ImageView::setHighlighted);
+    });
 }
 
 ImageView::ImageView()

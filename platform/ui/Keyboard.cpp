@@ -2,6 +2,7 @@
 #include "ui/Keyboard.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -26,8 +27,7 @@ const char* const KEYBOARD_DURATION_KEY = "UIKeyboardAnimationDurationUserInfoKe
 
 const ClassInfo& Keyboard::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Keyboard>("Keyboard", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Keyboard, View>("Keyboard");
 }
 
 Keyboard::Keyboard()

@@ -1,6 +1,7 @@
 // A label.
 #include "ui/Label.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
 #include "ui/Utf8.h"
@@ -15,22 +16,19 @@ const char* const LINE_BREAK_MODE_NAMES[6] = {"wordWrap", "characterWrap", "clip
 
 const ClassInfo& Label::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Label>("Label", View::staticClass());
-        addSetter(*cls, "setText:", &Label::setText);
-        addSetter(*cls, "setFont:", &Label::setFont);
-        addSetter(*cls, "setTextColor:", &Label::setTextColour);
-        addSetter(*cls, "setHighlightedTextColor:", &Label::setHighlightedTextColour);
-        addSetter(*cls, "setHighlighted:", &Label::setHighlighted);
-        addSetter(*cls, "setEnabled:", &Label::setEnabled);
-        addSetter(*cls, "setNumberOfLines:", &Label::setNumberOfLines);
-        addSetter(*cls, "setShadowColor:", &Label::setShadowColour);
-        addSetter(*cls, "setShadowOffset:", &Label::setShadowOffset);
-        addEnumSetter(*cls, "setTextAlignment:", &Label::setTextAlignment, TEXT_ALIGNMENT_NAMES);
-        addEnumSetter(*cls, "setLineBreakMode:", &Label::setLineBreakMode, LINE_BREAK_MODE_NAMES);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Label, View>("Label", [](ClassInfo& cls) {
+        addSetter(cls, "setText:", &Label::setText);
+        addSetter(cls, "setFont:", &Label::setFont);
+        addSetter(cls, "setTextColor:", &Label::setTextColour);
+        addSetter(cls, "setHighlightedTextColor:", &Label::setHighlightedTextColour);
+        addSetter(cls, "setHighlighted:", &Label::setHighlighted);
+        addSetter(cls, "setEnabled:", &Label::setEnabled);
+        addSetter(cls, "setNumberOfLines:", &Label::setNumberOfLines);
+        addSetter(cls, "setShadowColor:", &Label::setShadowColour);
+        addSetter(cls, "setShadowOffset:", &Label::setShadowOffset);
+        addEnumSetter(cls, "setTextAlignment:", &Label::setTextAlignment, TEXT_ALIGNMENT_NAMES);
+        addEnumSetter(cls, "setLineBreakMode:", &Label::setLineBreakMode, LINE_BREAK_MODE_NAMES);
+    });
 }
 
 Label::Label() : m_pFont(Font::systemFont(17))

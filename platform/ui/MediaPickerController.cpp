@@ -1,6 +1,7 @@
 // The music picker's sheet.
 #include "ui/MediaPickerController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/SheetBar.h"
 
@@ -80,13 +81,11 @@ std::string nameOf(const std::string& folder)
 
 const ClassInfo& MediaPickerController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<MediaPickerController>("MediaPickerController", ViewController::staticClass());
-        cls->action<&MediaPickerController::done>("done");
-        cls->action<&MediaPickerController::cancel>("cancel");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<MediaPickerController, ViewController>(
+        "MediaPickerController", [](ClassInfo& cls) {
+            cls.action<&MediaPickerController::done>("done");
+            cls.action<&MediaPickerController::cancel>("cancel");
+        });
 }
 
 MediaPickerController::MediaPickerController(SongReader& reader)

@@ -1,6 +1,7 @@
 // The navigation bar.
 #include "ui/NavigationBar.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
 
@@ -70,13 +71,10 @@ private:
 
 const ClassInfo& NavigationBar::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<NavigationBar>("NavigationBar", View::staticClass());
-        addEnumSetter(*cls, "setBarStyle:", &NavigationBar::setBarStyle, BAR_STYLE_NAMES);
-        addSetter(*cls, "setTintColor:", &NavigationBar::setTintColour);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<NavigationBar, View>("NavigationBar", [](ClassInfo& cls) {
+        addEnumSetter(cls, "setBarStyle:", &NavigationBar::setBarStyle, BAR_STYLE_NAMES);
+        addSetter(cls, "setTintColor:", &NavigationBar::setTintColour);
+    });
 }
 
 NavigationBar::NavigationBar()

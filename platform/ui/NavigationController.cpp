@@ -1,6 +1,7 @@
 // The navigation controller.
 #include "ui/NavigationController.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/Assertion.h"
 #include "ui/Properties.h"
@@ -12,34 +13,31 @@ namespace platform::ui {
 
 const ClassInfo& NavigationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<NavigationController>("NavigationController", ViewController::staticClass());
+    return platform::defineClassOnce<NavigationController, ViewController>("NavigationController", [](ClassInfo& cls) {
         // The stack by name (a page and the animated flag as a number).
-        cls->addAction(Selector::named("pushViewController:animated:"), [](Object& self, Object* page, Object* animated) {
+        cls.addAction(Selector::named("pushViewController:animated:"), [](Object& self, Object* page, Object* animated) {
             bool bAnimated = false;
             auto* controller = dynamic_cast<ViewController*>(page);
             if (controller != nullptr && propertyValue(animated, bAnimated))
                 static_cast<NavigationController&>(self).pushViewController(controller, bAnimated);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("popViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+        cls.addAction(Selector::named("popViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
             bool bAnimated = false;
             if (!propertyValue(animated, bAnimated))
                 return Ref<Object>();
             return Ref<Object>(static_cast<NavigationController&>(self).popViewControllerAnimated(bAnimated));
         });
-        cls->addAction(Selector::named("popToRootViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+        cls.addAction(Selector::named("popToRootViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
             bool bAnimated = false;
             if (propertyValue(animated, bAnimated))
                 static_cast<NavigationController&>(self).popToRootViewControllerAnimated(bAnimated);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("topViewController"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("topViewController"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<NavigationController&>(self).topViewController());
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 Ref<NavigationController> NavigationController::withRoot(ViewController* root)

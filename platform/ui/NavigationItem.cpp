@@ -1,32 +1,27 @@
 // Navigation items and bar button items.
 #include "ui/NavigationItem.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Properties.h"
 
 namespace platform::ui {
 
 const ClassInfo& BarButtonItem::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<BarButtonItem>("BarButtonItem", Object::staticClass());
-        addSetter(*cls, "setTitle:", &BarButtonItem::setTitle);
-        addSetter(*cls, "setImage:", &BarButtonItem::setImage);
-        addSetter(*cls, "setEnabled:", &BarButtonItem::setEnabled);
-        addSetter(*cls, "setTag:", &BarButtonItem::setTag);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<BarButtonItem, Object>("BarButtonItem", [](ClassInfo& cls) {
+        addSetter(cls, "setTitle:", &BarButtonItem::setTitle);
+        addSetter(cls, "setImage:", &BarButtonItem::setImage);
+        addSetter(cls, "setEnabled:", &BarButtonItem::setEnabled);
+        addSetter(cls, "setTag:", &BarButtonItem::setTag);
+    });
 }
 
 const ClassInfo& NavigationItem::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<NavigationItem>("NavigationItem", Object::staticClass());
-        addSetter(*cls, "setTitle:", &NavigationItem::setTitle);
-        addSetter(*cls, "setPrompt:", &NavigationItem::setPrompt);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<NavigationItem, Object>("NavigationItem", [](ClassInfo& cls) {
+        addSetter(cls, "setTitle:", &NavigationItem::setTitle);
+        addSetter(cls, "setPrompt:", &NavigationItem::setPrompt);
+    });
 }
 
 std::string systemItemTitle(BarButtonSystemItem item)

@@ -1,6 +1,7 @@
 // Popovers.
 #include "ui/PopoverController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
@@ -76,8 +77,7 @@ private:
 
 const ClassInfo& PopoverController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<PopoverController>("UIPopoverController", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<PopoverController, Object>("UIPopoverController");
 }
 
 PopoverController::~PopoverController()

@@ -1,6 +1,7 @@
 // Settable properties by name.
 #include "ui/Properties.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
 
@@ -15,8 +16,7 @@ namespace platform::ui {
 
 const ClassInfo& BoxedValue::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<BoxedValue>("BoxedValue", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<BoxedValue, Object>("BoxedValue");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Responders and touches.
 #include "ui/Responder.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -8,8 +9,7 @@ namespace platform::ui {
 
 const ClassInfo& Touch::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Touch>("Touch", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Touch, Object>("Touch");
 }
 
 Point Touch::locationInView(const View* pView) const
@@ -28,8 +28,7 @@ Point Touch::previousLocationInView(const View* pView) const
 
 const ClassInfo& Responder::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Responder>("Responder", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Responder, Object>("Responder");
 }
 
 bool Responder::becomeFirstResponder()

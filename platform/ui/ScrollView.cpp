@@ -2,6 +2,7 @@
 #include "ui/ScrollView.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -28,18 +29,15 @@ double seconds(int64_t micros)
 
 const ClassInfo& ScrollView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ScrollView>("ScrollView", View::staticClass());
-        addSetter(*cls, "setContentSize:", &ScrollView::setContentSize);
-        addSetter(*cls, "setContentInset:", &ScrollView::setContentInset);
-        addSetter(*cls, "setPagingEnabled:", &ScrollView::setPagingEnabled);
-        addSetter(*cls, "setBounces:", &ScrollView::setBounces);
-        addSetter(*cls, "setScrollEnabled:", &ScrollView::setScrollEnabled);
-        addSetter(*cls, "setShowsIndicators:", &ScrollView::setShowsIndicators);
-        addSetter(*cls, "setScrollsToTop:", &ScrollView::setScrollsToTop);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<ScrollView, View>("ScrollView", [](ClassInfo& cls) {
+        addSetter(cls, "setContentSize:", &ScrollView::setContentSize);
+        addSetter(cls, "setContentInset:", &ScrollView::setContentInset);
+        addSetter(cls, "setPagingEnabled:", &ScrollView::setPagingEnabled);
+        addSetter(cls, "setBounces:", &ScrollView::setBounces);
+        addSetter(cls, "setScrollEnabled:", &ScrollView::setScrollEnabled);
+        addSetter(cls, "setShowsIndicators:", &ScrollView::setShowsIndicators);
+        addSetter(cls, "setScrollsToTop:", &ScrollView::setScrollsToTop);
+    });
 }
 
 ScrollView::ScrollView()

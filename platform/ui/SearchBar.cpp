@@ -1,6 +1,7 @@
 // The search bar.
 #include "ui/SearchBar.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Colour.h"
 #include "ui/Properties.h"
 
@@ -13,17 +14,14 @@ namespace platform::ui {
 
 const ClassInfo& SearchBar::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<SearchBar>("SearchBar", View::staticClass());
-        addSetter(*cls, "setText:", &SearchBar::setText);
-        addSetter(*cls, "setPlaceholder:", &SearchBar::setPlaceholder);
-        cls->addAction(Selector::named("setDelegate:"), [](Object& self, Object* delegate, Object*) {
+    return platform::defineClassOnce<SearchBar, View>("SearchBar", [](ClassInfo& cls) {
+        addSetter(cls, "setText:", &SearchBar::setText);
+        addSetter(cls, "setPlaceholder:", &SearchBar::setPlaceholder);
+        cls.addAction(Selector::named("setDelegate:"), [](Object& self, Object* delegate, Object*) {
             static_cast<SearchBar&>(self).setDelegate(dynamic_cast<SearchBarDelegate*>(delegate));
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 SearchBar::SearchBar() : m_pField(makeRef<TextField>())

@@ -1,6 +1,7 @@
 // Segmented controls.
 #include "ui/SegmentedControl.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 
@@ -15,8 +16,7 @@ constexpr double RADIUS = 5.0;  // points, the bar's corners
 
 const ClassInfo& SegmentedControl::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<SegmentedControl>("SegmentedControl", Control::staticClass());
-    return s_class;
+    return platform::defineClassOnce<SegmentedControl, Control>("SegmentedControl");
 }
 
 Ref<SegmentedControl> SegmentedControl::withItems(std::vector<Item> items)

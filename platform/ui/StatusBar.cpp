@@ -2,6 +2,7 @@
 #include "ui/StatusBar.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
@@ -14,8 +15,7 @@ namespace platform::ui {
 
 const ClassInfo& StatusBar::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<StatusBar>("StatusBar", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<StatusBar, View>("StatusBar");
 }
 
 StatusBar::StatusBar()

@@ -1,6 +1,7 @@
 // An on/off switch.
 #include "ui/Switch.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -17,12 +18,9 @@ constexpr double DRAG_THRESHOLD = 4.0;                      // points before a t
 
 const ClassInfo& Switch::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Switch>("Switch", Control::staticClass());
-        addSetter(*cls, "setOn:", static_cast<void (Switch::*)(bool)>(&Switch::setOn));
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Switch, Control>("Switch", [](ClassInfo& cls) {
+        addSetter(cls, "setOn:", static_cast<void (Switch::*)(bool)>(&Switch::setOn));
+    });
 }
 
 Switch::Switch()

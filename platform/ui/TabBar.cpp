@@ -1,6 +1,7 @@
 // The tab bar.
 #include "ui/TabBar.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
 
@@ -12,22 +13,18 @@ namespace platform::ui {
 
 const ClassInfo& TabBarItem::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TabBarItem>("TabBarItem", Object::staticClass());
-        addSetter(*cls, "setTitle:", &TabBarItem::setTitle);
-        addSetter(*cls, "setImage:", &TabBarItem::setImage);
-        addSetter(*cls, "setBadgeValue:", &TabBarItem::setBadgeValue);
-        addSetter(*cls, "setTag:", &TabBarItem::setTag);
-        addSetter(*cls, "setEnabled:", &TabBarItem::setEnabled);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TabBarItem, Object>("TabBarItem", [](ClassInfo& cls) {
+        addSetter(cls, "setTitle:", &TabBarItem::setTitle);
+        addSetter(cls, "setImage:", &TabBarItem::setImage);
+        addSetter(cls, "setBadgeValue:", &TabBarItem::setBadgeValue);
+        addSetter(cls, "setTag:", &TabBarItem::setTag);
+        addSetter(cls, "setEnabled:", &TabBarItem::setEnabled);
+    });
 }
 
 const ClassInfo& TabBar::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<TabBar>("TabBar", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<TabBar, View>("TabBar");
 }
 
 TabBar::TabBar()

@@ -1,6 +1,7 @@
 // The tab bar controller.
 #include "ui/TabBarController.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 
@@ -10,8 +11,7 @@ namespace platform::ui {
 
 const ClassInfo& TabBarController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<TabBarController>("TabBarController", ViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<TabBarController, ViewController>("TabBarController");
 }
 
 TabBar& TabBarController::tabBar()

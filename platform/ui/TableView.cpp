@@ -1,6 +1,7 @@
 // A table view.
 #include "ui/TableView.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/Assertion.h"
 #include "ui/GraphicsContext.h"
@@ -132,16 +133,13 @@ double TableView::Section::bottom() const
 
 const ClassInfo& TableView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TableView>("TableView", ScrollView::staticClass());
-        addSetter(*cls, "setRowHeight:", &TableView::setRowHeight);
-        addSetter(*cls, "setSeparatorColor:", &TableView::setSeparatorColour);
-        addSetter(*cls, "setAllowsSelection:", &TableView::setAllowsSelection);
-        addSetter(*cls, "setAllowsSelectionDuringEditing:", &TableView::setAllowsSelectionDuringEditing);
-        addEnumSetter(*cls, "setStyle:", &TableView::setStyle, TABLE_VIEW_STYLE_NAMES);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TableView, ScrollView>("TableView", [](ClassInfo& cls) {
+        addSetter(cls, "setRowHeight:", &TableView::setRowHeight);
+        addSetter(cls, "setSeparatorColor:", &TableView::setSeparatorColour);
+        addSetter(cls, "setAllowsSelection:", &TableView::setAllowsSelection);
+        addSetter(cls, "setAllowsSelectionDuringEditing:", &TableView::setAllowsSelectionDuringEditing);
+        addEnumSetter(cls, "setStyle:", &TableView::setStyle, TABLE_VIEW_STYLE_NAMES);
+    });
 }
 
 TableView::TableView()

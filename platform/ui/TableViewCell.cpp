@@ -1,6 +1,7 @@
 // A table view cell.
 #include "ui/TableViewCell.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -148,15 +149,12 @@ Ref<Label> makeCellLabel()
 
 const ClassInfo& TableViewCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TableViewCell>("TableViewCell", View::staticClass());
-        addSetter(*cls, "setReuseIdentifier:", &TableViewCell::setReuseIdentifier);
-        addEnumSetter(*cls, "setStyle:", &TableViewCell::setStyle, TABLE_CELL_STYLE_NAMES);
-        addEnumSetter(*cls, "setAccessoryType:", &TableViewCell::setAccessoryType, TABLE_CELL_ACCESSORY_NAMES);
-        addEnumSetter(*cls, "setSelectionStyle:", &TableViewCell::setSelectionStyle, TABLE_CELL_SELECTION_STYLE_NAMES);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TableViewCell, View>("TableViewCell", [](ClassInfo& cls) {
+        addSetter(cls, "setReuseIdentifier:", &TableViewCell::setReuseIdentifier);
+        addEnumSetter(cls, "setStyle:", &TableViewCell::setStyle, TABLE_CELL_STYLE_NAMES);
+        addEnumSetter(cls, "setAccessoryType:", &TableViewCell::setAccessoryType, TABLE_CELL_ACCESSORY_NAMES);
+        addEnumSetter(cls, "setSelectionStyle:", &TableViewCell::setSelectionStyle, TABLE_CELL_SELECTION_STYLE_NAMES);
+    });
 }
 
 TableViewCell::TableViewCell()

@@ -1,15 +1,14 @@
 // Table view controllers.
 #include "ui/TableViewController.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Screen.h"
 
 namespace platform::ui {
 
 const ClassInfo& TableViewController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<TableViewController>("TableViewController", ViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<TableViewController, ViewController>("TableViewController");
 }
 
 TableViewController::TableViewController(TableViewStyle style) : m_style(style) {}

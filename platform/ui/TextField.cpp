@@ -1,6 +1,7 @@
 // A one-line text field.
 #include "ui/TextField.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Label.h"
 #include "ui/Properties.h"
@@ -17,23 +18,20 @@ const char* const RETURN_KEY_NAMES[11] = {"default", "go", "google", "join", "ne
 
 const ClassInfo& TextField::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TextField>("TextField", Control::staticClass());
-        addSetter(*cls, "setText:", &TextField::setText);
-        addSetter(*cls, "setPlaceholder:", &TextField::setPlaceholder);
-        addSetter(*cls, "setFont:", &TextField::setFont);
-        addSetter(*cls, "setTextColor:", &TextField::setTextColour);
-        addSetter(*cls, "setSecureTextEntry:", &TextField::setSecureTextEntry);
-        addSetter(*cls, "setKeyboardType:", &TextField::setKeyboardType);
-        addSetter(*cls, "setAutocorrectionType:", &TextField::setAutocorrectionType);
-        addSetter(*cls, "setAutocapitalizationType:", &TextField::setAutocapitalizationType);
-        addSetter(*cls, "setClearsOnBeginEditing:", &TextField::setClearsOnBeginEditing);
-        addEnumSetter(*cls, "setTextAlignment:", &TextField::setTextAlignment, TEXT_ALIGNMENT_NAMES);
-        addEnumSetter(*cls, "setBorderStyle:", &TextField::setBorderStyle, BORDER_STYLE_NAMES);
-        addEnumSetter(*cls, "setReturnKeyType:", &TextField::setReturnKeyType, RETURN_KEY_NAMES);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TextField, Control>("TextField", [](ClassInfo& cls) {
+        addSetter(cls, "setText:", &TextField::setText);
+        addSetter(cls, "setPlaceholder:", &TextField::setPlaceholder);
+        addSetter(cls, "setFont:", &TextField::setFont);
+        addSetter(cls, "setTextColor:", &TextField::setTextColour);
+        addSetter(cls, "setSecureTextEntry:", &TextField::setSecureTextEntry);
+        addSetter(cls, "setKeyboardType:", &TextField::setKeyboardType);
+        addSetter(cls, "setAutocorrectionType:", &TextField::setAutocorrectionType);
+        addSetter(cls, "setAutocapitalizationType:", &TextField::setAutocapitalizationType);
+        addSetter(cls, "setClearsOnBeginEditing:", &TextField::setClearsOnBeginEditing);
+        addEnumSetter(cls, "setTextAlignment:", &TextField::setTextAlignment, TEXT_ALIGNMENT_NAMES);
+        addEnumSetter(cls, "setBorderStyle:", &TextField::setBorderStyle, BORDER_STYLE_NAMES);
+        addEnumSetter(cls, "setReturnKeyType:", &TextField::setReturnKeyType, RETURN_KEY_NAMES);
+    });
 }
 
 TextField::TextField() : m_pFont(Font::systemFont(12))

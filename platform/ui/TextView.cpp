@@ -1,6 +1,7 @@
 // The multi-line text view.
 #include "ui/TextView.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Label.h"
 #include "ui/Properties.h"
@@ -45,16 +46,13 @@ private:
 
 const ClassInfo& TextView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TextView>("TextView", ScrollView::staticClass());
-        addSetter(*cls, "setText:", &TextView::setText);
-        addSetter(*cls, "setFont:", &TextView::setFont);
-        addSetter(*cls, "setTextColor:", &TextView::setTextColour);
-        addSetter(*cls, "setEditable:", &TextView::setEditable);
-        addEnumSetter(*cls, "setTextAlignment:", &TextView::setTextAlignment, TEXT_ALIGNMENT_NAMES);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TextView, ScrollView>("TextView", [](ClassInfo& cls) {
+        addSetter(cls, "setText:", &TextView::setText);
+        addSetter(cls, "setFont:", &TextView::setFont);
+        addSetter(cls, "setTextColor:", &TextView::setTextColour);
+        addSetter(cls, "setEditable:", &TextView::setEditable);
+        addEnumSetter(cls, "setTextAlignment:", &TextView::setTextAlignment, TEXT_ALIGNMENT_NAMES);
+    });
 }
 
 TextView::TextView() : m_pFont(Font::systemFont(17))

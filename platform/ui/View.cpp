@@ -1,6 +1,7 @@
 // Views: geometry, the tree, layout, conversion and hit testing.
 #include "ui/View.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -25,25 +26,22 @@ const char* const CONTENT_MODE_NAMES[13] = {"scaleToFill", "scaleAspectFit", "sc
 
 const ClassInfo& View::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<View>("View", Responder::staticClass());
-        addSetter(*cls, "setFrame:", &View::setFrame);
-        addSetter(*cls, "setBounds:", &View::setBounds);
-        addSetter(*cls, "setCenter:", &View::setCenter);
-        addSetter(*cls, "setTransform:", &View::setTransform);
-        addSetter(*cls, "setAlpha:", &View::setAlpha);
-        addSetter(*cls, "setHidden:", &View::setHidden);
-        addSetter(*cls, "setOpaque:", &View::setOpaque);
-        addSetter(*cls, "setBackgroundColor:", &View::setBackgroundColour);
-        addSetter(*cls, "setClipsToBounds:", &View::setClipsToBounds);
-        addSetter(*cls, "setTag:", &View::setTag);
-        addSetter(*cls, "setUserInteractionEnabled:", &View::setUserInteractionEnabled);
-        addSetter(*cls, "setAutoresizingMask:", &View::setAutoresizingMask);
-        addSetter(*cls, "setAutoresizesSubviews:", &View::setAutoresizesSubviews);
-        addEnumSetter(*cls, "setContentMode:", &View::setContentMode, CONTENT_MODE_NAMES);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<View, Responder>("View", [](ClassInfo& cls) {
+        addSetter(cls, "setFrame:", &View::setFrame);
+        addSetter(cls, "setBounds:", &View::setBounds);
+        addSetter(cls, "setCenter:", &View::setCenter);
+        addSetter(cls, "setTransform:", &View::setTransform);
+        addSetter(cls, "setAlpha:", &View::setAlpha);
+        addSetter(cls, "setHidden:", &View::setHidden);
+        addSetter(cls, "setOpaque:", &View::setOpaque);
+        addSetter(cls, "setBackgroundColor:", &View::setBackgroundColour);
+        addSetter(cls, "setClipsToBounds:", &View::setClipsToBounds);
+        addSetter(cls, "setTag:", &View::setTag);
+        addSetter(cls, "setUserInteractionEnabled:", &View::setUserInteractionEnabled);
+        addSetter(cls, "setAutoresizingMask:", &View::setAutoresizingMask);
+        addSetter(cls, "setAutoresizesSubviews:", &View::setAutoresizesSubviews);
+        addEnumSetter(cls, "setContentMode:", &View::setContentMode, CONTENT_MODE_NAMES);
+    });
 }
 
 View::View() = default;

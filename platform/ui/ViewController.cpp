@@ -2,6 +2,7 @@
 #include "ui/ViewController.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/Properties.h"
 #include "ui/NavigationController.h"
@@ -44,31 +45,28 @@ void observeMemoryWarnings()
 
 const ClassInfo& ViewController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ViewController>("ViewController", Responder::staticClass());
-        addSetter(*cls, "setTitle:", &ViewController::setTitle);
-        cls->action<&ViewController::setView>("setView:");
+    return platform::defineClassOnce<ViewController, Responder>("ViewController", [](ClassInfo& cls) {
+        addSetter(cls, "setTitle:", &ViewController::setTitle);
+        cls.action<&ViewController::setView>("setView:");
         // Modal presentation by name, for code that reaches controllers through selectors (a
         // controller and the animated flag as a number).
-        cls->addAction(Selector::named("presentModalViewController:animated:"), [](Object& self, Object* modal, Object* animated) {
+        cls.addAction(Selector::named("presentModalViewController:animated:"), [](Object& self, Object* modal, Object* animated) {
             bool bAnimated = false;
             auto* controller = dynamic_cast<ViewController*>(modal);
             if (controller != nullptr && propertyValue(animated, bAnimated))
                 static_cast<ViewController&>(self).presentModalViewController(controller, bAnimated);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("dismissModalViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+        cls.addAction(Selector::named("dismissModalViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
             bool bAnimated = false;
             if (propertyValue(animated, bAnimated))
                 static_cast<ViewController&>(self).dismissModalViewControllerAnimated(bAnimated);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("modalViewController"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("modalViewController"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<ViewController&>(self).modalViewController());
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 ViewController::ViewController()

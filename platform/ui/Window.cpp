@@ -2,6 +2,7 @@
 #include "ui/Window.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 
 #include "clock/Clock.h"
 #include "ui/Keyboard.h"
@@ -17,8 +18,7 @@ namespace platform::ui {
 
 const ClassInfo& Window::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Window>("Window", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Window, View>("Window");
 }
 
 Window::Window()

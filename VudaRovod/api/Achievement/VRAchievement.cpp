@@ -7,6 +7,8 @@
 #include "Common/VRPointer.h"
 #include "Kernel/Sql/VRSqlQuery.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 
 namespace {
@@ -16,8 +18,7 @@ namespace F = VRResourceFields;
 const platform::ClassInfo& VRAchievement::staticClass()
 {
     using Self = VRAchievement;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRAchievement", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRAchievement", [](platform::ClassInfo& cls) {
         // The notices read the title, points and icon by name.
         F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
         F::text<&Self::m_sDescription>(cls, "setDescription:");
@@ -34,9 +35,7 @@ const platform::ClassInfo& VRAchievement::staticClass()
         F::text<&Self::m_sEndVersion>(cls, "setEndVersion:");
         F::text<&Self::m_sStartVersion>(cls, "setStartVersion:");
         F::integer<&Self::m_nPosition>(cls, "setPosition:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRAchievement::getDataMap() const
@@ -83,8 +82,7 @@ platform::Ref<VRAchievement> VRAchievement::fromLocalRow(const VRSqlQuery& row)
 const platform::ClassInfo& VRUnlockedAchievement::staticClass()
 {
     using Self = VRUnlockedAchievement;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUnlockedAchievement", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRUnlockedAchievement", [](platform::ClassInfo& cls) {
         F::nested<&Self::m_pAchievement>(cls, "setAchievement:");
         F::addSetter<&Self::m_nResult>(cls, "setResult:", [](int& result, platform::Object* value) {
             const std::string* text = F::textOf(value);
@@ -97,9 +95,7 @@ const platform::ClassInfo& VRUnlockedAchievement::staticClass()
             else if (*text == "already_unlocked")
                 result = kAlreadyUnlocked;
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRUnlockedAchievement::getDataMap() const

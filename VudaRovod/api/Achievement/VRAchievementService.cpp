@@ -13,6 +13,7 @@
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "Kernel/Xml/VRXmlText.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 namespace {
@@ -29,8 +30,7 @@ bool isLoggedIn(const std::string& userId)
 const platform::ClassInfo& VRAchievementService::staticClass()
 {
     using Self = VRAchievementService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRAchievementService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRAchievementService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         cls.action<&Self::_onAchievementUnlocked>("_onAchievementUnlocked:nextCall:")
             .action<&Self::_onAchievementUnlockedFromBatch>("_onAchievementUnlockedFromBatch:nextCall:")
@@ -60,9 +60,7 @@ const platform::ClassInfo& VRAchievementService::staticClass()
                                submitQueuedUnlockedAchievements(delegateFromArgument(onSuccess), delegateFromArgument(onFailure));
                                return platform::Ref<platform::Object>();
                            });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRAchievementService::initializeService()

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRAnnouncement;
 namespace F = VRResourceFields;
@@ -13,15 +15,12 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRAnnouncement::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRAnnouncement", VRForumThread::staticClass());
+    return platform::defineClassOnce<Self, VRForumThread>("VRAnnouncement", [](platform::ClassInfo& cls) {
         F::booleanWord<&Self::m_bIsImportant>(cls, "setImportantFromString:", "importantAsString");
         F::booleanWord<&Self::m_bIsUnread>(cls, "setUnreadFromString:", "unreadAsString");
         cls.action<&Self::setPost>("setPost:");
         F::text<&Self::m_sLinkedClientApplicationId>(cls, "setLinkedClientApplicationId:", "linkedClientApplicationId");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRAnnouncement::getDataMap() const

@@ -18,6 +18,7 @@
 #include "NSCategories/VRDateFormatter.h"
 
 #include "defaults/UserDefaults.h"
+#include "objects/ClassDefinition.h"
 
 #include <algorithm>
 
@@ -45,8 +46,7 @@ std::optional<double> storedLastAnnouncementDate()
 const platform::ClassInfo& VRAnnouncementService::staticClass()
 {
     using Self = VRAnnouncementService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRAnnouncementService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRAnnouncementService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         addIndexRequest(cls, &Self::getIndex);
         cls.action<&Self::_combineSectionsAndSort>("_combineSectionsAndSort:nextCall:")
@@ -61,9 +61,7 @@ const platform::ClassInfo& VRAnnouncementService::staticClass()
             clearLocalAnnouncements();
             return platform::Ref<platform::Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRAnnouncementService::initializeService()
@@ -195,13 +193,10 @@ void VRAnnouncementService::_onAnnouncementsDownloaded(platform::Object* seriesO
 
 const platform::ClassInfo& VRSubscriptionService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRSubscriptionService>("VRSubscriptionService", VRService::staticClass());
-        VRServiceSingleton<VRSubscriptionService>::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRSubscriptionService, VRService>(
+        "VRSubscriptionService", [](platform::ClassInfo& cls) {
+            VRServiceSingleton<VRSubscriptionService>::addClassActions(cls);
+        });
 }
 
 void VRSubscriptionService::initializeService()
@@ -236,13 +231,10 @@ void VRSubscriptionService::getSubscriptionsPage(uint32_t page, const VRDelegate
 
 const platform::ClassInfo& VRServerNotificationService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRServerNotificationService>("VRServerNotificationService", VRService::staticClass());
-        VRServiceSingleton<VRServerNotificationService>::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRServerNotificationService, VRService>(
+        "VRServerNotificationService", [](platform::ClassInfo& cls) {
+            VRServiceSingleton<VRServerNotificationService>::addClassActions(cls);
+        });
 }
 
 void VRServerNotificationService::initializeService()

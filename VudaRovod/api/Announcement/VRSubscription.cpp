@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRSubscription;
 namespace F = VRResourceFields;
@@ -13,8 +15,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRSubscription::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRSubscription", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRSubscription", [](platform::ClassInfo& cls) {
         F::addSetter<&Self::m_nType>(cls, "setTypeFromString:", [](int& type, platform::Object* value) {
             if (const std::string* text = F::textOf(value)) {
                 if (*text == "Forum")
@@ -37,9 +38,7 @@ const platform::ClassInfo& VRSubscription::staticClass()
         F::nested<&Self::m_pOtherUser>(cls, "setOtherUser:", "otherUser");
         F::nested<&Self::m_pDiscussion>(cls, "setDiscussion:", "discussion");
         F::nested<&Self::m_pConversation>(cls, "setConversation:", "conversation");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRSubscription::getDataMap() const

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRChallenge;
 namespace F = VRResourceFields;
@@ -13,17 +15,14 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRChallenge::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallenge", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRChallenge", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sChallengeDescription>(cls, "setChallengeDescription:", "challengeDescription");
         F::text<&Self::m_sHiddenText>(cls, "setHiddenText:", "hiddenText");
         F::text<&Self::m_sUserMessage>(cls, "setUserMessage:", "userMessage");
         F::text<&Self::m_sChallengeDataUrl>(cls, "setDataUrl:", "challengeDataUrl");
         F::nested<&Self::m_pChallengeDefinition>(cls, "setChallengeDefinition:", "getChallengeDefinition");
         F::nested<&Self::m_pChallenger>(cls, "setChallenger:", "getChallenger");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRChallenge::getDataMap() const

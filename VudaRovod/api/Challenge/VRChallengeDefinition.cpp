@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRChallengeDefinition;
 namespace F = VRResourceFields;
@@ -13,15 +15,12 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRChallengeDefinition::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallengeDefinition", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRChallengeDefinition", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
         F::text<&Self::m_sClientApplicationId>(cls, "setClientApplicationId:", "clientApplicationId");
         F::text<&Self::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
         F::boolean<&Self::m_bMultiAttempt>(cls, "setMultiAttempt:", "getMultiAttemptAsString");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRChallengeDefinition::getDataMap() const

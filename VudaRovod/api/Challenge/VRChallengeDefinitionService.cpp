@@ -11,6 +11,8 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRChallengeDefinitionService>;
@@ -19,15 +21,12 @@ using Singleton = VRServiceSingleton<VRChallengeDefinitionService>;
 
 const platform::ClassInfo& VRChallengeDefinitionService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRChallengeDefinitionService>("VRChallengeDefinitionService", VRService::staticClass());
-        Singleton::addClassActions(cls);
-        addIndexRequest(cls, &VRChallengeDefinitionService::getIndex);
-        addShowRequest(cls, &VRChallengeDefinitionService::getChallengeDefinitionWithId);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRChallengeDefinitionService, VRService>(
+        "VRChallengeDefinitionService", [](platform::ClassInfo& cls) {
+            Singleton::addClassActions(cls);
+            addIndexRequest(cls, &VRChallengeDefinitionService::getIndex);
+            addShowRequest(cls, &VRChallengeDefinitionService::getChallengeDefinitionWithId);
+        });
 }
 
 void VRChallengeDefinitionService::initializeService()

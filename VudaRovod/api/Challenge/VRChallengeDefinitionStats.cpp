@@ -7,6 +7,8 @@
 #include "Common/VRPointer.h"
 #include "Kernel/Xml/VRXmlText.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRChallengeDefinitionStats;
 namespace F = VRResourceFields;
@@ -33,17 +35,14 @@ void comparedCount(platform::ClassInfo& cls, const char* setter)
 
 const platform::ClassInfo& VRChallengeDefinitionStats::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallengeDefinitionStats", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRChallengeDefinitionStats", [](platform::ClassInfo& cls) {
         F::nested<&Self::m_pChallengeDefinition>(cls, "setChallengeDefinition:");
         F::integer<&Self::m_nLocalUsersWins>(cls, "setLocalUsersWins:");
         F::integer<&Self::m_nLocalUsersLosses>(cls, "setLocalUsersLosses:");
         F::integer<&Self::m_nLocalUsersTies>(cls, "setLocalUsersTies:");
         comparedCount<&Self::m_nComparedUsersWins>(cls, "setComparedUsersWins:");
         comparedCount<&Self::m_nComparedUsersLosses>(cls, "setComparedUsersLosses:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRChallengeDefinitionStats::getDataMap() const

@@ -18,6 +18,7 @@
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "Kernel/Xml/VRXmlDocument.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/ViewController.h"
 
 #include <cstdio>
@@ -124,8 +125,7 @@ VRChallengeToUser* firstRecordOf(platform::Object* result)
 const platform::ClassInfo& VRChallengeService::staticClass()
 {
     using Self = VRChallengeService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallengeService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRChallengeService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         addShowRequest(cls, &Self::getChallengeToUserWithId);
         cls.action<&Self::_onChallengeReceivedNotification>("_onChallengeReceivedNotification:")
@@ -146,9 +146,7 @@ const platform::ClassInfo& VRChallengeService::staticClass()
                                    getChallengeToUserAndShowDetailView(text->value());
                                return platform::Ref<platform::Object>();
                            });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRChallengeService::initializeService()

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRChallengeToUser;
 namespace F = VRResourceFields;
@@ -13,8 +15,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRChallengeToUser::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChallengeToUser", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRChallengeToUser", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sResultDescription>(cls, "setResultDescription:", "resultDescription");
         F::addSetter<&Self::m_nResult>(cls, "setResultFromString:", [](int& result, platform::Object* value) {
             if (const std::string* text = F::textOf(value)) {
@@ -34,9 +35,7 @@ const platform::ClassInfo& VRChallengeToUser::staticClass()
         F::integer<&Self::m_nAttempts>(cls, "setNumAttempts:", "getNumAttemptsAsString");
         F::nested<&Self::m_pChallenge>(cls, "setChallenge:", "getChallenge");
         F::nested<&Self::m_pRecipient>(cls, "setRecipient:", "getRecipient");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRChallengeToUser::getDataMap() const

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 
@@ -26,13 +28,10 @@ void roomRows(VRResourceDataMap& map)
 
 const platform::ClassInfo& VRChatRoomDefinition::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRChatRoomDefinition>("VRChatRoomDefinition", VRResource::staticClass());
-        roomFields(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRChatRoomDefinition, VRResource>(
+        "VRChatRoomDefinition", [](platform::ClassInfo& cls) {
+            roomFields(cls);
+        });
 }
 
 const VRResourceDataMap& VRChatRoomDefinition::getDataMap() const
@@ -53,14 +52,11 @@ const platform::ClassInfo* VRChatRoomDefinition::getService() const
 const platform::ClassInfo& VRChatRoomInstance::staticClass()
 {
     using Self = VRChatRoomInstance;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChatRoomInstance", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRChatRoomInstance", [](platform::ClassInfo& cls) {
         roomFields(cls);
         F::integer<&Self::m_nNumUsersInRoom>(cls, "setNumUsersInRoom:");
         F::integer<&Self::m_nMaxNumUsersInRoom>(cls, "setMaxNumUsersInRoom:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRChatRoomInstance::getDataMap() const
@@ -83,16 +79,13 @@ const platform::ClassInfo* VRChatRoomInstance::getService() const
 const platform::ClassInfo& VRChatMessage::staticClass()
 {
     using Self = VRChatMessage;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChatMessage", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRChatMessage", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sMessage>(cls, "setMessage:");
         F::text<&Self::m_sDate>(cls, "setDate:");
         F::text<&Self::m_sPlayerCurrentGameIconUrl>(cls, "setPlayerCurrentGameIconUrl:");
         F::boolean<&Self::m_bDoesLocalPlayerOwnGame>(cls, "setDoesLocalPlayerOwnGame:");
         F::nested<&Self::m_pUser>(cls, "setUser:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRChatMessage::getDataMap() const

@@ -10,6 +10,7 @@
 #include "Common/VRDelegateChained.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 namespace {
@@ -28,14 +29,11 @@ void invokeNext(platform::Object* next, platform::Object* argument)
 
 const platform::ClassInfo& VRChatRoomDefinitionService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRChatRoomDefinitionService>("VRChatRoomDefinitionService", VRService::staticClass());
-        VRServiceSingleton<VRChatRoomDefinitionService>::addClassActions(cls);
-        addIndexRequest(cls, &VRChatRoomDefinitionService::getIndex);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRChatRoomDefinitionService, VRService>(
+        "VRChatRoomDefinitionService", [](platform::ClassInfo& cls) {
+            VRServiceSingleton<VRChatRoomDefinitionService>::addClassActions(cls);
+            addIndexRequest(cls, &VRChatRoomDefinitionService::getIndex);
+        });
 }
 
 void VRChatRoomDefinitionService::initializeService()
@@ -82,14 +80,11 @@ void VRChatRoomDefinitionService::getIndex(const VRDelegate& onSuccess, const VR
 const platform::ClassInfo& VRChatRoomInstanceService::staticClass()
 {
     using Self = VRChatRoomInstanceService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChatRoomInstanceService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRChatRoomInstanceService", [](platform::ClassInfo& cls) {
         VRServiceSingleton<Self>::addClassActions(cls);
         cls.action<&Self::_onJoinedChatRoom>("_onJoinedChatRoom:nextCall:")
             .action<&Self::_onLoadedLastJoinedChatRoom>("_onLoadedLastJoinedChatRoom:nextCall:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRChatRoomInstanceService::initializeService()
@@ -188,8 +183,7 @@ VRChatRoomInstance* VRChatRoomInstanceService::getCachedLastRoomJoined()
 const platform::ClassInfo& VRChatMessageService::staticClass()
 {
     using Self = VRChatMessageService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRChatMessageService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRChatMessageService", [](platform::ClassInfo& cls) {
         VRServiceSingleton<Self>::addClassActions(cls);
         addIndexRequest(cls, &Self::getIndex);
         // The session hands its poller to the shared instance by name.
@@ -200,9 +194,7 @@ const platform::ClassInfo& VRChatMessageService::staticClass()
                               service->registerPolledResources(*target);
                           return platform::Ref<platform::Object>();
                       });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRChatMessageService::initializeService()

@@ -13,6 +13,7 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 namespace {
@@ -34,13 +35,10 @@ std::string thisGameSegment(const std::optional<std::string>& applicationId)
 
 const platform::ClassInfo& VRClientApplicationService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRClientApplicationService>("VRClientApplicationService", VRService::staticClass());
-        Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRClientApplicationService, VRService>(
+        "VRClientApplicationService", [](platform::ClassInfo& cls) {
+            Singleton::addClassActions(cls);
+        });
 }
 
 void VRClientApplicationService::initializeService()

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRGameProfilePageComparisonInfo;
 namespace F = VRResourceFields;
@@ -13,9 +15,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRGameProfilePageComparisonInfo::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<Self>("VRGameProfilePageComparisonInfo", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRGameProfilePageComparisonInfo", [](platform::ClassInfo& cls) {
         F::nested<&Self::m_pGameProfilePageInfo>(cls, "setGameProfilePageInfo:");
         F::integer<&Self::m_nLocalUsersAchievementsScore>(cls, "setLocalUsersAchievementsScore:");
         F::integer<&Self::m_nComparedUsersAchievementsScore>(cls, "setComparedUsersAchievementsScore:");
@@ -23,9 +23,7 @@ const platform::ClassInfo& VRGameProfilePageComparisonInfo::staticClass()
         F::integer<&Self::m_nComparedUsersChallengesScore>(cls, "setComparedUsersChallengesScore:");
         F::integer<&Self::m_nLocalUsersLeaderboardsScore>(cls, "setLocalUsersLeaderboardsScore:");
         F::integer<&Self::m_nComparedUsersLeaderboardsScore>(cls, "setComparedUsersLeaderboardsScore:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGameProfilePageComparisonInfo::getDataMap() const

@@ -7,6 +7,7 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -17,8 +18,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRGameProfilePageInfo::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Info>("VRGameProfilePageInfo", VRResource::staticClass());
+    return platform::defineClassOnce<Info, VRResource>("VRGameProfilePageInfo", [](platform::ClassInfo& cls) {
         F::text<&Info::m_sName>(cls, "setName:", "name");
         F::text<&Info::m_sShortName>(cls, "setShortName:", "shortName");
         F::text<&Info::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
@@ -30,9 +30,7 @@ const platform::ClassInfo& VRGameProfilePageInfo::staticClass()
         F::boolean<&Info::m_bOwnedByLocalPlayer>(cls, "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
         F::text<&Info::m_sSuggestionsForumId>(cls, "setSuggestionsForumId:", "suggestionsForumId");
         F::boolean<&Info::m_bHasFeaturedApplication>(cls, "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGameProfilePageInfo::getDataMap() const

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRConversation;
 namespace F = VRResourceFields;
@@ -13,17 +15,14 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRConversation::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRConversation", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRConversation", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sSubject>(cls, "setSubject:", "subject");
         F::railsDate<&Self::m_lastMessageAt>(cls, "setLastMessageAtFromString:", "lastMessageAtAsString");
         F::integer<&Self::m_nMessageCount>(cls, "setMessageCountFromString:", "messageCountAsString");
         cls.action<&Self::setUser>("setUser:");
         F::addGetter<&Self::m_pOtherUser>(cls, "otherUser",
                                           [](const platform::Ref<VRUser>& user) { return platform::Ref<platform::Object>(user); });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRConversation::getDataMap() const
@@ -53,9 +52,7 @@ void VRConversation::setUser(VRUser* user)
 
 const platform::ClassInfo& VROnlineStatus::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VROnlineStatus>("VROnlineStatus", VRResource::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VROnlineStatus, VRResource>("VROnlineStatus");
 }
 
 const VRResourceDataMap& VROnlineStatus::getDataMap() const

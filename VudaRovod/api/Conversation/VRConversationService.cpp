@@ -10,6 +10,8 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRConversationService>;
@@ -23,13 +25,10 @@ std::string discussionPath(const std::string& conversationId, const char* rest)
 
 const platform::ClassInfo& VRConversationService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRConversationService>("VRConversationService", VRService::staticClass());
-        Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRConversationService, VRService>(
+        "VRConversationService", [](platform::ClassInfo& cls) {
+            Singleton::addClassActions(cls);
+        });
 }
 
 void VRConversationService::initializeService()

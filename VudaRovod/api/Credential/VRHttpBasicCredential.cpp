@@ -5,6 +5,7 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 namespace {
@@ -14,8 +15,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRHttpBasicCredential::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRHttpBasicCredential", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRHttpBasicCredential", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sUserId>(cls, "setUserId:", "userId");
         F::text<&Self::m_sEmail>(cls, "setEmail:", "email");
         F::text<&Self::m_sCryptedPassword>(cls, "setCryptedPassword:", "cryptedPassword");
@@ -26,9 +26,7 @@ const platform::ClassInfo& VRHttpBasicCredential::staticClass()
         F::text<&Self::m_sCreatedAt>(cls, "setCreatedAt:", "createdAt");
         F::text<&Self::m_sUpdatedAt>(cls, "setUpdatedAt:", "updatedAt");
         F::text<&Self::m_sLastLoginAt>(cls, "setLastLoginAt:", "lastLoginAt");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRHttpBasicCredential::getDataMap() const

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRUsersCredential;
 namespace F = VRResourceFields;
@@ -20,8 +22,7 @@ constexpr VRKnownCredentialDisplayName kKnownCredentialDisplayNames[] = {
 
 const platform::ClassInfo& VRUsersCredential::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUsersCredential", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRUsersCredential", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sCredentialType>(cls, "setCredentialType:");
         F::text<&Self::m_sCredentialProfilePictureUrl>(cls, "setCredentialProfilePictureUrl:");
         F::text<&Self::m_sProfilePictureUpdatedAt>(cls, "setProfilePictureUpdatedAt:");
@@ -31,9 +32,7 @@ const platform::ClassInfo& VRUsersCredential::staticClass()
             field = text != nullptr && *text == "true";
         });
         F::boolean<&Self::m_bIsLinked>(cls, "setIsLinked:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRUsersCredential::getDataMap() const

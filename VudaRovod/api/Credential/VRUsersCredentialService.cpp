@@ -10,6 +10,8 @@
 #include "Common/VRLog.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRUsersCredentialService>;
@@ -20,13 +22,10 @@ const char* const kPictureSelectPath = "profile_picture/select/";
 
 const platform::ClassInfo& VRUsersCredentialService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRUsersCredentialService>("VRUsersCredentialService", VRService::staticClass());
-        Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRUsersCredentialService, VRService>(
+        "VRUsersCredentialService", [](platform::ClassInfo& cls) {
+            Singleton::addClassActions(cls);
+        });
 }
 
 void VRUsersCredentialService::initializeService()

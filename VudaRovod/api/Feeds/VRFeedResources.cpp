@@ -6,25 +6,22 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRSocialNotification::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRSocialNotification>("VRSocialNotification", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRSocialNotification, platform::Object>("VRSocialNotification");
 }
 
 const platform::ClassInfo& VRImageUrl::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRImageUrl>("VRImageUrl", VRResource::staticClass());
+    return platform::defineClassOnce<VRImageUrl, VRResource>("VRImageUrl", [](platform::ClassInfo& cls) {
         F::text<&VRImageUrl::m_sUrl>(cls, "setUrl:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRImageUrl::getDataMap() const
@@ -44,13 +41,10 @@ const platform::ClassInfo* VRImageUrl::getService() const
 
 const platform::ClassInfo& VRTicker::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRTicker>("VRTicker", VRResource::staticClass());
+    return platform::defineClassOnce<VRTicker, VRResource>("VRTicker", [](platform::ClassInfo& cls) {
         F::text<&VRTicker::m_sMessage>(cls, "setMessage:");
         F::text<&VRTicker::m_sDate>(cls, "setDate:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRTicker::getDataMap() const

@@ -16,6 +16,7 @@
 #include "zroauthconnection/ZRURLEscaping.h"
 
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 
 #include <cstdio>
 
@@ -47,8 +48,7 @@ VRPaginatedSeries::Objects credentialsOf(const VRPaginatedSeries* reply)
 const platform::ClassInfo& VRSocialNotificationService::staticClass()
 {
     using Self = VRSocialNotificationService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRSocialNotificationService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRSocialNotificationService", [](platform::ClassInfo& cls) {
         VRServiceSingleton<Self>::addClassActions(cls);
         cls.action<&Self::onCredentialsForSocialNotification>("onSuccess:withSocialNotification:")
             .action<&Self::onCredentialsFailed>("onFailure")
@@ -67,9 +67,7 @@ const platform::ClassInfo& VRSocialNotificationService::staticClass()
                                    sendWithAchievements(list->size());
                                return platform::Ref<platform::Object>();
                            });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRSocialNotificationService::initializeService()
@@ -182,8 +180,7 @@ void VRSocialNotificationService::getImageUrlForNotificationImageNamed(const std
 const platform::ClassInfo& VRPushNotificationService::staticClass()
 {
     using Self = VRPushNotificationService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRPushNotificationService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRPushNotificationService", [](platform::ClassInfo& cls) {
         VRServiceSingleton<Self>::addClassActions(cls);
         // The facade hands the token over by name once the platform gave it one.
         cls.addClassAction(platform::Selector::named("setDeviceToken:"),
@@ -193,9 +190,7 @@ const platform::ClassInfo& VRPushNotificationService::staticClass()
                                               VRDelegate());
                                return platform::Ref<platform::Object>();
                            });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRPushNotificationService::initializeService()
@@ -250,12 +245,9 @@ void VRPushNotificationService::setDeviceToken(const std::optional<VRData>& toke
 
 const platform::ClassInfo& VRTickerService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRTickerService>("VRTickerService", VRService::staticClass());
+    return platform::defineClassOnce<VRTickerService, VRService>("VRTickerService", [](platform::ClassInfo& cls) {
         VRServiceSingleton<VRTickerService>::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRTickerService::initializeService()

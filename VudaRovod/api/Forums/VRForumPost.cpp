@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRForumPost;
 namespace F = VRResourceFields;
@@ -13,16 +15,13 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRForumPost::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRForumPost", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRForumPost", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sBody>(cls, "setBody:", "body");
         F::nested<&Self::m_pAuthor>(cls, "setAuthor:", "author");
         F::railsDate<&Self::m_date>(cls, "setDateFromString:", "dateToXml");
         F::text<&Self::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
         F::boolean<&Self::m_bIsDiscussionConversation>(cls, "setIsDiscussionConversationFromString:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRForumPost::getDataMap() const

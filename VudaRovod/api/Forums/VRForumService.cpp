@@ -11,6 +11,8 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRForumService>;
@@ -29,12 +31,9 @@ std::string topicPath(const std::string& topicId, const char* rest)
 
 const platform::ClassInfo& VRForumService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRForumService>("VRForumService", VRService::staticClass());
+    return platform::defineClassOnce<VRForumService, VRService>("VRForumService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRForumService::initializeService()

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRForumThread;
 namespace F = VRResourceFields;
@@ -13,8 +15,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRForumThread::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRForumThread", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRForumThread", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
         F::nested<&Self::m_pLastPostAuthor>(cls, "setLastPostAuthor:", "lastPostAuthor");
         F::railsDate<&Self::m_date>(cls, "setDateFromString:", "dateAsString");
@@ -22,9 +23,7 @@ const platform::ClassInfo& VRForumThread::staticClass()
         F::integer<&Self::m_nPostCount>(cls, "setPostCountFromString:", "postCountAsString");
         F::booleanWord<&Self::m_bIsSticky>(cls, "setStickyFromString:", "stickyAsString");
         F::booleanWord<&Self::m_bIsSubscribed>(cls, "setSubscribedFromString:", "subscribedAsString");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRForumThread::threadDataMap()

@@ -7,6 +7,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <unordered_set>
 #include <utility>
 
@@ -17,8 +19,7 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRForumTopic::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRForumTopic", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRForumTopic", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
         F::text<&Self::m_sParentId>(cls, "setParentId:", "parentId");
         F::integer<&Self::m_nThreadCount>(cls, "setThreadCount:", "threadCountAsString");
@@ -40,9 +41,7 @@ const platform::ClassInfo& VRForumTopic::staticClass()
                 items->add(child);
             return platform::Ref<platform::Object>(items);
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRForumTopic::getDataMap() const

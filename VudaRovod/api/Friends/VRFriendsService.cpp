@@ -14,6 +14,8 @@
 #include "Common/VRDelegateChained.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRFriendsService>;
@@ -34,13 +36,10 @@ std::string followingPath(const std::string& userId)
 const platform::ClassInfo& VRFriendsService::staticClass()
 {
     using Self = VRFriendsService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRFriendsService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRFriendsService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         cls.action<&Self::onIsLocalUserFollowingAnyoneSuccess>("onIsLocalUserFollowingAnyoneSuccess:nextCall:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRFriendsService::initializeService()

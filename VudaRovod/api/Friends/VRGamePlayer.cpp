@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VRGamePlayer;
 namespace F = VRResourceFields;
@@ -13,15 +15,12 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VRGamePlayer::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRGamePlayer", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRGamePlayer", [](platform::ClassInfo& cls) {
         F::nested<&Self::m_pUser>(cls, "setUser:");
         F::text<&Self::m_sApplicationId>(cls, "setApplicationId:");
         F::integer<&Self::m_nApplicationGamerscore>(cls, "setApplicationGamerscore:");
         F::boolean<&Self::m_bIsFavorite>(cls, "setIsFavorite:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGamePlayer::getDataMap() const

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <utility>
 #include <vector>
 
@@ -49,17 +51,14 @@ const Rows kDescriptionRows = {{"name", "setName:"},
 const platform::ClassInfo& VRGameDiscoveryCategory::staticClass()
 {
     using Self = VRGameDiscoveryCategory;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRGameDiscoveryCategory", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRGameDiscoveryCategory", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sIconUrl>(cls, "setIconUrl:");
         F::text<&Self::m_sName>(cls, "setName:");
         F::text<&Self::m_sSubtext>(cls, "setSubtext:");
         F::text<&Self::m_sSecondaryText>(cls, "setSecondaryText:");
         F::text<&Self::m_sTargetDiscoveryActionName>(cls, "setTargetDiscoveryActionName:");
         F::text<&Self::m_sTargetDiscoveryPageTitle>(cls, "setTargetDiscoveryPageTitle:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGameDiscoveryCategory::getDataMap() const
@@ -76,17 +75,14 @@ const platform::ClassInfo* VRGameDiscoveryCategory::getService() const
 const platform::ClassInfo& VRGameDiscoveryImageHyperlink::staticClass()
 {
     using Self = VRGameDiscoveryImageHyperlink;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRGameDiscoveryImageHyperlink", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRGameDiscoveryImageHyperlink", [](platform::ClassInfo& cls) {
         F::real<&Self::m_fSecondsToDisplay>(cls, "setSecondsToDisplay:");
         F::text<&Self::m_sImageUrl>(cls, "setImageUrl:");
         F::text<&Self::m_sTargetApplicationIPurchaseId>(cls, "setTargetApplicationIPurchaseId:");
         F::text<&Self::m_sTargetDiscoveryPageTitle>(cls, "setTargetDiscoveryPageTitle:");
         F::text<&Self::m_sTargetDiscoveryActionName>(cls, "setTargetDiscoveryActionName:");
         F::text<&Self::m_sAppBannerPlacement>(cls, "setAppBannerPlacement:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGameDiscoveryImageHyperlink::getDataMap() const
@@ -103,14 +99,11 @@ const platform::ClassInfo* VRGameDiscoveryImageHyperlink::getService() const
 const platform::ClassInfo& VRGameDiscoveryNewsItem::staticClass()
 {
     using Self = VRGameDiscoveryNewsItem;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRGameDiscoveryNewsItem", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRGameDiscoveryNewsItem", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sIconUrl>(cls, "setIconUrl:");
         F::text<&Self::m_sTitle>(cls, "setTitle:");
         F::text<&Self::m_sSubtitle>(cls, "setSubtitle:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGameDiscoveryNewsItem::getDataMap() const
@@ -127,8 +120,7 @@ const platform::ClassInfo* VRGameDiscoveryNewsItem::getService() const
 const platform::ClassInfo& VRApplicationDescription::staticClass()
 {
     using Self = VRApplicationDescription;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRApplicationDescription", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRApplicationDescription", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sName>(cls, "setName:");
         F::text<&Self::m_sIconUrl>(cls, "setIconUrl:", nullptr, true);
         F::text<&Self::m_sPrice>(cls, "setPrice:");
@@ -137,9 +129,7 @@ const platform::ClassInfo& VRApplicationDescription::staticClass()
         F::text<&Self::m_sBriefDescription>(cls, "setBriefDescription:");
         F::text<&Self::m_sExtendedDescription>(cls, "setExtendedDescription:");
         F::text<&Self::m_sApplicationId>(cls, "setApplicationId:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRApplicationDescription::getDataMap() const

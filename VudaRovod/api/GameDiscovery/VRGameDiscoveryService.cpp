@@ -11,16 +11,15 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRGameDiscoveryService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRGameDiscoveryService>("VRGameDiscoveryService", VRService::staticClass());
-        VRServiceSingleton<VRGameDiscoveryService>::addClassActions(cls);
-        addIndexRequest(cls, &VRGameDiscoveryService::getIndex);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRGameDiscoveryService, VRService>(
+        "VRGameDiscoveryService", [](platform::ClassInfo& cls) {
+            VRServiceSingleton<VRGameDiscoveryService>::addClassActions(cls);
+            addIndexRequest(cls, &VRGameDiscoveryService::getIndex);
+        });
 }
 
 void VRGameDiscoveryService::initializeService()
@@ -67,14 +66,11 @@ void VRGameDiscoveryService::getDiscoveryPageNamed(const std::optional<std::stri
 
 const platform::ClassInfo& VRApplicationDescriptionService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRApplicationDescriptionService>(
-            "VRApplicationDescriptionService", VRService::staticClass());
-        VRServiceSingleton<VRApplicationDescriptionService>::addClassActions(cls);
-        addShowRequest(cls, &VRApplicationDescriptionService::getShowWithId);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRApplicationDescriptionService, VRService>(
+        "VRApplicationDescriptionService", [](platform::ClassInfo& cls) {
+            VRServiceSingleton<VRApplicationDescriptionService>::addClassActions(cls);
+            addShowRequest(cls, &VRApplicationDescriptionService::getShowWithId);
+        });
 }
 
 void VRApplicationDescriptionService::initializeService()

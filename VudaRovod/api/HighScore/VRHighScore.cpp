@@ -10,6 +10,8 @@
 #include "Kernel/IO/VRISerializer.h"
 #include "Kernel/Sql/VRSqlQuery.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 } // namespace
@@ -17,8 +19,7 @@ namespace F = VRResourceFields;
 const platform::ClassInfo& VRHighScore::staticClass()
 {
     using Self = VRHighScore;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRHighScore", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRHighScore", [](platform::ClassInfo& cls) {
         F::integer<&Self::m_nScore>(cls, "setScore:");
         F::integer<&Self::m_nRank>(cls, "setRank:");
         F::integer<&Self::m_nLeaderboardId>(cls, "setLeaderboardId:");
@@ -31,9 +32,7 @@ const platform::ClassInfo& VRHighScore::staticClass()
         F::real<&Self::m_fDistance>(cls, "setDistance:");
         F::nested<&Self::m_pUser>(cls, "setUser:");
         F::nested<&Self::m_pBlobUploadParameters>(cls, "setBlobUploadParameters:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRHighScore::getDataMap() const

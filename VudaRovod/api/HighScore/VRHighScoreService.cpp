@@ -15,6 +15,8 @@
 #include "Common/VRDelegateChained.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -64,8 +66,7 @@ platform::Ref<platform::Object> setHighScoreByName(const platform::ClassInfo&, p
 const platform::ClassInfo& VRHighScoreService::staticClass()
 {
     using Self = VRHighScoreService;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRHighScoreService", VRService::staticClass());
+    return platform::defineClassOnce<Self, VRService>("VRHighScoreService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         cls.action<&Self::_onSetHighScore>("_onSetHighScore:nextCall:")
             .action<&Self::onBlobUploaded>("onBlobUploaded:")
@@ -77,9 +78,7 @@ const platform::ClassInfo& VRHighScoreService::staticClass()
                            setHighScoreByName);
         cls.addClassAction(platform::Selector::named("setHighScore:withDisplayText:forLeaderboard:silently:onSuccess:onFailure:"),
                            setHighScoreByName);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRHighScoreService::initializeService()

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 
@@ -71,13 +73,11 @@ void addTextRows(VRResourceDataMap& map, const TextRow<T> (&rows)[N])
 
 const platform::ClassInfo& VRInviteDefinition::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRInviteDefinition>("VRInviteDefinition", VRResource::staticClass());
-        addTextActions(cls, kSharedRows);
-        addTextActions(cls, kDefinitionRows);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRInviteDefinition, VRResource>(
+        "VRInviteDefinition", [](platform::ClassInfo& cls) {
+            addTextActions(cls, kSharedRows);
+            addTextActions(cls, kDefinitionRows);
+        });
 }
 
 const VRResourceDataMap& VRInviteDefinition::getDataMap() const
@@ -99,15 +99,12 @@ const platform::ClassInfo* VRInviteDefinition::getService() const
 const platform::ClassInfo& VRInvite::staticClass()
 {
     using Self = VRInvite;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRInvite", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRInvite", [](platform::ClassInfo& cls) {
         F::nested<&Self::m_pSenderUser>(cls, "setSenderUser:", "senderUser");
         F::nested<&Self::m_pReceiverUser>(cls, "setReceiverUser:", "receiverUser");
         addTextActions(cls, kSharedRows);
         addTextActions(cls, kInviteRows);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRInvite::getDataMap() const

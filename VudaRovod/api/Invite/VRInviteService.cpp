@@ -9,6 +9,8 @@
 #include "Common/VRLog.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRInviteService>;
@@ -17,12 +19,9 @@ using Singleton = VRServiceSingleton<VRInviteService>;
 
 const platform::ClassInfo& VRInviteService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRInviteService>("VRInviteService", VRService::staticClass());
+    return platform::defineClassOnce<VRInviteService, VRService>("VRInviteService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRInviteService::initializeService()

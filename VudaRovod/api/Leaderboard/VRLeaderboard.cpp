@@ -9,6 +9,8 @@
 #include "Common/VRStringUtility.h"
 #include "Kernel/Sql/VRSqlQuery.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 
@@ -30,15 +32,12 @@ std::string scoreText(const VRHighScore* score)
 const platform::ClassInfo& VRLeaderboard::staticClass()
 {
     using Self = VRLeaderboard;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRLeaderboard", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRLeaderboard", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sName>(cls, "setName:");
         F::boolean<&Self::m_bDescendingScoreOrder>(cls, "setDescendingScoreOrder:");
         F::nested<&Self::m_pLocalUserScore>(cls, "setLocalUsersScore:");
         F::nested<&Self::m_pComparedUserScore>(cls, "setComparedToUsersScore:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRLeaderboard::getDataMap() const
@@ -105,8 +104,7 @@ std::string VRLeaderboard::comparedScoreText() const
 const platform::ClassInfo& VRLeaderboard_Sync::staticClass()
 {
     using Self = VRLeaderboard_Sync;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRLeaderboard_Sync", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRLeaderboard_Sync", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sName>(cls, "setName:");
         F::boolean<&Self::m_bActive>(cls, "setActive:");
         F::boolean<&Self::m_bAllowPostingLowerScores>(cls, "setAllowPostingLowerScores:");
@@ -119,9 +117,7 @@ const platform::ClassInfo& VRLeaderboard_Sync::staticClass()
         F::boolean<&Self::m_bVisible>(cls, "setVisible:");
         F::text<&Self::m_sDisplayText>(cls, "setDisplayText:");
         F::text<&Self::m_sCustomData>(cls, "setCustomData:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRLeaderboard_Sync::getDataMap() const
@@ -168,13 +164,10 @@ platform::Ref<VRLeaderboard_Sync> VRLeaderboard_Sync::fromLocalRow(const VRSqlQu
 const platform::ClassInfo& VRLeaderboardAggregation::staticClass()
 {
     using Self = VRLeaderboardAggregation;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRLeaderboardAggregation", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRLeaderboardAggregation", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sAggregateLeaderboardId>(cls, "setAggregateLeaderboardId:");
         F::text<&Self::m_sLeaderboardPushingChangesId>(cls, "setLeaderboardPushingChangesId:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRLeaderboardAggregation::getDataMap() const

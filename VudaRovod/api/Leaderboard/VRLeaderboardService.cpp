@@ -9,19 +9,18 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Singleton = VRServiceSingleton<VRLeaderboardService>;
 } // namespace
 
 const platform::ClassInfo& VRLeaderboardService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRLeaderboardService>("VRLeaderboardService", VRService::staticClass());
-        Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRLeaderboardService, VRService>(
+        "VRLeaderboardService", [](platform::ClassInfo& cls) {
+            Singleton::addClassActions(cls);
+        });
 }
 
 void VRLeaderboardService::initializeService()

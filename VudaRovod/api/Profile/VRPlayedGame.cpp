@@ -8,6 +8,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 } // namespace
@@ -15,8 +17,7 @@ namespace F = VRResourceFields;
 const platform::ClassInfo& VRPlayedGame::staticClass()
 {
     using Self = VRPlayedGame;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRPlayedGame", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRPlayedGame", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sName>(cls, "setName:");
         F::text<&Self::m_sIconUrl>(cls, "setIconUrl:");
         F::text<&Self::m_sClientApplicationId>(cls, "setClientApplicationId:");
@@ -26,9 +27,7 @@ const platform::ClassInfo& VRPlayedGame::staticClass()
         F::text<&Self::m_sITunesAppStoreUrl>(cls, "setITunesAppStoreUrl:");
         F::boolean<&Self::m_bFavorite>(cls, "setFavorite:");
         F::text<&Self::m_sReview>(cls, "setReview:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRPlayedGame::getDataMap() const
@@ -74,15 +73,12 @@ bool VRPlayedGame::isOwnedByLocalUser() const
 const platform::ClassInfo& VRUserGameStat::staticClass()
 {
     using Self = VRUserGameStat;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUserGameStat", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRUserGameStat", [](platform::ClassInfo& cls) {
         F::boolean<&Self::m_bUserHasGame>(cls, "setUserHasGame:");
         F::text<&Self::m_sUserId>(cls, "setUserId:");
         F::integer<&Self::m_nUserGamerScore>(cls, "setUserGamerscore:");
         F::boolean<&Self::m_bUserFavoritedGame>(cls, "setUserFavoritedGame:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRUserGameStat::getDataMap() const
@@ -101,14 +97,11 @@ const VRResourceDataMap& VRUserGameStat::getDataMap() const
 const platform::ClassInfo& VRPlayerReview::staticClass()
 {
     using Self = VRPlayerReview;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRPlayerReview", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRPlayerReview", [](platform::ClassInfo& cls) {
         F::boolean<&Self::m_bFavorite>(cls, "setfavorite:");
         F::text<&Self::m_sReview>(cls, "setReview:");
         F::nested<&Self::m_pUser>(cls, "setUser:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRPlayerReview::getDataMap() const
@@ -131,13 +124,10 @@ const platform::ClassInfo* VRPlayerReview::getService() const
 const platform::ClassInfo& VRGamerscore::staticClass()
 {
     using Self = VRGamerscore;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRGamerscore", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRGamerscore", [](platform::ClassInfo& cls) {
         F::integer<&Self::m_nUserId>(cls, "setUserId:");
         F::integer<&Self::m_nGamerscore>(cls, "setGamerscore:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRGamerscore::getDataMap() const

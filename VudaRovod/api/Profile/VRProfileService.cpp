@@ -11,6 +11,8 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRProfileService>;
@@ -19,12 +21,9 @@ using Singleton = VRServiceSingleton<VRProfileService>;
 
 const platform::ClassInfo& VRProfileService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRProfileService>("VRProfileService", VRService::staticClass());
+    return platform::defineClassOnce<VRProfileService, VRService>("VRProfileService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRProfileService::initializeService()

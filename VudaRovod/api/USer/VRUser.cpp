@@ -7,6 +7,7 @@
 #include "Common/VRPointer.h"
 #include "Kernel/Xml/VRXmlText.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -62,8 +63,7 @@ platform::Ref<platform::Object> stringRef(std::string text)
 
 const platform::ClassInfo& VRUser::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRUser>("VRUser", VRResource::staticClass());
+    return platform::defineClassOnce<VRUser, VRResource>("VRUser", [](platform::ClassInfo& cls) {
         textAction(cls, "setName:", [](VRUser& u, platform::Object* v) { u.setName(textOf(v)); },
                    "name", [](const VRUser& u) { return F::boxedText(u.name()); });
         textAction(cls, "setProfilePictureUrl:", [](VRUser& u, platform::Object* v) { u.setProfilePictureUrl(textOf(v)); },
@@ -95,9 +95,7 @@ const platform::ClassInfo& VRUser::staticClass()
                    "getLatitudeAsString", [](const VRUser& u) { return stringRef(u.getLatitudeAsString()); });
         textAction(cls, "setLongitude:", [](VRUser& u, platform::Object* v) { u.setLongitudeFromText(viewOf(v)); },
                    "getLongitudeAsString", [](const VRUser& u) { return stringRef(u.getLongitudeAsString()); });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRUser::getDataMap() const

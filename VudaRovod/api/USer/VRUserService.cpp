@@ -15,6 +15,7 @@
 #include "Kernel/Sql/VRSqlQuery.h"
 
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 
 #include <cstdio>
 
@@ -42,12 +43,9 @@ std::string userPart(const std::optional<std::string>& userId)
 
 const platform::ClassInfo& VRUserService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRUserService>("VRUserService", VRService::staticClass());
+    return platform::defineClassOnce<VRUserService, VRService>("VRUserService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VRUserService::~VRUserService()

@@ -8,6 +8,8 @@
 #include "Common/VRLog.h"
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 namespace F = VRResourceFields;
 
@@ -17,15 +19,12 @@ constexpr const char* kLoader = "VRControllerLoader";
 const platform::ClassInfo& VRUserSetting::staticClass()
 {
     using Self = VRUserSetting;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUserSetting", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRUserSetting", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sName>(cls, "setName:");
         F::text<&Self::m_sValue>(cls, "setValue:");
         F::text<&Self::m_sValueType>(cls, "setValueType:");
         F::text<&Self::m_sKey>(cls, "setKey:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRUserSetting::getDataMap() const
@@ -49,14 +48,11 @@ const platform::ClassInfo* VRUserSetting::getService() const
 const platform::ClassInfo& VRUserSettingPushController::staticClass()
 {
     using Self = VRUserSettingPushController;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRUserSettingPushController", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRUserSettingPushController", [](platform::ClassInfo& cls) {
         F::text<&Self::m_sControllerName>(cls, "setControllerName:");
         F::text<&Self::m_sSettingTitle>(cls, "setSettingTitle:");
         F::text<&Self::m_sSelectorToCall>(cls, "setSelectorToCall:", nullptr, true);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRUserSettingPushController::getDataMap() const
@@ -106,13 +102,10 @@ platform::Ref<platform::Object> VRUserSettingPushController::getController() con
 const platform::ClassInfo& VRNewsletterSubscription::staticClass()
 {
     using Self = VRNewsletterSubscription;
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VRNewsletterSubscription", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VRNewsletterSubscription", [](platform::ClassInfo& cls) {
         F::nested<&Self::m_pUser>(cls, "setUser:");
         F::nested<&Self::m_pDeveloper>(cls, "setDeveloper:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRNewsletterSubscription::getDataMap() const

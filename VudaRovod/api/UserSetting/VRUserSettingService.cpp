@@ -11,6 +11,7 @@
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 
 namespace {
 
@@ -41,14 +42,11 @@ void setSetting(const char* name, const std::string& value, bool flag, const VRD
 
 const platform::ClassInfo& VRUserSettingService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRUserSettingService>("VRUserSettingService", VRService::staticClass());
-        Singleton::addClassActions(cls);
-        addIndexRequest(cls, &VRUserSettingService::getIndex);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRUserSettingService, VRService>(
+        "VRUserSettingService", [](platform::ClassInfo& cls) {
+            Singleton::addClassActions(cls);
+            addIndexRequest(cls, &VRUserSettingService::getIndex);
+        });
 }
 
 void VRUserSettingService::initializeService()

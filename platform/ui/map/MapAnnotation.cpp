@@ -1,6 +1,7 @@
 // Annotations, their views and the callout.
 #include "ui/map/MapAnnotation.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 
@@ -12,14 +13,12 @@ namespace platform::ui {
 
 const ClassInfo& MapAnnotation::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<MapAnnotation>("MapAnnotation", Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<MapAnnotation, Object>("MapAnnotation");
 }
 
 const ClassInfo& MapAnnotationView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<MapAnnotationView>("MapAnnotationView", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<MapAnnotationView, View>("MapAnnotationView");
 }
 
 MapAnnotationView::MapAnnotationView() : m_pImageView(makeRef<ImageView>())
@@ -63,8 +62,7 @@ void MapAnnotationView::setCenterOffset(Point offset)
 
 const ClassInfo& MapDotAnnotationView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<MapDotAnnotationView>("MapDotAnnotationView", MapAnnotationView::staticClass());
-    return s_class;
+    return platform::defineClassOnce<MapDotAnnotationView, MapAnnotationView>("MapDotAnnotationView");
 }
 
 MapDotAnnotationView::MapDotAnnotationView()
@@ -89,8 +87,7 @@ void MapDotAnnotationView::drawRect(GraphicsContext& context, const Rect&)
 
 const ClassInfo& MapCalloutView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<MapCalloutView>("MapCalloutView", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<MapCalloutView, View>("MapCalloutView");
 }
 
 MapCalloutView::MapCalloutView() : m_pTitle(makeRef<Label>()), m_pSubtitle(makeRef<Label>())

@@ -2,6 +2,7 @@
 #include "ui/map/MapView.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
@@ -30,12 +31,9 @@ bool finitePositive(double value)
 
 const ClassInfo& MapView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<MapView>("MapView", View::staticClass());
-        cls->action<&MapView::_calloutAccessoryTapped>("_calloutAccessoryTapped:");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<MapView, View>("MapView", [](ClassInfo& cls) {
+        cls.action<&MapView::_calloutAccessoryTapped>("_calloutAccessoryTapped:");
+    });
 }
 
 MapView::MapView() : m_fetcher([this](const std::string&, bool bOk) { tileArrived(bOk); })

@@ -1,14 +1,15 @@
 // The scripted web view.
 #include "ui/web/FakeWebView.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 
 namespace platform::ui {
 
 const ClassInfo& FakeWebView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<FakeWebView>("FakeWebView", WebView::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FakeWebView, WebView>("FakeWebView");
 }
 
 std::vector<Ref<FakeWebView>>& FakeWebView::made()

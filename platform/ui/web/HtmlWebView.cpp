@@ -1,6 +1,7 @@
 // The real web view: loading, history, the page's scripts and layout, taps, forms and pictures.
 #include "ui/web/HtmlWebView.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
@@ -225,8 +226,7 @@ private:
 
 const ClassInfo& HtmlWebView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<HtmlWebView>("HtmlWebView", WebView::staticClass());
-    return s_class;
+    return platform::defineClassOnce<HtmlWebView, WebView>("HtmlWebView");
 }
 
 HtmlWebView::HtmlWebView() : m_pClock(&SystemClock::instance()), m_host(std::make_unique<Host>(*this))

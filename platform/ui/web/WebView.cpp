@@ -1,6 +1,7 @@
 // The web view's interface and the choice between the real view and a test's twin.
 #include "ui/web/WebView.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Properties.h"
 #include "ui/web/HtmlWebView.h"
 
@@ -18,13 +19,10 @@ WebView::Factory& installedFactory()
 
 const ClassInfo& WebView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<WebView>("WebView", View::staticClass());
-        addSetter(*cls, "setScalesPageToFit:", &WebView::setScalesPageToFit);
-        addSetter(*cls, "setDataDetectorTypes:", &WebView::setDataDetectorTypes);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<WebView, View>("WebView", [](ClassInfo& cls) {
+        addSetter(cls, "setScalesPageToFit:", &WebView::setScalesPageToFit);
+        addSetter(cls, "setDataDetectorTypes:", &WebView::setDataDetectorTypes);
+    });
 }
 
 Ref<WebView> WebView::make(const Rect& frame)

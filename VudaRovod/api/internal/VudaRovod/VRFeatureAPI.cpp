@@ -1,6 +1,7 @@
 // The feature API base's class actions.
 #include "VRFeatureAPI.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 
 namespace {
@@ -15,8 +16,7 @@ platform::Ref<platform::Object> mustBeOverridden(const platform::ClassInfo&, pla
 
 const platform::ClassInfo& VRFeatureAPI::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRFeatureAPI>("VRFeatureAPI", platform::Object::staticClass());
+    return platform::defineClassOnce<VRFeatureAPI, platform::Object>("VRFeatureAPI", [](platform::ClassInfo& cls) {
         cls.addClassAction(platform::Selector::named("createSharedInstance"), mustBeOverridden);
         cls.addClassAction(platform::Selector::named("destroySharedInstance"), mustBeOverridden);
         cls.addClassAction(platform::Selector::named("createSharedInstanceWithSettings:"),
@@ -24,9 +24,7 @@ const platform::ClassInfo& VRFeatureAPI::staticClass()
                                createSharedInstanceWithSettings(receiver, dynamic_cast<platform::Dictionary*>(settings));
                                return platform::Ref<platform::Object>();
                            });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRFeatureAPI::createSharedInstanceWithSettings(const platform::ClassInfo& cls, platform::Dictionary*)

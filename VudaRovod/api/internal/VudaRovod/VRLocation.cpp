@@ -6,6 +6,7 @@
 
 #include "Common/VRLog.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 namespace {
@@ -17,12 +18,9 @@ int s_nRetriesLeft = VRLocation::kMaxRetries;
 
 const platform::ClassInfo& VRLocation::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRLocation>("VRLocation", platform::Object::staticClass());
+    return platform::defineClassOnce<VRLocation, platform::Object>("VRLocation", [](platform::ClassInfo& cls) {
         cls.action<&VRLocation::_onSetLocationFailed>("_onSetLocationFailed:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VRLocation::VRLocation() : m_pLocationManager(platform::LocationManager::create())

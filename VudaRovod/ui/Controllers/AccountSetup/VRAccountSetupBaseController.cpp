@@ -12,6 +12,7 @@
 #include "VudaRovod.h"
 
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/AlertView.h"
@@ -23,30 +24,27 @@ using namespace platform::ui;
 
 const ClassInfo& VRAccountSetupBaseController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRAccountSetupBaseController>("VRAccountSetupBaseController",
-                                                                         VRFormControllerHelper::staticClass());
-        cls->addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* delegate, Object*) {
-            static_cast<VRAccountSetupBaseController&>(self).setCancelDelegate(delegateFromArgument(delegate));
-            return Ref<Object>();
+    return defineClassOnce<VRAccountSetupBaseController, VRFormControllerHelper>(
+        "VRAccountSetupBaseController", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* delegate, Object*) {
+                static_cast<VRAccountSetupBaseController&>(self).setCancelDelegate(delegateFromArgument(delegate));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* delegate, Object*) {
+                static_cast<VRAccountSetupBaseController&>(self).setCompletionDelegate(delegateFromArgument(delegate));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setAddingAdditionalCredential:"), [](Object& self, Object* flag, Object*) {
+                const auto* number = dynamic_cast<const Number*>(flag);
+                static_cast<VRAccountSetupBaseController&>(self).setAddingAdditionalCredential(number != nullptr && number->boolValue());
+                return Ref<Object>();
+            });
+            cls.action<&VRAccountSetupBaseController::setPrivacyDisclosure>("setPrivacyDisclosure:");
+            cls.action<&VRAccountSetupBaseController::cancelSetup>("cancelSetup");
+            cls.action<&VRAccountSetupBaseController::popOutOfAccountFlow>("popOutOfAccountFlow");
+            cls.action<&VRAccountSetupBaseController::onBootstrapDone>("onBootstrapDone:withParam:");
+            cls.action<&VRAccountSetupBaseController::onBootstrapFailed>("onBootstrapFailed:withParam:");
         });
-        cls->addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* delegate, Object*) {
-            static_cast<VRAccountSetupBaseController&>(self).setCompletionDelegate(delegateFromArgument(delegate));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setAddingAdditionalCredential:"), [](Object& self, Object* flag, Object*) {
-            const auto* number = dynamic_cast<const Number*>(flag);
-            static_cast<VRAccountSetupBaseController&>(self).setAddingAdditionalCredential(number != nullptr && number->boolValue());
-            return Ref<Object>();
-        });
-        cls->action<&VRAccountSetupBaseController::setPrivacyDisclosure>("setPrivacyDisclosure:");
-        cls->action<&VRAccountSetupBaseController::cancelSetup>("cancelSetup");
-        cls->action<&VRAccountSetupBaseController::popOutOfAccountFlow>("popOutOfAccountFlow");
-        cls->action<&VRAccountSetupBaseController::onBootstrapDone>("onBootstrapDone:withParam:");
-        cls->action<&VRAccountSetupBaseController::onBootstrapFailed>("onBootstrapFailed:withParam:");
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<ViewController> VRAccountSetupBaseController::messagePage(const std::string& pageTitle, const std::string& titleLabel,

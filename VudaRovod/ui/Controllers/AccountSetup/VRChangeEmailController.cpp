@@ -8,6 +8,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -16,15 +17,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRChangeEmailController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChangeEmailController>("VRChangeEmailController", VRFormControllerHelper::staticClass());
-        cls->action<&VRChangeEmailController::setCurrentEmailLabel>("setCurrentEmailLabel:");
-        cls->action<&VRChangeEmailController::setNewEmailField>("setNewEmailField:");
-        cls->action<&VRChangeEmailController::onEmailReceived>("onEmailReceived:withParam:");
-        cls->action<&VRChangeEmailController::onEmailFailed>("onEmailFailed:withParam:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChangeEmailController, VRFormControllerHelper>(
+        "VRChangeEmailController", [](ClassInfo& cls) {
+            cls.action<&VRChangeEmailController::setCurrentEmailLabel>("setCurrentEmailLabel:");
+            cls.action<&VRChangeEmailController::setNewEmailField>("setNewEmailField:");
+            cls.action<&VRChangeEmailController::onEmailReceived>("onEmailReceived:withParam:");
+            cls.action<&VRChangeEmailController::onEmailFailed>("onEmailFailed:withParam:");
+        });
 }
 
 void VRChangeEmailController::viewWillAppear(bool bAnimated)

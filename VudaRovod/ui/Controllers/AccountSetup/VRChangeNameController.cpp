@@ -5,6 +5,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -13,12 +14,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRChangeNameController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChangeNameController>("VRChangeNameController", VRFormControllerHelper::staticClass());
-        cls->action<&VRChangeNameController::setCurrentNameLabel>("setCurrentNameLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChangeNameController, VRFormControllerHelper>(
+        "VRChangeNameController", [](ClassInfo& cls) {
+            cls.action<&VRChangeNameController::setCurrentNameLabel>("setCurrentNameLabel:");
+        });
 }
 
 void VRChangeNameController::viewWillAppear(bool bAnimated)

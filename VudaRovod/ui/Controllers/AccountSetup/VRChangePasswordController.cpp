@@ -3,6 +3,7 @@
 
 #include "AccountSetup/VRAccountSetupBaseController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -11,15 +12,12 @@ using namespace platform::ui;
 
 const ClassInfo& VRChangePasswordController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChangePasswordController>("VRChangePasswordController",
-                                                                       VRFormControllerHelper::staticClass());
-        cls->action<&VRChangePasswordController::setOldPasswordField>("setOldPasswordField:");
-        cls->action<&VRChangePasswordController::setPasswordField>("setPasswordField:");
-        cls->action<&VRChangePasswordController::setPasswordConfirmationField>("setPasswordConfirmationField:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChangePasswordController, VRFormControllerHelper>(
+        "VRChangePasswordController", [](ClassInfo& cls) {
+            cls.action<&VRChangePasswordController::setOldPasswordField>("setOldPasswordField:");
+            cls.action<&VRChangePasswordController::setPasswordField>("setPasswordField:");
+            cls.action<&VRChangePasswordController::setPasswordConfirmationField>("setPasswordConfirmationField:");
+        });
 }
 
 void VRChangePasswordController::populateViewDataMap(VRViewDataMap& map)

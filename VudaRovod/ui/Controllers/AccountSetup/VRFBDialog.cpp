@@ -3,13 +3,12 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 
 const platform::ClassInfo& VRFBDialog::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRFBDialog>("VRFBDialog", FBLoginDialog::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRFBDialog, FBLoginDialog>("VRFBDialog");
 }
 
 void VRFBDialog::showInView(platform::ui::View*)

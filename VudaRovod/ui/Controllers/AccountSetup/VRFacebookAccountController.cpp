@@ -7,6 +7,7 @@
 #include "VudaRovod.h"
 
 #include "launcher/Launcher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Image.h"
 #include "ui/NavigationController.h"
@@ -20,8 +21,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRUIInvisibleKeyboardTrap::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRUIInvisibleKeyboardTrap>("VRUIInvisibleKeyboardTrap", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRUIInvisibleKeyboardTrap, View>("VRUIInvisibleKeyboardTrap");
 }
 
 View* VRUIInvisibleKeyboardTrap::hitTest(Point point)
@@ -48,17 +48,14 @@ void VRUIInvisibleKeyboardTrap::willRemoveSubview(View*)
 
 const ClassInfo& VRFacebookAccountController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFacebookAccountController>("VRFacebookAccountController",
-                                                                        VRAccountSetupBaseController::staticClass());
-        cls->action<&VRFacebookAccountController::setFbLoggedInStatusImageView>("setFbLoggedInStatusImageView:");
-        cls->action<&VRFacebookAccountController::setInvisibleKeyboardTrap>("setInvisibleKeyboardTrap:");
-        cls->action<&VRFacebookAccountController::promptToLogin>("promptToLogin");
-        cls->action<&VRFacebookAccountController::setupFixForBrokenWebKit>("setupFixForBrokenWebKit");
-        cls->action<&VRFacebookAccountController::cleanFixForBrokenWebKit>("cleanFixForBrokenWebKit");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFacebookAccountController, VRAccountSetupBaseController>(
+        "VRFacebookAccountController", [](ClassInfo& cls) {
+            cls.action<&VRFacebookAccountController::setFbLoggedInStatusImageView>("setFbLoggedInStatusImageView:");
+            cls.action<&VRFacebookAccountController::setInvisibleKeyboardTrap>("setInvisibleKeyboardTrap:");
+            cls.action<&VRFacebookAccountController::promptToLogin>("promptToLogin");
+            cls.action<&VRFacebookAccountController::setupFixForBrokenWebKit>("setupFixForBrokenWebKit");
+            cls.action<&VRFacebookAccountController::cleanFixForBrokenWebKit>("cleanFixForBrokenWebKit");
+        });
 }
 
 VRFacebookAccountController::~VRFacebookAccountController()
@@ -251,15 +248,12 @@ void VRFacebookAccountController::viewWillDisappear(bool bAnimated)
 
 const ClassInfo& VRFacebookAccountLoginController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFacebookAccountLoginController>("VRFacebookAccountLoginController",
-                                                                             VRFacebookAccountController::staticClass());
-        cls->action<&VRFacebookAccountLoginController::setStreamIntegrationSwitch>("setStreamIntegrationSwitch:");
-        cls->action<&VRFacebookAccountLoginController::setStreamIntegrationLabel>("setStreamIntegrationLabel:");
-        cls->action<&VRFacebookAccountLoginController::setFindFriendsLabel>("setFindFriendsLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFacebookAccountLoginController, VRFacebookAccountController>(
+        "VRFacebookAccountLoginController", [](ClassInfo& cls) {
+            cls.action<&VRFacebookAccountLoginController::setStreamIntegrationSwitch>("setStreamIntegrationSwitch:");
+            cls.action<&VRFacebookAccountLoginController::setStreamIntegrationLabel>("setStreamIntegrationLabel:");
+            cls.action<&VRFacebookAccountLoginController::setFindFriendsLabel>("setFindFriendsLabel:");
+        });
 }
 
 void VRFacebookAccountLoginController::viewWillAppear(bool bAnimated)

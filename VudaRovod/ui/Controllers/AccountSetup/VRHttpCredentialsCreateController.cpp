@@ -3,6 +3,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -10,9 +11,8 @@ using namespace platform::ui;
 
 const ClassInfo& VRHttpCredentialsCreateController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRHttpCredentialsCreateController>(
-        "VRHttpCredentialsCreateController", VRAccountSetupBaseController::staticClass());
-    return s_class;
+    return defineClassOnce<VRHttpCredentialsCreateController, VRAccountSetupBaseController>(
+        "VRHttpCredentialsCreateController");
 }
 
 void VRHttpCredentialsCreateController::populateViewDataMap(VRViewDataMap& map)

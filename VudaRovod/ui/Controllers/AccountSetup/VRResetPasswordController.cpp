@@ -5,6 +5,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -13,11 +14,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRResetPasswordController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRResetPasswordController>("VRResetPasswordController", VRFormControllerHelper::staticClass());
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRResetPasswordController, VRFormControllerHelper>("VRResetPasswordController");
 }
 
 void VRResetPasswordController::addHiddenParameters(VRHttpNestedQueryStringWriter& writer)

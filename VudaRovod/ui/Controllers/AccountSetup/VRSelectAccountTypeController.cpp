@@ -1,6 +1,7 @@
 // The account type choice.
 #include "AccountSetup/VRSelectAccountTypeController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -8,18 +9,15 @@ using namespace platform::ui;
 
 const ClassInfo& VRSelectAccountTypeController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectAccountTypeController>("VRSelectAccountTypeController",
-                                                                          VRAccountSetupBaseController::staticClass());
-        cls->action<&VRSelectAccountTypeController::setSocialNetworkNotice>("setSocialNetworkNotice:");
-        cls->action<&VRSelectAccountTypeController::setVudaRovodNotice>("setVudaRovodNotice:");
-        cls->action<&VRSelectAccountTypeController::setTwitterButton>("setTwitterButton:");
-        cls->action<&VRSelectAccountTypeController::setFacebookButton>("setFacebookButton:");
-        cls->action<&VRSelectAccountTypeController::twitterButtonPressed>("twitterButtonPressed");
-        cls->action<&VRSelectAccountTypeController::facebookButtonPressed>("facebookButtonPressed");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRSelectAccountTypeController, VRAccountSetupBaseController>(
+        "VRSelectAccountTypeController", [](ClassInfo& cls) {
+            cls.action<&VRSelectAccountTypeController::setSocialNetworkNotice>("setSocialNetworkNotice:");
+            cls.action<&VRSelectAccountTypeController::setVudaRovodNotice>("setVudaRovodNotice:");
+            cls.action<&VRSelectAccountTypeController::setTwitterButton>("setTwitterButton:");
+            cls.action<&VRSelectAccountTypeController::setFacebookButton>("setFacebookButton:");
+            cls.action<&VRSelectAccountTypeController::twitterButtonPressed>("twitterButtonPressed");
+            cls.action<&VRSelectAccountTypeController::facebookButtonPressed>("facebookButtonPressed");
+        });
 }
 
 void VRSelectAccountTypeController::viewWillAppear(bool bAnimated)

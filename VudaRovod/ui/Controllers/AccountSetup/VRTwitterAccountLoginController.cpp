@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -11,18 +12,15 @@ using namespace platform::ui;
 
 const ClassInfo& VRTwitterAccountLoginController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTwitterAccountLoginController>("VRTwitterAccountLoginController",
-                                                                            VRAccountSetupBaseController::staticClass());
-        cls->action<&VRTwitterAccountLoginController::setupForConnectTwitter>("setupForConnectTwitter");
-        cls->action<&VRTwitterAccountLoginController::setStreamIntegrationSwitch>("setStreamIntegrationSwitch:");
-        cls->action<&VRTwitterAccountLoginController::setStreamIntegrationLabel>("setStreamIntegrationLabel:");
-        cls->action<&VRTwitterAccountLoginController::setSubmitButton>("setSubmitButton:");
-        cls->action<&VRTwitterAccountLoginController::setContentView>("setContentView:");
-        cls->action<&VRTwitterAccountLoginController::setIntegrationInfoLabel>("setIntegrationInfoLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTwitterAccountLoginController, VRAccountSetupBaseController>(
+        "VRTwitterAccountLoginController", [](ClassInfo& cls) {
+            cls.action<&VRTwitterAccountLoginController::setupForConnectTwitter>("setupForConnectTwitter");
+            cls.action<&VRTwitterAccountLoginController::setStreamIntegrationSwitch>("setStreamIntegrationSwitch:");
+            cls.action<&VRTwitterAccountLoginController::setStreamIntegrationLabel>("setStreamIntegrationLabel:");
+            cls.action<&VRTwitterAccountLoginController::setSubmitButton>("setSubmitButton:");
+            cls.action<&VRTwitterAccountLoginController::setContentView>("setContentView:");
+            cls.action<&VRTwitterAccountLoginController::setIntegrationInfoLabel>("setIntegrationInfoLabel:");
+        });
 }
 
 void VRTwitterAccountLoginController::populateViewDataMap(VRViewDataMap& map)

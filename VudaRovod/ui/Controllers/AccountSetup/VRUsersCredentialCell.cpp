@@ -3,6 +3,7 @@
 
 #include "Credential/VRUsersCredential.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -30,12 +31,9 @@ std::optional<std::string> text(const char* value)
 
 const ClassInfo& VRUsersCredentialCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUsersCredentialCell>("VRUsersCredentialCell", VRTableCellHelper::staticClass());
-        cls->action<&VRUsersCredentialCell::setOwner>("setOwner:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUsersCredentialCell, VRTableCellHelper>("VRUsersCredentialCell", [](ClassInfo& cls) {
+        cls.action<&VRUsersCredentialCell::setOwner>("setOwner:");
+    });
 }
 
 const VRKnownCredential* VRUsersCredentialCell::getKnownCredential(std::string_view credentialType)

@@ -5,6 +5,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/AlertView.h"
@@ -15,24 +16,21 @@ using namespace platform::ui;
 
 const ClassInfo& VRVudaRovodAccountLoginController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRVudaRovodAccountLoginController>("VRVudaRovodAccountLoginController",
-                                                                              VRAccountSetupBaseController::staticClass());
-        cls->action<&VRVudaRovodAccountLoginController::setContentView>("setContentView:");
-        cls->action<&VRVudaRovodAccountLoginController::setScrollView>("setScrollView:");
-        cls->action<&VRVudaRovodAccountLoginController::setIntroFlowSpacer>("setIntroFlowSpacer:");
-        cls->addAction(Selector::named("setHideIntroFlowSpacer:"), [](Object& self, Object* flag, Object*) {
-            const auto* number = dynamic_cast<const Number*>(flag);
-            static_cast<VRVudaRovodAccountLoginController&>(self).setHideIntroFlowSpacer(number != nullptr && number->boolValue());
-            return Ref<Object>();
+    return defineClassOnce<VRVudaRovodAccountLoginController, VRAccountSetupBaseController>(
+        "VRVudaRovodAccountLoginController", [](ClassInfo& cls) {
+            cls.action<&VRVudaRovodAccountLoginController::setContentView>("setContentView:");
+            cls.action<&VRVudaRovodAccountLoginController::setScrollView>("setScrollView:");
+            cls.action<&VRVudaRovodAccountLoginController::setIntroFlowSpacer>("setIntroFlowSpacer:");
+            cls.addAction(Selector::named("setHideIntroFlowSpacer:"), [](Object& self, Object* flag, Object*) {
+                const auto* number = dynamic_cast<const Number*>(flag);
+                static_cast<VRVudaRovodAccountLoginController&>(self).setHideIntroFlowSpacer(number != nullptr && number->boolValue());
+                return Ref<Object>();
+            });
+            cls.action<&VRVudaRovodAccountLoginController::createNewAccount>("createNewAccount");
+            cls.action<&VRVudaRovodAccountLoginController::usedOtherAccountType>("usedOtherAccountType");
+            cls.action<&VRVudaRovodAccountLoginController::newAccountCreated>("newAccountCreated:withParam:");
+            cls.action<&VRVudaRovodAccountLoginController::newAccountFailed>("newAccountFailed:withParam:");
         });
-        cls->action<&VRVudaRovodAccountLoginController::createNewAccount>("createNewAccount");
-        cls->action<&VRVudaRovodAccountLoginController::usedOtherAccountType>("usedOtherAccountType");
-        cls->action<&VRVudaRovodAccountLoginController::newAccountCreated>("newAccountCreated:withParam:");
-        cls->action<&VRVudaRovodAccountLoginController::newAccountFailed>("newAccountFailed:withParam:");
-        return cls;
-    }();
-    return s_class;
 }
 
 void VRVudaRovodAccountLoginController::populateViewDataMap(VRViewDataMap& map)

@@ -3,6 +3,7 @@
 
 #include "Common/VRFramedNavigationProtocols.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -10,8 +11,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRBannerCell::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRBannerCell>("VRBannerCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRBannerCell, VRTableCellHelper>("VRBannerCell");
 }
 
 void VRBannerCell::touchesEnded(const TouchList& touches)

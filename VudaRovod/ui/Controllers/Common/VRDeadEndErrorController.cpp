@@ -8,6 +8,7 @@
 #include "Provider/VRReachabilityObserver.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/Properties.h"
@@ -34,8 +35,7 @@ Ref<T> loadAs(const char* name)
 
 const ClassInfo& VRDeadEndErrorView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRDeadEndErrorView>("VRDeadEndErrorView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRDeadEndErrorView, View>("VRDeadEndErrorView");
 }
 
 void VRDeadEndErrorView::layoutSubviews()
@@ -58,29 +58,26 @@ void VRDeadEndErrorView::layoutSubviews()
 
 const ClassInfo& VRDeadEndErrorController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRDeadEndErrorController>("VRDeadEndErrorController", VRViewController::staticClass());
-        addSetter(*cls, "setMessage:", &VRDeadEndErrorController::setMessage);
-        cls->addAction(Selector::named("message"), [](Object& self, Object*, Object*) -> Ref<Object> {
+    return defineClassOnce<VRDeadEndErrorController, VRViewController>("VRDeadEndErrorController", [](ClassInfo& cls) {
+        addSetter(cls, "setMessage:", &VRDeadEndErrorController::setMessage);
+        cls.addAction(Selector::named("message"), [](Object& self, Object*, Object*) -> Ref<Object> {
             auto* page = dynamic_cast<VRDeadEndErrorController*>(&self);
             return page != nullptr ? Ref<Object>(String::make(page->message())) : nullptr;
         });
-        cls->action<&VRDeadEndErrorController::setMessageView>("setMessageView:");
-        cls->action<&VRDeadEndErrorController::setOfflineButton>("setOfflineButton:");
-        cls->action<&VRDeadEndErrorController::offlinePressed>("offlinePressed");
-        cls->action<&VRDeadEndErrorController::dismiss>("dismiss");
-        cls->addClassAction(Selector::named("deadEndErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
+        cls.action<&VRDeadEndErrorController::setMessageView>("setMessageView:");
+        cls.action<&VRDeadEndErrorController::setOfflineButton>("setOfflineButton:");
+        cls.action<&VRDeadEndErrorController::offlinePressed>("offlinePressed");
+        cls.action<&VRDeadEndErrorController::dismiss>("dismiss");
+        cls.addClassAction(Selector::named("deadEndErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
             return Ref<Object>(deadEndErrorWithMessage(textOf(text)));
         });
-        cls->addClassAction(Selector::named("deadEndErrorWithMessageAndOfflineButton:"), [](const ClassInfo&, Object* text, Object*) {
+        cls.addClassAction(Selector::named("deadEndErrorWithMessageAndOfflineButton:"), [](const ClassInfo&, Object* text, Object*) {
             return Ref<Object>(deadEndErrorWithMessageAndOfflineButton(textOf(text)));
         });
-        cls->addClassAction(Selector::named("mustBeOnlineErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
+        cls.addClassAction(Selector::named("mustBeOnlineErrorWithMessage:"), [](const ClassInfo&, Object* text, Object*) {
             return Ref<Object>(mustBeOnlineErrorWithMessage(textOf(text)));
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 Ref<VRDeadEndErrorController> VRDeadEndErrorController::deadEndErrorWithMessage(const std::string& message)
@@ -218,23 +215,17 @@ public:
 
 const ClassInfo& VRMustBeOnlineErrorController::Link::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Link>("VRMustBeOnlineErrorLink", Object::staticClass());
-        cls->action<&Link::statusChanged>("_onReachabilityStatusChanged:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Link, Object>("VRMustBeOnlineErrorLink", [](ClassInfo& cls) {
+        cls.action<&Link::statusChanged>("_onReachabilityStatusChanged:");
+    });
 }
 
 const ClassInfo& VRMustBeOnlineErrorController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRMustBeOnlineErrorController>("VRMustBeOnlineErrorController",
-                                                                          VRDeadEndErrorController::staticClass());
-        cls->action<&VRMustBeOnlineErrorController::_onReachabilityStatusChanged>("_onReachabilityStatusChanged:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRMustBeOnlineErrorController, VRDeadEndErrorController>(
+        "VRMustBeOnlineErrorController", [](ClassInfo& cls) {
+            cls.action<&VRMustBeOnlineErrorController::_onReachabilityStatusChanged>("_onReachabilityStatusChanged:");
+        });
 }
 
 VRMustBeOnlineErrorController::VRMustBeOnlineErrorController() : mLink(makeRef<Link>())
@@ -278,15 +269,12 @@ void VRMustBeOnlineErrorController::_onReachabilityStatusChanged(Object* status)
 
 const ClassInfo& VRServerMaintenanceNoticeController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRServerMaintenanceNoticeController>("VRServerMaintenanceNoticeController",
-                                                                                VRDeadEndErrorController::staticClass());
-        cls->addClassAction(Selector::named("maintenanceControllerWithHtmlData:"), [](const ClassInfo&, Object* reply, Object*) {
-            return Ref<Object>(maintenanceControllerWithHtmlData(textOf(reply)));
+    return defineClassOnce<VRServerMaintenanceNoticeController, VRDeadEndErrorController>(
+        "VRServerMaintenanceNoticeController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("maintenanceControllerWithHtmlData:"), [](const ClassInfo&, Object* reply, Object*) {
+                return Ref<Object>(maintenanceControllerWithHtmlData(textOf(reply)));
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRServerMaintenanceNoticeController> VRServerMaintenanceNoticeController::maintenanceControllerWithHtmlData(const std::string& reply)

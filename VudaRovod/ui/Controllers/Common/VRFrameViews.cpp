@@ -6,6 +6,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ImageManagement/VRImageLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Properties.h"
 #include "ui/ScrollView.h"
@@ -15,12 +16,9 @@ using namespace platform::ui;
 
 const ClassInfo& VRContentFrameView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRContentFrameView>("VRContentFrameView", ImageView::staticClass());
-        addSetter(*cls, "setRoundedCorners:", &VRContentFrameView::setRoundedCorners);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRContentFrameView, ImageView>("VRContentFrameView", [](ClassInfo& cls) {
+        addSetter(cls, "setRoundedCorners:", &VRContentFrameView::setRoundedCorners);
+    });
 }
 
 VRContentFrameView::VRContentFrameView()
@@ -73,15 +71,12 @@ void VRContentFrameView::layoutSubviews()
 
 const ClassInfo& VRFramedContentWrapperView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFramedContentWrapperView>("VRFramedContentWrapperView", View::staticClass());
+    return defineClassOnce<VRFramedContentWrapperView, View>("VRFramedContentWrapperView", [](ClassInfo& cls) {
         // The table screens find their own view inside the wrapper by name.
-        cls->addAction(Selector::named("wrappedView"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("wrappedView"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRFramedContentWrapperView&>(self).wrappedView());
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 Ref<VRFramedContentWrapperView> VRFramedContentWrapperView::initWithWrappedView(View* wrapped)
@@ -124,8 +119,7 @@ void VRFramedContentWrapperView::replace()
 
 const ClassInfo& VRBannerFrame::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRBannerFrame>("VRBannerFrame", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRBannerFrame, View>("VRBannerFrame");
 }
 
 void VRBannerFrame::applyInterfaceDefaults()

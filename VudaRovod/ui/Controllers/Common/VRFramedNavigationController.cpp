@@ -15,6 +15,7 @@
 
 #include "Common/VRLog.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/Properties.h"
@@ -48,51 +49,48 @@ bool numberArgument(Object* value, double& out)
 
 const ClassInfo& VRFramedNavigationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFramedNavigationController>("VRFramedNavigationController",
-                                                                         VRNavigationController::staticClass());
-        cls->addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
-            auto* root = dynamic_cast<ViewController*>(page);
-            return root != nullptr ? Ref<Object>(initWithRootViewController(root)) : Ref<Object>();
-        });
-        auto query = [cls](const char* selector, Object* (VRFramedNavigationController::*method)() const) {
-            cls->addAction(Selector::named(selector), [method](Object& self, Object*, Object*) {
-                auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
-                return frame != nullptr ? Ref<Object>((frame->*method)()) : Ref<Object>();
+    return defineClassOnce<VRFramedNavigationController, VRNavigationController>(
+        "VRFramedNavigationController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
+                auto* root = dynamic_cast<ViewController*>(page);
+                return root != nullptr ? Ref<Object>(initWithRootViewController(root)) : Ref<Object>();
             });
-        };
-        query("currentUser", &VRFramedNavigationController::currentUser);
-        query("comparisonUser", &VRFramedNavigationController::comparisonUser);
-        query("currentGameContext", &VRFramedNavigationController::currentGameContext);
-        cls->action<&VRFramedNavigationController::changeGameContext>("changeGameContext:");
-        cls->action<&VRFramedNavigationController::refreshBanner>("refreshBanner");
-        cls->action<&VRFramedNavigationController::refreshProfile>("refreshProfile");
-        cls->action<&VRFramedNavigationController::refreshBottomView>("refreshBottomView");
-        cls->action<&VRFramedNavigationController::pickerFinishedWithSelectedUser>("pickerFinishedWithSelectedUser:");
-        cls->action<&VRFramedNavigationController::compareButtonPressed>("compareButtonPressed");
-        cls->addAction(Selector::named("adjustForKeyboard:ofHeight:"), [](Object& self, Object* shown, Object* height) {
-            auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
-            bool bShown = false;
-            double points = 0.0;
-            if (frame != nullptr && propertyValue(shown, bShown) && numberArgument(height, points))
-                frame->adjustForKeyboard(bShown, points);
-            return Ref<Object>();
+            auto query = [&cls](const char* selector, Object* (VRFramedNavigationController::*method)() const) {
+                cls.addAction(Selector::named(selector), [method](Object& self, Object*, Object*) {
+                    auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
+                    return frame != nullptr ? Ref<Object>((frame->*method)()) : Ref<Object>();
+                });
+            };
+            query("currentUser", &VRFramedNavigationController::currentUser);
+            query("comparisonUser", &VRFramedNavigationController::comparisonUser);
+            query("currentGameContext", &VRFramedNavigationController::currentGameContext);
+            cls.action<&VRFramedNavigationController::changeGameContext>("changeGameContext:");
+            cls.action<&VRFramedNavigationController::refreshBanner>("refreshBanner");
+            cls.action<&VRFramedNavigationController::refreshProfile>("refreshProfile");
+            cls.action<&VRFramedNavigationController::refreshBottomView>("refreshBottomView");
+            cls.action<&VRFramedNavigationController::pickerFinishedWithSelectedUser>("pickerFinishedWithSelectedUser:");
+            cls.action<&VRFramedNavigationController::compareButtonPressed>("compareButtonPressed");
+            cls.addAction(Selector::named("adjustForKeyboard:ofHeight:"), [](Object& self, Object* shown, Object* height) {
+                auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
+                bool bShown = false;
+                double points = 0.0;
+                if (frame != nullptr && propertyValue(shown, bShown) && numberArgument(height, points))
+                    frame->adjustForKeyboard(bShown, points);
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("pushViewController:animated:inContextOfUser:"), [](Object& self, Object* page, Object* user) {
+                auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
+                if (frame != nullptr)
+                    frame->pushViewController(dynamic_cast<ViewController*>(page), true, user);
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("pushViewController:inContextOfLocalUserComparedTo:"), [](Object& self, Object* page, Object* user) {
+                auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
+                if (frame != nullptr)
+                    frame->pushViewControllerInContextOfLocalUserComparedTo(dynamic_cast<ViewController*>(page), true, user);
+                return Ref<Object>();
+            });
         });
-        cls->addAction(Selector::named("pushViewController:animated:inContextOfUser:"), [](Object& self, Object* page, Object* user) {
-            auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
-            if (frame != nullptr)
-                frame->pushViewController(dynamic_cast<ViewController*>(page), true, user);
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("pushViewController:inContextOfLocalUserComparedTo:"), [](Object& self, Object* page, Object* user) {
-            auto* frame = dynamic_cast<VRFramedNavigationController*>(&self);
-            if (frame != nullptr)
-                frame->pushViewControllerInContextOfLocalUserComparedTo(dynamic_cast<ViewController*>(page), true, user);
-            return Ref<Object>();
-        });
-        return cls;
-    }();
-    return s_class;
 }
 
 VRFramedNavigationController::VRFramedNavigationController()

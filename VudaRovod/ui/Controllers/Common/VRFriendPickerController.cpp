@@ -13,6 +13,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationBar.h"
@@ -31,20 +32,17 @@ using VRPageHelpers::textOf;
 
 const ClassInfo& VRFriendPickerController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFriendPickerController>("VRFriendPickerController",
-                                                                     VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRFriendPickerController::cancel>("cancel");
-        cls->action<&VRFriendPickerController::dismiss>("dismiss");
-        cls->addClassAction(Selector::named("launchPickerWithDelegate:"), [](const ClassInfo&, Object* delegate, Object*) {
-            return Ref<Object>(launchPickerWithDelegate(delegate));
+    return defineClassOnce<VRFriendPickerController, VRTableSequenceControllerHelper>(
+        "VRFriendPickerController", [](ClassInfo& cls) {
+            cls.action<&VRFriendPickerController::cancel>("cancel");
+            cls.action<&VRFriendPickerController::dismiss>("dismiss");
+            cls.addClassAction(Selector::named("launchPickerWithDelegate:"), [](const ClassInfo&, Object* delegate, Object*) {
+                return Ref<Object>(launchPickerWithDelegate(delegate));
+            });
+            cls.addClassAction(Selector::named("launchPickerWithDelegate:promptText:"), [](const ClassInfo&, Object* delegate, Object* prompt) {
+                return Ref<Object>(launchPickerWithDelegate(delegate, textOf(prompt)));
+            });
         });
-        cls->addClassAction(Selector::named("launchPickerWithDelegate:promptText:"), [](const ClassInfo&, Object* delegate, Object* prompt) {
-            return Ref<Object>(launchPickerWithDelegate(delegate, textOf(prompt)));
-        });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRFriendPickerController> VRFriendPickerController::launchPickerWithDelegate(Object* delegate, const std::string& promptText,

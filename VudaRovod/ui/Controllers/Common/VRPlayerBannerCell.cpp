@@ -6,6 +6,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ImageManagement/VRImageLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/Properties.h"
@@ -47,12 +48,9 @@ Ref<ImageView> pictureView(const char* name, int leftCap = -1, int topCap = -1)
 
 const ClassInfo& VRPlayerBannerCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPlayerBannerCell>("VRPlayerBannerCell", VRBannerCell::staticClass());
-        cls->action<&VRPlayerBannerCell::profilePictureTouched>("profilePictureTouched");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRPlayerBannerCell, VRBannerCell>("VRPlayerBannerCell", [](ClassInfo& cls) {
+        cls.action<&VRPlayerBannerCell::profilePictureTouched>("profilePictureTouched");
+    });
 }
 
 void VRPlayerBannerCell::clear()
@@ -196,14 +194,11 @@ void VRPlayerBannerCell::layoutSubviews()
 
 const ClassInfo& VRProfileComparisonUser::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRProfileComparisonUser>("VRProfileComparisonUser", View::staticClass());
-        cls->action<&VRProfileComparisonUser::setScore>("setScore:");
-        cls->action<&VRProfileComparisonUser::setAvatar>("setAvatar:");
-        cls->action<&VRProfileComparisonUser::setUser>("setUser:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRProfileComparisonUser, View>("VRProfileComparisonUser", [](ClassInfo& cls) {
+        cls.action<&VRProfileComparisonUser::setScore>("setScore:");
+        cls.action<&VRProfileComparisonUser::setAvatar>("setAvatar:");
+        cls.action<&VRProfileComparisonUser::setUser>("setUser:");
+    });
 }
 
 void VRProfileComparisonUser::setUser(VRUser* user)

@@ -13,6 +13,7 @@
 #include "VRNSNotifications.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
@@ -44,57 +45,54 @@ using VRPageHelpers::textOf;
 
 const ClassInfo& VRRootController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRRootController>("VRRootController", ViewController::staticClass());
-        cls->action<&VRRootController::setContainerView>("setContainerView:");
-        cls->action<&VRRootController::setBgOverlay>("setBgOverlay:");
-        cls->action<&VRRootController::showController>("showController:");
-        cls->action<&VRRootController::hideController>("hideController");
-        cls->action<&VRRootController::cleanupSubviews>("cleanupSubviews");
-        cls->addAction(Selector::named("contentController"), [](Object& self, Object*, Object*) {
+    return defineClassOnce<VRRootController, ViewController>("VRRootController", [](ClassInfo& cls) {
+        cls.action<&VRRootController::setContainerView>("setContainerView:");
+        cls.action<&VRRootController::setBgOverlay>("setBgOverlay:");
+        cls.action<&VRRootController::showController>("showController:");
+        cls.action<&VRRootController::hideController>("hideController");
+        cls.action<&VRRootController::cleanupSubviews>("cleanupSubviews");
+        cls.addAction(Selector::named("contentController"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRRootController&>(self).contentController());
         });
-        cls->addAction(Selector::named("bgDropShadow"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("bgDropShadow"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRRootController&>(self).bgDropShadow());
         });
-        cls->addAction(Selector::named("containerView"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("containerView"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRRootController&>(self).containerView());
         });
-        cls->addAction(Selector::named("bgOverlay"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("bgOverlay"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRRootController&>(self).bgOverlay());
         });
-        cls->addAction(Selector::named("setTransitionIn:"), [](Object& self, Object* subtype, Object*) {
+        cls.addAction(Selector::named("setTransitionIn:"), [](Object& self, Object* subtype, Object*) {
             static_cast<VRRootController&>(self).setTransitionIn(textOf(subtype));
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("setTransitionOut:"), [](Object& self, Object* subtype, Object*) {
+        cls.addAction(Selector::named("setTransitionOut:"), [](Object& self, Object* subtype, Object*) {
             static_cast<VRRootController&>(self).setTransitionOut(textOf(subtype));
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("animationDidStop:finished:"), [](Object& self, Object*, Object* finished) {
+        cls.addAction(Selector::named("animationDidStop:finished:"), [](Object& self, Object*, Object* finished) {
             bool bFinished = true;
             propertyValue(finished, bFinished);
             static_cast<VRRootController&>(self).animationDidStop(bFinished);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("presentModalViewController:animated:"), [](Object& self, Object* modal, Object* animated) {
+        cls.addAction(Selector::named("presentModalViewController:animated:"), [](Object& self, Object* modal, Object* animated) {
             bool bAnimated = false;
             propertyValue(animated, bAnimated);
             static_cast<VRRootController&>(self).presentModal(dynamic_cast<ViewController*>(modal), bAnimated);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("dismissModalViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
+        cls.addAction(Selector::named("dismissModalViewControllerAnimated:"), [](Object& self, Object* animated, Object*) {
             bool bAnimated = false;
             propertyValue(animated, bAnimated);
             static_cast<VRRootController&>(self).dismissModal(bAnimated);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("modalViewController"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("modalViewController"), [](Object& self, Object*, Object*) {
             return Ref<Object>(static_cast<VRRootController&>(self).currentModal());
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VRRootController::~VRRootController()
@@ -392,8 +390,7 @@ void VRRootController::_adjustController(ViewController* controller, bool bCompe
 
 const ClassInfo& VRResumeView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRResumeView>("VRResumeView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRResumeView, View>("VRResumeView");
 }
 
 Ref<VRResumeView> VRResumeView::initWithAction(Selector action, Object* target)

@@ -5,6 +5,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -12,19 +13,16 @@ using namespace platform::ui;
 
 const ClassInfo& VRDefaultLeadingCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRDefaultLeadingCell>("VRDefaultLeadingCell", VRTableCellHelper::staticClass());
-        cls->action<&VRDefaultLeadingCell::setHeaderLabel>("setHeaderLabel:");
-        cls->action<&VRDefaultLeadingCell::setHeaderContainerView>("setHeaderContainerView:");
-        cls->action<&VRDefaultLeadingCell::setLeftIconView>("setLeftIconView:");
-        cls->action<&VRDefaultLeadingCell::setRightIconView>("setRightIconView:");
-        cls->action<&VRDefaultLeadingCell::setSecondFromRightIconView>("setSecondFromRightIconView:");
-        cls->action<&VRDefaultLeadingCell::onClickedLeftIcon>("onClickedLeftIcon");
-        cls->action<&VRDefaultLeadingCell::onClickedRightIcon>("onClickedRightIcon");
-        cls->action<&VRDefaultLeadingCell::onClickedSecondFromRightIcon>("onClickedSecondFromRightIcon");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRDefaultLeadingCell, VRTableCellHelper>("VRDefaultLeadingCell", [](ClassInfo& cls) {
+        cls.action<&VRDefaultLeadingCell::setHeaderLabel>("setHeaderLabel:");
+        cls.action<&VRDefaultLeadingCell::setHeaderContainerView>("setHeaderContainerView:");
+        cls.action<&VRDefaultLeadingCell::setLeftIconView>("setLeftIconView:");
+        cls.action<&VRDefaultLeadingCell::setRightIconView>("setRightIconView:");
+        cls.action<&VRDefaultLeadingCell::setSecondFromRightIconView>("setSecondFromRightIconView:");
+        cls.action<&VRDefaultLeadingCell::onClickedLeftIcon>("onClickedLeftIcon");
+        cls.action<&VRDefaultLeadingCell::onClickedRightIcon>("onClickedRightIcon");
+        cls.action<&VRDefaultLeadingCell::onClickedSecondFromRightIcon>("onClickedSecondFromRightIcon");
+    });
 }
 
 void VRDefaultLeadingCell::showLocalPlayer(VRImageView& icon)
@@ -158,33 +156,26 @@ void VRDefaultLeadingCell::onClickedLeftIcon()
 
 const ClassInfo& VRPlainMessageTrailingCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPlainMessageTrailingCell>("VRPlainMessageTrailingCell", VRTableCellHelper::staticClass());
-        cls->action<&VRPlainMessageTrailingCell::setMessageLabel>("setMessageLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRPlainMessageTrailingCell, VRTableCellHelper>(
+        "VRPlainMessageTrailingCell", [](ClassInfo& cls) {
+            cls.action<&VRPlainMessageTrailingCell::setMessageLabel>("setMessageLabel:");
+        });
 }
 
 const ClassInfo& VRTrailingViewAllCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTrailingViewAllCell>("VRTrailingViewAllCell", VRTableCellHelper::staticClass());
-        cls->action<&VRTrailingViewAllCell::setTextLabelView>("setTextLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTrailingViewAllCell, VRTableCellHelper>("VRTrailingViewAllCell", [](ClassInfo& cls) {
+        cls.action<&VRTrailingViewAllCell::setTextLabelView>("setTextLabel:");
+    });
 }
 
 const ClassInfo& VRPlainTableHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPlainTableHeaderController>("VRPlainTableHeaderController", VRViewController::staticClass());
-        cls->action<&VRPlainTableHeaderController::setHeaderLabel>("setHeaderLabel:");
-        cls->action<&VRPlainTableHeaderController::setBgView>("setBgView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRPlainTableHeaderController, VRViewController>(
+        "VRPlainTableHeaderController", [](ClassInfo& cls) {
+            cls.action<&VRPlainTableHeaderController::setHeaderLabel>("setHeaderLabel:");
+            cls.action<&VRPlainTableHeaderController::setBgView>("setBgView:");
+        });
 }
 
 void VRPlainTableHeaderController::setBgView(ImageView* view)

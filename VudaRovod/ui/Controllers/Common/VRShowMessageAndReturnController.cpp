@@ -3,6 +3,7 @@
 
 #include "ControllerHelpers/VRDashboardScreen.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -12,18 +13,15 @@ using namespace platform::ui;
 
 const ClassInfo& VRShowMessageAndReturnController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRShowMessageAndReturnController>("VRShowMessageAndReturnController",
-                                                                             VRViewController::staticClass());
-        cls->action<&VRShowMessageAndReturnController::setControllerToPopTo>("setControllerToPopTo:");
-        cls->action<&VRShowMessageAndReturnController::setContinueInvocation>("setContinueInvocation:");
-        cls->action<&VRShowMessageAndReturnController::setMessageLabel>("setMessageLabel:");
-        cls->action<&VRShowMessageAndReturnController::setMessageTitleLabel>("setMessageTitleLabel:");
-        cls->action<&VRShowMessageAndReturnController::setContinueButton>("setContinueButton:");
-        cls->action<&VRShowMessageAndReturnController::clickedContinue>("clickedContinue");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRShowMessageAndReturnController, VRViewController>(
+        "VRShowMessageAndReturnController", [](ClassInfo& cls) {
+            cls.action<&VRShowMessageAndReturnController::setControllerToPopTo>("setControllerToPopTo:");
+            cls.action<&VRShowMessageAndReturnController::setContinueInvocation>("setContinueInvocation:");
+            cls.action<&VRShowMessageAndReturnController::setMessageLabel>("setMessageLabel:");
+            cls.action<&VRShowMessageAndReturnController::setMessageTitleLabel>("setMessageTitleLabel:");
+            cls.action<&VRShowMessageAndReturnController::setContinueButton>("setContinueButton:");
+            cls.action<&VRShowMessageAndReturnController::clickedContinue>("clickedContinue");
+        });
 }
 
 void VRShowMessageAndReturnController::clickedContinue()

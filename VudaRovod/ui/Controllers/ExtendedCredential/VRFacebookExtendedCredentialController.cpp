@@ -3,6 +3,7 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/AlertView.h"
@@ -13,17 +14,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRFacebookExtendedCredentialController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFacebookExtendedCredentialController>("VRFacebookExtendedCredentialController",
-                                                                                   VRFacebookAccountController::staticClass());
-        registerActions<VRFacebookExtendedCredentialController>(*cls);
-        cls->action<&VRFacebookExtendedCredentialController::setCustomLoadingView>("setMCustomLoadingView:");
-        cls->action<&VRFacebookExtendedCredentialController::login>("login");
-        cls->action<&VRFacebookExtendedCredentialController::showCustomLoading>("showLoadingScreen");
-        cls->action<&VRFacebookExtendedCredentialController::hideCustomLoading>("hideLoadingScreen");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFacebookExtendedCredentialController, VRFacebookAccountController>(
+        "VRFacebookExtendedCredentialController", [](ClassInfo& cls) {
+            registerActions<VRFacebookExtendedCredentialController>(cls);
+            cls.action<&VRFacebookExtendedCredentialController::setCustomLoadingView>("setMCustomLoadingView:");
+            cls.action<&VRFacebookExtendedCredentialController::login>("login");
+            cls.action<&VRFacebookExtendedCredentialController::showCustomLoading>("showLoadingScreen");
+            cls.action<&VRFacebookExtendedCredentialController::hideCustomLoading>("hideLoadingScreen");
+        });
 }
 
 // Appearing does not open the login dialog: the player asks for it.

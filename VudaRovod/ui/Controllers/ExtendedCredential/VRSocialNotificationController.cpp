@@ -6,6 +6,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -13,28 +14,25 @@ using namespace platform::ui;
 
 const ClassInfo& VRSocialNotificationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSocialNotificationController>("VRSocialNotificationController",
-                                                                           VRViewController::staticClass());
-        cls->addAction(Selector::named("setSocialNotification:"), [](Object& self, Object* notification, Object*) {
-            static_cast<VRSocialNotificationController&>(self).setSocialNotification(dynamic_cast<VRSocialNotification*>(notification));
-            return Ref<Object>();
+    return defineClassOnce<VRSocialNotificationController, VRViewController>(
+        "VRSocialNotificationController", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setSocialNotification:"), [](Object& self, Object* notification, Object*) {
+                static_cast<VRSocialNotificationController&>(self).setSocialNotification(dynamic_cast<VRSocialNotification*>(notification));
+                return Ref<Object>();
+            });
+            cls.action<&VRSocialNotificationController::setNotificationText>("setNotificationText:");
+            cls.action<&VRSocialNotificationController::setApplicationLabel>("setApplicationLabel:");
+            cls.action<&VRSocialNotificationController::setNotificationImage>("setNotificationImage:");
+            cls.action<&VRSocialNotificationController::setRememberSwitch>("setRememberSwitch:");
+            cls.action<&VRSocialNotificationController::setNetworkIcon1>("setNetworkIcon1:");
+            cls.action<&VRSocialNotificationController::setNetworkIcon2>("setNetworkIcon2:");
+            cls.action<&VRSocialNotificationController::addSocialNetworkIcon>("addSocialNetworkIcon:");
+            cls.action<&VRSocialNotificationController::yesButtonClicked>("yesButtonClicked:");
+            cls.action<&VRSocialNotificationController::noButtonClicked>("noButtonClicked:");
+            cls.action<&VRSocialNotificationController::dismiss>("dismiss");
+            cls.action<&VRSocialNotificationController::_imageUrlDownloaded>("_imageUrlDownloaded:");
+            cls.action<&VRSocialNotificationController::_imageUrlFailed>("_imageUrlFailed:");
         });
-        cls->action<&VRSocialNotificationController::setNotificationText>("setNotificationText:");
-        cls->action<&VRSocialNotificationController::setApplicationLabel>("setApplicationLabel:");
-        cls->action<&VRSocialNotificationController::setNotificationImage>("setNotificationImage:");
-        cls->action<&VRSocialNotificationController::setRememberSwitch>("setRememberSwitch:");
-        cls->action<&VRSocialNotificationController::setNetworkIcon1>("setNetworkIcon1:");
-        cls->action<&VRSocialNotificationController::setNetworkIcon2>("setNetworkIcon2:");
-        cls->action<&VRSocialNotificationController::addSocialNetworkIcon>("addSocialNetworkIcon:");
-        cls->action<&VRSocialNotificationController::yesButtonClicked>("yesButtonClicked:");
-        cls->action<&VRSocialNotificationController::noButtonClicked>("noButtonClicked:");
-        cls->action<&VRSocialNotificationController::dismiss>("dismiss");
-        cls->action<&VRSocialNotificationController::_imageUrlDownloaded>("_imageUrlDownloaded:");
-        cls->action<&VRSocialNotificationController::_imageUrlFailed>("_imageUrlFailed:");
-        return cls;
-    }();
-    return s_class;
 }
 
 void VRSocialNotificationController::viewWillAppear(bool bAnimated)

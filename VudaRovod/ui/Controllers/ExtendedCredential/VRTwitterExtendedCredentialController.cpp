@@ -3,6 +3,7 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -10,16 +11,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRTwitterExtendedCredentialController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTwitterExtendedCredentialController>("VRTwitterExtendedCredentialController",
-                                                                                  VRFormControllerHelper::staticClass());
-        registerActions<VRTwitterExtendedCredentialController>(*cls);
-        cls->action<&VRTwitterExtendedCredentialController::setLoadingView>("setMLoadingView:");
-        cls->action<&VRTwitterExtendedCredentialController::setBackgroundWindow>("setMBackgroundWindow:");
-        cls->action<&VRTwitterExtendedCredentialController::awakeFromNib>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTwitterExtendedCredentialController, VRFormControllerHelper>(
+        "VRTwitterExtendedCredentialController", [](ClassInfo& cls) {
+            registerActions<VRTwitterExtendedCredentialController>(cls);
+            cls.action<&VRTwitterExtendedCredentialController::setLoadingView>("setMLoadingView:");
+            cls.action<&VRTwitterExtendedCredentialController::setBackgroundWindow>("setMBackgroundWindow:");
+            cls.action<&VRTwitterExtendedCredentialController::awakeFromNib>("awakeFromNib");
+        });
 }
 
 void VRTwitterExtendedCredentialController::awakeFromNib()

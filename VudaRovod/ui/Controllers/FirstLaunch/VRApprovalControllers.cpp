@@ -12,6 +12,7 @@
 #include "PageControllers/VRPageHelpers.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Animation.h"
@@ -63,16 +64,13 @@ void VRApprovalDecision::decline()
 
 const ClassInfo& VRUserVarodApprovalController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUserVarodApprovalController>("VRUserVarodApprovalController",
-                                                                          VRViewController::staticClass());
-        cls->action<&VRUserVarodApprovalController::setAppNameLabel>("setAppNameLabel:");
-        cls->action<&VRUserVarodApprovalController::clickedUseVarod>("clickedUseVarod");
-        cls->action<&VRUserVarodApprovalController::clickedDontUseVarod>("clickedDontUseVarod");
-        registerDecisionActions<VRUserVarodApprovalController>(*cls);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUserVarodApprovalController, VRViewController>(
+        "VRUserVarodApprovalController", [](ClassInfo& cls) {
+            cls.action<&VRUserVarodApprovalController::setAppNameLabel>("setAppNameLabel:");
+            cls.action<&VRUserVarodApprovalController::clickedUseVarod>("clickedUseVarod");
+            cls.action<&VRUserVarodApprovalController::clickedDontUseVarod>("clickedDontUseVarod");
+            registerDecisionActions<VRUserVarodApprovalController>(cls);
+        });
 }
 
 void VRUserVarodApprovalController::viewDidLoad()
@@ -106,17 +104,14 @@ void VRUserVarodApprovalController::clickedDontUseVarod()
 
 const ClassInfo& VRWebApprovalController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRWebApprovalController>("VRWebApprovalController", VRWebViewController::staticClass());
-        cls->action<&VRWebApprovalController::loadWebContent>("loadWebContent");
-        cls->action<&VRWebApprovalController::show>("show");
-        cls->action<&VRWebApprovalController::switchToNativeIfNotYetLoaded>("switchToNativeIfNotYetLoaded");
-        cls->action<&VRWebApprovalController::_webActionApprove>("_webActionApprove");
-        cls->action<&VRWebApprovalController::_webActionDecline>("_webActionDecline");
-        registerDecisionActions<VRWebApprovalController>(*cls);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRWebApprovalController, VRWebViewController>("VRWebApprovalController", [](ClassInfo& cls) {
+        cls.action<&VRWebApprovalController::loadWebContent>("loadWebContent");
+        cls.action<&VRWebApprovalController::show>("show");
+        cls.action<&VRWebApprovalController::switchToNativeIfNotYetLoaded>("switchToNativeIfNotYetLoaded");
+        cls.action<&VRWebApprovalController::_webActionApprove>("_webActionApprove");
+        cls.action<&VRWebApprovalController::_webActionDecline>("_webActionDecline");
+        registerDecisionActions<VRWebApprovalController>(cls);
+    });
 }
 
 VRWebApprovalController::~VRWebApprovalController()

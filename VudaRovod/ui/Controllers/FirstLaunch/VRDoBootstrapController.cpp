@@ -15,6 +15,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -23,22 +24,19 @@ using namespace platform::ui;
 
 const ClassInfo& VRDoBootstrapController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRDoBootstrapController>("VRDoBootstrapController", VRViewController::staticClass());
-        cls->action<&VRDoBootstrapController::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRDoBootstrapController::setMessageLabel>("setMessageLabel:");
-        cls->action<&VRDoBootstrapController::setActivityIndicator>("setActivityIndicator:");
-        cls->action<&VRDoBootstrapController::_usersFound>("_usersFound:");
-        cls->action<&VRDoBootstrapController::_bootstrapSucceeded>("_bootstrapSucceeded:");
-        cls->action<&VRDoBootstrapController::_bootstrapFailed>("_bootstrapFailed:");
-        cls->action<&VRDoBootstrapController::_skip>("_skip");
-        cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
+    return defineClassOnce<VRDoBootstrapController, VRViewController>("VRDoBootstrapController", [](ClassInfo& cls) {
+        cls.action<&VRDoBootstrapController::setTitleLabel>("setTitleLabel:");
+        cls.action<&VRDoBootstrapController::setMessageLabel>("setMessageLabel:");
+        cls.action<&VRDoBootstrapController::setActivityIndicator>("setActivityIndicator:");
+        cls.action<&VRDoBootstrapController::_usersFound>("_usersFound:");
+        cls.action<&VRDoBootstrapController::_bootstrapSucceeded>("_bootstrapSucceeded:");
+        cls.action<&VRDoBootstrapController::_bootstrapFailed>("_bootstrapFailed:");
+        cls.action<&VRDoBootstrapController::_skip>("_skip");
+        cls.addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
             static_cast<VRDoBootstrapController&>(self).setCompleteDelegate(delegateFromArgument(box));
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRDoBootstrapController::viewWillAppear(bool bAnimated)

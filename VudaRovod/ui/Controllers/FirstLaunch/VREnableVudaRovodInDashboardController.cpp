@@ -9,6 +9,7 @@
 #include "TabBar/VRTabBarController.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -17,18 +18,15 @@ using namespace platform::ui;
 
 const ClassInfo& VREnableVudaRovodInDashboardController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VREnableVudaRovodInDashboardController>("VREnableVudaRovodInDashboardController",
-                                                                                   VRViewController::staticClass());
-        cls->action<&VREnableVudaRovodInDashboardController::setAppNameLabel>("setAppNameLabel:");
-        cls->action<&VREnableVudaRovodInDashboardController::setEnableVudaRovodButton>("setEnableVudaRovodButton:");
-        cls->action<&VREnableVudaRovodInDashboardController::setLeaderboardsButton>("setLeaderboardsButton:");
-        cls->action<&VREnableVudaRovodInDashboardController::clickedEnableVudaRovod>("clickedEnableVudaRovod");
-        cls->action<&VREnableVudaRovodInDashboardController::_switchToOnlineMode>("_switchToOnlineMode:");
-        cls->action<&VREnableVudaRovodInDashboardController::clickedLeaderboards>("clickedLeaderboards");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VREnableVudaRovodInDashboardController, VRViewController>(
+        "VREnableVudaRovodInDashboardController", [](ClassInfo& cls) {
+            cls.action<&VREnableVudaRovodInDashboardController::setAppNameLabel>("setAppNameLabel:");
+            cls.action<&VREnableVudaRovodInDashboardController::setEnableVudaRovodButton>("setEnableVudaRovodButton:");
+            cls.action<&VREnableVudaRovodInDashboardController::setLeaderboardsButton>("setLeaderboardsButton:");
+            cls.action<&VREnableVudaRovodInDashboardController::clickedEnableVudaRovod>("clickedEnableVudaRovod");
+            cls.action<&VREnableVudaRovodInDashboardController::_switchToOnlineMode>("_switchToOnlineMode:");
+            cls.action<&VREnableVudaRovodInDashboardController::clickedLeaderboards>("clickedLeaderboards");
+        });
 }
 
 void VREnableVudaRovodInDashboardController::viewDidLoad()

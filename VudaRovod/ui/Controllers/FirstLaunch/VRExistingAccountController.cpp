@@ -10,6 +10,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -19,36 +20,34 @@ using namespace platform::ui;
 
 const ClassInfo& VRExistingAccountController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRExistingAccountController>("VRExistingAccountController", VRViewController::staticClass());
-        cls->action<&VRExistingAccountController::setAppNameLabel>("setAppNameLabel:");
-        cls->action<&VRExistingAccountController::setUsernameLabel>("setUsernameLabel:");
-        cls->action<&VRExistingAccountController::setScoreLabel>("setScoreLabel:");
-        cls->action<&VRExistingAccountController::setProfileImageView>("setProfileImageView:");
-        cls->action<&VRExistingAccountController::setSelectUserWidget>("setSelectUserWidget:");
-        cls->action<&VRExistingAccountController::setEditButton>("setEditButton:");
-        cls->action<&VRExistingAccountController::_ok>("_ok");
-        cls->action<&VRExistingAccountController::continueFlow>("continueFlow");
-        cls->action<&VRExistingAccountController::_thisIsntMe>("_thisIsntMe");
-        cls->action<&VRExistingAccountController::_edit>("_edit");
-        cls->action<&VRExistingAccountController::popBackToMe>("popBackToMe");
-        cls->action<&VRExistingAccountController::onBootstrapFailure>("onBootstrapFailure:");
-        cls->action<&VRExistingAccountController::continueFlowAfterSwitch>("continueFlowAfterSwitch:");
-        cls->action<&VRExistingAccountController::dismiss>("dismiss");
-        cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRExistingAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
-            return Ref<Object>();
+    return defineClassOnce<VRExistingAccountController, VRViewController>(
+        "VRExistingAccountController", [](ClassInfo& cls) {
+            cls.action<&VRExistingAccountController::setAppNameLabel>("setAppNameLabel:");
+            cls.action<&VRExistingAccountController::setUsernameLabel>("setUsernameLabel:");
+            cls.action<&VRExistingAccountController::setScoreLabel>("setScoreLabel:");
+            cls.action<&VRExistingAccountController::setProfileImageView>("setProfileImageView:");
+            cls.action<&VRExistingAccountController::setSelectUserWidget>("setSelectUserWidget:");
+            cls.action<&VRExistingAccountController::setEditButton>("setEditButton:");
+            cls.action<&VRExistingAccountController::_ok>("_ok");
+            cls.action<&VRExistingAccountController::continueFlow>("continueFlow");
+            cls.action<&VRExistingAccountController::_thisIsntMe>("_thisIsntMe");
+            cls.action<&VRExistingAccountController::_edit>("_edit");
+            cls.action<&VRExistingAccountController::popBackToMe>("popBackToMe");
+            cls.action<&VRExistingAccountController::onBootstrapFailure>("onBootstrapFailure:");
+            cls.action<&VRExistingAccountController::continueFlowAfterSwitch>("continueFlowAfterSwitch:");
+            cls.action<&VRExistingAccountController::dismiss>("dismiss");
+            cls.addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
+                static_cast<VRExistingAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
+                return Ref<Object>();
+            });
+            cls.addClassAction(Selector::named("customAnimateNavigationController:animateIn:"),
+                               [](const ClassInfo&, Object* navigation, Object* in) {
+                                   const auto* flag = dynamic_cast<const Number*>(in);
+                                   VRFirstLaunchFlow::slideNavigationBar(dynamic_cast<NavigationController*>(navigation),
+                                                                         flag != nullptr && flag->boolValue());
+                                   return Ref<Object>();
+                               });
         });
-        cls->addClassAction(Selector::named("customAnimateNavigationController:animateIn:"),
-                            [](const ClassInfo&, Object* navigation, Object* in) {
-                                const auto* flag = dynamic_cast<const Number*>(in);
-                                VRFirstLaunchFlow::slideNavigationBar(dynamic_cast<NavigationController*>(navigation),
-                                                                      flag != nullptr && flag->boolValue());
-                                return Ref<Object>();
-                            });
-        return cls;
-    }();
-    return s_class;
 }
 
 VRExistingAccountController::~VRExistingAccountController()

@@ -6,6 +6,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRNavigationController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Animation.h"
@@ -20,37 +21,35 @@ VRIntroNavigationController* s_pActive = nullptr;  // not retained
 
 const ClassInfo& VRIntroNavigationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRIntroNavigationController>("VRIntroNavigationController", VRViewController::staticClass());
-        cls->addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* navigation, Object*) {
-            auto* inner = dynamic_cast<NavigationController*>(navigation);
-            return inner != nullptr ? Ref<Object>(initWithNavigationController(inner)) : Ref<Object>();
+    return defineClassOnce<VRIntroNavigationController, VRViewController>(
+        "VRIntroNavigationController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* navigation, Object*) {
+                auto* inner = dynamic_cast<NavigationController*>(navigation);
+                return inner != nullptr ? Ref<Object>(initWithNavigationController(inner)) : Ref<Object>();
+            });
+            cls.addClassAction(Selector::named("activeIntroNavigationController"), [](const ClassInfo&, Object*, Object*) {
+                return Ref<Object>(activeIntroNavigationController());
+            });
+            cls.addAction(Selector::named("navController"), [](Object& self, Object*, Object*) {
+                return Ref<Object>(static_cast<VRIntroNavigationController&>(self).navController());
+            });
+            cls.addAction(Selector::named("fullscreenFrame"), [](Object& self, Object*, Object*) {
+                return Ref<Object>(Number::fromBool(static_cast<VRIntroNavigationController&>(self).fullscreenFrame()));
+            });
+            cls.addAction(Selector::named("setFullscreenFrame:"), [](Object& self, Object* flag, Object*) {
+                static_cast<VRIntroNavigationController&>(self).setFullscreenFrame(truthOf(flag), true);
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setFullscreenFrame:animated:"), [](Object& self, Object* flag, Object* animated) {
+                static_cast<VRIntroNavigationController&>(self).setFullscreenFrame(truthOf(flag), truthOf(animated));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("displayLoadingView:"), [](Object& self, Object* view, Object*) {
+                static_cast<VRIntroNavigationController&>(self).displayLoadingView(dynamic_cast<View*>(view));
+                return Ref<Object>();
+            });
+            cls.action<&VRIntroNavigationController::removeLoadingView>("removeLoadingView");
         });
-        cls->addClassAction(Selector::named("activeIntroNavigationController"), [](const ClassInfo&, Object*, Object*) {
-            return Ref<Object>(activeIntroNavigationController());
-        });
-        cls->addAction(Selector::named("navController"), [](Object& self, Object*, Object*) {
-            return Ref<Object>(static_cast<VRIntroNavigationController&>(self).navController());
-        });
-        cls->addAction(Selector::named("fullscreenFrame"), [](Object& self, Object*, Object*) {
-            return Ref<Object>(Number::fromBool(static_cast<VRIntroNavigationController&>(self).fullscreenFrame()));
-        });
-        cls->addAction(Selector::named("setFullscreenFrame:"), [](Object& self, Object* flag, Object*) {
-            static_cast<VRIntroNavigationController&>(self).setFullscreenFrame(truthOf(flag), true);
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setFullscreenFrame:animated:"), [](Object& self, Object* flag, Object* animated) {
-            static_cast<VRIntroNavigationController&>(self).setFullscreenFrame(truthOf(flag), truthOf(animated));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("displayLoadingView:"), [](Object& self, Object* view, Object*) {
-            static_cast<VRIntroNavigationController&>(self).displayLoadingView(dynamic_cast<View*>(view));
-            return Ref<Object>();
-        });
-        cls->action<&VRIntroNavigationController::removeLoadingView>("removeLoadingView");
-        return cls;
-    }();
-    return s_class;
 }
 
 VRIntroNavigationController::~VRIntroNavigationController()

@@ -10,6 +10,7 @@
 #include "UserSetting/VRUserSettingService.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -30,32 +31,29 @@ constexpr int kDistanceUnitShared = 0;
 
 const ClassInfo& VRLinkSocialNetworksController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRLinkSocialNetworksController>("VRLinkSocialNetworksController",
-                                                                           VRViewController::staticClass());
-        cls->action<&VRLinkSocialNetworksController::setAppNameLabel>("setMAppNameLabel:");
-        cls->action<&VRLinkSocialNetworksController::setConnectTwitterButton>("setMBtnConnectTwitter:");
-        cls->action<&VRLinkSocialNetworksController::setConnectFacebookButton>("setMBtnConnectFacebook:");
-        cls->action<&VRLinkSocialNetworksController::setShareLocationSwitch>("setMShareLocationSwitch:");
-        cls->action<&VRLinkSocialNetworksController::setShareOnlineStatusSwitch>("setMShareOnlineStatusSwitch:");
-        cls->action<&VRLinkSocialNetworksController::connectTwitter>("connectTwitter");
-        cls->action<&VRLinkSocialNetworksController::connectFacebook>("connectFacebook");
-        cls->action<&VRLinkSocialNetworksController::onSkip>("onSkip");
-        cls->action<&VRLinkSocialNetworksController::awakeFromNib>("awakeFromNib");
-        cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(delegateFromArgument(box));
-            return Ref<Object>();
+    return defineClassOnce<VRLinkSocialNetworksController, VRViewController>(
+        "VRLinkSocialNetworksController", [](ClassInfo& cls) {
+            cls.action<&VRLinkSocialNetworksController::setAppNameLabel>("setMAppNameLabel:");
+            cls.action<&VRLinkSocialNetworksController::setConnectTwitterButton>("setMBtnConnectTwitter:");
+            cls.action<&VRLinkSocialNetworksController::setConnectFacebookButton>("setMBtnConnectFacebook:");
+            cls.action<&VRLinkSocialNetworksController::setShareLocationSwitch>("setMShareLocationSwitch:");
+            cls.action<&VRLinkSocialNetworksController::setShareOnlineStatusSwitch>("setMShareOnlineStatusSwitch:");
+            cls.action<&VRLinkSocialNetworksController::connectTwitter>("connectTwitter");
+            cls.action<&VRLinkSocialNetworksController::connectFacebook>("connectFacebook");
+            cls.action<&VRLinkSocialNetworksController::onSkip>("onSkip");
+            cls.action<&VRLinkSocialNetworksController::awakeFromNib>("awakeFromNib");
+            cls.addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
+                static_cast<VRLinkSocialNetworksController&>(self).setCompleteDelegate(delegateFromArgument(box));
+                return Ref<Object>();
+            });
+            cls.addClassAction(Selector::named("hasSessionSeenLinkSocialNetworksScreen"), [](const ClassInfo&, Object*, Object*) {
+                return Ref<Object>(Number::fromBool(hasSessionSeenLinkSocialNetworksScreen()));
+            });
+            cls.addClassAction(Selector::named("invalidateSessionSeenLinkSocialNetworksScreen"), [](const ClassInfo&, Object*, Object*) {
+                invalidateSessionSeenLinkSocialNetworksScreen();
+                return Ref<Object>();
+            });
         });
-        cls->addClassAction(Selector::named("hasSessionSeenLinkSocialNetworksScreen"), [](const ClassInfo&, Object*, Object*) {
-            return Ref<Object>(Number::fromBool(hasSessionSeenLinkSocialNetworksScreen()));
-        });
-        cls->addClassAction(Selector::named("invalidateSessionSeenLinkSocialNetworksScreen"), [](const ClassInfo&, Object*, Object*) {
-            invalidateSessionSeenLinkSocialNetworksScreen();
-            return Ref<Object>();
-        });
-        return cls;
-    }();
-    return s_class;
 }
 
 bool VRLinkSocialNetworksController::hasSessionSeenLinkSocialNetworksScreen()

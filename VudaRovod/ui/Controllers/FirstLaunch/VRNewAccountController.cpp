@@ -9,6 +9,7 @@
 #include "PageControllers/VRPageHelpers.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/ActivityIndicator.h"
@@ -34,52 +35,50 @@ void moveUp(View& view, double points)
 
 const ClassInfo& VRNewAccountController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRNewAccountController>("VRNewAccountController", VRFormControllerHelper::staticClass());
-        cls->action<&VRNewAccountController::setContentView>("setContentView:");
-        cls->action<&VRNewAccountController::setVarodLogoLargeView>("setVarodLogoLargeView:");
-        cls->action<&VRNewAccountController::setAppNameLabel>("setAppNameLabel:");
-        cls->action<&VRNewAccountController::setNameEntryField>("setNameEntryField:");
-        cls->action<&VRNewAccountController::setProfileImageView>("setProfileImageView:");
-        cls->action<&VRNewAccountController::setAcceptNameButton>("setAcceptNameButton:");
-        cls->action<&VRNewAccountController::setUseDefaultNameButton>("setUseDefaultNameButton:");
-        cls->action<&VRNewAccountController::setAlreadyHaveAccountButton>("setAlreadyHaveAccountButton:");
-        cls->action<&VRNewAccountController::_useDefaultName>("_useDefaultName");
-        cls->action<&VRNewAccountController::_alreadyCreatedAccount>("_alreadyCreatedAccount");
-        cls->action<&VRNewAccountController::continueFlow>("continueFlow");
-        cls->action<&VRNewAccountController::dismiss>("dismiss");
-        cls->action<&VRNewAccountController::cancelled>("cancelled");
-        cls->action<&VRNewAccountController::popBackToMe>("popBackToMe");
-        cls->action<&VRNewAccountController::hideContentFrame>("hideContentFrame");
-        cls->action<&VRNewAccountController::hideIntroFlowViews>("hideIntroFlowViews");
-        cls->addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
-            return Ref<Object>();
+    return defineClassOnce<VRNewAccountController, VRFormControllerHelper>(
+        "VRNewAccountController", [](ClassInfo& cls) {
+            cls.action<&VRNewAccountController::setContentView>("setContentView:");
+            cls.action<&VRNewAccountController::setVarodLogoLargeView>("setVarodLogoLargeView:");
+            cls.action<&VRNewAccountController::setAppNameLabel>("setAppNameLabel:");
+            cls.action<&VRNewAccountController::setNameEntryField>("setNameEntryField:");
+            cls.action<&VRNewAccountController::setProfileImageView>("setProfileImageView:");
+            cls.action<&VRNewAccountController::setAcceptNameButton>("setAcceptNameButton:");
+            cls.action<&VRNewAccountController::setUseDefaultNameButton>("setUseDefaultNameButton:");
+            cls.action<&VRNewAccountController::setAlreadyHaveAccountButton>("setAlreadyHaveAccountButton:");
+            cls.action<&VRNewAccountController::_useDefaultName>("_useDefaultName");
+            cls.action<&VRNewAccountController::_alreadyCreatedAccount>("_alreadyCreatedAccount");
+            cls.action<&VRNewAccountController::continueFlow>("continueFlow");
+            cls.action<&VRNewAccountController::dismiss>("dismiss");
+            cls.action<&VRNewAccountController::cancelled>("cancelled");
+            cls.action<&VRNewAccountController::popBackToMe>("popBackToMe");
+            cls.action<&VRNewAccountController::hideContentFrame>("hideContentFrame");
+            cls.action<&VRNewAccountController::hideIntroFlowViews>("hideIntroFlowViews");
+            cls.addAction(Selector::named("setCompleteDelegate:"), [](Object& self, Object* box, Object*) {
+                static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
+                return Ref<Object>();
+            });
+            // The account forms hand their way on over under this name.
+            cls.addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* box, Object*) {
+                static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* box, Object*) {
+                static_cast<VRNewAccountController&>(self).setCancelDelegate(delegateFromArgument(box));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setHideNavigationBar:"), [](Object& self, Object* flag, Object*) {
+                static_cast<VRNewAccountController&>(self).setHideNavigationBar(truthOf(flag));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setAllowNavigatingBack:"), [](Object& self, Object* flag, Object*) {
+                static_cast<VRNewAccountController&>(self).setAllowNavigatingBack(truthOf(flag));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setCloseDashboardOnCompletion:"), [](Object& self, Object* flag, Object*) {
+                static_cast<VRNewAccountController&>(self).setCloseDashboardOnCompletion(truthOf(flag));
+                return Ref<Object>();
+            });
         });
-        // The account forms hand their way on over under this name.
-        cls->addAction(Selector::named("setCompletionDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRNewAccountController&>(self).setCompleteDelegate(delegateFromArgument(box));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setCancelDelegate:"), [](Object& self, Object* box, Object*) {
-            static_cast<VRNewAccountController&>(self).setCancelDelegate(delegateFromArgument(box));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setHideNavigationBar:"), [](Object& self, Object* flag, Object*) {
-            static_cast<VRNewAccountController&>(self).setHideNavigationBar(truthOf(flag));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setAllowNavigatingBack:"), [](Object& self, Object* flag, Object*) {
-            static_cast<VRNewAccountController&>(self).setAllowNavigatingBack(truthOf(flag));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("setCloseDashboardOnCompletion:"), [](Object& self, Object* flag, Object*) {
-            static_cast<VRNewAccountController&>(self).setCloseDashboardOnCompletion(truthOf(flag));
-            return Ref<Object>();
-        });
-        return cls;
-    }();
-    return s_class;
 }
 
 void VRNewAccountController::populateViewDataMap(VRViewDataMap& map)

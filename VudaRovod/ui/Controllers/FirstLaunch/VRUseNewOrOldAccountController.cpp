@@ -14,6 +14,7 @@
 #include "USer/VRUserService.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -28,17 +29,14 @@ constexpr int kButtonCap = 7;
 
 const ClassInfo& VRUseNewOrOldAccountController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUseNewOrOldAccountController>("VRUseNewOrOldAccountController",
-                                                                           VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRUseNewOrOldAccountController::setFooterButton>("setFooterButton:");
-        cls->action<&VRUseNewOrOldAccountController::clickedUseOld>("clickedUseOld");
-        cls->action<&VRUseNewOrOldAccountController::_bootstrapSuccess>("_bootstrapSuccess:");
-        cls->action<&VRUseNewOrOldAccountController::_bootstrapFailure>("_bootstrapFailure:");
-        cls->action<&VRUseNewOrOldAccountController::_popBackToRoot>("_popBackToRoot");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUseNewOrOldAccountController, VRTableSequenceControllerHelper>(
+        "VRUseNewOrOldAccountController", [](ClassInfo& cls) {
+            cls.action<&VRUseNewOrOldAccountController::setFooterButton>("setFooterButton:");
+            cls.action<&VRUseNewOrOldAccountController::clickedUseOld>("clickedUseOld");
+            cls.action<&VRUseNewOrOldAccountController::_bootstrapSuccess>("_bootstrapSuccess:");
+            cls.action<&VRUseNewOrOldAccountController::_bootstrapFailure>("_bootstrapFailure:");
+            cls.action<&VRUseNewOrOldAccountController::_popBackToRoot>("_popBackToRoot");
+        });
 }
 
 void VRUseNewOrOldAccountController::viewWillAppear(bool bAnimated)

@@ -13,6 +13,7 @@
 #include "TabbedDashboard/VRTabbedDashboardPageController.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
@@ -43,45 +44,42 @@ void sendToDashboardClass(const char* selector, ViewController* dashboard)
 
 const ClassInfo& VRTabbedDashboardController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTabbedDashboardController>("VRTabbedDashboardController",
-                                                                        VRTabBarController::staticClass());
-        cls->addClassAction(Selector::named("setOfflineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
-            setOfflineMode(dashboardArgument(dashboard));
-            return Ref<Object>();
+    return defineClassOnce<VRTabbedDashboardController, VRTabBarController>(
+        "VRTabbedDashboardController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("setOfflineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
+                setOfflineMode(dashboardArgument(dashboard));
+                return Ref<Object>();
+            });
+            cls.addClassAction(Selector::named("setOnlineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
+                setOnlineMode(dashboardArgument(dashboard));
+                return Ref<Object>();
+            });
+            cls.addClassAction(Selector::named("_setOfflineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
+                if (auto* tabbed = dynamic_cast<VRTabbedDashboardController*>(dashboard))
+                    tabbed->_setOfflineMode();
+                return Ref<Object>();
+            });
+            cls.addClassAction(Selector::named("_setOnlineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
+                if (auto* tabbed = dynamic_cast<VRTabbedDashboardController*>(dashboard))
+                    tabbed->_setOnlineMode();
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("defaultTab"), [](Object&, Object*, Object*) {
+                return Ref<Object>(String::make(defaultTab()));
+            });
+            cls.addAction(Selector::named("offlineTab"), [](Object&, Object*, Object*) {
+                return Ref<Object>(String::make(offlineTab()));
+            });
+            cls.addAction(Selector::named("_presentModalContentController"), [](Object& self, Object*, Object*) {
+                static_cast<VRTabbedDashboardController&>(self)._presentModalContentController();
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("newTickerMessage:"), [](Object& self, Object* message, Object*) {
+                if (const auto* text = dynamic_cast<const String*>(message))
+                    static_cast<VRTabbedDashboardController&>(self).newTickerMessage(text->value());
+                return Ref<Object>();
+            });
         });
-        cls->addClassAction(Selector::named("setOnlineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
-            setOnlineMode(dashboardArgument(dashboard));
-            return Ref<Object>();
-        });
-        cls->addClassAction(Selector::named("_setOfflineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
-            if (auto* tabbed = dynamic_cast<VRTabbedDashboardController*>(dashboard))
-                tabbed->_setOfflineMode();
-            return Ref<Object>();
-        });
-        cls->addClassAction(Selector::named("_setOnlineMode:"), [](const ClassInfo&, Object* dashboard, Object*) {
-            if (auto* tabbed = dynamic_cast<VRTabbedDashboardController*>(dashboard))
-                tabbed->_setOnlineMode();
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("defaultTab"), [](Object&, Object*, Object*) {
-            return Ref<Object>(String::make(defaultTab()));
-        });
-        cls->addAction(Selector::named("offlineTab"), [](Object&, Object*, Object*) {
-            return Ref<Object>(String::make(offlineTab()));
-        });
-        cls->addAction(Selector::named("_presentModalContentController"), [](Object& self, Object*, Object*) {
-            static_cast<VRTabbedDashboardController&>(self)._presentModalContentController();
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("newTickerMessage:"), [](Object& self, Object* message, Object*) {
-            if (const auto* text = dynamic_cast<const String*>(message))
-                static_cast<VRTabbedDashboardController&>(self).newTickerMessage(text->value());
-            return Ref<Object>();
-        });
-        return cls;
-    }();
-    return s_class;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Label.h"
 
@@ -12,16 +13,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRTabbedDashboardPageController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTabbedDashboardPageController>(
-        "VRTabbedDashboardPageController", VRFramedNavigationController::staticClass());
-    return s_class;
+    return defineClassOnce<VRTabbedDashboardPageController, VRFramedNavigationController>(
+        "VRTabbedDashboardPageController");
 }
 
 const ClassInfo& VRTabPlaceholderController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRTabPlaceholderController>("VRTabPlaceholderController", VRViewController::staticClass());
-    return s_class;
+    return defineClassOnce<VRTabPlaceholderController, VRViewController>("VRTabPlaceholderController");
 }
 
 namespace {

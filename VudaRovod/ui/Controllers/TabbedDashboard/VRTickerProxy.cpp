@@ -6,26 +6,24 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
 
 const ClassInfo& VRTickerProxy::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTickerProxy>("VRTickerProxy", Object::staticClass());
+    return defineClassOnce<VRTickerProxy, Object>("VRTickerProxy", [](ClassInfo& cls) {
         // The fetch's success delegate; the selector's spelling is the one replies are sent to.
-        cls->addAction(Selector::named("_tickerMessagesRecieved:"), [](Object& self, Object* series, Object*) {
+        cls.addAction(Selector::named("_tickerMessagesRecieved:"), [](Object& self, Object* series, Object*) {
             static_cast<VRTickerProxy&>(self)._tickerMessagesRecieved(dynamic_cast<VRPaginatedSeries*>(series));
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("_tickerFetchFailed:"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("_tickerFetchFailed:"), [](Object& self, Object*, Object*) {
             static_cast<VRTickerProxy&>(self).mFetching = false;
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

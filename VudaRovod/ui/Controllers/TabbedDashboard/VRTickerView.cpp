@@ -4,6 +4,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/Font.h"
@@ -13,8 +14,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRTickerView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTickerView>("VRTickerView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRTickerView, View>("VRTickerView");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // A page of the web navigation.
 #include "Web/VRWebNavContentController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -8,9 +9,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRWebNavContentController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRWebNavContentController>("VRWebNavContentController", VRViewController::staticClass());
-    return s_class;
+    return defineClassOnce<VRWebNavContentController, VRViewController>("VRWebNavContentController");
 }
 
 namespace {

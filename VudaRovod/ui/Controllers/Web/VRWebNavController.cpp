@@ -13,6 +13,7 @@
 #include "VudaRovod.h"
 
 #include "launcher/Launcher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Animation.h"
@@ -62,10 +63,9 @@ bool textOf(const Object* object, std::string& out)
 
 const ClassInfo& VRWebNavController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRWebNavController>("VRWebNavController", VRFramedNavigationController::staticClass());
+    return defineClassOnce<VRWebNavController, VRFramedNavigationController>("VRWebNavController", [](ClassInfo& cls) {
         // The parts come as one dictionary: "title", "url" (Strings) and "useContentFrame" (a Number).
-        cls->addClassAction(Selector::named("controllerWithTitle:url:useContentFrame:"), [](const ClassInfo&, Object* parts, Object*) {
+        cls.addClassAction(Selector::named("controllerWithTitle:url:useContentFrame:"), [](const ClassInfo&, Object* parts, Object*) {
             const auto* dictionary = dynamic_cast<const Dictionary*>(parts);
             if (dictionary == nullptr)
                 return Ref<Object>();
@@ -76,19 +76,19 @@ const ClassInfo& VRWebNavController::staticClass()
             const auto* frame = dynamic_cast<const Number*>(dictionary->get("useContentFrame"));
             return Ref<Object>(controllerWithTitle(title, url, frame != nullptr && frame->boolValue()));
         });
-        cls->addAction(Selector::named("setDismissOnPopToRoot:"), [](Object& self, Object* value, Object*) {
+        cls.addAction(Selector::named("setDismissOnPopToRoot:"), [](Object& self, Object* value, Object*) {
             const auto* flag = dynamic_cast<const Number*>(value);
             static_cast<VRWebNavController&>(self).setDismissOnPopToRoot(flag != nullptr && flag->boolValue());
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("pushURLString:"), [](Object& self, Object* url, Object*) {
+        cls.addAction(Selector::named("pushURLString:"), [](Object& self, Object* url, Object*) {
             std::string text;
             if (textOf(url, text))
                 static_cast<VRWebNavController&>(self).pushURLString(text);
             return Ref<Object>();
         });
-        const auto withOptions = [cls](const char* selector, void (VRWebNavController::*method)(Dictionary*)) {
-            cls->addAction(Selector::named(selector), [method](Object& self, Object* options, Object*) {
+        const auto withOptions = [&cls](const char* selector, void (VRWebNavController::*method)(Dictionary*)) {
+            cls.addAction(Selector::named(selector), [method](Object& self, Object* options, Object*) {
                 (static_cast<VRWebNavController&>(self).*method)(dynamic_cast<Dictionary*>(options));
                 return Ref<Object>();
             });
@@ -97,21 +97,19 @@ const ClassInfo& VRWebNavController::staticClass()
         withOptions("actionDomLoaded:", &VRWebNavController::actionDomLoaded);
         withOptions("actionAlert:", &VRWebNavController::actionAlert);
         withOptions("actionAddBarButton:", &VRWebNavController::actionAddBarButton);
-        cls->action<&VRWebNavController::actionNavPop>("actionNavPop");
-        cls->action<&VRWebNavController::actionDismissNavController>("actionDismissNavController");
-        cls->action<&VRWebNavController::didTapBarButton>("didTapBarButton");
-        cls->addAction(Selector::named("url"), [](Object& self, Object*, Object*) {
+        cls.action<&VRWebNavController::actionNavPop>("actionNavPop");
+        cls.action<&VRWebNavController::actionDismissNavController>("actionDismissNavController");
+        cls.action<&VRWebNavController::didTapBarButton>("didTapBarButton");
+        cls.addAction(Selector::named("url"), [](Object& self, Object*, Object*) {
             return Ref<Object>(String::make(static_cast<VRWebNavController&>(self).url()));
         });
-        cls->addAction(Selector::named("useContentFrame"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("useContentFrame"), [](Object& self, Object*, Object*) {
             return Ref<Object>(Number::fromBool(static_cast<VRWebNavController&>(self).useContentFrame()));
         });
-        cls->addAction(Selector::named("dismissOnPopToRoot"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("dismissOnPopToRoot"), [](Object& self, Object*, Object*) {
             return Ref<Object>(Number::fromBool(static_cast<VRWebNavController&>(self).dismissOnPopToRoot()));
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

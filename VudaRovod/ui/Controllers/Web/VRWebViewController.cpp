@@ -13,6 +13,7 @@
 #include "Common/VRStringUtility.h"
 
 #include "launcher/Launcher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -49,20 +50,17 @@ std::string serviceBaseUrl()
 
 const ClassInfo& VRWebViewController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRWebViewController>("VRWebViewController", VRViewController::staticClass());
-        cls->addAction(Selector::named("_webActionPopController:"), [](Object& self, Object* parameters, Object*) {
+    return defineClassOnce<VRWebViewController, VRViewController>("VRWebViewController", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("_webActionPopController:"), [](Object& self, Object* parameters, Object*) {
             return actionWithParameters(self, parameters, &VRWebViewController::_webActionPopController);
         });
-        cls->addAction(Selector::named("_webActionPushController:"), [](Object& self, Object* parameters, Object*) {
+        cls.addAction(Selector::named("_webActionPushController:"), [](Object& self, Object* parameters, Object*) {
             return actionWithParameters(self, parameters, &VRWebViewController::_webActionPushController);
         });
-        cls->addAction(Selector::named("_webActionPushIPurchase:"), [](Object& self, Object* parameters, Object*) {
+        cls.addAction(Selector::named("_webActionPushIPurchase:"), [](Object& self, Object* parameters, Object*) {
             return actionWithParameters(self, parameters, &VRWebViewController::_webActionPushIPurchase);
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

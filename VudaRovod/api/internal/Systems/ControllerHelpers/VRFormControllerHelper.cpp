@@ -11,6 +11,7 @@
 #include "VRRequestHandle.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 #include "VudaRovod.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/Assertion.h"
@@ -71,17 +72,14 @@ VRXmlElement* findErrors(VRXmlElement* element)
 
 const ClassInfo& VRFormControllerHelper::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFormControllerHelper>("VRFormControllerHelper", VRViewController::staticClass());
-        cls->action<&VRFormControllerHelper::onTriggerAction>("onTriggerAction:");
-        cls->action<&VRFormControllerHelper::onTriggerBarAction>("onTriggerBarAction:");
-        cls->action<&VRFormControllerHelper::onSubmitForm>("onSubmitForm:");
+    return defineClassOnce<VRFormControllerHelper, VRViewController>("VRFormControllerHelper", [](ClassInfo& cls) {
+        cls.action<&VRFormControllerHelper::onTriggerAction>("onTriggerAction:");
+        cls.action<&VRFormControllerHelper::onTriggerBarAction>("onTriggerBarAction:");
+        cls.action<&VRFormControllerHelper::onSubmitForm>("onSubmitForm:");
         // By their texts: a subclass's class record may be built before this file's selectors.
-        cls->action<&VRFormControllerHelper::_requestRespondedBehavior>("_requestRespondedBehavior:withParam:");
-        cls->action<&VRFormControllerHelper::_requestErroredBehavior>("_requestErroredBehavior:withParam:");
-        return cls;
-    }();
-    return s_class;
+        cls.action<&VRFormControllerHelper::_requestRespondedBehavior>("_requestRespondedBehavior:withParam:");
+        cls.action<&VRFormControllerHelper::_requestErroredBehavior>("_requestErroredBehavior:withParam:");
+    });
 }
 
 VRFormControllerHelper::~VRFormControllerHelper()

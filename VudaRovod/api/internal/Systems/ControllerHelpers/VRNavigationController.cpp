@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerHelpers/VRViewController.h"
 #include "ControllerHelpers/VRViewHelper.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "CustomViews/VRBadgeView.h"
 #include "CustomViews/VRColors.h"
@@ -26,37 +27,33 @@ using namespace platform::ui;
 
 const ClassInfo& VRNavigationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRNavigationController>("VRNavigationController",
-                                                                   NavigationController::staticClass());
-        cls->action<&VRNavigationController::showLoadingIndicator>("showLoadingIndicator");
-        cls->action<&VRNavigationController::hideLoadingIndicator>("hideLoadingIndicator");
+    return defineClassOnce<VRNavigationController, NavigationController>("VRNavigationController", [](ClassInfo& cls) {
+        cls.action<&VRNavigationController::showLoadingIndicator>("showLoadingIndicator");
+        cls.action<&VRNavigationController::hideLoadingIndicator>("hideLoadingIndicator");
         // For code that reaches the class by name: a new one holding a screen, and the close
         // button a modal page gets.
-        cls->addClassAction(Selector::named("modalNavigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
+        cls.addClassAction(Selector::named("modalNavigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
             auto* root = dynamic_cast<ViewController*>(page);
             return root != nullptr ? Ref<Object>(navigationWithRootController(*root)) : Ref<Object>();
         });
         // What the facade's first-launch frames ask of their navigation: one around a screen,
         // its bar hidden and its patterned background taken away.
-        cls->addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
+        cls.addClassAction(Selector::named("navigationWithRootController:"), [](const ClassInfo&, Object* page, Object*) {
             auto* root = dynamic_cast<ViewController*>(page);
             return root != nullptr ? Ref<Object>(navigationWithRootController(*root)) : Ref<Object>();
         });
-        cls->addAction(Selector::named("setNavigationBarHidden:"), [](Object& self, Object* hidden, Object*) {
+        cls.addAction(Selector::named("setNavigationBarHidden:"), [](Object& self, Object* hidden, Object*) {
             const auto* flag = dynamic_cast<const platform::Number*>(hidden);
             static_cast<VRNavigationController&>(self).setNavigationBarHidden(flag != nullptr && flag->boolValue(), false);
             return Ref<Object>();
         });
-        cls->action<&VRNavigationController::hideBackground>("hideBackground");
-        cls->addClassAction(Selector::named("addCancelButtonToViewController:"), [](const ClassInfo&, Object* page, Object*) {
+        cls.action<&VRNavigationController::hideBackground>("hideBackground");
+        cls.addClassAction(Selector::named("addCancelButtonToViewController:"), [](const ClassInfo&, Object* page, Object*) {
             if (auto* screen = dynamic_cast<ViewController*>(page))
                 addCloseButtonToViewController(*screen, screen, Selector::named("cancel"));
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VRNavigationController::VRNavigationController() = default;

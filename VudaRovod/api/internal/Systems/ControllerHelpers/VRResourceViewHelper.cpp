@@ -1,6 +1,7 @@
 // A view bound to one server resource.
 #include "ControllerHelpers/VRResourceViewHelper.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 
 #include <cstdio>
@@ -9,12 +10,9 @@ using namespace platform;
 
 const ClassInfo& VRResourceViewHelper::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRResourceViewHelper>("VRResourceViewHelper", ui::View::staticClass());
-        cls->action<&VRResourceViewHelper::changeResource>("changeResource:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRResourceViewHelper, ui::View>("VRResourceViewHelper", [](ClassInfo& cls) {
+        cls.action<&VRResourceViewHelper::changeResource>("changeResource:");
+    });
 }
 
 void VRResourceViewHelper::changeResource(VRResource* resource)

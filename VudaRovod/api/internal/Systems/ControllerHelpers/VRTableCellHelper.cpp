@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRTableControllerHelper.h"
 #include "CustomViews/VRTableCellBackgroundView.h"
 #include "VRDeviceVersion.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 
 #include <cstdio>
@@ -13,30 +14,24 @@ using namespace platform::ui;
 
 const ClassInfo& VRTableCellHelper::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTableCellHelper>("VRTableCellHelper", TableViewCell::staticClass());
-        cls->addAction(Selector::named("initVRTableCellHelper:"), [](Object& self, Object* identifier, Object*) {
+    return defineClassOnce<VRTableCellHelper, TableViewCell>("VRTableCellHelper", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("initVRTableCellHelper:"), [](Object& self, Object* identifier, Object*) {
             auto* cell = dynamic_cast<VRTableCellHelper*>(&self);
             auto* text = dynamic_cast<String*>(identifier);
             if (cell != nullptr)
                 cell->initVRTableCellHelper(text != nullptr ? text->value() : std::string());
             return Ref<Object>();
         });
-        cls->action<&VRTableCellHelper::changeResource>("changeResource:");
-        return cls;
-    }();
-    return s_class;
+        cls.action<&VRTableCellHelper::changeResource>("changeResource:");
+    });
 }
 
 const ClassInfo& VRTableCellHelperActionCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls =
-            ClassInfo::define<VRTableCellHelperActionCell>("VRTableCellHelperActionCell", VRTableCellHelper::staticClass());
-        cls->action<&VRTableCellHelperActionCell::buttonPressed>("buttonPressed:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTableCellHelperActionCell, VRTableCellHelper>(
+        "VRTableCellHelperActionCell", [](ClassInfo& cls) {
+            cls.action<&VRTableCellHelperActionCell::buttonPressed>("buttonPressed:");
+        });
 }
 
 VRTableCellHelper::~VRTableCellHelper()

@@ -9,6 +9,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Poller/VRPoller.h"
 #include "Session/VRByName.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Assertion.h"
 
@@ -19,21 +20,17 @@ using namespace platform::ui;
 
 const ClassInfo& VRTableControllerHelper::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls =
-            ClassInfo::define<VRTableControllerHelper>("VRTableControllerHelper", TableViewController::staticClass());
-        cls->addAction(Selector::named("_onDataLoadedWrapper:"), [](Object& self, Object* result, Object*) {
+    return defineClassOnce<VRTableControllerHelper, TableViewController>("VRTableControllerHelper", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("_onDataLoadedWrapper:"), [](Object& self, Object* result, Object*) {
             if (auto* screen = dynamic_cast<VRTableControllerHelper*>(&self))
                 screen->_onDataLoadedWrapper(result);
             return Ref<Object>();
         });
-        cls->action<&VRTableControllerHelper::_onDataFailedLoading>("_onDataFailedLoading");
-        cls->action<&VRTableControllerHelper::showLoadingScreen>("showLoadingScreen");
-        cls->action<&VRTableControllerHelper::hideLoadingScreen>("hideLoadingScreen");
-        cls->action<&VRTableControllerHelper::reloadDataFromServer>("reloadDataFromServer");
-        return cls;
-    }();
-    return s_class;
+        cls.action<&VRTableControllerHelper::_onDataFailedLoading>("_onDataFailedLoading");
+        cls.action<&VRTableControllerHelper::showLoadingScreen>("showLoadingScreen");
+        cls.action<&VRTableControllerHelper::hideLoadingScreen>("hideLoadingScreen");
+        cls.action<&VRTableControllerHelper::reloadDataFromServer>("reloadDataFromServer");
+    });
 }
 
 VRTableControllerHelper::VRTableControllerHelper() = default;

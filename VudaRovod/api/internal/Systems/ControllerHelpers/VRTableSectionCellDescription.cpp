@@ -1,9 +1,9 @@
 // Cell descriptions.
 #include "ControllerHelpers/VRTableSectionCellDescription.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRTableSectionCellDescription::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRTableSectionCellDescription>(
-        "VRTableSectionCellDescription", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRTableSectionCellDescription, platform::Object>("VRTableSectionCellDescription");
 }

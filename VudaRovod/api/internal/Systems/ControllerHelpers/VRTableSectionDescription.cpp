@@ -3,14 +3,14 @@
 
 #include "Services/Bases/VRResource.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 const platform::ClassInfo& VRTableSectionDescription::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRTableSectionDescription>("VRTableSectionDescription", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRTableSectionDescription, platform::Object>("VRTableSectionDescription");
 }
 
 namespace {

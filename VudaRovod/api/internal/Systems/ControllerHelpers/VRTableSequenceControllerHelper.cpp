@@ -7,6 +7,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Services/Bases/VRResource.h"
 #include "Services/Bases/VRService.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
@@ -36,17 +37,14 @@ Ref<VRPaginatedSeries> seriesOrEmpty(Object* result)
 
 const ClassInfo& VRTableSequenceControllerHelper::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTableSequenceControllerHelper>("VRTableSequenceControllerHelper",
-                                                                            VRTableControllerHelper::staticClass());
-        // By their texts: the record may be built while other files' statics are made, before the
-        // selectors above exist.
-        cls->action<&VRTableSequenceControllerHelper::_paginationRequestSucceeded>("_paginationRequestSucceeded:chainedDelegate:");
-        cls->action<&VRTableSequenceControllerHelper::_paginationRequestFailed>("_paginationRequestFailed:chainedDelegate:");
-        cls->action<&VRTableSequenceControllerHelper::_streamingPaginationSucceeded>("_streamingPaginationSucceeded:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTableSequenceControllerHelper, VRTableControllerHelper>(
+        "VRTableSequenceControllerHelper", [](ClassInfo& cls) {
+            // By their texts: the record may be built while other files' statics are made, before the
+            // selectors above exist.
+            cls.action<&VRTableSequenceControllerHelper::_paginationRequestSucceeded>("_paginationRequestSucceeded:chainedDelegate:");
+            cls.action<&VRTableSequenceControllerHelper::_paginationRequestFailed>("_paginationRequestFailed:chainedDelegate:");
+            cls.action<&VRTableSequenceControllerHelper::_streamingPaginationSucceeded>("_streamingPaginationSucceeded:");
+        });
 }
 
 VRTableSequenceControllerHelper::VRTableSequenceControllerHelper() = default;

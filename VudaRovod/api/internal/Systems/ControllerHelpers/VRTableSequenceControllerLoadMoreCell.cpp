@@ -3,6 +3,8 @@
 
 #include "ControllerHelpers/VRTableSectionDescription.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -11,13 +13,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRTableSequenceControllerLoadMoreCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTableSequenceControllerLoadMoreCell>("VRTableSequenceControllerLoadMoreCell",
-                                                                                  VRTableCellHelper::staticClass());
-        cls->action<&VRTableSequenceControllerLoadMoreCell::setBackgroundImageView>("setBackgroundImageView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTableSequenceControllerLoadMoreCell, VRTableCellHelper>(
+        "VRTableSequenceControllerLoadMoreCell", [](ClassInfo& cls) {
+            cls.action<&VRTableSequenceControllerLoadMoreCell::setBackgroundImageView>("setBackgroundImageView:");
+        });
 }
 
 ActivityIndicator* VRTableSequenceControllerLoadMoreCell::indicator() const

@@ -6,26 +6,25 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Services/Bases/VRService.h"
 
+#include "objects/ClassDefinition.h"
+
 using namespace platform;
 using namespace platform::ui;
 
 const ClassInfo& VRTableSingleControllerHelper::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTableSingleControllerHelper>("VRTableSingleControllerHelper",
-                                                                          VRTableControllerHelper::staticClass());
-        cls->addAction(Selector::named("setResourceId:"), [](Object& self, Object* value, Object*) {
-            auto* page = dynamic_cast<VRTableSingleControllerHelper*>(&self);
-            auto* text = dynamic_cast<String*>(value);
-            if (page != nullptr)
-                page->setResourceId(text != nullptr ? text->value() : std::string());
-            return Ref<Object>();
+    return defineClassOnce<VRTableSingleControllerHelper, VRTableControllerHelper>(
+        "VRTableSingleControllerHelper", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setResourceId:"), [](Object& self, Object* value, Object*) {
+                auto* page = dynamic_cast<VRTableSingleControllerHelper*>(&self);
+                auto* text = dynamic_cast<String*>(value);
+                if (page != nullptr)
+                    page->setResourceId(text != nullptr ? text->value() : std::string());
+                return Ref<Object>();
+            });
+            // Openers by name (a link, a notice) may give the id.
+            VRControllerLoader::registerParameterSetter(cls, "setResourceId:");
         });
-        // Openers by name (a link, a notice) may give the id.
-        VRControllerLoader::registerParameterSetter(*cls, "setResourceId:");
-        return cls;
-    }();
-    return s_class;
 }
 
 VRTableControllerHelper::Sections VRTableSingleControllerHelper::tableSectionDescriptionsForResource(Object*)

@@ -1,13 +1,13 @@
 // Menu pages.
 #include "ControllerHelpers/VRTableStaticControllerHelper.h"
 
+#include "objects/ClassDefinition.h"
+
 using namespace platform;
 
 const ClassInfo& VRTableStaticControllerHelper::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTableStaticControllerHelper>(
-        "VRTableStaticControllerHelper", VRTableControllerHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRTableStaticControllerHelper, VRTableControllerHelper>("VRTableStaticControllerHelper");
 }
 
 VRTableControllerHelper::Sections VRTableStaticControllerHelper::buildTableSectionDescriptions()

@@ -5,6 +5,7 @@
 #include "ControllerHelpers/VRNavigationController.h"
 #include "ControllerHelpers/VRViewHelper.h"
 #include "Session/VRByName.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -12,13 +13,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRViewController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRViewController>("VRViewController", ViewController::staticClass());
-        cls->action<&VRViewController::showLoadingScreen>("showLoadingScreen");
-        cls->action<&VRViewController::hideLoadingScreen>("hideLoadingScreen");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRViewController, ViewController>("VRViewController", [](ClassInfo& cls) {
+        cls.action<&VRViewController::showLoadingScreen>("showLoadingScreen");
+        cls.action<&VRViewController::hideLoadingScreen>("hideLoadingScreen");
+    });
 }
 
 VRViewController::~VRViewController() = default;

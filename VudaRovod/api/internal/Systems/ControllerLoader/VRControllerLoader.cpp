@@ -4,6 +4,7 @@
 #include "Common/VRLog.h"
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "device/DeviceInfo.h"
+#include "objects/ClassDefinition.h"
 #include "ui/InterfaceFile.h"
 
 #include <cctype>
@@ -360,11 +361,10 @@ std::optional<std::string> optionalTextOf(Object* value)
 
 const ClassInfo& VRControllerLoaderClass::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRControllerLoaderClass>("VRControllerLoader", Object::staticClass());
-        auto add = [cls](const char* selector, std::function<Ref<Object>(Object*, Object*)> action) {
-            cls->addClassAction(Selector::named(selector),
-                                [action](const ClassInfo&, Object* first, Object* second) { return action(first, second); });
+    return platform::defineClassOnce<VRControllerLoaderClass, Object>("VRControllerLoader", [](ClassInfo& cls) {
+        auto add = [&cls](const char* selector, std::function<Ref<Object>(Object*, Object*)> action) {
+            cls.addClassAction(Selector::named(selector),
+                               [action](const ClassInfo&, Object* first, Object* second) { return action(first, second); });
         };
         add("load:", [](Object* name, Object* owner) { return Ref<Object>(VRControllerLoader::load(textOf(name), owner)); });
         add("loadCell:", [](Object* name, Object* owner) { return Ref<Object>(VRControllerLoader::loadCell(textOf(name), owner)); });
@@ -397,9 +397,7 @@ const ClassInfo& VRControllerLoaderClass::staticClass()
             VRControllerLoader::setOverrideAssetFileSuffix(optionalTextOf(value));
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

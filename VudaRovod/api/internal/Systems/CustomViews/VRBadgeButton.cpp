@@ -1,6 +1,7 @@
 // Buttons with a badge.
 #include "CustomViews/VRBadgeButton.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -8,12 +9,9 @@ using namespace platform::ui;
 
 const ClassInfo& VRBadgeButton::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRBadgeButton>("VRBadgeButton", Button::staticClass());
-        cls->action<&VRBadgeButton::setBadgeView>("setBadgeView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRBadgeButton, Button>("VRBadgeButton", [](ClassInfo& cls) {
+        cls.action<&VRBadgeButton::setBadgeView>("setBadgeView:");
+    });
 }
 
 namespace {

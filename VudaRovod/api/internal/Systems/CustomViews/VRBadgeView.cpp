@@ -2,6 +2,7 @@
 #include "CustomViews/VRBadgeView.h"
 
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 
@@ -13,20 +14,17 @@ using namespace platform::ui;
 
 const ClassInfo& VRBadgeView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRBadgeView>("VRBadgeView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRBadgeView, View>("VRBadgeView");
 }
 
 const ClassInfo& VRRedBadgeView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRRedBadgeView>("VRRedBadgeView", VRBadgeView::staticClass());
-    return s_class;
+    return defineClassOnce<VRRedBadgeView, VRBadgeView>("VRRedBadgeView");
 }
 
 const ClassInfo& VRGreenBadgeView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRGreenBadgeView>("VRGreenBadgeView", VRBadgeView::staticClass());
-    return s_class;
+    return defineClassOnce<VRGreenBadgeView, VRBadgeView>("VRGreenBadgeView");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The button grid.
 #include "CustomViews/VRButtonPanel.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Properties.h"
 
@@ -12,20 +13,16 @@ using namespace platform::ui;
 
 const ClassInfo& VRButtonPanelEntry::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRButtonPanelEntry>("VRButtonPanelEntry", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRButtonPanelEntry, View>("VRButtonPanelEntry");
 }
 
 const ClassInfo& VRButtonPanel::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRButtonPanel>("VRButtonPanel", View::staticClass());
-        addSetter(*cls, "setCenteredVertically:", &VRButtonPanel::setCenteredVertically);
-        addSetter(*cls, "setFixedNumColumns:", &VRButtonPanel::setFixedNumColumns);
-        addSetter(*cls, "setWithNavBar:", &VRButtonPanel::setWithNavBar);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRButtonPanel, View>("VRButtonPanel", [](ClassInfo& cls) {
+        addSetter(cls, "setCenteredVertically:", &VRButtonPanel::setCenteredVertically);
+        addSetter(cls, "setFixedNumColumns:", &VRButtonPanel::setFixedNumColumns);
+        addSetter(cls, "setWithNavBar:", &VRButtonPanel::setWithNavBar);
+    });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ImageManagement/VRImageLoader.h"
 #include "NSCategories/VRUICategories.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <cmath>
@@ -29,12 +30,9 @@ bool near(const Colour& a, const Colour& b)
 
 const ClassInfo& VRDefaultButton::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRDefaultButton>("VRDefaultButton", Button::staticClass());
-        cls->action<&VRDefaultButton::setIconImageView>("setIconImageView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRDefaultButton, Button>("VRDefaultButton", [](ClassInfo& cls) {
+        cls.action<&VRDefaultButton::setIconImageView>("setIconImageView:");
+    });
 }
 
 #define VR_BUTTON_STYLE_CLASS(Name)                                                                \

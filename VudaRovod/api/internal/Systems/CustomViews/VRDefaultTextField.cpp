@@ -4,6 +4,7 @@
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "NSCategories/VRWindowCategory.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/Keyboard.h"
@@ -14,13 +15,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRDefaultTextField::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRDefaultTextField>("VRDefaultTextField", TextField::staticClass());
-        addSetter(*cls, "setCloseKeyboardOnReturn:", &VRDefaultTextField::setCloseKeyboardOnReturn);
-        addSetter(*cls, "setManageScrollViewOnFocus:", &VRDefaultTextField::setManageScrollViewOnFocus);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRDefaultTextField, TextField>("VRDefaultTextField", [](ClassInfo& cls) {
+        addSetter(cls, "setCloseKeyboardOnReturn:", &VRDefaultTextField::setCloseKeyboardOnReturn);
+        addSetter(cls, "setManageScrollViewOnFocus:", &VRDefaultTextField::setManageScrollViewOnFocus);
+    });
 }
 
 namespace {

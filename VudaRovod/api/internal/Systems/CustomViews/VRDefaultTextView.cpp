@@ -2,6 +2,7 @@
 #include "CustomViews/VRDefaultTextView.h"
 
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -9,8 +10,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRDefaultTextView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRDefaultTextView>("VRDefaultTextView", TextView::staticClass());
-    return s_class;
+    return defineClassOnce<VRDefaultTextView, TextView>("VRDefaultTextView");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "CustomViews/VRExpandableSinglelineTextField.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Properties.h"
 #include "ui/TextLayout.h"
@@ -15,21 +16,17 @@ using namespace platform::ui;
 
 const ClassInfo& VRTextView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTextView>("VRTextView", TextView::staticClass());
-    return s_class;
+    return defineClassOnce<VRTextView, TextView>("VRTextView");
 }
 
 const ClassInfo& VRExpandableSinglelineTextField::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRExpandableSinglelineTextField>("VRExpandableSinglelineTextField",
-                                                                           TextField::staticClass());
-        addSetter(*cls, "setMinLines:", &VRExpandableSinglelineTextField::setMinLines);
-        addSetter(*cls, "setMaxLines:", &VRExpandableSinglelineTextField::setMaxLines);
-        addSetter(*cls, "setText:", &VRExpandableSinglelineTextField::setText);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRExpandableSinglelineTextField, TextField>(
+        "VRExpandableSinglelineTextField", [](ClassInfo& cls) {
+            addSetter(cls, "setMinLines:", &VRExpandableSinglelineTextField::setMinLines);
+            addSetter(cls, "setMaxLines:", &VRExpandableSinglelineTextField::setMaxLines);
+            addSetter(cls, "setText:", &VRExpandableSinglelineTextField::setText);
+        });
 }
 
 namespace {

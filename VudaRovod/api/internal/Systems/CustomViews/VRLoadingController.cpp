@@ -5,6 +5,7 @@
 #include "ControllerHelpers/VRViewHelper.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 
@@ -15,14 +16,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRLoadingView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRLoadingView>("VRLoadingView", View::staticClass());
-        cls->action<&VRLoadingView::setContentContainer>("setContentContainer:");
-        cls->action<&VRLoadingView::setBackgroundView>("setBackgroundView:");
-        cls->action<&VRLoadingView::setCenterImage>("setCenterImage:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRLoadingView, View>("VRLoadingView", [](ClassInfo& cls) {
+        cls.action<&VRLoadingView::setContentContainer>("setContentContainer:");
+        cls.action<&VRLoadingView::setBackgroundView>("setBackgroundView:");
+        cls.action<&VRLoadingView::setCenterImage>("setCenterImage:");
+    });
 }
 
 void VRLoadingView::addEdges()
@@ -136,16 +134,13 @@ void VRLoadingView::disappearingFinished()
 
 const ClassInfo& VRLoadingController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRLoadingController>("VRLoadingController", ViewController::staticClass());
-        cls->action<&VRLoadingController::hide>("hide");
-        cls->addAction(Selector::named("showLoadingScreen"), [](Object& self, Object*, Object*) -> Ref<Object> {
+    return defineClassOnce<VRLoadingController, ViewController>("VRLoadingController", [](ClassInfo& cls) {
+        cls.action<&VRLoadingController::hide>("hide");
+        cls.addAction(Selector::named("showLoadingScreen"), [](Object& self, Object*, Object*) -> Ref<Object> {
             static_cast<VRLoadingController&>(self).showLoadingScreen(true);
             return nullptr;
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

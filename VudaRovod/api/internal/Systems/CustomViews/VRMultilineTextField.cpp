@@ -1,6 +1,7 @@
 // Text views dressed as fields.
 #include "CustomViews/VRMultilineTextField.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <cmath>
@@ -10,8 +11,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRMultilineTextField::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRMultilineTextField>("VRMultilineTextField", TextView::staticClass());
-    return s_class;
+    return defineClassOnce<VRMultilineTextField, TextView>("VRMultilineTextField");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Page number strips.
 #include "CustomViews/VRPageSelectionView.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
@@ -12,8 +13,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRPageSelectionView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRPageSelectionView>("VRPageSelectionView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRPageSelectionView, View>("VRPageSelectionView");
 }
 
 VRPageSelectionView::~VRPageSelectionView()

@@ -3,6 +3,7 @@
 
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -15,40 +16,32 @@ using namespace platform::ui;
 
 const ClassInfo& VRPatternedGradientView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPatternedGradientView>("VRPatternedGradientView", View::staticClass());
-        addSetter(*cls, "setGradientAngle:", &VRPatternedGradientView::setGradientAngle);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRPatternedGradientView, View>("VRPatternedGradientView", [](ClassInfo& cls) {
+        addSetter(cls, "setGradientAngle:", &VRPatternedGradientView::setGradientAngle);
+    });
 }
 
 const ClassInfo& VRButtonPanelPatternedGradientView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRButtonPanelPatternedGradientView>(
-        "VRButtonPanelPatternedGradientView", VRPatternedGradientView::staticClass());
-    return s_class;
+    return defineClassOnce<VRButtonPanelPatternedGradientView, VRPatternedGradientView>(
+        "VRButtonPanelPatternedGradientView");
 }
 
 const ClassInfo& VRProfilePatternedGradientView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRProfilePatternedGradientView>(
-        "VRProfilePatternedGradientView", VRPatternedGradientView::staticClass());
-    return s_class;
+    return defineClassOnce<VRProfilePatternedGradientView, VRPatternedGradientView>("VRProfilePatternedGradientView");
 }
 
 const ClassInfo& VRUnframedIntroPatternedGradientView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRUnframedIntroPatternedGradientView>(
-        "VRUnframedIntroPatternedGradientView", VRPatternedGradientView::staticClass());
-    return s_class;
+    return defineClassOnce<VRUnframedIntroPatternedGradientView, VRPatternedGradientView>(
+        "VRUnframedIntroPatternedGradientView");
 }
 
 const ClassInfo& VRIntroPatternedGradientView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRIntroPatternedGradientView>(
-        "VRIntroPatternedGradientView", VRUnframedIntroPatternedGradientView::staticClass());
-    return s_class;
+    return defineClassOnce<VRIntroPatternedGradientView, VRUnframedIntroPatternedGradientView>(
+        "VRIntroPatternedGradientView");
 }
 
 namespace {

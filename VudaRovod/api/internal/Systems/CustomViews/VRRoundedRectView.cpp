@@ -2,6 +2,7 @@
 #include "CustomViews/VRRoundedRectView.h"
 
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/GraphicsContext.h"
 
@@ -10,8 +11,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRRoundedRectView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRRoundedRectView>("VRRoundedRectView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRRoundedRectView, View>("VRRoundedRectView");
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "USer/VRUserService.h"
 #include "VudaRovod.h"
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Properties.h"
 #include "ui/TableView.h"
@@ -20,25 +21,20 @@ using namespace platform::ui;
 
 const ClassInfo& VRSelectUserController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRSelectUserController>("VRSelectUserController", VRTableSequenceControllerHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRSelectUserController, VRTableSequenceControllerHelper>("VRSelectUserController");
 }
 
 const ClassInfo& VRSelectUserWidget::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectUserWidget>("VRSelectUserWidget", View::staticClass());
-        cls->addAction(Selector::named("setDelegate:"), [](Object& self, Object* delegate, Object*) -> Ref<Object> {
+    return defineClassOnce<VRSelectUserWidget, View>("VRSelectUserWidget", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("setDelegate:"), [](Object& self, Object* delegate, Object*) -> Ref<Object> {
             static_cast<VRSelectUserWidget&>(self).setDelegate(dynamic_cast<VRSelectUserWidgetDelegate*>(delegate));
             return nullptr;
         });
-        addSetter(*cls, "setHideHeader:", &VRSelectUserWidget::setHideHeader);
-        addSetter(*cls, "setDisallowEdit:", &VRSelectUserWidget::setDisallowEdit);
-        cls->action<&VRSelectUserWidget::reloadUserList>("reloadUserList");
-        return cls;
-    }();
-    return s_class;
+        addSetter(cls, "setHideHeader:", &VRSelectUserWidget::setHideHeader);
+        addSetter(cls, "setDisallowEdit:", &VRSelectUserWidget::setDisallowEdit);
+        cls.action<&VRSelectUserWidget::reloadUserList>("reloadUserList");
+    });
 }
 
 namespace {

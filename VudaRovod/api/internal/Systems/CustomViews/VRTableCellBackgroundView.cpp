@@ -2,6 +2,7 @@
 #include "CustomViews/VRTableCellBackgroundView.h"
 
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "ui/GraphicsContext.h"
 
 #include <algorithm>
@@ -12,9 +13,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRTableCellBackgroundView::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRTableCellBackgroundView>("VRTableCellBackgroundView", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRTableCellBackgroundView, View>("VRTableCellBackgroundView");
 }
 
 VRTableCellBackgroundView::VRTableCellBackgroundView()

@@ -1,13 +1,14 @@
 // The dashboard's table view.
 #include "CustomViews/VRTableView.h"
 
+#include "objects/ClassDefinition.h"
+
 using namespace platform;
 using namespace platform::ui;
 
 const ClassInfo& VRTableView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTableView>("VRTableView", TableView::staticClass());
-    return s_class;
+    return defineClassOnce<VRTableView, TableView>("VRTableView");
 }
 
 View* VRTableView::hitTest(Point point)

@@ -1,6 +1,7 @@
 // Two-state switches.
 #include "CustomViews/VRToggleControl.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Properties.h"
@@ -10,14 +11,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRToggleControl::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRToggleControl>("VRToggleControl", Control::staticClass());
-        addSetter(*cls, "setImageForLeftSelected:", &VRToggleControl::setImageForLeftSelected);
-        addSetter(*cls, "setImageForRightSelected:", &VRToggleControl::setImageForRightSelected);
-        addSetter(*cls, "setLeftSelected:", &VRToggleControl::setLeftSelected);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRToggleControl, Control>("VRToggleControl", [](ClassInfo& cls) {
+        addSetter(cls, "setImageForLeftSelected:", &VRToggleControl::setImageForLeftSelected);
+        addSetter(cls, "setImageForRightSelected:", &VRToggleControl::setImageForRightSelected);
+        addSetter(cls, "setLeftSelected:", &VRToggleControl::setLeftSelected);
+    });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Tap catchers.
 #include "CustomViews/VRTouchReceiverView.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -8,12 +9,9 @@ using namespace platform::ui;
 
 const ClassInfo& VRTouchReceiverView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTouchReceiverView>("VRTouchReceiverView", View::staticClass());
-        cls->action<&VRTouchReceiverView::setDelegate>("setDelegate:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTouchReceiverView, View>("VRTouchReceiverView", [](ClassInfo& cls) {
+        cls.action<&VRTouchReceiverView::setDelegate>("setDelegate:");
+    });
 }
 
 namespace {

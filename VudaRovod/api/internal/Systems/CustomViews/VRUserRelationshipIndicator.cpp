@@ -3,6 +3,7 @@
 
 #include "ImageManagement/VRImageLoader.h"
 #include "USer/VRUser.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -10,12 +11,9 @@ using namespace platform::ui;
 
 const ClassInfo& VRUserRelationshipIndicator::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUserRelationshipIndicator>("VRUserRelationshipIndicator", ImageView::staticClass());
-        cls->action<&VRUserRelationshipIndicator::setUser>("setUser:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUserRelationshipIndicator, ImageView>("VRUserRelationshipIndicator", [](ClassInfo& cls) {
+        cls.action<&VRUserRelationshipIndicator::setUser>("setUser:");
+    });
 }
 
 namespace {

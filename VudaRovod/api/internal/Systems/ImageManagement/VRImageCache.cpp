@@ -1,6 +1,7 @@
 // The shared picture cache.
 #include "ImageManagement/VRImageCache.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/UiHost.h"
 
@@ -16,23 +17,20 @@ Ref<VRImageCache>& shared()
 
 const ClassInfo& VRImageCache::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRImageCache>("VRImageCache", Object::staticClass());
+    return defineClassOnce<VRImageCache, Object>("VRImageCache", [](ClassInfo& cls) {
         // The session starts and ends the cache by name.
-        cls->addClassAction(Selector::named("initializeCache"), [](const ClassInfo&, Object*, Object*) {
+        cls.addClassAction(Selector::named("initializeCache"), [](const ClassInfo&, Object*, Object*) {
             VRImageCache::initializeCache();
             return Ref<Object>();
         });
-        cls->addClassAction(Selector::named("shutdownCache"), [](const ClassInfo&, Object*, Object*) {
+        cls.addClassAction(Selector::named("shutdownCache"), [](const ClassInfo&, Object*, Object*) {
             VRImageCache::shutdownCache();
             return Ref<Object>();
         });
-        cls->addClassAction(Selector::named("sharedInstance"), [](const ClassInfo&, Object*, Object*) {
+        cls.addClassAction(Selector::named("sharedInstance"), [](const ClassInfo&, Object*, Object*) {
             return Ref<Object>(VRImageCache::sharedInstance());
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "ImageManagement/VRImageViewHttpServiceObserver.h"
 #include "Provider/VRProvider.h"
 #include "USer/VRUser.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
@@ -20,18 +21,17 @@ using namespace platform::ui;
 
 const ClassInfo& VRImageView::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRImageView>("VRImageView", Control::staticClass());
-        cls->action<&VRImageView::_imageDownloaded>("_imageDownloaded:withParam:");
-        cls->action<&VRImageView::_imageDownloadFailed>("_imageDownloadFailed:withParam:");
-        addSetter(*cls, "setImageUrl:", static_cast<void (VRImageView::*)(const std::string&)>(&VRImageView::setImageUrl));
-        addSetter(*cls, "setUseFacebookOverlay:", &VRImageView::setUseFacebookOverlay);
-        addSetter(*cls, "setUnframed:", &VRImageView::setUnframed);
-        addSetter(*cls, "setUseSharpCorners:", &VRImageView::setUseSharpCorners);
-        addSetter(*cls, "setCrossFadeDuration:", &VRImageView::setCrossFadeDuration);
-        addSetter(*cls, "setShouldScaleImageToFillRect:", &VRImageView::setShouldScaleImageToFillRect);
-        addSetter(*cls, "setShouldShowLoadingIndicator:", &VRImageView::setShouldShowLoadingIndicator);
-        cls->addAction(Selector::named("setDefaultImage:"), [](Object& self, Object* value, Object*) -> Ref<Object> {
+    return defineClassOnce<VRImageView, Control>("VRImageView", [](ClassInfo& cls) {
+        cls.action<&VRImageView::_imageDownloaded>("_imageDownloaded:withParam:");
+        cls.action<&VRImageView::_imageDownloadFailed>("_imageDownloadFailed:withParam:");
+        addSetter(cls, "setImageUrl:", static_cast<void (VRImageView::*)(const std::string&)>(&VRImageView::setImageUrl));
+        addSetter(cls, "setUseFacebookOverlay:", &VRImageView::setUseFacebookOverlay);
+        addSetter(cls, "setUnframed:", &VRImageView::setUnframed);
+        addSetter(cls, "setUseSharpCorners:", &VRImageView::setUseSharpCorners);
+        addSetter(cls, "setCrossFadeDuration:", &VRImageView::setCrossFadeDuration);
+        addSetter(cls, "setShouldScaleImageToFillRect:", &VRImageView::setShouldScaleImageToFillRect);
+        addSetter(cls, "setShouldShowLoadingIndicator:", &VRImageView::setShouldShowLoadingIndicator);
+        cls.addAction(Selector::named("setDefaultImage:"), [](Object& self, Object* value, Object*) -> Ref<Object> {
             Ref<Image> image;
             if (propertyValue(value, image))
                 static_cast<VRImageView&>(self).setDefaultImage(image.get());
@@ -39,9 +39,7 @@ const ClassInfo& VRImageView::staticClass()
                 reportBadProperty(self.classInfo(), Selector::named("setDefaultImage:"), value);
             return nullptr;
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 namespace {

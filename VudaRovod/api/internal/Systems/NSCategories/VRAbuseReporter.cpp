@@ -6,6 +6,7 @@
 #include "Services/Bases/VRPathSegment.h"
 #include "VRRequestHandle.h"
 #include "VudaRovod.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Window.h"
 #include "zroauthconnection/ZRURLRequestParameter.h"
@@ -38,13 +39,10 @@ void start(Ref<VRAbuseReporter> reporter)
 
 const ClassInfo& VRAbuseReporter::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRAbuseReporter>("VRAbuseReporter", Object::staticClass());
-        cls->action<&VRAbuseReporter::_reportSuccess>(kSuccess.name());
-        cls->action<&VRAbuseReporter::_reportFailed>(kFailed.name());
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRAbuseReporter, Object>("VRAbuseReporter", [](ClassInfo& cls) {
+        cls.action<&VRAbuseReporter::_reportSuccess>(kSuccess.name());
+        cls.action<&VRAbuseReporter::_reportFailed>(kFailed.name());
+    });
 }
 
 VRAbuseReporter::VRAbuseReporter(std::string userId, AbuseType type, ViewController* page)

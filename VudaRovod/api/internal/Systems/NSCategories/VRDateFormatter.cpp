@@ -1,6 +1,7 @@
 // Dates in fixed patterns.
 #include "NSCategories/VRDateFormatter.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <cctype>
@@ -167,9 +168,7 @@ Ref<VRDateFormatter> make(const char* pattern, std::shared_ptr<const VRTimeZone>
 
 const platform::ClassInfo& VRDateFormatter::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRDateFormatter>("VRDateFormatter",
-                                                                                           platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRDateFormatter, platform::Object>("VRDateFormatter");
 }
 
 Ref<VRDateFormatter> VRDateFormatter::normalFormatter()

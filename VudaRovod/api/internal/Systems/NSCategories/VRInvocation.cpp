@@ -1,15 +1,14 @@
 // Kept messages.
 #include "NSCategories/VRInvocation.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <algorithm>
 
 const platform::ClassInfo& VRInvocation::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRInvocation>("VRInvocation",
-                                                                                        platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRInvocation, platform::Object>("VRInvocation");
 }
 
 platform::Ref<VRInvocation> VRInvocation::invocationWithTarget(platform::Object* target, platform::Selector selector)

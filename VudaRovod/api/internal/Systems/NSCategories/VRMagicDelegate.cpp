@@ -1,13 +1,12 @@
 // The delegate proxy.
 #include "NSCategories/VRMagicDelegate.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 const platform::ClassInfo& VRMagicDelegate::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRMagicDelegate>("VRMagicDelegate",
-                                                                                           platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRMagicDelegate, platform::Object>("VRMagicDelegate");
 }
 
 platform::Ref<platform::Object> VRMagicDelegate::forward(platform::Selector selector, platform::Object* first,

@@ -1,22 +1,22 @@
 // The non-retaining timer trampoline.
 #include "VRTimerHeartbeat.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cmath>
 #include <cstdint>
 
 const platform::ClassInfo& VRTimer::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRTimer>("VRTimer", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRTimer, platform::Object>("VRTimer");
 }
 
 const platform::ClassInfo& VRTimerHeartbeat::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRTimerHeartbeat>("VRTimerHeartbeat", platform::Object::staticClass())
-            ->action<&VRTimerHeartbeat::pulse>("pulse");
-    return s_class;
+    return platform::defineClassOnce<VRTimerHeartbeat, platform::Object>(
+        "VRTimerHeartbeat", [](platform::ClassInfo& cls) {
+            cls.action<&VRTimerHeartbeat::pulse>("pulse");
+        });
 }
 
 void VRTimer::invalidate()

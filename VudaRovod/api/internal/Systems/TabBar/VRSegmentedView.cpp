@@ -3,6 +3,7 @@
 
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ImageManagement/VRImageLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -10,8 +11,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRSegmentedView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRSegmentedView>("VRSegmentedView", VRTabBar::staticClass());
-    return s_class;
+    return defineClassOnce<VRSegmentedView, VRTabBar>("VRSegmentedView");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "TabBar/VRTabBar.h"
 
 #include "Common/VRLog.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/NavigationController.h"
@@ -14,38 +15,35 @@ using namespace platform::ui;
 
 const ClassInfo& VRTabBar::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTabBar>("VRTabBar", View::staticClass());
-        cls->addAction(Selector::named("setDelegate:"), [](Object& self, Object* delegate, Object*) -> Ref<Object> {
+    return defineClassOnce<VRTabBar, View>("VRTabBar", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("setDelegate:"), [](Object& self, Object* delegate, Object*) -> Ref<Object> {
             static_cast<VRTabBar&>(self).setDelegate(dynamic_cast<VRTabBarDelegate*>(delegate));
             return nullptr;
         });
-        addSetter(*cls, "setStyle:", &VRTabBar::setStyle);
-        addSetter(*cls, "setBackgroundImage:", &VRTabBar::setBackgroundImage);
-        addSetter(*cls, "setInactiveTextColor:", &VRTabBar::setInactiveTextColor);
-        addSetter(*cls, "setInactiveShadowColor:", &VRTabBar::setInactiveShadowColor);
-        addSetter(*cls, "setActiveTextColor:", &VRTabBar::setActiveTextColor);
-        addSetter(*cls, "setActiveShadowColor:", &VRTabBar::setActiveShadowColor);
-        addSetter(*cls, "setDisabledTextColor:", &VRTabBar::setDisabledTextColor);
-        addSetter(*cls, "setDisabledShadowColor:", &VRTabBar::setDisabledShadowColor);
-        addSetter(*cls, "setBadgeOffset:", &VRTabBar::setBadgeOffset);
-        addSetter(*cls, "setPlaceBadgeTopRight:", &VRTabBar::setPlaceBadgeTopRight);
-        addSetter(*cls, "setDividerImage:", &VRTabBar::setDividerImage);
-        addSetter(*cls, "setActiveItemBackgroundImage:", &VRTabBar::setActiveItemBackgroundImage);
-        addSetter(*cls, "setInactiveItemBackgroundImage:", &VRTabBar::setInactiveItemBackgroundImage);
-        addSetter(*cls, "setDisabledItemBackgroundImage:", &VRTabBar::setDisabledItemBackgroundImage);
-        addSetter(*cls, "setHitOverlayImage:", &VRTabBar::setHitOverlayImage);
-        addSetter(*cls, "setDisabledOverlayIconImage:", &VRTabBar::setDisabledOverlayIconImage);
-        addSetter(*cls, "setLeftPadding:", &VRTabBar::setLeftPadding);
-        addSetter(*cls, "setRightPadding:", &VRTabBar::setRightPadding);
-        addSetter(*cls, "setOverlap:", &VRTabBar::setOverlap);
-        addSetter(*cls, "setLabelPadding:", &VRTabBar::setLabelPadding);
-        addSetter(*cls, "setPulse:", &VRTabBar::setPulse);
-        addSetter(*cls, "setTextAlignment:", &VRTabBar::setTextAlignment);
-        addSetter(*cls, "setChangeZOrderOnTap:", &VRTabBar::setChangeZOrderOnTap);
-        return cls;
-    }();
-    return s_class;
+        addSetter(cls, "setStyle:", &VRTabBar::setStyle);
+        addSetter(cls, "setBackgroundImage:", &VRTabBar::setBackgroundImage);
+        addSetter(cls, "setInactiveTextColor:", &VRTabBar::setInactiveTextColor);
+        addSetter(cls, "setInactiveShadowColor:", &VRTabBar::setInactiveShadowColor);
+        addSetter(cls, "setActiveTextColor:", &VRTabBar::setActiveTextColor);
+        addSetter(cls, "setActiveShadowColor:", &VRTabBar::setActiveShadowColor);
+        addSetter(cls, "setDisabledTextColor:", &VRTabBar::setDisabledTextColor);
+        addSetter(cls, "setDisabledShadowColor:", &VRTabBar::setDisabledShadowColor);
+        addSetter(cls, "setBadgeOffset:", &VRTabBar::setBadgeOffset);
+        addSetter(cls, "setPlaceBadgeTopRight:", &VRTabBar::setPlaceBadgeTopRight);
+        addSetter(cls, "setDividerImage:", &VRTabBar::setDividerImage);
+        addSetter(cls, "setActiveItemBackgroundImage:", &VRTabBar::setActiveItemBackgroundImage);
+        addSetter(cls, "setInactiveItemBackgroundImage:", &VRTabBar::setInactiveItemBackgroundImage);
+        addSetter(cls, "setDisabledItemBackgroundImage:", &VRTabBar::setDisabledItemBackgroundImage);
+        addSetter(cls, "setHitOverlayImage:", &VRTabBar::setHitOverlayImage);
+        addSetter(cls, "setDisabledOverlayIconImage:", &VRTabBar::setDisabledOverlayIconImage);
+        addSetter(cls, "setLeftPadding:", &VRTabBar::setLeftPadding);
+        addSetter(cls, "setRightPadding:", &VRTabBar::setRightPadding);
+        addSetter(cls, "setOverlap:", &VRTabBar::setOverlap);
+        addSetter(cls, "setLabelPadding:", &VRTabBar::setLabelPadding);
+        addSetter(cls, "setPulse:", &VRTabBar::setPulse);
+        addSetter(cls, "setTextAlignment:", &VRTabBar::setTextAlignment);
+        addSetter(cls, "setChangeZOrderOnTap:", &VRTabBar::setChangeZOrderOnTap);
+    });
 }
 
 namespace {

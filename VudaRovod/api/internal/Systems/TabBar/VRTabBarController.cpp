@@ -5,6 +5,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "TabBar/VRTabBarCategory.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/UiHost.h"
 
@@ -13,19 +14,15 @@ using namespace platform::ui;
 
 const ClassInfo& VRTabBarContainer::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTabBarContainer>("VRTabBarContainer", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRTabBarContainer, View>("VRTabBarContainer");
 }
 
 const ClassInfo& VRTabBarController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTabBarController>("VRTabBarController", ViewController::staticClass());
-        cls->action<&VRTabBarController::unloadAllInactiveTabs>("unloadAllInactiveTabs");
-        cls->action<&VRTabBarController::forceUnloadAllTabs>("forceUnloadAllTabs");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRTabBarController, ViewController>("VRTabBarController", [](ClassInfo& cls) {
+        cls.action<&VRTabBarController::unloadAllInactiveTabs>("unloadAllInactiveTabs");
+        cls.action<&VRTabBarController::forceUnloadAllTabs>("forceUnloadAllTabs");
+    });
 }
 
 namespace {

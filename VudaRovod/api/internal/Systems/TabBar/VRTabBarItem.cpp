@@ -6,6 +6,7 @@
 #include "TabBar/VRTabBar.h"
 #include "TabBar/VRTabBarCategory.h"
 #include "VudaRovod.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/Font.h"
@@ -18,8 +19,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRTabBarItem::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRTabBarItem>("VRTabBarItem", View::staticClass());
-    return s_class;
+    return defineClassOnce<VRTabBarItem, View>("VRTabBarItem");
 }
 
 VRTabBarItem::~VRTabBarItem()

@@ -1,6 +1,7 @@
 // Tabbed table headers.
 #include "TabBar/VRTabbedPageHeaderController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -9,23 +10,20 @@ using namespace platform::ui;
 
 const ClassInfo& VRTabbedPageHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRTabbedPageHeaderController>("VRTabbedPageHeaderController",
-                                                                        ViewController::staticClass());
-        cls->action<&VRTabbedPageHeaderController::setTabBar>("setTabBar:");
-        cls->action<&VRTabbedPageHeaderController::setCallbackTarget>("setCallbackTarget:");
-        // By name: the tab's name and the action's name, as strings.
-        cls->addAction(Selector::named("addTab:andSelectedCallback:"), [](Object& self, Object* name, Object* callback) {
-            auto* tab = dynamic_cast<String*>(name);
-            auto* action = dynamic_cast<String*>(callback);
-            if (tab != nullptr)
-                static_cast<VRTabbedPageHeaderController&>(self).addTab(
-                    tab->value(), action != nullptr ? Selector::named(action->value()) : Selector());
-            return Ref<Object>();
+    return defineClassOnce<VRTabbedPageHeaderController, ViewController>(
+        "VRTabbedPageHeaderController", [](ClassInfo& cls) {
+            cls.action<&VRTabbedPageHeaderController::setTabBar>("setTabBar:");
+            cls.action<&VRTabbedPageHeaderController::setCallbackTarget>("setCallbackTarget:");
+            // By name: the tab's name and the action's name, as strings.
+            cls.addAction(Selector::named("addTab:andSelectedCallback:"), [](Object& self, Object* name, Object* callback) {
+                auto* tab = dynamic_cast<String*>(name);
+                auto* action = dynamic_cast<String*>(callback);
+                if (tab != nullptr)
+                    static_cast<VRTabbedPageHeaderController&>(self).addTab(
+                        tab->value(), action != nullptr ? Selector::named(action->value()) : Selector());
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 namespace {

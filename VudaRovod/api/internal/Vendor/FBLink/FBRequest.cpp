@@ -5,6 +5,7 @@
 #include "FBLink/FBXMLHandler.h"
 #include "zroauthconnection/ZRURLEscaping.h"
 
+#include "objects/ClassDefinition.h"
 #include "url/CookieStore.h"
 
 #include <openssl/evp.h>
@@ -28,9 +29,7 @@ bool lessIgnoringCase(const std::string& a, const std::string& b)
 
 const platform::ClassInfo& FBRequest::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<FBRequest>("FBRequest", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBRequest, platform::Object>("FBRequest");
 }
 
 platform::Ref<FBRequest> FBRequest::requestWithSession(FBSession* session, FBRequestDelegate* delegate)

@@ -5,6 +5,7 @@
 
 #include "defaults/UserDefaults.h"
 #include "keychain/Keychain.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "url/CookieStore.h"
 
@@ -31,16 +32,13 @@ const bool s_bRegistered = (FBSession::staticClass(), true);
 
 const platform::ClassInfo& FBSession::staticClass()
 {
-    static const platform::ClassInfo& s_class = [] () -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<FBSession>("FBSession", platform::Object::staticClass());
+    return platform::defineClassOnce<FBSession, platform::Object>("FBSession", [](platform::ClassInfo& cls) {
         cls.addClassAction(platform::Selector::named("session"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
             return platform::Ref<platform::Object>(s_pSharedSession);
         });
         cls.action<&FBSession::logout>("logout");
         cls.action<&FBSession::cancelLogin>("cancelLogin");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 platform::Ref<FBSession> FBSession::sessionForApplication(const std::string& key, const std::string& getSessionProxy,

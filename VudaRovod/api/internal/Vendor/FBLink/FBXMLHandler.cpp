@@ -3,6 +3,8 @@
 
 #include "xmlparser/XMLParser.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cstring>
 
 namespace {
@@ -35,8 +37,7 @@ bool isBlank(const std::string& text)
 
 const platform::ClassInfo& FBNull::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<FBNull>("FBNull", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBNull, platform::Object>("FBNull");
 }
 
 platform::Ref<FBNull> FBNull::null()

@@ -6,6 +6,7 @@
 #include "Common/VRLog.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
 
@@ -33,9 +34,7 @@ void postNotification(const char* name, platform::Ref<platform::Dictionary> user
 
 const platform::ClassInfo& ZROAuthAPIRequestLoader::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<ZROAuthAPIRequestLoader>("ZROAuthAPIRequestLoader", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ZROAuthAPIRequestLoader, platform::Object>("ZROAuthAPIRequestLoader");
 }
 
 ZROAuthAPIRequestLoader::ZROAuthAPIRequestLoader(ZROAuthURLRequest request) : m_request(std::move(request)) {}

@@ -1,15 +1,14 @@
 // Signing and starting connections, and decoding reply bodies.
 #include "ZROAuthConnection.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
 
 const platform::ClassInfo& ZRPipedRequest::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<ZRPipedRequest>("ZRPipedRequest", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ZRPipedRequest, platform::Object>("ZRPipedRequest");
 }
 
 platform::UrlRequest ZROAuthConnection::configuredRequest(ZROAuthURLRequest& request,

@@ -3,6 +3,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "ui/Font.h"
 #include "ui/Screen.h"
@@ -15,8 +16,7 @@ using namespace platform::ui;
 
 const platform::ClassInfo& VRChoiceButton::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRChoiceButton>("VRChoiceButton", Button::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRChoiceButton, Button>("VRChoiceButton");
 }
 
 VRChoiceButton::VRChoiceButton()
@@ -27,13 +27,10 @@ VRChoiceButton::VRChoiceButton()
 
 const platform::ClassInfo& VRChoiceListController::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<VRChoiceListController>("VRChoiceListController",
-                                                                                     ViewController::staticClass());
-        cls->action<&VRChoiceListController::choiceTapped>("choiceTapped:");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRChoiceListController, ViewController>(
+        "VRChoiceListController", [](platform::ClassInfo& cls) {
+            cls.action<&VRChoiceListController::choiceTapped>("choiceTapped:");
+        });
 }
 
 void VRChoiceListController::setChoices(Object* delegate, Point location, std::vector<std::string> choices)

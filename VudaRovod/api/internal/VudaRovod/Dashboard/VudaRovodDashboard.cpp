@@ -12,6 +12,7 @@
 #include "Common/VRLog.h"
 
 #include "defaults/UserDefaults.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Animation.h"
@@ -87,9 +88,7 @@ void setTransitions(Object& root, const char* in, const char* out)
 
 const platform::ClassInfo& VudaRovodDashboard::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VudaRovodDashboard>("VudaRovodDashboard", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VudaRovodDashboard, platform::Object>("VudaRovodDashboard");
 }
 
 VudaRovodDashboard& VudaRovodDashboard::shared()

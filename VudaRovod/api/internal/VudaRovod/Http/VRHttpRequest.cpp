@@ -1,6 +1,7 @@
 // A plain HTTP request carried from start to finish.
 #include "Http/VRHttpRequest.h"
 
+#include "objects/ClassDefinition.h"
 #include "url/NetworkActivity.h"
 
 namespace {
@@ -29,9 +30,7 @@ bool canMakeConnection(const std::string& url)
 
 const platform::ClassInfo& VRHttpRequest::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRHttpRequest>("VRHttpRequest", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRHttpRequest, platform::Object>("VRHttpRequest");
 }
 
 VRHttpRequest::VRHttpRequest(std::string baseUrl, VRHttpRequestObserver* observer, bool handleCookies)

@@ -3,6 +3,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -10,31 +11,28 @@
 
 const platform::ClassInfo& VRNotificationInputResponse::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRNotificationInputResponse>("VRNotificationInputResponse", platform::Object::staticClass())
-            ->action<&VRNotificationInputResponse::respondToInput>("respondToInput");
-    return s_class;
+    return platform::defineClassOnce<VRNotificationInputResponse, platform::Object>(
+        "VRNotificationInputResponse", [](platform::ClassInfo& cls) {
+            cls.action<&VRNotificationInputResponse::respondToInput>("respondToInput");
+        });
 }
 
 const platform::ClassInfo& VRInputResponseOpenDashboard::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRInputResponseOpenDashboard>(
-        "VRInputResponseOpenDashboard", VRNotificationInputResponse::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRInputResponseOpenDashboard, VRNotificationInputResponse>(
+        "VRInputResponseOpenDashboard");
 }
 
 const platform::ClassInfo& VRInputResponsePushController::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRInputResponsePushController>(
-        "VRInputResponsePushController", VRNotificationInputResponse::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRInputResponsePushController, VRNotificationInputResponse>(
+        "VRInputResponsePushController");
 }
 
 const platform::ClassInfo& VRInputResponsePerformSelector::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRInputResponsePerformSelector>(
-        "VRInputResponsePerformSelector", VRNotificationInputResponse::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRInputResponsePerformSelector, VRNotificationInputResponse>(
+        "VRInputResponsePerformSelector");
 }
 
 platform::Ref<platform::Object> VRNotificationInputResponse::loadControllerNamed(const std::string& name)

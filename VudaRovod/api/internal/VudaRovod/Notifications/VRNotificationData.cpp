@@ -1,28 +1,26 @@
 // Notice payloads.
 #include "VRNotificationData.h"
 
+#include "objects/ClassDefinition.h"
+
 const VRNotificationStatus VRNotificationStatusSuccess = nullptr;
 const VRNotificationStatus VRNotificationStatusFailure = "VudaRovodStatusIconNotificationFailure.png";
 
 const platform::ClassInfo& VRNotificationData::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRNotificationData>("VRNotificationData", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRNotificationData, platform::Object>("VRNotificationData");
 }
 
 const platform::ClassInfo& VRUnlockedAchievementNotificationData::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRUnlockedAchievementNotificationData>(
-        "VRUnlockedAchievementNotificationData", VRNotificationData::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRUnlockedAchievementNotificationData, VRNotificationData>(
+        "VRUnlockedAchievementNotificationData");
 }
 
 const platform::ClassInfo& VRReceivedChallengeNotificationData::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRReceivedChallengeNotificationData>(
-        "VRReceivedChallengeNotificationData", VRNotificationData::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRReceivedChallengeNotificationData, VRNotificationData>(
+        "VRReceivedChallengeNotificationData");
 }
 
 platform::Ref<VRNotificationData> VRNotificationData::dataWithText(std::string text, int category, int type)

@@ -3,6 +3,8 @@
 
 #include "Services/Bases/VRResourceFields.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 
 namespace F = VRResourceFields;
@@ -32,9 +34,8 @@ constexpr TextField kFields[] = {
 
 const platform::ClassInfo& VRServerNotification::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        using N = VRServerNotification;
-        platform::ClassInfo& cls = *platform::ClassInfo::define<N>("VRServerNotification", VRResource::staticClass());
+    using N = VRServerNotification;
+    return platform::defineClassOnce<N, VRResource>("VRServerNotification", [](platform::ClassInfo& cls) {
         F::text<&N::m_sShowDefaultNotification>(cls, kFields[0].m_pSetter, kFields[0].m_pGetter);
         F::text<&N::m_sText>(cls, kFields[1].m_pSetter, kFields[1].m_pGetter);
         F::text<&N::m_sDetail>(cls, kFields[2].m_pSetter, kFields[2].m_pGetter);
@@ -47,9 +48,7 @@ const platform::ClassInfo& VRServerNotification::staticClass()
         F::text<&N::m_sScore>(cls, kFields[9].m_pSetter, kFields[9].m_pGetter);
         F::text<&N::m_sInputTab>(cls, kFields[10].m_pSetter, kFields[10].m_pGetter);
         F::text<&N::m_sInputControllerName>(cls, kFields[11].m_pSetter, kFields[11].m_pGetter);
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRServerNotification::getDataMap() const

@@ -12,6 +12,7 @@
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,12 +21,11 @@ const char* const VRPollerNotificationKeyForResources = "VRPollerNotificationKey
 
 const platform::ClassInfo& VRPoller::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRPoller>("VRPoller", platform::Object::staticClass())
-            ->action<&VRPoller::pollNow>("pollNow")
+    return platform::defineClassOnce<VRPoller, platform::Object>("VRPoller", [](platform::ClassInfo& cls) {
+        cls.action<&VRPoller::pollNow>("pollNow")
             .action<&VRPoller::_onSucceededDownloading>("_onSucceededDownloading:")
             .action<&VRPoller::_onFailedDownloading>("_onFailedDownloading");
-    return s_class;
+    });
 }
 
 VRPoller::VRPoller(VRProvider* provider, std::string sourceUrl) : m_pProvider(provider), m_sSourceUrl(std::move(sourceUrl))

@@ -3,14 +3,14 @@
 
 #include "Services/Bases/VRResource.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 const platform::ClassInfo& VRPollerResourceType::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRPollerResourceType>("VRPollerResourceType", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRPollerResourceType, platform::Object>("VRPollerResourceType");
 }
 
 VRPollerResourceType::VRPollerResourceType(std::string name, std::string discoveryNotification)

@@ -5,6 +5,8 @@
 #include "Common/VRAssert.h"
 #include "Common/VRLog.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -161,9 +163,7 @@ struct VREventSocket::ResolveJob {
 
 const platform::ClassInfo& VREventSocket::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VREventSocket>("VREventSocket", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VREventSocket, platform::Object>("VREventSocket");
 }
 
 VREventSocket::VREventSocket() { initialise(nullptr, 0); }

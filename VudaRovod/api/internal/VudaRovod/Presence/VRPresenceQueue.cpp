@@ -4,16 +4,14 @@
 #include "Presence/VRPresenceService.h"
 #include "Services/Bases/VRResourceFields.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 const platform::ClassInfo& VRPresenceQueue::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRPresenceQueue>("VRPresenceQueue", VRResource::staticClass());
+    return platform::defineClassOnce<VRPresenceQueue, VRResource>("VRPresenceQueue", [](platform::ClassInfo& cls) {
         VRResourceFields::text<&VRPresenceQueue::m_sName>(cls, "setName:", "name");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRPresenceQueue::getDataMap() const

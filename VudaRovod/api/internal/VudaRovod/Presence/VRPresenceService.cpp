@@ -16,6 +16,7 @@
 #include "zroauthconnection/ZROAuthConnection.h"
 #include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 namespace {
@@ -45,9 +46,7 @@ bool boolIn(const platform::Dictionary& arguments, const char* key)
 
 const platform::ClassInfo& VRPresenceService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRPresenceService>("VRPresenceService", VRService::staticClass());
+    return platform::defineClassOnce<VRPresenceService, VRService>("VRPresenceService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         cls.addClassAction(platform::Selector::named("isHttpPipeEnabled"),
                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
@@ -88,9 +87,7 @@ const platform::ClassInfo& VRPresenceService::staticClass()
                       });
         cls.action<&VRPresenceService::_onPresenceQueueLoaded>("_onPresenceQueueLoaded:nextCall:");
         cls.action<&VRPresenceService::_onFailedToLoadPresenceQueue>("_onFailedToLoadPresenceQueue:nextCall:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VRPresenceService::VRPresenceService() : m_pConnection(std::make_shared<VRPresenceConnection>(*this)) {}

@@ -4,6 +4,8 @@
 #include "Common/VRLog.h"
 #include "Common/VRUtf8.h"
 
+#include "objects/ClassDefinition.h"
+
 void VRStompClientDelegate::stompClientDidConnect(VRStompClient*) {}
 void VRStompClientDelegate::stompClientDidDisconnect(VRStompClient*) {}
 void VRStompClientDelegate::serverDidSendReceipt(VRStompClient*, const std::string&) {}
@@ -28,9 +30,7 @@ VRStompHeaders collect(std::initializer_list<std::pair<const char*, const std::o
 
 const platform::ClassInfo& VRStompClient::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRStompClient>("VRStompClient", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRStompClient, platform::Object>("VRStompClient");
 }
 
 VREventSocketTLSSettings VRStompClient::defaultTLSSettings()

@@ -10,15 +10,17 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cstdio>
 
 const platform::ClassInfo& VRActionRequest::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRActionRequest>("VRActionRequest", platform::Object::staticClass())
-            ->action<&VRActionRequest::_onFailure>("_onFailure:nextCall:")
-            .action<&VRActionRequest::dispatch>("dispatch");
-    return s_class;
+    return platform::defineClassOnce<VRActionRequest, platform::Object>(
+        "VRActionRequest", [](platform::ClassInfo& cls) {
+            cls.action<&VRActionRequest::_onFailure>("_onFailure:nextCall:")
+                .action<&VRActionRequest::dispatch>("dispatch");
+        });
 }
 
 platform::Ref<VRActionRequest> VRActionRequest::actionRequestWithLoader(ZROAuthAPIRequestLoader& loader, int requestType,

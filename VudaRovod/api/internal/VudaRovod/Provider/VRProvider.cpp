@@ -10,6 +10,7 @@
 #include "Common/VRDelegateChained.h"
 #include "Kernel/Settings/VRSettings.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 
@@ -39,20 +40,18 @@ public:
 
 const platform::ClassInfo& VRProviderLink::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRProviderLink>("VRProviderLink", platform::Object::staticClass())
-            ->action<&VRProviderLink::loaderFinished>("_loaderFinished:nextCall:")
+    return platform::defineClassOnce<VRProviderLink, platform::Object>("VRProviderLink", [](platform::ClassInfo& cls) {
+        cls.action<&VRProviderLink::loaderFinished>("_loaderFinished:nextCall:")
             .action<&VRProviderLink::reachabilityChanged>("_onReachabilityStatusChanged:");
-    return s_class;
+    });
 }
 
 const platform::ClassInfo& VRProvider::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRProvider>("VRProvider", platform::Object::staticClass())
-            ->action<&VRProvider::_loaderFinished>("_loaderFinished:nextCall:")
+    return platform::defineClassOnce<VRProvider, platform::Object>("VRProvider", [](platform::ClassInfo& cls) {
+        cls.action<&VRProvider::_loaderFinished>("_loaderFinished:nextCall:")
             .action<&VRProvider::_onReachabilityStatusChanged>("_onReachabilityStatusChanged:");
-    return s_class;
+    });
 }
 
 namespace {

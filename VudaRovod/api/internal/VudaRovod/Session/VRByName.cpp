@@ -1,6 +1,7 @@
 // Class-by-name calls.
 #include "Session/VRByName.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 namespace VRByName {
@@ -58,14 +59,10 @@ platform::Ref<platform::Object> loadController(const std::string& name)
 
 const platform::ClassInfo& VRQueryWriterArgument::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRQueryWriterArgument>("VRQueryWriterArgument", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRQueryWriterArgument, platform::Object>("VRQueryWriterArgument");
 }
 
 const platform::ClassInfo& VRResourceNameMapArgument::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRResourceNameMapArgument>("VRResourceNameMapArgument", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRResourceNameMapArgument, platform::Object>("VRResourceNameMapArgument");
 }

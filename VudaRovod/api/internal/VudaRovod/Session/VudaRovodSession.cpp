@@ -29,6 +29,7 @@
 #include "VRDeviceVersion.h"
 
 #include "defaults/UserDefaults.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "device/DeviceInfo.h"
 #include "ui/Assertion.h"
@@ -134,9 +135,8 @@ void sendToServices(const std::vector<const char*>& order, const char* action, b
 
 const platform::ClassInfo& VudaRovod::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VudaRovod>("VudaRovod", platform::Object::staticClass())
-            ->action<&VudaRovod::_succeededBootstrapping>("_succeededBootstrapping:")
+    return platform::defineClassOnce<VudaRovod, platform::Object>("VudaRovod", [](platform::ClassInfo& cls) {
+        cls.action<&VudaRovod::_succeededBootstrapping>("_succeededBootstrapping:")
             .action<&VudaRovod::_failedBootstrapping>("_failedBootstrapping:")
             .action<&VudaRovod::_presentRootControllerWithTabbedDashboard>("_presentRootControllerWithTabbedDashboard")
             // The root controller's show and hide animations end here (the animation, finished).
@@ -146,7 +146,7 @@ const platform::ClassInfo& VudaRovod::staticClass()
                                 animationDidStop(flag == nullptr || flag->boolValue());
                                 return platform::Ref<platform::Object>();
                             });
-    return s_class;
+    });
 }
 
 const std::vector<const char*>& VudaRovod::serviceStartOrder()

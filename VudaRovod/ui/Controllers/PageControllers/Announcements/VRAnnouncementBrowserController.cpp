@@ -9,6 +9,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -19,15 +20,12 @@ using namespace platform::ui;
 
 const ClassInfo& VRAnnouncementBrowserController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRAnnouncementBrowserController>("VRAnnouncementBrowserController",
-                                                                            VRTableSequenceControllerHelper::staticClass());
-        cls->addClassAction(Selector::named("announcementBrowser"), [](const ClassInfo&, Object*, Object*) {
-            return Ref<Object>(announcementBrowser());
+    return defineClassOnce<VRAnnouncementBrowserController, VRTableSequenceControllerHelper>(
+        "VRAnnouncementBrowserController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("announcementBrowser"), [](const ClassInfo&, Object*, Object*) {
+                return Ref<Object>(announcementBrowser());
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRAnnouncementBrowserController> VRAnnouncementBrowserController::announcementBrowser()

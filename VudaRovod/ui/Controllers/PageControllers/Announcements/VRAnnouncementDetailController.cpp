@@ -10,6 +10,7 @@
 #include "Session/VRByName.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -23,24 +24,21 @@ using namespace platform::ui;
 
 const ClassInfo& VRAnnouncementDetailController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRAnnouncementDetailController>("VRAnnouncementDetailController",
-                                                                           VRForumThreadViewController::staticClass());
-        cls->action<&VRAnnouncementDetailController::segmentTapped>("segmentTapped:");
-        cls->action<&VRAnnouncementDetailController::pressedBuy>("pressedBuy");
-        cls->action<&VRAnnouncementDetailController::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRAnnouncementDetailController::setBodyLabel>("setBodyLabel:");
-        cls->action<&VRAnnouncementDetailController::setBodyWrapperView>("setBodyWrapperView:");
-        cls->action<&VRAnnouncementDetailController::setDetailWrapperView>("setDetailWrapperView:");
-        cls->action<&VRAnnouncementDetailController::setHeaderToolbarView>("setHeaderToolbarView:");
-        cls->action<&VRAnnouncementDetailController::setDiscussionLabel>("setDiscussionLabel:");
-        cls->action<&VRAnnouncementDetailController::setBuyButton>("setBuyButton:");
-        cls->addClassAction(Selector::named("announcementDetail:"), [](const ClassInfo&, Object* announcement, Object*) {
-            return Ref<Object>(announcementDetail(dynamic_cast<VRAnnouncement*>(announcement)));
+    return defineClassOnce<VRAnnouncementDetailController, VRForumThreadViewController>(
+        "VRAnnouncementDetailController", [](ClassInfo& cls) {
+            cls.action<&VRAnnouncementDetailController::segmentTapped>("segmentTapped:");
+            cls.action<&VRAnnouncementDetailController::pressedBuy>("pressedBuy");
+            cls.action<&VRAnnouncementDetailController::setTitleLabel>("setTitleLabel:");
+            cls.action<&VRAnnouncementDetailController::setBodyLabel>("setBodyLabel:");
+            cls.action<&VRAnnouncementDetailController::setBodyWrapperView>("setBodyWrapperView:");
+            cls.action<&VRAnnouncementDetailController::setDetailWrapperView>("setDetailWrapperView:");
+            cls.action<&VRAnnouncementDetailController::setHeaderToolbarView>("setHeaderToolbarView:");
+            cls.action<&VRAnnouncementDetailController::setDiscussionLabel>("setDiscussionLabel:");
+            cls.action<&VRAnnouncementDetailController::setBuyButton>("setBuyButton:");
+            cls.addClassAction(Selector::named("announcementDetail:"), [](const ClassInfo&, Object* announcement, Object*) {
+                return Ref<Object>(announcementDetail(dynamic_cast<VRAnnouncement*>(announcement)));
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRAnnouncementDetailController> VRAnnouncementDetailController::announcementDetail(VRAnnouncement* announcement)

@@ -7,6 +7,8 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <cmath>
 #include <set>
 
@@ -53,9 +55,7 @@ void centreOn(Label* header, const Label* label, double offset = 0.0)
 
 const ClassInfo& VRChallengeToUserCell::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRChallengeToUserCell>("VRChallengeToUserCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRChallengeToUserCell, VRTableCellHelper>("VRChallengeToUserCell");
 }
 
 int VRChallengeToUserCell::resultSeenByLocalUser(const VRChallengeToUser& record)
@@ -127,8 +127,7 @@ void VRChallengeToUserCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRChallengeSentCell::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRChallengeSentCell>("VRChallengeSentCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRChallengeSentCell, VRTableCellHelper>("VRChallengeSentCell");
 }
 
 void VRChallengeSentCell::onResourceChanged(Object* resource)
@@ -144,9 +143,7 @@ void VRChallengeSentCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRChallengeDetailCell::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRChallengeDetailCell>("VRChallengeDetailCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRChallengeDetailCell, VRTableCellHelper>("VRChallengeDetailCell");
 }
 
 void VRChallengeDetailCell::onResourceChanged(Object* resource)
@@ -176,20 +173,17 @@ void VRChallengeDetailCell::onResourceChanged(Object* resource)
 const ClassInfo& VRChallengeDefinitionStatsCell::staticClass()
 {
     using Self = VRChallengeDefinitionStatsCell;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRChallengeDefinitionStatsCell", VRTableCellHelper::staticClass());
-        cls->action<&Self::setTitleLabel>("setTitleLabel:");
-        cls->action<&Self::setChallengeIcon>("setChallengeIcon:");
-        cls->action<&Self::setWinsLabel>("setWinsLabel:");
-        cls->action<&Self::setWinsHeader>("setWinsHeader:");
-        cls->action<&Self::setLossesOrComparisonLabel>("setLossesOrComparisonLabel:");
-        cls->action<&Self::setLossesOrComparisonHeader>("setLossesOrComparisonHeader:");
-        cls->action<&Self::setTiesLabel>("setTiesLabel:");
-        cls->action<&Self::setTiesHeader>("setTiesHeader:");
-        cls->action<&Self::setWinnerIcon>("setWinnerIcon:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Self, VRTableCellHelper>("VRChallengeDefinitionStatsCell", [](ClassInfo& cls) {
+        cls.action<&Self::setTitleLabel>("setTitleLabel:");
+        cls.action<&Self::setChallengeIcon>("setChallengeIcon:");
+        cls.action<&Self::setWinsLabel>("setWinsLabel:");
+        cls.action<&Self::setWinsHeader>("setWinsHeader:");
+        cls.action<&Self::setLossesOrComparisonLabel>("setLossesOrComparisonLabel:");
+        cls.action<&Self::setLossesOrComparisonHeader>("setLossesOrComparisonHeader:");
+        cls.action<&Self::setTiesLabel>("setTiesLabel:");
+        cls.action<&Self::setTiesHeader>("setTiesHeader:");
+        cls.action<&Self::setWinnerIcon>("setWinnerIcon:");
+    });
 }
 
 void VRChallengeDefinitionStatsCell::onResourceChanged(Object* resource)

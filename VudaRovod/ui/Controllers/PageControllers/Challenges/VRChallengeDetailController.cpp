@@ -12,6 +12,7 @@
 #include "ControllerLoader/VRResourceControllerMap.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 using namespace platform;
@@ -20,16 +21,13 @@ using namespace platform::ui;
 const ClassInfo& VRChallengeDetailHeaderController::staticClass()
 {
     using Self = VRChallengeDetailHeaderController;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRChallengeDetailHeaderController", ViewController::staticClass());
-        cls->action<&Self::setChallengeDetailController>("setChallengeDetailController:");
-        cls->action<&Self::setStartChallengeButton>("setStartChallengeButton:");
-        cls->action<&Self::setChallengeDescriptionContainer>("setChallengeDescriptionContainer:");
-        cls->action<&Self::setChallengeToUser>("setChallengeToUser:");
-        cls->action<&Self::_challengeDefinitionDownloadFailed>("_challengeDefinitionDownloadFailed");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Self, ViewController>("VRChallengeDetailHeaderController", [](ClassInfo& cls) {
+        cls.action<&Self::setChallengeDetailController>("setChallengeDetailController:");
+        cls.action<&Self::setStartChallengeButton>("setStartChallengeButton:");
+        cls.action<&Self::setChallengeDescriptionContainer>("setChallengeDescriptionContainer:");
+        cls.action<&Self::setChallengeToUser>("setChallengeToUser:");
+        cls.action<&Self::_challengeDefinitionDownloadFailed>("_challengeDefinitionDownloadFailed");
+    });
 }
 
 void VRChallengeDetailHeaderController::setChallengeDetailController(Object* page)
@@ -85,20 +83,17 @@ void VRChallengeDetailHeaderController::resizeView(View* screenView)
 const ClassInfo& VRChallengeDetailController::staticClass()
 {
     using Self = VRChallengeDetailController;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRChallengeDetailController", VRTableSequenceControllerHelper::staticClass());
-        VRPageHelpers::addTextSetter<Self, &Self::setChallengeId>(*cls, "setChallengeId:");
-        VRPageHelpers::addTextSetter<Self, &Self::setClientApplicationId>(*cls, "setClientApplicationId:");
-        VRControllerLoader::registerParameterSetter(*cls, "setChallengeId:");
-        VRControllerLoader::registerParameterSetter(*cls, "setClientApplicationId:");
-        cls->action<&Self::setUserChallenge>("setUserChallenge:");
-        cls->action<&Self::acceptChallenge>("acceptChallenge:");
-        cls->action<&Self::startChallenge>("startChallenge");
-        cls->action<&Self::_challengeDataDownloaded>("_challengeDataDownloaded:");
-        cls->action<&Self::_challengeDataDownloadFailed>("_challengeDataDownloadFailed");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Self, VRTableSequenceControllerHelper>("VRChallengeDetailController", [](ClassInfo& cls) {
+        VRPageHelpers::addTextSetter<Self, &Self::setChallengeId>(cls, "setChallengeId:");
+        VRPageHelpers::addTextSetter<Self, &Self::setClientApplicationId>(cls, "setClientApplicationId:");
+        VRControllerLoader::registerParameterSetter(cls, "setChallengeId:");
+        VRControllerLoader::registerParameterSetter(cls, "setClientApplicationId:");
+        cls.action<&Self::setUserChallenge>("setUserChallenge:");
+        cls.action<&Self::acceptChallenge>("acceptChallenge:");
+        cls.action<&Self::startChallenge>("startChallenge");
+        cls.action<&Self::_challengeDataDownloaded>("_challengeDataDownloaded:");
+        cls.action<&Self::_challengeDataDownloadFailed>("_challengeDataDownloadFailed");
+    });
 }
 
 VRChallengeDetailController::~VRChallengeDetailController() = default;

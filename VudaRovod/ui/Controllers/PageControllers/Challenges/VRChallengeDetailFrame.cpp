@@ -5,30 +5,29 @@
 
 #include "ImageManagement/VRImageLoader.h"
 
+#include "objects/ClassDefinition.h"
+
 using namespace platform;
 using namespace platform::ui;
 
 const ClassInfo& VRChallengeDetailFrame::staticClass()
 {
     using Self = VRChallengeDetailFrame;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRChallengeDetailFrame", View::staticClass());
-        cls->action<&Self::setTitleLabel>("setTitleLabel:");
-        cls->action<&Self::setDescriptionLabel>("setDescriptionLabel:");
-        cls->action<&Self::setResultLabel>("setResultLabel:");
-        cls->action<&Self::setChallengerNameLabel>("setChallengerNameLabel:");
-        cls->action<&Self::setChallengerUserMessageLabel>("setChallengerUserMessageLabel:");
-        cls->action<&Self::setResultIcon>("setResultIcon:");
-        cls->action<&Self::setSpeechBubble>("setSpeechBubble:");
-        cls->action<&Self::setSpeechBubbleArrow>("setSpeechBubbleArrow:");
-        cls->action<&Self::setFrameArrow>("setFrameArrow:");
-        cls->action<&Self::setChallengeIconPictureView>("setChallengeIconPictureView:");
-        cls->action<&Self::setChallengerProfilePictureView>("setChallengerProfilePictureView:");
-        cls->action<&Self::setChallengeToUser>("setChallengeToUser:");
-        cls->action<&Self::awakeFromNib>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Self, View>("VRChallengeDetailFrame", [](ClassInfo& cls) {
+        cls.action<&Self::setTitleLabel>("setTitleLabel:");
+        cls.action<&Self::setDescriptionLabel>("setDescriptionLabel:");
+        cls.action<&Self::setResultLabel>("setResultLabel:");
+        cls.action<&Self::setChallengerNameLabel>("setChallengerNameLabel:");
+        cls.action<&Self::setChallengerUserMessageLabel>("setChallengerUserMessageLabel:");
+        cls.action<&Self::setResultIcon>("setResultIcon:");
+        cls.action<&Self::setSpeechBubble>("setSpeechBubble:");
+        cls.action<&Self::setSpeechBubbleArrow>("setSpeechBubbleArrow:");
+        cls.action<&Self::setFrameArrow>("setFrameArrow:");
+        cls.action<&Self::setChallengeIconPictureView>("setChallengeIconPictureView:");
+        cls.action<&Self::setChallengerProfilePictureView>("setChallengerProfilePictureView:");
+        cls.action<&Self::setChallengeToUser>("setChallengeToUser:");
+        cls.action<&Self::awakeFromNib>("awakeFromNib");
+    });
 }
 
 void VRChallengeDetailFrame::awakeFromNib()

@@ -11,6 +11,7 @@
 #include "TabBar/VRTabbedPageHeaderController.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/NavigationController.h"
 
 using namespace platform;
@@ -19,21 +20,18 @@ using namespace platform::ui;
 const ClassInfo& VRChallengeListController::staticClass()
 {
     using Self = VRChallengeListController;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRChallengeListController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&Self::onPendingSelected>("onPendingSelected");
-        cls->action<&Self::onHistorySelected>("onHistorySelected");
-        cls->action<&Self::setChallengeDefinitionStats>("setChallengeDefinitionStats:");
-        VRPageHelpers::addTextSetter<Self, &Self::setClientApplicationId>(*cls, "setClientApplicationId:");
-        cls->addAction(Selector::named("setListType:"), [](Object& self, Object* value, Object*) {
+    return defineClassOnce<Self, VRTableSequenceControllerHelper>("VRChallengeListController", [](ClassInfo& cls) {
+        cls.action<&Self::onPendingSelected>("onPendingSelected");
+        cls.action<&Self::onHistorySelected>("onHistorySelected");
+        cls.action<&Self::setChallengeDefinitionStats>("setChallengeDefinitionStats:");
+        VRPageHelpers::addTextSetter<Self, &Self::setClientApplicationId>(cls, "setClientApplicationId:");
+        cls.addAction(Selector::named("setListType:"), [](Object& self, Object* value, Object*) {
             if (const auto* number = dynamic_cast<const Number*>(value))
                 static_cast<Self&>(self).setListType(static_cast<int>(number->integerValue()));
             return Ref<Object>();
         });
-        VRControllerLoader::registerParameterSetter(*cls, "setClientApplicationId:");
-        return cls;
-    }();
-    return s_class;
+        VRControllerLoader::registerParameterSetter(cls, "setClientApplicationId:");
+    });
 }
 
 const ClassInfo* VRChallengeListController::getService()

@@ -4,27 +4,26 @@
 #include "PageControllers/Challenges/VRChallengePageSupport.h"
 #include "PageControllers/Challenges/VRSendChallengeController.h"
 
+#include "objects/ClassDefinition.h"
+
 using namespace platform;
 using namespace platform::ui;
 
 const ClassInfo& VRCompletedChallengeHeaderController::staticClass()
 {
     using Self = VRCompletedChallengeHeaderController;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRCompletedChallengeHeaderController", VRViewController::staticClass());
-        cls->action<&Self::setSendChallengeController>("setSendChallengeController:");
-        cls->action<&Self::setChallengeDescriptionContainer>("setChallengeDescriptionContainer:");
-        cls->action<&Self::setActionButton>("setActionButton:");
-        cls->action<&Self::setUserMessageTextField>("setUserMessageTextField:");
-        cls->action<&Self::setPersonalMessageLabel>("setPersonalMessageLabel:");
-        cls->action<&Self::setChallenge>("setChallenge:");
-        cls->action<&Self::setUserChallenge>("setUserChallenge:");
-        cls->action<&Self::onActionButtonPressed>("onActionButtonPressed");
-        cls->action<&Self::tryAgainPressed>("tryAgainPressed");
-        cls->action<&Self::cancel>("cancel");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Self, VRViewController>("VRCompletedChallengeHeaderController", [](ClassInfo& cls) {
+        cls.action<&Self::setSendChallengeController>("setSendChallengeController:");
+        cls.action<&Self::setChallengeDescriptionContainer>("setChallengeDescriptionContainer:");
+        cls.action<&Self::setActionButton>("setActionButton:");
+        cls.action<&Self::setUserMessageTextField>("setUserMessageTextField:");
+        cls.action<&Self::setPersonalMessageLabel>("setPersonalMessageLabel:");
+        cls.action<&Self::setChallenge>("setChallenge:");
+        cls.action<&Self::setUserChallenge>("setUserChallenge:");
+        cls.action<&Self::onActionButtonPressed>("onActionButtonPressed");
+        cls.action<&Self::tryAgainPressed>("tryAgainPressed");
+        cls.action<&Self::cancel>("cancel");
+    });
 }
 
 void VRCompletedChallengeHeaderController::setSendChallengeController(Object* page)

@@ -17,6 +17,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "ui/TableView.h"
 
@@ -27,24 +28,21 @@ using namespace platform::ui;
 const ClassInfo& VRSendChallengeHeaderController::staticClass()
 {
     using Self = VRSendChallengeHeaderController;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRSendChallengeHeaderController", ViewController::staticClass());
-        cls->action<&Self::setSendChallengeController>("setSendChallengeController:");
-        cls->action<&Self::setTitleLabel>("setTitleLabel:");
-        cls->action<&Self::setDescriptionLabel>("setDescriptionLabel:");
-        cls->action<&Self::setSendChallengeButton>("setSendChallengeButton:");
-        cls->action<&Self::setTryAgainButton>("setTryAgainButton:");
-        cls->action<&Self::setChallengeIconImageView>("setChallengeIconImageView:");
-        cls->action<&Self::setDescriptionContainer>("setDescriptionContainer:");
-        cls->action<&Self::setUserMessageTextField>("setUserMessageTextField:");
-        cls->action<&Self::awakeFromNib>("awakeFromNib");
-        cls->action<&Self::createStrongerChallenge>("createStrongerChallenge");
-        cls->action<&Self::setChallenge>("setChallenge:");
-        cls->action<&Self::_newChallengeDefinitionDownloaded>("_newChallengeDefinitionDownloaded:");
-        cls->action<&Self::_challengeDefinitionDownloadFailed>("_challengeDefinitionDownloadFailed");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Self, ViewController>("VRSendChallengeHeaderController", [](ClassInfo& cls) {
+        cls.action<&Self::setSendChallengeController>("setSendChallengeController:");
+        cls.action<&Self::setTitleLabel>("setTitleLabel:");
+        cls.action<&Self::setDescriptionLabel>("setDescriptionLabel:");
+        cls.action<&Self::setSendChallengeButton>("setSendChallengeButton:");
+        cls.action<&Self::setTryAgainButton>("setTryAgainButton:");
+        cls.action<&Self::setChallengeIconImageView>("setChallengeIconImageView:");
+        cls.action<&Self::setDescriptionContainer>("setDescriptionContainer:");
+        cls.action<&Self::setUserMessageTextField>("setUserMessageTextField:");
+        cls.action<&Self::awakeFromNib>("awakeFromNib");
+        cls.action<&Self::createStrongerChallenge>("createStrongerChallenge");
+        cls.action<&Self::setChallenge>("setChallenge:");
+        cls.action<&Self::_newChallengeDefinitionDownloaded>("_newChallengeDefinitionDownloaded:");
+        cls.action<&Self::_challengeDefinitionDownloadFailed>("_challengeDefinitionDownloadFailed");
+    });
 }
 
 void VRSendChallengeHeaderController::setSendChallengeController(Object* page)
@@ -144,32 +142,29 @@ void VRSendChallengeHeaderController::resizeView(View* screenView)
 const ClassInfo& VRSendChallengeController::staticClass()
 {
     using Self = VRSendChallengeController;
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Self>("VRSendChallengeController", VRTableSequenceControllerHelper::staticClass());
-        VRPageHelpers::addTextSetter<Self, &Self::setChallengeDefinitionId>(*cls, "setChallengeDefinitionId:");
-        VRPageHelpers::addTextSetter<Self, &Self::setChallengeText>(*cls, "setChallengeText:");
-        VRPageHelpers::addTextSetter<Self, &Self::setHiddenText>(*cls, "setHiddenText:");
-        cls->action<&Self::setChallengeData>("setChallengeData:");
-        cls->action<&Self::setResultData>("setResultData:");
-        cls->action<&Self::setUserChallenge>("setUserChallenge:");
-        cls->addAction(Selector::named("setIsCompleted:"), [](Object& self, Object* value, Object*) {
+    return defineClassOnce<Self, VRTableSequenceControllerHelper>("VRSendChallengeController", [](ClassInfo& cls) {
+        VRPageHelpers::addTextSetter<Self, &Self::setChallengeDefinitionId>(cls, "setChallengeDefinitionId:");
+        VRPageHelpers::addTextSetter<Self, &Self::setChallengeText>(cls, "setChallengeText:");
+        VRPageHelpers::addTextSetter<Self, &Self::setHiddenText>(cls, "setHiddenText:");
+        cls.action<&Self::setChallengeData>("setChallengeData:");
+        cls.action<&Self::setResultData>("setResultData:");
+        cls.action<&Self::setUserChallenge>("setUserChallenge:");
+        cls.addAction(Selector::named("setIsCompleted:"), [](Object& self, Object* value, Object*) {
             const auto* number = dynamic_cast<const Number*>(value);
             static_cast<Self&>(self).setIsCompleted(number != nullptr && number->boolValue());
             return Ref<Object>();
         });
-        cls->action<&Self::submitChallenge>("submitChallenge");
-        cls->action<&Self::submitChallengeBack>("submitChallengeBack");
-        cls->action<&Self::challengeSubmittedSuccess>("challengeSubmittedSuccess:");
-        cls->action<&Self::challengeSubmittedFailure>("challengeSubmittedFailure:");
-        cls->action<&Self::cancel>("cancel");
-        cls->action<&Self::tryChallengeAgain>("tryChallengeAgain");
-        cls->action<&Self::toggleSelectionOfUser>("toggleSelectionOfUser:");
+        cls.action<&Self::submitChallenge>("submitChallenge");
+        cls.action<&Self::submitChallengeBack>("submitChallengeBack");
+        cls.action<&Self::challengeSubmittedSuccess>("challengeSubmittedSuccess:");
+        cls.action<&Self::challengeSubmittedFailure>("challengeSubmittedFailure:");
+        cls.action<&Self::cancel>("cancel");
+        cls.action<&Self::tryChallengeAgain>("tryChallengeAgain");
+        cls.action<&Self::toggleSelectionOfUser>("toggleSelectionOfUser:");
         // A page link names the challenge: "vudarovod://controller/SendChallenge?challengeDefinitionId=7".
-        VRControllerLoader::registerParameterSetter(*cls, "setChallengeDefinitionId:");
-        VRControllerLoader::registerParameterSetter(*cls, "setChallengeText:");
-        return cls;
-    }();
-    return s_class;
+        VRControllerLoader::registerParameterSetter(cls, "setChallengeDefinitionId:");
+        VRControllerLoader::registerParameterSetter(cls, "setChallengeText:");
+    });
 }
 
 VRSendChallengeController::~VRSendChallengeController()

@@ -7,6 +7,7 @@
 
 #include "ImageManagement/VRImageLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 #include "ui/TextLayout.h"
@@ -24,13 +25,10 @@ Ref<Image> VRChatIconForChatType(const std::string&, bool bFull)
 
 const ClassInfo& VRChatRoomDefinitionCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChatRoomDefinitionCell>("VRChatRoomDefinitionCell", VRTableCellHelper::staticClass());
-        cls->action<&VRChatRoomDefinitionCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRChatRoomDefinitionCell::setIconView>("setIconView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChatRoomDefinitionCell, VRTableCellHelper>("VRChatRoomDefinitionCell", [](ClassInfo& cls) {
+        cls.action<&VRChatRoomDefinitionCell::setNameLabel>("setNameLabel:");
+        cls.action<&VRChatRoomDefinitionCell::setIconView>("setIconView:");
+    });
 }
 
 void VRChatRoomDefinitionCell::onResourceChanged(Object* resource)
@@ -46,14 +44,11 @@ void VRChatRoomDefinitionCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRChatRoomInstanceCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChatRoomInstanceCell>("VRChatRoomInstanceCell", VRTableCellHelper::staticClass());
-        cls->action<&VRChatRoomInstanceCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRChatRoomInstanceCell::setCountLabel>("setCountLabel:");
-        cls->action<&VRChatRoomInstanceCell::setIconView>("setIconView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChatRoomInstanceCell, VRTableCellHelper>("VRChatRoomInstanceCell", [](ClassInfo& cls) {
+        cls.action<&VRChatRoomInstanceCell::setNameLabel>("setNameLabel:");
+        cls.action<&VRChatRoomInstanceCell::setCountLabel>("setCountLabel:");
+        cls.action<&VRChatRoomInstanceCell::setIconView>("setIconView:");
+    });
 }
 
 void VRChatRoomInstanceCell::onResourceChanged(Object* resource)
@@ -74,19 +69,17 @@ void VRChatRoomInstanceCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRChatRoomChatMessageCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChatRoomChatMessageCell>("VRChatRoomChatMessageCell", VRTableCellHelper::staticClass());
-        cls->action<&VRChatRoomChatMessageCell::setOwner>("setOwner:");
-        cls->action<&VRChatRoomChatMessageCell::setProfilePictureView>("setProfilePictureView:");
-        cls->action<&VRChatRoomChatMessageCell::setGamePictureView>("setGamePictureView:");
-        cls->action<&VRChatRoomChatMessageCell::setPlayerNameLabel>("setPlayerNameLabel:");
-        cls->action<&VRChatRoomChatMessageCell::setGameNameLabel>("setGameNameLabel:");
-        cls->action<&VRChatRoomChatMessageCell::setChatMessageLabel>("setChatMessageLabel:");
-        cls->action<&VRChatRoomChatMessageCell::onClickedVarodName>("onClickedVarodName");
-        cls->action<&VRChatRoomChatMessageCell::onClickedGameName>("onClickedGameName");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChatRoomChatMessageCell, VRTableCellHelper>(
+        "VRChatRoomChatMessageCell", [](ClassInfo& cls) {
+            cls.action<&VRChatRoomChatMessageCell::setOwner>("setOwner:");
+            cls.action<&VRChatRoomChatMessageCell::setProfilePictureView>("setProfilePictureView:");
+            cls.action<&VRChatRoomChatMessageCell::setGamePictureView>("setGamePictureView:");
+            cls.action<&VRChatRoomChatMessageCell::setPlayerNameLabel>("setPlayerNameLabel:");
+            cls.action<&VRChatRoomChatMessageCell::setGameNameLabel>("setGameNameLabel:");
+            cls.action<&VRChatRoomChatMessageCell::setChatMessageLabel>("setChatMessageLabel:");
+            cls.action<&VRChatRoomChatMessageCell::onClickedVarodName>("onClickedVarodName");
+            cls.action<&VRChatRoomChatMessageCell::onClickedGameName>("onClickedGameName");
+        });
 }
 
 std::string VRChatRoomChatMessageCell::nameText(const VRUser* user)

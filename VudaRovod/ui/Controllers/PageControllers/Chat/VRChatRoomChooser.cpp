@@ -7,6 +7,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -14,14 +15,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRChatRoomChooser::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChatRoomChooser>("VRChatRoomChooser", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRChatRoomChooser::onJoinedRoom>("onJoinedRoom:");
-        cls->action<&VRChatRoomChooser::onFailedToJoinRoom>("onFailedToJoinRoom:");
-        cls->action<&VRChatRoomChooser::onClickedButton>("onClickedButton");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChatRoomChooser, VRTableSequenceControllerHelper>("VRChatRoomChooser", [](ClassInfo& cls) {
+        cls.action<&VRChatRoomChooser::onJoinedRoom>("onJoinedRoom:");
+        cls.action<&VRChatRoomChooser::onFailedToJoinRoom>("onFailedToJoinRoom:");
+        cls.action<&VRChatRoomChooser::onClickedButton>("onClickedButton");
+    });
 }
 
 Ref<ViewController> VRChatRoomChooser::pushChatRoom(VRChatRoomInstance* room, NavigationController* navigation)

@@ -9,6 +9,7 @@
 #include "NSCategories/VRWindowCategory.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/ImageView.h"
 #include "ui/Keyboard.h"
@@ -23,17 +24,15 @@ using namespace platform::ui;
 
 const ClassInfo& VRChatRoomController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChatRoomController>("VRChatRoomController", VRTableSequenceControllerHelper::staticClass());
-        cls->addAction(Selector::named("setRoomInstance:"), [](Object& self, Object* room, Object*) {
-            static_cast<VRChatRoomController&>(self).setRoomInstance(dynamic_cast<VRChatRoomInstance*>(room));
-            return Ref<Object>();
+    return defineClassOnce<VRChatRoomController, VRTableSequenceControllerHelper>(
+        "VRChatRoomController", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setRoomInstance:"), [](Object& self, Object* room, Object*) {
+                static_cast<VRChatRoomController&>(self).setRoomInstance(dynamic_cast<VRChatRoomInstance*>(room));
+                return Ref<Object>();
+            });
+            cls.action<&VRChatRoomController::onRejoinedRoom>("onRejoinedRoom:");
+            cls.action<&VRChatRoomController::onFailedToRejoinRoom>("onFailedToRejoinRoom:");
         });
-        cls->action<&VRChatRoomController::onRejoinedRoom>("onRejoinedRoom:");
-        cls->action<&VRChatRoomController::onFailedToRejoinRoom>("onFailedToRejoinRoom:");
-        return cls;
-    }();
-    return s_class;
 }
 
 VRChatRoomController::~VRChatRoomController()

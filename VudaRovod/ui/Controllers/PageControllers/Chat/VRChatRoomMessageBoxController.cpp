@@ -6,6 +6,7 @@
 #include "NSCategories/VRWindowCategory.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/Keyboard.h"
@@ -15,16 +16,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRChatRoomMessageBoxController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRChatRoomMessageBoxController>("VRChatRoomMessageBoxController",
-                                                                           VRFormControllerHelper::staticClass());
-        cls->action<&VRChatRoomMessageBoxController::setTextEntryField>("setTextEntryField:");
-        cls->action<&VRChatRoomMessageBoxController::setHideKeyboardButton>("setHideKeyboardButton:");
-        cls->action<&VRChatRoomMessageBoxController::setBackgroundView>("setBackgroundView:");
-        cls->action<&VRChatRoomMessageBoxController::toggleKeyboardNow>("toggleKeyboardNow");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRChatRoomMessageBoxController, VRFormControllerHelper>(
+        "VRChatRoomMessageBoxController", [](ClassInfo& cls) {
+            cls.action<&VRChatRoomMessageBoxController::setTextEntryField>("setTextEntryField:");
+            cls.action<&VRChatRoomMessageBoxController::setHideKeyboardButton>("setHideKeyboardButton:");
+            cls.action<&VRChatRoomMessageBoxController::setBackgroundView>("setBackgroundView:");
+            cls.action<&VRChatRoomMessageBoxController::toggleKeyboardNow>("toggleKeyboardNow");
+        });
 }
 
 VRChatRoomMessageBoxController::~VRChatRoomMessageBoxController()

@@ -7,6 +7,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VRPaginatedSeries.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Properties.h"
 
@@ -31,17 +32,14 @@ void addFlagSetter(ClassInfo& cls, const char* selector)
 
 const ClassInfo& VRSelectChatRoomDefinitionController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectChatRoomDefinitionController>("VRSelectChatRoomDefinitionController",
-                                                                                 VRChatRoomChooser::staticClass());
-        addFlagSetter<&VRSelectChatRoomDefinitionController::setIncludeGlobalRooms>(*cls, "setIncludeGlobalRooms:");
-        addFlagSetter<&VRSelectChatRoomDefinitionController::setIncludeDeveloperRooms>(*cls, "setIncludeDeveloperRooms:");
-        addFlagSetter<&VRSelectChatRoomDefinitionController::setIncludeApplicationRooms>(*cls, "setIncludeApplicationRooms:");
-        cls->action<&VRSelectChatRoomDefinitionController::onLoadedInstances>("onLoadedInstances:");
-        cls->action<&VRSelectChatRoomDefinitionController::onFailedLoadingInstances>("onFailedLoadingInstances");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRSelectChatRoomDefinitionController, VRChatRoomChooser>(
+        "VRSelectChatRoomDefinitionController", [](ClassInfo& cls) {
+            addFlagSetter<&VRSelectChatRoomDefinitionController::setIncludeGlobalRooms>(cls, "setIncludeGlobalRooms:");
+            addFlagSetter<&VRSelectChatRoomDefinitionController::setIncludeDeveloperRooms>(cls, "setIncludeDeveloperRooms:");
+            addFlagSetter<&VRSelectChatRoomDefinitionController::setIncludeApplicationRooms>(cls, "setIncludeApplicationRooms:");
+            cls.action<&VRSelectChatRoomDefinitionController::onLoadedInstances>("onLoadedInstances:");
+            cls.action<&VRSelectChatRoomDefinitionController::onFailedLoadingInstances>("onFailedLoadingInstances");
+        });
 }
 
 const ClassInfo* VRSelectChatRoomDefinitionController::getService()

@@ -3,6 +3,7 @@
 
 #include "Chat/VRChatServices.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -10,16 +11,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRSelectChatRoomInstanceController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectChatRoomInstanceController>("VRSelectChatRoomInstanceController",
-                                                                               VRChatRoomChooser::staticClass());
-        cls->addAction(Selector::named("setPreLoadedChatRoomInstances:"), [](Object& self, Object* value, Object*) {
-            static_cast<VRSelectChatRoomInstanceController&>(self).setPreLoadedChatRoomInstances(dynamic_cast<VRPaginatedSeries*>(value));
-            return Ref<Object>();
+    return defineClassOnce<VRSelectChatRoomInstanceController, VRChatRoomChooser>(
+        "VRSelectChatRoomInstanceController", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setPreLoadedChatRoomInstances:"), [](Object& self, Object* value, Object*) {
+                static_cast<VRSelectChatRoomInstanceController&>(self).setPreLoadedChatRoomInstances(dynamic_cast<VRPaginatedSeries*>(value));
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 const ClassInfo* VRSelectChatRoomInstanceController::getService()

@@ -13,6 +13,7 @@
 #include "Session/VRByName.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -23,14 +24,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRFanClubCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFanClubCell>("VRFanClubCell", VRTableCellHelper::staticClass());
-        cls->action<&VRFanClubCell::setIconView>("setIconView:");
-        cls->action<&VRFanClubCell::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRFanClubCell::setBadgeView>("setBadgeView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFanClubCell, VRTableCellHelper>("VRFanClubCell", [](ClassInfo& cls) {
+        cls.action<&VRFanClubCell::setIconView>("setIconView:");
+        cls.action<&VRFanClubCell::setTitleLabel>("setTitleLabel:");
+        cls.action<&VRFanClubCell::setBadgeView>("setBadgeView:");
+    });
 }
 
 Ref<VRFanClubCell> VRFanClubCell::loadFor(VRTableControllerHelper& page, const std::string& title, const std::string& iconName)
@@ -62,14 +60,12 @@ void VRFanClubCell::awakeFromNib()
 
 const ClassInfo& VRFanClubController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFanClubController>("VRFanClubController", VRTableStaticControllerHelper::staticClass());
-        cls->action<&VRFanClubController::inviteFriends>("inviteFriends");
-        cls->action<&VRFanClubController::createSuggestionBrowser>("createSuggestionBrowser");
-        cls->action<&VRFanClubController::createDeveloperRecommendationsBrowser>("createDeveloperRecommendationsBrowser");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFanClubController, VRTableStaticControllerHelper>(
+        "VRFanClubController", [](ClassInfo& cls) {
+            cls.action<&VRFanClubController::inviteFriends>("inviteFriends");
+            cls.action<&VRFanClubController::createSuggestionBrowser>("createSuggestionBrowser");
+            cls.action<&VRFanClubController::createDeveloperRecommendationsBrowser>("createDeveloperRecommendationsBrowser");
+        });
 }
 
 Ref<VRFanClubCell> VRFanClubController::createCell(const std::string& title, const std::string& iconName,

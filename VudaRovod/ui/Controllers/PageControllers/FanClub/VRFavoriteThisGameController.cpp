@@ -12,6 +12,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
 #include "ui/NavigationItem.h"
@@ -21,22 +22,19 @@ using namespace platform::ui;
 
 const ClassInfo& VRFavoriteThisGameController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFavoriteThisGameController>("VRFavoriteThisGameController",
-                                                                         VRFormControllerHelper::staticClass());
-        cls->action<&VRFavoriteThisGameController::setFavoriteButton>("setFavoriteButton:");
-        cls->action<&VRFavoriteThisGameController::setDescriptionLabel>("setDescriptionLabel:");
-        cls->action<&VRFavoriteThisGameController::setReviewTextField>("setReviewTextField:");
-        cls->action<&VRFavoriteThisGameController::setReviewArea>("setReviewArea:");
-        cls->action<&VRFavoriteThisGameController::onFavoritePressed>("onFavoritePressed");
-        cls->action<&VRFavoriteThisGameController::onSubmitReviewPressed>("onSubmitReviewPressed");
-        cls->action<&VRFavoriteThisGameController::onReviewLoaded>("onReviewLoaded:");
-        cls->action<&VRFavoriteThisGameController::onIsFavoriteChanged>("onIsFavoriteChanged:");
-        cls->action<&VRFavoriteThisGameController::onReviewSubmitted>("onReviewSubmitted:");
-        cls->action<&VRFavoriteThisGameController::onRequestFailed>("onRequestFailed:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFavoriteThisGameController, VRFormControllerHelper>(
+        "VRFavoriteThisGameController", [](ClassInfo& cls) {
+            cls.action<&VRFavoriteThisGameController::setFavoriteButton>("setFavoriteButton:");
+            cls.action<&VRFavoriteThisGameController::setDescriptionLabel>("setDescriptionLabel:");
+            cls.action<&VRFavoriteThisGameController::setReviewTextField>("setReviewTextField:");
+            cls.action<&VRFavoriteThisGameController::setReviewArea>("setReviewArea:");
+            cls.action<&VRFavoriteThisGameController::onFavoritePressed>("onFavoritePressed");
+            cls.action<&VRFavoriteThisGameController::onSubmitReviewPressed>("onSubmitReviewPressed");
+            cls.action<&VRFavoriteThisGameController::onReviewLoaded>("onReviewLoaded:");
+            cls.action<&VRFavoriteThisGameController::onIsFavoriteChanged>("onIsFavoriteChanged:");
+            cls.action<&VRFavoriteThisGameController::onReviewSubmitted>("onReviewSubmitted:");
+            cls.action<&VRFavoriteThisGameController::onRequestFailed>("onRequestFailed:");
+        });
 }
 
 std::optional<std::string> VRFavoriteThisGameController::gameId()

@@ -8,6 +8,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -17,19 +18,16 @@ using namespace platform::ui;
 
 const ClassInfo& VRNewsLetterController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRNewsLetterController>("VRNewsLetterController", VRViewController::staticClass());
-        cls->action<&VRNewsLetterController::setSummaryLabel>("setSummaryLabel:");
-        cls->action<&VRNewsLetterController::setDescriptionLabel>("setDescriptionLabel:");
-        cls->action<&VRNewsLetterController::setSubscriptionSwitch>("setSubscriptionSwitch:");
-        cls->action<&VRNewsLetterController::subscriptionChanged>("subscriptionChanged");
-        cls->action<&VRNewsLetterController::onRetrievedSetting>("onRetrievedSetting:");
-        cls->action<&VRNewsLetterController::onFailedRetrievingSetting>("onFailedRetrievingSetting:");
-        cls->action<&VRNewsLetterController::onSubscriptionChanged>("onSubscriptionChanged:");
-        cls->action<&VRNewsLetterController::onSubscriptionFailedToChange>("onSubscriptionFailedToChange:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRNewsLetterController, VRViewController>("VRNewsLetterController", [](ClassInfo& cls) {
+        cls.action<&VRNewsLetterController::setSummaryLabel>("setSummaryLabel:");
+        cls.action<&VRNewsLetterController::setDescriptionLabel>("setDescriptionLabel:");
+        cls.action<&VRNewsLetterController::setSubscriptionSwitch>("setSubscriptionSwitch:");
+        cls.action<&VRNewsLetterController::subscriptionChanged>("subscriptionChanged");
+        cls.action<&VRNewsLetterController::onRetrievedSetting>("onRetrievedSetting:");
+        cls.action<&VRNewsLetterController::onFailedRetrievingSetting>("onFailedRetrievingSetting:");
+        cls.action<&VRNewsLetterController::onSubscriptionChanged>("onSubscriptionChanged:");
+        cls.action<&VRNewsLetterController::onSubscriptionFailedToChange>("onSubscriptionFailedToChange:");
+    });
 }
 
 void VRNewsLetterController::viewWillAppear(bool bAnimated)

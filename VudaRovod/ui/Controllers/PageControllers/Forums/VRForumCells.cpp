@@ -7,6 +7,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "Session/VRByName.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/TextLayout.h"
 
@@ -18,13 +19,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRForumTopicCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRForumTopicCell>("VRForumTopicCell", VRTableCellHelper::staticClass());
-        cls->action<&VRForumTopicCell::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRForumTopicCell::setTopicIcon>("setTopicIcon:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRForumTopicCell, VRTableCellHelper>("VRForumTopicCell", [](ClassInfo& cls) {
+        cls.action<&VRForumTopicCell::setTitleLabel>("setTitleLabel:");
+        cls.action<&VRForumTopicCell::setTopicIcon>("setTopicIcon:");
+    });
 }
 
 void VRForumTopicCell::onResourceChanged(Object* resource)
@@ -40,17 +38,14 @@ void VRForumTopicCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRForumThreadCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRForumThreadCell>("VRForumThreadCell", VRTableCellHelper::staticClass());
-        cls->action<&VRForumThreadCell::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRForumThreadCell::setStickyLabel>("setStickyLabel:");
-        cls->action<&VRForumThreadCell::setPostsCountLabel>("setPostsCountLabel:");
-        cls->action<&VRForumThreadCell::setLastPostByLabel>("setLastPostByLabel:");
-        cls->action<&VRForumThreadCell::setFavoritedIcon>("setFavoritedIcon:");
-        cls->action<&VRForumThreadCell::setThreadStatusIcon>("setThreadStatusIcon:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRForumThreadCell, VRTableCellHelper>("VRForumThreadCell", [](ClassInfo& cls) {
+        cls.action<&VRForumThreadCell::setTitleLabel>("setTitleLabel:");
+        cls.action<&VRForumThreadCell::setStickyLabel>("setStickyLabel:");
+        cls.action<&VRForumThreadCell::setPostsCountLabel>("setPostsCountLabel:");
+        cls.action<&VRForumThreadCell::setLastPostByLabel>("setLastPostByLabel:");
+        cls.action<&VRForumThreadCell::setFavoritedIcon>("setFavoritedIcon:");
+        cls.action<&VRForumThreadCell::setThreadStatusIcon>("setThreadStatusIcon:");
+    });
 }
 
 void VRForumThreadCell::onResourceChanged(Object* resource)
@@ -84,17 +79,14 @@ void VRForumThreadCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRForumPostCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRForumPostCell>("VRForumPostCell", VRTableCellHelper::staticClass());
-        cls->action<&VRForumPostCell::setContentWrapperView>("setContentWrapperView:");
-        cls->action<&VRForumPostCell::setAuthorPictureView>("setAuthorPictureView:");
-        cls->action<&VRForumPostCell::setAuthorLabel>("setAuthorLabel:");
-        cls->action<&VRForumPostCell::setGameLabel>("setGameLabel:");
-        cls->action<&VRForumPostCell::setBodyLabel>("setBodyLabel:");
-        cls->action<&VRForumPostCell::_goToProfile>("_goToProfile");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRForumPostCell, VRTableCellHelper>("VRForumPostCell", [](ClassInfo& cls) {
+        cls.action<&VRForumPostCell::setContentWrapperView>("setContentWrapperView:");
+        cls.action<&VRForumPostCell::setAuthorPictureView>("setAuthorPictureView:");
+        cls.action<&VRForumPostCell::setAuthorLabel>("setAuthorLabel:");
+        cls.action<&VRForumPostCell::setGameLabel>("setGameLabel:");
+        cls.action<&VRForumPostCell::setBodyLabel>("setBodyLabel:");
+        cls.action<&VRForumPostCell::_goToProfile>("_goToProfile");
+    });
 }
 
 void VRForumPostCell::onResourceChanged(Object* resource)

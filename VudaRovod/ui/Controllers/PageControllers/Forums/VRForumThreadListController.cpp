@@ -8,6 +8,7 @@
 #include "Forums/VRForumService.h"
 #include "Forums/VRForumThread.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -16,16 +17,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRForumThreadListController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRForumThreadListController>("VRForumThreadListController",
-                                                                        VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRForumThreadListController::_post>("_post");
-        cls->addClassAction(Selector::named("threadBrowser:"), [](const ClassInfo&, Object* topic, Object*) {
-            return Ref<Object>(threadBrowser(dynamic_cast<VRForumTopic*>(topic)));
+    return defineClassOnce<VRForumThreadListController, VRTableSequenceControllerHelper>(
+        "VRForumThreadListController", [](ClassInfo& cls) {
+            cls.action<&VRForumThreadListController::_post>("_post");
+            cls.addClassAction(Selector::named("threadBrowser:"), [](const ClassInfo&, Object* topic, Object*) {
+                return Ref<Object>(threadBrowser(dynamic_cast<VRForumTopic*>(topic)));
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRForumThreadListController> VRForumThreadListController::threadBrowser(VRForumTopic* topic)

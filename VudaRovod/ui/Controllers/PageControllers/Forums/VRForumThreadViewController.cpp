@@ -12,6 +12,7 @@
 #include "Session/VRByName.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Control.h"
 #include "ui/NavigationController.h"
@@ -21,21 +22,18 @@ using namespace platform::ui;
 
 const ClassInfo& VRForumThreadViewController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRForumThreadViewController>("VRForumThreadViewController",
-                                                                        VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRForumThreadViewController::setSubscribeButton>("setSubscribeButton:");
-        cls->action<&VRForumThreadViewController::_subscribe>("_subscribe");
-        cls->action<&VRForumThreadViewController::_reply>("_reply");
-        cls->action<&VRForumThreadViewController::reply>("reply");
-        cls->action<&VRForumThreadViewController::_onSubscriptionChanged>("_onSubscriptionChanged:");
-        cls->action<&VRForumThreadViewController::_onSubscriptionFailed>("_onSubscriptionFailed:");
-        cls->addClassAction(Selector::named("threadView:topic:"), [](const ClassInfo&, Object* thread, Object* topic) {
-            return Ref<Object>(threadView(dynamic_cast<VRForumThread*>(thread), dynamic_cast<VRForumTopic*>(topic)));
+    return defineClassOnce<VRForumThreadViewController, VRTableSequenceControllerHelper>(
+        "VRForumThreadViewController", [](ClassInfo& cls) {
+            cls.action<&VRForumThreadViewController::setSubscribeButton>("setSubscribeButton:");
+            cls.action<&VRForumThreadViewController::_subscribe>("_subscribe");
+            cls.action<&VRForumThreadViewController::_reply>("_reply");
+            cls.action<&VRForumThreadViewController::reply>("reply");
+            cls.action<&VRForumThreadViewController::_onSubscriptionChanged>("_onSubscriptionChanged:");
+            cls.action<&VRForumThreadViewController::_onSubscriptionFailed>("_onSubscriptionFailed:");
+            cls.addClassAction(Selector::named("threadView:topic:"), [](const ClassInfo&, Object* thread, Object* topic) {
+                return Ref<Object>(threadView(dynamic_cast<VRForumThread*>(thread), dynamic_cast<VRForumTopic*>(topic)));
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRForumThreadViewController> VRForumThreadViewController::threadView(VRForumThread* thread, VRForumTopic* topic)

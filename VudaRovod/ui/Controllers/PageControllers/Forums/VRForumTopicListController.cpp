@@ -9,6 +9,7 @@
 #include "Forums/VRForumTopic.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -18,15 +19,12 @@ using namespace platform::ui;
 
 const ClassInfo& VRForumTopicListController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRForumTopicListController>("VRForumTopicListController",
-                                                                       VRTableSequenceControllerHelper::staticClass());
-        cls->addClassAction(Selector::named("topicBrowser"), [](const ClassInfo&, Object*, Object*) {
-            return Ref<Object>(topicBrowser());
+    return defineClassOnce<VRForumTopicListController, VRTableSequenceControllerHelper>(
+        "VRForumTopicListController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("topicBrowser"), [](const ClassInfo&, Object*, Object*) {
+                return Ref<Object>(topicBrowser());
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRForumTopicListController> VRForumTopicListController::topicBrowser()

@@ -7,6 +7,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Services/Bases/VRPathSegment.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -15,21 +16,18 @@ using namespace platform::ui;
 
 const ClassInfo& VRPostNewMessage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPostNewMessage>("VRPostNewMessage", VRFormControllerHelper::staticClass());
-        cls->action<&VRPostNewMessage::setSubjectView>("setSubjectView:");
-        cls->action<&VRPostNewMessage::setBodyView>("setBodyView:");
-        cls->action<&VRPostNewMessage::setSubjectField>("setSubjectField:");
-        cls->action<&VRPostNewMessage::setBodyField>("setBodyField:");
-        cls->addClassAction(Selector::named("postNewMessageInTopic:"), [](const ClassInfo&, Object* topic, Object*) {
+    return defineClassOnce<VRPostNewMessage, VRFormControllerHelper>("VRPostNewMessage", [](ClassInfo& cls) {
+        cls.action<&VRPostNewMessage::setSubjectView>("setSubjectView:");
+        cls.action<&VRPostNewMessage::setBodyView>("setBodyView:");
+        cls.action<&VRPostNewMessage::setSubjectField>("setSubjectField:");
+        cls.action<&VRPostNewMessage::setBodyField>("setBodyField:");
+        cls.addClassAction(Selector::named("postNewMessageInTopic:"), [](const ClassInfo&, Object* topic, Object*) {
             return Ref<Object>(postNewMessageInTopic(dynamic_cast<VRForumTopic*>(topic)));
         });
-        cls->addClassAction(Selector::named("postNewMessageInThread:topic:"), [](const ClassInfo&, Object* thread, Object* topic) {
+        cls.addClassAction(Selector::named("postNewMessageInThread:topic:"), [](const ClassInfo&, Object* thread, Object* topic) {
             return Ref<Object>(postNewMessageInThread(dynamic_cast<VRForumThread*>(thread), dynamic_cast<VRForumTopic*>(topic)));
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 Ref<VRPostNewMessage> VRPostNewMessage::postNewMessageInTopic(VRForumTopic* topic)

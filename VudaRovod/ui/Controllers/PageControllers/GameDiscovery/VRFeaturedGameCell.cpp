@@ -8,6 +8,7 @@
 #include "VudaRovod.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -19,21 +20,19 @@ using namespace platform::ui;
 
 const ClassInfo& VRFeaturedGameCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFeaturedGameCell>("VRFeaturedGameCell", VRGameDiscoveryImageHyperlinkCell::staticClass());
-        cls->addAction(Selector::named("initVRTableCellHelper:"), [](Object& self, Object* identifier, Object*) {
-            const auto* text = dynamic_cast<const String*>(identifier);
-            static_cast<VRFeaturedGameCell&>(self).initVRTableCellHelper(text != nullptr ? text->value() : std::string());
-            return Ref<Object>();
+    return defineClassOnce<VRFeaturedGameCell, VRGameDiscoveryImageHyperlinkCell>(
+        "VRFeaturedGameCell", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("initVRTableCellHelper:"), [](Object& self, Object* identifier, Object*) {
+                const auto* text = dynamic_cast<const String*>(identifier);
+                static_cast<VRFeaturedGameCell&>(self).initVRTableCellHelper(text != nullptr ? text->value() : std::string());
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("onFeaturedGamesDownloaded:"), [](Object& self, Object* series, Object*) {
+                static_cast<VRFeaturedGameCell&>(self).onFeaturedGamesDownloaded(dynamic_cast<VRPaginatedSeries*>(series));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("_featuredGamesFailed:"), [](Object&, Object*, Object*) { return Ref<Object>(); });
         });
-        cls->addAction(Selector::named("onFeaturedGamesDownloaded:"), [](Object& self, Object* series, Object*) {
-            static_cast<VRFeaturedGameCell&>(self).onFeaturedGamesDownloaded(dynamic_cast<VRPaginatedSeries*>(series));
-            return Ref<Object>();
-        });
-        cls->addAction(Selector::named("_featuredGamesFailed:"), [](Object&, Object*, Object*) { return Ref<Object>(); });
-        return cls;
-    }();
-    return s_class;
 }
 
 namespace {

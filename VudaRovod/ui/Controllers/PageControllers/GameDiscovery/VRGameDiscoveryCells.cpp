@@ -8,6 +8,7 @@
 #include "VudaRovod.h"
 
 #include "launcher/Launcher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -31,60 +32,53 @@ Ref<Image> framePicture(Image* image)
 
 const ClassInfo& VRGameDiscoveryCategoryCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRGameDiscoveryCategoryCell>("VRGameDiscoveryCategoryCell", VRTableCellHelper::staticClass());
-        cls->action<&VRGameDiscoveryCategoryCell::setIconView>("setIconView:");
-        cls->action<&VRGameDiscoveryCategoryCell::setIconFrame>("setIconFrame:");
-        cls->action<&VRGameDiscoveryCategoryCell::setTextContentView>("setTextContentView:");
-        cls->action<&VRGameDiscoveryCategoryCell::setTopDividerView>("setTopDividerView:");
-        cls->action<&VRGameDiscoveryCategoryCell::setBottomDividerView>("setBottomDividerView:");
-        cls->action<&VRGameDiscoveryCategoryCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRGameDiscoveryCategoryCell::setSubtextLabel>("setSubtextLabel:");
-        cls->action<&VRGameDiscoveryCategoryCell::setSecondaryTextLabel>("setSecondaryTextLabel:");
-        cls->action<&VRGameDiscoveryCategoryCell::setDisclosureView>("setDisclosureView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRGameDiscoveryCategoryCell, VRTableCellHelper>(
+        "VRGameDiscoveryCategoryCell", [](ClassInfo& cls) {
+            cls.action<&VRGameDiscoveryCategoryCell::setIconView>("setIconView:");
+            cls.action<&VRGameDiscoveryCategoryCell::setIconFrame>("setIconFrame:");
+            cls.action<&VRGameDiscoveryCategoryCell::setTextContentView>("setTextContentView:");
+            cls.action<&VRGameDiscoveryCategoryCell::setTopDividerView>("setTopDividerView:");
+            cls.action<&VRGameDiscoveryCategoryCell::setBottomDividerView>("setBottomDividerView:");
+            cls.action<&VRGameDiscoveryCategoryCell::setNameLabel>("setNameLabel:");
+            cls.action<&VRGameDiscoveryCategoryCell::setSubtextLabel>("setSubtextLabel:");
+            cls.action<&VRGameDiscoveryCategoryCell::setSecondaryTextLabel>("setSecondaryTextLabel:");
+            cls.action<&VRGameDiscoveryCategoryCell::setDisclosureView>("setDisclosureView:");
+        });
 }
 
 const ClassInfo& VRGameDiscoveryNewsItemCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRGameDiscoveryNewsItemCell>("VRGameDiscoveryNewsItemCell", VRTableCellHelper::staticClass());
-        cls->action<&VRGameDiscoveryNewsItemCell::setIconFrame>("setIconFrame:");
-        cls->action<&VRGameDiscoveryNewsItemCell::setIconView>("setIconView:");
-        cls->action<&VRGameDiscoveryNewsItemCell::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRGameDiscoveryNewsItemCell::setSubtitleLabel>("setSubtitleLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRGameDiscoveryNewsItemCell, VRTableCellHelper>(
+        "VRGameDiscoveryNewsItemCell", [](ClassInfo& cls) {
+            cls.action<&VRGameDiscoveryNewsItemCell::setIconFrame>("setIconFrame:");
+            cls.action<&VRGameDiscoveryNewsItemCell::setIconView>("setIconView:");
+            cls.action<&VRGameDiscoveryNewsItemCell::setTitleLabel>("setTitleLabel:");
+            cls.action<&VRGameDiscoveryNewsItemCell::setSubtitleLabel>("setSubtitleLabel:");
+        });
 }
 
 const ClassInfo& VRPlayedGameCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPlayedGameCell>("VRPlayedGameCell", VRTableCellHelper::staticClass());
-        cls->action<&VRPlayedGameCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRPlayedGameCell::setFriendsWithAppLabel>("setFriendsWithAppLabel:");
-        cls->action<&VRPlayedGameCell::setFirstGamerScoreLabel>("setFirstGamerScoreLabel:");
-        cls->action<&VRPlayedGameCell::setSecondGamerScoreLabel>("setSecondGamerScoreLabel:");
-        cls->action<&VRPlayedGameCell::setIconView>("setIconView:");
-        cls->action<&VRPlayedGameCell::setMiniScreenshotOneView>("setMiniScreenshotOneView:");
-        cls->action<&VRPlayedGameCell::setMiniScreenshotTwoView>("setMiniScreenshotTwoView:");
-        cls->action<&VRPlayedGameCell::setFirstStatView>("setFirstStatView:");
-        cls->action<&VRPlayedGameCell::setSecondStatView>("setSecondStatView:");
-        cls->action<&VRPlayedGameCell::setShoppingCartButton>("setShoppingCartButton:");
-        cls->action<&VRPlayedGameCell::setFirstGamerScoreIcon>("setFirstGamerScoreIcon:");
-        cls->action<&VRPlayedGameCell::setSecondGamerScoreIcon>("setSecondGamerScoreIcon:");
-        cls->action<&VRPlayedGameCell::setFirstFavoritedIcon>("setFirstFavoritedIcon:");
-        cls->action<&VRPlayedGameCell::setSecondFavoritedIcon>("setSecondFavoritedIcon:");
-        cls->action<&VRPlayedGameCell::setComparisonDividerIcon>("setComparisonDividerIcon:");
-        cls->action<&VRPlayedGameCell::setOwner>("setOwner:");
-        cls->action<&VRPlayedGameCell::showIPurchasePage>("showIPurchasePage");
-        cls->action<&VRPlayedGameCell::showAppStorePage>("showAppStorePage");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRPlayedGameCell, VRTableCellHelper>("VRPlayedGameCell", [](ClassInfo& cls) {
+        cls.action<&VRPlayedGameCell::setNameLabel>("setNameLabel:");
+        cls.action<&VRPlayedGameCell::setFriendsWithAppLabel>("setFriendsWithAppLabel:");
+        cls.action<&VRPlayedGameCell::setFirstGamerScoreLabel>("setFirstGamerScoreLabel:");
+        cls.action<&VRPlayedGameCell::setSecondGamerScoreLabel>("setSecondGamerScoreLabel:");
+        cls.action<&VRPlayedGameCell::setIconView>("setIconView:");
+        cls.action<&VRPlayedGameCell::setMiniScreenshotOneView>("setMiniScreenshotOneView:");
+        cls.action<&VRPlayedGameCell::setMiniScreenshotTwoView>("setMiniScreenshotTwoView:");
+        cls.action<&VRPlayedGameCell::setFirstStatView>("setFirstStatView:");
+        cls.action<&VRPlayedGameCell::setSecondStatView>("setSecondStatView:");
+        cls.action<&VRPlayedGameCell::setShoppingCartButton>("setShoppingCartButton:");
+        cls.action<&VRPlayedGameCell::setFirstGamerScoreIcon>("setFirstGamerScoreIcon:");
+        cls.action<&VRPlayedGameCell::setSecondGamerScoreIcon>("setSecondGamerScoreIcon:");
+        cls.action<&VRPlayedGameCell::setFirstFavoritedIcon>("setFirstFavoritedIcon:");
+        cls.action<&VRPlayedGameCell::setSecondFavoritedIcon>("setSecondFavoritedIcon:");
+        cls.action<&VRPlayedGameCell::setComparisonDividerIcon>("setComparisonDividerIcon:");
+        cls.action<&VRPlayedGameCell::setOwner>("setOwner:");
+        cls.action<&VRPlayedGameCell::showIPurchasePage>("showIPurchasePage");
+        cls.action<&VRPlayedGameCell::showAppStorePage>("showAppStorePage");
+    });
 }
 
 // Category.

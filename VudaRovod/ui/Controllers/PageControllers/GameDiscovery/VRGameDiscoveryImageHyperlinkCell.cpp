@@ -7,6 +7,7 @@
 #include "GameDiscovery/VRGameDiscovery.h"
 #include "Session/VRByName.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -16,17 +17,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRGameDiscoveryImageHyperlinkCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRGameDiscoveryImageHyperlinkCell>("VRGameDiscoveryImageHyperlinkCell",
-                                                                              VRBannerCell::staticClass());
-        cls->action<&VRGameDiscoveryImageHyperlinkCell::setImageView>("setImageView:");
-        cls->addAction(Selector::named("onCellWasClicked:"), [](Object& self, Object* stack, Object*) {
-            static_cast<VRGameDiscoveryImageHyperlinkCell&>(self).onCellWasClicked(dynamic_cast<NavigationController*>(stack));
-            return Ref<Object>();
+    return defineClassOnce<VRGameDiscoveryImageHyperlinkCell, VRBannerCell>(
+        "VRGameDiscoveryImageHyperlinkCell", [](ClassInfo& cls) {
+            cls.action<&VRGameDiscoveryImageHyperlinkCell::setImageView>("setImageView:");
+            cls.addAction(Selector::named("onCellWasClicked:"), [](Object& self, Object* stack, Object*) {
+                static_cast<VRGameDiscoveryImageHyperlinkCell&>(self).onCellWasClicked(dynamic_cast<NavigationController*>(stack));
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 void VRGameDiscoveryImageHyperlinkCell::onResourceChanged(Object* resource)

@@ -3,19 +3,17 @@
 
 #include "Services/Bases/VRPathSegment.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
 
 const ClassInfo& VRGameDiscoveryNewsItemController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRGameDiscoveryNewsItemController>("VRGameDiscoveryNewsItemController",
-                                                                              VRWebViewController::staticClass());
-        cls->action<&VRGameDiscoveryNewsItemController::setNewsItem>("setNewsItem:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRGameDiscoveryNewsItemController, VRWebViewController>(
+        "VRGameDiscoveryNewsItemController", [](ClassInfo& cls) {
+            cls.action<&VRGameDiscoveryNewsItemController::setNewsItem>("setNewsItem:");
+        });
 }
 
 void VRGameDiscoveryNewsItemController::setNewsItem(Object* item)

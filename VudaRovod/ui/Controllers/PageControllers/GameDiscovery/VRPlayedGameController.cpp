@@ -18,6 +18,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
@@ -55,33 +56,29 @@ void pushDiscoveryPage(NavigationController* navigation, const std::string& page
 
 const ClassInfo& VRPlayedGameController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRPlayedGameController>("VRPlayedGameController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRPlayedGameController::onAllGamesSelected>("onAllGamesSelected");
-        cls->action<&VRPlayedGameController::onFavoriteGamesSelected>("onFavoriteGamesSelected");
-        cls->action<&VRPlayedGameController::varodFiveShuffle>("varodFiveShuffle");
-        cls->action<&VRPlayedGameController::enableShakeAgain>("enableShakeAgain");
-        cls->addAction(Selector::named("setScope:"), [](Object& self, Object* scope, Object*) {
-            if (const auto* number = dynamic_cast<const Number*>(scope))
-                static_cast<VRPlayedGameController&>(self).setScope(static_cast<int>(number->integerValue()));
-            return Ref<Object>();
+    return defineClassOnce<VRPlayedGameController, VRTableSequenceControllerHelper>(
+        "VRPlayedGameController", [](ClassInfo& cls) {
+            cls.action<&VRPlayedGameController::onAllGamesSelected>("onAllGamesSelected");
+            cls.action<&VRPlayedGameController::onFavoriteGamesSelected>("onFavoriteGamesSelected");
+            cls.action<&VRPlayedGameController::varodFiveShuffle>("varodFiveShuffle");
+            cls.action<&VRPlayedGameController::enableShakeAgain>("enableShakeAgain");
+            cls.addAction(Selector::named("setScope:"), [](Object& self, Object* scope, Object*) {
+                if (const auto* number = dynamic_cast<const Number*>(scope))
+                    static_cast<VRPlayedGameController&>(self).setScope(static_cast<int>(number->integerValue()));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setTargetDiscoveryPageName:"), [](Object& self, Object* name, Object*) {
+                const auto* text = dynamic_cast<const String*>(name);
+                static_cast<VRPlayedGameController&>(self).setTargetDiscoveryPageName(text != nullptr ? text->value() : std::string());
+                return Ref<Object>();
+            });
+            VRControllerLoader::registerParameterSetter(cls, "setTargetDiscoveryPageName:");
         });
-        cls->addAction(Selector::named("setTargetDiscoveryPageName:"), [](Object& self, Object* name, Object*) {
-            const auto* text = dynamic_cast<const String*>(name);
-            static_cast<VRPlayedGameController&>(self).setTargetDiscoveryPageName(text != nullptr ? text->value() : std::string());
-            return Ref<Object>();
-        });
-        VRControllerLoader::registerParameterSetter(*cls, "setTargetDiscoveryPageName:");
-        return cls;
-    }();
-    return s_class;
 }
 
 const ClassInfo& VRGameDiscoveryController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRGameDiscoveryController>("VRGameDiscoveryController", VRPlayedGameController::staticClass());
-    return s_class;
+    return defineClassOnce<VRGameDiscoveryController, VRPlayedGameController>("VRGameDiscoveryController");
 }
 
 VRPlayedGameController::~VRPlayedGameController()

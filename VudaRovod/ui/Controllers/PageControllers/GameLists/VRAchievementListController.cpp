@@ -12,6 +12,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/TextLayout.h"
@@ -26,19 +27,16 @@ using namespace platform::ui;
 
 const ClassInfo& VRAchievementListCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRAchievementListCell>("VRAchievementListCell", VRTableCellHelper::staticClass());
-        cls->action<&VRAchievementListCell::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRAchievementListCell::setDescriptionLabel>("setDescriptionLabel:");
-        cls->action<&VRAchievementListCell::setFirstIconContainer>("setFirstIconContainer:");
-        cls->action<&VRAchievementListCell::setSecondIconContainer>("setSecondIconContainer:");
-        cls->action<&VRAchievementListCell::setFirstUnlockedIcon>("setFirstUnlockedIcon:");
-        cls->action<&VRAchievementListCell::setSecondUnlockedIcon>("setSecondUnlockedIcon:");
-        cls->action<&VRAchievementListCell::setGamerScoreContainer>("setGamerScoreContainer:");
-        cls->action<&VRAchievementListCell::setGamerScoreLabel>("setGamerScoreLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRAchievementListCell, VRTableCellHelper>("VRAchievementListCell", [](ClassInfo& cls) {
+        cls.action<&VRAchievementListCell::setTitleLabel>("setTitleLabel:");
+        cls.action<&VRAchievementListCell::setDescriptionLabel>("setDescriptionLabel:");
+        cls.action<&VRAchievementListCell::setFirstIconContainer>("setFirstIconContainer:");
+        cls.action<&VRAchievementListCell::setSecondIconContainer>("setSecondIconContainer:");
+        cls.action<&VRAchievementListCell::setFirstUnlockedIcon>("setFirstUnlockedIcon:");
+        cls.action<&VRAchievementListCell::setSecondUnlockedIcon>("setSecondUnlockedIcon:");
+        cls.action<&VRAchievementListCell::setGamerScoreContainer>("setGamerScoreContainer:");
+        cls.action<&VRAchievementListCell::setGamerScoreLabel>("setGamerScoreLabel:");
+    });
 }
 
 void VRAchievementListCell::setDescriptionLabel(Label* label)
@@ -120,22 +118,19 @@ void VRAchievementListCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRAchievementListController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRAchievementListController>("VRAchievementListController",
-                                                                        VRTableSequenceControllerHelper::staticClass());
-        using Self = VRAchievementListController;
-        VRPageHelpers::addTextSetter<Self, &Self::setApplicationName>(*cls, "setApplicationName:");
-        VRPageHelpers::addTextSetter<Self, &Self::setApplicationId>(*cls, "setApplicationId:");
-        VRPageHelpers::addTextSetter<Self, &Self::setApplicationIconUrl>(*cls, "setApplicationIconUrl:");
-        cls->addAction(Selector::named("setDoesUserHaveApplication:"), [](Object& self, Object* value, Object*) {
-            const auto* number = dynamic_cast<const Number*>(value);
-            static_cast<VRAchievementListController&>(self).setDoesUserHaveApplication(number != nullptr && number->integerValue() != 0);
-            return Ref<Object>();
+    return defineClassOnce<VRAchievementListController, VRTableSequenceControllerHelper>(
+        "VRAchievementListController", [](ClassInfo& cls) {
+            using Self = VRAchievementListController;
+            VRPageHelpers::addTextSetter<Self, &Self::setApplicationName>(cls, "setApplicationName:");
+            VRPageHelpers::addTextSetter<Self, &Self::setApplicationId>(cls, "setApplicationId:");
+            VRPageHelpers::addTextSetter<Self, &Self::setApplicationIconUrl>(cls, "setApplicationIconUrl:");
+            cls.addAction(Selector::named("setDoesUserHaveApplication:"), [](Object& self, Object* value, Object*) {
+                const auto* number = dynamic_cast<const Number*>(value);
+                static_cast<VRAchievementListController&>(self).setDoesUserHaveApplication(number != nullptr && number->integerValue() != 0);
+                return Ref<Object>();
+            });
+            cls.action<&VRAchievementListController::populateContextualDataFromPlayedGame>("populateContextualDataFromPlayedGame:");
         });
-        cls->action<&VRAchievementListController::populateContextualDataFromPlayedGame>("populateContextualDataFromPlayedGame:");
-        return cls;
-    }();
-    return s_class;
 }
 
 void VRAchievementListController::populateContextualDataFromPlayedGame(Object* playedGame)

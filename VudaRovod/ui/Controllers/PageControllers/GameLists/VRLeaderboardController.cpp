@@ -7,6 +7,7 @@
 #include "Leaderboard/VRLeaderboard.h"
 #include "Leaderboard/VRLeaderboardService.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -15,13 +16,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRLeaderboardCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRLeaderboardCell>("VRLeaderboardCell", VRTableCellHelper::staticClass());
-        cls->action<&VRLeaderboardCell::setLeaderboardIcon>("setLeaderboardIcon:");
-        cls->action<&VRLeaderboardCell::setTitleLabel>("setTitleLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRLeaderboardCell, VRTableCellHelper>("VRLeaderboardCell", [](ClassInfo& cls) {
+        cls.action<&VRLeaderboardCell::setLeaderboardIcon>("setLeaderboardIcon:");
+        cls.action<&VRLeaderboardCell::setTitleLabel>("setTitleLabel:");
+    });
 }
 
 void VRLeaderboardCell::onResourceChanged(Object* resource)
@@ -33,13 +31,10 @@ void VRLeaderboardCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRLeaderboardController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRLeaderboardController>("VRLeaderboardController",
-                                                                    VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRLeaderboardController::setGameProfileInfo>("setGameProfileInfo:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRLeaderboardController, VRTableSequenceControllerHelper>(
+        "VRLeaderboardController", [](ClassInfo& cls) {
+            cls.action<&VRLeaderboardController::setGameProfileInfo>("setGameProfileInfo:");
+        });
 }
 
 VRGameProfilePageInfo* VRLeaderboardController::gameProfileInfo() const

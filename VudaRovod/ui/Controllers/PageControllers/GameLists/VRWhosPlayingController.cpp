@@ -14,6 +14,7 @@
 #include "VRNSNotifications.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -24,17 +25,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRWhosPlayingCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRWhosPlayingCell>("VRWhosPlayingCell", VRTableCellHelper::staticClass());
-        cls->action<&VRWhosPlayingCell::setProfilePictureView>("setProfilePictureView:");
-        cls->action<&VRWhosPlayingCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRWhosPlayingCell::setLastPlayedGameLabel>("setLastPlayedGameLabel:");
-        cls->action<&VRWhosPlayingCell::setGamerScoreLabel>("setGamerScoreLabel:");
-        cls->action<&VRWhosPlayingCell::setAppGamerScoreLabel>("setAppGamerScoreLabel:");
-        cls->action<&VRWhosPlayingCell::setOnlineLabel>("setOnlineLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRWhosPlayingCell, VRTableCellHelper>("VRWhosPlayingCell", [](ClassInfo& cls) {
+        cls.action<&VRWhosPlayingCell::setProfilePictureView>("setProfilePictureView:");
+        cls.action<&VRWhosPlayingCell::setNameLabel>("setNameLabel:");
+        cls.action<&VRWhosPlayingCell::setLastPlayedGameLabel>("setLastPlayedGameLabel:");
+        cls.action<&VRWhosPlayingCell::setGamerScoreLabel>("setGamerScoreLabel:");
+        cls.action<&VRWhosPlayingCell::setAppGamerScoreLabel>("setAppGamerScoreLabel:");
+        cls.action<&VRWhosPlayingCell::setOnlineLabel>("setOnlineLabel:");
+    });
 }
 
 void VRWhosPlayingCell::onResourceChanged(Object* resource)
@@ -62,18 +60,15 @@ void VRWhosPlayingCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRWhosPlayingController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRWhosPlayingController>("VRWhosPlayingController",
-                                                                    VRTableSequenceControllerHelper::staticClass());
-        using Self = VRWhosPlayingController;
-        VRPageHelpers::addTextSetter<Self, &Self::setApplicationName>(*cls, "setApplicationName:");
-        VRPageHelpers::addTextSetter<Self, &Self::setApplicationId>(*cls, "setApplicationId:");
-        VRPageHelpers::addTextSetter<Self, &Self::setApplicationIconUrl>(*cls, "setApplicationIconUrl:");
-        VRPageHelpers::addTextSetter<Self, &Self::setUserId>(*cls, "setUserId:");
-        cls->action<&VRWhosPlayingController::friendPresenceDidChange>("friendPresenceDidChange:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRWhosPlayingController, VRTableSequenceControllerHelper>(
+        "VRWhosPlayingController", [](ClassInfo& cls) {
+            using Self = VRWhosPlayingController;
+            VRPageHelpers::addTextSetter<Self, &Self::setApplicationName>(cls, "setApplicationName:");
+            VRPageHelpers::addTextSetter<Self, &Self::setApplicationId>(cls, "setApplicationId:");
+            VRPageHelpers::addTextSetter<Self, &Self::setApplicationIconUrl>(cls, "setApplicationIconUrl:");
+            VRPageHelpers::addTextSetter<Self, &Self::setUserId>(cls, "setUserId:");
+            cls.action<&VRWhosPlayingController::friendPresenceDidChange>("friendPresenceDidChange:");
+        });
 }
 
 VRWhosPlayingController::~VRWhosPlayingController()

@@ -5,6 +5,7 @@
 #include "PageControllers/VRPageHelpers.h"
 #include "Services/Bases/VRPathSegment.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -13,29 +14,26 @@ using namespace platform::ui;
 
 const ClassInfo& VRApplicationDescriptionController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRApplicationDescriptionController>("VRApplicationDescriptionController",
-                                                                               VRWebViewController::staticClass());
-        cls->addClassAction(Selector::named("applicationDescriptionForId:appBannerPlacement:"),
-                            [](const ClassInfo&, Object* id, Object* placement) {
-                                return Ref<Object>(applicationDescriptionForId(VRPageHelpers::optionalText(id).value_or(""),
-                                                                               VRPageHelpers::optionalText(placement).value_or("")));
-                            });
-        // A game from a link: "vudarovod://controller/ApplicationDescription?resourceId=88".
-        cls->addAction(Selector::named("setResourceId:"), [](Object& self, Object* id, Object*) {
-            static_cast<VRApplicationDescriptionController&>(self).setResourceId(VRPageHelpers::optionalText(id).value_or(""));
-            return Ref<Object>();
+    return defineClassOnce<VRApplicationDescriptionController, VRWebViewController>(
+        "VRApplicationDescriptionController", [](ClassInfo& cls) {
+            cls.addClassAction(Selector::named("applicationDescriptionForId:appBannerPlacement:"),
+                               [](const ClassInfo&, Object* id, Object* placement) {
+                                   return Ref<Object>(applicationDescriptionForId(VRPageHelpers::optionalText(id).value_or(""),
+                                                                                  VRPageHelpers::optionalText(placement).value_or("")));
+                               });
+            // A game from a link: "vudarovod://controller/ApplicationDescription?resourceId=88".
+            cls.addAction(Selector::named("setResourceId:"), [](Object& self, Object* id, Object*) {
+                static_cast<VRApplicationDescriptionController&>(self).setResourceId(VRPageHelpers::optionalText(id).value_or(""));
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setAppBannerPlacement:"), [](Object& self, Object* placement, Object*) {
+                static_cast<VRApplicationDescriptionController&>(self).setAppBannerPlacement(
+                    VRPageHelpers::optionalText(placement).value_or(""));
+                return Ref<Object>();
+            });
+            VRControllerLoader::registerParameterSetter(cls, "setResourceId:");
+            VRControllerLoader::registerParameterSetter(cls, "setAppBannerPlacement:");
         });
-        cls->addAction(Selector::named("setAppBannerPlacement:"), [](Object& self, Object* placement, Object*) {
-            static_cast<VRApplicationDescriptionController&>(self).setAppBannerPlacement(
-                VRPageHelpers::optionalText(placement).value_or(""));
-            return Ref<Object>();
-        });
-        VRControllerLoader::registerParameterSetter(*cls, "setResourceId:");
-        VRControllerLoader::registerParameterSetter(*cls, "setAppBannerPlacement:");
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRApplicationDescriptionController> VRApplicationDescriptionController::applicationDescriptionForId(const std::string& applicationId,

@@ -3,13 +3,12 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 const platform::ClassInfo& VRFeaturedGamesController::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRFeaturedGamesController>("VRFeaturedGamesController", VRWebViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRFeaturedGamesController, VRWebViewController>("VRFeaturedGamesController");
 }
 
 std::vector<ZRURLRequestParameter> VRFeaturedGamesController::getParameters()

@@ -18,6 +18,7 @@
 #include "VudaRovod.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
@@ -50,56 +51,53 @@ void performIfAnswered(Object& target, const char* selector, const Ref<Object>& 
 
 const ClassInfo& VRGameProfileController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRGameProfileController>("VRGameProfileController", VRViewController::staticClass());
-        cls->action<&VRGameProfileController::setLeaderboardsButton>("setLeaderboardsButton:");
-        cls->action<&VRGameProfileController::setAchievementsButton>("setAchievementsButton:");
-        cls->action<&VRGameProfileController::setDiscussionsButton>("setDiscussionsButton:");
-        cls->action<&VRGameProfileController::setWhosPlayingButton>("setWhosPlayingButton:");
-        cls->action<&VRGameProfileController::setChallengesButton>("setChallengesButton:");
-        cls->action<&VRGameProfileController::setFanClubButton>("setFanClubButton:");
-        cls->action<&VRGameProfileController::setDiscussionsLongButton>("setDiscussionsLongButton:");
-        cls->action<&VRGameProfileController::setWhosPlayingLongButton>("setWhosPlayingLongButton:");
-        cls->action<&VRGameProfileController::setFanClubLongButton>("setFanClubLongButton:");
-        cls->action<&VRGameProfileController::setBackgroundView>("setBackgroundView:");
-        cls->action<&VRGameProfileController::setButtonPanel>("setButtonPanel:");
-        cls->action<&VRGameProfileController::pressedLeaderboards>("pressedLeaderboards");
-        cls->action<&VRGameProfileController::pressedAchievements>("pressedAchievements");
-        cls->action<&VRGameProfileController::pressedChallenges>("pressedChallenges");
-        cls->action<&VRGameProfileController::pressedFanClub>("pressedFanClub");
-        cls->action<&VRGameProfileController::pressedWhosPlaying>("pressedWhosPlaying");
-        cls->action<&VRGameProfileController::pressedDiscussions>("pressedDiscussions");
-        cls->action<&VRGameProfileController::pressedEnableVudaRovod>("pressedEnableVudaRovod");
-        cls->action<&VRGameProfileController::refreshView>("refreshView");
-        cls->action<&VRGameProfileController::registerForBadgeNotifications>("registerForBadgeNotifications");
-        cls->action<&VRGameProfileController::_downloadedGameProfile>("_downloadedGameProfile:");
-        cls->action<&VRGameProfileController::_failedDownloadingGameProfile>("_failedDownloadingGameProfile");
-        cls->action<&VRGameProfileController::_switchToOnlineMode>("_switchToOnlineMode");
-        cls->action<&VRGameProfileController::_stayInOfflineMode>("_stayInOfflineMode");
-        cls->addAction(Selector::named("setClientApplicationId:"), [](Object& self, Object* id, Object*) {
+    return defineClassOnce<VRGameProfileController, VRViewController>("VRGameProfileController", [](ClassInfo& cls) {
+        cls.action<&VRGameProfileController::setLeaderboardsButton>("setLeaderboardsButton:");
+        cls.action<&VRGameProfileController::setAchievementsButton>("setAchievementsButton:");
+        cls.action<&VRGameProfileController::setDiscussionsButton>("setDiscussionsButton:");
+        cls.action<&VRGameProfileController::setWhosPlayingButton>("setWhosPlayingButton:");
+        cls.action<&VRGameProfileController::setChallengesButton>("setChallengesButton:");
+        cls.action<&VRGameProfileController::setFanClubButton>("setFanClubButton:");
+        cls.action<&VRGameProfileController::setDiscussionsLongButton>("setDiscussionsLongButton:");
+        cls.action<&VRGameProfileController::setWhosPlayingLongButton>("setWhosPlayingLongButton:");
+        cls.action<&VRGameProfileController::setFanClubLongButton>("setFanClubLongButton:");
+        cls.action<&VRGameProfileController::setBackgroundView>("setBackgroundView:");
+        cls.action<&VRGameProfileController::setButtonPanel>("setButtonPanel:");
+        cls.action<&VRGameProfileController::pressedLeaderboards>("pressedLeaderboards");
+        cls.action<&VRGameProfileController::pressedAchievements>("pressedAchievements");
+        cls.action<&VRGameProfileController::pressedChallenges>("pressedChallenges");
+        cls.action<&VRGameProfileController::pressedFanClub>("pressedFanClub");
+        cls.action<&VRGameProfileController::pressedWhosPlaying>("pressedWhosPlaying");
+        cls.action<&VRGameProfileController::pressedDiscussions>("pressedDiscussions");
+        cls.action<&VRGameProfileController::pressedEnableVudaRovod>("pressedEnableVudaRovod");
+        cls.action<&VRGameProfileController::refreshView>("refreshView");
+        cls.action<&VRGameProfileController::registerForBadgeNotifications>("registerForBadgeNotifications");
+        cls.action<&VRGameProfileController::_downloadedGameProfile>("_downloadedGameProfile:");
+        cls.action<&VRGameProfileController::_failedDownloadingGameProfile>("_failedDownloadingGameProfile");
+        cls.action<&VRGameProfileController::_switchToOnlineMode>("_switchToOnlineMode");
+        cls.action<&VRGameProfileController::_stayInOfflineMode>("_stayInOfflineMode");
+        cls.addAction(Selector::named("setClientApplicationId:"), [](Object& self, Object* id, Object*) {
             const std::string text = textOf(id);
             static_cast<VRGameProfileController&>(self).setClientApplicationId(text.empty() ? std::nullopt
                                                                                             : std::optional<std::string>(text));
             return Ref<Object>();
         });
-        VRControllerLoader::registerParameterSetter(*cls, "setClientApplicationId:");
-        cls->addClassAction(Selector::named("showGameProfileWithClientApplicationId:compareToUser:"),
-                            [](const ClassInfo&, Object* id, Object* user) {
-                                return Ref<Object>(showGameProfileWithClientApplicationId(textOf(id), user));
-                            });
-        cls->addClassAction(Selector::named("showGameProfileWithClientApplicationId:"), [](const ClassInfo&, Object* id, Object*) {
+        VRControllerLoader::registerParameterSetter(cls, "setClientApplicationId:");
+        cls.addClassAction(Selector::named("showGameProfileWithClientApplicationId:compareToUser:"),
+                           [](const ClassInfo&, Object* id, Object* user) {
+                               return Ref<Object>(showGameProfileWithClientApplicationId(textOf(id), user));
+                           });
+        cls.addClassAction(Selector::named("showGameProfileWithClientApplicationId:"), [](const ClassInfo&, Object* id, Object*) {
             return Ref<Object>(showGameProfileWithClientApplicationId(textOf(id), nullptr));
         });
-        cls->addClassAction(Selector::named("showGameProfileWithLocalApplication"),
-                            [](const ClassInfo&, Object*, Object*) { return Ref<Object>(showGameProfileWithLocalApplication()); });
-        cls->addClassAction(Selector::named("setPushControllerData:withGameProfileInfo:"), [](const ClassInfo&, Object* page, Object* info) {
+        cls.addClassAction(Selector::named("showGameProfileWithLocalApplication"),
+                           [](const ClassInfo&, Object*, Object*) { return Ref<Object>(showGameProfileWithLocalApplication()); });
+        cls.addClassAction(Selector::named("setPushControllerData:withGameProfileInfo:"), [](const ClassInfo&, Object* page, Object* info) {
             if (auto* controller = dynamic_cast<ViewController*>(page))
                 setPushControllerData(*controller, dynamic_cast<VRGameProfilePageInfo*>(info));
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VRGameProfileController::~VRGameProfileController()

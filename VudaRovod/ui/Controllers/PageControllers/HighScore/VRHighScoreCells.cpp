@@ -8,6 +8,7 @@
 #include "VudaRovod.h"
 #include "Common/VRStringUtility.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -26,42 +27,34 @@ std::string decoded(const VRHighScore& score)
 
 const ClassInfo& VRHighScoreCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRHighScoreCell>("VRHighScoreCell", VRTableCellHelper::staticClass());
-        cls->action<&VRHighScoreCell::setProfilePictureView>("setProfilePictureView:");
-        cls->action<&VRHighScoreCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRHighScoreCell::setDistLabel>("setDistLabel:");
-        cls->action<&VRHighScoreCell::setScoreLabel>("setScoreLabel:");
-        cls->action<&VRHighScoreCell::setDisclosureIndicator>("setDisclosureIndicator:");
-        cls->action<&VRHighScoreCell::setDownloadBlobButton>("setDownloadBlobButton:");
-        cls->action<&VRHighScoreCell::setRelationshipIndicator>("setRelationshipIndicator:");
-        cls->action<&VRHighScoreCell::downloadBlobClicked>("downloadBlobClicked");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRHighScoreCell, VRTableCellHelper>("VRHighScoreCell", [](ClassInfo& cls) {
+        cls.action<&VRHighScoreCell::setProfilePictureView>("setProfilePictureView:");
+        cls.action<&VRHighScoreCell::setNameLabel>("setNameLabel:");
+        cls.action<&VRHighScoreCell::setDistLabel>("setDistLabel:");
+        cls.action<&VRHighScoreCell::setScoreLabel>("setScoreLabel:");
+        cls.action<&VRHighScoreCell::setDisclosureIndicator>("setDisclosureIndicator:");
+        cls.action<&VRHighScoreCell::setDownloadBlobButton>("setDownloadBlobButton:");
+        cls.action<&VRHighScoreCell::setRelationshipIndicator>("setRelationshipIndicator:");
+        cls.action<&VRHighScoreCell::downloadBlobClicked>("downloadBlobClicked");
+    });
 }
 
 const ClassInfo& VRHighScoreNearMeLeadingCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls =
-            ClassInfo::define<VRHighScoreNearMeLeadingCell>("VRHighScoreNearMeLeadingCell", VRTableCellHelper::staticClass());
-        cls->action<&VRHighScoreNearMeLeadingCell::setHeaderLabel>("setHeaderLabel:");
-        cls->action<&VRHighScoreNearMeLeadingCell::setMapButton>("setMapButton:");
-        cls->action<&VRHighScoreNearMeLeadingCell::clickedMap>("clickedMap");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRHighScoreNearMeLeadingCell, VRTableCellHelper>(
+        "VRHighScoreNearMeLeadingCell", [](ClassInfo& cls) {
+            cls.action<&VRHighScoreNearMeLeadingCell::setHeaderLabel>("setHeaderLabel:");
+            cls.action<&VRHighScoreNearMeLeadingCell::setMapButton>("setMapButton:");
+            cls.action<&VRHighScoreNearMeLeadingCell::clickedMap>("clickedMap");
+        });
 }
 
 const ClassInfo& VREmptyDataSetTrailingCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VREmptyDataSetTrailingCell>("VREmptyDataSetTrailingCell", VRTableCellHelper::staticClass());
-        cls->action<&VREmptyDataSetTrailingCell::setMessageLabel>("setMessageLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VREmptyDataSetTrailingCell, VRTableCellHelper>(
+        "VREmptyDataSetTrailingCell", [](ClassInfo& cls) {
+            cls.action<&VREmptyDataSetTrailingCell::setMessageLabel>("setMessageLabel:");
+        });
 }
 
 void VRHighScoreCell::awakeFromNib()

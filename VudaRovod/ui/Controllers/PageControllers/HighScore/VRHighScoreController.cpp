@@ -14,6 +14,7 @@
 #include "VRRequestHandle.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -34,41 +35,39 @@ using VRPageHelpers::textOf;
 
 const ClassInfo& VRHighScoreController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRHighScoreController>("VRHighScoreController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRHighScoreController::showGlobalLeaderboard>("showGlobalLeaderboard");
-        cls->action<&VRHighScoreController::showFriendsLeaderboard>("showFriendsLeaderboard");
-        cls->action<&VRHighScoreController::showLocationLeaderboard>("showLocationLeaderboard");
-        cls->action<&VRHighScoreController::showLocalLeaderboard>("showLocalLeaderboard");
-        cls->action<&VRHighScoreController::_clickedMap>("_clickedMap");
-        cls->action<&VRHighScoreController::downloadBlobForHighScore>("downloadBlobForHighScore:");
-        cls->action<&VRHighScoreController::onBlobDownloadedForHighScore>("onBlobDownloadedForHighScore:");
-        cls->action<&VRHighScoreController::onBlobFailedDownloading>("onBlobFailedDownloading");
-        cls->action<&VRHighScoreController::userSharedLocation>("userSharedLocation");
-        // The page's own success entry in place of the table helper's.
-        cls->action<&VRHighScoreController::_onDataLoadedWrapper>("_onDataLoadedWrapper:");
-        cls->action<&VRHighScoreController::setLeaderboard>("setLeaderboard:");
-        cls->action<&VRHighScoreController::setGameProfileInfo>("setGameProfileInfo:");
-        // A board by id (and name) from a link: "vudarovod://controller/HighScore?leaderboardId=5".
-        cls->addAction(Selector::named("setLeaderboardId:"), [](Object& self, Object* id, Object*) {
-            auto& page = static_cast<VRHighScoreController&>(self);
-            Ref<VRLeaderboard> board = page.leaderboard() != nullptr ? Ref<VRLeaderboard>(page.leaderboard()) : makeRef<VRLeaderboard>();
-            board->setResourceId(textOf(id));
-            page.setLeaderboard(board.get());
-            return Ref<Object>();
+    return defineClassOnce<VRHighScoreController, VRTableSequenceControllerHelper>(
+        "VRHighScoreController", [](ClassInfo& cls) {
+            cls.action<&VRHighScoreController::showGlobalLeaderboard>("showGlobalLeaderboard");
+            cls.action<&VRHighScoreController::showFriendsLeaderboard>("showFriendsLeaderboard");
+            cls.action<&VRHighScoreController::showLocationLeaderboard>("showLocationLeaderboard");
+            cls.action<&VRHighScoreController::showLocalLeaderboard>("showLocalLeaderboard");
+            cls.action<&VRHighScoreController::_clickedMap>("_clickedMap");
+            cls.action<&VRHighScoreController::downloadBlobForHighScore>("downloadBlobForHighScore:");
+            cls.action<&VRHighScoreController::onBlobDownloadedForHighScore>("onBlobDownloadedForHighScore:");
+            cls.action<&VRHighScoreController::onBlobFailedDownloading>("onBlobFailedDownloading");
+            cls.action<&VRHighScoreController::userSharedLocation>("userSharedLocation");
+            // The page's own success entry in place of the table helper's.
+            cls.action<&VRHighScoreController::_onDataLoadedWrapper>("_onDataLoadedWrapper:");
+            cls.action<&VRHighScoreController::setLeaderboard>("setLeaderboard:");
+            cls.action<&VRHighScoreController::setGameProfileInfo>("setGameProfileInfo:");
+            // A board by id (and name) from a link: "vudarovod://controller/HighScore?leaderboardId=5".
+            cls.addAction(Selector::named("setLeaderboardId:"), [](Object& self, Object* id, Object*) {
+                auto& page = static_cast<VRHighScoreController&>(self);
+                Ref<VRLeaderboard> board = page.leaderboard() != nullptr ? Ref<VRLeaderboard>(page.leaderboard()) : makeRef<VRLeaderboard>();
+                board->setResourceId(textOf(id));
+                page.setLeaderboard(board.get());
+                return Ref<Object>();
+            });
+            cls.addAction(Selector::named("setLeaderboardName:"), [](Object& self, Object* name, Object*) {
+                auto& page = static_cast<VRHighScoreController&>(self);
+                Ref<VRLeaderboard> board = page.leaderboard() != nullptr ? Ref<VRLeaderboard>(page.leaderboard()) : makeRef<VRLeaderboard>();
+                board->m_sName = textOf(name);
+                page.setLeaderboard(board.get());
+                return Ref<Object>();
+            });
+            VRControllerLoader::registerParameterSetter(cls, "setLeaderboardId:");
+            VRControllerLoader::registerParameterSetter(cls, "setLeaderboardName:");
         });
-        cls->addAction(Selector::named("setLeaderboardName:"), [](Object& self, Object* name, Object*) {
-            auto& page = static_cast<VRHighScoreController&>(self);
-            Ref<VRLeaderboard> board = page.leaderboard() != nullptr ? Ref<VRLeaderboard>(page.leaderboard()) : makeRef<VRLeaderboard>();
-            board->m_sName = textOf(name);
-            page.setLeaderboard(board.get());
-            return Ref<Object>();
-        });
-        VRControllerLoader::registerParameterSetter(*cls, "setLeaderboardId:");
-        VRControllerLoader::registerParameterSetter(*cls, "setLeaderboardName:");
-        return cls;
-    }();
-    return s_class;
 }
 
 VRHighScoreController::~VRHighScoreController()

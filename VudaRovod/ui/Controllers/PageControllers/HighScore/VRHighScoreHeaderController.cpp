@@ -3,6 +3,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <map>
@@ -12,13 +13,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRHighScoreHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRHighScoreHeaderController>("VRHighScoreHeaderController", ViewController::staticClass());
-        cls->action<&VRHighScoreHeaderController::setTabBar>("setTabBar:");
-        cls->action<&VRHighScoreHeaderController::setHighScoreController>("setHighScoreController:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRHighScoreHeaderController, ViewController>(
+        "VRHighScoreHeaderController", [](ClassInfo& cls) {
+            cls.action<&VRHighScoreHeaderController::setTabBar>("setTabBar:");
+            cls.action<&VRHighScoreHeaderController::setHighScoreController>("setHighScoreController:");
+        });
 }
 
 VRHighScoreHeaderController::~VRHighScoreHeaderController()

@@ -3,6 +3,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 
@@ -16,14 +17,12 @@ int g_nRetries = 0;
 
 const ClassInfo& VRShareLocationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRShareLocationController>("VRShareLocationController", VRViewController::staticClass());
-        cls->action<&VRShareLocationController::setDescriptionLabel>("setDescriptionLabel:");
-        cls->action<&VRShareLocationController::setShareLocationSwitch>("setShareLocationSwitch:");
-        cls->action<&VRShareLocationController::shareLocationChanged>("shareLocationChanged");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRShareLocationController, VRViewController>(
+        "VRShareLocationController", [](ClassInfo& cls) {
+            cls.action<&VRShareLocationController::setDescriptionLabel>("setDescriptionLabel:");
+            cls.action<&VRShareLocationController::setShareLocationSwitch>("setShareLocationSwitch:");
+            cls.action<&VRShareLocationController::shareLocationChanged>("shareLocationChanged");
+        });
 }
 
 VRShareLocationController::~VRShareLocationController()

@@ -6,6 +6,7 @@
 #include "NSCategories/VRDateFormatter.h"
 #include "Session/VRByName.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/TextLayout.h"
 
@@ -17,19 +18,16 @@ using namespace platform::ui;
 
 const ClassInfo& VRConversationCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRConversationCell>("VRConversationCell", VRTableCellHelper::staticClass());
-        cls->action<&VRConversationCell::setAuthorPictureView>("setAuthorPictureView:");
-        cls->action<&VRConversationCell::setAuthorLabel>("setAuthorLabel:");
-        cls->action<&VRConversationCell::setBodyLabel>("setBodyLabel:");
-        cls->action<&VRConversationCell::setDateLabel>("setDateLabel:");
-        cls->action<&VRConversationCell::setGreenBubbleView>("setGreenBubbleView:");
-        cls->action<&VRConversationCell::setGreyBubbleView>("setGreyBubbleView:");
-        cls->action<&VRConversationCell::setArrowView>("setArrowView:");
-        cls->action<&VRConversationCell::clickedAuthorProfileView>("clickedAuthorProfileView");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRConversationCell, VRTableCellHelper>("VRConversationCell", [](ClassInfo& cls) {
+        cls.action<&VRConversationCell::setAuthorPictureView>("setAuthorPictureView:");
+        cls.action<&VRConversationCell::setAuthorLabel>("setAuthorLabel:");
+        cls.action<&VRConversationCell::setBodyLabel>("setBodyLabel:");
+        cls.action<&VRConversationCell::setDateLabel>("setDateLabel:");
+        cls.action<&VRConversationCell::setGreenBubbleView>("setGreenBubbleView:");
+        cls.action<&VRConversationCell::setGreyBubbleView>("setGreyBubbleView:");
+        cls.action<&VRConversationCell::setArrowView>("setArrowView:");
+        cls.action<&VRConversationCell::clickedAuthorProfileView>("clickedAuthorProfileView");
+    });
 }
 
 void VRConversationCell::awakeFromNib()
@@ -127,12 +125,9 @@ void VRConversationCell::clickedAuthorProfileView()
 
 const ClassInfo& VROnlineStatusCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VROnlineStatusCell>("VROnlineStatusCell", VRTableCellHelper::staticClass());
-        cls->action<&VROnlineStatusCell::setTextLabel>("setTextLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VROnlineStatusCell, VRTableCellHelper>("VROnlineStatusCell", [](ClassInfo& cls) {
+        cls.action<&VROnlineStatusCell::setTextLabel>("setTextLabel:");
+    });
 }
 
 void VROnlineStatusCell::onResourceChanged(Object* resource)

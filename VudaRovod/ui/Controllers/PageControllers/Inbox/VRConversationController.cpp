@@ -14,6 +14,7 @@
 #include "Services/Bases/VRPathSegment.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Animation.h"
@@ -28,17 +29,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRConversationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRConversationController>("VRConversationController",
-                                                                     VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRConversationController::_initialIndexComplete>("_initialIndexComplete:nextCall:");
-        cls->addClassAction(Selector::named("conversationWithId:withUser:"), [](const ClassInfo&, Object* id, Object* user) {
-            const auto* text = dynamic_cast<const String*>(id);
-            return Ref<Object>(conversationWithId(text != nullptr ? text->value() : std::string(), dynamic_cast<VRUser*>(user)));
+    return defineClassOnce<VRConversationController, VRTableSequenceControllerHelper>(
+        "VRConversationController", [](ClassInfo& cls) {
+            cls.action<&VRConversationController::_initialIndexComplete>("_initialIndexComplete:nextCall:");
+            cls.addClassAction(Selector::named("conversationWithId:withUser:"), [](const ClassInfo&, Object* id, Object* user) {
+                const auto* text = dynamic_cast<const String*>(id);
+                return Ref<Object>(conversationWithId(text != nullptr ? text->value() : std::string(), dynamic_cast<VRUser*>(user)));
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 Ref<VRConversationController> VRConversationController::conversationWithId(const std::string& conversationId, VRUser* user)

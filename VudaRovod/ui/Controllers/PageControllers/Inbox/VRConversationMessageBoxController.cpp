@@ -5,6 +5,7 @@
 #include "Services/Bases/VRPathSegment.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Animation.h"
@@ -14,16 +15,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRConversationMessageBoxController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRConversationMessageBoxController>("VRConversationMessageBoxController",
-                                                                               VRFormControllerHelper::staticClass());
-        cls->action<&VRConversationMessageBoxController::setMessageField>("setMessageField:");
-        cls->action<&VRConversationMessageBoxController::setSendButton>("setSendButton:");
-        cls->action<&VRConversationMessageBoxController::setBackgroundView>("setBackgroundView:");
-        cls->action<&VRConversationMessageBoxController::awakeFromNib>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRConversationMessageBoxController, VRFormControllerHelper>(
+        "VRConversationMessageBoxController", [](ClassInfo& cls) {
+            cls.action<&VRConversationMessageBoxController::setMessageField>("setMessageField:");
+            cls.action<&VRConversationMessageBoxController::setSendButton>("setSendButton:");
+            cls.action<&VRConversationMessageBoxController::setBackgroundView>("setBackgroundView:");
+            cls.action<&VRConversationMessageBoxController::awakeFromNib>("awakeFromNib");
+        });
 }
 
 VRConversationMessageBoxController::~VRConversationMessageBoxController()

@@ -5,6 +5,7 @@
 #include "ControllerHelpers/VRTableControllerHelper.h"
 #include "ImageManagement/VRImageLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/TableView.h"
 #include "ui/TextLayout.h"
@@ -34,19 +35,16 @@ double textHeight(const Label* label, const std::string& text, double maxHeight)
 
 const ClassInfo& VRInboxCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInboxCell>("VRInboxCell", VRTableCellHelper::staticClass());
-        cls->action<&VRInboxCell::setTypeLabel>("setTypeLabel:");
-        cls->action<&VRInboxCell::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRInboxCell::setBodyPreviewLabel>("setBodyPreviewLabel:");
-        cls->action<&VRInboxCell::setIconView>("setIconView:");
-        cls->action<&VRInboxCell::setProfilePictureView>("setProfilePictureView:");
-        cls->action<&VRInboxCell::setExpandButton>("setExpandButton:");
-        cls->action<&VRInboxCell::setUnreadBadge>("setUnreadBadge:");
-        cls->action<&VRInboxCell::toggleExpansion>("toggleExpansion");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInboxCell, VRTableCellHelper>("VRInboxCell", [](ClassInfo& cls) {
+        cls.action<&VRInboxCell::setTypeLabel>("setTypeLabel:");
+        cls.action<&VRInboxCell::setTitleLabel>("setTitleLabel:");
+        cls.action<&VRInboxCell::setBodyPreviewLabel>("setBodyPreviewLabel:");
+        cls.action<&VRInboxCell::setIconView>("setIconView:");
+        cls.action<&VRInboxCell::setProfilePictureView>("setProfilePictureView:");
+        cls.action<&VRInboxCell::setExpandButton>("setExpandButton:");
+        cls.action<&VRInboxCell::setUnreadBadge>("setUnreadBadge:");
+        cls.action<&VRInboxCell::toggleExpansion>("toggleExpansion");
+    });
 }
 
 void VRInboxCell::awakeFromNib()
@@ -173,12 +171,9 @@ void VRInboxCell::toggleExpansion()
 
 const ClassInfo& VRInboxIMActionCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInboxIMActionCell>("VRInboxIMActionCell", VRTableCellHelperActionCell::staticClass());
-        cls->action<&VRInboxIMActionCell::setInlayView>("setInlayView:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInboxIMActionCell, VRTableCellHelperActionCell>("VRInboxIMActionCell", [](ClassInfo& cls) {
+        cls.action<&VRInboxIMActionCell::setInlayView>("setInlayView:");
+    });
 }
 
 void VRInboxIMActionCell::awakeFromNib()

@@ -13,6 +13,7 @@
 #include "Forums/VRForumTopic.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -26,20 +27,17 @@ using namespace platform::ui;
 
 const ClassInfo& VRInboxController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInboxController>("VRInboxController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRInboxController::initAndBeginConversationWith>("initAndBeginConversationWith:");
-        cls->action<&VRInboxController::beginConversationWith>("beginConversationWith:");
-        cls->action<&VRInboxController::_newMessagePressed>("_newMessagePressed");
-        cls->action<&VRInboxController::pickerFinishedWithSelectedUser>("pickerFinishedWithSelectedUser:");
-        cls->action<&VRInboxController::pickerCancelled>("pickerCancelled");
-        cls->action<&VRInboxController::_conversationStarted>("_conversationStarted:");
-        cls->action<&VRInboxController::_conversationError>("_conversationError:");
-        cls->action<&VRInboxController::deletionWasSuccessful>("deletionWasSuccessful:withDiscussionId:");
-        cls->action<&VRInboxController::deletionFailed>("deletionFailed:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInboxController, VRTableSequenceControllerHelper>("VRInboxController", [](ClassInfo& cls) {
+        cls.action<&VRInboxController::initAndBeginConversationWith>("initAndBeginConversationWith:");
+        cls.action<&VRInboxController::beginConversationWith>("beginConversationWith:");
+        cls.action<&VRInboxController::_newMessagePressed>("_newMessagePressed");
+        cls.action<&VRInboxController::pickerFinishedWithSelectedUser>("pickerFinishedWithSelectedUser:");
+        cls.action<&VRInboxController::pickerCancelled>("pickerCancelled");
+        cls.action<&VRInboxController::_conversationStarted>("_conversationStarted:");
+        cls.action<&VRInboxController::_conversationError>("_conversationError:");
+        cls.action<&VRInboxController::deletionWasSuccessful>("deletionWasSuccessful:withDiscussionId:");
+        cls.action<&VRInboxController::deletionFailed>("deletionFailed:");
+    });
 }
 
 void VRInboxController::initAndBeginConversationWith(Object* user)
@@ -261,9 +259,7 @@ void VRInboxController::_conversationError(Object*)
 
 const ClassInfo& VRInboxIMConversationsController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRInboxIMConversationsController>("VRInboxIMConversationsController",
-                                                                                          VRInboxController::staticClass());
-    return s_class;
+    return defineClassOnce<VRInboxIMConversationsController, VRInboxController>("VRInboxIMConversationsController");
 }
 
 void VRInboxIMConversationsController::loadView()
@@ -289,9 +285,8 @@ void VRInboxIMConversationsController::onResourcesDownloaded(VRPaginatedSeries* 
 
 const ClassInfo& VRInboxSubscribedForumThreadsController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRInboxSubscribedForumThreadsController>(
-        "VRInboxSubscribedForumThreadsController", VRInboxController::staticClass());
-    return s_class;
+    return defineClassOnce<VRInboxSubscribedForumThreadsController, VRInboxController>(
+        "VRInboxSubscribedForumThreadsController");
 }
 
 void VRInboxSubscribedForumThreadsController::viewWillAppear(bool bAnimated)

@@ -10,6 +10,7 @@
 #include "VudaRovod.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
@@ -21,16 +22,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRInboxTopLevelController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInboxTopLevelController>("VRInboxTopLevelController",
-                                                                      VRTableStaticControllerHelper::staticClass());
-        cls->action<&VRInboxTopLevelController::_somethingHappened>("_somethingHappened:");
-        cls->action<&VRInboxTopLevelController::onInvitations>("onInvitations");
-        cls->action<&VRInboxTopLevelController::onIMConversations>("onIMConversations");
-        cls->action<&VRInboxTopLevelController::onForumPosts>("onForumPosts");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInboxTopLevelController, VRTableStaticControllerHelper>(
+        "VRInboxTopLevelController", [](ClassInfo& cls) {
+            cls.action<&VRInboxTopLevelController::_somethingHappened>("_somethingHappened:");
+            cls.action<&VRInboxTopLevelController::onInvitations>("onInvitations");
+            cls.action<&VRInboxTopLevelController::onIMConversations>("onIMConversations");
+            cls.action<&VRInboxTopLevelController::onForumPosts>("onForumPosts");
+        });
 }
 
 VRInboxTopLevelController::~VRInboxTopLevelController()

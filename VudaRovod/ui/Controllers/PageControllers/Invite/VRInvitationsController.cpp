@@ -10,6 +10,7 @@
 #include "Session/VRByName.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -24,16 +25,13 @@ constexpr const char* kUnviewed = "unviewed";
 
 const ClassInfo& VRInviteCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInviteCell>("VRInviteCell", VRTableCellHelper::staticClass());
-        cls->action<&VRInviteCell::setInviteIcon>("setInviteIcon:");
-        cls->action<&VRInviteCell::setGameTitle>("setGameTitle:");
-        cls->action<&VRInviteCell::setInvitedBy>("setInvitedBy:");
-        cls->action<&VRInviteCell::setUserMessage>("setUserMessage:");
-        cls->action<&VRInviteCell::setFreshnessIndicator>("setFreshnessIndicator:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInviteCell, VRTableCellHelper>("VRInviteCell", [](ClassInfo& cls) {
+        cls.action<&VRInviteCell::setInviteIcon>("setInviteIcon:");
+        cls.action<&VRInviteCell::setGameTitle>("setGameTitle:");
+        cls.action<&VRInviteCell::setInvitedBy>("setInvitedBy:");
+        cls.action<&VRInviteCell::setUserMessage>("setUserMessage:");
+        cls.action<&VRInviteCell::setFreshnessIndicator>("setFreshnessIndicator:");
+    });
 }
 
 void VRInviteCell::onResourceChanged(Object* resource)
@@ -55,15 +53,13 @@ void VRInviteCell::onResourceChanged(Object* resource)
 
 const ClassInfo& VRInvitationsController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInvitationsController>("VRInvitationsController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRInvitationsController::notifyInviteIgnored>("notifyInviteIgnored:");
-        cls->action<&VRInvitationsController::_toggleEditing>("_toggleEditing");
-        cls->action<&VRInvitationsController::_onIgnoreFailed>("_onIgnoreFailed:");
-        cls->action<&VRInvitationsController::_onIgnored>("_onIgnored:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInvitationsController, VRTableSequenceControllerHelper>(
+        "VRInvitationsController", [](ClassInfo& cls) {
+            cls.action<&VRInvitationsController::notifyInviteIgnored>("notifyInviteIgnored:");
+            cls.action<&VRInvitationsController::_toggleEditing>("_toggleEditing");
+            cls.action<&VRInvitationsController::_onIgnoreFailed>("_onIgnoreFailed:");
+            cls.action<&VRInvitationsController::_onIgnored>("_onIgnored:");
+        });
 }
 
 void VRInvitationsController::viewDidLoad()

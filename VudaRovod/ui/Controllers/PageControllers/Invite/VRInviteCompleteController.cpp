@@ -5,6 +5,7 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Button.h"
 #include "ui/Control.h"
@@ -14,15 +15,12 @@ using namespace platform::ui;
 
 const ClassInfo& VRInviteCompleteController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInviteCompleteController>("VRInviteCompleteController",
-                                                                       VRShowMessageAndReturnController::staticClass());
-        cls->action<&VRInviteCompleteController::setInviteIcon>("setInviteIcon:");
-        cls->action<&VRInviteCompleteController::setInviteIconFrame>("setInviteIconFrame:");
-        cls->action<&VRInviteCompleteController::awakeFromNib>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInviteCompleteController, VRShowMessageAndReturnController>(
+        "VRInviteCompleteController", [](ClassInfo& cls) {
+            cls.action<&VRInviteCompleteController::setInviteIcon>("setInviteIcon:");
+            cls.action<&VRInviteCompleteController::setInviteIconFrame>("setInviteIconFrame:");
+            cls.action<&VRInviteCompleteController::awakeFromNib>("awakeFromNib");
+        });
 }
 
 void VRInviteCompleteController::awakeFromNib()

@@ -12,6 +12,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/NavigationController.h"
@@ -21,16 +22,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRInviteFriendsHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInviteFriendsHeaderController>("VRInviteFriendsHeaderController",
-                                                                            ViewController::staticClass());
-        cls->action<&VRInviteFriendsHeaderController::setTitleLabel>("setTitleLabel:");
-        cls->action<&VRInviteFriendsHeaderController::setInviteText>("setInviteText:");
-        cls->action<&VRInviteFriendsHeaderController::setInviteFriendsController>("setInviteFriendsController:");
-        cls->action<&VRInviteFriendsHeaderController::awakeFromNib>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInviteFriendsHeaderController, ViewController>(
+        "VRInviteFriendsHeaderController", [](ClassInfo& cls) {
+            cls.action<&VRInviteFriendsHeaderController::setTitleLabel>("setTitleLabel:");
+            cls.action<&VRInviteFriendsHeaderController::setInviteText>("setInviteText:");
+            cls.action<&VRInviteFriendsHeaderController::setInviteFriendsController>("setInviteFriendsController:");
+            cls.action<&VRInviteFriendsHeaderController::awakeFromNib>("awakeFromNib");
+        });
 }
 
 VRInviteFriendsHeaderController::~VRInviteFriendsHeaderController()
@@ -91,15 +89,13 @@ void VRInviteFriendsHeaderController::resizeView(View* screenView)
 
 const ClassInfo& VRInviteFriendsController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInviteFriendsController>("VRInviteFriendsController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRInviteFriendsController::inviteFriends>("inviteFriends");
-        cls->action<&VRInviteFriendsController::cancel>("cancel");
-        cls->action<&VRInviteFriendsController::inviteSuccess>("inviteSuccess:");
-        cls->action<&VRInviteFriendsController::inviteFailure>("inviteFailure:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInviteFriendsController, VRTableSequenceControllerHelper>(
+        "VRInviteFriendsController", [](ClassInfo& cls) {
+            cls.action<&VRInviteFriendsController::inviteFriends>("inviteFriends");
+            cls.action<&VRInviteFriendsController::cancel>("cancel");
+            cls.action<&VRInviteFriendsController::inviteSuccess>("inviteSuccess:");
+            cls.action<&VRInviteFriendsController::inviteFailure>("inviteFailure:");
+        });
 }
 
 Ref<VRInviteFriendsController> VRInviteFriendsController::composeWith(const std::vector<Ref<VRUser>>& users,

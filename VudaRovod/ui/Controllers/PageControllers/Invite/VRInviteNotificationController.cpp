@@ -6,6 +6,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -14,26 +15,24 @@ using namespace platform::ui;
 
 const ClassInfo& VRInviteNotificationController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRInviteNotificationController>("VRInviteNotificationController", ViewController::staticClass());
-        cls->action<&VRInviteNotificationController::setHeaderText>("setHeaderText:");
-        cls->action<&VRInviteNotificationController::setNotificationText>("setNotificationText:");
-        cls->action<&VRInviteNotificationController::setUserIcon>("setUserIcon:");
-        cls->action<&VRInviteNotificationController::setBgImage>("setBgImage:");
-        cls->action<&VRInviteNotificationController::dismiss>("dismiss");
-        // By name the three parts come as one dictionary: "text" and "headerText" (Strings) and
-        // "user"; the text and the user as the two arguments still show a notice without a header.
-        cls->addClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
-                            [](const ClassInfo&, Object* first, Object* second) {
-                                if (const auto* parts = dynamic_cast<const Dictionary*>(first))
-                                    return Ref<Object>(showInviteNotification(VRPageHelpers::optionalText(parts->get("text")).value_or(""),
-                                                                              dynamic_cast<VRUser*>(parts->get("user")),
-                                                                              VRPageHelpers::optionalText(parts->get("headerText")).value_or("")));
-                                return Ref<Object>(showInviteNotification(VRPageHelpers::optionalText(first).value_or(""), dynamic_cast<VRUser*>(second), ""));
-                            });
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRInviteNotificationController, ViewController>(
+        "VRInviteNotificationController", [](ClassInfo& cls) {
+            cls.action<&VRInviteNotificationController::setHeaderText>("setHeaderText:");
+            cls.action<&VRInviteNotificationController::setNotificationText>("setNotificationText:");
+            cls.action<&VRInviteNotificationController::setUserIcon>("setUserIcon:");
+            cls.action<&VRInviteNotificationController::setBgImage>("setBgImage:");
+            cls.action<&VRInviteNotificationController::dismiss>("dismiss");
+            // By name the three parts come as one dictionary: "text" and "headerText" (Strings) and
+            // "user"; the text and the user as the two arguments still show a notice without a header.
+            cls.addClassAction(Selector::named("showInviteNotification:withUser:withHeaderText:"),
+                               [](const ClassInfo&, Object* first, Object* second) {
+                                   if (const auto* parts = dynamic_cast<const Dictionary*>(first))
+                                       return Ref<Object>(showInviteNotification(VRPageHelpers::optionalText(parts->get("text")).value_or(""),
+                                                                                 dynamic_cast<VRUser*>(parts->get("user")),
+                                                                                 VRPageHelpers::optionalText(parts->get("headerText")).value_or("")));
+                                   return Ref<Object>(showInviteNotification(VRPageHelpers::optionalText(first).value_or(""), dynamic_cast<VRUser*>(second), ""));
+                               });
+        });
 }
 
 Ref<VRInviteNotificationController> VRInviteNotificationController::showInviteNotification(const std::string& text, VRUser* user,

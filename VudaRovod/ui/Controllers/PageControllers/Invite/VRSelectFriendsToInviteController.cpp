@@ -16,6 +16,7 @@
 #include "NSCategories/VRUICategories.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -28,17 +29,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRSelectFriendsToInviteHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectFriendsToInviteHeaderController>("VRSelectFriendsToInviteHeaderController",
-                                                                                    ViewController::staticClass());
-        cls->action<&VRSelectFriendsToInviteHeaderController::setEnticeLabel>("setEnticeLabel:");
-        cls->action<&VRSelectFriendsToInviteHeaderController::setInviteIcon>("setInviteIcon:");
-        cls->action<&VRSelectFriendsToInviteHeaderController::setInviteIconFrame>("setInviteIconFrame:");
-        cls->action<&VRSelectFriendsToInviteHeaderController::setSelectFriendsToInviteController>("setSelectFriendsToInviteController:");
-        cls->action<&VRSelectFriendsToInviteHeaderController::awakeFromNib>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRSelectFriendsToInviteHeaderController, ViewController>(
+        "VRSelectFriendsToInviteHeaderController", [](ClassInfo& cls) {
+            cls.action<&VRSelectFriendsToInviteHeaderController::setEnticeLabel>("setEnticeLabel:");
+            cls.action<&VRSelectFriendsToInviteHeaderController::setInviteIcon>("setInviteIcon:");
+            cls.action<&VRSelectFriendsToInviteHeaderController::setInviteIconFrame>("setInviteIconFrame:");
+            cls.action<&VRSelectFriendsToInviteHeaderController::setSelectFriendsToInviteController>("setSelectFriendsToInviteController:");
+            cls.action<&VRSelectFriendsToInviteHeaderController::awakeFromNib>("awakeFromNib");
+        });
 }
 
 void VRSelectFriendsToInviteHeaderController::awakeFromNib()
@@ -57,28 +55,25 @@ void VRSelectFriendsToInviteHeaderController::resizeView(View* screenView)
 
 const ClassInfo& VRSelectFriendsToInviteController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectFriendsToInviteController>("VRSelectFriendsToInviteController",
-                                                                              VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRSelectFriendsToInviteController::openAsModal>("openAsModal");
-        cls->action<&VRSelectFriendsToInviteController::openAsModalInDashboard>("openAsModalInDashboard");
-        cls->action<&VRSelectFriendsToInviteController::cancel>("cancel");
-        cls->action<&VRSelectFriendsToInviteController::advance>("advance");
-        cls->action<&VRSelectFriendsToInviteController::_closeInviteFlow>("_closeInviteFlow");
-        cls->action<&VRSelectFriendsToInviteController::downloadedDefinition>("downloadedDefinition:");
-        cls->action<&VRSelectFriendsToInviteController::failedDownloadingDefinition>("failedDownloadingDefinition:");
-        cls->action<&VRSelectFriendsToInviteController::localUserFollowingAnyone>("localUserFollowingAnyone:");
-        cls->action<&VRSelectFriendsToInviteController::localUserFollowingAnyoneFail>("localUserFollowingAnyoneFail:");
-        cls->addClassAction(Selector::named("inviteController"), [](const ClassInfo&, Object*, Object*) {
-            return Ref<Object>(inviteController());
+    return defineClassOnce<VRSelectFriendsToInviteController, VRTableSequenceControllerHelper>(
+        "VRSelectFriendsToInviteController", [](ClassInfo& cls) {
+            cls.action<&VRSelectFriendsToInviteController::openAsModal>("openAsModal");
+            cls.action<&VRSelectFriendsToInviteController::openAsModalInDashboard>("openAsModalInDashboard");
+            cls.action<&VRSelectFriendsToInviteController::cancel>("cancel");
+            cls.action<&VRSelectFriendsToInviteController::advance>("advance");
+            cls.action<&VRSelectFriendsToInviteController::_closeInviteFlow>("_closeInviteFlow");
+            cls.action<&VRSelectFriendsToInviteController::downloadedDefinition>("downloadedDefinition:");
+            cls.action<&VRSelectFriendsToInviteController::failedDownloadingDefinition>("failedDownloadingDefinition:");
+            cls.action<&VRSelectFriendsToInviteController::localUserFollowingAnyone>("localUserFollowingAnyone:");
+            cls.action<&VRSelectFriendsToInviteController::localUserFollowingAnyoneFail>("localUserFollowingAnyoneFail:");
+            cls.addClassAction(Selector::named("inviteController"), [](const ClassInfo&, Object*, Object*) {
+                return Ref<Object>(inviteController());
+            });
+            cls.addClassAction(Selector::named("inviteControllerWithInviteIdentifier:"), [](const ClassInfo&, Object* identifier, Object*) {
+                const std::string text = VRPageHelpers::optionalText(identifier).value_or("");
+                return Ref<Object>(inviteControllerWithInviteIdentifier(text.empty() ? std::nullopt : std::optional<std::string>(text)));
+            });
         });
-        cls->addClassAction(Selector::named("inviteControllerWithInviteIdentifier:"), [](const ClassInfo&, Object* identifier, Object*) {
-            const std::string text = VRPageHelpers::optionalText(identifier).value_or("");
-            return Ref<Object>(inviteControllerWithInviteIdentifier(text.empty() ? std::nullopt : std::optional<std::string>(text)));
-        });
-        return cls;
-    }();
-    return s_class;
 }
 
 VRSelectFriendsToInviteController::~VRSelectFriendsToInviteController()

@@ -10,6 +10,7 @@
 #include "NSCategories/VRUICategories.h"
 #include "Services/Bases/VRPathSegment.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -19,17 +20,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRViewInviteController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRViewInviteController>("VRViewInviteController", VRWebViewController::staticClass());
-        cls->action<&VRViewInviteController::_webActionIgnoreInvite>("_webActionIgnoreInvite:");
-        cls->action<&VRViewInviteController::_onIgnored>("_onIgnored:");
-        cls->action<&VRViewInviteController::_onIgnoreFailed>("_onIgnoreFailed:");
-        cls->addClassAction(Selector::named("viewInviteControllerWithInviteId:"), [](const ClassInfo&, Object* id, Object*) {
+    return defineClassOnce<VRViewInviteController, VRWebViewController>("VRViewInviteController", [](ClassInfo& cls) {
+        cls.action<&VRViewInviteController::_webActionIgnoreInvite>("_webActionIgnoreInvite:");
+        cls.action<&VRViewInviteController::_onIgnored>("_onIgnored:");
+        cls.action<&VRViewInviteController::_onIgnoreFailed>("_onIgnoreFailed:");
+        cls.addClassAction(Selector::named("viewInviteControllerWithInviteId:"), [](const ClassInfo&, Object* id, Object*) {
             return Ref<Object>(viewInviteControllerWithInviteId(VRPageHelpers::optionalText(id).value_or("")));
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 Ref<VRViewInviteController> VRViewInviteController::viewInviteControllerWithInviteId(const std::string& inviteId)

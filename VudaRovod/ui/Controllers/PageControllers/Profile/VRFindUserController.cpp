@@ -8,6 +8,7 @@
 #include "USer/VRUser.h"
 #include "USer/VRUserService.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -15,12 +16,10 @@ using namespace platform::ui;
 
 const ClassInfo& VRFindUserHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFindUserHeaderController>("VRFindUserHeaderController", ViewController::staticClass());
-        cls->action<&VRFindUserHeaderController::setSearchBar>("setSearchBar:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFindUserHeaderController, ViewController>(
+        "VRFindUserHeaderController", [](ClassInfo& cls) {
+            cls.action<&VRFindUserHeaderController::setSearchBar>("setSearchBar:");
+        });
 }
 
 VRFindUserHeaderController::~VRFindUserHeaderController()
@@ -39,9 +38,7 @@ void VRFindUserHeaderController::resizeView(View* screenView)
 
 const ClassInfo& VRFindUserController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRFindUserController>("VRFindUserController", VRTableSequenceControllerHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRFindUserController, VRTableSequenceControllerHelper>("VRFindUserController");
 }
 
 VRFindUserController::~VRFindUserController()

@@ -11,6 +11,7 @@
 #include "CustomViews/VRDefaultButton.h"
 #include "VRPaginatedSeries.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -41,14 +42,11 @@ bool holdsCredential(const Object* reply, const std::string& type)
 
 const ClassInfo& VRFriendImporter::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFriendImporter>("VRFriendImporter", Object::staticClass());
-        cls->action<&VRFriendImporter::onUsersCredentialsDownloaded>("onUsersCredentialsDownloaded:");
-        cls->action<&VRFriendImporter::importFriendsSucceeded>("importFriendsSucceeded:");
-        cls->action<&VRFriendImporter::importFriendsFailed>("importFriendsFailed:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFriendImporter, Object>("VRFriendImporter", [](ClassInfo& cls) {
+        cls.action<&VRFriendImporter::onUsersCredentialsDownloaded>("onUsersCredentialsDownloaded:");
+        cls.action<&VRFriendImporter::importFriendsSucceeded>("importFriendsSucceeded:");
+        cls.action<&VRFriendImporter::importFriendsFailed>("importFriendsFailed:");
+    });
 }
 
 Ref<VRFriendImporter> VRFriendImporter::friendImporterWithController(ViewController* controller)

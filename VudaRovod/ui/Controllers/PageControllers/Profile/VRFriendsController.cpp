@@ -12,6 +12,7 @@
 #include "VudaRovod.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -25,12 +26,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRFriendsHeaderController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFriendsHeaderController>("VRFriendsHeaderController",
-                                                                      VRTabbedPageHeaderController::staticClass());
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFriendsHeaderController, VRTabbedPageHeaderController>("VRFriendsHeaderController");
 }
 
 void VRFriendsHeaderController::resizeView(View* screenView)
@@ -51,20 +47,18 @@ void VRFriendsHeaderController::resizeView(View* screenView)
 
 const ClassInfo& VRFriendsController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFriendsController>("VRFriendsController", VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRFriendsController::onFollowingSelected>("onFollowingSelected");
-        cls->action<&VRFriendsController::onFollowersSelected>("onFollowersSelected");
-        cls->action<&VRFriendsController::findFriendsPressed>("findFriendsPressed");
-        cls->action<&VRFriendsController::_toggleEditing>("_toggleEditing");
-        cls->action<&VRFriendsController::_removedPendingFriend>("_removedPendingFriend:");
-        cls->action<&VRFriendsController::_removedFriend>("_removedFriend:user:");
-        cls->action<&VRFriendsController::_failedRemoving>("_failedRemoving:");
-        cls->action<&VRFriendsController::_notificationCallback>("_notificationCallback:");
-        cls->action<&VRFriendsController::friendPresenceDidChange>("friendPresenceDidChange:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRFriendsController, VRTableSequenceControllerHelper>(
+        "VRFriendsController", [](ClassInfo& cls) {
+            cls.action<&VRFriendsController::onFollowingSelected>("onFollowingSelected");
+            cls.action<&VRFriendsController::onFollowersSelected>("onFollowersSelected");
+            cls.action<&VRFriendsController::findFriendsPressed>("findFriendsPressed");
+            cls.action<&VRFriendsController::_toggleEditing>("_toggleEditing");
+            cls.action<&VRFriendsController::_removedPendingFriend>("_removedPendingFriend:");
+            cls.action<&VRFriendsController::_removedFriend>("_removedFriend:user:");
+            cls.action<&VRFriendsController::_failedRemoving>("_failedRemoving:");
+            cls.action<&VRFriendsController::_notificationCallback>("_notificationCallback:");
+            cls.action<&VRFriendsController::friendPresenceDidChange>("friendPresenceDidChange:");
+        });
 }
 
 VRFriendsController::VRFriendsController()

@@ -5,6 +5,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Credential/VRUsersCredential.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Label.h"
@@ -15,15 +16,13 @@ using namespace platform::ui;
 
 const ClassInfo& VRImportFriendsController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRImportFriendsController>("VRImportFriendsController", VRViewController::staticClass());
-        cls->action<&VRImportFriendsController::setController>("setController:");
-        cls->action<&VRImportFriendsController::onImportFromFacebook>("onImportFromFacebook");
-        cls->action<&VRImportFriendsController::onImportFromTwitter>("onImportFromTwitter");
-        cls->action<&VRImportFriendsController::onFindByName>("onFindByName");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRImportFriendsController, VRViewController>(
+        "VRImportFriendsController", [](ClassInfo& cls) {
+            cls.action<&VRImportFriendsController::setController>("setController:");
+            cls.action<&VRImportFriendsController::onImportFromFacebook>("onImportFromFacebook");
+            cls.action<&VRImportFriendsController::onImportFromTwitter>("onImportFromTwitter");
+            cls.action<&VRImportFriendsController::onFindByName>("onFindByName");
+        });
 }
 
 VRImportFriendsController::VRImportFriendsController() : mImporter(VRFriendImporter::friendImporterWithController(this)) {}
@@ -55,24 +54,21 @@ void VRImportFriendsController::onFindByName()
 
 const ClassInfo& VRFullScreenImportFriendsMessage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRFullScreenImportFriendsMessage>("VRFullScreenImportFriendsMessage",
-                                                                             VRViewController::staticClass());
-        cls->action<&VRFullScreenImportFriendsMessage::setOwner>("setOwner:");
-        cls->action<&VRFullScreenImportFriendsMessage::setMessageLabel>("setMessageLabel:");
-        cls->action<&VRFullScreenImportFriendsMessage::onImportFriendsPressed>("onImportFriendsPressed");
-        cls->addAction(Selector::named("setMissingCredentials:withNotice:"), [](Object& self, Object* list, Object* notice) {
-            std::vector<Ref<Object>> credentials;
-            if (const auto* array = dynamic_cast<const Array*>(list))
-                credentials.assign(array->begin(), array->end());
-            const auto* text = dynamic_cast<const String*>(notice);
-            static_cast<VRFullScreenImportFriendsMessage&>(self).setMissingCredentials(
-                credentials, text != nullptr ? std::optional<std::string>(text->value()) : std::nullopt);
-            return Ref<Object>();
+    return defineClassOnce<VRFullScreenImportFriendsMessage, VRViewController>(
+        "VRFullScreenImportFriendsMessage", [](ClassInfo& cls) {
+            cls.action<&VRFullScreenImportFriendsMessage::setOwner>("setOwner:");
+            cls.action<&VRFullScreenImportFriendsMessage::setMessageLabel>("setMessageLabel:");
+            cls.action<&VRFullScreenImportFriendsMessage::onImportFriendsPressed>("onImportFriendsPressed");
+            cls.addAction(Selector::named("setMissingCredentials:withNotice:"), [](Object& self, Object* list, Object* notice) {
+                std::vector<Ref<Object>> credentials;
+                if (const auto* array = dynamic_cast<const Array*>(list))
+                    credentials.assign(array->begin(), array->end());
+                const auto* text = dynamic_cast<const String*>(notice);
+                static_cast<VRFullScreenImportFriendsMessage&>(self).setMissingCredentials(
+                    credentials, text != nullptr ? std::optional<std::string>(text->value()) : std::nullopt);
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 VRFullScreenImportFriendsMessage::~VRFullScreenImportFriendsMessage()

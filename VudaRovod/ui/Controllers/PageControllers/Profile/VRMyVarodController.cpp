@@ -9,6 +9,7 @@
 #include "VRNSNotifications.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -20,22 +21,19 @@ using VRPageHelpers::countIn;
 
 const ClassInfo& VRMyVarodController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRMyVarodController>("VRMyVarodController", VRViewController::staticClass());
-        cls->action<&VRMyVarodController::setFriendsBadge>("setFriendsBadge:");
-        cls->action<&VRMyVarodController::setInboxBadge>("setInboxBadge:");
-        cls->action<&VRMyVarodController::setFriendsPlayingThisGame>("setFriendsPlayingThisGame:");
-        cls->action<&VRMyVarodController::awakeFromNib>("awakeFromNib");
-        cls->action<&VRMyVarodController::onMyFriends>("onMyFriends");
-        cls->action<&VRMyVarodController::onMyGames>("onMyGames");
-        cls->action<&VRMyVarodController::onMessageCenter>("onMessageCenter");
-        cls->action<&VRMyVarodController::onSettings>("onSettings");
-        cls->action<&VRMyVarodController::onHelp>("onHelp");
-        cls->action<&VRMyVarodController::_pendingFriendsChanged>("_pendingFriendsChanged:");
-        cls->action<&VRMyVarodController::_inboxCountChanged>("_inboxCountChanged:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRMyVarodController, VRViewController>("VRMyVarodController", [](ClassInfo& cls) {
+        cls.action<&VRMyVarodController::setFriendsBadge>("setFriendsBadge:");
+        cls.action<&VRMyVarodController::setInboxBadge>("setInboxBadge:");
+        cls.action<&VRMyVarodController::setFriendsPlayingThisGame>("setFriendsPlayingThisGame:");
+        cls.action<&VRMyVarodController::awakeFromNib>("awakeFromNib");
+        cls.action<&VRMyVarodController::onMyFriends>("onMyFriends");
+        cls.action<&VRMyVarodController::onMyGames>("onMyGames");
+        cls.action<&VRMyVarodController::onMessageCenter>("onMessageCenter");
+        cls.action<&VRMyVarodController::onSettings>("onSettings");
+        cls.action<&VRMyVarodController::onHelp>("onHelp");
+        cls.action<&VRMyVarodController::_pendingFriendsChanged>("_pendingFriendsChanged:");
+        cls.action<&VRMyVarodController::_inboxCountChanged>("_inboxCountChanged:");
+    });
 }
 
 VRMyVarodController::~VRMyVarodController()

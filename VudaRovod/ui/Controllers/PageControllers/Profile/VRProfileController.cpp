@@ -15,6 +15,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -27,36 +28,33 @@ using namespace platform::ui;
 
 const ClassInfo& VRProfileController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRProfileController>("VRProfileController", VRViewController::staticClass());
-        cls->action<&VRProfileController::setFriendsSubtextLabel>("setFriendsSubtextLabel:");
-        cls->action<&VRProfileController::setGamesSubtextLabel>("setGamesSubtextLabel:");
-        cls->action<&VRProfileController::setActionPanelView>("setActionPanelView:");
-        cls->action<&VRProfileController::setToggleFriendButton>("setToggleFriendButton:");
-        cls->action<&VRProfileController::setReportUserForumPost>("setReportUserForumPost:");
-        cls->action<&VRProfileController::setForumThreadView>("setForumThreadView:");
-        cls->action<&VRProfileController::onFriendsClicked>("onFriendsClicked");
-        cls->action<&VRProfileController::onGamesClicked>("onGamesClicked");
-        cls->action<&VRProfileController::onInstantMessage>("onInstantMessage");
-        cls->action<&VRProfileController::onToggleFollowing>("onToggleFollowing");
-        cls->action<&VRProfileController::onFlag>("onFlag");
-        cls->action<&VRProfileController::_profileDownloadSucceeded>("_profileDownloadSucceeded:");
-        cls->action<&VRProfileController::onFollowChangedState>("onFollowChangedState:");
-        cls->action<&VRProfileController::onFollowFailedChangingState>("onFollowFailedChangingState:");
-        cls->action<&VRProfileController::_conversationStarted>("_conversationStarted:");
-        cls->action<&VRProfileController::_conversationError>("_conversationError:");
-        cls->addClassAction(Selector::named("showProfileForUser:"), [](const ClassInfo&, Object* user, Object*) {
+    return defineClassOnce<VRProfileController, VRViewController>("VRProfileController", [](ClassInfo& cls) {
+        cls.action<&VRProfileController::setFriendsSubtextLabel>("setFriendsSubtextLabel:");
+        cls.action<&VRProfileController::setGamesSubtextLabel>("setGamesSubtextLabel:");
+        cls.action<&VRProfileController::setActionPanelView>("setActionPanelView:");
+        cls.action<&VRProfileController::setToggleFriendButton>("setToggleFriendButton:");
+        cls.action<&VRProfileController::setReportUserForumPost>("setReportUserForumPost:");
+        cls.action<&VRProfileController::setForumThreadView>("setForumThreadView:");
+        cls.action<&VRProfileController::onFriendsClicked>("onFriendsClicked");
+        cls.action<&VRProfileController::onGamesClicked>("onGamesClicked");
+        cls.action<&VRProfileController::onInstantMessage>("onInstantMessage");
+        cls.action<&VRProfileController::onToggleFollowing>("onToggleFollowing");
+        cls.action<&VRProfileController::onFlag>("onFlag");
+        cls.action<&VRProfileController::_profileDownloadSucceeded>("_profileDownloadSucceeded:");
+        cls.action<&VRProfileController::onFollowChangedState>("onFollowChangedState:");
+        cls.action<&VRProfileController::onFollowFailedChangingState>("onFollowFailedChangingState:");
+        cls.action<&VRProfileController::_conversationStarted>("_conversationStarted:");
+        cls.action<&VRProfileController::_conversationError>("_conversationError:");
+        cls.addClassAction(Selector::named("showProfileForUser:"), [](const ClassInfo&, Object* user, Object*) {
             showProfileForUser(dynamic_cast<VRUser*>(user));
             return Ref<Object>();
         });
-        cls->addClassAction(Selector::named("getProfileControllerForUser:andNavController:"),
-                            [](const ClassInfo&, Object* user, Object* navigation) {
-                                return Ref<Object>(getProfileControllerForUser(dynamic_cast<VRUser*>(user),
-                                                                               dynamic_cast<NavigationController*>(navigation)));
-                            });
-        return cls;
-    }();
-    return s_class;
+        cls.addClassAction(Selector::named("getProfileControllerForUser:andNavController:"),
+                           [](const ClassInfo&, Object* user, Object* navigation) {
+                               return Ref<Object>(getProfileControllerForUser(dynamic_cast<VRUser*>(user),
+                                                                              dynamic_cast<NavigationController*>(navigation)));
+                           });
+    });
 }
 
 void VRProfileController::showProfileForUser(VRUser* user)

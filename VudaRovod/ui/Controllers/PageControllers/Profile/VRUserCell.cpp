@@ -4,6 +4,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 
@@ -12,20 +13,17 @@ using namespace platform::ui;
 
 const ClassInfo& VRUserCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUserCell>("VRUserCell", VRTableCellHelper::staticClass());
-        cls->action<&VRUserCell::setProfilePictureView>("setProfilePictureView:");
-        cls->action<&VRUserCell::setNameLabel>("setNameLabel:");
-        cls->action<&VRUserCell::setLastPlayedGameLabel>("setLastPlayedGameLabel:");
-        cls->action<&VRUserCell::setGamerScoreLabel>("setGamerScoreLabel:");
-        cls->action<&VRUserCell::setOnlineLabel>("setOnlineLabel:");
-        cls->action<&VRUserCell::setRelationshipDescription>("setRelationshipDescription:");
-        cls->action<&VRUserCell::setRelationshipIndicator>("setRelationshipIndicator:");
-        cls->action<&VRUserCell::setVarodScoreIconImageView>("setVarodScoreIconImageView:");
-        cls->action<&VRUserCell::setPresenceIcon>("setPresenceIcon:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUserCell, VRTableCellHelper>("VRUserCell", [](ClassInfo& cls) {
+        cls.action<&VRUserCell::setProfilePictureView>("setProfilePictureView:");
+        cls.action<&VRUserCell::setNameLabel>("setNameLabel:");
+        cls.action<&VRUserCell::setLastPlayedGameLabel>("setLastPlayedGameLabel:");
+        cls.action<&VRUserCell::setGamerScoreLabel>("setGamerScoreLabel:");
+        cls.action<&VRUserCell::setOnlineLabel>("setOnlineLabel:");
+        cls.action<&VRUserCell::setRelationshipDescription>("setRelationshipDescription:");
+        cls.action<&VRUserCell::setRelationshipIndicator>("setRelationshipIndicator:");
+        cls.action<&VRUserCell::setVarodScoreIconImageView>("setVarodScoreIconImageView:");
+        cls.action<&VRUserCell::setPresenceIcon>("setPresenceIcon:");
+    });
 }
 
 void VRUserCell::onResourceChanged(Object* resource)
@@ -67,20 +65,17 @@ void VRUserCell::setEditing(bool bEditing, bool bAnimated)
 
 const ClassInfo& VRSelectableUserCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectableUserCell>("VRSelectableUserCell", VRUserCell::staticClass());
-        cls->action<&VRSelectableUserCell::setCheckbox>("setCheckbox:");
-        cls->addAction(Selector::named("setChecked:"), [](Object& self, Object* value, Object*) {
+    return defineClassOnce<VRSelectableUserCell, VRUserCell>("VRSelectableUserCell", [](ClassInfo& cls) {
+        cls.action<&VRSelectableUserCell::setCheckbox>("setCheckbox:");
+        cls.addAction(Selector::named("setChecked:"), [](Object& self, Object* value, Object*) {
             const auto* number = dynamic_cast<const Number*>(value);
             static_cast<VRSelectableUserCell&>(self).setChecked(number != nullptr && number->integerValue() != 0);
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("checked"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("checked"), [](Object& self, Object*, Object*) {
             return Ref<Object>(Number::fromBool(static_cast<VRSelectableUserCell&>(self).checked()));
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRSelectableUserCell::setChecked(bool bChecked)

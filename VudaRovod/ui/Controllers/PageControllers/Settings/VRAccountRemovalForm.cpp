@@ -3,6 +3,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -11,9 +12,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRAccountRemovalForm::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRAccountRemovalForm>("VRAccountRemovalForm", VRFormControllerHelper::staticClass());
-    return s_class;
+    return defineClassOnce<VRAccountRemovalForm, VRFormControllerHelper>("VRAccountRemovalForm");
 }
 
 void VRAccountRemovalForm::showWarningSheet(const std::string& text)

@@ -5,6 +5,7 @@
 
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -12,9 +13,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRCustomImagePickerController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<VRCustomImagePickerController>(
-        "VRCustomImagePickerController", ImagePickerController::staticClass());
-    return s_class;
+    return defineClassOnce<VRCustomImagePickerController, ImagePickerController>("VRCustomImagePickerController");
 }
 
 void VRCustomImagePickerController::show(ViewController* page)

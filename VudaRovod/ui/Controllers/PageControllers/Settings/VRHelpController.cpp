@@ -1,15 +1,14 @@
 // The help page.
 #include "PageControllers/Settings/VRHelpController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
 
 const ClassInfo& VRHelpController::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRHelpController>("VRHelpController", VRWebViewController::staticClass());
-    return s_class;
+    return defineClassOnce<VRHelpController, VRWebViewController>("VRHelpController");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -13,15 +14,12 @@ using namespace platform::ui;
 
 const ClassInfo& VRProfilePictureCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRProfilePictureCell>("VRProfilePictureCell", VRTableCellHelper::staticClass());
-        cls->action<&VRProfilePictureCell::setProfilePictureView>("setProfilePictureView:");
-        cls->action<&VRProfilePictureCell::setCredentialImageView>("setCredentialImageView:");
-        cls->action<&VRProfilePictureCell::setCredentialTextLabel>("setCredentialTextLabel:");
-        cls->action<&VRProfilePictureCell::setCheckmark>("setCheckmark:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRProfilePictureCell, VRTableCellHelper>("VRProfilePictureCell", [](ClassInfo& cls) {
+        cls.action<&VRProfilePictureCell::setProfilePictureView>("setProfilePictureView:");
+        cls.action<&VRProfilePictureCell::setCredentialImageView>("setCredentialImageView:");
+        cls.action<&VRProfilePictureCell::setCredentialTextLabel>("setCredentialTextLabel:");
+        cls.action<&VRProfilePictureCell::setCheckmark>("setCheckmark:");
+    });
 }
 
 bool VRProfilePictureCell::isCurrentChoice(const VRUsersCredential& credential, const VRUser* localUser)

@@ -7,6 +7,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -14,23 +15,20 @@ using namespace platform::ui;
 
 const ClassInfo& VRRemoveCredentialController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRRemoveCredentialController>("VRRemoveCredentialController",
-                                                                         VRAccountRemovalForm::staticClass());
-        cls->action<&VRRemoveCredentialController::setWarningText>("setWarningText:");
-        cls->action<&VRRemoveCredentialController::setWarningTextTwo>("setWarningTextTwo:");
-        cls->action<&VRRemoveCredentialController::setHeaderTitle>("setHeaderTitle:");
-        cls->action<&VRRemoveCredentialController::setSubmitButton>("setSubmitButton:");
-        cls->action<&VRRemoveCredentialController::onSubmitPressed>("onSubmitPressed");
-        cls->action<&VRRemoveCredentialController::_logoutFacebookSession>("_logoutFacebookSession:");
-        cls->action<&VRRemoveCredentialController::setupForTwitter>("setupForTwitter");
-        cls->action<&VRRemoveCredentialController::setupForFacebook>("setupForFacebook");
-        // The settings entries that open this page name one of these.
-        VRControllerLoader::registerExternalAction(*cls, "setupForTwitter");
-        VRControllerLoader::registerExternalAction(*cls, "setupForFacebook");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRRemoveCredentialController, VRAccountRemovalForm>(
+        "VRRemoveCredentialController", [](ClassInfo& cls) {
+            cls.action<&VRRemoveCredentialController::setWarningText>("setWarningText:");
+            cls.action<&VRRemoveCredentialController::setWarningTextTwo>("setWarningTextTwo:");
+            cls.action<&VRRemoveCredentialController::setHeaderTitle>("setHeaderTitle:");
+            cls.action<&VRRemoveCredentialController::setSubmitButton>("setSubmitButton:");
+            cls.action<&VRRemoveCredentialController::onSubmitPressed>("onSubmitPressed");
+            cls.action<&VRRemoveCredentialController::_logoutFacebookSession>("_logoutFacebookSession:");
+            cls.action<&VRRemoveCredentialController::setupForTwitter>("setupForTwitter");
+            cls.action<&VRRemoveCredentialController::setupForFacebook>("setupForFacebook");
+            // The settings entries that open this page name one of these.
+            VRControllerLoader::registerExternalAction(cls, "setupForTwitter");
+            VRControllerLoader::registerExternalAction(cls, "setupForFacebook");
+        });
 }
 
 void VRRemoveCredentialController::setUp(const char* type, const char* spokenName, const char* title)

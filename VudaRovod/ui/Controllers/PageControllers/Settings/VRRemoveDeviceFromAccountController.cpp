@@ -4,6 +4,7 @@
 #include "VudaRovod.h"
 
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using namespace platform;
@@ -11,14 +12,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRRemoveDeviceFromAccountController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRRemoveDeviceFromAccountController>("VRRemoveDeviceFromAccountController",
-                                                                                VRAccountRemovalForm::staticClass());
-        cls->action<&VRRemoveDeviceFromAccountController::setWarningText>("setWarningText:");
-        cls->action<&VRRemoveDeviceFromAccountController::setTitleLabel>("setTitleLabel:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRRemoveDeviceFromAccountController, VRAccountRemovalForm>(
+        "VRRemoveDeviceFromAccountController", [](ClassInfo& cls) {
+            cls.action<&VRRemoveDeviceFromAccountController::setWarningText>("setWarningText:");
+            cls.action<&VRRemoveDeviceFromAccountController::setTitleLabel>("setTitleLabel:");
+        });
 }
 
 void VRRemoveDeviceFromAccountController::viewWillAppear(bool bAnimated)

@@ -13,6 +13,7 @@
 #include "VRNSNotifications.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/GraphicsContext.h"
@@ -47,19 +48,16 @@ bool refreshed(const Ref<VRUsersCredential>& waiting, const VRUsersCredential& n
 
 const ClassInfo& VRSelectProfilePictureController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRSelectProfilePictureController>("VRSelectProfilePictureController",
-                                                                             VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRSelectProfilePictureController::_uploadSuccessWithIgnored>("_uploadSuccessWithIgnored:");
-        cls->action<&VRSelectProfilePictureController::_selectSourceSuccessWithIgnored>("_selectSourceSuccessWithIgnored:andCredential:");
-        cls->action<&VRSelectProfilePictureController::_selectSourceFailure>("_selectSourceFailure");
-        cls->action<&VRSelectProfilePictureController::_clickedRefresh>("_clickedRefresh");
-        cls->action<&VRSelectProfilePictureController::_redownloadCredentials>("_redownloadCredentials");
-        cls->action<&VRSelectProfilePictureController::_refreshSuccess>("_refreshSuccess:");
-        cls->action<&VRSelectProfilePictureController::_refreshFailure>("_refreshFailure");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRSelectProfilePictureController, VRTableSequenceControllerHelper>(
+        "VRSelectProfilePictureController", [](ClassInfo& cls) {
+            cls.action<&VRSelectProfilePictureController::_uploadSuccessWithIgnored>("_uploadSuccessWithIgnored:");
+            cls.action<&VRSelectProfilePictureController::_selectSourceSuccessWithIgnored>("_selectSourceSuccessWithIgnored:andCredential:");
+            cls.action<&VRSelectProfilePictureController::_selectSourceFailure>("_selectSourceFailure");
+            cls.action<&VRSelectProfilePictureController::_clickedRefresh>("_clickedRefresh");
+            cls.action<&VRSelectProfilePictureController::_redownloadCredentials>("_redownloadCredentials");
+            cls.action<&VRSelectProfilePictureController::_refreshSuccess>("_refreshSuccess:");
+            cls.action<&VRSelectProfilePictureController::_refreshFailure>("_refreshFailure");
+        });
 }
 
 VRSelectProfilePictureController::~VRSelectProfilePictureController()

@@ -9,6 +9,7 @@
 #include "UserSetting/VRUserSettingService.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Properties.h"
 
@@ -17,17 +18,14 @@ using namespace platform::ui;
 
 const ClassInfo& VRUserSettingCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUserSettingCell>("VRUserSettingCell", VRTableCellHelper::staticClass());
-        cls->action<&VRUserSettingCell::setName>("setName:");
-        cls->action<&VRUserSettingCell::setBooleanSwitch>("setBooleanSwitch:");
-        cls->action<&VRUserSettingCell::setOwner>("setOwner:");
-        cls->action<&VRUserSettingCell::switchToggled>("switchToggled");
-        cls->action<&VRUserSettingCell::onSubmitSuccess>("onSubmitSuccess:");
-        cls->action<&VRUserSettingCell::onSubmitFailure>("onSubmitFailure:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUserSettingCell, VRTableCellHelper>("VRUserSettingCell", [](ClassInfo& cls) {
+        cls.action<&VRUserSettingCell::setName>("setName:");
+        cls.action<&VRUserSettingCell::setBooleanSwitch>("setBooleanSwitch:");
+        cls.action<&VRUserSettingCell::setOwner>("setOwner:");
+        cls.action<&VRUserSettingCell::switchToggled>("switchToggled");
+        cls.action<&VRUserSettingCell::onSubmitSuccess>("onSubmitSuccess:");
+        cls.action<&VRUserSettingCell::onSubmitFailure>("onSubmitFailure:");
+    });
 }
 
 void VRUserSettingCell::setOwner(Object* owner)
@@ -131,12 +129,9 @@ void VRUserSettingCell::onSubmitFailure(Object*)
 
 const ClassInfo& VRUserSettingActionCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUserSettingActionCell>("VRUserSettingActionCell", VRTableCellHelper::staticClass());
-        cls->action<&VRUserSettingActionCell::setOwner>("setOwner:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUserSettingActionCell, VRTableCellHelper>("VRUserSettingActionCell", [](ClassInfo& cls) {
+        cls.action<&VRUserSettingActionCell::setOwner>("setOwner:");
+    });
 }
 
 void VRUserSettingActionCell::onResourceChanged(Object* resource)

@@ -10,6 +10,7 @@
 #include "VRNSNotifications.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -19,14 +20,11 @@ using namespace platform::ui;
 
 const ClassInfo& VRUserSettingController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRUserSettingController>("VRUserSettingController",
-                                                                    VRTableSequenceControllerHelper::staticClass());
-        cls->action<&VRUserSettingController::logout>("logout");
-        cls->action<&VRUserSettingController::_logoutNow>("_logoutNow");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<VRUserSettingController, VRTableSequenceControllerHelper>(
+        "VRUserSettingController", [](ClassInfo& cls) {
+            cls.action<&VRUserSettingController::logout>("logout");
+            cls.action<&VRUserSettingController::_logoutNow>("_logoutNow");
+        });
 }
 
 const ClassInfo* VRUserSettingController::getService()

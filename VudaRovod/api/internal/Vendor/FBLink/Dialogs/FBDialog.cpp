@@ -5,6 +5,7 @@
 
 #include "launcher/Launcher.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
@@ -32,9 +33,7 @@ bool FBIsDeviceIPad()
 
 const platform::ClassInfo& FBDialog::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<FBDialog>("FBDialog", platform::ui::View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBDialog, platform::ui::View>("FBDialog");
 }
 
 FBDialog::FBDialog(FBSession* session)

@@ -3,6 +3,7 @@
 
 #include "FBLink/Dialogs/FBLoginDialog.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Image.h"
 
 namespace {
@@ -14,9 +15,7 @@ const bool s_bRegistered = (FBLoginButton::staticClass(), true);
 
 const platform::ClassInfo& FBLoginButton::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<FBLoginButton>("FBLoginButton", platform::ui::Control::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBLoginButton, platform::ui::Control>("FBLoginButton");
 }
 
 FBLoginButton::FBLoginButton()

@@ -1,6 +1,8 @@
 // The login dialog.
 #include "FBLink/Dialogs/FBLoginDialog.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,9 +10,7 @@
 
 const platform::ClassInfo& FBLoginDialog::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<FBLoginDialog>("FBLoginDialog", FBDialog::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBLoginDialog, FBDialog>("FBLoginDialog");
 }
 
 FBLoginDialog::~FBLoginDialog()

@@ -1,11 +1,11 @@
 // The permission dialog.
 #include "FBLink/Dialogs/FBPermissionDialog.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& FBPermissionDialog::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<FBPermissionDialog>("FBPermissionDialog", FBLoginDialog::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBPermissionDialog, FBLoginDialog>("FBPermissionDialog");
 }
 
 FBPermissionDialog::~FBPermissionDialog()

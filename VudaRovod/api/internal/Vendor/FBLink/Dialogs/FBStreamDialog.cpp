@@ -1,11 +1,11 @@
 // The feed dialog.
 #include "FBLink/Dialogs/FBStreamDialog.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& FBStreamDialog::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<FBStreamDialog>("FBStreamDialog", FBDialog::staticClass());
-    return s_class;
+    return platform::defineClassOnce<FBStreamDialog, FBDialog>("FBStreamDialog");
 }
 
 void FBStreamDialog::load()

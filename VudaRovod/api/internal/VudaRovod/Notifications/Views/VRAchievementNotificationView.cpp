@@ -4,6 +4,7 @@
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ImageManagement/VRImageLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 using platform::Object;
@@ -12,25 +13,22 @@ using namespace platform::ui;
 
 const platform::ClassInfo& VRAchievementNotificationView::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<VRAchievementNotificationView>("VRAchievementNotificationView",
-                                                                                            VRNotificationView::staticClass());
-        cls->action<&VRAchievementNotificationView::setAchievementIcon>("setAchievementIcon:");
-        cls->action<&VRAchievementNotificationView::setAchievementDetailText>("setAchievementDetailText:");
-        cls->action<&VRAchievementNotificationView::setAchievementValueText>("setAchievementValueText:");
-        cls->action<&VRAchievementNotificationView::_iconFinishedDownloading>("_iconFinishedDownloading");
-        cls->addClassAction(platform::Selector::named("showAchievementNotice:inView:withInputResponse:"),
-                            [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
-                                const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
-                                if (parts == nullptr)
-                                    return Ref<Object>();
-                                return Ref<Object>(showAchievementNotice(
-                                    parts->get("achievement"), dynamic_cast<View*>(presentationView),
-                                    dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
-                            });
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRAchievementNotificationView, VRNotificationView>(
+        "VRAchievementNotificationView", [](platform::ClassInfo& cls) {
+            cls.action<&VRAchievementNotificationView::setAchievementIcon>("setAchievementIcon:");
+            cls.action<&VRAchievementNotificationView::setAchievementDetailText>("setAchievementDetailText:");
+            cls.action<&VRAchievementNotificationView::setAchievementValueText>("setAchievementValueText:");
+            cls.action<&VRAchievementNotificationView::_iconFinishedDownloading>("_iconFinishedDownloading");
+            cls.addClassAction(platform::Selector::named("showAchievementNotice:inView:withInputResponse:"),
+                               [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
+                                   const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
+                                   if (parts == nullptr)
+                                       return Ref<Object>();
+                                   return Ref<Object>(showAchievementNotice(
+                                       parts->get("achievement"), dynamic_cast<View*>(presentationView),
+                                       dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
+                               });
+        });
 }
 
 Ref<VRAchievementNotificationView> VRAchievementNotificationView::showAchievementNotice(Object* achievement, View* presentationView,

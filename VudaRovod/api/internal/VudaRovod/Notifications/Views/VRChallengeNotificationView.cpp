@@ -4,6 +4,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 using platform::Object;
@@ -12,24 +13,21 @@ using namespace platform::ui;
 
 const platform::ClassInfo& VRChallengeNotificationView::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<VRChallengeNotificationView>("VRChallengeNotificationView",
-                                                                                          VRNotificationView::staticClass());
-        cls->action<&VRChallengeNotificationView::setChallengeIcon>("setChallengeIcon:");
-        cls->action<&VRChallengeNotificationView::setChallengerProfileImage>("setChallengerProfileImage:");
-        cls->action<&VRChallengeNotificationView::setChallengerText>("setChallengerText:");
-        cls->action<&VRChallengeNotificationView::_iconFinishedDownloading>("_iconFinishedDownloading");
-        cls->addClassAction(platform::Selector::named("showChallengeNotice:inView:withInputResponse:"),
-                            [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
-                                const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
-                                if (parts == nullptr)
-                                    return Ref<Object>();
-                                return Ref<Object>(showChallengeNotice(parts->get("challenge"), dynamic_cast<View*>(presentationView),
-                                                                       dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
-                            });
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRChallengeNotificationView, VRNotificationView>(
+        "VRChallengeNotificationView", [](platform::ClassInfo& cls) {
+            cls.action<&VRChallengeNotificationView::setChallengeIcon>("setChallengeIcon:");
+            cls.action<&VRChallengeNotificationView::setChallengerProfileImage>("setChallengerProfileImage:");
+            cls.action<&VRChallengeNotificationView::setChallengerText>("setChallengerText:");
+            cls.action<&VRChallengeNotificationView::_iconFinishedDownloading>("_iconFinishedDownloading");
+            cls.addClassAction(platform::Selector::named("showChallengeNotice:inView:withInputResponse:"),
+                               [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
+                                   const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
+                                   if (parts == nullptr)
+                                       return Ref<Object>();
+                                   return Ref<Object>(showChallengeNotice(parts->get("challenge"), dynamic_cast<View*>(presentationView),
+                                                                          dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
+                               });
+        });
 }
 
 Ref<VRChallengeNotificationView> VRChallengeNotificationView::showChallengeNotice(Object* challengeToUser, View* presentationView,

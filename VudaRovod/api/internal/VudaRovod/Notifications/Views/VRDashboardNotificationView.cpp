@@ -4,6 +4,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 #include "ui/Screen.h"
 
@@ -15,9 +16,7 @@ using namespace platform::ui;
 
 const platform::ClassInfo& VRDashboardNotificationView::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRDashboardNotificationView>("VRDashboardNotificationView", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRDashboardNotificationView, View>("VRDashboardNotificationView");
 }
 
 Ref<VRDashboardNotificationView> VRDashboardNotificationView::notificationWithText(const std::string& text,

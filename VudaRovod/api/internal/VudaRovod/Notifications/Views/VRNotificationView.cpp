@@ -11,6 +11,7 @@
 #include "Common/VRLog.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
 #include "ui/Animation.h"
@@ -59,38 +60,35 @@ Size statusBarSize(View& view)
 
 const platform::ClassInfo& VRNotificationView::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<VRNotificationView>("VRNotificationView", View::staticClass());
-        cls->action<&VRNotificationView::setNotice>("setNotice:");
-        cls->action<&VRNotificationView::setStatusIndicator>("setStatusIndicator:");
-        cls->action<&VRNotificationView::setBackgroundImage>("setBackgroundImage:");
-        cls->action<&VRNotificationView::setDisclosureIndicator>("setDisclosureIndicator:");
-        cls->action<&VRNotificationView::_requestSucceeded>("_requestSucceeded:nextCall:");
-        cls->action<&VRNotificationView::_requestFailed>("_requestFailed:nextCall:");
+    return platform::defineClassOnce<VRNotificationView, View>("VRNotificationView", [](platform::ClassInfo& cls) {
+        cls.action<&VRNotificationView::setNotice>("setNotice:");
+        cls.action<&VRNotificationView::setStatusIndicator>("setStatusIndicator:");
+        cls.action<&VRNotificationView::setBackgroundImage>("setBackgroundImage:");
+        cls.action<&VRNotificationView::setDisclosureIndicator>("setDisclosureIndicator:");
+        cls.action<&VRNotificationView::_requestSucceeded>("_requestSucceeded:nextCall:");
+        cls.action<&VRNotificationView::_requestFailed>("_requestFailed:nextCall:");
         // The dispatcher's calls: the notice's parts and the view to show it in.
-        cls->addClassAction(platform::Selector::named("showNotificationWithText:andStatus:inView:withInputResponse:"),
-                            [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
-                                const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
-                                if (parts == nullptr)
-                                    return Ref<Object>();
-                                std::string status;
-                                return Ref<Object>(showNotificationWithText(
-                                    textPart(*parts, "text"), statusPart(*parts, status), dynamic_cast<View*>(presentationView),
-                                    dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
-                            });
-        cls->addClassAction(platform::Selector::named("showNotificationWithRequest:andNotice:inView:withInputResponse:"),
-                            [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
-                                const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
-                                auto* loader = parts != nullptr ? dynamic_cast<ZROAuthAPIRequestLoader*>(parts->get("request")) : nullptr;
-                                if (loader == nullptr)
-                                    return Ref<Object>();
-                                return Ref<Object>(showNotificationWithRequest(
-                                    *loader, dynamic_cast<VRNotificationData*>(parts->get("notice")), dynamic_cast<View*>(presentationView),
-                                    dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
-                            });
-        return cls;
-    }();
-    return s_class;
+        cls.addClassAction(platform::Selector::named("showNotificationWithText:andStatus:inView:withInputResponse:"),
+                           [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
+                               const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
+                               if (parts == nullptr)
+                                   return Ref<Object>();
+                               std::string status;
+                               return Ref<Object>(showNotificationWithText(
+                                   textPart(*parts, "text"), statusPart(*parts, status), dynamic_cast<View*>(presentationView),
+                                   dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
+                           });
+        cls.addClassAction(platform::Selector::named("showNotificationWithRequest:andNotice:inView:withInputResponse:"),
+                           [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
+                               const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
+                               auto* loader = parts != nullptr ? dynamic_cast<ZROAuthAPIRequestLoader*>(parts->get("request")) : nullptr;
+                               if (loader == nullptr)
+                                   return Ref<Object>();
+                               return Ref<Object>(showNotificationWithRequest(
+                                   *loader, dynamic_cast<VRNotificationData*>(parts->get("notice")), dynamic_cast<View*>(presentationView),
+                                   dynamic_cast<VRNotificationInputResponse*>(parts->get("inputResponse"))));
+                           });
+    });
 }
 
 VRNotificationView::~VRNotificationView() = default;

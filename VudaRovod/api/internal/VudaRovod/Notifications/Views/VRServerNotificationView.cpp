@@ -5,6 +5,7 @@
 #include "Notifications/VRNotification.h"
 #include "Notifications/VRServerNotification.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 #include <algorithm>
@@ -30,26 +31,23 @@ bool isBundleFileName(const std::string& name)
 
 const platform::ClassInfo& VRServerNotificationView::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<VRServerNotificationView>("VRServerNotificationView",
-                                                                                       VRNotificationView::staticClass());
-        cls->action<&VRServerNotificationView::setIcon>("setIcon:");
-        cls->action<&VRServerNotificationView::setTwoLineTopLabel>("setTwoLineTopLabel:");
-        cls->action<&VRServerNotificationView::setTwoLineBottomLabel>("setTwoLineBottomLabel:");
-        cls->action<&VRServerNotificationView::setNumberLabel>("setNumberLabel:");
-        cls->action<&VRServerNotificationView::setSmallVarodIconForNumber>("setSmallVarodIconForNumber:");
-        cls->action<&VRServerNotificationView::_imageFinishedDownloading>("_imageFinishedDownloading");
-        cls->addClassAction(platform::Selector::named("showServerNotification:inView:"),
-                            [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
-                                const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
-                                if (parts == nullptr)
-                                    return Ref<Object>();
-                                return Ref<Object>(showServerNotification(dynamic_cast<VRServerNotification*>(parts->get("serverNotification")),
-                                                                          dynamic_cast<View*>(presentationView)));
-                            });
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRServerNotificationView, VRNotificationView>(
+        "VRServerNotificationView", [](platform::ClassInfo& cls) {
+            cls.action<&VRServerNotificationView::setIcon>("setIcon:");
+            cls.action<&VRServerNotificationView::setTwoLineTopLabel>("setTwoLineTopLabel:");
+            cls.action<&VRServerNotificationView::setTwoLineBottomLabel>("setTwoLineBottomLabel:");
+            cls.action<&VRServerNotificationView::setNumberLabel>("setNumberLabel:");
+            cls.action<&VRServerNotificationView::setSmallVarodIconForNumber>("setSmallVarodIconForNumber:");
+            cls.action<&VRServerNotificationView::_imageFinishedDownloading>("_imageFinishedDownloading");
+            cls.addClassAction(platform::Selector::named("showServerNotification:inView:"),
+                               [](const platform::ClassInfo&, Object* partsObject, Object* presentationView) {
+                                   const auto* parts = dynamic_cast<const platform::Dictionary*>(partsObject);
+                                   if (parts == nullptr)
+                                       return Ref<Object>();
+                                   return Ref<Object>(showServerNotification(dynamic_cast<VRServerNotification*>(parts->get("serverNotification")),
+                                                                             dynamic_cast<View*>(presentationView)));
+                               });
+        });
 }
 
 Ref<VRServerNotificationView> VRServerNotificationView::showServerNotification(VRServerNotification* notification,

@@ -9,11 +9,11 @@
 #include "Common/VRLog.h"
 #include "Kernel/Xml/VRXmlDocument.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRResource::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRResource>("VRResource", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRResource, platform::Object>("VRResource");
 }
 
 namespace {

@@ -11,23 +11,21 @@
 #include "Common/VRLog.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "Kernel/Xml/VRXmlDocument.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 const platform::ClassInfo& VRService::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRService>("VRService", platform::Object::staticClass())
-            ->action<&VRService::_onActionSucceeded>("_onActionSucceeded:nextCall:")
+    return platform::defineClassOnce<VRService, platform::Object>("VRService", [](platform::ClassInfo& cls) {
+        cls.action<&VRService::_onActionSucceeded>("_onActionSucceeded:nextCall:")
             .action<&VRService::_onActionFailed>("_onActionFailed:nextCall:");
-    return s_class;
+    });
 }
 
 const platform::ClassInfo& VRServiceCallbacks::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRServiceCallbacks>("VRServiceCallbacks", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRServiceCallbacks, platform::Object>("VRServiceCallbacks");
 }
 
 void VRService::init()

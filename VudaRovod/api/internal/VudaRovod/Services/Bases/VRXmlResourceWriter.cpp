@@ -1,18 +1,16 @@
 // Writing resources as XML.
 #include "VRXmlResourceWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRXmlResourceNode::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRXmlResourceNode>("VRXmlResourceNode", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRXmlResourceNode, platform::Object>("VRXmlResourceNode");
 }
 
 const platform::ClassInfo& VRXmlResourceWriter::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRXmlResourceWriter>("VRXmlResourceWriter", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRXmlResourceWriter, platform::Object>("VRXmlResourceWriter");
 }
 
 platform::Ref<VRXmlResourceNode> VRXmlResourceNode::nodeWithKey(std::string key, std::optional<std::string> value)

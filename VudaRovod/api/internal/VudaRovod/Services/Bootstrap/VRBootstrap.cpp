@@ -7,6 +7,8 @@
 #include "ClientApplication/VRGameProfilePageInfo.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -38,8 +40,7 @@ void addBool(platform::ClassInfo& cls, const char* setter)
 
 const platform::ClassInfo& VRBootstrap::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRBootstrap>("VRBootstrap", VRResource::staticClass());
+    return platform::defineClassOnce<VRBootstrap, VRResource>("VRBootstrap", [](platform::ClassInfo& cls) {
         addUnsigned<&Self::minimumVudaRovodVersionSupported>(cls, "setMinimumVudaRovodVersionSupported:");
         addUnsigned<&Self::pollingFrequencyInChat>(cls, "setPollingFrequencyInChat:");
         addUnsigned<&Self::pollingFrequencyDefault>(cls, "setPollingFrequencyDefault:");
@@ -69,9 +70,7 @@ const platform::ClassInfo& VRBootstrap::staticClass()
         addBool<&Self::pipeHttpOverPresenceService>(cls, "setPipeHttpOverPresenceService:");
         F::text<&Self::presenceQueue>(cls, "setPresenceQueue:");
         addBool<&Self::loggedInUserHasShareLocationEnabled>(cls, "setLoggedInUserHasShareLocationEnabled:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VRBootstrap::getDataMap() const

@@ -16,6 +16,7 @@
 #include "VRDeviceVersion.h"
 
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 #include <cstdio>
@@ -44,9 +45,7 @@ VRDelegate delegateIn(const platform::Dictionary& arguments, const char* key)
 
 const platform::ClassInfo& VRBootstrapService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRBootstrapService>("VRBootstrapService", VRService::staticClass());
+    return platform::defineClassOnce<VRBootstrapService, VRService>("VRBootstrapService", [](platform::ClassInfo& cls) {
         cls.action<&VRBootstrapService::_onReceivedConfiguration>("_onReceivedConfiguration:nextCall:");
         cls.addClassAction(platform::Selector::named("initializeService"),
                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
@@ -81,9 +80,7 @@ const platform::ClassInfo& VRBootstrapService::staticClass()
                                            delegateIn(*arguments, "onSuccess"), delegateIn(*arguments, "onFailure"));
                 return platform::Ref<platform::Object>();
             });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 void VRBootstrapService::initializeService()

@@ -4,15 +4,15 @@
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/Bases/VRResourceFields.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRCloudStorageBlob::staticClass()
 {
-    static const platform::ClassInfo& s_class = [] () -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VRCloudStorageBlob>("VRCloudStorageBlob", VRResource::staticClass());
-        VRResourceFields::text<&VRCloudStorageBlob::m_sUserId>(cls, "setUserId:", "userId");
-        VRResourceFields::text<&VRCloudStorageBlob::m_sKeyStr>(cls, "setKeyStr:", "keyStr");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRCloudStorageBlob, VRResource>(
+        "VRCloudStorageBlob", [](platform::ClassInfo& cls) {
+            VRResourceFields::text<&VRCloudStorageBlob::m_sUserId>(cls, "setUserId:", "userId");
+            VRResourceFields::text<&VRCloudStorageBlob::m_sKeyStr>(cls, "setKeyStr:", "keyStr");
+        });
 }
 
 const VRResourceDataMap& VRCloudStorageBlob::getDataMap() const
@@ -33,18 +33,15 @@ const platform::ClassInfo* VRCloudStorageBlob::getService() const
 
 const platform::ClassInfo& VRS3UploadParameters::staticClass()
 {
-    static const platform::ClassInfo& s_class = [] () -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<VRS3UploadParameters>("VRS3UploadParameters", VRResource::staticClass());
-        VRResourceFields::text<&VRS3UploadParameters::m_sAction>(cls, "setAction:", "action");
-        VRResourceFields::text<&VRS3UploadParameters::m_sKey>(cls, "setKey:", "key");
-        VRResourceFields::text<&VRS3UploadParameters::m_sAWSAccessKeyId>(cls, "setAWSAccessKeyId:", "AWSAccessKeyId");
-        VRResourceFields::text<&VRS3UploadParameters::m_sAcl>(cls, "setAcl:", "acl");
-        VRResourceFields::text<&VRS3UploadParameters::m_sPolicy>(cls, "setPolicy:", "policy");
-        VRResourceFields::text<&VRS3UploadParameters::m_sSignature>(cls, "setSignature:", "signature");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<VRS3UploadParameters, VRResource>(
+        "VRS3UploadParameters", [](platform::ClassInfo& cls) {
+            VRResourceFields::text<&VRS3UploadParameters::m_sAction>(cls, "setAction:", "action");
+            VRResourceFields::text<&VRS3UploadParameters::m_sKey>(cls, "setKey:", "key");
+            VRResourceFields::text<&VRS3UploadParameters::m_sAWSAccessKeyId>(cls, "setAWSAccessKeyId:", "AWSAccessKeyId");
+            VRResourceFields::text<&VRS3UploadParameters::m_sAcl>(cls, "setAcl:", "acl");
+            VRResourceFields::text<&VRS3UploadParameters::m_sPolicy>(cls, "setPolicy:", "policy");
+            VRResourceFields::text<&VRS3UploadParameters::m_sSignature>(cls, "setSignature:", "signature");
+        });
 }
 
 const VRResourceDataMap& VRS3UploadParameters::getDataMap() const

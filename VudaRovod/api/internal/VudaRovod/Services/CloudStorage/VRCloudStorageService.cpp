@@ -14,6 +14,7 @@
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "defaults/UserDefaults.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 #include <zlib.h>
@@ -47,27 +48,27 @@ VRProvider* providerForKey(const VRCloudStorageService& service, const std::stri
 
 const platform::ClassInfo& VRCloudStorageService::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<VRCloudStorageService>("VRCloudStorageService", VRService::staticClass())
-            ->action<&VRCloudStorageService::onUploadFailure>("onUploadFailure:nextCall:")
-            .action<&VRCloudStorageService::onDownloadFailure>("onDownloadFailure:nextCall:")
-            .action<&VRCloudStorageService::onBlobDownloaded>("onBlobDownloaded:nextCall:")
-            .action<&VRCloudStorageService::onS3BlobDownloaded>("onS3BlobDownloaded:nextCall:")
-            .addClassAction(platform::Selector::named("initializeService"),
-                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-                                initializeService();
-                                return platform::Ref<platform::Object>();
-                            })
-            .addClassAction(platform::Selector::named("shutdownService"),
-                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-                                shutdownService();
-                                return platform::Ref<platform::Object>();
-                            })
-            .addClassAction(platform::Selector::named("sharedInstance"),
-                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-                                return platform::Ref<platform::Object>(&sharedInstance());
-                            });
-    return s_class;
+    return platform::defineClassOnce<VRCloudStorageService, VRService>(
+        "VRCloudStorageService", [](platform::ClassInfo& cls) {
+            cls.action<&VRCloudStorageService::onUploadFailure>("onUploadFailure:nextCall:")
+                .action<&VRCloudStorageService::onDownloadFailure>("onDownloadFailure:nextCall:")
+                .action<&VRCloudStorageService::onBlobDownloaded>("onBlobDownloaded:nextCall:")
+                .action<&VRCloudStorageService::onS3BlobDownloaded>("onS3BlobDownloaded:nextCall:")
+                .addClassAction(platform::Selector::named("initializeService"),
+                                [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                    initializeService();
+                                    return platform::Ref<platform::Object>();
+                                })
+                .addClassAction(platform::Selector::named("shutdownService"),
+                                [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                    shutdownService();
+                                    return platform::Ref<platform::Object>();
+                                })
+                .addClassAction(platform::Selector::named("sharedInstance"),
+                                [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                    return platform::Ref<platform::Object>(&sharedInstance());
+                                });
+        });
 }
 
 VRCloudStorageService::VRCloudStorageService()

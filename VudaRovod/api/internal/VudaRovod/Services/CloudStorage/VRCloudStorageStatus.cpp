@@ -3,18 +3,16 @@
 
 #include "Services/CloudStorage/VRS3Response.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRS3Response::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRS3Response>("VRS3Response", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRS3Response, platform::Object>("VRS3Response");
 }
 
 const platform::ClassInfo& VRCloudStorageStatus_Object::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<VRCloudStorageStatus_Object>(
-        "VRCloudStorageStatus_Object", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRCloudStorageStatus_Object, platform::Object>("VRCloudStorageStatus_Object");
 }
 
 #define VR_CLOUD_STORAGE_STATUS_CLASS(Name)                                                                  \

@@ -6,6 +6,8 @@
 
 #include "Common/VRPointer.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace {
 using Self = VROffline;
 namespace F = VRResourceFields;
@@ -13,14 +15,11 @@ namespace F = VRResourceFields;
 
 const platform::ClassInfo& VROffline::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<Self>("VROffline", VRResource::staticClass());
+    return platform::defineClassOnce<Self, VRResource>("VROffline", [](platform::ClassInfo& cls) {
         F::array<&Self::m_achievements>(cls, "setAchievements:");
         F::array<&Self::m_leaderboards>(cls, "setLeaderboards:");
         F::array<&Self::m_leaderboardAggregations>(cls, "setLeaderboardAggregations:");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& VROffline::getDataMap() const

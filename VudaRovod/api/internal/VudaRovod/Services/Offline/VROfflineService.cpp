@@ -22,6 +22,7 @@
 #include "Kernel/Xml/VRXmlText.h"
 
 #include "device/DeviceInfo.h"
+#include "objects/ClassDefinition.h"
 
 #include <sys/stat.h>
 
@@ -50,8 +51,7 @@ std::optional<int64_t> modificationTime(const std::string& path)
 
 const platform::ClassInfo& VROfflineService::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<VROfflineService>("VROfflineService", VRService::staticClass());
+    return platform::defineClassOnce<VROfflineService, VRService>("VROfflineService", [](platform::ClassInfo& cls) {
         Singleton::addClassActions(cls);
         // The bootstrap service's calls: its name map, its parameters, its reply's second object
         // and the step after a completed login.
@@ -83,9 +83,7 @@ const platform::ClassInfo& VROfflineService::staticClass()
                                    sendPendingData(id->value());
                                return platform::Ref<platform::Object>();
                            });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 VROfflineService::~VROfflineService()

@@ -4,6 +4,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <cstdio>
@@ -12,9 +13,7 @@ using namespace platform;
 
 const ClassInfo& VRHighScoreAnnotation::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRHighScoreAnnotation>("VRHighScoreAnnotation", ui::MapAnnotation::staticClass());
-    return s_class;
+    return defineClassOnce<VRHighScoreAnnotation, ui::MapAnnotation>("VRHighScoreAnnotation");
 }
 
 Ref<VRHighScoreAnnotation> VRHighScoreAnnotation::initWithHighScore(VRHighScore* highScore, VRLeaderboard_Sync* leaderboardInfo)

@@ -4,6 +4,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/TableViewCell.h"
 #include "ui/Image.h"
@@ -13,9 +14,7 @@ using namespace platform::ui;
 
 const ClassInfo& VRHighScoreAnnotationView::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<VRHighScoreAnnotationView>("VRHighScoreAnnotationView", MapAnnotationView::staticClass());
-    return s_class;
+    return defineClassOnce<VRHighScoreAnnotationView, MapAnnotationView>("VRHighScoreAnnotationView");
 }
 
 Ref<VRHighScoreAnnotationView> VRHighScoreAnnotationView::initWithAnnotation(VRHighScoreAnnotation* annotation,

@@ -13,6 +13,7 @@
 #include "VRPaginatedSeries.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Font.h"
@@ -49,22 +50,19 @@ std::vector<Ref<VRHighScore>> scoresOf(Object* reply)
 
 const ClassInfo& VRHighScoreMapViewController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<VRHighScoreMapViewController>("VRHighScoreMapViewController",
-                                                                         VRViewController::staticClass());
-        cls->action<&VRHighScoreMapViewController::setMapView>("setMapView:");
-        cls->action<&VRHighScoreMapViewController::setRefreshButton>("setRefreshButton:");
-        cls->action<&VRHighScoreMapViewController::getScores>("getScores");
-        cls->action<&VRHighScoreMapViewController::findMe>("findMe");
-        cls->action<&VRHighScoreMapViewController::_clickedRefresh>("_clickedRefresh");
-        cls->action<&VRHighScoreMapViewController::loadAnnotationsFromHighScores>("loadAnnotationsFromHighScores:");
-        cls->addAction(Selector::named("setLeaderboard:"), [](Object& self, Object* id, Object*) {
-            static_cast<VRHighScoreMapViewController&>(self).setLeaderboard(VRPageHelpers::optionalText(id).value_or(""));
-            return Ref<Object>();
+    return defineClassOnce<VRHighScoreMapViewController, VRViewController>(
+        "VRHighScoreMapViewController", [](ClassInfo& cls) {
+            cls.action<&VRHighScoreMapViewController::setMapView>("setMapView:");
+            cls.action<&VRHighScoreMapViewController::setRefreshButton>("setRefreshButton:");
+            cls.action<&VRHighScoreMapViewController::getScores>("getScores");
+            cls.action<&VRHighScoreMapViewController::findMe>("findMe");
+            cls.action<&VRHighScoreMapViewController::_clickedRefresh>("_clickedRefresh");
+            cls.action<&VRHighScoreMapViewController::loadAnnotationsFromHighScores>("loadAnnotationsFromHighScores:");
+            cls.addAction(Selector::named("setLeaderboard:"), [](Object& self, Object* id, Object*) {
+                static_cast<VRHighScoreMapViewController&>(self).setLeaderboard(VRPageHelpers::optionalText(id).value_or(""));
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 VRHighScoreMapViewController::~VRHighScoreMapViewController()

@@ -9,11 +9,11 @@
 
 #include "xmlparser/XMLParser.h"
 
+#include "objects/ClassDefinition.h"
+
 const platform::ClassInfo& VRXmlDocument::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<VRXmlDocument>("VRXmlDocument", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<VRXmlDocument, platform::Object>("VRXmlDocument");
 }
 
 struct VRXmlDocumentBuilder {
