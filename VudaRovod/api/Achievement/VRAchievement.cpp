@@ -40,23 +40,20 @@ const platform::ClassInfo& VRAchievement::staticClass()
 
 const VRResourceDataMap& VRAchievement::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("title", "setTitle:", "");
-        map->addField("description", "setDescription:", "");
-        map->addField("gamerscore", "setGamerscore:", "");
-        map->addField("icon_url", "setIconUrl:", "");
-        map->addField("is_secret", "setIsSecret:", "");
-        map->addField("is_unlocked", "setIsUnlocked:", "");
-        map->addField("is_unlocked_by_compared_to_user", "setIsUnlockedByComparedToUser:", "");
-        map->addField("compared_to_user_id", "setComparedToUserId:", "");
-        map->addField("unlock_date", "setUnlockDate:", "");
-        map->addField("end_version", "setEndVersion:", "");
-        map->addField("start_version", "setStartVersion:", "");
-        map->addField("position", "setPosition:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("title", "setTitle:", "");
+        map.addField("description", "setDescription:", "");
+        map.addField("gamerscore", "setGamerscore:", "");
+        map.addField("icon_url", "setIconUrl:", "");
+        map.addField("is_secret", "setIsSecret:", "");
+        map.addField("is_unlocked", "setIsUnlocked:", "");
+        map.addField("is_unlocked_by_compared_to_user", "setIsUnlockedByComparedToUser:", "");
+        map.addField("compared_to_user_id", "setComparedToUserId:", "");
+        map.addField("unlock_date", "setUnlockDate:", "");
+        map.addField("end_version", "setEndVersion:", "");
+        map.addField("start_version", "setStartVersion:", "");
+        map.addField("position", "setPosition:", "");
+    });
 }
 
 const platform::ClassInfo* VRAchievement::getService() const
@@ -100,13 +97,10 @@ const platform::ClassInfo& VRUnlockedAchievement::staticClass()
 
 const VRResourceDataMap& VRUnlockedAchievement::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceField("achievement_definition", "setAchievement:", "", VRAchievement::staticClass());
-        map->addField("result", "setResult:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceField("achievement_definition", "setAchievement:", "", VRAchievement::staticClass());
+        map.addField("result", "setResult:", "");
+    });
 }
 
 const platform::ClassInfo* VRUnlockedAchievement::getService() const

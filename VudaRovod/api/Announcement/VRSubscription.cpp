@@ -43,23 +43,20 @@ const platform::ClassInfo& VRSubscription::staticClass()
 
 const VRResourceDataMap& VRSubscription::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("discussion_type", "setTypeFromString:", "typeFromString");
-        map->addField("discussion_id", "setDiscussionId:", "discussionId");
-        map->addField("summary", "setSummary:", "summary");
-        map->addField("title", "setTitle:", "title");
-        map->addField("updated_at", "setLastActivityFromString:", "lastActivityAsString");
-        map->addField("last_viewed_at", "setLastViewedFromString:", "lastViewedAsString");
-        map->addField("unread_count", "setUnreadCountFromString:", "unreadCountAsString");
-        map->addField("locked", "setLockedFromString:", "lockedAsString");
-        map->addField("topic_id", "setTopicId:", "topicId");
-        map->addNestedResourceField("user", "setOtherUser:", "otherUser", VRUser::staticClass());
-        map->addNestedResourceField("discussion", "setDiscussion:", "discussion", VRForumThread::staticClass());
-        map->addNestedResourceField("conversation", "setConversation:", "conversation", VRConversation::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("discussion_type", "setTypeFromString:", "typeFromString");
+        map.addField("discussion_id", "setDiscussionId:", "discussionId");
+        map.addField("summary", "setSummary:", "summary");
+        map.addField("title", "setTitle:", "title");
+        map.addField("updated_at", "setLastActivityFromString:", "lastActivityAsString");
+        map.addField("last_viewed_at", "setLastViewedFromString:", "lastViewedAsString");
+        map.addField("unread_count", "setUnreadCountFromString:", "unreadCountAsString");
+        map.addField("locked", "setLockedFromString:", "lockedAsString");
+        map.addField("topic_id", "setTopicId:", "topicId");
+        map.addNestedResourceField("user", "setOtherUser:", "otherUser", VRUser::staticClass());
+        map.addNestedResourceField("discussion", "setDiscussion:", "discussion", VRForumThread::staticClass());
+        map.addNestedResourceField("conversation", "setConversation:", "conversation", VRConversation::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRSubscription::getService() const

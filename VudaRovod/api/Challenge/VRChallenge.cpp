@@ -27,18 +27,15 @@ const platform::ClassInfo& VRChallenge::staticClass()
 
 const VRResourceDataMap& VRChallenge::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("description", "setChallengeDescription:", "challengeDescription");
-        map->addField("hidden_text", "setHiddenText:", "hiddenText");
-        map->addField("user_message", "setUserMessage:", "userMessage");
-        map->addField("user_data_url", "setDataUrl:", "challengeDataUrl");
-        map->addNestedResourceField("challenge_definition", "setChallengeDefinition:", "getChallengeDefinition",
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("description", "setChallengeDescription:", "challengeDescription");
+        map.addField("hidden_text", "setHiddenText:", "hiddenText");
+        map.addField("user_message", "setUserMessage:", "userMessage");
+        map.addField("user_data_url", "setDataUrl:", "challengeDataUrl");
+        map.addNestedResourceField("challenge_definition", "setChallengeDefinition:", "getChallengeDefinition",
                                     VRChallengeDefinition::staticClass());
-        map->addNestedResourceField("user", "setChallenger:", "getChallenger", VRUser::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+        map.addNestedResourceField("user", "setChallenger:", "getChallenger", VRUser::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRChallenge::getService() const

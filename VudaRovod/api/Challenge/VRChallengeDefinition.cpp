@@ -25,15 +25,12 @@ const platform::ClassInfo& VRChallengeDefinition::staticClass()
 
 const VRResourceDataMap& VRChallengeDefinition::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setTitle:", "title");
-        map->addField("client_application_id", "setClientApplicationId:", "clientApplicationId");
-        map->addField("image_url", "setIconUrl:", "iconUrl");
-        map->addField("multi_attempt", "setMultiAttempt:", "getMultiAttemptAsString");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setTitle:", "title");
+        map.addField("client_application_id", "setClientApplicationId:", "clientApplicationId");
+        map.addField("image_url", "setIconUrl:", "iconUrl");
+        map.addField("multi_attempt", "setMultiAttempt:", "getMultiAttemptAsString");
+    });
 }
 
 const platform::ClassInfo* VRChallengeDefinition::getService() const

@@ -47,17 +47,14 @@ const platform::ClassInfo& VRChallengeDefinitionStats::staticClass()
 
 const VRResourceDataMap& VRChallengeDefinitionStats::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceField("challenge_definition", "setChallengeDefinition:", "", VRChallengeDefinition::staticClass());
-        map->addField("local_users_wins", "setLocalUsersWins:", "");
-        map->addField("local_users_losses", "setLocalUsersLosses:", "");
-        map->addField("local_users_ties", "setLocalUsersTies:", "");
-        map->addField("compared_users_wins", "setComparedUsersWins:", "");
-        map->addField("compared_users_losses", "setComparedUsersLosses:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceField("challenge_definition", "setChallengeDefinition:", "", VRChallengeDefinition::staticClass());
+        map.addField("local_users_wins", "setLocalUsersWins:", "");
+        map.addField("local_users_losses", "setLocalUsersLosses:", "");
+        map.addField("local_users_ties", "setLocalUsersTies:", "");
+        map.addField("compared_users_wins", "setComparedUsersWins:", "");
+        map.addField("compared_users_losses", "setComparedUsersLosses:", "");
+    });
 }
 
 const platform::ClassInfo* VRChallengeDefinitionStats::getService() const

@@ -40,18 +40,15 @@ const platform::ClassInfo& VRChallengeToUser::staticClass()
 
 const VRResourceDataMap& VRChallengeToUser::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("result_text", "setResultDescription:", "resultDescription");
-        map->addField("result", "setResultFromString:", "getResultAsString");
-        map->addField("completed_at", "setIsCompletedFromString:", "getIsCompletedAsString");
-        map->addField("viewed", "setHasBeenViewed:", "getHasBeenViewedAsString");
-        map->addField("attempts", "setNumAttempts:", "getNumAttemptsAsString");
-        map->addNestedResourceField("challenge", "setChallenge:", "getChallenge", VRChallenge::staticClass());
-        map->addNestedResourceField("user", "setRecipient:", "getRecipient", VRUser::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("result_text", "setResultDescription:", "resultDescription");
+        map.addField("result", "setResultFromString:", "getResultAsString");
+        map.addField("completed_at", "setIsCompletedFromString:", "getIsCompletedAsString");
+        map.addField("viewed", "setHasBeenViewed:", "getHasBeenViewedAsString");
+        map.addField("attempts", "setNumAttempts:", "getNumAttemptsAsString");
+        map.addNestedResourceField("challenge", "setChallenge:", "getChallenge", VRChallenge::staticClass());
+        map.addNestedResourceField("user", "setRecipient:", "getRecipient", VRUser::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRChallengeToUser::getService() const

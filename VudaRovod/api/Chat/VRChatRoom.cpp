@@ -36,12 +36,9 @@ const platform::ClassInfo& VRChatRoomDefinition::staticClass()
 
 const VRResourceDataMap& VRChatRoomDefinition::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        roomRows(*map);
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        roomRows(map);
+    });
 }
 
 const platform::ClassInfo* VRChatRoomDefinition::getService() const
@@ -61,14 +58,11 @@ const platform::ClassInfo& VRChatRoomInstance::staticClass()
 
 const VRResourceDataMap& VRChatRoomInstance::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        roomRows(*map);
-        map->addField("num_users_in_room", "setNumUsersInRoom:", "");
-        map->addField("max_num_users_in_room", "setMaxNumUsersInRoom:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        roomRows(map);
+        map.addField("num_users_in_room", "setNumUsersInRoom:", "");
+        map.addField("max_num_users_in_room", "setMaxNumUsersInRoom:", "");
+    });
 }
 
 const platform::ClassInfo* VRChatRoomInstance::getService() const
@@ -90,16 +84,13 @@ const platform::ClassInfo& VRChatMessage::staticClass()
 
 const VRResourceDataMap& VRChatMessage::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("message", "setMessage:", "");
-        map->addField("date", "setDate:", "");
-        map->addField("player_current_game_icon_url", "setPlayerCurrentGameIconUrl:", "");
-        map->addField("local_user_owns_application", "setDoesLocalPlayerOwnGame:", "");
-        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("message", "setMessage:", "");
+        map.addField("date", "setDate:", "");
+        map.addField("player_current_game_icon_url", "setPlayerCurrentGameIconUrl:", "");
+        map.addField("local_user_owns_application", "setDoesLocalPlayerOwnGame:", "");
+        map.addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRChatMessage::getService() const

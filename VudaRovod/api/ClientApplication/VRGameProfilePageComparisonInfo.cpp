@@ -28,18 +28,15 @@ const platform::ClassInfo& VRGameProfilePageComparisonInfo::staticClass()
 
 const VRResourceDataMap& VRGameProfilePageComparisonInfo::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "", VRGameProfilePageInfo::staticClass());
-        map->addField("local_user_achievements_score", "setLocalUsersAchievementsScore:", "");
-        map->addField("compared_users_achievements_score", "setComparedUsersAchievementsScore:", "");
-        map->addField("local_users_challenges_score", "setLocalUsersChallengesScore:", "");
-        map->addField("compared_users_challenges_score", "setComparedUsersChallengesScore:", "");
-        map->addField("local_users_leaderboards_score", "setLocalUsersLeaderboardsScore:", "");
-        map->addField("compared_users_leaderboards_score", "setComparedUsersLeaderboardsScore:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "", VRGameProfilePageInfo::staticClass());
+        map.addField("local_user_achievements_score", "setLocalUsersAchievementsScore:", "");
+        map.addField("compared_users_achievements_score", "setComparedUsersAchievementsScore:", "");
+        map.addField("local_users_challenges_score", "setLocalUsersChallengesScore:", "");
+        map.addField("compared_users_challenges_score", "setComparedUsersChallengesScore:", "");
+        map.addField("local_users_leaderboards_score", "setLocalUsersLeaderboardsScore:", "");
+        map.addField("compared_users_leaderboards_score", "setComparedUsersLeaderboardsScore:", "");
+    });
 }
 
 const platform::ClassInfo* VRGameProfilePageComparisonInfo::getService() const

@@ -35,22 +35,19 @@ const platform::ClassInfo& VRGameProfilePageInfo::staticClass()
 
 const VRResourceDataMap& VRGameProfilePageInfo::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "name");
-        map->addField("short_name", "setShortName:", "shortName");
-        map->addField("icon_url", "setIconUrl:", "iconUrl");
-        map->addField("has_chat_rooms", "setHasChatRooms:", "hasChatRoomsAsString");
-        map->addField("has_leaderboards", "setHasLeaderboards:", "hasLeaderboardsAsString");
-        map->addField("has_challenges", "setHasChallenges:", "hasChallengesAsString");
-        map->addField("has_achievements", "setHasAchievements:", "hasAchievementsAsString");
-        map->addField("has_ipurchase", "setHasiPurchase:", "hasiPurchaseAsString");
-        map->addField("is_owned_by_local_player", "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
-        map->addField("suggestions_topic_id", "setSuggestionsForumId:", "suggestionsForumId");
-        map->addField("has_featured_application", "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "name");
+        map.addField("short_name", "setShortName:", "shortName");
+        map.addField("icon_url", "setIconUrl:", "iconUrl");
+        map.addField("has_chat_rooms", "setHasChatRooms:", "hasChatRoomsAsString");
+        map.addField("has_leaderboards", "setHasLeaderboards:", "hasLeaderboardsAsString");
+        map.addField("has_challenges", "setHasChallenges:", "hasChallengesAsString");
+        map.addField("has_achievements", "setHasAchievements:", "hasAchievementsAsString");
+        map.addField("has_ipurchase", "setHasiPurchase:", "hasiPurchaseAsString");
+        map.addField("is_owned_by_local_player", "setOwnedByLocalPlayer:", "ownedByLocalPlayerAsString");
+        map.addField("suggestions_topic_id", "setSuggestionsForumId:", "suggestionsForumId");
+        map.addField("has_featured_application", "setHasFeaturedApplication:", "hasFeaturedApplicationAsString");
+    });
 }
 
 const platform::ClassInfo* VRGameProfilePageInfo::getService() const

@@ -27,16 +27,13 @@ const platform::ClassInfo& VRConversation::staticClass()
 
 const VRResourceDataMap& VRConversation::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("subject", "setSubject:", "subject");
-        map->addField("updated_at", "setLastMessageAtFromString:", "lastMessageAtAsString");
-        map->addField("posts_count", "setMessageCountFromString:", "messageCountAsString");
-        map->addNestedResourceField("user", "setUser:", "otherUser", VRUser::staticClass());
-        map->addNestedResourceField("other_user", "setUser:", "otherUser", VRUser::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("subject", "setSubject:", "subject");
+        map.addField("updated_at", "setLastMessageAtFromString:", "lastMessageAtAsString");
+        map.addField("posts_count", "setMessageCountFromString:", "messageCountAsString");
+        map.addNestedResourceField("user", "setUser:", "otherUser", VRUser::staticClass());
+        map.addNestedResourceField("other_user", "setUser:", "otherUser", VRUser::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRConversation::getService() const

@@ -31,21 +31,18 @@ const platform::ClassInfo& VRHttpBasicCredential::staticClass()
 
 const VRResourceDataMap& VRHttpBasicCredential::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("user_id", "setUserId:", "userId");
-        map->addField("email", "setEmail:", "email");
-        map->addField("crypted_password", "setCryptedPassword:", "cryptedPassword");
-        map->addField("salt", "setSalt:", "salt");
-        map->addField("remember_token", "setRememberTokenAsString:", "getRememberTokenAsString");
-        map->addField("verified", "setVerifiedAsString:", "getVerifiedAsString");
-        map->addField("remember_token_expires_at", "setRememberTokenExpiresAt:", "rememberTokenExpiresAt");
-        map->addField("created_at", "setCreatedAt:", "createdAt");
-        map->addField("updated_at", "setUpdatedAt:", "updatedAt");
-        map->addField("last_login_at", "setLastLoginAt:", "lastLoginAt");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("user_id", "setUserId:", "userId");
+        map.addField("email", "setEmail:", "email");
+        map.addField("crypted_password", "setCryptedPassword:", "cryptedPassword");
+        map.addField("salt", "setSalt:", "salt");
+        map.addField("remember_token", "setRememberTokenAsString:", "getRememberTokenAsString");
+        map.addField("verified", "setVerifiedAsString:", "getVerifiedAsString");
+        map.addField("remember_token_expires_at", "setRememberTokenExpiresAt:", "rememberTokenExpiresAt");
+        map.addField("created_at", "setCreatedAt:", "createdAt");
+        map.addField("updated_at", "setUpdatedAt:", "updatedAt");
+        map.addField("last_login_at", "setLastLoginAt:", "lastLoginAt");
+    });
 }
 
 const platform::ClassInfo* VRHttpBasicCredential::getService() const

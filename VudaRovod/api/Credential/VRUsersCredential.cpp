@@ -37,16 +37,13 @@ const platform::ClassInfo& VRUsersCredential::staticClass()
 
 const VRResourceDataMap& VRUsersCredential::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("credential_type", "setCredentialType:", "");
-        map->addField("profile_picture_url", "setCredentialProfilePictureUrl:", "");
-        map->addField("profile_picture_updated_at", "setProfilePictureUpdatedAt:", "");
-        map->addField("has_global_permissions", "setHasGlobalPermissions:", "");
-        map->addField("is_linked", "setIsLinked:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("credential_type", "setCredentialType:", "");
+        map.addField("profile_picture_url", "setCredentialProfilePictureUrl:", "");
+        map.addField("profile_picture_updated_at", "setProfilePictureUpdatedAt:", "");
+        map.addField("has_global_permissions", "setHasGlobalPermissions:", "");
+        map.addField("is_linked", "setIsLinked:", "");
+    });
 }
 
 const platform::ClassInfo* VRUsersCredential::getService() const

@@ -26,12 +26,9 @@ const platform::ClassInfo& VRImageUrl::staticClass()
 
 const VRResourceDataMap& VRImageUrl::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("url", "setUrl:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("url", "setUrl:", "");
+    });
 }
 
 const platform::ClassInfo* VRImageUrl::getService() const
@@ -49,13 +46,10 @@ const platform::ClassInfo& VRTicker::staticClass()
 
 const VRResourceDataMap& VRTicker::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("message", "setMessage:", "");
-        map->addField("date", "setDate:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("message", "setMessage:", "");
+        map.addField("date", "setDate:", "");
+    });
 }
 
 const platform::ClassInfo* VRTicker::getService() const

@@ -26,16 +26,13 @@ const platform::ClassInfo& VRForumPost::staticClass()
 
 const VRResourceDataMap& VRForumPost::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("body", "setBody:", "body");
-        map->addNestedResourceField("user", "setAuthor:", "author", VRUser::staticClass());
-        map->addField("created_at", "setDateFromString:", "dateToXml");
-        map->addField("discussion_id", "setDiscussionId:", "discussionId");
-        map->addField("is_discussion_conversation", "setIsDiscussionConversationFromString:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("body", "setBody:", "body");
+        map.addNestedResourceField("user", "setAuthor:", "author", VRUser::staticClass());
+        map.addField("created_at", "setDateFromString:", "dateToXml");
+        map.addField("discussion_id", "setDiscussionId:", "discussionId");
+        map.addField("is_discussion_conversation", "setIsDiscussionConversationFromString:", "");
+    });
 }
 
 const platform::ClassInfo* VRForumPost::getService() const

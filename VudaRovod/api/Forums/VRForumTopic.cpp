@@ -46,15 +46,12 @@ const platform::ClassInfo& VRForumTopic::staticClass()
 
 const VRResourceDataMap& VRForumTopic::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setTitle:", "title");
-        map->addField("parent_id", "setParentId:", "parentId");
-        map->addField("discussions_count", "setThreadCount:", "threadCountAsString");
-        map->addNestedResourceArrayField("children", "setChildren:", "children");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setTitle:", "title");
+        map.addField("parent_id", "setParentId:", "parentId");
+        map.addField("discussions_count", "setThreadCount:", "threadCountAsString");
+        map.addNestedResourceArrayField("children", "setChildren:", "children");
+    });
 }
 
 const platform::ClassInfo* VRForumTopic::getService() const

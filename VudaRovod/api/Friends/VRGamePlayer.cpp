@@ -25,15 +25,12 @@ const platform::ClassInfo& VRGamePlayer::staticClass()
 
 const VRResourceDataMap& VRGamePlayer::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
-        map->addField("app_id", "setApplicationId:", "");
-        map->addField("app_gamerscore", "setApplicationGamerscore:", "");
-        map->addField("favorite", "setIsFavorite:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        map.addField("app_id", "setApplicationId:", "");
+        map.addField("app_gamerscore", "setApplicationGamerscore:", "");
+        map.addField("favorite", "setIsFavorite:", "");
+    });
 }
 
 const platform::ClassInfo* VRGamePlayer::getService() const

@@ -37,23 +37,20 @@ const platform::ClassInfo& VRHighScore::staticClass()
 
 const VRResourceDataMap& VRHighScore::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("score", "setScore:", "");
-        map->addField("rank", "setRank:", "");
-        map->addField("leaderboard_id", "setLeaderboardId:", "");
-        map->addField("display_text", "setDisplayText:", "");
-        map->addField("to_high_rank_text", "setToHighRankText:", "");
-        map->addField("custom_data", "setCustomData:", "");
-        map->addField("blob_url", "setBlobUrl:", "");
-        map->addField("lat", "setLatitude:", "");
-        map->addField("lng", "setLongitude:", "");
-        map->addField("distance", "setDistance:", "");
-        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
-        map->addNestedResourceField("blob_upload_parameters", "setBlobUploadParameters:", "", VRS3UploadParameters::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("score", "setScore:", "");
+        map.addField("rank", "setRank:", "");
+        map.addField("leaderboard_id", "setLeaderboardId:", "");
+        map.addField("display_text", "setDisplayText:", "");
+        map.addField("to_high_rank_text", "setToHighRankText:", "");
+        map.addField("custom_data", "setCustomData:", "");
+        map.addField("blob_url", "setBlobUrl:", "");
+        map.addField("lat", "setLatitude:", "");
+        map.addField("lng", "setLongitude:", "");
+        map.addField("distance", "setDistance:", "");
+        map.addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        map.addNestedResourceField("blob_upload_parameters", "setBlobUploadParameters:", "", VRS3UploadParameters::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRHighScore::getService() const

@@ -82,13 +82,10 @@ const platform::ClassInfo& VRInviteDefinition::staticClass()
 
 const VRResourceDataMap& VRInviteDefinition::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        addTextRows(*map, kSharedRows);
-        addTextRows(*map, kDefinitionRows);
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        addTextRows(map, kSharedRows);
+        addTextRows(map, kDefinitionRows);
+    });
 }
 
 const platform::ClassInfo* VRInviteDefinition::getService() const
@@ -109,15 +106,12 @@ const platform::ClassInfo& VRInvite::staticClass()
 
 const VRResourceDataMap& VRInvite::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceField("sender", "setSenderUser:", "senderUser", VRUser::staticClass());
-        map->addNestedResourceField("receiver", "setReceiverUser:", "receiverUser", VRUser::staticClass());
-        addTextRows(*map, kSharedRows);
-        addTextRows(*map, kInviteRows);
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceField("sender", "setSenderUser:", "senderUser", VRUser::staticClass());
+        map.addNestedResourceField("receiver", "setReceiverUser:", "receiverUser", VRUser::staticClass());
+        addTextRows(map, kSharedRows);
+        addTextRows(map, kInviteRows);
+    });
 }
 
 const platform::ClassInfo* VRInvite::getService() const

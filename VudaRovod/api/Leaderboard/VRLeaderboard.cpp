@@ -42,15 +42,12 @@ const platform::ClassInfo& VRLeaderboard::staticClass()
 
 const VRResourceDataMap& VRLeaderboard::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "");
-        map->addField("descending_sort_order", "setDescendingScoreOrder:", "");
-        map->addNestedResourceField("current_user_high_score", "setLocalUsersScore:", "", VRHighScore::staticClass());
-        map->addNestedResourceField("compared_user_high_score", "setComparedToUsersScore:", "", VRHighScore::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "");
+        map.addField("descending_sort_order", "setDescendingScoreOrder:", "");
+        map.addNestedResourceField("current_user_high_score", "setLocalUsersScore:", "", VRHighScore::staticClass());
+        map.addNestedResourceField("compared_user_high_score", "setComparedToUsersScore:", "", VRHighScore::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRLeaderboard::getService() const
@@ -122,23 +119,20 @@ const platform::ClassInfo& VRLeaderboard_Sync::staticClass()
 
 const VRResourceDataMap& VRLeaderboard_Sync::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "");
-        map->addField("active", "setActive:", "");
-        map->addField("allow_posting_lower_scores", "setAllowPostingLowerScores:", "");
-        map->addField("descending_sort_order", "setDescendingSortOrder:", "");
-        map->addField("is_aggregate", "setIsAggregate:", "");
-        map->addField("reached_at", "setReachedAt:", "");
-        map->addField("score", "setScore:", "");
-        map->addField("end_version", "setEndVersion:", "");
-        map->addField("start_version", "setStartVersion:", "");
-        map->addField("visible", "setVisible:", "");
-        map->addField("display_text", "setDisplayText:", "");
-        map->addField("custom_data", "setCustomData:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "");
+        map.addField("active", "setActive:", "");
+        map.addField("allow_posting_lower_scores", "setAllowPostingLowerScores:", "");
+        map.addField("descending_sort_order", "setDescendingSortOrder:", "");
+        map.addField("is_aggregate", "setIsAggregate:", "");
+        map.addField("reached_at", "setReachedAt:", "");
+        map.addField("score", "setScore:", "");
+        map.addField("end_version", "setEndVersion:", "");
+        map.addField("start_version", "setStartVersion:", "");
+        map.addField("visible", "setVisible:", "");
+        map.addField("display_text", "setDisplayText:", "");
+        map.addField("custom_data", "setCustomData:", "");
+    });
 }
 
 const platform::ClassInfo* VRLeaderboard_Sync::getService() const
@@ -172,13 +166,10 @@ const platform::ClassInfo& VRLeaderboardAggregation::staticClass()
 
 const VRResourceDataMap& VRLeaderboardAggregation::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("aggregate_leaderboard_id", "setAggregateLeaderboardId:", "");
-        map->addField("leaderboard_pushing_changes_id", "setLeaderboardPushingChangesId:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("aggregate_leaderboard_id", "setAggregateLeaderboardId:", "");
+        map.addField("leaderboard_pushing_changes_id", "setLeaderboardPushingChangesId:", "");
+    });
 }
 
 const platform::ClassInfo* VRLeaderboardAggregation::getService() const

@@ -32,20 +32,17 @@ const platform::ClassInfo& VRPlayedGame::staticClass()
 
 const VRResourceDataMap& VRPlayedGame::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "");
-        map->addField("icon_url", "setIconUrl:", "");
-        map->addField("client_application_id", "setClientApplicationId:", "");
-        map->addField("total_gamerscore", "setTotalGamerscore:", "");
-        map->addField("friends_with_app", "setFriendsWithApp:", "");
-        map->addNestedResourceArrayField("user_game_stats", "setUserGameStats:", "");
-        map->addField("i_tunes_app_store_url", "setITunesAppStoreUrl:", "");
-        map->addField("favorite", "setFavorite:", "");
-        map->addField("review", "setReview:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "");
+        map.addField("icon_url", "setIconUrl:", "");
+        map.addField("client_application_id", "setClientApplicationId:", "");
+        map.addField("total_gamerscore", "setTotalGamerscore:", "");
+        map.addField("friends_with_app", "setFriendsWithApp:", "");
+        map.addNestedResourceArrayField("user_game_stats", "setUserGameStats:", "");
+        map.addField("i_tunes_app_store_url", "setITunesAppStoreUrl:", "");
+        map.addField("favorite", "setFavorite:", "");
+        map.addField("review", "setReview:", "");
+    });
 }
 
 const platform::ClassInfo* VRPlayedGame::getService() const
@@ -83,15 +80,12 @@ const platform::ClassInfo& VRUserGameStat::staticClass()
 
 const VRResourceDataMap& VRUserGameStat::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("user_has_game", "setUserHasGame:", "");
-        map->addField("user_id", "setUserId:", "");
-        map->addField("user_gamerscore", "setUserGamerscore:", "");
-        map->addField("user_favorited_game", "setUserFavoritedGame:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("user_has_game", "setUserHasGame:", "");
+        map.addField("user_id", "setUserId:", "");
+        map.addField("user_gamerscore", "setUserGamerscore:", "");
+        map.addField("user_favorited_game", "setUserFavoritedGame:", "");
+    });
 }
 
 const platform::ClassInfo& VRPlayerReview::staticClass()
@@ -106,14 +100,11 @@ const platform::ClassInfo& VRPlayerReview::staticClass()
 
 const VRResourceDataMap& VRPlayerReview::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("favorite", "setfavorite:", "");
-        map->addField("review", "setReview:", "");
-        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("favorite", "setfavorite:", "");
+        map.addField("review", "setReview:", "");
+        map.addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRPlayerReview::getService() const
@@ -132,13 +123,10 @@ const platform::ClassInfo& VRGamerscore::staticClass()
 
 const VRResourceDataMap& VRGamerscore::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("user_id", "setUserId:", "");
-        map->addField("gamerscore", "setGamerscore:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("user_id", "setUserId:", "");
+        map.addField("gamerscore", "setGamerscore:", "");
+    });
 }
 
 const platform::ClassInfo* VRGamerscore::getService() const

@@ -100,23 +100,20 @@ const platform::ClassInfo& VRUser::staticClass()
 
 const VRResourceDataMap& VRUser::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "name");
-        map->addField("profile_picture_url", "setProfilePictureUrl:", "profilePictureUrl");
-        map->addField("profile_picture_source", "setProfilePictureSource:", "profilePictureSource");
-        map->addField("uses_facebook_profile_picture", "setUsesFacebookProfilePicture:", "getUsesFacebookProfilePictureAsString");
-        map->addField("last_played_game_id", "setLastPlayedGameId:", "lastPlayedGameId");
-        map->addField("last_played_game_name", "setLastPlayedGameName:", "lastPlayedGameName");
-        map->addField("gamer_score", "setGamerScore:", "getGamerScoreAsString");
-        map->addField("following_local_user", "setFollowsLocalUserAsString:", "getFollowsLocalUserAsString");
-        map->addField("followed_by_local_user", "setFollowedByLocalUserAsString:", "getFollowedByLocalUserAsString");
-        map->addField("online", "setOnlineAsString:", "getOnlineAsString");
-        map->addField("lat", "setLatitude:", "getLatitudeAsString");
-        map->addField("lng", "setLongitude:", "getLongitudeAsString");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "name");
+        map.addField("profile_picture_url", "setProfilePictureUrl:", "profilePictureUrl");
+        map.addField("profile_picture_source", "setProfilePictureSource:", "profilePictureSource");
+        map.addField("uses_facebook_profile_picture", "setUsesFacebookProfilePicture:", "getUsesFacebookProfilePictureAsString");
+        map.addField("last_played_game_id", "setLastPlayedGameId:", "lastPlayedGameId");
+        map.addField("last_played_game_name", "setLastPlayedGameName:", "lastPlayedGameName");
+        map.addField("gamer_score", "setGamerScore:", "getGamerScoreAsString");
+        map.addField("following_local_user", "setFollowsLocalUserAsString:", "getFollowsLocalUserAsString");
+        map.addField("followed_by_local_user", "setFollowedByLocalUserAsString:", "getFollowedByLocalUserAsString");
+        map.addField("online", "setOnlineAsString:", "getOnlineAsString");
+        map.addField("lat", "setLatitude:", "getLatitudeAsString");
+        map.addField("lng", "setLongitude:", "getLongitudeAsString");
+    });
 }
 
 const platform::ClassInfo* VRUser::getService() const

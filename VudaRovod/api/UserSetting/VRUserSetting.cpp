@@ -29,15 +29,12 @@ const platform::ClassInfo& VRUserSetting::staticClass()
 
 const VRResourceDataMap& VRUserSetting::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "");
-        map->addField("value", "setValue:", "");
-        map->addField("value_type", "setValueType:", "");
-        map->addField("key", "setKey:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "");
+        map.addField("value", "setValue:", "");
+        map.addField("value_type", "setValueType:", "");
+        map.addField("key", "setKey:", "");
+    });
 }
 
 const platform::ClassInfo* VRUserSetting::getService() const
@@ -57,14 +54,11 @@ const platform::ClassInfo& VRUserSettingPushController::staticClass()
 
 const VRResourceDataMap& VRUserSettingPushController::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("controller_name", "setControllerName:", "");
-        map->addField("setting_title", "setSettingTitle:", "");
-        map->addField("selector_to_call", "setSelectorToCall:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("controller_name", "setControllerName:", "");
+        map.addField("setting_title", "setSettingTitle:", "");
+        map.addField("selector_to_call", "setSelectorToCall:", "");
+    });
 }
 
 const platform::ClassInfo* VRUserSettingPushController::getService() const
@@ -110,13 +104,10 @@ const platform::ClassInfo& VRNewsletterSubscription::staticClass()
 
 const VRResourceDataMap& VRNewsletterSubscription::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
-        map->addNestedResourceField("developer", "setDeveloper:", "", VRUser::staticClass());
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        map.addNestedResourceField("developer", "setDeveloper:", "", VRUser::staticClass());
+    });
 }
 
 const platform::ClassInfo* VRNewsletterSubscription::getService() const

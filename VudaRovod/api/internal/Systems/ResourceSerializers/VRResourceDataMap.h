@@ -3,6 +3,7 @@
 // or, for lists of resources, the array flag.
 #pragma once
 
+#include "Common/VRPointer.h"
 #include "Common/VRSmartObject.h"
 
 #include "objects/Object.h"
@@ -24,6 +25,19 @@ public:
     };
 
     VRResourceDataMap() = default;
+
+    // The body of a resource class's getDataMap(): the table build(VRResourceDataMap&) fills,
+    // made on the first call and the same one on every later call.
+    template <class Build>
+    static const VRResourceDataMap& defineOnce(Build build)
+    {
+        static const VRPointer<VRResourceDataMap> s_pMap = [&] {
+            VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
+            build(*map);
+            return map;
+        }();
+        return *s_pMap;
+    }
 
     // Selector names, such as "setName:" and "name"; an empty getter is none.
     void addField(std::string name, std::string_view setter, std::string_view getter);

@@ -16,12 +16,9 @@ const platform::ClassInfo& VRPresenceQueue::staticClass()
 
 const VRResourceDataMap& VRPresenceQueue::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("name", "setName:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("name", "setName:", "");
+    });
 }
 
 const platform::ClassInfo* VRPresenceQueue::getService() const

@@ -75,41 +75,38 @@ const platform::ClassInfo& VRBootstrap::staticClass()
 
 const VRResourceDataMap& VRBootstrap::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("minimum_vudarovod_version_supported", "setMinimumVudaRovodVersionSupported:", "");
-        map->addField("polling_frequency_in_chat", "setPollingFrequencyInChat:", "");
-        map->addField("polling_frequency_default", "setPollingFrequencyDefault:", "");
-        map->addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "",
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("minimum_vudarovod_version_supported", "setMinimumVudaRovodVersionSupported:", "");
+        map.addField("polling_frequency_in_chat", "setPollingFrequencyInChat:", "");
+        map.addField("polling_frequency_default", "setPollingFrequencyDefault:", "");
+        map.addNestedResourceField("game_profile_page_info", "setGameProfilePageInfo:", "",
                                     VRGameProfilePageInfo::staticClass());
-        map->addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
-        map->addField("logged_in_user_has_set_name", "setLoggedInUserHasSetName:", "");
-        map->addField("logged_in_user_has_friends", "setLoggedInUserHadFriendsOnBootup:", "");
-        map->addField("logged_in_user_is_new_user", "setLoggedInUserIsNewUser:", "");
-        map->addField("logged_in_user_has_chat_enabled", "setLoggedInUserHasChatEnabled:", "");
-        map->addField("access_token", "setAccessToken:", "");
-        map->addField("access_token_secret", "setAccessTokenSecret:", "");
-        map->addField("logged_in_user_has_http_basic_credential", "setLoggedInUserHasHttpBasicCredential:", "");
-        map->addField("logged_in_user_has_fbconnect_credential", "setLoggedInUserHasFbconnectCredential:", "");
-        map->addField("logged_in_user_has_twitter_credential", "setLoggedInUserHasTwitterCredential:", "");
-        map->addField("client_application_id", "setClientApplicationId:", "");
-        map->addField("client_application_icon_url", "setClientApplicationIconUrl:", "");
-        map->addField("unviewed_challenges_count", "setUnviewedChallengesCount:", "");
-        map->addField("pending_friends_count", "setPendingFriendsCount:", "");
-        map->addField("ims_unread_count", "setImsUnreadCount:", "");
-        map->addField("subscribed_threads_unread_count", "setSubscribedThreadsUnreadCount:", "");
-        map->addField("invites_unread_count", "setInvitesUnreadCount:", "");
-        map->addField("unfulfilled_invites_count", "setUnfulfilledInvitesCount:", "");
-        map->addField("topic_app_suggestions_id", "setSuggestionsForumId:", "");
-        map->addField("initial_dashboard_screen", "setInitialDashboardScreen:", "");
-        map->addField("initial_dashboard_modal_content_url", "setInitialDashboardModalContentURL:", "");
-        map->addField("initialize_presence_service", "setInitializePresenceService:", "");
-        map->addField("pipe_http_over_presence_service", "setPipeHttpOverPresenceService:", "");
-        map->addField("presence_queue", "setPresenceQueue:", "");
-        map->addField("logged_in_user_has_share_location_enabled", "setLoggedInUserHasShareLocationEnabled:", "");
-        return map;
-    }();
-    return *s_pMap;
+        map.addNestedResourceField("user", "setUser:", "", VRUser::staticClass());
+        map.addField("logged_in_user_has_set_name", "setLoggedInUserHasSetName:", "");
+        map.addField("logged_in_user_has_friends", "setLoggedInUserHadFriendsOnBootup:", "");
+        map.addField("logged_in_user_is_new_user", "setLoggedInUserIsNewUser:", "");
+        map.addField("logged_in_user_has_chat_enabled", "setLoggedInUserHasChatEnabled:", "");
+        map.addField("access_token", "setAccessToken:", "");
+        map.addField("access_token_secret", "setAccessTokenSecret:", "");
+        map.addField("logged_in_user_has_http_basic_credential", "setLoggedInUserHasHttpBasicCredential:", "");
+        map.addField("logged_in_user_has_fbconnect_credential", "setLoggedInUserHasFbconnectCredential:", "");
+        map.addField("logged_in_user_has_twitter_credential", "setLoggedInUserHasTwitterCredential:", "");
+        map.addField("client_application_id", "setClientApplicationId:", "");
+        map.addField("client_application_icon_url", "setClientApplicationIconUrl:", "");
+        map.addField("unviewed_challenges_count", "setUnviewedChallengesCount:", "");
+        map.addField("pending_friends_count", "setPendingFriendsCount:", "");
+        map.addField("ims_unread_count", "setImsUnreadCount:", "");
+        map.addField("subscribed_threads_unread_count", "setSubscribedThreadsUnreadCount:", "");
+        map.addField("invites_unread_count", "setInvitesUnreadCount:", "");
+        map.addField("unfulfilled_invites_count", "setUnfulfilledInvitesCount:", "");
+        map.addField("topic_app_suggestions_id", "setSuggestionsForumId:", "");
+        map.addField("initial_dashboard_screen", "setInitialDashboardScreen:", "");
+        map.addField("initial_dashboard_modal_content_url", "setInitialDashboardModalContentURL:", "");
+        map.addField("initialize_presence_service", "setInitializePresenceService:", "");
+        map.addField("pipe_http_over_presence_service", "setPipeHttpOverPresenceService:", "");
+        map.addField("presence_queue", "setPresenceQueue:", "");
+        map.addField("logged_in_user_has_share_location_enabled", "setLoggedInUserHasShareLocationEnabled:", "");
+    });
 }
 
 const platform::ClassInfo* VRBootstrap::getService() const

@@ -17,13 +17,10 @@ const platform::ClassInfo& VRCloudStorageBlob::staticClass()
 
 const VRResourceDataMap& VRCloudStorageBlob::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("user_id", "setUserId:", "userId");
-        map->addField("key", "setKeyStr:", "keyStr");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("user_id", "setUserId:", "userId");
+        map.addField("key", "setKeyStr:", "keyStr");
+    });
 }
 
 const platform::ClassInfo* VRCloudStorageBlob::getService() const
@@ -46,17 +43,14 @@ const platform::ClassInfo& VRS3UploadParameters::staticClass()
 
 const VRResourceDataMap& VRS3UploadParameters::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addField("action", "setAction:", "action");
-        map->addField("key", "setKey:", "key");
-        map->addField("AWSAccessKeyId", "setAWSAccessKeyId:", "AWSAccessKeyId");
-        map->addField("acl", "setAcl:", "acl");
-        map->addField("policy", "setPolicy:", "policy");
-        map->addField("signature", "setSignature:", "signature");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addField("action", "setAction:", "action");
+        map.addField("key", "setKey:", "key");
+        map.addField("AWSAccessKeyId", "setAWSAccessKeyId:", "AWSAccessKeyId");
+        map.addField("acl", "setAcl:", "acl");
+        map.addField("policy", "setPolicy:", "policy");
+        map.addField("signature", "setSignature:", "signature");
+    });
 }
 
 namespace {

@@ -24,14 +24,11 @@ const platform::ClassInfo& VROffline::staticClass()
 
 const VRResourceDataMap& VROffline::getDataMap() const
 {
-    static const VRPointer<VRResourceDataMap> s_pMap = [] {
-        VRPointer<VRResourceDataMap> map(new VRResourceDataMap);
-        map->addNestedResourceArrayField("achievements", "setAchievements:", "");
-        map->addNestedResourceArrayField("leaderboards", "setLeaderboards:", "");
-        map->addNestedResourceArrayField("leaderboard_aggregations", "setLeaderboardAggregations:", "");
-        return map;
-    }();
-    return *s_pMap;
+    return VRResourceDataMap::defineOnce([](VRResourceDataMap& map) {
+        map.addNestedResourceArrayField("achievements", "setAchievements:", "");
+        map.addNestedResourceArrayField("leaderboards", "setLeaderboards:", "");
+        map.addNestedResourceArrayField("leaderboard_aggregations", "setLeaderboardAggregations:", "");
+    });
 }
 
 const platform::ClassInfo* VROffline::getService() const
