@@ -14,6 +14,7 @@
 #include "Services/Bases/VRResource.h"
 #include "clock/Clock.h"
 #include "gl/Surface.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Compositor.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -53,8 +54,7 @@ public:
 
 const ClassInfo& BenchEntry::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<BenchEntry>("BenchEntry", VRResource::staticClass());
-    return s_class;
+    return defineClassOnce<BenchEntry, VRResource>("BenchEntry");
 }
 
 std::vector<Ref<Image>>& pictures()
@@ -84,8 +84,7 @@ public:
 
 const ClassInfo& BenchRowCell::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<BenchRowCell>("VRBenchRowCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<BenchRowCell, VRTableCellHelper>("VRBenchRowCell");
 }
 
 const char* const kRowInterface = R"(# A benchmark row: picture, name and detail.

@@ -11,6 +11,7 @@
 
 #include "device/DeviceInfo.h"
 #include "kvstore/SqliteKeyValueStore.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 namespace tools {
@@ -31,11 +32,11 @@ public:
 
 const platform::ClassInfo& BootstrapOutcome::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<BootstrapOutcome>("VRToolBootstrapOutcome", platform::Object::staticClass())
-            ->action<&BootstrapOutcome::succeeded>("succeeded:")
-            .action<&BootstrapOutcome::failed>("failed:");
-    return s_class;
+    return platform::defineClassOnce<BootstrapOutcome, platform::Object>(
+        "VRToolBootstrapOutcome", [](platform::ClassInfo& cls) {
+            cls.action<&BootstrapOutcome::succeeded>("succeeded:")
+                .action<&BootstrapOutcome::failed>("failed:");
+        });
 }
 
 SocialToolSession::~SocialToolSession()

@@ -15,6 +15,7 @@
 #include "Common/VRCallbackable.h"
 #include "ValueOptions.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <cstdio>
@@ -84,11 +85,10 @@ public:
 
 const platform::ClassInfo& Outcome::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Outcome>("VRBlobToolOutcome", platform::Object::staticClass())
-            ->action<&Outcome::succeeded>("succeeded:withParam:")
+    return platform::defineClassOnce<Outcome, platform::Object>("VRBlobToolOutcome", [](platform::ClassInfo& cls) {
+        cls.action<&Outcome::succeeded>("succeeded:withParam:")
             .action<&Outcome::failed>("failed:withParam:");
-    return s_class;
+    });
 }
 
 // Runs the main loop until the transfer reports (at most a minute: the transfer's own time-out

@@ -21,6 +21,7 @@
 
 #include "defaults/UserDefaults.h"
 #include "keychain/MemoryKeychain.h"
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <cstdio>
@@ -65,9 +66,7 @@ private:
 
 const platform::ClassInfo& CallResource::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<CallResource>("VRCallToolResource", VRResource::staticClass());
-    return s_class;
+    return platform::defineClassOnce<CallResource, VRResource>("VRCallToolResource");
 }
 
 // The service of the call: knows the named resources and notes the reply's status and error.
@@ -112,9 +111,7 @@ private:
 
 const platform::ClassInfo& CallService::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<CallService>("VRCallToolService", VRService::staticClass());
-    return s_class;
+    return platform::defineClassOnce<CallService, VRService>("VRCallToolService");
 }
 
 // The caller: prints the outcome and stops the loop.
@@ -164,11 +161,10 @@ private:
 
 const platform::ClassInfo& Outcome::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Outcome>("VRCallToolOutcome", platform::Object::staticClass())
-            ->action<&Outcome::succeeded>("succeeded:withParam:")
+    return platform::defineClassOnce<Outcome, platform::Object>("VRCallToolOutcome", [](platform::ClassInfo& cls) {
+        cls.action<&Outcome::succeeded>("succeeded:withParam:")
             .action<&Outcome::failed>("failed:withParam:");
-    return s_class;
+    });
 }
 
 } // namespace

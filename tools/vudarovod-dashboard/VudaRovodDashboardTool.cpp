@@ -29,6 +29,7 @@
 #include "accelerometer/Accelerometer.h"
 #include "events/ScriptedInput.h"
 #include "launcher/Launcher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "reachability/FakeReachability.h"
 #include "ui/Label.h"
@@ -88,11 +89,11 @@ public:
 
 const platform::ClassInfo& PickerDelegate::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<PickerDelegate>("VRDashboardToolPickerDelegate", platform::Object::staticClass())
-            ->action<&PickerDelegate::picked>("pickerFinishedWithSelectedUser:")
-            .action<&PickerDelegate::cancelled>("pickerCancelled");
-    return s_class;
+    return platform::defineClassOnce<PickerDelegate, platform::Object>(
+        "VRDashboardToolPickerDelegate", [](platform::ClassInfo& cls) {
+            cls.action<&PickerDelegate::picked>("pickerFinishedWithSelectedUser:")
+                .action<&PickerDelegate::cancelled>("pickerCancelled");
+        });
 }
 
 // The single web page of --web: the service's page at the path.
@@ -110,9 +111,7 @@ private:
 
 const platform::ClassInfo& ToolWebPage::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<ToolWebPage>("VRDashboardToolWebPage", VRWebViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ToolWebPage, VRWebViewController>("VRDashboardToolWebPage");
 }
 
 // Screens that open themselves through a class action of their own, given a delegate.

@@ -19,6 +19,7 @@
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
 #include "kvstore/SqliteKeyValueStore.h"
+#include "objects/ClassDefinition.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -52,10 +53,10 @@ public:
 
 const platform::ClassInfo& ListCatcher::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<ListCatcher>("VROfflineToolListCatcher", platform::Object::staticClass())
-            ->action<&ListCatcher::caught>("caught:");
-    return s_class;
+    return platform::defineClassOnce<ListCatcher, platform::Object>(
+        "VROfflineToolListCatcher", [](platform::ClassInfo& cls) {
+            cls.action<&ListCatcher::caught>("caught:");
+        });
 }
 
 bool isNumber(const std::string& text, bool allowSign)

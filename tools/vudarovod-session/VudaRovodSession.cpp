@@ -16,6 +16,7 @@
 #include "ValueOptions.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <cstdio>
@@ -63,10 +64,10 @@ public:
 
 const platform::ClassInfo& NoticePrinter::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<NoticePrinter>("VRSessionToolNoticePrinter", platform::Object::staticClass())
-            ->action<&NoticePrinter::isAllowed>("isVudaRovodNotificationAllowed:");
-    return s_class;
+    return platform::defineClassOnce<NoticePrinter, platform::Object>(
+        "VRSessionToolNoticePrinter", [](platform::ClassInfo& cls) {
+            cls.action<&NoticePrinter::isAllowed>("isVudaRovodNotificationAllowed:");
+        });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "TableTestSupport.h"
 
 #include "ImageManagement/VRImageCache.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/UiClock.h"
@@ -26,8 +27,7 @@ AssertionRecorder::~AssertionRecorder()
 
 const ClassInfo& RecordingCell::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<RecordingCell>("TestRecordingCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<RecordingCell, VRTableCellHelper>("TestRecordingCell");
 }
 
 void RecordingCell::onResourceChanged(Object* resource)
@@ -43,12 +43,8 @@ void RecordingCell::onResourceChangedWithCellIndex(Object* resource, int cellInd
     VRTableCellHelper::onResourceChangedWithCellIndex(resource, cellIndex);
 }
 
-#define TEST_CELL_CLASS(Class, Name, Parent)                                                       \
-    const ClassInfo& Class::staticClass()                                                          \
-    {                                                                                              \
-        static const ClassInfo& s_class = *ClassInfo::define<Class>(Name, Parent::staticClass());  \
-        return s_class;                                                                            \
-    }
+#define TEST_CELL_CLASS(Class, Name, Parent) \
+    const ClassInfo& Class::staticClass() { return defineClassOnce<Class, Parent>(Name); }
 
 TEST_CELL_CLASS(TestRowCell, "VRTestRowCell", RecordingCell)
 TEST_CELL_CLASS(TestConstantCell, "VRTestConstantCell", RecordingCell)

@@ -14,6 +14,7 @@
 #include "TabBar/VRTabBar.h"
 #include "TabBar/VRTabBarItem.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "ui/ActionSheet.h"
 #include "ui/Label.h"
 
@@ -142,8 +143,7 @@ public:
 
 const ClassInfo& ProbePage::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ProbePage>("TestProbeTablePage", VRTableControllerHelper::staticClass());
-    return s_class;
+    return defineClassOnce<ProbePage, VRTableControllerHelper>("TestProbeTablePage");
 }
 
 // A header controller that sizes itself to its screen.
@@ -163,8 +163,7 @@ public:
 
 const ClassInfo& ResizingHeader::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ResizingHeader>("VRTestResizingHeaderController", ViewController::staticClass());
-    return s_class;
+    return defineClassOnce<ResizingHeader, ViewController>("VRTestResizingHeaderController");
 }
 
 class TableHelperTest : public FakeClockTableTest {

@@ -3,6 +3,8 @@
 #include "ControllerHelpers/VRTableSectionDescription.h"
 #include "Services/Bases/VRResource.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,8 +22,7 @@ public:
 
 const platform::ClassInfo& Row::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<Row>("TestSectionRow", VRResource::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Row, VRResource>("TestSectionRow");
 }
 
 VRPaginatedSeries::Objects rows(const std::vector<const char*>& ids)

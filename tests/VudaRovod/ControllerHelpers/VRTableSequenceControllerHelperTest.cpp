@@ -10,6 +10,8 @@
 #include "ControllerHelpers/VRTableSequenceControllerLoadMoreCell.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -49,12 +51,9 @@ public:
 
 const ClassInfo& TableListsService::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TableListsService>("TestTableListsService", VRService::staticClass());
-        VRService::addIndexRequest(*cls, &TableListsService::index);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<TableListsService, VRService>("TestTableListsService", [](ClassInfo& cls) {
+        VRService::addIndexRequest(cls, &TableListsService::index);
+    });
 }
 
 // A list page of the stand-in's items, paged by default; sectioned when asked.

@@ -14,6 +14,7 @@
 #include "ControllerHelpers/VRTableStaticControllerHelper.h"
 #include "Services/Bases/VRService.h"
 #include "gl/Picture.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/Label.h"
 
@@ -350,12 +351,9 @@ public:
 
 const ClassInfo& ShowPage::ShowService::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ShowService>("TestShowService", VRService::staticClass());
-        VRService::addShowRequest(*cls, &ShowService::show);
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<ShowService, VRService>("TestShowService", [](ClassInfo& cls) {
+        VRService::addShowRequest(cls, &ShowService::show);
+    });
 }
 
 TEST_F(SequencePagesTest, ASingleResourcePageAsksForItsIdAndShowsTheSectionsItDescribes)

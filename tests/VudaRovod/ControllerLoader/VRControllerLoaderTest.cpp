@@ -3,6 +3,7 @@
 // from outside that must not reach anything but screens.
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerLoader/VRControllerLoader.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
@@ -40,14 +41,11 @@ public:
 
 const ClassInfo& ProbeController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ProbeController>("VRProbeController", ViewController::staticClass());
-        cls->action<&ProbeController::setUser>("setUser:");
-        platform::ui::addSetter(*cls, "setNote:", &ProbeController::setNote);
-        VRControllerLoader::registerParameterSetter(*cls, "setUser:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<ProbeController, ViewController>("VRProbeController", [](ClassInfo& cls) {
+        cls.action<&ProbeController::setUser>("setUser:");
+        platform::ui::addSetter(cls, "setNote:", &ProbeController::setNote);
+        VRControllerLoader::registerParameterSetter(cls, "setUser:");
+    });
 }
 
 // The same screen under an override prefix.
@@ -57,9 +55,7 @@ class OverrideProbeController : public ViewController {
 
 const ClassInfo& OverrideProbeController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<OverrideProbeController>("ZZProbeController",
-                                                                                  ViewController::staticClass());
-    return s_class;
+    return defineClassOnce<OverrideProbeController, ViewController>("ZZProbeController");
 }
 
 // A screen that takes its parameters whole.
@@ -74,14 +70,11 @@ public:
 
 const ClassInfo& CustomProbeController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<CustomProbeController>("VRCustomProbeController", ViewController::staticClass());
-        cls->action<&CustomProbeController::customLoader>("customLoader:");
-        cls->action<&CustomProbeController::setUser>("setUser:");
-        VRControllerLoader::registerParameterSetter(*cls, "setUser:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<CustomProbeController, ViewController>("VRCustomProbeController", [](ClassInfo& cls) {
+        cls.action<&CustomProbeController::customLoader>("customLoader:");
+        cls.action<&CustomProbeController::setUser>("setUser:");
+        VRControllerLoader::registerParameterSetter(cls, "setUser:");
+    });
 }
 
 // A class whose name looks like a screen's but is not one: it must never be made by name.
@@ -94,9 +87,7 @@ public:
 
 const ClassInfo& NotAScreenController::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<NotAScreenController>("VRNotAScreenController",
-                                                                              Object::staticClass());
-    return s_class;
+    return defineClassOnce<NotAScreenController, Object>("VRNotAScreenController");
 }
 
 // Cells made by class: 44 points high, or 80.
@@ -115,12 +106,9 @@ public:
 
 const ClassInfo& ProbeCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<ProbeCell>("VRProbeCell", TableViewCell::staticClass());
-        cls->action<&ProbeCell::setOwner>("setOwner:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<ProbeCell, TableViewCell>("VRProbeCell", [](ClassInfo& cls) {
+        cls.action<&ProbeCell::setOwner>("setOwner:");
+    });
 }
 
 class TallProbeCell : public TableViewCell {
@@ -131,8 +119,7 @@ public:
 
 const ClassInfo& TallProbeCell::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<TallProbeCell>("VRTallProbeCell", TableViewCell::staticClass());
-    return s_class;
+    return defineClassOnce<TallProbeCell, TableViewCell>("VRTallProbeCell");
 }
 
 class ProbeView : public View {
@@ -141,8 +128,7 @@ class ProbeView : public View {
 
 const ClassInfo& ProbeView::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ProbeView>("VRProbeView", View::staticClass());
-    return s_class;
+    return defineClassOnce<ProbeView, View>("VRProbeView");
 }
 
 void registerProbes()

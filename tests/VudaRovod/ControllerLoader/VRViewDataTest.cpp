@@ -4,6 +4,7 @@
 #include "ControllerLoader/VRViewDataGetter.h"
 #include "ControllerLoader/VRViewDataSetter.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Label.h"
 #include "ui/Switch.h"
 #include "ui/TextField.h"
@@ -25,8 +26,7 @@ class SecretField : public TextField {
 
 const ClassInfo& SecretField::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<SecretField>("TestSecretField", TextField::staticClass());
-    return s_class;
+    return defineClassOnce<SecretField, TextField>("TestSecretField");
 }
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
@@ -107,14 +107,12 @@ class ResourceB : public ResourceA {
 
 const ClassInfo& ResourceA::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ResourceA>("TestResourceA", Object::staticClass());
-    return s_class;
+    return defineClassOnce<ResourceA, Object>("TestResourceA");
 }
 
 const ClassInfo& ResourceB::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<ResourceB>("TestResourceB", ResourceA::staticClass());
-    return s_class;
+    return defineClassOnce<ResourceB, ResourceA>("TestResourceB");
 }
 
 TEST(ResourceControllerMap, TheFirstRowOfExactlyTheClassWins)

@@ -25,6 +25,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "USer/VRUser.h"
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Animation.h"
@@ -491,13 +492,10 @@ public:
 
 const ClassInfo& TapJournal::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TapJournal>("TestTapJournal", Object::staticClass());
-        cls->action<&TapJournal::toggled>("toggled:");
-        cls->action<&TapJournal::tapped>("touchReceiverWasTapped:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<TapJournal, Object>("TestTapJournal", [](ClassInfo& cls) {
+        cls.action<&TapJournal::toggled>("toggled:");
+        cls.action<&TapJournal::tapped>("touchReceiverWasTapped:");
+    });
 }
 
 TEST_F(CustomControlsTest, TheToggleFlipsOnATapAndTheTouchReceiverTellsItsDelegate)

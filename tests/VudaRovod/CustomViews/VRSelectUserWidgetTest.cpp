@@ -9,6 +9,7 @@
 #include "CustomViews/VRSelectUserWidget.h"
 #include "USer/VRUser.h"
 #include "device/DeviceIdentifier.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/ActionSheet.h"
@@ -40,8 +41,7 @@ public:
 
 const ClassInfo& StandInUserCell::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<StandInUserCell>("VRUserCell", VRTableCellHelper::staticClass());
-    return s_class;
+    return defineClassOnce<StandInUserCell, VRTableCellHelper>("VRUserCell");
 }
 
 const bool s_bCell = (StandInUserCell::staticClass(), true);

@@ -7,6 +7,7 @@
 #include "ControllerHelpers/VRViewController.h"
 #include "NSCategories/VRAbuseReporter.h"
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Animation.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
@@ -30,13 +31,10 @@ public:
 
 const ClassInfo& Page::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Page>("TestAbusePage", VRViewController::staticClass());
-        cls->action<&Page::show>("showLoadingScreen");
-        cls->action<&Page::hide>("hideLoadingScreen");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Page, VRViewController>("TestAbusePage", [](ClassInfo& cls) {
+        cls.action<&Page::show>("showLoadingScreen");
+        cls.action<&Page::hide>("hideLoadingScreen");
+    });
 }
 
 class AbuseReporterTest : public vrtest::PipelineTest {

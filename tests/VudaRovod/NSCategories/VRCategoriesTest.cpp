@@ -6,6 +6,7 @@
 #include "NSCategories/VRUICategories.h"
 #include "NSCategories/VRLocationCategory.h"
 #include "NSCategories/VRWindowCategory.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Font.h"
 #include "ui/Keyboard.h"
@@ -38,16 +39,13 @@ public:
 
 const ClassInfo& Record::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Record>("TestRecord", Object::staticClass());
-        cls->action<&Record::getFriend>("friend");
-        cls->action<&Record::setFriend>("setFriend:");
-        cls->action<&Record::name>("name");
-        cls->action<&Record::setName>("setName:");
-        cls->action<&Record::echo>("echo:and:");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Record, Object>("TestRecord", [](ClassInfo& cls) {
+        cls.action<&Record::getFriend>("friend");
+        cls.action<&Record::setFriend>("setFriend:");
+        cls.action<&Record::name>("name");
+        cls.action<&Record::setName>("setName:");
+        cls.action<&Record::echo>("echo:and:");
+    });
 }
 
 TEST(PropertyAccess, PathsReadAndWriteOnlyWhereThePropertiesAre)

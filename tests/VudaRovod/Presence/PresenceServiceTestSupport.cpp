@@ -6,6 +6,7 @@
 #include "Notifications/VRNotificationData.h"
 #include "VRDelegatesContainer.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <chrono>
@@ -150,10 +151,10 @@ void ScriptedStompServer::refuseNextLogin()
 
 const platform::ClassInfo& NoticeRecorder::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<NoticeRecorder>("TestPresenceNoticeRecorder", platform::Object::staticClass())
-            ->action<&NoticeRecorder::isAllowed>("isVudaRovodNotificationAllowed:");
-    return s_class;
+    return platform::defineClassOnce<NoticeRecorder, platform::Object>(
+        "TestPresenceNoticeRecorder", [](platform::ClassInfo& cls) {
+            cls.action<&NoticeRecorder::isAllowed>("isVudaRovodNotificationAllowed:");
+        });
 }
 
 platform::Ref<platform::Number> NoticeRecorder::isAllowed(platform::Object* data)

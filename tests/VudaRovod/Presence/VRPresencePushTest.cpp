@@ -10,6 +10,7 @@
 #include "USer/VRUser.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/NavigationController.h"
 
@@ -32,11 +33,11 @@ public:
 
 const platform::ClassInfo& InboxStandIn::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<InboxStandIn>("VRInboxController", platform::ui::ViewController::staticClass())
-            ->action<&InboxStandIn::reloadDataFromServer>("reloadDataFromServer")
-            .action<&InboxStandIn::initAndBeginConversationWith>("initAndBeginConversationWith:");
-    return s_class;
+    return platform::defineClassOnce<InboxStandIn, platform::ui::ViewController>(
+        "VRInboxController", [](platform::ClassInfo& cls) {
+            cls.action<&InboxStandIn::reloadDataFromServer>("reloadDataFromServer")
+                .action<&InboxStandIn::initAndBeginConversationWith>("initAndBeginConversationWith:");
+        });
 }
 
 class ConversationStandIn final : public platform::ui::ViewController {
@@ -45,9 +46,7 @@ class ConversationStandIn final : public platform::ui::ViewController {
 
 const platform::ClassInfo& ConversationStandIn::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<ConversationStandIn>(
-        "VRConversationController", platform::ui::ViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<ConversationStandIn, platform::ui::ViewController>("VRConversationController");
 }
 
 // The notice view: keeps the parts of each notice it is asked to show.

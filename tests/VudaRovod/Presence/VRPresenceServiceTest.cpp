@@ -12,6 +12,7 @@
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 
 #include <gmock/gmock.h>
 
@@ -50,11 +51,11 @@ private:
 
 const platform::ClassInfo& LoaderOutcome::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<LoaderOutcome>("TestPresenceLoaderOutcome", platform::Object::staticClass())
-            ->action<&LoaderOutcome::succeeded>("succeeded:")
-            .action<&LoaderOutcome::failed>("failed:");
-    return s_class;
+    return platform::defineClassOnce<LoaderOutcome, platform::Object>(
+        "TestPresenceLoaderOutcome", [](platform::ClassInfo& cls) {
+            cls.action<&LoaderOutcome::succeeded>("succeeded:")
+                .action<&LoaderOutcome::failed>("failed:");
+        });
 }
 
 bool isConnect(const StompEvent& event)

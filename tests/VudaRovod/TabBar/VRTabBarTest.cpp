@@ -18,6 +18,7 @@
 #include "clock/Clock.h"
 #include "defaults/UserDefaults.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Animation.h"
@@ -69,21 +70,17 @@ public:
 
 const ClassInfo& TabProbeScreen::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<TabProbeScreen>("VRTabProbeController", VRViewController::staticClass());
-    return s_class;
+    return defineClassOnce<TabProbeScreen, VRViewController>("VRTabProbeController");
 }
 
 const ClassInfo& TabWelcomeScreen::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<TabWelcomeScreen>("VRTabWelcomeController", TabProbeScreen::staticClass());
-    return s_class;
+    return defineClassOnce<TabWelcomeScreen, TabProbeScreen>("VRTabWelcomeController");
 }
 
 const ClassInfo& TabStackScreen::staticClass()
 {
-    static const ClassInfo& s_class =
-        *ClassInfo::define<TabStackScreen>("VRTabStackController", VRNavigationController::staticClass());
-    return s_class;
+    return defineClassOnce<TabStackScreen, VRNavigationController>("VRTabStackController");
 }
 
 const bool s_bScreens = (TabProbeScreen::staticClass(), TabWelcomeScreen::staticClass(), TabStackScreen::staticClass(), true);
@@ -540,13 +537,10 @@ public:
 
 const ClassInfo& HeaderPage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<HeaderPage>("TestHeaderPage", Object::staticClass());
-        cls->action<&HeaderPage::pending>("reloadPending");
-        cls->action<&HeaderPage::history>("reloadHistory");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<HeaderPage, Object>("TestHeaderPage", [](ClassInfo& cls) {
+        cls.action<&HeaderPage::pending>("reloadPending");
+        cls.action<&HeaderPage::history>("reloadHistory");
+    });
 }
 
 TEST_F(TabBarTest, TheTabbedPageHeaderFromItsFileCallsTheTappedTabsActionOnItsTarget)

@@ -4,6 +4,7 @@
 #include "Common/VRDelegateChained.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "runloop/RunLoop.h"
 
@@ -64,10 +65,10 @@ private:
 
 const platform::ClassInfo& Target::staticClass()
 {
-    static const platform::ClassInfo& s_class = platform::ClassInfo::define<Target>("DelegateTestTarget", platform::Object::staticClass())
-        ->action<&Target::onDone>("onDone:withParam:")
-        .action<&Target::onInnerDone>("onInnerDone:next:");
-    return s_class;
+    return platform::defineClassOnce<Target, platform::Object>("DelegateTestTarget", [](platform::ClassInfo& cls) {
+        cls.action<&Target::onDone>("onDone:withParam:")
+            .action<&Target::onInnerDone>("onInnerDone:next:");
+    });
 }
 
 const platform::Selector kOnDone = platform::Selector::named("onDone:withParam:");

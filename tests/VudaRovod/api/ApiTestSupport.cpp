@@ -9,6 +9,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <chrono>
@@ -35,12 +36,12 @@ void RecordingScreens::launchDashboard(platform::Object*, const std::string& tab
 
 const platform::ClassInfo& RecordingNoticeDelegate::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<RecordingNoticeDelegate>("TestRecordingNoticeDelegate", platform::Object::staticClass())
-            ->action<&RecordingNoticeDelegate::isAllowed>("isVudaRovodNotificationAllowed:")
-            .action<&RecordingNoticeDelegate::willShow>("notificationWillShow:")
-            .action<&RecordingNoticeDelegate::disallowed>("handleDisallowedNotification:");
-    return s_class;
+    return platform::defineClassOnce<RecordingNoticeDelegate, platform::Object>(
+        "TestRecordingNoticeDelegate", [](platform::ClassInfo& cls) {
+            cls.action<&RecordingNoticeDelegate::isAllowed>("isVudaRovodNotificationAllowed:")
+                .action<&RecordingNoticeDelegate::willShow>("notificationWillShow:")
+                .action<&RecordingNoticeDelegate::disallowed>("handleDisallowedNotification:");
+        });
 }
 
 namespace {
@@ -73,11 +74,10 @@ void RecordingNoticeDelegate::disallowed(platform::Object* data)
 
 const platform::ClassInfo& Journal::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Journal>("TestPipelineJournal", platform::Object::staticClass())
-            ->action<&Journal::onSuccess>("onSuccess:withParam:")
+    return platform::defineClassOnce<Journal, platform::Object>("TestPipelineJournal", [](platform::ClassInfo& cls) {
+        cls.action<&Journal::onSuccess>("onSuccess:withParam:")
             .action<&Journal::onFailure>("onFailure:withParam:");
-    return s_class;
+    });
 }
 
 void Journal::onSuccess(platform::Object* argument, platform::Object*)

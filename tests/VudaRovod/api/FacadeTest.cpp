@@ -6,6 +6,7 @@
 
 #include "Common/VRDelegateChained.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <gmock/gmock.h>
@@ -33,15 +34,13 @@ public:
 
 const platform::ClassInfo& StandInSession::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInSession>("FBSessionStandIn", platform::Object::staticClass());
-        cls.action<&StandInSession::logout>("logout");
-        cls.addClassAction(platform::Selector::named("session"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-            return platform::Ref<platform::Object>(platform::makeRef<StandInSession>());
+    return platform::defineClassOnce<StandInSession, platform::Object>(
+        "FBSessionStandIn", [](platform::ClassInfo& cls) {
+            cls.action<&StandInSession::logout>("logout");
+            cls.addClassAction(platform::Selector::named("session"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                return platform::Ref<platform::Object>(platform::makeRef<StandInSession>());
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 class StandInPresence final : public platform::Object {
@@ -55,16 +54,13 @@ public:
 
 const platform::ClassInfo& StandInPresence::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<StandInPresence>("VRPresenceServiceStandIn", platform::Object::staticClass());
-        cls.action<&StandInPresence::disconnect>("disconnectAndShutdown:");
-        cls.addClassAction(platform::Selector::named("sharedInstance"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-            return platform::Ref<platform::Object>(platform::makeRef<StandInPresence>());
+    return platform::defineClassOnce<StandInPresence, platform::Object>(
+        "VRPresenceServiceStandIn", [](platform::ClassInfo& cls) {
+            cls.action<&StandInPresence::disconnect>("disconnectAndShutdown:");
+            cls.addClassAction(platform::Selector::named("sharedInstance"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                return platform::Ref<platform::Object>(platform::makeRef<StandInPresence>());
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 class StandInBootstrap final : public platform::Object {
@@ -73,21 +69,18 @@ class StandInBootstrap final : public platform::Object {
 
 const platform::ClassInfo& StandInBootstrap::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<StandInBootstrap>("VRBootstrapServiceStandIn", platform::Object::staticClass());
-        cls.addClassAction(
-            platform::Selector::named("doBootstrapWithDeviceToken:forceCreateNewAccount:userId:onSucceededLoggingIn:onFailedLoggingIn:"),
-            [](const platform::ClassInfo&, platform::Object* arguments, platform::Object*) {
-                const auto& values = dynamic_cast<const platform::Dictionary&>(*arguments);
-                told().push_back("bootstrap " + *values.string("deviceToken") + " " +
-                                 values.get("forceCreateNewAccount")->description() + " " + *values.string("userId"));
-                dynamic_cast<const VRDelegateChained&>(*values.get("onSuccess")).invokeWith(nullptr);
-                return platform::Ref<platform::Object>();
-            });
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<StandInBootstrap, platform::Object>(
+        "VRBootstrapServiceStandIn", [](platform::ClassInfo& cls) {
+            cls.addClassAction(
+                platform::Selector::named("doBootstrapWithDeviceToken:forceCreateNewAccount:userId:onSucceededLoggingIn:onFailedLoggingIn:"),
+                [](const platform::ClassInfo&, platform::Object* arguments, platform::Object*) {
+                    const auto& values = dynamic_cast<const platform::Dictionary&>(*arguments);
+                    told().push_back("bootstrap " + *values.string("deviceToken") + " " +
+                                     values.get("forceCreateNewAccount")->description() + " " + *values.string("userId"));
+                    dynamic_cast<const VRDelegateChained&>(*values.get("onSuccess")).invokeWith(nullptr);
+                    return platform::Ref<platform::Object>();
+                });
+        });
 }
 
 class StandInAddOn final : public platform::Object {
@@ -96,15 +89,12 @@ class StandInAddOn final : public platform::Object {
 
 const platform::ClassInfo& StandInAddOn::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInAddOn>("TestStandInAddOn", platform::Object::staticClass());
+    return platform::defineClassOnce<StandInAddOn, platform::Object>("TestStandInAddOn", [](platform::ClassInfo& cls) {
         cls.addClassAction(platform::Selector::named("userLoggedOut"), [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
             told().push_back("add-on logged out");
             return platform::Ref<platform::Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 using FacadeTest = PipelineTest;

@@ -9,6 +9,7 @@
 #include "Notifications/VRNotificationData.h"
 #include "Notifications/VRServerNotification.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <gmock/gmock.h>
@@ -149,20 +150,17 @@ public:
 
 const platform::ClassInfo& RecordingNoticeView::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<RecordingNoticeView>("VRNotificationView", platform::Object::staticClass());
-        cls.addClassAction(platform::Selector::named("showNotificationWithText:andStatus:inView:withInputResponse:"),
-                           [](const platform::ClassInfo&, platform::Object* parts, platform::Object* window) {
-                               const auto& dictionary = dynamic_cast<const platform::Dictionary&>(*parts);
-                               const std::string* status = dictionary.string("status");
-                               log().push_back("text " + *dictionary.string("text") + " status " +
-                                               (status ? *status : std::string("none")) + " in " + window->description());
-                               return platform::Ref<platform::Object>();
-                           });
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<RecordingNoticeView, platform::Object>(
+        "VRNotificationView", [](platform::ClassInfo& cls) {
+            cls.addClassAction(platform::Selector::named("showNotificationWithText:andStatus:inView:withInputResponse:"),
+                               [](const platform::ClassInfo&, platform::Object* parts, platform::Object* window) {
+                                   const auto& dictionary = dynamic_cast<const platform::Dictionary&>(*parts);
+                                   const std::string* status = dictionary.string("status");
+                                   log().push_back("text " + *dictionary.string("text") + " status " +
+                                                   (status ? *status : std::string("none")) + " in " + window->description());
+                                   return platform::Ref<platform::Object>();
+                               });
+        });
 }
 
 TEST_F(NotificationTest, WithAWindowTheViewClassIsReachedByName)
@@ -221,9 +219,7 @@ class SampleInboxController final : public platform::Object {
 
 const platform::ClassInfo& SampleInboxController::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<SampleInboxController>("VRTestInboxController", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<SampleInboxController, platform::Object>("VRTestInboxController");
 }
 
 // A navigation controller that records pushes and presentations.
@@ -235,22 +231,19 @@ public:
 
 const platform::ClassInfo& RecordingNavigation::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<RecordingNavigation>("TestRecordingNavigation", platform::Object::staticClass());
-        for (const char* name : {"pushViewController:animated:", "presentModalViewController:animated:"}) {
-            cls.addAction(platform::Selector::named(name), [name](platform::Object& self, platform::Object* page, platform::Object*) {
-                dynamic_cast<RecordingNavigation&>(self).m_calls.push_back(std::string(name) + " " + page->classInfo().name());
+    return platform::defineClassOnce<RecordingNavigation, platform::Object>(
+        "TestRecordingNavigation", [](platform::ClassInfo& cls) {
+            for (const char* name : {"pushViewController:animated:", "presentModalViewController:animated:"}) {
+                cls.addAction(platform::Selector::named(name), [name](platform::Object& self, platform::Object* page, platform::Object*) {
+                    dynamic_cast<RecordingNavigation&>(self).m_calls.push_back(std::string(name) + " " + page->classInfo().name());
+                    return platform::Ref<platform::Object>();
+                });
+            }
+            cls.addAction(platform::Selector::named("reload"), [](platform::Object& self, platform::Object*, platform::Object*) {
+                dynamic_cast<RecordingNavigation&>(self).m_calls.push_back("reload");
                 return platform::Ref<platform::Object>();
             });
-        }
-        cls.addAction(platform::Selector::named("reload"), [](platform::Object& self, platform::Object*, platform::Object*) {
-            dynamic_cast<RecordingNavigation&>(self).m_calls.push_back("reload");
-            return platform::Ref<platform::Object>();
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 TEST_F(NotificationTest, TapResponsesOpenTheDashboardPushPagesAndPerformSelectors)

@@ -7,6 +7,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "reachability/FakeReachability.h"
 #include "runloop/RunLoop.h"
@@ -67,10 +68,10 @@ public:
 
 const platform::ClassInfo& ObserverLog::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<ObserverLog>("TestReachabilityObserverLog", platform::Object::staticClass())
-            ->action<&ObserverLog::changed>("changed:name:");
-    return s_class;
+    return platform::defineClassOnce<ObserverLog, platform::Object>(
+        "TestReachabilityObserverLog", [](platform::ClassInfo& cls) {
+            cls.action<&ObserverLog::changed>("changed:name:");
+        });
 }
 
 // Records old and new status as the interface receives them.

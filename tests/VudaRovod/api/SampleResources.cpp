@@ -3,12 +3,13 @@
 
 #include "Services/Bases/VRResourceFields.h"
 
+#include "objects/ClassDefinition.h"
+
 namespace vrtest {
 
 const platform::ClassInfo& SampleUser::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<SampleUser>("TestSampleUser", VRResource::staticClass());
+    return platform::defineClassOnce<SampleUser, VRResource>("TestSampleUser", [](platform::ClassInfo& cls) {
         VRResourceFields::text<&SampleUser::m_sOnline>(cls, "setOnline:", "online");
         cls.addAction(platform::Selector::named("setName:"), [](platform::Object& self, platform::Object* value, platform::Object*) {
             auto& user = dynamic_cast<SampleUser&>(self);
@@ -22,9 +23,7 @@ const platform::ClassInfo& SampleUser::staticClass()
             return user.m_sName ? platform::Ref<platform::Object>(platform::String::make(*user.m_sName))
                                 : platform::Ref<platform::Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& SampleUser::getDataMap() const
@@ -40,12 +39,9 @@ const VRResourceDataMap& SampleUser::getDataMap() const
 
 const platform::ClassInfo& SampleTag::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<SampleTag>("TestSampleTag", VRResource::staticClass());
+    return platform::defineClassOnce<SampleTag, VRResource>("TestSampleTag", [](platform::ClassInfo& cls) {
         VRResourceFields::text<&SampleTag::m_sLabel>(cls, "setLabel:", "label");
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& SampleTag::getDataMap() const
@@ -60,8 +56,7 @@ const VRResourceDataMap& SampleTag::getDataMap() const
 
 const platform::ClassInfo& SampleItem::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<SampleItem>("TestSampleItem", VRResource::staticClass());
+    return platform::defineClassOnce<SampleItem, VRResource>("TestSampleItem", [](platform::ClassInfo& cls) {
         VRResourceFields::text<&SampleItem::m_sTitle>(cls, "setTitle:", "title");
         cls.addAction(platform::Selector::named("setOwner:"), [](platform::Object& self, platform::Object* value, platform::Object*) {
             dynamic_cast<SampleItem&>(self).m_pOwner.reset(dynamic_cast<SampleUser*>(value));
@@ -79,9 +74,7 @@ const platform::ClassInfo& SampleItem::staticClass()
         cls.addAction(platform::Selector::named("tags"), [](platform::Object& self, platform::Object*, platform::Object*) {
             return platform::Ref<platform::Object>(dynamic_cast<SampleItem&>(self).m_pTags);
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 const VRResourceDataMap& SampleItem::getDataMap() const
@@ -98,23 +91,17 @@ const VRResourceDataMap& SampleItem::getDataMap() const
 
 const platform::ClassInfo& SampleBareResource::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<SampleBareResource>("TestSampleBareResource", VRResource::staticClass());
-    return s_class;
+    return platform::defineClassOnce<SampleBareResource, VRResource>("TestSampleBareResource");
 }
 
 const platform::ClassInfo& SampleNotAResource::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<SampleNotAResource>("TestSampleNotAResource", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<SampleNotAResource, platform::Object>("TestSampleNotAResource");
 }
 
 const platform::ClassInfo& SampleService::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<SampleService>("TestSampleService", VRService::staticClass());
-    return s_class;
+    return platform::defineClassOnce<SampleService, VRService>("TestSampleService");
 }
 
 void SampleService::populateKnownResources(VRResourceNameMap& map)

@@ -2,6 +2,7 @@
 #include "VRTimerHeartbeat.h"
 
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,9 @@ public:
 
 const platform::ClassInfo& Ticker::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Ticker>("TestHeartbeatTicker", platform::Object::staticClass())->action<&Ticker::tick>("tick");
-    return s_class;
+    return platform::defineClassOnce<Ticker, platform::Object>("TestHeartbeatTicker", [](platform::ClassInfo& cls) {
+        cls.action<&Ticker::tick>("tick");
+    });
 }
 
 class VRTimerHeartbeatTest : public ::testing::Test {

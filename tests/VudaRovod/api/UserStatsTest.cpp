@@ -11,6 +11,7 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Assertion.h"
@@ -154,22 +155,18 @@ void defineAddOn(platform::ClassInfo& cls, const std::string& name, bool takesPu
 
 const platform::ClassInfo& StandInAddOnA::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInAddOnA>("TestUserSideAddOnA", platform::Object::staticClass());
-        defineAddOn(cls, "A", false);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<StandInAddOnA, platform::Object>(
+        "TestUserSideAddOnA", [](platform::ClassInfo& cls) {
+            defineAddOn(cls, "A", false);
+        });
 }
 
 const platform::ClassInfo& StandInAddOnB::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<StandInAddOnB>("TestUserSideAddOnB", platform::Object::staticClass());
-        defineAddOn(cls, "B", true);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<StandInAddOnB, platform::Object>(
+        "TestUserSideAddOnB", [](platform::ClassInfo& cls) {
+            defineAddOn(cls, "B", true);
+        });
 }
 
 TEST_F(UserStatsTest, AddOnsHearEverythingInRegistrationOrder)
@@ -204,17 +201,14 @@ class StandInLinkController final : public platform::Object {
 
 const platform::ClassInfo& StandInLinkController::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls =
-            *platform::ClassInfo::define<StandInLinkController>("VRLinkSocialNetworksController", platform::Object::staticClass());
-        cls.addClassAction(platform::Selector::named("invalidateSessionSeenLinkSocialNetworksScreen"),
-                           [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
-                               note("link screen forgotten");
-                               return platform::Ref<platform::Object>();
-                           });
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<StandInLinkController, platform::Object>(
+        "VRLinkSocialNetworksController", [](platform::ClassInfo& cls) {
+            cls.addClassAction(platform::Selector::named("invalidateSessionSeenLinkSocialNetworksScreen"),
+                               [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
+                                   note("link screen forgotten");
+                                   return platform::Ref<platform::Object>();
+                               });
+        });
 }
 
 class GameDelegate final : public platform::Object {
@@ -228,12 +222,10 @@ public:
 
 const platform::ClassInfo& GameDelegate::staticClass()
 {
-    static const platform::ClassInfo& s_class = []() -> const platform::ClassInfo& {
-        platform::ClassInfo& cls = *platform::ClassInfo::define<GameDelegate>("TestUserSideGameDelegate", platform::Object::staticClass());
-        cls.action<&GameDelegate::userLoggedOut>("userLoggedOut:");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<GameDelegate, platform::Object>(
+        "TestUserSideGameDelegate", [](platform::ClassInfo& cls) {
+            cls.action<&GameDelegate::userLoggedOut>("userLoggedOut:");
+        });
 }
 
 TEST_F(UserStatsTest, LogoutRunsInItsOrder)

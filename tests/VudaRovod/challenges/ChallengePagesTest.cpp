@@ -20,6 +20,7 @@
 #include "VRDelegatesContainer.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "ui/TableView.h"
 
@@ -44,17 +45,16 @@ public:
 
 const ClassInfo& RecordingChallengeDelegate::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<RecordingChallengeDelegate>("TestRecordingChallengeDelegate", Object::staticClass());
+    return defineClassOnce<RecordingChallengeDelegate, Object>("TestRecordingChallengeDelegate", [](ClassInfo& cls) {
         for (const char* name : {"userRestartedChallenge", "userSentChallenges", "sendChallengeScreenClosed",
                                  "completedChallengeScreenClosed", "createStrongerChallenge"}) {
             const std::string selector = name;
-            cls->addAction(Selector::named(name), [selector](Object& self, Object*, Object*) {
+            cls.addAction(Selector::named(name), [selector](Object& self, Object*, Object*) {
                 static_cast<RecordingChallengeDelegate&>(self).m_heard.push_back(selector);
                 return Ref<Object>();
             });
         }
-        cls->addAction(Selector::named("userLaunchedChallenge:withChallengeData:"), [](Object& self, Object* record, Object* data) {
+        cls.addAction(Selector::named("userLaunchedChallenge:withChallengeData:"), [](Object& self, Object* record, Object* data) {
             const auto* challenge = dynamic_cast<const VRChallengeToUser*>(record);
             const auto* bytes = dynamic_cast<const Data*>(data);
             static_cast<RecordingChallengeDelegate&>(self).m_heard.push_back(
@@ -62,9 +62,7 @@ const ClassInfo& RecordingChallengeDelegate::staticClass()
                 (bytes != nullptr ? std::string(bytes->bytes().begin(), bytes->bytes().end()) : std::string("no data")));
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 std::string hex(const VRData& bytes)

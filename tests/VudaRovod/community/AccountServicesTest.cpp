@@ -12,6 +12,7 @@
 
 #include "CommandOutput.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Image.h"
 
 #include <gmock/gmock.h>
@@ -33,9 +34,7 @@ class NotAScreen final : public platform::Object {
 
 const platform::ClassInfo& NotAScreen::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<NotAScreen>("VRNotAScreenController", platform::Object::staticClass());
-    return s_class;
+    return platform::defineClassOnce<NotAScreen, platform::Object>("VRNotAScreenController");
 }
 
 class AccountServicesTest : public CommunityTest {

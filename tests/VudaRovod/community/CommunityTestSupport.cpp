@@ -10,6 +10,7 @@
 
 #include "Kernel/Xml/VRXmlDocument.h"
 
+#include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <chrono>
@@ -45,14 +46,11 @@ constexpr const char* kPageNames[] = {"VRStandInChallengeDetailController", "VRS
 template <int Kind>
 const platform::ClassInfo& StandInPage<Kind>::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<StandInPage<Kind>>(kPageNames[Kind], RecordingPage::staticClass());
+    return platform::defineClassOnce<StandInPage<Kind>, RecordingPage>(kPageNames[Kind], [](platform::ClassInfo& cls) {
         // The picture page lets a settings entry ask for its friends list.
         if (Kind == 4)
-            VRControllerLoader::registerExternalAction(*cls, "showFriends");
-        return cls;
-    }();
-    return s_class;
+            VRControllerLoader::registerExternalAction(cls, "showFriends");
+    });
 }
 
 } // namespace
@@ -79,26 +77,23 @@ std::vector<std::string>& pageCalls()
 
 const platform::ClassInfo& RecordingPage::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls =
-            platform::ClassInfo::define<RecordingPage>("TestCommunityRecordingPage", platform::ui::ViewController::staticClass());
-        for (const char* setter : {"setChallengeId:", "setChallengeDefinitionId:", "setChallengeText:", "setChallengeData:",
-                                   "setResultData:", "setUserChallenge:", "setIsCompleted:", "setSendChallengeController:",
-                                   "cancel", "showFriends"}) {
-            const std::string name = setter;
-            cls->addAction(platform::Selector::named(setter), [name](platform::Object& self, platform::Object* value, platform::Object*) {
-                pageCalls().push_back(pageName(self) + " " + name + (name.back() == ':' ? " " + describePageArgument(value) : ""));
-                auto& page = dynamic_cast<RecordingPage&>(self);
-                if (name == "setChallengeData:" || name == "setResultData:")
-                    page.m_pChallengeData = platform::Ref<platform::Object>(value);
-                if (name == "setUserChallenge:")
-                    page.m_pUserChallenge = platform::Ref<platform::Object>(value);
-                return platform::Ref<platform::Object>();
-            });
-        }
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<RecordingPage, platform::ui::ViewController>(
+        "TestCommunityRecordingPage", [](platform::ClassInfo& cls) {
+            for (const char* setter : {"setChallengeId:", "setChallengeDefinitionId:", "setChallengeText:", "setChallengeData:",
+                                       "setResultData:", "setUserChallenge:", "setIsCompleted:", "setSendChallengeController:",
+                                       "cancel", "showFriends"}) {
+                const std::string name = setter;
+                cls.addAction(platform::Selector::named(setter), [name](platform::Object& self, platform::Object* value, platform::Object*) {
+                    pageCalls().push_back(pageName(self) + " " + name + (name.back() == ':' ? " " + describePageArgument(value) : ""));
+                    auto& page = dynamic_cast<RecordingPage&>(self);
+                    if (name == "setChallengeData:" || name == "setResultData:")
+                        page.m_pChallengeData = platform::Ref<platform::Object>(value);
+                    if (name == "setUserChallenge:")
+                        page.m_pUserChallenge = platform::Ref<platform::Object>(value);
+                    return platform::Ref<platform::Object>();
+                });
+            }
+        });
 }
 
 void registerStandInPages()

@@ -11,6 +11,7 @@
 #include "Services/Offline/VROfflineService.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/AlertView.h"
 #include "ui/StatusBar.h"
@@ -39,9 +40,9 @@ public:
 
 const platform::ClassInfo& NoticeListener::staticClass()
 {
-    static const platform::ClassInfo& s_class = platform::ClassInfo::define<NoticeListener>("VRDashboardTestNotices", Object::staticClass())
-                                                    ->action<&NoticeListener::allowed>("isVudaRovodNotificationAllowed:");
-    return s_class;
+    return platform::defineClassOnce<NoticeListener, Object>("VRDashboardTestNotices", [](platform::ClassInfo& cls) {
+        cls.action<&NoticeListener::allowed>("isVudaRovodNotificationAllowed:");
+    });
 }
 
 platform::ui::AlertView* shownAlert(platform::ui::Window& window)

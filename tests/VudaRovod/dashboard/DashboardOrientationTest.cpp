@@ -5,6 +5,7 @@
 #include "Dashboard/VudaRovodDashboard.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Screen.h"
 #include "ui/StatusBar.h"
 
@@ -125,9 +126,9 @@ public:
 
 const platform::ClassInfo& Chooser::staticClass()
 {
-    static const platform::ClassInfo& s_class = platform::ClassInfo::define<Chooser>("VRDashboardTestChooser", Object::staticClass())
-                                                    ->action<&Chooser::answered>("userDidChoiceListWithAnswer:");
-    return s_class;
+    return platform::defineClassOnce<Chooser, Object>("VRDashboardTestChooser", [](platform::ClassInfo& cls) {
+        cls.action<&Chooser::answered>("userDidChoiceListWithAnswer:");
+    });
 }
 
 using ChoiceListTest = DashboardTest;

@@ -15,6 +15,7 @@
 #include "CustomViews/VRSelectUserWidget.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/TableView.h"
 
@@ -39,15 +40,12 @@ public:
 
 const ClassInfo& Completion::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Completion>("VRFirstLaunchTestCompletion", Object::staticClass());
-        cls->addAction(Selector::named("done:"), [](Object& self, Object*, Object*) {
+    return defineClassOnce<Completion, Object>("VRFirstLaunchTestCompletion", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("done:"), [](Object& self, Object*, Object*) {
             ++static_cast<Completion&>(self).m_nCalls;
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 class AccountSetupTest : public FirstLaunchTest {
@@ -279,20 +277,17 @@ public:
 
 const ClassInfo& SwitchesPresence::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<SwitchesPresence>("VRSwitchesTestPresence", Object::staticClass());
-        cls->addAction(Selector::named("disconnectAndShutdown:"), [](Object&, Object* flag, Object*) {
+    return defineClassOnce<SwitchesPresence, Object>("VRSwitchesTestPresence", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("disconnectAndShutdown:"), [](Object&, Object* flag, Object*) {
             auto* number = dynamic_cast<Number*>(flag);
             shutdowns().push_back(number != nullptr && number->boolValue() ? "for good" : "until reconnected");
             return Ref<Object>();
         });
-        cls->addClassAction(Selector::named("sharedInstance"), [](const ClassInfo&, Object*, Object*) {
+        cls.addClassAction(Selector::named("sharedInstance"), [](const ClassInfo&, Object*, Object*) {
             static const Ref<SwitchesPresence> s_instance = makeRef<SwitchesPresence>();
             return Ref<Object>(s_instance);
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 class SwitchesTest : public AccountSetupTest, public ::testing::WithParamInterface<SwitchesTestCase> {};

@@ -11,6 +11,7 @@
 #include "Kernel/Settings/VRSettings.h"
 #include "Provider/VRProvider.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/TableView.h"
 
 #include <cairo.h>
@@ -64,13 +65,10 @@ public:
 
 const ClassInfo& PagesDashboardRoot::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<PagesDashboardRoot>("VRGamePagesTestDashboardRoot", ViewController::staticClass());
-        cls->addAction(Selector::named("contentController"),
-                       [](Object& self, Object*, Object*) { return Ref<Object>(static_cast<PagesDashboardRoot&>(self).m_pContent.get()); });
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<PagesDashboardRoot, ViewController>("VRGamePagesTestDashboardRoot", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("contentController"),
+                      [](Object& self, Object*, Object*) { return Ref<Object>(static_cast<PagesDashboardRoot&>(self).m_pContent.get()); });
+    });
 }
 
 } // namespace

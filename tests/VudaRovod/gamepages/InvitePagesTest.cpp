@@ -20,6 +20,7 @@
 #include "Session/VRByName.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationItem.h"
@@ -51,13 +52,10 @@ public:
 
 const ClassInfo& StandInSelectableUserCell::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<StandInSelectableUserCell>("VRSelectableUserCell", VRTableCellHelper::staticClass());
-        cls->action<&StandInSelectableUserCell::setChecked>("setChecked:");
-        cls->action<&StandInSelectableUserCell::checked>("checked");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<StandInSelectableUserCell, VRTableCellHelper>("VRSelectableUserCell", [](ClassInfo& cls) {
+        cls.action<&StandInSelectableUserCell::setChecked>("setChecked:");
+        cls.action<&StandInSelectableUserCell::checked>("checked");
+    });
 }
 
 // The import invitation shown for an empty list, standing in while the dashboard has none of its
@@ -74,14 +72,12 @@ public:
 
 const ClassInfo& StandInImportFriendsMessage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<StandInImportFriendsMessage>("VRFullScreenImportFriendsMessage", ViewController::staticClass());
-        cls->action<&StandInImportFriendsMessage::setOwner>("setOwner:");
-        cls->action<&StandInImportFriendsMessage::setMessageLabel>("setMessageLabel:");
-        cls->action<&StandInImportFriendsMessage::onImportFriendsPressed>("onImportFriendsPressed");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<StandInImportFriendsMessage, ViewController>(
+        "VRFullScreenImportFriendsMessage", [](ClassInfo& cls) {
+            cls.action<&StandInImportFriendsMessage::setOwner>("setOwner:");
+            cls.action<&StandInImportFriendsMessage::setMessageLabel>("setMessageLabel:");
+            cls.action<&StandInImportFriendsMessage::onImportFriendsPressed>("onImportFriendsPressed");
+        });
 }
 
 // A root page the invitation flow starts from.

@@ -14,6 +14,7 @@
 #include "TabBar/VRTabBarItem.h"
 #include "VudaRovod.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationItem.h"
@@ -294,16 +295,14 @@ public:
 
 const ClassInfo& StandInLoginPage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<StandInLoginPage>("HubStandInTwitterAccountLoginController", ViewController::staticClass());
-        cls->addAction(Selector::named("setAddingAdditionalCredential:"), [](Object& self, Object* value, Object*) {
-            const auto* number = dynamic_cast<const Number*>(value);
-            static_cast<StandInLoginPage&>(self).m_bAdding = number != nullptr && number->integerValue() != 0;
-            return Ref<Object>();
+    return defineClassOnce<StandInLoginPage, ViewController>(
+        "HubStandInTwitterAccountLoginController", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setAddingAdditionalCredential:"), [](Object& self, Object* value, Object*) {
+                const auto* number = dynamic_cast<const Number*>(value);
+                static_cast<StandInLoginPage&>(self).m_bAdding = number != nullptr && number->integerValue() != 0;
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 class ImportTest : public HubTest {

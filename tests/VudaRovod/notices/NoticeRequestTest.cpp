@@ -11,6 +11,7 @@
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 
 #include "device/DeviceInfo.h"
+#include "objects/ClassDefinition.h"
 
 #include "ui/UiHost.h"
 
@@ -36,10 +37,10 @@ public:
 
 const platform::ClassInfo& RequestJournal::staticClass()
 {
-    static const platform::ClassInfo& s_class = platform::ClassInfo::define<RequestJournal>("VRNoticeTestJournal", Object::staticClass())
-                                                    ->action<&RequestJournal::succeeded>("succeeded:withParam:")
-                                                    .action<&RequestJournal::failed>("failed:withParam:");
-    return s_class;
+    return platform::defineClassOnce<RequestJournal, Object>("VRNoticeTestJournal", [](platform::ClassInfo& cls) {
+        cls.action<&RequestJournal::succeeded>("succeeded:withParam:")
+            .action<&RequestJournal::failed>("failed:withParam:");
+    });
 }
 
 class NoticeRequestTest : public NoticeTest {

@@ -8,6 +8,7 @@
 #include "Notifications/Views/VRServerNotificationView.h"
 
 #include "device/DeviceInfo.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Image.h"
 
 #include <gtest/gtest.h>
@@ -167,9 +168,9 @@ public:
 
 const platform::ClassInfo& Tapped::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Tapped>("VRNoticeTestTapped", Object::staticClass())->action<&Tapped::reload>("reload");
-    return s_class;
+    return platform::defineClassOnce<Tapped, Object>("VRNoticeTestTapped", [](platform::ClassInfo& cls) {
+        cls.action<&Tapped::reload>("reload");
+    });
 }
 
 TEST_F(NoticeTest, EachInputResponseRunsWhenItsNoticeIsTapped)

@@ -5,6 +5,7 @@
 #include "Achievement/VRAchievementService.h"
 #include "Notifications/VRInputResponse.h"
 #include "USer/VRUser.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 #include <gmock/gmock.h>
@@ -189,11 +190,11 @@ public:
 
 const platform::ClassInfo& StandInAchievementList::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<StandInAchievementList>("VRAchievementListController", platform::Object::staticClass())
-            ->action<&StandInAchievementList::setApplicationId>("setApplicationId:")
-            .action<&StandInAchievementList::setDoesUserHaveApplication>("setDoesUserHaveApplication:");
-    return s_class;
+    return platform::defineClassOnce<StandInAchievementList, platform::Object>(
+        "VRAchievementListController", [](platform::ClassInfo& cls) {
+            cls.action<&StandInAchievementList::setApplicationId>("setApplicationId:")
+                .action<&StandInAchievementList::setDoesUserHaveApplication>("setDoesUserHaveApplication:");
+        });
 }
 
 // The page a tap on an achievement notice opens, made by name (a stand-in page here), and the

@@ -6,6 +6,8 @@
 
 #include "CommandOutput.h"
 
+#include "objects/ClassDefinition.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -13,11 +15,10 @@ namespace vrtest {
 
 const platform::ClassInfo& Answer::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Answer>("TestOfflineAnswer", platform::Object::staticClass())
-            ->action<&Answer::succeeded>("succeeded:")
+    return platform::defineClassOnce<Answer, platform::Object>("TestOfflineAnswer", [](platform::ClassInfo& cls) {
+        cls.action<&Answer::succeeded>("succeeded:")
             .action<&Answer::failed>("failed:");
-    return s_class;
+    });
 }
 
 void Answer::succeeded(platform::Object* result)

@@ -5,6 +5,7 @@
 #include "Services/Bases/VRResource.h"
 #include "VRDeviceVersion.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Assertion.h"
@@ -94,12 +95,12 @@ const platform::ClassInfo& registerStandIn(const std::string& name, const std::v
 
 const platform::ClassInfo& GameDelegate::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<GameDelegate>("TestSessionGameDelegate", platform::Object::staticClass())
-            ->action<&GameDelegate::userLoggedIn>("userLoggedIn:")
-            .action<&GameDelegate::offlineUserLoggedIn>("offlineUserLoggedIn:")
-            .action<&GameDelegate::isNoticeAllowed>("isVudaRovodNotificationAllowed:");
-    return s_class;
+    return platform::defineClassOnce<GameDelegate, platform::Object>(
+        "TestSessionGameDelegate", [](platform::ClassInfo& cls) {
+            cls.action<&GameDelegate::userLoggedIn>("userLoggedIn:")
+                .action<&GameDelegate::offlineUserLoggedIn>("offlineUserLoggedIn:")
+                .action<&GameDelegate::isNoticeAllowed>("isVudaRovodNotificationAllowed:");
+        });
 }
 
 void GameDelegate::userLoggedIn(platform::Object* userId)
@@ -121,11 +122,10 @@ platform::Ref<platform::Number> GameDelegate::isNoticeAllowed(platform::Object* 
 
 const platform::ClassInfo& Caller::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Caller>("TestSessionCaller", platform::Object::staticClass())
-            ->action<&Caller::succeeded>("succeeded:")
+    return platform::defineClassOnce<Caller, platform::Object>("TestSessionCaller", [](platform::ClassInfo& cls) {
+        cls.action<&Caller::succeeded>("succeeded:")
             .action<&Caller::failed>("failed:");
-    return s_class;
+    });
 }
 
 void SessionTest::SetUp()

@@ -1,6 +1,7 @@
 // The dashboard shell's stand-ins.
 #include "DashboardStandIns.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 
 using platform::Object;
@@ -35,18 +36,15 @@ void log(const std::string& who, const char* selector, const Object* argument = 
 
 const platform::ClassInfo& RootStandIn::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<RootStandIn>(kRootStandInClass, ViewController::staticClass());
-        cls->action<&RootStandIn::showController>("showController:");
-        cls->action<&RootStandIn::hideController>("hideController");
-        cls->action<&RootStandIn::contentController>("contentController");
-        cls->action<&RootStandIn::setTransitionIn>("setTransitionIn:");
-        cls->action<&RootStandIn::setTransitionOut>("setTransitionOut:");
-        cls->action<&RootStandIn::cleanupSubviews>("cleanupSubviews");
-        cls->action<&RootStandIn::bgDropShadow>("bgDropShadow");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<RootStandIn, ViewController>(kRootStandInClass, [](platform::ClassInfo& cls) {
+        cls.action<&RootStandIn::showController>("showController:");
+        cls.action<&RootStandIn::hideController>("hideController");
+        cls.action<&RootStandIn::contentController>("contentController");
+        cls.action<&RootStandIn::setTransitionIn>("setTransitionIn:");
+        cls.action<&RootStandIn::setTransitionOut>("setTransitionOut:");
+        cls.action<&RootStandIn::cleanupSubviews>("cleanupSubviews");
+        cls.action<&RootStandIn::bgDropShadow>("bgDropShadow");
+    });
 }
 
 void RootStandIn::showController(Object* controller)
@@ -91,14 +89,11 @@ Ref<Object> RootStandIn::bgDropShadow()
 
 const platform::ClassInfo& TabStackStandIn::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<TabStackStandIn>("VRTabStackStandIn",
-                                                                              platform::ui::NavigationController::staticClass());
-        cls->action<&TabStackStandIn::changeGameContext>("changeGameContext:");
-        cls->action<&TabStackStandIn::refreshProfile>("refreshProfile");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TabStackStandIn, platform::ui::NavigationController>(
+        "VRTabStackStandIn", [](platform::ClassInfo& cls) {
+            cls.action<&TabStackStandIn::changeGameContext>("changeGameContext:");
+            cls.action<&TabStackStandIn::refreshProfile>("refreshProfile");
+        });
 }
 
 void TabStackStandIn::changeGameContext(Object* info)
@@ -115,24 +110,20 @@ void TabStackStandIn::refreshProfile()
 
 const platform::ClassInfo& TabbedDashboardStandIn::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<TabbedDashboardStandIn>("VRStandInTabbedDashboardController",
-                                                                                     VRTabbedDashboardController::staticClass());
-        // Written down instead of presenting.
-        cls->addAction(platform::Selector::named("_presentModalContentController"), [](Object&, Object*, Object*) {
-            log("TabbedDashboard", "_presentModalContentController", nullptr, false);
-            return Ref<Object>();
+    return platform::defineClassOnce<TabbedDashboardStandIn, VRTabbedDashboardController>(
+        "VRStandInTabbedDashboardController", [](platform::ClassInfo& cls) {
+            // Written down instead of presenting.
+            cls.addAction(platform::Selector::named("_presentModalContentController"), [](Object&, Object*, Object*) {
+                log("TabbedDashboard", "_presentModalContentController", nullptr, false);
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 const platform::ClassInfo& RealRootTabbedDashboardStandIn::staticClass()
 {
-    static const platform::ClassInfo& s_class = *platform::ClassInfo::define<RealRootTabbedDashboardStandIn>(
-        "VRRealRootStandInTabbedDashboardController", TabbedDashboardStandIn::staticClass());
-    return s_class;
+    return platform::defineClassOnce<RealRootTabbedDashboardStandIn, TabbedDashboardStandIn>(
+        "VRRealRootStandInTabbedDashboardController");
 }
 
 std::optional<Ref<ViewController>> TabbedDashboardStandIn::loadViewController(VRTabBar&, const std::string& name, VRTabBarItem&)
@@ -162,21 +153,19 @@ std::vector<std::string> TabbedDashboardStandIn::selectedPages() const
 
 const platform::ClassInfo& RecordingPage::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<RecordingPage>("VRRecordingPageStandIn", ViewController::staticClass());
-        for (const char* selector :
-             {"setLeaderboard:", "setRequestRequiringCredential:", "setSocialNotification:", "setNextController:",
-              "addSocialNetworkIcon:", "setIncludeGlobalRooms:", "setIncludeDeveloperRooms:", "setIncludeApplicationRooms:",
-              "show", "setApplicationId:", "setClientApplicationId:", "setListType:"}) {
-            cls->addAction(platform::Selector::named(selector), [selector](Object& self, Object* argument, Object*) {
-                if (auto* page = dynamic_cast<RecordingPage*>(&self))
-                    page->record(selector, argument);
-                return Ref<Object>();
-            });
-        }
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<RecordingPage, ViewController>(
+        "VRRecordingPageStandIn", [](platform::ClassInfo& cls) {
+            for (const char* selector :
+                 {"setLeaderboard:", "setRequestRequiringCredential:", "setSocialNotification:", "setNextController:",
+                  "addSocialNetworkIcon:", "setIncludeGlobalRooms:", "setIncludeDeveloperRooms:", "setIncludeApplicationRooms:",
+                  "show", "setApplicationId:", "setClientApplicationId:", "setListType:"}) {
+                cls.addAction(platform::Selector::named(selector), [selector](Object& self, Object* argument, Object*) {
+                    if (auto* page = dynamic_cast<RecordingPage*>(&self))
+                        page->record(selector, argument);
+                    return Ref<Object>();
+                });
+            }
+        });
 }
 
 void RecordingPage::record(const char* selector, Object* argument)

@@ -17,6 +17,7 @@
 
 #include "TabbedDashboard/VRTabbedDashboardController.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
@@ -110,8 +111,7 @@ public:
     StandInPage() { setTitle(Title.value); }
     static const platform::ClassInfo& staticClass()
     {
-        static const platform::ClassInfo& s_class = *platform::ClassInfo::define<StandInPage>(Name.value, RecordingPage::staticClass());
-        return s_class;
+        return platform::defineClassOnce<StandInPage, RecordingPage>(Name.value);
     }
     const platform::ClassInfo& classInfo() const override { return staticClass(); }
 };

@@ -12,6 +12,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
 #include "ui/Screen.h"
 #include "ui/UiHost.h"
@@ -22,20 +23,18 @@ namespace vrtest {
 
 const platform::ClassInfo& DashboardGameDelegate::staticClass()
 {
-    static const platform::ClassInfo& s_class = *[] {
-        platform::ClassInfo* cls = platform::ClassInfo::define<DashboardGameDelegate>("VRDashboardTestGame", Object::staticClass());
-        for (const char* hook : {"dashboardWillAppear", "dashboardDidAppear", "dashboardWillDisappear", "dashboardDidDisappear"})
-            cls->addAction(platform::Selector::named(hook), [hook](platform::Object& self, platform::Object*, platform::Object*) {
-                static_cast<DashboardGameDelegate&>(self).tell(hook);
+    return platform::defineClassOnce<DashboardGameDelegate, Object>(
+        "VRDashboardTestGame", [](platform::ClassInfo& cls) {
+            for (const char* hook : {"dashboardWillAppear", "dashboardDidAppear", "dashboardWillDisappear", "dashboardDidDisappear"})
+                cls.addAction(platform::Selector::named(hook), [hook](platform::Object& self, platform::Object*, platform::Object*) {
+                    static_cast<DashboardGameDelegate&>(self).tell(hook);
+                    return platform::Ref<platform::Object>();
+                });
+            cls.addAction(platform::Selector::named("userLoggedIn:"), [](platform::Object& self, platform::Object* id, platform::Object*) {
+                static_cast<DashboardGameDelegate&>(self).m_calls.push_back("userLoggedIn " + printedValue(id));
                 return platform::Ref<platform::Object>();
             });
-        cls->addAction(platform::Selector::named("userLoggedIn:"), [](platform::Object& self, platform::Object* id, platform::Object*) {
-            static_cast<DashboardGameDelegate&>(self).m_calls.push_back("userLoggedIn " + printedValue(id));
-            return platform::Ref<platform::Object>();
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 namespace {

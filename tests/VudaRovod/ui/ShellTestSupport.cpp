@@ -3,6 +3,7 @@
 
 #include "ControllerLoader/VRControllerLoader.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Screen.h"
 
@@ -57,9 +58,7 @@ platform::Ref<VRRootController> ShellTest::showRoot(platform::ui::Window& window
 
 const platform::ClassInfo& LoggingPage::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        *platform::ClassInfo::define<LoggingPage>("VRShellTestLoggingPage", platform::ui::ViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<LoggingPage, platform::ui::ViewController>("VRShellTestLoggingPage");
 }
 
 } // namespace vrtest

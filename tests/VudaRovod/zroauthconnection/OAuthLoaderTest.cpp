@@ -15,6 +15,7 @@
 #include "keychain/MemoryKeychain.h"
 #include "launcher/RecordingLauncher.h"
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 #include "url/CurlUrlLoader.h"
 
@@ -41,11 +42,10 @@ public:
 
 const platform::ClassInfo& Journal::staticClass()
 {
-    static const platform::ClassInfo& s_class =
-        platform::ClassInfo::define<Journal>("OAuthLoaderTestJournal", platform::Object::staticClass())
-            ->action<&Journal::onSuccess>("onSuccess:withParam:")
+    return platform::defineClassOnce<Journal, platform::Object>("OAuthLoaderTestJournal", [](platform::ClassInfo& cls) {
+        cls.action<&Journal::onSuccess>("onSuccess:withParam:")
             .action<&Journal::onFailure>("onFailure:withParam:");
-    return s_class;
+    });
 }
 
 class OAuthLoaderTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // are made only of allowed classes, and a damaged block reads as nothing.
 #include "coding/KeyedArchive.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,7 @@ public:
 
 const ClassInfo& Card::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Card>("KeyedArchiveTestCard", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Card, Object>("KeyedArchiveTestCard");
 }
 
 // Made by name but not a coding object.
@@ -61,8 +61,7 @@ class Plain final : public Object {
 
 const ClassInfo& Plain::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Plain>("KeyedArchiveTestPlain", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Plain, Object>("KeyedArchiveTestPlain");
 }
 
 Ref<Card> sampleCard()
@@ -170,8 +169,7 @@ public:
 
 const ClassInfo& Probe::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Probe>("KeyedArchiveTestProbe", Object::staticClass());
-    return s_class;
+    return defineClassOnce<Probe, Object>("KeyedArchiveTestProbe");
 }
 
 struct KeyCase {

@@ -8,6 +8,7 @@
 
 #include "events/HostEvent.h"
 #include "location/Location.h"
+#include "objects/ClassDefinition.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
 #include "url/FakeUrlLoader.h"
@@ -39,8 +40,7 @@ private:
 
 const ClassInfo& Place::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Place>("MapTestPlace", MapAnnotation::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Place, MapAnnotation>("MapTestPlace");
 }
 
 // Makes pins of one identifier, reusing what the map put aside; writes the calls down.

@@ -1,6 +1,7 @@
 // Notification centre: matching by name and sender, order, changes during delivery, and posts
 // carried over from other threads.
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ public:
 
 const ClassInfo& Listener::staticClass()
 {
-    static const ClassInfo& s_class =
-        ClassInfo::define<Listener>("TestNotifyListener", Object::staticClass())->action<&Listener::received>("received:");
-    return s_class;
+    return defineClassOnce<Listener, Object>("TestNotifyListener", [](ClassInfo& cls) {
+        cls.action<&Listener::received>("received:");
+    });
 }
 
 TEST_F(NotificationCenterTest, ObserversMatchByNameAndSenderInRegistrationOrder)

@@ -1,5 +1,6 @@
 // Objects by name: counting across threads, selectors, class records, actions and boxed values.
 #include "objects/ClassRegistry.h"
+#include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
 #include <gtest/gtest.h>
@@ -53,28 +54,26 @@ public:
 
 const ClassInfo& TestAnimal::staticClass()
 {
-    static const ClassInfo& s_class =
-        ClassInfo::define<TestAnimal>("TestAnimal", Object::staticClass())
-            ->action<&TestAnimal::setName>("setName:")
+    return defineClassOnce<TestAnimal, Object>("TestAnimal", [](ClassInfo& cls) {
+        cls.action<&TestAnimal::setName>("setName:")
             .action<&TestAnimal::name>("name")
             .action<&TestAnimal::speak>("speak")
             .action<&TestAnimal::greet>("greet:times:")
             .addClassAction(Selector::named("kind"),
-                [](const ClassInfo& cls, Object*, Object*) { return Ref<Object>(String::make("kind of " + cls.name())); });
-    return s_class;
+                [](const ClassInfo& self, Object*, Object*) { return Ref<Object>(String::make("kind of " + self.name())); });
+    });
 }
 
 const ClassInfo& TestDog::staticClass()
 {
-    static const ClassInfo& s_class =
-        ClassInfo::define<TestDog>("TestDog", TestAnimal::staticClass())->action<&TestDog::speak>("speak");
-    return s_class;
+    return defineClassOnce<TestDog, TestAnimal>("TestDog", [](ClassInfo& cls) {
+        cls.action<&TestDog::speak>("speak");
+    });
 }
 
 const ClassInfo& TestNoFactory::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<TestNoFactory>("TestNoFactory", Object::staticClass());
-    return s_class;
+    return defineClassOnce<TestNoFactory, Object>("TestNoFactory");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // (also up the responder chain), disabled controls, switches, activity indicators and the one
 // first responder.
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/Button.h"
 #include "ui/Switch.h"
@@ -48,12 +49,9 @@ public:
 
 const ClassInfo& TapRecorder::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<TapRecorder>("TestTapRecorder", View::staticClass());
-        cls->action<&TapRecorder::tapped>("tapped:");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<TapRecorder, View>("TestTapRecorder", [](ClassInfo& cls) {
+        cls.action<&TapRecorder::tapped>("tapped:");
+    });
 }
 
 struct Scene {

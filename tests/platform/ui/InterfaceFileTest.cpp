@@ -1,6 +1,7 @@
 // Objects made by name and from interface files: the registry makes every toolkit class, the
 // setters take their values by name, and the two ways of making a view give their own defaults.
 #include "objects/ClassRegistry.h"
+#include "objects/ClassDefinition.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -40,13 +41,10 @@ public:
 
 const ClassInfo& Owner::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Owner>("TestInterfaceOwner", Object::staticClass());
-        cls->action<&Owner::setNameLabel>("setNameLabel:");
-        cls->action<&Owner::onSave>("onSave:");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Owner, Object>("TestInterfaceOwner", [](ClassInfo& cls) {
+        cls.action<&Owner::setNameLabel>("setNameLabel:");
+        cls.action<&Owner::onSave>("onSave:");
+    });
 }
 
 // A view that notes what it saw when it woke.
@@ -64,8 +62,7 @@ public:
 
 const ClassInfo& Woken::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Woken>("TestWokenView", View::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Woken, View>("TestWokenView");
 }
 
 // A view with an object outlet, that notes at awakeFromNib what was connected by then.
@@ -82,12 +79,9 @@ public:
 
 const ClassInfo& Linked::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Linked>("TestLinkedView", View::staticClass());
-        cls->action<&Linked::setPartner>("setPartner:");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Linked, View>("TestLinkedView", [](ClassInfo& cls) {
+        cls.action<&Linked::setPartner>("setPartner:");
+    });
 }
 
 // A plain object made by name with an interface-file initialiser and a property.
@@ -109,14 +103,11 @@ public:
 
 const ClassInfo& Made::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Made>("TestMadeObject", Object::staticClass());
-        cls->action<&Made::initFromInterfaceFile>("initFromInterfaceFile");
-        cls->action<&Made::awake>("awakeFromNib");
-        addSetter(*cls, "setName:", &Made::setName);
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<Made, Object>("TestMadeObject", [](ClassInfo& cls) {
+        cls.action<&Made::initFromInterfaceFile>("initFromInterfaceFile");
+        cls.action<&Made::awake>("awakeFromNib");
+        addSetter(cls, "setName:", &Made::setName);
+    });
 }
 
 void Linked::awakeFromNib()
@@ -158,13 +149,10 @@ public:
 
 const ClassInfo& LoadedPage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<LoadedPage>("TestLoadedPage", ViewController::staticClass());
-        cls->action<&LoadedPage::setNameLabel>("setNameLabel:");
-        cls->action<&LoadedPage::awake>("awakeFromNib");
-        return cls;
-    }();
-    return s_class;
+    return platform::defineClassOnce<LoadedPage, ViewController>("TestLoadedPage", [](ClassInfo& cls) {
+        cls.action<&LoadedPage::setNameLabel>("setNameLabel:");
+        cls.action<&LoadedPage::awake>("awakeFromNib");
+    });
 }
 
 TEST(Registry, EveryToolkitClassIsMadeByName)

@@ -2,6 +2,7 @@
 // and a controller holding another's view, never a controller that is only part of a page, and
 // each alert and action sheet once, as it appears.
 #include "clock/Clock.h"
+#include "objects/ClassDefinition.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
 #include "ui/Animation.h"
@@ -29,8 +30,7 @@ public:
 
 const ClassInfo& Page::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Page>("ScreenWatchTestPage", ViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Page, ViewController>("ScreenWatchTestPage");
 }
 
 // A screen that holds another controller's view inside its own, as a root controller holds its
@@ -41,8 +41,7 @@ class Holder : public ViewController {
 
 const ClassInfo& Holder::staticClass()
 {
-    static const ClassInfo& s_class = *ClassInfo::define<Holder>("ScreenWatchTestHolder", ViewController::staticClass());
-    return s_class;
+    return platform::defineClassOnce<Holder, ViewController>("ScreenWatchTestHolder");
 }
 
 class ScreenWatchTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "Credential/VRUsersCredential.h"
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -41,12 +42,9 @@ public:
 
 const ClassInfo& Completion::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Completion>("VRAccountSetupTestCompletion", Object::staticClass());
-        cls->action<&Completion::completed>("completed");
-        return cls;
-    }();
-    return s_class;
+    return defineClassOnce<Completion, Object>("VRAccountSetupTestCompletion", [](ClassInfo& cls) {
+        cls.action<&Completion::completed>("completed");
+    });
 }
 
 class AccountSetupTest : public ShellTest {

@@ -11,6 +11,7 @@
 #include "ImageManagement/VRImageLoader.h"
 #include "ImageManagement/VRImageView.h"
 
+#include "objects/ClassDefinition.h"
 #include "ui/Font.h"
 
 #include <gtest/gtest.h>
@@ -189,15 +190,12 @@ public:
 
 const ClassInfo& Counter::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<Counter>("VRShellTestCounter", Object::staticClass());
-        cls->addAction(Selector::named("count"), [](Object& self, Object*, Object*) {
+    return defineClassOnce<Counter, Object>("VRShellTestCounter", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("count"), [](Object& self, Object*, Object*) {
             ++static_cast<Counter&>(self).m_n;
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 TEST_F(LeadingCellTest, TheLeftIconCallsItsTargetOnlyWithASelector)

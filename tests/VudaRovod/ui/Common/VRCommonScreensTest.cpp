@@ -16,6 +16,7 @@
 #include "NSCategories/VRInvocation.h"
 #include "USer/VRUser.h"
 
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/Font.h"
@@ -43,20 +44,17 @@ public:
 
 const ClassInfo& PickerDelegate::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<PickerDelegate>("VRShellTestPickerDelegate", Object::staticClass());
-        cls->addAction(Selector::named("pickerFinishedWithSelectedUser:"), [](Object& self, Object* user, Object*) {
+    return defineClassOnce<PickerDelegate, Object>("VRShellTestPickerDelegate", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("pickerFinishedWithSelectedUser:"), [](Object& self, Object* user, Object*) {
             const auto* picked = dynamic_cast<const VRUser*>(user);
             static_cast<PickerDelegate&>(self).m_heard.push_back("picked " + (picked != nullptr ? picked->resourceId() : "-"));
             return Ref<Object>();
         });
-        cls->addAction(Selector::named("pickerCancelled"), [](Object& self, Object*, Object*) {
+        cls.addAction(Selector::named("pickerCancelled"), [](Object& self, Object*, Object*) {
             static_cast<PickerDelegate&>(self).m_heard.emplace_back("cancelled");
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 class CommonScreensTest : public ShellTest {
@@ -185,15 +183,12 @@ public:
 
 const ClassInfo& CountingPage::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<CountingPage>("VRShellTestCountingPage", ViewController::staticClass());
-        cls->addAction(Selector::named("run"), [](Object& self, Object*, Object*) {
+    return defineClassOnce<CountingPage, ViewController>("VRShellTestCountingPage", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("run"), [](Object& self, Object*, Object*) {
             ++static_cast<CountingPage&>(self).m_nRuns;
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 TEST_F(CommonScreensTest, ContinueOnTheMessagePageGoesBackRunsTheCallClosesTheModalOrReturnsToTheRoot)

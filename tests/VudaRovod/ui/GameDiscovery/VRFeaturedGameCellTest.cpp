@@ -13,6 +13,7 @@
 #include "VRPaginatedSeries.h"
 
 #include "notify/NotificationCenter.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "ui/NavigationController.h"
@@ -223,16 +224,14 @@ public:
 
 const ClassInfo& LinkTestPlayedGameController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<LinkTestPlayedGameController>("VRLinkTestPlayedGameController", ViewController::staticClass());
-        cls->addAction(Selector::named("setTargetDiscoveryPageName:"), [](Object& self, Object* name, Object*) {
-            if (const auto* text = dynamic_cast<const String*>(name))
-                static_cast<LinkTestPlayedGameController&>(self).m_sPageName = text->value();
-            return Ref<Object>();
+    return defineClassOnce<LinkTestPlayedGameController, ViewController>(
+        "VRLinkTestPlayedGameController", [](ClassInfo& cls) {
+            cls.addAction(Selector::named("setTargetDiscoveryPageName:"), [](Object& self, Object* name, Object*) {
+                if (const auto* text = dynamic_cast<const String*>(name))
+                    static_cast<LinkTestPlayedGameController&>(self).m_sPageName = text->value();
+                return Ref<Object>();
+            });
         });
-        return cls;
-    }();
-    return s_class;
 }
 
 class BannerPage final : public ViewController, public VRBannerProvider {

@@ -18,6 +18,7 @@
 
 #include "keychain/MemoryKeychain.h"
 #include "launcher/RecordingLauncher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "reachability/FakeReachability.h"
 #include "ui/NavigationBar.h"
@@ -54,9 +55,8 @@ public:
 
 const ClassInfo& WebTestIntroController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<WebTestIntroController>("VRWebTestIntroController", VRWebViewController::staticClass());
-        cls->addAction(Selector::named("approveWith:"), [](Object& self, Object* list, Object*) {
+    return defineClassOnce<WebTestIntroController, VRWebViewController>("VRWebTestIntroController", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("approveWith:"), [](Object& self, Object* list, Object*) {
             std::string heard = "approve";
             if (const auto* parameters = dynamic_cast<const Array*>(list))
                 for (const Ref<Object>& item : *parameters)
@@ -66,9 +66,7 @@ const ClassInfo& WebTestIntroController::staticClass()
             static_cast<WebTestIntroController&>(self).m_approvals.push_back(heard);
             return Ref<Object>();
         });
-        return cls;
-    }();
-    return s_class;
+    });
 }
 
 // A native screen pages may open ("WebTestProbe"), with a parameter setter.
@@ -80,16 +78,13 @@ public:
 
 const ClassInfo& WebTestProbeController::staticClass()
 {
-    static const ClassInfo& s_class = *[] {
-        ClassInfo* cls = ClassInfo::define<WebTestProbeController>("VRWebTestProbeController", ViewController::staticClass());
-        cls->addAction(Selector::named("setColour:"), [](Object& self, Object* value, Object*) {
+    return defineClassOnce<WebTestProbeController, ViewController>("VRWebTestProbeController", [](ClassInfo& cls) {
+        cls.addAction(Selector::named("setColour:"), [](Object& self, Object* value, Object*) {
             static_cast<WebTestProbeController&>(self).m_sColour = static_cast<const String&>(*value).value();
             return Ref<Object>();
         });
-        VRControllerLoader::registerParameterSetter(*cls, "setColour:");
-        return cls;
-    }();
-    return s_class;
+        VRControllerLoader::registerParameterSetter(cls, "setColour:");
+    });
 }
 
 class WebControllersTest : public ShellTest {

@@ -14,12 +14,6 @@ using namespace platform::ui;
 
 namespace {
 
-template <class T>
-const ClassInfo& defineStyle(const char* name)
-{
-    return *ClassInfo::define<T>(name, VRDefaultButton::staticClass());
-}
-
 bool near(const Colour& a, const Colour& b)
 {
     const double e = 0.5 / 255;
@@ -38,8 +32,7 @@ const ClassInfo& VRDefaultButton::staticClass()
 #define VR_BUTTON_STYLE_CLASS(Name)                                                                \
     const ClassInfo& Name::staticClass()                                                           \
     {                                                                                              \
-        static const ClassInfo& s_class = defineStyle<Name>(#Name);                                \
-        return s_class;                                                                            \
+        return defineClassOnce<Name, VRDefaultButton>(#Name);                                      \
     }
 VR_BUTTON_STYLE_CLASS(VRGreenBorderedButton)
 VR_BUTTON_STYLE_CLASS(VRRedBorderedButton)

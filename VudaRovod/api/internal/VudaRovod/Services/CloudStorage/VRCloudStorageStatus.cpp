@@ -18,9 +18,7 @@ const platform::ClassInfo& VRCloudStorageStatus_Object::staticClass()
 #define VR_CLOUD_STORAGE_STATUS_CLASS(Name)                                                                  \
     const platform::ClassInfo& Name::staticClass()                                                           \
     {                                                                                                        \
-        static const platform::ClassInfo& s_class =                                                          \
-            *platform::ClassInfo::define<Name>(#Name, VRCloudStorageStatus_Object::staticClass());           \
-        return s_class;                                                                                      \
+        return platform::defineClassOnce<Name, VRCloudStorageStatus_Object>(#Name);                          \
     }
 
 VR_CLOUD_STORAGE_STATUS_CLASS(VRCloudStorageStatus_Ok)
