@@ -152,3 +152,9 @@ private:
     std::unique_ptr<GameBattleApp> m_pBattleApp; // what the battle screen asks of the game
     BattleStart m_BattleStart;
 };
+
+// The running game, for the screens: a screen exists only inside it.
+inline Game& game()
+{
+    return *Game::getInstance();
+}

@@ -118,11 +118,6 @@ constexpr const char* BOSS_LINES[] = {
     "Orc Warlord lv.26 x1",
 };
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormBeastiary::FormBeastiary(const BXRect& rect) : BXForm(rect, 1)

@@ -45,11 +45,6 @@ constexpr const char* LINES[] = {
     "The Ravelmoor Project", "and", "The Free Software Community"};
 static_assert(std::size(LINES) == FormCredits::LINE_COUNT, "the roll has 100 lines");
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormCredits::FormCredits(const BXRect& rect) : BXForm(rect, 1)

@@ -29,11 +29,6 @@ constexpr int SLOT_POINTS[FormHero::SLOT_COUNT][2] = {
     {67, 77}, {38, 133}, {95, 133}, {38, 190}, {95, 190},
     {171, 78}, {225, 78}, {171, 132}, {225, 132}, {171, 186}, {225, 186}};
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 // The parts joined by ", ", or nothing.
 void addJoined(BXUI* pTarget, const std::vector<std::string>& parts, BXFont* pFont)
 {

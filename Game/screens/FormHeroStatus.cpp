@@ -26,11 +26,6 @@ constexpr int ROW_Y = 32;
 constexpr int ROW_STEP = 36;
 constexpr int DIMMED = 128;
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 constexpr const char* SKILL_TITLES[9] = {"Combat", "Morale", "Cunning", "Infantry Commander", "Bowmen Commander",
                                          "Mage Commander", "Sorcery", "Wisdom", "Power"};
 

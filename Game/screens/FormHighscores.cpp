@@ -18,11 +18,6 @@ namespace {
 constexpr int RANK_SPRITES[FormHighscores::RANK_PICTURES] = {329, 331, 330, 342, 332, 343, 333, 344, 339, 335,
                                                              345, 336, 334, 346, 347, 341, 340, 338, 337};
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormHighscores::FormHighscores(const BXRect& rect) : PaperListForm(rect, "High Scores")

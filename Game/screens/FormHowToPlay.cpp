@@ -15,11 +15,6 @@ constexpr int SOUND_CLICK = 36;
 constexpr int SOUND_BACK = 38;
 enum { BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT };
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormHowToPlay::FormHowToPlay(const BXRect& rect) : CurtainForm(rect, STEP_OPEN)

@@ -83,11 +83,6 @@ bool isSecretEntry(int nId)
     return nId >= 0 && nId <= 15 && nId != 10;
 }
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 DataProfile& profile()
 {
     return game().m_pData->m_Profile;

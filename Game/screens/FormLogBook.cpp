@@ -13,11 +13,6 @@
 
 namespace {
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 constexpr const char* WARRIOR_IDS[7] = {"19043", "19053", "19063", "19073", "19083", "19093", "19103"};
 constexpr const char* MAGE_IDS[7] = {"19113", "19123", "19133", "19143", "19153", "19163", "19173"};
 

@@ -33,11 +33,6 @@ constexpr int LOGO_W = 296;
 constexpr int LOGO_H = 157;
 constexpr int LOGO_Y = 22;
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 GLSystem* glSystem()
 {
     return static_cast<GLSystem*>(BXSystem::m_pInstance);

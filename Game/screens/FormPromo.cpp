@@ -16,11 +16,6 @@ constexpr int PICTURE_SHOWN = 40;   // the first picture is whole
 constexpr int SECOND_PICTURE = 100; // the second picture and the buttons appear
 enum { BUTTON_STORE = 1, BUTTON_CLOSE, BUTTON_MOVIE1, BUTTON_MOVIE2 };
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormPromo::FormPromo(const BXRect& rect) : CurtainForm(rect, STEP_OPEN)

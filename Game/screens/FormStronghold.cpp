@@ -17,11 +17,6 @@ enum { BUTTON_BACK = 1, BUTTON_SWITCH, BUTTON_PREV, BUTTON_NEXT };
 
 constexpr int STORAGE_POINTS[6][2] = {{33, 116}, {84, 116}, {135, 116}, {33, 185}, {84, 185}, {135, 185}};
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormStronghold::FormStronghold(const BXRect& rect) : ItemSlotsForm(rect, ItemSlots::Block::STORAGE, STORAGE_SLOTS, 0, 4)

@@ -22,11 +22,6 @@ constexpr int SOUND_SCREEN = 37;
 constexpr int SOUND_BACK = 38;
 enum { BUTTON_BACK = 1, BUTTON_HERO1, BUTTON_HERO2 };
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormSwitchHero::FormSwitchHero(const BXRect& rect) : BXForm(rect, 1)

@@ -74,11 +74,6 @@ constexpr OrcPage ORC_PAGES[] = {
     {22, 31, "Infantry", 4, 0, 128, "First Appearance: Breewich", "Weakness: ?", 23, -1},
 };
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 FormText::FormText(const BXRect& rect) : BXForm(rect, 1)

@@ -165,11 +165,6 @@ int tenths(int32_t v)
     return (v + 5) / 10;
 }
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 template <class Type>

@@ -66,11 +66,6 @@ static_assert(sumsTo128(), "every weight row adds up to 128");
 constexpr const char* SET_PRODUCTS[8] = {"general1", "general2", "general3", "general4",
                                          "didora1",  "didora2",  "didora3",  "didora4"};
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 int clampTokens(long long n)
 {
     return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));

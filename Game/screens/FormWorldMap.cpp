@@ -48,11 +48,6 @@ constexpr int SECRET_QUEST = 2; // the library secret that opens Gardbridge
 constexpr int GARDBRIDGE = 5;
 constexpr int DARIVIRUVO = 0;
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 // A widget's place with a new x or y.
 void moveTo(BXUI* pWidget, int x, int y)
 {

@@ -18,11 +18,6 @@ constexpr int OWNED_POINTS[ItemSlots::EQUIP_COUNT + ItemSlots::INVENTORY_COUNT][
     {261, 74}, {207, 128}, {261, 128}, {207, 182}, {261, 182}};
 constexpr unsigned PAGE_COLOUR = 0xC3DBEC;
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 ItemSlotsForm::ItemSlotsForm(const BXRect& rect, ItemSlots::Block eBlock, int nBlockCount, int nPage, int nPageCount)

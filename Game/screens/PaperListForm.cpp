@@ -16,11 +16,6 @@ namespace {
 constexpr int SOUND_CLICK = 36;
 constexpr int BUTTON_CLOSE = 1;
 
-Game& game()
-{
-    return *Game::getInstance();
-}
-
 } // namespace
 
 PaperListForm::PaperListForm(const BXRect& rect, const char* pTitle) : CurtainForm(rect, STEP_OPEN), m_pTitle(pTitle)

@@ -63,7 +63,7 @@ void edit(Bytes& record, const uint8_t* pData, size_t nSize)
 
 // One game for every input (making it is the slow part), destroyed at exit before the statics it
 // was made after, so that its sound engine's thread stops while the clock it reads still exists.
-HeadlessGame& game()
+HeadlessGame& headlessGame()
 {
     static const std::unique_ptr<HeadlessGame> pGame = [] {
         auto p = std::make_unique<HeadlessGame>(true, "", 7);
@@ -86,7 +86,7 @@ bool accepts(const Bytes& record)
 
 void show(const Bytes& record, uint8_t nChoice)
 {
-    HeadlessGame& h = game();
+    HeadlessGame& h = headlessGame();
     BXBuffer in = BXBuffer::copyOf(record.data(), static_cast<int>(record.size()));
     if (!h.data().m_Profile.persistData(in, true))
         std::abort(); // the same bytes were accepted a moment ago
@@ -119,7 +119,7 @@ void show(const Bytes& record, uint8_t nChoice)
 // sanitizers) is not taken for a slow input.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    game();
+    headlessGame();
     return 0;
 }
 
