@@ -161,6 +161,7 @@ TEST_F(FBStandInTest, TranslationsLoadForAKnownLocaleAndAnswerByStringAndComment
 {
     platform::Ref<FBSession> session = FBSession::sessionForApplicationWithSecret("app-key", "app-secret", nullptr);
     FBTranslationsLoader& loader = FBTranslationsLoader::shared();
+    loader.forgetTranslations();
     loader.setLocaleTable(FBTranslationsLoader::parseLocaleTable(
         "<plist><dict><key>de_DE</key><string>de_DE</string><key>en_US</key><string>en_US</string></dict></plist>"));
     EXPECT_EQ(loader.stringWithString("Play", "button").m_exception->m_sName, "TranslationsNotLoadedException");

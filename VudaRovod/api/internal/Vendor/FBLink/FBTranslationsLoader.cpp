@@ -106,6 +106,12 @@ void FBTranslationsLoader::setLocaleTable(std::map<std::string, std::string> tab
     m_localeTable = std::move(table);
 }
 
+void FBTranslationsLoader::forgetTranslations()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_translations.reset();
+}
+
 bool FBTranslationsLoader::supportsLocale(const std::optional<std::string>& locale) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -56,6 +56,8 @@ public:
     bool isLoaded() const;
     // Replaces the locale table (tests).
     void setLocaleTable(std::map<std::string, std::string> table);
+    // Back to the state before any load (tests: the loader lives as long as the program).
+    void forgetTranslations();
 
 private:
     FBTranslationsLoader();
