@@ -132,6 +132,84 @@ TEST(EffectPlayTest, PlayingAUnitGoesVirtualAndComesBackLikeASound)
     EXPECT_LT(sideRMS(out, 0, 42 * block, 59 * block), 0.001);
 }
 
+// Every unit but the oscillator takes its width from its input. Played on a channel of its own it
+// has no input and makes silence: the play succeeds, the channel takes its settings, 2D and 3D,
+// and a sound beside it is mixed exactly as without it.
+TEST(EffectPlayTest, AUnitWithNothingToProcessPlaysSilenceBesideASound)
+{
+    const int rate = 22050;
+    std::vector<int16_t> ramp(4000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int16_t(int(i % 200) * 100 - 10000);
+    auto render = [&](int type) {
+        Renderer r("silent_unit_" + std::to_string(type), rate, 2);
+        ZVON::Sound* sound = r.sound(ramp, 1, rate);
+        ZVON::Channel* heard = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &heard), ZVON_OK);
+        EXPECT_EQ(heard->setPan(-0.5f), ZVON_OK);
+        ZVON::Channel* channel = nullptr;
+        if (type > 0) {
+            ZVON::DSP* unit = nullptr;
+            EXPECT_EQ(r->createDSPByType(type, &unit), ZVON_OK);
+            EXPECT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_OK);
+            bool playing = false;
+            EXPECT_EQ(channel ? channel->isPlaying(&playing) : ZVON_ERR_INVALID_HANDLE, ZVON_OK);
+            EXPECT_TRUE(playing);
+            if (channel) {
+                EXPECT_EQ(channel->setVolume(0.5f), ZVON_OK);
+                EXPECT_EQ(channel->setPan(1.0f), ZVON_OK);
+                float mix[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+                EXPECT_EQ(channel->setSpeakerMix(mix[0], mix[1], mix[2], mix[3], mix[4], mix[5], mix[6], mix[7]),
+                          ZVON_OK);
+                EXPECT_EQ(channel->setSpeakerLevels(ZVON_SPEAKER_FRONT_LEFT, mix, 1), ZVON_OK);
+            }
+        }
+        r.update(4);
+        if (channel) {
+            EXPECT_EQ(channel->setMode(ZVON_MODE_3D), ZVON_OK);
+            const ZVON_VECTOR at = {2.0f, 0.0f, 1.0f};
+            EXPECT_EQ(channel->set3DAttributes(&at, nullptr), ZVON_OK);
+        }
+        r.update(16);
+        return r.finish();
+    };
+    const std::vector<int16_t> alone = render(0);
+    ASSERT_GE(alone.size(), 2u * 4000u);
+    for (int type : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        EXPECT_EQ(render(type), alone);
+    }
+}
+
+// A played unit that has inputs of its own plays what it makes of them, at the channel's volume.
+TEST(EffectPlayTest, APlayedMixerUnitPlaysItsInputs)
+{
+    const int rate = 48000;
+    const size_t block = Renderer::kBlock;
+    Renderer r("played_mixer", rate, 2);
+    ZVON::DSP* tone = oscillator(r.system(), 1000.0f);
+    ZVON::DSP* mixer = nullptr;
+    ASSERT_EQ(r->createDSPByType(1, &mixer), ZVON_OK);
+    ASSERT_EQ(mixer->addInput(tone), ZVON_OK);
+    ASSERT_EQ(tone->setActive(true), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playDSP(ZVON_CHANNEL_FREE, mixer, false, &channel), ZVON_OK);
+    r.update(20);                                 // blocks 0-19: full volume
+    ASSERT_EQ(channel->setVolume(0.5f), ZVON_OK);
+    r.update(20);                                 // 20-39: half volume
+    ASSERT_EQ(channel->stop(), ZVON_OK);
+    r.update(10);                                 // 40-49: stopped
+    const std::vector<int16_t> out = r.finish();
+    ASSERT_GE(out.size(), 2 * 50 * block);
+    // The mono tone is spread over both sides at 0.7071 each.
+    const double sine = 1.0 / std::sqrt(2.0);
+    for (int side : {0, 1}) {
+        EXPECT_NEAR(sideRMS(out, side, 4 * block, 19 * block), sine * 0.7071, 0.01);
+        EXPECT_NEAR(sideRMS(out, side, 22 * block, 39 * block), sine * 0.7071 * 0.5, 0.01);
+        EXPECT_LT(sideRMS(out, side, 42 * block, 49 * block), 0.001);
+    }
+}
+
 TEST(EffectPlayTest, ReleasingAPlayedUnitStopsItsChannel)
 {
     Renderer r("release_unit", 22050, 2);

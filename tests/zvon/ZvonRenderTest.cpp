@@ -215,6 +215,19 @@ TEST_F(ZvonRenderTest, PlayDSPWritesTheUnitsToneForTheSecondsAsked)
     EXPECT_NE(stat.find("Length (seconds):      2.000000"), std::string::npos) << stat;
 }
 
+TEST_F(ZvonRenderTest, PlayDSPOfAFilterPlaysSilenceBesideTheTone)
+{
+    // A filter played on its own channel has nothing to filter: the render is the tone alone.
+    const std::string alone = temp("tone_alone.wav");
+    const std::string beside = temp("tone_beside_filter.wav");
+    ASSERT_EQ(run(kTool + " --play-dsp 2,0=0,1=440 --seconds 0.5 -o " + alone), 0) << errors();
+    ASSERT_EQ(run(kTool + " --play-dsp 5 --play-dsp 2,0=0,1=440 --play-dsp 13 --seconds 0.5 -o " + beside), 0)
+        << errors();
+    const std::vector<int16_t> expected = zvontest::readWav16(alone);
+    ASSERT_EQ(expected.size(), 2u * 24000u);
+    EXPECT_EQ(zvontest::readWav16(beside), expected);
+}
+
 TEST_F(ZvonRenderTest, DSPOnTheMasterGroupEchoesEveryFile)
 {
     // A click at 8 kHz: the default echo repeats it every 500 ms at 1, 0.5, 0.25.

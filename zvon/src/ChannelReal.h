@@ -150,8 +150,11 @@ public:
     float getMaxFrequency() const { return m_fMaxFrequency; }
 
 protected:
-    // Channels of what is played: the sound's, else the unit's; 0 with neither.
+    // Channels of what is played: the sound's, else the unit's; 0 with neither, and for a unit
+    // as wide as its input (every effect unit), whose connection then keeps its default mapping.
     int sourceChannels() const;
+    // Whether the voice has a sound or a unit to play.
+    bool hasSource() const { return m_oSource.m_pSound || m_pDSP; }
     // Makes a unit the voice holds in place, in `graph` and of the voice's system.
     ZVON_RESULT allocUnit(DSPI& unit, DSPGraph* graph, const ZVON_DSP_DESCRIPTION_EX* description);
 

@@ -122,10 +122,10 @@ ZVON_RESULT ChannelRealManual3D::set2DFreqVolumePanFor3D()
     if (!(m_nMode & ZVON_MODE_3D) || !m_pParent || !m_pSystem) {
         return ZVON_OK;
     }
-    const int n = std::min(sourceChannels(), kMaxPanChannels);
-    if (n < 1) {
+    if (!hasSource()) {
         return ZVON_ERR_INVALID_HANDLE;
     }
+    const int n = std::min(sourceChannels(), kMaxPanChannels);
     const ChannelState& parent = *m_pParent;
     const SystemI& system = *m_pSystem;
     ZVON_RESULT result = ZVON_OK;

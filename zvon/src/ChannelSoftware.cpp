@@ -469,10 +469,10 @@ ZVON_RESULT ChannelSoftware::setSpeakerMix(float fl, float fr, float c, float lf
     if (m_nSubIndex != 0) {
         return ZVON_OK;
     }
-    const int channels = sourceChannels();
-    if (channels < 1) {
+    if (!hasSource()) {
         return ZVON_ERR_INVALID_HANDLE;
     }
+    const int channels = sourceChannels();
     if (!m_pHeadConnection || !m_pSystem) {
         return ZVON_OK;
     }
@@ -505,10 +505,10 @@ ZVON_RESULT ChannelSoftware::setSpeakerLevels(int speaker, const float* levels, 
     if (m_nSubIndex != 0) {
         return ZVON_OK;
     }
-    const int channels = std::min(sourceChannels(), 16);
-    if (channels < 1) {
+    if (!hasSource()) {
         return ZVON_ERR_INVALID_HANDLE;
     }
+    const int channels = std::min(sourceChannels(), 16);
     if (!m_pHeadConnection || !m_pSystem) {
         return ZVON_OK;
     }
