@@ -664,12 +664,10 @@ ZVON_RESULT ChannelSoftware::readHistory(int channel, F read)
     if (!m_bReady) {
         return ZVON_ERR_UNINITIALISED;
     }
-    const int channels = m_oSource.m_pSound ? m_oSource.m_nChannels
-        : m_pDSP                            ? m_oHead.getLastOutChannels()
-                                            : 0;
-    if (channels <= 0) {
-        return ZVON_ERR_NEEDS_SOFTWARE;
+    if (!hasSource()) {
+        return ZVON_ERR_INVALID_HANDLE;
     }
+    const int channels = m_oSource.m_pSound ? m_oSource.m_nChannels : m_oHead.getLastOutChannels();
     if (channel < 0 || channel >= channels) {
         return ZVON_ERR_INVALID_PARAM;
     }

@@ -187,4 +187,29 @@ TEST(ChannelSpectrumTest, WaveDataIsTheLastFramesPlayedAndTheSpectrumFindsTheTon
     EXPECT_EQ(channel->getSpectrum(nullptr, 512, 0, 0), ZVON_ERR_INVALID_PARAM);
 }
 
+// A played filter takes its width from its input. Before its first mix its voice has no channel
+// to query (37, not "needs a mixer"); after it, the voice holds the silence it made.
+TEST(ChannelSpectrumTest, AFilterWithNothingToProcessIsQueriedAsTheSilenceItMade)
+{
+    zvontest::Renderer r("spectrum-filter", 48000, 2);
+    ZVON::DSP* unit = nullptr;
+    ASSERT_EQ(r->createDSPByType(3, &unit), ZVON_OK);  // the low-pass
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playDSP(ZVON_CHANNEL_FREE, unit, false, &channel), ZVON_OK);
+    std::vector<float> wave(256, 1.0f);
+    std::vector<float> spectrum(512, 1.0f);
+    EXPECT_EQ(channel->getWaveData(wave.data(), 256, 0), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->getSpectrum(spectrum.data(), 512, 0, 0), ZVON_ERR_INVALID_PARAM);
+    r.update(40);
+    ASSERT_EQ(channel->getWaveData(wave.data(), 256, 0), ZVON_OK);
+    ASSERT_EQ(channel->getSpectrum(spectrum.data(), 512, 0, 0), ZVON_OK);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        ASSERT_EQ(wave[i], 0.0f) << i;
+    }
+    for (size_t k = 0; k < spectrum.size(); ++k) {
+        ASSERT_LT(spectrum[k], 1e-4f) << k;  // the analyser's own floor, far below any tone
+    }
+    EXPECT_EQ(unit->release(), ZVON_OK);
+}
+
 } // namespace
