@@ -21,6 +21,7 @@
 #include "ChallengePainter.h"
 #include "DashboardPainter.h"
 #include "GamePagePainter.h"
+#include "HelpOption.h"
 #include "InboxPainter.h"
 #include "PagesPainter.h"
 #include "ChatPainter.h"
@@ -375,17 +376,22 @@ int preview(const std::string& outDir, const std::string& bundleDir)
     return PictureFiles::writePng(contact, outDir + "/contact.png") && bOk ? 0 : 1;
 }
 
+const char* const kUsage = "usage: bundlegen DIR\n"
+                           "       bundlegen --label-sprites DIR   (each sprite entry's number over its picture)\n"
+                           "       bundlegen preview OUT [BUNDLE_DIR]\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     if (argc == 2 && argv[1][0] != '-' && std::strcmp(argv[1], "preview") != 0)
         return generate(argv[1], RAVELMOOR_MAPS_DIR, false);
     if (argc == 3 && std::strcmp(argv[1], "--label-sprites") == 0)
         return generate(argv[2], RAVELMOOR_MAPS_DIR, true);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "preview") == 0)
         return preview(argv[2], argc == 4 ? argv[3] : RAVELMOOR_BUNDLE_DIR);
-    std::fprintf(stderr, "usage: bundlegen DIR\n       bundlegen --label-sprites DIR   (each sprite entry's number over its picture)\n"
-                         "       bundlegen preview OUT [BUNDLE_DIR]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }

@@ -6,6 +6,7 @@
 //   fontgen tables SANS.ttf SANS_BOLD.ttf SERIF.ttf
 //       prints glyph tables laid out from the fonts' metrics (how GLFontTables.h was made)
 #include "GLFontTables.h"
+#include "HelpOption.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -233,15 +234,19 @@ int printTables(const char* pSans, const char* pBold, const char* pSerif)
     return 0;
 }
 
+const char* const kUsage = "usage: fontgen pictures OUT_DIR SANS.ttf SANS_BOLD.ttf SERIF.ttf\n"
+                           "       fontgen tables SANS.ttf SANS_BOLD.ttf SERIF.ttf\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     if (argc == 5 && std::strcmp(argv[1], "tables") == 0)
         return printTables(argv[2], argv[3], argv[4]);
     if (argc != 6 || std::strcmp(argv[1], "pictures") != 0) {
-        std::fprintf(stderr, "usage: fontgen pictures OUT_DIR SANS.ttf SANS_BOLD.ttf SERIF.ttf\n"
-                             "       fontgen tables SANS.ttf SANS_BOLD.ttf SERIF.ttf\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string outDir = argv[2];

@@ -4,6 +4,7 @@
 //   ravelmoor-maps dump MAP [options]      what the loader builds, as text
 //   ravelmoor-maps freestyle MAP --seed N [--waves C]   a freestyle state and the schedule it draws
 #include "GLBundle.h"
+#include "HelpOption.h"
 #include "MapTool.h"
 #include "maps/FreestyleTable.h"
 #include "maps/MapLoader.h"
@@ -16,16 +17,17 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: ravelmoor-maps summary\n"
+    "       ravelmoor-maps check [FILE...]\n"
+    "       ravelmoor-maps dump MAP [--mode M] [--endless] [--difficulty D] [--hero H] [--hq] [--extra-anim]\n"
+    "       ravelmoor-maps freestyle MAP --seed N [--waves C]\n"
+    "  MAP 0-8, M 0-4 (default 0), D 0-6 (default 1), H 0-3 (default 0), N 0 or above,\n"
+    "  C the freestyle wave-count choice (default 5: 20-30 waves; any other value 30-40)\n";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: ravelmoor-maps summary\n"
-                 "       ravelmoor-maps check [FILE...]\n"
-                 "       ravelmoor-maps dump MAP [--mode M] [--endless] [--difficulty D] [--hero H] [--hq] "
-                 "[--extra-anim]\n"
-                 "       ravelmoor-maps freestyle MAP --seed N [--waves C]\n"
-                 "  MAP 0-8, M 0-4 (default 0), D 0-6 (default 1), H 0-3 (default 0), N 0 or above,\n"
-                 "  C the freestyle wave-count choice (default 5: 20-30 waves; any other value 30-40)\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -127,6 +129,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
+    if (tools::asksForHelp(command))
+        return tools::printHelp(kUsage);
     if (command == "summary")
         return argc == 2 ? runSummary() : usage();
     if (command == "check")

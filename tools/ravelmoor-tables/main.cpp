@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HelpOption.h"
 #include "TableSection.h"
 
 namespace {
+
+const char* const kUsage = "usage: ravelmoor-tables [SECTION...]\n"
+                           "       ravelmoor-tables --list\n";
 
 void printSection(const TableSection& section)
 {
@@ -39,6 +43,8 @@ int main(int argc, char** argv)
     // Every name is checked before anything is printed, so a typo prints no partial output.
     std::vector<const TableSection*> chosen;
     for (int i = 1; i < argc; i++) {
+        if (tools::asksForHelp(argv[i]))
+            return tools::printHelp(kUsage);
         auto it = std::find_if(sections.begin(), sections.end(),
                                [&](const TableSection& s) { return std::strcmp(s.pName, argv[i]) == 0; });
         if (it == sections.end()) {

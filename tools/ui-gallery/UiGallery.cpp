@@ -2,6 +2,7 @@
 // host shell's options (headless, frames, virtual clock, scripted input, screenshot), in a
 // portrait or landscape interface.
 #include "GalleryPages.h"
+#include "HelpOption.h"
 
 #include "clock/Clock.h"
 #include "events/ScriptedInput.h"
@@ -30,6 +31,7 @@ struct Options {
     std::string sScreenshot;
     bool bPortrait = false;
     std::string sPage = "controls";
+    bool bHelp = false; // --help: the usage asked for, no page shown
 };
 
 void usage(FILE* out)
@@ -46,6 +48,10 @@ bool parse(int argc, char** argv, Options& o)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool bHasValue = i + 1 < argc;
+        if (tools::asksForHelp(arg)) {
+            o.bHelp = true;
+            return true;
+        }
         if (arg == "--headless") {
             o.bHeadless = true;
         } else if (arg == "--virtual-clock") {
@@ -95,6 +101,10 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options)) {
         usage(stderr);
         return 64;
+    }
+    if (options.bHelp) {
+        usage(stdout);
+        return 0;
     }
     using namespace platform;
     std::string error;

@@ -9,6 +9,7 @@
 //                                                 named (by default "Pending" and "History")
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "ControllerLoader/VRControllerLoader.h"
+#include "HelpOption.h"
 #include "clock/Clock.h"
 #include "gl/Surface.h"
 #include "ui/Animation.h"
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
             bLandscape = true;
         } else if (arg == "--tabs" && i + 1 < argc) {
             tabs = argv[++i];
-        } else if (arg == "--help") {
+        } else if (tools::asksForHelp(arg)) {
             usage(stdout);
             return 0;
         } else if (!arg.empty() && arg[0] == '-') {

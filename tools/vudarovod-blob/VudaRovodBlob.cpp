@@ -13,6 +13,7 @@
 #include "Services/CloudStorage/VRS3Response.h"
 
 #include "Common/VRCallbackable.h"
+#include "HelpOption.h"
 #include "ValueOptions.h"
 
 #include "objects/ClassDefinition.h"
@@ -151,6 +152,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage("no command");
     const std::string command = argv[1];
+    if (tools::asksForHelp(command))
+        return tools::printHelp(kUsage);
     std::optional<std::string> action, key, accessKeyId, acl, policy, signature;
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -166,6 +169,8 @@ int main(int argc, char** argv)
                 return usage(error);
             continue;
         }
+        if (tools::asksForHelp(argv[i]))
+            return tools::printHelp(kUsage);
         if (std::string(argv[i]).rfind("--", 0) == 0)
             return usage(std::string("unknown option ") + argv[i]);
         positional.emplace_back(argv[i]);

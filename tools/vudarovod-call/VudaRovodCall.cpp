@@ -15,6 +15,7 @@
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
 #include "Kernel/Xml/VRXmlElement.h"
+#include "HelpOption.h"
 #include "RequestLine.h"
 #include "ValueOptions.h"
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
@@ -195,7 +196,9 @@ int main(int argc, char** argv)
             return true;
         };
         std::optional<std::string> text;
-        if (argument == "--approve") {
+        if (tools::asksForHelp(argument)) {
+            return tools::printHelp(kUsage);
+        } else if (argument == "--approve") {
             approve = true;
         } else if (argument == "--type") {
             if (!value(text))

@@ -24,6 +24,7 @@
 
 #include "HeadlessGameScreen.h"
 #include "SocialToolSession.h"
+#include "HelpOption.h"
 #include "ValueOptions.h"
 
 #include "accelerometer/Accelerometer.h"
@@ -354,10 +355,9 @@ int main(int argc, char** argv)
             options.bLabels = true;
         else if (arg == "--facebook-login")
             options.bFacebookLogin = true;
-        else if (arg == "--help") {
-            std::printf("%s", kUsage);
-            return 0;
-        } else
+        else if (tools::asksForHelp(arg))
+            return tools::printHelp(kUsage);
+        else
             return usage("unknown argument " + arg);
     }
     if (!resources || !dataDir || resources->empty() || dataDir->empty())

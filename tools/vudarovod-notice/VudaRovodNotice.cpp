@@ -10,6 +10,7 @@
 #include "VudaRovod.h"
 
 #include "HeadlessGameScreen.h"
+#include "HelpOption.h"
 #include "ValueOptions.h"
 
 #include <algorithm>
@@ -90,10 +91,9 @@ int main(int argc, char** argv)
         }
         if (std::string(argv[i]) == "--inverted")
             options.bInverted = true;
-        else if (std::string(argv[i]) == "--help") {
-            std::printf("%s", kUsage);
-            return 0;
-        } else
+        else if (tools::asksForHelp(argv[i]))
+            return tools::printHelp(kUsage);
+        else
             return usage(std::string("unknown argument ") + argv[i]);
     }
     if (!text || !screenshot || screenshot->empty())

@@ -14,6 +14,7 @@
 #include "Common/VRCallbackable.h"
 #include "Kernel/Sql/VRSqlQuery.h"
 #include "Kernel/Xml/VRXmlText.h"
+#include "HelpOption.h"
 #include "ValueOptions.h"
 
 #include "defaults/UserDefaults.h"
@@ -197,6 +198,8 @@ int main(int argc, char** argv)
                 return usage(error);
             continue;
         }
+        if (tools::asksForHelp(argv[i]))
+            return tools::printHelp(kUsage);
         if (argv[i][0] == '-' && argv[i][1] == '-')
             return usage(std::string("unknown option ") + argv[i]);
         command.emplace_back(argv[i]);

@@ -13,6 +13,7 @@
 #include "VudaRovod.h"
 
 #include "SocialToolSession.h"
+#include "HelpOption.h"
 #include "ValueOptions.h"
 
 #include "clock/Clock.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv)
         }
         if (std::string(argv[i]) == "--approve")
             approve = true;
+        else if (tools::asksForHelp(argv[i]))
+            return tools::printHelp(kUsage);
         else
             return usage(std::string("unknown argument ") + argv[i]);
     }

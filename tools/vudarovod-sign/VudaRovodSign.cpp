@@ -5,6 +5,7 @@
 #include "zroauthconnection/ZROAuthURLRequest.h"
 
 #include "Kernel/Settings/VRSettings.h"
+#include "HelpOption.h"
 #include "RequestLine.h"
 #include "ValueOptions.h"
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
             parameters.push_back(ZRURLRequestParameter::withBlob(text->substr(0, equals), std::move(bytes), text->substr(colon + 1)));
         } else if (argument == "--send") {
             send = true;
+        } else if (tools::asksForHelp(argument)) {
+            return tools::printHelp(kUsage);
         } else if (argument.rfind("--", 0) == 0) {
             return usage("unknown option " + argument);
         } else if (!url) {

@@ -4,6 +4,7 @@
 // body with every byte below 0x20 written as \xNN.
 #include "Presence/VRStompClient.h"
 
+#include "HelpOption.h"
 #include "ValueOptions.h"
 #include "runloop/RunLoop.h"
 
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
             }
         } else if (argument == "--ack") {
             printer.acknowledges = true;
+        } else if (tools::asksForHelp(argument)) {
+            return tools::printHelp(kUsage);
         } else {
             return usage("unknown argument " + argument);
         }

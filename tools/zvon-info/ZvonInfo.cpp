@@ -11,6 +11,7 @@
 // length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). --dls names the
 // instrument bank MIDI files open with (a MIDI file fails without one, and the message says so). A file that fails is reported on
 // stderr, the others still print, and the exit status is 1.
+#include "HelpOption.h"
 #include "TagText.h"
 #include "zvon.h"
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+const char* const kUsage = "usage: zvon-info [--accurate] [--subsounds] [--dls FILE] FILE...\n";
 
 std::string valueOf(const ZVON::ZVON_TAG& tag)
 {
@@ -155,15 +158,17 @@ int main(int argc, char** argv)
             accurate = true;
         } else if (std::strcmp(argv[i], "--subsounds") == 0) {
             listSubsounds = true;
+        } else if (tools::asksForHelp(argv[i])) {
+            return tools::printHelp(kUsage);
         } else if (argv[i][0] == '-' && argv[i][1]) {
-            std::fprintf(stderr, "zvon-info: unknown option %s\nusage: zvon-info [--accurate] [--subsounds] [--dls FILE] FILE...\n", argv[i]);
+            std::fprintf(stderr, "zvon-info: unknown option %s\n%s", argv[i], kUsage);
             return 2;
         } else {
             files.push_back(argv[i]);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: zvon-info [--accurate] [--subsounds] [--dls FILE] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     ZVON::System* system = nullptr;

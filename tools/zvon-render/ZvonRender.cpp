@@ -32,6 +32,7 @@
 // server on that port (0: 9264), so a viewer can connect while the render runs.
 // An interrupt (SIGINT) or SIGTERM ends the render at its next update: the file keeps what was
 // rendered, and the exit status is 128 plus the signal's number.
+#include "HelpOption.h"
 #include "zvon.h"
 
 #include <algorithm>
@@ -83,18 +84,17 @@ struct Options {
     int nReverbRoom = 0;      // mB
     float fReverbDecay = 1.0f; // s
     int nProfilePort = -1;    // the statistics server's port; -1: no server
+    bool bHelp = false;       // --help: the usage asked for, nothing rendered
     std::vector<std::string> aFiles;
 };
 
-void usage()
-{
-    std::fprintf(stderr, "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
-                         "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
-                         "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
-                         "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
-                         "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
-                         "                   [--profile-port PORT] file...\n");
-}
+const char* const kUsage =
+    "usage: zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]\n"
+    "                   [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]...\n"
+    "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
+    "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
+    "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
+    "                   [--profile-port PORT] file...\n";
 
 bool parseInt(const char* text, int low, int high, int* out)
 {
@@ -163,6 +163,10 @@ bool parse(int argc, char** argv, Options* options)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (tools::asksForHelp(arg)) {
+            options->bHelp = true;
+            return true;
+        }
         if ((arg == "-o" || arg == "--output") && hasValue) {
             options->sOutput = argv[++i];
         } else if (arg == "--rate" && hasValue) {
@@ -381,9 +385,11 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, &options)) {
-        usage();
+        std::fputs(kUsage, stderr);
         return 2;
     }
+    if (options.bHelp)
+        return tools::printHelp(kUsage);
 
     ZVON::System* system = nullptr;
     ZVON_RESULT r = ZVON_System_Create(&system);
