@@ -16,6 +16,8 @@
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 
+#include <algorithm>
+
 using namespace platform;
 using namespace platform::ui;
 
@@ -113,6 +115,12 @@ void VRLinkSocialNetworksController::viewDidAppear(bool bAnimated)
         Rect bounds = Screen::main().bounds();
         if (facts.bLandscape && bounds.size.width < bounds.size.height)
             std::swap(bounds.size.width, bounds.size.height);
+        // In the intro frame the screen's place is inset from the screen's edges: the view grows
+        // only as far as its place reaches, or its right-hand part would be cut off.
+        if (const View* place = view()->superview()) {
+            bounds.size.width = std::min(bounds.size.width, place->bounds().size.width);
+            bounds.size.height = std::min(bounds.size.height, place->bounds().size.height);
+        }
         view()->setFrame(bounds);
     }
 }
