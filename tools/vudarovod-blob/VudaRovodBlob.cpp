@@ -34,11 +34,7 @@ const char* const kUsage =
     "       vudarovod-blob s3-upload --action URL --key K --access-key-id A --acl ACL --policy P --signature S IN\n"
     "       vudarovod-blob s3-download URL OUT\n";
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-blob: %s\n%s", reason.c_str(), kUsage);
-    return 64;
-}
+const tools::Usage usage{"vudarovod-blob", kUsage, 64};
 
 std::optional<VRData> readFile(const std::string& path)
 {

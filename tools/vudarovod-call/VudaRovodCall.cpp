@@ -37,11 +37,7 @@ const char* const kUsage =
     "usage: vudarovod-call --server URL --consumer-key K --consumer-secret S [--token T --token-secret TS]\n"
     "                      [--approve] [--type N] [--resource NAME]... METHOD PATH [NAME=VALUE]...\n";
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-call: %s\n%s", reason.c_str(), kUsage);
-    return 64;
-}
+const tools::Usage usage{"vudarovod-call", kUsage, 64};
 
 // A resource that keeps only its id and the element name it was read from.
 class CallResource final : public VRResource {

@@ -59,11 +59,7 @@ constexpr double kDefaultSeconds = 5.0;
 constexpr int64_t kBootstrapWait = 10'000'000;  // real microseconds
 constexpr int64_t kReplyWait = 10'000'000;      // real microseconds a frame waits for replies at most
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-dashboard: %s\n%s", reason.c_str(), kUsage);
-    return 64;
-}
+const tools::Usage usage{"vudarovod-dashboard", kUsage, 64};
 
 // Pages handed to the system are printed, never opened.
 class PrintingLauncher final : public platform::Launcher {

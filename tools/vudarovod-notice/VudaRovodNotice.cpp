@@ -27,11 +27,7 @@ const char* const kUsage =
     "usage: vudarovod-notice --text TEXT [--status failure] [--orientation N] [--inverted] [--at SECONDS] --screenshot FILE\n";
 constexpr double kLongestWait = 3600.0;  // seconds
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-notice: %s\n%s", reason.c_str(), kUsage);
-    return 64;
-}
+const tools::Usage usage{"vudarovod-notice", kUsage, 64};
 
 struct Options {
     std::string text;

@@ -36,11 +36,7 @@ const char* const kUsage =
     "usage: vudarovod-offline --data-dir DIR [--user ID] [--config FILE] [--app-version V] COMMAND\n"
     "  open | unlock ID | score BOARD VALUE | list | pending | churn SEED\n";
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-offline: %s\n%s", reason.c_str(), kUsage);
-    return 64;
-}
+const tools::Usage usage{"vudarovod-offline", kUsage, 64};
 
 // Keeps the series a list delegate is handed.
 class ListCatcher final : public platform::Object, public VRCallbackable {

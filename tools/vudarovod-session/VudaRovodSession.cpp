@@ -31,11 +31,7 @@ namespace {
 const char* const kUsage =
     "usage: vudarovod-session --resources DIR --data-dir DIR [--approve] [--seconds N] [--presence-port P] [--ca FILE]\n";
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-session: %s\n%s", reason.c_str(), kUsage);
-    return 64;
-}
+const tools::Usage usage{"vudarovod-session", kUsage, 64};
 
 // Prints "presence connected" once, when the presence session is first seen logged in. Looked at
 // on every turn of the loop and before each notice, so that a notice the session brings is

@@ -24,11 +24,7 @@ const char* const kUsage =
     "usage: vudarovod-sign [--method M] --consumer-key K --consumer-secret S [--token T --token-secret TS]\n"
     "                      [--timestamp N] [--nonce X] [--blob NAME=FILE:TYPE]... [--send] URL [NAME=VALUE]...\n";
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-sign: %s\n%s", reason.c_str(), kUsage);
-    return 2;
-}
+const tools::Usage usage{"vudarovod-sign", kUsage, 2};
 
 bool readFile(const std::string& path, std::string& bytes)
 {

@@ -19,11 +19,7 @@ const char* const kUsage =
     "usage: vudarovod-stomp --host H --port P [--ca FILE] --login L --passcode W [--subscribe DEST]...\n"
     "                       [--send DEST=TEXT]... [--ack] [--seconds N]\n";
 
-int usage(const std::string& reason)
-{
-    std::fprintf(stderr, "vudarovod-stomp: %s\n%s", reason.c_str(), kUsage);
-    return 2;
-}
+const tools::Usage usage{"vudarovod-stomp", kUsage, 2};
 
 std::string escaped(const std::string& bytes)
 {
