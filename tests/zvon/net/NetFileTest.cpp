@@ -300,6 +300,40 @@ TEST(NetFileTest, RedirectsAreFollowedSixteenTimesAndASchemelessLocationIsHttp)
     EXPECT_EQ(nowhere.open("http://h/start", 0, false, nullptr), ZVON_ERR_HTTP);
 }
 
+TEST(NetFileTest, CredentialsFollowARedirectOnlyToTheSameHostAndPort)
+{
+    struct Case {
+        const char* sLocation;
+        bool bCarriesCredentials;
+    };
+    const Case cases[] = {
+        {"http://radio.test:8000/other.mp3", true},
+        {"http://RADIO.test:8000/other.mp3", true},
+        {"radio.test:8000/other.mp3", true},
+        {"http://elsewhere.test:8000/live.mp3", false},
+        {"http://radio.test/live.mp3", false},
+        {"http://radio.test:8001/live.mp3", false},
+        {"http://radio.test.elsewhere.test:8000/live.mp3", false},
+    };
+    for (const Case& c : cases) {
+        FakeConnection file;
+        file.aReplies = {std::string("HTTP/1.1 302 Found\r\nLocation: ") + c.sLocation + "\r\n\r\n",
+                         "HTTP/1.1 302 Found\r\nLocation: http://radio.test:8000/back.mp3\r\n\r\n",
+                         ok("Content-Length: 2\r\n", "ok")};
+        ASSERT_EQ(file.open("http://user:secret@radio.test:8000/live.mp3", 0, false, nullptr), ZVON_OK) << c.sLocation;
+        ASSERT_EQ(file.aRequests.size(), 3u) << c.sLocation;
+        const std::string authorization = "\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n";
+        EXPECT_NE(file.aRequests[0].find(authorization), std::string::npos) << c.sLocation;
+        // Once dropped they stay dropped, even when a later redirect comes back.
+        for (size_t i = 1; i < 3; ++i) {
+            EXPECT_EQ(file.aRequests[i].find("\r\nAuthorization:") != std::string::npos, c.bCarriesCredentials)
+                << c.sLocation << " request " << i << ":\n"
+                << file.aRequests[i];
+        }
+        file.close();
+    }
+}
+
 TEST(NetFileTest, HeadersBecomeTagsAndAFormatHint)
 {
     FakeConnection file;

@@ -477,6 +477,11 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
             if (result != ZVON_OK) {
                 return ZVON_ERR_HTTP;
             }
+            // The credentials written in the URL are for its own server: a redirect to another
+            // host or port goes on without them.
+            if (ZVON_stricmp(newHost, host) != 0 || newPort != port) {
+                credentials = nullptr;
+            }
             std::snprintf(host, kHostSize, "%s", newHost);
             std::snprintf(path, kPathSize, "%s", newPath);
             port = newPort;
