@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace presence_test;
 
@@ -300,6 +301,28 @@ TEST_F(StompClientTest, RetrySocketConnectsTheSameSocketAgain)
     m_pClient->connect();
     const std::string connect = nul("CONNECT\n\n");
     EXPECT_EQ(peerReceives(connect.size()), connect);
+}
+
+TEST_F(StompClientTest, APeerThatNeverEndsItsFrameIsCutOffAtTheLongestFrame)
+{
+    RecordingStompDelegate delegate;
+    connectPlain(&delegate);
+    m_pClient->readFrame();
+    // A frame that goes on past the longest one a client waits for, without a NUL. The writer
+    // stops early once the client has hung up.
+    const int peer = m_nPeer;
+    std::thread writer([peer] {
+        const std::string block = "MESSAGE\n\n" + std::string((1 << 20) - 9, 'x');
+        for (size_t sent = 0; sent < VRStompFrame::kMaxFrameLength + 2 * block.size(); sent += block.size())
+            sendAll(peer, block);
+    });
+    const bool cutOff = pumpUntil([&] { return delegate.disconnected; });
+    writer.join();
+    ASSERT_TRUE(cutOff) << "the client kept reading an endless frame";
+    EXPECT_TRUE(delegate.events == std::vector<std::string>{"disconnected"});
+    ASSERT_TRUE(m_pClient->lastSocketError().has_value());
+    EXPECT_TRUE(m_pClient->lastSocketError()->is(VREventSocketErrorDomain, VREventSocketReadMaxedOutError))
+        << m_pClient->lastSocketError()->text();
 }
 
 // ---- against the scripted TLS server

@@ -92,7 +92,7 @@ void VRStompClient::disconnect()
 
 void VRStompClient::readFrame()
 {
-    m_pSocket->readDataToData(VREventSocket::ZeroData(), -1, kReadTag);
+    m_pSocket->readDataToData(VREventSocket::ZeroData(), -1, static_cast<long>(VRStompFrame::kMaxFrameLength), kReadTag);
 }
 
 void VRStompClient::subscribeToDestination(const std::string& destination, const VRStompHeaders& headers)

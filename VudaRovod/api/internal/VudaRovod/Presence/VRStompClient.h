@@ -46,7 +46,8 @@ public:
     void connect();
     // Closes the socket at once (no DISCONNECT frame).
     void disconnect();
-    // Queues a read up to the next NUL, without time-out.
+    // Queues a read up to the next NUL, without time-out; a frame longer than
+    // VRStompFrame::kMaxFrameLength closes the connection.
     void readFrame();
 
     // Frame operations. Where header values are arguments they are collected in the order of the

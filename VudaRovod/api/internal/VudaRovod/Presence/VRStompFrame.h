@@ -26,6 +26,10 @@ struct VRStompFrame {
 
     // Bodies announced longer than this are not waited for: the frame ends at its first NUL.
     static constexpr size_t kMaxContentLength = 16 * 1024 * 1024;
+    // The most a frame may take up to its first NUL: the longest body waited for and 64 KiB of
+    // command and header lines. A peer that sends more without a NUL is cut off, so a server that
+    // never ends its frame cannot fill the memory.
+    static constexpr size_t kMaxFrameLength = kMaxContentLength + 64 * 1024;
 
     // Parses the bytes of one frame up to and including its NUL. Leading line feeds (heart-beats
     // and what may follow the previous frame's NUL) are dropped; values keep their colons; a line
