@@ -72,6 +72,7 @@ UrlError mapCurlError(CURLcode code, long osErrno, const char* detail)
     case CURLE_BAD_CONTENT_ENCODING:
         mapped = UrlErrorCode::BadServerResponse;
         break;
+    case CURLE_FILESIZE_EXCEEDED: mapped = UrlErrorCode::DataLengthExceedsMaximum; break;
     default: break;
     }
     return UrlError::make(mapped, detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code));
@@ -155,6 +156,8 @@ struct CurlUrlLoader::Transfer {
     std::string m_sChallengeBody;
     bool m_bChallengeOffered = false;
     int64_t m_nLastActivity = 0;              // loop clock microseconds
+    int64_t m_nBodyBytes = 0;                 // reply body bytes taken by this attempt, up to kMaxBodyBytes
+    bool m_bBodyTooLong = false;              // the body went past kMaxBodyBytes: the transfer was stopped
     curl_off_t m_nUploaded = 0;               // request body bytes sent so far
     RunLoop::TimerId m_nIdleTimer = 0;
 
@@ -195,8 +198,15 @@ struct CurlUrlLoader::Transfer {
 
     static size_t onData(char* data, size_t size, size_t count, void* self)
     {
-        static_cast<Transfer*>(self)->body(std::string_view(data, size * count));
-        return size * count;
+        auto* transfer = static_cast<Transfer*>(self);
+        const size_t bytes = size * count;
+        if (static_cast<uint64_t>(transfer->m_nBodyBytes) + bytes > static_cast<uint64_t>(kMaxBodyBytes)) {
+            transfer->m_bBodyTooLong = true;
+            return 0;  // anything but the count given stops the transfer
+        }
+        transfer->m_nBodyBytes += static_cast<int64_t>(bytes);
+        transfer->body(std::string_view(data, bytes));
+        return bytes;
     }
 
     void headerLine(std::string_view raw)
@@ -279,6 +289,11 @@ struct CurlUrlLoader::Transfer {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        // A body announced longer than the limit fails before it starts; one that is not announced
+        // is counted as it arrives (onData).
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+        m_nBodyBytes = 0;
+        m_bBodyTooLong = false;
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         {
@@ -332,6 +347,10 @@ struct CurlUrlLoader::Transfer {
             // The proxy refused the tunnel: the server was never reached.
             return UrlError::make(UrlErrorCode::CannotConnectToHost,
                                   "the proxy refused the tunnel with status " + std::to_string(proxyStatus));
+        }
+        if (m_bBodyTooLong) {
+            return UrlError::make(UrlErrorCode::DataLengthExceedsMaximum,
+                                  "more than " + std::to_string(kMaxBodyBytes) + " bytes");
         }
         UrlError error = mapCurlError(m_curlResult, osErrno, m_errorText);
         if (m_curlResult == CURLE_COULDNT_RESOLVE_HOST)

@@ -17,9 +17,14 @@ namespace platform {
 // to CONNECT never reaches the delegate; a refused tunnel is CannotConnectToHost). The idle
 // time-out counts sent and received bytes as progress. A failed name lookup is
 // NotConnectedToInternet when reachability says the host cannot be reached, else CannotFindHost.
-// Handles may outlive the loader: they are cut off then and report nothing.
+// Handles may outlive the loader: they are cut off then and report nothing. A reply body longer
+// than kMaxBodyBytes (announced or arriving) fails with DataLengthExceedsMaximum.
 class CurlUrlLoader final : public UrlLoader {
 public:
+    // The longest reply body taken, in bytes: a server that never ends its reply cannot fill the
+    // memory of whoever collects it.
+    static constexpr int64_t kMaxBodyBytes = int64_t(64) << 20;
+
     explicit CurlUrlLoader(RunLoop& loop);
     ~CurlUrlLoader() override;  // cancels every running connection
 

@@ -97,6 +97,7 @@ UrlError UrlError::make(UrlErrorCode code, std::string detail)
     case UrlErrorCode::NotConnectedToInternet: text = "The device is not connected to a network."; break;
     case UrlErrorCode::BadServerResponse: text = "The server sent a reply that could not be read."; break;
     case UrlErrorCode::UserCancelledAuthentication: text = "The server asked for credentials that were refused."; break;
+    case UrlErrorCode::DataLengthExceedsMaximum: text = "The reply is longer than any this program takes."; break;
     case UrlErrorCode::SecureConnectionFailed: text = "A secure connection to the server could not be made."; break;
     case UrlErrorCode::ServerCertificateUntrusted: text = "The server's certificate is not trusted."; break;
     }

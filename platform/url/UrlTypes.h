@@ -58,6 +58,7 @@ enum class UrlErrorCode : int {
     NotConnectedToInternet = -1009,
     BadServerResponse = -1011,
     UserCancelledAuthentication = -1012,
+    DataLengthExceedsMaximum = -1103,
     SecureConnectionFailed = -1200,
     ServerCertificateUntrusted = -1202,
 };

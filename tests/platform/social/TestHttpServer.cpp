@@ -225,6 +225,17 @@ void TestHttpServer::serve(int fd)
         for (size_t i = 0; i < big.size(); ++i)
             big[i] = static_cast<char>('a' + i % 26);
         sendAll(fd, reply(200, "OK", "", big));
+    } else if (path == "/endless" || path == "/endless-chunked" || path == "/overlong") {
+        // A reply that never ends, until the client hangs up or the server stops: without a
+        // length, in chunks, or under a length of a terabyte.
+        const bool chunked = path == "/endless-chunked";
+        sendAll(fd, std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n") +
+                        (chunked ? "Transfer-Encoding: chunked\r\n" : path == "/overlong" ? "Content-Length: 1099511627776\r\n" : "") +
+                        "\r\n");
+        const std::string block(64 * 1024, 'e');
+        const std::string unit = chunked ? "10000\r\n" + block + "\r\n" : block;
+        while (!m_bStopping && send(fd, unit.data(), unit.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(unit.size())) {
+        }
     } else {
         sendAll(fd, reply(404, "Not Found", "", "no such path"));
     }

@@ -14,7 +14,8 @@ namespace testing_support {
 // Basic challenge unless the credential is user:pass), /silent (reads the request, never answers),
 // /echo (method, body and the X-Test header back), /big (a 200000-byte body), /slowread (reads the
 // request body at 4 MB a second for 1.5 s, the rest at full speed, then answers "read N"), /held
-// (answers "released" once release() is called).
+// (answers "released" once release() is called), /endless, /endless-chunked and /overlong (a body
+// that never ends: without a length, in chunks, under a length of a terabyte).
 // Every connection closes after one reply. Stop() (or the destructor) ends every thread.
 class TestHttpServer {
 public:

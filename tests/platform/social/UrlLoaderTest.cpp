@@ -216,6 +216,57 @@ TEST_F(UrlLoaderTest, LargeBodyArrivesWholeAndInOrder)
         ASSERT_EQ(recorder.m_sBody[i], static_cast<char>('a' + i % 26)) << i;
 }
 
+// Counts the body instead of keeping it; gives up (and says so) once far more than the loader's
+// limit has come.
+class BodyCounter : public UrlConnectionDelegate {
+public:
+    void didReceiveResponse(UrlConnection&, const UrlResponse& response) override { m_nStatus = response.m_nStatus; }
+    void didReceiveData(UrlConnection& connection, std::string_view bytes) override
+    {
+        m_nBytes += static_cast<int64_t>(bytes.size());
+        if (m_nBytes > 2 * CurlUrlLoader::kMaxBodyBytes) {
+            m_bOverran = true;
+            m_bDone = true;
+            connection.cancel();
+        }
+    }
+    void didFinishLoading(UrlConnection&) override { m_bDone = true; }
+    void didFail(UrlConnection&, const UrlError& error) override
+    {
+        m_error = error;
+        m_bDone = true;
+    }
+
+    int m_nStatus = 0;
+    int64_t m_nBytes = 0;
+    bool m_bOverran = false;
+    bool m_bDone = false;
+    std::optional<UrlError> m_error;
+};
+
+TEST_F(UrlLoaderTest, AReplyThatNeverEndsFailsAtTheLimitOfABody)
+{
+    for (const char* path : {"/endless", "/endless-chunked", "/overlong"}) {
+        SCOPED_TRACE(path);
+        BodyCounter counter;
+        auto connection = m_loader.start(get(path), counter);
+        testing_support::waitUntil([&] { return counter.m_bDone; }, [&] { m_loop.runFor(10'000); });
+        ASSERT_TRUE(counter.m_bDone);
+        EXPECT_FALSE(counter.m_bOverran) << "the loader went on past its limit";
+        ASSERT_TRUE(counter.m_error.has_value());
+        EXPECT_EQ(counter.m_error->code(), UrlErrorCode::DataLengthExceedsMaximum) << counter.m_error->m_sDescription;
+        EXPECT_LE(counter.m_nBytes, CurlUrlLoader::kMaxBodyBytes);
+    }
+    if (HasFailure())
+        return;  // a loader without a limit would never come back from the synchronous send
+    // A synchronous send gives the error alone.
+    const UrlResult result = m_loader.sendSynchronous(get("/endless"));
+    ASSERT_TRUE(result.m_error.has_value());
+    EXPECT_EQ(result.m_error->code(), UrlErrorCode::DataLengthExceedsMaximum);
+    EXPECT_FALSE(result.m_response.has_value());
+    EXPECT_TRUE(result.m_sBody.empty());
+}
+
 TEST(UrlLoaderErrors, RefusedConnectionAndForeignSchemesGiveTheirErrorCodes)
 {
     RunLoop loop;
