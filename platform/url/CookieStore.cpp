@@ -313,7 +313,9 @@ size_t CookieStore::removeCookiesForHost(const std::string& host)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::lock_guard<std::mutex> lock(m_mutex);
     const size_t before = m_cookies.size();
-    std::erase_if(m_cookies, [&](const Cookie& cookie) { return cookie.m_sDomain == domain; });
+    std::erase_if(m_cookies, [&](const Cookie& cookie) {
+        return cookie.m_bHostOnly ? cookie.m_sDomain == domain : domainMatches(domain, cookie.m_sDomain);
+    });
     return before - m_cookies.size();
 }
 

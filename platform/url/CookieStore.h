@@ -58,9 +58,11 @@ public:
     size_t countCookies(const std::string& url) const { return cookiesForUrl(url).size(); }
     bool hasCookies(const std::string& url) const { return countCookies(url) > 0; }
     void removeAll();
-    // Removes every cookie kept for the host itself (its host-only cookies and domain cookies set
-    // for exactly that name, any path), leaving those of other hosts and of parent domains; the
-    // host's name ignores case. Answers how many went.
+    // Removes every cookie a request to the host would carry, whatever its path, scheme or port:
+    // the host's own cookies and those set for a domain it lies in (a login service's session
+    // cookies usually live on its parent domain), leaving the cookies other hosts keep to
+    // themselves or to domains the host is not in; the host's name ignores case. Answers how
+    // many went.
     size_t removeCookiesForHost(const std::string& host);
 
     // At most this many cookies are kept; the oldest go first.

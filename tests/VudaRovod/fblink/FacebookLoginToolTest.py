@@ -102,6 +102,17 @@ class FacebookLoginToolTest(DashboardTestCase):
         # The login pages' cookies (test_cookie, c_user, xs) went; the service's proxy cookie stayed.
         self.assertEqual(lines[at + 1], "facebook cookies login 0 service 1")
 
+    def test_a_logout_removes_the_login_cookies_kept_on_the_login_hosts_parent_domain(self):
+        # The login pages on www.fblink.localhost keep the player's login on fblink.localhost, as
+        # a login service keeps its session on its parent domain: a logout that left them would
+        # leave the next login dialog logged in as this player.
+        self.fixture.write_settings(self.resources, self.fixture.login_service_settings("www.fblink.localhost"))
+        self.fixture.control("login_service", {"cookie_domain": "fblink.localhost"})
+        lines = self.run_login("data", "player@example.com", "secret", "--facebook-logout-at", "4")
+        self.assertIn("facebook login 1000123", lines)
+        at = lines.index("facebook logout")
+        self.assertEqual(lines[at + 1], "facebook cookies login 0 service 1")
+
     def test_wrong_credentials_keep_the_dialog_and_closing_it_logs_nobody_in(self):
         lines = self.run_login("data", "player@example.com", "wrong", close=True)
         self.assertNotIn("facebook login 1000123", lines)

@@ -11,7 +11,9 @@ Pages (plain, recorded with the verdict "login"):
                                           ("Cookies are required"); with unknown credentials the
                                           form again with "Incorrect email or password"; else a
                                           302 to NEXT?auth_token=TOKEN (NEXT fbconnect://success),
-                                          setting the cookies "c_user" and "xs" (path /)
+                                          setting the cookies "c_user" and "xs" (path /; for the
+                                          domain "cookie_domain" when one is configured, as a
+                                          login service keeps its session on its parent domain)
   GET  /connect/prompt_permission.php     the permission page for ext_perm: "Allow" is a link to
                                           the next URL, "Don't Allow" to the cancel URL
   GET|POST /connect/prompt_feed.php       the feed page with "Publish" and "Skip" links
@@ -36,7 +38,8 @@ Session proxy (the social service's own route, unsigned, verdict "proxy"):
                                           never handed out
 Control:
   POST /_fixture/login_service            {"users": {email: password}, "applications": {key: secret},
-                                           "uid": "1000123", "expires": 0 (never) or seconds since 1970}
+                                           "uid": "1000123", "expires": 0 (never) or seconds since 1970,
+                                           "cookie_domain": "" (the login cookies' Domain; "" for none)}
 """
 import hashlib
 import html
@@ -54,7 +57,7 @@ def reset():
     with lock:
         state.clear()
         state.update(users={"player@example.com": "secret"}, applications={}, uid="1000123", expires=0,
-                     tokens={}, sessions={}, counter=0)
+                     cookie_domain="", tokens={}, sessions={}, counter=0)
 
 
 reset()
@@ -65,7 +68,7 @@ def configure(data):
         for key in ("users", "applications"):
             if key in data:
                 state[key] = dict(data[key])
-        for key in ("uid", "expires"):
+        for key in ("uid", "expires", "cookie_domain"):
             if key in data:
                 state[key] = data[key]
 
@@ -234,7 +237,10 @@ def reply(method, path, query, headers, body):
             state["tokens"][token] = form.get("email")
         target = form.get("next") or "fbconnect://success"
         location = target + ("&" if "?" in target else "?") + "auth_token=" + token
-        cookies = [("Set-Cookie", "c_user=%s; Path=/" % state["uid"]), ("Set-Cookie", "xs=%s; Path=/" % token)]
+        with lock:
+            domain = "; Domain=%s" % state["cookie_domain"] if state["cookie_domain"] else ""
+        cookies = [("Set-Cookie", "c_user=%s; Path=/%s" % (state["uid"], domain)),
+                   ("Set-Cookie", "xs=%s; Path=/%s" % (token, domain))]
         return 302, "", [("Location", location), ("Content-Type", "text/html")] + cookies, "login", posted
     if path == "/connect/prompt_permission.php" and method == "GET":
         body_html = ('<h1>Allow access?</h1><p id="permission">%s</p><a id="allow" href="%s">Allow</a> '

@@ -107,22 +107,32 @@ TEST(CookieStoreTest, ALaterCookieReplacesTheSameNameAndExpiryRemovesIt)
     EXPECT_FALSE(store.hasCookies(url));
 }
 
-TEST(CookieStoreTest, RemovingOneHostsCookiesLeavesOtherHostsAndParentDomains)
+// A login service keeps its session on its parent domain: removing the login host's cookies
+// takes every cookie a request to it would carry, and nothing the host is never sent.
+TEST(CookieStoreTest, RemovingOneHostsCookiesTakesEveryCookieItWouldBeSentAndLeavesTheRest)
 {
     platform::FakeClock clock(0, kNow * 1'000'000);
     CookieStore store(clock);
     store.storeFromResponse({{"Set-Cookie", "login=1"}, {"Set-Cookie", "deep=1; Path=/a"},
                              {"Set-Cookie", "own=1; Domain=www.example.com"}}, "http://www.example.com/a/b");
-    store.storeFromResponse({{"Set-Cookie", "parent=1; Domain=example.com"}}, "http://www.example.com/");
-    store.storeFromResponse({{"Set-Cookie", "other=1"}}, "http://api.example.com/");
+    store.storeFromResponse({{"Set-Cookie", "parent=1; Domain=example.com"}, {"Set-Cookie", "safe=1; Secure"}},
+                            "https://www.example.com/");
+    store.storeFromResponse({{"Set-Cookie", "other=1"}, {"Set-Cookie", "sibling=1; Domain=api.example.com"}},
+                            "http://api.example.com/");
+    store.storeFromResponse({{"Set-Cookie", "child=1; Domain=m.www.example.com"}}, "http://m.www.example.com/");
     store.storeFromResponse({{"Set-Cookie", "service=1"}}, "http://127.0.0.1:8080/");
 
-    EXPECT_EQ(store.removeCookiesForHost("WWW.example.com"), 3u);
-    const std::vector<Cookie> left = store.cookiesForUrl("http://www.example.com/a/b");
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].m_sName, "parent");
-    EXPECT_EQ(store.countCookies("http://api.example.com/"), 2u);  // its own and the parent domain's
-    EXPECT_EQ(store.countCookies("http://127.0.0.1:9090/"), 1u);   // ports do not separate cookies
+    EXPECT_EQ(store.removeCookiesForHost("WWW.example.com"), 5u);
+    EXPECT_FALSE(store.hasCookies("https://www.example.com/a/b"));
+    const auto names = [&](const std::string& url) {
+        std::string out;
+        for (const Cookie& cookie : store.cookiesForUrl(url))
+            out += cookie.m_sName + " ";
+        return out;
+    };
+    EXPECT_EQ(names("http://api.example.com/"), "other sibling ");  // the parent domain's went with the login host's
+    EXPECT_EQ(names("http://m.www.example.com/"), "child ");         // a domain below the host is not sent to it
+    EXPECT_EQ(store.countCookies("http://127.0.0.1:9090/"), 1u);     // ports do not separate cookies
     EXPECT_EQ(store.removeCookiesForHost("nobody.example.com"), 0u);
 }
 

@@ -89,7 +89,8 @@ public:
     void logout();
     // Tells the delegates that no login happened (only while not connected).
     void cancelLogin();
-    // Removes the cookies the login host set and nothing else.
+    // Removes every cookie the login host would be sent (its session's too, set on its parent
+    // domain) and nothing else.
     void deleteFacebookCookies();
     void save();
     void unsave();
