@@ -146,6 +146,13 @@ int main(int argc, char** argv)
         std::printf("failed: %s\n", error ? error->text().c_str() : "the connection closed");
         return 1;
     }
+    if (!printer.receivedAny && !client->socket()->isSecure()) {
+        // TLS could not even start (an authority file that cannot be read, say) or its handshake
+        // never ended: the connection stood open but unsecured and nothing was sent on it.
+        std::printf("failed: the connection was never secured\n");
+        client->setDelegate(nullptr);
+        return 1;
+    }
     client->setDelegate(nullptr);
     return 0;
 }

@@ -8,6 +8,7 @@ import socket
 import ssl
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -120,6 +121,22 @@ class StompToolTest(unittest.TestCase):
         self.assertTrue(line.startswith("failed: kCFStreamErrorDomainSSL 18"), line)
         self.assertTrue(server.handshake_failed)
         self.assertEqual(server.received, [])
+
+    def test_an_authority_file_that_cannot_be_used_fails_without_a_word_sent(self):
+        for content in (None, b"not a certificate\n"):
+            with self.subTest(content=content), tempfile.TemporaryDirectory() as folder:
+                authority = os.path.join(folder, "authority.pem")
+                if content is not None:
+                    with open(authority, "wb") as out:
+                        out.write(content)
+                server = Server("server", [])
+                result = subprocess.run([TOOL, "--host", "127.0.0.1", "--port", str(server.port), "--ca", authority,
+                                         "--login", "player", "--passcode", "secret", "--seconds", "1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                server.join(10)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertTrue(result.stdout.decode().startswith("failed: "), result.stdout)
+                self.assertEqual(server.received, [])
 
     def test_a_refused_connection_fails(self):
         unused = socket.socket()
