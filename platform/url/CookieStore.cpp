@@ -55,11 +55,20 @@ std::string lowered(std::string_view text)
     return out;
 }
 
+// A numeric host ("127.0.0.1", "[::1]"): it has no parent domains.
+bool isIpAddress(const std::string& host)
+{
+    return (!host.empty() && host.front() == '[') ||
+           (!host.empty() && host.find_first_not_of("0123456789.") == std::string::npos);
+}
+
+// True when the host is the domain or a name under it; an address is under nothing.
 bool domainMatches(const std::string& host, const std::string& domain)
 {
     if (host == domain)
         return true;
-    return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+    return !isIpAddress(host) && host.size() > domain.size() &&
+           host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
            host[host.size() - domain.size() - 1] == '.';
 }
 
@@ -194,8 +203,13 @@ std::optional<Cookie> CookieStore::parseSetCookie(std::string_view header, const
             const std::string wanted = lowered(domain);
             if (!domainMatches(parts->m_sHost, wanted))
                 return std::nullopt;  // a cookie for somebody else's domain
+            // A top-level domain ("com", "localhost") holds every site under it: a cookie for it
+            // would reach them all. Named by its own host it stays that host's alone.
+            const bool bTopLevel = wanted.find('.') == std::string::npos;
+            if (bTopLevel && wanted != parts->m_sHost)
+                return std::nullopt;
             cookie.m_sDomain = wanted;
-            cookie.m_bHostOnly = false;
+            cookie.m_bHostOnly = bTopLevel;
         } else if (name == "path") {
             if (!value.empty() && value.front() == '/')
                 cookie.m_sPath = std::string(value);

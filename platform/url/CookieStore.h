@@ -35,7 +35,9 @@ public:
     static CookieStore& shared();
 
     // One Set-Cookie header value read for the URL that answered: null when it sets nothing
-    // (no "=", an empty name, or a Domain attribute that does not cover the URL's host).
+    // (no "=", an empty name, or a Domain attribute that does not cover the URL's host or names
+    // a top-level domain, which holds other sites; a top-level domain named by its own host keeps
+    // the cookie to that host). A numeric host has no parent domains: only its own address covers it.
     // Attribute names ignore case; Max-Age wins over Expires; a date that cannot be read
     // leaves the cookie a session cookie. `now` is Unix seconds, for Max-Age.
     static std::optional<Cookie> parseSetCookie(std::string_view header, const std::string& url, int64_t now);

@@ -31,6 +31,9 @@ TEST(CookieStoreTest, SetCookieIsReadWithItsDefaultsAndAttributes)
         {"g=1; Expires=not a date; Path=relative", "http://h/a/b", {"g", "1", "h", "/a", true, false, std::nullopt}},
         {"h=1; Max-Age=0", "http://h/", {"h", "1", "h", "/", true, false, INT64_MIN}},
         {"i=1; Max-Age=-5; Max-Age=x", "http://h/", {"i", "1", "h", "/", true, false, INT64_MIN}},
+        // A top-level domain named by its own host keeps the cookie to that host.
+        {"j=1; Domain=.LocalHost", "http://localhost:8080/", {"j", "1", "localhost", "/", true, false, std::nullopt}},
+        {"k=1; Domain=127.0.0.1", "http://127.0.0.1:8080/", {"k", "1", "127.0.0.1", "/", false, false, std::nullopt}},
     };
     for (const auto& c : cases) {
         const std::optional<Cookie> cookie = CookieStore::parseSetCookie(c.header, c.url, kNow);
@@ -51,6 +54,11 @@ TEST(CookieStoreTest, HeadersThatSetNothingAreRefused)
         {"a=1; Domain=other.com", "http://example.com/"},
         {"a=1; Domain=ample.com", "http://example.com/"},
         {"a=1; Domain=www.example.com", "http://example.com/"},
+        // A top-level domain holds every site under it; an address has no parent domain.
+        {"a=1; Domain=com", "http://evil.com/"},
+        {"a=1; Domain=.localhost", "http://evil.localhost/"},
+        {"a=1; Domain=0.0.1", "http://127.0.0.1/"},
+        {"a=1; Domain=1", "http://10.0.0.1/"},
         {"a=1", "not a url"},
         {"a=1", "ftp://h/"},
     };
@@ -79,6 +87,10 @@ TEST(CookieStoreTest, RequestsGetTheCookiesOfTheirDomainAndPathLongestPathFirst)
     EXPECT_EQ(names("http://api.example.com/"), "wide ");                    // host-only cookies stay on their host
     EXPECT_EQ(names("http://example.com/"), "wide ");
     EXPECT_EQ(names("http://badexample.com/"), "");
+    // A domain cookie of an address reaches that address only, never one that ends like it.
+    store.setCookies({{"ip", "1", "0.0.1", "/", false, false, std::nullopt}});
+    EXPECT_EQ(names("http://10.0.0.1/"), "");
+    EXPECT_EQ(names("http://0.0.1/"), "ip ");
     EXPECT_EQ(store.countCookies("https://www.example.com/"), 3u);
     EXPECT_TRUE(store.hasCookies("http://example.com/x"));
     EXPECT_EQ(CookieStore::requestHeaderFields(store.cookiesForUrl("https://www.example.com/games/tower/")),
