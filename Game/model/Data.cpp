@@ -49,11 +49,18 @@ void Data::loadProfile()
         return;
     }
     // A profile of another record version: the games in progress stored beside it belong to the
-    // old layout and are emptied, whether the old record could be read or not.
+    // old layout and are emptied, whether the old record could be read or not. A damaged record's
+    // first int is no version to go by, though, and the games beside it may well be sound: they
+    // are kept aside with it before they are emptied.
     const DataProfileStore::Result eResult = DataProfileStore(*m_pSystem).load(m_Profile);
     if (eResult == DataProfileStore::Result::Converted || eResult == DataProfileStore::Result::UnreadableOtherVersion) {
-        removeGame(false);
-        removeGame(true);
+        for (bool bCampaign : {false, true}) {
+            if (eResult == DataProfileStore::Result::UnreadableOtherVersion && gameExists(bCampaign)) {
+                m_pSystem->log("game: the profile cannot be read; the game in progress beside it is kept aside");
+                m_pSystem->keepDamagedData(keyOf(bCampaign));
+            }
+            removeGame(bCampaign);
+        }
     }
 }
 

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -472,6 +475,29 @@ TEST(GameInProgressTest, ABattleBeforeTurnOneStoresNoGame)
     b.data.removeGame(true);
     EXPECT_EQ(b.system.m_Store["game_campaign"], (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_FALSE(b.data.gameExists(true));
+}
+
+// A damaged profile whose first int is not 9 empties the games in progress, as another version
+// does; sound games beside it are kept aside first, as they were stored, and a removed one is not.
+TEST(GameInProgressTest, AnUnreadableProfileKeepsTheGamesBesideItAsideBeforeEmptyingThem)
+{
+    Battle played;
+    played.game().m_nTurnCounter = 77;
+    played.data.saveGame(true);
+    played.data.removeGame(false);
+    const std::vector<uint8_t> campaign = played.system.m_Store["game_campaign"];
+
+    Battle b;
+    b.system.m_Store = played.system.m_Store;
+    // Garbage in place of the record, its first int far from any version.
+    b.system.m_Store["profile"] = std::vector<uint8_t>(300, 0x5A);
+    std::map<std::string, std::vector<uint8_t>> kept;
+    b.system.m_OnKeep = [&](const std::string& key) { kept[key] = b.system.m_Store[key]; };
+    b.data.loadProfile();
+    EXPECT_EQ(b.system.m_KeptDamaged, (std::vector<std::string>{"profile", "game_campaign"}));
+    EXPECT_EQ(kept["game_campaign"], campaign);
+    EXPECT_FALSE(b.data.gameExists(true));
+    EXPECT_FALSE(b.data.gameExists(false));
 }
 
 // A good duel record with two commands on each side, as bytes.
