@@ -5,6 +5,7 @@ service's proxy hands out saved in the data folder (its secret in the keychain f
 later run, and a logout that removes the login pages' cookies and leaves the service's.
 
 Usage: FacebookLoginToolTest.py VUDAROVOD_DASHBOARD [unittest arguments]"""
+import html
 import os
 import sqlite3
 import sys
@@ -112,6 +113,20 @@ class FacebookLoginToolTest(DashboardTestCase):
         self.assertIn("facebook login 1000123", lines)
         at = lines.index("facebook logout")
         self.assertEqual(lines[at + 1], "facebook cookies login 0 service 1")
+
+    def test_the_login_page_hands_only_web_pages_to_the_system(self):
+        # A hostile login page "clicks" its own links from a script, unasked: a local file,
+        # a page written into its link, another program's scheme and a web page.
+        links = ["file:///etc/passwd", "data:text/html,<b>hello</b>", "smb://share.fblink.example/x",
+                 "https://help.fblink.example/"]
+        anchors = "".join('<a id="l%d" href="%s">link</a>' % (i, html.escape(link)) for i, link in enumerate(links))
+        clicks = "".join("document.getElementById('l%d').click();" % i for i in range(len(links)))
+        self.fixture.write_settings(self.resources, self.fixture.login_service_settings(pages_path="web/fb/"))
+        self.fixture.control("page", {"path": "/web/fb/login.php", "open": True,
+                                      "body": "<html><body>%s<script>%s</script></body></html>" % (anchors, clicks)})
+        lines = self.dashboard(TOOL, "data", "--approve", "--facebook-login", "--seconds", "2")
+        self.assertIn("/web/fb/login.php", [r["path"] for r in self.requests()])
+        self.assertEqual([line for line in lines if line.startswith("open ")], ["open https://help.fblink.example/"])
 
     def test_wrong_credentials_keep_the_dialog_and_closing_it_logs_nobody_in(self):
         lines = self.run_login("data", "player@example.com", "wrong", close=True)

@@ -33,12 +33,13 @@ class Fixture:
             settings.write("<?xml version='1.0'?><config><environment-release><server-url>%s</server-url>%s"
                            "</environment-release></config>\n" % (self.url, extra_elements))
 
-    def login_service_settings(self, pages_host="localhost"):
+    def login_service_settings(self, pages_host="localhost", pages_path=""):
         """The settings elements that point the outside login service's hosts at this server: its
         REST and video hosts and the session proxy's callback under 127.0.0.1, its web pages under
         pages_host, another name of the loopback host (their cookies apart from the service's;
-        names ending in ".localhost" reach the loopback host too)."""
-        pages = self.url.replace("127.0.0.1", pages_host)
+        names ending in ".localhost" reach the loopback host too), below pages_path ("web/x/" for
+        pages scripted under /web/x/ instead of the stand-in's own)."""
+        pages = self.url.replace("127.0.0.1", pages_host) + pages_path
         return ("<facebook-api-url>%s</facebook-api-url><facebook-api-secure-url>%s</facebook-api-secure-url>"
                 "<facebook-video-url>%s</facebook-video-url><facebook-web-url>%s</facebook-web-url>"
                 "<facebook-callback-url>%s</facebook-callback-url>" % (self.url, self.url, self.url, pages, self.url))

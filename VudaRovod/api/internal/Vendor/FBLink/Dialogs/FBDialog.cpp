@@ -361,6 +361,10 @@ bool FBDialog::webViewShouldStartLoad(platform::ui::WebView&, const platform::Ur
         return true;
     if (type != platform::ui::WebNavigationType::LinkClicked)
         return true;
+    // Only a web page leaves for the system's browser: a page's link to a local file or to
+    // another program's scheme (which a script can "click" unasked) opens nothing.
+    if (const std::string scheme = platform::ui::urlScheme(url); scheme != "http" && scheme != "https")
+        return false;
     if (m_pDelegate != nullptr && !m_pDelegate->dialogShouldOpenURLInExternalBrowser(*this, url))
         return false;
     if (platform::Launcher* launcher = platform::Launcher::installed())

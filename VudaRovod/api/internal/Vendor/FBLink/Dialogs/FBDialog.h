@@ -1,8 +1,9 @@
 // A small framed web view floating over the window: a blue title bar with the service's icon, a
 // title and a close button above a web view. It grows in with a bounce, follows the status
 // bar's orientation, makes room for the keyboard in landscape, ends when its page navigates to
-// "fbconnect:" (success, or "fbconnect:cancel"), opens links to other pages through the system,
-// and fades out when dismissed. Subclasses load their page in load() and read the success URL.
+// "fbconnect:" (success, or "fbconnect:cancel"), opens links to other web pages (http and https,
+// nothing else) through the system, and fades out when dismissed. Subclasses load their page in
+// load() and read the success URL.
 #pragma once
 
 #include "FBLink/FBError.h"
@@ -30,7 +31,8 @@ public:
     virtual void dialogDidSucceed(FBDialog&) {}
     virtual void dialogDidCancel(FBDialog&) {}
     virtual void dialogDidFailWithError(FBDialog&, const FBError&) {}
-    // A link tapped in the dialog that leads elsewhere: false drops it, true opens it outside.
+    // A link tapped in the dialog that leads to another web page: false drops it, true opens it
+    // outside.
     virtual bool dialogShouldOpenURLInExternalBrowser(FBDialog&, const std::string& /*url*/) { return true; }
 };
 
