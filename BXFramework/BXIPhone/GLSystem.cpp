@@ -229,6 +229,8 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
         return false;
     if (m_pStore == nullptr)
         return false; // the shell said once why there is no store
+    if (!mayReplace(pKey))
+        return false;
     if (!bScramble)
         return m_pStore->put(pKey, pBytes, static_cast<size_t>(nSize));
     if (nSize < SCRAMBLE_MIN || nSize > SCRAMBLE_MAX) {
@@ -245,7 +247,12 @@ std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool
     nSize = 0;
     if (pKey == nullptr || m_pStore == nullptr)
         return nullptr;
-    std::optional<std::vector<uint8_t>> stored = m_pStore->get(pKey);
+    bool bFailed = false;
+    std::optional<std::vector<uint8_t>> stored = m_pStore->read(pKey, bFailed);
+    if (bFailed)
+        m_UnreadKeys.emplace(pKey, false);
+    else
+        m_UnreadKeys.erase(pKey); // a reader has seen what the key holds now
     if (!stored || stored->size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
     const int nStored = static_cast<int>(stored->size());
@@ -272,25 +279,46 @@ void GLSystem::keepDamagedData(const char* pKey)
         keepDamaged(pKey, *stored);
 }
 
-void GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& block)
+bool GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& block)
 {
     for (int i = 1; i <= MAX_DAMAGED_COPIES; i++) {
         const std::string copyKey = key + ".damaged" + (i > 1 ? "." + std::to_string(i) : std::string());
         std::optional<std::vector<uint8_t>> existing = m_pStore->get(copyKey);
         if (existing) {
             if (*existing == block)
-                return; // this very block is already kept
+                return true; // this very block is already kept
             continue;
         }
-        if (m_pStore->put(copyKey, block))
+        if (m_pStore->put(copyKey, block)) {
             std::fprintf(stderr, "saved data: \"%s\" cannot be read; its bytes are kept as \"%s\"\n",
                          key.c_str(), copyKey.c_str());
-        else
-            std::fprintf(stderr, "saved data: \"%s\" cannot be read; it could not be kept aside\n",
-                         key.c_str());
-        return;
+            return true;
+        }
+        std::fprintf(stderr, "saved data: \"%s\" cannot be read; it could not be kept aside\n",
+                     key.c_str());
+        return false;
     }
     std::fprintf(stderr, "saved data: \"%s\" cannot be read; no room to keep another copy\n", key.c_str());
+    return false;
+}
+
+bool GLSystem::mayReplace(const std::string& key)
+{
+    auto unread = m_UnreadKeys.find(key);
+    if (unread == m_UnreadKeys.end())
+        return true;
+    bool bFailed = false;
+    std::optional<std::vector<uint8_t>> stored = m_pStore->read(key, bFailed);
+    if (!bFailed && (!stored || keepDamaged(key, *stored))) {
+        m_UnreadKeys.erase(unread);
+        return true;
+    }
+    if (!unread->second) {
+        unread->second = true;
+        std::fprintf(stderr, "saved data: \"%s\" could not be read; it is not saved over until it can be kept aside\n",
+                     key.c_str());
+    }
+    return false;
 }
 
 void GLSystem::pauseSoundEngine()

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -146,7 +147,11 @@ private:
 
     double now() const; // seconds of the platform's absolute time
     void rotate();      // the orientation's turn of the projection matrix
-    void keepDamaged(const std::string& key, const std::vector<uint8_t>& block);
+    // True when the block is kept (now or before) under a copy key.
+    bool keepDamaged(const std::string& key, const std::vector<uint8_t>& block);
+    // False when the key's block could not be read this run and still cannot: it is not to be
+    // replaced unseen. Once it reads, it is kept aside and the key may be written again.
+    bool mayReplace(const std::string& key);
 
     const platform::Clock& m_Clock;
     platform::KeyValueStore* m_pStore;   // borrowed; null: saving is off
@@ -170,4 +175,7 @@ private:
     // Identifiers are copied: the game's texts need not outlive the queue.
     std::deque<std::string> m_Achievements;
     std::deque<HighScore> m_HighScores;
+    // Keys whose block the store failed to read: the reader went on as if none were stored, so a
+    // save must not overwrite the block before it is kept aside. The flag: the refusal was said.
+    std::map<std::string, bool> m_UnreadKeys;
 };

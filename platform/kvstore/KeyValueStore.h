@@ -17,7 +17,14 @@ public:
     virtual ~KeyValueStore() = default;
 
     // The block stored under the key, or nothing when there is none or it cannot be read.
-    virtual std::optional<std::vector<uint8_t>> get(const std::string& key) = 0;
+    std::optional<std::vector<uint8_t>> get(const std::string& key)
+    {
+        bool bFailed = false;
+        return read(key, bFailed);
+    }
+    // The same, telling the two apart: bFailed is set when the store could not be read (a lock
+    // held too long, a read error), cleared when it was and the key holds no block or this one.
+    virtual std::optional<std::vector<uint8_t>> read(const std::string& key, bool& bFailed) = 0;
     // Stores the block under the key, replacing what was there; durable when it returns true.
     virtual bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) = 0;
     // Removes the key; true also when there was nothing to remove.

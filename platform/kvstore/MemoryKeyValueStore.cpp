@@ -3,8 +3,11 @@
 
 namespace platform {
 
-std::optional<std::vector<uint8_t>> MemoryKeyValueStore::get(const std::string& key)
+std::optional<std::vector<uint8_t>> MemoryKeyValueStore::read(const std::string& key, bool& bFailed)
 {
+    bFailed = m_bFailReads;
+    if (m_bFailReads)
+        return std::nullopt;
     auto it = m_Entries.find(key);
     if (it == m_Entries.end())
         return std::nullopt;

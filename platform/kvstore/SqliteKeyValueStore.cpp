@@ -112,8 +112,9 @@ void SqliteKeyValueStore::report(const char* pWhat)
     std::fprintf(stderr, "saved data: cannot %s %s: %s\n", pWhat, m_sPath.c_str(), sqlite3_errmsg(m_pDatabase));
 }
 
-std::optional<std::vector<uint8_t>> SqliteKeyValueStore::get(const std::string& key)
+std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string& key, bool& bFailed)
 {
+    bFailed = true;
     Statement statement(m_pDatabase, "SELECT value FROM entries WHERE key = ?1");
     if (!statement) {
         report("read");
@@ -121,12 +122,13 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::get(const std::string& 
     }
     sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     const int nResult = sqlite3_step(statement.m_pStatement);
-    if (nResult == SQLITE_DONE)
-        return std::nullopt;
-    if (nResult != SQLITE_ROW) {
+    if (nResult != SQLITE_DONE && nResult != SQLITE_ROW) {
         report("read");
         return std::nullopt;
     }
+    bFailed = false;
+    if (nResult == SQLITE_DONE)
+        return std::nullopt;
     const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 0));
     const int nSize = sqlite3_column_bytes(statement.m_pStatement, 0);
     if (pBytes == nullptr || nSize <= 0)

@@ -23,7 +23,8 @@ public:
                                                                 std::string* pError = nullptr);
     ~SqliteKeyValueStore() override;
 
-    std::optional<std::vector<uint8_t>> get(const std::string& key) override;
+    using KeyValueStore::get;
+    std::optional<std::vector<uint8_t>> read(const std::string& key, bool& bFailed) override;
     using KeyValueStore::put;
     bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) override;
     bool remove(const std::string& key) override;

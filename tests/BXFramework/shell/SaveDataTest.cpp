@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
@@ -319,6 +320,47 @@ TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndNothingMoreIsSaid)
     int nSize = 0;
     EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
     fixture.m_pSystem->keepDamagedData("profile");
+}
+
+// A block the store failed to read was taken for nothing stored (the game started a new profile):
+// while it still cannot be read no save replaces it; once it can, it is kept aside first.
+TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOverUnkept)
+{
+    platform::MemoryKeyValueStore store;
+    SaveFixture fixture(&store);
+    const Bytes progress = scramble(patterned(40), 5);
+    store.put("profile", progress);
+    const Bytes fresh = patterned(12);
+    int nSize = 0;
+
+    store.setFailReads(true);
+    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+    EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true), nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("\"profile\""), std::string::npos) << said;
+    store.setFailReads(false);
+    EXPECT_EQ(store.get("profile"), progress);
+
+    // Readable again: the block goes aside, then the save goes through. A key that held nothing
+    // is saved as any other.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
+    EXPECT_TRUE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.get("profile.damaged"), progress);
+    EXPECT_FALSE(store.contains("game_custom.damaged"));
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("game_custom", nSize, true), nSize), fresh);
+
+    // From then on the key is saved as usual: no further copy.
+    const Bytes later = patterned(14);
+    EXPECT_TRUE(fixture.m_pSystem->saveData("profile", later.data(), 14, true));
+    EXPECT_FALSE(store.contains("profile.damaged.2"));
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
 }
 
 TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)

@@ -6,6 +6,7 @@
 #include "../../support/CommandOutput.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +211,35 @@ TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
             EXPECT_EQ(capture("sqlite3 '" + file.string() + "' 'PRAGMA integrity_check'"), "ok\n") << c.pWhat;
         }
     }
+}
+
+// A block the store cannot read while another connection holds the file locked is told apart
+// from a key that holds none: a reader must not take it for nothing stored.
+TEST(SqliteKeyValueStoreTest, AReadThatFailsIsToldApartFromAMissingKey)
+{
+    TempDir dir;
+    auto pStore = SqliteKeyValueStore::openInDirectory(dir.m_path.string());
+    ASSERT_NE(pStore, nullptr);
+    ASSERT_TRUE(pStore->put("profile", std::vector<uint8_t>{4, 5, 6}));
+    bool bFailed = true;
+    EXPECT_FALSE(pStore->read("missing", bFailed).has_value());
+    EXPECT_FALSE(bFailed);
+    EXPECT_EQ(pStore->read("profile", bFailed), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_FALSE(bFailed);
+
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.m_path / SqliteKeyValueStore::FILE_NAME).string().c_str(), &pOther), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pStore->read("profile", bFailed).has_value());
+    EXPECT_TRUE(bFailed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot read"), std::string::npos) << said;
+    ASSERT_EQ(sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(pOther);
+
+    EXPECT_EQ(pStore->read("profile", bFailed), (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_FALSE(bFailed);
 }
 
 TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)

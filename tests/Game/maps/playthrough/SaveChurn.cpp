@@ -64,7 +64,11 @@ class AnnouncingStore : public platform::KeyValueStore {
 public:
     explicit AnnouncingStore(std::unique_ptr<platform::SqliteKeyValueStore> pInner) : m_pInner(std::move(pInner)) {}
 
-    std::optional<std::vector<uint8_t>> get(const std::string& key) override { return m_pInner->get(key); }
+    using platform::KeyValueStore::get;
+    std::optional<std::vector<uint8_t>> read(const std::string& key, bool& bFailed) override
+    {
+        return m_pInner->read(key, bFailed);
+    }
     bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) override
     {
         char hash[24];
