@@ -96,7 +96,7 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
             " item_type INTEGER NOT NULL, value BLOB NOT NULL,"
             " PRIMARY KEY (security_domain, server, account))";
         int result = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
-        if (result == SQLITE_OK && !DamagedDatabase::isSound(db))
+        if (result == SQLITE_OK && DamagedDatabase::isDamaged(db))
             result = SQLITE_CORRUPT;
         if (result == SQLITE_OK)
             return std::unique_ptr<FileKeychain>(new FileKeychain(db, path));

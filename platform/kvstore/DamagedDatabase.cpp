@@ -14,24 +14,26 @@ constexpr int MAX_COPIES = 99;
 constexpr const char* JOURNAL_SUFFIXES[] = {"-journal", "-wal", "-shm"};
 } // namespace
 
-bool isSound(sqlite3* pDatabase)
-{
-    sqlite3_stmt* pStatement = nullptr;
-    if (sqlite3_prepare_v2(pDatabase, "PRAGMA integrity_check(1)", -1, &pStatement, nullptr) != SQLITE_OK)
-        return false;
-    bool bSound = false;
-    if (sqlite3_step(pStatement) == SQLITE_ROW) {
-        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
-        bSound = pText != nullptr && std::string(pText) == "ok";
-    }
-    sqlite3_finalize(pStatement);
-    return bSound;
-}
-
 bool isDamageCode(int nResult)
 {
     const int nPrimary = nResult & 0xFF;
     return nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_CORRUPT;
+}
+
+bool isDamaged(sqlite3* pDatabase)
+{
+    sqlite3_stmt* pStatement = nullptr;
+    int nResult = sqlite3_prepare_v2(pDatabase, "PRAGMA integrity_check(1)", -1, &pStatement, nullptr);
+    bool bSound = true;
+    if (nResult == SQLITE_OK) {
+        nResult = sqlite3_step(pStatement);
+        if (nResult == SQLITE_ROW) {
+            const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
+            bSound = pText != nullptr && std::string(pText) == "ok";
+        }
+    }
+    sqlite3_finalize(pStatement);
+    return !bSound || isDamageCode(nResult);
 }
 
 bool setAside(const std::string& path, std::string* pAside)

@@ -8,8 +8,9 @@ struct sqlite3;
 
 namespace platform::DamagedDatabase {
 
-// Whether an open database reads as sound: its integrity check answers "ok".
-bool isSound(sqlite3* pDatabase);
+// Whether an open database reads as damaged: its integrity check answers anything but "ok", or
+// fails for a damaged file. A database another program holds busy or locked is not judged (false).
+bool isDamaged(sqlite3* pDatabase);
 // Whether an SQLite result code says the file itself is damaged (rather than, say, unreadable
 // for want of permission).
 bool isDamageCode(int nResult);

@@ -46,7 +46,7 @@ int openDatabase(const std::string& path, sqlite3*& pDatabase, bool& bDamaged)
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
                                nullptr, nullptr, nullptr);
     }
-    if (nResult == SQLITE_OK && !DamagedDatabase::isSound(pDatabase))
+    if (nResult == SQLITE_OK && DamagedDatabase::isDamaged(pDatabase))
         nResult = SQLITE_CORRUPT;
     bDamaged = nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult);
     return nResult;

@@ -229,7 +229,7 @@ TEST_F(StoreSchemaTest, AnUnreadableStoreIsKeptAsideAndAFreshOneWorks)
         EXPECT_EQ(versions(), kVersions) << damage;
         int kept = 0;
         for (const auto& entry : std::filesystem::directory_iterator(documents())) {
-            if (entry.path().filename().string().rfind("varod_offline.unreadable", 0) != 0)
+            if (entry.path().filename().string().rfind("varod_offline.damaged", 0) != 0)
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), original) << damage;

@@ -1,5 +1,6 @@
 // The key-value store: both implementations keep whole blocks by key; the SQLite file outlives
 // the process, can be read by the sqlite3 tool, and a folder that cannot hold it fails cleanly.
+#include "kvstore/DamagedDatabase.h"
 #include "kvstore/MemoryKeyValueStore.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
@@ -240,6 +241,51 @@ TEST(SqliteKeyValueStoreTest, AReadThatFailsIsToldApartFromAMissingKey)
 
     EXPECT_EQ(pStore->read("profile", bFailed), (std::vector<uint8_t>{4, 5, 6}));
     EXPECT_FALSE(bFailed);
+}
+
+// The one judgement both stores make of a file before setting it aside: damaged only when the file
+// itself is; a sound file another program holds locked is not judged.
+TEST(DamagedDatabaseTest, OnlyADamagedFileIsJudgedDamaged)
+{
+    struct Case {
+        const char* pWhat;
+        std::function<void(const fs::path&)> make;
+        bool bLockedByAnother;
+        bool bDamaged;
+    };
+    const auto sound = [](const fs::path& f) {
+        sqlite3* pDatabase = nullptr;
+        ASSERT_EQ(sqlite3_open(f.string().c_str(), &pDatabase), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pDatabase, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pDatabase);
+    };
+    const Case cases[] = {
+        {"a sound database", sound, false, false},
+        {"a sound database another connection holds locked", sound, true, false},
+        {"garbage", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << std::string(4096, 'j'); }, false, true},
+        {"a truncated database", [](const fs::path& f) { truncatedDatabase(f, 40000); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        TempDir dir;
+        const fs::path file = dir.m_path / "judged.sqlite";
+        c.make(file);
+        const std::string before = bytesOf(file);
+        sqlite3* pOther = nullptr;
+        if (c.bLockedByAnother) {
+            ASSERT_EQ(sqlite3_open(file.string().c_str(), &pOther), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3* pDatabase = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &pDatabase, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(platform::DamagedDatabase::isDamaged(pDatabase), c.bDamaged);
+        sqlite3_close(pDatabase);
+        if (pOther != nullptr) {
+            sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(pOther);
+        }
+        EXPECT_EQ(bytesOf(file), before);
+    }
 }
 
 TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)

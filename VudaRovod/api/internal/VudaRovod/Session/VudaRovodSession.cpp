@@ -29,6 +29,7 @@
 #include "VRDeviceVersion.h"
 
 #include "defaults/UserDefaults.h"
+#include "kvstore/DamagedDatabase.h"
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "device/DeviceInfo.h"
@@ -38,11 +39,7 @@
 
 #include <sqlite3.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -461,35 +458,6 @@ sqlite3* openStore(const std::string& path)
     return handle;
 }
 
-// True when SQLite reads the file as a sound database (a busy or locked one counts as sound: it
-// is not ours to judge then).
-bool isReadableStore(sqlite3* handle)
-{
-    sqlite3_stmt* check = nullptr;
-    int result = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr);
-    bool sound = true;
-    if (result == SQLITE_OK) {
-        result = sqlite3_step(check);
-        if (result == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(check, 0);
-            sound = text != nullptr && std::string(reinterpret_cast<const char*>(text)) == "ok";
-        }
-    }
-    sqlite3_finalize(check);
-    const int code = result & 0xff;
-    return sound && code != SQLITE_NOTADB && code != SQLITE_CORRUPT;
-}
-
-// A name beside the store's for a file kept aside: "varod_offline.unreadable-SECONDS[-N]".
-std::string keptAsideName(const std::string& path)
-{
-    const std::string base = path + ".unreadable-" + std::to_string(std::time(nullptr));
-    std::string name = base;
-    for (int n = 2; ::access(name.c_str(), F_OK) == 0; ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
-}
-
 } // namespace
 
 // A file SQLite cannot read as a database is kept aside under a new name (never deleted nor
@@ -502,13 +470,10 @@ void VudaRovod::setupOfflineDatabase()
     teardownOfflineDatabase();
     const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
     sqlite3* handle = openStore(path);
-    if (handle != nullptr && !isReadableStore(handle)) {
+    if (handle != nullptr && platform::DamagedDatabase::isDamaged(handle)) {
         sqlite3_close(handle);
         handle = nullptr;
-        const std::string aside = keptAsideName(path);
-        if (std::rename(path.c_str(), aside.c_str()) == 0) {
-            // A journal beside it belongs to the damaged file.
-            std::rename((path + "-journal").c_str(), (aside + "-journal").c_str());
+        if (std::string aside; platform::DamagedDatabase::setAside(path, &aside)) {
             VRLog("the offline store %s could not be read; it is kept as %s and a new one is made", path.c_str(),
                   aside.c_str());
             handle = openStore(path);
