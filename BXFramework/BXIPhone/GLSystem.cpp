@@ -290,15 +290,14 @@ bool GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& b
             continue;
         }
         if (m_pStore->put(copyKey, block)) {
-            std::fprintf(stderr, "saved data: \"%s\" cannot be read; its bytes are kept as \"%s\"\n",
-                         key.c_str(), copyKey.c_str());
+            std::fprintf(stderr, "saved data: the bytes of \"%s\" are kept as \"%s\"\n", key.c_str(),
+                         copyKey.c_str());
             return true;
         }
-        std::fprintf(stderr, "saved data: \"%s\" cannot be read; it could not be kept aside\n",
-                     key.c_str());
+        std::fprintf(stderr, "saved data: the bytes of \"%s\" could not be kept aside\n", key.c_str());
         return false;
     }
-    std::fprintf(stderr, "saved data: \"%s\" cannot be read; no room to keep another copy\n", key.c_str());
+    std::fprintf(stderr, "saved data: no room to keep another copy of \"%s\"\n", key.c_str());
     return false;
 }
 
