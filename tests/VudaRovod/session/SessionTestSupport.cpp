@@ -65,11 +65,13 @@ const platform::ClassInfo& registerStandIn(const std::string& name, const std::v
                                            const std::vector<std::string>& instanceActions,
                                            const std::vector<std::pair<std::string, StandInAnswer>>& answers)
 {
-    static std::map<std::string, const platform::ClassInfo*> s_registered;
-    if (const auto it = s_registered.find(name); it != s_registered.end())
+    // The records live until exit, and so does the map that keeps them: destroyed at exit it would
+    // leave them (a record holds its shared instance, which holds the record) to the leak checker.
+    static auto* s_pRegistered = new std::map<std::string, const platform::ClassInfo*>;
+    if (const auto it = s_pRegistered->find(name); it != s_pRegistered->end())
         return *it->second;
-    auto* cls = new platform::ClassInfo(name, &platform::Object::staticClass(), nullptr);  // lives until exit
-    s_registered.emplace(name, cls);
+    auto* cls = new platform::ClassInfo(name, &platform::Object::staticClass(), nullptr);
+    s_pRegistered->emplace(name, cls);
     std::map<std::string, StandInAnswer> answerOf(answers.begin(), answers.end());
     for (const std::string& selector : classActions) {
         StandInAnswer answer = answerOf.count(selector) ? answerOf[selector] : StandInAnswer();
