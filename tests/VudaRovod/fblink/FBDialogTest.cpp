@@ -129,6 +129,25 @@ TEST_F(FBDialogTest, TheDialogFillsTheApplicationFrameAndLaysOutItsTitleBarAbove
     EXPECT_NEAR(dialog->transformForOrientation().a, -1.0, 1e-9);  // a half turn
 }
 
+// A window that goes while the dialog in it is still growing in takes the dialog out of it: the
+// rest of the bounce turns the dialog for the host's orientation (none here: upright), never for
+// the window that is gone.
+TEST_F(FBDialogTest, ADialogWhoseWindowGoesWhileItGrowsInFinishesUpright)
+{
+    platform::Ref<platform::ui::Window> window = platform::makeRef<platform::ui::Window>();
+    window->statusBar().setStatusBarOrientation(*window, 3, false);
+    platform::Ref<FBLoginDialog> dialog = platform::makeRef<FBLoginDialog>(m_session.get());
+    dialog->showInWindow(*window);
+    EXPECT_NEAR(dialog->transform().b, 1.1, 1e-9);  // growing to a quarter turn, 1.1 times
+    window = nullptr;
+    EXPECT_EQ(dialog->superview(), nullptr);
+    for (int millis : {200, 150, 150})
+        m_environment.advance(millis);
+    EXPECT_EQ(dialog->orientation(), 3);
+    EXPECT_NEAR(dialog->transform().a, 1.0, 1e-9);
+    EXPECT_NEAR(dialog->transform().b, 0.0, 1e-9);
+}
+
 TEST_F(FBDialogTest, TheDialogGrowsInWithABounceOfPointTwoPointFifteenAndPointFifteenSeconds)
 {
     platform::Ref<FBLoginDialog> dialog = showLogin();

@@ -334,7 +334,8 @@ TEST_F(CommonScreensTest, OnALargeScreenThePickerIsAPopoverFromTheButtonAndATapO
     compose->setEnabled(false);
     Ref<VRFriendPickerController> picker = VRFriendPickerController::launchPickerWithDelegate(page.get(), "Message whom?");
     ASSERT_NE(picker, nullptr);
-    PopoverController* popover = picker->owningPopoverController();
+    // Held here: closing the popover lets go of the last reference the screens keep to it.
+    Ref<PopoverController> popover(picker->owningPopoverController());
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isPopoverVisible());
     for (const std::string& call : m_screens.m_calls)

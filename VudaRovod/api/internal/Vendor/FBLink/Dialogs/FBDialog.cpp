@@ -85,6 +85,10 @@ FBDialog::~FBDialog()
 
 platform::ui::Window* FBDialog::hostWindow() const
 {
+    // The window the dialog is in; while it is being shown, the one it goes to; else the host's.
+    // A window that goes away first takes the dialog out of it (an animation may outlive both).
+    if (platform::ui::Window* shown = window())
+        return shown;
     if (m_pWindow != nullptr)
         return m_pWindow;
     return platform::ui::UiHost::shared().window();
@@ -184,6 +188,7 @@ void FBDialog::showInWindow(platform::ui::Window& window)
     m_spinner->setCenter({web.origin.x + web.size.width / 2, web.origin.y + web.size.height / 2});
 
     window.addSubview(this);
+    m_pWindow = nullptr;  // from now on the dialog's own window
     dialogWillAppear();
 
     setTransform(transformForOrientation().concat(AffineTransform::scale(0.001, 0.001)));

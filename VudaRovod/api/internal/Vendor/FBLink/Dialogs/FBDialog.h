@@ -145,7 +145,7 @@ private:
     platform::Ref<platform::ui::ImageView> m_iconView;
     platform::Ref<platform::ui::Label> m_titleLabel;
     platform::Ref<platform::ui::Button> m_closeButton;
-    platform::ui::Window* m_pWindow = nullptr;         // borrowed: the window shown in
+    platform::ui::Window* m_pWindow = nullptr;         // borrowed: the window it goes to, while shown
     int m_nOrientation = 0;
     bool m_bShowingKeyboard = false;
     bool m_bDismissed = false;
