@@ -1,4 +1,4 @@
-// Fonts from the DejaVu Sans faces through FreeType and Cairo, with a CJK fallback face.
+// Fonts from the DejaVu Sans faces through FreeType and Cairo, with CJK and emoji fallback faces.
 #include "ui/Font.h"
 
 #include "objects/ClassDefinition.h"
@@ -64,29 +64,34 @@ cairo_font_face_t* fontFace(Font::Face face)
     return s_faces[index];
 }
 
-// The face for characters DejaVu lacks: the first installed of the CJK faces (one file for every
-// style), loaded once; null when none is installed.
-cairo_font_face_t* fallbackFontFace()
+// The faces for characters DejaVu lacks, tried in order, each loaded once: the first installed of
+// the CJK faces (one file for every style), then the colour emoji face. Empty when none is
+// installed.
+const std::vector<cairo_font_face_t*>& fallbackFontFaces()
 {
     static std::once_flag s_once;
-    static cairo_font_face_t* s_face = nullptr;
+    static std::vector<cairo_font_face_t*> s_faces;
     std::call_once(s_once, [] {
         FT_Library library = nullptr;
         if (FT_Init_FreeType(&library) != 0)
             return;
-        std::vector<std::string> candidates = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                                               "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
-        if (const char* env = std::getenv("RAVELMOOR_FALLBACK_FONT"); env != nullptr)
-            candidates.insert(candidates.begin(), env);
-        for (const std::string& path : candidates) {
-            FT_Face ftFace = nullptr;
-            if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &ftFace) == 0) {
-                s_face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
-                return;
+        const auto firstOf = [library](std::vector<std::string> candidates, const char* override) {
+            if (const char* env = std::getenv(override); env != nullptr)
+                candidates.insert(candidates.begin(), env);
+            for (const std::string& path : candidates) {
+                FT_Face ftFace = nullptr;
+                if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &ftFace) == 0) {
+                    // Colour bitmaps where the face has them (the emoji), drawn in their own colours.
+                    s_faces.push_back(cairo_ft_font_face_create_for_ft_face(ftFace, static_cast<int>(FT_LOAD_COLOR)));
+                    return;
+                }
             }
-        }
+        };
+        firstOf({"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+                "RAVELMOOR_FALLBACK_FONT");
+        firstOf({"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}, "RAVELMOOR_EMOJI_FONT");
     });
-    return s_face;
+    return s_faces;
 }
 
 // Whether the scaled font's face has a glyph for each character (the face is locked meanwhile).
@@ -102,6 +107,17 @@ std::vector<bool> coverage(cairo_scaled_font_t* font, const std::u32string& char
     return covered;
 }
 
+// Whether the scaled font's face draws in colour (the emoji face).
+bool hasColour(cairo_scaled_font_t* font)
+{
+    FT_Face face = cairo_ft_scaled_font_lock_face(font);
+    if (face == nullptr)
+        return false;
+    const bool bColour = FT_HAS_COLOR(face);
+    cairo_ft_scaled_font_unlock_face(font);
+    return bColour;
+}
+
 } // namespace
 
 const ClassInfo& Font::staticClass()
@@ -113,13 +129,13 @@ Font::~Font()
 {
     if (m_pScaled != nullptr)
         cairo_scaled_font_destroy(m_pScaled);
-    if (m_pFallback != nullptr)
-        cairo_scaled_font_destroy(m_pFallback);
+    for (cairo_scaled_font_t* fallback : m_fallbacks)
+        cairo_scaled_font_destroy(fallback);
 }
 
 bool Font::hasFallbackFace()
 {
-    return fallbackFontFace() != nullptr;
+    return !fallbackFontFaces().empty();
 }
 
 Ref<Font> Font::make(Face face, double size)
@@ -178,8 +194,8 @@ void Font::load() const
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     m_pScaled = cairo_scaled_font_create(fontFace(m_face), &size, &ctm, options);
-    if (cairo_font_face_t* fallback = fallbackFontFace())
-        m_pFallback = cairo_scaled_font_create(fallback, &size, &ctm, options);
+    for (cairo_font_face_t* fallback : fallbackFontFaces())
+        m_fallbacks.push_back(cairo_scaled_font_create(fallback, &size, &ctm, options));
     cairo_font_options_destroy(options);
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(m_pScaled, &extents);
@@ -208,24 +224,53 @@ double Font::lineHeight() const
 std::vector<Font::Run> Font::runs(std::string_view text) const
 {
     load();
-    const std::u32string chars = decodeUtf8(text);
+    // The selectors of text or emoji presentation and the joiner of emoji sequences have no
+    // glyph of their own here (a face would draw its box): they are left out. A character asked
+    // to show as an emoji, and every one of the pictographs' planes from U+1F000 on (DejaVu has a
+    // few of them in black), takes a colour face that has it first.
+    std::u32string chars;
+    std::vector<bool> asEmoji;
+    for (const char32_t ch : decodeUtf8(text)) {
+        if (ch == 0xFE0F && !asEmoji.empty())
+            asEmoji.back() = true;
+        if (ch == 0xFE0E || ch == 0xFE0F || ch == 0x200D)
+            continue;
+        chars.push_back(ch);
+        asEmoji.push_back(ch >= 0x1F000 && ch <= 0x1FAFF);
+    }
     std::vector<Run> out;
     if (chars.empty())
         return out;
-    std::vector<bool> fromFallback(chars.size(), false);
-    if (m_pFallback != nullptr) {
-        const std::vector<bool> own = coverage(m_pScaled, chars);
-        if (std::find(own.begin(), own.end(), false) != own.end()) {
-            const std::vector<bool> other = coverage(m_pFallback, chars);
-            for (size_t i = 0; i < chars.size(); ++i)
-                fromFallback[i] = !own[i] && other[i];
+    // Each character's face: a colour face that has it for one asked to show as an emoji, else
+    // the own face where it has the glyph, else the first fallback that has it, else the own
+    // face (its missing-glyph box).
+    std::vector<cairo_scaled_font_t*> faceOf(chars.size(), nullptr);
+    const std::vector<bool> own = coverage(m_pScaled, chars);
+    const bool bAnyEmoji = std::find(asEmoji.begin(), asEmoji.end(), true) != asEmoji.end();
+    for (const bool bColourPass : {true, false}) {
+        if (bColourPass && !bAnyEmoji)
+            continue;
+        for (cairo_scaled_font_t* fallback : m_fallbacks) {
+            if (bColourPass && !hasColour(fallback))
+                continue;
+            std::vector<bool> has;
+            for (size_t i = 0; i < chars.size(); ++i) {
+                if (faceOf[i] != nullptr || (bColourPass ? !asEmoji[i] : own[i]))
+                    continue;
+                if (has.empty())
+                    has = coverage(fallback, chars);
+                if (has[i])
+                    faceOf[i] = fallback;
+            }
         }
     }
+    for (cairo_scaled_font_t*& face : faceOf)
+        if (face == nullptr)
+            face = m_pScaled;
     size_t start = 0;
     for (size_t i = 1; i <= chars.size(); ++i) {
-        if (i == chars.size() || fromFallback[i] != fromFallback[start]) {
-            out.push_back({encodeUtf8(std::u32string_view(chars).substr(start, i - start)),
-                           fromFallback[start] ? m_pFallback : m_pScaled});
+        if (i == chars.size() || faceOf[i] != faceOf[start]) {
+            out.push_back({encodeUtf8(std::u32string_view(chars).substr(start, i - start)), faceOf[start]});
             start = i;
         }
     }

@@ -1,8 +1,8 @@
 // Fonts: the system font and its bold, italic and bold italic forms at any size, rasterised at run time
-// from the DejaVu Sans faces with FreeType. Characters those faces lack (Chinese, Japanese) are
-// drawn, character by character, from a fallback face that has them (WenQuanYi Micro Hei, or
-// Noto Sans CJK). Measurement and drawing use the same scaled fonts, so a measured rectangle
-// holds what is drawn.
+// from the DejaVu Sans faces with FreeType. Characters those faces lack are drawn, character by
+// character, from the first fallback face that has them: Chinese and Japanese from WenQuanYi
+// Micro Hei (or Noto Sans CJK), emoji in colour from Noto Color Emoji, at the font's size.
+// Measurement and drawing use the same scaled fonts, so a measured rectangle holds what is drawn.
 #pragma once
 
 #include "objects/Object.h"
@@ -53,15 +53,15 @@ public:
     LineExtent lineExtent(std::string_view text) const;
     // The face at this size for drawing; borrowed, lives as long as the font.
     cairo_scaled_font_t* scaledFont() const;
-    // A line of text cut where it changes between the face and the fallback face: each piece
+    // A line of text cut where it changes between the face and the fallback faces: each piece
     // with the scaled font that draws it (borrowed, lives as long as the font). Invalid UTF-8 is
-    // dropped; a character neither face has stays with the face (its missing-glyph box).
+    // dropped; a character no face has stays with the face (its missing-glyph box).
     struct Run {
         std::string text;
         cairo_scaled_font_t* font = nullptr;
     };
     std::vector<Run> runs(std::string_view text) const;
-    // Whether a fallback face is installed (it is a build requirement, as the faces are).
+    // Whether a fallback face is installed (they are a build requirement, as the faces are).
     static bool hasFallbackFace();
 
     bool isEqual(const Object& other) const override;
@@ -73,7 +73,7 @@ private:
     Face m_face = Face::System;
     double m_dSize = 17.0;                             // points
     mutable cairo_scaled_font_t* m_pScaled = nullptr;  // owned, made on first use
-    mutable cairo_scaled_font_t* m_pFallback = nullptr;  // owned, made on first use; none without the face
+    mutable std::vector<cairo_scaled_font_t*> m_fallbacks;  // owned, made on first use, in the faces' order
     mutable double m_dAscent = 0.0;
     mutable double m_dDescent = 0.0;
 };

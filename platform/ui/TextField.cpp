@@ -8,6 +8,7 @@
 #include "ui/Utf8.h"
 #include "ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::ui {
@@ -47,6 +48,7 @@ void TextField::applyInterfaceDefaults()
 void TextField::setText(const std::string& text)
 {
     m_editor.setText(text);
+    scrollToCaret();
     setNeedsDisplay();
 }
 
@@ -112,6 +114,7 @@ void TextField::didBecomeFirstResponder()
     m_bEditing = true;
     if (m_bClearsOnBegin)
         m_editor.setText("");
+    scrollToCaret();
     setNeedsDisplay();
     if (m_pDelegate != nullptr)
         m_pDelegate->textFieldDidBeginEditing(*this);
@@ -121,6 +124,7 @@ void TextField::didBecomeFirstResponder()
 void TextField::didResignFirstResponder()
 {
     m_bEditing = false;
+    scrollToCaret();
     setNeedsDisplay();
     if (m_pDelegate != nullptr)
         m_pDelegate->textFieldDidEndEditing(*this);
@@ -139,6 +143,7 @@ void TextField::insertText(std::string_view utf8)
     std::string line;
     auto typeLine = [&] {
         if (!line.empty() && m_editor.insert(line, check())) {
+            scrollToCaret();
             setNeedsDisplay();
             sendActionsForControlEvents(EditingChanged);
         }
@@ -185,10 +190,12 @@ void TextField::editingKey(EditingKey key)
         return;
     default:
         m_editor.move(key);
+        scrollToCaret();
         setNeedsDisplay();
         return;
     }
     if (bChanged) {
+        scrollToCaret();
         setNeedsDisplay();
         sendActionsForControlEvents(EditingChanged);
     }
@@ -199,6 +206,7 @@ bool TextField::clear()
     if (m_pDelegate != nullptr && !m_pDelegate->textFieldShouldClear(*this))
         return false;
     m_editor.setText("");
+    scrollToCaret();
     setNeedsDisplay();
     sendActionsForControlEvents(EditingChanged);
     return true;
@@ -220,6 +228,34 @@ Rect TextField::textRect() const
     const double inset = m_border == BorderStyle::None ? 0.0 : (m_border == BorderStyle::RoundedRect ? 8.0 : 4.0);
     const double h = m_pFont->lineHeight();
     return {b.origin.x + inset, std::floor(b.midY() - h / 2), std::max(0.0, b.size.width - 2 * inset), h};
+}
+
+namespace {
+constexpr double kCaretWidth = 2.0;  // points
+} // namespace
+
+void TextField::scrollToCaret()
+{
+    if (!m_bEditing) {
+        m_dScrollX = 0.0;
+        return;
+    }
+    const std::string shown = displayedText();
+    const Rect r = textRect();
+    const double room = std::max(0.0, r.size.width - kCaretWidth);
+    const double full = shown.empty() ? 0.0 : m_pFont->lineExtent(shown).width;
+    const std::u32string chars = decodeUtf8(shown);
+    const double caret = m_pFont->widthOf(encodeUtf8(std::u32string_view(chars).substr(0, m_editor.cursor())));
+    // A quarter of the field on each side of the caret, where there is that much text.
+    const double context = std::floor(r.size.width / 4);
+    const double before = std::min(context, caret);
+    const double after = std::min(context, std::max(0.0, full - caret));
+    if (caret - m_dScrollX < before)
+        m_dScrollX = caret - before;
+    if (caret + after - m_dScrollX > room)
+        m_dScrollX = caret + after - room;
+    // Never past either end of the text.
+    m_dScrollX = std::clamp(m_dScrollX, 0.0, std::max(0.0, full - room));
 }
 
 void TextField::endTracking(const Touch& touch)
@@ -270,7 +306,14 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     context.setFillColour(bPlaceholder ? Colour::grey(0.7) : m_textColour);
     const TextLayout layout =
         layoutText(bPlaceholder ? m_sPlaceholder : shown, *m_pFont, r.size.width, LineBreakMode::Clip, 1);
-    context.drawTextLayout(layout, r, *m_pFont, m_alignment);
+    // The field may have been resized since the last edit.
+    scrollToCaret();
+    // A text being edited that is wider than the field is laid from its start, whatever the
+    // alignment, and moved left by the scroll.
+    const bool bOverflows = m_bEditing && !bPlaceholder && m_pFont->lineExtent(shown).width > r.size.width - kCaretWidth;
+    const TextAlignment alignment = bOverflows ? TextAlignment::Left : m_alignment;
+    const Rect textArea{r.origin.x - std::round(m_dScrollX), r.origin.y, r.size.width, r.size.height};
+    context.drawTextLayout(layout, textArea, *m_pFont, alignment);
     if (m_bEditing) {
         // The cursor after the characters before it.
         std::u32string before = m_editor.characters().substr(0, m_editor.cursor());
@@ -278,16 +321,16 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
         if (m_bSecure)
             for (size_t i = 0; i < before.size(); ++i)
                 prefix += "\xE2\x80\xA2";
-        double x = r.origin.x + (prefix.empty() ? 0 : m_pFont->widthOf(prefix));
+        double x = textArea.origin.x + (prefix.empty() ? 0 : m_pFont->widthOf(prefix));
         if (!layout.lines.empty() && !bPlaceholder) {
-            if (m_alignment == TextAlignment::Center)
+            if (alignment == TextAlignment::Center)
                 x += std::floor((r.size.width - layout.lines[0].width) / 2);
-            else if (m_alignment == TextAlignment::Right)
+            else if (alignment == TextAlignment::Right)
                 x += r.size.width - layout.lines[0].width;
             x += layout.lines[0].offset;
         }
         context.setFillColour(Colour::rgb255(66, 107, 242));
-        context.fillRect({std::round(x), r.origin.y, 2, r.size.height});
+        context.fillRect({std::round(x), r.origin.y, kCaretWidth, r.size.height});
     }
     context.restore();
 }

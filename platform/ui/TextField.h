@@ -77,6 +77,9 @@ public:
     std::string displayedText() const;
     // Where the text is drawn inside the border.
     Rect textRect() const;
+    // How far the text is moved left so that the caret shows while a text wider than the field
+    // is edited, in points (0 when it fits or is not being edited).
+    double scrollOffset() const { return m_dScrollX; }
 
     // Editing.
     bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -94,6 +97,8 @@ public:
 
 private:
     TextEditor::ChangeCheck check();
+    // Moves the text the least that shows the caret with some of the text on each side of it.
+    void scrollToCaret();
 
     TextEditor m_editor;
     std::string m_sPlaceholder;
@@ -108,6 +113,7 @@ private:
     int m_nAutocapitalization = 0;
     bool m_bClearsOnBegin = false;
     bool m_bEditing = false;
+    double m_dScrollX = 0.0;  // points the text is moved left while editing, 0..its overflow
     TextFieldDelegate* m_pDelegate = nullptr;  // borrowed
 };
 

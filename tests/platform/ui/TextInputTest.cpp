@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -246,6 +247,103 @@ TEST_F(TextInputTest, SecureFieldsDrawBullets)
     EXPECT_EQ(secure.rgba, bullets.rgba);
     plain->setText("pass");
     EXPECT_NE(test::renderView(*plain).rgba, secure.rgba);
+}
+
+// The caret's column in a field's drawing (-1 when it is not drawn), and whether dark text ink
+// lies in the columns [from, to).
+int caretColumn(const test::Pixels& pixels)
+{
+    for (int x = 0; x < pixels.nWidth; ++x)
+        for (int y = 0; y < pixels.nHeight; ++y) {
+            const uint8_t* p = pixels.at(x, y);
+            if (p[3] == 255 && p[0] == 66 && p[1] == 107 && p[2] == 242)
+                return x;
+        }
+    return -1;
+}
+
+bool inkBetween(const test::Pixels& pixels, int from, int to)
+{
+    for (int x = std::max(0, from); x < std::min(to, pixels.nWidth); ++x)
+        for (int y = 0; y < pixels.nHeight; ++y) {
+            const uint8_t* p = pixels.at(x, y);
+            if (p[3] > 200 && p[0] < 100 && p[1] < 100 && p[2] < 100)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(TextInputTest, AFieldTypedPastItsWidthScrollsSoTheCaretAndTheTextAroundItShow)
+{
+    const Rect text = m_pField->textRect();
+    const int left = static_cast<int>(text.origin.x);
+    const int right = static_cast<int>(text.maxX());
+    m_pWindow->makeFirstResponder(m_pField.get());
+    m_pField->insertText("START the quick brown fox jumps over the lazy dog and on to the END");
+    // Typed past its width: the caret stands at the field's right edge with the typed end before it.
+    test::Pixels drawn = test::renderView(*m_pField);
+    int caret = caretColumn(drawn);
+    ASSERT_GE(caret, right - 4) << "the caret is hidden past the field's edge";
+    ASSERT_LE(caret, right);
+    EXPECT_TRUE(inkBetween(drawn, caret - 8, caret)) << "the typed end does not show before the caret";
+    const double scrolled = m_pField->scrollOffset();
+    EXPECT_GT(scrolled, 0.0);
+    // One step left keeps the text where it is; home shows the start with the caret before it.
+    m_pField->editingKey(EditingKey::Left);
+    EXPECT_EQ(m_pField->scrollOffset(), scrolled);
+    m_pField->editingKey(EditingKey::Home);
+    drawn = test::renderView(*m_pField);
+    caret = caretColumn(drawn);
+    EXPECT_GE(caret, left);
+    EXPECT_LE(caret, left + 2);
+    EXPECT_TRUE(inkBetween(drawn, caret + 2, caret + 10)) << "START does not show after the caret";
+    EXPECT_EQ(m_pField->scrollOffset(), 0.0);
+    // A caret moved right past the edge brings a quarter of the field's text after it along.
+    for (int i = 0; i < 40; ++i)
+        m_pField->editingKey(EditingKey::Right);
+    drawn = test::renderView(*m_pField);
+    caret = caretColumn(drawn);
+    EXPECT_GT(caret, left);
+    EXPECT_LE(caret, right - static_cast<int>(text.size.width / 4) + 1);
+    EXPECT_TRUE(inkBetween(drawn, caret + 2, right)) << "no text shows after the caret";
+    // Typing in the middle keeps the caret in sight too.
+    m_pField->insertText(" and more and more and more");
+    caret = caretColumn(test::renderView(*m_pField));
+    EXPECT_GE(caret, left);
+    EXPECT_LE(caret, right);
+    // Deleting back to a text that fits lays it from the start again; so does ending the editing.
+    m_pField->editingKey(EditingKey::End);
+    for (int i = 0; i < 83; ++i)
+        m_pField->editingKey(EditingKey::Backspace);
+    EXPECT_EQ(m_pField->text(), "START the q");
+    EXPECT_EQ(m_pField->scrollOffset(), 0.0);
+    m_pField->insertText("uick brown fox jumps over the lazy dog");
+    EXPECT_GT(m_pField->scrollOffset(), 0.0);
+    m_pWindow->makeFirstResponder(nullptr);
+    EXPECT_EQ(m_pField->scrollOffset(), 0.0);
+    drawn = test::renderView(*m_pField);
+    EXPECT_EQ(caretColumn(drawn), -1);
+    EXPECT_TRUE(inkBetween(drawn, left, left + 8)) << "the start does not show once the editing ended";
+}
+
+TEST_F(TextInputTest, ACentredOrSecureFieldTypedPastItsWidthShowsItsCaretToo)
+{
+    for (const bool bSecure : {false, true}) {
+        Ref<TextField> field = View::make<TextField>({20, 60, 120, 31});
+        field->setBorderStyle(BorderStyle::RoundedRect);
+        field->setTextAlignment(TextAlignment::Center);
+        field->setSecureTextEntry(bSecure);
+        m_pWindow->addSubview(field.get());
+        m_pWindow->makeFirstResponder(field.get());
+        field->insertText("a rather long secret typed into a narrow field");
+        const test::Pixels drawn = test::renderView(*field);
+        const int caret = caretColumn(drawn);
+        EXPECT_GE(caret, static_cast<int>(field->textRect().maxX()) - 4) << bSecure;
+        EXPECT_LE(caret, static_cast<int>(field->textRect().maxX())) << bSecure;
+        EXPECT_TRUE(inkBetween(drawn, caret - 8, caret)) << bSecure;
+        m_pWindow->makeFirstResponder(nullptr);
+        field->removeFromSuperview();
+    }
 }
 
 TEST_F(TextInputTest, TheKeyboardSlidesWithItsNotificationsInBothOrientations)

@@ -9,8 +9,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -272,6 +274,47 @@ TEST(TextDrawing, ChineseAndJapaneseAreDrawnFromTheFallbackFaceNotAsBoxes)
     EXPECT_NE(runs[0].font, runs[1].font);
     EXPECT_DOUBLE_EQ(font->widthOf(mixed), font->widthOf("Aster ") + font->widthOf(japanese) + font->widthOf(" 42"));
     // (That the mixed line is drawn inside its measured rectangle is a case of the test above.)
+}
+
+// Emoji come from the colour emoji face, in colour and at the text's size, between DejaVu's
+// letters (DejaVu alone draws a black box); a line of them stays inside its measured box.
+TEST(TextDrawing, EmojiAreDrawnInColourAtTheTextsSizeNotAsBoxes)
+{
+    const std::string grin = "\xF0\x9F\x98\x80";   // grinning face
+    const std::string heart = "\xE2\x9D\xA4\xEF\xB8\x8F";  // red heart with its emoji selector
+    for (const double size : {12.0, 15.0, 24.0}) {
+        auto label = View::make<Label>({0, 0, 200, 40});
+        label->setFont(Font::boldSystemFont(size));
+        label->setText("Ann " + grin + heart + " B");
+        const test::Pixels pixels = test::renderView(*label);
+        // Coloured pixels (the face's yellow, the heart's red): none where a box is drawn.
+        int top = pixels.nHeight, bottom = -1, coloured = 0;
+        for (int y = 0; y < pixels.nHeight; ++y)
+            for (int x = 0; x < pixels.nWidth; ++x) {
+                const uint8_t* p = pixels.at(x, y);
+                if (p[3] > 128 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100) {
+                    ++coloured;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GT(coloured, static_cast<int>(size)) << "no colour at size " << size
+                                                     << " (fonts-noto-color-emoji, scripts/packages.txt)";
+        // As tall as the text's letters, give or take: not the face's own 109-pixel bitmaps.
+        const double height = bottom - top + 1;
+        EXPECT_GE(height, 0.6 * size) << size;
+        EXPECT_LE(height, 1.4 * size) << size;
+        const double advance = label->font().widthOf(grin);
+        EXPECT_GE(advance, 0.8 * size) << size;
+        EXPECT_LE(advance, 1.6 * size) << size;
+        // The runs: DejaVu, the emoji face, DejaVu.
+        const std::vector<Font::Run> runs = label->font().runs(label->text());
+        ASSERT_EQ(runs.size(), 3u) << size;
+        EXPECT_EQ(runs[0].font, runs[2].font);
+        EXPECT_NE(runs[1].font, runs[0].font);
+        // The heart's selector asked for the emoji; it is not drawn itself.
+        EXPECT_EQ(runs[1].text, grin + "\xE2\x9D\xA4");
+    }
 }
 
 TEST(Label, SizeThatFitsAndVerticalCentring)
