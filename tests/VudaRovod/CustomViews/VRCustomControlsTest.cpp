@@ -10,6 +10,7 @@
 #include "CustomViews/VRBadgeButton.h"
 #include "CustomViews/VRBadgeView.h"
 #include "CustomViews/VRButtonPanel.h"
+#include "CustomViews/VRCountText.h"
 #include "CustomViews/VRDefaultButton.h"
 #include "CustomViews/VRDefaultTextField.h"
 #include "CustomViews/VRDefaultTextView.h"
@@ -33,6 +34,7 @@
 #include "ui/Keyboard.h"
 #include "ui/UiClock.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +118,102 @@ TEST_F(CustomControlsTest, ABadgeWidensAndNarrowsAboutItsCentreAndHidesAtZero)
     ASSERT_NE(fromFile->valueLabel(), nullptr);
     EXPECT_TRUE(fromFile->isHidden());
     EXPECT_EQ(fromFile->rightCap()->frame().maxX(), 40);
+}
+
+// A view's own drawing, as bytes.
+std::vector<uint8_t> drawing(View& view)
+{
+    cairo_surface_t* surface = view.renderContent();
+    if (surface == nullptr)
+        return {};
+    cairo_surface_flush(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                                                static_cast<size_t>(cairo_image_surface_get_height(surface)));
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+// A label's own drawing with the text, and the same label drawing the text cut at its edge:
+// equal exactly when the text shows whole (no ellipsis, nothing cut).
+::testing::AssertionResult drawsWhole(Label& label, const std::string& text)
+{
+    if (label.text() != text)
+        return ::testing::AssertionFailure() << "shows \"" << label.text() << "\", not \"" << text << "\"";
+    Ref<Label> cut = View::make<Label>(label.frame());
+    cut->setFont(Ref<Font>(&label.font()));
+    cut->setTextAlignment(label.textAlignment());
+    cut->setTextColour(label.textColour());
+    cut->setBackgroundColour(Colour::clear());
+    cut->setOpaque(false);
+    cut->setLineBreakMode(LineBreakMode::Clip);
+    cut->setText(text);
+    if (drawing(label) != drawing(*cut))
+        return ::testing::AssertionFailure() << "\"" << text << "\" is shortened in " << label.bounds().size.width << " points";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(CountText, WholeWhereThereIsRoomElseAShortFormThatReadsAsANumber)
+{
+    struct Case {
+        uint64_t count;
+        const char* abbreviated;
+        const char* badge;
+    };
+    const Case cases[] = {
+        {0, "0", "0"},
+        {7, "7", "7"},
+        {99, "99", "99"},
+        {100, "100", "99+"},
+        {999, "999", "99+"},
+        {1'000, "1K", "99+"},
+        {1'250, "1.2K", "99+"},
+        {100'000, "100K", "99+"},
+        {999'999, "999K", "99+"},
+        {1'999'999, "1.9M", "99+"},
+        {2'147'483'647, "2.1B", "99+"},
+        {4'294'967'295, "4.2B", "99+"},
+        {9'223'372'036'854'775'807ull, "9.2Qi", "99+"},
+        {18'446'744'073'709'551'615ull, "18.4Qi", "99+"},
+    };
+    const Ref<Font> font = Font::boldSystemFont(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(VRCountText::abbreviated(c.count), c.abbreviated);
+        EXPECT_EQ(VRCountText::badge(c.count), c.badge);
+        EXPECT_EQ(VRCountText::whole(c.count), std::to_string(c.count));
+        // With room the whole number; without, the short form.
+        EXPECT_EQ(VRCountText::fitting(c.count, *font, 1000), std::to_string(c.count));
+        EXPECT_EQ(VRCountText::fitting(c.count, *font, font->lineExtent(c.abbreviated).width), c.abbreviated);
+        EXPECT_EQ(VRCountText::parse(std::to_string(c.count)), c.count);
+    }
+    EXPECT_EQ(VRCountText::parse("99999999999999999999999"), UINT64_MAX);
+    EXPECT_EQ(VRCountText::parse(""), 0u);
+    EXPECT_EQ(VRCountText::parse("12 new"), 12u);
+}
+
+TEST_F(CustomControlsTest, AHugeCountShowsWholeOnItsBadgeAndBesideANameAsAShortNumber)
+{
+    // Badges: the count whole up to 99, "99+" past it, drawn whole, never wrapped through an int.
+    for (const uint64_t count : {uint64_t{42}, uint64_t{100'000}, uint64_t{2'147'483'648}, uint64_t{4'294'967'295},
+                                 uint64_t{9'223'372'036'854'775'807}}) {
+        SCOPED_TRACE(count);
+        Ref<VRBadgeView> badge = VRBadgeView::redBadge();
+        badge->setCount(count);
+        EXPECT_FALSE(badge->isHidden());
+        EXPECT_TRUE(drawsWhole(*badge->valueLabel(), count > 99 ? "99+" : std::to_string(count)));
+        // No wider than a badge of 100 unread.
+        Ref<VRBadgeView> hundred = VRBadgeView::redBadge();
+        hundred->setCount(100);
+        EXPECT_LE(badge->frame().size.width, hundred->frame().size.width);
+    }
+    // A count beside a name: the whole number where the label has room, else "9.2Qi", drawn whole.
+    Ref<Label> score = View::make<Label>({0, 0, 60, 20});
+    score->setFont(Font::boldSystemFont(12));
+    VRCountText::show(*score, 1'234);
+    EXPECT_TRUE(drawsWhole(*score, "1234"));
+    VRCountText::show(*score, 9'223'372'036'854'775'807ull);
+    EXPECT_TRUE(drawsWhole(*score, "9.2Qi"));
 }
 
 TEST_F(CustomControlsTest, ABadgeButtonCarriesItsBadgeAtTheOffsetOfItsFile)

@@ -18,6 +18,7 @@
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "ui/Animation.h"
+#include "ui/Keyboard.h"
 #include "ui/Properties.h"
 
 #include <algorithm>
@@ -97,11 +98,19 @@ VRFramedNavigationController::VRFramedNavigationController()
 {
     mUserChangedObserver = NotificationCenter::defaultCenter().addObserver(
         this, VRNSNotificationUserChanged, nullptr, [this](const Notification& notification) { _userChanged(notification); });
+    // The keyboard's room is given back whenever the keyboard goes, whoever asked for it: a page
+    // that leaves with the keyboard up stops listening before the keyboard goes with it.
+    mKeyboardHideObserver = NotificationCenter::defaultCenter().addObserver(
+        this, KEYBOARD_WILL_HIDE_NOTIFICATION, nullptr, [this](const Notification&) {
+            if (mIsKeyboardShown)
+                adjustForKeyboard(false, mKeyboardHeight);
+        });
 }
 
 VRFramedNavigationController::~VRFramedNavigationController()
 {
     NotificationCenter::defaultCenter().removeObserver(mUserChangedObserver);
+    NotificationCenter::defaultCenter().removeObserver(mKeyboardHideObserver);
     for (View* view : {static_cast<View*>(mBannerView.get()), static_cast<View*>(mFrameView.get()), mCustomBottomView.get()})
         if (view != nullptr)
             view->removeFromSuperview();
@@ -234,7 +243,7 @@ void VRFramedNavigationController::_pushViewController(ViewController* controlle
         else
             _safeSetContentInsets(*controller);
     }
-    mIsPushingOrPopping = false;
+    _endPushOrPop();
 }
 
 Ref<ViewController> VRFramedNavigationController::popViewControllerAnimated(bool bAnimated)
@@ -242,7 +251,7 @@ Ref<ViewController> VRFramedNavigationController::popViewControllerAnimated(bool
     mIsPushingOrPopping = true;
     Ref<ViewController> popped = VRNavigationController::popViewControllerAnimated(bAnimated);
     _trimRecords();
-    mIsPushingOrPopping = false;
+    _endPushOrPop();
     return popped;
 }
 
@@ -251,7 +260,7 @@ std::vector<Ref<ViewController>> VRFramedNavigationController::popToViewControll
     mIsPushingOrPopping = true;
     std::vector<Ref<ViewController>> popped = VRNavigationController::popToViewController(controller, bAnimated);
     _trimRecords();
-    mIsPushingOrPopping = false;
+    _endPushOrPop();
     return popped;
 }
 
@@ -260,7 +269,7 @@ std::vector<Ref<ViewController>> VRFramedNavigationController::popToRootViewCont
     mIsPushingOrPopping = true;
     std::vector<Ref<ViewController>> popped = VRNavigationController::popToRootViewControllerAnimated(bAnimated);
     _trimRecords();
-    mIsPushingOrPopping = false;
+    _endPushOrPop();
     return popped;
 }
 
@@ -332,9 +341,29 @@ void VRFramedNavigationController::adjustForKeyboard(bool bShown, double height)
 {
     mIsKeyboardShown = bShown;
     mKeyboardHeight = height;
-    if (!mIsPushingOrPopping && isViewLoaded())
+    if (mIsPushingOrPopping) {
+        // Laid out once the push or pop is done.
+        mKeyboardLayoutPending = true;
+        return;
+    }
+    if (isViewLoaded())
         if (ViewController* top = topViewController())
             _positionViewsForController(*top);
+}
+
+void VRFramedNavigationController::_endPushOrPop()
+{
+    mIsPushingOrPopping = false;
+    if (!mKeyboardLayoutPending)
+        return;
+    mKeyboardLayoutPending = false;
+    // The frame takes the keyboard's room as it is now, with what shows now; a slide under way
+    // still brings in or takes out what the new top page wants.
+    if (!isViewLoaded())
+        return;
+    _repositionViews();
+    if (ViewController* top = topViewController())
+        _safeSetContentInsets(*top);
 }
 
 void VRFramedNavigationController::pickerFinishedWithSelectedUser(Object* user)

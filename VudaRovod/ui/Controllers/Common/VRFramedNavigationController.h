@@ -106,6 +106,8 @@ private:
     void _changeUserTo(platform::Object* user, platform::Object* comparedTo, bool bNotify);
     void _userChanged(const platform::Notification& notification);
     void _trimRecords();
+    // A push or pop is over: lays out what the keyboard changed meanwhile.
+    void _endPushOrPop();
     VRFramedControllerInfo* recordOf(const platform::ui::ViewController& page);
     Rects _genRects(const VisibilityFlags& flags);
     void _repositionViews();
@@ -128,6 +130,8 @@ private:
     double mKeyboardHeight = 0.0;  // points
     std::vector<VRFramedControllerInfo> mControllerInfos;  // one per page, in stack order
     bool mIsPushingOrPopping = false;
+    bool mKeyboardLayoutPending = false;  // the keyboard came or went during a push or pop
     bool mShownDuringPush = false;  // the page being pushed has shown already (no slide to wait for)
     platform::NotificationCenter::ObserverId mUserChangedObserver = 0;
+    platform::NotificationCenter::ObserverId mKeyboardHideObserver = 0;
 };

@@ -1,6 +1,8 @@
 // The player banner and the compared player's view.
 #include "Common/VRPlayerBannerCell.h"
 
+#include "CustomViews/VRCountText.h"
+
 #include "Common/VRFramedNavigationProtocols.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
@@ -18,6 +20,8 @@ using namespace platform::ui;
 
 namespace {
 
+constexpr double kTextGap = 4.0;  // points between the name or game and the points' separator
+
 Ref<Label> bannerLabel(const Ref<Font>& font, const Colour& colour, bool bShadow)
 {
     Ref<Label> label = View::make<Label>({});
@@ -29,6 +33,7 @@ Ref<Label> bannerLabel(const Ref<Font>& font, const Colour& colour, bool bShadow
         label->setShadowColour(Colour::black());
         label->setShadowOffset({0, -1});
     }
+    label->setLineBreakMode(LineBreakMode::TailTruncation);
     return label;
 }
 
@@ -89,7 +94,7 @@ void VRPlayerBannerCell::onResourceChanged(Object* resource)
 
     mVarodPtsLabel = bannerLabel(Font::boldSystemFont(bLarge ? 12 : 10), Colour::white(), false);
     mVarodPtsLabel->setTextAlignment(TextAlignment::Right);
-    mVarodPtsLabel->setText(std::to_string(mUser->gamerScore()));
+    mVarodPtsLabel->setText(VRCountText::whole(mUser->gamerScore()));
     mPlayerNameLabel = bannerLabel(Font::boldSystemFont(bLarge ? 17 : 15), Colour::white(), true);
     mPlayerNameLabel->setText(mUser->name().value_or(""));
     mNowPlayingLabel = bannerLabel(Font::named("Helvetica-BoldOblique", bLarge ? 14 : 12), Colour::grey(0.8), true);
@@ -178,16 +183,23 @@ void VRPlayerBannerCell::layoutSubviews()
         mOnlineStatusLabel->setFrame({frameRight + 8, a + (H - a - 14) / 2, 55, 14});
         statusLeft = mOnlineStatusLabel->frame().maxX();
     }
-    mPlayerNameLabel->sizeToFit();
-    const Size nameSize = mPlayerNameLabel->frame().size;
+    // The texts end before the points' separator: a name or game too long for the room left
+    // shortens with an ellipsis instead of running under the points.
+    const double separatorX = W - (pointsWidth + (bLarge ? 38 : 28));
+    const auto fitBeforePoints = [separatorX](Label& label, double x, double y) {
+        label.sizeToFit();
+        const Size fitted = label.frame().size;
+        label.setFrame({x, y, std::max(0.0, std::min(fitted.width, separatorX - kTextGap - x)), fitted.height});
+    };
     const double b = bLarge ? 3 : -4;
-    mPlayerNameLabel->setFrame({frameRight + 9, H / 2 - nameSize.height - b, nameSize.width, nameSize.height});
-    mNowPlayingLabel->sizeToFit();
-    const Size statusSize = mNowPlayingLabel->frame().size;
+    fitBeforePoints(*mPlayerNameLabel, frameRight + 9, 0);
+    Rect name = mPlayerNameLabel->frame();
+    name.origin.y = H / 2 - name.size.height - b;
+    mPlayerNameLabel->setFrame(name);
     const double c = bLarge ? -2 : 2;
-    mNowPlayingLabel->setFrame({statusLeft + 9 - (mOnlineStatusLabel ? 5 : 0), H / 2 + c, statusSize.width, statusSize.height});
+    fitBeforePoints(*mNowPlayingLabel, statusLeft + 9 - (mOnlineStatusLabel ? 5 : 0), H / 2 + c);
     const double separatorWidth = mSeparatorView->image() != nullptr ? mSeparatorView->image()->size().width : 2;
-    mSeparatorView->setFrame({W - (pointsWidth + (bLarge ? 38 : 28)), 0, separatorWidth, H});
+    mSeparatorView->setFrame({separatorX, 0, separatorWidth, H});
     mVarodPtsView->setFrame({W - (pointsWidth + 19), 0, pointsWidth, H});
     bringSubviewToFront(mVarodPtsLabel.get());
 }
@@ -208,8 +220,10 @@ void VRProfileComparisonUser::setUser(VRUser* user)
         mAvatar->useProfilePictureFromUser(user);
         mAvatar->setUseFacebookOverlay(false);
     }
-    if (mScore)
-        mScore->setText(user != nullptr ? std::to_string(static_cast<int>(user->gamerScore())) : std::string());
+    if (mScore && user != nullptr)
+        VRCountText::show(*mScore, user->gamerScore());
+    else if (mScore)
+        mScore->setText(std::string());
 }
 
 void VRProfileComparisonUser::awakeFromNib()

@@ -22,6 +22,7 @@ public:
     platform::ui::Label* nowPlayingLabel() const { return mNowPlayingLabel.get(); }
     VRImageView* profileView() const { return mProfileView.get(); }
     platform::ui::ImageView* frameView() const { return mFrameView.get(); }
+    platform::ui::ImageView* separatorView() const { return mSeparatorView.get(); }
 
     // Builds the banner for a user (the offline picture for anything else).
     void onResourceChanged(platform::Object* resource) override;

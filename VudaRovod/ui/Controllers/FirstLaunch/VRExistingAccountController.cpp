@@ -1,6 +1,8 @@
 // The welcome-back screen.
 #include "FirstLaunch/VRExistingAccountController.h"
 
+#include "CustomViews/VRCountText.h"
+
 #include "FirstLaunch/VRFirstLaunchFlow.h"
 
 #include "Common/VRDeadEndErrorController.h"
@@ -84,7 +86,7 @@ void VRExistingAccountController::viewWillAppear(bool bAnimated)
             mUsernameLabel->setText(VudaRovod::lastLoggedInUserName().value_or(""));
         if (mScoreLabel) {
             const Ref<VRUser> local = VudaRovod::localUser();
-            mScoreLabel->setText(std::to_string(local ? local->gamerScore() : 0));
+            VRCountText::show(*mScoreLabel, local ? local->gamerScore() : 0);
         }
         if (mProfileImageView) {
             mProfileImageView->useLocalPlayerProfilePictureDefault();

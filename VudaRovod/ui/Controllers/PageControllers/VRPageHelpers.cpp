@@ -34,12 +34,14 @@ std::string filled(std::string format, std::initializer_list<std::string> texts)
     return format;
 }
 
-int countIn(platform::Object* notification, const char* key)
+uint64_t countIn(platform::Object* notification, const char* key)
 {
     const auto* posted = dynamic_cast<const platform::Notification*>(notification);
     const platform::Dictionary* info = posted != nullptr ? posted->userInfo() : nullptr;
     const auto* number = info != nullptr ? dynamic_cast<const platform::Number*>(info->get(key)) : nullptr;
-    return number != nullptr ? static_cast<int>(number->integerValue()) : 0;
+    if (number == nullptr || number->integerValue() < 0)
+        return 0;
+    return static_cast<uint64_t>(number->integerValue());
 }
 
 } // namespace VRPageHelpers

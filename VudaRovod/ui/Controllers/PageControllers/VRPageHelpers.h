@@ -19,15 +19,10 @@ namespace VRPageHelpers {
 platform::Ref<platform::ui::ViewController> pushPageNamed(platform::ui::ViewController& from, const std::string& name,
                                                           const std::optional<std::string>& title = std::nullopt);
 
-// The count a count notification carries under the key (0 when it carries none).
 // The format with its "%@" pieces replaced by the texts in order (pieces beyond them stay).
 std::string filled(std::string format, std::initializer_list<std::string> texts);
-int countIn(platform::Object* notification, const char* key);
-// A stored count as a badge's number (the largest int for anything above).
-inline int clampedCount(uint32_t count)
-{
-    return count > 0x7fffffffu ? 0x7fffffff : static_cast<int>(count);
-}
+// The count a count notification carries under the key (0 when it carries none or a negative one).
+uint64_t countIn(platform::Object* notification, const char* key);
 
 inline std::optional<std::string> optionalText(platform::Object* value)
 {

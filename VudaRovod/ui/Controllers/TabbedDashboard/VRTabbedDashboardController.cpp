@@ -319,11 +319,11 @@ std::string VRTabbedDashboardController::myVarodBadge()
 void VRTabbedDashboardController::refreshBadges()
 {
     const std::vector<Ref<VRTabBarItem>>& items = tabBar().items();
-    // The counts are unsigned and may pass what "%d" shows: the text goes to the badge as it is.
+    // The counts are unsigned and may pass what "%d" shows: the badges read them whole.
     if (items.size() > 0)
-        items[0]->badgeView()->setValueText(nowPlayingBadge());
+        items[0]->setBadgeValue(nowPlayingBadge());
     if (items.size() > 1)
-        items[1]->badgeView()->setValueText(myVarodBadge());
+        items[1]->setBadgeValue(myVarodBadge());
 }
 
 std::optional<Ref<ViewController>> VRTabbedDashboardController::loadViewController(VRTabBar&, const std::string& name, VRTabBarItem&)

@@ -5,6 +5,7 @@
 #include "Common/VRPlayerBannerCell.h"
 #include "Common/VRSharedCells.h"
 
+#include "HeadlessScreen.h"
 #include "ShellTestSupport.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
@@ -13,6 +14,8 @@
 
 #include "objects/ClassDefinition.h"
 #include "ui/Font.h"
+#include "ui/TextLayout.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,51 @@ TEST_F(BannerAndCellsTest, ThePlayerBannerSaysWhatThePlayerPlaysWithPointsAndOnl
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->subviews().size(), 1u);
     EXPECT_EQ(banner->user(), nullptr);
+}
+
+// A name too long for the banner shortens with an ellipsis before the points' separator: the
+// points box is drawn as it is beside a short name, with the largest score there is.
+TEST_F(BannerAndCellsTest, ALongNameShortensBeforeThePointsBox)
+{
+    vrtest::HeadlessScreen screen;
+    if (!screen.isReady())
+        GTEST_SKIP() << "no headless surface: " << screen.error();
+    const auto drawBanner = [&](const std::string& name, Rect& nameFrame, double& separatorX) {
+        Ref<VRUser> user = makeUser("7", name);
+        user->setLastPlayedGameName(std::string("Ravelmoor"));
+        user->setGamerScore(4'294'967'295u);
+        Ref<TableViewCell> loaded = VRControllerLoader::loadCell("PlayerBanner", nullptr);
+        auto* banner = dynamic_cast<VRPlayerBannerCell*>(loaded.get());
+        EXPECT_NE(banner, nullptr);
+        Ref<Window> window = makeRef<Window>();
+        Ref<View> holder = View::make<View>({0, 0, 320, 58});
+        window->addSubview(holder.get());
+        banner->setFrame({0, 0, 320, 58});
+        holder->addSubview(banner);
+        banner->changeResource(user.get());
+        window->layoutIfNeeded();
+        nameFrame = banner->playerNameLabel()->frame();
+        separatorX = banner->separatorView()->frame().origin.x;
+        return screen.draw(*window);
+    };
+    Rect shortName, longName;
+    double separatorX = 0, longSeparatorX = 0;
+    const gl::Picture plain = drawBanner("Bo", shortName, separatorX);
+    const std::string sixty(60, 'W');
+    const gl::Picture crowded = drawBanner(sixty, longName, longSeparatorX);
+    EXPECT_EQ(separatorX, longSeparatorX);
+    EXPECT_LE(longName.maxX(), separatorX);
+    EXPECT_GT(longName.size.width, shortName.size.width);
+    // From the separator on, both banners draw the same points box.
+    int differing = 0;
+    for (int y = 0; y < 58; ++y)
+        for (int x = static_cast<int>(separatorX); x < 320; ++x)
+            differing += vrtest::isNear(crowded.at(x, y), plain.at(x, y)[0], plain.at(x, y)[1], plain.at(x, y)[2], 2) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "pixels of the points box differ under a 60-character name";
+    // The name as drawn ends with the ellipsis.
+    const TextLayout shown = layoutText(sixty, *Font::boldSystemFont(15), longName.size.width, LineBreakMode::TailTruncation, 1);
+    ASSERT_EQ(shown.lines.size(), 1u);
+    EXPECT_EQ(shown.lines[0].text.substr(shown.lines[0].text.size() - 3), "\xE2\x80\xA6");
 }
 
 // A page with a banner that counts the taps it hears.

@@ -31,6 +31,17 @@ void VRBadgeButton::setBadgeNumber(int number)
         mBadgeView->setValue(number);
 }
 
+void VRBadgeButton::setBadgeCount(uint64_t count)
+{
+    if (mBadgeView)
+        mBadgeView->setCount(count);
+}
+
+uint64_t VRBadgeButton::badgeCount() const
+{
+    return mBadgeView ? mBadgeView->count() : 0;
+}
+
 int VRBadgeButton::badgeNumber() const
 {
     return mBadgeView ? mBadgeView->value() : 0;

@@ -18,7 +18,11 @@ public:
     bool isAwake() const { return mAwaken; }
 
     void setBadgeNumber(int number);
+    // A count as the badge shows it (VRBadgeView::setCount).
+    void setBadgeCount(uint64_t count);
     int badgeNumber() const;
+    // The count the badge stands for, whole.
+    uint64_t badgeCount() const;
 
     void awakeFromNib() override;
     void setFrame(const platform::ui::Rect& frame) override;

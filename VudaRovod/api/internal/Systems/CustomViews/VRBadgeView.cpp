@@ -1,6 +1,8 @@
 // Number badges.
 #include "CustomViews/VRBadgeView.h"
 
+#include "CustomViews/VRCountText.h"
+
 #include "ImageManagement/VRImageLoader.h"
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
@@ -118,6 +120,12 @@ void VRBadgeView::setValue(int value)
     setValueText(std::to_string(value));
 }
 
+void VRBadgeView::setCount(uint64_t count)
+{
+    setValueText(VRCountText::badge(count));
+    mCount = count;
+}
+
 int VRBadgeView::value() const
 {
     return mValueLabel ? std::atoi(mValueLabel->text().c_str()) : 0;
@@ -125,6 +133,7 @@ int VRBadgeView::value() const
 
 void VRBadgeView::setValueText(const std::string& text)
 {
+    mCount = VRCountText::parse(text);
     if (mValueLabel) {
         const double difference = mValueLabel->font().widthOf(text) - mValueLabel->bounds().size.width;
         Rect f = frame();

@@ -7,6 +7,7 @@
 #include "ui/Label.h"
 #include "ui/View.h"
 
+#include <cstdint>
 #include <string>
 
 class VRBadgeView : public platform::ui::View {
@@ -28,8 +29,12 @@ public:
 
     // Shows the number ("%d").
     void setValue(int value);
+    // Shows a count: the whole number, or "99+" past what a badge has room for.
+    void setCount(uint64_t count);
     // The shown text read as an integer (0 for no number).
     int value() const;
+    // The count last given, whole (a badge showing "99+" may stand for far more).
+    uint64_t count() const { return mCount; }
     // Shows the text, widening or narrowing the badge by the text's width change while its centre
     // stays; hidden exactly when the text is "0".
     void setValueText(const std::string& text);
@@ -53,6 +58,7 @@ private:
     platform::Ref<platform::ui::ImageView> mRightCap;
     platform::Ref<platform::ui::ImageView> mCenter;
     platform::Ref<platform::ui::Label> mValueLabel;  // null until set up
+    uint64_t mCount = 0;
 };
 
 // Badges placed in interface files, set up with their colour's pictures once the file is read.

@@ -320,11 +320,11 @@ void VRTabBar::forceUnloadAllTabs()
             unloadTabBarItem(item.get());
 }
 
-void VRTabBar::setBadgeValue(int value, const std::string& itemName)
+void VRTabBar::setBadgeValue(uint64_t count, const std::string& itemName)
 {
     for (const Ref<VRTabBarItem>& item : mItems)
         if (item->name() == itemName) {
-            item->badgeView()->setValue(value);
+            item->badgeView()->setCount(count);
             return;
         }
 }

@@ -78,7 +78,7 @@ public:
     void forceUnloadAllTabs();
 
     // The first tab of that name shows the number on its badge (0 hides it).
-    void setBadgeValue(int value, const std::string& itemName);
+    void setBadgeValue(uint64_t count, const std::string& itemName);
     platform::ui::ViewController* selectedViewController() const;
     // Slides the bar down out of sight (the selected screen taking the whole superview) or back.
     void hideTabBar();

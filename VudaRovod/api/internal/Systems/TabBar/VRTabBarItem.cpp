@@ -2,6 +2,7 @@
 #include "TabBar/VRTabBarItem.h"
 
 #include "ControllerHelpers/VRNavigationController.h"
+#include "CustomViews/VRCountText.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "TabBar/VRTabBar.h"
 #include "TabBar/VRTabBarCategory.h"
@@ -332,7 +333,7 @@ void VRTabBarItem::setDisabled(bool bDisabled)
 
 void VRTabBarItem::setBadgeValue(const std::string& value)
 {
-    mBadgeView->setValue(std::atoi(value.c_str()));
+    mBadgeView->setCount(VRCountText::parse(value));
 }
 
 void VRTabBarItem::didHit()

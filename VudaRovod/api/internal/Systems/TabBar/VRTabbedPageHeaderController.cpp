@@ -71,10 +71,10 @@ void VRTabbedPageHeaderController::showTab(const std::string& name)
         mTabBar->showTabNamed(name, false, false);
 }
 
-void VRTabbedPageHeaderController::setBadgeValue(int value, const std::string& tabName)
+void VRTabbedPageHeaderController::setBadgeValue(uint64_t count, const std::string& tabName)
 {
     if (mTabBar)
-        mTabBar->setBadgeValue(value, tabName);
+        mTabBar->setBadgeValue(count, tabName);
 }
 
 void VRTabbedPageHeaderController::resizeView(View* other)

@@ -24,7 +24,7 @@ public:
     void addTab(const std::string& name, platform::Selector selectedCallback);
     // Shows the tab without calling its action.
     void showTab(const std::string& name);
-    void setBadgeValue(int value, const std::string& tabName);
+    void setBadgeValue(uint64_t count, const std::string& tabName);
     // The header's view as wide as the given view (the table screen's), keeping its own height.
     void resizeView(platform::ui::View* view) override;
 

@@ -1,6 +1,10 @@
 // The challenge rows.
 #include "PageControllers/Challenges/VRChallengeCells.h"
 
+#include "CustomViews/VRCountText.h"
+
+#include <algorithm>
+
 #include "PageControllers/Challenges/VRChallengePageSupport.h"
 
 #include "ControllerHelpers/VRViewHelper.h"
@@ -16,6 +20,12 @@ using namespace platform;
 using namespace platform::ui;
 
 namespace {
+
+// A count of games as the label has room for (a negative one as 0).
+void showCount(Label& label, int count)
+{
+    VRCountText::show(label, static_cast<uint64_t>(std::max(0, count)));
+}
 
 template <class T>
 T* tagged(View* root, int tag)
@@ -197,7 +207,7 @@ void VRChallengeDefinitionStatsCell::onResourceChanged(Object* resource)
     if (mTitleLabel)
         mTitleLabel->setText(definition != nullptr ? definition->m_sTitle.value_or("") : "");
     if (mTiesLabel)
-        mTiesLabel->setText(std::to_string(stats->m_nLocalUsersTies));
+        showCount(*mTiesLabel, stats->m_nLocalUsersTies);
 
     // Every row starts from the plain layout: a reused cell may have shown a winner.
     if (mWinnerIcon)
@@ -211,19 +221,19 @@ void VRChallengeDefinitionStatsCell::onResourceChanged(Object* resource)
 
     if (!stats->m_bComparison) {
         if (mWinsLabel)
-            mWinsLabel->setText(std::to_string(stats->m_nLocalUsersWins));
+            showCount(*mWinsLabel, stats->m_nLocalUsersWins);
         if (mLossesOrComparisonHeader)
             mLossesOrComparisonHeader->setText("Losses");
         if (mLossesOrComparisonLabel)
-            mLossesOrComparisonLabel->setText(std::to_string(stats->m_nLocalUsersLosses));
+            showCount(*mLossesOrComparisonLabel, stats->m_nLocalUsersLosses);
         return;
     }
     if (mWinsLabel)
-        mWinsLabel->setText(std::to_string(stats->m_nComparedUsersWins));
+        showCount(*mWinsLabel, stats->m_nComparedUsersWins);
     if (mLossesOrComparisonHeader)
         mLossesOrComparisonHeader->setText("Wins");
     if (mLossesOrComparisonLabel)
-        mLossesOrComparisonLabel->setText(std::to_string(stats->m_nLocalUsersWins));
+        showCount(*mLossesOrComparisonLabel, stats->m_nLocalUsersWins);
     if (stats->m_nComparedUsersWins == stats->m_nLocalUsersWins)
         return;  // a tie has no winner
     const bool comparedUserWins = stats->m_nComparedUsersWins > stats->m_nLocalUsersWins;

@@ -1,6 +1,8 @@
 // The forum rows.
 #include "PageControllers/Forums/VRForumCells.h"
 
+#include "CustomViews/VRCountText.h"
+
 #include "Forums/VRForumPost.h"
 #include "Forums/VRForumThread.h"
 #include "Forums/VRForumTopic.h"
@@ -66,7 +68,7 @@ void VRForumThreadCell::onResourceChanged(Object* resource)
         mLastPostByLabel->setText("Last post by " + (author != nullptr ? author->name().value_or("") : std::string()));
     }
     if (mPostsCountLabel) {
-        mPostsCountLabel->setText(std::to_string(thread->m_nPostCount));
+        VRCountText::show(*mPostsCountLabel, static_cast<uint64_t>(std::max(0, thread->m_nPostCount)));
         mPostsCountLabel->setHidden(thread->m_bIsLocked);
     }
     if (mThreadStatusIcon)

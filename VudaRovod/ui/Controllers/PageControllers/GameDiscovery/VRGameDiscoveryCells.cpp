@@ -1,6 +1,8 @@
 // The games lists' rows.
 #include "PageControllers/GameDiscovery/VRGameDiscoveryCells.h"
 
+#include "CustomViews/VRCountText.h"
+
 #include "ControllerHelpers/VRTableControllerHelper.h"
 #include "CustomViews/VRTableCellBackgroundView.h"
 #include "GameDiscovery/VRGameDiscovery.h"
@@ -224,7 +226,7 @@ void VRPlayedGameCell::onResourceChanged(Object* resource)
             mFirstStatView->setHidden(false);
         if (compared == nullptr) {
             if (mFirstGamerScoreLabel)
-                mFirstGamerScoreLabel->setText(std::to_string(local->m_nUserGamerScore));
+                VRCountText::show(*mFirstGamerScoreLabel, local->m_nUserGamerScore);
             if (mFirstFavoritedIcon)
                 mFirstFavoritedIcon->setHidden(!local->m_bUserFavoritedGame);
         } else {
@@ -232,9 +234,9 @@ void VRPlayedGameCell::onResourceChanged(Object* resource)
             if (mSecondStatView)
                 mSecondStatView->setHidden(bOffer);
             if (mFirstGamerScoreLabel)
-                mFirstGamerScoreLabel->setText(std::to_string(compared->m_nUserGamerScore));
+                VRCountText::show(*mFirstGamerScoreLabel, compared->m_nUserGamerScore);
             if (mSecondGamerScoreLabel)
-                mSecondGamerScoreLabel->setText(std::to_string(local->m_nUserGamerScore));
+                VRCountText::show(*mSecondGamerScoreLabel, local->m_nUserGamerScore);
             if (mComparisonDividerIcon) {
                 if (View* parent = mComparisonDividerIcon->superview())
                     parent->bringSubviewToFront(mComparisonDividerIcon.get());

@@ -1,5 +1,7 @@
 // The achievements list.
 #include "PageControllers/GameLists/VRAchievementListController.h"
+
+#include "CustomViews/VRCountText.h"
 #include "PageControllers/VRPageHelpers.h"
 
 #include "Common/VRSharedCells.h"
@@ -111,7 +113,7 @@ void VRAchievementListCell::onResourceChanged(Object* resource)
     setFrame(cellFrame);
     layoutSubviews();
     if (mGamerScoreLabel)
-        mGamerScoreLabel->setText(std::to_string(achievement->m_nGamerscore));
+        VRCountText::show(*mGamerScoreLabel, achievement->m_nGamerscore);
 }
 
 // ----- the list

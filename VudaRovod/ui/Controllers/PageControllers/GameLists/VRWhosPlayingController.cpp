@@ -1,5 +1,7 @@
 // The who's-playing list.
 #include "PageControllers/GameLists/VRWhosPlayingController.h"
+
+#include "CustomViews/VRCountText.h"
 #include "PageControllers/VRPageHelpers.h"
 
 #include "PageControllers/Profile/VRProfileController.h"
@@ -51,9 +53,9 @@ void VRWhosPlayingCell::onResourceChanged(Object* resource)
     if (mLastPlayedGameLabel)
         mLastPlayedGameLabel->setText((bPlaying ? "Playing " : "Last played ") + user->lastPlayedGameName().value_or(""));
     if (mAppGamerScoreLabel)
-        mAppGamerScoreLabel->setText(std::to_string(player->m_nApplicationGamerscore));
+        VRCountText::show(*mAppGamerScoreLabel, player->m_nApplicationGamerscore);
     if (mGamerScoreLabel)
-        mGamerScoreLabel->setText(std::to_string(user->gamerScore()));
+        VRCountText::show(*mGamerScoreLabel, user->gamerScore());
 }
 
 // ----- the list

@@ -230,18 +230,19 @@ void VRGameProfileController::_unviewedChallengesChanged(uint32_t count)
     if (!mGameProfileInfo || !mGameProfileInfo->m_bHasChallenges)
         return;
     if (mChallengesButton)
-        mChallengesButton->setBadgeNumber(static_cast<int>(count));
-    const uint32_t fanClub = mFanClubButton ? static_cast<uint32_t>(mFanClubButton->badgeNumber()) : 0;
-    setBadgeValue(std::to_string(count + fanClub));
+        mChallengesButton->setBadgeCount(count);
+    // The counts themselves, not the badges' texts ("99+").
+    const uint64_t fanClub = mFanClubButton ? mFanClubButton->badgeCount() : 0;
+    setBadgeValue(std::to_string(uint64_t(count) + fanClub));
 }
 
 void VRGameProfileController::_unreadAnnouncementsChanged(uint32_t count)
 {
     VRBadgeButton* fanClub = mUsingLongButtons ? mFanClubLongButton.get() : mFanClubButton.get();
     if (fanClub != nullptr)
-        fanClub->setBadgeNumber(static_cast<int>(count));
-    const uint32_t challenges = mChallengesButton ? static_cast<uint32_t>(mChallengesButton->badgeNumber()) : 0;
-    setBadgeValue(std::to_string(count + challenges));
+        fanClub->setBadgeCount(count);
+    const uint64_t challenges = mChallengesButton ? mChallengesButton->badgeCount() : 0;
+    setBadgeValue(std::to_string(uint64_t(count) + challenges));
 }
 
 void VRGameProfileController::_downloadGameProfileInfo()
@@ -399,7 +400,7 @@ void VRGameProfileController::_refreshView()
         if (bDiscussions)
             place(*mDiscussionsLongButton);
         if (bLocalGame)
-            mFanClubLongButton->setBadgeNumber(static_cast<int>(VRAnnouncementService::unreadAnnouncements()));
+            mFanClubLongButton->setBadgeCount(VRAnnouncementService::unreadAnnouncements());
         place(*mFanClubLongButton);
         place(*mWhosPlayingLongButton);
     } else {
@@ -420,11 +421,11 @@ void VRGameProfileController::_refreshView()
         place(mLeaderboardsButton.get(), bLeaderboards);
         place(mAchievementsButton.get(), bAchievements);
         if (mChallengesButton && bChallenges && bLocalGame)
-            mChallengesButton->setBadgeNumber(static_cast<int>(VudaRovod::unviewedChallengesCount()));
+            mChallengesButton->setBadgeCount(VudaRovod::unviewedChallengesCount());
         place(mChallengesButton.get(), bChallenges);
         place(mDiscussionsButton.get(), bDiscussions);
         if (mFanClubButton && bLocalGame)
-            mFanClubButton->setBadgeNumber(static_cast<int>(VRAnnouncementService::unreadAnnouncements()));
+            mFanClubButton->setBadgeCount(VRAnnouncementService::unreadAnnouncements());
         place(mFanClubButton.get(), true);
         place(mWhosPlayingButton.get(), true);
     }

@@ -7,6 +7,7 @@
 #include "USer/VRUser.h"
 #include "VudaRovod.h"
 #include "Common/VRStringUtility.h"
+#include "CustomViews/VRCountText.h"
 
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
@@ -21,6 +22,15 @@ constexpr double kScoreGap = 10.0;  // points between the score and the button o
 std::string decoded(const VRHighScore& score)
 {
     return VRStringUtility::convertFromValidParameter(score.displayText()).value_or(score.displayText());
+}
+
+// The score as the label has room for: the service's text, or the number as counts are shown.
+void showScore(Label& label, const VRHighScore& score)
+{
+    if (score.m_sDisplayText || score.m_nScore < 0)
+        label.setText(decoded(score));
+    else
+        VRCountText::show(label, static_cast<uint64_t>(score.m_nScore));
 }
 
 } // namespace
@@ -78,7 +88,7 @@ void VRHighScoreCell::onResourceChanged(Object* resource)
         if (mNameLabel)
             mNameLabel->setText(std::to_string(score->m_nRank) + ". " + name);
         if (mScoreLabel)
-            mScoreLabel->setText(decoded(*score));
+            showScore(*mScoreLabel, *score);
         if (mDisclosureIndicator)
             mDisclosureIndicator->setHidden(true);
     } else {
@@ -91,12 +101,12 @@ void VRHighScoreCell::onResourceChanged(Object* resource)
             if (mNameLabel)
                 mNameLabel->setText(score->toHighRankText() + " " + name);
             if (mScoreLabel)
-                mScoreLabel->setText(decoded(*score));
+                showScore(*mScoreLabel, *score);
         } else {
             if (mNameLabel)
                 mNameLabel->setText(std::to_string(score->m_nRank) + ". " + name);
             if (mScoreLabel)
-                mScoreLabel->setText(decoded(*score));
+                showScore(*mScoreLabel, *score);
         }
         if (score->m_fDistance != 0.0)
             distance = VRHighScoreController::distanceText(score->m_fDistance, VudaRovod::userDistanceUnit());
@@ -120,6 +130,9 @@ void VRHighScoreCell::onResourceChanged(Object* resource)
             if (frame.size.width != width) {
                 frame.size.width = width;
                 mScoreLabel->setFrame(frame);
+                // The number as the new width has room for.
+                if (!VudaRovod::isOnline() || score->m_nRank != -1 || score->m_nScore != 0)
+                    showScore(*mScoreLabel, *score);
             }
             mDownloadBlobButton->setHidden(!score->hasBlob());
         }

@@ -58,7 +58,7 @@ Ref<VRFanClubCell> VRInboxTopLevelController::createCell(const std::string& titl
     if (!cell)
         return nullptr;
     if (cell->badgeView() != nullptr)
-        cell->badgeView()->setValue(VRPageHelpers::clampedCount(badgeValue));
+        cell->badgeView()->setCount(badgeValue);
     cell->setCreateControllerSelector(createSelector);
     return cell;
 }
@@ -134,7 +134,7 @@ void VRInboxTopLevelController::_somethingHappened(Object* notification)
     const Dictionary* info = posted->userInfo();
     if (cell == nullptr || cell->badgeView() == nullptr || info == nullptr || info->get(key) == nullptr)
         return;
-    cell->badgeView()->setValue(VRPageHelpers::countIn(notification, key));
+    cell->badgeView()->setCount(VRPageHelpers::countIn(notification, key));
 }
 
 namespace {

@@ -126,7 +126,7 @@ void VRFriendsController::onTableHeaderCreated(ViewController* created)
     tabs->addTab(kPendingTabName, Selector::named("onFollowersSelected"));
     tabs->setIsDisplayingForLocalUser(localUsersFriends());
     const uint32_t pending = VudaRovod::pendingFriendsCount();
-    tabs->setBadgeValue(pending > 0x7fffffffu ? 0x7fffffff : static_cast<int>(pending), kPendingTabName);
+    tabs->setBadgeValue(pending, kPendingTabName);
     tabs->showTab(mCurTabType == kPendingTab ? kPendingTabName : kFriendsTabName);
 }
 
@@ -284,7 +284,7 @@ void VRFriendsController::_notificationCallback(Object* notification)
     if (posted->name() == VRNSNotificationPendingFriendCountChanged) {
         if (VRFriendsHeaderController* tabs = header()) {
             const uint32_t pending = VudaRovod::pendingFriendsCount();
-            tabs->setBadgeValue(pending > 0x7fffffffu ? 0x7fffffff : static_cast<int>(pending), kPendingTabName);
+            tabs->setBadgeValue(pending, kPendingTabName);
         }
     } else if (posted->name() == VRNSNotificationAddFriend) {
         ++mFriendCount;

@@ -16,7 +16,6 @@
 using namespace platform;
 using namespace platform::ui;
 
-using VRPageHelpers::clampedCount;
 using VRPageHelpers::countIn;
 
 const ClassInfo& VRMyVarodController::staticClass()
@@ -44,10 +43,12 @@ VRMyVarodController::~VRMyVarodController()
 
 void VRMyVarodController::awakeFromNib()
 {
+    mPendingFriends = VudaRovod::pendingFriendsCount();
+    mUnreadInbox = VudaRovod::unreadInboxTotal();
     if (mFriendsBadge)
-        mFriendsBadge->setValue(clampedCount(VudaRovod::pendingFriendsCount()));
+        mFriendsBadge->setCount(VudaRovod::pendingFriendsCount());
     if (mInboxBadge)
-        mInboxBadge->setValue(clampedCount(VudaRovod::unreadInboxTotal()));
+        mInboxBadge->setCount(VudaRovod::unreadInboxTotal());
     if (!mObserving) {
         NotificationCenter& centre = NotificationCenter::defaultCenter();
         centre.addObserver(this, Selector::named("_pendingFriendsChanged:"), VRNSNotificationPendingFriendCountChanged, nullptr);
@@ -61,21 +62,24 @@ void VRMyVarodController::awakeFromNib()
 
 void VRMyVarodController::_pendingFriendsChanged(Object* notification)
 {
+    mPendingFriends = countIn(notification, VRNSNotificationInfoPendingFriendCount);
     if (mFriendsBadge)
-        mFriendsBadge->setValue(countIn(notification, VRNSNotificationInfoPendingFriendCount));
+        mFriendsBadge->setCount(mPendingFriends);
     showBadgeSum();
 }
 
 void VRMyVarodController::_inboxCountChanged(Object* notification)
 {
+    mUnreadInbox = countIn(notification, VRNSNotificationInfoUnreadInboxCount);
     if (mInboxBadge)
-        mInboxBadge->setValue(countIn(notification, VRNSNotificationInfoUnreadInboxCount));
+        mInboxBadge->setCount(mUnreadInbox);
     showBadgeSum();
 }
 
 void VRMyVarodController::showBadgeSum()
 {
-    const int64_t sum = int64_t(mFriendsBadge ? mFriendsBadge->value() : 0) + int64_t(mInboxBadge ? mInboxBadge->value() : 0);
+    // The counts themselves, not the badges' texts ("99+").
+    const uint64_t sum = (mFriendsBadge ? mPendingFriends : 0) + (mInboxBadge ? mUnreadInbox : 0);
     setBadgeValue(std::to_string(sum));
 }
 

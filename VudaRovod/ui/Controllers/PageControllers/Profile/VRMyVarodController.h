@@ -53,4 +53,6 @@ private:
     platform::Ref<platform::ui::Label> mFriendsPlayingThisGame;
     platform::Ref<platform::Object> mBannerUser;  // the local user the banner was last given
     bool mObserving = false;
+    uint64_t mPendingFriends = 0;  // the counts the badges show
+    uint64_t mUnreadInbox = 0;
 };

@@ -1,6 +1,8 @@
 // The user row.
 #include "PageControllers/Profile/VRUserCell.h"
 
+#include "CustomViews/VRCountText.h"
+
 #include "ImageManagement/VRImageLoader.h"
 #include "USer/VRUser.h"
 
@@ -36,7 +38,7 @@ void VRUserCell::onResourceChanged(Object* resource)
     if (mProfilePictureView)
         mProfilePictureView->useProfilePictureFromUser(user);
     if (mGamerScoreLabel)
-        mGamerScoreLabel->setText(std::to_string(user->gamerScore()));
+        VRCountText::show(*mGamerScoreLabel, user->gamerScore());
     std::string word;
     if (user->online()) {
         if (mOnlineLabel)

@@ -1,0 +1,71 @@
+// Counts as drawn.
+#include "CustomViews/VRCountText.h"
+
+#include <cctype>
+#include <limits>
+
+namespace VRCountText {
+
+std::string whole(uint64_t count)
+{
+    return std::to_string(count);
+}
+
+std::string abbreviated(uint64_t count)
+{
+    struct Unit {
+        uint64_t size;
+        const char* name;
+    };
+    static const Unit s_units[] = {{1'000'000'000'000'000'000ull, "Qi"}, {1'000'000'000'000'000ull, "Qa"},
+                                   {1'000'000'000'000ull, "T"},          {1'000'000'000ull, "B"},
+                                   {1'000'000ull, "M"},                  {1'000ull, "K"}};
+    for (const Unit& unit : s_units) {
+        if (count < unit.size)
+            continue;
+        const uint64_t units = count / unit.size;
+        std::string text = std::to_string(units);
+        if (units < 100) {
+            // Tenths, cut: 1,999,999 is "1.9M", never "2.0M".
+            const uint64_t tenths = count % unit.size / (unit.size / 10);
+            if (tenths != 0)
+                text += "." + std::to_string(tenths);
+        }
+        return text + unit.name;
+    }
+    return whole(count);
+}
+
+std::string badge(uint64_t count)
+{
+    return count > kBadgeLimit ? whole(kBadgeLimit) + "+" : whole(count);
+}
+
+std::string fitting(uint64_t count, const platform::ui::Font& font, double width)
+{
+    const std::string full = whole(count);
+    if (font.lineExtent(full).width <= width)
+        return full;
+    return abbreviated(count);
+}
+
+void show(platform::ui::Label& label, uint64_t count)
+{
+    label.setText(fitting(count, label.font(), label.bounds().size.width));
+}
+
+uint64_t parse(const std::string& text)
+{
+    uint64_t count = 0;
+    for (const char ch : text) {
+        if (!std::isdigit(static_cast<unsigned char>(ch)))
+            break;
+        const uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (count > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            return std::numeric_limits<uint64_t>::max();
+        count = count * 10 + digit;
+    }
+    return count;
+}
+
+} // namespace VRCountText
