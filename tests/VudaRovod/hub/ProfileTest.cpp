@@ -324,7 +324,8 @@ TEST(UserCellTest, TheRowShowsTheNameThePointsAndWhatThePlayerPlays)
         shown->setLastPlayedGameName(std::string(c.game));
         cell->onResourceChanged(shown.get());
         EXPECT_EQ(cell->nameLabel()->text(), c.local ? "Aster" : "Ann");
-        EXPECT_EQ(cell->gamerScoreLabel()->text(), "4000000000") << "points shown unsigned";
+        // Read unsigned; too wide for its label, shown in the short form.
+        EXPECT_EQ(cell->gamerScoreLabel()->text(), "4B") << "points shown unsigned";
         EXPECT_EQ(!cell->onlineLabel()->isHidden(), c.onlineShown);
         EXPECT_EQ(cell->lastPlayedGameLabel()->text(), c.line);
         cell->setEditing(true, false);

@@ -115,8 +115,8 @@ TEST_F(TabbedDashboardTest, BadgesAreUnsignedSumsAndHiddenAtZero)
         {2, 0, 0, "2", "hidden"},
         {2, 1, 4, "2", "5"},
         {0, 0, 7, "hidden", "7"},
-        // Summed wide: the text is the whole sum, not one wrapped to 32 bits.
-        {0, 4'000'000'000u, 1'000'000'000u, "hidden", "5000000000"},
+        // Summed wide, not wrapped to 32 bits: more than a badge has room for.
+        {0, 4'000'000'000u, 1'000'000'000u, "hidden", "99+"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.first);
@@ -128,6 +128,7 @@ TEST_F(TabbedDashboardTest, BadgesAreUnsignedSumsAndHiddenAtZero)
         EXPECT_EQ(badge(*items[0]), row.first);
         EXPECT_EQ(badge(*items[1]), row.second);
         EXPECT_EQ(badge(*items[2]), "hidden");
+        EXPECT_EQ(items[1]->badgeView()->count(), uint64_t{row.friends} + row.inboxIm);
     }
 }
 
