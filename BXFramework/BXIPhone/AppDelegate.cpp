@@ -104,7 +104,8 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     } else {
         m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
         if (m_pSurface) {
-            m_pEvents = std::make_unique<platform::SdlEventSource>(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale);
+            // The mouse and fingers are read through the letterbox the picture is drawn in.
+            m_pEvents = std::make_unique<platform::SdlEventSource>([this] { return m_pSurface->letterbox(); });
             // Typed text only while a text field of the dashboard has the keyboard.
             platform::SdlEventSource::setTextInput(false);
             platform::ui::UiHost::shared().setTextInputHandler(platform::SdlEventSource::setTextInput);
@@ -301,8 +302,6 @@ void AppDelegate::renderScene()
     m_pRootViewController->renderScene([this] {
         platform::ui::UiHost::shared().draw();
         platform::ui::presentUpright(platform::ui::UiHost::shared().window(), *m_pSurface);
-        if (m_pEvents)
-            m_pEvents->setScreenSize(m_pSurface->screenWidth(), m_pSurface->screenHeight());
     });
     if (m_Options.m_bHeadless)
         if (const platform::ui::Window* window = platform::ui::UiHost::shared().window())

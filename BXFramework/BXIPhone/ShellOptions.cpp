@@ -41,7 +41,7 @@ const char* ShellOptions::usage()
            "  --audio-out FILE      write the whole run's sound (the game's and the picked songs') to FILE as WAV\n"
            "  --social-approval yes|no  store the player's answer to the social service's approval,\n"
            "                        as if given at an earlier start (no first-launch questions)\n"
-           "  --scale N             window pixels per screen pixel (1..8, default 2)\n"
+           "  --scale N             window pixels per screen pixel the window opens with (1..8, default 2)\n"
            "  --store-policy P      the stand-in store's answer: approve, decline or cancel\n"
            "                        (also $RAVELMOOR_STORE_POLICY)\n"
            "  --battle MAP          start a new battle on map MAP (0..8) at once, skipping the title,\n"

@@ -26,7 +26,7 @@ struct ShellOptions {
     std::string m_sDataDir;        // saved data; empty: $XDG_DATA_HOME/ravelmoor
     std::string m_sMusicDir;       // the music picker's folder; empty: the user's music folder
     std::string m_sAudioOut;       // a WAV file made anew for the run's whole mix; empty: none
-    int m_nScale = 2;              // window pixels per screen pixel
+    int m_nScale = 2;              // window pixels per screen pixel the window opens with
     platform::PurchasePolicy m_nStorePolicy = platform::PurchasePolicy::Approve;
     bool m_bHelp = false;
     // A battle started straight from the command line: map 0..8, -1 none; mode 0..4; difficulty

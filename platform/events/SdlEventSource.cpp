@@ -9,22 +9,29 @@
 
 namespace platform {
 
-SdlEventSource::SdlEventSource(int nWidth, int nHeight, int nScale)
-    : m_nWidth(nWidth), m_nHeight(nHeight), m_nScale(nScale > 0 ? nScale : 1)
-{
-}
+SdlEventSource::SdlEventSource(std::function<gl::Letterbox()> where) : m_Where(std::move(where)) {}
 
 void SdlEventSource::poll(std::vector<HostEvent>& events)
 {
-    const auto clampX = [this](int x) { return std::clamp(x, 0, m_nWidth - 1); };
-    const auto clampY = [this](int y) { return std::clamp(y, 0, m_nHeight - 1); };
-    // Finger positions are fractions of the window; rounded so float noise never moves a pixel.
-    const auto fingerX = [&](float f) { return clampX(static_cast<int>(std::lround(f * m_nWidth))); };
-    const auto fingerY = [&](float f) { return clampY(static_cast<int>(std::lround(f * m_nHeight))); };
+    struct Point {
+        int x = 0;
+        int y = 0;
+        bool bOnPicture = false;
+    };
+    const auto toScreen = [this](double x, double y) {
+        Point p;
+        p.bOnPicture = m_Where().toScreen(x, y, p.x, p.y);
+        return p;
+    };
+    // Finger positions are fractions of the window, rounded to 1/256 of a window pixel so that
+    // float noise never moves a pixel.
+    const auto finger = [this, &toScreen](float fX, float fY) {
+        const gl::Letterbox box = m_Where();
+        const auto inWindow = [](float f, int nSize) { return std::round(double(f) * nSize * 256.0) / 256.0; };
+        return toScreen(inWindow(fX, box.m_nWindowWidth), inWindow(fY, box.m_nWindowHeight));
+    };
     HostEvent fingers;        // moving fingers gathered into one drag per poll
     fingers.m_nKind = HostEvent::DRAG;
-    SDL_FingerID firstFinger = -1;
-    bool bFingerDown = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -39,43 +46,53 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 events.push_back(HostEvent::at(HostEvent::QUIT, 0, 0));
             break;
-        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONDOWN: {
             // Touches also arrive as synthetic mouse events; the finger events carry them.
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
                 break;
+            const Point p = toScreen(event.button.x, event.button.y);
+            m_bPointerOnPicture = p.bOnPicture;
+            if (!p.bOnPicture)
+                break;
             m_bMouseDown = true;
-            m_nMouseX = clampX(event.button.x / m_nScale);
-            m_nMouseY = clampY(event.button.y / m_nScale);
+            m_nMouseX = p.x;
+            m_nMouseY = p.y;
             events.push_back(HostEvent::at(event.button.clicks >= 2 ? HostEvent::DOUBLE_TAP : HostEvent::PRESS,
                                            m_nMouseX, m_nMouseY));
             break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+        }
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !m_bMouseDown)
                 break;
+            const Point p = toScreen(event.button.x, event.button.y);
+            m_bPointerOnPicture = p.bOnPicture;
             m_bMouseDown = false;
-            m_nMouseX = clampX(event.button.x / m_nScale);
-            m_nMouseY = clampY(event.button.y / m_nScale);
+            m_nMouseX = p.x;
+            m_nMouseY = p.y;
             events.push_back(HostEvent::at(HostEvent::RELEASE, m_nMouseX, m_nMouseY));
             break;
+        }
         case SDL_MOUSEMOTION: {
             if (event.motion.which == SDL_TOUCH_MOUSEID)
                 break;
-            const int x = clampX(event.motion.x / m_nScale);
-            const int y = clampY(event.motion.y / m_nScale);
-            if (m_bMouseDown && (x != m_nMouseX || y != m_nMouseY)) {
+            const Point p = toScreen(event.motion.x, event.motion.y);
+            m_bPointerOnPicture = p.bOnPicture;
+            if (m_bMouseDown && (p.x != m_nMouseX || p.y != m_nMouseY)) {
                 HostEvent drag;
                 drag.m_nKind = HostEvent::DRAG;
-                drag.m_Touches.push_back({x, y, m_nMouseX, m_nMouseY});
+                drag.m_Touches.push_back({p.x, p.y, m_nMouseX, m_nMouseY});
                 events.push_back(drag);
             }
-            m_nMouseX = x;
-            m_nMouseY = y;
+            m_nMouseX = p.x;
+            m_nMouseY = p.y;
             break;
         }
         case SDL_MOUSEWHEEL: {
-            if (event.wheel.which == SDL_TOUCH_MOUSEID || event.wheel.y == 0)
+            if (event.wheel.which == SDL_TOUCH_MOUSEID || event.wheel.y == 0 || !m_bPointerOnPicture)
                 break;
             // Two fingers either side of the pointer, spreading (wheel up) or closing.
+            const int nWidth = m_Where().m_nScreenWidth;
+            const auto clampX = [nWidth](int x) { return std::clamp(x, 0, std::max(nWidth - 1, 0)); };
             const int nFrom = 4 * PINCH_STEP;
             const int nTo = std::max(1, nFrom + event.wheel.y * PINCH_STEP);
             HostEvent pinch;
@@ -85,23 +102,36 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
             events.push_back(pinch);
             break;
         }
-        case SDL_FINGERDOWN:
-            if (bFingerDown)
+        case SDL_FINGERDOWN: {
+            if (m_bFingerDown)
                 break;
-            bFingerDown = true;
-            firstFinger = event.tfinger.fingerId;
-            events.push_back(HostEvent::at(HostEvent::PRESS, fingerX(event.tfinger.x), fingerY(event.tfinger.y)));
-            break;
-        case SDL_FINGERUP:
-            if (bFingerDown && event.tfinger.fingerId != firstFinger)
+            const Point p = finger(event.tfinger.x, event.tfinger.y);
+            if (!p.bOnPicture)
                 break;
-            bFingerDown = false;
-            events.push_back(HostEvent::at(HostEvent::RELEASE, fingerX(event.tfinger.x), fingerY(event.tfinger.y)));
+            m_bFingerDown = true;
+            m_nFirstFinger = event.tfinger.fingerId;
+            events.push_back(HostEvent::at(HostEvent::PRESS, p.x, p.y));
             break;
+        }
+        case SDL_FINGERUP: {
+            if (!m_bFingerDown || event.tfinger.fingerId != m_nFirstFinger)
+                break;
+            m_bFingerDown = false;
+            const Point p = finger(event.tfinger.x, event.tfinger.y);
+            // The moves gathered so far come before the release that ends them.
+            if (!fingers.m_Touches.empty()) {
+                events.push_back(fingers);
+                fingers.m_Touches.clear();
+            }
+            events.push_back(HostEvent::at(HostEvent::RELEASE, p.x, p.y));
+            break;
+        }
         case SDL_FINGERMOTION: {
-            fingers.m_Touches.push_back({fingerX(event.tfinger.x), fingerY(event.tfinger.y),
-                                         fingerX(event.tfinger.x - event.tfinger.dx),
-                                         fingerY(event.tfinger.y - event.tfinger.dy)});
+            if (!m_bFingerDown)
+                break;
+            const Point p = finger(event.tfinger.x, event.tfinger.y);
+            const Point previous = finger(event.tfinger.x - event.tfinger.dx, event.tfinger.y - event.tfinger.dy);
+            fingers.m_Touches.push_back({p.x, p.y, previous.x, previous.y});
             break;
         }
         case SDL_TEXTINPUT:

@@ -4,6 +4,7 @@
 // upright while a portrait interface is over the game.
 #pragma once
 
+#include "gl/Letterbox.h"
 #include "gl/Picture.h"
 
 #include <memory>
@@ -46,6 +47,10 @@ public:
     // The screen's size in screen pixels: the framebuffer's, turned unless the screen is portrait.
     int screenWidth() const { return m_bPortraitScreen ? width() : height(); }
     int screenHeight() const { return m_bPortraitScreen ? height() : width(); }
+    // Where the screen's picture lies in the window as it is now (a window the desktop resized
+    // included): present() draws there and the window's pointer and touch positions are read
+    // through it. A headless surface is its screen at one pixel per pixel.
+    virtual Letterbox letterbox() const { return Letterbox::fit(screenWidth(), screenHeight(), screenWidth(), screenHeight()); }
 
     // With bKeep, every present() keeps a copy of what it showed, at the display's size
     // (a window reads its own pixels back before swapping, which costs a read per frame).
@@ -75,7 +80,8 @@ std::unique_ptr<Surface> createHeadlessSurface(int nWidth, int nHeight,
 // A window of nWidth x nHeight landscape screen pixels, each shown as nScale x nScale
 // window pixels; the game draws into a portrait framebuffer of nHeight x nWidth, which each
 // present() turns and scales into the window (or, while the screen is portrait, shows upright in
-// the window turned to nHeight x nWidth). Null, with the reason, without a display.
+// the window turned to nHeight x nWidth). A window the desktop resized shows the picture through
+// its letterbox(). Null, with the reason, without a display.
 std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale, const char* pTitle,
                                              std::string* pError = nullptr);
 

@@ -1,7 +1,7 @@
 // The window surface: an SDL2 window with an OpenGL ES 1.1 context. The game draws into an
 // off-screen portrait framebuffer; present() turns it into the landscape window, scaled by a
-// whole factor, and swaps. While the screen is portrait the window takes the portrait size and
-// shows the framebuffer upright.
+// whole factor where the window has room, and swaps. While the screen is portrait the window takes
+// the portrait size and shows the framebuffer upright.
 #include "gl/Surface.h"
 
 #include <GLES/gl.h>
@@ -88,8 +88,7 @@ public:
     }
 
     bool present() override;
-    // Gives the window the screen's new size in window pixels (a turn between landscape and portrait).
-    void turnWindow(int nWidth, int nHeight);
+    Letterbox letterbox() const override;
 
     int width() const override { return m_nWidth; }
     int height() const override { return m_nHeight; }
@@ -104,10 +103,24 @@ private:
     GLuint m_nTexture = 0;     // owned colour texture of m_nFramebuffer
     int m_nWidth;              // portrait framebuffer width, pixels
     int m_nHeight;             // portrait framebuffer height, pixels
-    int m_nScale;              // window pixels per screen pixel, 1 or more
+    int m_nScale;              // window pixels per screen pixel it was made with, 1 or more (a
+                               // resized window shows the picture at whatever its letterbox says)
     Picture m_presented;       // the last frame shown, when kept
     bool m_bWindowPortrait = false; // the window has the portrait screen's size
+
+    // Gives the window the screen's new size in window pixels (a turn between landscape and portrait).
+    void turnWindow(int nWidth, int nHeight);
 };
+
+Letterbox WindowSurface::letterbox() const
+{
+    // The window is made without high-DPI drawing, so its drawable's pixels are the coordinates
+    // its mouse events use.
+    int nWindowWidth = 0;
+    int nWindowHeight = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &nWindowWidth, &nWindowHeight);
+    return Letterbox::fit(nWindowWidth, nWindowHeight, screenWidth(), screenHeight());
+}
 
 void WindowSurface::turnWindow(int nWidth, int nHeight)
 {
@@ -160,18 +173,14 @@ bool WindowSurface::present()
     glGetFloatv(GL_CURRENT_COLOR, colour);
 
     m_calls.bind(GL_FRAMEBUFFER_OES, 0);
-    const int nShownWidth = screenWidth() * m_nScale;
-    const int nShownHeight = screenHeight() * m_nScale;
     if (m_bPortraitScreen != m_bWindowPortrait) {
-        turnWindow(nShownWidth, nShownHeight);
+        turnWindow(screenWidth() * m_nScale, screenHeight() * m_nScale);
         m_bWindowPortrait = m_bPortraitScreen;
     }
-    int nWindowWidth = 0;
-    int nWindowHeight = 0;
-    SDL_GL_GetDrawableSize(m_pWindow, &nWindowWidth, &nWindowHeight);
-    // The picture keeps its whole-factor scale, centred in whatever the window got (the desktop
-    // may not have given the turned size yet).
-    glViewport((nWindowWidth - nShownWidth) / 2, (nWindowHeight - nShownHeight) / 2, nShownWidth, nShownHeight);
+    // Whatever size the window has (the desktop may have resized it, or not yet given it the
+    // turned size), the picture goes where its letterbox says, which is where input is read.
+    const Letterbox box = letterbox();
+    glViewport(box.m_nX, box.m_nWindowHeight - box.m_nY - box.m_nHeight, box.m_nWidth, box.m_nHeight);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -184,6 +193,11 @@ bool WindowSurface::present()
     glPushMatrix();
     glLoadIdentity();
     glBindTexture(GL_TEXTURE_2D, m_nTexture);
+    // Whole squares stay sharp; a picture shrunk to a small window is smoothed instead of
+    // losing every other row.
+    const GLint nFilter = box.isWholeScale() ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor4f(1, 1, 1, 1);
     // Window corners (bottom-left, bottom-right, top-left, top-right) and the portrait
@@ -198,7 +212,7 @@ bool WindowSurface::present()
     glTexCoordPointer(2, GL_FLOAT, 0, m_bPortraitScreen ? upright : turned);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     if (m_bKeepPresented)
-        m_presented = readBound(nWindowWidth, nWindowHeight);
+        m_presented = readBound(box.m_nWindowWidth, box.m_nWindowHeight);
     SDL_GL_SwapWindow(m_pWindow);
 
     glMatrixMode(GL_PROJECTION);

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<SdlEventSource> events;
     if (!options.bHeadless) {
-        events = std::make_unique<SdlEventSource>(480, 320, 2);
+        events = std::make_unique<SdlEventSource>([&surface] { return surface->letterbox(); });
         SdlEventSource::setTextInput(false);
     }
     FakeClock virtualClock;
@@ -155,8 +155,6 @@ int main(int argc, char** argv)
         drawGameFrame(surface->width(), surface->height());
         compositor.draw(*window);
         ui::presentUpright(window.get(), *surface);
-        if (events)
-            events->setScreenSize(surface->screenWidth(), surface->screenHeight());
         if (!options.bVirtualClock)
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(nFrame + 1) * 1'000'000 / 30));
     }

@@ -1,5 +1,5 @@
 // SDL events pushed into the queue come out as the game's touches: the mouse is the first touch
-// (scaled down from window pixels), a double click is a double tap, fingers move together, the
+// (read through the window's letterbox), a double click is a double tap, fingers move together, the
 // wheel pinches, and focus and close reach the host.
 #include "events/ScriptedInput.h"
 #include "events/SdlEventSource.h"
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -77,7 +77,9 @@ protected:
         return lines;
     }
 
-    platform::SdlEventSource m_source{480, 320, 2};
+    // The window as it is now: 960 x 640 holding the landscape screen at 2 unless a case resizes it.
+    platform::gl::Letterbox m_box = platform::gl::Letterbox::fit(960, 640, 480, 320);
+    platform::SdlEventSource m_source{[this] { return m_box; }};
 };
 
 TEST_F(SdlEventSourceTest, TheMouseIsTheFirstTouchInScreenPixels)
@@ -89,9 +91,86 @@ TEST_F(SdlEventSourceTest, TheMouseIsTheFirstTouchInScreenPixels)
     mouseButton(SDL_MOUSEBUTTONUP, 220, 130);
     mouseButton(SDL_MOUSEBUTTONDOWN, 220, 130, 2);
     mouseButton(SDL_MOUSEBUTTONUP, 220, 130, 2);
-    mouseButton(SDL_MOUSEBUTTONDOWN, 2000, -5); // outside the window: kept on the screen
+    mouseButton(SDL_MOUSEBUTTONDOWN, 20, 30);
+    mouseMotion(2000, -5);                      // dragged out of the window: held at the screen's edge
+    mouseButton(SDL_MOUSEBUTTONUP, 2000, -5);
     EXPECT_EQ(poll(), (std::vector<std::string>{"0 100,50<100,50", "3 105,60<100,50", "2 110,65<110,65",
-                                                "1 110,65<110,65", "2 110,65<110,65", "0 479,0<479,0"}));
+                                                "1 110,65<110,65", "2 110,65<110,65", "0 10,15<10,15",
+                                                "3 479,0<10,15", "2 479,0<479,0"}));
+}
+
+// Clicks at window points, for a window of each size: the picture at the largest whole scale that
+// fits, centred, or shrunk to fit a smaller window; both orientations of the screen.
+TEST_F(SdlEventSourceTest, TheMouseIsReadThroughTheLetterboxOfTheWindowAsItIsNow)
+{
+    struct Click {
+        int nWindowX, nWindowY, nScreenX, nScreenY;
+    };
+    struct Case {
+        int nWindowWidth, nWindowHeight, nScreenWidth, nScreenHeight;
+        std::vector<Click> clicks;
+    };
+    const Case cases[] = {
+        // As made: 2 window pixels a screen pixel.
+        {960, 640, 480, 320, {{0, 0, 0, 0}, {321, 161, 160, 80}, {959, 639, 479, 319}}},
+        // A desktop's odd size keeps the scale, the picture at (120, 60).
+        {1200, 760, 480, 320, {{120, 60, 0, 0}, {121, 61, 0, 0}, {122, 62, 1, 1}, {600, 190, 240, 65}, {1079, 699, 479, 319}}},
+        // Maximised: a larger whole scale, at (30, 20); then one that fits exactly across.
+        {1500, 1000, 480, 320, {{30, 20, 0, 0}, {32, 22, 0, 0}, {33, 23, 1, 1}, {1469, 979, 479, 319}}},
+        {1440, 1000, 480, 320, {{0, 20, 0, 0}, {1439, 979, 479, 319}}},
+        // Smaller than the screen: shrunk to 400 x 266 at (0, 17).
+        {400, 300, 480, 320, {{0, 17, 0, 0}, {200, 150, 240, 160}, {399, 282, 478, 318}}},
+        // The portrait screen in a window the desktop did not turn: 1 to 1 at (320, 80).
+        {960, 640, 320, 480, {{320, 80, 0, 0}, {639, 559, 319, 479}}},
+        // The turned window, resized: 2 at (30, 20); then shrunk to 300 x 450 at (0, 14).
+        {700, 1000, 320, 480, {{30, 20, 0, 0}, {350, 500, 160, 240}, {669, 979, 319, 479}}},
+        {300, 479, 320, 480, {{0, 14, 0, 0}, {299, 463, 318, 478}}},
+    };
+    for (const Case& c : cases) {
+        m_box = platform::gl::Letterbox::fit(c.nWindowWidth, c.nWindowHeight, c.nScreenWidth, c.nScreenHeight);
+        const std::string where = std::to_string(c.nWindowWidth) + " x " + std::to_string(c.nWindowHeight) + " showing " +
+                                  std::to_string(c.nScreenWidth) + " x " + std::to_string(c.nScreenHeight);
+        std::vector<std::string> expected;
+        for (const Click& click : c.clicks) {
+            mouseButton(SDL_MOUSEBUTTONDOWN, click.nWindowX, click.nWindowY);
+            mouseButton(SDL_MOUSEBUTTONUP, click.nWindowX, click.nWindowY);
+            const std::string at = std::to_string(click.nScreenX) + "," + std::to_string(click.nScreenY);
+            expected.push_back("0 " + at + "<" + at);
+            expected.push_back("2 " + at + "<" + at);
+        }
+        // Presses just off the picture (on the bars, or outside the window where it has none) are
+        // no touches, nor is the rest of what they began.
+        const platform::gl::Letterbox& box = m_box;
+        for (auto [x, y] : {std::pair{box.m_nX - 1, box.m_nY + 5}, std::pair{box.m_nX + 5, box.m_nY - 1},
+                            std::pair{box.m_nX + box.m_nWidth, box.m_nY + 5},
+                            std::pair{box.m_nX + 5, box.m_nY + box.m_nHeight}}) {
+            mouseButton(SDL_MOUSEBUTTONDOWN, x, y, 2);
+            mouseMotion(box.m_nX + 20, box.m_nY + 20);
+            mouseButton(SDL_MOUSEBUTTONUP, box.m_nX + 20, box.m_nY + 20);
+        }
+        EXPECT_EQ(poll(), expected) << where;
+    }
+}
+
+TEST_F(SdlEventSourceTest, FingersAreReadThroughTheSameLetterbox)
+{
+    // 1200 x 760 at 2, picture at (120, 60): a fraction f of the window is window pixel f * size.
+    m_box = platform::gl::Letterbox::fit(1200, 760, 480, 320);
+    finger(SDL_FINGERDOWN, 3, 0.05f, 0.5f);              // on the left bar: no touch
+    finger(SDL_FINGERMOTION, 3, 0.5f, 0.5f, 0.45f, 0.0f);
+    finger(SDL_FINGERUP, 3, 0.5f, 0.5f);
+    finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);              // window (600, 190): screen (240, 65)
+    finger(SDL_FINGERMOTION, 7, 0.9f, 0.25f, 0.4f, 0.0f); // to window (1080, 190): screen (479, 65), held at the edge
+    finger(SDL_FINGERUP, 7, 0.9f, 0.25f);
+    EXPECT_EQ(poll(), (std::vector<std::string>{"0 240,65<240,65", "3 479,65<240,65", "2 479,65<479,65"}));
+    // A second finger that goes down in a later poll, while the first is held, is no second press.
+    finger(SDL_FINGERDOWN, 8, 0.5f, 0.5f);
+    EXPECT_EQ(poll(), (std::vector<std::string>{"0 240,160<240,160"}));
+    finger(SDL_FINGERDOWN, 9, 0.4f, 0.5f);
+    finger(SDL_FINGERUP, 9, 0.4f, 0.5f);
+    EXPECT_TRUE(poll().empty());
+    finger(SDL_FINGERUP, 8, 0.5f, 0.5f);
+    EXPECT_EQ(poll(), (std::vector<std::string>{"2 240,160<240,160"}));
 }
 
 TEST_F(SdlEventSourceTest, SyntheticMouseEventsOfTouchesAreLeftToTheFingers)
@@ -102,8 +181,8 @@ TEST_F(SdlEventSourceTest, SyntheticMouseEventsOfTouchesAreLeftToTheFingers)
     finger(SDL_FINGERMOTION, 7, 0.5f, 0.25f, 0.0f, -0.25f);
     finger(SDL_FINGERMOTION, 8, 0.25f, 0.25f, 0.15f, 0.15f);
     finger(SDL_FINGERUP, 8, 0.25f, 0.25f);  // not the first finger
-    finger(SDL_FINGERUP, 7, 0.5f, 0.25f);
-    EXPECT_EQ(poll(), (std::vector<std::string>{"0 240,160<240,160", "2 240,80<240,80", "3 240,80<240,160 120,80<48,32"}));
+    finger(SDL_FINGERUP, 7, 0.5f, 0.25f);   // after the moves it ends
+    EXPECT_EQ(poll(), (std::vector<std::string>{"0 240,160<240,160", "3 240,80<240,160 120,80<48,32", "2 240,80<240,80"}));
 }
 
 TEST_F(SdlEventSourceTest, TheWheelPinchesAboutThePointer)
@@ -147,7 +226,7 @@ TEST_F(SdlEventSourceTest, TypedTextAndEditingKeys)
         key.key.keysym.sym = code;
         push(key);
     }
-    platform::SdlEventSource source(480, 320, 1);
+    platform::SdlEventSource source([] { return platform::gl::Letterbox::fit(480, 320, 480, 320); });
     std::vector<HostEvent> events;
     source.poll(events);
     ASSERT_EQ(events.size(), 4u);  // the letter key is text, not an editing key

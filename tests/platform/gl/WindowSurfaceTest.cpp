@@ -1,11 +1,18 @@
 // The window surface: the landscape screen presented in a real window, scaled by a whole
-// factor. A program of its own, so that the leak check's opt-out below covers this test alone.
+// factor, and in a window the desktop resized. A program of its own, so that the leak check's
+// opt-out below covers this test alone.
 #include "gl/Surface.h"
 
 #include "GlTestDrawing.h"
 
 #include <GLES/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 // In an AddressSanitizer build: the window's GL driver is unloaded at exit still holding two
 // small allocations of its own, which LeakSanitizer can no longer attribute to any module.
@@ -59,6 +66,56 @@ TEST(WindowSurface, PresentsTheLandscapeScreenScaledByAWholeFactor)
     GLfloat projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     EXPECT_NE(projection[0], 1.0f) << "the game's projection is back in place";
+}
+
+// The colour of a presented pixel.
+std::vector<int> colourAt(const Picture& picture, int x, int y)
+{
+    const uint8_t* p = picture.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+TEST(WindowSurface, AResizedWindowShowsThePictureWhereItsLetterboxSays)
+{
+    std::string error;
+    auto surface = createWindowSurface(480, 320, 2, "test", &error);
+    if (!surface)
+        GTEST_SKIP() << "no window here: " << error;
+    // The desktop (a tiling manager, say) gives the window 700 x 500: the picture at 1, centred.
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 700, 500);
+    const Letterbox box = surface->letterbox();
+    EXPECT_EQ(box.m_nWindowWidth, 700);
+    EXPECT_EQ(box.m_nWindowHeight, 500);
+    EXPECT_EQ(box.m_nX, 110);
+    EXPECT_EQ(box.m_nY, 90);
+    EXPECT_EQ(box.m_nWidth, 480);
+    EXPECT_EQ(box.m_nHeight, 320);
+    surface->keepPresented(true);
+    landscapeProjection();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fillBlock(0, 0, 10, 5, 1, 0, 0);      // red at the screen's top-left
+    fillBlock(470, 315, 10, 5, 0, 1, 0);  // green at its bottom-right
+    ASSERT_TRUE(surface->present());
+    const Picture shown = surface->presented();
+    ASSERT_EQ(shown.nWidth, 700);
+    ASSERT_EQ(shown.nHeight, 500);
+    const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    struct Case {
+        int x, y;
+        std::vector<int> colour;
+    };
+    for (const Case& c : {Case{110, 90, red}, Case{119, 94, red}, Case{120, 94, blue}, Case{109, 90, black},
+                          Case{110, 89, black}, Case{589, 409, green}, Case{580, 405, green}, Case{590, 409, black},
+                          Case{589, 410, black}, Case{350, 250, blue}, Case{0, 0, black}, Case{699, 499, black}})
+        EXPECT_EQ(colourAt(shown, c.x, c.y), c.colour) << c.x << "," << c.y;
+    // Read back through the same letterbox, those window points are the blocks' screen pixels.
+    int x = -1, y = -1;
+    EXPECT_TRUE(box.toScreen(119, 94, x, y));
+    EXPECT_EQ(std::pair(x, y), std::pair(9, 4));
+    EXPECT_TRUE(box.toScreen(580, 405, x, y));
+    EXPECT_EQ(std::pair(x, y), std::pair(470, 315));
+    EXPECT_FALSE(box.toScreen(109, 90, x, y));
 }
 
 } // namespace

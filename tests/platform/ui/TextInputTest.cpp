@@ -80,7 +80,7 @@ TEST_F(TextInputTest, TextTypedThroughSdlLandsInTheFocusedField)
         std::snprintf(event.text.text, sizeof event.text.text, "%s", typed);
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
-    SdlEventSource source(480, 320, 1);
+    SdlEventSource source([] { return platform::gl::Letterbox::fit(480, 320, 480, 320); });
     std::vector<HostEvent> events;
     source.poll(events);
     ASSERT_EQ(events.size(), 4u);
