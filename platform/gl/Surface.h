@@ -41,7 +41,8 @@ public:
 
     // How the screen shows the framebuffer from the next present() on: turned a quarter to the
     // landscape screen the game draws for (the default), or upright as a portrait screen. A
-    // window turns to the portrait size (its scale kept) and back; headless pictures follow.
+    // window turns to the portrait size (at its scale, or a smaller one that fits the display)
+    // and back to the place and size it had; headless pictures follow.
     void setPortraitScreen(bool bPortrait) { m_bPortraitScreen = bPortrait; }
     bool isPortraitScreen() const { return m_bPortraitScreen; }
     // The screen's size in screen pixels: the framebuffer's, turned unless the screen is portrait.

@@ -1,7 +1,7 @@
 // The window surface: an SDL2 window with an OpenGL ES 1.1 context. The game draws into an
 // off-screen portrait framebuffer; present() turns it into the landscape window, scaled by a
 // whole factor where the window has room, and swaps. While the screen is portrait the window takes
-// the portrait size and shows the framebuffer upright.
+// the portrait size (as much of it as the display holds) and shows the framebuffer upright.
 #include "gl/Surface.h"
 
 #include <GLES/gl.h>
@@ -106,10 +106,11 @@ private:
     int m_nScale;              // window pixels per screen pixel it was made with, 1 or more (a
                                // resized window shows the picture at whatever its letterbox says)
     Picture m_presented;       // the last frame shown, when kept
-    bool m_bWindowPortrait = false; // the window has the portrait screen's size
+    bool m_bWindowPortrait = false; // the window was turned to the portrait screen
+    SDL_Rect m_landscapePlace {};   // the landscape window's position and size before it turned
 
-    // Gives the window the screen's new size in window pixels (a turn between landscape and portrait).
-    void turnWindow(int nWidth, int nHeight);
+    // Turns the window to the portrait screen, or back to where and how large it was before.
+    void turnWindow();
 };
 
 Letterbox WindowSurface::letterbox() const
@@ -122,19 +123,45 @@ Letterbox WindowSurface::letterbox() const
     return Letterbox::fit(nWindowWidth, nWindowHeight, screenWidth(), screenHeight());
 }
 
-void WindowSurface::turnWindow(int nWidth, int nHeight)
+void WindowSurface::turnWindow()
 {
-    // Turned about its centre, and kept on its display where it fits there.
-    int x = 0, y = 0, nOldWidth = 0, nOldHeight = 0;
-    SDL_GetWindowPosition(m_pWindow, &x, &y);
-    SDL_GetWindowSize(m_pWindow, &nOldWidth, &nOldHeight);
-    x += (nOldWidth - nWidth) / 2;
-    y += (nOldHeight - nHeight) / 2;
-    SDL_Rect usable;
+    if (!m_bPortraitScreen) {
+        SDL_SetWindowSize(m_pWindow, m_landscapePlace.w, m_landscapePlace.h);
+        SDL_SetWindowPosition(m_pWindow, m_landscapePlace.x, m_landscapePlace.y);
+        return;
+    }
+    SDL_GetWindowPosition(m_pWindow, &m_landscapePlace.x, &m_landscapePlace.y);
+    SDL_GetWindowSize(m_pWindow, &m_landscapePlace.w, &m_landscapePlace.h);
+    // The display's usable area (without panels and docks) less the window's frame, when the
+    // desktop says; else the portrait window is taken at the window's own scale.
+    SDL_Rect area {0, 0, 0, 0};
     const int nDisplay = SDL_GetWindowDisplayIndex(m_pWindow);
-    if (nDisplay >= 0 && SDL_GetDisplayUsableBounds(nDisplay, &usable) == 0) {
-        x = std::max(usable.x, std::min(x, usable.x + usable.w - nWidth));
-        y = std::max(usable.y, std::min(y, usable.y + usable.h - nHeight));
+    bool bArea = nDisplay >= 0 && SDL_GetDisplayUsableBounds(nDisplay, &area) == 0;
+    if (bArea) {
+        int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
+        if (SDL_GetWindowBordersSize(m_pWindow, &nTop, &nLeft, &nBottom, &nRight) == 0) {
+            area.x += nLeft;
+            area.y += nTop;
+            area.w -= nLeft + nRight;
+            area.h -= nTop + nBottom;
+        }
+        bArea = area.w > 0 && area.h > 0;
+    }
+    // The window's scale where the area holds it, else the largest whole one it holds, else the
+    // screen shrunk to the area.
+    int nWidth = screenWidth() * m_nScale;
+    int nHeight = screenHeight() * m_nScale;
+    if (bArea && (nWidth > area.w || nHeight > area.h)) {
+        const Letterbox inArea = Letterbox::fit(area.w, area.h, screenWidth(), screenHeight());
+        nWidth = std::max(inArea.m_nWidth, 1);
+        nHeight = std::max(inArea.m_nHeight, 1);
+    }
+    // Turned about its centre, and kept inside the area where it fits there.
+    int x = m_landscapePlace.x + (m_landscapePlace.w - nWidth) / 2;
+    int y = m_landscapePlace.y + (m_landscapePlace.h - nHeight) / 2;
+    if (bArea) {
+        x = std::max(area.x, std::min(x, area.x + area.w - nWidth));
+        y = std::max(area.y, std::min(y, area.y + area.h - nHeight));
     }
     SDL_SetWindowSize(m_pWindow, nWidth, nHeight);
     SDL_SetWindowPosition(m_pWindow, x, y);
@@ -174,7 +201,7 @@ bool WindowSurface::present()
 
     m_calls.bind(GL_FRAMEBUFFER_OES, 0);
     if (m_bPortraitScreen != m_bWindowPortrait) {
-        turnWindow(screenWidth() * m_nScale, screenHeight() * m_nScale);
+        turnWindow();
         m_bWindowPortrait = m_bPortraitScreen;
     }
     // Whatever size the window has (the desktop may have resized it, or not yet given it the

@@ -1,6 +1,6 @@
 // The window surface: the landscape screen presented in a real window, scaled by a whole
-// factor, and in a window the desktop resized. A program of its own, so that the leak check's
-// opt-out below covers this test alone.
+// factor, in a window the desktop resized, and turned to portrait and back. A program of its own,
+// so that the leak check's opt-out below covers this test alone.
 #include "gl/Surface.h"
 
 #include "GlTestDrawing.h"
@@ -116,6 +116,65 @@ TEST(WindowSurface, AResizedWindowShowsThePictureWhereItsLetterboxSays)
     EXPECT_TRUE(box.toScreen(580, 405, x, y));
     EXPECT_EQ(std::pair(x, y), std::pair(470, 315));
     EXPECT_FALSE(box.toScreen(109, 90, x, y));
+}
+
+// Turned to portrait and back, from the middle of the display and from its bottom edge, at the
+// smallest scale whose portrait window the display cannot hold and at 1.
+TEST(WindowSurface, APortraitTurnFitsTheDisplaysUsableAreaAndComesBackWhereItWas)
+{
+    SDL_Rect area {};
+    {
+        std::string error;
+        auto probe = createWindowSurface(480, 320, 1, "test", &error);
+        if (!probe)
+            GTEST_SKIP() << "no window here: " << error;
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(SDL_GL_GetCurrentWindow()), &area), 0) << SDL_GetError();
+    }
+    const int nTooTall = std::min(area.h / 480 + 1, 8);
+    ASSERT_LE(320 * nTooTall, area.h) << "the landscape window must fit the display";
+    struct Case {
+        int nScale;
+        bool bAtBottom; // the landscape window touches the usable area's bottom edge
+    };
+    for (const Case& c : {Case{nTooTall, false}, Case{nTooTall, true}, Case{1, true}}) {
+        const std::string what = "scale " + std::to_string(c.nScale) + (c.bAtBottom ? " at the bottom" : " in the middle");
+        std::string error;
+        auto surface = createWindowSurface(480, 320, c.nScale, "test", &error);
+        ASSERT_TRUE(surface) << error;
+        SDL_Window* pWindow = SDL_GL_GetCurrentWindow();
+        if (c.bAtBottom)
+            SDL_SetWindowPosition(pWindow, area.x + 10, area.y + area.h - 320 * c.nScale);
+        SDL_Rect landscape {};
+        SDL_GetWindowPosition(pWindow, &landscape.x, &landscape.y);
+        SDL_GetWindowSize(pWindow, &landscape.w, &landscape.h);
+
+        surface->setPortraitScreen(true);
+        ASSERT_TRUE(surface->present());
+        SDL_Rect portrait {};
+        SDL_GetWindowPosition(pWindow, &portrait.x, &portrait.y);
+        SDL_GetWindowSize(pWindow, &portrait.w, &portrait.h);
+        // The largest whole scale up to the window's that the area holds, wholly inside it.
+        int nFits = c.nScale;
+        while (nFits > 1 && (320 * nFits > area.w || 480 * nFits > area.h))
+            --nFits;
+        EXPECT_EQ(portrait.w, 320 * nFits) << what;
+        EXPECT_EQ(portrait.h, 480 * nFits) << what;
+        EXPECT_GE(portrait.x, area.x) << what;
+        EXPECT_GE(portrait.y, area.y) << what;
+        EXPECT_LE(portrait.x + portrait.w, area.x + area.w) << what;
+        EXPECT_LE(portrait.y + portrait.h, area.y + area.h) << what;
+        const Letterbox box = surface->letterbox();
+        EXPECT_EQ(std::vector<int>({box.m_nX, box.m_nY, box.m_nWidth, box.m_nHeight}),
+                  std::vector<int>({0, 0, portrait.w, portrait.h})) << what;
+
+        surface->setPortraitScreen(false);
+        ASSERT_TRUE(surface->present());
+        SDL_Rect back {};
+        SDL_GetWindowPosition(pWindow, &back.x, &back.y);
+        SDL_GetWindowSize(pWindow, &back.w, &back.h);
+        EXPECT_EQ(std::vector<int>({back.x, back.y, back.w, back.h}),
+                  std::vector<int>({landscape.x, landscape.y, landscape.w, landscape.h})) << what;
+    }
 }
 
 } // namespace
