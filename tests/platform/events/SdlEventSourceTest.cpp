@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -125,6 +126,8 @@ TEST_F(SdlEventSourceTest, TheMouseIsReadThroughTheLetterboxOfTheWindowAsItIsNow
         // The turned window, resized: 2 at (30, 20); then shrunk to 300 x 450 at (0, 14).
         {700, 1000, 320, 480, {{30, 20, 0, 0}, {350, 500, 160, 240}, {669, 979, 319, 479}}},
         {300, 479, 320, 480, {{0, 14, 0, 0}, {299, 463, 318, 478}}},
+        // A window with no room at all (minimised) shows nothing and takes no touch.
+        {0, 0, 480, 320, {}},
     };
     for (const Case& c : cases) {
         m_box = platform::gl::Letterbox::fit(c.nWindowWidth, c.nWindowHeight, c.nScreenWidth, c.nScreenHeight);
@@ -156,6 +159,7 @@ TEST_F(SdlEventSourceTest, FingersAreReadThroughTheSameLetterbox)
 {
     // 1200 x 760 at 2, picture at (120, 60): a fraction f of the window is window pixel f * size.
     m_box = platform::gl::Letterbox::fit(1200, 760, 480, 320);
+    finger(SDL_FINGERDOWN, 3, std::nanf(""), 0.5f);     // nowhere: no touch
     finger(SDL_FINGERDOWN, 3, 0.05f, 0.5f);              // on the left bar: no touch
     finger(SDL_FINGERMOTION, 3, 0.5f, 0.5f, 0.45f, 0.0f);
     finger(SDL_FINGERUP, 3, 0.5f, 0.5f);

@@ -25,6 +25,17 @@ extern "C" const char* __asan_default_options()
 namespace platform::gl {
 namespace {
 
+// The frame the window tests present: blue, with a red 10 x 5 block at the landscape screen's
+// top-left corner and a green one at its bottom-right.
+void drawCornerBlocks()
+{
+    landscapeProjection();
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    fillBlock(0, 0, 10, 5, 1, 0, 0);
+    fillBlock(470, 315, 10, 5, 0, 1, 0);
+}
+
 TEST(WindowSurface, PresentsTheLandscapeScreenScaledByAWholeFactor)
 {
     std::string error;
@@ -34,11 +45,7 @@ TEST(WindowSurface, PresentsTheLandscapeScreenScaledByAWholeFactor)
     EXPECT_EQ(surface->width(), 320);
     EXPECT_EQ(surface->height(), 480);
     surface->keepPresented(true);
-    landscapeProjection();
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    fillBlock(0, 0, 10, 5, 1, 0, 0);      // red at the screen's top-left
-    fillBlock(470, 315, 10, 5, 0, 1, 0);  // green at its bottom-right
+    drawCornerBlocks();
     ASSERT_TRUE(surface->present());
 
     const Picture shown = surface->presented();
@@ -91,11 +98,7 @@ TEST(WindowSurface, AResizedWindowShowsThePictureWhereItsLetterboxSays)
     EXPECT_EQ(box.m_nWidth, 480);
     EXPECT_EQ(box.m_nHeight, 320);
     surface->keepPresented(true);
-    landscapeProjection();
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    fillBlock(0, 0, 10, 5, 1, 0, 0);      // red at the screen's top-left
-    fillBlock(470, 315, 10, 5, 0, 1, 0);  // green at its bottom-right
+    drawCornerBlocks();
     ASSERT_TRUE(surface->present());
     const Picture shown = surface->presented();
     ASSERT_EQ(shown.nWidth, 700);
