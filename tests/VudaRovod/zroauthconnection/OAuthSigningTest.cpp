@@ -1,6 +1,7 @@
 // Request signing: escaping, parameter strings, the credential store in each token state, and
 // signed requests of every method checked against python3-oauthlib's signature functions (run
 // by oauth_oracle.py over the request exactly as it goes on the wire).
+#include "../../support/CommandOutput.h"
 #include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
 #include "zroauthconnection/ZROAuthSignatureParameter.h"
 #include "zroauthconnection/ZROAuthURLRequest.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -153,6 +155,52 @@ TEST(ZRURLEscapingTest, IPAddressesAndNormalisedUrls)
         EXPECT_EQ(ZRAbsoluteNormalizedString(url), normalised) << url;
 }
 
+// Mended: the base string took the URL as written, and a URL with capitals, user information or
+// its scheme's default port signed a text no server rebuilds from the request (401 every time).
+// The signed URL is the one python3-oauthlib rebuilds from the same text.
+TEST(ZRURLEscapingTest, TheSignedUrlIsTheOneOAuthlibRebuilds)
+{
+    const std::pair<const char*, const char*> urls[] = {
+        {"https://api.ravelmoor.test/v1/users/@me/x.xml", "https://api.ravelmoor.test/v1/users/@me/x.xml"},
+        {"HTTP://Example.COM:80/r%20v/X?id=123#frag", "http://example.com/r%20v/X"},
+        {"https://user:pw@EXAMPLE.com:443/a", "https://example.com/a"},
+        {"http://user:p@ss@h/x", "http://h/x"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/"},
+        {"http://EXAMPLE.com:8080", "http://example.com:8080/"},
+        {"http://h:0081/x", "http://h:81/x"},
+        {"http://Host:0080/x", "http://host/x"},
+        {"http://h:/x", "http://h/x"},
+        {"http://h:443/x", "http://h:443/x"},
+        {"https://h:80/x", "https://h:80/x"},
+        {"http://h?x=1", "http://h/"},
+        {"http://h#f", "http://h/"},
+        {"HtTpS://[::1]:443/a/b/", "https://[::1]/a/b/"},
+        {"http://[FE80::1]:8080/Path", "http://[fe80::1]:8080/Path"},
+    };
+    char path[] = "/tmp/ravelmoor-urls-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream list(path);
+        for (const auto& [url, normalised] : urls)
+            list << url << "\n";
+    }
+    const std::string oracle = capture(
+        std::string("/usr/bin/python3 -c 'import sys\nfrom oauthlib.oauth1.rfc5849 import signature\n"
+                    "for line in open(sys.argv[1]): print(signature.base_string_uri(line.rstrip()))' ") + path);
+    std::remove(path);
+    std::istringstream theirs(oracle);
+    for (const auto& [url, normalised] : urls) {
+        std::string expected;
+        ASSERT_TRUE(std::getline(theirs, expected)) << "python3-oauthlib gave no answer for " << url;
+        EXPECT_EQ(ZRSignatureBaseStringURI(url), expected) << url;
+        EXPECT_EQ(expected, normalised) << url;
+    }
+    // A piped request still names its URL whole, query and all.
+    EXPECT_EQ(ZRAbsoluteNormalizedString("HTTP://H:80/x?a=1"), "HTTP://H:80/x?a=1");
+}
+
 TEST(ZRURLRequestParameterTest, ParameterStringsAreBuiltAndParsed)
 {
     EXPECT_EQ(ZRURLRequestParameter("name", std::nullopt).URLEncodedParameterString(), "name=");
@@ -276,28 +324,35 @@ TEST_F(OAuthSigningTest, EveryMethodsSignatureIsWhatOAuthlibComputes)
 {
     if (std::system("/usr/bin/python3 -c 'import oauthlib' >/dev/null 2>&1") != 0)
         GTEST_FAIL() << "python3-oauthlib is not installed (scripts/packages.txt lists it)";
-    const char* urls[] = {"http://127.0.0.1:8080/api/resource", "http://127.0.0.1:8080"};
+    const auto check = [this](const char* url, const char* method, bool blob, bool withToken) {
+        ZROAuthCredentialConcreteStore credentials = store(false, withToken);
+        Parameters parameters = awkwardParameters();
+        if (blob)
+            parameters.push_back(ZRURLRequestParameter::withBlob("blob", std::string("\x00\x01\xFF data", 8), "blob"));
+        ZROAuthURLRequest request(url, parameters);
+        request.setHTTPMethod(method);
+        const platform::UrlRequest signedRequest =
+            request.urlRequestSignedWithSecret(credentials.signingKey(), "HMAC-SHA1", credentials.oauthParameters());
+        EXPECT_EQ(oracleVerdict(signedRequest, "secret&/é", withToken ? "access+secret=" : ""), "ok")
+            << method << (blob ? " multipart " : " ") << url << (withToken ? " with token" : "") << "\n"
+            << wireText(signedRequest);
+        EXPECT_EQ(signedRequest.header("Authorization"), nullptr);
+    };
     const struct {
         const char* method;
         bool blob;
     } kinds[] = {{"GET", false}, {"PUT", false}, {"DELETE", false}, {"POST", false}, {"POST", true}};
     for (bool withToken : {false, true}) {
-        for (const char* url : urls) {
-            for (const auto& kind : kinds) {
-                ZROAuthCredentialConcreteStore credentials = store(false, withToken);
-                Parameters parameters = awkwardParameters();
-                if (kind.blob)
-                    parameters.push_back(ZRURLRequestParameter::withBlob("blob", std::string("\x00\x01\xFF data", 8), "blob"));
-                ZROAuthURLRequest request(url, parameters);
-                request.setHTTPMethod(kind.method);
-                const platform::UrlRequest signedRequest = request.urlRequestSignedWithSecret(
-                    credentials.signingKey(), "HMAC-SHA1", credentials.oauthParameters());
-                EXPECT_EQ(oracleVerdict(signedRequest, "secret&/é", withToken ? "access+secret=" : ""), "ok")
-                    << kind.method << (kind.blob ? " multipart " : " ") << url << (withToken ? " with token" : "")
-                    << "\n" << wireText(signedRequest);
-                EXPECT_EQ(signedRequest.header("Authorization"), nullptr);
-            }
+        for (const char* url : {"http://127.0.0.1:8080/api/resource", "http://127.0.0.1:8080"}) {
+            for (const auto& kind : kinds)
+                check(url, kind.method, kind.blob, withToken);
         }
+    }
+    // URLs written as no server rebuilds them from the request (capitals, user information, the
+    // scheme's default port), with a query and with a form body.
+    for (const char* url : {"HTTP://Example.COM:80/api/Resource", "https://player:pw@API.Example.com:443"}) {
+        for (const char* method : {"GET", "POST"})
+            check(url, method, false, true);
     }
 }
 

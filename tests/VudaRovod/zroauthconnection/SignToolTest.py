@@ -89,6 +89,16 @@ class SignToolTest(unittest.TestCase):
             result = subprocess.run([TOOL] + wrong, capture_output=True, text=True, timeout=30)
             self.assertEqual(result.stdout, "failed status 401\n")
             self.assertEqual(result.returncode, 1)
+            # The server rebuilds the URL it signs from the request it gets: the same signature
+            # for a URL written with capitals, user information or its scheme's default port.
+            port = base.rsplit(":", 1)[1]
+            for written in ("HTTP://127.0.0.1:%s/hello", "http://player:secret@127.0.0.1:%s/hello",
+                            "hTTp://Player@LocalHost:%s/hello"):
+                with self.subTest(url=written):
+                    url = written % port
+                    sent = [a if a != base + "/hello" else url for a in args]
+                    result = subprocess.run([TOOL] + sent, capture_output=True, text=True, timeout=30)
+                    self.assertEqual((result.stdout, result.returncode), ("status 200\nhi", 0), result.stderr)
         finally:
             server.stdin.close()
             server.wait(timeout=10)

@@ -38,7 +38,7 @@ std::string ZROAuthSignatureParameter::unsupportedMethodReason(const std::string
 std::string ZROAuthSignatureParameter::signatureBaseString(const std::string& parameterString,
                                                            const std::string& httpMethod, const std::string& url)
 {
-    return httpMethod + "&" + ZRAddURIPercentEscapes(ZRAbsoluteNormalizedString(url)) + "&" +
+    return httpMethod + "&" + ZRAddURIPercentEscapes(ZRSignatureBaseStringURI(url)) + "&" +
            ZRAddURIPercentEscapes(parameterString);
 }
 

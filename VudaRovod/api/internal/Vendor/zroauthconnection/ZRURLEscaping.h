@@ -14,5 +14,12 @@ std::string ZRAddURIPercentEscapes(std::string_view text);
 std::optional<std::string> ZRReplacePercentEscapes(std::string_view text);
 // Exactly four "."-separated parts, each of digits only and each at most 254.
 bool ZRIsIPAddress(std::string_view text);
-// The absolute URL text, with "/" appended when it has neither path nor query.
+// The absolute URL text, with "/" appended when it has neither path nor query (the URL a piped
+// request names: its query included).
 std::string ZRAbsoluteNormalizedString(std::string_view url);
+// The URL as a signature covers it, in the one form every server rebuilds from the request it
+// receives: scheme and host in lower case, no user information, no port when it is the scheme's
+// default (80 for http, 443 for https; any other written as a plain number), the path as written
+// ("/" when empty), no query (its pairs are parameters) and no fragment. A text without "://" is
+// taken as written.
+std::string ZRSignatureBaseStringURI(std::string_view url);
