@@ -44,6 +44,22 @@ protected:
     {
         runUntil([&] { return !m_pGame->m_calls.empty(); });
     }
+    // Starts the client with the first caller waiting and checks that the bootstrap took the
+    // failure path: the caller hears of a failure, the game of nobody logged in offline, and the
+    // player sees the not-logged-in notice.
+    void startAndExpectTheFailurePath()
+    {
+        m_journal.clear();
+        m_pGame->m_calls.clear();
+        m_pGame->m_notices.clear();
+        start();
+        VudaRovod::addBootstrapDelegates(m_pFirst->success(), m_pFirst->failure());
+        runUntil([&] { return !m_journal.empty() && !m_pGame->m_calls.empty(); });
+        EXPECT_THAT(m_journal, ElementsAre("first failure"));
+        EXPECT_THAT(m_pGame->m_calls, ElementsAre("offline 0"));
+        EXPECT_THAT(m_pGame->m_notices, ElementsAre("Not Logged In To VudaRovod"));
+        EXPECT_FALSE(VudaRovod::isSuccessfullyBootstrapped());
+    }
 
     platform::Ref<Caller> m_pFirst = platform::makeRef<Caller>("first");
     platform::Ref<Caller> m_pSecond = platform::makeRef<Caller>("second");
@@ -247,7 +263,7 @@ TEST_F(BootstrapTest, TwoBootstrapsBeforeOneReplyBothHearTheFirst)
     approve();
     m_server.route({"POST", "/bootstrap.xml", 200,
                     "<resources><bootstrap><access_token>tk</access_token><access_token_secret>ts</access_token_secret>"
-                    "</bootstrap></resources>",
+                    "<user><id>42</id></user></bootstrap></resources>",
                     {{"Content-Type", "application/xml"}}, "slow", 0.3});
     m_server.addToken("tk", "ts");
     start();
@@ -266,19 +282,98 @@ TEST_F(BootstrapTest, AReplyWithoutABootstrapRunsTheFailurePath)
     approve();
     for (const char* body : {"<resources></resources>", "", "<resources><unknown/></resources>"}) {
         SCOPED_TRACE(body);
-        m_journal.clear();
-        m_pGame->m_calls.clear();
-        m_pGame->m_notices.clear();
         m_server.route({"POST", "/bootstrap.xml", 200, body, {{"Content-Type", "application/xml"}}, "", 0});
-        start();
-        VudaRovod::addBootstrapDelegates(m_pFirst->success(), m_pFirst->failure());
-        runUntil([&] { return !m_journal.empty() && !m_pGame->m_calls.empty(); });
-        EXPECT_THAT(m_journal, ElementsAre("first failure"));
-        EXPECT_THAT(m_pGame->m_calls, ElementsAre("offline 0"));
-        EXPECT_THAT(m_pGame->m_notices, ElementsAre("Not Logged In To VudaRovod"));
-        EXPECT_FALSE(VudaRovod::isSuccessfullyBootstrapped());
+        startAndExpectTheFailurePath();
         stop();
     }
+}
+
+// Mended: a reply with status 200 but no token logged the player in with an empty one ("Welcome
+// back, Not Logged In", authenticated, and a later account switch showed the previous player).
+// A reply that does not log somebody in fails like a failed request, keeps nothing of what it
+// says, and the next bootstrap logs in as usual.
+TEST_F(BootstrapTest, AReplyThatLogsNobodyInFailsKeepsNothingAndMayBeTriedAgain)
+{
+    const auto without = [](const char* dropped) {
+        ServiceFixture::Bootstrap reply = plainBootstrap();
+        std::erase_if(reply.m_fields, [dropped](const auto& field) { return field.first == dropped; });
+        return reply;
+    };
+    const auto withField = [](const char* name, const char* value) {
+        ServiceFixture::Bootstrap reply = plainBootstrap();
+        for (auto& field : reply.m_fields)
+            if (field.first == name)
+                field.second = value;
+        return reply;
+    };
+    const auto withUser = [](std::optional<ServiceFixture::Elements> user) {
+        ServiceFixture::Bootstrap reply = plainBootstrap();
+        reply.m_user = std::move(user);
+        return reply;
+    };
+    ServiceFixture::Bootstrap nothing;
+    nothing.m_fields = {};
+    const struct {
+        const char* name;
+        ServiceFixture::Bootstrap reply;
+    } cases[] = {
+        {"an empty bootstrap", nothing},
+        {"no token", without("access_token")},
+        {"an empty token", withField("access_token", "")},
+        {"no user", withUser(std::nullopt)},
+        {"the user nobody", withUser(ServiceFixture::Elements{{"id", "0"}, {"name", "Not Logged In"}})},
+        {"a user without an id", withUser(ServiceFixture::Elements{{"name", "Aster"}})},
+    };
+    approve();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standInCalls().clear();
+        ServiceFixture::Bootstrap reply = c.reply;
+        reply.m_fields.push_back({"unviewed_challenges_count", "3"});
+        reply.m_fields.push_back({"initialize_presence_service", "1"});
+        scriptBootstrap(reply);
+        startAndExpectTheFailurePath();
+        EXPECT_FALSE(VudaRovod::provider()->isAuthenticated());
+        EXPECT_FALSE(VudaRovod::provider()->getAccessToken().has_value());
+        EXPECT_FALSE(m_keychain.find({"127.0.0.1", "127.0.0.1", "oauth_token_access"}).has_value());
+        // Nothing of the reply was kept.
+        EXPECT_NE(m_defaults.string("VudaRovodSettingPollingFrequencyDefault"), "45");
+        EXPECT_EQ(m_defaults.integer("VudaRovodSettingUnviewedChallengesCount"), 0);
+        EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "0");
+        EXPECT_TRUE(standInCallsStartingWith("VRPresenceService connect").empty());
+        EXPECT_TRUE(standInCallsStartingWith("VROfflineService sendPendingData").empty());
+        stop();
+    }
+    // Tried again with a reply that logs in: online as usual.
+    m_journal.clear();
+    m_pGame->m_calls.clear();
+    m_pGame->m_notices.clear();
+    scriptBootstrap(plainBootstrap());
+    start();
+    runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
+    EXPECT_TRUE(VudaRovod::provider()->isAuthenticated());
+    EXPECT_EQ(VudaRovod::provider()->getAccessToken(), "tk");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
+    EXPECT_THAT(m_pGame->m_notices, ElementsAre("Welcome back, Aster"));
+}
+
+// An empty token kept by an earlier release is no login: the next start sends no token with its
+// bootstrap (the service would refuse it) and logs in afresh.
+TEST_F(BootstrapTest, AnEmptyTokenKeptByAnEarlierRunIsForgotten)
+{
+    approve();
+    start();
+    stop();
+    for (const char* item : {"oauth_token_access", "oauth_token_access_secret"})
+        m_keychain.add({"127.0.0.1", "127.0.0.1", item}, "", ZROAuthAPI::kKeychainItemType);
+    scriptBootstrap(plainBootstrap());
+    start();
+    runUntil([] { return VudaRovod::isSuccessfullyBootstrapped(); });
+    const std::vector<ServiceFixture::Request> sent = requestsTo("/bootstrap.xml");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().m_sToken, "-");
+    EXPECT_EQ(sent.back().m_sVerdict, "ok");
+    EXPECT_EQ(VudaRovod::provider()->getAccessToken(), "tk");
 }
 
 TEST_F(BootstrapTest, TheOfflineNoticeWelcomesAKeptUserBack)

@@ -67,6 +67,27 @@ class SessionToolTest(SessionTestCase):
         self.assertIn("notice Not Logged In To VudaRovod", lines)
         self.assertIn("authenticated no", lines)
 
+    def test_a_reply_without_a_token_logs_nobody_in_and_the_next_run_tries_again(self):
+        lines = self.run_tool("data", "--approve")
+        self.assertIn("bootstrap online", lines)
+        self.fixture.control("bootstrap", {"fields": {}})
+        lines = self.run_tool("data")
+        self.assertIn("bootstrap failed", lines)
+        self.assertIn("notice Welcome back, Aster, you are OFFLINE", lines)
+        self.assertIn("authenticated yes", lines, "the token of the earlier login is kept")
+        # A data folder that never logged in stays logged out.
+        lines = self.run_tool("fresh", "--approve")
+        self.assertEqual(lines[-3:], ["bootstrap failed", "user 0 Not Logged In", "authenticated no"])
+        self.assertIn("notice Not Logged In To VudaRovod", lines)
+        self.assertNotIn("notice Welcome back, Not Logged In", lines)
+        # The next reply that logs in is taken as usual.
+        self.fixture.control("bootstrap", {"fields": {"access_token": "tok-42", "access_token_secret": "sec-42"},
+                                           "user": {"id": "42", "name": "Aster"}})
+        lines = self.run_tool("fresh")
+        self.assertIn("bootstrap online", lines)
+        self.assertIn("user 42 Aster", lines)
+        self.assertIn("authenticated yes", lines)
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["--resources", self.resources], ["--data-dir", self.root],
                      ["--resources", self.resources, "--data-dir", self.root, "--seconds", "x"],

@@ -74,8 +74,16 @@ ZROAuthAPI::ZROAuthAPI(ZROAuthCredentialConcreteStore::Credentials credentials, 
 
     const std::optional<std::string> requestToken = findKeychainItem(kItemRequestToken);
     const std::optional<std::string> requestTokenSecret = findKeychainItem(kItemRequestTokenSecret);
-    const std::optional<std::string> accessToken = findKeychainItem(kItemAccessToken);
-    const std::optional<std::string> accessTokenSecret = findKeychainItem(kItemAccessTokenSecret);
+    std::optional<std::string> accessToken = findKeychainItem(kItemAccessToken);
+    std::optional<std::string> accessTokenSecret = findKeychainItem(kItemAccessTokenSecret);
+    if (accessToken && accessToken->empty()) {
+        // An empty token kept by an earlier run is no login: sent as "oauth_token=" it would get
+        // even the bootstrap refused.
+        deleteKeychainItem(kItemAccessToken);
+        deleteKeychainItem(kItemAccessTokenSecret);
+        accessToken.reset();
+        accessTokenSecret.reset();
+    }
     const std::optional<std::string> sessionHandle = findKeychainItem(kItemSessionHandle);
     m_pCredentials = std::make_shared<ZROAuthCredentialConcreteStore>(std::move(credentials));
     m_pCredentials->setRequestToken(requestToken);
@@ -130,6 +138,13 @@ void ZROAuthAPI::addKeychainItem(const std::string& name, const std::optional<st
 
 void ZROAuthAPI::setAccessTokenAndSecret(const std::string& token, const std::string& secret)
 {
+    if (token.empty()) {
+        deleteKeychainItem(kItemAccessToken);
+        deleteKeychainItem(kItemAccessTokenSecret);
+        m_pCredentials->setAccessToken(std::nullopt);
+        m_pCredentials->setAccessTokenSecret(std::nullopt);
+        return;
+    }
     m_pCredentials->setAccessToken(token);
     m_pCredentials->setAccessTokenSecret(secret);
     platform::Ref<platform::Dictionary> userInfo = platform::Dictionary::make();

@@ -51,10 +51,12 @@ public:
     void setSignatureScheme(int scheme);
     platform::RunLoop::TimerId refreshTimer() const { return m_nRefreshTimer; }
 
-    bool isAuthenticated() const { return m_pCredentials->accessToken().has_value(); }
+    // An empty access token is no token: nothing signed with it logs anybody in.
+    bool isAuthenticated() const { return !m_pCredentials->accessToken().value_or("").empty(); }
     std::optional<std::string> getAccessToken() const { return m_pCredentials->accessToken(); }
     std::optional<std::string> getRequestToken() const { return m_pCredentials->requestToken(); }
-    // Stores both and announces them, which also keeps them in the keychain. Every access token
+    // Stores both and announces them, which also keeps them in the keychain; an empty token
+    // removes the access token, its secret and their keychain items instead. Every access token
     // that arrives records its expiry (now + "oauth_expires_in" seconds, since 2001-01-01 UTC) in
     // the user default "ZROAuthAutomaticTokenRefreshLastExpiryDate" and, when that is above 0 and
     // no refresh timer runs, starts one that asks the access-token URL with the session handle.

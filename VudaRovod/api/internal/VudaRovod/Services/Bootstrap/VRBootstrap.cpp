@@ -114,6 +114,11 @@ const platform::ClassInfo* VRBootstrap::getService() const
     return &VRBootstrapService::staticClass();
 }
 
+bool VRBootstrap::logsUserIn() const
+{
+    return accessToken && !accessToken->empty() && user && !user->resourceId().empty() && user->resourceId() != "0";
+}
+
 uint32_t VRBootstrap::unsignedFromText(const std::string& text)
 {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);

@@ -51,6 +51,10 @@ public:
     std::optional<std::string> presenceQueue;
     bool loggedInUserHasShareLocationEnabled = false;
 
+    // A reply that logs somebody in: an access token that is not empty and a user whose id is
+    // neither empty nor "0" (the id of nobody). Anything less is no login, whatever the status.
+    bool logsUserIn() const;
+
     // The text conversions the fields are read with: an optional sign and leading digits (else 0,
     // clamped to the unsigned range); true for a leading "Y", "y", "T", "t" or digit 1 to 9.
     static uint32_t unsignedFromText(const std::string& text);

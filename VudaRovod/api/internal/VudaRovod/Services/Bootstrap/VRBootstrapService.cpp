@@ -181,8 +181,10 @@ void VRBootstrapService::_onReceivedConfiguration(platform::Object* result, plat
     const auto* callers = dynamic_cast<const VRServiceCallbacks*>(next);
     const VRBootstrap* bootstrap =
         series != nullptr && series->count() > 0 ? dynamic_cast<const VRBootstrap*>(series->objectAtIndex(0)) : nullptr;
-    if (bootstrap == nullptr) {
-        // A reply without a bootstrap is a failed bootstrap: whoever waits for it hears so.
+    if (bootstrap == nullptr || !bootstrap->logsUserIn()) {
+        // A reply without a bootstrap, or one without a token and a user, is a failed bootstrap:
+        // whoever waits for it hears so, and nothing of it is kept (an empty token taken for a
+        // login would sign every later request with nothing and hide the failure).
         if (callers != nullptr)
             callers->m_onFailure.invoke(nullptr);
         return;

@@ -40,7 +40,8 @@ public:
     static std::string printedDeviceToken(const std::string& token);
 
     // The reply (a VRPaginatedSeries); next: the caller's success delegate, chained. A reply
-    // without objects runs the failure delegate given as the chain's user parameter instead.
+    // without objects, or whose bootstrap logs nobody in, runs the failure delegate given as the
+    // chain's user parameter instead and is not applied.
     void _onReceivedConfiguration(platform::Object* series, platform::Object* next);
     // Applies the first object of a reply; the second, when there is one, goes to the offline service.
     static void applyReply(const VRPaginatedSeries& series);
