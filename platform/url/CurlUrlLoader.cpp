@@ -3,9 +3,11 @@
 #include "url/CurlUrlLoader.h"
 
 #include "reachability/Reachability.h"
+#include "url/ContentDecoder.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -158,6 +160,11 @@ struct CurlUrlLoader::Transfer {
     int64_t m_nLastActivity = 0;              // loop clock microseconds
     int64_t m_nBodyBytes = 0;                 // reply body bytes taken by this attempt, up to kMaxBodyBytes
     bool m_bBodyTooLong = false;              // the body went past kMaxBodyBytes: the transfer was stopped
+    std::optional<std::string> m_sContentLength;  // the current response's length, as first announced
+    std::string m_sBadReply;                  // why the reply was refused while it arrived
+    std::unique_ptr<ContentDecoder> m_pDecoder;  // the final response's body coding
+    bool m_bSawStatusLine = false;            // a status line arrived, interim or final
+    bool m_bFinalResponse = false;            // a final response's headers ended
     curl_off_t m_nUploaded = 0;               // request body bytes sent so far
     RunLoop::TimerId m_nIdleTimer = 0;
 
@@ -181,8 +188,9 @@ struct CurlUrlLoader::Transfer {
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
-        static_cast<Transfer*>(self)->headerLine(std::string_view(data, size * count));
-        return size * count;
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->headerLine(std::string_view(data, size * count));
+        return transfer->m_sBadReply.empty() ? size * count : 0;  // 0 stops the transfer
     }
 
     // Sent bytes count as progress too: a slow reader of a long upload is not idle.
@@ -196,17 +204,27 @@ struct CurlUrlLoader::Transfer {
         return 0;
     }
 
+    // The body as it arrives, decoded; the limit counts decoded bytes.
     static size_t onData(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
-        if (static_cast<uint64_t>(transfer->m_nBodyBytes) + bytes > static_cast<uint64_t>(kMaxBodyBytes)) {
-            transfer->m_bBodyTooLong = true;
-            return 0;  // anything but the count given stops the transfer
-        }
-        transfer->m_nBodyBytes += static_cast<int64_t>(bytes);
-        transfer->body(std::string_view(data, bytes));
-        return bytes;
+        const auto take = [transfer](std::string_view decoded) {
+            if (static_cast<uint64_t>(transfer->m_nBodyBytes) + decoded.size() > static_cast<uint64_t>(kMaxBodyBytes)) {
+                transfer->m_bBodyTooLong = true;
+                return false;
+            }
+            transfer->m_nBodyBytes += static_cast<int64_t>(decoded.size());
+            transfer->body(decoded);
+            return true;
+        };
+        const bool taken = transfer->m_pDecoder ? transfer->m_pDecoder->feed(std::string_view(data, bytes), take)
+                                                : take(std::string_view(data, bytes));
+        if (taken)
+            return bytes;
+        if (!transfer->m_bBodyTooLong)
+            transfer->m_sBadReply = transfer->m_pDecoder->error();
+        return 0;  // anything but the count given stops the transfer
     }
 
     void headerLine(std::string_view raw)
@@ -226,6 +244,8 @@ struct CurlUrlLoader::Transfer {
             curl_easy_getinfo(m_pEasy, CURLINFO_EFFECTIVE_URL, &url);
             m_current.m_sUrl = url != nullptr ? url : m_request.m_sUrl;
             m_bInHeaders = true;
+            m_bSawStatusLine = true;
+            m_sContentLength.reset();
             return;
         }
         if (!m_bInHeaders)
@@ -234,6 +254,14 @@ struct CurlUrlLoader::Transfer {
             m_bInHeaders = false;
             if (m_current.m_nStatus >= 100 && m_current.m_nStatus < 200)
                 return;  // interim response; the final one follows
+            m_bFinalResponse = true;
+            const std::string* encoding = m_current.header("Content-Encoding");
+            const std::optional<ContentDecoder::Coding> coding = ContentDecoder::codingOf(encoding);
+            if (!coding) {
+                m_sBadReply = "the reply is encoded as " + *encoding + ", which was not asked for";
+                return;
+            }
+            m_pDecoder = std::make_unique<ContentDecoder>(*coding);
             if (m_current.m_nStatus == 401 && !m_bChallengeOffered && basicRealm(m_current)) {
                 m_pendingChallenge = std::move(m_current);
                 m_sChallengeBody.clear();
@@ -255,7 +283,29 @@ struct CurlUrlLoader::Transfer {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
+        if (equalsIgnoringCase(line.substr(0, colon), "Content-Length"))
+            checkContentLength(value);
         m_current.m_headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+
+    // A reply that announces two different lengths cannot be framed: whichever length a reader
+    // believes, another reader (a proxy, say) believes the other one, and the body is not what the
+    // server meant. The same length repeated, in more headers or as a list, is one length.
+    void checkContentLength(std::string_view value)
+    {
+        size_t start = 0;
+        while (start <= value.size()) {
+            const size_t comma = std::min(value.find(',', start), value.size());
+            std::string_view length = trimSpaceAndTab(value.substr(start, comma - start));
+            while (length.size() > 1 && length.front() == '0')
+                length.remove_prefix(1);  // "05" announces 5 bytes too
+            if (!m_sContentLength && !length.empty())
+                m_sContentLength = std::string(length);
+            else if (!length.empty() && *m_sContentLength != length)
+                m_sBadReply = "the reply announces two different lengths (" + *m_sContentLength + " and " +
+                              std::string(length) + " bytes)";
+            start = comma + 1;
+        }
     }
 
     void body(std::string_view bytes)
@@ -289,11 +339,19 @@ struct CurlUrlLoader::Transfer {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        // Compressed bodies are asked for and decoded here, not by libcurl, which takes a stream
+        // cut short for a whole one: the delegate gets the body's own bytes and the headers as
+        // they came (Content-Encoding and the encoded Content-Length included).
+        curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         // A body announced longer than the limit fails before it starts; one that is not announced
         // is counted as it arrives (onData).
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
         m_nBodyBytes = 0;
         m_bBodyTooLong = false;
+        m_sBadReply.clear();
+        m_pDecoder.reset();
+        m_bSawStatusLine = false;
+        m_bFinalResponse = false;
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         {
@@ -323,6 +381,8 @@ struct CurlUrlLoader::Transfer {
             m_pHeaders = curl_slist_append(m_pHeaders, (name + ": " + value).c_str());
         if (m_request.header("Expect") == nullptr)
             m_pHeaders = curl_slist_append(m_pHeaders, "Expect:");  // no 100-continue round trip
+        if (m_request.header("Accept-Encoding") == nullptr)
+            m_pHeaders = curl_slist_append(m_pHeaders, (std::string("Accept-Encoding: ") + ContentDecoder::kAcceptEncoding).c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_pHeaders);
         if (credential) {
             curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -348,6 +408,10 @@ struct CurlUrlLoader::Transfer {
             return UrlError::make(UrlErrorCode::CannotConnectToHost,
                                   "the proxy refused the tunnel with status " + std::to_string(proxyStatus));
         }
+        if (!m_sBadReply.empty())
+            return UrlError::make(UrlErrorCode::BadServerResponse, m_sBadReply);
+        if (m_curlResult == CURLE_GOT_NOTHING && m_bSawStatusLine && !m_bFinalResponse)
+            return UrlError::make(UrlErrorCode::BadServerResponse, "the server closed the connection after an interim reply");
         if (m_bBodyTooLong) {
             return UrlError::make(UrlErrorCode::DataLengthExceedsMaximum,
                                   "more than " + std::to_string(kMaxBodyBytes) + " bytes");
@@ -652,10 +716,18 @@ void CurlUrlLoader::finishTransfer(const std::shared_ptr<Transfer>& transfer, in
             return;
     }
     remove(*transfer);
-    if (curlCode == CURLE_OK)
+    if (curlCode == CURLE_OK && !transfer->m_bFinalResponse) {
+        // The connection closed in the middle of the headers, or after an interim reply alone.
+        transfer->m_pDelegate->didFail(*transfer->m_pHandle,
+                                       UrlError::make(UrlErrorCode::BadServerResponse, "the reply ended before its headers did"));
+    } else if (curlCode == CURLE_OK && transfer->m_pDecoder && !transfer->m_pDecoder->finish()) {
+        transfer->m_pDelegate->didFail(*transfer->m_pHandle,
+                                       UrlError::make(UrlErrorCode::BadServerResponse, transfer->m_pDecoder->error()));
+    } else if (curlCode == CURLE_OK) {
         transfer->m_pDelegate->didFinishLoading(*transfer->m_pHandle);
-    else
+    } else {
         transfer->m_pDelegate->didFail(*transfer->m_pHandle, transfer->error());
+    }
 }
 
 namespace {

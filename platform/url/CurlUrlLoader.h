@@ -18,7 +18,11 @@ namespace platform {
 // time-out counts sent and received bytes as progress. A failed name lookup is
 // NotConnectedToInternet when reachability says the host cannot be reached, else CannotFindHost.
 // Handles may outlive the loader: they are cut off then and report nothing. A reply body longer
-// than kMaxBodyBytes (announced or arriving) fails with DataLengthExceedsMaximum.
+// than kMaxBodyBytes (announced or arriving, decoded) fails with DataLengthExceedsMaximum.
+// Requests ask for gzip and deflate; such bodies reach the delegate decoded, their headers as
+// they came. A reply that cannot be read whole is BadServerResponse: two different lengths, an
+// interim reply and nothing after it, a compressed body damaged, cut short or followed by other
+// bytes, or one in a coding never asked for.
 class CurlUrlLoader final : public UrlLoader {
 public:
     // The longest reply body taken, in bytes: a server that never ends its reply cannot fill the

@@ -64,6 +64,14 @@ class CallToolTest(FixtureTestCase):
         self.assertEqual(seen[0]["token"], "tk")
         self.assertIn(["filter", "a b&c"], seen[0]["params"])
 
+    def test_a_gzip_encoded_reply_is_read_like_any_other(self):
+        self.fixture.control("route", {"method": "GET", "path": "/users/@me/things.xml", "status": 200, "body": ITEMS,
+                                       "headers": {"Content-Type": "application/xml"}, "fault": "gzip"})
+        code, lines = self.call("GET", "users/@me/things.xml")
+        self.assertEqual(code, 0, lines)
+        self.assertEqual(lines, ["status 200", "header 2/3", "resource user 11", "resource achievement 12",
+                                 "resource user 13"])
+
     def test_every_method_verifies(self):
         for method in ("POST", "PUT", "DELETE"):
             with self.subTest(method=method):

@@ -18,6 +18,8 @@ stdin closes). Every reply closes its connection. Routes:
   GET  /slow                  waits one second, then 200 "slow"
   POST /blobs/NAME            keeps the body and its Content-Type; 201 "stored"
   GET  /blobs/NAME            the kept body (404 when none)
+  GET  /gzipped/NAME          the kept body gzip-encoded, when the request asks for gzip (406
+                              when it does not)
   POST /pycontainer/NAME      keeps, under NAME, the container Python's zlib makes of the body
   GET  /form/NAME             the kept body read by the email package's multipart parser: one
                               line per part, "field NAME VALUE" or "file NAME FILENAME TYPE HEX",
@@ -29,6 +31,7 @@ import calendar
 import email.parser
 import email.policy
 import email.utils
+import gzip
 import http.cookies
 import struct
 import sys
@@ -153,6 +156,15 @@ class Handler(BaseHTTPRequestHandler):
             if kept is None:
                 return self.reply(404, "no blob")
             return self.reply(200, kept[1], [("Content-Type", "application/octet-stream")])
+        if path.startswith("/gzipped/"):
+            with lock:
+                kept = blobs.get(path[len("/gzipped/"):])
+            if kept is None:
+                return self.reply(404, "no blob")
+            if "gzip" not in self.headers.get("Accept-Encoding", ""):
+                return self.reply(406, "gzip was not asked for")
+            return self.reply(200, gzip.compress(kept[1]), [("Content-Type", "application/octet-stream"),
+                                                            ("Content-Encoding", "gzip")])
         if path.startswith("/pycontainer/"):
             with lock:
                 blobs[path[len("/pycontainer/"):]] = ("", MAGIC + struct.pack("<I", len(body)) + zlib.compress(body))

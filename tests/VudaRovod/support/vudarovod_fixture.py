@@ -10,7 +10,8 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
   POST /_fixture/credentials                {"consumers": {key: secret}, "tokens": {token: secret}}
   POST /_fixture/route                      {"method": "GET", "path": "/x", "status": 200,
                                              "headers": {...}, "body": "...",
-                                             "fault": null | "slow" | "truncate" | "drop",
+                                             "fault": null | "slow" | "truncate" | "drop" |
+                                                      "gzip" (the body gzip-encoded, asked for or not),
                                              "delay": seconds (for "slow")}
   GET  /_fixture/requests                   every request so far: method, path, params, token,
                                             verdict ("ok" or why it was refused)
@@ -107,6 +108,7 @@ login_service_routes.py describes.
 
 Web pages (a signed first load under /pages/, then unsigned pages under /web/ behind the cookie it
 sets, and POST /_fixture/page to script one) answer as page_routes.py describes."""
+import gzip
 import json
 import socketserver
 import sys
@@ -454,6 +456,10 @@ class Handler(BaseHTTPRequestHandler):
             return
         if fault == "slow":
             time.sleep(delay)
+        if fault == "gzip":
+            body = gzip.compress(body)
+            headers = dict(headers or {})
+            headers["Content-Encoding"] = "gzip"
         self.send_response(status)
         for name, value in (headers.items() if isinstance(headers, dict) else headers or []):
             self.send_header(name, value)

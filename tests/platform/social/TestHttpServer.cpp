@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace testing_support {
 
@@ -89,9 +90,24 @@ int TestHttpServer::hits(const std::string& path) const
 
 std::vector<std::string> TestHttpServer::authorizations(const std::string& path) const
 {
+    return headers(path, "Authorization");
+}
+
+std::vector<std::string> TestHttpServer::headers(const std::string& path, const std::string& name) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_seen.find(path);
-    return it == m_seen.end() ? std::vector<std::string>() : it->second;
+    std::vector<std::string> values;
+    if (auto it = m_seen.find(path); it != m_seen.end()) {
+        for (const std::string& head : it->second)
+            values.push_back(headerValue(head, name));
+    }
+    return values;
+}
+
+void TestHttpServer::rawReply(const std::string& path, std::string bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rawReplies[path] = std::move(bytes);
 }
 
 void TestHttpServer::stop()
@@ -189,12 +205,17 @@ void TestHttpServer::serve(int fd)
         if (paced)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    std::optional<std::string> raw;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen[path].push_back(headerValue(head, "Authorization"));
+        m_seen[path].push_back(head);
+        if (auto it = m_rawReplies.find(path); it != m_rawReplies.end())
+            raw = it->second;
     }
 
-    if (path.rfind("/status/", 0) == 0) {
+    if (raw) {
+        sendAll(fd, *raw);
+    } else if (path.rfind("/status/", 0) == 0) {
         const int status = std::atoi(path.c_str() + 8);
         const std::string text = status == 204 || status == 304 ? "" : "status " + std::to_string(status);
         sendAll(fd, reply(status, "Test", "Content-Type: text/plain; charset=\"ISO-8859-1\"\r\n", text));

@@ -16,7 +16,9 @@ namespace testing_support {
 // request body at 4 MB a second for 1.5 s, the rest at full speed, then answers "read N"), /held
 // (answers "released" once release() is called), /endless, /endless-chunked and /overlong (a body
 // that never ends: without a length, in chunks, under a length of a terabyte).
-// Every connection closes after one reply. Stop() (or the destructor) ends every thread.
+// A path given a raw reply (rawReply) is answered with exactly those bytes, as a server that
+// breaks the rules would answer. Every connection closes after one reply. Stop() (or the
+// destructor) ends every thread.
 class TestHttpServer {
 public:
     TestHttpServer();
@@ -32,6 +34,11 @@ public:
     void release() { m_bReleased = true; }
     // The Authorization headers of the requests that reached a path, in order ("" when none).
     std::vector<std::string> authorizations(const std::string& path) const;
+    // The value of a header of each request that reached a path, in order ("" when none).
+    std::vector<std::string> headers(const std::string& path, const std::string& name) const;
+    // From now on the path is answered with exactly these bytes (status line and headers
+    // included), then the connection closes.
+    void rawReply(const std::string& path, std::string bytes);
     void stop();
 
 private:
@@ -47,7 +54,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_connections;
     std::vector<int> m_openFds;
-    std::map<std::string, std::vector<std::string>> m_seen;  // path -> Authorization of each hit
+    std::map<std::string, std::vector<std::string>> m_seen;  // path -> request head of each hit
+    std::map<std::string, std::string> m_rawReplies;         // path -> the bytes it is answered with
 };
 
 } // namespace testing_support

@@ -1,11 +1,14 @@
 // URL loading against a local HTTP server started by each test on 127.0.0.1: statuses, redirects
 // left unfollowed, Basic challenges answered once, time-outs on the virtual clock, refused
-// connections, cancellation, synchronous sends; and the scripted fake.
+// connections, cancellation, synchronous sends, compressed replies and replies that break the
+// rules; and the scripted fake.
+#include "../../support/CommandOutput.h"
 #include "../../support/WaitUntil.h"
 #include "TestHttpServer.h"
 #include "TlsTestServer.h"
 #include "reachability/FakeReachability.h"
 #include "runloop/LoopThread.h"
+#include "url/ContentDecoder.h"
 #include "url/CurlUrlLoader.h"
 #include "url/FakeUrlLoader.h"
 
@@ -23,6 +26,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <fcntl.h>
 #include <spawn.h>
@@ -105,6 +110,13 @@ struct UrlLoaderTest : ::testing::Test {
         UrlRequest request;
         request.m_sUrl = m_server.url(path);
         return request;
+    }
+    // Has the server answer the path with exactly these bytes and runs a GET of it to its end.
+    void fetchRaw(const std::string& path, const std::string& reply, Recorder& recorder)
+    {
+        m_server.rawReply(path, reply);
+        auto connection = m_loader.start(get(path), recorder);
+        runUntilDone(m_loop, recorder);
     }
 };
 
@@ -265,6 +277,181 @@ TEST_F(UrlLoaderTest, AReplyThatNeverEndsFailsAtTheLimitOfABody)
     EXPECT_EQ(result.m_error->code(), UrlErrorCode::DataLengthExceedsMaximum);
     EXPECT_FALSE(result.m_response.has_value());
     EXPECT_TRUE(result.m_sBody.empty());
+}
+
+namespace {
+
+// The bytes, repeated, encoded by Python's standard library: "gzip" (gzip.compress), "deflate"
+// (zlib.compress, the zlib format HTTP names deflate) or "raw" (a bare deflate stream, as some
+// servers send deflate).
+std::string encoded(const std::string& bytes, const std::string& encoding, int repeat = 1)
+{
+    char path[] = "/tmp/ravelmoor-encode-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        std::abort();
+    close(fd);
+    { std::ofstream(path, std::ios::binary) << bytes; }
+    const std::string program = "import sys, gzip, zlib\n"
+                                "data = open(sys.argv[1], \"rb\").read() * " + std::to_string(repeat) + "\n"
+                                "def raw(d):\n"
+                                "    c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+                                "    return c.compress(d) + c.flush()\n"
+                                "sys.stdout.buffer.write(" +
+                                std::string(encoding == "gzip" ? "gzip.compress" : encoding == "raw" ? "raw" : "zlib.compress") +
+                                "(data))\n";
+    const std::string command = "/usr/bin/python3 -c '" + program + "' " + path;
+    std::string out = capture(command);
+    std::remove(path);
+    return out;
+}
+
+std::string rawOk(const std::string& headers, const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+} // namespace
+
+// Mended: the loader asked for no encoding and handed a compressed body on as it came. It asks
+// for gzip and deflate and hands on the body's own bytes, from bodies Python's standard library
+// made; a compressed body that is damaged, cut short (however its end is told), followed by other
+// bytes, longer than any reply taken once decoded, or in a coding never asked for is a bad reply,
+// never half a body taken for a whole one.
+TEST_F(UrlLoaderTest, CompressedRepliesAreAskedForAndArriveDecoded)
+{
+    std::string text = "<?xml version=\"1.0\"?><resources>";
+    for (int i = 0; i < 400; ++i)
+        text += "<user><id>" + std::to_string(i) + "</id></user>";
+    text += "</resources>";
+    const std::string gzip = encoded(text, "gzip");
+    std::string garbled = gzip;
+    garbled[garbled.size() / 2] ^= 0x55;
+    const std::string cut = gzip.substr(0, gzip.size() / 2);
+    struct Case {
+        const char* path;
+        std::string reply;
+        std::optional<UrlErrorCode> error;
+    };
+    const Case cases[] = {
+        {"/gzip", rawOk("Content-Encoding: gzip\r\n", gzip), std::nullopt},
+        {"/x-gzip", rawOk("Content-Encoding: X-GZIP\r\n", gzip), std::nullopt},
+        {"/deflate", rawOk("Content-Encoding: deflate\r\n", encoded(text, "deflate")), std::nullopt},
+        {"/bare-deflate", rawOk("Content-Encoding: deflate\r\n", encoded(text, "raw")), std::nullopt},
+        {"/two-members", rawOk("Content-Encoding: gzip\r\n", encoded(text.substr(0, 100), "gzip") + encoded(text.substr(100), "gzip")),
+         std::nullopt},
+        {"/identity", rawOk("Content-Encoding: identity\r\n", text), std::nullopt},
+        {"/chunked", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                         (std::ostringstream() << std::hex << gzip.size()).str() + "\r\n" + gzip + "\r\n0\r\n\r\n",
+         std::nullopt},
+        {"/garbled", rawOk("Content-Encoding: gzip\r\n", garbled), UrlErrorCode::BadServerResponse},
+        {"/cut", rawOk("Content-Encoding: gzip\r\n", cut), UrlErrorCode::BadServerResponse},
+        {"/cut-at-close", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n" + cut,
+         UrlErrorCode::BadServerResponse},
+        {"/cut-chunked", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                             (std::ostringstream() << std::hex << cut.size()).str() + "\r\n" + cut + "\r\n0\r\n\r\n",
+         UrlErrorCode::BadServerResponse},
+        {"/without-its-end", rawOk("Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() - 8)), UrlErrorCode::BadServerResponse},
+        {"/followed", rawOk("Content-Encoding: gzip\r\n", gzip + "junk"), UrlErrorCode::BadServerResponse},
+        {"/deflate-followed", rawOk("Content-Encoding: deflate\r\n", encoded(text, "deflate") + "x"), UrlErrorCode::BadServerResponse},
+        {"/not-asked-for", rawOk("Content-Encoding: br\r\n", gzip), UrlErrorCode::BadServerResponse},
+        // 65 MB of zeros in 64 KB: decoded, more than any reply the loader takes.
+        {"/bomb", rawOk("Content-Encoding: gzip\r\n", encoded(std::string(1 << 20, '\0'), "gzip", 65)),
+         UrlErrorCode::DataLengthExceedsMaximum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Recorder recorder;
+        fetchRaw(c.path, c.reply, recorder);
+        EXPECT_EQ(m_server.headers(c.path, "Accept-Encoding"), std::vector<std::string>{"gzip, deflate"});
+        if (!c.error) {
+            EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
+            EXPECT_EQ(recorder.m_sBody, text);
+            continue;
+        }
+        ASSERT_TRUE(recorder.m_error.has_value()) << recorder.m_sLog;
+        EXPECT_EQ(recorder.m_error->code(), *c.error) << recorder.m_error->m_sDescription;
+    }
+    // The synchronous send decodes alike.
+    const UrlResult result = m_loader.sendSynchronous(get("/gzip"));
+    ASSERT_FALSE(result.m_error.has_value()) << result.m_error->m_sDescription;
+    EXPECT_EQ(result.m_sBody, text);
+}
+
+// The decoder takes a body in whatever pieces it arrives: byte by byte, in odd pieces or whole.
+TEST(ContentDecoder, AnyCutOfTheBodyDecodesAlike)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "wave " + std::to_string(i * 7919 % 1000) + ";";
+    const struct {
+        const char* name;
+        ContentDecoder::Coding coding;
+        std::string body;
+    } bodies[] = {
+        {"gzip", ContentDecoder::Coding::Gzip, encoded(text, "gzip")},
+        {"two gzip members", ContentDecoder::Coding::Gzip, encoded(text.substr(0, 5000), "gzip") + encoded(text.substr(5000), "gzip")},
+        {"deflate", ContentDecoder::Coding::Deflate, encoded(text, "deflate")},
+        {"bare deflate", ContentDecoder::Coding::Deflate, encoded(text, "raw")},
+        {"identity", ContentDecoder::Coding::Identity, text},
+    };
+    for (const auto& body : bodies) {
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096), body.body.size()}) {
+            SCOPED_TRACE(std::string(body.name) + " in pieces of " + std::to_string(piece));
+            ContentDecoder decoder(body.coding);
+            std::string out;
+            for (size_t at = 0; at < body.body.size(); at += piece) {
+                ASSERT_TRUE(decoder.feed(std::string_view(body.body).substr(at, piece), [&](std::string_view bytes) {
+                    out.append(bytes);
+                    return true;
+                })) << decoder.error();
+            }
+            EXPECT_TRUE(decoder.finish()) << decoder.error();
+            EXPECT_EQ(out, text);
+        }
+    }
+    ContentDecoder empty(ContentDecoder::Coding::Gzip);
+    EXPECT_TRUE(empty.finish()) << "a body of no bytes (a HEAD, a 304) is whole";
+    EXPECT_EQ(ContentDecoder::codingOf(nullptr), ContentDecoder::Coding::Identity);
+    const std::string br = "br";
+    EXPECT_FALSE(ContentDecoder::codingOf(&br).has_value());
+}
+
+// Mended: a reply announcing two different lengths was read by the last one; an interim "100"
+// followed by nothing was reported as an unsupported address. Both are bad replies of the server.
+TEST_F(UrlLoaderTest, RepliesThatCannotBeFramedAreBadServerReplies)
+{
+    struct Case {
+        const char* path;
+        const char* reply;
+        std::optional<std::string> body;  // the body taken, or none: a bad server reply
+    };
+    const Case cases[] = {
+        {"/two-lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nhello12", std::nullopt},
+        {"/two-lengths-in-one", "HTTP/1.1 200 OK\r\nContent-Length: 5, 7\r\n\r\nhello12", std::nullopt},
+        {"/two-lengths-far-apart", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nX-Other: 1\r\ncontent-length: 5\r\n\r\nhello12",
+         std::nullopt},
+        {"/bare-continue", "HTTP/1.1 100\r\n\r\n", std::nullopt},
+        {"/bare-continue-line", "HTTP/1.1 100\r\n", std::nullopt},
+        {"/continue-then-nothing", "HTTP/1.1 100 Continue\r\n\r\n", std::nullopt},
+        {"/one-length-twice", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 05\r\n\r\nhello", "hello"},
+        {"/one-length-listed-twice", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\n\r\nhello", "hello"},
+        {"/continue-then-reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Recorder recorder;
+        fetchRaw(c.path, c.reply, recorder);
+        if (c.body) {
+            EXPECT_EQ(recorder.m_sLog, "response 200; finished; ");
+            EXPECT_EQ(recorder.m_sBody, *c.body);
+            continue;
+        }
+        EXPECT_TRUE(recorder.m_responses.empty()) << recorder.m_sLog;
+        ASSERT_TRUE(recorder.m_error.has_value()) << recorder.m_sLog;
+        EXPECT_EQ(recorder.m_error->code(), UrlErrorCode::BadServerResponse) << recorder.m_error->m_sDescription;
+    }
 }
 
 TEST(UrlLoaderErrors, RefusedConnectionAndForeignSchemesGiveTheirErrorCodes)
