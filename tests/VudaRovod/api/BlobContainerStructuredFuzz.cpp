@@ -3,7 +3,8 @@
 // at most one damage - a declared size off by some bytes, a stream cut short, a byte of the
 // stream changed, or bytes after it. The container is built with a correct header around a real
 // zlib stream, so every input reaches the inflate. The oracle: an undamaged container inflates
-// to exactly its payload; a damaged one is refused or inflates to exactly the declared size.
+// to exactly its payload; a damaged one is refused or inflates to exactly the declared size, and
+// one with bytes after its stream is refused.
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "FuzzInput.h"
 
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VRData stream = deflateOf(in, payload);
     uint32_t nDeclared = static_cast<uint32_t>(payload.size());
     const int nDamage = in.integer(0, 5);
+    bool bTrailing = false;
     switch (nDamage) {
     case 1: nDeclared += static_cast<uint32_t>(in.integer(-8, 8)); break;
     case 2: stream.resize(static_cast<size_t>(in.range(0, static_cast<int64_t>(stream.size())))); break;
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 4: {
         const std::vector<uint8_t> tail = in.bytes(16);
         stream.insert(stream.end(), tail.begin(), tail.end());
+        bTrailing = !tail.empty();
         break;
     }
     case 5: nDeclared = in.u32(); break;
@@ -90,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A damaged stream may still inflate (a changed literal the checksum misses): to exactly the
     // declared size, never beyond.
     if (inflated && inflated->size() != nDeclared)
+        std::abort();
+    // Bytes after the stream's end are never taken for part of a good blob.
+    if (inflated && bTrailing)
         std::abort();
     return 0;
 }

@@ -126,6 +126,8 @@ class BlobToolTest(unittest.TestCase):
             "cut short": good[:-6],
             "declares 4 GB": good[:8] + struct.pack("<I", 0xFFFFFFFF) + good[12:],
             "not zlib": MAGIC + struct.pack("<I", 10) + b"not a zlib stream",
+            "junk after the stream": good + b"junk",
+            "a second stream after the first": good + good[12:],
         }
         for name, damaged in cases.items():
             with self.subTest(case=name):
@@ -169,6 +171,31 @@ class BlobToolTest(unittest.TestCase):
             self.assertFalse(os.path.exists(self.path("missing")))
             code, out, _ = self.run_tool("s3-download", "http://127.0.0.1:1/nobody", self.path("missing"))
             self.assertEqual((code, out), (1, "failed status 0\n"))
+        finally:
+            server.stop()
+
+    def test_s3_download_of_a_compressed_or_empty_reply(self):
+        server = Server()
+        try:
+            # A gzip-encoded reply: the blob itself arrives, not its 47-odd bytes of gzip.
+            for name, raw in (("text", samples()["text"]), ("container", container(b"wave 3;" * 200))):
+                with self.subTest(reply=name):
+                    server.post("/blobs/" + name, raw)
+                    code, out, err = self.run_tool("s3-download", server.url + "/gzipped/" + name, self.path(name))
+                    self.assertEqual((code, out), (0, "status 200\n"), err)
+                    self.assertEqual(self.read(name), unpack(raw))
+            # An empty reply holds no blob, and says so.
+            server.post("/blobs/empty", b"")
+            code, out, err = self.run_tool("s3-download", server.url + "/blobs/empty", self.path("empty"))
+            self.assertEqual((code, out), (1, "failed status 200\n"))
+            self.assertEqual(err, "vudarovod-blob: the downloaded blob is damaged: the blob is empty\n")
+            self.assertFalse(os.path.exists(self.path("empty")))
+            # A container with bytes after its stream is damaged.
+            server.post("/blobs/followed", container(b"z" * 4000) + b"junk")
+            code, out, err = self.run_tool("s3-download", server.url + "/blobs/followed", self.path("followed"))
+            self.assertEqual((code, out), (1, "failed status 200\n"))
+            self.assertIn("4 bytes follow the end of the zlib stream", err)
+            self.assertFalse(os.path.exists(self.path("followed")))
         finally:
             server.stop()
 

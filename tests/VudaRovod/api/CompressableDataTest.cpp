@@ -144,6 +144,10 @@ TEST_F(CompressableDataTest, ADeclaredSizeMustMatchWhatTheStreamInflatesTo)
     truncated.resize(good.size() - 5);
     VRData damaged = good;
     damaged[13] ^= 0xff;
+    VRData trailing = good;
+    trailing.push_back('!');
+    VRData secondStream = good;
+    secondStream.insert(secondStream.end(), good.begin() + 12, good.end());  // a whole stream again
     const struct {
         const char* name;
         VRData serialized;
@@ -153,6 +157,8 @@ TEST_F(CompressableDataTest, ADeclaredSizeMustMatchWhatTheStreamInflatesTo)
         {"declares one byte more", withSize(4001), "not the declared"},
         {"stream cut short", truncated, "cut short"},
         {"stream damaged", damaged, "damaged"},
+        {"a byte after the stream", trailing, "1 bytes follow the end of the zlib stream"},
+        {"a second stream after the first", secondStream, "follow the end of the zlib stream"},
         {"declares 4 GB", withSize(0xffffffffu), "more than any stored blob holds"},
         {"declares more than its stream can hold", withSize(40'000'000), "can hold"},
     };
@@ -209,7 +215,25 @@ TEST_F(CompressableDataTest, CompressBlobUsesTheContainerOrTheLegacyBareStream)
     VRData cut = *VRCloudStorageService::compressBlob(run);
     cut.resize(cut.size() - 6);
     EXPECT_FALSE(VRCloudStorageService::uncompressBlob(cut)) << "a stream without its end";
+    EXPECT_NE(VRCompressableData::lastError().find("cut short"), std::string::npos) << VRCompressableData::lastError();
     EXPECT_FALSE(VRCloudStorageService::uncompressBlob(bytesOf("not zlib at all")));
+    EXPECT_NE(VRCompressableData::lastError().find("damaged"), std::string::npos) << VRCompressableData::lastError();
+    VRData followed = *VRCloudStorageService::compressBlob(run);
+    followed.push_back(0);
+    EXPECT_FALSE(VRCloudStorageService::uncompressBlob(followed)) << "a stream with a byte after its end";
+    EXPECT_EQ(VRCompressableData::lastError(), "1 bytes follow the end of the zlib stream");
+}
+
+// An empty blob holds no stream to inflate: refused with a reason in either form.
+TEST_F(CompressableDataTest, AnEmptyBlobGivesNothingAndSaysWhy)
+{
+    for (bool legacy : {false, true}) {
+        if (legacy)
+            VRCloudStorageService::sharedInstance().useLegacyHeaderlessCompression();
+        EXPECT_FALSE(VRCloudStorageService::uncompressBlob(bytesOf(std::string("VRZLHDR0\x05\x00\x00\x00x", 13))));  // an earlier failure
+        EXPECT_FALSE(VRCloudStorageService::uncompressBlob(VRData())) << legacy;
+        EXPECT_EQ(VRCompressableData::lastError(), "the blob is empty") << legacy;
+    }
 }
 
 TEST_F(CompressableDataTest, VerboseLegacyCompressionLogsTheRatio)

@@ -279,33 +279,12 @@ std::optional<VRData> VRCloudStorageService::compress(const std::optional<VRData
 
 std::optional<VRData> VRCloudStorageService::uncompress(const std::optional<VRData>& blob) const
 {
-    if (!blob || blob->empty())
+    if (!blob || blob->empty()) {
+        VRCompressableData::noteEmptyBlob();
         return std::nullopt;
+    }
     if (!m_bUseLegacyHeaderlessCompression)
         return VRCompressableData::uncompressedDataFromSerializedData(*blob);
-    // The bare stream carries no size: the output starts at twice the input and grows by the
-    // input's length whenever it is full (never beyond what any stored blob inflates to).
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return std::nullopt;
-    VRData out(2 * blob->size());
-    z.next_in = const_cast<Bytef*>(blob->data());
-    z.avail_in = static_cast<uInt>(blob->size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        if (z.total_out == out.size()) {
-            if (out.size() + blob->size() > VRCompressableData::kMaxUncompressedSize)
-                break;
-            out.resize(out.size() + blob->size());
-        }
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-        result = inflate(&z, Z_SYNC_FLUSH);
-    }
-    const uLong produced = z.total_out;
-    inflateEnd(&z);
-    if (result != Z_STREAM_END)
-        return std::nullopt;
-    out.resize(produced);
-    return out;
+    // The bare stream carries no size: never beyond what any stored blob inflates to.
+    return VRCompressableData::inflateStream(*blob, VRCompressableData::kMaxUncompressedSize);
 }

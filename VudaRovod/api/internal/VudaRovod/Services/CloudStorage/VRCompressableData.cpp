@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -20,22 +21,13 @@ bool startsWithMagic(const VRData& bytes)
     return bytes.size() >= 8 && std::memcmp(bytes.data(), VRCompressableData::kMagic, 8) == 0;
 }
 
-// Inflates a zlib stream to exactly `size` bytes, never allocating more than the stream can
-// produce; null (and the reason in t_sLastError) otherwise.
-std::optional<VRData> inflateExactly(const VRData& stream, uint32_t size)
+// Inflates a whole zlib stream with nothing after it, to at most maxSize bytes (`bound` names
+// that limit in the reason); null and the reason in t_sLastError otherwise.
+std::optional<VRData> inflateUpTo(const VRData& stream, size_t maxSize, std::string_view bound)
 {
-    if (size > VRCompressableData::kMaxUncompressedSize) {
-        t_sLastError = "declares " + std::to_string(size) + " bytes, more than any stored blob holds";
-        return std::nullopt;
-    }
-    if (size > static_cast<uint64_t>(stream.size()) * VRCompressableData::kMaxInflateRatio) {
-        t_sLastError = "declares " + std::to_string(size) + " bytes, more than its " + std::to_string(stream.size()) +
-                       "-byte stream can hold";
-        return std::nullopt;
-    }
-    // One byte more than declared shows a stream that goes on beyond it. The buffer grows with
-    // what the stream produces, so a damaged stream never costs its declared size.
-    const size_t limit = static_cast<size_t>(size) + 1;
+    // One byte more than allowed shows a stream that goes on beyond it. The buffer grows with
+    // what the stream produces, so a damaged stream never costs the whole allowance.
+    const size_t limit = maxSize + 1;
     VRData out(std::min<size_t>(limit, 64 * 1024));
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
@@ -54,25 +46,50 @@ std::optional<VRData> inflateExactly(const VRData& stream, uint32_t size)
         out.resize(std::min(limit, out.size() * 2));
     }
     const uLong produced = z.total_out;
+    const uInt trailing = z.avail_in;
     inflateEnd(&z);
     if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR || result == Z_MEM_ERROR) {
         t_sLastError = "the zlib stream is damaged";
         return std::nullopt;
     }
-    if (produced > size) {
-        t_sLastError = "the stream inflates to more than the declared " + std::to_string(size) + " bytes";
+    if (produced > maxSize) {
+        t_sLastError = "the stream inflates to more than " + std::string(bound) + std::to_string(maxSize) + " bytes";
         return std::nullopt;
     }
     if (result != Z_STREAM_END) {
         t_sLastError = "the zlib stream is cut short";
         return std::nullopt;
     }
-    if (produced != size) {
-        t_sLastError = "the stream inflates to " + std::to_string(produced) + " bytes, not the declared " + std::to_string(size);
+    // The stream ends where its checksum does: anything after it is not part of the blob.
+    if (trailing != 0) {
+        t_sLastError = std::to_string(trailing) + " bytes follow the end of the zlib stream";
         return std::nullopt;
     }
-    out.resize(size);
+    out.resize(produced);
     t_sLastError.clear();
+    return out;
+}
+
+// Inflates a zlib stream to exactly `size` bytes, never allocating more than the stream can
+// produce; null (and the reason in t_sLastError) otherwise.
+std::optional<VRData> inflateExactly(const VRData& stream, uint32_t size)
+{
+    if (size > VRCompressableData::kMaxUncompressedSize) {
+        t_sLastError = "declares " + std::to_string(size) + " bytes, more than any stored blob holds";
+        return std::nullopt;
+    }
+    if (size > static_cast<uint64_t>(stream.size()) * VRCompressableData::kMaxInflateRatio) {
+        t_sLastError = "declares " + std::to_string(size) + " bytes, more than its " + std::to_string(stream.size()) +
+                       "-byte stream can hold";
+        return std::nullopt;
+    }
+    std::optional<VRData> out = inflateUpTo(stream, size, "the declared ");
+    if (!out)
+        return std::nullopt;
+    if (out->size() != size) {
+        t_sLastError = "the stream inflates to " + std::to_string(out->size()) + " bytes, not the declared " + std::to_string(size);
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -101,6 +118,16 @@ bool VRCompressableData::isVerbose()
 const std::string& VRCompressableData::lastError()
 {
     return t_sLastError;
+}
+
+std::optional<VRData> VRCompressableData::inflateStream(const VRData& stream, size_t maxSize)
+{
+    return inflateUpTo(stream, maxSize, "");
+}
+
+void VRCompressableData::noteEmptyBlob()
+{
+    t_sLastError = "the blob is empty";
 }
 
 VRData VRCompressableData::serializedDataFromData(const VRData& data)

@@ -64,6 +64,12 @@ public:
 
     // Why the last failed inflate of this thread failed ("" after a success), for the blob tool.
     static const std::string& lastError();
+    // A whole zlib stream with nothing after it, inflated (the container's stream and the older
+    // bare form alike); null, with the reason in lastError(), when it is damaged, cut short,
+    // followed by other bytes or inflates to more than maxSize bytes.
+    static std::optional<VRData> inflateStream(const VRData& stream, size_t maxSize);
+    // Records why an empty blob gave nothing (it holds no stream at all) for lastError().
+    static void noteEmptyBlob();
 
     // Passes a fixed text and "ABC" through every path of the container and back; false (and a
     // log line) on a mismatch.
