@@ -1,7 +1,8 @@
 // vudarovod-stomp: connects to a STOMP server with TLS (verifying it against the system's
 // authorities and --ca), logs in, subscribes and sends as asked, and prints each frame it
 // receives on one line: the command, the headers as name=value sorted by name, then body= and the
-// body with every byte below 0x20 written as \xNN.
+// body with every byte below 0x20 written as \xNN. Exit status 0 only after a login the server
+// accepted.
 #include "Presence/VRStompClient.h"
 
 #include "HelpOption.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     std::vector<std::pair<std::string, std::string>> sends;  // destination, text
     bool acknowledges = false;
     bool receivedAny = false;
+    bool loggedIn = false;                   // a CONNECTED frame arrived
+    std::optional<std::string> refusal;      // an ERROR frame before it: why the login was refused
     bool closed = false;
 
     void stompClientReceivedFrame(VRStompClient*, const VRStompFrame& frame) override
@@ -60,6 +64,7 @@ public:
 
     void stompClientDidConnect(VRStompClient* client) override
     {
+        loggedIn = true;
         for (const std::string& destination : subscriptions)
             client->subscribeToDestination(destination, acknowledges ? 1 : 0);
         for (const auto& [destination, text] : sends)
@@ -71,6 +76,18 @@ public:
         const std::string* id = VRStompFindHeader(headers, "message-id");
         if (acknowledges && id != nullptr)
             client->ack(*id);
+    }
+
+    void serverDidSendError(VRStompClient*, const std::string& message, const std::string& detail) override
+    {
+        if (loggedIn || refusal)
+            return;
+        // The body as parsed keeps the frame's NUL and a line feed.
+        std::string reason = message;
+        const std::string text = detail.substr(0, detail.find_last_not_of(std::string("\n\0", 2)) + 1);
+        if (!text.empty())
+            reason += (reason.empty() ? "" : ": ") + text;
+        refusal = reason.empty() ? std::string("no reason given") : reason;
     }
 
     void stompClientDidDisconnect(VRStompClient*) override
@@ -150,6 +167,17 @@ int main(int argc, char** argv)
         // TLS could not even start (an authority file that cannot be read, say) or its handshake
         // never ended: the connection stood open but unsecured and nothing was sent on it.
         std::printf("failed: the connection was never secured\n");
+        client->setDelegate(nullptr);
+        return 1;
+    }
+    if (!printer.loggedIn) {
+        // Nothing after a refused or unanswered login was done: subscriptions and sends wait for it.
+        if (printer.refusal)
+            std::printf("failed: the server refused the login: %s\n", escaped(*printer.refusal).c_str());
+        else if (printer.closed)
+            std::printf("failed: the connection closed before the login was answered\n");
+        else
+            std::printf("failed: the login was not answered\n");
         client->setDelegate(nullptr);
         return 1;
     }

@@ -17,12 +17,17 @@ TOOL = None
 AUTHORITY = None
 
 
-class Server(threading.Thread):
-    """One TLS connection: records the frames received, answers CONNECT with CONNECTED, and after
-    SUBSCRIBE plays the frames given (each entry one write), then closes."""
+CONNECTED = b"CONNECTED\nsession:S-7\n\n\x00\n"
 
-    def __init__(self, certificate, writes):
+
+class Server(threading.Thread):
+    """One TLS connection: records the frames received, answers CONNECT with the login reply
+    (CONNECTED unless told otherwise; None: no answer; after any other reply the connection closes),
+    and after SUBSCRIBE plays the frames given (each entry one write), then closes."""
+
+    def __init__(self, certificate, writes, login_reply=CONNECTED):
         super().__init__(daemon=True)
+        self.login_reply = login_reply
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(os.path.join(AUTHORITY, certificate + ".pem"),
                                      os.path.join(AUTHORITY, certificate + ".key"))
@@ -58,8 +63,10 @@ class Server(threading.Thread):
             for frame in self.frames(stream):
                 self.received.append(frame)
                 command = frame.split(b"\n", 1)[0]
-                if command == b"CONNECT":
-                    stream.sendall(b"CONNECTED\nsession:S-7\n\n\x00\n")
+                if command == b"CONNECT" and self.login_reply is not None:
+                    stream.sendall(self.login_reply)
+                    if self.login_reply != CONNECTED:
+                        break
                 elif command == b"SUBSCRIBE" and self.writes is not None:
                     for data in self.writes:
                         stream.sendall(data)
@@ -147,6 +154,25 @@ class StompToolTest(unittest.TestCase):
                                  "--passcode", "p"], stdout=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stdout.decode().startswith("failed: POSIXErrorDomain 111"), result.stdout)
+
+    def test_a_refused_or_unanswered_login_fails_and_nothing_more_is_sent(self):
+        refusal = b"ERROR\nmessage:Bad CONNECT\ncontent-type:text/plain\n\nAccess refused for user 'player'\n\x00"
+        cases = [
+            (refusal, 20, ["ERROR content-type=text/plain message=Bad CONNECT "
+                           "body=Access refused for user 'player'\\x0a\\x00\\x0a",
+                           "failed: the server refused the login: Bad CONNECT: Access refused for user 'player'"]),
+            (b"ERROR\n\n\x00", 20, ["ERROR body=\\x00\\x0a", "failed: the server refused the login: no reason given"]),
+            (None, 1, ["failed: the login was not answered"]),
+        ]
+        for reply, seconds, expected in cases:
+            with self.subTest(reply=reply):
+                server = Server("server", [], login_reply=reply)
+                result = run_tool(server, "--subscribe", "/queue/a", "--send", "/queue/a=hi", "--seconds", str(seconds))
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertEqual(result.stdout.decode().splitlines(), expected)
+                server.listener.close()
+                server.join(10)
+                self.assertEqual(server.received, [b"CONNECT\nlogin:player\npasscode:secret\n\n"])
 
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["--host", "h", "--port", "x", "--login", "l", "--passcode", "p"],
