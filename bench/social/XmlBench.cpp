@@ -1,6 +1,12 @@
 // XML parse speed in MB/s on a 10 KB and a 1 MB reply-like document, ours beside libexpat on
 // the same bytes with the same trivial handlers. "XmlParse/ratio" reports ours/expat time as
 // the counter "slowdown" (1.0 = as fast; below 1 = faster).
+// "XmlReply/ratio" reads a reply of N sibling resources whole (the element tree built, then every
+// item taken with its fields: by name through the scopes, and in document order as resources are
+// built) and reports each read's time over the parser's own time for the same bytes as the
+// counters "named" and "ordered": a read that costs a few parses at 300,000 items, not one that
+// grows with the square of the list.
+#include "Kernel/Xml/VRXmlDocument.h"
 #include "xmlparser/XMLParser.h"
 
 #include <benchmark/benchmark.h>
@@ -154,8 +160,88 @@ void BM_Ratio(benchmark::State& state)
     state.counters["slowdown"] = ours / expat;
 }
 
+// A list reply: N users, each with an id, a name and a flag.
+std::string makeListReply(int items)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n";
+    out.reserve(static_cast<size_t>(items) * 64);
+    for (int i = 0; i < items; ++i) {
+        out += "<user><id>" + std::to_string(i) + "</id><name>player_" + std::to_string(i) + "</name><online>" +
+               (i % 2 ? "true" : "false") + "</online></user>\n";
+    }
+    out += "</resources>\n";
+    return out;
+}
+
+// The reply's element tree, the list's scope pushed.
+platform::Ref<VRXmlDocument> openList(const VRData& bytes)
+{
+    platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithData(bytes);
+    if (!document)
+        std::abort();
+    document->pushNextScope("resources");
+    return document;
+}
+
+// The list taken item by item with the scopes, each field by its name; the number of ids read.
+size_t readByName(const VRData& bytes)
+{
+    platform::Ref<VRXmlDocument> document = openList(bytes);
+    size_t read = 0;
+    std::string value;
+    while (document->pushNextUnreadScopeWithNameIfAvailable("user")) {
+        read += document->nextValueAtCurrentScopeWithKey("id", value) ? 1 : 0;
+        document->nextValueAtCurrentScopeWithKey("name", value);
+        document->nextValueAtCurrentScopeWithKey("online", value);
+        document->popScope();
+    }
+    return read;
+}
+
+// The list taken in document order, each item's id by name and then its other children in order,
+// as resources are built from a reply; the number of ids read.
+size_t readInOrder(const VRData& bytes)
+{
+    platform::Ref<VRXmlDocument> document = openList(bytes);
+    size_t read = 0;
+    std::string value;
+    while (VRPointer<VRXmlElement> item = document->readNextElement()) {
+        read += item->getValueWithName("id", value, true) ? 1 : 0;
+        while (VRPointer<VRXmlElement> field = item->dequeueNextUnreadChild())
+            benchmark::DoNotOptimize(field->getValue().size());
+    }
+    return read;
+}
+
+void BM_ReplyRatio(benchmark::State& state)
+{
+    const int items = static_cast<int>(state.range(0));
+    const std::string reply = makeListReply(items);
+    const VRData bytes(reply.begin(), reply.end());
+    LPXMLPARSER parser = makeOurParser();
+    double parse = 0, named = 0, ordered = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(parseOurs(parser, reply));
+        parse += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        if (readByName(bytes) != static_cast<size_t>(items))
+            std::abort();
+        named += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        if (readInOrder(bytes) != static_cast<size_t>(items))
+            std::abort();
+        ordered += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    XMLParser_Free(parser);
+    state.counters["named"] = named / parse;
+    state.counters["ordered"] = ordered / parse;
+    state.counters["MB"] = static_cast<double>(reply.size()) / 1e6;
+}
+
 BENCHMARK(BM_Ours)->Name("XmlParse/ours")->Arg(10 << 10)->Arg(1 << 20);
 BENCHMARK(BM_Expat)->Name("XmlParse/expat")->Arg(10 << 10)->Arg(1 << 20);
 BENCHMARK(BM_Ratio)->Name("XmlParse/ratio")->Arg(10 << 10)->Arg(1 << 20);
+BENCHMARK(BM_ReplyRatio)->Name("XmlReply/ratio")->Arg(40'000)->Arg(300'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 platform::Ref<VRXmlDocument> parse(const std::string& text)
@@ -151,6 +156,100 @@ TEST(VRXmlDocumentTest, DeeplyNestedReplyIsBuiltAndReleasedWithoutRecursion)
     document = nullptr;
     ASSERT_EQ(kept->getChildCount(), 1u);
     EXPECT_EQ(kept->getChildAt(0)->getName(), "d");
+}
+
+// Long lists are searched from where the last search stopped: every way of taking children -
+// by name, any name, values, marking a child read behind the element's back, children added
+// later - must still give exactly the child a search from the first one gives. A seeded walk of
+// random operations over lists long and short, checked against that plain search.
+TEST(VRXmlDocumentTest, TakingChildrenInAnyOrderFindsWhatASearchFromTheFirstChildFinds)
+{
+    struct Model {
+        std::vector<std::string> m_names;
+        std::vector<bool> m_read;
+        // The index of the first child of that name (any name when empty), or the count.
+        size_t find(const std::string& name, bool skipRead) const
+        {
+            size_t i = 0;
+            while (i < m_names.size() && ((skipRead && m_read[i]) || (!name.empty() && m_names[i] != name)))
+                ++i;
+            return i;
+        }
+    };
+    const char* const names[] = {"item", "id", "pagination_header", "num_elements"};
+    std::mt19937 random(9106);
+    for (const size_t count : {0u, 3u, 17u, 40u, 400u}) {
+        SCOPED_TRACE(count);
+        VRPointer<VRXmlElement> parent(new VRXmlElement("resources"));
+        std::vector<VRXmlElement*> children;
+        Model model;
+        const auto add = [&] {
+            // Mostly one name, as a list is, with a few others among them.
+            const std::string name = names[random() % 8 < 5 ? 0 : random() % 4];
+            VRXmlElement* child = new VRXmlElement(name);
+            child->appendValue(std::to_string(children.size()));
+            child->endValue();
+            parent->addChild(child);
+            children.push_back(child);
+            model.m_names.push_back(name);
+            model.m_read.push_back(false);
+        };
+        for (size_t i = 0; i < count; ++i)
+            add();
+        const auto indexOf = [&](const VRPointer<VRXmlElement>& child) {
+            return child ? static_cast<size_t>(std::find(children.begin(), children.end(), child.get()) - children.begin())
+                         : children.size();
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const std::string name = names[random() % 4];
+            const int operation = static_cast<int>(random() % 9);
+            SCOPED_TRACE("step " + std::to_string(step) + " operation " + std::to_string(operation) + " " + name);
+            size_t expected = model.find(operation == 0 ? std::string() : name, true);
+            switch (operation) {
+            case 0:
+                ASSERT_EQ(indexOf(parent->dequeueNextUnreadChild()), expected);
+                break;
+            case 1:
+            case 2:
+                ASSERT_EQ(indexOf(parent->dequeueNextUnreadChild(name)), expected);
+                break;
+            case 3: {
+                std::string value = "untouched";
+                ASSERT_EQ(parent->getValueWithName(name, value, true), expected < children.size());
+                ASSERT_EQ(value, expected < children.size() ? std::to_string(expected) : "untouched");
+                break;
+            }
+            case 4:
+                ASSERT_EQ(indexOf(parent->getChildWithName(name, true)), expected);
+                expected = children.size();  // found, not taken
+                break;
+            case 5:
+                ASSERT_EQ(indexOf(parent->getChildWithName(name, false)), model.find(name, false));
+                expected = children.size();
+                break;
+            case 6:
+                if (!children.empty()) {
+                    const size_t marked = random() % children.size();
+                    children[marked]->markRead();
+                    model.m_read[marked] = true;
+                }
+                expected = children.size();
+                break;
+            case 7:
+                ASSERT_EQ(parent->countUnreadChildren(),
+                          static_cast<size_t>(std::count(model.m_read.begin(), model.m_read.end(), false)));
+                expected = children.size();
+                break;
+            default:
+                add();
+                expected = children.size();
+                break;
+            }
+            if (expected < children.size())
+                model.m_read[expected] = true;
+            ASSERT_EQ(parent->countUnreadChildren(), static_cast<size_t>(std::count(model.m_read.begin(), model.m_read.end(), false)));
+        }
+    }
 }
 
 } // namespace

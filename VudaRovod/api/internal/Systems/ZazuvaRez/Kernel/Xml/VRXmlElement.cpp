@@ -3,6 +3,8 @@
 
 #include "Common/VRAssert.h"
 
+#include <algorithm>
+
 VRXmlElement::~VRXmlElement()
 {
     std::vector<VRPointer<VRXmlElement>> pending = std::move(m_children);
@@ -44,10 +46,43 @@ const std::string* VRXmlElement::getAttribute(const std::string& name) const
     return it == m_attributes.end() ? nullptr : &it->second;
 }
 
+size_t VRXmlElement::firstUnread() const
+{
+    while (m_nFirstUnread < m_children.size() && m_children[m_nFirstUnread]->m_bRead)
+        ++m_nFirstUnread;
+    return m_nFirstUnread;
+}
+
+size_t VRXmlElement::findUnreadChild(std::string_view name) const
+{
+    size_t from = firstUnread();
+    size_t* cursor = nullptr;
+    if (m_children.size() - from > kPlainSearchChildren) {
+        if (!m_pNameCursors)
+            m_pNameCursors = std::make_unique<std::vector<std::pair<std::string, size_t>>>();
+        auto it = std::find_if(m_pNameCursors->begin(), m_pNameCursors->end(),
+                               [name](const auto& entry) { return entry.first == name; });
+        if (it == m_pNameCursors->end())
+            it = m_pNameCursors->emplace(m_pNameCursors->end(), std::string(name), from);
+        cursor = &it->second;
+        from = std::max(from, *cursor);
+    }
+    size_t index = from;
+    while (index < m_children.size() && (m_children[index]->m_bRead || m_children[index]->m_sName != name))
+        ++index;
+    if (cursor != nullptr)
+        *cursor = index;
+    return index;
+}
+
 VRPointer<VRXmlElement> VRXmlElement::getChildWithName(std::string_view name, bool skipRead) const
 {
+    if (skipRead) {
+        const size_t index = findUnreadChild(name);
+        return index < m_children.size() ? m_children[index] : nullptr;
+    }
     for (const auto& child : m_children)
-        if (child->m_sName == name && !(skipRead && child->m_bRead))
+        if (child->m_sName == name)
             return child;
     return nullptr;
 }
@@ -65,13 +100,11 @@ bool VRXmlElement::getValueWithName(std::string_view name, std::string& value, b
 
 VRPointer<VRXmlElement> VRXmlElement::dequeueNextUnreadChild()
 {
-    for (const auto& child : m_children) {
-        if (!child->m_bRead) {
-            child->m_bRead = true;
-            return child;
-        }
-    }
-    return nullptr;
+    const size_t index = firstUnread();
+    if (index == m_children.size())
+        return nullptr;
+    m_children[index]->m_bRead = true;
+    return m_children[index];
 }
 
 VRPointer<VRXmlElement> VRXmlElement::dequeueNextUnreadChild(std::string_view name)
@@ -85,8 +118,8 @@ VRPointer<VRXmlElement> VRXmlElement::dequeueNextUnreadChild(std::string_view na
 size_t VRXmlElement::countUnreadChildren() const
 {
     size_t count = 0;
-    for (const auto& child : m_children)
-        count += child->m_bRead ? 0 : 1;
+    for (size_t i = firstUnread(); i < m_children.size(); ++i)
+        count += m_children[i]->m_bRead ? 0 : 1;
     return count;
 }
 

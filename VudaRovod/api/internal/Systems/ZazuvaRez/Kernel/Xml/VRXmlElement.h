@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,9 +47,24 @@ public:
     void addChild(VRXmlElement* child) { m_children.emplace_back(child); }
 
 private:
+    // Beyond this many children left to look at, the search for an unread child of a name starts
+    // where the last one of that name was found.
+    static constexpr size_t kPlainSearchChildren = 16;
+
+    // The index of the first unread child (the count when all are read).
+    size_t firstUnread() const;
+    // The index of the first unread child of that name, or the count when there is none.
+    size_t findUnreadChild(std::string_view name) const;
+
     std::optional<std::string> m_sValue;           // none until text arrives
     std::string m_sName;                           // qualified name as written
     std::vector<VRPointer<VRXmlElement>> m_children; // document order
     std::map<std::string, std::string> m_attributes; // qualified name -> value
     bool m_bRead = false;
+    // Where searches for unread children may begin: every child before m_nFirstUnread is read,
+    // and every child of a cursor's name before its index is read. Read flags only ever turn on
+    // and children are only appended, so both only move forward, and taking N siblings one after
+    // the other costs N steps, not N * N.
+    mutable size_t m_nFirstUnread = 0;
+    mutable std::unique_ptr<std::vector<std::pair<std::string, size_t>>> m_pNameCursors;  // made for long lists only
 };
