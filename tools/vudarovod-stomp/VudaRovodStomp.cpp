@@ -88,6 +88,7 @@ public:
         if (!text.empty())
             reason += (reason.empty() ? "" : ": ") + text;
         refusal = reason.empty() ? std::string("no reason given") : reason;
+        platform::RunLoop::current().stop();  // nothing more comes of a refused login
     }
 
     void stompClientDidDisconnect(VRStompClient*) override

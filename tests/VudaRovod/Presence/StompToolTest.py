@@ -22,12 +22,14 @@ CONNECTED = b"CONNECTED\nsession:S-7\n\n\x00\n"
 
 class Server(threading.Thread):
     """One TLS connection: records the frames received, answers CONNECT with the login reply
-    (CONNECTED unless told otherwise; None: no answer; after any other reply the connection closes),
-    and after SUBSCRIBE plays the frames given (each entry one write), then closes."""
+    (CONNECTED unless told otherwise; None: no answer; after any other reply the connection closes,
+    or with stay_open stays open until the client closes it), and after SUBSCRIBE plays the frames
+    given (each entry one write), then closes."""
 
-    def __init__(self, certificate, writes, login_reply=CONNECTED):
+    def __init__(self, certificate, writes, login_reply=CONNECTED, stay_open=False):
         super().__init__(daemon=True)
         self.login_reply = login_reply
+        self.stay_open = stay_open
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(os.path.join(AUTHORITY, certificate + ".pem"),
                                      os.path.join(AUTHORITY, certificate + ".key"))
@@ -65,7 +67,7 @@ class Server(threading.Thread):
                 command = frame.split(b"\n", 1)[0]
                 if command == b"CONNECT" and self.login_reply is not None:
                     stream.sendall(self.login_reply)
-                    if self.login_reply != CONNECTED:
+                    if self.login_reply != CONNECTED and not self.stay_open:
                         break
                 elif command == b"SUBSCRIBE" and self.writes is not None:
                     for data in self.writes:
@@ -157,16 +159,19 @@ class StompToolTest(unittest.TestCase):
 
     def test_a_refused_or_unanswered_login_fails_and_nothing_more_is_sent(self):
         refusal = b"ERROR\nmessage:Bad CONNECT\ncontent-type:text/plain\n\nAccess refused for user 'player'\n\x00"
+        refused = ["ERROR content-type=text/plain message=Bad CONNECT body=Access refused for user 'player'\\x0a\\x00\\x0a",
+                   "failed: the server refused the login: Bad CONNECT: Access refused for user 'player'"]
+        # (reply to CONNECT, whether the server then keeps the connection open, --seconds, lines)
         cases = [
-            (refusal, 20, ["ERROR content-type=text/plain message=Bad CONNECT "
-                           "body=Access refused for user 'player'\\x0a\\x00\\x0a",
-                           "failed: the server refused the login: Bad CONNECT: Access refused for user 'player'"]),
-            (b"ERROR\n\n\x00", 20, ["ERROR body=\\x00\\x0a", "failed: the server refused the login: no reason given"]),
-            (None, 1, ["failed: the login was not answered"]),
+            (refusal, False, 20, refused),
+            # Refused and left open: the tool ends at once, long before its 600 seconds.
+            (refusal, True, 600, refused),
+            (b"ERROR\n\n\x00", False, 20, ["ERROR body=\\x00\\x0a", "failed: the server refused the login: no reason given"]),
+            (None, False, 1, ["failed: the login was not answered"]),
         ]
-        for reply, seconds, expected in cases:
-            with self.subTest(reply=reply):
-                server = Server("server", [], login_reply=reply)
+        for reply, stay_open, seconds, expected in cases:
+            with self.subTest(reply=reply, stay_open=stay_open):
+                server = Server("server", [], login_reply=reply, stay_open=stay_open)
                 result = run_tool(server, "--subscribe", "/queue/a", "--send", "/queue/a=hi", "--seconds", str(seconds))
                 self.assertEqual(result.returncode, 1, result.stdout)
                 self.assertEqual(result.stdout.decode().splitlines(), expected)
