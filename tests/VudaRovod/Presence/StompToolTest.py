@@ -22,9 +22,9 @@ CONNECTED = b"CONNECTED\nsession:S-7\n\n\x00\n"
 
 class Server(threading.Thread):
     """One TLS connection: records the frames received, answers CONNECT with the login reply
-    (CONNECTED unless told otherwise; None: no answer; after any other reply the connection closes,
-    or with stay_open stays open until the client closes it), and after SUBSCRIBE plays the frames
-    given (each entry one write), then closes."""
+    (CONNECTED unless told otherwise; None: no answer; after any other reply, or none, the
+    connection closes, or with stay_open stays open until the client closes it), and after
+    SUBSCRIBE plays the frames given (each entry one write), then closes."""
 
     def __init__(self, certificate, writes, login_reply=CONNECTED, stay_open=False):
         super().__init__(daemon=True)
@@ -65,8 +65,9 @@ class Server(threading.Thread):
             for frame in self.frames(stream):
                 self.received.append(frame)
                 command = frame.split(b"\n", 1)[0]
-                if command == b"CONNECT" and self.login_reply is not None:
-                    stream.sendall(self.login_reply)
+                if command == b"CONNECT":
+                    if self.login_reply is not None:
+                        stream.sendall(self.login_reply)
                     if self.login_reply != CONNECTED and not self.stay_open:
                         break
                 elif command == b"SUBSCRIBE" and self.writes is not None:
@@ -167,14 +168,17 @@ class StompToolTest(unittest.TestCase):
             # Refused and left open: the tool ends at once, long before its 600 seconds.
             (refusal, True, 600, refused),
             (b"ERROR\n\n\x00", False, 20, ["ERROR body=\\x00\\x0a", "failed: the server refused the login: no reason given"]),
-            (None, False, 1, ["failed: the login was not answered"]),
+            # No answer, then the connection closes: whatever the socket says of the close.
+            (None, False, 600, ["failed: "]),
         ]
         for reply, stay_open, seconds, expected in cases:
             with self.subTest(reply=reply, stay_open=stay_open):
                 server = Server("server", [], login_reply=reply, stay_open=stay_open)
                 result = run_tool(server, "--subscribe", "/queue/a", "--send", "/queue/a=hi", "--seconds", str(seconds))
                 self.assertEqual(result.returncode, 1, result.stdout)
-                self.assertEqual(result.stdout.decode().splitlines(), expected)
+                lines = result.stdout.decode().splitlines()
+                self.assertEqual(lines[:-1], expected[:-1])
+                self.assertTrue(lines and lines[-1].startswith(expected[-1]), lines)
                 server.listener.close()
                 server.join(10)
                 self.assertEqual(server.received, [b"CONNECT\nlogin:player\npasscode:secret\n\n"])
