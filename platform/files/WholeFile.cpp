@@ -1,0 +1,163 @@
+// WholeFile: a temporary beside the named file, renamed over it once complete.
+#include "files/WholeFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string reason(int nErrno)
+{
+    return std::strerror(nErrno);
+}
+
+// Writes all the bytes to the descriptor, going on after short writes; false with errno set.
+bool writeAll(int fd, const void* pData, size_t nSize)
+{
+    const auto* p = static_cast<const unsigned char*>(pData);
+    while (nSize > 0) {
+        const ssize_t n = ::write(fd, p, nSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        p += n;
+        nSize -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+WholeFile::WholeFile(std::string path) : m_sPath(std::move(path)) {}
+
+WholeFile::~WholeFile()
+{
+    abandon();
+}
+
+bool WholeFile::begin(std::string* pError)
+{
+    abandon();
+    const auto fail = [&](const std::string& text) {
+        if (pError != nullptr)
+            *pError = text;
+        return false;
+    };
+    if (m_sPath.empty())
+        return fail("no file named");
+    std::error_code error;
+    const fs::file_status status = fs::status(m_sPath, error);
+    if (fs::is_directory(status))
+        return fail(m_sPath + " is a folder");
+    m_sTarget = m_sPath;
+    m_bInPlace = false;
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A device or pipe cannot be replaced, only written to.
+        m_bInPlace = true;
+        m_sWriting = m_sPath;
+        return true;
+    }
+    if (fs::is_symlink(fs::symlink_status(m_sPath, error))) {
+        // Through a link the file it points at is replaced, as writing to the link would.
+        const fs::path target = fs::canonical(m_sPath, error);
+        if (error)
+            return fail("cannot follow " + m_sPath + ": " + error.message());
+        m_sTarget = target.string();
+    }
+    const fs::path target(m_sTarget);
+    if (!target.has_filename())
+        return fail(m_sPath + " names a folder");
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // A name of our own beside the file: hidden, and unique within this process and among others.
+    static std::atomic<unsigned> s_nCounter{0};
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        const std::string name = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                            std::to_string(s_nCounter++) + ".part"))
+                                     .string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return fail("cannot create " + m_sPath + ": " + reason(errno));
+        // A file replaced keeps its permissions.
+        struct stat existing{};
+        if (::stat(m_sTarget.c_str(), &existing) == 0)
+            ::fchmod(fd, existing.st_mode & 07777);
+        ::close(fd);
+        m_sWriting = name;
+        return true;
+    }
+    return fail("cannot create " + m_sPath + ": no free temporary name beside it");
+}
+
+bool WholeFile::commit(std::string* pError)
+{
+    if (m_sWriting.empty()) {
+        if (pError != nullptr)
+            *pError = "cannot write " + m_sPath + ": it was never begun";
+        return false;
+    }
+    if (m_bInPlace) {
+        m_sWriting.clear();
+        return true;
+    }
+    int nErrno = 0;
+    const int fd = ::open(m_sWriting.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        nErrno = errno;
+    if (fd >= 0 && ::close(fd) != 0 && nErrno == 0)
+        nErrno = errno;
+    if (nErrno == 0 && ::rename(m_sWriting.c_str(), m_sTarget.c_str()) != 0)
+        nErrno = errno;
+    if (nErrno != 0) {
+        if (pError != nullptr)
+            *pError = "cannot write " + m_sPath + ": " + reason(nErrno);
+        abandon();
+        return false;
+    }
+    m_sWriting.clear();
+    return true;
+}
+
+void WholeFile::abandon()
+{
+    if (!m_sWriting.empty() && !m_bInPlace)
+        ::unlink(m_sWriting.c_str());
+    m_sWriting.clear();
+}
+
+bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, std::string* pError)
+{
+    WholeFile file(path);
+    if (!file.begin(pError))
+        return false;
+    const int fd = ::open(file.writingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int nErrno = 0;
+    if (fd < 0 || !writeAll(fd, pData, nSize))
+        nErrno = errno;
+    if (fd >= 0 && ::close(fd) != 0 && nErrno == 0)
+        nErrno = errno;
+    if (nErrno != 0) {
+        if (pError != nullptr)
+            *pError = "cannot write " + path + ": " + reason(nErrno);
+        return false;
+    }
+    return file.commit(pError);
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+// A file written whole or not at all. Its bytes go to a temporary file beside the named one,
+// which takes the name only once every byte is on disk; a failure removes the temporary and
+// leaves whatever the name held before as it was. Nothing is deleted in the name's place: a
+// folder there is refused, and a device or pipe (/dev/null, say) is written straight to.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class WholeFile {
+public:
+    explicit WholeFile(std::string path);
+    // Abandons a file begun and not committed.
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // Checks that the name can take a file and creates the temporary, empty. False, with a
+    // reason naming the path, when it cannot (a folder there, a missing folder, no rights).
+    bool begin(std::string* pError);
+    // The name asked for.
+    const std::string& path() const { return m_sPath; }
+    // Where the bytes go until commit(); the path itself for a device or pipe.
+    const std::string& writingPath() const { return m_sWriting; }
+    // A device or pipe, written straight to: nothing there to read back or replace.
+    bool writesInPlace() const { return m_bInPlace; }
+    // Puts the temporary on disk and renames it over the name. False, with the reason, when that
+    // fails; the temporary is then removed.
+    bool commit(std::string* pError);
+    // Removes the temporary; the name keeps what it held.
+    void abandon();
+
+    // The bytes under the path, whole or not at all; false with the reason.
+    static bool write(const std::string& path, const void* pData, size_t nSize, std::string* pError);
+
+private:
+    std::string m_sPath;
+    std::string m_sTarget;    // the regular file the name stands for (a link followed)
+    std::string m_sWriting;   // empty until begin() succeeds
+    bool m_bInPlace = false;  // a device or pipe: written straight to, never renamed or removed
+};
+
+} // namespace platform

@@ -1,0 +1,160 @@
+// WholeFile: a file the user named is replaced only by a complete one; a folder under the name,
+// a missing folder or a full disk fails with a reason naming the path, and leaves the name as it
+// was with no temporary behind.
+#include "files/WholeFile.h"
+
+#include "../../support/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::WholeFile;
+
+class WholeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "ravelmoor-whole-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    static std::string contents(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void put(const std::string& file, const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // What the folder holds, by name.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> all;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_dir))
+            all.push_back(entry.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(WholeFileTest, TheNameTakesTheBytesOnlyAtCommit)
+{
+    const std::string out = path("song.wav");
+    put(out, "before");
+    ::chmod(out.c_str(), 0640);
+    WholeFile file(out);
+    std::string error;
+    ASSERT_TRUE(file.begin(&error)) << error;
+    ASSERT_NE(file.writingPath(), out);
+    put(file.writingPath(), "after");
+    EXPECT_EQ(contents(out), "before");  // nothing replaced while it is being written
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(contents(out), "after");
+    EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
+    struct stat status{};
+    ASSERT_EQ(::stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file's permissions are kept";
+
+    // Through a link, the file it points at is replaced and the link stays.
+    fs::create_symlink("song.wav", path("link.wav"));
+    ASSERT_TRUE(WholeFile::write(path("link.wav"), "linked", 6, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path("link.wav")));
+    EXPECT_EQ(contents(out), "linked");
+}
+
+TEST_F(WholeFileTest, AbandonedOrDestroyedUncommittedLeavesTheOldFile)
+{
+    const std::string out = path("keep.wav");
+    put(out, "old");
+    {
+        WholeFile file(out);
+        ASSERT_TRUE(file.begin(nullptr));
+        put(file.writingPath(), "half");
+    }
+    WholeFile file(out);
+    ASSERT_TRUE(file.begin(nullptr));
+    put(file.writingPath(), "half");
+    file.abandon();
+    EXPECT_EQ(contents(out), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"keep.wav"});
+}
+
+TEST_F(WholeFileTest, BadNamesFailNamingThePathAndTouchNothing)
+{
+    fs::create_directory(path("folder"));
+    put(path("plain"), "a file");
+    struct Case {
+        std::string sPath;
+        std::string sReason;
+    };
+    const Case cases[] = {
+        {path("folder"), path("folder") + " is a folder"},
+        {path("missing/out.wav"), "cannot create " + path("missing/out.wav") + ": No such file or directory"},
+        {path("plain/out.wav"), "cannot create " + path("plain/out.wav") + ": Not a directory"},
+        {path("folder") + "/", path("folder") + "/ is a folder"},
+        {"", "no file named"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sPath);
+        std::string error;
+        EXPECT_FALSE(WholeFile::write(c.sPath, "x", 1, &error));
+        EXPECT_EQ(error, c.sReason);
+    }
+    EXPECT_TRUE(fs::is_directory(path("folder")));
+    EXPECT_TRUE(fs::is_empty(path("folder")));
+    EXPECT_EQ(contents(path("plain")), "a file");
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder", "plain"}));
+}
+
+TEST_F(WholeFileTest, AFullDiskLeavesTheOldFileAndNoTemporary)
+{
+    const std::string out = path("full.wav");
+    put(out, "the earlier render");
+    const std::string big(1 << 20, 'x');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        const bool bWritten = testing_support::limitFileSize(64 * 1024) && WholeFile::write(out, big.data(), big.size(), &error);
+        const bool bToldWhy = error == "cannot write " + out + ": File too large";
+        _exit(bWritten ? 1 : bToldWhy ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written past the limit; 2: failed without saying why";
+    EXPECT_EQ(contents(out), "the earlier render");
+    EXPECT_EQ(names(), std::vector<std::string>{"full.wav"});
+}
+
+TEST_F(WholeFileTest, ADeviceIsWrittenStraightToAndKept)
+{
+    WholeFile file("/dev/null");
+    std::string error;
+    ASSERT_TRUE(file.begin(&error)) << error;
+    EXPECT_EQ(file.writingPath(), "/dev/null");
+    file.abandon();
+    EXPECT_TRUE(fs::exists("/dev/null"));
+    EXPECT_TRUE(WholeFile::write("/dev/null", "x", 1, &error)) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+} // namespace
