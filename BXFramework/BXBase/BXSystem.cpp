@@ -55,6 +55,12 @@ void BXSystem::log(const char* pFormat, int nValue1, int nValue2)
     log(sText);
 }
 
+void BXSystem::warn(const char* pText)
+{
+    if (pText != nullptr)
+        std::fprintf(stderr, "%s\n", pText);
+}
+
 std::unique_ptr<uint8_t[]> BXSystem::encryptData(const uint8_t* pBytes, int nSize, int& nOutSize)
 {
     return encryptData(pBytes, nSize, nOutSize, static_cast<uint32_t>(rand(65536)));

@@ -36,7 +36,8 @@ public:
     // The last frame's time as a Gregorian date in the device's time zone: month 1-12,
     // hour 0-23. Leaves the outputs untouched when the system cannot tell.
     virtual void getCurrentTime(int& /*nYear*/, int& /*nMonth*/, int& /*nDay*/, int& /*nHour*/, int& /*nMinute*/, int& /*nSecond*/) {}
-    // Saved byte blocks of the key-value store, scrambled when asked.
+    // Saved byte blocks of the key-value store, scrambled when asked; a record of a size the
+    // scrambling cannot take (below SCRAMBLE_MIN or above SCRAMBLE_MAX bytes) is stored as it is.
     virtual bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) = 0;
     // With bScramble a block that does not descramble comes back as stored, so a record saved
     // without scrambling still loads; its reader validates it.
@@ -56,6 +57,9 @@ public:
     // The same with the shuffle seed given, for a reproducible block.
     static std::unique_ptr<uint8_t[]> encryptData(const uint8_t* pBytes, int nSize, int& nOutSize, uint32_t nSeed);
     void setLogging(bool bLogging) { m_bLogging = bLogging; }
+    // A problem worth hearing of whatever the logging flag (a damaged file, a save that did not
+    // go through): printed on the standard error as one line.
+    virtual void warn(const char* pText);
 
     BXApp* getApplication() const { return m_pApp.get(); }
     // Whole seconds of the platform's absolute time, kept current every frame.

@@ -231,12 +231,20 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
         return false; // the shell said once why there is no store
     if (!mayReplace(pKey))
         return false;
+    if (bScramble && (nSize < SCRAMBLE_MIN || nSize > SCRAMBLE_MAX)) {
+        // The scrambling names record positions in 16 bits: a record it cannot take (a long
+        // battle's queue of commands) is stored as it is, which loadData hands back as stored;
+        // unless those bytes would pass for a scrambled block and be read back as another record.
+        int nDescrambled = 0;
+        if (decryptData(pBytes, nSize, nDescrambled) != nullptr) {
+            std::fprintf(stderr, "saved data: \"%s\" of %d bytes would read back as another record, not saved\n",
+                         pKey, nSize);
+            return false;
+        }
+        bScramble = false;
+    }
     if (!bScramble)
         return m_pStore->put(pKey, pBytes, static_cast<size_t>(nSize));
-    if (nSize < SCRAMBLE_MIN || nSize > SCRAMBLE_MAX) {
-        std::fprintf(stderr, "saved data: \"%s\" of %d bytes cannot be scrambled, not saved\n", pKey, nSize);
-        return false;
-    }
     int nBlockSize = 0;
     std::unique_ptr<uint8_t[]> pBlock = encryptData(pBytes, nSize, nBlockSize);
     return pBlock != nullptr && m_pStore->put(pKey, pBlock.get(), static_cast<size_t>(nBlockSize));

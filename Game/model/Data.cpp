@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 Data::Data(const DataType& types, BXSystem* pSystem) : m_Types(types), m_pSystem(pSystem)
 {
@@ -259,7 +260,16 @@ bool Data::saveGame(bool bCampaign)
             m_ViewRect = *m_pBattleView;
         persistData(buffer, false);
     }
-    return storeBlock(bCampaign, buffer);
+    if (storeBlock(bCampaign, buffer))
+        return true;
+    // Kept quiet, the player would meet an older battle at the next start and never know why.
+    if (m_pSystem != nullptr) {
+        const std::string text = "game: the battle in progress (turn " + std::to_string(m_Game.m_nTurnCounter) +
+                                 ", " + std::to_string(buffer.getSize()) + " bytes) was not saved under \"" +
+                                 keyOf(bCampaign) + "\"";
+        m_pSystem->warn(text.c_str());
+    }
+    return false;
 }
 
 bool Data::openStoredGame(bool bCampaign, BXBuffer& buffer) const
@@ -307,7 +317,9 @@ void Data::removeGame(bool bCampaign)
 {
     BXBuffer buffer;
     buffer.writeBool(false);
-    storeBlock(bCampaign, buffer);
+    if (!storeBlock(bCampaign, buffer) && m_pSystem != nullptr)
+        m_pSystem->warn((std::string("game: the game in progress under \"") + keyOf(bCampaign) +
+                         "\" could not be emptied; it may be offered again").c_str());
 }
 
 bool Data::persistData(BXBuffer& buffer, bool bReading)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <numeric>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -234,18 +235,39 @@ TEST(SavedDataTest, ScrambledAndPlainRecordsRoundTrip)
     EXPECT_EQ(nSize, 0);
 }
 
-TEST(SavedDataTest, RecordsTheScramblingCannotTakeAreRefusedNotCrashed)
+// The scrambling names positions in 16 bits: a record it cannot take (a long battle's commands)
+// is stored as it is and reads back whole; bytes that would read back as another record, and
+// calls without a key or with a negative size, are refused.
+TEST(SavedDataTest, RecordsTheScramblingCannotTakeAreStoredAsTheyAre)
 {
     platform::MemoryKeyValueStore store;
     SaveFixture fixture(&store);
+    for (const size_t n : {1u, 65535u, 65536u, 200001u}) {
+        SCOPED_TRACE(n);
+        const std::string key = "record" + std::to_string(n);
+        const Bytes record = patterned(n);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(fixture.m_pSystem->saveData(key.c_str(), record.data(), static_cast<int>(n), true));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(store.get(key), record);
+        int nSize = -1;
+        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData(key.c_str(), nSize, true), nSize), record);
+    }
+
+    // A scrambled block of a shorter record, handed in as a record too long to scramble.
+    const Bytes lookalike = scramble(patterned(20000), 3);
+    ASSERT_GT(lookalike.size(), static_cast<size_t>(BXSystem::SCRAMBLE_MAX));
     const Bytes big(65535, 1);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(fixture.m_pSystem->saveData("one", big.data(), 1, true));
-    EXPECT_FALSE(fixture.m_pSystem->saveData("big", big.data(), 65535, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("lookalike", lookalike.data(), static_cast<int>(lookalike.size()), true));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"lookalike\""), std::string::npos) << said;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(fixture.m_pSystem->saveData("neg", big.data(), -1, false));
     EXPECT_FALSE(fixture.m_pSystem->saveData(nullptr, big.data(), 4, false));
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(store.keys().empty());
+    EXPECT_FALSE(store.contains("lookalike"));
+    EXPECT_FALSE(store.contains("neg"));
 }
 
 TEST(SavedDataTest, ABlockThatDoesNotDescrambleIsHandedOnAsStored)

@@ -600,6 +600,29 @@ TEST(DamagedRecordSweepTest, EveryTruncationIsRefused)
     EXPECT_EQ(b.data.m_Game.m_UserInputs.get(1)->m_nKind, DataUserInput::KIND_SPELL);
 }
 
+// A store that refuses the write (a full disk): the save says so, naming the entry, and so does
+// emptying the entry; the block stored before stays.
+TEST(GameInProgressTest, ASaveTheStoreRefusesIsSaid)
+{
+    Battle b;
+    b.data.restart(Data::GAME_MODE_CAMPAIGN, false, 0, 1);
+    b.game().m_nTurnCounter = 77;
+    ASSERT_TRUE(b.data.saveGame(true));
+    const std::vector<uint8_t> before = b.system.m_Store["game_campaign"];
+    EXPECT_TRUE(b.system.m_Warnings.empty());
+    b.system.m_bFull = true;
+    b.game().m_nTurnCounter = 4077;
+    EXPECT_FALSE(b.data.saveGame(true));
+    ASSERT_EQ(b.system.m_Warnings.size(), 1u);
+    EXPECT_NE(b.system.m_Warnings[0].find("not saved"), std::string::npos) << b.system.m_Warnings[0];
+    EXPECT_NE(b.system.m_Warnings[0].find("game_campaign"), std::string::npos) << b.system.m_Warnings[0];
+    EXPECT_NE(b.system.m_Warnings[0].find("turn 4077"), std::string::npos) << b.system.m_Warnings[0];
+    b.data.removeGame(true);
+    ASSERT_EQ(b.system.m_Warnings.size(), 2u);
+    EXPECT_NE(b.system.m_Warnings[1].find("game_campaign"), std::string::npos) << b.system.m_Warnings[1];
+    EXPECT_EQ(b.system.m_Store["game_campaign"], before);
+}
+
 TEST(BattleRecordTest, CommandsAreStoredTimeSlotParamKindParam2)
 {
     DataGame g;

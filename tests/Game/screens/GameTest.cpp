@@ -47,7 +47,9 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <typeindex>
+#include <vector>
 
 using gametest::GameHarness;
 
@@ -316,6 +318,43 @@ TEST_F(GameTest, SuspendingSavesTheBattleOnlyOnTheBattleScreen)
     m_pHarness->data().m_nGameMode = Data::GAME_MODE_CAMPAIGN;
     game.onSuspend();
     EXPECT_TRUE(m_pHarness->store().get("game_campaign").has_value());
+}
+
+// An endless battle far past 3,277 commands (65,534 bytes, all the scrambling holds) is saved
+// whole on suspension and read back; before, the store kept the older, shorter battle.
+TEST_F(GameTest, ABattleOfManyThousandCommandsIsSavedWholeAndReadBack)
+{
+    Game& game = m_pHarness->game();
+    m_pHarness->initializeData();
+    Data& data = m_pHarness->data();
+    data.restart(Data::GAME_MODE_EXTENDED, true, 2, 3);
+    data.m_Game.m_nTurnCounter = 100;
+    m_pHarness->showForm(Game::FORM_GAME);
+    game.onSuspend();
+    game.onResume();
+    const std::optional<std::vector<uint8_t>> shortBattle = m_pHarness->store().get("game_custom");
+    ASSERT_TRUE(shortBattle.has_value());
+
+    constexpr int COMMANDS = 5000;
+    for (int i = 0; i < COMMANDS; ++i)
+        data.m_Game.m_UserInputs.queueAtTime(DataUserInput::KIND_UPGRADE, i % 7, 0, 100 + 20 * i, 0);
+    data.m_Game.m_nTurnCounter = 100 + 20 * COMMANDS;
+    data.m_Game.m_nGold = 4321;
+    game.onSuspend();
+    game.onResume();
+    const std::optional<std::vector<uint8_t>> longBattle = m_pHarness->store().get("game_custom");
+    ASSERT_TRUE(longBattle.has_value());
+    EXPECT_GT(longBattle->size(), static_cast<size_t>(COMMANDS) * DataUserInputVector::RECORD_BYTES);
+    EXPECT_NE(longBattle, shortBattle);
+
+    data.restart(Data::GAME_MODE_CAMPAIGN, false, 0, 0);
+    ASSERT_TRUE(data.loadGame(false));
+    EXPECT_EQ(data.getGameMode(), Data::GAME_MODE_EXTENDED);
+    EXPECT_EQ(data.m_Game.m_nTurnCounter, 100 + 20 * COMMANDS);
+    EXPECT_EQ(data.m_Game.m_nSavedGold, 4321);
+    ASSERT_EQ(data.m_Game.m_UserInputs.size(), COMMANDS);
+    EXPECT_EQ(data.m_Game.m_UserInputs.get(COMMANDS - 1)->m_nTime, 100 + 20 * (COMMANDS - 1));
+    EXPECT_EQ(data.m_Game.m_UserInputs.get(COMMANDS - 1)->m_nTower, (COMMANDS - 1) % 7);
 }
 
 // Tooltip boxes drawn on black and read back: the border, the background and a highlighted line.

@@ -16,6 +16,7 @@
 class MemoryStoreSystem : public BXSystem {
 public:
     void log(const char* pText) override { m_Log.emplace_back(pText); }
+    void warn(const char* pText) override { m_Warnings.emplace_back(pText); }
     std::unique_ptr<uint8_t[]> readFile(const char*, int& nSize) override
     {
         nSize = 0;
@@ -51,6 +52,7 @@ public:
     std::map<std::string, std::vector<uint8_t>> m_Store;
     std::vector<std::string> m_KeptDamaged;   // keys a reader refused, in order
     std::vector<std::string> m_Log;
+    std::vector<std::string> m_Warnings;   // what warn() was told, in order
     bool m_bFull = false;   // true: every save is refused, as by a full device
     std::function<void(const std::string&)> m_OnSave; // told the key of every accepted save
     std::function<void(const std::string&)> m_OnKeep; // told the key of every keepDamagedData
