@@ -47,7 +47,15 @@ bool DataGame::readRecord(BXBuffer& buffer, SavedBattle& out)
     // cannot come from play.
     if (s.nTurn < TURN_PREPARED || s.nTurn > MAX_SAVED_TURN || s.nGold < 0 || s.nLives < 0 || s.nScore < 0)
         return false;
-    return s.inputs.persist(buffer, true);
+    if (!s.inputs.persist(buffer, true))
+        return false;
+    // Play stamps a command with the turn it is queued at, so none can lie past the turn the
+    // battle was saved at; one that does would not replay but act later in live play, where
+    // the saved gold no longer pays for it.
+    for (int i = 0; i < s.inputs.size(); ++i)
+        if (s.inputs.get(i)->m_nTime > s.nTurn)
+            return false;
+    return true;
 }
 
 void DataGame::applyRecord(SavedBattle& saved)

@@ -576,6 +576,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"NegativeSpellValue", [](auto& v) { putInt(v, 96 + 16, -30); }},
         DamageCase{"HugeSpellCode", [](auto& v) { putInt(v, 96 + 8, 0x40000000); }},
         DamageCase{"NegativeCommandTime", [](auto& v) { putInt(v, 76, -1); }},
+        // Commands after the turn the battle was saved at: replayed in live play on the saved gold.
+        DamageCase{"CommandAfterTheSavedTurn", [](auto& v) { putInt(v, 96, 301); }},
+        DamageCase{"OpponentCommandAfterItsTurn", [](auto& v) { putInt(v, 152, 301); }},
         DamageCase{"NegativeCommandSlot", [](auto& v) { putInt(v, 76 + 4, -3); }},
         DamageCase{"NegativeGold", [](auto& v) { putInt(v, 48, -5); }},
         DamageCase{"EndlessTurn", [](auto& v) { putInt(v, 44, 0x7FFFFFFF); }},
@@ -598,6 +601,20 @@ TEST(DamagedRecordSweepTest, EveryTruncationIsRefused)
     EXPECT_EQ(b.data.m_GameOpponent.m_UserInputs.size(), 2);
     EXPECT_EQ(b.data.m_GameOpponent.m_UserInputs.get(1)->m_nParam2, 30);
     EXPECT_EQ(b.data.m_Game.m_UserInputs.get(1)->m_nKind, DataUserInput::KIND_SPELL);
+}
+
+// A command queued at the very turn the battle was saved at is one play made: it is kept.
+TEST(DamagedRecordSweepTest, ACommandAtTheSavedTurnIsKept)
+{
+    std::vector<uint8_t> bytes = goodDuelRecord();
+    putInt(bytes, 96, 300);
+    putInt(bytes, 152, 300);
+    Battle b;
+    b.system.m_Store["game_campaign"] = bytes;
+    ASSERT_TRUE(b.data.loadGame(true));
+    EXPECT_EQ(b.data.m_Game.m_UserInputs.get(1)->m_nTime, 300);
+    EXPECT_EQ(b.data.m_GameOpponent.m_UserInputs.get(0)->m_nTime, 300);
+    EXPECT_TRUE(b.system.m_KeptDamaged.empty());
 }
 
 // A store that refuses the write (a full disk): the save says so, naming the entry, and so does

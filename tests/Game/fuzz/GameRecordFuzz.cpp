@@ -15,6 +15,7 @@
 #include "model/DataType.h"
 #include "model/DataUserInput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -111,13 +112,15 @@ void loadEntry(const Bytes& bytes)
         return;
     }
     replayWithActors(data.m_Game.m_UserInputs);
+    const int nSavedTurn = data.m_Game.m_nTurnCounter;
     // Carry out the first commands on a battle with two slots and no actors.
     data.m_Game.m_nTurnCounter = 0;
     for (int i = 0; i < 2; ++i)
         data.m_Game.addTower(new DataTower());
     for (int t = 0; t < 600; ++t)
         data.m_Game.tick();
-    data.m_Game.m_nTurnCounter = 10;
+    // Back at the saved turn (past turn 0, so that a game is stored): no command lies after it.
+    data.m_Game.m_nTurnCounter = std::max(1, nSavedTurn);
     if (!data.saveGame(false) || !data.loadGame(false))
         std::abort();
 }
