@@ -1,6 +1,13 @@
-// The enemy sheets' table. The balloon goblins (types 23 and 24) share the flying goblins'
-// sheet, so the balloon sheet is never loaded; its cells are laid out like the flyers'.
+// The enemy sheets' table, and the stand-in of a sheet that cannot load. The balloon goblins
+// (types 23 and 24) share the flying goblins' sheet, so the balloon sheet is never loaded; its
+// cells are laid out like the flyers'.
 #include "EnemySheets.h"
+
+#include "model/DataType.h"
+#include "model/DataWalkerType.h"
+
+#include <algorithm>
+#include <cstddef>
 
 // clang-format off
 const EnemySheetRow EnemySheets::ROWS[EnemySheets::COUNT] = {
@@ -35,4 +42,45 @@ int EnemySheets::sheetOfType(int nType)
         }
     }
     return -1;
+}
+
+EnemySheets::StandIn EnemySheets::standIn(const DataType& types, int nSheet)
+{
+    if (nSheet < 0 || nSheet >= COUNT)
+        return StandIn{};
+    const EnemySheetRow& row = ROWS[nSheet];
+    StandIn standIn{0, 0, {}};
+    for (int i = 0; i < row.nTypeCount; ++i) {
+        const DataWalkerType& type = types.m_WalkerTypes[row.nTypes[i]];
+        for (int r = 0; r < type.m_nRectCount; ++r) {
+            standIn.nWidth = std::max(standIn.nWidth, type.m_Rect[r].m_nX + type.m_Rect[r].m_nWidth);
+            standIn.nHeight = std::max(standIn.nHeight, type.m_Rect[r].m_nY + type.m_Rect[r].m_nHeight);
+        }
+    }
+    if (standIn.nWidth <= 0 || standIn.nHeight <= 0)
+        return StandIn{};
+    // A texture's sides are powers of two and its texels are handed over whole.
+    const auto powerOfTwo = [](int n) {
+        int p = 1;
+        while (p < n && p < (1 << 30))
+            p <<= 1;
+        return p;
+    };
+    standIn.nWidth = powerOfTwo(standIn.nWidth);
+    standIn.nHeight = powerOfTwo(standIn.nHeight);
+    standIn.texels.assign(static_cast<size_t>(standIn.nWidth) * static_cast<size_t>(standIn.nHeight), 0);
+    for (int i = 0; i < row.nTypeCount; ++i) {
+        const DataWalkerType& type = types.m_WalkerTypes[row.nTypes[i]];
+        for (int r = 0; r < type.m_nRectCount; ++r) {
+            const BXRect& cell = type.m_Rect[r];
+            const int x0 = std::max(0, cell.m_nX + cell.m_nWidth / 4);
+            const int y0 = std::max(0, cell.m_nY + cell.m_nHeight / 4);
+            const int x1 = cell.m_nX + cell.m_nWidth - cell.m_nWidth / 4;
+            const int y1 = cell.m_nY + cell.m_nHeight - cell.m_nHeight / 4;
+            for (int y = y0; y < y1; ++y)
+                std::fill_n(standIn.texels.begin() + static_cast<std::ptrdiff_t>(y) * standIn.nWidth + x0,
+                            std::max(0, x1 - x0), STAND_IN_RGBA);
+        }
+    }
+    return standIn;
 }

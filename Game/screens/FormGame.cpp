@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -177,7 +178,7 @@ int FormGame::loadMonsterImage()
             nSheet == nLoadedNow || bCounted[nSheet])
             continue;
         if (nLoadedNow < 0) {
-            m_pMonsterImages[nSheet]->load();
+            loadSheet(nSheet);
             nLoadedNow = nSheet;
             continue;
         }
@@ -185,6 +186,28 @@ int FormGame::loadMonsterImage()
         ++nLeft;
     }
     return nLeft;
+}
+
+void FormGame::loadSheet(int nSheet)
+{
+    BXImage* pSheet = m_pMonsterImages[nSheet];
+    if (!m_bSheetFailed[nSheet] && pSheet->load())
+        return;
+    // A sheet that cannot load (missing, empty, damaged) would be asked for again at every call
+    // and hold the loader for good: it is said once, and its enemies are drawn as markers.
+    if (!m_bSheetFailed[nSheet]) {
+        m_bSheetFailed[nSheet] = true;
+        if (BXSystem::m_pInstance != nullptr)
+            BXSystem::m_pInstance->warn((std::string("battle: the enemy sheet ") + EnemySheets::ROWS[nSheet].szFile +
+                                         " cannot be loaded; its enemies are drawn as stand-ins")
+                                            .c_str());
+    }
+    const EnemySheets::StandIn standIn = EnemySheets::standIn(data().getTypes(), nSheet);
+    if (pSheet->init(standIn.nWidth, standIn.nHeight, true, BXImage::PF_RGBA8888, standIn.texels.data()))
+        return;
+    // More cells than a texture holds: one magenta texel, which every cell samples at its clamped
+    // edge. Either way the sheet counts as loaded and the loader goes on.
+    pSheet->init(1, 1, true, BXImage::PF_RGBA8888, &EnemySheets::STAND_IN_RGBA);
 }
 
 void FormGame::setPause(bool bPause)

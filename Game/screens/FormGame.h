@@ -179,6 +179,7 @@ public:
     bool isDuel() const;
 
     BXImage* m_pMonsterImages[SHEET_COUNT] = {}; // owned; made unloaded by onInit
+    bool m_bSheetFailed[SHEET_COUNT] = {};       // the sheet did not load once: a stand-in from then on
     BXImage* m_pBkg = nullptr;   // owned; the map background (its upper part on tall maps)
     BXImage* m_pBkg2 = nullptr;  // owned; the lower part of a tall map, or null
     BXFont* m_pFont = nullptr;   // borrowed from the renderer
@@ -249,6 +250,8 @@ private:
     int farY() const;
     // Hides every battle object and data of a half-built map.
     void discardMap();
+    // Loads enemy sheet nSheet, or gives it the stand-in when it cannot load.
+    void loadSheet(int nSheet);
 
     BattleApp* m_pApp = nullptr; // borrowed: the application
     FreestyleWaveSource* m_pFreestyle = nullptr; // borrowed

@@ -15,7 +15,8 @@
 
 namespace battletest {
 
-// A picture that is never drawn: a size, a file name and a load counter.
+// A picture that is never drawn: a size, a file name and a load counter; with m_bFails set its
+// file cannot be loaded, and pixels handed in (a stand-in) are counted.
 class StubImage : public BXImage {
 public:
     explicit StubImage(std::string strFile, int nWidth = 960, int nHeight = 640) : m_strFile(std::move(strFile))
@@ -24,17 +25,24 @@ public:
         m_nHeight = nHeight;
     }
     bool init(const char*, int, int, PixelFormat) override { return true; }
-    bool init(int, int, bool, PixelFormat, const void*) override { return true; }
+    bool init(int, int, bool, PixelFormat, const void*) override
+    {
+        ++m_nPixelInits;
+        m_bLoaded = true;
+        return true;
+    }
     bool load() override
     {
         ++m_nLoads;
-        m_bLoaded = true;
-        return true;
+        m_bLoaded = !m_bFails;
+        return m_bLoaded;
     }
     void unload() override { m_bLoaded = false; }
 
     std::string m_strFile;
     int m_nLoads = 0;
+    int m_nPixelInits = 0;
+    bool m_bFails = false;
 };
 
 // Reads bundle files from the source tree's map folder (the map scripts).

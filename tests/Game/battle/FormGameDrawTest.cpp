@@ -1,5 +1,6 @@
 // The battle screen's depth order probed on the headless screen: squares of the test's own
-// colours drawn over one another by actors on layers 1 and 2.
+// colours drawn over one another by actors on layers 1 and 2; enemies whose sheet cannot load
+// drawn as stand-ins.
 #include "BattleScreenSupport.h"
 #include "DrawTestSupport.h"
 
@@ -11,6 +12,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace battletest;
 
@@ -93,12 +98,14 @@ TEST_F(FormGameDraw, RowsOutsideTheBucketsAreSkippedOnlyWhileSorting)
     }
 }
 
-// A frame of a battle on the first campaign map with the bundle's stand-in pictures, written to
-// battle-demo.png in the build folder for a person to look at.
-TEST_F(FormGameDraw, BattleDemoPicture)
+namespace {
+
+// The first campaign map played 900 updates with six guilds built at turn 0, its enemy sheets
+// read from the bundle under the names sheetFile gives, and the view then put on the first enemy
+// that has come on the map. The shared pictures are kept in shared.
+void playFirstMap(ScreenBattle& d, std::vector<std::unique_ptr<GLImage>>& shared,
+                  const std::function<std::string(const std::string&)>& sheetFile)
 {
-    ScreenBattle d;
-    std::vector<std::unique_ptr<GLImage>> shared;
     for (const char* pFile : {"extra.png", "ingame_gui.png", "soldiers_warrior.png"}) {
         shared.push_back(std::make_unique<GLImage>(pFile, 0, 0, BXImage::PF_AUTO));
         ASSERT_TRUE(shared.back()->load()) << pFile;
@@ -109,7 +116,7 @@ TEST_F(FormGameDraw, BattleDemoPicture)
     d.app.m_MakeImage = [](const char* pFile) -> BXImage* { return new GLImage(pFile, 0, 0, BXImage::PF_AUTO); };
     // The sheets were made as stand-ins before the maker was set; make them real.
     for (BXImage*& p : d.form.m_pMonsterImages) {
-        const std::string strFile = static_cast<StubImage*>(p)->m_strFile;
+        const std::string strFile = sheetFile(static_cast<StubImage*>(p)->m_strFile);
         delete p;
         p = new GLImage(strFile.c_str(), 0, 0, BXImage::PF_AUTO);
     }
@@ -117,8 +124,11 @@ TEST_F(FormGameDraw, BattleDemoPicture)
     d.form.restart(Data::GAME_MODE_CAMPAIGN, false, 0, 1);
     d.game().loadTowerData();
     ASSERT_TRUE(d.form.loadData()) << d.form.m_strLoadError;
-    while (d.form.loadMonsterImage() > 0) {
-    }
+    // The loader asks once a frame until no sheet is left; 17 sheets at most.
+    int nLeft = 1;
+    for (int i = 0; i < 40 && nLeft > 0; ++i)
+        nLeft = d.form.loadMonsterImage();
+    ASSERT_EQ(nLeft, 0) << "the enemy sheets never all loaded";
     d.game().m_nTurnCounter = 0;
     d.game().m_nGold = 100000;
     for (int i = 0; i < d.game().m_Towers.size() && i < 6; ++i)
@@ -135,12 +145,65 @@ TEST_F(FormGameDraw, BattleDemoPicture)
             break;
         }
     }
+}
+
+} // namespace
+
+// A frame of a battle on the first campaign map with the bundle's stand-in pictures, written to
+// battle-demo.png in the build folder for a person to look at.
+TEST_F(FormGameDraw, BattleDemoPicture)
+{
+    ScreenBattle d;
+    std::vector<std::unique_ptr<GLImage>> shared;
+    playFirstMap(d, shared, [](const std::string& file) { return file; });
+    if (HasFatalFailure())
+        return;
     m_pGraphics->clearScreen(0, 0, 0);
     d.form.onDraw(m_pGraphics.get(), 0, 0);
     glFinish();
     const std::string path = std::string(RAVELMOOR_BINARY_DIR) + "/battle-demo.png";
     std::string error;
     ASSERT_TRUE(s_pSurface->writeScreenshot(path, &error)) << error;
+    d.form.removeAll();
+}
+
+// Enemy sheets that are not in the bundle: each is said once, the battle goes on and its enemies
+// are drawn as solid magenta stand-ins where they walk.
+TEST_F(FormGameDraw, EnemiesOfASheetThatCannotLoadAreDrawnAsStandIns)
+{
+    ScreenBattle d;
+    std::vector<std::unique_ptr<GLImage>> shared;
+    testing::internal::CaptureStderr();
+    playFirstMap(d, shared, [](const std::string& file) { return "missing_" + file; });
+    testing::internal::GetCapturedStderr();
+    if (HasFatalFailure())
+        return;
+    std::set<std::string> said(d.system.m_Warnings.begin(), d.system.m_Warnings.end());
+    EXPECT_EQ(said.size(), d.system.m_Warnings.size()) << "a sheet was said twice";
+    ASSERT_FALSE(d.system.m_Warnings.empty());
+    EXPECT_NE(d.system.m_Warnings[0].find("the enemy sheet monster_"), std::string::npos) << d.system.m_Warnings[0];
+
+    m_pGraphics->clearScreen(0, 0, 0);
+    d.form.onDraw(m_pGraphics.get(), 0, 0);
+    capture();
+    int nShown = 0;
+    int nStandIn = 0;
+    for (int i = 0; i < d.game().m_Walkers.size(); ++i) {
+        const BXPoint p = d.game().getWalker(i)->m_pObject->getPos();
+        const int sx = p.m_nX - d.form.m_ViewRect.m_nX;
+        const int sy = p.m_nY - d.form.m_ViewRect.m_nY;
+        if (sx < 10 || sx >= 470 || sy < 30 || sy >= 320)
+            continue;
+        ++nShown;
+        // Somewhere just above the enemy's feet.
+        bool bFound = false;
+        for (int y = sy - 25; y <= sy && !bFound; ++y)
+            for (int x = sx - 8; x <= sx + 8 && !bFound; ++x)
+                bFound = is(x, y, MAGENTA);
+        nStandIn += bFound ? 1 : 0;
+    }
+    ASSERT_GT(nShown, 0) << "no enemy in sight";
+    EXPECT_EQ(nStandIn, nShown);
     d.form.removeAll();
 }
 

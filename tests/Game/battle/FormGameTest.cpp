@@ -454,6 +454,32 @@ TEST(FormGameSheets, CheckWalkerTypeAndOneSheetACall)
         EXPECT_FALSE(p->isLoaded());
 }
 
+// A sheet that cannot load (missing, empty, damaged) is tried once and said once; it becomes a
+// stand-in, so the count goes down and the loader reaches its battle; a later battle asks the
+// file no more.
+TEST(FormGameSheets, ASheetThatCannotLoadIsSaidOnceAndStandsIn)
+{
+    ScreenBattle b;
+    auto* pGnoll = static_cast<StubImage*>(b.form.m_pMonsterImages[0]);
+    pGnoll->m_bFails = true;
+    for (int nBattle = 0; nBattle < 2; ++nBattle) {
+        SCOPED_TRACE(nBattle);
+        b.form.resetScreenResources();
+        for (int t : {0, 1, 3})
+            b.form.markWalkerTypeUsed(t);
+        EXPECT_EQ(b.form.loadMonsterImage(), 1); // the gnolls' stand-in; the goblins left
+        EXPECT_EQ(b.form.loadMonsterImage(), 0);
+        EXPECT_TRUE(pGnoll->isLoaded());
+        EXPECT_TRUE(b.form.m_pMonsterImages[1]->isLoaded());
+        EXPECT_EQ(pGnoll->m_nLoads, 1);
+        EXPECT_EQ(pGnoll->m_nPixelInits, nBattle + 1);
+        ASSERT_EQ(b.system.m_Warnings.size(), 1u);
+        EXPECT_NE(b.system.m_Warnings[0].find("monster_gnoll.png"), std::string::npos) << b.system.m_Warnings[0];
+        b.form.onUnloadResources();
+        EXPECT_FALSE(pGnoll->isLoaded());
+    }
+}
+
 TEST(FormGameArmageddon, DealtAtOnceWhileReplayingElseHeldUntilStep100)
 {
     ScreenBattle r;

@@ -2,7 +2,8 @@
 """Runs the game's executable headless on the virtual clock straight into a battle (--battle):
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn,
-and bad values or options without --battle are refused with the usage and exit status 2."""
+damaged enemy sheets are said once and the battle starts, and bad values or options without
+--battle are refused with the usage and exit status 2."""
 import os
 import re
 import shutil
@@ -41,10 +42,7 @@ class BattleRunTest(unittest.TestCase):
         """One run in a data folder of its own: the battle line, the screenshot's path and the data folder."""
         self.runs += 1
         name = "run%d" % self.runs
-        script = os.path.join(self.work, name + ".txt")
-        with open(script, "w") as f:
-            for frame, x, y in taps:
-                f.write("%d press %d %d\n%d release %d %d\n" % (frame, x, y, frame + 1, x, y))
+        script = self.write_taps(name, taps)
         data = os.path.join(self.work, name + "-data")
         shot = os.path.join(self.work, name + ".png")
         env = dict(os.environ)
@@ -55,6 +53,7 @@ class BattleRunTest(unittest.TestCase):
                                 cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertNotIn("bundle: missing", result.stderr)
+        self.last_stderr = result.stderr
         lines = [line for line in result.stdout.splitlines() if line.startswith("battle:")]
         self.assertEqual(len(lines), 1, result.stdout)
         match = BATTLE_LINE.match(lines[0])
@@ -123,6 +122,29 @@ class BattleRunTest(unittest.TestCase):
 
         self.assertGreater(arrow(rows), 300)
         self.assertEqual(arrow(plain_rows), 0)
+
+    def write_taps(self, name, taps):
+        script = os.path.join(self.work, name + ".txt")
+        with open(script, "w") as f:
+            for frame, x, y in taps:
+                f.write("%d press %d %d\n%d release %d %d\n" % (frame, x, y, frame + 1, x, y))
+        return script
+
+    def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
+        resources = os.path.join(self.work, "resources")
+        os.makedirs(resources)
+        # An empty sheet and a truncated one: the first 100 bytes of the bundle's own.
+        open(os.path.join(resources, "monster_gnoll.png"), "wb").close()
+        with open(os.path.join(BUILD, "bundle", "monster_goblin.png"), "rb") as whole:
+            head = whole.read(100)
+        with open(os.path.join(resources, "monster_goblin.png"), "wb") as cut:
+            cut.write(head)
+        _, values, _, _ = self.battle(START, 900, ["--resources", resources])
+        self.assertGreater(values[0], 0, "the battle never started")
+        said = self.last_stderr
+        for sheet in ("monster_gnoll.png", "monster_goblin.png"):
+            self.assertEqual(said.count("the enemy sheet %s cannot be loaded" % sheet), 1, said)
+        self.assertLessEqual(said.count("Image is Null"), 2, said)
 
     def test_bad_values_and_options_without_a_battle_are_refused(self):
         cases = [["--battle", "9"], ["--battle", "-1"], ["--battle", "x"], ["--battle", "0", "--mode", "7"],
