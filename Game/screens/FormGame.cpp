@@ -151,7 +151,8 @@ bool FormGame::loadMap(int nMap)
         m_strLoadError = loader.error().strFile + ":" + std::to_string(loader.error().nLine) + ": " +
                          loader.error().strReason;
         if (BXSystem::m_pInstance != nullptr)
-            BXSystem::m_pInstance->log(("battle: map " + std::to_string(nMap) + " not built: " + m_strLoadError).c_str());
+            BXSystem::m_pInstance->warn(
+                ("battle: map " + std::to_string(nMap) + " not built: " + m_strLoadError).c_str());
         return false;
     }
     m_strLoadError.clear();

@@ -55,6 +55,9 @@ TEST(FormGameLoadMap, ARefusedScriptLeavesAFreshScreen)
     b.game().loadTowerData();
     EXPECT_FALSE(b.form.loadData());
     EXPECT_FALSE(b.form.m_strLoadError.empty());
+    // The player only meets the world map again: the log says why.
+    ASSERT_EQ(b.system.m_Warnings.size(), 1u);
+    EXPECT_EQ(b.system.m_Warnings[0], "battle: map 2 not built: " + b.form.m_strLoadError);
     EXPECT_EQ(b.form.getObjects().size(), 0);
     EXPECT_EQ(b.form.m_pBkg, nullptr);
     EXPECT_EQ(b.form.m_pBkg2, nullptr);

@@ -2,8 +2,8 @@
 """Runs the game's executable headless on the virtual clock straight into a battle (--battle):
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn,
-damaged enemy sheets are said once and the battle starts, and bad values or options without
---battle are refused with the usage and exit status 2."""
+damaged enemy sheets are said once and the battle starts, a malformed map script is said with its
+line, and bad values or options without --battle are refused with the usage and exit status 2."""
 import os
 import re
 import shutil
@@ -145,6 +145,23 @@ class BattleRunTest(unittest.TestCase):
         for sheet in ("monster_gnoll.png", "monster_goblin.png"):
             self.assertEqual(said.count("the enemy sheet %s cannot be loaded" % sheet), 1, said)
         self.assertLessEqual(said.count("Image is Null"), 2, said)
+
+    def test_a_malformed_map_script_is_said_with_its_line_and_reason(self):
+        resources = os.path.join(self.work, "resources")
+        os.makedirs(resources)
+        with open(os.path.join(BUILD, "bundle", "map_d1.map")) as whole:
+            lines = whole.read().splitlines()
+        # The map's height (line 4) made nonsense.
+        self.assertTrue(lines[3].startswith("height "), lines[3])
+        lines[3] = "height many"
+        with open(os.path.join(resources, "map_d1.map"), "w") as damaged:
+            damaged.write("\n".join(lines) + "\n")
+        result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--frames",
+                                 "60", "--resources", resources, "--data-dir", os.path.join(self.work, "data")],
+                                cwd=self.work, capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("battle: map 0 not built: map_d1.map:4: ", result.stderr)
+        self.assertNotIn("battle:", result.stdout, "no battle was played")
 
     def test_bad_values_and_options_without_a_battle_are_refused(self):
         cases = [["--battle", "9"], ["--battle", "-1"], ["--battle", "x"], ["--battle", "0", "--mode", "7"],
