@@ -101,6 +101,9 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     if (m_Options.m_bHeadless) {
         m_pSurface = platform::gl::createHeadlessSurface(SCREEN_HEIGHT, SCREEN_WIDTH, platform::gl::ColourFormat::Rgba8888,
                                                          &error);
+        // A window's event source turns SIGTERM and SIGINT into its close; without one they
+        // would end the run unsaved.
+        m_pQuitSignal = std::make_unique<platform::QuitSignal>();
     } else {
         m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
         if (m_pSurface) {
@@ -260,6 +263,8 @@ void AppDelegate::renderScene()
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
     if (m_pEvents)
         m_pEvents->poll(events);
+    if (m_pQuitSignal)
+        m_pQuitSignal->poll(events);
     if (m_pAccelerometer)
         m_pAccelerometer->poll(static_cast<double>(platform::SystemClock::instance().monotonicMicros()) / 1e6);
     // The dashboard's views, when they show, take the events that land on them first. The game

@@ -17,6 +17,7 @@
 #include "accelerometer/Accelerometer.h"
 #include "clock/Clock.h"
 #include "events/HostEvent.h"
+#include "events/QuitSignal.h"
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
 #include "movie/MoviePlayer.h"
@@ -113,6 +114,7 @@ private:
     platform::MoviePlayer::Factory m_PreviousMovieFactory;
     bool m_bMovieFactoryInstalled = false;
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
+    std::unique_ptr<platform::QuitSignal> m_pQuitSignal;   // headless runs only: the window's events catch signals
     // SDL's sensor in windowed runs, the scripted twin headless; installed as the shared one for
     // the delegate's life, the previous one restored after.
     std::unique_ptr<platform::Accelerometer> m_pAccelerometer;

@@ -24,7 +24,7 @@ struct HostEvent {
         FOCUS_LOST,   // the game is suspended
         FOCUS_GAINED, // the game resumes
         MEMORY_WARNING,
-        QUIT,         // the window was closed
+        QUIT,         // the window was closed, or the process was asked to end
         TEXT,         // text typed (m_sText), while text input is on
         KEY,          // an editing key went down (m_nKey)
         ACCELERATION, // an accelerometer reading in g (m_fAccel: x, y, z)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +79,29 @@ TEST_F(AppDelegateTest, FocusSuspendsAndResumesOnceEachAfterTellingTheSocialServ
     EXPECT_FALSE(m_pDelegate->isQuitting());
     m_pDelegate->handleEvent(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
     EXPECT_TRUE(m_pDelegate->isQuitting());
+}
+
+// Without a window nothing turns SIGTERM and SIGINT into the request to quit: the headless host
+// takes them as the window's close, at its next frame, so the game ends as it ends there (a
+// battle in progress saved). A second signal would end the process.
+TEST_F(AppDelegateTest, ASignalToEndIsTakenAsTheWindowsCloseAtTheNextFrame)
+{
+    for (const int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        if (nSignal != SIGTERM)
+            SetUp(); // a fresh host, the last one gone
+        m_pDelegate->renderScene();
+        EXPECT_FALSE(m_pDelegate->isQuitting());
+        ASSERT_EQ(std::raise(nSignal), 0);
+        EXPECT_FALSE(m_pDelegate->isQuitting());
+        m_pDelegate->renderScene();
+        EXPECT_TRUE(m_pDelegate->isQuitting());
+        TearDown();
+    }
+    // The host gone, the handlers before it are back.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(AppDelegateTest, TheVirtualClockGivesEveryFrameItsThirtiethOfASecond)

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Runs the game's executable headless on the virtual clock straight into a battle (--battle):
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
-stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn,
-damaged enemy sheets are said once and the battle starts, a malformed map script is said with its
-line, and bad values or options without --battle are refused with the usage and exit status 2."""
+stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
+run ended by SIGTERM saves its battle, damaged enemy sheets are said once and the battle starts,
+a malformed map script is said with its line, and bad values or options without --battle are
+refused with the usage and exit status 2."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -129,6 +132,33 @@ class BattleRunTest(unittest.TestCase):
             for frame, x, y in taps:
                 f.write("%d press %d %d\n%d release %d %d\n" % (frame, x, y, frame + 1, x, y))
         return script
+
+    def test_a_headless_run_ended_by_sigterm_mid_battle_saves_it_as_a_window_does(self):
+        script = self.write_taps("term", START + BUILD_ARCHERS)
+        data = os.path.join(self.work, "term-data")
+        marker = os.path.join(self.work, "term-400.png")
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        # No --frames: the run goes on until it is told to end, here once frame 400 (the battle
+        # under way, the guild built) has been photographed.
+        game = subprocess.Popen([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
+                                 "--input", script, "--data-dir", data, "--screenshot-at", "400=" + marker],
+                                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        try:
+            deadline = time.monotonic() + 300
+            while not os.path.exists(marker) and game.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(marker), "frame 400 was never photographed")
+            game.send_signal(signal.SIGTERM)
+            out, err = game.communicate(timeout=120)
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.communicate()
+        self.assertEqual(game.returncode, 0, err)
+        # The game in progress was stored, not the scrambled flag of no game (24 bytes): the
+        # record with its one command (the archers) is 96 bytes, 392 scrambled.
+        self.assertEqual(len(self.stored_game(data)) // 2, 392)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")
