@@ -42,7 +42,8 @@ std::vector<Entry> list(const std::string& folder, SongReader& reader, std::stri
         if (it->is_directory(kindError)) {
             entry.m_bFolder = true;
             folders.push_back(std::move(entry));
-        } else if (isSong(name)) {
+        } else if (isSong(name) && it->is_regular_file(kindError)) {
+            // Only regular files: opening a named pipe waits for a writer, a device for its data.
             songs.push_back(std::move(entry));
         }
     }

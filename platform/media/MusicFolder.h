@@ -27,7 +27,8 @@ struct Entry {
     std::string m_sReason;  // songs that cannot be played: why
 };
 
-// The folder's visible sub-folders, then its songs as the reader describes them; at most
+// The folder's visible sub-folders, then its songs (regular files, or links to them, named as
+// songs) as the reader describes them; at most
 // MAX_ENTRIES. Empty when the folder cannot be read (error then says why, when given).
 inline constexpr size_t MAX_ENTRIES = 500;
 std::vector<Entry> list(const std::string& folder, SongReader& reader, std::string* pError = nullptr);

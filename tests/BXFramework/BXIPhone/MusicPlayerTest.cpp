@@ -1,6 +1,7 @@
 // The player's own music on the audio engine, heard through its non-real-time WAV writer (one
 // block per update): the song reader's titles from MP3, Ogg Vorbis and FLAC tags and its reason
-// for a damaged file, the music folder listed through it, the music player's queue played once
+// for a damaged file, the music folder listed through it (a named pipe neither listed nor waited
+// on), the music player's queue played once
 // in order with its notifications (a song that does not open passed over), a pause that keeps the
 // place, and audio systems of one run writing one file in turn (a file of another format started
 // anew).
@@ -14,8 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using soundmix::Wav;
@@ -105,6 +114,69 @@ TEST_F(MusicPlayerTest, TheReaderGivesTheTagsTitlesAndSaysWhyADamagedFileCannotP
     EXPECT_EQ(lines, (std::vector<std::string>{"a.mp3 Morning Song", "a.wav a.wav", "b.ogg Evening Song", "b.wav b.wav",
                                                "broken.ogg broken.ogg (greyed)", "c.flac Night Song", "c.wav c.wav",
                                                "d.aiff d.aiff"}));
+}
+
+// Lets a reader blocked on a named pipe go (by opening its writing end) when it has not come back
+// within a generous time, so that a test of "never waits" fails rather than hangs.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(std::string path) : m_sPath(std::move(path)), m_thread([this] { watch(); }) {}
+    ~PipeWatchdog() { stop(); }
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+    // Ends the watch; true when the pipe had to be opened.
+    bool stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bDone = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_bFired;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_bDone) {
+            if (m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_bDone; }))
+                return;
+            m_bFired = true;
+            const int fd = open(m_sPath.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+
+    std::string m_sPath;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bDone = false;
+    bool m_bFired = false;
+    std::thread m_thread;
+};
+
+// A named pipe named like a song is no song: the music folder leaves it out, and the reader
+// refuses it at once, where opening it would wait for a writer for good (the picker's frame with
+// it).
+TEST_F(MusicPlayerTest, ANamedPipeNamedLikeASongIsNeitherListedNorWaitedOn)
+{
+    ASSERT_EQ(mkfifo(m_pScratch->file("song.mp3").c_str(), 0600), 0);
+    ZvonSongReader reader;
+    PipeWatchdog watchdog(m_pScratch->file("song.mp3"));
+    const std::vector<platform::MusicFolder::Entry> entries = platform::MusicFolder::list(m_pScratch->path(), reader);
+    const platform::SongInfo pipe = reader.read(m_pScratch->file("song.mp3"));
+    EXPECT_FALSE(watchdog.stop()) << "a read waited on the pipe";
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.m_sName);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.mp3", "a.wav", "b.ogg", "b.wav", "broken.ogg", "c.flac", "c.wav",
+                                               "d.aiff"}));
+    EXPECT_FALSE(pipe.m_bReadable);
+    EXPECT_FALSE(pipe.m_sReason.empty());
 }
 
 TEST_F(MusicPlayerTest, TheQueuePlaysOnceInOrderPassingOverASongThatDoesNotOpen)

@@ -5,7 +5,8 @@ folder the social client's question comes first, upright on the screen turned to
 writes the frames asked for, refuses malformed values and reports frames the run never reaches;
 scripted taps through the title and the main menu save a new profile and send the challenge mail,
 the world map's dashboard button reaches the social service, and the options box's music button
-opens the music picker, whose two songs picked play between the game's music in the run's WAV."""
+opens the music picker, whose two songs picked play between the game's music in the run's WAV,
+and which a named pipe among the songs does not stop."""
 import os
 import shutil
 import subprocess
@@ -282,6 +283,22 @@ class GameRunTest(unittest.TestCase):
         self.assertLessEqual(abs(b_start - (a_start + a_length)), 2, "the second song follows the first")
         self.assertGreater(tones[:a_start].count(-1), second, "the game's music before the songs")
         self.assertGreater(tones[b_start + b_length:].count(-1), second, "the game's music after them")
+
+    def test_a_named_pipe_named_like_a_song_does_not_stop_the_music_picker(self):
+        if shutil.which("sox") is None or shutil.which("lame") is None:
+            self.skipTest("sox or lame is not installed")
+        songs = os.path.join(self.work, "songs")
+        os.makedirs(songs)
+        subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "a.wav", "synth", "1", "sine", "440",
+                        "vol", "0.5"], cwd=self.work, check=True)
+        subprocess.run(["lame", "--quiet", "--tt", "Morning Song", "a.wav", "songs/a.mp3"], cwd=self.work, check=True)
+        # Opened, a pipe with no writer would wait for one for good, and the frame with it.
+        os.mkfifo(os.path.join(songs, "song.mp3"))
+        taps = self.script("pipe.txt", self.TITLE_TAP + [
+            (340, "press", 75, 294), (341, "release", 75, 294), (400, "press", 240, 196), (401, "release", 240, 196)])
+        result = run(self.base(460) + ["--input", taps, "--music-dir", songs], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("dashboard: screen MediaPickerController", result.stdout)
 
 
 if __name__ == "__main__":

@@ -67,8 +67,9 @@ ZVON_RESULT ZVON_OS_Time_Sleep(unsigned int ms);
 // point moves to the new clock's present.
 void ZVON_OS_Time_SetClock(const platform::Clock* clock);
 
-// Files through stdio. With wide set, name is a 16-bit (UTF-16) string converted to UTF-8.
-// length (optional) receives the file's size; files of 4 GiB or more are refused.
+// Files through stdio, for reading. With wide set, name is a 16-bit (UTF-16) string converted
+// to UTF-8. Only regular files open, at once (a named pipe is refused, not waited on); length
+// (optional) receives the file's size; files of 4 GiB or more are refused.
 ZVON_RESULT ZVON_OS_File_Open(const void* name, const char* mode, bool wide, unsigned int* length,
                               void** handle);
 ZVON_RESULT ZVON_OS_File_Close(void* handle);

@@ -1,5 +1,10 @@
-// Disk files of the audio engine through stdio, with 16-bit names converted to UTF-8.
+// Disk files of the audio engine through stdio, regular files only, with 16-bit names converted
+// to UTF-8.
 #include "ZvonOS.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +54,33 @@ bool utf16ToUtf8(const uint16_t* in, char* out, size_t outSize)
     return true;
 }
 
+// Opens only a regular file. The open itself never waits: a named pipe with no writer, or a
+// device that waits for a line, would hold the caller (the game's frame, say) for good, and the
+// engine could not take its size anyway.
+FILE* openRegular(const char* path, const char* mode)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ZVON_OS_Log("zvon: \"%s\" is not a regular file", path);
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        ::close(fd);
+    }
+    return file;
+}
+
 } // namespace
 
 ZVON_RESULT ZVON_OS_File_Open(const void* name, const char* mode, bool wide, unsigned int* length,
@@ -67,7 +99,7 @@ ZVON_RESULT ZVON_OS_File_Open(const void* name, const char* mode, bool wide, uns
         }
         path = converted;
     }
-    FILE* file = std::fopen(path, mode);
+    FILE* file = openRegular(path, mode);
     if (!file) {
         return ZVON_ERR_FILE_NOT_FOUND;
     }
