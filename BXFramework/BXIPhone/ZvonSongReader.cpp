@@ -8,12 +8,15 @@
 
 namespace {
 
-// The first title tag's text, or empty.
+// The title tag's text, or empty: the first of any kind but ID3v1, whose 30 Latin-1 bytes cut
+// a longer title short and turn other scripts to '?', so that a file with both tags shows its
+// ID3v2 title whole; the ID3v1 title only when there is no other.
 std::string titleOf(ZVON::Sound& sound)
 {
     int nTags = 0;
     if (sound.getNumTags(&nTags, nullptr) != ZVON_OK)
         return "";
+    std::string id3v1;
     for (int i = 0; i < nTags; i++) {
         ZVON::ZVON_TAG tag{};
         if (sound.getTag(nullptr, i, &tag) != ZVON_OK || tag.name == nullptr)
@@ -21,10 +24,14 @@ std::string titleOf(ZVON::Sound& sound)
         if (strcasecmp(tag.name, "TITLE") != 0 && strcasecmp(tag.name, "TIT2") != 0 && strcasecmp(tag.name, "TT2") != 0)
             continue;
         std::string text;
-        if (ZVON::tagText(tag, &text) && !text.empty())
+        if (!ZVON::tagText(tag, &text) || text.empty())
+            continue;
+        if (tag.type != ZVON::ZVON_TAGTYPE_ID3V1)
             return text;
+        if (id3v1.empty())
+            id3v1 = std::move(text);
     }
-    return "";
+    return id3v1;
 }
 
 } // namespace

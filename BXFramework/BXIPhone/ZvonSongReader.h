@@ -1,6 +1,7 @@
 // The music picker's song reader on the audio engine: a song is readable when the engine opens
-// it as a stream; its title is the first title tag (TITLE, TIT2 or TT2, any case), read by the
-// engine's tag reader. Its audio system mixes nowhere; it is made at the first read.
+// it as a stream; its title is the first title tag (TITLE, TIT2 or TT2, any case) read by the
+// engine's tag reader, an ID3v1 title only when the file has no other. Its audio system mixes
+// nowhere; it is made at the first read.
 #pragma once
 
 #include "media/SongReader.h"

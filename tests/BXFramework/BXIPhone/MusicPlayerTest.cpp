@@ -1,10 +1,10 @@
 // The player's own music on the audio engine, heard through its non-real-time WAV writer (one
-// block per update): the song reader's titles from MP3, Ogg Vorbis and FLAC tags and its reason
-// for a damaged file, the music folder listed through it (a named pipe neither listed nor waited
-// on), the music player's queue played once
-// in order with its notifications (a song that does not open passed over), a pause that keeps the
-// place, and audio systems of one run writing one file in turn (a file of another format started
-// anew).
+// block per update): the song reader's titles from MP3, Ogg Vorbis and FLAC tags (an MP3's whole
+// ID3v2 title before its short ID3v1 one) and its reason for a damaged file, the music folder
+// listed through it (a named pipe neither listed nor waited on), the music player's queue played
+// once in order with its notifications (a song that does not open passed over), a pause that
+// keeps the place, and audio systems of one run writing one file in turn (a file of another
+// format started anew).
 #include "SoundMixSupport.h"
 
 #include "ZvonMusicPlayer.h"
@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -114,6 +115,38 @@ TEST_F(MusicPlayerTest, TheReaderGivesTheTagsTitlesAndSaysWhyADamagedFileCannotP
     EXPECT_EQ(lines, (std::vector<std::string>{"a.mp3 Morning Song", "a.wav a.wav", "b.ogg Evening Song", "b.wav b.wav",
                                                "broken.ogg broken.ogg (greyed)", "c.flac Night Song", "c.wav c.wav",
                                                "d.aiff d.aiff"}));
+}
+
+// A file with both tags shows its ID3v2 title, whole and in its own script, as ffprobe reads it;
+// the ID3v1 title (30 Latin-1 bytes, other scripts turned to '?') only when there is no other.
+TEST_F(MusicPlayerTest, TheReaderPrefersTheWholeId3v2TitleToTheShortId3v1One)
+{
+    if (const std::string tool = soundmix::missingTool({"ffprobe"}); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(soundmix::run("lame --quiet --tt 'The Long and Winding Road Remastered 2009' a.wav long.mp3"));
+    ASSERT_TRUE(soundmix::run("LC_ALL=C.UTF-8 lame --quiet --id3v2-utf16 --tt '\u041f\u0435\u0441\u043d\u044f "
+                              "\u0431\u0435\u0437 \u0441\u043b\u043e\u0432' a.wav cyrillic.mp3"));
+    ASSERT_TRUE(soundmix::run("lame --quiet --id3v1-only --tt 'Short and Old' a.wav old.mp3"));
+    struct Case {
+        const char* file;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"long.mp3", "The Long and Winding Road Remastered 2009"},
+        {"cyrillic.mp3", "\u041f\u0435\u0441\u043d\u044f \u0431\u0435\u0437 \u0441\u043b\u043e\u0432"},
+        {"old.mp3", "Short and Old"},
+    };
+    ZvonSongReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(reader.read(m_pScratch->file(c.file)).m_sTitle, c.title);
+        ASSERT_TRUE(soundmix::run(std::string("ffprobe -v error -show_entries format_tags=title -of "
+                                              "default=noprint_wrappers=1:nokey=1 ") + c.file + " > title.txt"));
+        std::ifstream in("title.txt");
+        std::string oracle;
+        std::getline(in, oracle);
+        EXPECT_EQ(oracle, c.title);
+    }
 }
 
 // Lets a reader blocked on a named pipe go (by opening its writing end) when it has not come back
