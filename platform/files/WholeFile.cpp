@@ -43,7 +43,7 @@ bool writeAll(int fd, const void* pData, size_t nSize)
 
 } // namespace
 
-WholeFile::WholeFile(std::string path) : m_sPath(std::move(path)) {}
+WholeFile::WholeFile(std::string path, mode_t nNewFileMode) : m_sPath(std::move(path)), m_nNewFileMode(nNewFileMode) {}
 
 WholeFile::~WholeFile()
 {
@@ -89,7 +89,7 @@ bool WholeFile::begin(std::string* pError)
         const std::string name = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
                                             std::to_string(s_nCounter++) + ".part"))
                                      .string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_nNewFileMode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -141,9 +141,9 @@ void WholeFile::abandon()
     m_sWriting.clear();
 }
 
-bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, std::string* pError)
+bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, std::string* pError, mode_t nNewFileMode)
 {
-    WholeFile file(path);
+    WholeFile file(path, nNewFileMode);
     if (!file.begin(pError))
         return false;
     const int fd = ::open(file.writingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -158,6 +158,47 @@ bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, 
         return false;
     }
     return file.commit(pError);
+}
+
+bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError)
+{
+    const auto fail = [&](const std::string& text) {
+        if (pError != nullptr)
+            *pError = text;
+        return false;
+    };
+    if (path.empty())
+        return fail("no file named");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("cannot read " + path + ": " + reason(errno));
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const int nErrno = errno;
+        const bool bFolder = S_ISDIR(status.st_mode);
+        ::close(fd);
+        return fail(bFolder ? path + " is a folder" : "cannot read " + path + ": " + reason(nErrno));
+    }
+    std::string content;
+    if (S_ISREG(status.st_mode) && status.st_size > 0)
+        content.reserve(static_cast<size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int nErrno = errno;
+            ::close(fd);
+            return fail("cannot read " + path + ": " + reason(nErrno));
+        }
+        if (n == 0)
+            break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    bytes = std::move(content);
+    return true;
 }
 
 } // namespace platform

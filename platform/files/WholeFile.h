@@ -1,17 +1,22 @@
 // A file written whole or not at all. Its bytes go to a temporary file beside the named one,
 // which takes the name only once every byte is on disk; a failure removes the temporary and
 // leaves whatever the name held before as it was. Nothing is deleted in the name's place: a
-// folder there is refused, and a device or pipe (/dev/null, say) is written straight to.
+// folder there is refused, and a device or pipe (/dev/null, say) is written straight to. Read
+// back, a file is taken whole to its end (a pipe too), and a folder is refused the same way.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 namespace platform {
 
 class WholeFile {
 public:
-    explicit WholeFile(std::string path);
+    // A file made new gets nNewFileMode less the umask (0600 for one its owner alone may read); a
+    // file replaced keeps its permissions.
+    explicit WholeFile(std::string path, mode_t nNewFileMode = 0666);
     // Abandons a file begun and not committed.
     ~WholeFile();
     WholeFile(const WholeFile&) = delete;
@@ -33,10 +38,19 @@ public:
     void abandon();
 
     // The bytes under the path, whole or not at all; false with the reason.
-    static bool write(const std::string& path, const void* pData, size_t nSize, std::string* pError);
+    static bool write(const std::string& path, const void* pData, size_t nSize, std::string* pError,
+                      mode_t nNewFileMode = 0666);
+    static bool write(const std::string& path, const std::string& bytes, std::string* pError, mode_t nNewFileMode = 0666)
+    {
+        return write(path, bytes.data(), bytes.size(), pError, nNewFileMode);
+    }
+    // Everything the path holds, read to its end; false with the reason naming the path (a folder,
+    // a missing or unreadable file), `bytes` then untouched.
+    static bool read(const std::string& path, std::string& bytes, std::string* pError);
 
 private:
     std::string m_sPath;
+    mode_t m_nNewFileMode;    // permissions of a file made new, before the umask
     std::string m_sTarget;    // the regular file the name stands for (a link followed)
     std::string m_sWriting;   // empty until begin() succeeds
     bool m_bInPlace = false;  // a device or pipe: written straight to, never renamed or removed

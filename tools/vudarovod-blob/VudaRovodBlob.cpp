@@ -7,7 +7,8 @@
 //   s3-download URL OUT
 //                     the cloud storage service's S3 transfers with compression on: "status N", or
 //                     "failed status N" and exit status 1
-// A bad command line exits with 64.
+// OUT is replaced whole once everything is written, or left as it was (exit status 1 and the
+// reason on standard error). A bad command line, or an IN that cannot be read, exits with 64.
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Services/CloudStorage/VRS3Response.h"
@@ -16,12 +17,11 @@
 #include "HelpOption.h"
 #include "ValueOptions.h"
 
+#include "files/WholeFile.h"
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,19 +36,23 @@ const char* const kUsage =
 
 const tools::Usage usage{"vudarovod-blob", kUsage, 64};
 
-std::optional<VRData> readFile(const std::string& path)
+// The file's bytes, or none with the reason in `error`.
+std::optional<VRData> readFile(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!platform::WholeFile::read(path, bytes, &error))
         return std::nullopt;
-    return VRData(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return VRData(bytes.begin(), bytes.end());
 }
 
+// Replaces the file whole; false (reported) when it could not be written.
 bool writeFile(const std::string& path, const VRData& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    std::string error;
+    if (platform::WholeFile::write(path, bytes.data(), bytes.size(), &error))
+        return true;
+    std::fprintf(stderr, "vudarovod-blob: %s\n", error.c_str());
+    return false;
 }
 
 // The transfer's delegates: print the outcome, keep the downloaded bytes, stop the loop.
@@ -103,42 +107,34 @@ int finish(Outcome& outcome, const std::optional<std::string>& outPath)
         std::printf("failed status %d\n", outcome.m_nStatus);
         return 1;
     }
-    if (outPath && !writeFile(*outPath, *outcome.m_data)) {
-        std::fprintf(stderr, "vudarovod-blob: cannot write %s\n", outPath->c_str());
+    if (outPath && !writeFile(*outPath, *outcome.m_data))
         return 1;
-    }
     std::printf("status %d\n", outcome.m_nStatus);
     return 0;
 }
 
 int pack(const std::vector<std::string>& files)
 {
-    const std::optional<VRData> in = readFile(files[0]);
+    std::string error;
+    const std::optional<VRData> in = readFile(files[0], error);
     if (!in)
-        return usage("cannot read " + files[0]);
-    if (!writeFile(files[1], VRCompressableData::serializedDataFromData(*in))) {
-        std::fprintf(stderr, "vudarovod-blob: cannot write %s\n", files[1].c_str());
-        return 1;
-    }
-    return 0;
+        return usage(error);
+    return writeFile(files[1], VRCompressableData::serializedDataFromData(*in)) ? 0 : 1;
 }
 
 int unpack(const std::vector<std::string>& files)
 {
-    const std::optional<VRData> in = readFile(files[0]);
+    std::string error;
+    const std::optional<VRData> in = readFile(files[0], error);
     if (!in)
-        return usage("cannot read " + files[0]);
+        return usage(error);
     const std::optional<VRData> raw = VRCompressableData::uncompressedDataFromSerializedData(*in);
     if (!raw) {
         std::fprintf(stderr, "vudarovod-blob: %s: damaged container: %s\n", files[0].c_str(),
                      VRCompressableData::lastError().c_str());
         return 1;
     }
-    if (!writeFile(files[1], *raw)) {
-        std::fprintf(stderr, "vudarovod-blob: cannot write %s\n", files[1].c_str());
-        return 1;
-    }
-    return 0;
+    return writeFile(files[1], *raw) ? 0 : 1;
 }
 
 } // namespace
@@ -182,9 +178,10 @@ int main(int argc, char** argv)
             return usage("s3-upload takes one IN file");
         if (!action || !key || !accessKeyId || !acl || !policy || !signature)
             return usage("s3-upload needs --action, --key, --access-key-id, --acl, --policy and --signature");
-        const std::optional<VRData> blob = readFile(positional[0]);
+        std::string error;
+        const std::optional<VRData> blob = readFile(positional[0], error);
         if (!blob)
-            return usage("cannot read " + positional[0]);
+            return usage(error);
         const platform::Ref<VRS3UploadParameters> parameters = platform::makeRef<VRS3UploadParameters>();
         parameters->m_sAction = action;
         parameters->m_sKey = key;

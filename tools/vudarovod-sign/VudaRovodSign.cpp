@@ -5,15 +5,14 @@
 #include "zroauthconnection/ZROAuthURLRequest.h"
 
 #include "Kernel/Settings/VRSettings.h"
+#include "files/WholeFile.h"
 #include "HelpOption.h"
 #include "RequestLine.h"
 #include "ValueOptions.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,15 +24,6 @@ const char* const kUsage =
     "                      [--timestamp N] [--nonce X] [--blob NAME=FILE:TYPE]... [--send] URL [NAME=VALUE]...\n";
 
 const tools::Usage usage{"vudarovod-sign", kUsage, 2};
-
-bool readFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 } // namespace
 
@@ -67,9 +57,8 @@ int main(int argc, char** argv)
             if (equals == std::string::npos || colon == std::string::npos || colon < equals)
                 return usage("--blob needs NAME=FILE:TYPE, not " + *text);
             std::string bytes;
-            const std::string path = text->substr(equals + 1, colon - equals - 1);
-            if (!readFile(path, bytes)) {
-                std::fprintf(stderr, "vudarovod-sign: cannot read %s\n", path.c_str());
+            if (!platform::WholeFile::read(text->substr(equals + 1, colon - equals - 1), bytes, &error)) {
+                std::fprintf(stderr, "vudarovod-sign: %s\n", error.c_str());
                 return 2;
             }
             parameters.push_back(ZRURLRequestParameter::withBlob(text->substr(0, equals), std::move(bytes), text->substr(colon + 1)));

@@ -18,6 +18,7 @@
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 #include "Kernel/Xml/VRXmlDocument.h"
 
+#include "files/WholeFile.h"
 #include "objects/ClassDefinition.h"
 #include "ui/ViewController.h"
 
@@ -26,8 +27,6 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -371,22 +370,11 @@ platform::Ref<VRChallengeToUser> VRChallengeService::readChallengeToUserFromFile
 
 bool VRChallengeService::writeChallengeToUserToFile(const std::string& path, const VRChallengeToUser& challengeToUser)
 {
-    const std::string text = challengeToUser.toResourceArrayXml();
-    const std::string temporary = path + ".new";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        VRLog("VRChallengeService: cannot write %s", temporary.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                         ::fsync(::fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        VRLog("VRChallengeService: cannot write %s", path.c_str());
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    if (platform::WholeFile::write(path, challengeToUser.toResourceArrayXml(), &error))
+        return true;
+    VRLog("VRChallengeService: %s", error.c_str());
+    return false;
 }
 
 void VRChallengeService::displaySendChallengeModal(const std::string& definitionId, const std::string& challengeText,

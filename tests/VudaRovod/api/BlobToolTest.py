@@ -6,6 +6,8 @@ uploaded form.
 Usage: BlobToolTest.py PATH_TO_VUDAROVOD_BLOB [unittest arguments]"""
 import os
 import random
+import resource
+import signal
 import struct
 import subprocess
 import sys
@@ -81,8 +83,13 @@ class BlobToolTest(unittest.TestCase):
         with open(self.path(name), "rb") as source:
             return source.read()
 
-    def run_tool(self, *args):
-        result = subprocess.run([TOOL] + list(args), capture_output=True, timeout=60)
+    def run_tool(self, *args, file_limit=None):
+        def fill_the_disk():
+            # No file of the tool may grow past the limit: its writes fail as on a full disk.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+        result = subprocess.run([TOOL] + list(args), capture_output=True, timeout=60, restore_signals=False,
+                                preexec_fn=fill_the_disk if file_limit is not None else None)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
     def test_pack_and_unpack_agree_with_pythons_zlib(self):
@@ -198,6 +205,45 @@ class BlobToolTest(unittest.TestCase):
             self.assertFalse(os.path.exists(self.path("followed")))
         finally:
             server.stop()
+
+    def test_a_full_disk_leaves_the_previous_output_whole(self):
+        # Outputs smaller than a stream's buffer (written only when closed) and larger.
+        noise = random.Random(7)
+        self.write("raw", bytes(noise.getrandbits(8) for _ in range(3000)))
+        self.write("stored", container(b"wave 9;" * 4000))
+        server = Server()
+        try:
+            server.post("/pycontainer/big", bytes(noise.getrandbits(8) for _ in range(20000)))
+            for args in (["pack", self.path("raw")], ["unpack", self.path("stored")],
+                         ["s3-download", server.url + "/blobs/big"]):
+                with self.subTest(command=args[0]):
+                    self.write("out", b"the previous output")
+                    code, _, err = self.run_tool(*(args + [self.path("out")]), file_limit=1024)
+                    self.assertEqual(self.read("out"), b"the previous output")
+                    self.assertEqual(sorted(os.listdir(self.dir.name)), ["out", "raw", "stored"])
+                    self.assertEqual(code, 1, err)
+                    self.assertEqual(err, "vudarovod-blob: cannot write %s: File too large\n" % self.path("out"))
+        finally:
+            server.stop()
+
+    def test_a_folder_where_a_file_belongs_is_refused_with_the_reason(self):
+        folder = self.path("folder")
+        os.mkdir(folder)
+        self.write("in", b"wave 1;" * 100)
+        for command in ("pack", "unpack"):
+            with self.subTest(command=command, folder="IN"):
+                code, out, err = self.run_tool(command, folder, self.path("never"))
+                self.assertEqual((code, out), (64, ""))
+                self.assertIn("vudarovod-blob: %s is a folder" % folder, err)
+                self.assertFalse(os.path.exists(self.path("never")))
+            with self.subTest(command=command, folder="OUT"):
+                code, out, err = self.run_tool(command, self.path("in"), folder)
+                self.assertEqual((code, out, err), (1, "", "vudarovod-blob: %s is a folder\n" % folder))
+                self.assertEqual(os.listdir(folder), [])
+        code, _, err = self.run_tool("s3-upload", "--action", "http://127.0.0.1:9/x", "--key", "k", "--access-key-id", "a",
+                                     "--acl", "b", "--policy", "c", "--signature", "d", folder)
+        self.assertEqual(code, 64)
+        self.assertIn("vudarovod-blob: %s is a folder" % folder, err)
 
     def test_bad_command_lines_are_refused(self):
         self.write("in", b"x")

@@ -123,6 +123,19 @@ class SignToolTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("usage:", result.stderr)
 
+    def test_a_blob_that_cannot_be_read_is_refused_with_the_reason(self):
+        with tempfile.TemporaryDirectory() as folder:
+            missing = os.path.join(folder, "missing")
+            for path, reason in ((folder, "%s is a folder" % folder),
+                                 (missing, "cannot read %s: No such file or directory" % missing)):
+                with self.subTest(path=path):
+                    result = subprocess.run([TOOL] + BASE + ["--blob", "blob=%s:application/octet-stream" % path,
+                                                             "http://127.0.0.1:9/up"], capture_output=True, text=True,
+                                            timeout=30)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    self.assertEqual(result.stderr, "vudarovod-sign: %s\n" % reason)
+                    self.assertEqual(result.stdout, "")
+
 
 if __name__ == "__main__":
     unittest.main()

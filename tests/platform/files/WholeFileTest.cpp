@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -143,6 +145,55 @@ TEST_F(WholeFileTest, AFullDiskLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written past the limit; 2: failed without saying why";
     EXPECT_EQ(contents(out), "the earlier render");
     EXPECT_EQ(names(), std::vector<std::string>{"full.wav"});
+}
+
+TEST_F(WholeFileTest, AFileMadeNewTakesTheModeAskedForAndAReplacedOneKeepsItsOwn)
+{
+    const std::string secret = path("secret");
+    ASSERT_TRUE(WholeFile::write(secret, std::string("only mine"), nullptr, 0600));
+    struct stat status{};
+    ASSERT_EQ(::stat(secret.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ::chmod(secret.c_str(), 0640);
+    ASSERT_TRUE(WholeFile::write(secret, std::string("again"), nullptr, 0600));
+    ASSERT_EQ(::stat(secret.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(contents(secret), "again");
+}
+
+// Read back whole: everything up to the end (of a pipe as well), and a bad name refused with the
+// reason, whatever was in the bytes left alone.
+TEST_F(WholeFileTest, AFileIsReadToItsEndAndABadNameIsRefused)
+{
+    const std::string bytes("\0binary\xff", 8);
+    put(path("plain"), bytes);
+    put(path("empty"), "");
+    std::string read, error;
+    ASSERT_TRUE(WholeFile::read(path("plain"), read, &error)) << error;
+    EXPECT_EQ(read, bytes);
+    ASSERT_TRUE(WholeFile::read(path("empty"), read, &error)) << error;
+    EXPECT_EQ(read, "");
+
+    fs::create_directory(path("folder"));
+    const std::pair<std::string, std::string> refused[] = {
+        {path("folder"), path("folder") + " is a folder"},
+        {path("missing"), "cannot read " + path("missing") + ": No such file or directory"},
+        {"", "no file named"},
+    };
+    for (const auto& [name, reason] : refused) {
+        SCOPED_TRACE(name);
+        read = "untouched";
+        EXPECT_FALSE(WholeFile::read(name, read, &error));
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(read, "untouched");
+    }
+
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    const std::string sent(200000, 'p');  // more than a pipe holds at once
+    std::thread writer([&] { put(path("pipe"), sent); });
+    EXPECT_TRUE(WholeFile::read(path("pipe"), read, &error)) << error;
+    writer.join();
+    EXPECT_EQ(read, sent);
 }
 
 TEST_F(WholeFileTest, ADeviceIsWrittenStraightToAndKept)
