@@ -388,6 +388,63 @@ TEST(Channel3DPanTest, RightHandedPositiveXIsOnTheRightWhenFacingMinusZ)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The panner's gain per speaker, read from the rendered output of a constant mono 3D sound well
+// inside its minimum distance: each output channel carries the constant times its speaker's gain.
+// A sound with no direction (at the listener or straight above) is spread at sqrt(2) / P over
+// the mode's P positioned speakers; one with a direction goes to the two speakers around it,
+// sqrt(1 - t) and sqrt(t). Outputs are in the mode's row order.
+
+struct SpeakerGainCase {
+    const char* name;
+    ZVON_SPEAKERMODE mode;
+    int outputs;
+    ZVON_VECTOR position;
+    float gains[8];
+};
+
+class SpeakerGain3DTest : public ::testing::TestWithParam<SpeakerGainCase> {};
+
+TEST_P(SpeakerGain3DTest, EachOutputCarriesItsSpeakersGain)
+{
+    const SpeakerGainCase& c = GetParam();
+    Renderer r(c.name, kRate, c.outputs, 100, 64, 0, c.mode);
+    Sound* sound = r.sound(zvontest::constant(4800), 1, kRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
+    Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
+    ASSERT_EQ(channel->set3DMinMaxDistance(100.0f, 1000.0f), ZVON_OK);
+    ASSERT_EQ(channel->set3DAttributes(&c.position, &kOrigin), ZVON_OK);
+    ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+    r.update(4);
+    const std::vector<int16_t> mix = r.finish();
+    ASSERT_EQ(mix.size(), 4 * kBlock * size_t(c.outputs));
+    const size_t frame = 3 * kBlock;
+    for (int out = 0; out < c.outputs; ++out) {
+        EXPECT_NEAR(mix[frame * size_t(c.outputs) + size_t(out)], zvontest::kConstantLevel * c.gains[out], 3.0)
+            << "output " << out;
+    }
+}
+
+constexpr float kHalf = 0.70710678f;   // sqrt(1/2): half power on each of two speakers
+constexpr float kFifthSpread = 0.28284271f;  // sqrt(2) / 5
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpeakerGain3DTest, ::testing::Values(
+    SpeakerGainCase{"StereoAtTheListener", ZVON_SPEAKERMODE_STEREO, 2, {0, 0, 0}, {kHalf, kHalf}},
+    SpeakerGainCase{"StereoStraightAbove", ZVON_SPEAKERMODE_STEREO, 2, {0, 4, 0}, {kHalf, kHalf}},
+    SpeakerGainCase{"StereoRight", ZVON_SPEAKERMODE_STEREO, 2, {4, 0, 0}, {0, 1}},
+    SpeakerGainCase{"QuadRightIsBetweenTheRightPair", ZVON_SPEAKERMODE_QUAD, 4, {4, 0, 0}, {0, kHalf, 0, kHalf}},
+    SpeakerGainCase{"QuadBehind", ZVON_SPEAKERMODE_QUAD, 4, {0, 0, -4}, {0, 0, kHalf, kHalf}},
+    SpeakerGainCase{"SurroundAheadIsTheCentre", ZVON_SPEAKERMODE_SURROUND, 5, {0, 0, 4}, {0, 0, 1, 0, 0}},
+    SpeakerGainCase{"FivePointOneBehindIsTheBackPair", ZVON_SPEAKERMODE_5POINT1, 6, {0, 0, -4},
+                    {0, 0, 0, 0, kHalf, kHalf}},
+    SpeakerGainCase{"FivePointOneAtTheListenerSpreadsOverFive", ZVON_SPEAKERMODE_5POINT1, 6, {0, 0, 0},
+                    {kFifthSpread, kFifthSpread, kFifthSpread, 0, kFifthSpread, kFifthSpread}},
+    SpeakerGainCase{"SevenPointOneLeftIsTheSideLeft", ZVON_SPEAKERMODE_7POINT1, 8, {-4, 0, 0},
+                    {0, 0, 0, 0, 0, 0, 1, 0}},
+    SpeakerGainCase{"SevenPointOneBehindIsTheBackPair", ZVON_SPEAKERMODE_7POINT1, 8, {0, 0, -4},
+                    {0, 0, 0, 0, kHalf, kHalf, 0, 0}}),
+    [](const ::testing::TestParamInfo<SpeakerGainCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // The priority key: priority x 1001 + 1000 - audibility in thousandths; a finished channel goes
 // to the end of the list with key 0xFFFFFFFF.
 

@@ -478,7 +478,11 @@ ZVON_RESULT ChannelSoftware::setSpeakerMix(float fl, float fr, float c, float lf
     }
     const uint32_t mask = m_oSource.m_nSpeakerMask;
     const int map = (mask & ZVON_SPEAKERMAP_MASK_1) ? 1 : (mask & ZVON_SPEAKERMAP_MASK_2) ? 2 : (mask & ZVON_SPEAKERMAP_MASK_3) ? 3 : 0;
-    const ZVON_SPEAKERMODE mode = (m_nMode & ZVON_MODE_3D) ? ZVON_SPEAKERMODE_STEREO : m_pSystem->getSpeakerMode();
+    // Matrix surround's two channels take a 3D voice's levels as plain stereo; every other mode
+    // mixes it over its own speakers.
+    const ZVON_SPEAKERMODE system = m_pSystem->getSpeakerMode();
+    const ZVON_SPEAKERMODE mode =
+        (m_nMode & ZVON_MODE_3D) && system == ZVON_SPEAKERMODE_MATRIX ? ZVON_SPEAKERMODE_STEREO : system;
     float levels[DSPConnectionI::kMaxRows * DSPConnectionI::kMaxColumns] = {};
     int columns = 0;
     ZVON_RESULT r = DSPI::calculateSpeakerLevels(fl, fr, c, lfe, bl, br, sl, sr, mode, channels, map, levels, &columns);

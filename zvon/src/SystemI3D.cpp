@@ -26,6 +26,14 @@ ZVON_RESULT SystemI::setSpeakerMode(ZVON_SPEAKERMODE mode)
         return ZVON_ERR_ALREADY_INITIALISED;
     }
     m_eSpeakerMode = mode;
+    if (mode >= ZVON_SPEAKERMODE_STEREO && mode <= ZVON_SPEAKERMODE_MATRIX) {
+        // A mode pans over its own positioned speakers only: one left active by an earlier mode
+        // (all eight are at first) would take a share of every undirected 3D voice, and in stereo
+        // that share came back folded into the front pair, too loud.
+        for (Speaker& s : m_aSpeakers) {
+            s.m_bActive = false;
+        }
+    }
     auto place = [this](ZVON_SPEAKER s, float x, float y) { set3DSpeakerPosition(s, x, y, true); };
     auto surround = [&] {
         place(ZVON_SPEAKER_FRONT_LEFT, -1, 1);
