@@ -316,6 +316,9 @@ ZVON_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelG
 ZVON_RESULT System::createGeometry(int maxPolygons, int maxVertices, Geometry** geometry)
 {
     return withSystem(this, [&](SystemI& s) {
+        if (!geometry) {
+            return ZVON_ERR_INVALID_PARAM;
+        }
         GeometryI* made = nullptr;
         const ZVON_RESULT r = s.getGeometryMgr().createGeometry(maxPolygons, maxVertices, &made);
         if (r == ZVON_OK) {

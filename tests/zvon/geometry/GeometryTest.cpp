@@ -246,6 +246,47 @@ TEST(Geometry, BadCallsAreRefused)
     EXPECT_EQ(g->release(), ZVON_OK);
 }
 
+// Sizes no allocation could hold answer ZVON_ERR_MEMORY, as an allocation that fails does,
+// and leave nothing behind: the system goes on making geometry. A null out pointer is refused.
+TEST(Geometry, SizesBeyondAnyAllocationAnswerOutOfMemory)
+{
+    zvontest::ScopedSystem system;
+    const struct {
+        int polygons;
+        int vertices;
+    } sizes[] = {{0x7fffffff, 0x7fffffff}, {0x7fffffff, 3}, {1, 0x7fffffff}, {0x40000000, 0x40000000}};
+    for (const auto& size : sizes) {
+        ZVON::Geometry* g = nullptr;
+        EXPECT_EQ(system.handle()->createGeometry(size.polygons, size.vertices, &g), ZVON_ERR_MEMORY)
+            << size.polygons << " polygons, " << size.vertices << " vertices";
+        EXPECT_EQ(g, nullptr);
+    }
+    EXPECT_EQ(system.handle()->createGeometry(4, 16, nullptr), ZVON_ERR_INVALID_PARAM);
+    ZVON::Geometry* g = nullptr;
+    ASSERT_EQ(system.handle()->createGeometry(4, 16, &g), ZVON_OK);
+    const Poly sq = squareAt(0, 0.5f, 0.5f, false);
+    EXPECT_EQ(g->addPolygon(0.5f, 0, false, 4, sq.v.data(), nullptr), ZVON_OK);
+}
+
+// A geometry released, or gone with its system, is a handle like any other: refused with
+// ZVON_ERR_INVALID_HANDLE and never read.
+TEST(Geometry, AReleasedHandleIsRefused)
+{
+    const ZVON_VECTOR at = vec(1, 2, 3);
+    ZVON::Geometry* kept = nullptr;
+    {
+        zvontest::ScopedSystem system;
+        ZVON::Geometry* g = nullptr;
+        ASSERT_EQ(system.handle()->createGeometry(4, 16, &g), ZVON_OK);
+        ASSERT_EQ(g->release(), ZVON_OK);
+        EXPECT_EQ(g->setPosition(&at), ZVON_ERR_INVALID_HANDLE);
+        EXPECT_EQ(g->release(), ZVON_ERR_INVALID_HANDLE);
+        ASSERT_EQ(system.handle()->createGeometry(4, 16, &kept), ZVON_OK);
+    }
+    EXPECT_EQ(kept->setPosition(&at), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(kept->release(), ZVON_ERR_INVALID_HANDLE);
+}
+
 // The manager, its trees and every geometry's reserved polygons and vertices count under the
 // geometry category, once a pass; a released geometry no longer counts.
 TEST(Geometry, MemoryCountsUnderTheGeometryCategoryOncePerPass)

@@ -3,9 +3,13 @@
 #include "geometry/GeometryI.h"
 
 #include "geometry/GeometryMgr.h"
+#include "MemPool.h"
+#include "SystemI.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 
 namespace ZVON {
 
@@ -20,11 +24,38 @@ bool finite(const ZVON_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v
 bool unitRange(float v) { return v >= 0.0f && v <= 1.0f; }
 } // namespace
 
-GeometryI::GeometryI(GeometryMgr* manager, int maxPolygons, int maxVertices)
-    : m_pManager(manager), m_aPolygons(static_cast<size_t>(maxPolygons)),
-      m_aVertices(static_cast<size_t>(maxVertices)), m_oTree(manager->getWorldSize())
+GeometryI::GeometryI(GeometryMgr* manager) : m_pManager(manager), m_oTree(manager->getWorldSize())
 {
     m_oEntry.geometry = this;
+}
+
+GeometryI::~GeometryI()
+{
+    if (m_pPolygons) {
+        std::destroy_n(m_pPolygons, m_nMaxPolygons);
+    }
+    ZVON_Memory_Free(m_pPolygons);
+    ZVON_Memory_Free(m_pVertices);
+}
+
+ZVON_RESULT GeometryI::allocStores(int maxPolygons, int maxVertices)
+{
+    const size_t polygonBytes = size_t(maxPolygons) * sizeof(Polygon);
+    const size_t vertexBytes = size_t(maxVertices) * sizeof(ZVON_VECTOR);
+    if (maxPolygons <= 0 || maxVertices <= 0 || polygonBytes > size_t(INT_MAX) || vertexBytes > size_t(INT_MAX)) {
+        return ZVON_ERR_MEMORY;
+    }
+    void* polygons = ZVON_Memory_Alloc(int(polygonBytes));
+    m_pVertices = static_cast<ZVON_VECTOR*>(ZVON_Memory_Calloc(int(vertexBytes)));
+    if (!polygons || !m_pVertices) {
+        ZVON_Memory_Free(polygons);
+        return ZVON_ERR_MEMORY;
+    }
+    m_pPolygons = static_cast<Polygon*>(polygons);
+    std::uninitialized_value_construct_n(m_pPolygons, maxPolygons);
+    m_nMaxPolygons = maxPolygons;
+    m_nMaxVertices = maxVertices;
+    return ZVON_OK;
 }
 
 void GeometryI::queue()
@@ -44,16 +75,15 @@ ZVON_RESULT GeometryI::addPolygonImpl(float directOcclusion, float reverbOcclusi
             return ZVON_ERR_INVALID_PARAM;
         }
     }
-    if (m_nNumPolygons >= static_cast<int>(m_aPolygons.size()) ||
-        numVertices > static_cast<int>(m_aVertices.size()) - m_nNumVertices) {
+    if (m_nNumPolygons >= m_nMaxPolygons || numVertices > m_nMaxVertices - m_nNumVertices) {
         return ZVON_ERR_MEMORY;
     }
-    Polygon& p = m_aPolygons[static_cast<size_t>(m_nNumPolygons)];
+    Polygon& p = m_pPolygons[m_nNumPolygons];
     p.directOcclusion = directOcclusion;
     p.reverbOcclusion = reverbOcclusion;
     p.word = static_cast<unsigned>(numVertices) | (doubleSided ? kDoubleSided : 0u);
     p.firstVertex = m_nNumVertices;
-    std::copy(vertices, vertices + numVertices, m_aVertices.begin() + m_nNumVertices);
+    std::copy(vertices, vertices + numVertices, m_pVertices + m_nNumVertices);
     m_nNumVertices += numVertices;
     p.pending = true;
     m_bPolygonsPending = true;
@@ -71,7 +101,7 @@ ZVON_RESULT GeometryI::setPolygonAttributesImpl(int index, float directOcclusion
     if (index < 0 || index >= m_nNumPolygons || !unitRange(directOcclusion) || !unitRange(reverbOcclusion)) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    Polygon& p = m_aPolygons[static_cast<size_t>(index)];
+    Polygon& p = m_pPolygons[index];
     p.directOcclusion = directOcclusion;
     p.reverbOcclusion = reverbOcclusion;
     p.word = (p.word & ~kDoubleSided) | (doubleSided ? kDoubleSided : 0u);
@@ -149,13 +179,13 @@ void GeometryI::flush()
 {
     if (m_bPolygonsPending) {
         for (int n = 0; n < m_nNumPolygons; ++n) {
-            Polygon& p = m_aPolygons[static_cast<size_t>(n)];
+            Polygon& p = m_pPolygons[n];
             if (!p.pending) {
                 continue;
             }
             p.pending = false;
             const int count = static_cast<int>(p.word & 0xFFFF);
-            const ZVON_VECTOR* v = &m_aVertices[static_cast<size_t>(p.firstVertex)];
+            const ZVON_VECTOR* v = m_pVertices + p.firstVertex;
             double nx = 0, ny = 0, nz = 0;
             for (int i = 0; i + 2 < count; ++i) {
                 const ZVON_VECTOR a = sub(v[i + 1], v[0]);
@@ -253,7 +283,7 @@ bool GeometryI::octreeLineTestCallback(OctreeNode* node, void* userData)
                             data->start.z + (data->end.z - data->start.z) * t};
     const GeometryI* g = data->geometry;
     const int count = static_cast<int>(p.word & 0xFFFF);
-    const ZVON_VECTOR* v = &g->m_aVertices[static_cast<size_t>(p.firstVertex)];
+    const ZVON_VECTOR* v = g->m_pVertices + p.firstVertex;
     for (int i = 0; i < count; ++i) {
         const ZVON_VECTOR edge = sub(v[(i + 1) % count], v[i]);
         if (dot(cross(edge, n), sub(at, v[i])) > 0.0f) {
@@ -278,12 +308,16 @@ bool GeometryI::octreeLineTestCallback(OctreeNode* node, void* userData)
 
 namespace ZVON {
 
-// The public handle's calls; a null handle answers ZVON_ERR_INVALID_HANDLE.
+// The public handle's calls. A handle no live system's manager holds (null, released, or gone
+// with its system) answers ZVON_ERR_INVALID_HANDLE and is never read.
 namespace {
 template <class F>
 ZVON_RESULT withGeometry(Geometry* handle, F f)
 {
-    return handle ? f(*static_cast<GeometryI*>(handle)) : ZVON_ERR_INVALID_HANDLE;
+    if (!SystemI::anySystem([&](SystemI& system) { return system.getGeometryMgr().owns(handle); })) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    return f(*static_cast<GeometryI*>(handle));
 }
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "zvon.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace ZVON {
 
@@ -27,7 +26,7 @@ public:
         float directOcclusion = 0.0f;  // 0..1
         float reverbOcclusion = 0.0f;  // 0..1
         unsigned word = 0;             // vertex count in bits 0-15, kDoubleSided, kDegenerate
-        int firstVertex = 0;           // index into m_aVertices
+        int firstVertex = 0;           // index into m_pVertices
         bool pending = false;          // waiting for flush
     };
 
@@ -47,7 +46,15 @@ public:
         GeometryI* geometry = nullptr;
     };
 
-    GeometryI(GeometryMgr* manager, int maxPolygons, int maxVertices);
+    explicit GeometryI(GeometryMgr* manager);
+    ~GeometryI();
+    GeometryI(const GeometryI&) = delete;
+    GeometryI& operator=(const GeometryI&) = delete;
+
+    // Room for maxPolygons polygons and maxVertices vertices in all, from the engine's pool (made
+    // once, right after construction). ZVON_ERR_MEMORY when the pool cannot give that much, as
+    // for a size no allocation could hold.
+    ZVON_RESULT allocStores(int maxPolygons, int maxVertices);
 
     ZVON_RESULT addPolygonImpl(float directOcclusion, float reverbOcclusion, bool doubleSided,
                                int numVertices, const ZVON_VECTOR* vertices, int* index);
@@ -71,7 +78,7 @@ public:
     // Bytes the geometry holds: itself and its polygon and vertex stores.
     size_t getMemoryBytes() const
     {
-        return sizeof(*this) + m_aPolygons.capacity() * sizeof(Polygon) + m_aVertices.capacity() * sizeof(ZVON_VECTOR);
+        return sizeof(*this) + size_t(m_nMaxPolygons) * sizeof(Polygon) + size_t(m_nMaxVertices) * sizeof(ZVON_VECTOR);
     }
     bool m_bWaitingFlush = false;   // set while in the manager's flush list
 
@@ -80,8 +87,10 @@ private:
     void rebuildMatrices();
 
     GeometryMgr* m_pManager;        // borrowed; owns this object
-    std::vector<Polygon> m_aPolygons;     // capacity maxPolygons, fixed at creation
-    std::vector<ZVON_VECTOR> m_aVertices; // capacity maxVertices, fixed at creation
+    Polygon* m_pPolygons = nullptr;       // m_nMaxPolygons records, pool memory; owned
+    ZVON_VECTOR* m_pVertices = nullptr;   // m_nMaxVertices vertices, pool memory; owned
+    int m_nMaxPolygons = 0;               // fixed at creation
+    int m_nMaxVertices = 0;
     int m_nNumPolygons = 0;
     int m_nNumVertices = 0;
     bool m_bPolygonsPending = false;

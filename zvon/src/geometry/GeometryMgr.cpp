@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace ZVON {
 
@@ -19,11 +20,21 @@ ZVON_RESULT GeometryMgr::createGeometry(int maxPolygons, int maxVertices, Geomet
     if (!out || maxPolygons <= 0 || maxVertices < 3) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    if (!m_pMainTree) {
-        m_pMainTree = std::make_unique<Octree>(m_fWorldSize);
+    // Nothing here may throw out of the call: a refused allocation answers ZVON_ERR_MEMORY.
+    try {
+        if (!m_pMainTree) {
+            m_pMainTree = std::make_unique<Octree>(m_fWorldSize);
+        }
+        auto geometry = std::make_unique<GeometryI>(this);
+        const ZVON_RESULT r = geometry->allocStores(maxPolygons, maxVertices);
+        if (r != ZVON_OK) {
+            return r;
+        }
+        m_aFlushList.reserve(m_aGeometries.size() + 1);
+        m_aGeometries.push_back(std::move(geometry));
+    } catch (const std::bad_alloc&) {
+        return ZVON_ERR_MEMORY;
     }
-    m_aGeometries.push_back(std::make_unique<GeometryI>(this, maxPolygons, maxVertices));
-    m_aFlushList.reserve(m_aGeometries.size());
     *out = m_aGeometries.back().get();
     return ZVON_OK;
 }
@@ -64,7 +75,7 @@ ZVON_RESULT GeometryMgr::releaseGeometry(GeometryI* geometry)
     // entries is the simple sound way to hand the released node back.
     std::unique_ptr<GeometryI> owned = std::move(*it);
     m_aGeometries.erase(it);
-    m_pMainTree = std::make_unique<Octree>(m_fWorldSize);
+    *m_pMainTree = Octree(m_fWorldSize);
     for (auto& g : m_aGeometries) {
         GeometryI::Entry& e = g->getEntry();
         e.item.nodeFlags = 0;
