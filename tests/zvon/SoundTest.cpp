@@ -15,6 +15,7 @@
 #include "SoundCreator.h"
 #include "SoundI.h"
 #include "Stream.h"
+#include "SystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,9 @@ TEST(SoundSettingsTest, DefaultsAreClampedExceptTheFrequency)
         {8000, -0.5f, 2.0f, -5, 0.0f, 1.0f, 0},
         {48000, 0.25f, 0.5f, 128, 0.25f, 0.5f, 128},
     };
+    zvontest::ScopedSystem system;  // lists the sample, so that its public handle is accepted
     SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 100);
+    system->addSound(s.get(), nullptr);
     for (const Case& c : cases) {
         ASSERT_EQ(s->setDefaults(c.fFrequency, c.fVolume, c.fPan, c.nPriority), ZVON_OK);
         float f = 0, v = 0, p = 0;
@@ -94,7 +97,9 @@ TEST(SoundSettingsTest, DefaultsAreClampedExceptTheFrequency)
 
 TEST(SoundSettingsTest, DistancesConesRolloffAndNames)
 {
+    zvontest::ScopedSystem system;
     SamplePtr s = makeSample(ZVON_SOUND_FORMAT_PCM16, 1, 100);
+    system->addSound(s.get(), nullptr);
     EXPECT_EQ(s->set3DMinMaxDistance(5, 2), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(s->set3DMinMaxDistance(-1, 2), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(s->set3DMinMaxDistance(2, 5), ZVON_OK);
@@ -682,9 +687,10 @@ TEST_F(SoundCreationTest, TagsCollectedByTheTagReaderReachTheSoundAndNameIt)
     sound->release(true);
 }
 
-// Two subsounds, the second of which cannot be read.
+// Two subsounds, the second of which cannot be read (unless gTwoPartsBothRead).
 ZVON_CODEC_WAVEFORMAT gTwoParts[2];
 int gTwoPartsCurrent = 0;
+bool gTwoPartsBothRead = false;
 
 ZVON_RESULT twoPartsOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
 {
@@ -698,7 +704,7 @@ ZVON_RESULT twoPartsOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXI
 
 ZVON_RESULT twoPartsRead(ZVON_CODEC_STATE*, void* buffer, unsigned int bytes, unsigned int* bytesRead)
 {
-    if (gTwoPartsCurrent == 1) {
+    if (gTwoPartsCurrent == 1 && !gTwoPartsBothRead) {
         *bytesRead = 0;
         return ZVON_ERR_FILE_BAD;
     }
@@ -746,6 +752,29 @@ TEST_F(SoundCreationTest, SubsoundThatFailsToLoadFailsTheSoundAndFreesWhatWasMad
         EXPECT_EQ(count, 0);  // the placeholder kept nothing of the failed open
         EXPECT_EQ(sound->release(true), ZVON_OK);
     }
+}
+
+// A subsound's handle is good while its parent is one of a live system's sounds, and refused,
+// never read, once the parent is released.
+TEST_F(SoundCreationTest, ASubsoundsHandleLivesAndDiesWithItsParent)
+{
+    registerTwoParts(m_pFactory);
+    gTwoPartsBothRead = true;
+    zvontest::ScopedSystem system;
+    SoundI* parent = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), 0, nullptr, &parent), ZVON_OK);
+    system->addSound(parent, nullptr);
+    Sound* handle = parent;
+    Sound* sub = nullptr;
+    ASSERT_EQ(handle->getSubSound(1, &sub), ZVON_OK);
+    ASSERT_NE(sub, nullptr);
+    unsigned int length = 0;
+    EXPECT_EQ(sub->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(length, 100u);
+    EXPECT_EQ(handle->release(), ZVON_OK);
+    EXPECT_EQ(sub->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(handle->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_HANDLE);
+    gTwoPartsBothRead = false;
 }
 
 TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
@@ -1107,6 +1136,8 @@ TEST_F(SoundCreationTest, NonBlockingOpenIsNotReadyUntilTheLoaderFinishes)
                                         &info, &sound),
               ZVON_OK);
     ASSERT_NE(sound, nullptr);
+    zvontest::ScopedSystem system;  // lists the sound, so that its public handle is accepted
+    system->addSound(sound, nullptr);
     int state = -1;
     sound->getOpenState(&state, nullptr, nullptr);
     EXPECT_EQ(state, SoundI::kOpenLoading);

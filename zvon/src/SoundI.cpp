@@ -49,8 +49,33 @@ ZVON_RESULT SoundI::validate(Sound* handle, SoundI** sound)
     if (!sound) {
         return ZVON_ERR_INVALID_PARAM;
     }
+    *sound = nullptr;
+    if (!handle || !SystemI::anySystem([&](SystemI& system) { return system.ownsSound(handle); })) {
+        return ZVON_ERR_INVALID_HANDLE;
+    }
     *sound = static_cast<SoundI*>(handle);
-    return handle ? ZVON_OK : ZVON_ERR_INVALID_HANDLE;
+    return ZVON_OK;
+}
+
+bool SoundI::holds(const Sound* handle, int depth) const
+{
+    if (handle == this) {
+        return true;
+    }
+    const int state = m_nOpenState.load();
+    if (depth <= 0 || (state != kOpenReady && state != kOpenReadyToo) || !m_apSubSounds) {
+        return false;  // a loader may still be making the subsounds
+    }
+    if (m_pSubSoundShared && m_pSubSoundShared->holds(handle, depth - 1)) {
+        return true;
+    }
+    for (int i = 0; i < m_nNumSubSounds; ++i) {
+        SoundI* sub = m_apSubSounds[i];
+        if (sub && sub != m_pSubSoundShared && sub->holds(handle, depth - 1)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 ZVON_RESULT SoundI::getBitsFromFormat(ZVON_SOUND_FORMAT format, int* bits)
@@ -1165,6 +1190,7 @@ ZVON_RESULT SoundI::release(bool free)
         return ZVON_ERR_INVALID_HANDLE;
     }
     waitUntilSettled();
+    releaseOwnParts();
     {
         std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
         m_oSoundNode.removeNode();

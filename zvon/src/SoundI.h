@@ -64,8 +64,13 @@ public:
     SoundI(const SoundI&) = delete;
     SoundI& operator=(const SoundI&) = delete;
 
-    // ZVON_ERR_INVALID_HANDLE for a null handle, ZVON_ERR_INVALID_PARAM for a null out.
+    // ZVON_ERR_INVALID_PARAM for a null out; ZVON_ERR_INVALID_HANDLE for a handle no live system
+    // holds (null, released, or gone with its system), which is never read.
     static ZVON_RESULT validate(Sound* handle, SoundI** sound);
+    // True when handle is this sound or a subsound of it (at most depth levels down: a caller can
+    // make subsounds go round in a circle); the subsounds are looked at only once the sound has
+    // settled. Under the sound-list lock.
+    bool holds(const Sound* handle, int depth = 8) const;
 
     static ZVON_RESULT getBitsFromFormat(ZVON_SOUND_FORMAT format, int* bits);
     static ZVON_RESULT getSamplesFromBytes(unsigned int bytes, unsigned int* frames, int channels,
@@ -231,6 +236,9 @@ protected:
     ZVON_RESULT convertFromFrames(unsigned int frames, ZVON_TIMEUNIT unit, unsigned int* value) const;
     // Waits (2 ms sleeps) until a non-blocking open has settled and no read runs.
     void waitUntilSettled();
+    // What a kind of sound frees of its own when released, first of all but only once a
+    // non-blocking open has settled: until then the loader may still be making it.
+    virtual void releaseOwnParts() {}
     // Rebuilds m_pSentenceWave from the sentence and the subsounds' data.
     ZVON_RESULT rebuildSentenceWave();
     // Channels playing a sample's sentence read its entries as they mix: they stop before the

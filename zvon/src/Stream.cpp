@@ -489,9 +489,9 @@ ChannelStream* Stream::getStreamChannel() const
     return m_pChannel;
 }
 
-ZVON_RESULT Stream::release(bool free)
+void Stream::releaseOwnParts()
 {
-    if (!(m_nFlags.load() & kFlagReleasing) && m_pSystem && m_pSystem->getChannelTable()) {
+    if (m_pSystem && m_pSystem->getChannelTable()) {
         // The channels playing the stream let go of its voice before the voice goes.
         m_pSystem->getChannelTable()->stopSound(this);
     }
@@ -507,7 +507,6 @@ ZVON_RESULT Stream::release(bool free)
         m_pRingSample = nullptr;
     }
     m_oStreamNode.removeNode();
-    return SoundI::release(free);
 }
 
 ZVON_RESULT Stream::getMemoryUsedImpl(MemoryTracker* tracker)

@@ -22,7 +22,6 @@ public:
     ZVON_RESULT setLoopCount(int count) override;
     ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit) override;
     ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit) override;
-    ZVON_RESULT release(bool free) override;
 
     // Decodes `frames` frames into the ring at `offset` (ring frames), wrapping at its end;
     // whatever the stream cannot give is zero-filled. ZVON_ERR_FILE_END (normal) when it ended.
@@ -50,6 +49,8 @@ public:
 
 protected:
     ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
+    // The stream's voice and ring sample, and its place in the system's list of streams.
+    void releaseOwnParts() override;
 
 private:
     ZVON_RESULT fillPlain(SampleSoftware* ring, unsigned int& offset, unsigned int frames, unsigned int* filled,

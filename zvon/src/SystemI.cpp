@@ -524,6 +524,9 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         // so its file holds exactly the blocks the application's updates mixed.
         updateInternal(false);
     }
+    // The sounds go while the loader, the stream thread and the file layer they may wait for
+    // still run.
+    releaseSounds();
     if (m_bStreamThreadStarted) {
         m_oStreamThread.closeThread();
         m_bStreamThreadStarted = false;

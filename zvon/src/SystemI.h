@@ -167,7 +167,12 @@ public:
             f(*static_cast<SoundI*>(n->getData()));
         }
     }
-    // Frees the master group and every group left, and lets go of the sounds still listed.
+    // Whether sound is one of the system's listed sounds or a subsound of one.
+    bool ownsSound(const Sound* sound) const;
+    // Releases every sound still listed: the system's release frees what it owns, and the
+    // handles are refused from then on.
+    void releaseSounds();
+    // Frees the master group and every group left.
     void releaseSoundGroups();
 
     // A distance law for every 3D channel in place of their own; null for none.

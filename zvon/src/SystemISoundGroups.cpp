@@ -61,15 +61,43 @@ void SystemI::addSound(SoundI* sound, SoundGroup* initialGroup)
     }
 }
 
+bool SystemI::ownsSound(const Sound* sound) const
+{
+    if (!sound) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+    for (const LinkedListNode* n = m_oSoundHead.getNext(); n != &m_oSoundHead; n = n->getNext()) {
+        if (static_cast<const SoundI*>(n->getData())->holds(sound)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SystemI::releaseSounds()
+{
+    for (;;) {
+        SoundI* sound = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+            if (m_oSoundHead.isEmpty()) {
+                return;
+            }
+            sound = static_cast<SoundI*>(m_oSoundHead.getNext()->getData());
+        }
+        // Each release takes its sound off the list; one already being released by another
+        // thread is left to it.
+        if (sound->release(true) != ZVON_OK) {
+            std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
+            sound->m_oSoundNode.removeNode();
+        }
+    }
+}
+
 void SystemI::releaseSoundGroups()
 {
     std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
-    // Sounds outlive the system only as handles waiting for their release: they forget both.
-    while (!m_oSoundHead.isEmpty()) {
-        LinkedListNode* n = m_oSoundHead.getNext();
-        static_cast<SoundI*>(n->getData())->m_pSoundGroup = nullptr;
-        n->removeNode();
-    }
     for (LinkedListNode* head : {&m_oLimitedSoundGroups, &m_oOtherSoundGroups}) {
         while (!head->isEmpty()) {
             SoundGroupI* group = static_cast<SoundGroupI*>(head->getNext()->getData());

@@ -269,13 +269,88 @@ TEST_F(ChannelStreamTest, NonBlockingStreamSeeksOnTheStreamThread)
         playing = false;
         channel->isPlaying(&playing);
     }
-    // Closing the system leaves its sounds to their owner: the stream is released first.
     EXPECT_EQ(sound->release(), ZVON_OK);
     const std::vector<int16_t> samples = r.finish();
     std::vector<int16_t> expected = decoded(0, 10 * kBlock);
     const std::vector<int16_t> rest = decoded(33333, n);
     expected.insert(expected.end(), rest.begin(), rest.end());
     expectRender({samples, updates + 10}, expected);
+}
+
+// Bytes the engine's pool holds now.
+int64_t poolBytes()
+{
+    int64_t current = 0;
+    ZVON_Memory_GetStats(&current, nullptr);
+    return current;
+}
+
+// A whole life of a system before measuring: the first init makes the library-wide locks once.
+void warmUp()
+{
+    Renderer r("warm_up", kRate, 2);
+    r.finish();
+}
+
+// Sounds and streams never released are the system's to free: its release gives back every
+// byte, and their handles are refused from then on, without reading what was freed.
+TEST_F(ChannelStreamTest, TheSystemsReleaseFreesItsSoundsAndTheirHandlesAreRefused)
+{
+    warmUp();
+    const int64_t before = poolBytes();
+    ZVON::Sound* stream = nullptr;
+    ZVON::Sound* sample = nullptr;
+    {
+        Renderer r("left_to_the_system", kRate, 2);
+        ASSERT_EQ(r->createStream(s_sPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_LOOP_NORMAL, nullptr, &stream),
+                  ZVON_OK);
+        ASSERT_EQ(r->createSound(s_sPath.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sample), ZVON_OK);
+        ZVON::Sound* unplayed = nullptr;
+        ASSERT_EQ(r->createStream(s_sPath.c_str(), ZVON_MODE_SOFTWARE, nullptr, &unplayed), ZVON_OK);
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, stream, false, &channel), ZVON_OK);
+        ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sample, false, &channel), ZVON_OK);
+        r.update(20);
+        r.finish();
+    }
+    EXPECT_EQ(poolBytes(), before);
+    unsigned int length = 0;
+    for (ZVON::Sound* gone : {stream, sample}) {
+        EXPECT_EQ(gone->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_HANDLE);
+        EXPECT_EQ(gone->release(), ZVON_ERR_INVALID_HANDLE);
+    }
+}
+
+// A non-blocking stream played (refused: not ready) and released while its open still runs: the
+// release waits for the loader, then frees what the loader made (the ring and the stream's
+// voice), and nothing stays. The disk is held busy until the release has begun, so the loader is
+// caught in the middle.
+TEST_F(ChannelStreamTest, ANonBlockingStreamReleasedWhileItLoadsLeavesNothingBehind)
+{
+    warmUp();
+    const int64_t before = poolBytes();
+    {
+        Renderer r("released_loading", kRate, 2);
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(ZVON_File_SetDiskBusy(1), ZVON_OK);
+        ASSERT_EQ(r->createStream(s_sPath.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr, &sound),
+                  ZVON_OK);
+        auto* internal = static_cast<ZVON::SoundI*>(sound);
+        ZVON::Channel* channel = nullptr;
+        EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_ERR_NOT_READY);
+        std::atomic<int> released{-1};
+        std::thread releaser([&] { released = sound->release(); });
+        const bool begun = testing_support::waitUntil(
+            [&] { return (internal->m_nFlags.load() & ZVON::SoundI::kFlagReleasing) != 0; },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        ASSERT_EQ(ZVON_File_SetDiskBusy(0), ZVON_OK);
+        releaser.join();
+        ASSERT_TRUE(begun);
+        EXPECT_EQ(released.load(), ZVON_OK);
+        r.update(4);
+        r.finish();
+    }
+    EXPECT_EQ(poolBytes(), before);
 }
 
 TEST_F(ChannelStreamTest, TheRingIsRefilledOneBlockPerBlockLeftBehind)
