@@ -1,6 +1,6 @@
 // The delay units: the echo's impulse response and channel limits, the IT echo's mixes and
-// sides, the chorus's line and the flanger's 16-bit store, and where a speaker mask change
-// clears history.
+// sides, the chorus's line and its feedback at the top of its range, the flanger's 16-bit store,
+// and where a speaker mask change clears history.
 #include "EffectTestSupport.h"
 
 #include "effects/DSPChorus.h"
@@ -198,6 +198,36 @@ TEST(EffectDelays, ChorusMaskChangeClearsHistoryFlangerKeepsIt)
     // The flanger's line of 80 frames still holds the impulse: it comes round again.
     const std::vector<float> f = runUnit(flange, std::vector<float>(2 * 200, 0.0f), 2, 200);
     EXPECT_GT(rms(column(f, 2, 0)), 0.0);
+}
+
+// Feedback 1 with every tap at 1 and no sweep (the three taps read the same frame): a 20 ms
+// burst goes round the 40 ms delay again and again at the level it had, never louder, and never
+// at the rail.
+TEST(EffectDelays, ChorusAtFullFeedbackHoldsTheSignalWithoutGrowingIt)
+{
+    const int rate = 48000;
+    EffectSystem system(rate, 2);
+    ZVON::DSPI* unit = system.create(12);
+    for (int tap = 1; tap <= 3; ++tap)
+        ASSERT_EQ(unit->setParameter(tap, 1.0f), ZVON_OK);
+    ASSERT_EQ(unit->setParameter(6, 0.0f), ZVON_OK);  // depth
+    ASSERT_EQ(unit->setParameter(7, 1.0f), ZVON_OK);  // feedback
+    std::vector<float> in = sine(440.0, rate, size_t(rate) / 50, 0.1, 2);
+    in.resize(size_t(6 * rate) * 2, 0.0f);
+    const std::vector<float> out = column(runUnit(unit, in, 2), 2, 0);
+    auto peak = [&out](size_t from, size_t to) {
+        float p = 0.0f;
+        for (size_t i = from; i < std::min(to, out.size()); ++i)
+            p = std::max(p, std::fabs(out[i]));
+        return p;
+    };
+    const size_t second = size_t(rate);
+    const float afterBurst = peak(second / 20, second);
+    const float atTheEnd = peak(5 * second, 6 * second);
+    EXPECT_GT(afterBurst, 0.05f);
+    EXPECT_GE(atTheEnd, afterBurst * 0.9f) << "the signal is held";
+    EXPECT_LE(atTheEnd, afterBurst * 1.01f) << "and does not grow";
+    EXPECT_LT(peak(0, out.size()), 0.99f) << "nor reach the rail";
 }
 
 TEST(EffectDelays, FlangerStoresFullScaleAsTheLargest16BitValue)
