@@ -137,6 +137,36 @@ TEST(DSPConvert, FloatToFloatAppliesVolumeOnly)
     EXPECT_EQ(out[1], -1.0f);
 }
 
+// A NaN is no sample value: every format gets silence for it, one sample at a time and in the
+// 16-bit block path, while the finite samples around it convert as ever.
+TEST(DSPConvert, NaNBecomesSilenceInEveryFormat)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> in(19, 0.5f);
+    for (size_t i = 0; i < in.size(); i += 3)
+        in[i] = i % 2 ? -nan : nan;
+    struct Case {
+        int format;
+        int bytes;
+        int64_t half;  // what 0.5 gives
+    } cases[] = {{1, 1, 64}, {2, 2, 16384}, {3, 3, 4194304}, {4, 4, 1073741824}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(in.size() * size_t(c.bytes), 0xAB);
+        ASSERT_EQ(ZVON_DSP_Convert(out.data(), in.data(), c.format, 5, unsigned(in.size()), 1, 1, 1.0f), 0);
+        for (size_t i = 0; i < in.size(); ++i) {
+            int64_t v = 0;
+            for (int b = c.bytes - 1; b >= 0; --b)
+                v = (v << 8) | out[i * size_t(c.bytes) + size_t(b)];
+            v = (v ^ (int64_t(1) << (8 * c.bytes - 1))) - (int64_t(1) << (8 * c.bytes - 1));
+            EXPECT_EQ(v, i % 3 == 0 ? 0 : c.half) << "format " << c.format << " sample " << i;
+        }
+    }
+    std::vector<float> floats(in.size(), 9.0f);
+    ASSERT_EQ(ZVON_DSP_Convert(floats.data(), in.data(), 5, 5, unsigned(in.size()), 1, 1, 2.0f), 0);
+    for (size_t i = 0; i < in.size(); ++i)
+        EXPECT_EQ(floats[i], i % 3 == 0 ? 0.0f : 1.0f) << "float sample " << i;
+}
+
 TEST(DSPConvert, PairWithoutFloatIsRefusedAndWritesNothing)
 {
     const int16_t in[2] = {100, 200};

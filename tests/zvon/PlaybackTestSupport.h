@@ -51,8 +51,10 @@ inline void createFromMemory(ZVON::System* system, const std::vector<uint8_t>& f
               ZVON_OK);
 }
 
-// A 16-bit PCM WAVE file of the interleaved samples.
-inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int channels, int rate)
+// A WAVE file of interleaved samples of `bits` bits (little-endian, as the samples' own bytes
+// are on this machine) in the format of `tag`: 1 integer PCM, 3 IEEE float.
+template <class Sample>
+inline std::vector<uint8_t> makeWav(const std::vector<Sample>& samples, int tag, int channels, int rate)
 {
     std::vector<uint8_t> b;
     auto put = [&b](uint32_t v, int bytes) {
@@ -60,23 +62,29 @@ inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int c
             b.push_back(uint8_t(v >> (8 * i)));
         }
     };
-    const uint32_t data = uint32_t(samples.size() * 2);
+    const uint32_t bytes = uint32_t(sizeof(Sample));
+    const uint32_t data = uint32_t(samples.size() * bytes);
     b.insert(b.end(), {'R', 'I', 'F', 'F'});
     put(36 + data, 4);
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put(16, 4);
-    put(1, 2);
+    put(uint32_t(tag), 2);
     put(uint32_t(channels), 2);
     put(uint32_t(rate), 4);
-    put(uint32_t(rate * channels * 2), 4);
-    put(uint32_t(channels * 2), 2);
-    put(16, 2);
+    put(uint32_t(rate * channels) * bytes, 4);
+    put(uint32_t(channels) * bytes, 2);
+    put(8 * bytes, 2);
     b.insert(b.end(), {'d', 'a', 't', 'a'});
     put(data, 4);
-    for (int16_t s : samples) {
-        put(uint16_t(s), 2);
-    }
+    const auto* raw = reinterpret_cast<const uint8_t*>(samples.data());
+    b.insert(b.end(), raw, raw + data);
     return b;
+}
+
+// A 16-bit PCM WAVE file of the interleaved samples.
+inline std::vector<uint8_t> makeWav16(const std::vector<int16_t>& samples, int channels, int rate)
+{
+    return makeWav(samples, 1, channels, rate);
 }
 
 // The samples of a 16-bit PCM WAVE file, or none.

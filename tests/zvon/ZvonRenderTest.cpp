@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,36 @@ TEST_F(ZvonRenderTest, SeveralFilesMixIntoOne)
         expected[i] = int16_t(std::clamp(sum, -32768, 32767));
     }
     EXPECT_EQ(samples(out), expected);
+}
+
+// A float file holding stretches of NaN and infinities, mixed beside a clean tone, is silence:
+// without an effect, through each filter and the reverb, and streamed, the render is the tone's
+// alone, sample for sample, to its end.
+TEST_F(ZvonRenderTest, NonFiniteSamplesOfAFloatFileAreSilenceBesideAToneThroughEveryEffect)
+{
+    const std::string tone = make("nf_tone", "-r 22050 -c 1 -b 16 synth 1.5 sine 440 vol 0.5");
+    const std::string bad = temp("nf_bad.wav");
+    {
+        std::vector<float> v(1984, 0.0f);  // 90 ms at 22,050 Hz
+        auto fill = [&v](size_t from, size_t to, float x) { std::fill(v.begin() + long(from), v.begin() + long(to), x); };
+        fill(200, 400, std::numeric_limits<float>::quiet_NaN());
+        fill(600, 650, std::numeric_limits<float>::infinity());
+        fill(800, 820, -std::numeric_limits<float>::infinity());
+        v[1500] = std::numeric_limits<float>::quiet_NaN();
+        const std::vector<uint8_t> b = zvontest::makeWav(v, 3, 1, 22050);
+        std::ofstream f(bad, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    const std::string alone = temp("nf_alone.wav");
+    const std::string beside = temp("nf_beside.wav");
+    for (const char* options : {"", "--dsp 3", "--dsp 5", "--dsp 10", "--dsp 13", "--stream"}) {
+        SCOPED_TRACE(options);
+        ASSERT_EQ(run(kTool + " " + options + " -o " + alone + " " + tone), 0) << errors();
+        ASSERT_EQ(run(kTool + " " + options + " -o " + beside + " " + bad + " " + tone), 0) << errors();
+        const std::vector<int16_t> expected = zvontest::readWav16(alone);
+        ASSERT_EQ(expected.size(), 33075u);
+        EXPECT_EQ(zvontest::readWav16(beside), expected);
+    }
 }
 
 TEST_F(ZvonRenderTest, AnotherRateResamplesToTheSameDuration)

@@ -23,11 +23,14 @@ int32_t readPCM24(const uint8_t* p)
 }
 
 // Scales a float, clamps it to lo..hi and truncates towards zero. The clamp happens before the
-// conversion so that out-of-range and non-finite values never reach an undefined cast.
+// conversion so that out-of-range and non-finite values never reach an undefined cast; NaN is no
+// value at all and becomes silence, infinities the end of the range they point to.
 template <typename T>
 T clampTruncate(double scaled, double lo, double hi)
 {
-    if (!(scaled >= lo)) // also catches NaN, which becomes the low end rather than garbage
+    if (scaled != scaled)
+        return T(0);
+    if (scaled < lo)
         return T(lo);
     if (scaled > hi)
         return T(hi);
@@ -36,17 +39,21 @@ T clampTruncate(double scaled, double lo, double hi)
 
 #if defined(__SSE2__)
 // Contiguous float samples to 16-bit eight at a time, each as clampTruncate makes it: the same
-// float product, clamped in float (max gives its second operand when the first is NaN, so NaN
-// goes to the low end) and truncated. Returns the samples done; the caller does the rest.
+// float product, NaN lanes masked to 0 (a NaN is unordered with itself), clamped in float and
+// truncated. Returns the samples done; the caller does the rest.
 unsigned toPCM16Packed(int16_t* out, const float* in, unsigned count, float k)
 {
     const __m128 scale = _mm_set1_ps(k);
     const __m128 lo = _mm_set1_ps(-32768.0f);
     const __m128 hi = _mm_set1_ps(32767.0f);
+    auto clamped = [&](const float* at) {
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(at), scale);
+        return _mm_min_ps(_mm_max_ps(_mm_and_ps(v, _mm_cmpord_ps(v, v)), lo), hi);
+    };
     unsigned i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), lo), hi);
-        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), lo), hi);
+        const __m128 a = clamped(in + i);
+        const __m128 b = clamped(in + i + 4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
     }
     return i;
@@ -124,8 +131,10 @@ int ZVON_DSP_Convert(void* out, const void* in, int outformat, int informat, uns
             break;
         }
         case kFloat:
-            fromFloat(static_cast<float*>(out), src, count, outstride, instride,
-                      [volume](float v) { return v * volume; });
+            fromFloat(static_cast<float*>(out), src, count, outstride, instride, [volume](float v) {
+                const float scaled = v * volume;
+                return scaled == scaled ? scaled : 0.0f;
+            });
             break;
         default:
             break;

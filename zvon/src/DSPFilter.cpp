@@ -2,6 +2,7 @@
 #include "DSPFilter.h"
 
 #include "DSPConnectionI.h"
+#include "DSPFinite.h"
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
@@ -262,6 +263,8 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
             m_nDeferredChannels = inchannels;
         } else {
             m_oDescription.read(prepareState(), result, in, frames, inchannels, *outchannels);
+            if (m_bCallerRead)
+                ZVON_DSP_SilenceNonFinite(in, size_t(frames) * size_t(*outchannels));
         }
         result = in;
         clearFlags(kFlagSilent);

@@ -23,6 +23,9 @@ public:
     // The base unit's count and the history buffer.
     ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
     int getHistoryChannels() const { return m_nHistoryChannels; }
+    // A unit running a caller's read callback: its output is data entering the mix, whose NaN and
+    // infinite samples become silence.
+    void setCallerRead(bool caller) { m_bCallerRead = caller; }
 
 protected:
     // True when input can join a run of batched reads this tick (see DSPI::batchRead).
@@ -45,6 +48,7 @@ protected:
     bool m_bDeferRead = false;            // set by the parent for one execute in a batched run
     int m_nDeferredChannels = 0;          // the channels of the read left undone; 0 none
     bool m_bDeferredSilence = false;      // and no input gave anything: its block holds nothing
+    bool m_bCallerRead = false;           // the read callback is a caller's (setCallerRead)
 };
 
 } // namespace ZVON

@@ -1,6 +1,9 @@
 // Sample-rate conversion kernels: read PCM data at a 32.32 fixed-point position and speed.
 #pragma once
 
+#include "DSPFinite.h"
+
+#include <cstddef>
 #include <cstdint>
 
 namespace ZVON {
@@ -47,7 +50,8 @@ inline unsigned int ZVON_Resampler_FramesTo(ZVON_FIXED64 distance, ZVON_FIXED64 
 }
 
 // One segment with the kernel its speed calls for: exact copies at speed 1.0 or with
-// interpolation off, linear otherwise. step is the speed, negated when reading backwards.
+// interpolation off, linear otherwise. step is the speed, negated when reading backwards. Float
+// data may hold NaN or infinities (a caller's memory, say): those come out as silence.
 inline void ZVON_Resampler_Segment(float* out, int frames, const void* data, int format, ZVON_FIXED64* position,
                                    ZVON_FIXED64 step, int channels, bool interpolate)
 {
@@ -55,6 +59,8 @@ inline void ZVON_Resampler_Segment(float* out, int frames, const void* data, int
         ZVON_Resampler_NoInterp(out, frames, data, format, position, step, channels);
     else
         ZVON_Resampler_Linear(out, frames, data, format, position, step, channels);
+    if (format == 5 && frames > 0 && channels > 0)
+        ZVON_DSP_SilenceNonFinite(out, size_t(frames) * size_t(channels));
 }
 
 } // namespace ZVON

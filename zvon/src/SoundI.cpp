@@ -4,6 +4,7 @@
 
 #include "ChannelTable.h"
 #include "Codec.h"
+#include "DSPFinite.h"
 #include "DSPWaveTable.h"
 #include "File.h"
 #include "MemPool.h"
@@ -20,6 +21,7 @@
 #include "ZvonString.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -692,6 +694,11 @@ ZVON_RESULT SoundI::readData(void* buffer, unsigned int bytes, unsigned int* byt
         got = std::min(got, want);
         if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
             break;
+        }
+        if (got && !compressed && m_eFormat == ZVON_SOUND_FORMAT_PCMFLOAT &&
+            reinterpret_cast<uintptr_t>(dest + delivered) % alignof(float) == 0) {
+            // Float data from a file or a caller's callback: NaN and infinities are no sound.
+            ZVON_DSP_SilenceNonFinite(reinterpret_cast<float*>(dest + delivered), got / sizeof(float));
         }
         if (got && m_pfnPCMRead) {
             m_pfnPCMRead(m_pOwner, dest + delivered, got);

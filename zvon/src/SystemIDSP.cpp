@@ -239,12 +239,14 @@ ZVON_RESULT SystemI::createDSP(const ZVON_DSP_DESCRIPTION_EX* description, DSPI*
     // unit that runs its callbacks.
     DSPFilter* unit = nullptr;
     ZVON_RESULT r = ZVON_OK;
-    if (!allocBuiltInEffect(*description, &unit, &r)) {
+    const bool builtIn = allocBuiltInEffect(*description, &unit, &r);
+    if (!builtIn) {
         r = PluginFactory::allocPlugin<DSPFilter>(description->size, &unit);
     }
     if (r != ZVON_OK) {
         return r;
     }
+    unit->setCallerRead(!builtIn);
     unit->setGraph(&m_oGraph);
     unit->m_pSystem = this;
     r = unit->alloc(description);

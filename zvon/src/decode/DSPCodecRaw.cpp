@@ -3,6 +3,7 @@
 #include "decode/DSPCodecRaw.h"
 
 #include "DSPConvert.h"
+#include "DSPFinite.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
 
@@ -46,6 +47,8 @@ void DSPCodecRaw::decodeBlock(int64_t block, bool)
         // Through float, so every format takes the one conversion the mixer uses.
         const uint8_t* source = m_pData + first * m_nFrameBytes;
         ZVON_DSP_Convert(m_afScratch, source, ZVON_SOUND_FORMAT_PCMFLOAT, m_nFormat, frames * ch, 1, 1, 1.0f);
+        if (m_nFormat == ZVON_SOUND_FORMAT_PCMFLOAT)
+            ZVON_DSP_SilenceNonFinite(m_afScratch, size_t(frames) * ch);
         ZVON_DSP_Convert(m_pCache, m_afScratch, ZVON_SOUND_FORMAT_PCM16, ZVON_SOUND_FORMAT_PCMFLOAT, frames * ch, 1, 1,
                          1.0f);
     }

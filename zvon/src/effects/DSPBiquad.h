@@ -84,6 +84,14 @@ protected:
         return ZVON_OK;
     }
 
+    // Per-channel history records, each of floats only, hold no NaN or infinity.
+    template <class Entry, size_t Channels>
+    static bool historyFinite(const Entry (&history)[Channels])
+    {
+        static_assert(sizeof(Entry) % sizeof(float) == 0);
+        return ZVON_DSP_AllFinite(reinterpret_cast<const float*>(history), Channels * (sizeof(Entry) / sizeof(float)));
+    }
+
     float m_aValue[Count] = {};   // the values the coefficients were computed from
     float m_aTarget[Count] = {};  // as last set, taken at the next block
 };
@@ -142,6 +150,8 @@ public:
         m_oBiquad.clear();
         return ZVON_OK;
     }
+    // A recursive filter's history stays non-finite once it is: it is what tells.
+    bool stateFinite(const float*, size_t) const { return this->historyFinite(m_oBiquad.aHistory); }
 
 protected:
     template <class Normalise>

@@ -23,9 +23,14 @@ ZVON_DSP_DESCRIPTION_EX* DSPCompressor::getDescriptionEx()
 ZVON_RESULT DSPCompressor::createInternal()
 {
     applyDefaults(false);
+    clearState();
+    return ZVON_OK;
+}
+
+void DSPCompressor::clearState()
+{
     std::fill(std::begin(m_aPeak), std::end(m_aPeak), 0.0f);
     m_fEnvelope = 1.0f;
-    return ZVON_OK;
 }
 
 ZVON_RESULT DSPCompressor::setParameterInternal(int index, float value)

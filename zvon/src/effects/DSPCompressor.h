@@ -14,6 +14,13 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
+    // Peaks and envelope: all it keeps.
+    bool stateFinite(const float*, size_t) const
+    {
+        return ZVON_DSP_AllFinite(m_aPeak, kMaxChannels) && ZVON_DSP_AllFinite(&m_fEnvelope, 1);
+    }
+    // Peaks and envelope as at creation.
+    void clearState();
 
 private:
     float m_fThresholdDB = 0.0f, m_fThreshold = 1.0f;  // linear

@@ -13,6 +13,8 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
+    // Each sample is shaped alone: there is no state to go wrong.
+    bool stateFinite(const float*, size_t) const { return true; }
 
 private:
     float m_fLevel = 0.0f;

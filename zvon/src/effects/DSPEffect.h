@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DSPFilter.h"
+#include "DSPFinite.h"
 
 #include <cstdio>
 
@@ -154,6 +155,24 @@ public:
     ZVON_RESULT releaseInternal() { return ZVON_OK; }
     ZVON_RESULT resetInternal() { return ZVON_OK; }
 
+    // Run after every block: a unit whose state went non-finite (from such input, or grown there)
+    // starts again from silence, and no sample of the block's output stays NaN or infinite.
+    void keepFinite(float* out, unsigned int length, int channels)
+    {
+        T& unit = static_cast<T&>(*this);
+        const size_t samples = channels > 0 ? size_t(length) * size_t(channels) : 0;
+        if (unit.stateFinite(out, samples))
+            return;
+        ZVON_DSP_SilenceNonFinite(out, samples);
+        unit.clearState();
+    }
+    // Whether the state is finite after a block whose output is out. A unit's delay lines are
+    // heard again within a few blocks, so by default finite output stands for finite state; a
+    // unit with a few words of history checks them instead.
+    bool stateFinite(const float* out, size_t samples) const { return ZVON_DSP_AllFinite(out, samples); }
+    // Back to silence: what reset does, for a unit whose reset clears everything it keeps.
+    void clearState() { static_cast<T&>(*this).resetInternal(); }
+
     static T* unitOf(ZVON_DSP_STATE* state)
     {
         return state && state->instance ? static_cast<T*>(state->instance) : nullptr;
@@ -177,7 +196,11 @@ public:
                                     int inchannels, int outchannels)
     {
         T* unit = unitOf(state);
-        return unit ? unit->readInternal(in, out, length, inchannels, outchannels) : ZVON_ERR_INVALID_PARAM;
+        if (!unit)
+            return ZVON_ERR_INVALID_PARAM;
+        const ZVON_RESULT r = unit->readInternal(in, out, length, inchannels, outchannels);
+        unit->keepFinite(out, length, outchannels);
+        return r;
     }
     static ZVON_RESULT setParameterCallback(ZVON_DSP_STATE* state, int index, float value)
     {

@@ -3,6 +3,7 @@
 #include "effects/DSPLowPass.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ZVON {
 
@@ -26,6 +27,11 @@ ZVON_RESULT DSPLowPass::createInternal()
     m_aSectionGain[0] = 1.0f;
     m_aSectionGain[1] = 1.0f;
     return DSPFilterUnit::createInternal();
+}
+
+void DSPLowPass::clearState()
+{
+    std::memset(m_aHistory, 0, sizeof(m_aHistory));
 }
 
 void DSPLowPass::prewarp(double* a1, double* a2, double cutoff, double rate)

@@ -17,6 +17,9 @@ public:
     void updateCoefficients();
     // One sample of channel through both sections (the general path), with the unit's own offset.
     float filter(float sample, int channel);
+    // The sections' history: a non-finite value stays in it. The unit has no reset of its own.
+    bool stateFinite(const float*, size_t) const { return historyFinite(m_aHistory); }
+    void clearState();
 
 private:
     enum { kCutoff, kResonance };

@@ -173,6 +173,11 @@ void DSPLowPass2::readBatch(DSPI* const* units, float* const* blocks, const int*
     ZVON_DSP_LowPass2_Stereo_SIMD(lanes, n, frames);
     for (int k = 0; k < n; ++k)
         owners[k]->keepLane(lanes[k]);
+    // What the read callback does after each unit's block, for each of them.
+    for (int j = 0; j < count && j < DSPGraph::kBatchUnits; ++j) {
+        if (!silence[j])
+            static_cast<DSPLowPass2*>(units[j])->keepFinite(blocks[j], frames, channels[j]);
+    }
 }
 
 } // namespace ZVON

@@ -15,6 +15,7 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     // From the cutoff (index 0, Hz) and resonance (index 1) taken last.
     void updateCoefficients();
+    bool stateFinite(const float*, size_t) const { return historyFinite(m_aHistory); }
 
     // The reads of count units of this kind at once, each in place on its block (frames of
     // channels[j] channels): the stereo filters run side by side, each unit's samples exactly

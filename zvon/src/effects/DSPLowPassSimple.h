@@ -14,6 +14,7 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     // From the cutoff (index 0, Hz) taken last.
     void updateCoefficients();
+    bool stateFinite(const float*, size_t) const { return historyFinite(m_aHistory); }
 
 private:
     struct History {

@@ -15,6 +15,8 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
+    // The held peak is all it keeps (an infinite one would hold the gain at 0 for good).
+    bool stateFinite(const float*, size_t) const { return ZVON_DSP_AllFinite(&m_fPeak, 1); }
 
 private:
     float m_fLowest = 0.0f;     // held peaks below this count as this

@@ -14,6 +14,8 @@ public:
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
+    // The tone comes from the parameters alone (the input is ignored): nothing can go wrong.
+    bool stateFinite(const float*, size_t) const { return true; }
 
 private:
     int m_nWave = 0;            // 0 sine .. 5 noise

@@ -18,6 +18,8 @@ public:
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);
 
     const reverbmodel& getModel() const { return m_oModel; }
+    // The tail a reset keeps, gone: for a tail that went non-finite.
+    void clearState() { m_oModel.clear(); }
 
 private:
     // The tail outlives a reset; the lines go with the object.

@@ -22,6 +22,8 @@ public:
     ZVON_RESULT createInternal();
     ZVON_RESULT releaseInternal();
     ZVON_RESULT resetInternal();
+    // Every line and filter silent, the input buffer kept (nothing is made on the mixer thread).
+    void clearState() { m_oDsp.ClearBuffers(); }
     ZVON_RESULT readInternal(float* in, float* out, unsigned int length, int inchannels, int outchannels);
     ZVON_RESULT setParameterInternal(int index, float value);
     ZVON_RESULT getParameterInternal(int index, float* value, char* text);

@@ -62,8 +62,21 @@ reverbmodel::reverbmodel()
 
 void reverbmodel::mute()
 {
-    if (mode >= kFreezeMode)
-        return;
+    if (mode < kFreezeMode)
+        muteLines();
+}
+
+void reverbmodel::clear()
+{
+    muteLines();
+    for (int i = 0; i < kCombs; ++i) {
+        combL[i].clearStore();
+        combR[i].clearStore();
+    }
+}
+
+void reverbmodel::muteLines()
+{
     for (int i = 0; i < kCombs; ++i) {
         combL[i].mute();
         combR[i].mute();

@@ -43,6 +43,8 @@ public:
     void setfeedback(float value) { feedback = value; }
     float getfeedback() const { return feedback; }
     float getdamp1() const { return damp1; }
+    // The low-pass state silent (mute silences the line).
+    void clearStore() { filterstore = 0.0f; }
 
     float process(float x)
     {
@@ -92,6 +94,8 @@ public:
 
     // Zeroes every line unless frozen (the comb filter stores stay).
     void mute();
+    // Zeroes every line and comb filter store, frozen or not: the model holds silence.
+    void clear();
     // Stereo frames: inputs and outputs advance by stride floats. mask bits 0 and 1 choose the
     // sides that run; a side whose bit is clear keeps its state and its output is not written.
     void processreplace(const float* inputL, const float* inputR, float* outputL, float* outputR, unsigned int frames,
@@ -129,6 +133,8 @@ private:
     static constexpr float kFreezeMode = 0.5f;
 
     void update();
+    // Zeroes every comb and allpass line.
+    void muteLines();
     float runLeft(float in);
     float runRight(float in);
 
