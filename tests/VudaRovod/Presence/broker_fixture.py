@@ -3,16 +3,19 @@
 
 Usage: broker_fixture.py start|stop DIR AUTHORITY_DIR
 
-start: makes DIR afresh and starts the broker's own start script (not the packaged wrapper that
-changes user) as this user, with its own node name, AMQP, STOMP-over-TLS, distribution and
-port-mapper ports, and its data, logs, configuration and enabled-plugins files all under DIR.
-The node loads its users from a definitions file at boot: "player" (passcode "secret") and
-"presence-player" (passcode "presence-token"), each with every permission on the default virtual
-host. (Making a user with the broker's control script instead starts an Erlang node per command,
-which on a loaded machine of two cores takes half a minute and more.)
-It waits (at most a minute) for the STOMP port to take a TLS handshake, then writes DIR/state:
-"ready PORT" or "skip REASON". It always exits 0: a broker that cannot start skips the tests that
-need it, with the reason.
+start: stops the node DIR describes, if any, makes DIR afresh and starts the broker's own start
+script (not the packaged wrapper that changes user) as this user, with its own node name, AMQP,
+STOMP-over-TLS, distribution and port-mapper ports, and its data, logs, configuration and
+enabled-plugins files all under DIR. The node loads its users from a definitions file at boot:
+"player" (passcode "secret") and "presence-player" (passcode "presence-token"), each with every
+permission on the default virtual host. (Making a user with the broker's control script instead
+starts an Erlang node per command, which on a loaded machine of two cores takes half a minute and
+more.)
+It waits (at most two minutes) until both users log in over STOMP, then writes DIR/state: "ready
+PORT" or "skip REASON". (The node opens its STOMP port before it has imported the users and the
+virtual host of its definitions: a login meanwhile is refused, and then the TLS handshakes stall
+while the host starts, seconds on a loaded machine.) It always exits 0: a broker that cannot start
+skips the tests that need it, with the reason.
 stop: stops the node and its port mapper, whatever state they are in, and removes DIR.
 """
 import base64
@@ -28,7 +31,7 @@ import sys
 import time
 
 START_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmq-server"
-START_LIMIT = 60.0  # seconds
+START_LIMIT = 120.0  # seconds
 USERS = [("player", "secret"), ("presence-player", "presence-token")]
 
 
@@ -92,7 +95,9 @@ def environment(folder, ports, node):
 
 def start(folder, authority):
     folder, authority = os.path.abspath(folder), os.path.abspath(authority)
-    shutil.rmtree(folder, ignore_errors=True)
+    # A node an earlier start left running (ctest --repeat starts the fixture again without
+    # stopping it) goes first: once its folder is gone nothing would ever stop it.
+    stop(folder)
     os.makedirs(os.path.join(folder, "log"))
     if not os.access(START_SCRIPT, os.X_OK):
         write_state(folder, "skip the broker is not installed (%s)" % START_SCRIPT)
@@ -130,19 +135,37 @@ def start(folder, authority):
 
     context = ssl.create_default_context(cafile=os.path.join(authority, "ca.pem"))
     deadline = time.monotonic() + START_LIMIT
+    waiting = list(USERS)
     while time.monotonic() < deadline:
         if node.poll() is not None:
             write_state(folder, "skip the broker stopped while starting (exit %d; see %s)"
                         % (node.returncode, os.path.join(folder, "log")))
             return
         try:
-            with socket.create_connection(("127.0.0.1", stomp), timeout=2) as raw:
-                with context.wrap_socket(raw, server_hostname="localhost"):
+            if logs_in(stomp, context, *waiting[0]):
+                waiting.pop(0)
+                if not waiting:
                     write_state(folder, "ready %d" % stomp)
                     return
+                continue
         except OSError:
-            time.sleep(0.25)
-    write_state(folder, "skip the broker did not answer on its STOMP port within %d seconds" % START_LIMIT)
+            pass
+        time.sleep(0.25)
+    write_state(folder, "skip the broker did not log its users in over STOMP within %d seconds" % START_LIMIT)
+
+
+def logs_in(port, context, login, passcode):
+    """Whether a STOMP login over TLS is answered CONNECTED (not ERROR, a close or nothing for 5 s)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
+        with context.wrap_socket(raw, server_hostname="localhost") as stream:
+            stream.sendall(("CONNECT\nlogin:%s\npasscode:%s\n\n\x00" % (login, passcode)).encode())
+            reply = b""
+            while b"\x00" not in reply:
+                chunk = stream.recv(4096)
+                if not chunk:
+                    return False
+                reply += chunk
+            return reply.lstrip(b"\n").startswith(b"CONNECTED\n")
 
 
 def stop(folder):
