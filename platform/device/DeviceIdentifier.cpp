@@ -1,15 +1,57 @@
-// The kept device identifier: read, else made from getrandom() and written atomically.
+// The kept device identifier: read, else made from getrandom() and written whole.
 #include "device/DeviceIdentifier.h"
 
 #include "device/DeviceInfo.h"
+#include "files/WholeFile.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 #include <sys/random.h>
-#include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+std::mutex g_mutex;
+
+// Identifiers made this run for folders that could not keep them, by folder; guarded by g_mutex.
+std::map<std::string, std::string>& unkept()
+{
+    static auto* s_pUnkept = new std::map<std::string, std::string>();
+    return *s_pUnkept;
+}
+
+std::string readKept(const std::string& path)
+{
+    std::string text;
+    if (!WholeFile::read(path, text, nullptr))
+        return {};
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+// 40 hexadecimal digits of the system's random source; "" when it gives none.
+std::string makeIdentifier()
+{
+    unsigned char bytes[DeviceIdentifier::kDigits / 2];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got <= 0)
+            return "";
+        filled += static_cast<size_t>(got);
+    }
+    std::string identifier;
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char b : bytes) {
+        identifier += kHex[b >> 4];
+        identifier += kHex[b & 0x0f];
+    }
+    return identifier;
+}
+
+} // namespace
 
 bool DeviceIdentifier::isWellFormed(const std::string& text)
 {
@@ -29,38 +71,25 @@ std::string DeviceIdentifier::current()
 
 std::string DeviceIdentifier::inDirectory(const std::string& directory)
 {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    if (const auto found = unkept().find(directory); found != unkept().end())
+        return found->second;
     const std::string path = directory + "/" + kFileName;
-    {
-        std::ifstream in(path);
-        std::string kept;
-        if (in && std::getline(in, kept) && isWellFormed(kept))
+    std::string reason;
+    const bool bPrivate = DeviceInfo::makePrivateDirectory(directory, &reason);
+    if (bPrivate) {
+        const std::string kept = readKept(path);
+        if (isWellFormed(kept))
             return kept;
     }
-    unsigned char bytes[kDigits / 2];
-    size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got <= 0)
-            return "";
-        filled += static_cast<size_t>(got);
-    }
-    std::string identifier;
-    static const char kHex[] = "0123456789abcdef";
-    for (unsigned char b : bytes) {
-        identifier += kHex[b >> 4];
-        identifier += kHex[b & 0x0f];
-    }
-    // Written beside and renamed over, so a crash never leaves half an identifier behind. When
-    // the folder cannot be written the identifier still serves this run.
-    if (DeviceInfo::makeDirectories(directory)) {
-        const std::string temporary = path + ".new";
-        {
-            std::ofstream out(temporary, std::ios::trunc);
-            out << identifier << "\n";
-        }
-        if (std::rename(temporary.c_str(), path.c_str()) != 0)
-            ::unlink(temporary.c_str());
-    }
+    const std::string identifier = makeIdentifier();
+    if (identifier.empty())
+        return identifier;
+    // Readable by the user alone. A damaged file is replaced only by a whole identifier.
+    if (bPrivate && WholeFile::write(path, identifier + "\n", &reason, 0600))
+        return identifier;
+    std::fprintf(stderr, "device identifier: not kept: %s; this run uses one of its own\n", reason.c_str());
+    unkept()[directory] = identifier;
     return identifier;
 }
 

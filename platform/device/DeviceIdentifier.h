@@ -12,7 +12,10 @@ public:
     // The identifier kept in the current data folder, made and stored there first when it has
     // none (or a damaged one). "" only when no random bytes could be had.
     static std::string current();
-    // The same for a given folder (created when missing).
+    // The same for a given folder (created when missing). The file is written whole or not at all:
+    // when it cannot be stored (a full disk), or the folder is not the user's own
+    // (DeviceInfo::makePrivateDirectory; nothing in it is read then), the identifier made serves
+    // the rest of the run, the same at every call, and the reason is logged once.
     static std::string inDirectory(const std::string& directory);
 
     static constexpr const char* kFileName = "device-identifier";

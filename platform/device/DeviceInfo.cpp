@@ -3,13 +3,18 @@
 
 #include <string_view>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -33,6 +38,45 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
+}
+
+bool refused(std::string* pError, const std::string& reason)
+{
+    if (pError != nullptr)
+        *pError = reason;
+    return false;
+}
+
+const char* const kNoDataFolder = "no data folder: neither XDG_DATA_HOME nor HOME is set";
+
+// Whether the group is the user's alone: the user's own group, named after the user and with no
+// other member (Debian makes one for each user). What it may write only the user may write.
+bool isGroupOfTheUserAlone(gid_t group, uid_t user)
+{
+    passwd account{};
+    passwd* pAccount = nullptr;
+    ::group entry{};
+    ::group* pEntry = nullptr;
+    std::vector<char> accountText(16384), groupText(16384);
+    if (getpwuid_r(user, &account, accountText.data(), accountText.size(), &pAccount) != 0 || pAccount == nullptr ||
+        getgrgid_r(group, &entry, groupText.data(), groupText.size(), &pEntry) != 0 || pEntry == nullptr)
+        return false;
+    return account.pw_gid == group && std::strcmp(entry.gr_name, account.pw_name) == 0 &&
+           (entry.gr_mem == nullptr || entry.gr_mem[0] == nullptr);
+}
+
+// Whether users other than the owner may write in the folder of that status: anyone, or a group
+// that is not the user's alone.
+bool othersMayWrite(const struct stat& status, uid_t user)
+{
+    return (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && !isGroupOfTheUserAlone(status.st_gid, user));
+}
+
+std::string octal(mode_t mode)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
 }
 
 std::string firstLineOf(const char* path)
@@ -91,13 +135,22 @@ DeviceInfo DeviceInfo::discover()
     if (!product.empty())
         info.m_sDeviceModel = product;
 
-    std::string data = environment("XDG_DATA_HOME");
-    if (data.empty() || data[0] != '/') {
-        const std::string home = environment("HOME");
-        data = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
-    }
-    info.setDataDirectory(data + "/ravelmoor");
+    info.setDataDirectory(defaultDataDirectory());
     return info;
+}
+
+std::string DeviceInfo::defaultDataDirectory()
+{
+    const std::string data = environment("XDG_DATA_HOME");
+    // A relative XDG path is invalid by the rules and must be ignored.
+    if (!data.empty() && data[0] == '/')
+        return data + "/ravelmoor";
+    // Without a home there is no folder of the user's own; a shared one such as /tmp is no
+    // substitute for what the program keeps (another user could read or replace it).
+    const std::string home = environment("HOME");
+    if (home.empty())
+        return {};
+    return home + "/.local/share/ravelmoor";
 }
 
 std::vector<std::string> DeviceInfo::bundleSearchPath()
@@ -126,7 +179,7 @@ void DeviceInfo::prependBundleDirectory(const std::string& directory)
 void DeviceInfo::setDataDirectory(const std::string& directory)
 {
     m_sDataDirectory = directory;
-    m_sDocumentsDirectory = directory + "/Documents";
+    m_sDocumentsDirectory = directory.empty() ? std::string() : directory + "/Documents";
 }
 
 const DeviceInfo& DeviceInfo::current()
@@ -188,6 +241,61 @@ bool DeviceInfo::makeDirectories(const std::string& path)
     }
     struct stat status{};
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool DeviceInfo::makePrivateDirectory(const std::string& path, std::string* pError)
+{
+    if (path.empty())
+        return refused(pError, kNoDataFolder);
+    if (!makeDirectories(path)) {
+        const int nError = errno;
+        struct stat status{};
+        if (stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+            return refused(pError, path + " is not a folder");
+        return refused(pError, "cannot create " + path + ": " + std::strerror(nError));
+    }
+    return isPrivateDirectory(path, pError);
+}
+
+bool DeviceInfo::isPrivateDirectory(const std::string& path, std::string* pError)
+{
+    if (path.empty())
+        return refused(pError, kNoDataFolder);
+    // Judged where it really is: a symbolic link on the way counts for where it leads.
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr)
+        return refused(pError, "cannot find " + path + ": " + std::strerror(errno));
+    const uid_t user = geteuid();
+    struct stat status{};
+    if (stat(resolved, &status) != 0)
+        return refused(pError, "cannot find " + path + ": " + std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return refused(pError, path + " is not a folder");
+    if (status.st_uid != user)
+        return refused(pError, path + " belongs to another user (uid " + std::to_string(status.st_uid) + ")");
+    if (othersMayWrite(status, user))
+        return refused(pError, path + " can be written by other users (mode " + octal(status.st_mode & 07777) + ")");
+    // Whoever may rename a folder above could put a folder of their own in its place.
+    std::string above = resolved;
+    while (above != "/") {
+        const size_t slash = above.rfind('/');
+        above = slash == 0 ? "/" : above.substr(0, slash);
+        if (stat(above.c_str(), &status) != 0)
+            return refused(pError, "cannot find " + above + ": " + std::strerror(errno));
+        if (status.st_uid != user && status.st_uid != 0)
+            return refused(pError, above + ", which holds " + path + ", belongs to another user (uid " +
+                                       std::to_string(status.st_uid) + ")");
+        if (othersMayWrite(status, user) && (status.st_mode & S_ISVTX) == 0)
+            return refused(pError, above + ", which holds " + path + ", can be written by other users (mode " +
+                                       octal(status.st_mode & 07777) + ")");
+    }
+    return true;
+}
+
+bool DeviceInfo::hasPrivateFolders(bool bMake, std::string* pError) const
+{
+    const auto check = bMake ? &DeviceInfo::makePrivateDirectory : &DeviceInfo::isPrivateDirectory;
+    return check(m_sDataDirectory, pError) && check(m_sDocumentsDirectory, pError);
 }
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -70,14 +71,19 @@ bool makePrivateFile(const std::string& path)
 
 std::string FileKeychain::defaultPath()
 {
-    return DeviceInfo::current().m_sDataDirectory + "/keychain.sqlite";
+    const std::string& folder = DeviceInfo::current().m_sDataDirectory;
+    return folder.empty() ? std::string() : folder + "/keychain.sqlite";
 }
 
 std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !DeviceInfo::makeDirectories(path.substr(0, slash))) {
-        std::fprintf(stderr, "Keychain: cannot create the folder of %s\n", path.c_str());
+    // Secrets only in a folder of the user's own: in one another user owns or may write, that
+    // user could read them or put a keychain of their choosing in place.
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        folder = std::filesystem::path(".");
+    if (std::string reason; !DeviceInfo::makePrivateDirectory(path.empty() ? std::string() : folder.string(), &reason)) {
+        std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
         return nullptr;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {

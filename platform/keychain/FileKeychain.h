@@ -15,11 +15,12 @@ namespace platform {
 // previous or the new item, never a torn one.
 class FileKeychain final : public Keychain {
 public:
-    // Opens or creates the store; null (logged) when the file cannot be made private or cannot be
-    // opened. A file that is no database, or fails its integrity check, is moved aside whole
+    // Opens or creates the store; null (logged) when its folder is not the user's own
+    // (DeviceInfo::makePrivateDirectory), or the file cannot be made private or cannot be opened.
+    // A file that is no database, or fails its integrity check, is moved aside whole
     // ("<path>.damaged", ...) and a fresh keychain started in its place.
     static std::unique_ptr<FileKeychain> open(const std::string& path);
-    // DeviceInfo's data folder + "/keychain.sqlite".
+    // DeviceInfo's data folder + "/keychain.sqlite"; "" when there is no data folder.
     static std::string defaultPath();
     ~FileKeychain() override;
 

@@ -36,8 +36,8 @@ public:
     bool contains(const std::string& key) { return get(key).has_value(); }
 };
 
-// The folder saved data lives in: $XDG_DATA_HOME/ravelmoor, or ~/.local/share/ravelmoor when the
-// variable is unset or empty. Empty when neither the variable nor $HOME is set.
+// The folder saved data lives in: DeviceInfo::defaultDataDirectory(), $XDG_DATA_HOME/ravelmoor or
+// ~/.local/share/ravelmoor. Empty when neither the variable nor $HOME is set.
 std::string defaultDataDirectory();
 
 } // namespace platform

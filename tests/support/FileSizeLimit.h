@@ -25,4 +25,29 @@ inline bool limitFileSize(size_t nBytes)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// In this process while it stands: files limited to that many bytes (the soft limit only, so
+// that the previous one comes back at the end of the scope).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(size_t nBytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = static_cast<rlim_t>(nBytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_pPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_pPreviousHandler);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_pPreviousHandler)(int) = nullptr;
+};
+
 } // namespace testing_support

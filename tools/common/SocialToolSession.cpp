@@ -51,8 +51,9 @@ bool SocialToolSession::open(const std::string& resources, const std::string& da
     platform::DeviceInfo info = platform::DeviceInfo::discover();
     info.prependBundleDirectory(resources);
     info.setDataDirectory(dataDir);
-    if (!platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory)) {
-        error = "cannot make " + info.m_sDocumentsDirectory;
+    // The client keeps its keychain there: a folder another user owns or may write is refused.
+    if (std::string reason; !info.hasPrivateFolders(true, &reason)) {
+        error = "the data folder cannot be used: " + reason;
         return false;
     }
     platform::DeviceInfo::install(info);

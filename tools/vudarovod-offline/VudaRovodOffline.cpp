@@ -216,6 +216,13 @@ int main(int argc, char** argv)
     if (user && !isNumber(*user, false))
         return usage("--user needs a number");
 
+    platform::DeviceInfo info = platform::DeviceInfo::discover();
+    info.setDataDirectory(*dataDir);
+    // Checked before anything is written into it.
+    if (std::string reason; !info.hasPrivateFolders(true, &reason)) {
+        std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", reason.c_str());
+        return 1;
+    }
     // The bundle folder holds the configuration file (its time kept) and settings naming no server.
     const std::filesystem::path bundle = std::filesystem::path(*dataDir) / "bundle";
     std::error_code failure;
@@ -233,16 +240,10 @@ int main(int argc, char** argv)
         std::filesystem::last_write_time(installed, std::filesystem::last_write_time(*config), failure);
     }
 
-    platform::DeviceInfo info = platform::DeviceInfo::discover();
     info.m_sBundleDirectory = bundle.string();
     info.m_bundleDirectories = {bundle.string()};
-    info.setDataDirectory(*dataDir);
     if (appVersion)
         info.m_sBundleVersion = *appVersion;
-    if (!platform::DeviceInfo::makeDirectories(info.m_sDocumentsDirectory)) {
-        std::fprintf(stderr, "vudarovod-offline: cannot make %s\n", info.m_sDocumentsDirectory.c_str());
-        return 1;
-    }
     platform::DeviceInfo::install(info);
     std::string error;
     std::unique_ptr<platform::KeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(*dataDir, &error);

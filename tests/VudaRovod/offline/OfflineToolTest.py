@@ -135,6 +135,32 @@ class OfflineToolTest(unittest.TestCase):
         self.assertEqual(result.stdout, "")
         self.assertIn("vudarovod-offline:", result.stderr)
 
+    def test_a_data_folder_another_user_could_change_is_refused(self):
+        shared = os.path.join(self.dir, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        loose = os.path.join(self.dir, "loose")
+        os.makedirs(os.path.join(loose, "data"))
+        os.chmod(loose, 0o777)
+        cases = [(shared, "can be written by other users (mode 0777)"),
+                 (os.path.join(loose, "data"), "which holds %s/data, can be written by other users" % loose)]
+        if os.geteuid() == 0:
+            # As a user of the machine could leave it for the next one: made by nobody, open to all.
+            nobodys = os.path.join(self.dir, "nobodys")
+            os.mkdir(nobodys)
+            os.chmod(nobodys, 0o777)
+            os.chown(nobodys, 65534, 65534)
+            cases.append((nobodys, "belongs to another user (uid 65534)"))
+        for folder, reason in cases:
+            with self.subTest(folder=folder):
+                result = subprocess.run([TOOL, "--data-dir", folder, "--user", "42", "unlock", "3"], capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertIn("vudarovod-offline: the data folder cannot be used: ", result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertEqual(os.listdir(folder), [], "something was written into the folder")
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
                      ["--data-dir", self.dir, "score", "7"], ["--data-dir", self.dir, "score", "x", "1"],

@@ -257,6 +257,26 @@ TEST_F(StoreSchemaTest, AnUnusableDocumentsFolderLeavesTheClientOnlineWithoutASt
     std::filesystem::remove(documents());
 }
 
+// What the store keeps is the player's: in a data or documents folder that other users may write
+// (or one below such a folder) it is neither made nor opened, and the client goes on without it.
+TEST_F(StoreSchemaTest, NoStoreIsKeptInAFolderOtherUsersMayWrite)
+{
+    for (const std::filesystem::path& loose : {m_dir / "data", documents(), m_dir}) {
+        SCOPED_TRACE(loose.string());
+        std::filesystem::permissions(loose, std::filesystem::perms::all);
+        startOffline();
+        EXPECT_EQ(VudaRovod::getOfflineDatabaseHandle(), nullptr);
+        EXPECT_FALSE(VRAchievementService::localUnlockAchievement("5", "42"));
+        stop();
+        EXPECT_FALSE(std::filesystem::exists(storePath()));
+        std::filesystem::permissions(loose, std::filesystem::perms::owner_all);
+    }
+    startOffline();
+    EXPECT_TRUE(VRAchievementService::localUnlockAchievement("5", "42"));
+    stop();
+    EXPECT_EQ(sqlite("SELECT achievement_definition_id FROM unlocked_achievements;"), "5\n");
+}
+
 TEST_F(StoreSchemaTest, AnEmptyStoreSynchronisesFromTheStartOfTime)
 {
     startOffline();

@@ -4,10 +4,16 @@
 
 #include "device/DeviceInfo.h"
 
+#include "../../support/FileSizeLimit.h"
+#include "../../support/ForeignFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +64,56 @@ TEST(DeviceIdentifierTest, ADamagedIdentifierIsReplaced)
         EXPECT_TRUE(platform::DeviceIdentifier::isWellFormed(made));
         EXPECT_EQ(readFile(folder.m_sPath + "/device-identifier"), made);
     }
+}
+
+// A full disk: the identifier is written whole or not at all. A damaged one stays as it was
+// rather than becoming an empty file, and the run goes on with one identifier, not a new one at
+// every call.
+TEST(DeviceIdentifierTest, AFullDiskLeavesTheFileAsItWasAndTheRunKeepsOneIdentifier)
+{
+    DataFolder damaged, fresh;
+    std::ofstream(damaged.m_sPath + "/device-identifier") << "xyz";
+    std::string made, madeFresh;
+    {
+        const testing_support::ScopedFileSizeLimit full(10);
+        made = platform::DeviceIdentifier::inDirectory(damaged.m_sPath);
+        madeFresh = platform::DeviceIdentifier::inDirectory(fresh.m_sPath);
+    }
+    EXPECT_TRUE(platform::DeviceIdentifier::isWellFormed(made)) << made;
+    EXPECT_EQ(readFile(damaged.m_sPath + "/device-identifier"), "xyz");
+    EXPECT_FALSE(std::filesystem::exists(fresh.m_sPath + "/device-identifier"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fresh.m_sPath), {}), 0) << "a temporary stayed";
+    EXPECT_EQ(platform::DeviceIdentifier::inDirectory(damaged.m_sPath), made);
+    EXPECT_EQ(platform::DeviceIdentifier::inDirectory(fresh.m_sPath), madeFresh);
+    EXPECT_NE(made, madeFresh);
+}
+
+// A folder another user owns or may write is neither read (an identifier put there is not taken)
+// nor written; a kept identifier is readable by its owner alone.
+TEST(DeviceIdentifierTest, OnlyAFolderOfTheUsersOwnKeepsIt)
+{
+    DataFolder root;
+    const std::string planted(40, 'a');
+    for (const std::string& folder : {root.m_sPath + "/shared", makeForeignFolder(root.m_sPath + "/nobodys", 0777)}) {
+        SCOPED_TRACE(folder);
+        const bool ours = std::filesystem::create_directory(folder);
+        if (ours) {
+            chmod(folder.c_str(), 0777);
+            std::ofstream(folder + "/device-identifier") << planted << "\n";
+        }
+        const std::string made = platform::DeviceIdentifier::inDirectory(folder);
+        EXPECT_TRUE(platform::DeviceIdentifier::isWellFormed(made));
+        EXPECT_NE(made, planted);
+        EXPECT_EQ(platform::DeviceIdentifier::inDirectory(folder), made);
+        if (ours) {
+            EXPECT_EQ(readFile(folder + "/device-identifier"), planted);
+        }
+    }
+    DataFolder own;
+    platform::DeviceIdentifier::inDirectory(own.m_sPath);
+    struct stat status{};
+    ASSERT_EQ(stat((own.m_sPath + "/device-identifier").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST(DeviceIdentifierTest, TheCurrentOneFollowsTheDataFolder)

@@ -1,6 +1,8 @@
 // Device facts: locale identifiers from POSIX names, the folders under XDG_DATA_HOME, resources.
 #include "device/DeviceInfo.h"
 
+#include "../../support/ForeignFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 using platform::DeviceInfo;
 
@@ -36,6 +41,111 @@ TEST(DeviceInfo, FoldersFollowXdgDataHomeAndFallBackToHome)
     EXPECT_EQ(DeviceInfo::discover().m_sDataDirectory, "/home/player/.local/share/ravelmoor");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(DeviceInfo::discover().m_sDataDirectory, "/home/player/.local/share/ravelmoor");
+}
+
+// Without a home there is no data folder at all: never a shared one such as /tmp, where another
+// user could have made the folder first and read or replace what is kept in it.
+TEST(DeviceInfo, WithoutXdgDataHomeOrHomeThereIsNoDataFolder)
+{
+    const char* pXdg = std::getenv("XDG_DATA_HOME");
+    const char* pHome = std::getenv("HOME");
+    const std::string xdg = pXdg != nullptr ? pXdg : "", home = pHome != nullptr ? pHome : "";
+    for (const char* pRelative : {static_cast<const char*>(nullptr), "", "relative"}) {
+        pRelative != nullptr ? setenv("XDG_DATA_HOME", pRelative, 1) : unsetenv("XDG_DATA_HOME");
+        unsetenv("HOME");
+        const DeviceInfo info = DeviceInfo::discover();
+        EXPECT_EQ(info.m_sDataDirectory, "");
+        EXPECT_EQ(info.m_sDocumentsDirectory, "");
+        setenv("HOME", "", 1);
+        EXPECT_EQ(DeviceInfo::discover().m_sDataDirectory, "");
+    }
+    pXdg != nullptr ? setenv("XDG_DATA_HOME", xdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    pHome != nullptr ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+    std::string reason;
+    EXPECT_FALSE(DeviceInfo::makePrivateDirectory("", &reason));
+    EXPECT_EQ(reason, "no data folder: neither XDG_DATA_HOME nor HOME is set");
+}
+
+// What keeps secrets is the user's alone: the folder and every folder above it.
+TEST(DeviceInfo, APrivateFolderBelongsToTheUserAloneAllTheWayUp)
+{
+    char pattern[] = "/tmp/ravelmoor-private-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    struct Case {
+        const char* pName;
+        std::function<std::string()> make;  // makes the case's folder, answers its path
+        const char* pRefusal;                // a part of the reason; null: accepted
+    };
+    const auto made = [&](const std::string& name, mode_t mode) {
+        std::filesystem::create_directories(root + "/" + name);
+        chmod((root + "/" + name).c_str(), mode);
+        return root + "/" + name;
+    };
+    const std::vector<Case> cases = {
+        {"made here", [&] { return root + "/new/data"; }, nullptr},
+        {"readable by others", [&] { return made("open", 0755); }, nullptr},
+        {"writable by everyone", [&] { return made("shared", 0777); }, "can be written by other users (mode 0777)"},
+        {"writable by a group of others",
+         [&] {
+             // Only root can give a folder to another group; anyone else meets root's folders.
+             const std::string folder = made("group", 0770);
+             return chown(folder.c_str(), static_cast<uid_t>(-1), 65534) == 0 ? folder : std::string("/usr");
+         },
+         geteuid() == 0 ? "can be written by other users (mode 0770)" : "belongs to another user"},
+        {"another user's, writable by all",
+         [&] { return makeForeignFolder(root + "/nobodys", 0777); }, "belongs to another user"},
+        {"below a folder anyone may rename in",
+         [&] {
+             made("loose", 0777);
+             return made("loose/data", 0700);
+         },
+         "loose, which holds"},
+        {"below a sticky folder, as /tmp",
+         [&] {
+             made("sticky", 01777);
+             return made("sticky/data", 0700);
+         },
+         nullptr},
+        {"below another user's folder",
+         [&] {
+             if (makeForeignFolder(root + "/foreign", 0755) != root + "/foreign")
+                 return std::string("/usr/share");  // not root: root's folders are another user's
+             return made("foreign/data", 0700);
+         },
+         "belongs to another user"},
+        {"a link to a shared folder",
+         [&] {
+             made("target", 0777);
+             std::filesystem::create_directory_symlink(root + "/target", root + "/link");
+             return root + "/link";
+         },
+         "can be written by other users"},
+        {"a file", [&] { std::ofstream(root + "/file") << "x"; return root + "/file"; }, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        const std::string folder = c.make();
+        std::string reason;
+        const bool accepted = DeviceInfo::makePrivateDirectory(folder, &reason);
+        if (c.pRefusal == nullptr) {
+            EXPECT_TRUE(accepted) << reason;
+            EXPECT_TRUE(DeviceInfo::isPrivateDirectory(folder, nullptr));
+        } else {
+            EXPECT_FALSE(accepted);
+            EXPECT_NE(reason.find(c.pRefusal), std::string::npos) << reason;
+            EXPECT_FALSE(DeviceInfo::isPrivateDirectory(folder, nullptr));
+        }
+    }
+    // The data folder and its documents folder are judged together, and only checked unless made.
+    DeviceInfo info;
+    info.setDataDirectory(root + "/two");
+    EXPECT_FALSE(info.hasPrivateFolders(false, nullptr)) << "a folder that is not there";
+    EXPECT_FALSE(std::filesystem::exists(root + "/two"));
+    EXPECT_TRUE(info.hasPrivateFolders(true, nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/two/Documents"));
+    chmod((root + "/two").c_str(), 0777);
+    EXPECT_FALSE(info.hasPrivateFolders(false, nullptr));
+    std::filesystem::remove_all(root);
 }
 
 TEST(DeviceInfo, SystemFactsAreFilled)

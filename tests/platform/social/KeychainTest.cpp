@@ -4,6 +4,8 @@
 #include "keychain/FileKeychain.h"
 #include "keychain/MemoryKeychain.h"
 
+#include "../../support/ForeignFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -209,6 +211,30 @@ TEST(FileKeychain, DefaultPathIsInTheDataFolder)
     info.m_sDataDirectory = "/home/player/.local/share/ravelmoor";
     DeviceInfo::install(info);
     EXPECT_EQ(FileKeychain::defaultPath(), "/home/player/.local/share/ravelmoor/keychain.sqlite");
+}
+
+// Secrets are never kept where another user could read them or put a keychain of their own: a
+// folder another user owns or others may write is refused, and nothing is written into it. With
+// no data folder at all (no home) there is no default path, never one under /tmp.
+TEST(FileKeychain, AFolderThatIsNotTheUsersOwnIsRefused)
+{
+    TempFolder folder;
+    const std::string shared = folder.path() + "/shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 0777);
+    const std::string loose = folder.path() + "/loose";
+    std::filesystem::create_directories(loose + "/data");
+    chmod(loose.c_str(), 0777);
+    for (const std::string& data : {shared, makeForeignFolder(folder.path() + "/nobodys", 0777), loose + "/data"}) {
+        SCOPED_TRACE(data);
+        EXPECT_FALSE(FileKeychain::open(data + "/keychain.sqlite"));
+        EXPECT_FALSE(std::filesystem::exists(data + "/keychain.sqlite"));
+    }
+    DeviceInfo info = DeviceInfo::current();
+    info.setDataDirectory("");
+    DeviceInfo::install(info);
+    EXPECT_EQ(FileKeychain::defaultPath(), "");
+    EXPECT_FALSE(FileKeychain::open(""));
 }
 
 TEST(SharedKeychain, InstalledKeychainServesUntilRemoved)

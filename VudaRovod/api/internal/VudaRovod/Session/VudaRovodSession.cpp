@@ -468,6 +468,11 @@ void VudaRovod::setupOfflineDatabase()
     if (self == nullptr)
         return;
     teardownOfflineDatabase();
+    // What the store keeps is the player's: never in a folder another user owns or may write.
+    if (std::string reason; !platform::DeviceInfo::current().hasPrivateFolders(false, &reason)) {
+        VRLog("the offline store is not kept: %s; the client goes on without it", reason.c_str());
+        return;
+    }
     const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
     sqlite3* handle = openStore(path);
     if (handle != nullptr && platform::DamagedDatabase::isDamaged(handle)) {

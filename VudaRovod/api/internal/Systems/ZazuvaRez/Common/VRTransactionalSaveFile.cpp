@@ -6,7 +6,9 @@
 std::string VRTransactionalSaveFile::getSavePathForFile(const std::string& fileName)
 {
     std::string path = platform::DeviceInfo::current().m_sDocumentsDirectory;
-    if (!path.empty() && path.back() != '/')
+    if (path.empty())
+        return path;
+    if (path.back() != '/')
         path += '/';
     return path + fileName;
 }

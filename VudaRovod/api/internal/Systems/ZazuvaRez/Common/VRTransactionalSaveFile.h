@@ -5,6 +5,7 @@
 
 class VRTransactionalSaveFile {
 public:
-    // The documents folder with the file name appended.
+    // The documents folder with the file name appended; "" when there is no data folder (never a
+    // path relative to wherever the program was started).
     static std::string getSavePathForFile(const std::string& fileName);
 };
