@@ -4,7 +4,9 @@
 // versions; "unlock ID" records an achievement; "score BOARD VALUE" applies the local high-score
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
 // to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
-// status 0, 1 when the store cannot be opened, 64 for a bad command line.
+// status 0; 1 when the data folder or the store cannot be used, or the store cannot be read or
+// written (another program holding it longer than the client waits), with the reason on standard
+// error; 64 for a bad command line.
 #include "Achievement/VRAchievementService.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
@@ -38,22 +40,32 @@ const char* const kUsage =
 
 const tools::Usage usage{"vudarovod-offline", kUsage, 64};
 
-// Keeps the series a list delegate is handed.
+// Keeps the series a list delegate is handed, or that the list failed.
 class ListCatcher final : public platform::Object, public VRCallbackable {
     PLATFORM_OBJECT_CLASS()
 public:
     bool canReceiveCallbacksNow() const override { return true; }
     void caught(platform::Object* series) { m_pSeries = platform::Ref<VRPaginatedSeries>(dynamic_cast<VRPaginatedSeries*>(series)); }
+    void failed(platform::Object*) { m_bFailed = true; }
     VRDelegate delegate() { return VRDelegate(this, platform::Selector::named("caught:")); }
+    VRDelegate failure() { return VRDelegate(this, platform::Selector::named("failed:")); }
     platform::Ref<VRPaginatedSeries> m_pSeries;
+    bool m_bFailed = false;
 };
 
 const platform::ClassInfo& ListCatcher::staticClass()
 {
     return platform::defineClassOnce<ListCatcher, platform::Object>(
         "VROfflineToolListCatcher", [](platform::ClassInfo& cls) {
-            cls.action<&ListCatcher::caught>("caught:");
+            cls.action<&ListCatcher::caught>("caught:").action<&ListCatcher::failed>("failed:");
         });
+}
+
+// Says on standard error that the store could not be read or written; false, for the caller.
+bool storeFailed(const char* what)
+{
+    std::fprintf(stderr, "vudarovod-offline: the offline store could not be %s: %s\n", what, VRSqlQuery::lastFailure().c_str());
+    return false;
 }
 
 bool isNumber(const std::string& text, bool allowSign)
@@ -68,14 +80,16 @@ bool isNumber(const std::string& text, bool allowSign)
     return true;
 }
 
-void printVersions()
+// Each printer below returns false (reported) when the store could not be read to the end.
+bool printVersions()
 {
     VRSqlQuery query(VudaRovod::getOfflineDatabaseHandle(), "SELECT name, version FROM table_versions ORDER BY name");
     for (bool row = query.execute(); row; row = query.step())
         std::printf("%s %lld\n", query.getFormattedText("name").c_str(), static_cast<long long>(query.getInt64("version")));
+    return query.succeeded() || storeFailed("read");
 }
 
-void printScores(const std::string& userId, const std::string& board)
+bool printScores(const std::string& userId, const std::string& board)
 {
     platform::Ref<VRLeaderboard_Sync> definition = VRLeaderboardService::getLeaderboardDetails(board);
     const bool descending = !definition || definition->m_bDescendingSortOrder;
@@ -86,12 +100,15 @@ void printScores(const std::string& userId, const std::string& board)
     query.bind("leaderboard_id", board);
     for (bool row = query.execute(); row; row = query.step())
         std::printf("%lld %s\n", static_cast<long long>(query.getInt64("score")), query.isNull("server_sync_at") ? "pending" : "synced");
+    return query.succeeded() || storeFailed("read");
 }
 
-void printLists()
+bool printLists()
 {
     platform::Ref<ListCatcher> catcher = platform::makeRef<ListCatcher>();
-    VRAchievementService::getAchievementsLocal(catcher->delegate(), VRDelegate());
+    VRAchievementService::getAchievementsLocal(catcher->delegate(), catcher->failure());
+    if (catcher->m_bFailed)
+        return storeFailed("read");
     if (catcher->m_pSeries) {
         for (const platform::Ref<platform::Object>& object : catcher->m_pSeries->objects()) {
             const auto& achievement = static_cast<const VRAchievement&>(*object);
@@ -100,18 +117,24 @@ void printLists()
         }
     }
     catcher->m_pSeries = nullptr;
-    VRLeaderboardService::getLeaderboardsLocal(catcher->delegate(), VRDelegate());
+    VRLeaderboardService::getLeaderboardsLocal(catcher->delegate(), catcher->failure());
+    if (catcher->m_bFailed)
+        return storeFailed("read");
     if (catcher->m_pSeries) {
         for (const platform::Ref<platform::Object>& object : catcher->m_pSeries->objects()) {
             const auto& board = static_cast<const VRLeaderboard&>(*object);
             std::printf("leaderboard %s %s\n", board.resourceId().c_str(), board.m_sName.value_or("").c_str());
         }
     }
+    return true;
 }
 
-void printPending(const std::string& userId)
+bool printPending(const std::string& userId)
 {
-    for (const std::string& id : VRAchievementService::pendingUnlocks(userId))
+    const std::optional<std::vector<std::string>> unlocks = VRAchievementService::pendingUnlocks(userId);
+    if (!unlocks)
+        return storeFailed("read");
+    for (const std::string& id : *unlocks)
         std::printf("unlock %s\n", id.c_str());
     VRSqlQuery query(VudaRovod::getOfflineDatabaseHandle(),
                      "SELECT leaderboard_id, score FROM high_scores WHERE user_id = :user_id AND server_sync_at IS NULL "
@@ -120,6 +143,7 @@ void printPending(const std::string& userId)
     for (bool row = query.execute(); row; row = query.step())
         std::printf("score %lld %lld\n", static_cast<long long>(query.getInt64("leaderboard_id")),
                     static_cast<long long>(query.getInt64("score")));
+    return query.succeeded() || storeFailed("read");
 }
 
 // Unlocks, scores and list synchronisations in a seeded random order, each line printed (and
@@ -267,33 +291,42 @@ int main(int argc, char** argv)
             VudaRovod::setLocalUser(local.get());
         }
         const std::string userId = VudaRovod::lastLoggedInUserId();
+        bool done = true;
         if (verb == "open") {
-            printVersions();
+            done = printVersions();
         } else if (verb == "unlock") {
-            if (VRXmlText::longLongValue(userId) <= 0)
+            if (VRXmlText::longLongValue(userId) <= 0) {
                 std::printf("no user\n");
-            else if (VRAchievementService::alreadyUnlockedAchievement(command[1], userId))
+            } else if (VRAchievementService::alreadyUnlockedAchievement(command[1], userId)) {
                 std::printf("already %s\n", command[1].c_str());
-            else if (VRAchievementService::localUnlockAchievement(command[1], userId))
+            } else if (VRAchievementService::localUnlockAchievement(command[1], userId)) {
                 std::printf("pending %s\n", command[1].c_str());
-            else
+            } else {
                 std::printf("not written %s\n", command[1].c_str());
+                done = storeFailed("written");
+            }
         } else if (verb == "score") {
             VRHighScoreService::LocalScore entry;
             entry.score = VRXmlText::longLongValue(command[2]);
             entry.leaderboardId = command[1];
             entry.userId = userId;
             bool submit = true;
-            VRHighScoreService::localSetHighScore(entry, &submit);
+            // A board the store knows takes every score it is given: not storing it is a failure
+            // (an unknown board's score goes straight to the server).
+            const platform::Ref<VRLeaderboard_Sync> board = VRLeaderboardService::getLeaderboardDetails(command[1]);
+            const bool stored = VRHighScoreService::localSetHighScore(entry, &submit);
             std::printf("%s\n", submit ? "post" : "keep");
-            printScores(userId, command[1]);
+            if (!stored && board && !board->m_bIsAggregate)
+                done = storeFailed("written");
+            done = printScores(userId, command[1]) && done;
         } else if (verb == "churn") {
             churn(userId, VRXmlText::longLongValue(command[1]));
         } else if (verb == "list") {
-            printLists();
+            done = printLists();
         } else {
-            printPending(userId);
+            done = printPending(userId);
         }
+        status = done ? 0 : 1;
     }
     std::fflush(stdout);
     VudaRovod::shutdown();

@@ -69,15 +69,16 @@ public:
     static bool hasAchievements();
     static std::string getLastSyncDateForUserId(const std::optional<std::string>& userId);
     // The definitions in the application's version window, the user's unlocks first (newest
-    // first), then by position and id. The failure delegate is never called.
+    // first), then by position and id; the failure delegate (with nil) when the store cannot be
+    // read.
     static void getAchievementsLocal(const VRDelegate& onSuccess, const VRDelegate& onFailure);
     static void sendPendingAchievements(const std::string& userId, bool syncOnly, const VRDelegate& onSuccess,
                                         const VRDelegate& onFailure);
     // One POST of every id (a notice "Submitted Unlocked Achivements").
     static void unlockAchievements(const std::vector<std::string>& achievementIds, const VRDelegate& onSuccess,
                                    const VRDelegate& onFailure);
-    // The ids of the user's pending unlocks.
-    static std::vector<std::string> pendingUnlocks(const std::string& userId);
+    // The ids of the user's pending unlocks; none when the store cannot be read.
+    static std::optional<std::vector<std::string>> pendingUnlocks(const std::string& userId);
 
     // Reply handlers (argument: the reply's series; next: the caller's delegate, chained).
     void _onAchievementUnlocked(platform::Object* series, platform::Object* next);

@@ -52,6 +52,8 @@ public:
     static bool hasLeaderboards();
     // The active aggregate boards the board feeds, in row order.
     static std::vector<platform::Ref<VRLeaderboard_Sync>> getAggregateParents(const std::string& leaderboardId);
+    // The active, visible boards in the application's version window; the failure delegate (with
+    // nil) when the store cannot be read.
     static void getLeaderboardsLocal(const VRDelegate& onSuccess, const VRDelegate& onFailure);
     static std::string getLastSyncDateForUserId(const std::optional<std::string>& userId);
     static std::string getLastSyncDateUnixForUserId(const std::optional<std::string>& userId);

@@ -9,6 +9,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 TOOL = sys.argv.pop(1)
@@ -160,6 +161,69 @@ class OfflineToolTest(unittest.TestCase):
                 self.assertIn("vudarovod-offline: the data folder cannot be used: ", result.stderr)
                 self.assertIn(reason, result.stderr)
                 self.assertEqual(os.listdir(folder), [], "something was written into the folder")
+
+    def hold(self, kind):
+        """Another program's transaction on the store: "IMMEDIATE" holds the write lock (readers
+        go on), "EXCLUSIVE" every lock. release() ends it, from any thread."""
+        db = sqlite3.connect(self.store, isolation_level=None, check_same_thread=False)
+        db.execute("BEGIN " + kind)
+        if kind == "IMMEDIATE":
+            db.execute("INSERT INTO table_versions VALUES ('held', 1)")
+
+        class Hold:
+            def release(self):
+                db.execute("ROLLBACK")
+                db.close()
+        return Hold()
+
+    def run_held(self, *commands):
+        """Runs the commands side by side (each waits for the store on its own); their results in order."""
+        running = [subprocess.Popen([TOOL, "--data-dir", self.dir] + list(command), stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True) for command in commands]
+        results = []
+        for process in running:
+            out, err = process.communicate(timeout=30)
+            results.append(subprocess.CompletedProcess(process.args, process.returncode, out, err))
+        return results
+
+    def test_a_store_that_stays_held_by_another_program_is_an_error(self):
+        self.assertEqual(self.run_tool("--user", "42", "unlock", "3"), ["pending 3"])
+        # The write lock held throughout: the unlock waits, then fails and says so.
+        hold = self.hold("IMMEDIATE")
+        try:
+            result, = self.run_held(["unlock", "12"])
+        finally:
+            hold.release()
+        self.assertEqual((result.returncode, result.stdout), (1, "not written 12\n"))
+        self.assertIn("vudarovod-offline: the offline store could not be written: database is locked", result.stderr)
+        self.assertEqual(self.run_tool("pending"), ["unlock 3"])
+        # Every lock held: nothing can be read, and no empty answer passes for one.
+        hold = self.hold("EXCLUSIVE")
+        commands = ("pending", "list", "open")
+        try:
+            results = zip(commands, self.run_held(*[[command] for command in commands]))
+        finally:
+            hold.release()
+        for command, result in results:
+            with self.subTest(command=command):
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertIn("vudarovod-offline: the offline store could not be read: database is locked", result.stderr)
+        self.assertEqual(self.run_tool("unlock", "12"), ["pending 12"])
+        self.assertEqual(sorted(self.run_tool("pending")), ["unlock 12", "unlock 3"])
+
+    def test_a_store_held_a_moment_is_waited_for(self):
+        self.assertEqual(self.run_tool("--user", "42", "open"), VERSIONS)
+        for kind, achievement in (("IMMEDIATE", "21"), ("EXCLUSIVE", "22")):
+            with self.subTest(kind=kind):
+                # Released well within the client's wait, however late the tool gets to the store.
+                hold = self.hold(kind)
+                timer = threading.Timer(0.2, hold.release)
+                timer.start()
+                try:
+                    result, = self.run_held(["unlock", achievement])
+                finally:
+                    timer.join()
+                self.assertEqual((result.returncode, result.stdout), (0, "pending %s\n" % achievement), result.stderr)
 
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],

@@ -380,7 +380,7 @@ TEST_F(StoreSchemaTest, ShuttingTheOfflineServiceDownReleasesTheStoreAndAStartRe
     EXPECT_EQ(VudaRovod::getOfflineDatabaseHandle(), nullptr);
     EXPECT_EQ(descriptorsOn(storePath()), 0) << "a statement kept the closed store open";
     EXPECT_FALSE(VRAchievementService::localUnlockAchievement("6", "42"));
-    EXPECT_TRUE(VRAchievementService::pendingUnlocks("42").empty());
+    EXPECT_EQ(VRAchievementService::pendingUnlocks("42"), std::nullopt) << "a closed store is read as empty";
     EXPECT_FALSE(VRAchievementService::alreadyUnlockedAchievement("5", "42"));
     EXPECT_FALSE(VRUserService::createLocalUser("43", std::string("Bryn"), std::nullopt));
     EXPECT_EQ(sqlite("SELECT achievement_definition_id FROM unlocked_achievements; SELECT count(*) FROM users WHERE id = 43;"),
@@ -391,7 +391,7 @@ TEST_F(StoreSchemaTest, ShuttingTheOfflineServiceDownReleasesTheStoreAndAStartRe
     ASSERT_NE(VudaRovod::getOfflineDatabaseHandle(), nullptr);
     EXPECT_TRUE(VRAchievementService::alreadyUnlockedAchievement("5", "42"));
     EXPECT_TRUE(VRAchievementService::localUnlockAchievement("6", "42"));
-    std::vector<std::string> pending = VRAchievementService::pendingUnlocks("42");
+    std::vector<std::string> pending = VRAchievementService::pendingUnlocks("42").value_or(std::vector<std::string>{});
     std::sort(pending.begin(), pending.end());
     EXPECT_EQ(pending, (std::vector<std::string>{"5", "6"}));
     stop();

@@ -25,6 +25,7 @@
 #include "Common/VRTransactionalSaveFile.h"
 #include "Kernel/Network/Reachability/VRReachability.h"
 #include "Kernel/Settings/VRSettings.h"
+#include "Kernel/Sql/VRSqlBusyWait.h"
 #include "Kernel/Sql/VRSqlQuery.h"
 #include "VRDeviceVersion.h"
 
@@ -455,6 +456,8 @@ sqlite3* openStore(const std::string& path)
         sqlite3_close(handle);
         return nullptr;
     }
+    // Another program may hold the file a moment: a statement waits for it before it fails.
+    VRSqlBusyWait::install(handle);
     return handle;
 }
 

@@ -252,24 +252,34 @@ std::string VRAchievementService::getLastSyncDateForUserId(const std::optional<s
     return date;
 }
 
-void VRAchievementService::getAchievementsLocal(const VRDelegate& onSuccess, const VRDelegate&)
+// A store that cannot be read (held by another program past the wait, say) is a failure, not an
+// empty or shortened list.
+void VRAchievementService::getAchievementsLocal(const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
     sGetUnlockedAchievementsQuery.bind("app_version", VROfflineService::getFormattedAppVersion());
     sGetUnlockedAchievementsQuery.bind("user_id", VudaRovod::lastLoggedInUserId());
     VRPaginatedSeries::Objects achievements;
     for (bool row = sGetUnlockedAchievementsQuery.execute(); row; row = sGetUnlockedAchievementsQuery.step())
         achievements.push_back(VRAchievement::fromLocalRow(sGetUnlockedAchievementsQuery));
+    const bool read = sGetUnlockedAchievementsQuery.succeeded();
     sGetUnlockedAchievementsQuery.resetQuery();
+    if (!read) {
+        onFailure.invoke(nullptr);
+        return;
+    }
     onSuccess.invoke(VRPaginatedSeries::paginatedSeriesFromArray(achievements).get());
 }
 
-std::vector<std::string> VRAchievementService::pendingUnlocks(const std::string& userId)
+std::optional<std::vector<std::string>> VRAchievementService::pendingUnlocks(const std::string& userId)
 {
     std::vector<std::string> ids;
     sPendingUnlocksQuery.bind("user_id", userId);
     for (bool row = sPendingUnlocksQuery.execute(); row; row = sPendingUnlocksQuery.step())
         ids.push_back(VROfflineStore::decimal(sPendingUnlocksQuery.getInt64("achievement_definition_id")));
+    const bool read = sPendingUnlocksQuery.succeeded();
     sPendingUnlocksQuery.resetQuery();
+    if (!read)
+        return std::nullopt;
     return ids;
 }
 
@@ -325,11 +335,11 @@ void VRAchievementService::sendPendingAchievements(const std::string& userId, bo
     if (!VudaRovod::isOnline() || VRXmlText::longLongValue(userId) <= 0)
         return;
     giveRowsWithoutUserTo(userId);
-    const std::vector<std::string> ids = pendingUnlocks(userId);
-    if (ids.empty())
+    const std::optional<std::vector<std::string>> ids = pendingUnlocks(userId);
+    if (!ids || ids->empty())
         return;
     VRAchievementService& service = sharedInstance();
     const platform::Selector handler = platform::Selector::named(syncOnly ? "_onAchievementUnlockedDuringSync:nextCall:"
                                                                           : "_onAchievementUnlockedFromBatch:nextCall:");
-    unlockAchievements(ids, VRDelegate(&service, handler, onSuccess), onFailure);
+    unlockAchievements(*ids, VRDelegate(&service, handler, onSuccess), onFailure);
 }

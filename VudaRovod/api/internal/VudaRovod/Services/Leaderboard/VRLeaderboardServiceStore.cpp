@@ -199,7 +199,8 @@ std::vector<platform::Ref<VRLeaderboard_Sync>> VRLeaderboardService::getAggregat
     return parents;
 }
 
-void VRLeaderboardService::getLeaderboardsLocal(const VRDelegate& onSuccess, const VRDelegate&)
+// A store that cannot be read is a failure, not an empty or shortened list.
+void VRLeaderboardService::getLeaderboardsLocal(const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
     platform::Ref<VRUser> localUser = VudaRovod::localUser();
     sGetActiveLeaderboardsQuery.bind("app_version", VROfflineService::getFormattedAppVersion());
@@ -212,7 +213,12 @@ void VRLeaderboardService::getLeaderboardsLocal(const VRDelegate& onSuccess, con
         }
         boards.push_back(VRLeaderboard::fromLocalRow(sGetActiveLeaderboardsQuery, std::move(best), nullptr));
     }
+    const bool read = sGetActiveLeaderboardsQuery.succeeded();
     sGetActiveLeaderboardsQuery.resetQuery();
+    if (!read) {
+        onFailure.invoke(nullptr);
+        return;
+    }
     onSuccess.invoke(VRPaginatedSeries::paginatedSeriesFromArray(boards).get());
 }
 

@@ -14,12 +14,20 @@ namespace {
 struct PreparedStatements {
     std::mutex mutex;
     std::unordered_set<VRSqlQuery*> queries;
+    std::string lastFailure;  // guarded by mutex
 };
 
 PreparedStatements& prepared()
 {
     static PreparedStatements* s_pPrepared = new PreparedStatements;
     return *s_pPrepared;
+}
+
+void noteFailure(const char* message)
+{
+    PreparedStatements& all = prepared();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    all.lastFailure = message;
 }
 
 } // namespace
@@ -31,10 +39,13 @@ void VRSqlQuery::reset(sqlite3* database, const char* sql)
     m_pSql = sql;
     m_nLastResult = 0;
     m_columns.clear();
+    m_sPrepareFailure.clear();
     if (database == nullptr || sql == nullptr)
         return;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(database, sql, static_cast<int>(std::strlen(sql)) + 1, &statement, nullptr) != SQLITE_OK) {
+        m_sPrepareFailure = sqlite3_errmsg(database);
+        noteFailure(m_sPrepareFailure.c_str());
         sqlite3_finalize(statement);
         return;
     }
@@ -90,14 +101,21 @@ void VRSqlQuery::bind(const char* name, const void* bytes, size_t length)
 bool VRSqlQuery::execute()
 {
     if (m_pStatement == nullptr) {
+        // The reason a statement never became usable: the store was closed, or held by another
+        // program (or unreadable) when the statement was prepared.
+        noteFailure(m_pDatabase == nullptr ? "the store is not open"
+                    : m_sPrepareFailure.empty() ? "the statement could not be prepared"
+                                                : m_sPrepareFailure.c_str());
         m_nLastResult = SQLITE_MISUSE;
         return false;
     }
     m_nLastResult = sqlite3_step(m_pStatement);
-    if (m_nLastResult == SQLITE_DONE)
+    if (m_nLastResult == SQLITE_DONE) {
         resetQuery();
-    else if (m_nLastResult != SQLITE_ROW)
+    } else if (m_nLastResult != SQLITE_ROW) {
+        noteFailure(sqlite3_errmsg(m_pDatabase));
         sqlite3_reset(m_pStatement);  // an error: leave the statement ready, keep the code
+    }
     return m_nLastResult == SQLITE_ROW;
 }
 
@@ -221,6 +239,13 @@ int VRSqlQuery::finalizeAll(sqlite3* database)
         ++finalized;
     }
     return finalized;
+}
+
+std::string VRSqlQuery::lastFailure()
+{
+    PreparedStatements& all = prepared();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    return all.lastFailure;
 }
 
 int VRSqlQuery::executeOnce(sqlite3* database, const char* sql)

@@ -77,6 +77,11 @@ public:
     // Runs one statement that takes no parameters and gives no rows; the SQLite result code
     // (0 on success).
     static int executeOnce(sqlite3* database, const char* sql);
+    // SQLite's message for the last prepare or step that failed, on any statement ("database is
+    // locked", "database or disk is full"): the reason for a caller that only learns that a
+    // service's read or write failed (the connection's own message is overwritten by the rollback
+    // that follows).
+    static std::string lastFailure();
 
     static constexpr int kRow = 100;
     static constexpr int kDone = 101;
@@ -91,4 +96,5 @@ private:
     sqlite3_stmt* m_pStatement = nullptr;        // owned; null when unprepared
     const char* m_pSql = nullptr;                // borrowed text of the statement
     std::vector<VRSdbmHashedString> m_columns;  // hashed result column names, in column order
+    std::string m_sPrepareFailure;               // SQLite's message when the prepare failed, else ""
 };
