@@ -59,4 +59,11 @@ CHAT_WALK = [
      "taps": [(70,) + LAST_ROOM_ROW],
      "stops": [(150, "ChatRoomBusy", 'screen VRChatRoomController "Everyone 1"')],
      "requests": ["GET /chat_room_instances/join chat_room_instance_id=i1", "GET /users/@me/activities.xml"]},
+    # A message longer than the box: the box shows its typed end and the caret.
+    {"name": "chat-long", "via": "tool", "world": CHAT_WORLD,
+     "open": ["SelectChatRoomDefinition?includeGlobalRooms=1&includeDeveloperRooms=1&includeApplicationRooms=1"],
+     "taps": [(70,) + RAVELMOOR_ROW, (130,) + SECOND_ROOM, (230,) + MESSAGE_FIELD],
+     "lines": ["240 text START the quick brown fox jumps over the lazy dog and keeps on running to the END"],
+     "stops": [(270, "ChatBoxTypedPastItsWidth", 'screen VRChatRoomController "Ravelmoor 2"')],
+     "requests": ["GET /chat_room_instances/join chat_room_instance_id=i3"]},
 ]

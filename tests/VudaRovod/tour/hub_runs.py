@@ -25,6 +25,9 @@ NOT_LINKED = ("<resources><table_meta_data><users_credential><id>m1</id><credent
               "</users_credential><users_credential><id>m2</id><credential_type>twitter</credential_type>"
               "</users_credential></table_meta_data></resources>")
 
+# Sixty characters, more than the player banner has room for.
+LONG_NAME = "Annabelle Wintermoor-Fairweather of the Seventh Tidewall Guild"[:60]
+
 HUB_WALK = [
     {"name": "hub", "via": "tool", "open": ["MyVarod"],
      "stops": [(105, "MyVarod", 'screen VRMyVarodController "Ve Vodud"')],
@@ -70,6 +73,19 @@ HUB_WALK = [
     {"name": "import-message", "via": "tool", "open": ["WhosPlaying"], "routes": [("GET", "/users.xml", 200, NOT_LINKED)],
      "stops": [(105, "ImportFriendsMessage", 'screen VRWhosPlayingController "Who\'s Playing"')],
      "requests": ["GET /users.xml"]},
+    # Players whose names carry emoji: drawn in colour, at the names' size.
+    {"name": "emoji-friends", "via": "tool", "open": ["Friends"],
+     "world": {"users": {"42": {"name": "Aster"}, "101": {"name": "Ann \U0001F409\U0001F525"},
+                         "102": {"name": "Bo \U0001F3F0\u2694\uFE0F"}, "103": {"name": "Cid"}}},
+     "stops": [(105, "FriendsWithEmoji", 'screen VRFriendsController "My Friends"')],
+     "requests": ["GET /users.xml scope=people-of-interest"]},
+    # A friend with a sixty-character name: her banner shortens it before the points box.
+    {"name": "long-name", "via": "tool", "open": ["Friends"],
+     "world": {"users": {"42": {"name": "Aster"}, "101": {"name": LONG_NAME}, "102": {"name": "Bo"},
+                         "103": {"name": "Cid"}}},
+     "taps": [(40,) + FIRST_FRIEND],
+     "stops": [(145, "BannerWithALongName", 'screen VRProfileController "%s\'s Profile"' % LONG_NAME)],
+     "requests": ["GET /users.xml scope=people-of-interest", "GET /profiles/101/"]},
 ]
 
 

@@ -20,6 +20,10 @@ FIRST_EXPAND = at(297, 75)       # the first conversation's expand button, under
 FIRST_CONVERSATION = at(120, 76)  # the first conversation's text
 MESSAGE_FIELD = at(120, 464)     # the message box at the foot of the conversation
 SEND_BUTTON = at(285, 246)      # the box's send button, raised above the keyboard
+BACK_BUTTON = at(35, 22)         # the navigation bar's back button
+
+# Ann's and Bo's conversations only, for the run that leaves one with the keyboard up.
+TWO_CONVERSATIONS = dict(INBOX, conversations=INBOX["conversations"][:2])
 
 INBOX_WALK = [
     # My Inbox, its conversations with Ann's opened (its action row), then Ann's conversation: a
@@ -37,4 +41,13 @@ INBOX_WALK = [
      "requests": ["GET /subscriptions.xml", "GET /discussions/9/posts.xml page=1",
                   "POST /discussions/9/posts.xml post[body]=Eight?",
                   "GET /discussions/9/posts.xml last_seen_post_id=303"]},
+    # Ann's conversation left with Back while typing, the keyboard up (photographed just before
+    # Back): the conversations list behind it shows whole again, down to the bottom of the screen.
+    {"name": "inbox-back", "via": "tool", "open": ["InboxTopLevel"], "world": {"inbox": TWO_CONVERSATIONS},
+     "taps": [(70,) + IM_ROW, (120,) + FIRST_EXPAND, (170,) + FIRST_CONVERSATION, (230,) + MESSAGE_FIELD,
+              (270,) + BACK_BUTTON],
+     "texts": [(240, "Leaving now")],
+     "stops": [(265, "ConversationBeforeBack", 'screen VRConversationController "Ann"'),
+               (330, "ConversationBackWithKeyboard", None)],
+     "requests": ["GET /discussions/9/posts.xml page=1"]},
 ]
