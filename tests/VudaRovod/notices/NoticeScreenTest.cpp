@@ -118,6 +118,59 @@ TEST_F(NoticeScreenTest, EachKindIsDrawnAlongTheBottomOfALandscapeScreen)
     }
 }
 
+// A notice that comes while another rests (a failed login's two notices: "Not Logged In To
+// VudaRovod", then "Unable to login...") rests beside it, nearer the middle: each is drawn as it
+// is alone, the first at the edge, the second a notice's height inwards. Over one another, the
+// first's text showed through the second's background.
+TEST_F(NoticeScreenTest, ANoticeThatComesWhileAnotherRestsIsDrawnBesideItNotOverIt)
+{
+    constexpr const char* kFirst = "Not Logged In To VudaRovod";
+    constexpr const char* kSecond = "Unable to login to VudaRovod. Restart to try again.";
+    struct Case {
+        int orientation;
+        platform::ui::Rect area;  // the first notice, in the portrait framebuffer
+        int dx;                   // from there to the second, in framebuffer pixels
+        int dy;
+    };
+    const Case cases[] = {Case{1, {0, 432, 320, 48}, 0, -48}, Case{3, {0, 0, 48, 480}, 48, 0}, Case{4, {272, 0, 48, 480}, -48, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        VudaRovod::setDashboardOrientation(c.orientation);
+        const auto show = [&](const char* text) {
+            notices().showBackgroundNotice(VRNotificationData::dataWithText(text, 2).get(), VRNotificationStatusFailure, nullptr);
+            turn();
+        };
+        const auto alone = [&](const char* text) {
+            show(text);
+            m_loop.run(0.3);
+            platform::gl::Picture picture = draw();
+            m_loop.run(3.0);
+            return picture;
+        };
+        const platform::gl::Picture first = alone(kFirst);
+        const platform::gl::Picture second = alone(kSecond);
+        show(kFirst);
+        m_loop.run(0.1);
+        show(kSecond);
+        m_loop.run(0.3);
+        const platform::gl::Picture both = draw();
+        int firstDiffers = 0;
+        int secondDiffers = 0;
+        for (int y = static_cast<int>(c.area.origin.y); y < static_cast<int>(c.area.maxY()); ++y)
+            for (int x = static_cast<int>(c.area.origin.x); x < static_cast<int>(c.area.maxX()); ++x) {
+                const uint8_t* f = first.at(x, y);
+                firstDiffers += isNear(both.at(x, y), f[0], f[1], f[2], 2) ? 0 : 1;
+                const uint8_t* s = second.at(x, y);
+                secondDiffers += isNear(both.at(x + c.dx, y + c.dy), s[0], s[1], s[2], 2) ? 0 : 1;
+            }
+        EXPECT_EQ(firstDiffers, 0) << "the first notice is drawn over";
+        EXPECT_EQ(secondDiffers, 0) << "the second notice is not drawn whole beside the first";
+        m_loop.run(3.0);
+        EXPECT_TRUE(shownNotices().empty());
+        EXPECT_EQ(changedPixels(draw()), 0);
+    }
+}
+
 // A player named in a script the DejaVu faces lack: the notice draws the characters from the
 // fallback face. Missing glyphs would all be the same box, so "日本語" and "日日日" would look alike.
 TEST_F(NoticeScreenTest, ChineseAndJapaneseTextIsDrawnAsGlyphsNotBoxes)

@@ -21,7 +21,9 @@
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <vector>
 
 using platform::Object;
 using platform::Ref;
@@ -336,9 +338,11 @@ void VRNotificationView::_presentForDuration(double seconds)
         return;  // shown already
     mPresenting = true;
     mNotificationDuration = seconds;
-    const Point shown = center();
+    // The background lets a tenth through: a notice over another would show both texts.
+    mStackOffset = _clearOfNoticesShowing(*parent);
+    const Point shown{center().x + mStackOffset.x, center().y + mStackOffset.y};
     parent->addSubview(this);
-    setCenter(_calcOffScreenPosition(shown));
+    setCenter(_slidOut(shown));
     const Ref<VRNotificationView> keep(this);
     Animator::animate(
         kSlideInSeconds, [&] { setCenter(shown); },
@@ -352,10 +356,61 @@ void VRNotificationView::_presentForDuration(double seconds)
         0.0, AnimationCurve::EaseOut);
 }
 
+Point VRNotificationView::_slidOut(Point position) const
+{
+    const Point away = _calcOffScreenPosition(position);
+    return {away.x - mStackOffset.x, away.y - mStackOffset.y};
+}
+
+Point VRNotificationView::_clearOfNoticesShowing(const View& parent) const
+{
+    // The inward way: from where it slides in from to where it rests.
+    const Point rest = center();
+    const Point away = _calcOffScreenPosition(rest);
+    const double length = std::hypot(rest.x - away.x, rest.y - away.y);
+    if (length <= 0)
+        return {0, 0};
+    const Point inward{(rest.x - away.x) / length, (rest.y - away.y) / length};
+    const auto centreOf = [](const View& view) {
+        const Rect b = view.bounds();
+        return view.transformToSuperview().apply(Point{b.midX(), b.midY()});
+    };
+    // Each resting notice's band across the inward way, from this notice's place alone.
+    const Point mine = centreOf(*this);
+    struct Band {
+        double from;
+        double to;
+    };
+    std::vector<Band> taken;
+    for (const Ref<View>& view : parent.subviews()) {
+        const auto* other = dynamic_cast<const VRNotificationView*>(view.get());
+        if (other == nullptr || other == this || other->mLeaving || other->isHidden())
+            continue;
+        const Point c = centreOf(*other);
+        const double along = (c.x - mine.x) * inward.x + (c.y - mine.y) * inward.y;
+        const double half = other->bounds().size.height / 2;
+        taken.push_back({along - half, along + half});
+    }
+    // Moved past each band it would overlap, until it overlaps none (a band behind it is passed
+    // once; the move only grows).
+    const double half = bounds().size.height / 2;
+    double shift = 0.0;
+    for (bool bMoved = true; bMoved;) {
+        bMoved = false;
+        for (const Band& band : taken)
+            if (shift - half < band.to - 0.5 && shift + half > band.from + 0.5) {
+                shift = band.to + half;
+                bMoved = true;
+            }
+    }
+    return {inward.x * shift, inward.y * shift};
+}
+
 void VRNotificationView::_dismiss()
 {
     const Ref<VRNotificationView> keep(this);
-    const Point away = _calcOffScreenPosition(center());
+    mLeaving = true;
+    const Point away = _slidOut(center());
     Animator::animate(
         kSlideOutSeconds, [&] { setCenter(away); }, [keep](bool) { keep->removeFromSuperview(); }, 0.0, AnimationCurve::EaseOut);
 }

@@ -4,8 +4,9 @@
 // 0.25 s, staying its time, sliding out over 0.5 s and gone. A tap on the banner itself (not on
 // what it holds) runs its input response. The plain notice shows its status icon (or, with none,
 // a wider text); the request-bound one waits for its request and shows how it ended. The
-// achievement, challenge and server notices derive from it. Several may show at once. Main
-// thread only.
+// achievement, challenge and server notices derive from it. Several may show at once: one that
+// comes while others rest along the edge rests beside them, nearer the middle, not over them.
+// Main thread only.
 #pragma once
 
 #include "ImageManagement/VRImageView.h"
@@ -128,6 +129,11 @@ protected:
     // Slides in, stays the seconds, slides out and goes.
     void _presentForDuration(double seconds);
     void _dismiss();
+    // How far the notice moves inwards from where it would rest alone in the parent: the least
+    // that clears every notice resting (or sliding in) there.
+    platform::ui::Point _clearOfNoticesShowing(const platform::ui::View& parent) const;
+    // Where a resting position slides out to: off screen, past the notices it rests beside.
+    platform::ui::Point _slidOut(platform::ui::Point position) const;
     // Shows the plain notice for its time with the status's icon, or a wider text without one.
     void _makeStatusIconActiveAndDismiss(VRNotificationStatus status);
 
@@ -147,5 +153,7 @@ private:
     bool mParentViewIsRotatedInternally = false;
     bool mPresenting = false;             // from the start of the slide-in to its end
     double mNotificationDuration = 0.0;   // seconds on screen after sliding in
+    bool mLeaving = false;                // sliding out: its place is free for the next notice
+    platform::ui::Point mStackOffset;     // inwards from its place alone, clear of other notices
     platform::Ref<platform::ui::View> mPresentationView;  // kept until shown
 };
