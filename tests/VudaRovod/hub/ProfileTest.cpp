@@ -324,8 +324,13 @@ TEST(UserCellTest, TheRowShowsTheNameThePointsAndWhatThePlayerPlays)
         shown->setLastPlayedGameName(std::string(c.game));
         cell->onResourceChanged(shown.get());
         EXPECT_EQ(cell->nameLabel()->text(), c.local ? "Aster" : "Ann");
-        // Read unsigned; too wide for its label, shown in the short form.
+        // Read unsigned; too wide for its label (about 81 points of bold 12 in 44), shown in the
+        // short form. Five digits fit and show whole.
         EXPECT_EQ(cell->gamerScoreLabel()->text(), "4B") << "points shown unsigned";
+        EXPECT_GT(cell->gamerScoreLabel()->font().lineExtent("4000000000").width, cell->gamerScoreLabel()->bounds().size.width);
+        shown->setGamerScore(99'999u);
+        cell->onResourceChanged(shown.get());
+        EXPECT_EQ(cell->gamerScoreLabel()->text(), "99999");
         EXPECT_EQ(!cell->onlineLabel()->isHidden(), c.onlineShown);
         EXPECT_EQ(cell->lastPlayedGameLabel()->text(), c.line);
         cell->setEditing(true, false);
