@@ -277,6 +277,15 @@ std::vector<Font::Run> Font::runs(std::string_view text) const
     return out;
 }
 
+void Font::showText(cairo_t* cr, std::string_view text) const
+{
+    // Drawing a run moves the pen by its advance.
+    for (const Run& run : runs(text)) {
+        cairo_set_scaled_font(cr, run.font);
+        cairo_show_text(cr, run.text.c_str());
+    }
+}
+
 double Font::widthOf(std::string_view text) const
 {
     double width = 0;

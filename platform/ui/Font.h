@@ -12,6 +12,7 @@
 #include <vector>
 
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
+typedef struct _cairo cairo_t;
 
 namespace platform::ui {
 
@@ -61,6 +62,9 @@ public:
         cairo_scaled_font_t* font = nullptr;
     };
     std::vector<Run> runs(std::string_view text) const;
+    // Draws a line of text at the context's current point, in the context's source colour (the
+    // emoji in their own), each run in its face; the pen ends past the line's advance.
+    void showText(cairo_t* cr, std::string_view text) const;
     // Whether a fallback face is installed (they are a build requirement, as the faces are).
     static bool hasFallbackFace();
 

@@ -267,11 +267,7 @@ void GraphicsContext::drawTextLayout(const TextLayout& layout, const Rect& rect,
                 x += rect.size.width - line.width;
         }
         cairo_move_to(m_pCairo, std::round(x) + line.offset, std::round(y + layout.ascent));
-        // Each run in its face; drawing a run moves the pen by its advance.
-        for (const Font::Run& run : font.runs(line.text)) {
-            cairo_set_scaled_font(m_pCairo, run.font);
-            cairo_show_text(m_pCairo, run.text.c_str());
-        }
+        font.showText(m_pCairo, line.text);
         y += layout.lineHeight;
     }
     cairo_restore(m_pCairo);

@@ -208,9 +208,9 @@ public:
         const double baseline = pos.bottom() - descent;
         cairo_save(cr);
         setColour(cr, colour);
-        cairo_set_scaled_font(cr, f->font->scaledFont());
         cairo_move_to(cr, pos.left(), baseline);
-        cairo_show_text(cr, clean.c_str());
+        // Characters the face lacks (emoji, Chinese) from the fallback faces, as measured.
+        f->font->showText(cr, clean);
         const double width = f->font->widthOf(clean);
         const double thickness = std::max(1.0, std::round(f->font->pointSize() / 14.0));
         auto line = [&](double y) {

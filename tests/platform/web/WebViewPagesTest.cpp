@@ -5,6 +5,8 @@
 // beside headless Chromium's for a person to compare.
 #include "WebViewTestSupport.h"
 
+#include "ui/Font.h"
+
 #include <algorithm>
 #include <climits>
 #include <fstream>
@@ -199,6 +201,51 @@ TEST_F(WebViewTest, TextFieldsStandWhereTheLayoutPutsTheInputs)
     EXPECT_GE(password->frame().origin.x, 50);
     EXPECT_GE(password->frame().origin.y, 300);
     picture("text-fields");
+}
+
+// Text the page's faces lack comes from the fallback faces, as in the toolkit's own labels:
+// emoji in their colours, Chinese as its own glyphs. Missing glyphs would all be the same box
+// in the text's colour: no colour at all, and "日本語" drawn like "日日日".
+TEST_F(WebViewTest, EmojiAndChineseInAPageAreDrawnAsGlyphsNotBoxes)
+{
+    ASSERT_TRUE(platform::ui::Font::hasFallbackFace());
+    openSession();
+    page("fallback-faces", R"html(<body style="margin:0;background:white;color:black;font-size:32px">
+        <div style="position:absolute;left:0;top:0">&#x1F409;&#x1F525;</div>
+        <div style="position:absolute;left:0;top:100px">日本語</div>
+        <div style="position:absolute;left:0;top:200px">日日日</div></body>)html");
+    loadAndWait("/web/fallback-faces");
+    ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+    const auto image = picture("fallback-faces");
+    // The emoji row: pixels far from any grey, over the width of two emoji.
+    int coloured = 0, left = INT_MAX, right = -1;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < image->width(); ++x) {
+            const Rgba p = pixel(*image, x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 80) {
+                ++coloured;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        }
+    EXPECT_GT(coloured, 200) << "the emoji are drawn in colour";
+    EXPECT_GT(right - left, 40) << "both emoji are drawn";
+    // The two Chinese rows: the same first glyph, different second and third ones.
+    int sameStart = 0, differentRest = 0, inked = 0;
+    for (int y = 100; y < 160; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const Rgba a = pixel(*image, x, y);
+            const Rgba b = pixel(*image, x, y + 100);
+            inked += a.r < 128 ? 1 : 0;
+            const int differs = near(a, b, 16) ? 0 : 1;
+            if (x < 28)
+                sameStart += differs;
+            else
+                differentRest += differs;
+        }
+    EXPECT_GT(inked, 100) << "the Chinese text is drawn";
+    EXPECT_EQ(sameStart, 0) << "the first glyphs are the same character";
+    EXPECT_GT(differentRest, 50) << "different characters draw differently";
 }
 
 } // namespace
