@@ -1,11 +1,14 @@
 // Pages that raise the keyboard and are left with it up (Back while typing): the page behind
 // is laid out and drawn whole again, to the bottom of the screen, as it was before; the frame
-// keeps no room for a keyboard that has gone. A conversation, a new forum post, the player
-// search and the account forms, each over My Inbox, drawn headless as the player sees them.
+// keeps no room for a keyboard that has gone. A conversation, a chat room, a new forum post, the
+// player search and the account forms, each over My Inbox, drawn headless as the player sees them.
 #include "HeadlessScreen.h"
 #include "InboxTestSupport.h"
 
+#include "PageControllers/Chat/VRChatRoomController.h"
 #include "PageControllers/Inbox/VRConversationController.h"
+
+#include "Chat/VRChatServices.h"
 
 #include "ui/Keyboard.h"
 #include "ui/TextInput.h"
@@ -61,10 +64,21 @@ TEST_F(KeyboardLeavingTest, BackWhileTypingLeavesThePageBehindWholeToTheBottom)
     const Case cases[] = {
         {"conversation",
          [] { return Ref<ViewController>(VRConversationController::conversationWithId("9", user("101", "Ann").get())); }},
+        {"chat room",
+         [] {
+             // As the room list pushes a room it joined.
+             Ref<ViewController> room = VRControllerLoader::load("ChatRoom", nullptr);
+             Ref<VRChatRoomInstance> instance = makeRef<VRChatRoomInstance>();
+             instance->setResourceId("i1");
+             if (room)
+                 room->perform("setRoomInstance:", instance.get());
+             return room;
+         }},
         {"new post", [] { return VRControllerLoader::load("PostNewMessage", nullptr); }},
         {"player search", [] { return VRControllerLoader::load("FindUser", nullptr); }},
         {"name form", [] { return VRControllerLoader::load("ChangeName", nullptr); }},
         {"e-mail form", [] { return VRControllerLoader::load("ChangeEmail", nullptr); }},
+        {"password form", [] { return VRControllerLoader::load("ChangePassword", nullptr); }},
     };
     open<VRInboxTopLevelController>("InboxTopLevel");
     ViewController* inbox = top();
