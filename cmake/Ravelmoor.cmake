@@ -58,6 +58,18 @@ function(ravelmoor_warnings target)
   endif()
 endfunction()
 
+# _ravelmoor_unity(TARGET BATCH): TARGET's sources in batches of BATCH (none for 0 or 1).
+function(_ravelmoor_unity target batch)
+  if(batch GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # GCC takes every source after the first in a batch for a header, and so warns of each class
+    # with a member of a type in an anonymous namespace (a warning meant for classes in headers).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # ravelmoor_library(NAME SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir...] [WHOLE_ARCHIVE])
 # A static library of our own code; its folder is its public include root. With WHOLE_ARCHIVE,
 # every program linking NAME gets all of its objects, also those it never calls: for libraries
@@ -105,14 +117,13 @@ macro(_ravelmoor_test_area)
 endmacro()
 
 # ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [INCLUDE dir...] [DEPENDS target...]
-#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [NO_UNITY])
+#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name])
 # One GoogleTest binary; every case is registered with CTest under the one area label (and, with
 # FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to). INCLUDE adds private
 # include folders (the support code of other test folders); DEPENDS, programs or files the tests
-# read that must be built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH) unless
-# NO_UNITY: for programs whose files still give their own helpers the same names.
+# read that must be built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH).
 function(ravelmoor_test name)
-  cmake_parse_arguments(A "NO_UNITY" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
   _ravelmoor_test_area()
   # Each test process also takes a folder of its own under the temporary folder it is given (see
   # the file): compiled once, its object is linked into every test program.
@@ -129,14 +140,7 @@ function(ravelmoor_test name)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
-  if(RAVELMOOR_TEST_BATCH GREATER 1 AND NOT A_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RAVELMOOR_TEST_BATCH})
-    # GCC takes every source after the first in a batch for a header, and so warns of each test
-    # whose fixture lives in an anonymous namespace (a warning meant for classes in headers).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-  endif()
+  _ravelmoor_unity(${name} ${RAVELMOOR_TEST_BATCH})
   target_compile_definitions(${name} PRIVATE
     RAVELMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     RAVELMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"

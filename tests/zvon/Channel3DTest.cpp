@@ -17,21 +17,21 @@ namespace {
 using namespace ZVON;
 using zvontest::Renderer;
 
-constexpr int kRate = 48000;
-constexpr size_t kBlock = Renderer::kBlock;
+constexpr int k3DRate = 48000;
+constexpr size_t k3DBlock = Renderer::kBlock;
 
 // A loop of whole cycles (frames a multiple of rate / hz).
-std::vector<int16_t> sine(double hz, int frames, double amplitude = 16384.0)
+std::vector<int16_t> loopTone(double hz, int frames, double amplitude = 16384.0)
 {
     std::vector<int16_t> out(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
-        out[size_t(i)] = int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / kRate)));
+        out[size_t(i)] = int16_t(std::lround(amplitude * std::sin(2.0 * M_PI * hz * i / k3DRate)));
     }
     return out;
 }
 
 // RMS of one channel of interleaved stereo over frames [from, to).
-double rms(const std::vector<int16_t>& mix, int channel, size_t from, size_t to, int channels = 2)
+double channelRms(const std::vector<int16_t>& mix, int channel, size_t from, size_t to, int channels = 2)
 {
     double sum = 0.0;
     size_t n = 0;
@@ -62,14 +62,7 @@ double frequencyOf(const std::vector<int16_t>& mix, int channel, size_t from, si
             last = at;
         }
     }
-    return crossings > 0 ? crossings * double(kRate) / (last - first) : 0.0;
-}
-
-ChannelI* internal(Channel* channel)
-{
-    ChannelI* c = nullptr;
-    ChannelI::validate(channel, &c);
-    return c;
+    return crossings > 0 ? crossings * double(k3DRate) / (last - first) : 0.0;
 }
 
 const ZVON_VECTOR kOrigin = {0.0f, 0.0f, 0.0f};
@@ -77,7 +70,7 @@ const ZVON_VECTOR kOrigin = {0.0f, 0.0f, 0.0f};
 // A looping 1 kHz 3D tone played paused (to be placed, then unpaused by the caller).
 Channel* play3D(Renderer& r, ZVON_MODE extra = 0, Sound** soundOut = nullptr)
 {
-    Sound* sound = r.sound(sine(1000.0, 4800), 1, kRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL | extra);
+    Sound* sound = r.sound(loopTone(1000.0, 4800), 1, k3DRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL | extra);
     Channel* channel = nullptr;
     EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     if (soundOut) {
@@ -121,7 +114,7 @@ class RolloffTest : public ::testing::TestWithParam<RolloffCase> {};
 TEST_P(RolloffTest, RenderedLevelFollowsTheLaw)
 {
     const RolloffCase& c = GetParam();
-    Renderer r(c.name, kRate, 2);
+    Renderer r(c.name, k3DRate, 2);
     ASSERT_EQ(r->set3DSettings(1.0f, 1.0f, c.scale), ZVON_OK);
     if (c.callback) {
         ASSERT_EQ(r->set3DRolloffCallback(reciprocalLaw), ZVON_OK);
@@ -139,10 +132,10 @@ TEST_P(RolloffTest, RenderedLevelFollowsTheLaw)
     ASSERT_EQ(channel->set3DAttributes(&far, nullptr), ZVON_OK);
     r.update(10);
     const std::vector<int16_t> mix = r.finish();
-    const double before = rms(mix, 0, 2 * kBlock, 10 * kBlock);
-    const double after = rms(mix, 0, 12 * kBlock, 20 * kBlock);
+    const double before = channelRms(mix, 0, 2 * k3DBlock, 10 * k3DBlock);
+    const double after = channelRms(mix, 0, 12 * k3DBlock, 20 * k3DBlock);
     // Straight ahead both speakers carry the same level.
-    EXPECT_NEAR(after, rms(mix, 1, 12 * kBlock, 20 * kBlock), 1.0);
+    EXPECT_NEAR(after, channelRms(mix, 1, 12 * k3DBlock, 20 * k3DBlock), 1.0);
     if (c.gain == 0.0f) {
         EXPECT_LT(after, 1.0) << "silent beyond the law's end";
         return;
@@ -185,7 +178,7 @@ class ConeTest : public ::testing::TestWithParam<ConeCase> {};
 TEST_P(ConeTest, RenderedLevelFollowsTheCone)
 {
     const ConeCase& c = GetParam();
-    Renderer r(c.name, kRate, 2);
+    Renderer r(c.name, k3DRate, 2);
     Channel* channel = play3D(r);
     const ZVON_VECTOR at = {0.0f, 0.0f, 2.0f};
     const ZVON_VECTOR facing = {0.0f, 0.0f, -1.0f};
@@ -195,8 +188,8 @@ TEST_P(ConeTest, RenderedLevelFollowsTheCone)
     ASSERT_EQ(channel->set3DConeOrientation(&c.orientation), ZVON_OK);
     r.update(10);
     const std::vector<int16_t> mix = r.finish();
-    const double before = rms(mix, 0, 2 * kBlock, 10 * kBlock);
-    const double after = rms(mix, 0, 12 * kBlock, 20 * kBlock);
+    const double before = channelRms(mix, 0, 2 * k3DBlock, 10 * k3DBlock);
+    const double after = channelRms(mix, 0, 12 * k3DBlock, 20 * k3DBlock);
     ASSERT_GT(before, 100.0);
     EXPECT_NEAR(dB(after / before), dB(c.gain), 0.05);
 }
@@ -226,7 +219,7 @@ class DopplerTest : public ::testing::TestWithParam<DopplerCase> {};
 TEST_P(DopplerTest, RenderedPitchShiftsByTheFactor)
 {
     const DopplerCase& c = GetParam();
-    Renderer r(c.name, kRate, 2);
+    Renderer r(c.name, k3DRate, 2);
     ASSERT_EQ(r->set3DSettings(c.scale, 1.0f, 1.0f), ZVON_OK);
     ASSERT_EQ(r->set3DListenerAttributes(0, &kOrigin, &c.listenerVelocity, nullptr, nullptr), ZVON_OK);
     Channel* channel = play3D(r);
@@ -238,7 +231,7 @@ TEST_P(DopplerTest, RenderedPitchShiftsByTheFactor)
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(40);
     const std::vector<int16_t> mix = r.finish();
-    EXPECT_NEAR(frequencyOf(mix, 0, 4 * kBlock, 40 * kBlock), 1000.0 * c.factor, 1000.0 * c.factor * 0.002);
+    EXPECT_NEAR(frequencyOf(mix, 0, 4 * k3DBlock, 40 * k3DBlock), 1000.0 * c.factor, 1000.0 * c.factor * 0.002);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motions, DopplerTest, ::testing::Values(
@@ -257,7 +250,7 @@ TEST(Channel3DNonFiniteTest, NaNAndInfinitePositionsAndVelocitiesAreRefusedAndTh
 {
     const float nan = std::nanf("");
     const float inf = INFINITY;
-    Renderer r("non_finite", kRate, 2);
+    Renderer r("non_finite", k3DRate, 2);
     Channel* channel = play3D(r);
     const ZVON_VECTOR at = {0.0f, 0.0f, 2.0f};
     const ZVON_VECTOR still = {0.0f, 0.0f, 0.0f};
@@ -281,12 +274,12 @@ TEST(Channel3DNonFiniteTest, NaNAndInfinitePositionsAndVelocitiesAreRefusedAndTh
     r.update(20);
     const std::vector<int16_t> mix = r.finish();
     // Still the 1 kHz tone, with no DC: the mean over whole cycles stays near zero.
-    EXPECT_NEAR(frequencyOf(mix, 0, 4 * kBlock, 20 * kBlock), 1000.0, 2.0);
+    EXPECT_NEAR(frequencyOf(mix, 0, 4 * k3DBlock, 20 * k3DBlock), 1000.0, 2.0);
     double mean = 0.0;
-    for (size_t f = 4 * kBlock; f < 20 * kBlock; ++f)
+    for (size_t f = 4 * k3DBlock; f < 20 * k3DBlock; ++f)
         mean += mix[f * 2];
-    EXPECT_LT(std::fabs(mean / double(16 * kBlock)), 50.0);
-    EXPECT_GT(rms(mix, 0, 4 * kBlock, 20 * kBlock), 1000.0);
+    EXPECT_LT(std::fabs(mean / double(16 * k3DBlock)), 50.0);
+    EXPECT_GT(channelRms(mix, 0, 4 * k3DBlock, 20 * k3DBlock), 1000.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,10 +291,10 @@ class DopplerTimeTest : public ::testing::TestWithParam<int> {};
 TEST_P(DopplerTimeTest, ElapsedTimeOutsideOneToAThousandMillisecondsCountsAsOneSecond)
 {
     const int elapsed = GetParam();
-    Renderer r("DopplerTime" + std::to_string(elapsed), kRate, 2);
+    Renderer r("DopplerTime" + std::to_string(elapsed), k3DRate, 2);
     Channel* channel = play3D(r);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
-    ChannelI* c = internal(channel);
+    ChannelI* c = zvontest::internalChannel(channel);
     ASSERT_NE(c, nullptr);
     const ZVON_VECTOR at = {0.0f, 0.0f, 10.0f};
     const ZVON_VECTOR sideways = {34.0f, 0.0f, 0.0f};
@@ -336,7 +329,7 @@ class ListenerRuleTest : public ::testing::TestWithParam<ListenerCase> {};
 TEST_P(ListenerRuleTest, GainsComeFromTheNearestListener)
 {
     const ListenerCase& c = GetParam();
-    Renderer r(c.name, kRate, 2);
+    Renderer r(c.name, k3DRate, 2);
     ASSERT_EQ(r->set3DNumListeners(c.listeners), ZVON_OK);
     const ZVON_VECTOR first = {100.0f * float(c.headRelative), 0.0f, 0.0f};
     ASSERT_EQ(r->set3DListenerAttributes(0, &first, nullptr, nullptr, nullptr), ZVON_OK);
@@ -348,7 +341,7 @@ TEST_P(ListenerRuleTest, GainsComeFromTheNearestListener)
     ASSERT_NO_FATAL_FAILURE(placeWithCone(channel, c.source, velocity, 90.0f, 90.0f, 0.25f, c.orientation));
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
-    const ChannelI* ci = internal(channel);
+    const ChannelI* ci = zvontest::internalChannel(channel);
     ASSERT_NE(ci, nullptr);
     EXPECT_NEAR(ci->getDistanceGain(), c.distanceGain, 1e-5);
     EXPECT_NEAR(ci->getConeGain(), c.coneGain, 1e-5);
@@ -369,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ListenerRuleTest, ::testing::Values(
 TEST(Channel3DPanTest, RightHandedPositiveXIsOnTheRightWhenFacingMinusZ)
 {
     for (const bool rightHanded : {false, true}) {
-        Renderer r(rightHanded ? "RightHanded" : "LeftHanded", kRate, 2, 100, 64,
+        Renderer r(rightHanded ? "RightHanded" : "LeftHanded", k3DRate, 2, 100, 64,
                    rightHanded ? ZVON_INITFLAGS(ZVON_INIT_3D_RIGHTHANDED) : ZVON_INITFLAGS(0));
         const ZVON_VECTOR forward = {0.0f, 0.0f, rightHanded ? -1.0f : 1.0f};
         const ZVON_VECTOR up = {0.0f, 1.0f, 0.0f};
@@ -380,8 +373,8 @@ TEST(Channel3DPanTest, RightHandedPositiveXIsOnTheRightWhenFacingMinusZ)
         ASSERT_EQ(channel->setPaused(false), ZVON_OK);
         r.update(8);
         const std::vector<int16_t> mix = r.finish();
-        const double left = rms(mix, 0, 2 * kBlock, 8 * kBlock);
-        const double rightLevel = rms(mix, 1, 2 * kBlock, 8 * kBlock);
+        const double left = channelRms(mix, 0, 2 * k3DBlock, 8 * k3DBlock);
+        const double rightLevel = channelRms(mix, 1, 2 * k3DBlock, 8 * k3DBlock);
         EXPECT_GT(rightLevel, 100.0) << rightHanded;
         EXPECT_GT(rightLevel, 2.0 * left) << rightHanded;
     }
@@ -407,8 +400,8 @@ class SpeakerGain3DTest : public ::testing::TestWithParam<SpeakerGainCase> {};
 TEST_P(SpeakerGain3DTest, EachOutputCarriesItsSpeakersGain)
 {
     const SpeakerGainCase& c = GetParam();
-    Renderer r(c.name, kRate, c.outputs, 100, 64, 0, c.mode);
-    Sound* sound = r.sound(zvontest::constant(4800), 1, kRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r(c.name, k3DRate, c.outputs, 100, 64, 0, c.mode);
+    Sound* sound = r.sound(zvontest::constant(4800), 1, k3DRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     ASSERT_EQ(channel->set3DMinMaxDistance(100.0f, 1000.0f), ZVON_OK);
@@ -416,8 +409,8 @@ TEST_P(SpeakerGain3DTest, EachOutputCarriesItsSpeakersGain)
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(4);
     const std::vector<int16_t> mix = r.finish();
-    ASSERT_EQ(mix.size(), 4 * kBlock * size_t(c.outputs));
-    const size_t frame = 3 * kBlock;
+    ASSERT_EQ(mix.size(), 4 * k3DBlock * size_t(c.outputs));
+    const size_t frame = 3 * k3DBlock;
     for (int out = 0; out < c.outputs; ++out) {
         EXPECT_NEAR(mix[frame * size_t(c.outputs) + size_t(out)], zvontest::kConstantLevel * c.gains[out], 3.0)
             << "output " << out;
@@ -459,14 +452,14 @@ class PriorityKeyTest : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(PriorityKeyTest, KeyFromPriorityAndAudibility)
 {
     const KeyCase& c = GetParam();
-    Renderer r("Key" + std::to_string(c.priority) + "_" + std::to_string(int(c.volume * 100)), kRate, 2);
-    Sound* sound = r.sound(sine(1000.0, 4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r("Key" + std::to_string(c.priority) + "_" + std::to_string(int(c.volume * 100)), k3DRate, 2);
+    Sound* sound = r.sound(loopTone(1000.0, 4800), 1, k3DRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     ASSERT_EQ(channel->setPriority(c.priority), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     ASSERT_EQ(channel->setVolume(c.volume), ZVON_OK);
-    EXPECT_EQ(internal(channel)->getSortKey(), c.key);
+    EXPECT_EQ(zvontest::internalChannel(channel)->getSortKey(), c.key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PriorityKeyTest, ::testing::Values(
@@ -475,15 +468,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, PriorityKeyTest, ::testing::Values(
 
 TEST(PriorityListTest, AFinishedChannelSinksToTheEndWithTheLastKey)
 {
-    Renderer r("Finished", kRate, 2);
-    Sound* shortSound = r.sound(sine(1000.0, 480), 1, kRate, ZVON_MODE_2D);
-    Sound* loop = r.sound(sine(1000.0, 4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r("Finished", k3DRate, 2);
+    Sound* shortSound = r.sound(loopTone(1000.0, 480), 1, k3DRate, ZVON_MODE_2D);
+    Sound* loop = r.sound(loopTone(1000.0, 4800), 1, k3DRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     Channel* once = nullptr;
     Channel* forever = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, shortSound, false, &once), ZVON_OK);
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, loop, false, &forever), ZVON_OK);
     ASSERT_EQ(once->setPriority(0), ZVON_OK);  // first in the list while it plays
-    ChannelI* finished = internal(once);
+    ChannelI* finished = zvontest::internalChannel(once);
     ChannelTable* table = nullptr;
     {
         SystemI* system = nullptr;
@@ -499,7 +492,7 @@ TEST(PriorityListTest, AFinishedChannelSinksToTheEndWithTheLastKey)
     EXPECT_FALSE(playing);
     EXPECT_EQ(finished->getSortKey(), 0xFFFFFFFFu);
     EXPECT_EQ(table->getPriorityHead()->getPrev()->getData(), finished);
-    EXPECT_EQ(table->getPriorityHead()->getNext()->getData(), internal(forever));
+    EXPECT_EQ(table->getPriorityHead()->getNext()->getData(), zvontest::internalChannel(forever));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -519,12 +512,12 @@ protected:
 
 TEST_F(OcclusionTest, ZeroToOneInFiveUpdatesOfAHundredMilliseconds)
 {
-    Renderer r("Smoothing", kRate, 2);
+    Renderer r("Smoothing", k3DRate, 2);
     Channel* channel = play3D(r);
     const ZVON_VECTOR behind = {0.0f, 0.0f, 10.0f};
     ASSERT_EQ(channel->set3DAttributes(&behind, &kOrigin), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
-    ChannelI* c = internal(channel);
+    ChannelI* c = zvontest::internalChannel(channel);
     float direct = -1.0f, reverb = -1.0f;
     ASSERT_EQ(c->get3DGeometryOcclusion(&direct, &reverb), ZVON_OK);
     EXPECT_EQ(direct, 0.0f);
@@ -562,7 +555,7 @@ ZVON_RESULT halveOcclusion(Channel*, int type, void* direct, void* reverb)
 TEST_F(OcclusionTest, AWallLowersTheRenderedLevelAndTheCallbackMayChangeIt)
 {
     for (const bool withCallback : {false, true}) {
-        Renderer r(withCallback ? "WallCallback" : "Wall", kRate, 2);
+        Renderer r(withCallback ? "WallCallback" : "Wall", k3DRate, 2);
         Channel* channel = play3D(r);
         const ZVON_VECTOR near = {0.0f, 0.0f, 1.0f};
         ASSERT_EQ(channel->set3DAttributes(&near, &kOrigin), ZVON_OK);
@@ -582,9 +575,9 @@ TEST_F(OcclusionTest, AWallLowersTheRenderedLevelAndTheCallbackMayChangeIt)
         ASSERT_EQ(channel->set3DAttributes(&front, nullptr), ZVON_OK);
         r.update(60);
         const std::vector<int16_t> mix = r.finish();
-        const double open = rms(mix, 0, 2 * kBlock, 8 * kBlock);
-        const double walled = rms(mix, 0, 60 * kBlock, 68 * kBlock);
-        const double clear = rms(mix, 0, 120 * kBlock, 128 * kBlock);
+        const double open = channelRms(mix, 0, 2 * k3DBlock, 8 * k3DBlock);
+        const double walled = channelRms(mix, 0, 60 * k3DBlock, 68 * k3DBlock);
+        const double clear = channelRms(mix, 0, 120 * k3DBlock, 128 * k3DBlock);
         const double occlusion = withCallback ? 0.25 : 0.5;
         EXPECT_NEAR(dB(walled / open), dB((1.0 - occlusion) / 6.0), 0.05) << withCallback;
         EXPECT_NEAR(dB(clear / open), dB(1.0 / 4.0), 0.05) << withCallback;
@@ -597,7 +590,7 @@ TEST_F(OcclusionTest, AWallLowersTheRenderedLevelAndTheCallbackMayChangeIt)
 
 TEST(AudibilityTest, ProductOfVolumeDistanceConeAndOcclusionBlendedByThePanLevel)
 {
-    Renderer r("Audibility", kRate, 2);
+    Renderer r("Audibility", k3DRate, 2);
     Channel* channel = play3D(r);
     const ZVON_VECTOR at = {0.0f, 0.0f, 4.0f};
     const ZVON_VECTOR away = {0.0f, 0.0f, 1.0f};
@@ -626,7 +619,7 @@ bool isVirtual(Channel* channel)
 
 TEST(VirtualVoice3DTest, WithTheInitFlagASilentChannelGoesVirtualAtOnceAndComesBack)
 {
-    Renderer r("VolumeZero", kRate, 2, 100, 64, ZVON_INIT_VOL0_BECOMES_VIRTUAL);
+    Renderer r("VolumeZero", k3DRate, 2, 100, 64, ZVON_INIT_VOL0_BECOMES_VIRTUAL);
     Channel* channel = play3D(r);
     const ZVON_VECTOR at = {0.0f, 0.0f, 2.0f};
     ASSERT_EQ(channel->set3DAttributes(&at, &kOrigin), ZVON_OK);
@@ -650,15 +643,15 @@ TEST(VirtualVoice3DTest, WithTheInitFlagASilentChannelGoesVirtualAtOnceAndComesB
     r.update(8);
     EXPECT_FALSE(isVirtual(channel));
     const std::vector<int16_t> mix = r.finish();
-    const double heard = rms(mix, 0, 1 * kBlock, 4 * kBlock);
+    const double heard = channelRms(mix, 0, 1 * k3DBlock, 4 * k3DBlock);
     EXPECT_GT(heard, 1000.0);
-    EXPECT_LT(rms(mix, 0, 5 * kBlock, 8 * kBlock), 1.0) << "silent while virtual";
-    EXPECT_NEAR(rms(mix, 0, 10 * kBlock, 17 * kBlock), heard, heard * 0.01) << "heard again";
+    EXPECT_LT(channelRms(mix, 0, 5 * k3DBlock, 8 * k3DBlock), 1.0) << "silent while virtual";
+    EXPECT_NEAR(channelRms(mix, 0, 10 * k3DBlock, 17 * k3DBlock), heard, heard * 0.01) << "heard again";
 }
 
 TEST(VirtualVoice3DTest, WithoutTheInitFlagASilentChannelKeepsItsVoice)
 {
-    Renderer r("NoFlag", kRate, 2);
+    Renderer r("NoFlag", k3DRate, 2);
     Channel* channel = play3D(r);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     ASSERT_EQ(channel->setVolume(0.0f), ZVON_OK);
@@ -668,10 +661,10 @@ TEST(VirtualVoice3DTest, WithoutTheInitFlagASilentChannelKeepsItsVoice)
 
 TEST(VirtualVoice3DTest, ForceVirtualFalseOnARealChannelDoesNothing)
 {
-    Renderer r("ForceFalse", kRate, 2);
+    Renderer r("ForceFalse", k3DRate, 2);
     Channel* channel = play3D(r);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
-    ChannelI* c = internal(channel);
+    ChannelI* c = zvontest::internalChannel(channel);
     const uint32_t flags = c->getFlags();
     const ChannelReal* voice = c->getVoice(0);
     ASSERT_EQ(c->forceVirtual(false), ZVON_OK);
@@ -690,8 +683,8 @@ TEST(VirtualVoice3DTest, ForceVirtualFalseOnARealChannelDoesNothing)
 
 TEST(VirtualVoice3DTest, The65thSoundOn64VoicesWaitsVirtuallyForAVoice)
 {
-    Renderer r("SixtyFive", kRate, 2, 100, 64);
-    Sound* sound = r.sound(sine(1000.0, 4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r("SixtyFive", k3DRate, 2, 100, 64);
+    Sound* sound = r.sound(loopTone(1000.0, 4800), 1, k3DRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     std::vector<Channel*> channels;
     for (int i = 0; i < 64; ++i) {
         Channel* c = nullptr;
@@ -712,7 +705,7 @@ TEST(VirtualVoice3DTest, The65thSoundOn64VoicesWaitsVirtuallyForAVoice)
     EXPECT_FALSE(isVirtual(extra));
     unsigned int position = 0;
     ASSERT_EQ(extra->getPosition(&position, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    EXPECT_LT(position, 2 * kBlock) << "a sound that starts virtual starts from its beginning";
+    EXPECT_LT(position, 2 * k3DBlock) << "a sound that starts virtual starts from its beginning";
 
     // One more important than the least important real one takes that one's voice; the loser
     // plays on silently and its position moves on.
@@ -738,7 +731,7 @@ TEST(VirtualVoice3DTest, The65thSoundOn64VoicesWaitsVirtuallyForAVoice)
     EXPECT_TRUE(isVirtual(losers[0]));
     // 20 blocks of 256 frames at the sound's rate, round the 4,800-frame loop.
     const unsigned int moved = (after + 4800 - before) % 4800;
-    EXPECT_NEAR(double(moved), double(20 * kBlock % 4800), 40.0);
+    EXPECT_NEAR(double(moved), double(20 * k3DBlock % 4800), 40.0);
     ASSERT_EQ(important->stop(), ZVON_OK);
     r.update(1);
     EXPECT_FALSE(isVirtual(losers[0]));

@@ -16,8 +16,8 @@ namespace {
 using namespace ZVON;
 using zvontest::Renderer;
 
-constexpr int kRate = 48000;
-constexpr size_t kBlock = Renderer::kBlock;
+constexpr int kLowPassRate = 48000;
+constexpr size_t kLowPassBlock = Renderer::kBlock;
 constexpr int kLowPassSimple = 19;  // DSP type of "ZVON Lowpass Simple"
 
 std::vector<int16_t> noise(int frames)
@@ -40,8 +40,8 @@ struct Placement {
 // Renders 12 blocks of noise placed as asked.
 std::vector<int16_t> render(const std::string& name, ZVON_INITFLAGS flags, const Placement& p)
 {
-    Renderer r(name, kRate, 2, 100, 64, flags);
-    Sound* sound = r.sound(noise(4800), 1, kRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r(name, kLowPassRate, 2, 100, 64, flags);
+    Sound* sound = r.sound(noise(4800), 1, kLowPassRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
     EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     const ZVON_VECTOR still = {0.0f, 0.0f, 0.0f};
@@ -63,7 +63,7 @@ std::vector<int16_t> render(const std::string& name, ZVON_INITFLAGS flags, const
     EXPECT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(12);
     std::vector<int16_t> mix = r.finish();
-    EXPECT_EQ(mix.size(), 12 * kBlock * 2);
+    EXPECT_EQ(mix.size(), 12 * kLowPassBlock * 2);
     return mix;
 }
 
@@ -91,7 +91,7 @@ TEST(ChannelLowPassTest, OcclusionBecomesACutoffAndLeavesTheDirectLevelAlone)
     // Without the flag the same wall lowers the level instead.
     const std::vector<int16_t> lowered = render("Lowered", 0, {behind, 0.5f, 0.0f});
     const std::vector<int16_t> open = render("Open", 0, {behind, 0.0f, 0.0f});
-    for (size_t i = 4 * kBlock * 2; i < open.size(); i += 97) {
+    for (size_t i = 4 * kLowPassBlock * 2; i < open.size(); i += 97) {
         EXPECT_NEAR(lowered[i], open[i] / 2, 2) << i;
     }
 }
@@ -99,8 +99,8 @@ TEST(ChannelLowPassTest, OcclusionBecomesACutoffAndLeavesTheDirectLevelAlone)
 TEST(ChannelLowPassTest, TheLowPassGainLowersTheCutoffWithTheOcclusion)
 {
     // No wall, low-pass gain 0.5 set while paused: the same 5,512.5 Hz as an occlusion of 0.5.
-    Renderer r("Gain", kRate, 2, 100, 64, ZVON_INIT_SOFTWARE_OCCLUSION);
-    Sound* sound = r.sound(noise(4800), 1, kRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r("Gain", kLowPassRate, 2, 100, 64, ZVON_INIT_SOFTWARE_OCCLUSION);
+    Sound* sound = r.sound(noise(4800), 1, kLowPassRate, ZVON_MODE_3D | ZVON_MODE_LOOP_NORMAL);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     const ZVON_VECTOR at = {0.0f, 0.0f, 6.0f};

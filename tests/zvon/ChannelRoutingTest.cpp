@@ -17,13 +17,13 @@ using zvontest::constant;
 using zvontest::kConstantLevel;
 using zvontest::Renderer;
 
-constexpr int kRate = 48000;
-constexpr size_t kBlock = Renderer::kBlock;
+constexpr int kRoutingRate = 48000;
+constexpr size_t kRoutingBlock = Renderer::kBlock;
 
 // A looping 2D sound of the constant signal on a free channel, started `paused` or not.
 void playConstant(Renderer& r, bool paused, Channel** channel)
 {
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
+    Sound* sound = r.sound(constant(4800), 1, kRoutingRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, paused, channel), ZVON_OK);
 }
 
@@ -48,13 +48,6 @@ long firstSilent(const std::vector<int16_t>& mix, int channels, size_t from)
     return -1;
 }
 
-ChannelI* internal(Channel* channel)
-{
-    ChannelI* c = nullptr;
-    ChannelI::validate(channel, &c);
-    return c;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Clock delays: 512 frames of silence are mixed first, so the clock has moved on.
 
@@ -71,13 +64,13 @@ class DelayClockTest : public ::testing::TestWithParam<ClockCase> {};
 TEST_P(DelayClockTest, TheSoundStartsStopsOrPausesOnThatOutputSample)
 {
     const ClockCase& c = GetParam();
-    Renderer r(c.name, kRate, 2);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
+    Renderer r(c.name, kRoutingRate, 2);
+    Sound* sound = r.sound(constant(4800), 1, kRoutingRate, ZVON_MODE_2D | ZVON_MODE_LOOP_NORMAL);
     r.update(2);
     unsigned int hi = 1, lo = 0;
     ASSERT_EQ(r->getDSPClock(&hi, &lo), ZVON_OK);
     ASSERT_EQ(hi, 0u);
-    ASSERT_EQ(lo, 2 * kBlock);
+    ASSERT_EQ(lo, 2 * kRoutingBlock);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     ASSERT_EQ(channel->setDelay(c.type, 0, c.clock), ZVON_OK);
@@ -88,7 +81,7 @@ TEST_P(DelayClockTest, TheSoundStartsStopsOrPausesOnThatOutputSample)
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(14);
     const std::vector<int16_t> mix = r.finish();
-    ASSERT_EQ(mix.size(), 16 * kBlock * 2);
+    ASSERT_EQ(mix.size(), 16 * kRoutingBlock * 2);
     EXPECT_EQ(firstHeard(mix, 2), c.heardFrom);
     EXPECT_EQ(firstSilent(mix, 2, size_t(c.heardFrom)), c.silentFrom);
 }
@@ -103,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DelayClockTest, ::testing::Values(
 
 TEST(DelayTest, StartAndEndClocksTogetherCutAnExactWindow)
 {
-    Renderer r("Window", kRate, 2);
+    Renderer r("Window", kRoutingRate, 2);
     Channel* channel = nullptr;
     ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     ASSERT_EQ(channel->setDelay(ZVON_DELAYTYPE_DSPCLOCK_START, 0, 700), ZVON_OK);
@@ -120,8 +113,8 @@ TEST(DelayTest, StartAndEndClocksTogetherCutAnExactWindow)
 
 TEST(DelayTest, BadTypesAndTheEndDelayInMilliseconds)
 {
-    Renderer r("Types", kRate, 2);
-    Sound* sound = r.sound(constant(4800), 1, kRate, ZVON_MODE_2D);
+    Renderer r("Types", kRoutingRate, 2);
+    Sound* sound = r.sound(constant(4800), 1, kRoutingRate, ZVON_MODE_2D);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     EXPECT_EQ(channel->setDelay(ZVON_DELAYTYPE(4), 0, 0), ZVON_ERR_INVALID_PARAM);
@@ -136,8 +129,8 @@ TEST(DelayTest, BadTypesAndTheEndDelayInMilliseconds)
 
 TEST(DelayTest, TheEndDelayKeepsAFinishedChannelPlayingUntilItHasCountedDown)
 {
-    Renderer r("EndDelay", kRate, 2);
-    Sound* sound = r.sound(constant(300), 1, kRate, ZVON_MODE_2D);
+    Renderer r("EndDelay", kRoutingRate, 2);
+    Sound* sound = r.sound(constant(300), 1, kRoutingRate, ZVON_MODE_2D);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     ASSERT_EQ(channel->setDelay(ZVON_DELAYTYPE_END_MS, 100, 0), ZVON_OK);
@@ -160,7 +153,7 @@ TEST(DelayTest, TheEndDelayKeepsAFinishedChannelPlayingUntilItHasCountedDown)
 
 TEST(DelayTest, StopIgnoresTheEndDelay)
 {
-    Renderer r("StopNow", kRate, 2);
+    Renderer r("StopNow", kRoutingRate, 2);
     Channel* channel = nullptr;
     ASSERT_NO_FATAL_FAILURE(playConstant(r, false, &channel));
     ASSERT_EQ(channel->setDelay(ZVON_DELAYTYPE_END_MS, 1000, 0), ZVON_OK);
@@ -191,7 +184,7 @@ class SpeakerLevelsTest : public ::testing::TestWithParam<SpeakerCase> {};
 TEST_P(SpeakerLevelsTest, ALevelOnOneSpeakerIsHeardOnItsOutputAlone)
 {
     const SpeakerCase& c = GetParam();
-    Renderer r(c.name, kRate, c.outputs, 100, 64, 0, c.mode);
+    Renderer r(c.name, kRoutingRate, c.outputs, 100, 64, 0, c.mode);
     Channel* channel = nullptr;
     ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     const float level = 0.5f;
@@ -203,9 +196,9 @@ TEST_P(SpeakerLevelsTest, ALevelOnOneSpeakerIsHeardOnItsOutputAlone)
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(4);
     const std::vector<int16_t> mix = r.finish();
-    ASSERT_EQ(mix.size(), 4 * kBlock * size_t(c.outputs));
+    ASSERT_EQ(mix.size(), 4 * kRoutingBlock * size_t(c.outputs));
     for (int out = 0; out < c.outputs; ++out) {
-        const int16_t v = mix[2 * kBlock * size_t(c.outputs) + size_t(out)];
+        const int16_t v = mix[2 * kRoutingBlock * size_t(c.outputs) + size_t(out)];
         if (out == c.output) {
             EXPECT_NEAR(v, kConstantLevel / 2, 2) << "output " << out;
         } else {
@@ -242,8 +235,8 @@ class SpeakerLevelsErrorTest : public ::testing::TestWithParam<SpeakerErrorCase>
 TEST_P(SpeakerLevelsErrorTest, RefusedWithTheRightResult)
 {
     const SpeakerErrorCase& c = GetParam();
-    Renderer r(c.name, kRate, c.outputs, 100, 64, 0, c.mode);
-    Sound* sound = r.sound(constant(480), 1, kRate, ZVON_MODE_2D);
+    Renderer r(c.name, kRoutingRate, c.outputs, 100, 64, 0, c.mode);
+    Sound* sound = r.sound(constant(480), 1, kRoutingRate, ZVON_MODE_2D);
     Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     const float levels[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -266,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, SpeakerLevelsErrorTest, ::testing::Values(
 
 TEST(SpeakerRoutingTest, TheSpeakerMixSetsEachSpeakersLevel)
 {
-    Renderer r("Mix", kRate, 2);
+    Renderer r("Mix", kRoutingRate, 2);
     Channel* channel = nullptr;
     ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     ASSERT_EQ(channel->setSpeakerMix(0.25f, 0.75f, 0, 0, 0, 0, 0, 0), ZVON_OK);
@@ -277,13 +270,13 @@ TEST(SpeakerRoutingTest, TheSpeakerMixSetsEachSpeakersLevel)
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(3);
     const std::vector<int16_t> mix = r.finish();
-    EXPECT_NEAR(mix[2 * kBlock * 2], kConstantLevel / 4, 2);
-    EXPECT_NEAR(mix[2 * kBlock * 2 + 1], kConstantLevel * 3 / 4, 2);
+    EXPECT_NEAR(mix[2 * kRoutingBlock * 2], kConstantLevel / 4, 2);
+    EXPECT_NEAR(mix[2 * kRoutingBlock * 2 + 1], kConstantLevel * 3 / 4, 2);
 }
 
 TEST(SpeakerRoutingTest, LevelsAreKeptAcrossAMoveToAVirtualVoiceAndBack)
 {
-    Renderer r("KeptAcrossMoves", kRate, 2);
+    Renderer r("KeptAcrossMoves", kRoutingRate, 2);
     Channel* channel = nullptr;
     ASSERT_NO_FATAL_FAILURE(playConstant(r, true, &channel));
     const float left = 0.25f, right = 0.75f;
@@ -291,7 +284,7 @@ TEST(SpeakerRoutingTest, LevelsAreKeptAcrossAMoveToAVirtualVoiceAndBack)
     ASSERT_EQ(channel->setSpeakerLevels(ZVON_SPEAKER_FRONT_RIGHT, &right, 1), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(3);
-    ChannelI* c = internal(channel);
+    ChannelI* c = zvontest::internalChannel(channel);
     ASSERT_EQ(c->forceVirtual(true), ZVON_OK);
     bool isVirtual = false;
     ASSERT_EQ(channel->isVirtual(&isVirtual), ZVON_OK);
@@ -305,11 +298,11 @@ TEST(SpeakerRoutingTest, LevelsAreKeptAcrossAMoveToAVirtualVoiceAndBack)
     ASSERT_EQ(channel->getSpeakerLevels(ZVON_SPEAKER_FRONT_RIGHT, &back, 1), ZVON_OK);
     EXPECT_EQ(back, 0.75f);
     const std::vector<int16_t> mix = r.finish();
-    for (size_t frame : {1 * kBlock, 8 * kBlock + 5}) {
+    for (size_t frame : {1 * kRoutingBlock, 8 * kRoutingBlock + 5}) {
         EXPECT_NEAR(mix[frame * 2], kConstantLevel / 4, 2) << frame;
         EXPECT_NEAR(mix[frame * 2 + 1], kConstantLevel * 3 / 4, 2) << frame;
     }
-    EXPECT_EQ(mix[4 * kBlock * 2], 0) << "silent while virtual";
+    EXPECT_EQ(mix[4 * kRoutingBlock * 2], 0) << "silent while virtual";
 }
 
 } // namespace

@@ -26,18 +26,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string tempPath(const std::string& name)
+std::string wavTempPath(const std::string& name)
 {
     return ::testing::TempDir() + "zvon_codec_wav_" + name;
 }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool run(const std::string& command)
+bool succeeds(const std::string& command)
 {
     return std::system((command + " 2>/dev/null").c_str()) == 0;
 }
@@ -149,7 +143,7 @@ private:
 
 // Files sox makes, with the arguments sox needs to write their samples as raw data in the
 // codec's output format.
-struct SoxCase {
+struct SoxWavCase {
     const char* sName;
     const char* sEncoding;    // sox's arguments for the WAV file
     const char* sRaw;         // sox's arguments for the raw comparison
@@ -158,7 +152,7 @@ struct SoxCase {
     int nFrameBytes;          // of the decoded output
 };
 
-const SoxCase kSoxCases[] = {
+const SoxWavCase kSoxCases[] = {
     {"u8_mono", "-e unsigned-integer -b 8", "-e signed-integer -b 8", 1, ZVON_SOUND_FORMAT_PCM8, 1},
     {"u8_5ch", "-e unsigned-integer -b 8", "-e signed-integer -b 8", 5, ZVON_SOUND_FORMAT_PCM8, 5},
     {"s16_mono", "-e signed-integer -b 16", "-e signed-integer -b 16", 1, ZVON_SOUND_FORMAT_PCM16, 2},
@@ -173,14 +167,14 @@ const SoxCase kSoxCases[] = {
     {"ima_6ch", "-e ima-adpcm", "-e signed-integer -b 16", 6, ZVON_SOUND_FORMAT_PCM16, 12},
 };
 
-class CodecWavSoxTest : public ::testing::TestWithParam<SoxCase> {
+class CodecWavSoxTest : public ::testing::TestWithParam<SoxWavCase> {
 protected:
     void SetUp() override
     {
-        if (!run("command -v sox > /dev/null")) {
+        if (!succeeds("command -v sox > /dev/null")) {
             GTEST_SKIP() << "sox is not installed";
         }
-        const SoxCase& c = GetParam();
+        const SoxWavCase& c = GetParam();
         m_sWav = zvontest::testFilePath("zvon_codec_wav_", std::string(c.sName) + ".wav");
         // An odd frame count, a different tone per channel and noise on the last one; sox's
         // own synthesis rate makes the length whatever it makes, which the codec must follow.
@@ -189,7 +183,7 @@ protected:
             synth += "sine " + std::to_string(300 + 170 * ch) + " ";
         }
         synth += "whitenoise";
-        ASSERT_TRUE(run("sox -R -n -r 22050 -c " + std::to_string(c.nChannels) + " " + c.sEncoding + " " + m_sWav +
+        ASSERT_TRUE(succeeds("sox -R -n -r 22050 -c " + std::to_string(c.nChannels) + " " + c.sEncoding + " " + m_sWav +
                         synth + " vol 0.9"));
     }
 
@@ -201,8 +195,8 @@ protected:
         if (start) {
             command += " trim " + std::to_string(start) + "s";
         }
-        EXPECT_TRUE(run(command));
-        return readFile(raw);
+        EXPECT_TRUE(succeeds(command));
+        return zvontest::readFile(raw);
     }
 
     std::string m_sWav;
@@ -210,8 +204,8 @@ protected:
 
 TEST_P(CodecWavSoxTest, DecodesExactlyWhatSoxDecodes)
 {
-    const SoxCase& c = GetParam();
-    WavCodec wav(readFile(m_sWav));
+    const SoxWavCase& c = GetParam();
+    WavCodec wav(zvontest::readFile(m_sWav));
     ASSERT_EQ(wav.open(), ZVON_OK);
     EXPECT_EQ(wav.format().format, c.eFormat);
     EXPECT_EQ(wav.format().channels, c.nChannels);
@@ -229,8 +223,8 @@ TEST_P(CodecWavSoxTest, DecodesExactlyWhatSoxDecodes)
 
 TEST_P(CodecWavSoxTest, SeeksLandWhereSoxTrimStarts)
 {
-    const SoxCase& c = GetParam();
-    WavCodec wav(readFile(m_sWav));
+    const SoxWavCase& c = GetParam();
+    WavCodec wav(zvontest::readFile(m_sWav));
     ASSERT_EQ(wav.open(), ZVON_OK);
     const unsigned int length = wav.format().lengthpcm;
     // Inside the first ADPCM block, at a block boundary, one past it, and near the end.
@@ -672,13 +666,13 @@ TEST(CodecWavTest, GarbageIsRefused)
 // Through the public handles: a running system picks this codec for a WAV file by probing.
 TEST(CodecWavSystemTest, CreateSoundLoadsTheFileAsSoxDecodesIt)
 {
-    if (!run("command -v sox > /dev/null")) {
+    if (!succeeds("command -v sox > /dev/null")) {
         GTEST_SKIP() << "sox is not installed";
     }
-    const std::string wav = tempPath("system.wav");
-    ASSERT_TRUE(run("sox -R -n -r 11025 -c 2 -e signed-integer -b 16 " + wav + " synth 0.05 sine 440 sine 880"));
-    ASSERT_TRUE(run("sox " + wav + " -t raw " + wav + ".raw"));
-    const Bytes expected = readFile(wav + ".raw");
+    const std::string wav = wavTempPath("system.wav");
+    ASSERT_TRUE(succeeds("sox -R -n -r 11025 -c 2 -e signed-integer -b 16 " + wav + " synth 0.05 sine 440 sine 880"));
+    ASSERT_TRUE(succeeds("sox " + wav + " -t raw " + wav + ".raw"));
+    const Bytes expected = zvontest::readFile(wav + ".raw");
 
     System* system = nullptr;
     ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);

@@ -162,10 +162,10 @@ TEST_P(DefaultMapping, MatchesTheTable)
     }
 }
 
-const float kHalfPower = std::sqrt(0.5f);
+const float kSqrtHalf = std::sqrt(0.5f);
 
 INSTANTIATE_TEST_SUITE_P(Connection, DefaultMapping, ::testing::Values(
-    PanCase{"StereoMono", 2, 1, 0.0f, {kHalfPower}, {kHalfPower}},
+    PanCase{"StereoMono", 2, 1, 0.0f, {kSqrtHalf}, {kSqrtHalf}},
     PanCase{"StereoMonoLeft", 2, 1, -1.0f, {1.0f}, {0.0f}},
     PanCase{"LinearMono", 1000, 1, 0.0f, {0.5f}, {0.5f}},
     PanCase{"StereoStereoPanRight", 2, 2, 0.5f, {0.5f, 0.0f}, {0.0f, 1.0f}},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Connection, DefaultMapping, ::testing::Values(
     PanCase{"StereoSix", 2, 6, 0.0f, {1.0f, 0.0f, 0.707f, 0.0f, -0.872f, -0.49f}, {0.0f, 1.0f, 0.707f, 0.0f, 0.49f, 0.872f}},
     PanCase{"Mono", 1, 2, 0.0f, {1.0f, 1.0f}, {0.0f, 0.0f}},
     PanCase{"Raw", 0, 2, 0.0f, {1.0f, 0.0f}, {0.0f, 1.0f}},
-    PanCase{"QuadMono", 3, 1, 0.0f, {kHalfPower}, {kHalfPower}},
+    PanCase{"QuadMono", 3, 1, 0.0f, {kSqrtHalf}, {kSqrtHalf}},
     PanCase{"StereoThreeIsIdentity", 2, 3, 0.0f, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}),
     [](const ::testing::TestParamInfo<PanCase>& p) { return std::string(p.param.name); });
 
@@ -257,8 +257,8 @@ TEST(ConnectionRows, EverySpeakerModeHasItsRows)
         ASSERT_EQ(graph.mix(out.data(), 256), ZVON_OK);
         EXPECT_EQ(conn->getRows(), std::max(c.channels, 2));
         const float* last = &out[size_t(255 * c.channels)];
-        EXPECT_NEAR(last[0], kHalfPower, 1e-6) << c.channels;
-        EXPECT_NEAR(last[1], kHalfPower, 1e-6) << c.channels;
+        EXPECT_NEAR(last[0], kSqrtHalf, 1e-6) << c.channels;
+        EXPECT_NEAR(last[1], kSqrtHalf, 1e-6) << c.channels;
         for (int k = 2; k < c.channels; ++k)
             EXPECT_EQ(last[k], 0.0f) << c.channels << " speaker " << k;
         // Levels for every speaker can be set and reach the output.

@@ -8,7 +8,7 @@ namespace {
 
 using namespace zvontest;
 
-std::vector<float> constant(size_t frames, float value)
+std::vector<float> constantFloats(size_t frames, float value)
 {
     return std::vector<float>(frames, value);
 }
@@ -34,7 +34,7 @@ std::vector<double> envelopeOf(const std::vector<float>& in, const std::vector<f
     return e;
 }
 
-// The time constant in ms of an exponential approach to target between two frames.
+// The time constantFloats in ms of an exponential approach to target between two frames.
 double timeConstantMs(const std::vector<double>& e, double target, size_t a, size_t b, int rate)
 {
     return double(b - a) * 1000.0 / double(rate) / std::log((e[a] - target) / (e[b] - target));
@@ -56,8 +56,8 @@ TEST(EffectDynamics, CompressorAttackAndReleaseFollowTheirTimes)
         // release smoothing takes over once the held peak (falling 10 per second) is below the
         // threshold, and shows while the envelope is above 1.
         const size_t quiet = size_t(rate), loud = size_t(rate) * 2, softer = size_t(rate) * 6;
-        std::vector<float> in = constant(quiet, 0.1f);
-        const std::vector<float> up = constant(loud, 1.0f), down = constant(softer, 0.01f);
+        std::vector<float> in = constantFloats(quiet, 0.1f);
+        const std::vector<float> up = constantFloats(loud, 1.0f), down = constantFloats(softer, 0.01f);
         in.insert(in.end(), up.begin(), up.end());
         in.insert(in.end(), down.begin(), down.end());
         const std::vector<double> e = envelopeOf(in, runUnit(unit, in, 1, 256));
@@ -115,7 +115,7 @@ TEST(EffectDynamics, NormalizerLiftsAQuietSignalWithinItsFadeTime)
         ZVON::DSPI* unit = system.create(9);
         ASSERT_EQ(unit->setParameter(0, c.fadeMs), ZVON_OK);
         ASSERT_EQ(unit->setParameter(2, c.maxAmp), ZVON_OK);
-        const std::vector<float> in = constant(size_t(rate) * 2, 0.001f);
+        const std::vector<float> in = constantFloats(size_t(rate) * 2, 0.001f);
         const std::vector<float> out = runUnit(unit, in, 1, 512);
         const size_t halfway = size_t(c.fadeMs / 2.0f * rate / 1000.0f);
         const size_t end = size_t(c.fadeMs * rate / 1000.0f);

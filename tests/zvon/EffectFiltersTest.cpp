@@ -9,7 +9,7 @@ namespace {
 
 using namespace zvontest;
 
-std::vector<float> noise(size_t n, float amplitude, unsigned seed)
+std::vector<float> uniformNoise(size_t n, float amplitude, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> d(-amplitude, amplitude);
@@ -59,7 +59,7 @@ double errorDB(const std::vector<float>& ours, const std::vector<float>& referen
     return 20.0 * std::log10(rms(diff) / rms(reference));
 }
 
-struct SoxCase {
+struct SoxFilterCase {
     int type;
     std::vector<float> params;
     std::string effect;
@@ -71,7 +71,7 @@ TEST(EffectFilters, HighpassAndParamEqEqualSoxBiquads)
         GTEST_SKIP() << "sox is not installed";
     const std::vector<float> signal = soxSignal();
     ASSERT_EQ(signal.size(), 3u * 48000u);
-    const SoxCase cases[] = {
+    const SoxFilterCase cases[] = {
         {5, {500, 1}, "highpass 500 1q"},
         {5, {2000, 4.5f}, "highpass 2000 4.5q"},
         {5, {8000, 10}, "highpass 8000 10q"},
@@ -83,7 +83,7 @@ TEST(EffectFilters, HighpassAndParamEqEqualSoxBiquads)
         {10, {10000, 0.2f, 0.05f}, "equalizer 10000 5q " + std::to_string(40.0 * std::log10(0.05))},
     };
     EffectSystem system(48000, 2);
-    for (const SoxCase& c : cases) {
+    for (const SoxFilterCase& c : cases) {
         ZVON::DSPI* unit = system.create(c.type);
         ASSERT_NE(unit, nullptr);
         for (size_t i = 0; i < c.params.size(); ++i)
@@ -127,7 +127,7 @@ TEST(EffectFilters, ITLowpassPassesBelowAndCutsAboveAndGoesSilentAtItsLimit)
     EXPECT_LT(gainDB(unit, 8000.0, 48000), -20.0);
     // At 1 Hz the coefficients become (0, 2, -1): silence, never a runaway.
     ASSERT_EQ(unit->setParameter(0, 1.0f), ZVON_OK);
-    const std::vector<float> out = runUnit(unit, noise(4096, 0.5f, 1), 1);
+    const std::vector<float> out = runUnit(unit, uniformNoise(4096, 0.5f, 1), 1);
     EXPECT_EQ(rms(out), 0.0);
 }
 
@@ -137,7 +137,7 @@ TEST(EffectFilters, EveryFilterCopiesWhenTheMaskDisablesEveryChannel)
     for (int type : {3, 4, 19, 5, 10}) {
         ZVON::DSPI* unit = system.create(type);
         unit->setSpeakerMask(0);
-        const std::vector<float> in = noise(2 * 2048, 0.5f, unsigned(type));
+        const std::vector<float> in = uniformNoise(2 * 2048, 0.5f, unsigned(type));
         EXPECT_EQ(runUnit(unit, in, 2), in) << type;
         unit->release(true);
     }
@@ -147,7 +147,7 @@ TEST(EffectFilters, HighpassExtremesCopyAndSilence)
 {
     EffectSystem system(48000, 2);
     ZVON::DSPI* unit = system.create(5);
-    const std::vector<float> in = noise(2 * 2048, 0.5f, 7);
+    const std::vector<float> in = uniformNoise(2 * 2048, 0.5f, 7);
     ASSERT_EQ(unit->setParameter(0, 1.5f), ZVON_OK);
     EXPECT_EQ(runUnit(unit, in, 2), in);
     ASSERT_EQ(unit->setParameter(0, 22000.0f), ZVON_OK);
@@ -165,7 +165,7 @@ TEST(EffectFilters, HighpassClearsItsHistoryOnlyOnAJumpOfAThousandHertz)
     for (const Case& c : cases) {
         ZVON::DSPI* unit = system.create(5);
         ASSERT_EQ(unit->setParameter(0, 500.0f), ZVON_OK);
-        runUnit(unit, noise(1024, 0.8f, 3), 1);
+        runUnit(unit, uniformNoise(1024, 0.8f, 3), 1);
         ASSERT_EQ(unit->setParameter(0, c.to), ZVON_OK);
         const std::vector<float> tail = runUnit(unit, std::vector<float>(64, 0.0f), 1);
         const float peak = *std::max_element(tail.begin(), tail.end(), [](float a, float b) {
@@ -202,7 +202,7 @@ TEST(EffectFilters, AtTheDefaultRateCutoffsAreLimitedBelowHalfTheRate)
     ZVON::DSPI* limit = system.create(3);
     ASSERT_EQ(high->setParameter(0, 22000.0f), ZVON_OK);
     ASSERT_EQ(limit->setParameter(0, 11990.0f), ZVON_OK);
-    const std::vector<float> in = noise(4096, 0.5f, 11);
+    const std::vector<float> in = uniformNoise(4096, 0.5f, 11);
     const std::vector<float> a = runUnit(high, in, 1);
     const std::vector<float> b = runUnit(limit, in, 1);
     for (size_t i = 0; i < a.size(); ++i)
@@ -214,7 +214,7 @@ TEST(EffectFilters, SimpleLowpassAtTheTopCopiesExactlyAndCutsBelow)
 {
     EffectSystem system(48000, 2);
     ZVON::DSPI* unit = system.create(19);
-    const std::vector<float> in = noise(2 * 1024, 0.5f, 5);
+    const std::vector<float> in = uniformNoise(2 * 1024, 0.5f, 5);
     ASSERT_EQ(unit->setParameter(0, 22000.0f), ZVON_OK);
     EXPECT_EQ(runUnit(unit, in, 2), in);
     ASSERT_EQ(unit->setParameter(0, 500.0f), ZVON_OK);
@@ -232,7 +232,7 @@ TEST(EffectFilters, ChannelPathsFilterEnabledChannelsAloneAndAgreeWithEachOther)
             ZVON::DSPI* unit = system.create(type);
             const unsigned short mask = channels == 5 ? 0x15 : 0xFFFF;
             unit->setSpeakerMask(mask);
-            const std::vector<float> in = noise(size_t(channels) * 3000, 0.5f, unsigned(type * 10 + channels));
+            const std::vector<float> in = uniformNoise(size_t(channels) * 3000, 0.5f, unsigned(type * 10 + channels));
             const std::vector<float> out = runUnit(unit, in, channels, 700);
             for (int c = 0; c < channels; ++c) {
                 const std::vector<float> inC = column(in, channels, c);
@@ -259,7 +259,7 @@ TEST(EffectFilters, InputWiderThanSixteenChannelsCopiesTheRestUntouched)
     EffectSystem system(48000, 2);
     ZVON::DSPI* unit = system.create(5);
     const int channels = 18;
-    const std::vector<float> in = noise(size_t(channels) * 512, 0.5f, 21);
+    const std::vector<float> in = uniformNoise(size_t(channels) * 512, 0.5f, 21);
     const std::vector<float> out = runUnit(unit, in, channels, 512);
     EXPECT_EQ(column(out, channels, 16), column(in, channels, 16));
     EXPECT_EQ(column(out, channels, 17), column(in, channels, 17));

@@ -11,7 +11,7 @@ namespace {
 
 using namespace zvontest;
 
-constexpr int kRate = 48000;
+constexpr int kNonFiniteRate = 48000;
 constexpr unsigned int kBlockFrames = 512;
 
 bool allFinite(const std::vector<float>& v, size_t from = 0)
@@ -43,13 +43,13 @@ class NonFiniteStateTest : public ::testing::TestWithParam<StateCase> {};
 // heard again as loud as before, and at the end the unit's tail has died away.
 TEST_P(NonFiniteStateTest, APoisonedBlockLeavesNoNonFiniteOutputAndTheUnitRecovers)
 {
-    EffectSystem system(kRate, 2);
+    EffectSystem system(kNonFiniteRate, 2);
     ZVON::DSPI* unit = system.create(GetParam().type);
     ASSERT_NE(unit, nullptr);
     const size_t toneFrames = 8 * kBlockFrames;
-    const size_t againFrames = size_t(kRate) / 2;
-    const size_t silenceFrames = 3 * size_t(kRate);
-    std::vector<float> in = sine(440.0, kRate, toneFrames + kBlockFrames + againFrames, 0.25, 2);
+    const size_t againFrames = size_t(kNonFiniteRate) / 2;
+    const size_t silenceFrames = 3 * size_t(kNonFiniteRate);
+    std::vector<float> in = sine(440.0, kNonFiniteRate, toneFrames + kBlockFrames + againFrames, 0.25, 2);
     const size_t poisoned = toneFrames * 2;
     in[poisoned + 10] = std::numeric_limits<float>::quiet_NaN();
     in[poisoned + 101] = std::numeric_limits<float>::infinity();
@@ -77,16 +77,16 @@ INSTANTIATE_TEST_SUITE_P(Units, NonFiniteStateTest, ::testing::Values(
 // the input, which freezing multiplies by 0) clears them all the same.
 TEST(NonFiniteState, AFrozenReverbPoisonedThroughItsInputIsClearedToo)
 {
-    EffectSystem system(kRate, 2);
+    EffectSystem system(kNonFiniteRate, 2);
     ZVON::DSPI* unit = system.create(13);
     ASSERT_EQ(unit->setParameter(3, 0.0f), ZVON_OK);  // no dry path: only the tail is heard
-    const std::vector<float> tone = sine(440.0, kRate, 4 * kBlockFrames, 0.25, 2);
+    const std::vector<float> tone = sine(440.0, kNonFiniteRate, 4 * kBlockFrames, 0.25, 2);
     runUnit(unit, tone, 2, kBlockFrames);
     ASSERT_EQ(unit->setParameter(5, 1.0f), ZVON_OK);  // frozen: the tail circulates unchanged
     std::vector<float> poison(2 * kBlockFrames, 0.0f);
     poison[7] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> in = poison;
-    in.resize(in.size() + 2 * size_t(kRate), 0.0f);
+    in.resize(in.size() + 2 * size_t(kNonFiniteRate), 0.0f);
     const std::vector<float> out = runUnit(unit, in, 2, kBlockFrames);
     ASSERT_TRUE(allFinite(out));
     EXPECT_EQ(peak(out, out.size() - 2 * kBlockFrames), 0.0f) << "the poisoned tail is gone, frozen or not";
@@ -98,7 +98,7 @@ TEST(NonFiniteState, ACallersUnitWritingNonFiniteSamplesIsSilence)
 {
     for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity()}) {
-        Renderer r("caller_unit_" + std::to_string(std::signbit(bad)) + std::to_string(std::isnan(bad)), kRate, 2);
+        Renderer r("caller_unit_" + std::to_string(std::signbit(bad)) + std::to_string(std::isnan(bad)), kNonFiniteRate, 2);
         auto& system = *static_cast<ZVON::SystemI*>(r.system());
         ASSERT_NE(addConstantSource(system, 0.25f), nullptr);
         ASSERT_NE(addConstantSource(system, bad), nullptr);

@@ -16,12 +16,12 @@ namespace {
 using zvontest::EffectSystem;
 using zvontest::runUnit;
 
-constexpr int kRate = 48000;
+constexpr int kReverbRate = 48000;
 
 ZVON::DSPReverb* comb(ZVON::DSPI* unit) { return static_cast<ZVON::DSPReverb*>(unit); }
 ZVON::DSPSfxReverb* sfx(ZVON::DSPI* unit) { return static_cast<ZVON::DSPSfxReverb*>(unit); }
 
-std::vector<float> noise(size_t count, uint32_t seed)
+std::vector<float> lcgNoise(size_t count, uint32_t seed)
 {
     std::vector<float> out(count);
     for (float& v : out) {
@@ -33,7 +33,7 @@ std::vector<float> noise(size_t count, uint32_t seed)
 
 TEST(CombReverb, RoomSizeSetsTheCombFeedback)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(13);
     const struct {
         float room, feedback;
@@ -56,7 +56,7 @@ TEST(CombReverb, RoomSizeSetsTheCombFeedback)
 
 TEST(CombReverb, WidthSplitsTheWetLevel)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(13);
     ASSERT_EQ(unit->setParameter(2, 0.5f), ZVON_OK);  // wet 1.5 stored
     ASSERT_EQ(unit->setParameter(4, 1.0f), ZVON_OK);
@@ -70,7 +70,7 @@ TEST(CombReverb, WidthSplitsTheWetLevel)
 
 TEST(CombReverb, ValuesReadBackUnscaledAndModeAsItsText)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(13);
     const struct {
         int index;
@@ -95,16 +95,16 @@ TEST(CombReverb, ValuesReadBackUnscaledAndModeAsItsText)
 
 TEST(CombReverb, AMaskOfChannelZeroLeavesChannelOneAsItsInput)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(13);
     unit->setSpeakerMask(0x1);
-    const std::vector<float> in = noise(4096 * 2, 7);
+    const std::vector<float> in = lcgNoise(4096 * 2, 7);
     const std::vector<float> out = runUnit(unit, in, 2, 1024);
     EXPECT_EQ(zvontest::column(out, 2, 1), zvontest::column(in, 2, 1));
     EXPECT_NE(zvontest::column(out, 2, 0), zvontest::column(in, 2, 0));
     // Three channels: the third passes unchanged under a full mask.
     unit->setSpeakerMask(0xFFFF);
-    const std::vector<float> in3 = noise(1024 * 3, 9);
+    const std::vector<float> in3 = lcgNoise(1024 * 3, 9);
     const std::vector<float> out3 = runUnit(unit, in3, 3, 1024);
     EXPECT_EQ(zvontest::column(out3, 3, 2), zvontest::column(in3, 3, 2));
     unit->release();
@@ -112,12 +112,12 @@ TEST(CombReverb, AMaskOfChannelZeroLeavesChannelOneAsItsInput)
 
 TEST(CombReverb, AOneChannelBlockStaysInsideItself)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(13);
     constexpr unsigned int kFrames = 512;
     // Exactly sized input (a read past it is caught by the address checker) and an output with
     // a guard after it.
-    std::vector<float> in = noise(kFrames, 3);
+    std::vector<float> in = lcgNoise(kFrames, 3);
     std::vector<float> out(kFrames + 64, 12345.0f);
     for (int pass = 0; pass < 8; ++pass) {
         ASSERT_EQ(unit->process(in.data(), out.data(), kFrames, 1, 1), ZVON_OK);
@@ -137,11 +137,11 @@ TEST(CombReverb, AOneChannelBlockStaysInsideItself)
 
 TEST(SfxReverb, TheDefaultsLeaveEssentiallyTheDryInput)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(18);
     EXPECT_LE(sfx(unit)->getEngine().getReflectionsGain(), 1e-5f * 0.35355338f * 1.0001f);
     EXPECT_LE(sfx(unit)->getEngine().getReverbGain(), 1e-5f * 0.35355338f * 1.0001f);
-    const std::vector<float> in = noise(8192 * 2, 11);
+    const std::vector<float> in = lcgNoise(8192 * 2, 11);
     const std::vector<float> out = runUnit(unit, in, 2, 1024);
     double worst = 0.0;
     for (size_t i = 0; i < in.size(); ++i) {
@@ -153,7 +153,7 @@ TEST(SfxReverb, TheDefaultsLeaveEssentiallyTheDryInput)
 
 TEST(SfxReverb, DiffusionAndDensitySetTheRotationAndTheLines)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(18);
     ZVON::DSPGraph& graph = system->getGraph();
     ASSERT_EQ(unit->setParameter(10, 0.0f), ZVON_OK);
@@ -164,8 +164,8 @@ TEST(SfxReverb, DiffusionAndDensitySetTheRotationAndTheLines)
     EXPECT_EQ(engine.getCosCubed(), 1.0f);
     for (int k = 0; k < ZVON::ASfxDsp::kLateLines; ++k) {
         EXPECT_NEAR(engine.getLateTime(k), 0.0061 * std::pow(1.32, k), 1e-6) << k;
-        EXPECT_EQ(engine.getLateLength(k), int(engine.getLateTime(k) * kRate + 0.5f)) << k;
-        EXPECT_EQ(engine.getLateTapLength(k), int(0.0015f * kRate * std::pow(1.47f, float(k)) + 0.5f)) << k;
+        EXPECT_EQ(engine.getLateLength(k), int(engine.getLateTime(k) * kReverbRate + 0.5f)) << k;
+        EXPECT_EQ(engine.getLateTapLength(k), int(0.0015f * kReverbRate * std::pow(1.47f, float(k)) + 0.5f)) << k;
     }
     ASSERT_EQ(unit->setParameter(11, 100.0f), ZVON_OK);
     ASSERT_EQ(unit->setParameter(10, 100.0f), ZVON_OK);
@@ -178,7 +178,7 @@ TEST(SfxReverb, DiffusionAndDensitySetTheRotationAndTheLines)
 
 TEST(SfxReverb, AParameterReadsItsOldValueUntilAMixHasRun)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(18);
     ASSERT_EQ(unit->setParameter(4, 3.5f), ZVON_OK);
     ASSERT_EQ(unit->setParameter(1, -1234.4f), ZVON_OK);
@@ -220,7 +220,7 @@ size_t firstSound(const std::vector<float>& out, int channels, int channel)
 
 TEST(SfxReverb, OnStereoChannelZeroHearsTheEvenEarlyValues)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(18);
     ZVON::DSPGraph& graph = system->getGraph();
     // Reflections only, no dry signal.
@@ -230,17 +230,17 @@ TEST(SfxReverb, OnStereoChannelZeroHearsTheEvenEarlyValues)
     ASSERT_EQ(unit->setParameter(8, -10000.0f), ZVON_OK);
     ASSERT_EQ(unit->setParameter(7, 0.01f), ZVON_OK);
     graph.flushRequests(true);
-    std::vector<float> in(size_t(kRate / 10) * 2, 0.0f);
+    std::vector<float> in(size_t(kReverbRate / 10) * 2, 0.0f);
     in[0] = in[1] = 1.0f;
     const std::vector<float> out = runUnit(unit, in, 2, 1024);
     const size_t reflections = size_t(sfx(unit)->getEngine().getReflectionsTap()) - 1;
     // Channel 0 hears the allpasses' output itself (value 0) at once; channel 1 first the early
     // line's first tap, 5 ms later.
     EXPECT_EQ(firstSound(out, 2, 0), reflections);
-    EXPECT_EQ(firstSound(out, 2, 1), reflections + size_t(0.005f * kRate) - 1);
+    EXPECT_EQ(firstSound(out, 2, 1), reflections + size_t(0.005f * kReverbRate) - 1);
     // One channel hears all eight.
     unit->reset();
-    std::vector<float> mono(size_t(kRate / 10), 0.0f);
+    std::vector<float> mono(size_t(kReverbRate / 10), 0.0f);
     mono[0] = 1.0f;
     const std::vector<float> one = runUnit(unit, mono, 1, 1024);
     EXPECT_EQ(firstSound(one, 1, 0), reflections);
@@ -249,19 +249,19 @@ TEST(SfxReverb, OnStereoChannelZeroHearsTheEvenEarlyValues)
 
 TEST(SfxReverb, MaskingEveryChannelClearsTheTailOnce)
 {
-    EffectSystem system(kRate);
+    EffectSystem system(kReverbRate);
     ZVON::DSPI* unit = system.create(18);
     ASSERT_EQ(unit->setParameter(0, -10000.0f), ZVON_OK);
     ASSERT_EQ(unit->setParameter(1, 0.0f), ZVON_OK);
     ASSERT_EQ(unit->setParameter(4, 5.0f), ZVON_OK);
     system->getGraph().flushRequests(true);
-    runUnit(unit, noise(4096 * 2, 5), 2, 1024);
+    runUnit(unit, lcgNoise(4096 * 2, 5), 2, 1024);
     const std::vector<float> silence(1024 * 2, 0.0f);
     const std::vector<float> tail = runUnit(unit, silence, 2, 1024);
     EXPECT_GT(zvontest::rms(tail), 1e-4);
     // Masked off: the input passes as it is, and the memory is gone.
     unit->setSpeakerMask(0);
-    const std::vector<float> in = noise(1024 * 2, 6);
+    const std::vector<float> in = lcgNoise(1024 * 2, 6);
     EXPECT_EQ(runUnit(unit, in, 2, 1024), in);
     unit->setSpeakerMask(0xFFFF);
     EXPECT_LT(zvontest::rms(runUnit(unit, silence, 2, 1024)), 1e-9);

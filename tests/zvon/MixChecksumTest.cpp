@@ -68,7 +68,7 @@ std::vector<int16_t> toneSamples(int frames, int channels)
 }
 
 // Renders the case through the WAV writer and returns the file's bytes.
-std::vector<uint8_t> render(const MixCase& mc)
+std::vector<uint8_t> renderToWav(const MixCase& mc)
 {
     const std::string path = zvontest::testFilePath("zvon_mix_", "checksum.wav");
     ZVON::System* system = nullptr;
@@ -148,7 +148,7 @@ TEST_P(MixChecksumTest, RendersToTheSameBytes)
 {
     const MixCase& mc = GetParam();
     zvontest::forEachVectorLevel([&](ZVON::ZVON_VECTOR_LEVEL) {
-        const std::vector<uint8_t> bytes = render(mc);
+        const std::vector<uint8_t> bytes = renderToWav(mc);
         ASSERT_EQ(bytes.size(), 68u + size_t(mc.updates) * mc.block * 2u * 4u);
         EXPECT_EQ(checksum(bytes), mc.expected) << std::hex << "0x" << checksum(bytes);
     });

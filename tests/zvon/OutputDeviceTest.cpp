@@ -151,7 +151,7 @@ Sound* makeTarget(ScopedSystem& system, unsigned int frames)
     return sound;
 }
 
-std::vector<int16_t> ramp(int from, int count)
+std::vector<int16_t> rampFrom(int from, int count)
 {
     std::vector<int16_t> v(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -223,7 +223,7 @@ TEST_F(OutputDeviceTest, RecordingIntoASoundStopsAtItsEndOrWraps)
         ASSERT_EQ((*system)->recordStart(0, sound, loop), ZVON_OK);
         EXPECT_EQ(m_pFake->getFormat().rate, 48000);
 
-        m_pFake->feed(ramp(0, 600));
+        m_pFake->feed(rampFrom(0, 600));
         m_pFake->pull(64);  // the mix moves captured frames into the sound
         unsigned int position = 0;
         bool recording = false;
@@ -231,7 +231,7 @@ TEST_F(OutputDeviceTest, RecordingIntoASoundStopsAtItsEndOrWraps)
         EXPECT_EQ(position, 600u);
         EXPECT_TRUE(recording);
 
-        m_pFake->feed(ramp(600, 600));
+        m_pFake->feed(rampFrom(600, 600));
         m_pFake->pull(64);
         ASSERT_EQ((*system)->getRecordPosition(0, &position, &recording), ZVON_OK);
         EXPECT_EQ(recording, loop) << "a one-shot recording ends with its sound";

@@ -1,6 +1,8 @@
 // The WAV-writing outputs: the files hold exactly what was mixed, and independent readers (soxi
 // and Python's wave module) accept them.
 #include "../support/WaitUntil.h"
+#include "EffectTestSupport.h"
+#include "PlaybackTestSupport.h"
 #include "SystemTestSupport.h"
 
 #include "OutputWavWriter.h"
@@ -30,19 +32,8 @@ std::string tempPath(const char* name)
     return testing::TempDir() + std::to_string(getpid()) + "_" + name;
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool haveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 // Standard output of a shell command, trailing newline removed.
-std::string run(const std::string& command)
+std::string outputOf(const std::string& command)
 {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -64,7 +55,7 @@ std::string runPython(const char* scriptName, const std::string& script, const s
 {
     const std::string scriptPath = tempPath(scriptName);
     std::ofstream(scriptPath) << script;
-    return run("python3 '" + scriptPath + "' '" + path + "' 2>&1");
+    return outputOf("python3 '" + scriptPath + "' '" + path + "' 2>&1");
 }
 
 // Mixes `updates` blocks of a constant into a non-real-time WAV file and closes it.
@@ -88,7 +79,7 @@ TEST(OutputWavWriterTest, NonRealTimeFileHoldsExactlyTheMixedBlocks)
     const std::string path = tempPath("zvon_nrt_pcm16.wav");
     // 50 blocks of 960 frames at 48 kHz: one second of 16-bit stereo.
     writeNonRealTime(path, ZVON_SPEAKERMODE_STEREO, ZVON_SOUND_FORMAT_PCM16, 48000, 960, 50, 0.5f);
-    const std::vector<uint8_t> bytes = readFile(path);
+    const std::vector<uint8_t> bytes = zvontest::readFile(path);
     ASSERT_EQ(bytes.size(), 192000u + 68u);
     WavFileHeader header;
     ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header));
@@ -105,7 +96,7 @@ TEST(OutputWavWriterTest, NonRealTimeFileHoldsExactlyTheMixedBlocks)
 
 TEST(OutputWavWriterTest, NonRealTimeFilesAreReadBySoxi)
 {
-    if (!haveTool("soxi")) {
+    if (!zvontest::haveTool("soxi")) {
         GTEST_SKIP() << "soxi is not installed";
     }
     struct Case {
@@ -133,16 +124,16 @@ TEST(OutputWavWriterTest, NonRealTimeFilesAreReadBySoxi)
         const std::string path = tempPath(c.file);
         writeNonRealTime(path, c.mode, c.format, c.rate, c.block, c.updates, 0.25f);
         // soxi remarks on the extensible block's empty channel mask; only its answers are compared.
-        EXPECT_EQ(run("soxi -c '" + path + "' 2>/dev/null"), c.channels) << c.file;
-        EXPECT_EQ(run("soxi -s '" + path + "' 2>/dev/null"), c.samples) << c.file;
-        EXPECT_EQ(run("soxi -r '" + path + "' 2>/dev/null"), std::to_string(c.rate)) << c.file;
-        EXPECT_EQ(run("soxi -e '" + path + "' 2>/dev/null"), c.encoding) << c.file;
+        EXPECT_EQ(outputOf("soxi -c '" + path + "' 2>/dev/null"), c.channels) << c.file;
+        EXPECT_EQ(outputOf("soxi -s '" + path + "' 2>/dev/null"), c.samples) << c.file;
+        EXPECT_EQ(outputOf("soxi -r '" + path + "' 2>/dev/null"), std::to_string(c.rate)) << c.file;
+        EXPECT_EQ(outputOf("soxi -e '" + path + "' 2>/dev/null"), c.encoding) << c.file;
     }
 }
 
 TEST(OutputWavWriterTest, NonRealTimeFileIsReadByPythonWave)
 {
-    if (!haveTool("python3")) {
+    if (!zvontest::haveTool("python3")) {
         GTEST_SKIP() << "python3 is not installed";
     }
     const std::string path = tempPath("zvon_python.wav");
@@ -161,7 +152,7 @@ TEST(OutputWavWriterTest, NonRealTimeFileIsReadByPythonWave)
 // full-scale offset. Judged by Python's wave module and by sox's own statistics.
 TEST(OutputWavWriterTest, EightBitFilesAreUnsignedAroundTheMiddle)
 {
-    if (!haveTool("python3")) {
+    if (!zvontest::haveTool("python3")) {
         GTEST_SKIP() << "python3 is not installed";
     }
     struct Case {
@@ -183,9 +174,9 @@ TEST(OutputWavWriterTest, EightBitFilesAreUnsignedAroundTheMiddle)
         const std::string path = tempPath(c.file);
         writeNonRealTime(path, ZVON_SPEAKERMODE_MONO, ZVON_SOUND_FORMAT_PCM8, 22050, 441, 10, c.level);
         EXPECT_EQ(runPython("zvon_pcm8_check.py", script, path), c.expected) << c.file;
-        if (haveTool("sox")) {
+        if (zvontest::haveTool("sox")) {
             // sox reads the unsigned bytes back as the level that was mixed.
-            const std::string mean = run("sox '" + path + "' -n stat 2>&1 | awk '/Mean    amplitude/ {print $3}'");
+            const std::string mean = outputOf("sox '" + path + "' -n stat 2>&1 | awk '/Mean    amplitude/ {print $3}'");
             EXPECT_NEAR(std::stod(mean.empty() ? "9" : mean), c.level, 0.01) << c.file;
         }
     }
@@ -215,7 +206,7 @@ TEST(OutputWavWriterTest, RealTimeWriterWritesWholeBlocksAndAValidHeader)
                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
         ASSERT_EQ(system->close(), ZVON_OK);
     }
-    const std::vector<uint8_t> bytes = readFile(path);
+    const std::vector<uint8_t> bytes = zvontest::readFile(path);
     ASSERT_GE(bytes.size(), 68u);
     WavFileHeader header;
     ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header));

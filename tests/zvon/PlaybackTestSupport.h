@@ -2,11 +2,13 @@
 // temporary file, sounds made from samples in memory, and the rendered samples read back.
 #pragma once
 
+#include "ChannelI.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,6 +30,27 @@ inline std::string testFilePath(const std::string& prefix, const std::string& na
         }
     }
     return ::testing::TempDir() + prefix + test + "_" + name;
+}
+
+// The whole of a file's bytes; empty when it cannot be read.
+inline std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The engine's own object behind a channel handle; null for a stale handle.
+inline ZVON::ChannelI* internalChannel(ZVON::Channel* channel)
+{
+    ZVON::ChannelI* c = nullptr;
+    ZVON::ChannelI::validate(channel, &c);
+    return c;
+}
+
+// Whether a shell command succeeds, its output and errors discarded.
+inline bool shellSucceeds(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The level of the constant test signal: half of full scale.

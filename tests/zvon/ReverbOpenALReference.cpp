@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kReverbRate = 48000;
 
 struct Case {
     float decay;       // s
@@ -43,7 +43,7 @@ std::vector<float> openALImpulse(const Case& c, double seconds)
         return {};
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, kRate, ALC_MAX_AUXILIARY_SENDS, 1, 0};
+                                 ALC_FREQUENCY, kReverbRate, ALC_MAX_AUXILIARY_SENDS, 1, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         alcCloseDevice(device);
@@ -88,7 +88,7 @@ std::vector<float> openALImpulse(const Case& c, double seconds)
     click[0] = 32767;
     ALuint buffer = 0, source = 0;
     alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO16, click.data(), ALsizei(click.size() * 2), kRate);
+    alBufferData(buffer, AL_FORMAT_MONO16, click.data(), ALsizei(click.size() * 2), kReverbRate);
     alGenSources(1, &source);
     alSourcei(source, AL_BUFFER, ALint(buffer));
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -96,7 +96,7 @@ std::vector<float> openALImpulse(const Case& c, double seconds)
     alSourcei(source, AL_DIRECT_FILTER, ALint(mute));
     alSource3i(source, AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
     alSourcePlay(source);
-    const size_t frames = size_t(seconds * kRate);
+    const size_t frames = size_t(seconds * kReverbRate);
     std::vector<float> out(frames * 2);
     render(device, out.data(), ALCsizei(frames));
     std::vector<float> left(frames);
@@ -124,13 +124,13 @@ TEST_P(ReverbOpenALReference, ReverbTimesAgreeWithinTwentyPercent)
     if (theirs.empty()) {
         GTEST_SKIP() << "OpenAL Soft's loopback device or its effect extension is not available";
     }
-    const std::vector<float> ours = zvontest::globalReverbImpulse("openal", kRate, seconds, [&](ZVON_REVERB_PROPERTIES& p) {
+    const std::vector<float> ours = zvontest::globalReverbImpulse("openal", kReverbRate, seconds, [&](ZVON_REVERB_PROPERTIES& p) {
         p.decayTime = c.decay;
         p.room = c.room;
         p.reflections = c.reflections;
     });
-    const double rtTheirs = zvontest::schroederRT60(theirs, kRate, -5.0, -35.0);
-    const double rtOurs = zvontest::schroederRT60(ours, kRate, -5.0, -35.0);
+    const double rtTheirs = zvontest::schroederRT60(theirs, kReverbRate, -5.0, -35.0);
+    const double rtOurs = zvontest::schroederRT60(ours, kReverbRate, -5.0, -35.0);
     ASSERT_GT(rtTheirs, 0.0);
     ASSERT_GT(rtOurs, 0.0);
     std::printf("decay %.1f s: OpenAL Soft RT60 %.3f s, ours %.3f s\n", double(c.decay), rtTheirs, rtOurs);

@@ -20,18 +20,18 @@ namespace {
 using zvontest::Renderer;
 using ZVON::ReverbI;
 
-constexpr int kRate = 24000;
+constexpr int kSendsRate = 24000;
 
 std::vector<int16_t> tone(int frames)
 {
     std::vector<int16_t> out(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
-        out[size_t(i)] = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate)));
+        out[size_t(i)] = int16_t(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / kSendsRate)));
     }
     return out;
 }
 
-ZVON::SystemI& internal(Renderer& r) { return *static_cast<ZVON::SystemI*>(r.system()); }
+ZVON::SystemI& systemOf(Renderer& r) { return *static_cast<ZVON::SystemI*>(r.system()); }
 
 int channelIndex(ZVON::Channel* channel)
 {
@@ -70,7 +70,7 @@ ZVON::Reverb* reverbAt(Renderer& r, ZVON_REVERB_MODE mode, ZVON_VECTOR at, float
 // A looping sound playing paused on a free channel, `mode` added to its creation mode.
 ZVON::Channel* play(Renderer& r, ZVON_MODE mode)
 {
-    ZVON::Sound* sound = r.sound(tone(kRate / 2), 1, kRate, ZVON_MODE_LOOP_NORMAL | mode);
+    ZVON::Sound* sound = r.sound(tone(kSendsRate / 2), 1, kSendsRate, ZVON_MODE_LOOP_NORMAL | mode);
     ZVON::Channel* channel = nullptr;
     EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, true, &channel), ZVON_OK);
     return channel;
@@ -104,7 +104,7 @@ void setRoom(ZVON::Channel* channel, int room, uint32_t flags = ZVON_REVERB_CHAN
 
 TEST(ReverbSends, A2DVoiceSendsItsRoomLevelTimesGroupVolumeAndVolume)
 {
-    Renderer r("send2d", kRate, 2);
+    Renderer r("send2d", kSendsRate, 2);
     const ZVON_REVERB_PROPERTIES p = environment(0, -1000);
     ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
     ZVON::ChannelGroup* group = nullptr;
@@ -116,12 +116,12 @@ TEST(ReverbSends, A2DVoiceSendsItsRoomLevelTimesGroupVolumeAndVolume)
     setRoom(channel, -600);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
-    ZVON::DSPConnectionI* send = sendOf(internal(r).getGlobalReverb(), 0, channel);
+    ZVON::DSPConnectionI* send = sendOf(systemOf(r).getGlobalReverb(), 0, channel);
     ASSERT_NE(send, nullptr);
     EXPECT_NEAR(send->getMix(), std::pow(10.0f, -600.0f / 2000.0f) * 0.5f * 0.8f, 1e-6f);
     // The mix hears it: the reverb's unit has the voice as input and the output carries a tail.
     int inputs = 0;
-    ASSERT_EQ(internal(r).getGlobalReverb().getDSP(0)->getNumInputs(&inputs, true), ZVON_OK);
+    ASSERT_EQ(systemOf(r).getGlobalReverb().getDSP(0)->getNumInputs(&inputs, true), ZVON_OK);
     EXPECT_EQ(inputs, 1);
     // A room of -10,000 mB is silence; the direct level lowers the direct sound only.
     setRoom(channel, -10000);
@@ -130,7 +130,7 @@ TEST(ReverbSends, A2DVoiceSendsItsRoomLevelTimesGroupVolumeAndVolume)
 
 TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
 {
-    Renderer r("send3d", kRate, 2);
+    Renderer r("send3d", kSendsRate, 2);
     const ZVON_REVERB_PROPERTIES global = environment(0, 0);
     ASSERT_EQ(r->setReverbProperties(&global), ZVON_OK);
     ZVON::Channel* flat = play(r, 0);
@@ -140,7 +140,7 @@ TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
         ASSERT_EQ(c->setPaused(false), ZVON_OK);
     }
     r.update(2);
-    ReverbI& globalReverb = internal(r).getGlobalReverb();
+    ReverbI& globalReverb = systemOf(r).getGlobalReverb();
     // 3D reverb off: the 3D voice sends to the global reverb as to the master.
     ASSERT_NE(sendOf(globalReverb, 0, placed), nullptr);
     EXPECT_NEAR(sendOf(globalReverb, 0, placed)->getMix(), 1.0f, 1e-6f);
@@ -151,20 +151,20 @@ TEST(ReverbSends, A3DVoiceFeedsTheMasterNotTheGlobalReverbWhile3DReverbIsActive)
     r.update(2);
     EXPECT_EQ(sendOf(globalReverb, 0, placed)->getMix(), 0.0f);
     EXPECT_NEAR(sendOf(globalReverb, 0, flat)->getMix(), 1.0f, 1e-6f);
-    ReverbI& master = internal(r).get3DReverb();
+    ReverbI& master = systemOf(r).get3DReverb();
     ASSERT_NE(master.getDSP(0), nullptr);
     ASSERT_NE(sendOf(master, 0, placed), nullptr);
     EXPECT_NEAR(sendOf(master, 0, placed)->getMix(), 1.0f, 1e-6f);
     EXPECT_EQ(sendOf(master, 0, flat)->getMix(), 0.0f);
     // The ambient environment is what the master plays with no 3D reverb near.
     ZVON_REVERB_PROPERTIES now = {};
-    ASSERT_EQ(internal(r).get3DReverbProperties(&now), ZVON_OK);
+    ASSERT_EQ(systemOf(r).get3DReverbProperties(&now), ZVON_OK);
     EXPECT_NEAR(now.room, -500, 1);
 }
 
 TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePointFive)
 {
-    Renderer r("object", kRate, 2);
+    Renderer r("object", kSendsRate, 2);
     ZVON::Reverb* handle = nullptr;
     ASSERT_NO_FATAL_FAILURE(physicalReverb(r, &handle));
     ZVON::Channel* channel = nullptr;
@@ -189,7 +189,7 @@ TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePoin
     r.update(1);
     EXPECT_EQ(reverb.getListenerGain(), 0.0f);
     int physical = 0;
-    ASSERT_EQ(internal(r).count3DPhysicalReverbs(&physical), ZVON_OK);
+    ASSERT_EQ(systemOf(r).count3DPhysicalReverbs(&physical), ZVON_OK);
     EXPECT_EQ(physical, 1);
     EXPECT_EQ(handle->release(), ZVON_OK);
     EXPECT_EQ(handle->release(), ZVON_ERR_INVALID_HANDLE);
@@ -197,7 +197,7 @@ TEST(ReverbSends, A3DReverbHeardFromFifteenOfTenToTwentyGetsTenToTheMinusOnePoin
 
 TEST(ReverbSends, AGroupsOcclusionFactorsScaleItsChannelsDirectAndReverbPaths)
 {
-    Renderer r("groupocclusion", kRate, 2, 100, 64, ZVON_INIT_VOL0_BECOMES_VIRTUAL);
+    Renderer r("groupocclusion", kSendsRate, 2, 100, 64, ZVON_INIT_VOL0_BECOMES_VIRTUAL);
     // An ambient environment switches 3D reverb on: 3D voices feed the master.
     const ZVON_REVERB_PROPERTIES ambient = environment(0, 0);
     ASSERT_EQ(r->setReverbAmbientProperties(&ambient), ZVON_OK);
@@ -212,7 +212,7 @@ TEST(ReverbSends, AGroupsOcclusionFactorsScaleItsChannelsDirectAndReverbPaths)
     ASSERT_EQ(channel->setChannelGroup(group), ZVON_OK);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
-    ReverbI& master = internal(r).get3DReverb();
+    ReverbI& master = systemOf(r).get3DReverb();
     ZVON::DSPConnectionI* send = sendOf(master, 0, channel);
     ASSERT_NE(send, nullptr);
     EXPECT_NEAR(send->getMix(), 1.0f, 1e-6f);
@@ -269,7 +269,7 @@ TEST(ReverbSends, AGroupsOcclusionFactorsScaleItsChannelsDirectAndReverbPaths)
 
 TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
 {
-    Renderer r("wall", kRate, 2);
+    Renderer r("wall", kSendsRate, 2);
     ZVON::Reverb* handle = nullptr;
     ASSERT_NO_FATAL_FAILURE(physicalReverb(r, &handle));
     // A 3D channel beside the listener: its own way to the reverb crosses the wall too.
@@ -297,7 +297,7 @@ TEST(ReverbSends, AWallBetweenListenerAndReverbLowersItsGain)
 
 TEST(ReverbSends, TwoVirtualReverbsBlendIntoTheMasterByTheirWeights)
 {
-    Renderer r("blend", kRate, 2);
+    Renderer r("blend", kSendsRate, 2);
     ZVON::Reverb* near = reverbAt(r, ZVON_REVERB_MODE_VIRTUAL, {0.0f, 0.0f, 0.0f}, 10.0f, 20.0f);  // weight 1
     ZVON::Reverb* far = reverbAt(r, ZVON_REVERB_MODE_VIRTUAL, {0.0f, 0.0f, 15.0f}, 0.0f, 30.0f);   // weight 0.5
     ASSERT_TRUE(near && far);
@@ -311,10 +311,10 @@ TEST(ReverbSends, TwoVirtualReverbsBlendIntoTheMasterByTheirWeights)
     ASSERT_EQ(far->setProperties(&b), ZVON_OK);
     r.update(1);
     bool active = false;
-    ASSERT_EQ(internal(r).get3DReverbActive(&active), ZVON_OK);
+    ASSERT_EQ(systemOf(r).get3DReverbActive(&active), ZVON_OK);
     EXPECT_TRUE(active);
     ZVON_REVERB_PROPERTIES master = {};
-    ASSERT_EQ(internal(r).get3DReverbProperties(&master), ZVON_OK);
+    ASSERT_EQ(systemOf(r).get3DReverbProperties(&master), ZVON_OK);
     const double room = 500.0 * std::log((std::exp(-2.0) + 0.5 * std::exp(-4.0)) / 1.5);
     EXPECT_NEAR(master.room, room, 1.0);
     EXPECT_NEAR(master.decayTime, (2.0 + 0.5 * 5.0) / 1.5, 1e-5);
@@ -322,21 +322,21 @@ TEST(ReverbSends, TwoVirtualReverbsBlendIntoTheMasterByTheirWeights)
     // With only the far one (weight 0.5), the rest of the weight is the ambient silence.
     ASSERT_EQ(near->release(), ZVON_OK);
     r.update(1);
-    ASSERT_EQ(internal(r).get3DReverbProperties(&master), ZVON_OK);
+    ASSERT_EQ(systemOf(r).get3DReverbProperties(&master), ZVON_OK);
     EXPECT_NEAR(master.room, 500.0 * std::log(0.5 * std::exp(-4.0) + 0.5 * std::exp(-20.0)), 1.0);
     EXPECT_NEAR(master.decayTime, 2.5f, 1e-5);
     int virtuals = 0;
-    ASSERT_EQ(internal(r).count3DVirtualReverbs(&virtuals), ZVON_OK);
+    ASSERT_EQ(systemOf(r).count3DVirtualReverbs(&virtuals), ZVON_OK);
     EXPECT_EQ(virtuals, 1);
     // The last one gone, 3D reverb is off.
     ASSERT_EQ(far->release(), ZVON_OK);
-    ASSERT_EQ(internal(r).get3DReverbActive(&active), ZVON_OK);
+    ASSERT_EQ(systemOf(r).get3DReverbActive(&active), ZVON_OK);
     EXPECT_FALSE(active);
 }
 
 TEST(ReverbSends, StoppingAVoiceTakesItsSendsAway)
 {
-    Renderer r("stop", kRate, 2);
+    Renderer r("stop", kSendsRate, 2);
     const ZVON_REVERB_PROPERTIES p0 = environment(0, 0);
     const ZVON_REVERB_PROPERTIES p3 = environment(3, 0);
     ASSERT_EQ(r->setReverbProperties(&p0), ZVON_OK);
@@ -345,7 +345,7 @@ TEST(ReverbSends, StoppingAVoiceTakesItsSendsAway)
     setRoom(channel, -200, ZVON_REVERB_CHANNELFLAGS_INSTANCE3);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(1);
-    ReverbI& global = internal(r).getGlobalReverb();
+    ReverbI& global = systemOf(r).getGlobalReverb();
     const int index = channelIndex(channel);
     ASSERT_NE(sendOf(global, 0, channel), nullptr);
     ASSERT_NE(sendOf(global, 3, channel), nullptr);
@@ -364,10 +364,10 @@ TEST(ReverbSends, StoppingAVoiceTakesItsSendsAway)
 
 TEST(ReverbSends, AStreamSendsThroughItsVoices)
 {
-    Renderer r("stream", kRate, 2);
+    Renderer r("stream", kSendsRate, 2);
     const ZVON_REVERB_PROPERTIES p = environment(0, 0);
     ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
-    const std::vector<uint8_t> file = zvontest::makeWav16(tone(kRate), 1, kRate);
+    const std::vector<uint8_t> file = zvontest::makeWav16(tone(kSendsRate), 1, kSendsRate);
     ZVON_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
     info.length = unsigned(file.size());
@@ -380,7 +380,7 @@ TEST(ReverbSends, AStreamSendsThroughItsVoices)
     setRoom(channel, -400);
     ASSERT_EQ(channel->setPaused(false), ZVON_OK);
     r.update(2);
-    ZVON::DSPConnectionI* send = sendOf(internal(r).getGlobalReverb(), 0, channel);
+    ZVON::DSPConnectionI* send = sendOf(systemOf(r).getGlobalReverb(), 0, channel);
     ASSERT_NE(send, nullptr);
     EXPECT_NEAR(send->getMix(), std::pow(10.0f, -0.2f), 1e-6f);
     ZVON_REVERB_CHANNELPROPERTIES now = {};
@@ -389,17 +389,17 @@ TEST(ReverbSends, AStreamSendsThroughItsVoices)
     const int index = channelIndex(channel);
     ASSERT_EQ(channel->stop(), ZVON_OK);
     ZVON::DSPConnectionI* left = nullptr;
-    ASSERT_EQ(internal(r).getGlobalReverb().getChanProperties(0, index, nullptr, &left), ZVON_OK);
+    ASSERT_EQ(systemOf(r).getGlobalReverb().getChanProperties(0, index, nullptr, &left), ZVON_OK);
     EXPECT_EQ(left, nullptr);
     ASSERT_EQ(stream->release(), ZVON_OK);
 }
 
 TEST(ReverbSends, ANewPlayStartsFromTheDefaultRecord)
 {
-    Renderer r("replay", kRate, 2);
+    Renderer r("replay", kSendsRate, 2);
     const ZVON_REVERB_PROPERTIES p = environment(0, 0);
     ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
-    ZVON::Sound* sound = r.sound(tone(kRate / 2), 1, kRate, ZVON_MODE_LOOP_NORMAL);
+    ZVON::Sound* sound = r.sound(tone(kSendsRate / 2), 1, kSendsRate, ZVON_MODE_LOOP_NORMAL);
     ZVON::Channel* channel = nullptr;
     ASSERT_EQ(r->playSound(ZVON_CHANNELINDEX(0), sound, true, &channel), ZVON_OK);
     setRoom(channel, -3000);
@@ -409,7 +409,7 @@ TEST(ReverbSends, ANewPlayStartsFromTheDefaultRecord)
     now.flags = ZVON_REVERB_CHANNELFLAGS_INSTANCE0;
     ASSERT_EQ(channel->getReverbProperties(&now), ZVON_OK);
     EXPECT_EQ(now.room, 0);
-    ASSERT_NE(sendOf(internal(r).getGlobalReverb(), 0, channel), nullptr);
+    ASSERT_NE(sendOf(systemOf(r).getGlobalReverb(), 0, channel), nullptr);
 }
 
 TEST(ReverbSends, ClosingGivesBackEveryUnitAndConnection)
@@ -420,7 +420,7 @@ TEST(ReverbSends, ClosingGivesBackEveryUnitAndConnection)
         return current;
     };
     auto lifeCycle = [&] {
-        Renderer r("close", kRate, 2);
+        Renderer r("close", kSendsRate, 2);
         for (int instance = 0; instance < 4; ++instance) {
             const ZVON_REVERB_PROPERTIES p = environment(instance, -100 * instance);
             ASSERT_EQ(r->setReverbProperties(&p), ZVON_OK);
@@ -450,13 +450,13 @@ TEST(ReverbSends, OnlyTheReverbLeavesSoundAfterTheClick)
 {
     auto tail = [](bool reverb) {
         const std::vector<float> h =
-            zvontest::globalReverbImpulse(reverb ? "wet" : "dry", kRate, 0.5, [reverb](ZVON_REVERB_PROPERTIES& p) {
+            zvontest::globalReverbImpulse(reverb ? "wet" : "dry", kSendsRate, 0.5, [reverb](ZVON_REVERB_PROPERTIES& p) {
                 p.decayTime = 1.0f;
                 if (!reverb) {
                     p.environment = -1;  // no unit: nothing but the (silenced) direct sound
                 }
             });
-        return zvontest::rms(h, size_t(kRate / 10));
+        return zvontest::rms(h, size_t(kSendsRate / 10));
     };
     EXPECT_GT(tail(true), 1e-3);
     EXPECT_EQ(tail(false), 0.0);

@@ -15,7 +15,7 @@ namespace {
 
 using zvontest::Renderer;
 
-std::vector<int16_t> constant(size_t frames, int16_t value)
+std::vector<int16_t> constantSamples(size_t frames, int16_t value)
 {
     return std::vector<int16_t>(frames, value);
 }
@@ -37,7 +37,7 @@ TEST(SystemTest, ARefusedInitLeavesARunningSystemPlaying)
     };
     for (const Case& c : cases) {
         Renderer r(std::string("refused_init_") + std::to_string(&c - cases), 22050, 1);
-        ZVON::Sound* sound = r.sound(constant(4000, 12000), 1, 22050);
+        ZVON::Sound* sound = r.sound(constantSamples(4000, 12000), 1, 22050);
         ZVON::Channel* channel = nullptr;
         ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK) << c.pWhat;
         r.update(2);
@@ -70,7 +70,7 @@ TEST(SystemTest, WithoutChannelsThereIsAMasterGroupAndPlaysFindNoChannel)
     char name[64] = {};
     EXPECT_EQ(master->getName(name, sizeof name), ZVON_OK);
     EXPECT_STREQ(name, "ZVON master group");
-    ZVON::Sound* sound = r.sound(constant(1000, 9000), 1, 22050);
+    ZVON::Sound* sound = r.sound(constantSamples(1000, 9000), 1, 22050);
     ZVON::Channel* channel = reinterpret_cast<ZVON::Channel*>(&name);
     EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_ERR_VOICE_POOL_INDEX);
     EXPECT_EQ(channel, nullptr);

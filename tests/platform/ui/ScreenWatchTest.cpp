@@ -22,15 +22,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Page : public ViewController {
+class WatchedPage : public ViewController {
     PLATFORM_OBJECT_CLASS()
 public:
-    explicit Page(const std::string& title = "") { setTitle(title); }
+    explicit WatchedPage(const std::string& title = "") { setTitle(title); }
 };
 
-const ClassInfo& Page::staticClass()
+const ClassInfo& WatchedPage::staticClass()
 {
-    return platform::defineClassOnce<Page, ViewController>("ScreenWatchTestPage");
+    return platform::defineClassOnce<WatchedPage, ViewController>("ScreenWatchTestPage");
 }
 
 // A screen that holds another controller's view inside its own, as a root controller holds its
@@ -75,7 +75,7 @@ public:
 TEST_F(ScreenWatchTest, AnEmptyWindowTellsNothingAndAZeroSizedControllerIsNoScreen)
 {
     EXPECT_EQ(look(), Lines{});
-    auto dummy = makeRef<Page>("dummy");
+    auto dummy = makeRef<WatchedPage>("dummy");
     dummy->view()->setFrame(Rect(0, 0, 0, 0));
     m_pWindow->addSubview(dummy->view());
     EXPECT_EQ(look(), Lines{});
@@ -83,12 +83,12 @@ TEST_F(ScreenWatchTest, AnEmptyWindowTellsNothingAndAZeroSizedControllerIsNoScre
 
 TEST_F(ScreenWatchTest, TheTopOfANavigationStackIsToldOnceAndAgainWhenItChanges)
 {
-    auto first = makeRef<Page>("First");
+    auto first = makeRef<WatchedPage>("First");
     auto nav = NavigationController::withRoot(first.get());
     nav->showInWindow(*m_pWindow);
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"First\""}));
     EXPECT_EQ(look(), Lines{});
-    auto second = makeRef<Page>();
+    auto second = makeRef<WatchedPage>();
     second->navigationItem().setTitle("From the item");
     nav->pushViewController(second.get(), false);
     run(1);
@@ -105,13 +105,13 @@ TEST_F(ScreenWatchTest, TheTopOfANavigationStackIsToldOnceAndAgainWhenItChanges)
 TEST_F(ScreenWatchTest, TheSelectedTabAndAPresentedControllerAreTheScreen)
 {
     auto tabs = makeRef<TabBarController>();
-    tabs->setViewControllers({NavigationController::withRoot(makeRef<Page>("A").get()),
-                              NavigationController::withRoot(makeRef<Page>("B").get())});
+    tabs->setViewControllers({NavigationController::withRoot(makeRef<WatchedPage>("A").get()),
+                              NavigationController::withRoot(makeRef<WatchedPage>("B").get())});
     tabs->showInWindow(*m_pWindow);
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"A\""}));
     tabs->setSelectedIndex(1);
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"B\""}));
-    auto modal = makeRef<Page>("Modal");
+    auto modal = makeRef<WatchedPage>("Modal");
     tabs->presentModalViewController(modal.get(), false);
     run(1);
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"Modal\""}));
@@ -128,10 +128,10 @@ TEST_F(ScreenWatchTest, ContentHeldByAWindowControllerIsTheScreenButAPartOfAPage
     auto holder = makeRef<Holder>();
     holder->showInWindow(*m_pWindow);
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestHolder \"\""}));
-    auto content = makeRef<Page>("Content");
+    auto content = makeRef<WatchedPage>("Content");
     content->view()->setFrame(m_pWindow->bounds());
     holder->view()->addSubview(content->view());
-    auto header = makeRef<Page>("Header");
+    auto header = makeRef<WatchedPage>("Header");
     header->view()->setFrame(Rect(0, 0, 320, 60));
     content->view()->addSubview(header->view());
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"Content\""}));
@@ -150,11 +150,11 @@ TEST_F(ScreenWatchTest, AControllerAlongsideANavigationStacksPagesBelongsToThePa
 {
     // A page's box along the bottom edge, held in front of the page, as the dashboard holds a
     // conversation's message box; as tall as half the window it would be content.
-    auto page = makeRef<Page>("Talk");
+    auto page = makeRef<WatchedPage>("Talk");
     auto nav = NavigationController::withRoot(page.get());
     nav->showInWindow(*m_pWindow);
     run(1);
-    auto box = makeRef<Page>("Box");
+    auto box = makeRef<WatchedPage>("Box");
     box->view()->setFrame(Rect(0, 440, 320, 40));
     nav->view()->addSubview(box->view());
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"Talk\""}));
@@ -167,7 +167,7 @@ TEST_F(ScreenWatchTest, AControllerAlongsideANavigationStacksPagesBelongsToThePa
 
 TEST_F(ScreenWatchTest, EachAlertAndSheetIsToldOnceAsItAppears)
 {
-    auto page = makeRef<Page>("Page");
+    auto page = makeRef<WatchedPage>("Page");
     page->showInWindow(*m_pWindow);
     EXPECT_EQ(look(), (Lines{"screen ScreenWatchTestPage \"Page\""}));
     Ref<ActionSheet> sheet = ActionSheet::make("Share", nullptr, "Cancel", "", {"Mail"});

@@ -15,7 +15,7 @@
 namespace platform::ui {
 namespace {
 
-struct Log : ScrollViewDelegate {
+struct ScrollLog : ScrollViewDelegate {
     std::vector<std::string> calls;
     void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("begin"); }
     void scrollViewDidEndDragging(ScrollView&, bool b) override { calls.push_back(b ? "end+decelerate" : "end"); }
@@ -53,7 +53,7 @@ protected:
         return n;
     }
     FakeClock m_clock{1'000'000};
-    Log m_log;
+    ScrollLog m_log;
     Ref<Window> m_pWindow = makeRef<Window>();
     Ref<ScrollView> m_pScroll = View::make<ScrollView>({0, 0, 320, 480});
 };

@@ -143,12 +143,12 @@ TEST_F(TextInputTest, KeysEditWholeCharactersAndTheDelegateDecides)
 }
 
 // Shared: a field may outlive the test that failed to take it away.
-using Log = std::shared_ptr<std::vector<std::string>>;
+using FieldLog = std::shared_ptr<std::vector<std::string>>;
 
 // A field that notes when it goes.
 class NotedField : public TextField {
 public:
-    Log pLog;
+    FieldLog pLog;
     std::string sName;
     ~NotedField() override { pLog->push_back("gone " + sName); }
 };
@@ -157,7 +157,7 @@ public:
 // and sends the form from the second, taking the whole form off the window, its fields'
 // last owner, in the middle of the key.
 struct Form : TextFieldDelegate {
-    Log pLog;
+    FieldLog pLog;
     NotedField* pFirst = nullptr;
     NotedField* pSecond = nullptr;
     static const std::string& name(TextField& field) { return static_cast<NotedField&>(field).sName; }
@@ -177,7 +177,7 @@ struct Form : TextFieldDelegate {
 
 TEST_F(TextInputTest, AReturnThatMovesOnOrTakesTheFormAwayLeavesTypingSafeAndTheRestFollowsTheFocus)
 {
-    const Log log = std::make_shared<std::vector<std::string>>();
+    const FieldLog log = std::make_shared<std::vector<std::string>>();
     Form form;
     form.pLog = log;
     {

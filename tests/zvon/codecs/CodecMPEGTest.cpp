@@ -25,14 +25,14 @@ using filetest::createSilentSystem;
 std::string makeSignal(const std::string& name, int channels = 2, int seconds = 2, bool withBursts = true)
 {
     if (!withBursts) {
-        const std::string smooth = temp(name + ".wav");
+        const std::string smooth = mpegTemp(name + ".wav");
         run("sox -R -n -r 44100 -c " + std::to_string(channels) + " '" + smooth + "' synth " + std::to_string(seconds) +
             " sine 300-3000 sine 440 gain -10");
         return smooth;
     }
-    const std::string base = temp(name + "_base.wav");
-    const std::string bursts = temp(name + "_bursts.wav");
-    const std::string out = temp(name + ".wav");
+    const std::string base = mpegTemp(name + "_base.wav");
+    const std::string bursts = mpegTemp(name + "_bursts.wav");
+    const std::string out = mpegTemp(name + ".wav");
     const std::string c = std::to_string(channels);
     const std::string s = std::to_string(seconds);
     run("sox -R -n -r 44100 -c " + c + " '" + base + "' synth " + s + " sine 300-3000 pinknoise gain -10");
@@ -85,9 +85,9 @@ const Encoding kEncodings[] = {
 std::string encode(const Encoding& e)
 {
     const std::string source = makeSignal(e.sName, e.nChannels);
-    const std::string resampled = temp(std::string(e.sName) + "_in.wav");
+    const std::string resampled = mpegTemp(std::string(e.sName) + "_in.wav");
     run("sox -R '" + source + "' -r " + std::to_string(e.nRate) + " '" + resampled + "'");
-    const std::string out = temp(std::string(e.sName) + ".mp3");
+    const std::string out = mpegTemp(std::string(e.sName) + ".mp3");
     const std::string encoder = e.sEncoder;
     if (!run("command -v " + encoder)) {
         return "";
@@ -110,7 +110,7 @@ TEST_P(MpegEncodingTest, DecodesLikeFfmpegToTheLastSample)
     const Pcm reference = ffmpegDecode(file);
     ASSERT_GT(reference.frames(), 0u);
 
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
     EXPECT_EQ(codec.format().channels, reference.nChannels);
     EXPECT_EQ(codec.format().frequency, reference.nRate);
@@ -125,13 +125,13 @@ TEST_P(MpegEncodingTest, DecodesLikeFfmpegToTheLastSample)
 
     // The decoder's vector kernels at every level the processor has give the same samples.
     zvontest::forEachVectorLevel([&](ZVON::ZVON_VECTOR_LEVEL) {
-        OpenCodec again(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+        MpegCodec again(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
         ASSERT_EQ(again.result(), ZVON_OK);
         EXPECT_TRUE(again.read(0, &last).aSamples == ours.aSamples);
     });
 
     // Accurate time: the scanned length is the decoded length.
-    OpenCodec accurate(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), ZVON_MODE_ACCURATE_TIME);
+    MpegCodec accurate(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(accurate.result(), ZVON_OK);
     EXPECT_EQ(accurate.format().lengthpcm, reference.frames());
 }
@@ -212,11 +212,11 @@ TEST_P(MpegIntensityTest, DecodesLikeFfmpeg)
 {
     const IntensityCase& c = GetParam();
     const std::string source = makeSignal(c.sName, 2, 2, c.bBursts);
-    const std::string resampled = temp(std::string(c.sName) + "_in.wav");
+    const std::string resampled = mpegTemp(std::string(c.sName) + "_in.wav");
     run("sox -R '" + source + "' -r " + std::to_string(c.nRate) + " '" + resampled + "'");
-    const std::string plain = temp(std::string(c.sName) + "_joint.mp3");
+    const std::string plain = mpegTemp(std::string(c.sName) + "_joint.mp3");
     ASSERT_TRUE(run("lame -S -t -m j " + std::string(c.sOptions) + " '" + resampled + "' '" + plain + "'"));
-    const std::string patched = temp(std::string(c.sName) + "_intensity.mp3");
+    const std::string patched = mpegTemp(std::string(c.sName) + "_intensity.mp3");
     const Bytes bytes = withIntensity(readFile(plain));
     writeFile(patched, bytes);
     if (c.bBursts) {
@@ -224,7 +224,7 @@ TEST_P(MpegIntensityTest, DecodesLikeFfmpeg)
     }
     const Pcm reference = ffmpegDecode(patched);
     ASSERT_GT(reference.frames(), 0u);
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
     EXPECT_EQ(codec.format().frequency, c.nRate);
     const Pcm ours = codec.read();
@@ -314,7 +314,7 @@ TEST(MpegHeaderTest, FrameSizesFollowBitrateAndRate)
 std::string lameFile(const std::string& name, const std::string& options, int channels = 2, int seconds = 2)
 {
     const std::string source = makeSignal(name, channels, seconds);
-    const std::string out = temp(name + ".mp3");
+    const std::string out = mpegTemp(name + ".mp3");
     run("lame -S " + options + " '" + source + "' '" + out + "'");
     return out;
 }
@@ -331,7 +331,7 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
         SCOPED_TRACE(c.sName);
         const std::string file = lameFile(c.sName, c.sOptions);
         const Pcm reference = ffmpegDecode(file);
-        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
         ASSERT_EQ(codec.result(), ZVON_OK);
         EXPECT_EQ(codec.format().lengthpcm, reference.frames());
         EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
@@ -380,7 +380,7 @@ TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
     const std::string file = lameFile("estimate", "-t -b 128");
     const Bytes bytes = readFile(file);
     const Pcm reference = ffmpegDecode(file);
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
     ZVON::MpegDecoder decoder;
     ZVON::MpegDecoder::Header h;
@@ -411,17 +411,17 @@ TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStre
 {
     // A loud first second and a quiet rest: the first frame is large, so the estimate from its
     // size is far below the real length.
-    const std::string loud = temp("vbr_loud.wav");
-    const std::string quiet = temp("vbr_quiet.wav");
-    const std::string source = temp("vbr_source.wav");
-    const std::string file = temp("vbr_noxing.mp3");
+    const std::string loud = mpegTemp("vbr_loud.wav");
+    const std::string quiet = mpegTemp("vbr_quiet.wav");
+    const std::string source = mpegTemp("vbr_source.wav");
+    const std::string file = mpegTemp("vbr_noxing.mp3");
     ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + loud + "' synth 1 whitenoise pinknoise gain -6"));
     ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + quiet + "' synth 5 sine 440 sine 660 gain -30"));
     ASSERT_TRUE(run("sox -R '" + loud + "' '" + quiet + "' '" + source + "'"));
     ASSERT_TRUE(run("lame -S -t -V 2 '" + source + "' '" + file + "'"));
     const Pcm reference = ffmpegDecode(file);
     ASSERT_GT(reference.frames(), 44100u * 5);
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
     ASSERT_LT(codec.format().lengthpcm, reference.frames() * 3 / 4) << "the estimate is not short";
 
@@ -459,19 +459,19 @@ TEST_F(MpegTest, SeeksInUnpaddedConstantBitrateFilesLandOnTheirFrame)
         const char* sName;
         std::string sCommand;
     } files[] = {
-        {"twolame_192", "twolame --quiet -b 192 '" + source + "' '" + temp("unpadded_192.mp2") + "'"},
-        {"twolame_128", "twolame --quiet -b 128 '" + source + "' '" + temp("unpadded_128.mp2") + "'"},
-        {"lame_padded", "lame -S -t -b 128 '" + source + "' '" + temp("padded_128.mp3") + "'"},
+        {"twolame_192", "twolame --quiet -b 192 '" + source + "' '" + mpegTemp("unpadded_192.mp2") + "'"},
+        {"twolame_128", "twolame --quiet -b 128 '" + source + "' '" + mpegTemp("unpadded_128.mp2") + "'"},
+        {"lame_padded", "lame -S -t -b 128 '" + source + "' '" + mpegTemp("padded_128.mp3") + "'"},
     };
-    const std::string paths[] = {temp("unpadded_192.mp2"), temp("unpadded_128.mp2"), temp("padded_128.mp3")};
+    const std::string paths[] = {mpegTemp("unpadded_192.mp2"), mpegTemp("unpadded_128.mp2"), mpegTemp("padded_128.mp3")};
     for (size_t f = 0; f < 3; ++f) {
         SCOPED_TRACE(files[f].sName);
         ASSERT_TRUE(run(files[f].sCommand));
         const Bytes bytes = readFile(paths[f]);
-        OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        MpegCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
         ASSERT_EQ(whole.result(), ZVON_OK);
         const Pcm all = whole.read();
-        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
         const size_t count = 1152;
         for (int i = 0; i < 21; ++i) {
             const size_t position = size_t(i) * (all.frames() - 2 * count) / 20 + size_t(i) * 37;
@@ -501,12 +501,12 @@ TEST_F(MpegTest, SeeksGiveTheSamplesOfTheContinuousDecode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
         const Bytes bytes = readFile(lameFile(c.sName, c.sOptions, 2, 3));
-        OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, c.nMode);
+        MpegCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, c.nMode);
         ASSERT_EQ(whole.result(), ZVON_OK);
         const Pcm all = whole.read();
         ASSERT_GT(all.frames(), 20000u);
         const int channels = all.nChannels;
-        OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, c.nMode);
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, c.nMode);
         ASSERT_EQ(codec.result(), ZVON_OK);
         const size_t count = 2000;
         for (size_t position : {size_t(0), size_t(1), size_t(575), size_t(1152), size_t(5000), size_t(12345),
@@ -525,10 +525,10 @@ TEST_F(MpegTest, SeeksGiveTheSamplesOfTheContinuousDecode)
 TEST_F(MpegTest, XingSeeksLandWithinTwoFramesOfTheTarget)
 {
     const Bytes bytes = readFile(lameFile("xing_seek", "-V 3", 2, 4));
-    OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     ASSERT_EQ(whole.result(), ZVON_OK);
     const Pcm all = whole.read();
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     const long count = 1152;
     for (long position : {long(30000), long(80000), long(all.frames()) / 2, long(all.frames()) - 10000}) {
         SCOPED_TRACE(position);
@@ -557,7 +557,7 @@ TEST_F(MpegTest, OneFrameFileOpensAndDecodes)
     ZVON::MpegDecoder::Header h;
     ASSERT_EQ(decoder.decodeHeader(bytes.data(), &h), ZVON_OK);
     const Bytes frame(bytes.begin(), bytes.begin() + h.nFrameSize + 4);
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), frame, 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), frame, 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
     EXPECT_EQ(codec.read().frames(), 1152u);
 }
@@ -577,10 +577,10 @@ TEST_F(MpegTest, LowSamplingFrequencyLayerThreeFramesHold576Samples)
 TEST(MpegFramingTest, ZeroBytesAreRefusedAfterTheSearchLimit)
 {
     const Bytes zeros(5000, 0);
-    OpenCodec limited(ZVON::CodecMPEG::getDescriptionEx(), zeros, 0);
+    MpegCodec limited(ZVON::CodecMPEG::getDescriptionEx(), zeros, 0);
     EXPECT_EQ(limited.result(), ZVON_ERR_FORMAT);
     // With the whole-file search the end of the data ends it.
-    OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), zeros, ZVON_MODE_MPEG_SEARCH);
+    MpegCodec whole(ZVON::CodecMPEG::getDescriptionEx(), zeros, ZVON_MODE_MPEG_SEARCH);
     EXPECT_EQ(whole.result(), ZVON_ERR_FILE_END);
 }
 
@@ -589,9 +589,9 @@ TEST_F(MpegTest, AFrameFoundLateIsFoundOnlyWithTheWholeFileSearch)
     Bytes bytes(6000, 0);
     const Bytes audio = readFile(lameFile("late", "-t -b 128"));
     bytes.insert(bytes.end(), audio.begin(), audio.end());
-    OpenCodec limited(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec limited(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     EXPECT_EQ(limited.result(), ZVON_ERR_FORMAT);
-    OpenCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, ZVON_MODE_MPEG_SEARCH);
+    MpegCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, ZVON_MODE_MPEG_SEARCH);
     EXPECT_EQ(whole.result(), ZVON_OK);
     EXPECT_EQ(whole->m_nSrcDataOffset, 6000u);
 }
@@ -671,14 +671,14 @@ TEST_F(MpegTest, RiffWrapperOfMpegOpensAtItsDataWhilePcmStaysWithTheWavCodec)
 TEST_F(MpegTest, TrailingTagBlockIsSkippedAndReadingEndsAtTheData)
 {
     Bytes bytes = readFile(lameFile("trailing", "-t -b 96"));
-    OpenCodec plain(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec plain(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     const Pcm expected = plain.read();
     Bytes tag(128, ' ');
     std::memcpy(tag.data(), "TAG", 3);
     tag[3] = 0xFF;  // a sync-looking byte inside the block
     tag[4] = 0xFB;
     bytes.insert(bytes.end(), tag.begin(), tag.end());
-    OpenCodec tagged(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec tagged(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     ASSERT_EQ(tagged.result(), ZVON_OK);
     ZVON_RESULT last = ZVON_OK;
     const Pcm ours = tagged.read(0, &last);
@@ -688,12 +688,12 @@ TEST_F(MpegTest, TrailingTagBlockIsSkippedAndReadingEndsAtTheData)
 
 TEST_F(MpegTest, FullScaleClipsInsteadOfWrapping)
 {
-    const std::string wav = temp("loud.wav");
+    const std::string wav = mpegTemp("loud.wav");
     run("sox -R -n -r 44100 -c 1 '" + wav + "' synth 1 square 440 gain -0.1");
-    const std::string file = temp("loud.mp3");
+    const std::string file = mpegTemp("loud.mp3");
     ASSERT_TRUE(run("lame -S -t -b 192 '" + wav + "' '" + file + "'"));
     const Pcm reference = ffmpegDecode(file);
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
     const Pcm ours = codec.read();
     int high = 0;
     int low = 0;
@@ -712,7 +712,7 @@ TEST_F(MpegTest, FullScaleClipsInsteadOfWrapping)
 // Decodes whatever opens, to the end, and seeks; the point is that it returns.
 void decodeAnything(const Bytes& bytes)
 {
-    OpenCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
     if (codec.result() != ZVON_OK) {
         return;
     }
@@ -740,7 +740,7 @@ TEST_F(MpegTest, RandomByteFlipsDecodeOrFail)
     std::mt19937 random(1234);
     for (const auto& c : cases) {
         const std::string source = makeSignal(c.sName, 2, 1);
-        const std::string file = temp(std::string(c.sName) + ".mp3");
+        const std::string file = mpegTemp(std::string(c.sName) + ".mp3");
         if (!run(std::string(c.sEncoder) + " '" + source + "' '" + file + "'")) {
             continue;
         }
@@ -787,8 +787,8 @@ TEST_F(MpegTest, TwoThreadsOpenAndDecodeAtOnce)
 {
     const Bytes a = readFile(lameFile("thread_a", "-t -b 128"));
     const Bytes b = readFile(lameFile("thread_b", "-t -b 64 --resample 22.05 -m m"));
-    OpenCodec ra(ZVON::CodecMPEG::getDescriptionEx(), a, 0);
-    OpenCodec rb(ZVON::CodecMPEG::getDescriptionEx(), b, 0);
+    MpegCodec ra(ZVON::CodecMPEG::getDescriptionEx(), a, 0);
+    MpegCodec rb(ZVON::CodecMPEG::getDescriptionEx(), b, 0);
     const Pcm expectA = ra.read();
     const Pcm expectB = rb.read();
     Pcm gotA;
@@ -797,11 +797,11 @@ TEST_F(MpegTest, TwoThreadsOpenAndDecodeAtOnce)
     // and decodes run at the same time (clean under ThreadSanitizer).
     const ZVON::ZVON_CODEC_DESCRIPTION_EX description = *ZVON::CodecMPEG::getDescriptionEx();
     std::thread first([&] {
-        OpenCodec codec(&description, a, 0);
+        MpegCodec codec(&description, a, 0);
         gotA = codec.read();
     });
     std::thread second([&] {
-        OpenCodec codec(&description, b, 0);
+        MpegCodec codec(&description, b, 0);
         gotB = codec.read();
     });
     first.join();

@@ -170,7 +170,7 @@ TEST_F(OggTest, ReadingPastTheEndGivesEndOfDataWithNothing)
 }
 
 // A RIFF WAVE file around `ogg`, format tag `tag`, with a chunk after the data.
-Bytes wrap(const Bytes& ogg, uint16_t tag)
+Bytes wavAroundOgg(const Bytes& ogg, uint16_t tag)
 {
     Bytes b;
     putText(b, "RIFF");
@@ -204,14 +204,14 @@ TEST_F(OggTest, WaveWrappedOggOpensAtItsDataAfterTheWavCodecRefusesIt)
     const std::string file = oggFile("wrapped", 2, 44100, "-q 4", 0.3);
     const Bytes ogg = readFile(file);
     const Bytes reference = oggDecode(file);
-    const Bytes wrapped = wrap(ogg, 0x6750);
+    const Bytes wrapped = wavAroundOgg(ogg, 0x6750);
 
     OpenCodec direct(oggCodec(), wrapped);
     ASSERT_EQ(direct.result(), ZVON_OK);
     EXPECT_EQ(direct->m_nSrcDataOffset, 44u);
     EXPECT_EQ(direct.format().lengthbytes, ogg.size());
     EXPECT_TRUE(direct.read() == reference);
-    OpenCodec other(oggCodec(), wrap(ogg, 0x55));
+    OpenCodec other(oggCodec(), wavAroundOgg(ogg, 0x55));
     EXPECT_EQ(other.result(), ZVON_ERR_FORMAT);
 
     ZVON::System* system = nullptr;

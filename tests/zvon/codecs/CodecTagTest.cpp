@@ -30,7 +30,7 @@ struct Tag {
 // The tags the tag reader collects from `bytes`, in list order, and the start offset it leaves.
 std::vector<Tag> readTags(const Bytes& bytes, ZVON_MODE mode = 0, unsigned int* start = nullptr)
 {
-    OpenCodec codec(ZVON::CodecTag::getDescriptionEx(), bytes, mode);
+    MpegCodec codec(ZVON::CodecTag::getDescriptionEx(), bytes, mode);
     EXPECT_EQ(codec.result(), ZVON_ERR_FORMAT);  // the tag reader never takes a file
     std::vector<Tag> tags;
     if (start) {
@@ -150,8 +150,8 @@ protected:
     // A short tagless MPEG file.
     Bytes audio(const std::string& name = "audio")
     {
-        const std::string wav = temp(name + ".wav");
-        const std::string mp3 = temp(name + ".mp3");
+        const std::string wav = mpegTemp(name + ".wav");
+        const std::string mp3 = mpegTemp(name + ".mp3");
         run("sox -R -n -r 44100 -c 2 '" + wav + "' synth 1 sine 500 sine 700 gain -8");
         run("lame -S -t -b 128 '" + wav + "' '" + mp3 + "'");
         return readFile(mp3);
@@ -282,7 +282,7 @@ TEST_F(TagTest, FooterTagAndId3v1AtTheEndAreBothRead)
 
 TEST_F(TagTest, ALargeLeadingTagMovesTheStartAndTheAudioStillDecodes)
 {
-    const std::string plain = temp("plain.mp3");
+    const std::string plain = mpegTemp("plain.mp3");
     writeFile(plain, audio());
     const Pcm reference = ffmpegDecode(plain);
     Bytes file = id3v2(3, {frame("TIT2", textBody(0, ascii("Padded")))}, 4096);
@@ -297,7 +297,7 @@ TEST_F(TagTest, ALargeLeadingTagMovesTheStartAndTheAudioStillDecodes)
     // Through the engine: the tag reader first, then the MPEG codec from offset 0.
     ZVON::System* system = nullptr;
     ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
-    const std::string tagged = temp("tagged.mp3");
+    const std::string tagged = mpegTemp("tagged.mp3");
     writeFile(tagged, file);
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(system->createSound(tagged.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_ACCURATE_TIME, nullptr, &sound),
@@ -331,7 +331,7 @@ TEST_F(TagTest, ASoundNamedByItsTitleKeepsTheTitleAsRead)
     ASSERT_NE(title, nullptr);
     ZVON::System* system = nullptr;
     ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
-    const std::string path = temp("titled.mp3");
+    const std::string path = mpegTemp("titled.mp3");
     writeFile(path, file);
     for (ZVON_MODE mode : {ZVON_MODE(ZVON_MODE_SOFTWARE), ZVON_MODE(ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM)}) {
         ZVON::Sound* sound = nullptr;
@@ -353,7 +353,7 @@ TEST_F(TagTest, TagsWrittenByTheId3v2ToolAreRead)
     if (!run("command -v id3v2")) {
         GTEST_SKIP() << "id3v2 is not installed";
     }
-    const std::string path = temp("id3v2.mp3");
+    const std::string path = mpegTemp("id3v2.mp3");
     writeFile(path, audio());
     ASSERT_TRUE(run("id3v2 -t 'Tool Title' -a 'Tool Artist' -A 'Tool Album' -T 5 '" + path + "'"));
     const std::vector<Tag> tags = readTags(readFile(path));
@@ -404,7 +404,7 @@ TEST_F(TagTest, EveryTruncationOfATaggedFileFailsOrReadsCleanly)
 
 TEST_F(TagTest, ZvonInfoPrintsTypeLengthsAndTags)
 {
-    const std::string wav = temp("song.wav");
+    const std::string wav = mpegTemp("song.wav");
     run("sox -R -n -r 44100 -c 1 '" + wav + "' synth 1 sine 440 gain -6");
     const struct {
         const char* sName;
@@ -412,7 +412,7 @@ TEST_F(TagTest, ZvonInfoPrintsTypeLengthsAndTags)
     } cases[] = {{"utf16", ""}, {"latin1", "--id3v2-latin1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        const std::string mp3 = temp(std::string(c.sName) + ".mp3");
+        const std::string mp3 = mpegTemp(std::string(c.sName) + ".mp3");
         ASSERT_TRUE(run("lame -S --add-id3v2 " + std::string(c.sOptions) + " --tt Title --ta Artist '" + wav + "' '" +
                         mp3 + "'"));
         const std::string out = capture("'" + kInfo + "' '" + mp3 + "' 2>&1");
@@ -432,12 +432,12 @@ TEST_F(TagTest, ZvonInfoPrintsTypeLengthsAndTags)
 
 TEST_F(TagTest, ZvonInfoReportsEveryFileAndFailsForABadOne)
 {
-    const std::string good = temp("good.mp3");
+    const std::string good = mpegTemp("good.mp3");
     writeFile(good, audio());
-    const std::string bad = temp("bad.mp3");
+    const std::string bad = mpegTemp("bad.mp3");
     writeFile(bad, Bytes(3000, 0x11));
-    const std::string errors = temp("errors.txt");
-    const std::string out = temp("out.txt");
+    const std::string errors = mpegTemp("errors.txt");
+    const std::string out = mpegTemp("out.txt");
     EXPECT_EQ(status("'" + kInfo + "' '" + bad + "' '" + good + "' >'" + out + "' 2>'" + errors + "'"), 1);
     const Bytes printed = readFile(out);
     const std::string text(printed.begin(), printed.end());
@@ -457,11 +457,11 @@ std::vector<int16_t> wavSamples(const Bytes& wav)
 
 TEST_F(TagTest, ZvonRenderPlaysMpegAndEndsAtTheLastFrameWhenAccurate)
 {
-    const std::string mp3 = temp("render.mp3");
+    const std::string mp3 = mpegTemp("render.mp3");
     writeFile(mp3, audio());
     const Pcm reference = ffmpegDecode(mp3);
-    const std::string estimated = temp("estimated.wav");
-    const std::string exact = temp("exact.wav");
+    const std::string estimated = mpegTemp("estimated.wav");
+    const std::string exact = mpegTemp("exact.wav");
     ASSERT_EQ(status("'" + kRender + "' -o '" + estimated + "' '" + mp3 + "' 2>/dev/null"), 0);
     ASSERT_EQ(status("'" + kRender + "' --accurate -o '" + exact + "' '" + mp3 + "' 2>/dev/null"), 0);
     // 16-bit stereo WAV at the file's own rate.
@@ -474,7 +474,7 @@ TEST_F(TagTest, ZvonRenderPlaysMpegAndEndsAtTheLastFrameWhenAccurate)
 
 TEST_F(TagTest, ASampleAndAStreamOfTheSameFileRenderTheSameSamples)
 {
-    const std::string mp3 = temp("both.mp3");
+    const std::string mp3 = mpegTemp("both.mp3");
     writeFile(mp3, audio());
     const struct {
         const char* sName;
@@ -482,8 +482,8 @@ TEST_F(TagTest, ASampleAndAStreamOfTheSameFileRenderTheSameSamples)
     } cases[] = {{"estimated", ""}, {"accurate", "--accurate"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        const std::string sample = temp(std::string(c.sName) + "_sample.wav");
-        const std::string stream = temp(std::string(c.sName) + "_stream.wav");
+        const std::string sample = mpegTemp(std::string(c.sName) + "_sample.wav");
+        const std::string stream = mpegTemp(std::string(c.sName) + "_stream.wav");
         ASSERT_EQ(status("'" + kRender + "' " + c.sOptions + " -o '" + sample + "' '" + mp3 + "' 2>/dev/null"), 0);
         ASSERT_EQ(status("'" + kRender + "' " + c.sOptions + " --stream -o '" + stream + "' '" + mp3 + "' 2>/dev/null"),
                   0);

@@ -33,7 +33,7 @@ using filetest::run;
 using filetest::writeFile;
 
 // A path in the test's temporary folder, unique to the running test (tests run in parallel).
-inline std::string temp(const std::string& name)
+inline std::string mpegTemp(const std::string& name)
 {
     return filetest::temp(name, "zvon_mpeg_");
 }
@@ -71,9 +71,9 @@ inline Pcm ffmpegDecode(const std::string& path)
 }
 
 // A codec object of one kind over bytes in memory, opened with `mode`, read as 16-bit PCM.
-class OpenCodec : public filetest::OpenCodec {
+class MpegCodec : public filetest::OpenCodec {
 public:
-    OpenCodec(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, ZVON_MODE mode,
+    MpegCodec(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, ZVON_MODE mode,
               unsigned int flags = 0)
         : filetest::OpenCodec(description, bytes, mode, nullptr, nullptr, flags)
     {

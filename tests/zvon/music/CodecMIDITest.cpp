@@ -11,7 +11,7 @@ using musictest::OpenSong;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kMidiRate = 48000;
 constexpr double kUnityHz = 22050.0 / 32.0;  // the sine wave at its unity note
 
 double noteHz(int key, int unity = 60, int fineTune = 0)
@@ -22,7 +22,7 @@ double noteHz(int key, int unity = 60, int fineTune = 0)
 // Frames of a tick at a tempo: microseconds per quarter note / division.
 double framesPerTick(double tempo, int division)
 {
-    return tempo / division / 1e6 * kRate;
+    return tempo / division / 1e6 * kMidiRate;
 }
 
 // A song of one track holding `track`'s events at division 96.
@@ -134,10 +134,10 @@ TEST(CodecMIDITest, NotesSoundAtTheirKeysPitch)
         MusicSystem system;
         MidiSong s(system.impl(), song(t), bank.write());
         ASSERT_EQ(s.result(), ZVON_OK);
-        const auto x = left(s.render(kRate / 2));
+        const auto x = left(s.render(kMidiRate / 2));
         const double expected = c.regionSample ? noteHz(c.key, c.regionUnity, c.regionFine)
                                                : noteHz(c.key, c.waveUnity, c.waveFine);
-        EXPECT_NEAR(cents(frequency(x, 2000, 20000, kRate), expected), 0.0, 2.0);
+        EXPECT_NEAR(cents(frequency(x, 2000, 20000, kMidiRate), expected), 0.0, 2.0);
     }
 }
 
@@ -172,8 +172,8 @@ TEST(CodecMIDITest, PitchBendFollowsTheBendRangeSetThroughRegisteredParameterZer
         MusicSystem system;
         MidiSong s(system.impl(), song(t), oneSineBank().write());
         ASSERT_EQ(s.result(), ZVON_OK);
-        const auto x = left(s.render(kRate / 2));
-        EXPECT_NEAR(cents(frequency(x, 2000, 20000, kRate), kUnityHz), c.semitones * 100.0, 2.0);
+        const auto x = left(s.render(kMidiRate / 2));
+        EXPECT_NEAR(cents(frequency(x, 2000, 20000, kMidiRate), kUnityHz), c.semitones * 100.0, 2.0);
     }
 }
 
@@ -219,7 +219,7 @@ TEST(CodecMIDITest, NoteOnsetsFallOnTheTempoMapWithinOneUpdate)
         MusicSystem system;
         MidiSong s(system.impl(), song(t, c.division), oneSineBank().write());
         ASSERT_EQ(s.result(), ZVON_OK);
-        const unsigned int frames = unsigned(frameOf(c.noteTicks.back()) + kRate / 2);
+        const unsigned int frames = unsigned(frameOf(c.noteTicks.back()) + kMidiRate / 2);
         const auto found = onsets(left(s.render(frames)), 500.0, 400);
         ASSERT_EQ(found.size(), c.noteTicks.size());
         for (size_t i = 0; i < found.size(); ++i) {
@@ -261,19 +261,19 @@ TEST(CodecMIDITest, RunningStatusPlaysEveryPairAndVelocityZeroReleases)
     MusicSystem system;
     MidiSong s(system.impl(), bytes, oneSineBank().write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    s.render(kRate / 8);
+    s.render(kMidiRate / 8);
     int sounding = 0;
     for (auto& channel : s.song()->m_aChannels) {
         sounding += channel.mVoices.count();
     }
     EXPECT_EQ(sounding, 3);
-    s.render(kRate / 2 + kRate / 8);  // past tick 96 and the 50 ms release
+    s.render(kMidiRate / 2 + kMidiRate / 8);  // past tick 96 and the 50 ms release
     sounding = 0;
     for (auto& channel : s.song()->m_aChannels) {
         sounding += channel.mVoices.count();
     }
     EXPECT_EQ(sounding, 0);
-    const auto x = left(s.render(kRate / 10));
+    const auto x = left(s.render(kMidiRate / 10));
     EXPECT_LT(level(x, 0, x.size()), 1.0);
 }
 
@@ -285,8 +285,8 @@ TEST(CodecMIDITest, AStrayDataByteWithoutAStatusIsSkipped)
     MusicSystem system;
     MidiSong s(system.impl(), song(t), oneSineBank().write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    const auto x = left(s.render(kRate / 2));
-    EXPECT_NEAR(cents(frequency(x, 2000, 20000, kRate), noteHz(72)), 0.0, 2.0);
+    const auto x = left(s.render(kMidiRate / 2));
+    EXPECT_NEAR(cents(frequency(x, 2000, 20000, kMidiRate), noteHz(72)), 0.0, 2.0);
     const auto start = onsets(x, 500.0, 400);
     ASSERT_FALSE(start.empty());
     EXPECT_LT(start[0], 16u) << "the note keeps its time";
@@ -342,11 +342,11 @@ TEST(CodecMIDITest, BankAndProgramChangesChooseInstrumentsWithFallbacks)
         MusicSystem system;
         MidiSong s(system.impl(), song(t), bank.write());
         ASSERT_EQ(s.result(), ZVON_OK);
-        const auto x = left(s.render(kRate / 2));
+        const auto x = left(s.render(kMidiRate / 2));
         if (c.hz == 0.0) {
             EXPECT_LT(level(x, 0, x.size()), 1.0);
         } else {
-            EXPECT_NEAR(cents(frequency(x, 2000, 20000, kRate), c.hz), 0.0, 2.0);
+            EXPECT_NEAR(cents(frequency(x, 2000, 20000, kMidiRate), c.hz), 0.0, 2.0);
         }
     }
 }
@@ -364,7 +364,7 @@ TEST(CodecMIDITest, LevelsScaleAsSquaresOfVelocityVolumeAndExpressionAndWithTheR
         MusicSystem system;
         MidiSong s(system.impl(), song(t), bank.write());
         EXPECT_EQ(s.result(), ZVON_OK);
-        const auto x = left(s.render(kRate / 2));
+        const auto x = left(s.render(kMidiRate / 2));
         return level(x, 4000, 20000);
     };
     const double reference = measure(127, 127, 127, 0);
@@ -403,13 +403,13 @@ TEST(CodecMIDITest, VolumeEnvelopeStagesLastAsTheirArticulationSays)
     MusicSystem system;
     MidiSong s(system.impl(), song(t), bank.write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    const auto x = left(s.render(kRate * 2));
+    const auto x = left(s.render(kMidiRate * 2));
     // Levels of 128-frame windows; times in ms at each window's middle.
     const size_t window = 128;
     const auto env = envelope(x, window);
-    auto msOf = [&](size_t i) { return (double(i) + 0.5) * window / kRate * 1000.0; };
+    auto msOf = [&](size_t i) { return (double(i) + 0.5) * window / kMidiRate * 1000.0; };
     auto dB = [&](size_t i, double peak) { return 20 * std::log10(std::max(env[i], 1e-9) / peak); };
-    const double updateMs = 512000.0 / kRate;
+    const double updateMs = 512000.0 / kMidiRate;
     const double attackMs = playerMs(attack);
     const double decayMs = playerMs(decay);
     const double releaseMs = playerMs(release);
@@ -429,11 +429,11 @@ TEST(CodecMIDITest, VolumeEnvelopeStagesLastAsTheirArticulationSays)
     }
     EXPECT_NEAR(msOf(quarter), attackMs + decayMs / 4, updateMs + 3);
     // Sustain: held at -48 dB until the note is released at one second.
-    const size_t held = size_t(900.0 / 1000 * kRate / window);
+    const size_t held = size_t(900.0 / 1000 * kMidiRate / window);
     EXPECT_NEAR(dB(held, peak), -48.0, 0.5);
     // Release: a ramp of 96 dB over releaseMs from -48 dB, until the voice falls below 1/1024
     // of full scale (about -60 dB) and stops.
-    const size_t releaseAt = size_t(1000.0 / 1000 * kRate / window);
+    const size_t releaseAt = size_t(1000.0 / 1000 * kMidiRate / window);
     size_t silent = releaseAt;
     while (silent < env.size() && env[silent] > 0.5) {
         ++silent;
@@ -452,12 +452,12 @@ TEST(CodecMIDITest, ReleaseLastsAtLeastFiftyMilliseconds)
     MusicSystem system;
     MidiSong s(system.impl(), song(t), oneSineBank().write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    const auto x = left(s.render(kRate));
+    const auto x = left(s.render(kMidiRate));
     const auto env = envelope(x, 256);
     // The note ends at 0.5 s; without a release time it fades over 50 ms (not at once).
-    const size_t end = size_t(0.5 * kRate / 256);
+    const size_t end = size_t(0.5 * kMidiRate / 256);
     EXPECT_GT(env[end + 2], 100.0);
-    EXPECT_LT(env[end + size_t(0.05 * kRate / 256) + 4], 1.0);
+    EXPECT_LT(env[end + size_t(0.05 * kMidiRate / 256) + 4], 1.0);
 }
 
 TEST(CodecMIDITest, PitchEnvelopeAndVibratoMoveThePitch)
@@ -473,9 +473,9 @@ TEST(CodecMIDITest, PitchEnvelopeAndVibratoMoveThePitch)
         MusicSystem system;
         MidiSong s(system.impl(), song(t), eg2.write());
         ASSERT_EQ(s.result(), ZVON_OK);
-        const auto x = left(s.render(kRate * 2));
-        EXPECT_NEAR(cents(frequency(x, 0, 1024, kRate), kUnityHz), 1200.0, 25.0);
-        EXPECT_NEAR(cents(frequency(x, kRate, kRate + 20000, kRate), kUnityHz), 300.0, 2.0);
+        const auto x = left(s.render(kMidiRate * 2));
+        EXPECT_NEAR(cents(frequency(x, 0, 1024, kMidiRate), kUnityHz), 1200.0, 25.0);
+        EXPECT_NEAR(cents(frequency(x, kMidiRate, kMidiRate + 20000, kMidiRate), kUnityHz), 300.0, 2.0);
     }
     // LFO to pitch: 50 cents at 5 Hz; the pitch swings up and down five times a second.
     const double lfoHz = 5.0;
@@ -485,11 +485,11 @@ TEST(CodecMIDITest, PitchEnvelopeAndVibratoMoveThePitch)
     MusicSystem system;
     MidiSong s(system.impl(), song(t), vibrato.write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    const auto x = left(s.render(kRate * 2));
+    const auto x = left(s.render(kMidiRate * 2));
     // Pitch in windows of 10 ms; count the rises through the centre.
     std::vector<double> pitch;
-    for (size_t at = 0; at + 480 <= x.size() - kRate / 2; at += 480) {
-        pitch.push_back(cents(frequency(x, at, at + 480, kRate), kUnityHz));
+    for (size_t at = 0; at + 480 <= x.size() - kMidiRate / 2; at += 480) {
+        pitch.push_back(cents(frequency(x, at, at + 480, kMidiRate), kUnityHz));
     }
     const double top = *std::max_element(pitch.begin(), pitch.end());
     const double bottom = *std::min_element(pitch.begin(), pitch.end());
@@ -499,7 +499,7 @@ TEST(CodecMIDITest, PitchEnvelopeAndVibratoMoveThePitch)
     for (size_t i = 1; i < pitch.size(); ++i) {
         rises += pitch[i - 1] < 0.0 && pitch[i] >= 0.0 ? 1 : 0;
     }
-    const double seconds = double(pitch.size()) * 480 / kRate;
+    const double seconds = double(pitch.size()) * 480 / kMidiRate;
     EXPECT_NEAR(rises / seconds, lfoHz, 0.7);
 }
 
@@ -533,9 +533,9 @@ TEST(CodecMIDITest, KeyGroupsCutEachOther)
         std::sort(out.begin(), out.end());
         return out;
     };
-    s.render(kRate / 8);
+    s.render(kMidiRate / 8);
     EXPECT_EQ(keys(), (std::vector<int>{46, 50}));
-    s.render(kRate / 4);
+    s.render(kMidiRate / 4);
     EXPECT_EQ(keys(), (std::vector<int>{42, 50}));
 }
 
@@ -650,7 +650,7 @@ TEST(CodecMIDITest, MetaTextsBecomeTagsAndSysexIsSkipped)
     EXPECT_EQ(midi.m_aSMPTEOffset[4], 5);
     EXPECT_EQ(midi.m_nSequenceNumber, 0x1234u);
     // The sysex did not stop the track: both notes sound.
-    const auto x = left(s.render(kRate / 4));
+    const auto x = left(s.render(kMidiRate / 4));
     EXPECT_GT(level(x, 1000, x.size()), 1000.0);
 }
 
@@ -677,8 +677,8 @@ TEST(CodecMIDITest, MusicChannelVolumesCountAddressedChannelsOnly)
     EXPECT_EQ(c->m_oDescription.setmusicchannelvolume(&c->m_oState, 16, 0.5f), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(c->m_oDescription.setmusicchannelvolume(&c->m_oState, 0, 1.5f), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(c->m_oDescription.getmusicchannelvolume(&c->m_oState, 0, nullptr), ZVON_ERR_INVALID_PARAM);
-    const auto x = left(s.render(kRate / 2));
-    EXPECT_NEAR(cents(frequency(x, 2000, 20000, kRate), noteHz(60)), 0.0, 2.0);
+    const auto x = left(s.render(kMidiRate / 2));
+    EXPECT_NEAR(cents(frequency(x, 2000, 20000, kMidiRate), noteHz(60)), 0.0, 2.0);
 }
 
 TEST(CodecMIDITest, SeekingBackStartsAgainAtTheSongsOwnTempo)
@@ -694,12 +694,12 @@ TEST(CodecMIDITest, SeekingBackStartsAgainAtTheSongsOwnTempo)
     MusicSystem system;
     MidiSong s(system.impl(), song(t), oneSineBank().write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    const unsigned int frames = kRate * 2;
+    const unsigned int frames = kMidiRate * 2;
     const auto first = s.render(frames);
     const auto firstOnsets = onsets(left(first), 500.0, 400);
     ASSERT_GE(firstOnsets.size(), 8u);
     EXPECT_NEAR(double(firstOnsets[1]), 48 * framesPerTick(500000, 96), 512.0);
-    s.render(kRate * 2);  // past the tempo change
+    s.render(kMidiRate * 2);  // past the tempo change
     ASSERT_EQ(s.seek(0), ZVON_OK);
     const auto again = onsets(left(s.render(frames)), 500.0, 400);
     ASSERT_EQ(again.size(), firstOnsets.size());
@@ -708,7 +708,7 @@ TEST(CodecMIDITest, SeekingBackStartsAgainAtTheSongsOwnTempo)
     }
     // A forward seek lands on an update and plays on from there.
     ASSERT_EQ(s.seek(unsigned(96 * framesPerTick(500000, 96))), ZVON_OK);
-    const auto later = onsets(left(s.render(kRate / 2)), 500.0, 400);
+    const auto later = onsets(left(s.render(kMidiRate / 2)), 500.0, 400);
     ASSERT_FALSE(later.empty());
     EXPECT_LT(later[0], 48 * framesPerTick(500000, 96) + 1024);
 }
@@ -744,8 +744,8 @@ TEST(CodecMIDITest, ExtraTracksAndOddChunksAreSkipped)
     MidiSong t(system.impl(), longer, oneSineBank().write());
     ASSERT_EQ(t.result(), ZVON_OK);
     EXPECT_EQ(t.song()->m_nTracksRead, 1);
-    const auto x = left(t.render(kRate / 4));
-    EXPECT_NEAR(cents(frequency(x, 2000, 10000, kRate), noteHz(67)), 0.0, 2.0);
+    const auto x = left(t.render(kMidiRate / 4));
+    EXPECT_NEAR(cents(frequency(x, 2000, 10000, kMidiRate), noteHz(67)), 0.0, 2.0);
 }
 
 TEST(CodecMIDITest, RegionsWithoutAWaveAndKeysWithoutARegionAreSilent)
@@ -772,7 +772,7 @@ TEST(CodecMIDITest, RegionsWithoutAWaveAndKeysWithoutARegionAreSilent)
         MusicSystem system;
         MidiSong s(system.impl(), song(t), bank.write());
         ASSERT_EQ(s.result(), ZVON_OK);
-        const auto x = left(s.render(kRate / 4));
+        const auto x = left(s.render(kMidiRate / 4));
         EXPECT_LT(level(x, 0, x.size()), 1.0);
     }
 }
@@ -841,7 +841,7 @@ TEST(CodecMIDITest, ATempoOfZeroIsIgnored)
     MidiSong s(system.impl(), song(t), oneSineBank().write());
     ASSERT_EQ(s.result(), ZVON_OK);
     EXPECT_EQ(s.song()->m_nTempo, 500000u) << "back at the song's own tempo after the scan";
-    const auto found = onsets(left(s.render(kRate)), 500.0, 400);
+    const auto found = onsets(left(s.render(kMidiRate)), 500.0, 400);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(double(found[0]), 96 * framesPerTick(250000, 96), 512.0);
     EXPECT_NEAR(double(s.lengthFrames()), 120 * framesPerTick(250000, 96), 10 * framesPerTick(250000, 96));
@@ -863,8 +863,8 @@ TEST(CodecMIDITest, ATinyLastTrackIsReadToo)
     MusicSystem system;
     MidiSong s(system.impl(), bytes, oneSineBank().write());
     ASSERT_EQ(s.result(), ZVON_OK);
-    const auto x = left(s.render(kRate / 4));
-    EXPECT_NEAR(cents(frequency(x, 2000, 10000, kRate), noteHz(72)), 0.0, 2.0);
+    const auto x = left(s.render(kMidiRate / 4));
+    EXPECT_NEAR(cents(frequency(x, 2000, 10000, kMidiRate), noteHz(72)), 0.0, 2.0);
 }
 
 } // namespace

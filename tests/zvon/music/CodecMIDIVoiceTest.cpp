@@ -11,7 +11,7 @@ using musictest::MusicSystem;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kVoiceRate = 48000;
 
 TEST(CodecMIDIVoiceTest, TimeAndLevelTables)
 {
@@ -171,12 +171,12 @@ TEST(CodecMIDIVoiceTest, TheSustainPedalHoldsReleasedNotesUntilItIsLifted)
         t.controller(0, 0, 64, 127);
         t.note(0, 48, 0, 60);
         t.controller(144, 0, 64, 0);
-    }, kRate);
-    EXPECT_GT(level(x, kRate / 2, kRate / 2 + 4800), 1000.0) << "held by the pedal";
-    EXPECT_LT(level(x, size_t(0.87 * kRate), kRate), 1.0) << "released once the pedal is up";
+    }, kVoiceRate);
+    EXPECT_GT(level(x, kVoiceRate / 2, kVoiceRate / 2 + 4800), 1000.0) << "held by the pedal";
+    EXPECT_LT(level(x, size_t(0.87 * kVoiceRate), kVoiceRate), 1.0) << "released once the pedal is up";
     // Without the pedal the note ends at 0.25 s.
-    const auto y = play({}, [](MidiTrack& t) { t.note(0, 48, 0, 60); }, kRate);
-    EXPECT_LT(level(y, kRate / 2, kRate / 2 + 4800), 1.0);
+    const auto y = play({}, [](MidiTrack& t) { t.note(0, 48, 0, 60); }, kVoiceRate);
+    EXPECT_LT(level(y, kVoiceRate / 2, kVoiceRate / 2 + 4800), 1.0);
 }
 
 TEST(CodecMIDIVoiceTest, PanMovesTheVoiceBetweenTheSides)
@@ -192,7 +192,7 @@ TEST(CodecMIDIVoiceTest, PanMovesTheVoiceBetweenTheSides)
         const auto x = play({}, [&](MidiTrack& t) {
             t.controller(0, 0, 10, c.pan);
             t.note(0, 96, 0, 60);
-        }, kRate / 4, &right);
+        }, kVoiceRate / 4, &right);
         const double l = level(x, 2000, 10000);
         const double r = level(right, 2000, 10000);
         if (c.balanced) {
@@ -212,7 +212,7 @@ TEST(CodecMIDIVoiceTest, TremoloSwingsTheLevelByTheLFOsDepthAfterItsDelay)
     const auto x = play({{ZVON::CONN_SRC_LFO, 0, ZVON::CONN_DST_ATTENUATION, 0, 6 * 655360},
                          {0, 0, ZVON::CONN_DST_LFO_FREQUENCY, 0, frequency},
                          {0, 0, ZVON::CONN_DST_LFO_STARTDELAY, 0, timeCents(0.3)}},
-                        [](MidiTrack& t) { t.note(0, 384, 0, 60); }, kRate * 2);
+                        [](MidiTrack& t) { t.note(0, 384, 0, 60); }, kVoiceRate * 2);
     const double delayMs = playerMs(timeCents(0.3));
     const auto env = envelope(x, 480);  // 10 ms windows
     const double steady = env[10];
@@ -249,7 +249,7 @@ TEST(CodecMIDIVoiceTest, ANoteFindingNoFreeVoiceInThePoolIsDroppedWithAMessage)
     int got = 0;
     ASSERT_EQ(s.song()->m_oGraph.channelPool()->allocateChannel(taken, -1, 2, &got), ZVON_OK);
     testing::internal::CaptureStdout();
-    const auto x = left(s.render(kRate / 2));
+    const auto x = left(s.render(kVoiceRate / 2));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ran out of ZVON channels?????"), std::string::npos);
     EXPECT_LT(level(x, 0, x.size()), 1.0);

@@ -17,7 +17,7 @@ namespace {
 constexpr int kC4 = 0x40;  // period 1712 at 8363 Hz
 constexpr int kC5 = 0x50;
 
-S3mSample toneSample(int volume = 60)
+S3mSample s3mToneSample(int volume = 60)
 {
     S3mSample s;
     s.aData = unsignedSine(32, 8);
@@ -28,10 +28,10 @@ S3mSample toneSample(int volume = 60)
     return s;
 }
 
-S3mFile toneModule()
+S3mFile s3mToneModule()
 {
     S3mFile s3m;
-    s3m.aSamples.push_back(toneSample());
+    s3m.aSamples.push_back(s3mToneSample());
     return s3m;
 }
 
@@ -62,13 +62,13 @@ class CodecS3MTest : public MusicSystemTest {};
 
 TEST_F(CodecS3MTest, ShortForeignAndOversizedFilesAreRefused)
 {
-    S3mFile tooManySamples = toneModule();
+    S3mFile tooManySamples = s3mToneModule();
     tooManySamples.nSampleCountClaim = 100;
-    S3mFile tooManyOrders = toneModule();
+    S3mFile tooManyOrders = s3mToneModule();
     tooManyOrders.nOrderCountClaim = 257;
-    S3mFile tooManyPatterns = toneModule();
+    S3mFile tooManyPatterns = s3mToneModule();
     tooManyPatterns.nPatternCountClaim = 257;
-    S3mFile longOrders = toneModule();
+    S3mFile longOrders = s3mToneModule();
     longOrders.aOrders.assign(256, 0);
     expectSongOpenResults(m_oSystem.impl(), CodecS3M::getDescriptionEx(), {
         {"shorter than the signature", Bytes(47, 0), ZVON_ERR_FILE_END},
@@ -83,7 +83,7 @@ TEST_F(CodecS3MTest, ShortForeignAndOversizedFilesAreRefused)
 
 TEST_F(CodecS3MTest, OrderMarkersAreDroppedAndTheRestPlaysInTurn)
 {
-    S3mFile s3m = toneModule();
+    S3mFile s3m = s3mToneModule();
     s3m.aOrders = {0, 254, 1, 255, 2};
     s3m.aPatterns.resize(3);
     OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write());
@@ -100,7 +100,7 @@ TEST_F(CodecS3MTest, OrderMarkersAreDroppedAndTheRestPlaysInTurn)
 
 TEST_F(CodecS3MTest, DisabledChannelsArePackedOutOfTheColumns)
 {
-    S3mFile s3m = toneModule();
+    S3mFile s3m = s3mToneModule();
     std::memset(s3m.aSettings, 255, 32);
     s3m.aSettings[0] = 0;    // left
     s3m.aSettings[1] = 16;   // disabled
@@ -138,7 +138,7 @@ TEST_F(CodecS3MTest, PanTableAndMonoMasterVolume)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        S3mFile s3m = toneModule();
+        S3mFile s3m = s3mToneModule();
         s3m.aSettings[4] = 2;   // left
         s3m.aSettings[5] = 10;  // right
         if (c.bTable) {
@@ -253,7 +253,7 @@ TEST_F(CodecS3MTest, EffectsChangePeriodVolumeAndPanTickByTick)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        S3mFile s3m = toneModule();
+        S3mFile s3m = s3mToneModule();
         if (c.bFastSlides) {
             s3m.nFlags = 0x40;
         }
@@ -286,7 +286,7 @@ TEST_F(CodecS3MTest, TheRandomWaveformsDrawFromTheEngineGenerator)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        S3mFile s3m = toneModule();
+        S3mFile s3m = s3mToneModule();
         s3m.put(0, 0, 0, noteCell(kC4, 1, 32, letter('S'), c.nWaveform));
         s3m.put(0, 1, 0, c.oEffect);
         // Row 0, and row 1's row tick, before the seed.
@@ -303,7 +303,7 @@ TEST_F(CodecS3MTest, FastSlidesComeFromTheFlagOrTheTrackerVersion)
         bool bFast;
     } cases[] = {{0, 0x1320, false}, {0x40, 0x1320, true}, {0, 0x112C, true}, {0, 0x012C, true}, {0, 0x1300, false}};
     for (const auto& c : cases) {
-        S3mFile s3m = toneModule();
+        S3mFile s3m = s3mToneModule();
         s3m.nFlags = c.nFlags;
         s3m.nVersion = c.nVersion;
         OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write());
@@ -333,7 +333,7 @@ TEST_F(CodecS3MTest, AnOffsetBeyondTheSampleStopsTheNote)
 
 TEST_F(CodecS3MTest, GlobalVolumeTempoAndSpeed)
 {
-    S3mFile s3m = toneModule();
+    S3mFile s3m = s3mToneModule();
     s3m.put(0, 0, 0, effectCell(letter('V'), 0x50));
     s3m.put(0, 0, 1, effectCell(letter('T'), 0x96));
     s3m.put(0, 0, 2, effectCell(letter('A'), 3));
@@ -369,7 +369,7 @@ TEST_F(CodecS3MTest, TheSongEndsWhereARowRepeats)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
-        S3mFile s3m = toneModule();
+        S3mFile s3m = s3mToneModule();
         c.fnFill(s3m);
         OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write(), ZVON_MODE_ACCURATE_TIME);
         ASSERT_EQ(song.result(), ZVON_OK);
@@ -382,7 +382,7 @@ TEST_F(CodecS3MTest, TheSongEndsWhereARowRepeats)
     }
     // Played on past its end, an S3M song stops at the row tick after the repeated row, and its
     // read reports the end of the data there (and at every read after).
-    S3mFile s3m = toneModule();
+    S3mFile s3m = s3mToneModule();
     s3m.put(0, 0, 0, noteCell(kC4, 1));
     OpenSong song(m_oSystem.impl(), CodecS3M::getDescriptionEx(), s3m.write(), ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
@@ -404,11 +404,11 @@ TEST_F(CodecS3MTest, TheSongEndsWhereARowRepeats)
 
 TEST_F(CodecS3MTest, EveryTruncationOpensOrIsRefusedCleanly)
 {
-    S3mFile s3m = toneModule();
+    S3mFile s3m = s3mToneModule();
     s3m.aOrders = {0, 1};
     s3m.put(0, 0, 0, noteCell(kC4, 1, 40, letter('J'), 0x37));
     s3m.put(1, 5, 2, noteCell(kC5, 1, -1, letter('Q'), 0x13));
-    S3mSample stereo = toneSample();
+    S3mSample stereo = s3mToneSample();
     stereo.bStereo = true;
     stereo.bSixteen = true;
     s3m.aSamples.push_back(stereo);
@@ -431,7 +431,7 @@ TEST_F(CodecS3MTest, EveryTruncationOpensOrIsRefusedCleanly)
 
 TEST_F(CodecS3MTest, LyingSampleLengthsAreCutToTheFile)
 {
-    S3mFile s3m = toneModule();
+    S3mFile s3m = s3mToneModule();
     s3m.aSamples[0].nLengthClaim = 0x7FFFFFFF;
     s3m.aSamples[0].nLoopEnd = 0x7FFFFFF0;
     s3m.put(0, 0, 0, noteCell(kC4, 1));

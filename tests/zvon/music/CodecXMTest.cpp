@@ -15,9 +15,9 @@ using ZVON::CodecXM;
 
 namespace {
 
-constexpr int kC4 = 49;  // plays at 8363 Hz with relative note 0
+constexpr int kXmC4 = 49;  // plays at 8363 Hz with relative note 0
 
-XmFile toneModule(bool loop = true)
+XmFile xmToneModule(bool loop = true)
 {
     XmFile xm;
     xm.aInstruments.push_back(toneInstrument(loop));
@@ -31,13 +31,13 @@ class CodecXMTest : public MusicSystemTest {};
 TEST_F(CodecXMTest, ShortForeignAndOversizedFilesAreRefused)
 {
     auto with = [](const std::function<void(XmFile&)>& change) {
-        XmFile xm = toneModule();
+        XmFile xm = xmToneModule();
         change(xm);
         return xm.write();
     };
-    Bytes noMark = toneModule().write();
+    Bytes noMark = xmToneModule().write();
     noMark[37] = 0;
-    Bytes foreign = toneModule().write();
+    Bytes foreign = xmToneModule().write();
     foreign[0] = 'e';
     // The last two refusals come after the channel tag is made.
     expectSongOpenResults(m_oSystem.impl(), CodecXM::getDescriptionEx(), {
@@ -58,16 +58,16 @@ TEST_F(CodecXMTest, ShortForeignAndOversizedFilesAreRefused)
 
 TEST_F(CodecXMTest, PackedCellsKeyOffAndInstrumentsAbove128)
 {
-    XmFile xm = toneModule();
-    xm.cell(0, 0, 0) = {kC4, 1, 0x30, 0x0C, 0x20};  // every field: stored unpacked
+    XmFile xm = xmToneModule();
+    xm.cell(0, 0, 0) = {kXmC4, 1, 0x30, 0x0C, 0x20};  // every field: stored unpacked
     xm.cell(0, 1, 1) = {97, 0, 0, 0, 0};
-    xm.cell(0, 2, 2) = {kC4, 200, 0, 0, 0};
+    xm.cell(0, 2, 2) = {kXmC4, 200, 0, 0, 0};
     xm.cell(0, 3, 3) = {0, 0, 0, 0x0F, 3};
     OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
     ASSERT_EQ(song.result(), ZVON_OK);
     const ZVON::MusicNote* notes = song.song()->m_pPatterns[0].notes;
     auto at = [&](int row, int c) { return notes[row * 4 + c]; };
-    EXPECT_EQ(at(0, 0).note, kC4);
+    EXPECT_EQ(at(0, 0).note, kXmC4);
     EXPECT_EQ(at(0, 0).instrument, 1);
     EXPECT_EQ(at(0, 0).volume, 0x30);
     EXPECT_EQ(at(0, 0).effect, 0x0C);
@@ -81,10 +81,10 @@ TEST_F(CodecXMTest, PackedCellsKeyOffAndInstrumentsAbove128)
 
 TEST_F(CodecXMTest, AnEmptyPackedPatternPlaysSilentRows)
 {
-    XmFile xm = toneModule();
+    XmFile xm = xmToneModule();
     xm.aPatterns[0].bEmpty = true;
     xm.aPatterns[0].nRows = 16;
-    xm.cell(1, 0, 0) = {kC4, 1, 0, 0, 0};
+    xm.cell(1, 0, 0) = {kXmC4, 1, 0, 0, 0};
     xm.aOrders = {0, 1};
     OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write(), ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
@@ -99,7 +99,7 @@ TEST_F(CodecXMTest, AnEmptyPackedPatternPlaysSilentRows)
 TEST_F(CodecXMTest, KeyOffHoldsOrCutsByTheVolumeEnvelope)
 {
     for (const bool envelope : {true, false}) {
-        XmFile xm = toneModule();
+        XmFile xm = xmToneModule();
         XmInstrument& ins = xm.aInstruments[0];
         if (envelope) {
             ins.oVolume.aPoints = {{0, 64}, {4, 32}, {100, 32}, {110, 0}};
@@ -107,7 +107,7 @@ TEST_F(CodecXMTest, KeyOffHoldsOrCutsByTheVolumeEnvelope)
             ins.oVolume.nSustain = 1;
         }
         ins.nFadeOut = 1024;  // 2048 a tick
-        xm.cell(0, 0, 0) = {kC4, 1, 0, 0, 0};
+        xm.cell(0, 0, 0) = {kXmC4, 1, 0, 0, 0};
         xm.cell(0, 2, 0) = {97, 0, 0, 0, 0};
         OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
         ASSERT_EQ(song.result(), ZVON_OK);
@@ -188,11 +188,11 @@ TEST_F(CodecXMTest, FrequenciesOfBothTables)
         {0, 0, -128, 1812, 14317056.0f / 1812.0f},
     };
     for (const Case& c : cases) {
-        XmFile xm = toneModule();
+        XmFile xm = xmToneModule();
         xm.nFlags = c.nFlags;
         xm.aInstruments[0].aSamples[0].nRelativeNote = c.nRelative;
         xm.aInstruments[0].aSamples[0].nFineTune = c.nFineTune;
-        xm.cell(0, 0, 0) = {kC4, 1, 0, 0, 0};
+        xm.cell(0, 0, 0) = {kXmC4, 1, 0, 0, 0};
         OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
         ASSERT_EQ(song.result(), ZVON_OK);
         runTicks(*song.song(), 1);
@@ -202,7 +202,7 @@ TEST_F(CodecXMTest, FrequenciesOfBothTables)
         EXPECT_NEAR(song.song()->frequencyOf(*vc), c.fHz, 1.0f) << c.nFlags << " " << c.nRelative;
     }
     // A relative note that takes the note past the period table is no note.
-    XmFile xm = toneModule();
+    XmFile xm = xmToneModule();
     xm.nFlags = 0;
     xm.aInstruments[0].aSamples[0].nRelativeNote = 100;
     xm.cell(0, 0, 0) = {96, 1, 0, 0, 0};
@@ -221,10 +221,10 @@ TEST_F(CodecXMTest, KeyMapAndOrderFlow)
 {
     {
         // A key-map entry of 16 or more plays nothing.
-        XmFile xm = toneModule();
-        xm.aInstruments[0].aKeyMap[kC4 - 1] = 16;
-        xm.cell(0, 0, 0) = {kC4, 1, 0, 0, 0};
-        xm.cell(0, 0, 1) = {kC4 + 1, 1, 0, 0, 0};
+        XmFile xm = xmToneModule();
+        xm.aInstruments[0].aKeyMap[kXmC4 - 1] = 16;
+        xm.cell(0, 0, 0) = {kXmC4, 1, 0, 0, 0};
+        xm.cell(0, 0, 1) = {kXmC4 + 1, 1, 0, 0, 0};
         xm.nChannels = 2;
         OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
         ASSERT_EQ(song.result(), ZVON_OK);
@@ -246,7 +246,7 @@ TEST_F(CodecXMTest, KeyMapAndOrderFlow)
         {"speed 0 is nothing", 0x0F, 0, {0}, 64},
     };
     for (const Case& c : cases) {
-        XmFile xm = toneModule();
+        XmFile xm = xmToneModule();
         xm.aOrders = c.aOrders;
         xm.aPatterns.resize(2);
         xm.cell(0, 3, 0) = {0, 0, 0, c.nEffect, c.nParam};
@@ -356,7 +356,7 @@ TEST_F(CodecXMTest, OggStoredSamplesDecodeAndOtherDataIsDeltaCoded)
         s.aRaw = c.aData;
         ins.aSamples.push_back(s);
         xm.aInstruments.push_back(ins);
-        xm.cell(0, 0, 0) = {kC4, 1, 0, 0, 0};
+        xm.cell(0, 0, 0) = {kXmC4, 1, 0, 0, 0};
         OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
         ASSERT_EQ(song.result(), ZVON_OK) << c.sName;
         auto& codec = static_cast<CodecXM&>(*song.song());
@@ -390,24 +390,24 @@ TEST_F(CodecXMTest, EffectsChangePeriodVolumeAndPanTickByTick)
         int nPan;
     };
     const Case cases[] = {
-        {"volume column set", {kC4, 1, 0x30, 0, 0}, 1, 4608, 0, 32, 128},
-        {"volume column slide down", {kC4, 1, 0x62, 0, 0}, 3, 4608, 0, 60, 128},
-        {"volume column fine slide down", {kC4, 1, 0x82, 0, 0}, 3, 4608, 0, 62, 128},
-        {"volume column pan", {kC4, 1, 0xC4, 0, 0}, 1, 4608, 0, 64, 64},
-        {"portamento up", {kC4, 1, 0, 1, 2}, 3, 4608 - 16, 0, 64, 128},
-        {"portamento down", {kC4, 1, 0, 2, 2}, 3, 4608 + 16, 0, 64, 128},
-        {"arpeggio second step", {kC4, 1, 0, 0, 0x47}, 3, 4608, -7 * 64, 64, 128},
-        {"volume slide A", {kC4, 1, 0, 0x0A, 0x04}, 4, 4608, 0, 52, 128},
-        {"set volume C", {kC4, 1, 0, 0x0C, 0x10}, 1, 4608, 0, 16, 128},
-        {"pan 8", {kC4, 1, 0, 0x08, 0x40}, 1, 4608, 0, 64, 0x40},
-        {"fine volume down EB", {kC4, 1, 0, 0x0E, 0xB4}, 1, 4608, 0, 60, 128},
-        {"fine porta up E1", {kC4, 1, 0, 0x0E, 0x12}, 1, 4600, 0, 64, 128},
-        {"extra fine down X2", {kC4, 1, 0, 0x21, 0x23}, 1, 4611, 0, 64, 128},
-        {"pan slide P", {kC4, 1, 0, 0x19, 0x20}, 3, 4608, 0, 64, 132},
-        {"retrigger halves the volume", {kC4, 1, 0, 0x1B, 0x72}, 3, 4608, 0, 32, 128},
+        {"volume column set", {kXmC4, 1, 0x30, 0, 0}, 1, 4608, 0, 32, 128},
+        {"volume column slide down", {kXmC4, 1, 0x62, 0, 0}, 3, 4608, 0, 60, 128},
+        {"volume column fine slide down", {kXmC4, 1, 0x82, 0, 0}, 3, 4608, 0, 62, 128},
+        {"volume column pan", {kXmC4, 1, 0xC4, 0, 0}, 1, 4608, 0, 64, 64},
+        {"portamento up", {kXmC4, 1, 0, 1, 2}, 3, 4608 - 16, 0, 64, 128},
+        {"portamento down", {kXmC4, 1, 0, 2, 2}, 3, 4608 + 16, 0, 64, 128},
+        {"arpeggio second step", {kXmC4, 1, 0, 0, 0x47}, 3, 4608, -7 * 64, 64, 128},
+        {"volume slide A", {kXmC4, 1, 0, 0x0A, 0x04}, 4, 4608, 0, 52, 128},
+        {"set volume C", {kXmC4, 1, 0, 0x0C, 0x10}, 1, 4608, 0, 16, 128},
+        {"pan 8", {kXmC4, 1, 0, 0x08, 0x40}, 1, 4608, 0, 64, 0x40},
+        {"fine volume down EB", {kXmC4, 1, 0, 0x0E, 0xB4}, 1, 4608, 0, 60, 128},
+        {"fine porta up E1", {kXmC4, 1, 0, 0x0E, 0x12}, 1, 4600, 0, 64, 128},
+        {"extra fine down X2", {kXmC4, 1, 0, 0x21, 0x23}, 1, 4611, 0, 64, 128},
+        {"pan slide P", {kXmC4, 1, 0, 0x19, 0x20}, 3, 4608, 0, 64, 132},
+        {"retrigger halves the volume", {kXmC4, 1, 0, 0x1B, 0x72}, 3, 4608, 0, 32, 128},
     };
     for (const Case& c : cases) {
-        XmFile xm = toneModule();
+        XmFile xm = xmToneModule();
         xm.cell(0, 0, 0) = c.oCell;
         OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
         ASSERT_EQ(song.result(), ZVON_OK) << c.sName;
@@ -422,9 +422,9 @@ TEST_F(CodecXMTest, EffectsChangePeriodVolumeAndPanTickByTick)
 
 TEST_F(CodecXMTest, AStreamedSongFollowsItsHardwareChannelsUpdate)
 {
-    XmFile xm = toneModule();
-    xm.cell(0, 0, 0) = {kC4, 1, 0, 0, 0};
-    xm.cell(0, 1, 0) = {kC4 + 12, 1, 0, 0, 0};
+    XmFile xm = xmToneModule();
+    xm.cell(0, 0, 0) = {kXmC4, 1, 0, 0, 0};
+    xm.cell(0, 1, 0) = {kXmC4 + 12, 1, 0, 0, 0};
     OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
     ASSERT_EQ(song.result(), ZVON_OK);
     ZVON::Codec* codec = song.codec();
@@ -465,13 +465,13 @@ TEST_F(CodecXMTest, AutoVibratoWaveformsAndSweep)
         {"ramp up", 3, 0, {-4, -8, 4, 0}},
     };
     for (const Case& c : cases) {
-        XmFile xm = toneModule();
+        XmFile xm = xmToneModule();
         XmInstrument& ins = xm.aInstruments[0];
         ins.nVibratoType = c.nType;
         ins.nVibratoSweep = c.nSweep;
         ins.nVibratoDepth = 8;
         ins.nVibratoRate = 64;
-        xm.cell(0, 0, 0) = {kC4, 1, 0, 0, 0};
+        xm.cell(0, 0, 0) = {kXmC4, 1, 0, 0, 0};
         OpenSong song(m_oSystem.impl(), CodecXM::getDescriptionEx(), xm.write());
         ASSERT_EQ(song.result(), ZVON_OK) << c.sName;
         std::vector<int> deltas;
@@ -484,7 +484,7 @@ TEST_F(CodecXMTest, AutoVibratoWaveformsAndSweep)
 
 TEST_F(CodecXMTest, EveryTruncationOpensOrIsRefusedCleanly)
 {
-    XmFile xm = toneModule();
+    XmFile xm = xmToneModule();
     XmInstrument& ins = xm.aInstruments[0];
     ins.oVolume.aPoints = {{0, 64}, {4, 20}};
     ins.oVolume.nType = 3;
@@ -493,8 +493,8 @@ TEST_F(CodecXMTest, EveryTruncationOpensOrIsRefusedCleanly)
     wide.aValues = sineValues(16, 2, 9000);
     ins.aSamples.push_back(wide);
     xm.aInstruments.push_back(toneInstrument(false));
-    xm.cell(0, 0, 0) = {kC4, 1, 0x40, 0x04, 0x44};
-    xm.cell(0, 1, 1) = {kC4, 2, 0, 0x0E, 0x62};
+    xm.cell(0, 0, 0) = {kXmC4, 1, 0x40, 0x04, 0x44};
+    xm.cell(0, 1, 1) = {kXmC4, 2, 0, 0x0E, 0x62};
     const Bytes whole = xm.write();
     for (size_t size = 0; size < whole.size(); ++size) {
         const Bytes cut(whole.begin(), whole.begin() + long(size));

@@ -45,6 +45,7 @@
 //   (they disagree with each other in direction and depth), so no fixture here carries one;
 //   CodecITTest checks the rule.
 #include "ItTestSupport.h"
+#include "MidiTestSupport.h"
 
 #include "music/CodecIT.h"
 #include "music/CodecMOD.h"
@@ -60,7 +61,7 @@ using namespace musictest;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kOracleRate = 48000;
 
 bool haveOpenmpt()
 {
@@ -118,26 +119,8 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b, s
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
-// Frames where sound starts after at least 10 ms of near silence.
-std::vector<size_t> onsets(const std::vector<double>& x, double threshold)
-{
-    std::vector<size_t> out;
-    size_t quiet = 480;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (std::fabs(x[i]) > threshold) {
-            if (quiet >= 480) {
-                out.push_back(i);
-            }
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    return out;
-}
-
 // RMS over windows of `window` frames.
-std::vector<double> envelope(const std::vector<double>& x, size_t n, size_t window)
+std::vector<double> windowLevels(const std::vector<double>& x, size_t n, size_t window)
 {
     std::vector<double> out;
     for (size_t at = 0; at + window <= n; at += window) {
@@ -177,7 +160,7 @@ public:
             EXPECT_EQ(song->update(false), ZVON_OK);
             // The tick's length is set by the tempo its row left (a tempo change takes effect
             // on the tick that carries it).
-            lost += double(kRate) * 5.0 / (2.0 * song->m_nBPM) - song->m_nSamplesPerTick;
+            lost += double(kOracleRate) * 5.0 / (2.0 * song->m_nBPM) - song->m_nSamplesPerTick;
         }
     }
     // Frames lost before the tick that holds frame `at`; at most one a tick.
@@ -205,7 +188,7 @@ private:
 void compareRenders(const std::vector<double>& ours, const std::vector<double>& theirs, const Allowance& allowance,
                     const TickDrift& drift)
 {
-    ASSERT_GT(theirs.size(), size_t(kRate) / 10);
+    ASSERT_GT(theirs.size(), size_t(kOracleRate) / 10);
     std::vector<double> theirsAligned = theirs;
     if (allowance.nTempoFrom < theirs.size()) {
         // Past the tempo change libopenmpt runs later by the shift: line the two up again.
@@ -216,8 +199,8 @@ void compareRenders(const std::vector<double>& ours, const std::vector<double>& 
     }
     const size_t n = std::min(ours.size(), theirs.size());
     if (allowance.bEnvelopeOnly) {
-        const auto a = envelope(ours, n, 120);
-        const auto b = envelope(theirsAligned, n, 120);
+        const auto a = windowLevels(ours, n, 120);
+        const auto b = windowLevels(theirsAligned, n, 120);
         EXPECT_GE(correlation(a, b, a.size()), 0.99);
     } else {
         EXPECT_GE(correlation(ours, theirsAligned, n), 0.99);
@@ -231,12 +214,12 @@ void compareRenders(const std::vector<double>& ours, const std::vector<double>& 
         ourPeak = std::max(ourPeak, std::fabs(ourHead[i]));
         theirPeak = std::max(theirPeak, std::fabs(theirHead[i]));
     }
-    const auto a = onsets(ourHead, ourPeak * 0.05);
-    const auto b = onsets(theirHead, theirPeak * 0.05);
+    const auto a = miditest::onsets(ourHead, ourPeak * 0.05, 480);
+    const auto b = miditest::onsets(theirHead, theirPeak * 0.05, 480);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         const double shift = a[i] >= allowance.nTempoFrom ? allowance.fTempoShift : 0.0;
-        EXPECT_NEAR(double(a[i]), double(b[i]), 0.002 * kRate + shift + drift.at(a[i])) << "onset " << i;
+        EXPECT_NEAR(double(a[i]), double(b[i]), 0.002 * kOracleRate + shift + drift.at(a[i])) << "onset " << i;
     }
 }
 
@@ -276,14 +259,14 @@ std::string columnOracle()
 // libopenmpt's mono render with every pattern channel but `column` at volume 0.
 std::vector<double> openmptColumn(const std::string& path, int column)
 {
-    return pcmValues(capture(columnOracle() + " '" + path + "' " + std::to_string(kRate) + " 1 " +
+    return pcmValues(capture(columnOracle() + " '" + path + "' " + std::to_string(kOracleRate) + " 1 " +
                              std::to_string(column) + " 2>/dev/null"));
 }
 
 void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, const char* extension,
                         const Allowance& allowance = Allowance())
 {
-    MusicSystem system(kRate);
+    MusicSystem system(kOracleRate);
     OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
     const unsigned int length = song.format().lengthpcm;
@@ -296,7 +279,7 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     const double seconds = openmptSeconds(path);
     ASSERT_GT(seconds, 0.0);
     // The tick that finds the repeated row, and libopenmpt's printed milliseconds.
-    EXPECT_NEAR(double(length) / kRate, seconds, double(tick) / kRate + 0.001);
+    EXPECT_NEAR(double(length) / kOracleRate, seconds, double(tick) / kOracleRate + 0.001);
     const TickDrift drift(system.impl(), description, bytes);
     ASSERT_GT(drift.ticks(), 0u);
 
@@ -398,7 +381,7 @@ std::vector<int16_t> openmptStereo(const std::string& path, int separation = 100
 void comparePansWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes,
                             const char* extension, double tolerance, int separation = 100)
 {
-    MusicSystem system(kRate);
+    MusicSystem system(kOracleRate);
     OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
     const std::vector<int16_t> ours = song.render(song.format().lengthpcm);
@@ -406,7 +389,7 @@ void comparePansWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, 
     const std::vector<int16_t> theirs = openmptStereo(path, separation);
     std::remove(path.c_str());
     const size_t frames = std::min(ours.size(), theirs.size()) / 2;
-    ASSERT_GT(frames, size_t(kRate) / 10);
+    ASSERT_GT(frames, size_t(kOracleRate) / 10);
     constexpr size_t kWindow = 960;
     size_t compared = 0;
     for (size_t at = 0; at + kWindow <= frames; at += kWindow) {
@@ -419,7 +402,7 @@ void comparePansWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, 
         }
         const double ourPan = ourRight * ourRight / (ourLeft * ourLeft + ourRight * ourRight);
         const double theirPan = theirRight / (theirLeft + theirRight);
-        EXPECT_NEAR(ourPan, theirPan, tolerance) << "at " << double(at) / kRate << " s";
+        EXPECT_NEAR(ourPan, theirPan, tolerance) << "at " << double(at) / kOracleRate << " s";
         ++compared;
     }
     EXPECT_GT(compared, frames / kWindow / 2);
@@ -521,7 +504,7 @@ TEST_F(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
 {
     constexpr int kFastTempo = 177;
     constexpr int kFasterTempo = 211;
-    MusicSystem system(kRate);
+    MusicSystem system(kOracleRate);
     {
         SCOPED_TRACE("MOD");
         ModFile mod;
@@ -535,12 +518,12 @@ TEST_F(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
             mod.cell(0, row, i % 4) = {428, 1, 0, 0};
         }
         const Bytes bytes = mod.write();
-        EXPECT_GT(TickDrift(system.impl(), ZVON::CodecMOD::getDescriptionEx(), bytes).total(), 0.002 * kRate);
+        EXPECT_GT(TickDrift(system.impl(), ZVON::CodecMOD::getDescriptionEx(), bytes).total(), 0.002 * kOracleRate);
         Allowance allowance;
         allowance.bColumns = true;
         allowance.bEnvelopeOnly = true;
         // The tempo takes effect on row 0's first tick here, on its second in libopenmpt.
-        const int ourTick = kRate * 5 / (2 * kFastTempo);
+        const int ourTick = kOracleRate * 5 / (2 * kFastTempo);
         allowance.nTempoFrom = size_t(ourTick);
         allowance.fTempoShift = 960 - ourTick;
         compareWithOpenmpt(ZVON::CodecMOD::getDescriptionEx(), bytes, ".mod", allowance);
@@ -563,7 +546,7 @@ TEST_F(MusicOracleTest, TemposThatDoNotDivideTheRateMatchLibopenmpt)
             s3m.put(0, row, (row / 4) % 4, c);
         }
         const Bytes bytes = s3m.write();
-        EXPECT_GT(TickDrift(system.impl(), ZVON::CodecS3M::getDescriptionEx(), bytes).total(), 0.002 * kRate);
+        EXPECT_GT(TickDrift(system.impl(), ZVON::CodecS3M::getDescriptionEx(), bytes).total(), 0.002 * kOracleRate);
         Allowance allowance;
         allowance.bColumns = true;
         compareWithOpenmpt(ZVON::CodecS3M::getDescriptionEx(), bytes, ".s3m", allowance);
@@ -896,7 +879,7 @@ TEST_F(MusicOracleTest, PanEnvelopesPlaceNotesAsLibopenmptDoes)
 // volumes, retriggers and stray notes.
 void compareTickPeaksWithOpenmpt(const Bytes& bytes)
 {
-    MusicSystem system(kRate);
+    MusicSystem system(kOracleRate);
     OpenSong song(system.impl(), ZVON::CodecIT::getDescriptionEx(), bytes, ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
     const unsigned int length = song.format().lengthpcm;
@@ -930,7 +913,7 @@ void compareTickPeaksWithOpenmpt(const Bytes& bytes)
             offset = dB;
             EXPECT_NEAR(offset, 3.0, 1.0) << "the pan laws' difference at the centre";
         }
-        EXPECT_NEAR(dB, offset, 1.0) << "tick " << at / tick << " (" << double(at) / kRate << " s): ours " << a
+        EXPECT_NEAR(dB, offset, 1.0) << "tick " << at / tick << " (" << double(at) / kOracleRate << " s): ours " << a
                                      << ", theirs " << b;
     }
     EXPECT_GT(audible, 4);
@@ -1029,7 +1012,7 @@ MixLevel mixLevel(const std::vector<int16_t>& pcm)
 void compareLevelWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes,
                              const char* extension)
 {
-    MusicSystem system(kRate);
+    MusicSystem system(kOracleRate);
     OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
     const MixLevel ours = mixLevel(song.render(song.format().lengthpcm));

@@ -12,9 +12,9 @@ using ZVON::MusicSong;
 
 namespace {
 
-constexpr int kC2 = 428;
+constexpr int kPeriodC2 = 428;
 
-ModFile toneModule()
+ModFile songToneModule()
 {
     ModFile mod;
     ModSample s;
@@ -22,9 +22,9 @@ ModFile toneModule()
     s.nLoopLengthWords = 32;
     mod.aSamples.push_back(s);
     mod.aOrders = {0, 1};
-    mod.cell(0, 0, 0) = {kC2, 1, 0, 0};
-    mod.cell(0, 1, 0) = {kC2, 1, 0, 0};
-    mod.cell(1, 0, 1) = {kC2, 1, 0, 0};
+    mod.cell(0, 0, 0) = {kPeriodC2, 1, 0, 0};
+    mod.cell(0, 1, 0) = {kPeriodC2, 1, 0, 0};
+    mod.cell(1, 0, 1) = {kPeriodC2, 1, 0, 0};
     return mod;
 }
 
@@ -32,7 +32,7 @@ class MusicSongTest : public MusicSystemTest {
 protected:
     void SetUp() override
     {
-        m_pSong = std::make_unique<OpenSong>(m_oSystem.impl(), CodecMOD::getDescriptionEx(), toneModule().write());
+        m_pSong = std::make_unique<OpenSong>(m_oSystem.impl(), CodecMOD::getDescriptionEx(), songToneModule().write());
         ASSERT_EQ(m_pSong->result(), ZVON_OK);
     }
     MusicSong& song() { return *m_pSong->song(); }
@@ -98,7 +98,7 @@ TEST_F(MusicSongTest, MasterSpeedZeroRendersNothingAndKeepsTheTickLength)
 
 TEST_F(MusicSongTest, AColumnWithoutANoteTakesItsEffectsOnTheDummy)
 {
-    ModFile mod = toneModule();
+    ModFile mod = songToneModule();
     mod.cell(0, 0, 2) = {0, 0, 12, 33};
     OpenSong other(m_oSystem.impl(), CodecMOD::getDescriptionEx(), mod.write());
     ASSERT_EQ(other.result(), ZVON_OK);
@@ -226,7 +226,7 @@ TEST_F(MusicSongTest, MusicChannelVolumeRangeAndLifetime)
 
 TEST_F(MusicSongTest, ASampleSoundOfTheWholeSongEndsWithIt)
 {
-    ModFile mod = toneModule();
+    ModFile mod = songToneModule();
     mod.aOrders = {0};
     const Bytes bytes = mod.write();
     ZVON::Sound* sound = nullptr;
@@ -242,7 +242,7 @@ TEST_F(MusicSongTest, ASampleSoundOfTheWholeSongEndsWithIt)
 
 TEST_F(MusicSongTest, ThePublicHandlesSpeakInTrackerUnits)
 {
-    ModFile mod = toneModule();
+    ModFile mod = songToneModule();
     const Bytes bytes = mod.write();
     ZVON::Sound* sound = nullptr;
     ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(m_oSystem.impl(), bytes, ZVON_MODE_CREATE_STREAM, &sound));

@@ -17,26 +17,21 @@
 
 namespace {
 
-bool run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(NetIcecastTest, AnIcecastMountStreamsAsTheLocalFileAndItsTitleArrives)
 {
-    if (!run("command -v icecast2") || !run("command -v lame") || !run("command -v sox")) {
+    if (!zvontest::shellSucceeds("command -v icecast2") || !zvontest::shellSucceeds("command -v lame") || !zvontest::shellSucceeds("command -v sox")) {
         GTEST_SKIP() << "icecast2, lame or sox is missing";
     }
     char pattern[] = "/tmp/zvon_icecast_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     const std::string wav = dir + "/src.wav", mp3 = dir + "/song.mp3";
-    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.2 sine 200-3000 pinknoise vol 0.4"));
-    ASSERT_TRUE(run("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'"));
+    ASSERT_TRUE(zvontest::shellSucceeds("sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.2 sine 200-3000 pinknoise vol 0.4"));
+    ASSERT_TRUE(zvontest::shellSucceeds("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'"));
 
     // The local render, through the same tool path the other stream tests use.
     const std::string local = dir + "/local.wav";
-    ASSERT_TRUE(run(std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render --stream -o '" + local + "' '" + mp3 + "'"));
+    ASSERT_TRUE(zvontest::shellSucceeds(std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render --stream -o '" + local + "' '" + mp3 + "'"));
     const std::vector<int16_t> reference = zvontest::readWav16(local);
     ASSERT_FALSE(reference.empty());
 
@@ -46,7 +41,7 @@ TEST(NetIcecastTest, AnIcecastMountStreamsAsTheLocalFileAndItsTitleArrives)
     ASSERT_TRUE(server.started());
     auto stopServer = [&] {
         server.stop();
-        run("rm -rf '" + dir + "'");
+        zvontest::shellSucceeds("rm -rf '" + dir + "'");
     };
     if (!server.isRunning()) {
         stopServer();

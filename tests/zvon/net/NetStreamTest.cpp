@@ -3,6 +3,7 @@
 // equals what it renders from the same file on disk, which for WAV is sox's decoding and for
 // MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
 #include "ScriptServer.h"
+#include "PlaybackTestSupport.h"
 #include "net/NetFile.h"
 #include "zvon.h"
 
@@ -27,25 +28,14 @@ namespace {
 
 const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
 
-bool run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The 16-bit little-endian samples a decoder command wrote to `raw` (removed after), empty when
 // the command failed.
 std::vector<int16_t> decodedSamples(const std::string& command, const std::string& raw)
 {
-    if (!run(command)) {
+    if (!zvontest::shellSucceeds(command)) {
         return {};
     }
-    const std::vector<uint8_t> bytes = readFile(raw);
+    const std::vector<uint8_t> bytes = zvontest::readFile(raw);
     std::remove(raw.c_str());
     std::vector<int16_t> out(bytes.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
@@ -94,7 +84,7 @@ public:
     {
         m_pServer.reset();
         if (!m_sDir.empty()) {
-            run("rm -rf '" + m_sDir + "'");
+            zvontest::shellSucceeds("rm -rf '" + m_sDir + "'");
         }
     }
 
@@ -107,15 +97,16 @@ private:
         }
         m_sDir = pattern;
         // A stereo WAV, a mono WAV, and an MP3 of a tone sweep with noise (1.2 s at most).
-        m_bFiles = run("command -v sox") && run("command -v lame") && run("command -v ffmpeg") &&
-                   run("sox -R -n -r 44100 -c 2 -b 16 '" + file("stereo.wav") +
-                       "' synth 1.2 sine 300-2000 sine 440 vol 0.6") &&
-                   run("sox -R -n -r 22050 -c 1 -b 16 '" + file("mono.wav") + "' synth 0.8 pinknoise vol 0.5") &&
-                   run("sox -R -n -r 44100 -c 2 -b 16 '" + file("song-src.wav") +
-                       "' synth 1.2 sine 200-3000 pinknoise vol 0.4") &&
-                   run("lame --quiet -b 128 '" + file("song-src.wav") + "' '" + file("song.mp3") + "'") &&
-                   run("command -v oggenc") && run("command -v oggdec") &&
-                   run("oggenc -Q -q 3 -o '" + file("song.ogg") + "' '" + file("song-src.wav") + "'");
+        using zvontest::shellSucceeds;
+        m_bFiles = shellSucceeds("command -v sox") && shellSucceeds("command -v lame") && shellSucceeds("command -v ffmpeg") &&
+                   shellSucceeds("sox -R -n -r 44100 -c 2 -b 16 '" + file("stereo.wav") +
+                                 "' synth 1.2 sine 300-2000 sine 440 vol 0.6") &&
+                   shellSucceeds("sox -R -n -r 22050 -c 1 -b 16 '" + file("mono.wav") + "' synth 0.8 pinknoise vol 0.5") &&
+                   shellSucceeds("sox -R -n -r 44100 -c 2 -b 16 '" + file("song-src.wav") +
+                                 "' synth 1.2 sine 200-3000 pinknoise vol 0.4") &&
+                   shellSucceeds("lame --quiet -b 128 '" + file("song-src.wav") + "' '" + file("song.mp3") + "'") &&
+                   shellSucceeds("command -v oggenc") && shellSucceeds("command -v oggdec") &&
+                   shellSucceeds("oggenc -Q -q 3 -o '" + file("song.ogg") + "' '" + file("song-src.wav") + "'");
         if (m_bFiles) {
             m_pServer = std::make_unique<testsupport::ScriptServer>(
                 std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_net_fixture.py", std::vector<std::string>{m_sDir});
@@ -131,7 +122,7 @@ class NetStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!run("test -x " + kRender)) {
+        if (!zvontest::shellSucceeds("test -x " + kRender)) {
             GTEST_SKIP() << kRender << " is not built";
         }
         if (!Fixture::shared().ready()) {
@@ -404,7 +395,7 @@ TEST_F(NetStreamTest, ASilentServerTimesOutWithinTheSetTime)
 TEST_F(NetStreamTest, SeeksGoForwardByReadingAndDiscarding)
 {
     Fixture& f = Fixture::shared();
-    const std::vector<uint8_t> bytes = readFile(f.file("stereo.wav"));
+    const std::vector<uint8_t> bytes = zvontest::readFile(f.file("stereo.wav"));
     ASSERT_GT(bytes.size(), 100000u);
     ZVON::NetFile file;
     ASSERT_EQ(file.open(f.url("/file/stereo.wav").c_str(), 0, false, nullptr), ZVON_OK);
