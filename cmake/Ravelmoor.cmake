@@ -58,6 +58,26 @@ function(ravelmoor_warnings target)
   endif()
 endfunction()
 
+# Libraries are compiled as unity builds like the test programs (below): their sources in batches of
+# this many, each batch one translation unit, so that the standard library and our headers are read
+# once per batch (most of a library source's compile time). 0 or 1 compiles every source on its own,
+# as a check that each still includes what it uses. What a source keeps to itself (an anonymous
+# namespace, `static`, a macro, a `using` outside a function) is seen by the sources after it in its
+# batch, so such names must differ between the sources of one target: scripts/unity-clashes lists
+# those that do not.
+set(RAVELMOOR_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one translation unit (0: each alone)")
+
+# Libraries still compiled one source at a time: each leaves this list once scripts/unity-clashes
+# finds nothing in it and it builds and passes its tests in batches.
+set(RAVELMOOR_UNITY_PENDING
+  bxbase bxiphone game platform_accelerometer platform_audio platform_clock platform_coding platform_defaults
+  platform_device platform_events platform_files platform_gl platform_keychain platform_kvstore platform_launcher
+  platform_location platform_map platform_media platform_movie platform_notify platform_objects platform_reachability
+  platform_runloop platform_store platform_ui platform_url platform_url_fake platform_vibration platform_web
+  platform_web_fake ravelmoor_host tools_common vudarovod_api vudarovod_base vudarovod_crypto vudarovod_dashboard
+  vudarovod_fblink vudarovod_fblink_dialogs vudarovod_notices vudarovod_oauth vudarovod_presence_wire
+  vudarovod_resource_maps vudarovod_shell vudarovod_ui vudarovod_utilities vudarovod_xmlparser)
+
 # _ravelmoor_unity(TARGET BATCH): TARGET's sources in batches of BATCH (none for 0 or 1).
 function(_ravelmoor_unity target batch)
   if(batch GREATER 1)
@@ -89,6 +109,9 @@ function(ravelmoor_library name)
   endif()
   target_link_libraries(${archive} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   ravelmoor_warnings(${archive})
+  if(NOT name IN_LIST RAVELMOOR_UNITY_PENDING)
+    _ravelmoor_unity(${archive} ${RAVELMOOR_UNITY_BATCH})
+  endif()
   if(A_WHOLE_ARCHIVE)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>")

@@ -14,7 +14,7 @@ namespace ZVON {
 
 namespace {
 template <class F>
-ZVON_RESULT withGroup(ChannelGroup* handle, F f)
+ZVON_RESULT withChannelGroup(ChannelGroup* handle, F f)
 {
     return withFound(&ChannelGroupI::validate, handle, f);
 }
@@ -22,7 +22,7 @@ ZVON_RESULT withGroup(ChannelGroup* handle, F f)
 
 ZVON_RESULT ChannelGroup::release()
 {
-    return withGroup(this, [](ChannelGroupI& g) {
+    return withChannelGroup(this, [](ChannelGroupI& g) {
         ChannelTable* table = g.getSystem() ? g.getSystem()->getChannelTable() : nullptr;
         if (table && table->getMasterGroup() == &g) {
             return ZVON_ERR_INVALID_PARAM;  // the system releases its master group itself
@@ -33,7 +33,7 @@ ZVON_RESULT ChannelGroup::release()
 
 ZVON_RESULT ChannelGroup::getSystemObject(System** system)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!system) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -44,12 +44,12 @@ ZVON_RESULT ChannelGroup::getSystemObject(System** system)
 
 ZVON_RESULT ChannelGroup::setVolume(float volume)
 {
-    return withGroup(this, [&](ChannelGroupI& g) { return g.setVolume(volume); });
+    return withChannelGroup(this, [&](ChannelGroupI& g) { return g.setVolume(volume); });
 }
 
 ZVON_RESULT ChannelGroup::getVolume(float* volume)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!volume) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -60,12 +60,12 @@ ZVON_RESULT ChannelGroup::getVolume(float* volume)
 
 ZVON_RESULT ChannelGroup::setPitch(float pitch)
 {
-    return withGroup(this, [&](ChannelGroupI& g) { return g.setPitch(pitch); });
+    return withChannelGroup(this, [&](ChannelGroupI& g) { return g.setPitch(pitch); });
 }
 
 ZVON_RESULT ChannelGroup::getPitch(float* pitch)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!pitch) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -76,12 +76,12 @@ ZVON_RESULT ChannelGroup::getPitch(float* pitch)
 
 ZVON_RESULT ChannelGroup::setPaused(bool paused)
 {
-    return withGroup(this, [&](ChannelGroupI& g) { return g.setPaused(paused, true); });
+    return withChannelGroup(this, [&](ChannelGroupI& g) { return g.setPaused(paused, true); });
 }
 
 ZVON_RESULT ChannelGroup::getPaused(bool* paused)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!paused) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -92,12 +92,12 @@ ZVON_RESULT ChannelGroup::getPaused(bool* paused)
 
 ZVON_RESULT ChannelGroup::setMute(bool mute)
 {
-    return withGroup(this, [&](ChannelGroupI& g) { return g.setMute(mute, true); });
+    return withChannelGroup(this, [&](ChannelGroupI& g) { return g.setMute(mute, true); });
 }
 
 ZVON_RESULT ChannelGroup::getMute(bool* mute)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!mute) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -108,12 +108,12 @@ ZVON_RESULT ChannelGroup::getMute(bool* mute)
 
 ZVON_RESULT ChannelGroup::setOcclusionFactors(float direct, float reverb)
 {
-    return withGroup(this, [&](ChannelGroupI& g) { return g.setOcclusionFactors(direct, reverb); });
+    return withChannelGroup(this, [&](ChannelGroupI& g) { return g.setOcclusionFactors(direct, reverb); });
 }
 
 ZVON_RESULT ChannelGroup::getOcclusionFactors(float* direct, float* reverb)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (direct) {
             *direct = g.getDirectOcclusionFactor();
         }
@@ -126,12 +126,12 @@ ZVON_RESULT ChannelGroup::getOcclusionFactors(float* direct, float* reverb)
 
 ZVON_RESULT ChannelGroup::stop()
 {
-    return withGroup(this, [](ChannelGroupI& g) { return g.stopAll(); });
+    return withChannelGroup(this, [](ChannelGroupI& g) { return g.stopAll(); });
 }
 
 ZVON_RESULT ChannelGroup::addGroup(ChannelGroup* group)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         ChannelGroupI* child = nullptr;
         const ZVON_RESULT r = ChannelGroupI::validate(group, &child);
         if (r != ZVON_OK) {
@@ -143,7 +143,7 @@ ZVON_RESULT ChannelGroup::addGroup(ChannelGroup* group)
 
 ZVON_RESULT ChannelGroup::getNumGroups(int* numGroups)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!numGroups) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -154,7 +154,7 @@ ZVON_RESULT ChannelGroup::getNumGroups(int* numGroups)
 
 ZVON_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!group) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -165,7 +165,7 @@ ZVON_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
 
 ZVON_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!group) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -176,7 +176,7 @@ ZVON_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 
 ZVON_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!dsp) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -189,7 +189,7 @@ ZVON_RESULT ChannelGroup::addDSP(DSP* dsp)
 {
     // The unit goes above the group's unit and the units added to the group before, so it
     // processes everything the group plays, after them.
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         DSPI* unit = nullptr;
         const ZVON_RESULT r = SystemI::findDSP(dsp, &unit);
         if (r != ZVON_OK) {
@@ -201,7 +201,7 @@ ZVON_RESULT ChannelGroup::addDSP(DSP* dsp)
 
 ZVON_RESULT ChannelGroup::getName(char* name, int nameLength)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!name || nameLength <= 0) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -213,7 +213,7 @@ ZVON_RESULT ChannelGroup::getName(char* name, int nameLength)
 
 ZVON_RESULT ChannelGroup::getNumChannels(int* numChannels)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!numChannels) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -224,7 +224,7 @@ ZVON_RESULT ChannelGroup::getNumChannels(int* numChannels)
 
 ZVON_RESULT ChannelGroup::getChannel(int index, Channel** channel)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!channel) {
             return ZVON_ERR_INVALID_PARAM;
         }
@@ -236,7 +236,7 @@ ZVON_RESULT ChannelGroup::getChannel(int index, Channel** channel)
 
 ZVON_RESULT ChannelGroup::setUserData(void* userData)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         g.setUserData(userData);
         return ZVON_OK;
     });
@@ -244,7 +244,7 @@ ZVON_RESULT ChannelGroup::setUserData(void* userData)
 
 ZVON_RESULT ChannelGroup::getUserData(void** userData)
 {
-    return withGroup(this, [&](ChannelGroupI& g) {
+    return withChannelGroup(this, [&](ChannelGroupI& g) {
         if (!userData) {
             return ZVON_ERR_INVALID_PARAM;
         }

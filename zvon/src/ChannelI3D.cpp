@@ -4,6 +4,7 @@
 #include "ChannelI.h"
 
 #include "ChannelGroupI.h"
+#include "ChannelRealManual3D.h"
 #include "ChannelTable.h"
 #include "DSPGraph.h"
 #include "SoundGroupI.h"
@@ -17,8 +18,6 @@
 namespace ZVON {
 
 namespace {
-
-constexpr ZVON_RESULT kResultBadVectors = static_cast<ZVON_RESULT>(41);
 
 float length(const ZVON_VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -192,7 +191,7 @@ ZVON_RESULT ChannelI::update(int elapsedMs, bool force)
         r = m_apVoices[i]->set2DFreqVolumePanFor3D();
         // Listener vectors that are not of unit length are the caller's to mend: the levels are
         // applied all the same, and the other channels still update.
-        if (r != ZVON_OK && r != kResultBadVectors) {
+        if (r != ZVON_OK && r != ChannelRealManual3D::kResultBadVectors) {
             return r;
         }
     }
@@ -616,7 +615,7 @@ ZVON_RESULT ChannelI::set3DPanLevel(float level)
     ZVON_RESULT result = ZVON_OK;
     for (int i = 0; i < m_nVoices; ++i) {
         const ZVON_RESULT r = m_apVoices[i]->set2DFreqVolumePanFor3D();
-        if (r != ZVON_OK && r != kResultBadVectors && result == ZVON_OK) {
+        if (r != ZVON_OK && r != ChannelRealManual3D::kResultBadVectors && result == ZVON_OK) {
             result = r;
         }
     }

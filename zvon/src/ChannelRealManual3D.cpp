@@ -3,8 +3,10 @@
 #include "ChannelRealManual3D.h"
 
 #include "DSPI.h"
+#include "MathConstants.h"
 #include "SpeakerAngle.h"
 #include "SystemI.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +14,6 @@
 namespace ZVON {
 
 namespace {
-
-constexpr ZVON_RESULT kResultBadVectors = static_cast<ZVON_RESULT>(41);
-constexpr float kSqrt2 = 1.41421356f;
-
-float dot(const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Matrix surround has two output channels: each channel's speaker levels are encoded into the
 // front pair, with the rear speakers' phase folded in, and every other row cleared.

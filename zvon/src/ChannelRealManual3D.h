@@ -9,6 +9,8 @@ namespace ZVON {
 class ChannelRealManual3D : public ChannelReal {
 public:
     static constexpr int kMaxPanChannels = 16;
+    // ZVON_ERR_INVALID_3D_VECTORS: the listener's vectors are not of unit length.
+    static constexpr ZVON_RESULT kResultBadVectors = static_cast<ZVON_RESULT>(41);
 
     ChannelRealManual3D() = default;
 

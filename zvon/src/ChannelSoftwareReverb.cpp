@@ -14,7 +14,7 @@
 namespace ZVON {
 
 namespace {
-float millibels(int32_t mB) { return std::pow(10.0f, float(mB) / 2000.0f); }
+float gainOfMillibels(int32_t mB) { return std::pow(10.0f, float(mB) / 2000.0f); }
 } // namespace
 
 bool ChannelSoftware::sendsToReverbs() const
@@ -147,7 +147,7 @@ ZVON_RESULT ChannelSoftware::updateReverbMix(ReverbI* reverb, float volume)
             return ZVON_OK;
         }
         const bool ownSource = props.connectionPoint == nullptr;
-        const float room = millibels(props.room);
+        const float room = gainOfMillibels(props.room);
         float send = 0.0f;
         if (global && !is3D) {
             send = ownSource ? room * volume : room;
@@ -226,7 +226,7 @@ ZVON_RESULT ChannelSoftware::setReverbProperties(const ZVON_REVERB_CHANNELPROPER
         }
     }
     if (m_nSubIndex == 0) {
-        const float direct = millibels(props->direct);
+        const float direct = gainOfMillibels(props->direct);
         if (direct != m_pParent->m_fDirectGain) {
             m_pParent->m_fDirectGain = direct;
             const ZVON_RESULT r = setVolume(m_pParent->m_bMuted ? 0.0f : m_pParent->m_fVolume);

@@ -2,6 +2,7 @@
 // and cue points. Sizes in the file are never trusted: every chunk is read only as far as it
 // lies inside the file, and the data chunk is cut to the bytes actually present.
 #include "CodecWav.h"
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 
 #include "File.h"
@@ -29,17 +30,7 @@ constexpr int kMaxListDepth = 8;
 constexpr uint8_t kSubtypeTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-CodecWav::Fields& fieldsOf(Codec* codec)
+CodecWav::Fields& wavFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecWav::Fields>();
 }
@@ -323,7 +314,7 @@ void CodecWav::freeFields(Fields& fields)
 ZVON_RESULT CodecWav::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = wavFieldsOf(codec);
     *bytesRead = 0;
     if (!state->waveformat) {
         return ZVON_ERR_INVALID_PARAM;
@@ -408,7 +399,7 @@ ZVON_RESULT CodecWav::readAdpcm(Codec* codec, Fields& fields, void* buffer, unsi
 ZVON_RESULT CodecWav::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = wavFieldsOf(codec);
     const ZVON_CODEC_WAVEFORMAT* wf = state->waveformat;
     if (!wf) {
         return ZVON_ERR_INTERNAL;
@@ -457,7 +448,7 @@ ZVON_RESULT CodecWav::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned
 ZVON_RESULT CodecWav::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = wavFieldsOf(codec);
     if (fields.nSync == 0 || !sound) {
         return ZVON_OK;
     }
@@ -478,7 +469,7 @@ ZVON_RESULT CodecWav::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* s
 ZVON_RESULT CodecWav::canPointCallback(ZVON_CODEC_STATE* state)
 {
     Codec* codec = Codec::fromState(state);
-    const Fields& fields = fieldsOf(codec);
+    const Fields& fields = wavFieldsOf(codec);
     const uint16_t tag = fields.oFormat.nTag == kTagExtensible ? fields.oFormat.aSubtype[0] : fields.oFormat.nTag;
     if ((tag == kTagPCM || tag == kTagFloat) && fields.oFormat.nBits != 8) {
         return ZVON_OK;

@@ -15,7 +15,7 @@
 namespace ZVON {
 
 namespace {
-void clearFrames(float* buffer, unsigned int length, int channels)
+void clearAllFrames(float* buffer, unsigned int length, int channels)
 {
     if (buffer && channels > 0)
         std::fill_n(buffer, size_t(length) * size_t(channels), 0.0f);
@@ -153,7 +153,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
     // Read by the parent's batch: silence heard is said there, not written here.
     const bool defer = m_bDeferRead && m_oDescription.read && !(getFlags() & kFlagBypass);
     if (m_nNumInputs == 0 && !defer)
-        clearFrames(dest, frames, channels);
+        clearAllFrames(dest, frames, channels);
 
     ZVON_RESULT error = ZVON_OK;
     unsigned int accumulated = 0;
@@ -165,7 +165,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
     auto mixInput = [&](DSPConnectionI* c, int index, bool contributes, float* uout, int uch, bool zeros) {
         if (!contributes) {
             if (index == 0 && !(defer && m_nNumInputs == 1))
-                clearFrames(dest, frames, channels);
+                clearAllFrames(dest, frames, channels);
             result = dest;
             *outchannels = channels;
             return;
@@ -183,7 +183,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
                 if (uout)
                     std::memmove(m_pOutputBuffer, uout, size_t(frames) * size_t(uch) * sizeof(float));
                 else
-                    clearFrames(m_pOutputBuffer, frames, uch);
+                    clearAllFrames(m_pOutputBuffer, frames, uch);
                 result = m_pOutputBuffer;
                 m_nBufferChannels = uch;
             }
@@ -204,7 +204,7 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
                 sumsFromZero = sumsFromZero && index == 0;
             }
             if (index == 0)
-                clearFrames(dest, frames, channels);
+                clearAllFrames(dest, frames, channels);
             if (!zeros || !sumsFromZero || !c->mixesZerosAsNothing())
                 c->mix(dest, uout, channels, uch, frames);
             result = dest;
@@ -250,9 +250,9 @@ ZVON_RESULT DSPFilter::execute(float* in, float** out, unsigned int* length, int
         if (m_oDescription.channels > 0) {
             *outchannels = m_oDescription.channels;
             if (in != result)
-                clearFrames(in, frames, *outchannels);
+                clearAllFrames(in, frames, *outchannels);
         } else if (m_nNumInputs == 0 && !defer) {
-            clearFrames(result, frames, inchannels);
+            clearAllFrames(result, frames, inchannels);
         }
         if (defer) {
             // The parent runs the read beside its siblings', in place at in; silence (no input

@@ -3,6 +3,7 @@
 #include "DSPResampler.h"
 
 #include "DSPAlign.h"
+#include "DSPFrames.h"
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
@@ -25,12 +26,6 @@ int bytesPerSample(ZVON_SOUND_FORMAT format)
     case ZVON_SOUND_FORMAT_PCM24: return 3;
     default: return 4;
     }
-}
-
-void clearFrames(float* buffer, unsigned int from, unsigned int to, int channels)
-{
-    if (buffer && to > from)
-        std::fill(buffer + size_t(from) * size_t(channels), buffer + size_t(to) * size_t(channels), 0.0f);
 }
 
 } // namespace

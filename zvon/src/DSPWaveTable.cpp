@@ -1,6 +1,7 @@
 // Wavetable playback: segments between loop and end boundaries, each resampled without tests.
 #include "DSPWaveTable.h"
 
+#include "DSPFrames.h"
 #include "DSPGraph.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 namespace ZVON {
 
 namespace {
-
-void clearFrames(float* buffer, unsigned int from, unsigned int to, int channels)
-{
-    if (buffer && to > from)
-        std::fill(buffer + size_t(from) * size_t(channels), buffer + size_t(to) * size_t(channels), 0.0f);
-}
 
 // The subsound of a sentence entry, null when the entry or its subsound is missing.
 const DSPWaveData* entryOf(const DSPWaveData& sound, int index)
@@ -28,7 +23,7 @@ const DSPWaveData* entryOf(const DSPWaveData& sound, int index)
     return sound.subsounds[sub];
 }
 
-constexpr ZVON_FIXED64 kMinimumSpeed = 256; // below this the position hardly moves: no boundary tests
+constexpr ZVON_FIXED64 kMinimumWaveSpeed = 256; // below this the position hardly moves: no boundary tests
 
 // The frames kept after a loop's end mirror the frames before it, so a back-and-forth loop that
 // passed its end by less than this turns where it is and reads the mirror. A voice playing many
@@ -235,7 +230,7 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
         unsigned int count = remaining;
         bool boundary = false;
         bool subBoundary = false;
-        if (m_nSpeed > kMinimumSpeed) {
+        if (m_nSpeed > kMinimumWaveSpeed) {
             ZVON_FIXED64 distance;
             if (backwards) {
                 // Backwards, the lowest frame still played is the boundary itself (the loop

@@ -2,6 +2,7 @@
 // buffer (one block, or two halves with read-ahead on the file thread), swapping and descrambling.
 #include "File.h"
 
+#include "ByteOrder.h"
 #include "FileThread.h"
 #include "MemPool.h"
 #include "MemoryCount.h"
@@ -26,14 +27,6 @@ std::recursive_mutex& diskBusyLock()
 {
     static std::recursive_mutex lock;
     return lock;
-}
-
-unsigned char reverseBits(unsigned char b)
-{
-    b = static_cast<unsigned char>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = static_cast<unsigned char>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    b = static_cast<unsigned char>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-    return b;
 }
 
 } // namespace

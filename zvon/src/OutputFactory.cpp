@@ -12,7 +12,7 @@ namespace ZVON {
 
 namespace {
 
-struct BuiltIn {
+struct BuiltInOutput {
     ZVON_OUTPUT_DESCRIPTION_EX* (*describe)();
     ZVON_RESULT (*make)(int size, Output** out);
 };
@@ -26,7 +26,7 @@ ZVON_RESULT make(int size, Output** out)
     return r;
 }
 
-constexpr BuiltIn kBuiltIns[] = {
+constexpr BuiltInOutput kBuiltInOutputs[] = {
     {&OutputDevice::getDescriptionEx, &make<OutputDevice>},
     {&OutputNoSound::getDescriptionEx, &make<OutputNoSound>},
     {&OutputWavWriter::getDescriptionEx, &make<OutputWavWriter>},
@@ -38,7 +38,7 @@ constexpr BuiltIn kBuiltIns[] = {
 
 ZVON_RESULT OutputFactory::registerBuiltIns(PluginFactory& registry)
 {
-    for (const BuiltIn& b : kBuiltIns) {
+    for (const BuiltInOutput& b : kBuiltInOutputs) {
         const ZVON_RESULT r = registry.registerOutput(b.describe(), nullptr);
         if (r != ZVON_OK) {
             return r;
@@ -54,7 +54,7 @@ ZVON_RESULT OutputFactory::create(const ZVON_OUTPUT_DESCRIPTION_EX& description,
     }
     *out = nullptr;
     ZVON_RESULT r = ZVON_ERR_PLUGIN_MISSING;
-    for (const BuiltIn& b : kBuiltIns) {
+    for (const BuiltInOutput& b : kBuiltInOutputs) {
         if (b.describe()->type == description.type) {
             r = b.make(description.size, out);
             break;

@@ -9,7 +9,7 @@ namespace ZVON {
 
 namespace {
 template <class F>
-ZVON_RESULT withGroup(SoundGroup* handle, F f)
+ZVON_RESULT withSoundGroup(SoundGroup* handle, F f)
 {
     std::lock_guard<std::recursive_mutex> lock(SoundGroupI::getSoundListLock());
     return withFound(&SoundGroupI::validate, handle, f);
@@ -18,7 +18,7 @@ ZVON_RESULT withGroup(SoundGroup* handle, F f)
 
 ZVON_RESULT SoundGroup::release()
 {
-    return withGroup(this, [](SoundGroupI& g) {
+    return withSoundGroup(this, [](SoundGroupI& g) {
         const ZVON_RESULT r = g.releaseInternal(false);
         if (r == ZVON_OK) {
             ZVON_Object_Free(&g);
@@ -32,7 +32,7 @@ ZVON_RESULT SoundGroup::getSystemObject(System** system)
     if (!system) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    return withGroup(this, [&](SoundGroupI& g) {
+    return withSoundGroup(this, [&](SoundGroupI& g) {
         *system = g.getSystem();
         return ZVON_OK;
     });
@@ -40,57 +40,57 @@ ZVON_RESULT SoundGroup::getSystemObject(System** system)
 
 ZVON_RESULT SoundGroup::setMaxAudible(int maxAudible)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.setMaxAudible(maxAudible); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.setMaxAudible(maxAudible); });
 }
 
 ZVON_RESULT SoundGroup::getMaxAudible(int* maxAudible)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.getMaxAudible(maxAudible); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.getMaxAudible(maxAudible); });
 }
 
 ZVON_RESULT SoundGroup::setMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR behavior)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.setMaxAudibleBehavior(behavior); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.setMaxAudibleBehavior(behavior); });
 }
 
 ZVON_RESULT SoundGroup::getMaxAudibleBehavior(ZVON_SOUNDGROUP_BEHAVIOR* behavior)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.getMaxAudibleBehavior(behavior); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.getMaxAudibleBehavior(behavior); });
 }
 
 ZVON_RESULT SoundGroup::setMuteFadeSpeed(float seconds)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.setMuteFadeSpeed(seconds); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.setMuteFadeSpeed(seconds); });
 }
 
 ZVON_RESULT SoundGroup::getMuteFadeSpeed(float* seconds)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.getMuteFadeSpeed(seconds); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.getMuteFadeSpeed(seconds); });
 }
 
 ZVON_RESULT SoundGroup::setVolume(float volume)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.setVolume(volume); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.setVolume(volume); });
 }
 
 ZVON_RESULT SoundGroup::getVolume(float* volume)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.getVolume(volume); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.getVolume(volume); });
 }
 
 ZVON_RESULT SoundGroup::getNumPlaying(int* numPlaying)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.getNumPlaying(numPlaying); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.getNumPlaying(numPlaying); });
 }
 
 ZVON_RESULT SoundGroup::getName(char* name, int nameLength)
 {
-    return withGroup(this, [&](SoundGroupI& g) { return g.getName(name, nameLength); });
+    return withSoundGroup(this, [&](SoundGroupI& g) { return g.getName(name, nameLength); });
 }
 
 ZVON_RESULT SoundGroup::stop()
 {
-    return withGroup(this, [](SoundGroupI& g) { return g.stop(); });
+    return withSoundGroup(this, [](SoundGroupI& g) { return g.stop(); });
 }
 
 } // namespace ZVON

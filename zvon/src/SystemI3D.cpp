@@ -4,17 +4,13 @@
 
 #include "FiniteValues.h"
 #include "SpeakerAngle.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 
 namespace ZVON {
 
 namespace {
-
-ZVON_VECTOR cross(const ZVON_VECTOR& a, const ZVON_VECTOR& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 bool differs(const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
 

@@ -1,6 +1,7 @@
 // WAV header layout and the writer shared by the real-time and non-real-time file outputs.
 #include "WavFile.h"
 
+#include "ByteOrder.h"
 #include "SampleFormat.h"
 #include "ZvonOS.h"
 
@@ -15,22 +16,6 @@ namespace {
 constexpr uint8_t kSubtypeFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint32_t kHeaderAfterRiffSize = WavFileHeader::kSize - 8;
-
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = uint8_t(v >> (8 * i));
-    }
-}
-
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 } // namespace
 
@@ -74,15 +59,15 @@ void WavFileHeader::encode(uint8_t out[kSize]) const
 bool WavFileHeader::decode(const uint8_t in[kSize], WavFileHeader* header)
 {
     if (!header || std::memcmp(in, "RIFF", 4) != 0 || std::memcmp(in + 8, "WAVE", 4) != 0 ||
-        std::memcmp(in + 12, "fmt ", 4) != 0 || get32(in + 16) != 40 || std::memcmp(in + 60, "data", 4) != 0) {
+        std::memcmp(in + 12, "fmt ", 4) != 0 || le32(in + 16) != 40 || std::memcmp(in + 60, "data", 4) != 0) {
         return false;
     }
-    header->m_nFormatTag = get16(in + 20);
-    header->m_nChannels = get16(in + 22);
-    header->m_nRate = get32(in + 24);
-    header->m_nBits = get16(in + 34);
-    header->m_nDataBytes = get32(in + 64);
-    return get32(in + 4) == header->m_nDataBytes + kHeaderAfterRiffSize;
+    header->m_nFormatTag = le16(in + 20);
+    header->m_nChannels = le16(in + 22);
+    header->m_nRate = le32(in + 24);
+    header->m_nBits = le16(in + 34);
+    header->m_nDataBytes = le32(in + 64);
+    return le32(in + 4) == header->m_nDataBytes + kHeaderAfterRiffSize;
 }
 
 void WavFile::setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, int rate, bool append)

@@ -1,6 +1,7 @@
 // AIFF and AIFC reading: the chunk walk, the "COMM" description with its extended-precision
 // rate, and byte-swapped sample reads. Chunk sizes are never trusted past the end of the file.
 #include "codecs/CodecAIFF.h"
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 
 #include "File.h"
@@ -16,17 +17,7 @@ namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gAiffCodec;
 
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint16_t be16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-
-CodecAIFF::Fields& fieldsOf(Codec* codec)
+CodecAIFF::Fields& aiffFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecAIFF::Fields>();
 }
@@ -186,7 +177,7 @@ ZVON_RESULT CodecAIFF::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
                                     unsigned int* bytesRead)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = aiffFieldsOf(codec);
     *bytesRead = 0;
     if (!state->waveformat) {
         return ZVON_ERR_INVALID_PARAM;
@@ -245,7 +236,7 @@ ZVON_RESULT CodecAIFF::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigne
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
-    const ZVON_CODEC_WAVEFORMAT& wf = fieldsOf(codec).oWaveFormat;
+    const ZVON_CODEC_WAVEFORMAT& wf = aiffFieldsOf(codec).oWaveFormat;
     unsigned int offset = 0;
     ZVON_RESULT result = SampleFormat::getBytesFromSamples(position, &offset, wf.channels, wf.format);
     if (result != ZVON_OK) {

@@ -18,7 +18,7 @@ namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gFlacCodec;
 
-CodecFLAC::Fields& fieldsOf(Codec* codec)
+CodecFLAC::Fields& flacFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecFLAC::Fields>();
 }
@@ -28,7 +28,7 @@ Codec* codecOf(void* client)
     return static_cast<Codec*>(client);
 }
 
-unsigned int bytesPerSample(ZVON_SOUND_FORMAT format)
+unsigned int flacSampleBytes(ZVON_SOUND_FORMAT format)
 {
     switch (format) {
     case ZVON_SOUND_FORMAT_PCM8:
@@ -101,13 +101,13 @@ void ZVON_FLAC_ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErro
 FLAC__StreamDecoderWriteStatus ZVON_FLAC_WriteCallback(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                        const FLAC__int32* const channels[], void* client)
 {
-    CodecFLAC::Fields& fields = fieldsOf(codecOf(client));
+    CodecFLAC::Fields& fields = flacFieldsOf(codecOf(client));
     fields.nWritten = 0;
     const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
     if (!fields.pTarget || wf.channels <= 0 || int(frame->header.channels) != wf.channels) {
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
-    const unsigned int sample = bytesPerSample(wf.format);
+    const unsigned int sample = flacSampleBytes(wf.format);
     const unsigned int frameBytes = sample * unsigned(wf.channels);
     const unsigned int frames = std::min(frame->header.blocksize, fields.nTargetBytes / frameBytes);
     uint8_t* out = fields.pTarget;
@@ -141,7 +141,7 @@ FLAC__StreamDecoderWriteStatus ZVON_FLAC_WriteCallback(const FLAC__StreamDecoder
 void ZVON_FLAC_MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* client)
 {
     Codec* codec = codecOf(client);
-    CodecFLAC::Fields& fields = fieldsOf(codec);
+    CodecFLAC::Fields& fields = flacFieldsOf(codec);
     if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
         const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
         ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
@@ -274,7 +274,7 @@ ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
                                     unsigned int* bytesRead)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = flacFieldsOf(codec);
     *bytesRead = 0;
     if (!fields.pDecoder) {
         return ZVON_ERR_INVALID_PARAM;
@@ -317,7 +317,7 @@ ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
 ZVON_RESULT CodecFLAC::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = flacFieldsOf(codec);
     if (!fields.pDecoder) {
         return ZVON_ERR_INVALID_PARAM;
     }

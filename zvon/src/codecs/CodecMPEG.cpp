@@ -2,6 +2,7 @@
 // reading a frame at a time. A frame that does not decode becomes a frame of silence; an
 // invalid header makes the reader slide on byte by byte (over an ID3v1 "TAG" block whole).
 #include "codecs/CodecMPEG.h"
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "codecs/WrapperSync.h"
 
@@ -22,19 +23,9 @@ namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gMpegCodec;
 
-CodecMPEG::Fields& fieldsOf(Codec* codec)
+CodecMPEG::Fields& mpegFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecMPEG::Fields>();
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
 }
 
 // Frames of PCM per decoded frame.
@@ -57,7 +48,7 @@ const CodecMPEG::Fields* CodecMPEG::fieldsOfSound(const SoundI* sound)
     if (!codec || codec->m_oDescription.open != &CodecMPEG::openCallback) {
         return nullptr;
     }
-    return &fieldsOf(codec);
+    return &mpegFieldsOf(codec);
 }
 
 ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, const MpegDecoder::Header& h,
@@ -440,7 +431,7 @@ void CodecMPEG::freeFields(Fields& fields)
 ZVON_RESULT CodecMPEG::getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTracker* tracker)
 {
     // Beyond the codec base: the decoder state, the frame table and the wrapper's sync points.
-    const Fields& fields = fieldsOf(Codec::fromState(state));
+    const Fields& fields = mpegFieldsOf(Codec::fromState(state));
     uint64_t bytes = fields.pDecoder ? sizeof(MpegDecoder) : 0;
     bytes += uint64_t(fields.nFrameCapacity) * sizeof(uint32_t);
     bytes += uint64_t(fields.nSync) * sizeof(PendingSync);
@@ -452,7 +443,7 @@ ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
 {
     Codec* codec = Codec::fromState(state);
     *bytesRead = 0;
-    if (!state->waveformat || !fieldsOf(codec).pDecoder) {
+    if (!state->waveformat || !mpegFieldsOf(codec).pDecoder) {
         return ZVON_ERR_INVALID_PARAM;
     }
     if (state->waveformat->format == ZVON_SOUND_FORMAT_MPEG) {
@@ -463,7 +454,7 @@ ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
     if (bytes < unsigned(state->waveformat->channels) * MpegDecoder::kMaxSamplesPerFrame * 2) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    return readInternal(codec, fieldsOf(codec), buffer, bytesRead);
+    return readInternal(codec, mpegFieldsOf(codec), buffer, bytesRead);
 }
 
 ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
@@ -535,10 +526,10 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
 ZVON_RESULT CodecMPEG::setPositionCallback(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
 {
     Codec* codec = Codec::fromState(state);
-    if (!state->waveformat || !fieldsOf(codec).pDecoder) {
+    if (!state->waveformat || !mpegFieldsOf(codec).pDecoder) {
         return ZVON_ERR_INTERNAL;
     }
-    return setPositionInternal(codec, fieldsOf(codec), position, unit);
+    return setPositionInternal(codec, mpegFieldsOf(codec), position, unit);
 }
 
 ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigned int position, ZVON_TIMEUNIT unit)
@@ -619,15 +610,15 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
 
 ZVON_RESULT CodecMPEG::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)
 {
-    Fields& fields = fieldsOf(Codec::fromState(state));
+    Fields& fields = mpegFieldsOf(Codec::fromState(state));
     return addWrapperSyncs(sound, &fields.pSync, &fields.nSync);
 }
 
 ZVON_RESULT CodecMPEG::resetCallback(ZVON_CODEC_STATE* state)
 {
     Codec* codec = Codec::fromState(state);
-    if (fieldsOf(codec).pDecoder) {
-        fieldsOf(codec).pDecoder->reset();
+    if (mpegFieldsOf(codec).pDecoder) {
+        mpegFieldsOf(codec).pDecoder->reset();
     }
     return ZVON_OK;
 }

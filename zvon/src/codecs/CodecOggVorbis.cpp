@@ -2,6 +2,7 @@
 // callbacks over a view of the codec's file (the wrapper's data chunk, or the whole file), the
 // comments as tags, and reads and seeks in frames.
 #include "codecs/CodecOggVorbis.h"
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "codecs/WrapperSync.h"
 
@@ -34,14 +35,9 @@ namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gOggCodec;
 
-CodecOggVorbis::Fields& fieldsOf(Codec* codec)
+CodecOggVorbis::Fields& vorbisFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecOggVorbis::Fields>();
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
 }
 
 // Calls f(name, value) for every comment that is not empty, split at its first "=" (the name
@@ -322,7 +318,7 @@ ZVON_RESULT CodecOggVorbis::readCallback(ZVON_CODEC_STATE* state, void* buffer, 
                                          unsigned int* bytesRead)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = vorbisFieldsOf(codec);
     *bytesRead = 0;
     if (!fields.pDecoder || !fields.pDecoder->bOpen) {
         return ZVON_ERR_INVALID_PARAM;
@@ -346,7 +342,7 @@ ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, un
                                                 ZVON_TIMEUNIT unit)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = vorbisFieldsOf(codec);
     if (!fields.pDecoder || !fields.pDecoder->bOpen) {
         return ZVON_ERR_INVALID_PARAM;
     }
@@ -358,7 +354,7 @@ ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, un
 
 ZVON_RESULT CodecOggVorbis::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)
 {
-    Fields& fields = fieldsOf(Codec::fromState(state));
+    Fields& fields = vorbisFieldsOf(Codec::fromState(state));
     return addWrapperSyncs(sound, &fields.pSync, &fields.nSync);
 }
 

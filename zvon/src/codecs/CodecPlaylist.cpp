@@ -16,7 +16,7 @@ namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gPlaylistCodec;
 
-CodecPlaylist::Fields& fieldsOf(Codec* codec)
+CodecPlaylist::Fields& playlistFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecPlaylist::Fields>();
 }
@@ -53,7 +53,7 @@ void quoted(const char* text, char* out, unsigned int size)
     out[n] = '\0';
 }
 
-ZVON_RESULT addText(Codec* codec, const char* name, const char* value, bool withTerminator = true)
+ZVON_RESULT addPlaylistText(Codec* codec, const char* name, const char* value, bool withTerminator = true)
 {
     const unsigned int length = unsigned(std::strlen(value)) + (withTerminator ? 1 : 0);
     return codec->metaData(ZVON_TAGTYPE_PLAYLIST, name, value, length, ZVON_TAGDATATYPE_STRING, false);
@@ -76,18 +76,18 @@ ZVON_RESULT readB4STag(Codec* codec, char* tag, const char* value, unsigned int 
 {
     if (valueSize > 0) {
         upper(tag);
-        return addText(codec, tag, value);
+        return addPlaylistText(codec, tag, value);
     }
     char text[CodecPlaylist::kFieldBytes];
     quoted(tag, text, sizeof(text));
     if (beginsWith(tag, "ENTRY PLAYSTRING=")) {
-        return addText(codec, "FILE", beginsWith(text, "file:") ? text + 5 : text);
+        return addPlaylistText(codec, "FILE", beginsWith(text, "file:") ? text + 5 : text);
     }
     if (strcasecmp(tag, "NAME") == 0) {
-        return addText(codec, "NAME", text);
+        return addPlaylistText(codec, "NAME", text);
     }
     if (strcasecmp(tag, "LENGTH") == 0) {
-        return addText(codec, "LENGTH", text);
+        return addPlaylistText(codec, "LENGTH", text);
     }
     return ZVON_OK;
 }
@@ -97,12 +97,12 @@ ZVON_RESULT readWPLTag(Codec* codec, char* tag, const char* value, unsigned int 
 {
     if (valueSize > 0) {
         upper(tag);
-        return addText(codec, tag, value);
+        return addPlaylistText(codec, tag, value);
     }
     if (beginsWith(tag, "MEDIA SRC")) {
         char text[CodecPlaylist::kFieldBytes];
         quoted(tag, text, sizeof(text));
-        return addText(codec, "FILE", text);
+        return addPlaylistText(codec, "FILE", text);
     }
     return ZVON_OK;
 }
@@ -123,13 +123,13 @@ ZVON_RESULT readASXTag(Codec* codec, char* tag, const char* value, unsigned int 
     }
     if (valueSize > 0) {
         upper(tag);
-        return addText(codec, tag, value);
+        return addPlaylistText(codec, tag, value);
     }
     for (const auto& r : kReferences) {
         if (beginsWith(tag, r.sTag)) {
             char text[CodecPlaylist::kFieldBytes];
             quoted(tag, text, sizeof(text));
-            return addText(codec, r.sName, text);
+            return addPlaylistText(codec, r.sName, text);
         }
     }
     return ZVON_OK;
@@ -259,7 +259,7 @@ ZVON_RESULT CodecPlaylist::skipSimpleComments(Codec* codec)
 
 ZVON_RESULT CodecPlaylist::getPLSToken(Codec* codec, char* buffer, unsigned int size, unsigned int* length)
 {
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = playlistFieldsOf(codec);
     buffer[0] = '\0';
     if (length) {
         *length = 0;
@@ -435,7 +435,7 @@ ZVON_RESULT CodecPlaylist::readSimple(Codec* codec)
             result = readLine(codec, line, sizeof(line), nullptr);
         }
         if (result == ZVON_OK) {
-            result = addText(codec, "FILE", line);
+            result = addPlaylistText(codec, "FILE", line);
         }
     }
     return endOfList(result);
@@ -477,14 +477,14 @@ ZVON_RESULT CodecPlaylist::readM3U(Codec* codec)
             result = readLine(codec, field, sizeof(field), nullptr);
         }
         if (result == ZVON_OK) {
-            result = addText(codec, "TITLE", field);
+            result = addPlaylistText(codec, "TITLE", field);
         }
         if (result == ZVON_OK) {
             result = readLine(codec, field, sizeof(field), nullptr);
         }
         if (result == ZVON_OK) {
             // The file name's length leaves out its terminator.
-            result = addText(codec, "FILE", field, false);
+            result = addPlaylistText(codec, "FILE", field, false);
         }
         if (result != ZVON_OK) {
             return endOfList(result);
@@ -533,7 +533,7 @@ ZVON_RESULT CodecPlaylist::readPLS(Codec* codec, Fields& fields)
             return endOfList(result);
         }
         if (name) {
-            result = integer ? addInteger(codec, name, value) : addText(codec, name, value);
+            result = integer ? addInteger(codec, name, value) : addPlaylistText(codec, name, value);
             if (result != ZVON_OK) {
                 return result;
             }

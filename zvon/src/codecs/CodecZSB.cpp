@@ -3,6 +3,7 @@
 // reads of PCM, float, IMA ADPCM and MPEG data spread to the bank's largest channel count, seeks
 // per subsound, and the sample defaults and sync points given to each sound.
 #include "codecs/CodecZSB.h"
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 
 #include "File.h"
@@ -47,27 +48,9 @@ std::mutex gCacheLock;
 CodecZSB::CacheEntry* gCacheHead = nullptr;
 int gCacheCount = 0;
 
-CodecZSB::Fields& fieldsOf(Codec* codec)
+CodecZSB::Fields& zsbFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecZSB::Fields>();
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-float leFloat(const uint8_t* p)
-{
-    const uint32_t bits = le32(p);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
 }
 
 void putLeFloat(uint8_t* p, float value)
@@ -77,13 +60,6 @@ void putLeFloat(uint8_t* p, float value)
     for (int i = 0; i < 4; ++i) {
         p[i] = uint8_t(bits >> (8 * i));
     }
-}
-
-uint8_t reverseBits(uint8_t b)
-{
-    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
 void freeEntry(CodecZSB::CacheEntry* entry)
@@ -178,7 +154,7 @@ int CodecZSB::cacheEntries()
 
 const uint8_t* CodecZSB::headerBlock(Codec* codec)
 {
-    const Fields& fields = fieldsOf(codec);
+    const Fields& fields = zsbFieldsOf(codec);
     return fields.pEntry ? fields.pEntry->pBlock : nullptr;
 }
 
@@ -575,7 +551,7 @@ void spread(uint8_t* data, unsigned int frames, int from, int to, unsigned int e
 ZVON_RESULT CodecZSB::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = zsbFieldsOf(codec);
     *bytesRead = 0;
     if (!fields.pEntry) {
         return ZVON_ERR_INVALID_PARAM;
@@ -842,7 +818,7 @@ const CodecZSB::MpegFrames* CodecZSB::mpegFramesOfSound(const SoundI* sound)
     if (!codec || codec->m_oDescription.open != &CodecZSB::openCallback) {
         return nullptr;
     }
-    const Fields& fields = fieldsOf(codec);
+    const Fields& fields = zsbFieldsOf(codec);
     const int index = sound->m_nSubSoundIndex;
     if (!fields.pMpegFrames || index < 0 || index >= fields.nSamples || !fields.pMpegFrames[index].pOffsets ||
         !fields.pWaveFormats || fields.pWaveFormats[index].format != ZVON_SOUND_FORMAT_MPEG) {
@@ -999,7 +975,7 @@ ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound,
                                           ZVON_TIMEUNIT unit)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = zsbFieldsOf(codec);
     if (!fields.pEntry) {
         return ZVON_ERR_INVALID_PARAM;
     }
@@ -1068,7 +1044,7 @@ ZVON_RESULT CodecZSB::getPositionCallback(ZVON_CODEC_STATE*, unsigned int*, ZVON
 ZVON_RESULT CodecZSB::soundCreateCallback(ZVON_CODEC_STATE* state, int subsound, Sound* sound)
 {
     Codec* codec = Codec::fromState(state);
-    Fields& fields = fieldsOf(codec);
+    Fields& fields = zsbFieldsOf(codec);
     if (!fields.pEntry || !sound || subsound < 0 || subsound >= fields.nSamples) {
         return ZVON_OK;
     }
@@ -1104,7 +1080,7 @@ ZVON_RESULT CodecZSB::soundCreateCallback(ZVON_CODEC_STATE* state, int subsound,
 
 ZVON_RESULT CodecZSB::getNumSyncPoints(Codec* codec, int subsound, int* count)
 {
-    const Fields& fields = fieldsOf(codec);
+    const Fields& fields = zsbFieldsOf(codec);
     *count = 0;
     if (!fields.pEntry || subsound < 0 || subsound >= fields.nSamples || fields.pEntry->pSyncAt[subsound] < 0) {
         return ZVON_OK;
@@ -1116,7 +1092,7 @@ ZVON_RESULT CodecZSB::getNumSyncPoints(Codec* codec, int subsound, int* count)
 ZVON_RESULT CodecZSB::getSyncPointData(Codec* codec, int subsound, int index, const char** name,
                                        unsigned int* offset)
 {
-    const Fields& fields = fieldsOf(codec);
+    const Fields& fields = zsbFieldsOf(codec);
     int count = 0;
     getNumSyncPoints(codec, subsound, &count);
     if (index < 0 || index >= count) {
@@ -1135,7 +1111,7 @@ ZVON_RESULT CodecZSB::getSyncPointData(Codec* codec, int subsound, int index, co
 
 ZVON_RESULT CodecZSB::resetCallback(ZVON_CODEC_STATE* state)
 {
-    Fields& fields = fieldsOf(Codec::fromState(state));
+    Fields& fields = zsbFieldsOf(Codec::fromState(state));
     if (fields.pMultiDecoders) {
         return seekStreams(fields, 0);
     }
@@ -1144,7 +1120,7 @@ ZVON_RESULT CodecZSB::resetCallback(ZVON_CODEC_STATE* state)
 
 ZVON_RESULT CodecZSB::canPointCallback(ZVON_CODEC_STATE* state)
 {
-    Fields& fields = fieldsOf(Codec::fromState(state));
+    Fields& fields = zsbFieldsOf(Codec::fromState(state));
     if (!fields.pEntry) {
         return ZVON_ERR_MEMORY_CANNOT_POINT;
     }
@@ -1166,7 +1142,7 @@ ZVON_RESULT CodecZSB::canPointCallback(ZVON_CODEC_STATE* state)
 
 ZVON_RESULT CodecZSB::getMemoryUsedCallback(ZVON_CODEC_STATE* state, MemoryTracker* tracker)
 {
-    Fields& fields = fieldsOf(Codec::fromState(state));
+    Fields& fields = zsbFieldsOf(Codec::fromState(state));
     // The codec object and its decode buffer are the codec base's; here what the bank adds.
     uint64_t bytes = 0;
     if (const CacheEntry* e = fields.pEntry) {

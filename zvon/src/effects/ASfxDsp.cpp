@@ -1,6 +1,7 @@
 // The environmental reverb engine.
 #include "effects/ASfxDsp.h"
 
+#include "MathConstants.h"
 #include "ZvonAssert.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace ZVON {
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr float kSqrt2 = 1.4142135f;
 constexpr float kQuarterPower = 0.35355338f;  // 1 / sqrt(8): eight lines summed
 constexpr float kAntiDenormal = 1e-15f;
 // The longest layout: density 100, 0.3 s reflections delay, 0.1 s reverb delay.

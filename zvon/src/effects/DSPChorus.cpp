@@ -7,7 +7,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[8] = {
+const ZVON_DSP_PARAMETER_RECORD kChorusParameters[8] = {
     {0.0f, 1.0f, 0.5f, "Dry mix", "", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 0.5."},
     {0.0f, 1.0f, 0.5f, "Wet mix tap 1", "", "Volume of 1st chorus tap.  0.0 to 1.0.  Default = 0.5."},
     {0.0f, 1.0f, 0.5f, "Wet mix tap 2", "",
@@ -25,7 +25,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[8] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPChorus::getDescriptionEx()
 {
-    return describeUnit("ZVON Chorus", kParameters, kRelease | kReset);
+    return describeUnit("ZVON Chorus", kChorusParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPChorus::createInternal()

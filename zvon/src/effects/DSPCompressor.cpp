@@ -7,7 +7,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
+const ZVON_DSP_PARAMETER_RECORD kCompressorParameters[4] = {
     {-60.0f, 0.0f, 0.0f, "Threshold", "dB", "Compressor threshold [-60dB, 0dB]  Default = 0dB."},
     {10.0f, 200.0f, 50.0f, "Attack", "ms", "Compressor attack time. [10ms,200ms]  Default = 50ms."},
     {20.0f, 1000.0f, 50.0f, "Release", "ms", "Compressor release time. [10ms,1000ms]  Default = 50ms."},
@@ -17,7 +17,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPCompressor::getDescriptionEx()
 {
-    return describeUnit("ZVON Compressor", kParameters, 0);
+    return describeUnit("ZVON Compressor", kCompressorParameters, 0);
 }
 
 ZVON_RESULT DSPCompressor::createInternal()

@@ -6,14 +6,14 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[1] = {
+const ZVON_DSP_PARAMETER_RECORD kDistortionParameters[1] = {
     {0.0f, 1.0f, 0.5f, "Level", "", "Distortion value.  0.0 to 1.0.  Default = 0.5."},
 };
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPDistortion::getDescriptionEx()
 {
-    return describeUnit("ZVON Distortion", kParameters, kRelease | kReset);
+    return describeUnit("ZVON Distortion", kDistortionParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPDistortion::setParameterInternal(int index, float value)

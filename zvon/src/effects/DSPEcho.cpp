@@ -8,7 +8,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[5] = {
+const ZVON_DSP_PARAMETER_RECORD kEchoParameters[5] = {
     {1.0f, 5000.0f, 500.0f, "Delay", "ms", "Echo delay in ms.  10  to 5000.  Default = 500."},
     {0.0f, 1.0f, 0.5f, "Decay", "%",
      "Echo decay per delay.  0 to 1.  1.0 = No decay, 0.0 = total decay.  Default = 0.5."},
@@ -31,7 +31,7 @@ int16_t toLine(float v)
 
 ZVON_DSP_DESCRIPTION_EX* DSPEcho::getDescriptionEx()
 {
-    return describeUnit("ZVON Echo", kParameters, kRelease | kReset | kMemoryUsed);
+    return describeUnit("ZVON Echo", kEchoParameters, kRelease | kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPEcho::getMemoryUsedCallback(ZVON_DSP_STATE* state, MemoryTracker* tracker)

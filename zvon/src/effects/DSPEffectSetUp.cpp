@@ -22,7 +22,7 @@
 namespace ZVON {
 
 namespace {
-struct BuiltIn {
+struct BuiltInEffect {
     ZVON_DSP_DESCRIPTION_EX* (*describe)();
     ZVON_DSP_CREATECALLBACK create;
     ZVON_RESULT (*alloc)(int size, DSPFilter** out);
@@ -38,13 +38,13 @@ ZVON_RESULT allocAs(int size, DSPFilter** out)
 }
 
 template <class T>
-constexpr BuiltIn entry()
+constexpr BuiltInEffect entry()
 {
-    return BuiltIn{&T::getDescriptionEx, &T::createCallback, &allocAs<T>};
+    return BuiltInEffect{&T::getDescriptionEx, &T::createCallback, &allocAs<T>};
 }
 
 // Registration order.
-const BuiltIn kBuiltIns[] = {
+const BuiltInEffect kBuiltInEffects[] = {
     entry<DSPOscillator>(), entry<DSPLowPass>(), entry<DSPLowPass2>(),   entry<DSPLowPassSimple>(),
     entry<DSPHighPass>(),   entry<DSPEcho>(),    entry<DSPFlange>(),     entry<DSPDistortion>(),
     entry<DSPNormalize>(),  entry<DSPParamEq>(), entry<DSPPitchShift>(), entry<DSPChorus>(),
@@ -54,7 +54,7 @@ const BuiltIn kBuiltIns[] = {
 
 ZVON_RESULT registerBuiltInEffects(PluginFactory& registry)
 {
-    for (const BuiltIn& b : kBuiltIns) {
+    for (const BuiltInEffect& b : kBuiltInEffects) {
         const ZVON_RESULT r = registry.registerDSP(b.describe(), nullptr);
         if (r != ZVON_OK)
             return r;
@@ -66,7 +66,7 @@ bool allocBuiltInEffect(const ZVON_DSP_DESCRIPTION_EX& description, DSPFilter** 
 {
     if (!description.create)
         return false;
-    for (const BuiltIn& b : kBuiltIns) {
+    for (const BuiltInEffect& b : kBuiltInEffects) {
         if (b.create == description.create) {
             *result = b.alloc(description.size, out);
             return true;

@@ -6,7 +6,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
+const ZVON_DSP_PARAMETER_RECORD kFlangeParameters[4] = {
     {0.0f, 1.0f, 0.45f, "Drymix", "%", "Volume of original signal to pass to output.  0.0 to 1.0. Default = 0.45."},
     {0.0f, 1.0f, 0.55f, "Wetmix", "%", "Volume of flange signal to pass to output.  0.0 to 1.0. Default = 0.55."},
     {0.01f, 1.0f, 1.0f, "Depth", "", "Flange depth.  0.01 to 1.0.  Default = 1.0."},
@@ -16,7 +16,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPFlange::getDescriptionEx()
 {
-    return describeUnit("ZVON Flange", kParameters, kRelease | kReset);
+    return describeUnit("ZVON Flange", kFlangeParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPFlange::createInternal()

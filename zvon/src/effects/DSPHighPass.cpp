@@ -7,7 +7,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
+const ZVON_DSP_PARAMETER_RECORD kHighPassParameters[2] = {
     {1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz",
      "Highpass cutoff frequency in hz.   10.0 to 22000.0.  Default = 5000.0."},
     {1.0f, 10.0f, 1.0f, "Resonance", "", "Highpass resonance Q value. 1.0 to 10.0.  Default = 1.0."},
@@ -16,7 +16,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPHighPass::getDescriptionEx()
 {
-    return describeUnit("ZVON Highpass", kParameters, kReset | kMemoryUsed);
+    return describeUnit("ZVON Highpass", kHighPassParameters, kReset | kMemoryUsed);
 }
 
 void DSPHighPass::updateCoefficients()

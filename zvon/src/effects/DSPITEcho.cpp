@@ -6,7 +6,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[5] = {
+const ZVON_DSP_PARAMETER_RECORD kITEchoParameters[5] = {
     {0.0f, 100.0f, 50.0f, "WetDryMix", "",
      "Ratio of wet (processed) signal to dry (unprocessed) signal. Must be in the range from 0.0 through 100.0 (all "
      "wet). The default value is 50."},
@@ -24,7 +24,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[5] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPITEcho::getDescriptionEx()
 {
-    return describeUnit("ZVON IT Echo", kParameters, kRelease | kReset);
+    return describeUnit("ZVON IT Echo", kITEchoParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPITEcho::createInternal()

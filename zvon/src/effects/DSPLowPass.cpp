@@ -8,7 +8,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
+const ZVON_DSP_PARAMETER_RECORD kLowPassParameters[2] = {
     {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz",
      "Lowpass cutoff frequency in hz.   1.0 to output 22000.0.  Default = 5000.0."},
     {1.0f, 10.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 1.0 to 10.0.  Default = 1.0."},
@@ -17,7 +17,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPLowPass::getDescriptionEx()
 {
-    return describeUnit("ZVON Lowpass", kParameters, kMemoryUsed);
+    return describeUnit("ZVON Lowpass", kLowPassParameters, kMemoryUsed);
 }
 
 ZVON_RESULT DSPLowPass::createInternal()

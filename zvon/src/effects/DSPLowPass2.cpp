@@ -9,7 +9,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
+const ZVON_DSP_PARAMETER_RECORD kLowPass2Parameters[2] = {
     {1.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0"},
     {1.0f, 127.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 0.0 to 127.0.  Default = 1.0"},
 };
@@ -17,7 +17,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPLowPass2::getDescriptionEx()
 {
-    return describeUnit("ZVON IT Lowpass", kParameters, kReset | kMemoryUsed);
+    return describeUnit("ZVON IT Lowpass", kLowPass2Parameters, kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPLowPass2::resetInternal()

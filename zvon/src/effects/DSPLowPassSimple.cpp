@@ -6,14 +6,14 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[1] = {
+const ZVON_DSP_PARAMETER_RECORD kLowPassSimpleParameters[1] = {
     {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz", "Lowpass cutoff frequency in hz.  1.0 to 22000.0.  Default = 5000.0"},
 };
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPLowPassSimple::getDescriptionEx()
 {
-    return describeUnit("ZVON Lowpass Simple", kParameters, kReset | kMemoryUsed);
+    return describeUnit("ZVON Lowpass Simple", kLowPassSimpleParameters, kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPLowPassSimple::resetInternal()

@@ -7,7 +7,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[3] = {
+const ZVON_DSP_PARAMETER_RECORD kNormalizeParameters[3] = {
     {0.0f, 20000.0f, 5000.0f, "Fade in time", "seconds",
      "Time to ramp the silence to full in ms.  0.0 to 20000.0. Default = 5000.0."},
     {0.0f, 1.0f, 0.1f, "Lowest volume", "",
@@ -21,7 +21,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[3] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPNormalize::getDescriptionEx()
 {
-    return describeUnit("ZVON Normalize", kParameters, kRelease | kReset | kMemoryUsed);
+    return describeUnit("ZVON Normalize", kNormalizeParameters, kRelease | kReset | kMemoryUsed);
 }
 
 ZVON_RESULT DSPNormalize::createInternal()

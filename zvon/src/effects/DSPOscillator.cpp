@@ -2,24 +2,24 @@
 #include "effects/DSPOscillator.h"
 
 #include "Global.h"
+#include "MathConstants.h"
 
 #include <cmath>
 
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[2] = {
+const ZVON_DSP_PARAMETER_RECORD kOscillatorParameters[2] = {
     {0.0f, 5.0f, 0.0f, "Oscillator type", "", "Select a waveform type"},
     {1.0f, 22000.0f, 220.0f, "Frequency", "hz",
      "Playback frequency of tone, for example music note A above middle C is 440.0."},
 };
-constexpr float kTwoPi = 6.2831855f;
 const char* const kWaveNames[6] = {"sine", "square", "saw up", "saw down", "triangle", "noise"};
 } // namespace
 
 ZVON_DSP_DESCRIPTION_EX* DSPOscillator::getDescriptionEx()
 {
-    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Oscillator", kParameters, kRelease | kMemoryUsed);
+    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Oscillator", kOscillatorParameters, kRelease | kMemoryUsed);
     description->channels = 1;
     return description;
 }

@@ -6,7 +6,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[3] = {
+const ZVON_DSP_PARAMETER_RECORD kParamEqParameters[3] = {
     {20.0f, 22000.0f, 8000.0f, "Center freq", "hz", "Frequency center.  20.0 to 22000.0.  Default = 8000.0."},
     {0.2f, 5.0f, 1.0f, "Octave range", "octaves",
      "Octave range around the center frequency to filter.  0.2 to 5.0.  Default = 1.0."},
@@ -16,7 +16,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[3] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPParamEq::getDescriptionEx()
 {
-    return describeUnit("ZVON ParamEQ", kParameters, kReset | kMemoryUsed);
+    return describeUnit("ZVON ParamEQ", kParamEqParameters, kReset | kMemoryUsed);
 }
 
 void DSPParamEq::updateCoefficients()

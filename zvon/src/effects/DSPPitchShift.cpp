@@ -1,6 +1,7 @@
 // "ZVON Pitch Shifter".
 #include "effects/DSPPitchShift.h"
 
+#include "MathConstants.h"
 #include "MemPool.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
+const ZVON_DSP_PARAMETER_RECORD kPitchShiftParameters[4] = {
     {0.5f, 2.0f, 1.0f, "Pitch", "x",
      "Pitch value.  0.5 to 2.0.  Default = 1.0. 0.5 = one octave down, 2.0 = one octave up.  1.0 does not change "
      "the pitch."},
@@ -24,7 +25,6 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[4] = {
      "Maximum channels supported.  0 to 16.  0 = same as zvon's default output polyphony, 1 = mono, 2 = stereo etc.  "
      "See remarks for more.  Default = 0.  It is suggested to leave at 0!"},
 };
-constexpr float kPi = 3.14159265358979f;
 
 struct HalfWindow {
     float a[513];
@@ -44,7 +44,7 @@ const float* DSPPitchShift::halfWindow1024()
 
 ZVON_DSP_DESCRIPTION_EX* DSPPitchShift::getDescriptionEx()
 {
-    return describeUnit("ZVON Pitch Shifter", kParameters, kRelease | kReset);
+    return describeUnit("ZVON Pitch Shifter", kPitchShiftParameters, kRelease | kReset);
 }
 
 ZVON_RESULT DSPPitchShift::createInternal()

@@ -6,7 +6,7 @@
 namespace ZVON {
 
 namespace {
-const ZVON_DSP_PARAMETER_RECORD kParameters[6] = {
+const ZVON_DSP_PARAMETER_RECORD kReverbParameters[6] = {
     {0.0f, 1.0f, 0.5f, "Roomsize", "", "Roomsize.  0.0 to 1.0.  Default = 0.5"},
     {0.0f, 1.0f, 0.5f, "Damp", "", "Damp.  0.0 to 1.0.  Default = 0.5"},
     {0.0f, 1.0f, 0.33f, "Wet", "", "Wet mix.  0.0 to 1.0.  Default = 0.33"},
@@ -18,7 +18,7 @@ const ZVON_DSP_PARAMETER_RECORD kParameters[6] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPReverb::getDescriptionEx()
 {
-    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Reverb", kParameters, 0);
+    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Reverb", kReverbParameters, 0);
     description->release = &doNothingCallback;
     description->reset = &doNothingCallback;
     return description;

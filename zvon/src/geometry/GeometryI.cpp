@@ -2,6 +2,7 @@
 // and the per-polygon crossing test.
 #include "geometry/GeometryI.h"
 
+#include "VectorMath.h"
 #include "geometry/GeometryMgr.h"
 #include "MemPool.h"
 #include "SystemI.h"
@@ -15,12 +16,7 @@ namespace ZVON {
 
 namespace {
 ZVON_VECTOR sub(const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-ZVON_VECTOR cross(const ZVON_VECTOR& a, const ZVON_VECTOR& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(const ZVON_VECTOR& a, const ZVON_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-bool finite(const ZVON_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finiteVector(const ZVON_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool unitRange(float v) { return v >= 0.0f && v <= 1.0f; }
 } // namespace
 
@@ -71,7 +67,7 @@ ZVON_RESULT GeometryI::addPolygonImpl(float directOcclusion, float reverbOcclusi
         return ZVON_ERR_INVALID_PARAM;
     }
     for (int i = 0; i < numVertices; ++i) {
-        if (!finite(vertices[i])) {
+        if (!finiteVector(vertices[i])) {
             return ZVON_ERR_INVALID_PARAM;
         }
     }
@@ -118,7 +114,7 @@ ZVON_RESULT GeometryI::setActiveImpl(bool active)
 
 ZVON_RESULT GeometryI::setPositionImpl(const ZVON_VECTOR* position)
 {
-    if (!position || !finite(*position)) {
+    if (!position || !finiteVector(*position)) {
         return ZVON_ERR_INVALID_PARAM;
     }
     m_oPosition = *position;
@@ -128,7 +124,7 @@ ZVON_RESULT GeometryI::setPositionImpl(const ZVON_VECTOR* position)
 
 ZVON_RESULT GeometryI::setRotationImpl(const ZVON_VECTOR* forward, const ZVON_VECTOR* up)
 {
-    if (!forward || !up || !finite(*forward) || !finite(*up)) {
+    if (!forward || !up || !finiteVector(*forward) || !finiteVector(*up)) {
         return ZVON_ERR_INVALID_PARAM;
     }
     const ZVON_VECTOR side = cross(*up, *forward);
@@ -144,7 +140,7 @@ ZVON_RESULT GeometryI::setRotationImpl(const ZVON_VECTOR* forward, const ZVON_VE
 
 ZVON_RESULT GeometryI::setScaleImpl(const ZVON_VECTOR* scale)
 {
-    if (!scale || !finite(*scale) || scale->x == 0.0f || scale->y == 0.0f || scale->z == 0.0f) {
+    if (!scale || !finiteVector(*scale) || scale->x == 0.0f || scale->y == 0.0f || scale->z == 0.0f) {
         return ZVON_ERR_INVALID_PARAM;
     }
     m_oScale = *scale;

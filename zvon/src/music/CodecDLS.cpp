@@ -5,6 +5,7 @@
 // their 256-byte fields are cut.
 #include "music/CodecDLS.h"
 
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
 #include "SampleFormat.h"
@@ -23,16 +24,6 @@ ZVON_CODEC_DESCRIPTION_EX gDlsCodec;
 // stack).
 constexpr int kMaxDepth = 16;
 constexpr unsigned int kMaxNameBytes = 255;  // plus the terminator
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
 
 bool is(const char* id, const char* name)
 {

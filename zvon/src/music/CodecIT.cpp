@@ -3,6 +3,7 @@
 // compressed with the tracker's delta coding), and packed patterns.
 #include "music/CodecIT.h"
 
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "DSPI.h"
 #include "DSPSoundCard.h"
@@ -25,28 +26,10 @@ ZVON_CODEC_DESCRIPTION_EX gITCodec;
 
 constexpr unsigned int kHeaderBytes = 192;
 constexpr unsigned int kInstrumentBytes = 550;
-constexpr unsigned int kSampleHeaderBytes = 80;
+constexpr unsigned int kItSampleHeaderBytes = 80;
 constexpr unsigned int kMidiConfigBytes = 4896;
 constexpr int kDefaultVoices = 64;
 constexpr int kMaxVoices = 1024;
-
-unsigned int le16(const uint8_t* p)
-{
-    return unsigned(p[0]) | unsigned(p[1]) << 8;
-}
-
-unsigned int le32(const uint8_t* p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
-
-float leFloat(const uint8_t* p)
-{
-    const uint32_t bits = le32(p);
-    float f = 0.0f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 
 // Reads bits least significant first from a block's bytes; past the block's end it reports
 // exhaustion instead of reading on.
@@ -621,8 +604,8 @@ ZVON_RESULT CodecIT::readInstrument(Codec* codec, unsigned int offset, ITInstrum
 ZVON_RESULT CodecIT::readSampleHeader(Codec* codec, int index, unsigned int offset, unsigned int* dataOffset,
                                       bool* compressed, bool* isSigned, bool* doubleDelta)
 {
-    uint8_t h[kSampleHeaderBytes];
-    ZVON_RESULT r = codecReadAt(codec, offset, h, kSampleHeaderBytes);
+    uint8_t h[kItSampleHeaderBytes];
+    ZVON_RESULT r = codecReadAt(codec, offset, h, kItSampleHeaderBytes);
     if (r != ZVON_OK) {
         return r;
     }

@@ -3,6 +3,7 @@
 // volumes.
 #include "music/CodecMIDI.h"
 
+#include "ByteOrder.h"
 #include "ChannelPool.h"
 #include "ChannelSoftware.h"
 #include "CodecFileAccess.h"
@@ -27,17 +28,7 @@ namespace {
 ZVON_CODEC_DESCRIPTION_EX gMidiCodec;
 
 constexpr const char* kUnitName = "ZVON MIDI Target Unit";
-constexpr double kMaxLengthFrames = 4294967295.0;
-
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint16_t be16(const uint8_t* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
+constexpr double kMaxMidiLengthFrames = 4294967295.0;
 
 } // namespace
 
@@ -320,11 +311,11 @@ ZVON_RESULT CodecMIDI::scanLength()
         elapsedMs += double(msPerTick) * 10.0 * steps;
         m_fElapsedMs = float(elapsedMs);
         m_fSongTime += 10.0f * float(steps);
-        if (elapsedMs / 1000.0 * m_nOutputRate >= kMaxLengthFrames) {
+        if (elapsedMs / 1000.0 * m_nOutputRate >= kMaxMidiLengthFrames) {
             break;
         }
     }
-    m_pWaveFormat->lengthpcm = unsigned(std::min(elapsedMs / 1000.0 * m_nOutputRate, kMaxLengthFrames));
+    m_pWaveFormat->lengthpcm = unsigned(std::min(elapsedMs / 1000.0 * m_nOutputRate, kMaxMidiLengthFrames));
     return ZVON_OK;
 }
 

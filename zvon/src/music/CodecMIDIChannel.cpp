@@ -6,6 +6,7 @@
 #include "ChannelPool.h"
 #include "ChannelReal.h"
 #include "DSPGraph.h"
+#include "MathConstants.h"
 #include "SoundI.h"
 
 #include <algorithm>
@@ -36,7 +37,6 @@ std::array<float, 193> makeDBToLinear()
 
 constexpr float kMinReleaseMs = 50.0f;
 constexpr float kSilentVolume = 1.0f / 1024.0f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr int kAbsentScale = int(0x80000000u);
 constexpr int kSustainMarker = 0x8000000;
 

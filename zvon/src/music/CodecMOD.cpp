@@ -2,6 +2,7 @@
 // the end of the file when it would run past it) and the MOD row and tick effects.
 #include "music/CodecMOD.h"
 
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
 #include "SoundI.h"
@@ -16,11 +17,6 @@ namespace ZVON {
 namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gModCodec;
-
-unsigned int be16(const uint8_t* p)
-{
-    return unsigned(p[0]) << 8 | p[1];
-}
 
 bool isDigit(uint8_t c)
 {

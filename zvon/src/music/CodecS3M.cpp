@@ -2,6 +2,7 @@
 // patterns) and the S3M row and tick effects with their memories.
 #include "music/CodecS3M.h"
 
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
 #include "SoundI.h"
@@ -16,16 +17,6 @@ namespace ZVON {
 namespace {
 
 ZVON_CODEC_DESCRIPTION_EX gS3MCodec;
-
-unsigned int le16(const uint8_t* p)
-{
-    return unsigned(p[0]) | unsigned(p[1]) << 8;
-}
-
-unsigned int le32(const uint8_t* p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
 
 // The largest a packed pattern can be: 64 rows of 32 cells of 6 bytes, each row ended by 0.
 constexpr unsigned int kMaxPackedPattern = 64 * (32 * 6 + 1);

@@ -3,6 +3,7 @@
 // fade-out and auto-vibrato.
 #include "music/CodecXM.h"
 
+#include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
 #include "SoundCreator.h"
@@ -26,17 +27,7 @@ const MusicInstrument gDummyInstrument;
 
 constexpr char kSignature[] = "Extended Module: ";
 constexpr unsigned int kSignatureBytes = 17;
-constexpr unsigned int kSampleHeaderBytes = 40;
-
-unsigned int le16(const uint8_t* p)
-{
-    return unsigned(p[0]) | unsigned(p[1]) << 8;
-}
-
-unsigned int le32(const uint8_t* p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
+constexpr unsigned int kXmSampleHeaderBytes = 40;
 
 // Grows a work buffer to hold `bytes` (with room to spare for the decoders' look-ahead).
 bool ensureWork(uint8_t** work, unsigned int* size, unsigned int bytes)
@@ -143,7 +134,7 @@ ZVON_RESULT CodecXM::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     m_nNumChannels = int(channelCount);
     m_nSongFlags = uint16_t(le16(header + 74));
     m_nDefaultSpeed = int(le16(header + 76));
-    m_nDefaultBPM = int(std::min(le16(header + 78), 255u));
+    m_nDefaultBPM = int(std::min(unsigned(le16(header + 78)), 255u));
     m_nNumOrders = int(orderCount);
     std::memcpy(m_aOrderList, header + 80, kMaxOrders);
     for (int i = 0; i < m_nNumChannels; ++i) {
@@ -296,7 +287,7 @@ ZVON_RESULT CodecXM::readInstrument(Codec* codec, int index, uint8_t** work, uns
         for (int p = 0; p < MusicEnvelope::kMaxPoints; ++p) {
             env.points[p][0] = uint16_t(le16(points + p * 4));
             // Values past 64 are no envelope level (and would overflow the 16.16 steps).
-            env.points[p][1] = uint16_t(std::min(le16(points + p * 4 + 2), 64u));
+            env.points[p][1] = uint16_t(std::min(unsigned(le16(points + p * 4 + 2)), 64u));
         }
         env.sustain = fields[2];
         env.loopStart = fields[3];
@@ -329,7 +320,7 @@ ZVON_RESULT CodecXM::readInstrument(Codec* codec, int index, uint8_t** work, uns
 ZVON_RESULT CodecXM::readSampleHeader(Codec* codec, int instrument, MusicSample& sample, ZVON_MODE* loopModeOut)
 {
     sample = MusicSample();
-    uint8_t h[kSampleHeaderBytes];
+    uint8_t h[kXmSampleHeaderBytes];
     ZVON_RESULT r = codecReadExact(codec, h, sizeof(h));
     if (r != ZVON_OK) {
         return r;

@@ -1,5 +1,6 @@
 #include "profile/ProfileModules.h"
 
+#include "ByteOrder.h"
 #include "ChannelPool.h"
 #include "DSPI.h"
 #include "OutputEmulated.h"
@@ -19,13 +20,6 @@ struct Packet {
     ProfilePacketHeader header;
     uint8_t body[N - sizeof(ProfilePacketHeader)] = {};
 };
-
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = uint8_t(v >> (8 * i));
-    }
-}
 
 template <class T>
 void putValue(uint8_t* p, T v)

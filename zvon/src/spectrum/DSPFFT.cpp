@@ -10,7 +10,7 @@ namespace ZVON {
 
 namespace {
 
-unsigned int reverseBits(unsigned int value, int bits)
+unsigned int reverseIndexBits(unsigned int value, int bits)
 {
     unsigned int r = 0;
     for (int b = 0; b < bits; ++b) {
@@ -56,7 +56,7 @@ void DSPFFT::process(int bits)
     for (int stage = 0; stage < bits; ++stage) {
         for (unsigned int g = 0; g < groups; ++g) {
             const unsigned int start = 2 * half * g;
-            const float angle = float(reverseBits(start / half, bits)) / float(points);
+            const float angle = float(reverseIndexBits(start / half, bits)) / float(points);
             const float wr = cosine(angle);
             const float wi = -cosine(angle - 0.25f);
             for (unsigned int i = 0; i < half; ++i) {
@@ -108,7 +108,7 @@ ZVON_RESULT DSPFFT::getSpectrum(const float* pcm, unsigned int position, unsigne
     process(bits);
     // Every one of the size / 2 values is written, the last one included.
     for (int i = 0; i < size / 2; ++i) {
-        const Complex& c = m_aWork[reverseBits(unsigned(i), bits)];
+        const Complex& c = m_aWork[reverseIndexBits(unsigned(i), bits)];
         spectrum[i] = std::min(1.0f, 2.5f * std::sqrt(c.re * c.re + c.im * c.im));
     }
     return ZVON_OK;
