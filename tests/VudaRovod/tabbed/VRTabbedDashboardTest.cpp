@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 using platform::Ref;
 using platform::makeRef;
@@ -115,7 +116,8 @@ TEST_F(TabbedDashboardTest, BadgesAreUnsignedSumsAndHiddenAtZero)
         {2, 0, 0, "2", "hidden"},
         {2, 1, 4, "2", "5"},
         {0, 0, 7, "hidden", "7"},
-        // Summed wide, not wrapped to 32 bits: more than a badge has room for.
+        // Summed wide, not wrapped to 32 bits: more than a badge has room for (the whole number's
+        // badge would be wider than its tab).
         {0, 4'000'000'000u, 1'000'000'000u, "hidden", "99+"},
     };
     for (const Row& row : rows) {
@@ -129,6 +131,13 @@ TEST_F(TabbedDashboardTest, BadgesAreUnsignedSumsAndHiddenAtZero)
         EXPECT_EQ(badge(*items[1]), row.second);
         EXPECT_EQ(badge(*items[2]), "hidden");
         EXPECT_EQ(items[1]->badgeView()->count(), uint64_t{row.friends} + row.inboxIm);
+        if (std::string(row.second) == "99+") {
+            const VRBadgeView& shown = *items[1]->badgeView();
+            const double margins = shown.frame().size.width - shown.valueLabel()->bounds().size.width;
+            const std::string whole = std::to_string(shown.count());
+            const double tabWidth = dashboard->tabBar().frame().size.width / static_cast<double>(items.size());
+            EXPECT_GT(shown.valueLabel()->font().widthOf(whole) + margins, tabWidth) << whole;
+        }
     }
 }
 
