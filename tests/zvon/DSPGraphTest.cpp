@@ -554,6 +554,26 @@ TEST_F(DSPGraphTest, UnitInPoolMemoryReleasesItselfOutOfTheGraph)
     EXPECT_EQ(memPool().getCurrentBytes(), before);
 }
 
+// A block length whose buffers no allocation can hold (its frames times the widest channel count
+// pass what a block may be) is refused with ZVON_ERR_MEMORY, the graph left uninitialised, where
+// the count of floats wrapped round to a few and the first mix overran them.
+TEST(DSPGraphSizeTest, ABlockLengthNoBufferCanHoldIsRefused)
+{
+    const struct {
+        unsigned int blockLength;
+        int maxInputChannels;
+    } cases[] = {{0x10000000u, 16}, {0x10000001u, 16}, {0x40000000u, 4}, {0x20000001u, 8}, {0x08000000u, 6},
+                 {0xFFFFFFFFu, 2}};
+    for (const auto& c : cases) {
+        DSPGraph graph;
+        DSPGraphSettings s;
+        s.blockLength = c.blockLength;
+        s.maxInputChannels = c.maxInputChannels;
+        EXPECT_EQ(graph.init(s), ZVON_ERR_MEMORY) << c.blockLength << " x " << c.maxInputChannels;
+        EXPECT_EQ(graph.allocBatchBuffers(), ZVON_ERR_UNINITIALISED) << c.blockLength << " x " << c.maxInputChannels;
+    }
+}
+
 TEST_F(DSPGraphTest, SteadyStateMixAllocatesNothing)
 {
     std::vector<Source> sources(8);

@@ -977,6 +977,22 @@ TEST_F(SoundCreationTest, UserSoundsTakeTheirDataFromTheReadCallback)
     EXPECT_EQ(SoundCreator::createSound(m_oSettings, nullptr, ZVON_MODE_OPEN_USER, &info, &sound), ZVON_ERR_FORMAT);
 }
 
+// A user sound of more subsounds than any table of them can hold answers ZVON_ERR_MEMORY: the
+// table's size is never wrapped round to a small block the subsounds then overrun.
+TEST_F(SoundCreationTest, AUserSoundOfMoreSubsoundsThanATableHoldsAnswersMemory)
+{
+    for (int subsounds : {0x10000000, 0x20000001, 0x7FFFFFFF}) {
+        ZVON_CREATESOUNDEXINFO info = rawInfo();
+        info.length = 64;
+        info.numsubsounds = subsounds;
+        SoundI* sound = nullptr;
+        EXPECT_EQ(SoundCreator::createSound(m_oSettings, nullptr, ZVON_MODE_OPEN_USER, &info, &sound),
+                  ZVON_ERR_MEMORY)
+            << subsounds;
+        EXPECT_EQ(sound, nullptr) << subsounds;
+    }
+}
+
 TEST_F(SoundCreationTest, StreamRingPlaysTheSourceRepeatedByItsLoopCount)
 {
     struct Case {

@@ -3,6 +3,7 @@
 
 #include "ChannelReal.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 
 namespace ZVON {
 
@@ -15,7 +16,7 @@ ZVON_RESULT ChannelPool::init(SystemI* system, Output* output, int count)
     }
     release();
     if (count > 0) {
-        m_ppChannels = static_cast<ChannelReal**>(ZVON_Memory_Calloc(int(sizeof(ChannelReal*)) * count));
+        m_ppChannels = static_cast<ChannelReal**>(ZVON_Memory_Calloc(poolBytes(uint64_t(count), sizeof(ChannelReal*))));
         if (!m_ppChannels) {
             return ZVON_ERR_INVALID_PARAM;
         }

@@ -6,6 +6,7 @@
 #include "MemoryCount.h"
 #include "MemoryTracker.h"
 #include "PluginFactory.h"
+#include "PoolBytes.h"
 #include "SampleFormat.h"
 
 #include <algorithm>
@@ -297,7 +298,7 @@ ZVON_RESULT Codec::allocDecodeBuffer(unsigned int bytes)
     if (bytes == 0) {
         return ZVON_OK;
     }
-    m_pDecodeBuffer = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(bytes)));
+    m_pDecodeBuffer = static_cast<unsigned char*>(ZVON_Memory_Calloc(poolBytes(bytes)));
     if (!m_pDecodeBuffer) {
         return ZVON_ERR_MEMORY;
     }

@@ -4,6 +4,7 @@
 #include "CodecWav.h"
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
+#include "PoolBytes.h"
 
 #include "File.h"
 #include "ImaAdpcm.h"
@@ -162,7 +163,7 @@ ZVON_RESULT CodecWav::readCue(Codec* codec, Fields& fields, uint32_t size)
     if (count == 0) {
         return ZVON_OK;
     }
-    fields.pSync = static_cast<PendingSync*>(ZVON_Memory_Calloc(int(count * sizeof(PendingSync))));
+    fields.pSync = static_cast<PendingSync*>(ZVON_Memory_Calloc(poolBytes(count, sizeof(PendingSync))));
     if (!fields.pSync) {
         return ZVON_ERR_MEMORY;
     }

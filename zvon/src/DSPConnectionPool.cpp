@@ -3,6 +3,7 @@
 
 #include "MemPool.h"
 #include "Global.h"
+#include "PoolBytes.h"
 
 #include <algorithm>
 #include <new>
@@ -25,9 +26,9 @@ ZVON_RESULT DSPConnectionPool::addBlock(Block& block)
 {
     const size_t n = size_t(m_nBlockSize);
     const size_t levelFloats = n * size_t(m_nRows) * size_t(m_nColumns) * 3;
-    block.m_pConnections = static_cast<DSPConnectionI*>(ZVON_Memory_Alloc(int(n * sizeof(DSPConnectionI))));
-    block.m_pNodes = static_cast<LinkedListNode*>(ZVON_Memory_Alloc(int(n * sizeof(LinkedListNode))));
-    block.m_pLevels = static_cast<float*>(ZVON_Memory_Calloc(int(levelFloats * sizeof(float))));
+    block.m_pConnections = static_cast<DSPConnectionI*>(ZVON_Memory_Alloc(poolBytes(n, sizeof(DSPConnectionI))));
+    block.m_pNodes = static_cast<LinkedListNode*>(ZVON_Memory_Alloc(poolBytes(n, sizeof(LinkedListNode))));
+    block.m_pLevels = static_cast<float*>(ZVON_Memory_Calloc(poolBytes(levelFloats, sizeof(float))));
     if (!block.m_pConnections || !block.m_pNodes || !block.m_pLevels) {
         ZVON_Memory_Free(block.m_pConnections);
         ZVON_Memory_Free(block.m_pNodes);

@@ -7,6 +7,7 @@
 #include "Global.h"
 #include "MemPool.h"
 #include "MemoryTracker.h"
+#include "PoolBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -306,7 +307,7 @@ ZVON_RESULT DSPFilter::startBuffering(unsigned int length)
     m_nHistoryLength = 0;
     m_nHistoryPosition = 0;
     const int ch = std::max(m_pGraph->getOutputChannels(), m_pGraph->getMaxInputChannels());
-    m_pHistory = static_cast<float*>(ZVON_Memory_Calloc(int(size_t(length) * size_t(ch) * sizeof(float))));
+    m_pHistory = static_cast<float*>(ZVON_Memory_Calloc(poolBytes(uint64_t(length) * unsigned(ch), sizeof(float))));
     if (!m_pHistory)
         return ZVON_ERR_MEMORY;
     m_nHistoryChannels = ch;

@@ -5,6 +5,7 @@
 #include "DSPI.h"
 #include "Global.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,11 +27,15 @@ ZVON_RESULT DSPGraph::init(const DSPGraphSettings& settings, System* system)
     if (settings.blockLength == 0 || settings.outputChannels < 1 || settings.maxInputChannels < 1 ||
         settings.outputChannels > DSPConnectionI::kMaxRows || settings.maxInputChannels > DSPConnectionI::kMaxColumns)
         return ZVON_ERR_INVALID_PARAM;
+    // A block length the caller gave that no buffer can hold is refused before anything is kept.
+    const uint64_t floats = uint64_t(std::max(settings.maxInputChannels, settings.outputChannels)) * settings.blockLength;
+    const int bytes = poolBytes(floats, sizeof(float), 16);
+    if (bytes < 0)
+        return ZVON_ERR_MEMORY;
     close();
     m_oSettings = settings;
     m_pSystem = system;
-    m_nBufferFloats = unsigned(std::max(settings.maxInputChannels, settings.outputChannels)) * settings.blockLength;
-    const int bytes = int(m_nBufferFloats * sizeof(float) + 16);
+    m_nBufferFloats = unsigned(floats);
     for (int i = 0; i < 2; ++i) {
         m_apScratchRaw[i] = ZVON_Memory_Calloc(bytes);
         m_apScratch[i] = m_apScratchRaw[i] ? dspAlign16(m_apScratchRaw[i]) : nullptr;
@@ -72,7 +77,7 @@ ZVON_RESULT DSPGraph::allocBatchBuffers()
     if (!m_bInitialised)
         return ZVON_ERR_UNINITIALISED;
     if (!m_pBatchRaw)
-        m_pBatchRaw = ZVON_Memory_Calloc(int(size_t(kBatchUnits + 1) * getBatchStride() * sizeof(float) + 16));
+        m_pBatchRaw = ZVON_Memory_Calloc(poolBytes(uint64_t(kBatchUnits + 1) * getBatchStride(), sizeof(float), 16));
     return m_pBatchRaw ? ZVON_OK : ZVON_ERR_MEMORY;
 }
 
@@ -128,7 +133,7 @@ ZVON_RESULT DSPGraph::allocLevelBuffer(int level)
         return ZVON_ERR_INVALID_PARAM;
     if (m_apLevelRaw[level])
         return ZVON_OK;
-    m_apLevelRaw[level] = ZVON_Memory_Calloc(int(m_nBufferFloats * sizeof(float) + 16));
+    m_apLevelRaw[level] = ZVON_Memory_Calloc(poolBytes(m_nBufferFloats, sizeof(float), 16));
     return m_apLevelRaw[level] ? ZVON_OK : ZVON_ERR_MEMORY;
 }
 

@@ -8,6 +8,7 @@
 #include "Global.h"
 #include "MemPool.h"
 #include "MemoryCount.h"
+#include "PoolBytes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -569,7 +570,7 @@ ZVON_RESULT DSPI::allocPrivateBuffer()
 {
     if (m_pPrivateBuffer || !m_pGraph)
         return ZVON_OK;
-    m_pPrivateBuffer = ZVON_Memory_Calloc(int(m_pGraph->getBufferFloats() * sizeof(float) + 16));
+    m_pPrivateBuffer = ZVON_Memory_Calloc(poolBytes(m_pGraph->getBufferFloats(), sizeof(float), 16));
     if (!m_pPrivateBuffer)
         return ZVON_ERR_MEMORY;
     m_pOutputBuffer = dspAlign16(m_pPrivateBuffer);

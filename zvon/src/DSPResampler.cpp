@@ -7,6 +7,7 @@
 #include "DSPGraph.h"
 #include "Global.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +58,7 @@ ZVON_RESULT DSPResampler::alloc(const ZVON_DSP_DESCRIPTION_EX* description)
         : description->channels;
     ZVON_Memory_Free(m_pRingRaw);
     const size_t bytes = (kHistoryFrames + m_nRingLength + 2 * kHistoryFrames) * frameBytes() + 16;
-    m_pRingRaw = ZVON_Memory_Calloc(int(bytes));
+    m_pRingRaw = ZVON_Memory_Calloc(poolBytes(bytes));
     if (!m_pRingRaw) {
         m_pRingStart = nullptr;
         return ZVON_ERR_MEMORY;

@@ -4,6 +4,7 @@
 #include "DSPAlign.h"
 #include "DSPGraph.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SampleFormat.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ ZVON_RESULT DSPSoundCard::alloc(const ZVON_DSP_DESCRIPTION_EX* description)
         // Sized like every mix buffer of the graph: a block of the widest channel count.
         const unsigned int floats = m_pGraph ? m_pGraph->getBufferFloats()
                                              : unsigned(std::max(description->channels, 1)) * 1024u;
-        m_pMixBufferRaw = ZVON_Memory_Calloc(int(floats * sizeof(float) + 16));
+        m_pMixBufferRaw = ZVON_Memory_Calloc(poolBytes(floats, sizeof(float), 16));
         if (!m_pMixBufferRaw) {
             return ZVON_ERR_MEMORY;
         }

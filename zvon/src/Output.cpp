@@ -5,6 +5,7 @@
 #include "ChannelPool.h"
 #include "DSPSoundCard.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SampleFormat.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
@@ -280,7 +281,7 @@ ZVON_RESULT Output::recordStart(int driver, Sound* sound, bool loop)
     info->m_nChannels = channels;
     info->m_nTempFrames = m_pSystem ? m_pSystem->getDSPBlockLength() : 1024;
     info->m_pTemp = static_cast<float*>(
-        ZVON_Memory_Calloc(int(info->m_nTempFrames * unsigned(channels) * sizeof(float))));
+        ZVON_Memory_Calloc(poolBytes(uint64_t(info->m_nTempFrames) * unsigned(channels), sizeof(float))));
     ZVON_RESULT r = info->m_pTemp ? m_oDescription.recordstart(prepareState(), info, sound, loop) : ZVON_ERR_MEMORY;
     if (r != ZVON_OK) {
         ZVON_Memory_Free(info->m_pTemp);

@@ -2,6 +2,7 @@
 #include "SoundCreator.h"
 
 #include "net/NetFile.h"
+#include "PoolBytes.h"
 
 #include "Codec.h"
 #include "CodecProbe.h"
@@ -428,7 +429,7 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 codec->release();
                 return ZVON_ERR_MEMORY;
             }
-            parent->m_apSubSounds = static_cast<SoundI**>(ZVON_Memory_Calloc(int(sizeof(SoundI*)) * subsounds));
+            parent->m_apSubSounds = static_cast<SoundI**>(ZVON_Memory_Calloc(poolBytes(uint64_t(subsounds), sizeof(SoundI*))));
             if (!parent->m_apSubSounds) {
                 codec->release();
                 if (!placeholder) {

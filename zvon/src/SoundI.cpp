@@ -11,6 +11,7 @@
 #include "MemoryCount.h"
 #include "MemoryTracker.h"
 #include "Metadata.h"
+#include "PoolBytes.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
 #include "SoundGroupI.h"
@@ -466,7 +467,7 @@ ZVON_RESULT SoundI::rebuildSentenceWave()
     const size_t slots = size_t(m_nNumSubSounds);
     const size_t bytes = sizeof(DSPWaveData) * (1 + slots) + sizeof(DSPWaveData*) * slots +
                          sizeof(int) * size_t(m_nSentenceEntries);
-    auto* block = static_cast<unsigned char*>(ZVON_Memory_Calloc(int(bytes)));
+    auto* block = static_cast<unsigned char*>(ZVON_Memory_Calloc(poolBytes(bytes)));
     if (!block) {
         return ZVON_ERR_MEMORY;
     }

@@ -5,6 +5,7 @@
 #include "codecs/CodecZSB.h"
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
+#include "PoolBytes.h"
 
 #include "File.h"
 #include "ImaAdpcm.h"
@@ -337,9 +338,9 @@ ZVON_RESULT CodecZSB::readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUND
         std::memcpy(entry->aKey, fields.aBankHeader, kBankHeaderBytes);
         const int n = fields.nSamples;
         entry->pBlock = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(blockBytes)));
-        entry->pHeaderAt = static_cast<uint32_t*>(ZVON_Memory_Calloc(int(sizeof(uint32_t)) * n));
-        entry->pDataOffset = static_cast<uint32_t*>(ZVON_Memory_Calloc(int(sizeof(uint32_t)) * n));
-        entry->pSyncAt = static_cast<int32_t*>(ZVON_Memory_Calloc(int(sizeof(int32_t)) * n));
+        entry->pHeaderAt = static_cast<uint32_t*>(ZVON_Memory_Calloc(poolBytes(uint64_t(n), sizeof(uint32_t))));
+        entry->pDataOffset = static_cast<uint32_t*>(ZVON_Memory_Calloc(poolBytes(uint64_t(n), sizeof(uint32_t))));
+        entry->pSyncAt = static_cast<int32_t*>(ZVON_Memory_Calloc(poolBytes(uint64_t(n), sizeof(int32_t))));
         if (!entry->pBlock || !entry->pHeaderAt || !entry->pDataOffset || !entry->pSyncAt) {
             freeEntry(entry);
             return ZVON_ERR_MEMORY;
@@ -704,9 +705,9 @@ ZVON_RESULT CodecZSB::openMpeg(Codec* codec, Fields& fields, int index)
     }
     if (v.nChannels > 2) {
         const int channels = v.nChannels;
-        fields.pMultiDecoders = static_cast<MpegDecoder*>(ZVON_Memory_Alloc(int(sizeof(MpegDecoder)) * channels));
+        fields.pMultiDecoders = static_cast<MpegDecoder*>(ZVON_Memory_Alloc(poolBytes(uint64_t(channels), sizeof(MpegDecoder))));
         fields.pMultiPcm = static_cast<int16_t*>(
-            ZVON_Memory_Alloc(int(sizeof(int16_t)) * MpegDecoder::kMaxSamplesPerFrame * channels));
+            ZVON_Memory_Alloc(poolBytes(uint64_t(channels) * MpegDecoder::kMaxSamplesPerFrame, sizeof(int16_t))));
         if (!fields.pMultiDecoders || !fields.pMultiPcm) {
             closeMpeg(fields);
             return ZVON_ERR_MEMORY;

@@ -5,6 +5,7 @@
 
 #include "DSPGraph.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SampleSoftware.h"
 #include "SoundI.h"
 
@@ -66,7 +67,7 @@ ZVON_RESULT DSPCodec::reserveCache(unsigned int frames)
         return ZVON_OK;
     }
     // A rare file with huge blocks: the cache grows once, here on the application thread.
-    auto* bigger = static_cast<int16_t*>(ZVON_Memory_Calloc(int(frames * kMaxChannels * sizeof(int16_t))));
+    auto* bigger = static_cast<int16_t*>(ZVON_Memory_Calloc(poolBytes(frames, kMaxChannels * sizeof(int16_t))));
     if (!bigger) {
         return ZVON_ERR_MEMORY;
     }

@@ -8,6 +8,7 @@
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SampleFormat.h"
 
 #include <algorithm>
@@ -164,7 +165,7 @@ ZVON_RESULT CodecDLS::readArticulation(uint32_t size)
     if (count == 0) {
         return ZVON_OK;
     }
-    auto* blocks = static_cast<DLS_CONNECTIONBLOCK*>(ZVON_Memory_Calloc(int(count * sizeof(DLS_CONNECTIONBLOCK))));
+    auto* blocks = static_cast<DLS_CONNECTIONBLOCK*>(ZVON_Memory_Calloc(poolBytes(count, sizeof(DLS_CONNECTIONBLOCK))));
     if (!blocks) {
         return ZVON_ERR_MEMORY;
     }
@@ -223,7 +224,7 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 const uint32_t count = std::min<uint32_t>(le32(b), m_nFileSize / 24);
                 if (count > 0) {
                     m_pInstruments = static_cast<CodecDLSInstrument*>(
-                        ZVON_Memory_Calloc(int(count * sizeof(CodecDLSInstrument))));
+                        ZVON_Memory_Calloc(poolBytes(count, sizeof(CodecDLSInstrument))));
                     if (!m_pInstruments) {
                         return ZVON_ERR_MEMORY;
                     }
@@ -241,8 +242,8 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 const uint32_t count = std::min<uint32_t>(le32(b + 4), m_nFileSize / 36);
                 if (count > 0) {
                     m_pWaveFormats = static_cast<ZVON_CODEC_WAVEFORMAT*>(
-                        ZVON_Memory_Calloc(int(count * sizeof(ZVON_CODEC_WAVEFORMAT))));
-                    m_pWaveInfo = static_cast<CodecDLSWaveInfo*>(ZVON_Memory_Calloc(int(count * sizeof(CodecDLSWaveInfo))));
+                        ZVON_Memory_Calloc(poolBytes(count, sizeof(ZVON_CODEC_WAVEFORMAT))));
+                    m_pWaveInfo = static_cast<CodecDLSWaveInfo*>(ZVON_Memory_Calloc(poolBytes(count, sizeof(CodecDLSWaveInfo))));
                     if (!m_pWaveFormats || !m_pWaveInfo) {
                         return ZVON_ERR_MEMORY;
                     }
@@ -292,7 +293,7 @@ ZVON_RESULT CodecDLS::parseChunk(const char parentType[4], uint32_t parentSize, 
                 instrument.nNumRegions = 0;
                 if (regions > 0) {
                     instrument.pRegions =
-                        static_cast<CodecDLSRegion*>(ZVON_Memory_Calloc(int(regions * sizeof(CodecDLSRegion))));
+                        static_cast<CodecDLSRegion*>(ZVON_Memory_Calloc(poolBytes(regions, sizeof(CodecDLSRegion))));
                     if (!instrument.pRegions) {
                         return ZVON_ERR_MEMORY;
                     }

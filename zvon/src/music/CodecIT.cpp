@@ -9,6 +9,7 @@
 #include "DSPSoundCard.h"
 #include "DSPGraph.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -356,7 +357,7 @@ ZVON_RESULT CodecIT::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
 
     if (messageLength != 0 && messageOffset < fileSize) {
         const unsigned int length = std::min(messageLength, fileSize - messageOffset);
-        auto* text = static_cast<char*>(ZVON_Memory_Alloc(int(length + 1)));
+        auto* text = static_cast<char*>(ZVON_Memory_Alloc(poolBytes(length, 1, 1)));
         if (!text) {
             return ZVON_ERR_MEMORY;
         }
@@ -858,7 +859,7 @@ ZVON_RESULT CodecIT::buildGraph(DSPI** voiceTarget)
         if (r != ZVON_OK) {
             return r;
         }
-        m_pLowPassUnits = static_cast<DSPI**>(ZVON_Memory_Calloc(int(sizeof(DSPI*)) * m_nNumVirtualChannels));
+        m_pLowPassUnits = static_cast<DSPI**>(ZVON_Memory_Calloc(poolBytes(uint64_t(m_nNumVirtualChannels), sizeof(DSPI*))));
         if (!m_pLowPassUnits) {
             return ZVON_ERR_MEMORY;
         }

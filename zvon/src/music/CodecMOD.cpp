@@ -5,6 +5,7 @@
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -134,14 +135,14 @@ ZVON_RESULT CodecMOD::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUN
         return ZVON_ERR_MEMORY;
     }
     const unsigned int cellsPerPattern = 64u * unsigned(m_nNumChannels);
-    uint8_t* raw = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(cellsPerPattern * 4)));
+    uint8_t* raw = static_cast<uint8_t*>(ZVON_Memory_Alloc(poolBytes(cellsPerPattern, 4)));
     if (!raw) {
         return ZVON_ERR_MEMORY;
     }
     for (int p = 0; p < m_nNumPatterns && r == ZVON_OK; ++p) {
         MusicPattern& pattern = m_pPatterns[p];
         pattern.rows = 64;
-        pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote) * cellsPerPattern)));
+        pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(poolBytes(cellsPerPattern, sizeof(MusicNote))));
         if (!pattern.notes) {
             r = ZVON_ERR_MEMORY;
             break;

@@ -6,6 +6,7 @@
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
 #include "MemPool.h"
+#include "PoolBytes.h"
 #include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
@@ -36,8 +37,8 @@ bool ensureWork(uint8_t** work, unsigned int* size, unsigned int bytes)
         return true;
     }
     ZVON_Memory_Free(*work);
-    *size = bytes + 72;
-    *work = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(*size)));
+    *work = static_cast<uint8_t*>(ZVON_Memory_Alloc(poolBytes(bytes, 1, 72)));
+    *size = *work ? bytes + 72 : 0;
     return *work != nullptr;
 }
 
@@ -218,7 +219,7 @@ ZVON_RESULT CodecXM::readPattern(Codec* codec, MusicPattern& pattern)
     }
     pattern.rows = rows == 0 ? 64 : int(rows);
     const size_t cells = size_t(pattern.rows) * size_t(m_nNumChannels);
-    pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(int(sizeof(MusicNote) * cells)));
+    pattern.notes = static_cast<MusicNote*>(ZVON_Memory_Calloc(poolBytes(cells, sizeof(MusicNote))));
     if (!pattern.notes) {
         return ZVON_ERR_MEMORY;
     }
@@ -446,7 +447,7 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
     uint8_t* pcm = *work;
     uint8_t* interleaved = nullptr;
     if (stereo) {
-        interleaved = static_cast<uint8_t*>(ZVON_Memory_Alloc(int(frames * frameBytes)));
+        interleaved = static_cast<uint8_t*>(ZVON_Memory_Alloc(poolBytes(frames, frameBytes)));
         if (!interleaved) {
             return ZVON_ERR_MEMORY;
         }

@@ -6,6 +6,7 @@
 #include "DSPSoundCard.h"
 #include "MemPool.h"
 #include "OutputSoftware.h"
+#include "PoolBytes.h"
 #include "SoundI.h"
 #include "SystemI.h"
 
@@ -51,7 +52,7 @@ ZVON_RESULT MusicGraph::create(SystemI* system, const char* unitName, int output
     if (r != ZVON_OK) {
         return r;
     }
-    m_pMixBuffer = static_cast<float*>(ZVON_Memory_Alloc(int(sizeof(float) * 2 * m_pGraph->getBlockLength())));
+    m_pMixBuffer = static_cast<float*>(ZVON_Memory_Alloc(poolBytes(m_pGraph->getBlockLength(), 2 * sizeof(float))));
     return m_pMixBuffer ? ZVON_OK : ZVON_ERR_MEMORY;
 }
 

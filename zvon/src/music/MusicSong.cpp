@@ -10,6 +10,7 @@
 #include "File.h"
 #include "MemPool.h"
 #include "OutputSoftware.h"
+#include "PoolBytes.h"
 #include "SoundCreator.h"
 #include "SoundI.h"
 #include "SystemI.h"
@@ -1057,7 +1058,7 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
 
     if (mode & (ZVON_MODE_CREATE_SAMPLE | ZVON_MODE_ACCURATE_TIME)) {
         const size_t bytes = size_t(std::max(m_nNumOrders, 1)) * kRowsPerOrder;
-        m_pVisitedRows = static_cast<uint8_t*>(ZVON_Memory_Calloc(int(bytes)));
+        m_pVisitedRows = static_cast<uint8_t*>(ZVON_Memory_Calloc(poolBytes(bytes)));
         if (!m_pVisitedRows) {
             return ZVON_ERR_MEMORY;
         }

@@ -7,6 +7,7 @@
 #include "MemoryCount.h"
 #include "Output.h"
 #include "PluginFactory.h"
+#include "PoolBytes.h"
 #include "SystemI.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ ZVON_RESULT ReverbI::allocChannels(int instance)
     if (in.pChannels)
         return ZVON_OK;
     const int count = std::max(channelCount(), 1);
-    in.pChannels = static_cast<ChannelRecord*>(ZVON_Memory_Calloc(int(size_t(count) * sizeof(ChannelRecord))));
+    in.pChannels = static_cast<ChannelRecord*>(ZVON_Memory_Calloc(poolBytes(uint64_t(count), sizeof(ChannelRecord))));
     if (!in.pChannels)
         return ZVON_ERR_MEMORY;
     for (int c = 0; c < count; ++c) {
