@@ -98,6 +98,16 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     std::printf("ApplicationDidFinsihLaunching\n");
     if (!m_Options.m_sInput.empty() && !m_Input.load(m_Options.m_sInput, &error))
         return false;
+    // The run's sound goes to a file beside the one named, which takes its name at the end of
+    // the run once whole; what the name holds is never deleted, and a folder there is refused.
+    if (!m_Options.m_sAudioOut.empty()) {
+        m_pAudioOutFile = std::make_unique<platform::WholeFile>(m_Options.m_sAudioOut);
+        if (!m_pAudioOutFile->begin(&error)) {
+            error = "--audio-out: " + error;
+            return false;
+        }
+        m_AudioOut = ZvonOutput(ZVON_OUTPUTTYPE_AUTODETECT, m_pAudioOutFile->writingPath());
+    }
     if (m_Options.m_bHeadless) {
         m_pSurface = platform::gl::createHeadlessSurface(SCREEN_HEIGHT, SCREEN_WIDTH, platform::gl::ColourFormat::Rgba8888,
                                                          &error);
@@ -161,11 +171,9 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     }
     // The player's own music: the picker sheet in that window, and a music player with an audio
     // system of its own on the same kind of output as the game's.
-    if (!m_Options.m_sAudioOut.empty())
-        std::remove(m_Options.m_sAudioOut.c_str());  // the run's sound starts the file anew
     m_pSongReader = std::make_unique<ZvonSongReader>();
     m_pMusicPicker = std::make_unique<platform::ui::SheetMusicPicker>(*m_pSongReader);
-    const ZvonOutput musicOutput(m_Options.m_bHeadless ? ZVON_OUTPUTTYPE_NOSOUND : ZVON_OUTPUTTYPE_DEVICE, m_Options.m_sAudioOut);
+    const ZvonOutput musicOutput = m_AudioOut.withType(m_Options.m_bHeadless ? ZVON_OUTPUTTYPE_NOSOUND : ZVON_OUTPUTTYPE_DEVICE);
     m_pRootViewController->setMusicServices(m_pMusicPicker.get(), m_Options.m_sMusicDir,
                                             [musicOutput] { return std::make_unique<ZvonMusicPlayer>(musicOutput); });
 
@@ -182,7 +190,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     services.m_nSeed = m_Options.m_nSeed;
     // Headless runs mix to the silent output; $RAVELMOOR_AUDIO_OUTPUT wins over either.
     services.m_bSilentAudio = m_Options.m_bHeadless;
-    services.m_sAudioOut = m_Options.m_sAudioOut;
+    services.m_AudioOut = m_AudioOut;
     if (m_pEvents)
         m_pAccelerometer = std::make_unique<platform::SdlAccelerometer>();
     else
@@ -437,5 +445,25 @@ int AppDelegate::run()
     }
     applicationWillTerminate();
     InterfaceCPP::releaseApp();
+    if (m_pRootViewController)
+        m_pRootViewController->endMusic();
+    if (!finishAudioOut())
+        nStatus = 1;
     return nStatus;
+}
+
+bool AppDelegate::finishAudioOut()
+{
+    if (!m_pAudioOutFile)
+        return true;
+    std::string error;
+    bool bWhole = m_AudioOut.isWavWhole(&error);
+    if (!bWhole)
+        error = "cannot write the run's sound to " + m_Options.m_sAudioOut + ": " + error;
+    else
+        bWhole = m_pAudioOutFile->commit(&error);
+    if (!bWhole)
+        std::fprintf(stderr, "ravelmoor: %s; %s is left as it was\n", error.c_str(), m_Options.m_sAudioOut.c_str());
+    m_pAudioOutFile.reset();  // a file not taken is removed
+    return bWhole;
 }

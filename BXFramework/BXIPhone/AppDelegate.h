@@ -13,6 +13,7 @@
 #include "RootViewController.h"
 #include "ShellOptions.h"
 #include "SocialFacade.h"
+#include "ZvonOutput.h"
 
 #include "accelerometer/Accelerometer.h"
 #include "clock/Clock.h"
@@ -20,6 +21,7 @@
 #include "events/QuitSignal.h"
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
+#include "files/WholeFile.h"
 #include "movie/MoviePlayer.h"
 #include "store/PurchaseStore.h"
 #include "ui/ScreenWatch.h"
@@ -93,6 +95,9 @@ private:
     void waitForNextFrame();
     // Writes the pictures asked for at this frame (--screenshot-at).
     void writeScreenshotsAt(int nFrame);
+    // Puts the run's sound file (--audio-out) in place once every audio system is gone; false,
+    // said on stderr, when it is not whole (nothing then replaces what the name held).
+    bool finishAudioOut();
     static bool isTouch(const platform::HostEvent& event);
     // Every touch of the event lies on the screen as it is shown now.
     bool isOnScreen(const platform::HostEvent& event) const;
@@ -131,6 +136,10 @@ private:
     std::unique_ptr<ZvonSongReader> m_pSongReader;           // the music picker's
     std::unique_ptr<platform::MusicPicker> m_pMusicPicker;   // the toolkit's sheet
     std::unique_ptr<RootViewController> m_pRootViewController;
+    // --audio-out: the file being written beside the name, and the output every audio system of
+    // the run writes it through (copies share its record of blocks that failed).
+    std::unique_ptr<platform::WholeFile> m_pAudioOutFile;
+    ZvonOutput m_AudioOut;
     int m_nFrame = 0;          // frames rendered so far
     int64_t m_nStartMicros = 0; // monotonic time of frame 0, for pacing
     bool m_bActive = true;

@@ -36,7 +36,7 @@ GLSystem::GLSystem(std::unique_ptr<BXApp> pApp, int nMode, GLSystemServices serv
     : m_Clock(services.m_pClock != nullptr ? *services.m_pClock : platform::SystemClock::instance()),
       m_pStore(services.m_pStore), m_pLauncher(services.m_pLauncher),
       m_pVibration(services.m_pVibration != nullptr ? services.m_pVibration : &platform::DesktopVibration::instance()),
-      m_bSilentAudio(services.m_bSilentAudio), m_sAudioOut(std::move(services.m_sAudioOut)), m_nMode(nMode),
+      m_bSilentAudio(services.m_bSilentAudio), m_AudioOut(services.m_AudioOut), m_nMode(nMode),
       m_pCmdString(std::make_unique<char[]>(STRING_PARAM_SIZE))
 {
     BX_ASSERT(nMode >= MODE_PORTRAIT && nMode <= MODE_LANDSCAPE_OTHER);
@@ -114,7 +114,7 @@ void GLSystem::init()
     m_pApp->install(std::move(pGraphics));
     m_bInitialised = true;
     m_pApp->install(std::make_unique<ZvonSoundEngine>(
-        m_pApp->getScratch(), ZvonOutput(m_bSilentAudio ? ZVON_OUTPUTTYPE_NOSOUND : ZVON_OUTPUTTYPE_DEVICE, m_sAudioOut),
+        m_pApp->getScratch(), m_AudioOut.withType(m_bSilentAudio ? ZVON_OUTPUTTYPE_NOSOUND : ZVON_OUTPUTTYPE_DEVICE),
         m_pVibration));
     m_pApp->onInit();
 }

@@ -6,6 +6,7 @@
 #include "BXPoint.h"
 #include "BXRect.h"
 #include "BXSystem.h"
+#include "ZvonOutput.h"
 
 #include <cstdint>
 #include <deque>
@@ -31,8 +32,8 @@ struct GLSystemServices {
     platform::Vibration* m_pVibration = nullptr; // null: the desktop's (nothing vibrates)
     bool m_bSilentAudio = false;                 // mix to the silent output instead of the device
                                                  // ($RAVELMOOR_AUDIO_OUTPUT wins over both)
-    std::string m_sAudioOut;                     // non-empty: the mix is added to this WAV file
-                                                 // (wins over all of the above)
+    ZvonOutput m_AudioOut;                       // its WAV file, when named, takes the mix (wins
+                                                 // over all of the above); its type is not read
 };
 
 class GLSystem : public BXSystem {
@@ -158,7 +159,7 @@ private:
     platform::Launcher* m_pLauncher;     // borrowed
     platform::Vibration* m_pVibration;   // borrowed
     bool m_bSilentAudio;
-    std::string m_sAudioOut;
+    ZvonOutput m_AudioOut;
     std::mt19937 m_Random;               // the platform generator: not for anything that replays
     double m_fLastFrameTime = 0;         // seconds of absolute time
     int m_nMode;                         // a Mode

@@ -153,6 +153,14 @@ void RootViewController::updatePlayerQueueWithMediaCollection(const platform::Me
     m_pMusicPlayer->play();
 }
 
+void RootViewController::endMusic()
+{
+    if (!m_pMusicPlayer)
+        return;
+    m_pMusicPlayer->endGeneratingPlaybackNotifications();
+    m_pMusicPlayer.reset();
+}
+
 void RootViewController::createMusicPlayer()
 {
     if (!m_MusicPlayerFactory)

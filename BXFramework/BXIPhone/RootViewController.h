@@ -65,6 +65,8 @@ public:
     void applicationWillResignActive();
     void applicationDidBecomeActive();
     platform::MusicPlayer* getMusicPlayer() const { return m_pMusicPlayer.get(); }
+    // The end of the run: the player's songs stop and their audio system is released.
+    void endMusic();
     const platform::MediaItemCollection& getUserMediaItemCollection() const { return m_UserMediaItemCollection; }
     void showMailComposer();
     void launchMailAppOnDevice();

@@ -146,7 +146,7 @@ void ZvonMusicPlayer::update()
 {
     if (m_pSystem == nullptr)
         return;
-    m_pSystem->update();
+    m_Output.update(m_pSystem);
     if (m_eState != MusicPlaybackState::Playing)
         return;
     bool bPlaying = false;

@@ -1,7 +1,11 @@
 // ZvonOutput: making and starting an audio system on the shell's output.
 #include "ZvonOutput.h"
 
+#include "WavFile.h"
+
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 ZVON::System* ZvonOutput::create() const
 {
@@ -25,6 +29,8 @@ ZVON_RESULT ZvonOutput::start(ZVON::System*& pSystem, int nChannels) const
     ZVON_RESULT nResult = pSystem->init(nChannels, nFlags, pExtra);
     if (nResult == ZVON_OK)
         return nResult;
+    // A system that does not start on the WAV file leaves its part of the run's sound out.
+    noteWavFailure(nResult);
     ZVON_OUTPUTTYPE eOutput = ZVON_OUTPUTTYPE_AUTODETECT;
     pSystem->getOutput(&eOutput);
     if (eOutput != ZVON_OUTPUTTYPE_DEVICE || std::getenv("SDL_AUDIODRIVER") != nullptr)
@@ -36,4 +42,42 @@ ZVON_RESULT ZvonOutput::start(ZVON::System*& pSystem, int nChannels) const
     if (pSystem == nullptr)
         return ZVON_ERR_NO_OUTPUT;
     return pSystem->init(nChannels, nFlags, pExtra);
+}
+
+ZVON_RESULT ZvonOutput::update(ZVON::System* pSystem) const
+{
+    if (pSystem == nullptr)
+        return ZVON_ERR_INVALID_PARAM;
+    const ZVON_RESULT nResult = pSystem->update();
+    // The writer answers a block it could not write with FILE_BAD; other results are the mix's.
+    if (nResult == ZVON_ERR_FILE_BAD)
+        noteWavFailure(nResult);
+    return nResult;
+}
+
+void ZvonOutput::noteWavFailure(ZVON_RESULT nResult) const
+{
+    if (m_sWavFile.empty())
+        return;
+    int nNone = ZVON_OK;
+    m_pWavFailure->compare_exchange_strong(nNone, nResult);
+}
+
+bool ZvonOutput::isWavWhole(std::string* pError) const
+{
+    if (m_sWavFile.empty())
+        return true;
+    const auto fail = [pError](std::string reason) {
+        if (pError != nullptr)
+            *pError = std::move(reason);
+        return false;
+    };
+    // The audio system has said why, on its "audio:" line.
+    if (m_pWavFailure->load() != ZVON_OK)
+        return fail("part of the sound could not be written");
+    // A device (/dev/null) keeps nothing to look at.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(m_sWavFile, error) && !ZVON::WavFile::isWhole(m_sWavFile.c_str()))
+        return fail("the sound file was not finished whole");
+    return true;
 }

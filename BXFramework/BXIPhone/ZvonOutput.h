@@ -2,10 +2,13 @@
 // music player each start one this way. The device unless told otherwise; the environment's
 // $RAVELMOOR_AUDIO_OUTPUT wins over the shell's choice of output type, and a WAV file given for
 // the run (--audio-out) wins over both: every system writes its blocks after the previous one's.
+// Copies of an output share one record of whether every block reached that file.
 #pragma once
 
 #include "zvon.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 struct ZvonOutput {
@@ -13,6 +16,13 @@ struct ZvonOutput {
     ZvonOutput(ZVON_OUTPUTTYPE eType = ZVON_OUTPUTTYPE_AUTODETECT, std::string sWavFile = {})
         : m_eType(eType), m_sWavFile(std::move(sWavFile))
     {
+    }
+    // The same WAV file and record of it, on another type of output.
+    ZvonOutput withType(ZVON_OUTPUTTYPE eType) const
+    {
+        ZvonOutput other = *this;
+        other.m_eType = eType;
+        return other;
     }
 
     ZVON_OUTPUTTYPE m_eType;  // AUTODETECT: the device (or what the environment names)
@@ -24,4 +34,16 @@ struct ZvonOutput {
     // without a sound card falls back to SDL's dummy driver (the system is then made anew, so
     // pSystem may change; after a failure it holds the last system made, or null).
     ZVON_RESULT start(ZVON::System*& pSystem, int nChannels) const;
+    // One update of a system started here. A block the WAV file could not take (a full disk) is
+    // remembered: the file is then not whole.
+    ZVON_RESULT update(ZVON::System* pSystem) const;
+    // Whether the WAV file holds every block the systems started on this output and its copies
+    // mixed, with a header that agrees with its length; false, with the reason, when it does not.
+    // Read once every system has been released. True without a WAV file.
+    bool isWavWhole(std::string* pError) const;
+
+private:
+    // The first failure of a system writing the WAV file, ZVON_OK while none; shared by copies.
+    std::shared_ptr<std::atomic<int>> m_pWavFailure = std::make_shared<std::atomic<int>>(ZVON_OK);
+    void noteWavFailure(ZVON_RESULT nResult) const;
 };

@@ -392,7 +392,7 @@ void ZvonSoundEngine::onUpdate()
         }
         return;
     }
-    m_pSystem->update();
+    m_Output.update(m_pSystem);
     for (int i = m_Sounds.size() - 1; i >= 0; i--) {
         DataSound* pSound = m_Sounds.at<DataSound>(i);
         if (pSound == nullptr)

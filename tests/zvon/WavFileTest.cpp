@@ -1,9 +1,13 @@
-// The WAV header the writing outputs produce, byte for byte, the writer's errors, and appending:
-// a file of the same format goes on after its samples, any other file is started anew.
+// The WAV header the writing outputs produce, byte for byte, the writer's errors (a full disk
+// among them), and appending: a file of the same format goes on after its samples, any other
+// file is started anew.
 #include "WavFile.h"
+
+#include "../support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -143,6 +147,65 @@ TEST(WavFileTest, AppendingGoesOnAfterTheSamplesOfAFileOfTheSameFormatOnly)
         const std::string samples(bytes.begin() + WavFileHeader::kSize, bytes.end());
         EXPECT_EQ(samples, c.expectedData == 12 ? "ABCDEFGHIJKL" : "IJKL") << c.what;
     }
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// A block the disk will not take (a file-size limit stands in for a full disk) fails when it is
+// written, not at close; the file is then not whole, and nothing more goes into it.
+TEST(WavFileTest, AWriteTheDiskRefusesFailsAtOnceAndNothingMoreIsWritten)
+{
+    const std::string path = testing::TempDir() + "zvon-full-" + std::to_string(::getpid()) + ".wav";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for the header and two blocks of 4096 bytes, not for a third.
+        const bool limited = testing_support::limitFileSize(WavFileHeader::kSize + 2 * 4096 + 100);
+        WavFile file;
+        file.setUp(path.c_str(), ZVON_SOUND_FORMAT_PCM16, 2, 48000);
+        const std::vector<char> block(4096, 1);
+        const bool ok = limited && file.open() == ZVON_OK && file.write(block.data(), 4096) == ZVON_OK &&
+                        file.write(block.data(), 4096) == ZVON_OK && !file.hasFailed() &&
+                        file.write(block.data(), 4096) == ZVON_ERR_FILE_BAD && file.hasFailed() &&
+                        file.write("x", 1) == ZVON_ERR_FILE_BAD && file.close() == ZVON_ERR_FILE_BAD;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // What reached the disk is no more than the limit: the refused block and the byte after it
+    // were not written (the header counts what the file holds).
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    EXPECT_LE(bytes.size(), WavFileHeader::kSize + 2 * 4096 + 100u);
+    uint32_t data = 0;
+    EXPECT_TRUE(WavFile::isWhole(path.c_str(), &data));
+    EXPECT_EQ(WavFileHeader::kSize + data, bytes.size());
+    std::remove(path.c_str());
+}
+
+TEST(WavFileTest, IsWholeOnlyWhenTheHeaderAgreesWithTheLength)
+{
+    const std::string path = testing::TempDir() + "zvon-whole-" + std::to_string(::getpid()) + ".wav";
+    {
+        WavFile file;
+        file.setUp(path.c_str(), ZVON_SOUND_FORMAT_PCM16, 2, 48000);
+        ASSERT_EQ(file.open(), ZVON_OK);
+        ASSERT_EQ(file.write("ABCDEFGH", 8), ZVON_OK);
+        ASSERT_EQ(file.close(), ZVON_OK);
+    }
+    uint32_t data = 0;
+    EXPECT_TRUE(WavFile::isWhole(path.c_str(), &data));
+    EXPECT_EQ(data, 8u);
+    {
+        std::ofstream more(path, std::ios::binary | std::ios::app);
+        more << "IJ";  // bytes the header does not count
+    }
+    EXPECT_FALSE(WavFile::isWhole(path.c_str()));
+    EXPECT_FALSE(WavFile::isWhole((path + ".missing").c_str()));
     std::remove(path.c_str());
 }
 

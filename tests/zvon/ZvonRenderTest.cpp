@@ -1,7 +1,10 @@
 // Tests of the zvon-render tool: a file rendered at its own rate comes back sample for sample,
-// loops repeat it, several files mix, and bad input fails with a message and a non-zero exit.
+// loops repeat it, several files mix, and bad input fails with a message and a non-zero exit,
+// leaving no output (a full disk too).
 #include "EffectTestSupport.h"
 #include "PlaybackTestSupport.h"
+
+#include "../support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -396,3 +400,87 @@ TEST_F(ZvonRenderTest, BadPlacementOptionsFailWithAMessage)
         EXPECT_NE(errors().find("zvon-render"), std::string::npos) << errors();
     }
 }
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files in the test files' folder made for temp(stem + ...): the output, and anything beside
+// it (a render's temporary file is hidden beside its output, ".NAME...").
+std::vector<std::string> filesOf(const std::string& stem)
+{
+    const std::filesystem::path made(temp(stem));
+    const std::string prefix = made.filename().string();
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(made.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 || name.rfind("." + prefix, 0) == 0)
+            found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> onlyFile(const std::string& name)
+{
+    return {std::filesystem::path(temp(name)).filename().string()};
+}
+
+// A render that fails leaves no output: what the name held before stays, and nothing is written
+// beside it. Inputs that all fail, and a full disk (a file-size limit standing in for it).
+TEST_F(ZvonRenderTest, AFailedRenderLeavesNoOutputAndTheEarlierFileAsItWas)
+{
+    const std::string tone = make("full_tone", "-r 48000 -c 2 -b 16 synth 2 sine 440 vol 0.5");
+    struct Case {
+        const char* sName;
+        std::string sCommand;
+        std::string sMessage;
+    };
+    const std::string missing = temp("full_missing.wav");
+    const Case cases[] = {
+        {"failedinputs", kTool + " -o " + temp("failedinputs.wav") + " " + missing + " " + missing, "file not found"},
+        {"fulldisk", testing_support::withFileSizeLimit(64 * 1024, kTool + " -o " + temp("fulldisk.wav") + " " + tone),
+         "File too large"},
+        {"fulldiskrealtime",
+         testing_support::withFileSizeLimit(16 * 1024, kTool + " --realtime -o " + temp("fulldiskrealtime.wav") + " " +
+                                                           make("short_tone", "-r 48000 -c 2 -b 16 synth 0.3 sine 440")),
+         "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string out = temp(std::string(c.sName) + ".wav");
+        {
+            std::ofstream earlier(out, std::ios::binary);
+            earlier << "the earlier render";
+        }
+        EXPECT_EQ(run(c.sCommand), 1);
+        const std::string said = errors();
+        EXPECT_NE(said.find(c.sMessage), std::string::npos) << said;
+        EXPECT_NE(said.find("nothing written to " + out), std::string::npos) << said;
+        EXPECT_EQ(fileBytes(out), "the earlier render");
+        EXPECT_EQ(filesOf(c.sName), onlyFile(std::string(c.sName) + ".wav"));
+    }
+    // With room enough, the same render is whole.
+    const std::string out = temp("roomy.wav");
+    ASSERT_EQ(run(testing_support::withFileSizeLimit(1024 * 1024, kTool + " -o " + out + " " + tone)), 0) << errors();
+    EXPECT_EQ(filesOf("roomy"), onlyFile("roomy.wav"));
+    EXPECT_EQ(samples(out), samples(tone));
+}
+
+TEST_F(ZvonRenderTest, ASubsoundThatIsNoWholeNumberIsRefusedWithTheUsage)
+{
+    const std::string tone = make("subsound_tone", "-r 8000 -c 1 -b 16 synth 0.1 sine 300");
+    for (const char* value : {"abc", "99999999999", "-1", "1x", ""}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(run(kTool + " --subsound '" + value + "' -o " + temp("subsound.wav") + " " + tone), 2);
+        EXPECT_NE(errors().find("--subsound"), std::string::npos) << errors();
+        EXPECT_NE(errors().find("usage: zvon-render"), std::string::npos) << errors();
+        EXPECT_FALSE(std::filesystem::exists(temp("subsound.wav")));
+    }
+}
+
+} // namespace

@@ -32,11 +32,16 @@
 // server on that port (0: 9264), so a viewer can connect while the render runs.
 // An interrupt (SIGINT) or SIGTERM ends the render at its next update: the file keeps what was
 // rendered, and the exit status is 128 plus the signal's number.
+// The WAV file is written beside the output's name and takes it only when the render succeeded
+// whole: a failed render (an input that did not play, a full disk) leaves no output, and what
+// the name held before stays as it was.
 #include "HelpOption.h"
+#include "files/WholeFile.h"
 #include "zvon.h"
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -210,9 +215,8 @@ bool parse(int argc, char** argv, Options* options)
         } else if (arg == "--accurate") {
             options->bAccurate = true;
         } else if (arg == "--subsound" && hasValue) {
-            options->nSubsound = std::atoi(argv[++i]);
-            if (options->nSubsound < 0) {
-                std::fprintf(stderr, "zvon-render: --subsound must be 0 or more\n");
+            if (!parseInt(argv[++i], 0, INT_MAX, &options->nSubsound)) {
+                std::fprintf(stderr, "zvon-render: --subsound must be a whole number, 0 or more\n");
                 return false;
             }
         } else if (arg == "--dls" && hasValue) {
@@ -276,9 +280,11 @@ bool parse(int argc, char** argv, Options* options)
     return true;
 }
 
-// Rewrites the sizes of a finished 16-bit WAV file so that it ends after `frames` frames: the
-// writer mixes whole blocks, and the silence after the last sound is not part of the render.
-bool trimWav(const std::string& path, uint64_t frames, int channels)
+// Checks that the finished 16-bit WAV file holds at least the `mixed` frames the audio system
+// mixed, its data's size agreeing with the file's length; then, unless `keep` is UINT64_MAX,
+// rewrites the sizes so that it ends after `keep` frames: the writer mixes whole blocks, and the
+// silence after the last sound is not part of the render.
+bool finishWav(const std::string& path, uint64_t mixed, uint64_t keep, int channels)
 {
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) {
@@ -296,23 +302,27 @@ bool trimWav(const std::string& path, uint64_t frames, int channels)
         const uint32_t size = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 |
                               uint32_t(chunk[7]) << 24;
         if (std::memcmp(chunk, "data", 4) == 0) {
-            const uint64_t wanted = std::min<uint64_t>(size, frames * uint64_t(channels) * 2);
-            const uint32_t data = uint32_t(wanted);
+            const uint64_t frameBytes = uint64_t(channels) * 2;
+            ok = std::fseek(f, 0, SEEK_END) == 0 && uint64_t(std::ftell(f)) == uint64_t(at) + 8 + size &&
+                 size >= mixed * frameBytes;
+            if (!ok || keep == UINT64_MAX) {
+                break;
+            }
+            const uint32_t data = uint32_t(std::min<uint64_t>(size, keep * frameBytes));
             const uint32_t riff = uint32_t(at + long(data));  // the file's size less 8
             auto put32 = [f](long where, uint32_t v) {
                 const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
                 return std::fseek(f, where, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
             };
             ok = put32(at + 4, data) && put32(4, riff);
-            std::fclose(f);
+            ok = std::fclose(f) == 0 && ok;
             std::error_code error;
             std::filesystem::resize_file(path, uint64_t(at) + 8 + data, error);
             return ok && !error;
         }
         at += 8 + long(size) + long(size & 1);
     }
-    std::fclose(f);
-    return false;
+    return std::fclose(f) == 0 && ok;
 }
 
 const char* describe(ZVON_RESULT result)
@@ -390,6 +400,12 @@ int main(int argc, char** argv)
     }
     if (options.bHelp)
         return tools::printHelp(kUsage);
+    platform::WholeFile output(options.sOutput);
+    std::string outputError;
+    if (!output.begin(&outputError)) {
+        std::fprintf(stderr, "zvon-render: %s\n", outputError.c_str());
+        return 1;
+    }
 
     ZVON::System* system = nullptr;
     ZVON_RESULT r = ZVON_System_Create(&system);
@@ -467,7 +483,7 @@ int main(int argc, char** argv)
     if (r == ZVON_OK) {
         r = system->init(int(options.aFiles.size() + options.aPlayed.size()),
                          options.nProfilePort >= 0 ? ZVON_INITFLAGS(ZVON_INIT_ENABLE_PROFILE) : ZVON_INITFLAGS(0),
-                         const_cast<char*>(options.sOutput.c_str()));
+                         const_cast<char*>(output.writingPath().c_str()));
     }
     if (r != ZVON_OK) {
         std::fprintf(stderr, "zvon-render: cannot start the audio system for %s (%d)\n", options.sOutput.c_str(),
@@ -635,10 +651,18 @@ int main(int argc, char** argv)
             any = now < tailEnd;
         }
     }
-    if (mixed != ZVON_OK) {
+    if (mixed == ZVON_ERR_FILE_BAD) {
+        // The writer has said why on its "audio:" line (no room on the disk, a file-size limit).
+        std::fprintf(stderr, "zvon-render: cannot write %s: the disk took only part of the mix (%d)\n",
+                     options.sOutput.c_str(), int(mixed));
+        ++failures;
+    } else if (mixed != ZVON_OK) {
         std::fprintf(stderr, "zvon-render: mixing failed (%d)\n", int(mixed));
         ++failures;
     }
+    unsigned int clockHigh = 0, clockLow = 0;
+    system->getDSPClock(&clockHigh, &clockLow);
+    const uint64_t mixedFrames = (uint64_t(clockHigh) << 32) | clockLow;
     if (gInterrupted) {
         longest = UINT64_MAX;  // keep all that was mixed
     }
@@ -675,13 +699,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvon-render: closing %s failed (%d)\n", options.sOutput.c_str(), int(r));
         ++failures;
     }
-    if (longest != UINT64_MAX && !trimWav(options.sOutput, longest, channels)) {
-        std::fprintf(stderr, "zvon-render: cannot finish %s\n", options.sOutput.c_str());
+    if (!output.writesInPlace() && !finishWav(output.writingPath(), mixedFrames, longest, channels)) {
+        std::fprintf(stderr, "zvon-render: cannot finish %s: the file on the disk does not hold the whole mix\n",
+                     options.sOutput.c_str());
         ++failures;
+    }
+    // Interrupted, the render is what it is; otherwise a failure leaves no output.
+    if (failures && !gInterrupted) {
+        output.abandon();
+        std::fprintf(stderr, "zvon-render: nothing written to %s\n", options.sOutput.c_str());
+        return 1;
+    }
+    if (!output.commit(&outputError)) {
+        std::fprintf(stderr, "zvon-render: %s\n", outputError.c_str());
+        return 1;
     }
     if (gInterrupted) {
         std::fprintf(stderr, "zvon-render: interrupted; %s holds what was rendered\n", options.sOutput.c_str());
         return 128 + int(gInterrupted);
     }
-    return failures ? 1 : 0;
+    return 0;
 }

@@ -53,10 +53,10 @@ ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS 
 ZVON_RESULT OutputWavWriter::close(ZVON_OUTPUT_STATE* state)
 {
     OutputWavWriter* out = self<OutputWavWriter>(state);
-    out->m_oFile.close();
+    const ZVON_RESULT r = out->m_oFile.close();
     ZVON_Memory_FreeAndClear(out->m_pBuffer);
     out->m_nBufferBytes = 0;
-    return ZVON_OK;
+    return r;
 }
 
 ZVON_RESULT OutputWavWriter::getHandle(ZVON_OUTPUT_STATE* state, void** handle)

@@ -52,9 +52,9 @@ ZVON_RESULT OutputWavWriter_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFL
 ZVON_RESULT OutputWavWriter_NRT::close(ZVON_OUTPUT_STATE* state)
 {
     OutputWavWriter_NRT* out = self<OutputWavWriter_NRT>(state);
-    out->m_oFile.close();
+    const ZVON_RESULT r = out->m_oFile.close();
     ZVON_Memory_FreeAndClear(out->m_pBuffer);
-    return ZVON_OK;
+    return r;
 }
 
 ZVON_RESULT OutputWavWriter_NRT::onStart(ZVON_OUTPUT_STATE* state)
@@ -64,8 +64,7 @@ ZVON_RESULT OutputWavWriter_NRT::onStart(ZVON_OUTPUT_STATE* state)
 
 ZVON_RESULT OutputWavWriter_NRT::onStop(ZVON_OUTPUT_STATE* state)
 {
-    self<OutputWavWriter_NRT>(state)->m_oFile.close();
-    return ZVON_OK;
+    return self<OutputWavWriter_NRT>(state)->m_oFile.close();
 }
 
 ZVON_RESULT OutputWavWriter_NRT::update(ZVON_OUTPUT_STATE* state)

@@ -6,6 +6,7 @@
 #include "ZvonOS.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace ZVON {
@@ -96,10 +97,11 @@ bool WavFile::reopenForAppend()
         std::fclose(file);
         return false;
     }
+    std::setvbuf(file, nullptr, _IONBF, 0);
     m_pFile = file;
     m_oHeader.m_nDataBytes = there.m_nDataBytes;
     m_nWritten.store(there.m_nDataBytes, std::memory_order_relaxed);
-    m_bFullLogged = false;
+    m_bFailed = false;
     return true;
 }
 
@@ -111,13 +113,23 @@ ZVON_RESULT WavFile::open()
     }
     m_pFile = std::fopen(m_sName, "wb");
     if (!m_pFile) {
-        ZVON_OS_Log("audio: cannot create \"%s\"", m_sName);
+        ZVON_OS_Log("audio: cannot create \"%s\": %s", m_sName, std::strerror(errno));
         return ZVON_ERR_FILE_NOT_FOUND;
     }
+    // Unbuffered: a block that does not reach the disk is known when it is written, not at close.
+    std::setvbuf(m_pFile, nullptr, _IONBF, 0);
     m_oHeader.m_nDataBytes = 0;
     m_nWritten.store(0, std::memory_order_relaxed);
-    m_bFullLogged = false;
+    m_bFailed = false;
     return writeHeader();
+}
+
+void WavFile::fail(const char* what, int error)
+{
+    if (!m_bFailed) {
+        ZVON_OS_Log("audio: cannot %s \"%s\": %s", what, m_sName, std::strerror(error));
+    }
+    m_bFailed = true;
 }
 
 ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
@@ -125,11 +137,12 @@ ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
     if (!m_pFile) {
         return ZVON_ERR_INVALID_PARAM;
     }
+    if (m_bFailed) {
+        return ZVON_ERR_FILE_BAD;
+    }
     if (uint64_t(m_oHeader.m_nDataBytes) + bytes > uint64_t(UINT32_MAX - kHeaderAfterRiffSize)) {
-        if (!m_bFullLogged) {
-            ZVON_OS_Log("audio: \"%s\" is full; further output is not written", m_sName);
-            m_bFullLogged = true;
-        }
+        ZVON_OS_Log("audio: \"%s\" is full; further output is not written", m_sName);
+        m_bFailed = true;
         return ZVON_ERR_FILE_BAD;
     }
     size_t written = 0;
@@ -152,9 +165,14 @@ ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
     } else {
         written = std::fwrite(data, 1, bytes, m_pFile);
     }
+    const int error = errno;
     m_oHeader.m_nDataBytes += uint32_t(written);
     m_nWritten.store(m_oHeader.m_nDataBytes, std::memory_order_relaxed);
-    return written == bytes ? ZVON_OK : ZVON_ERR_FILE_BAD;
+    if (written != bytes) {
+        fail("write", error);
+        return ZVON_ERR_FILE_BAD;
+    }
+    return ZVON_OK;
 }
 
 ZVON_RESULT WavFile::writeHeader()
@@ -165,22 +183,47 @@ ZVON_RESULT WavFile::writeHeader()
     uint8_t bytes[WavFileHeader::kSize];
     m_oHeader.encode(bytes);
     const long end = std::ftell(m_pFile);
-    std::fseek(m_pFile, 0, SEEK_SET);
-    std::fwrite(bytes, 1, sizeof(bytes), m_pFile);
-    if (end > long(sizeof(bytes))) {
-        std::fseek(m_pFile, end, SEEK_SET);
+    bool ok = std::fseek(m_pFile, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, sizeof(bytes), m_pFile) == sizeof(bytes);
+    if (ok && end > long(sizeof(bytes))) {
+        ok = std::fseek(m_pFile, end, SEEK_SET) == 0;
+    }
+    if (!ok) {
+        fail("write the header of", errno);
+        return ZVON_ERR_FILE_BAD;
     }
     return ZVON_OK;
 }
 
-void WavFile::close()
+ZVON_RESULT WavFile::close()
 {
     if (!m_pFile) {
-        return;
+        return ZVON_OK;
     }
-    writeHeader();  // a failing rewrite leaves the data; nothing more can be done here
-    std::fclose(m_pFile);
+    ZVON_RESULT r = writeHeader();
+    if (std::fclose(m_pFile) != 0) {
+        fail("close", errno);
+        r = ZVON_ERR_FILE_BAD;
+    }
     m_pFile = nullptr;
+    return m_bFailed ? ZVON_ERR_FILE_BAD : r;
+}
+
+bool WavFile::isWhole(const char* name, uint32_t* dataBytes)
+{
+    std::FILE* file = name ? std::fopen(name, "rb") : nullptr;
+    if (!file) {
+        return false;
+    }
+    uint8_t bytes[WavFileHeader::kSize];
+    WavFileHeader header;
+    const bool read = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes && WavFileHeader::decode(bytes, &header);
+    const bool sized = read && std::fseek(file, 0, SEEK_END) == 0 &&
+                       std::ftell(file) == long(WavFileHeader::kSize) + long(header.m_nDataBytes);
+    std::fclose(file);
+    if (sized && dataBytes) {
+        *dataBytes = header.m_nDataBytes;
+    }
+    return sized;
 }
 
 } // namespace ZVON

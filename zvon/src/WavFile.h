@@ -48,15 +48,24 @@ public:
     // same format, keeps its samples and writes after them). ZVON_ERR_FILE_NOT_FOUND when it
     // cannot be created.
     ZVON_RESULT open();
-    // Appends bytes and counts them. Past what the header's 32-bit sizes can say, nothing more
-    // is written and ZVON_ERR_FILE_BAD is returned (once logged).
+    // Appends bytes and counts them. Every write goes to the file at once (unbuffered), so a
+    // full disk is met here: ZVON_ERR_FILE_BAD, said once with the reason, and from then on
+    // nothing more is written (the file would have a hole). Past what the header's 32-bit sizes
+    // can say, likewise.
     ZVON_RESULT write(const void* data, unsigned int bytes);
-    // Patches the sizes into the header; ZVON_ERR_INVALID_PARAM when no file is open.
+    // Patches the sizes into the header; ZVON_ERR_INVALID_PARAM when no file is open,
+    // ZVON_ERR_FILE_BAD when it cannot be written.
     ZVON_RESULT writeHeader();
-    // Final header, then closes. Nothing to do when not open.
-    void close();
+    // Final header, then closes: ZVON_ERR_FILE_BAD when either fails (the file is then not
+    // whole). ZVON_OK when not open.
+    ZVON_RESULT close();
+    // Whether the file at name is whole as these writers leave it: a header of this shape whose
+    // sizes agree with the file's length. Its data size in *dataBytes.
+    static bool isWhole(const char* name, uint32_t* dataBytes = nullptr);
 
     bool isOpen() const { return m_pFile != nullptr; }
+    // A write, header or close of this file failed since it was opened.
+    bool hasFailed() const { return m_bFailed; }
     std::FILE* getHandle() const { return m_pFile; }
     // Safe to read from any thread while another writes.
     uint32_t getDataBytes() const { return m_nWritten.load(std::memory_order_relaxed); }
@@ -66,11 +75,13 @@ public:
 private:
     // Opens a file of this format for writing after its samples; false when there is none.
     bool reopenForAppend();
+    // Marks the file failed and says why, once.
+    void fail(const char* what, int error);
 
     char m_sName[kMaxName] = {};
     WavFileHeader m_oHeader;
     std::FILE* m_pFile = nullptr;  // owned
-    bool m_bFullLogged = false;
+    bool m_bFailed = false;  // a write failed: nothing more is written
     bool m_bAppend = false;
     std::atomic<uint32_t> m_nWritten{0};  // the header's data size, for readers on other threads
 };

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Runs the ravelmoor executable headless and checks what a person or a script can see of it:
 the screenshot, saved data across two runs (read back with the sqlite3 tool), scripted input
-reaching the widgets in order, an unwritable data folder, and bad command lines."""
+reaching the widgets in order, an unwritable data folder, the run's sound file on a full disk,
+and bad command lines."""
 import os
+import resource
 import shutil
+import signal
 import sqlite3
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 PROGRAM = sys.argv.pop(1)
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -142,6 +146,37 @@ class ShellRunTest(unittest.TestCase):
                 result = run(["--data-dir", self.data] + args, self.work)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(reason, result.stderr)
+
+    def test_the_run_sound_is_written_whole_or_not_at_all(self):
+        out = os.path.join(self.work, "run.wav")
+        # With room, the file is a whole WAV, and nothing is left beside it.
+        result = run(self.base(30) + ["--audio-out", out], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with wave.open(out, "rb") as w:
+            self.assertGreater(w.getnframes(), 0)
+            whole = w.getnframes()
+        self.assertEqual(os.path.getsize(out), 68 + whole * 4)
+        self.assertEqual(sorted(os.listdir(self.work)), ["data", "run.wav"])
+
+        # On a full disk (a file-size limit stands in for it) the run fails, saying so, and the
+        # file of the earlier run is kept as it was.
+        with open(out, "rb") as f:
+            earlier = f.read()
+
+        def full_disk():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+        full_env = dict(os.environ)
+        full_env.pop("RAVELMOOR_STORE_POLICY", None)
+        result = subprocess.run([PROGRAM] + self.base(90) + ["--audio-out", out], cwd=self.work, capture_output=True,
+                                text=True, timeout=60, env=full_env, preexec_fn=full_disk)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("File too large", result.stderr)
+        self.assertIn("cannot write the run's sound to " + out, result.stderr)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), earlier)
+        self.assertEqual(sorted(os.listdir(self.work)), ["data", "run.wav"])
 
     def test_the_same_seed_draws_the_same_picture(self):
         for name in ("a.png", "b.png"):
