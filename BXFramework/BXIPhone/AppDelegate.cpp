@@ -23,6 +23,7 @@
 #include "launcher/XdgLauncher.h"
 #include "movie/FfmpegMoviePlayer.h"
 #include "url/UrlLoader.h"
+#include "files/ReadableFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,10 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     std::printf("ApplicationDidFinsihLaunching\n");
     if (!m_Options.m_sInput.empty() && !m_Input.load(m_Options.m_sInput, &error))
         return false;
+    if (!m_Options.m_sResources.empty() && !platform::isReadableFolder(m_Options.m_sResources, &error)) {
+        error = "--resources: " + error;
+        return false;
+    }
     // The run's sound goes to a file beside the one named, which takes its name at the end of
     // the run once whole; what the name holds is never deleted, and a folder there is refused.
     if (!m_Options.m_sAudioOut.empty()) {

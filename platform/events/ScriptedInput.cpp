@@ -3,9 +3,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <sstream>
 
 namespace platform {
@@ -144,15 +144,26 @@ bool ScriptedInput::parse(const std::string& text, std::string* pError)
 
 bool ScriptedInput::load(const std::string& path, std::string* pError)
 {
-    std::ifstream file(path);
-    if (!file) {
+    // Read through stdio so that a read error (a folder given for the file) is seen, and not
+    // taken for an empty script.
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    std::string text;
+    int nError = pFile == nullptr ? errno : 0;
+    if (pFile != nullptr) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0)
+            text.append(buffer, n);
+        if (std::ferror(pFile))
+            nError = errno;
+        std::fclose(pFile);
+    }
+    if (nError != 0) {
         if (pError != nullptr)
-            *pError = "cannot read " + path;
+            *pError = "cannot read " + path + ": " + std::strerror(nError);
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    if (!parse(text.str(), pError)) {
+    if (!parse(text, pError)) {
         if (pError != nullptr)
             *pError = path + ": " + *pError;
         return false;

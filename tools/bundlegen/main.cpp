@@ -107,6 +107,19 @@ const char* sheetFile(Res::Sheet sheet, SheetLook look)
     }
 }
 
+// Makes the folder and its parents; false, said on stderr with the path, when it cannot be made
+// (a file where a folder belongs, no rights).
+bool makeFolder(const std::string& dir)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "bundlegen: cannot make the folder %s: %s\n", dir.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
 bool readText(const std::string& path, std::string& text)
 {
     std::ifstream file(path, std::ios::binary);
@@ -158,7 +171,8 @@ bool writeSprites(const std::string& dir, const Res& res, const std::map<int, st
 
 int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
 {
-    std::filesystem::create_directories(dir);
+    if (!makeFolder(dir))
+        return 1;
     TextPainter text;
     if (!text.load(dir)) {
         std::fprintf(stderr, "bundlegen: the font pictures are missing from %s (fontgen writes them first)\n", dir.c_str());
@@ -286,7 +300,7 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     for (const DashboardPainter::Picture& picture : SettingsPainter::pictures())
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
     // The outside login service's dialogs and button, in a folder of their own.
-    std::filesystem::create_directories(dir + "/" + LoginServicePainter::kFolder);
+    bOk = makeFolder(dir + "/" + LoginServicePainter::kFolder) && bOk;
     for (const LoginServicePainter::Picture& picture : LoginServicePainter::pictures(text))
         bOk = writer.picture(picture.name, picture.canvas) && bOk;
 
@@ -336,7 +350,8 @@ int preview(const std::string& outDir, const std::string& bundleDir)
     }
     TextPainter text;
     text.load(bundleDir);
-    std::filesystem::create_directories(outDir);
+    if (!makeFolder(outDir))
+        return 1;
     std::vector<std::pair<std::string, Canvas>> thumbs;
     std::string line;
     bool bOk = true;

@@ -10,6 +10,7 @@
 #include "Common/VRDelegate.h"
 
 #include "device/DeviceInfo.h"
+#include "files/ReadableFolder.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
 #include "objects/Values.h"
@@ -48,6 +49,10 @@ SocialToolSession::~SocialToolSession()
 
 bool SocialToolSession::open(const std::string& resources, const std::string& dataDir, std::string& error)
 {
+    if (!platform::isReadableFolder(resources, &error)) {
+        error = "--resources: " + error;
+        return false;
+    }
     platform::DeviceInfo info = platform::DeviceInfo::discover();
     info.prependBundleDirectory(resources);
     info.setDataDirectory(dataDir);

@@ -30,7 +30,7 @@ public:
     ~SocialToolSession();
 
     // Installs the device facts and the data folder's user defaults; false, with the reason,
-    // when the folder cannot be used.
+    // when the resource folder or the data folder cannot be used.
     bool open(const std::string& resources, const std::string& dataDir, std::string& error);
     // Stores the player's approval, as the first-launch screen's yes does.
     static void approve();
