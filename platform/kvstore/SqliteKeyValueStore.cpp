@@ -24,16 +24,37 @@ struct Statement {
     explicit operator bool() const { return m_pStatement != nullptr; }
 };
 
-} // namespace
+// Whether the table is another program's: its columns are not exactly the text primary key "key"
+// and the value "value" this store makes, so that every read and write would fail (or, with a key
+// that is not unique, keep several blocks under one key). A table that cannot be read now (another
+// program holds the file locked) is not judged (false).
+bool isForeignTable(sqlite3* pDatabase)
+{
+    Statement statement(pDatabase, "PRAGMA table_info(entries)");
+    if (!statement)
+        return false;
+    bool bKey = false;
+    bool bValue = false;
+    int nColumns = 0;
+    int nResult = SQLITE_ROW;
+    while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+        const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 1));
+        const std::string name = pName != nullptr ? pName : "";
+        const int nPrimaryKey = sqlite3_column_int(statement.m_pStatement, 5);
+        bKey = bKey || (name == "key" && nPrimaryKey == 1);
+        bValue = bValue || (name == "value" && nPrimaryKey == 0);
+        nColumns++;
+    }
+    return nResult == SQLITE_DONE && !(bKey && bValue && nColumns == 2);
+}
 
-namespace {
-
-// Opens the file and makes the table. SQLITE_OK and the database, or the failure; bDamaged
-// when the failure is the file's own (not a database, or failing its integrity check).
-int openDatabase(const std::string& path, sqlite3*& pDatabase, bool& bDamaged)
+// Opens the file and makes the table. SQLITE_OK and the database, or the failure; pDamage names
+// what is wrong when the failure is the file's own (not a database, failing its integrity check,
+// or holding another program's table where ours belongs), else null.
+int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
 {
     pDatabase = nullptr;
-    bDamaged = false;
+    pDamage = nullptr;
     int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (nResult == SQLITE_OK) {
         sqlite3_busy_timeout(pDatabase, 2000);
@@ -48,7 +69,12 @@ int openDatabase(const std::string& path, sqlite3*& pDatabase, bool& bDamaged)
     }
     if (nResult == SQLITE_OK && DamagedDatabase::isDamaged(pDatabase))
         nResult = SQLITE_CORRUPT;
-    bDamaged = nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult);
+    if (nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult)) {
+        pDamage = "is damaged";
+    } else if (nResult == SQLITE_OK && isForeignTable(pDatabase)) {
+        pDamage = "holds another program's table of entries";
+        nResult = SQLITE_CORRUPT;
+    }
     return nResult;
 }
 
@@ -57,17 +83,17 @@ int openDatabase(const std::string& path, sqlite3*& pDatabase, bool& bDamaged)
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
 {
     sqlite3* pDatabase = nullptr;
-    bool bDamaged = false;
-    int nResult = openDatabase(path, pDatabase, bDamaged);
-    if (bDamaged) {
+    const char* pDamage = nullptr;
+    int nResult = openDatabase(path, pDatabase, pDamage);
+    if (pDamage != nullptr) {
         // Saving must go on: the damaged file is kept whole beside a fresh one.
         sqlite3_close(pDatabase);
         pDatabase = nullptr;
         std::string aside;
         if (DamagedDatabase::setAside(path, &aside)) {
-            std::fprintf(stderr, "saved data: %s is damaged; it is kept as %s and a fresh store is started\n", path.c_str(),
-                         aside.c_str());
-            nResult = openDatabase(path, pDatabase, bDamaged);
+            std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(),
+                         pDamage, aside.c_str());
+            nResult = openDatabase(path, pDatabase, pDamage);
         } else {
             nResult = SQLITE_CORRUPT;
         }

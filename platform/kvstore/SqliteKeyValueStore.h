@@ -14,9 +14,9 @@ class SqliteKeyValueStore final : public KeyValueStore {
 public:
     static constexpr const char* FILE_NAME = "userdefaults.sqlite";
 
-    // Opens or creates the database file at the path. A file that is no database or fails the
-    // integrity check is moved aside (DamagedDatabase) and a fresh one started, said once on
-    // stderr. Null, with the reason in pError, when the file cannot be opened or created.
+    // Opens or creates the database file at the path. A file that is no database, fails the
+    // integrity check or holds another program's table of entries (other columns) is moved aside
+    // (DamagedDatabase) and a fresh one started, said once on stderr. Null, with the reason in pError, when the file cannot be opened or created.
     static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string* pError = nullptr);
     // Creates the folder (and its parents) when missing and opens FILE_NAME in it.
     static std::unique_ptr<SqliteKeyValueStore> openInDirectory(const std::string& directory,

@@ -163,8 +163,19 @@ std::string truncatedDatabase(const fs::path& file, size_t nKeep)
     return bytesOf(file);
 }
 
-// A damaged store is moved aside byte for byte (never over an earlier copy), a fresh one takes
-// its place, this is said once on stderr, and saving works as usual.
+// A sound database whose table of entries another program made, with the statements' bytes.
+std::string foreignTable(const fs::path& file, const char* pSql)
+{
+    sqlite3* pDatabase = nullptr;
+    EXPECT_EQ(sqlite3_open(file.string().c_str(), &pDatabase), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(pDatabase, pSql, nullptr, nullptr, nullptr), SQLITE_OK) << pSql;
+    sqlite3_close(pDatabase);
+    return bytesOf(file);
+}
+
+// A damaged store, or one whose table of entries is another program's (every read and write of
+// ours would fail on it), is moved aside byte for byte (never over an earlier copy), a fresh one
+// takes its place, this is said once on stderr, and saving works as usual.
 TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
 {
     struct Case {
@@ -178,6 +189,18 @@ TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
         {"a truncated database", [](const fs::path& f) { return truncatedDatabase(f, 40000); }, 0},
         {"a database cut inside its header", [](const fs::path& f) { return truncatedDatabase(f, 60); }, 0},
         {"garbage beside two earlier copies", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << std::string(5000, 'q'); return bytesOf(f); }, 2},
+        {"another program's table of entries",
+         [](const fs::path& f) {
+             return foreignTable(f, "CREATE TABLE entries (id INTEGER PRIMARY KEY, data TEXT); INSERT INTO entries VALUES (1, 'x')");
+         },
+         0},
+        {"a table of entries whose key is not unique",
+         [](const fs::path& f) { return foreignTable(f, "CREATE TABLE entries (key TEXT, value BLOB)"); }, 0},
+        {"a table of entries with a column more",
+         [](const fs::path& f) {
+             return foreignTable(f, "CREATE TABLE entries (key TEXT PRIMARY KEY, value BLOB, stamp INTEGER NOT NULL)");
+         },
+         1},
     };
     for (const Case& c : cases) {
         TempDir dir;
