@@ -741,10 +741,16 @@ TEST_F(MpegTest, RandomByteFlipsDecodeOrFail)
     for (const auto& c : cases) {
         const std::string source = makeSignal(c.sName, 2, 1);
         const std::string file = mpegTemp(std::string(c.sName) + ".mp3");
-        if (!run(std::string(c.sEncoder) + " '" + source + "' '" + file + "'")) {
-            continue;
-        }
+        // Both encoders come with the project's setup: one missing or failing is a failure here,
+        // not a half of the test quietly left out.
+        ASSERT_TRUE(run(std::string(c.sEncoder) + " '" + source + "' '" + file + "'")) << c.sEncoder << " failed";
         const Bytes bytes = readFile(file);
+        {
+            // Undamaged, the file decodes: the flips below reach this layer's decoder.
+            MpegCodec clean(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+            ASSERT_EQ(clean.result(), ZVON_OK) << c.sEncoder;
+            ASSERT_GT(clean.read().frames(), 0u) << c.sEncoder;
+        }
         for (int round = 0; round < 60; ++round) {
             Bytes damaged = bytes;
             for (int k = 0; k < 40; ++k) {
