@@ -324,7 +324,10 @@ void DSPPitchShiftSTFT::stftPitchShift(float pitch, unsigned int frames, int ove
             const float re = k < n ? w.aFFT[2 * k] : 0.0f;
             const float im = k < n ? w.aFFT[2 * k + 1] : 0.0f;
             const float magn = 2.0f * std::sqrt(re * re + im * im);
-            const float phase = stftAtan2(im, re);
+            // A bin a non-finite input (or a sum past the float range) reached has no phase: taken
+            // as 0, so that no NaN is turned into a whole number below; its magnitude carries the
+            // fault to the output, where the unit's reset catches it.
+            const float phase = std::isfinite(re + im) ? stftAtan2(im, re) : 0.0f;
             float d = phase - m_aLastPhase[k];
             m_aLastPhase[k] = phase;
             d -= float(k) * expected;
