@@ -140,13 +140,14 @@ macro(_ravelmoor_test_area)
 endmacro()
 
 # ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [INCLUDE dir...] [DEPENDS target...]
-#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name])
+#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [RESOURCE_LOCK name])
 # One GoogleTest binary; every case is registered with CTest under the one area label (and, with
-# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to). INCLUDE adds private
-# include folders (the support code of other test folders); DEPENDS, programs or files the tests
-# read that must be built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH).
+# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to; with RESOURCE_LOCK,
+# never beside another test holding the same lock). INCLUDE adds private include folders (the
+# support code of other test folders); DEPENDS, programs or files the tests read that must be
+# built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH).
 function(ravelmoor_test name)
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED;RESOURCE_LOCK" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
   _ravelmoor_test_area()
   # Each test process also takes a folder of its own under the temporary folder it is given (see
   # the file): compiled once, its object is linked into every test program.
@@ -172,6 +173,9 @@ function(ravelmoor_test name)
   set(fixture "")
   if(A_FIXTURES_REQUIRED)
     set(fixture FIXTURES_REQUIRED ${A_FIXTURES_REQUIRED})
+  endif()
+  if(A_RESOURCE_LOCK)
+    list(APPEND fixture RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
   set(environment "")
   if(A_ENVIRONMENT)

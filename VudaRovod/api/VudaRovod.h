@@ -508,6 +508,7 @@ public:
     // without an instance, a programming error.
     static void shutdown();
     // Saves the poller's interval and stops polling / restores the saved interval (0: stays stopped).
+    // Presence makes no new connection attempt while the application is not active.
     static void applicationWillResignActive();
     static void applicationDidBecomeActive();
 

@@ -6,6 +6,7 @@
 #include "Notifications/VRNotificationData.h"
 #include "VRDelegatesContainer.h"
 
+#include "notify/NotificationCenter.h"
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
@@ -149,6 +150,12 @@ void ScriptedStompServer::refuseNextLogin()
     m_process->writeLine("refuse");
 }
 
+void ScriptedStompServer::hangUp(int count)
+{
+    m_process->writeLine("hangup " + std::to_string(count));
+    EXPECT_TRUE(waitFor([&](const StompEvent& event) { return event.kind == "hangup" && event.connection == count; }));
+}
+
 const platform::ClassInfo& NoticeRecorder::staticClass()
 {
     return platform::defineClassOnce<NoticeRecorder, platform::Object>(
@@ -212,14 +219,29 @@ StompEvent PresenceServiceTest::startSubscribed(const std::string& queue, bool p
     return subscribe.value_or(StompEvent());
 }
 
+void PresenceServiceTest::settle()
+{
+    platform::RunLoop& main = platform::RunLoop::main();
+    // Bounded: a call that always posts another must not hold the test.
+    for (int round = 0; round < 1000; ++round) {
+        if (platform::RunLoop* loop = service().presenceRunLoop()) {
+            // The second call runs in a later pass than the first, so after the timers that were
+            // due in the first one.
+            loop->perform([] {}, true);
+            loop->perform([] {}, true);
+        }
+        if (main.pendingCalls() == 0)
+            return;
+        main.pump();
+    }
+}
+
 void PresenceServiceTest::advance(double seconds)
 {
-    platform::RunLoop* loop = service().presenceRunLoop();
-    // What the main thread handed over so far has run there, its waits counted from now.
-    if (loop != nullptr)
-        loop->perform([] {}, true);
+    // What the threads handed each other so far has run, its waits counted from now.
+    settle();
     m_clock.advanceMicros(static_cast<int64_t>(seconds * 1e6));
-    if (loop != nullptr)
+    if (platform::RunLoop* loop = service().presenceRunLoop())
         loop->post([] {});
 }
 
@@ -258,6 +280,26 @@ void BrokerServiceTest::SetUp()
     VRPresenceService::setPresencePort(m_nPort);
 }
 
+void BrokerServiceTest::TearDown()
+{
+    PresenceServiceTest::TearDown();
+    if (m_bHalted) {
+        EXPECT_TRUE(restartBroker()) << "the broker did not start again; the later broker tests fail";
+    }
+}
+
+void BrokerServiceTest::startOnBroker(const std::string& queue)
+{
+    vrtest::ServiceFixture::Bootstrap reply = presenceBootstrap(queue);
+    for (auto& [name, value] : reply.m_fields) {
+        if (name == "access_token")
+            value = "presence-token";
+    }
+    reply.m_user = vrtest::ServiceFixture::Elements{{"id", "presence-player"}, {"name", "Aster"}};
+    startWith(reply);
+    ASSERT_TRUE(runMainUntil([&] { return service().isConnected(); }, 20));
+}
+
 platform::Ref<VRStompClient> BrokerServiceTest::logIn(BrokerSender& delegate)
 {
     VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
@@ -267,6 +309,53 @@ platform::Ref<VRStompClient> BrokerServiceTest::logIn(BrokerSender& delegate)
     EXPECT_TRUE(runMainUntil([&] { return delegate.connected || delegate.disconnected; }, 20));
     EXPECT_TRUE(delegate.connected);
     return client;
+}
+
+bool BrokerServiceTest::playerNoticedThrough(const std::string& queue, const std::string& name)
+{
+    bool probeHeard = false;
+    const platform::NotificationCenter::ObserverId observer = platform::NotificationCenter::defaultCenter().addObserver(
+        this, "user_discovered", nullptr, [&](const platform::Notification&) { probeHeard = true; });
+    BrokerSender sender;
+    const platform::Ref<VRStompClient> client = logIn(sender);
+    for (int i = 0; i < 100 && !probeHeard; ++i) {
+        send(*client, queue, "<resources><user><id>0</id><name>probe</name><online>0</online></user></resources>");
+        runMainUntil([&] { return probeHeard; }, 0.2);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_TRUE(probeHeard) << "the subscription never delivered";
+    m_pNotices->m_notices.clear();
+    send(*client, queue, "<resources><user><id>7</id><name>" + name + "</name><online>1</online></user></resources>");
+    const bool noticed = runMainUntil([&] { return !m_pNotices->m_notices.empty(); }, 20);
+    EXPECT_TRUE(sender.errors.empty());
+    return noticed && m_pNotices->m_notices[0].text == name + " is online";
+}
+
+namespace {
+
+// Runs the broker fixture's script with the command and answers the line it prints.
+std::string brokerFixture(const std::string& command)
+{
+    Process script({"/usr/bin/python3", std::string(RAVELMOOR_SOURCE_DIR) + "/tests/VudaRovod/Presence/broker_fixture.py",
+                    command, std::string(RAVELMOOR_BINARY_DIR) + "/tests/presence-broker",
+                    std::string(RAVELMOOR_BINARY_DIR) + "/tests/presence-authority"});
+    return script.readLine(150).value_or("(nothing)");
+}
+
+} // namespace
+
+void BrokerServiceTest::haltBroker()
+{
+    m_bHalted = true;
+    EXPECT_EQ(brokerFixture("halt"), "halted");
+}
+
+bool BrokerServiceTest::restartBroker()
+{
+    const std::string state = brokerFixture("restart");
+    m_bHalted = state.rfind("ready ", 0) != 0;
+    EXPECT_EQ(state, "ready " + std::to_string(m_nPort));
+    return !m_bHalted;
 }
 
 void BrokerServiceTest::send(VRStompClient& client, const std::string& queue, const std::string& body)

@@ -53,6 +53,9 @@ public:
     void close(int connection);
     // The next CONNECT is answered with ERROR.
     void refuseNextLogin();
+    // Each of the next `count` connections is closed as soon as it is made (before its login);
+    // in force when this returns.
+    void hangUp(int count);
 
 private:
     void readAvailable(double seconds);
@@ -94,9 +97,10 @@ protected:
     // Started with a queue: runs until the session has subscribed, and answers the SUBSCRIBE.
     StompEvent startSubscribed(const std::string& queue = "/queue/mine", bool pipe = false);
 
-    // Lets the presence thread run what was handed to it, then moves its clock on and lets it
-    // look at its timers.
+    // Lets what each thread handed the other run until nothing more is handed over (settle),
+    // then moves the presence thread's clock on and lets it look at its timers.
     void advance(double seconds);
+    void settle();
     // Runs the main loop until the condition holds (at most 30 seconds of real time).
     bool runMainUntil(const std::function<bool()>& condition, double seconds = 30);
     size_t queueRequests() { return requestsTo("/presence/queue.xml").size(); }
@@ -131,12 +135,26 @@ public:
 class BrokerServiceTest : public PresenceServiceTest {
 protected:
     void SetUp() override;
+    // Starts the broker again when a test left it stopped.
+    void TearDown() override;
+    // Started with the queue as the broker user the fixture makes ("presence-player", whose
+    // passcode is the access token): runs until the session has logged in.
+    void startOnBroker(const std::string& queue);
     // A connection of the test's own, logged in.
     platform::Ref<VRStompClient> logIn(BrokerSender& delegate);
     // Sends the body to the queue the service declared ("/queue/NAME"), without declaring it again.
     static void send(VRStompClient& client, const std::string& queue, const std::string& body);
+    // Through a connection of the test's own: offline players are sent to the queue until one is
+    // announced, which shows the service's subscription stands (they are announced, never
+    // noticed); then the named player comes online. Answers whether that was noticed.
+    bool playerNoticedThrough(const std::string& queue, const std::string& name);
+    // Stops the broker at once (its port refuses connections), and starts it again on the same
+    // ports, waiting (in real time) until it answers; false when it did not come back.
+    void haltBroker();
+    bool restartBroker();
 
     uint16_t m_nPort = 0;
+    bool m_bHalted = false;
 };
 
 } // namespace presence_test

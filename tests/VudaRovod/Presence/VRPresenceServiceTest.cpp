@@ -1,6 +1,7 @@
 // The presence service against the scripted TLS STOMP server and the local stand-in service: the
-// queue and the connection attempts on the virtual clock, the subscription, the end of presence
-// on an ERROR frame, MESSAGE handling, and the request pipe with its time-out and lost sessions.
+// queue and the connection attempts on the virtual clock (their growing waits, counted afresh
+// after a session that held, none while the application is not active), the subscription, ERROR
+// frames, MESSAGE handling, and the request pipe with its time-out and lost sessions.
 #include "PresenceServiceTestSupport.h"
 
 #include "Poller/VRPoller.h"
@@ -15,6 +16,11 @@
 #include "objects/ClassDefinition.h"
 
 #include <gmock/gmock.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <limits>
 
 namespace presence_test {
 namespace {
@@ -63,6 +69,18 @@ bool isConnect(const StompEvent& event)
     return event.kind == "frame" && event.command == "CONNECT";
 }
 
+// The server's report of the connection's TLS handshake.
+std::function<bool(const StompEvent&)> connected(int connection)
+{
+    return [connection](const StompEvent& event) { return event.kind == "connected" && event.connection == connection; };
+}
+
+// The wait before an attempt after that many, without jitter, in seconds.
+double longestRetryWait(int attempts)
+{
+    return static_cast<double>(VRPresenceService::retryDelayMicros(attempts, 0)) / 1e6;
+}
+
 class VRPresenceServiceTest : public PresenceServiceTest {
 protected:
     // A signed request for the path through the provider's loader, started as the pipeline
@@ -74,6 +92,50 @@ protected:
             VudaRovod::provider()->getRequestForAction(path, parameters, method, m_pOutcome->success(), m_pOutcome->failure());
         loader->loadSynchronously(false);
         return loader;
+    }
+    // Started with a queue against a server that hangs up on the first `count` connections: each
+    // next attempt comes after its wait, not before half of it (the most its jitter takes off)
+    // and by its whole.
+    void startThroughHangUps(int count)
+    {
+        m_stomp.hangUp(count);
+        startWith(presenceBootstrap("/queue/mine"));
+        for (int attempt = 1; attempt <= count; ++attempt) {
+            ASSERT_TRUE(m_stomp.waitFor(connected(attempt))) << attempt;
+            // The close was heard, and the next attempt waits.
+            ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == attempt + 1; })) << attempt;
+            const double longest = longestRetryWait(attempt);
+            advance(longest / 2 - 0.01);
+            EXPECT_FALSE(m_stomp.reportsWithin(connected(attempt + 1), 0.1)) << attempt;
+            advance(longest / 2 + 0.01);
+        }
+    }
+    // The attempt under way asks for a queue 15 seconds from now, not before, and a session on
+    // that connection subscribes to the queue that arrives (the stand-in names the n-th
+    // "/queue/presence-n").
+    void expectQueueIn15SecondsThenSessionOn(int connection)
+    {
+        const size_t before = queueRequests();
+        advance(14.9);
+        EXPECT_FALSE(runMainUntil([&] { return queueRequests() > before; }, 0.3));
+        advance(0.1);
+        ASSERT_TRUE(runMainUntil([&] { return queueRequests() == before + 1; }));
+        std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+        ASSERT_TRUE(subscribe);
+        EXPECT_EQ(subscribe->connection, connection);
+        EXPECT_EQ(subscribe->header("destination"), "/queue/presence-" + std::to_string(before + 1));
+    }
+    // The queue reply came and was no good: 15 seconds later, not before, the service connects
+    // again, and that attempt is made after its retry wait.
+    void expectAnotherAttemptAfterTheQueueReply()
+    {
+        ASSERT_TRUE(runMainUntil([&] { return VudaRovod::provider()->pendingRequestCount() == 0; }));
+        const int attempts = service().retriesAttempted();
+        advance(14);
+        EXPECT_FALSE(runMainUntil([&] { return service().retriesAttempted() == attempts + 1; }, 0.3));
+        advance(1);
+        ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == attempts + 1; }));
+        advance(longestRetryWait(attempts));
     }
     // The SEND of a piped request.
     StompEvent pipedRequest()
@@ -113,7 +175,8 @@ TEST_F(VRPresenceServiceTest, WithoutAQueueOneIsAskedFor15SecondsLaterThenTheSes
                                                   {"destination", "/queue/presence-1"}}));
     ASSERT_TRUE(runMainUntil([&] { return !service().presenceQueue(); }));
     EXPECT_TRUE(service().isConnected());
-    EXPECT_EQ(service().retriesAttempted(), 2);
+    // The queue that arrived let the same attempt go on.
+    EXPECT_EQ(service().retriesAttempted(), 1);
 }
 
 TEST_F(VRPresenceServiceTest, ASessionClosedByTheServerAsksForANewQueueBeforeConnecting)
@@ -127,13 +190,11 @@ TEST_F(VRPresenceServiceTest, ASessionClosedByTheServerAsksForANewQueueBeforeCon
     EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent& event) { return event.connection == 2; }, 0.3));
     EXPECT_EQ(queueRequests(), 0u);
 
-    advance(15);
-    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
-    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
-    ASSERT_TRUE(subscribe);
-    EXPECT_EQ(subscribe->connection, 2);
-    EXPECT_EQ(subscribe->header("destination"), "/queue/presence-1");
-    EXPECT_EQ(service().retriesAttempted(), 3);
+    // The session did not hold: the attempt comes after the retry wait, and asks for its queue
+    // 15 seconds later.
+    advance(longestRetryWait(1));
+    ASSERT_NO_FATAL_FAILURE(expectQueueIn15SecondsThenSessionOn(2));
+    EXPECT_EQ(service().retriesAttempted(), 2);
 }
 
 TEST_F(VRPresenceServiceTest, AFailedQueueRequestConnectsAgain15SecondsLater)
@@ -142,35 +203,88 @@ TEST_F(VRPresenceServiceTest, AFailedQueueRequestConnectsAgain15SecondsLater)
     startWith(presenceBootstrap(std::nullopt));
     advance(15);
     ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
-    ASSERT_TRUE(runMainUntil([&] { return VudaRovod::provider()->pendingRequestCount() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(expectAnotherAttemptAfterTheQueueReply());
     m_server.reset();
     m_server.addConsumer("ck", "cs");
     m_server.addToken("tk", "ts");
-    advance(14);
-    EXPECT_FALSE(runMainUntil([&] { return service().retriesAttempted() == 2; }, 0.3));
-    advance(1);
-    ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == 2; }));
-    // The second attempt waits its own 15 seconds for a queue.
-    advance(15);
-    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
-    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
-    ASSERT_TRUE(subscribe);
-    EXPECT_EQ(subscribe->header("destination"), "/queue/presence-1");
+    ASSERT_NO_FATAL_FAILURE(expectQueueIn15SecondsThenSessionOn(1));
 }
 
-TEST_F(VRPresenceServiceTest, TheSeventhConnectionAttemptDoesNothing)
+TEST_F(VRPresenceServiceTest, AQueueReplyWithoutAQueueIsAskedForAgainLikeAFailedOne)
 {
-    startWith(presenceBootstrap(std::nullopt, false));
-    ASSERT_EQ(service().retriesAttempted(), 0);
-    for (int i = 0; i < 7; ++i)
-        service().connect();
-    EXPECT_EQ(service().retriesAttempted(), 7);
+    m_server.route({"POST", "/presence/queue.xml", 200, "<resources/>", {{"Content-Type", "application/xml"}}});
+    startWith(presenceBootstrap(std::nullopt));
     advance(15);
-    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 6; }));
-    // Each queue that arrives asks for one more attempt, and none is left: nothing connects.
-    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent&) { return true; }, 0.5));
-    EXPECT_EQ(queueRequests(), 6u);
-    EXPECT_EQ(service().retriesAttempted(), 13);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(expectAnotherAttemptAfterTheQueueReply());
+    advance(15);
+    ASSERT_TRUE(runMainUntil([&] { return queueRequests() == 2; }));
+}
+
+TEST_F(VRPresenceServiceTest, AServerThatClosesEachConnectionAtOnceIsTriedAgainAfterGrowingWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(startThroughHangUps(9));
+    ASSERT_TRUE(m_stomp.waitFor(connected(10)));
+    // The waits stopped growing at about a minute.
+    EXPECT_EQ(longestRetryWait(9), 60.0);
+    EXPECT_FALSE(service().isShuttingDown());
+    // The queue was never subscribed to before: every attempt used it.
+    EXPECT_EQ(queueRequests(), 0u);
+}
+
+TEST_F(VRPresenceServiceTest, AfterASessionThatHeldTheAttemptsAreCountedAfresh)
+{
+    ASSERT_NO_FATAL_FAILURE(startThroughHangUps(3));
+    std::optional<StompEvent> subscribe = m_stomp.waitForFrame("SUBSCRIBE");
+    ASSERT_TRUE(subscribe);
+    ASSERT_EQ(subscribe->connection, 4);
+    ASSERT_TRUE(runMainUntil([&] { return !service().presenceQueue(); }));
+    advance(60);
+    m_stomp.close(4);
+    // The session held a minute: the next attempt is the first again and goes at once, asking
+    // for a new queue 15 seconds later.
+    ASSERT_TRUE(runMainUntil([&] { return !service().isConnected(); }));
+    ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == 1; }));
+    expectQueueIn15SecondsThenSessionOn(5);
+}
+
+TEST_F(VRPresenceServiceTest, WhileTheApplicationIsNotActiveNoAttemptStarts)
+{
+    startSubscribed("/queue/mine");
+    ASSERT_TRUE(runMainUntil([&] { return !service().presenceQueue(); }));
+    VudaRovod::applicationWillResignActive();
+    // The live session is left alone.
+    EXPECT_FALSE(m_stomp.reportsWithin([](const StompEvent& event) { return event.kind == "closed"; }, 0.2));
+    EXPECT_TRUE(service().isConnected());
+
+    m_stomp.close(1);
+    ASSERT_TRUE(runMainUntil([&] { return !service().isConnected(); }));
+    for (int minute = 0; minute < 10; ++minute)
+        advance(60);
+    EXPECT_FALSE(runMainUntil([&] { return queueRequests() > 0; }, 0.3));
+    EXPECT_FALSE(m_stomp.reportsWithin(connected(2), 0.1));
+
+    // Active again: the attempt held back starts now, and asks for its queue 15 seconds later.
+    VudaRovod::applicationDidBecomeActive();
+    expectQueueIn15SecondsThenSessionOn(2);
+}
+
+TEST_F(VRPresenceServiceTest, AServerThatTakesTheConnectionAndSaysNothingIsLeftAfterTheLoginTimeOut)
+{
+    RawListener silent;  // takes connections and never answers, not even the TLS handshake
+    VRPresenceService::setPresencePort(silent.port());
+    startWith(presenceBootstrap("/queue/mine"));
+    ASSERT_TRUE(runMainUntil([&] { return silent.hasPending(); }));
+    const int first = silent.accept();
+    ASSERT_GE(first, 0);
+    advance(29.9);
+    EXPECT_FALSE(runMainUntil([&] { return service().retriesAttempted() == 2; }, 0.3));
+    advance(0.1);
+    ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == 2; }));
+    // The next attempt follows after its wait.
+    advance(longestRetryWait(1));
+    EXPECT_TRUE(runMainUntil([&] { return silent.hasPending(); }));
+    ::close(first);
 }
 
 TEST_F(VRPresenceServiceTest, BeforeAuthenticationConnectingToAQueueChangesNothing)
@@ -186,22 +300,20 @@ TEST_F(VRPresenceServiceTest, BeforeAuthenticationConnectingToAQueueChangesNothi
     EXPECT_EQ(service().presenceRunLoop(), nullptr);
 }
 
-TEST_F(VRPresenceServiceTest, AnErrorFrameEndsPresenceForGood)
+TEST_F(VRPresenceServiceTest, AnErrorFrameAfterTheLoginDropsTheSessionAndConnectsAgainWithANewQueue)
 {
     startSubscribed("/queue/mine", true);
     ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
-    m_stomp.send(1, "ERROR", {{"message", "go away"}}, "for good");
-    ASSERT_TRUE(runMainUntil([&] { return service().isShuttingDown(); }));
-    EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+    // The subscription refused: its queue is still held by an earlier session, say.
+    m_stomp.send(1, "ERROR", {{"message", "resource_locked"}}, "exclusive queue in use");
     ASSERT_TRUE(m_stomp.waitFor([](const StompEvent& event) { return event.kind == "closed"; }));
-
-    service().connect();
-    advance(15);
-    advance(15);
-    m_stomp.reportsWithin(isConnect, 0.3);
-    EXPECT_EQ(std::count_if(m_stomp.events().begin(), m_stomp.events().end(), isConnect), 1);
-    EXPECT_EQ(queueRequests(), 0u);
+    ASSERT_TRUE(runMainUntil([&] { return service().retriesAttempted() == 2; }));
+    EXPECT_FALSE(service().isShuttingDown());
     EXPECT_FALSE(VRPresenceService::isHttpPipeEnabled());
+
+    advance(longestRetryWait(1));
+    ASSERT_NO_FATAL_FAILURE(expectQueueIn15SecondsThenSessionOn(2));
+    ASSERT_TRUE(runMainUntil([] { return VRPresenceService::isHttpPipeEnabled(); }));
 }
 
 TEST_F(VRPresenceServiceTest, ARefusedLoginEndsPresenceForGood)
@@ -417,7 +529,8 @@ TEST_F(VRPresenceServiceTest, SwitchedOffWhileWaitingForAQueueNoQueueIsAskedFor)
     advance(15);
     advance(15);
     EXPECT_FALSE(runMainUntil([&] { return queueRequests() > 0; }, 0.3));
-    EXPECT_EQ(service().retriesAttempted(), 1);
+    // Switched off is no failed attempt: switched on, the first goes at once.
+    EXPECT_EQ(service().retriesAttempted(), 0);
 }
 
 TEST_F(VRPresenceServiceTest, AMessageWithoutAMessageIdIsHandledButNotAcknowledged)
@@ -449,6 +562,26 @@ TEST_F(VRPresenceServiceTest, ShuttingDownFailsARequestStartedAsAPlainConnection
     VRPresenceService::shutdownService();
     ASSERT_TRUE(runMainUntil([&] { return !m_pOutcome->m_outcomes.empty(); }, 1));
     EXPECT_THAT(m_pOutcome->m_outcomes, ElementsAre("failure error -1005"));
+}
+
+TEST(VRPresenceRetryDelay, DoublesUpToAboutAMinuteAndJitterTakesOffUpToHalf)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        int attempts;
+        double jitter;
+        int64_t micros;
+    } cases[] = {
+        {0, 0.0, 0},           {0, 1.0, 0},           {-3, 0.5, 0},
+        {1, 0.0, 2'000'000},   {1, 1.0, 1'000'000},   {1, 0.5, 1'500'000},
+        {2, 0.0, 4'000'000},   {5, 0.0, 32'000'000},  {6, 0.0, 60'000'000},
+        {6, 1.0, 30'000'000},  {1000, 0.25, 52'500'000},
+        {std::numeric_limits<int>::max(), 0.0, 60'000'000},
+        // A jitter outside 0 to 1 (or none at all) takes nothing more off than the edges.
+        {3, -1.0, 8'000'000},  {3, 7.0, 4'000'000},   {3, nan, 8'000'000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VRPresenceService::retryDelayMicros(c.attempts, c.jitter), c.micros) << c.attempts << " " << c.jitter;
 }
 
 // The text a piped request's body travels as.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Starts and stops a private message broker node for the presence tests.
 
-Usage: broker_fixture.py start|stop DIR AUTHORITY_DIR
+Usage: broker_fixture.py start|stop|halt|restart DIR AUTHORITY_DIR
 
 start: stops the node DIR describes, if any, makes DIR afresh and starts the broker's own start
 script (not the packaged wrapper that changes user) as this user, with its own node name, AMQP,
@@ -17,6 +17,9 @@ virtual host of its definitions: a login meanwhile is refused, and then the TLS 
 while the host starts, seconds on a loaded machine.) It always exits 0: a broker that cannot start
 skips the tests that need it, with the reason.
 stop: stops the node and its port mapper, whatever state they are in, and removes DIR.
+halt and restart, for a test that needs the broker gone for a while: halt kills the node at once
+(its port mapper stays) and writes "halted" to DIR/state; restart starts it again as it was, on
+the same ports, waits for it as start does, writes DIR/state and prints it.
 """
 import base64
 import hashlib
@@ -124,9 +127,19 @@ def start(folder, authority):
     open(os.path.join(folder, "rabbitmq-env.conf"), "w").close()
     with open(os.path.join(folder, "ports"), "w") as f:
         f.write("%d %d %d %d\n" % tuple(ports))
-    node_name = "ravelmoor-test-%d@localhost" % os.getpid()
+    with open(os.path.join(folder, "node"), "w") as f:
+        f.write("ravelmoor-test-%d@localhost\n" % os.getpid())
+    launch(folder, authority)
 
-    output = open(os.path.join(folder, "log", "start-script.out"), "w")
+
+def launch(folder, authority):
+    """Starts the node that DIR describes and waits until its users log in; writes DIR/state."""
+    with open(os.path.join(folder, "ports")) as f:
+        ports = [int(word) for word in f.read().split()]
+    with open(os.path.join(folder, "node")) as f:
+        node_name = f.read().strip()
+    stomp = ports[1]
+    output = open(os.path.join(folder, "log", "start-script.out"), "a")
     node = subprocess.Popen([START_SCRIPT], env=environment(folder, ports, node_name), stdout=output,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
                             cwd=folder)
@@ -168,18 +181,41 @@ def logs_in(port, context, login, passcode):
             return reply.lstrip(b"\n").startswith(b"CONNECTED\n")
 
 
-def stop(folder):
-    folder = os.path.abspath(folder)
+def kill_node(folder, grace):
+    """Ends the node's process group: SIGTERM and up to `grace` seconds, then SIGKILL."""
     try:
         with open(os.path.join(folder, "group")) as f:
             group = int(f.read())
-        os.killpg(group, signal.SIGTERM)
+        if grace > 0:
+            os.killpg(group, signal.SIGTERM)
+            for _ in range(int(grace * 4)):
+                os.killpg(group, 0)
+                time.sleep(0.25)
+        os.killpg(group, signal.SIGKILL)
         for _ in range(40):
             os.killpg(group, 0)
             time.sleep(0.25)
-        os.killpg(group, signal.SIGKILL)
     except (OSError, ValueError):
         pass
+
+
+def halt(folder):
+    folder = os.path.abspath(folder)
+    kill_node(folder, 0)
+    write_state(folder, "halted")
+    print("halted", flush=True)
+
+
+def restart(folder, authority):
+    folder, authority = os.path.abspath(folder), os.path.abspath(authority)
+    launch(folder, authority)
+    with open(os.path.join(folder, "state")) as f:
+        print(f.read().strip(), flush=True)
+
+
+def stop(folder):
+    folder = os.path.abspath(folder)
+    kill_node(folder, 10)
     try:
         with open(os.path.join(folder, "ports")) as f:
             epmd = f.read().split()[3]
@@ -193,5 +229,9 @@ def stop(folder):
 if __name__ == "__main__":
     if sys.argv[1] == "start":
         start(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "halt":
+        halt(sys.argv[2])
+    elif sys.argv[1] == "restart":
+        restart(sys.argv[2], sys.argv[3])
     else:
         stop(sys.argv[2])

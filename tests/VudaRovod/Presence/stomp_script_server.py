@@ -14,6 +14,9 @@ and reads lines:
   send N FRAME                     writes the escaped frame bytes to connection N
   close N                          closes connection N
   refuse                           answers the next CONNECT with ERROR "refused" instead
+  hangup COUNT                     closes each of the next COUNT connections as soon as its TLS
+                                   handshake is done (reported "connected N", then "closed N");
+                                   answered "hangup COUNT" once in force
 Escapes, both ways: \\ for a backslash, \n, \t and \0 for line feed, tab and NUL.
 CONNECT is answered with CONNECTED, session "S-N", by itself.
 """
@@ -109,6 +112,7 @@ class Broker:
         self.streams = {}
         self.lock = threading.Lock()
         self.refuse_next = False
+        self.hangups = 0  # connections still to close as soon as they are made
         threading.Thread(target=self.accept, daemon=True).start()
 
     def accept(self):
@@ -130,7 +134,11 @@ class Broker:
             return
         with self.lock:
             self.streams[number] = stream
+            hangup = self.hangups > 0
+            self.hangups -= 1 if hangup else 0
         self.on_event("connected %d" % number)
+        if hangup:
+            self.close(number)
         pending = b""
         while True:
             try:
@@ -190,6 +198,10 @@ def serve_from_stdin(cert, key):
         elif words[0] == "refuse":
             with broker.lock:
                 broker.refuse_next = True
+        elif words[0] == "hangup" and len(words) >= 2:
+            with broker.lock:
+                broker.hangups = int(words[1])
+            say("hangup %d" % int(words[1]))
 
 
 def main():

@@ -40,15 +40,27 @@ void VRPresenceConnection::connectInBackground(const Attempt& attempt)
 {
     if (m_bShuttingDown)
         return;
+    // An attempt made at once ends the wait for one that was to follow.
+    platform::RunLoop::current().cancelTimer(m_nAttemptWait);
     if (!attempt.queue || !attempt.bReachable) {
         waitThenOnMain([](VRPresenceService& service) { service.requestNewPresenceQueue(); });
         return;
     }
     m_sSubscribeQueue = *attempt.queue;
     // The previous session's client goes first: it closes without telling anyone.
+    m_bLoggedIn = false;
     m_pClient = nullptr;
     m_pClient = platform::makeRef<VRStompClient>(attempt.host, attempt.port, attempt.login, attempt.passcode, this, true,
                                                  attempt.tls);
+    platform::RunLoop::current().callAfter(
+        kLoginTimeoutMicros,
+        [self = shared_from_this(), number = ++m_nClientNumber] {
+            if (number != self->m_nClientNumber || !self->m_pClient || self->m_bLoggedIn)
+                return;
+            VRLog("Presence login timed out");
+            self->sessionOver();
+        },
+        this);
 }
 
 void VRPresenceConnection::connectAgainLater()
@@ -56,10 +68,21 @@ void VRPresenceConnection::connectAgainLater()
     waitThenOnMain([](VRPresenceService& service) { service.connect(); });
 }
 
+void VRPresenceConnection::attemptAfter(int64_t waitMicros)
+{
+    if (m_bShuttingDown)
+        return;
+    // Labelled with this connection, so that dropping the session ends the wait too.
+    platform::RunLoop::current().restartAfter(
+        m_nAttemptWait, waitMicros,
+        [self = shared_from_this()] { self->toService([](VRPresenceService& service) { service.attemptNow(); }); }, this);
+}
+
 void VRPresenceConnection::dropSession()
 {
     // A login that came in after the main thread cleared the flag does not count either.
     m_bConnected = false;
+    m_bLoggedIn = false;
     platform::RunLoop::current().cancelCalls(this);
     // A client may be let go from inside its own reports: it keeps itself alive until they end.
     m_pClient = nullptr;
@@ -70,6 +93,7 @@ void VRPresenceConnection::teardown()
 {
     m_bShuttingDown = true;
     m_bConnected = false;
+    m_bLoggedIn = false;
     platform::RunLoop::current().cancelCalls(this);
     m_pClient = nullptr;
     m_pPipe->close();
@@ -96,24 +120,44 @@ void VRPresenceConnection::stompClientDidConnect(VRStompClient* client)
     if (client != m_pClient.get())
         return;
     m_bConnected = true;
+    m_bLoggedIn = true;
+    m_nLoggedInAt = platform::RunLoop::current().clock().monotonicMicros();
     client->subscribeToDestination(m_sSubscribeQueue, subscriptionHeaders());
     // The queue is spent: a later session asks for a new one.
     toService([queue = m_sSubscribeQueue](VRPresenceService& service) { service.queueWasSubscribed(queue); });
 }
 
+void VRPresenceConnection::sessionOver()
+{
+    const bool held = m_bLoggedIn && platform::RunLoop::current().clock().monotonicMicros() - m_nLoggedInAt >= kSessionHeldMicros;
+    m_bConnected = false;
+    m_bLoggedIn = false;
+    // The client goes without telling anyone (it may be reporting: it keeps itself alive until
+    // its report ends).
+    m_pClient = nullptr;
+    m_pPipe->failWaiting(platform::UrlErrorCode::NetworkConnectionLost);
+    toService([held](VRPresenceService& service) { service.sessionEnded(held); });
+}
+
 void VRPresenceConnection::stompClientDidDisconnect(VRStompClient* client)
 {
-    if (client != m_pClient.get())
-        return;
-    m_bConnected = false;
-    m_pPipe->failWaiting(platform::UrlErrorCode::NetworkConnectionLost);
-    toService([](VRPresenceService& service) { service.connect(); });
+    if (client == m_pClient.get())
+        sessionOver();
 }
 
 void VRPresenceConnection::serverDidSendError(VRStompClient* client, const std::string& message, const std::string&)
 {
     if (client != m_pClient.get())
         return;
+    if (m_bLoggedIn) {
+        // After the login, the server refused the subscription (a queue that is gone or still
+        // held by an earlier session) or the session: the queue was spent by the subscription,
+        // so the next attempt asks for a new one.
+        VRLog("Presence session refused by the server: %s", message.c_str());
+        sessionOver();
+        return;
+    }
+    // The login itself was refused: the same token would be refused again.
     VRLog("Presence stopped by the server: %s", message.c_str());
     m_bConnected = false;
     m_bShuttingDown = true;

@@ -28,6 +28,11 @@ public:
     // The wait before a queue is asked for, and before connecting again after a queue request
     // failed, on the presence loop's clock.
     static constexpr int64_t kQueueWaitMicros = 15'000'000;
+    // A session logged in at least this long held: the attempts after it are counted afresh.
+    static constexpr int64_t kSessionHeldMicros = 60'000'000;
+    // An attempt not logged in this long after it started (a server that takes the connection
+    // and then says nothing) has failed: its client goes and the next attempt follows.
+    static constexpr int64_t kLoginTimeoutMicros = 30'000'000;
 
     // What one connection attempt needs, read on the main thread where it is kept.
     struct Attempt {
@@ -55,10 +60,13 @@ public:
 
     // Presence thread.
     // Without a queue or reachability: asks the service for a queue after the wait. Otherwise
-    // replaces the STOMP client by a new one that connects, secures and logs in by itself.
+    // replaces the STOMP client by a new one that connects, secures and logs in by itself, within
+    // the login time-out. Either way a wait for a next attempt ends.
     void connectInBackground(const Attempt& attempt);
     // After a failed queue request: the service connects again after the wait.
     void connectAgainLater();
+    // The service makes its next attempt after that wait (which replaces one still running).
+    void attemptAfter(int64_t waitMicros);
     // The STOMP client goes without telling anyone (no reconnection follows), waiting piped
     // requests fail as lost, and no wait runs any more.
     void dropSession();
@@ -86,6 +94,9 @@ private:
     // Queues the call for the service on the main loop.
     void toService(std::function<void(VRPresenceService&)> call);
     void waitThenOnMain(std::function<void(VRPresenceService&)> call);
+    // The current session or attempt is over: waiting piped requests fail as lost, and the
+    // service hears whether the session held.
+    void sessionOver();
 
     VRPresenceService* m_pService;  // borrowed; main thread only; null once detached
     std::shared_ptr<VRPresencePipe> m_pPipe;
@@ -95,4 +106,8 @@ private:
     // Presence thread only.
     platform::Ref<VRStompClient> m_pClient;   // the current session; the connection is its delegate
     std::string m_sSubscribeQueue;            // the queue of the current session's attempt
+    bool m_bLoggedIn = false;                 // the current session has logged in
+    uint64_t m_nClientNumber = 0;             // counts the clients made, for the login time-out
+    int64_t m_nLoggedInAt = 0;                // when, on the loop's clock (microseconds)
+    platform::RunLoop::TimerId m_nAttemptWait = 0;  // the wait before the next attempt
 };

@@ -19,6 +19,8 @@
 #include "objects/ClassDefinition.h"
 #include "objects/Values.h"
 
+#include <algorithm>
+
 namespace {
 
 using Singleton = VRServiceSingleton<VRPresenceService>;
@@ -174,13 +176,66 @@ void VRPresenceService::connectToPresenceQueue(const std::optional<std::string>&
 
 void VRPresenceService::connect()
 {
-    if (m_nRetriesAttempted++ >= kMaxConnectAttempts)
-        return;
     if (isShuttingDown())
         return;
+    if (!m_bActive) {
+        m_bAttemptHeldBack = true;
+        return;
+    }
+    const int64_t wait = retryDelayMicros(m_nRetriesAttempted++, std::uniform_real_distribution<double>(0, 1)(m_jitter));
+    if (wait == 0) {
+        attemptNow();
+        return;
+    }
+    if (!m_pThread)
+        startPresenceThread();
+    m_pThread->loop().post([connection = m_pConnection, wait] { connection->attemptAfter(wait); });
+}
+
+void VRPresenceService::attemptNow()
+{
+    if (isShuttingDown())
+        return;
+    if (!m_bActive) {
+        m_bAttemptHeldBack = true;
+        return;
+    }
     if (!m_pThread)
         startPresenceThread();
     m_pThread->loop().post([connection = m_pConnection, attempt = makeAttempt()] { connection->connectInBackground(attempt); });
+}
+
+int64_t VRPresenceService::retryDelayMicros(int attempts, double jitter)
+{
+    if (attempts <= 0)
+        return 0;
+    int64_t wait = kFirstRetryMicros;
+    for (int i = 1; i < attempts && wait < kLongestRetryMicros; ++i)
+        wait *= 2;
+    wait = std::min(wait, kLongestRetryMicros);
+    const double taken = jitter > 0 ? std::min(jitter, 1.0) : 0.0;  // none for NaN
+    return wait - static_cast<int64_t>(static_cast<double>(wait / 2) * taken);
+}
+
+void VRPresenceService::sessionEnded(bool held)
+{
+    if (held)
+        m_nRetriesAttempted = 0;
+    connect();
+}
+
+void VRPresenceService::applicationWillResignActive()
+{
+    m_bActive = false;
+}
+
+void VRPresenceService::applicationDidBecomeActive()
+{
+    m_bActive = true;
+    if (m_bAttemptHeldBack) {
+        m_bAttemptHeldBack = false;
+        attemptNow();
+    }
 }
 
 VRPresenceConnection::Attempt VRPresenceService::makeAttempt() const
@@ -203,6 +258,9 @@ void VRPresenceService::disconnectAndShutdown(bool shuttingDown)
 {
     m_pConnection->setConnected(false);
     m_pConnection->setShuttingDown(shuttingDown);
+    // Switched off is no failure: switched on again, the first attempt goes at once.
+    m_nRetriesAttempted = 0;
+    m_bAttemptHeldBack = false;
     if (m_pThread)
         m_pThread->loop().post([connection = m_pConnection] { connection->dropSession(); });
 }
@@ -223,6 +281,10 @@ void VRPresenceService::requestNewPresenceQueue()
 {
     if (isShuttingDown())
         return;
+    if (!m_bActive) {
+        m_bAttemptHeldBack = true;
+        return;
+    }
     static const platform::Selector s_loaded = platform::Selector::named("_onPresenceQueueLoaded:nextCall:");
     static const platform::Selector s_failed = platform::Selector::named("_onFailedToLoadPresenceQueue:nextCall:");
     postAction("presence/queue.xml", nullptr, VRDelegate(this, s_loaded), VRDelegate(this, s_failed), 3, nullptr);
@@ -231,13 +293,16 @@ void VRPresenceService::requestNewPresenceQueue()
 void VRPresenceService::_onPresenceQueueLoaded(platform::Object* result, platform::Object*)
 {
     const auto* series = dynamic_cast<const VRPaginatedSeries*>(result);
-    if (series == nullptr || series->count() != 1)
+    const auto* queue = series != nullptr && series->count() == 1 ? dynamic_cast<const VRPresenceQueue*>(series->objectAtIndex(0))
+                                                                 : nullptr;
+    if (queue == nullptr || !queue->name() || queue->name()->empty()) {
+        // A reply without a queue is as good as none: waiting for it would end presence.
+        _onFailedToLoadPresenceQueue(nullptr, nullptr);
         return;
-    const auto* queue = dynamic_cast<const VRPresenceQueue*>(series->objectAtIndex(0));
-    if (queue == nullptr)
-        return;
-    m_sPresenceQueue = queue->name() && !queue->name()->empty() ? queue->name() : std::nullopt;
-    connect();
+    }
+    m_sPresenceQueue = queue->name();
+    // The attempt that asked for it goes on.
+    attemptNow();
 }
 
 void VRPresenceService::_onFailedToLoadPresenceQueue(platform::Object*, platform::Object*)

@@ -9,7 +9,13 @@
 // main thread. The presence thread is started by
 // the first connection attempt and serves for the rest of the instance's life; it never waits for
 // the main thread, so shutting down may wait for it. Every delay of the service (the waits for a
-// queue, the time-outs of piped requests) runs on the presence thread's clock.
+// queue, the waits between connection attempts, the time-outs of piped requests) runs on the
+// presence thread's clock.
+//
+// A session that fails or ends is followed by another attempt, for as long as the application is
+// active: each attempt after a failed one waits longer than the one before (a jittered delay that
+// doubles up to about a minute), and a session that held resets the wait. While the application
+// is not active no attempt starts; a live session is left alone.
 #pragma once
 
 #include "Presence/VRPresenceConnection.h"
@@ -23,6 +29,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,8 +40,9 @@ class VRUser;
 class VRPresenceService final : public VRService {
     PLATFORM_OBJECT_CLASS()
 public:
-    // Connection attempts over the life of the service; later ones do nothing.
-    static constexpr int kMaxConnectAttempts = 6;
+    // The wait before the second attempt in a row; each later one doubles it up to the longest.
+    static constexpr int64_t kFirstRetryMicros = 2'000'000;
+    static constexpr int64_t kLongestRetryMicros = 60'000'000;
 
     VRPresenceService();
     // Ends the presence thread if it still runs.
@@ -59,21 +67,33 @@ public:
     // shares presence.
     void connectToPresenceQueue(const std::optional<std::string>& queue, const std::string& accessToken,
                                 bool httpPipeEnabled, bool broadcastStatus);
-    // One connection attempt, handed to the presence thread (started by the first). Nothing after
-    // the sixth attempt of the service's life, or while shutting down. From another thread the
-    // attempt is queued for the main thread.
+    // One connection attempt, handed to the presence thread (started by the first): at once when
+    // no attempt failed since the last session that held, else after the retry wait of the
+    // attempts made since (retryDelayMicros). Nothing while shutting down; while the application
+    // is not active the attempt waits for it to become active again.
     void connect();
     // Not connected any more; shuttingDown ends the attempts for good. The session is dropped
-    // without a reconnection, waiting piped requests fail as lost, and no wait for a queue
-    // continues.
+    // without a reconnection, waiting piped requests fail as lost, no wait for a queue or for the
+    // next attempt continues, and the next connect() is made at once.
     void disconnectAndShutdown(bool shuttingDown);
+    // The application stops or starts being active: no attempt starts while it is not (a live
+    // session goes on); one held back meanwhile starts when it is active again.
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
     // Takes a signed request into the pipe: a fresh UUID is its id, and it goes out from the
     // presence thread. The delegate hears on this thread's loop through the connection answered;
     // null when no presence thread runs.
     std::unique_ptr<platform::UrlConnection> wrapUrlConnection(const platform::UrlRequest& request,
                                                                platform::UrlConnectionDelegate& delegate);
 
+    // Connection attempts since the last session that held (or since the start, or since
+    // switched off).
     int retriesAttempted() const { return m_nRetriesAttempted; }
+    // The wait before an attempt that follows `attempts` attempts without a session that held:
+    // none after none, else the first retry wait doubled for each attempt after the first, up
+    // to the longest; `jitter` (0 to 1) takes it down to half of that, so that clients dropped
+    // together do not come back together.
+    static int64_t retryDelayMicros(int attempts, double jitter);
     bool isConnected() const { return m_pConnection->isConnected(); }
     bool isShuttingDown() const { return m_pConnection->isShuttingDown(); }
     bool isBroadcastingStatus() const { return m_bBroadcastingStatus; }
@@ -102,6 +122,12 @@ public:
     void _onFailedToLoadPresenceQueue(platform::Object* loader, platform::Object* unused);
     // A session subscribed to that queue: it is spent.
     void queueWasSubscribed(const std::string& queue);
+    // The session ended (closed, or refused by the server after its login) or an attempt failed:
+    // another attempt follows, counted afresh when the session held.
+    void sessionEnded(bool held);
+    // The attempt goes now (after its wait, or once a queue has arrived), unless shutting down
+    // or while the application is not active.
+    void attemptNow();
     // A pushed body (without NULs): its resources, read with the service's name map, are handed
     // over one after another.
     void receivePushedResources(const std::string& body);
@@ -116,11 +142,14 @@ private:
     void postForumPost(VRForumPost& post);
     void postUserOnline(VRUser& user);
 
-    std::atomic<int> m_nRetriesAttempted{0};       // connection attempts so far; main thread
+    std::atomic<int> m_nRetriesAttempted{0};       // attempts since a session held; main thread
     std::atomic<bool> m_bHttpPipeEnabled{false};   // the service lets body-less requests be piped
     std::atomic<bool> m_bBroadcastingStatus{false};  // the player shares presence
     std::optional<std::string> m_sAccessToken;     // the STOMP passcode; main thread
     std::optional<std::string> m_sPresenceQueue;   // main thread; none once spent
+    bool m_bActive = true;                         // the application is active; main thread
+    bool m_bAttemptHeldBack = false;               // an attempt waits for it to be active; main thread
+    std::mt19937 m_jitter{std::random_device{}()}; // the retry waits' jitter; main thread
     std::shared_ptr<VRPresenceConnection> m_pConnection;  // the presence thread's side, made with the service
     std::unique_ptr<platform::LoopThread> m_pThread;      // the presence thread, once started
 };

@@ -382,7 +382,12 @@ void VudaRovod::shutdown()
 void VudaRovod::applicationWillResignActive()
 {
     VudaRovod* self = sharedInstance();
-    if (self == nullptr || !self->mPoller)
+    if (self == nullptr)
+        return;
+    // Presence keeps its session but makes no new attempt until the application is back.
+    if (VRPresenceService* presence = VRPresenceService::sharedInstance())
+        presence->applicationWillResignActive();
+    if (!self->mPoller)
         return;
     self->mPollingFrequencyBeforeResigningActive = self->mPoller->getPollingFrequency();
     self->mPoller->stopPolling();
@@ -391,7 +396,11 @@ void VudaRovod::applicationWillResignActive()
 void VudaRovod::applicationDidBecomeActive()
 {
     VudaRovod* self = sharedInstance();
-    if (self == nullptr || !self->mPoller)
+    if (self == nullptr)
+        return;
+    if (VRPresenceService* presence = VRPresenceService::sharedInstance())
+        presence->applicationDidBecomeActive();
+    if (!self->mPoller)
         return;
     self->mPoller->changePollingFrequency(self->mPollingFrequencyBeforeResigningActive);
 }
