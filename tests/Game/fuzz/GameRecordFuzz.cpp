@@ -62,8 +62,9 @@ Bytes edited(const Bytes& base, const uint8_t* pData, size_t nSize)
     Bytes bytes = base;
     for (size_t i = 0; i + 1 < nSize; i += 2)
         bytes[pData[i] % bytes.size()] = pData[i + 1];
-    if (nSize % 2 == 1)
-        bytes.resize(bytes.size() - pData[nSize - 1] % 8);
+    if (nSize % 2 == 1) // the last odd byte cuts up to 7 bytes off the end
+        bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(bytes.size(), pData[nSize - 1] % 8)),
+                    bytes.end());
     return bytes;
 }
 
