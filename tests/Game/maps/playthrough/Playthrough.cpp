@@ -440,8 +440,9 @@ struct Row {
 
 class Playthrough {
 public:
-    Playthrough(std::filesystem::path out, int nSeeds, std::optional<int> difficulty)
-        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_Difficulty(difficulty)
+    // nDifficulties: a bit per difficulty to play.
+    Playthrough(std::filesystem::path out, int nSeeds, unsigned nDifficulties)
+        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_nDifficulties(nDifficulties)
     {
     }
 
@@ -460,7 +461,7 @@ private:
 
     std::filesystem::path m_Out;
     int m_nSeeds;
-    std::optional<int> m_Difficulty;
+    unsigned m_nDifficulties; // bit d: play difficulty d
     int m_nProblems = 0;
 };
 
@@ -479,7 +480,7 @@ std::vector<Battle> Playthrough::battlesOf(int nMap) const
     std::vector<Battle> battles;
     for (const Variant& v : variants)
         for (int d = 0; d < Data::DIFFICULTY_COUNT; ++d) {
-            if (m_Difficulty && *m_Difficulty != d)
+            if ((m_nDifficulties & (1u << d)) == 0)
                 continue;
             for (int k = 0; k < m_nSeeds; ++k)
                 battles.push_back({nMap, v.nMode, v.bEndless, d, v.nHero, k});
@@ -647,8 +648,8 @@ bool Playthrough::playMap(int nMap)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D] [--seeds K] [--out DIR]\n"
-                         "  MAP a script name (map_d1) or a map index 0-8\n");
+    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D[,D...]] [--seeds K] [--out DIR]\n"
+                         "  MAP a script name (map_d1) or a map index 0-8; D a difficulty 0-6 (default all)\n");
     return 2;
 }
 
@@ -673,13 +674,29 @@ std::optional<int> parseMap(const std::string& arg)
     return std::nullopt;
 }
 
+// "D,D,...": a bit per difficulty named.
+std::optional<unsigned> parseDifficulties(const std::string& list)
+{
+    unsigned nBits = 0;
+    std::size_t nStart = 0;
+    while (nStart <= list.size()) {
+        const std::size_t nEnd = std::min(list.find(',', nStart), list.size());
+        const auto n = parseInt(list.substr(nStart, nEnd - nStart).c_str(), 0, Data::DIFFICULTY_COUNT - 1);
+        if (!n)
+            return std::nullopt;
+        nBits |= 1u << *n;
+        nStart = nEnd + 1;
+    }
+    return nBits;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     useSilentOutputInStep();
     std::vector<int> maps;
-    std::optional<int> difficulty;
+    unsigned nDifficulties = (1u << Data::DIFFICULTY_COUNT) - 1;
     int nSeeds = 1;
     std::filesystem::path out = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "playthrough";
     for (int i = 1; i < argc; ++i) {
@@ -692,10 +709,17 @@ int main(int argc, char** argv)
                 out = pValue;
                 continue;
             }
-            const auto n = arg == "--seeds" ? parseInt(pValue, 1, 1000) : parseInt(pValue, 0, Data::DIFFICULTY_COUNT - 1);
+            if (arg == "--difficulty") {
+                const auto bits = parseDifficulties(pValue);
+                if (!bits)
+                    return usage();
+                nDifficulties = *bits;
+                continue;
+            }
+            const auto n = parseInt(pValue, 1, 1000);
             if (!n)
                 return usage();
-            (arg == "--seeds" ? nSeeds : *(difficulty = 0)) = *n;
+            nSeeds = *n;
         } else if (auto nMap = parseMap(arg)) {
             maps.push_back(*nMap);
         } else {
@@ -714,7 +738,7 @@ int main(int argc, char** argv)
     // decoded once.
     GLTexelCache texels;
     GLTexelCache::install(&texels);
-    Playthrough playthrough(out, nSeeds, difficulty);
+    Playthrough playthrough(out, nSeeds, nDifficulties);
     bool bOk = true;
     for (int nMap : maps)
         bOk = playthrough.playMap(nMap) && bOk;
