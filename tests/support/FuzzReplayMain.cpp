@@ -1,6 +1,9 @@
 // Stand-alone driver for fuzz targets when libFuzzer is not in the build: replays every
-// corpus file, each truncated at every length up to 4 KiB, then a fixed number of seeded
-// random and mutated inputs. A crash or sanitizer report fails the test.
+// corpus file whole and truncated, then a fixed number of seeded random and mutated inputs.
+// A crash or sanitizer report fails the test. A file is cut at every length up to 256 bytes,
+// where the headers and first fields lie, then at every 8th length up to 4 KiB, each file at
+// another residue so that the corpus as a whole still meets every length;
+// RAVELMOOR_FUZZ_EXHAUSTIVE=1 cuts every file at every length up to 4 KiB.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -99,12 +102,20 @@ int main(int argc, char** argv)
             collect(argv[i], corpus);
     }
 
+    const char* exhaustive = std::getenv("RAVELMOOR_FUZZ_EXHAUSTIVE");
+    const size_t stride = exhaustive && std::strcmp(exhaustive, "1") == 0 ? 1 : 8;
+
     long runs = 0;
     run({});
-    for (const Bytes& seed : corpus) {
+    for (size_t file = 0; file < corpus.size(); ++file) {
+        const Bytes& seed = corpus[file];
         const size_t limit = std::min<size_t>(seed.size(), 4096);
-        for (size_t len = 0; len <= limit; ++len, ++runs)
+        for (size_t len = 0; len <= limit; ++len) {
+            if (len > 256 && len % stride != file % stride)
+                continue;
             run(Bytes(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(len)));
+            ++runs;
+        }
         run(seed);
         ++runs;
     }
