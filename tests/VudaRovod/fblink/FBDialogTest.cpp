@@ -262,10 +262,14 @@ TEST_F(FBDialogTest, OnlyTheLoginServicesPagesEndTheDialog)
 }
 
 // A session reply that is not a session fails the dialog with an error: a status that is not
-// 2xx (whatever its body), a page that is not the reply, a reply without a user or its key.
-// Nothing is saved and nobody is logged in.
+// 2xx (whatever its body), a page that is not the reply (even one holding a user and a key),
+// another reply, a reply that reports an error beside its session, a reply without a user or its
+// key. Nothing is saved and nobody is logged in.
 TEST_F(FBDialogTest, AReplyThatIsNotASessionFailsTheDialogAndSavesNothing)
 {
+    const auto wrapped = [](const std::string& fields) {
+        return "<auth_getSession_response>" + fields + "</auth_getSession_response>";
+    };
     const char* session = "<auth_getSession_response><session_key>sk-7</session_key><uid>100001234567</uid>"
                           "<expires>0</expires></auth_getSession_response>";
     struct Case {
@@ -277,10 +281,22 @@ TEST_F(FBDialogTest, AReplyThatIsNotASessionFailsTheDialogAndSavesNothing)
         {"a 500 with a session in it", 500, session},
         {"a 404", 404, "<html><body>Not found</body></html>"},
         {"a page", 200, "<html><head><title>Sign in</title></head><body><p>Welcome</p></body></html>"},
-        {"uid 0", 200, "<r><session_key>sk-7</session_key><uid>0</uid><expires>0</expires></r>"},
-        {"no uid", 200, "<r><session_key>sk-7</session_key><expires>0</expires></r>"},
-        {"a uid that is not a number", 200, "<r><session_key>sk-7</session_key><uid>me</uid></r>"},
-        {"no session key", 200, "<r><uid>100001234567</uid><expires>0</expires></r>"},
+        {"a page holding a session", 200, "<html><session_key>sk-7</session_key><uid>100001234567</uid></html>"},
+        {"another reply holding a session", 200,
+         "<users_getInfo_response><session_key>sk-7</session_key><uid>100001234567</uid></users_getInfo_response>"},
+        {"an error code beside the session", 200,
+         "<auth_getSession_response><session_key>sk-7</session_key><uid>100001234567</uid>"
+         "<error_code>102</error_code><error_msg>Session key invalid</error_msg></auth_getSession_response>"},
+        {"an error reply beside the session", 200,
+         "<auth_getSession_response><session_key>sk-7</session_key><uid>100001234567</uid>"
+         "<error_response><error_code>102</error_code></error_response></auth_getSession_response>"},
+        {"a list of sessions", 200,
+         "<auth_getSession_response list=\"true\"><session_key>sk-7</session_key><uid>100001234567</uid>"
+         "</auth_getSession_response>"},
+        {"uid 0", 200, wrapped("<session_key>sk-7</session_key><uid>0</uid><expires>0</expires>")},
+        {"no uid", 200, wrapped("<session_key>sk-7</session_key><expires>0</expires>")},
+        {"a uid that is not a number", 200, wrapped("<session_key>sk-7</session_key><uid>me</uid>")},
+        {"no session key", 200, wrapped("<uid>100001234567</uid><expires>0</expires>")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -417,7 +433,8 @@ TEST_F(FBDialogTest, OfflineAccessLeadsFromThePermissionPageIntoALogin)
     EXPECT_TRUE(m_dialogEvents.events.empty());
 
     m_environment.m_urls.setReply(std::string(kProxy) + "?auth_token=tok-9&generate_session_secret=1",
-                                  {200, {}, "<r><session_key>sk-9</session_key><uid>9</uid><expires>0</expires></r>"});
+                                  {200, {}, "<auth_getSession_response><session_key>sk-9</session_key><uid>9</uid>"
+                                            "<expires>0</expires></auth_getSession_response>"});
     web(*dialog).redirect(requestFor("fbconnect://success?auth_token=tok-9"));
     m_environment.pump();
     EXPECT_EQ(m_dialogEvents.events, (std::vector<std::string>{"succeeded"}));

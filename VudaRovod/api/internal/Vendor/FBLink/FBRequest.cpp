@@ -297,10 +297,12 @@ void FBRequest::didFinishLoading(platform::UrlConnection&)
     }
     if (m_pDelegate == nullptr)
         return;
-    if (parsed.m_error)
+    if (parsed.m_error) {
         m_pDelegate->requestDidFailWithError(*this, *parsed.m_error);
-    else
+    } else {
+        m_sResultName = parsed.m_sRootName;
         m_pDelegate->requestDidLoad(*this, parsed.m_result.get());
+    }
 }
 
 void FBRequest::didFail(platform::UrlConnection&, const platform::UrlError& error)
@@ -333,5 +335,6 @@ FBRequest::Parsed FBRequest::parseXMLResponse(std::string_view bytes, const std:
         return parsed;
     }
     parsed.m_result = handler.rootObject();
+    parsed.m_sRootName = handler.rootName();
     return parsed;
 }

@@ -85,6 +85,9 @@ public:
     const std::optional<FBUpload>& upload() const { return m_upload; }
     platform::Object* userInfo() const { return m_userInfo.get(); }
     void setUserInfo(platform::Ref<platform::Object> info) { m_userInfo = std::move(info); }
+    // The root element's name of the reply handed to requestDidLoad ("auth_getSession_response"),
+    // empty before one arrived: the value alone does not say what the reply answers.
+    const std::string& resultName() const { return m_sResultName; }
     // When the request was sent, on its session's clock (monotonic microseconds); 0 before.
     int64_t timestampMicros() const { return m_nTimestampMicros; }
     // "<FBRequest METHOD>", or the URL when there is no method.
@@ -105,11 +108,13 @@ public:
     static std::string signatureBase(const platform::Dictionary& params, const std::string& secret);
     // The multipart body of the parameters (in the dictionary's order) and an optional file.
     static std::string multipartBody(const platform::Dictionary& params, const FBUpload* upload);
-    // The reply's value, or the error: a parse error, or an "error_response" root whose code,
-    // message and request arguments the error carries (in the domain errorDomain).
+    // The reply's value and its root element's name, or the error: a parse error, or an
+    // "error_response" root whose code, message and request arguments the error carries (in the
+    // domain errorDomain).
     struct Parsed {
         platform::Ref<platform::Object> m_result;
         std::optional<FBError> m_error;
+        std::string m_sRootName;
     };
     static Parsed parseXMLResponse(std::string_view bytes, const std::string& errorDomain);
     // A parameter's value as it is sent (a String's text, a Number's digits, else its description).
@@ -138,6 +143,7 @@ private:
     std::optional<FBUpload> m_upload;
     int64_t m_nTimestampMicros = 0;
     std::unique_ptr<platform::UrlConnection> m_connection;
+    std::string m_sResultName;
     std::string m_sResponseText;
     int m_nStatus = 0;                     // the reply's HTTP status, 0 before it came
     std::string m_sErrorDomain;            // the REST API host's name

@@ -83,15 +83,25 @@ std::optional<uint64_t> FBLoginDialog::userId(const std::optional<std::string>& 
     return static_cast<uint64_t>(value);
 }
 
-void FBLoginDialog::requestDidLoad(FBRequest&, platform::Object* result)
+bool FBLoginDialog::isSessionReply(const std::string& rootName, const platform::Object* result)
+{
+    const auto* fields = dynamic_cast<const platform::Dictionary*>(result);
+    if (rootName != kSessionReply || fields == nullptr)
+        return false;
+    // A reply that also reports an error is not taken for a session, whatever else it holds.
+    return std::none_of(fields->begin(), fields->end(), [](const auto& field) { return field.first.rfind("error", 0) == 0; });
+}
+
+void FBLoginDialog::requestDidLoad(FBRequest& request, platform::Object* result)
 {
     platform::Ref<FBLoginDialog> keep(this);
-    const auto* fields = dynamic_cast<const platform::Dictionary*>(result);
+    const auto* fields = isSessionReply(request.resultName(), result) ? dynamic_cast<const platform::Dictionary*>(result) : nullptr;
     auto text = [fields](const char* name) -> std::optional<std::string> {
         const std::string* value = fields != nullptr ? fields->string(name) : nullptr;
         return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
     };
-    // A reply without a user or a session key is no session: the login failed.
+    // Another reply (a page, an error beside the session), or one without a user or a session
+    // key, is no session: the login failed.
     const std::optional<uint64_t> uid = userId(text("uid"));
     const std::optional<std::string> sessionKey = text("session_key");
     if (!uid || !sessionKey || sessionKey->empty()) {
