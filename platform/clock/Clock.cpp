@@ -23,4 +23,13 @@ SystemClock& SystemClock::instance()
     return clock;
 }
 
+int64_t ThreadTimeClock::monotonicMicros() const { return readClock(CLOCK_THREAD_CPUTIME_ID); }
+int64_t ThreadTimeClock::wallMicros() const { return readClock(CLOCK_REALTIME); }
+
+ThreadTimeClock& ThreadTimeClock::instance()
+{
+    static ThreadTimeClock clock;
+    return clock;
+}
+
 } // namespace platform

@@ -27,6 +27,18 @@ public:
     static SystemClock& instance();
 };
 
+// The processor time the calling thread has used as its monotonic time, for budgets of work (a
+// web page's script time) that the machine's load should not eat: a thread that waits for a
+// processor spends none of it. Its readings mean something only on one thread.
+class ThreadTimeClock final : public Clock {
+public:
+    int64_t monotonicMicros() const override;
+    // The machine's wall clock.
+    int64_t wallMicros() const override;
+
+    static ThreadTimeClock& instance();
+};
+
 // A clock that moves only when told; safe to read from any thread.
 class FakeClock final : public Clock {
 public:

@@ -470,6 +470,7 @@ int RunLoop::runPass(int64_t waitMicros)
             wait = untilTimer;
     }
     ran += pollWatches(wait);
+    ++m_nPasses;
     return ran;
 }
 

@@ -85,6 +85,11 @@ public:
     size_t pendingCalls() const;
     // Microseconds until the earliest timer is due (0 when overdue), or -1 when there is none.
     int64_t microsUntilNextTimer() const;
+    // Passes finished so far: each pump() is one, and run(), runFor() and runWhileBusy() make one
+    // per wake-up. The main loop is pumped once per frame, after the frame's input: from the end
+    // of one pass to the end of the next (the input, then the pass) is one frame, and the count
+    // numbers it. Work shared out per frame (a web page's script time) starts afresh when it moves.
+    uint64_t passes() const { return m_nPasses.load(); }
 
     // Objects kept for the loop's life under a key (any address, never dereferenced), such as a
     // thread's URL loader: destroyed when the loop is, first of all, while the loop still works,
@@ -141,6 +146,7 @@ private:
     pid_t m_nThread;          // kernel thread id of the owning thread
     int m_nWakeFd;            // eventfd that interrupts a wait; owned
     bool m_bIsThreadCurrent;  // registered as its thread's current() loop
+    std::atomic<uint64_t> m_nPasses{0};
 
     mutable std::mutex m_mutex;  // guards everything below
     std::deque<std::shared_ptr<Posted>> m_posted;

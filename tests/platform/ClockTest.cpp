@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 TEST(SystemClock, MonotonicNeverGoesBack)
 {
     auto& clock = platform::SystemClock::instance();
@@ -28,4 +31,19 @@ TEST(FakeClock, MovesOnlyWhenTold)
     clock.advanceMicros(7);
     EXPECT_EQ(clock.wallMicros(), 7);
     EXPECT_NE(wallBefore, 0);
+}
+
+// The thread's processor time moves while it works and stands while it sleeps.
+TEST(ThreadTimeClock, CountsTheCallingThreadsWorkOnly)
+{
+    auto& clock = platform::ThreadTimeClock::instance();
+    const int64_t start = clock.monotonicMicros();
+    volatile uint64_t sink = 0;
+    while (clock.monotonicMicros() - start < 20'000)
+        sink = sink + 1;
+    const int64_t worked = clock.monotonicMicros();
+    EXPECT_GE(worked - start, 20'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(clock.monotonicMicros() - worked, 100'000) << "a sleeping thread spends none";
+    EXPECT_GT(clock.wallMicros(), int64_t{1'600'000'000} * 1'000'000);
 }

@@ -164,21 +164,9 @@ public:
         else if (it->second->isFirstResponder())
             it->second->resignFirstResponder();
     }
-    void scriptScheduleTimer(int id, int64_t delayMicros) override
-    {
-        const uint64_t page = m_owner.m_nPageSerial;
-        std::weak_ptr<int> alive = m_owner.m_alive;
-        RunLoop::current().callAfter(
-            delayMicros,
-            [this, alive, page, id] {
-                if (alive.expired() || m_owner.m_nPageSerial != page || m_owner.m_script == nullptr)
-                    return;
-                m_owner.pullFieldValues();
-                m_owner.m_script->runTimer(id);
-                m_owner.afterScripts();
-            },
-            &m_owner);
-    }
+    uint64_t scriptFrame() override { return RunLoop::current().passes(); }
+    void scriptScheduleTimer(int id, int64_t delayMicros, bool bRepeat) override { m_owner.addTimer(id, delayMicros, bRepeat); }
+    void scriptCancelTimer(int id) override { m_owner.cancelTimer(id); }
     void scriptLog(const std::string& line) override
     {
         if (m_owner.m_log.size() < 1000)
@@ -229,7 +217,7 @@ const ClassInfo& HtmlWebView::staticClass()
     return platform::defineClassOnce<HtmlWebView, WebView>("HtmlWebView");
 }
 
-HtmlWebView::HtmlWebView() : m_pClock(&SystemClock::instance()), m_host(std::make_unique<Host>(*this))
+HtmlWebView::HtmlWebView() : m_pClock(&ThreadTimeClock::instance()), m_host(std::make_unique<Host>(*this))
 {
     setClipsToBounds(true);
     m_layout = std::make_unique<PageLayout>([this](const std::string& url) { return image(url); });
@@ -240,7 +228,7 @@ HtmlWebView::HtmlWebView() : m_pClock(&SystemClock::instance()), m_host(std::mak
     m_pScroll->addSubview(m_pCanvas.get());
     addSubview(m_pScroll.get());
     m_document = PageDocument::parse("");
-    m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptLimitMicros);
+    m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptBudgetMicros);
 }
 
 HtmlWebView::~HtmlWebView()
@@ -516,19 +504,47 @@ void HtmlWebView::showPage(const std::string& html)
     }
     m_fields.clear();
     m_fieldValues.clear();
+    dropTimers();
     m_script.reset();
     m_document = PageDocument::parse(html);
-    m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptLimitMicros);
+    m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptBudgetMicros);
     m_pScroll->setContentOffset({0, 0});
     relayout();
     m_script->exposeIds();
-    for (const std::string& source : m_document->inlineScripts())
+    const std::vector<std::string> scripts = m_document->inlineScripts();
+    m_loadScripts.assign(scripts.begin(), scripts.end());
+    m_bOnloadPending = true;
+    runLoadScripts();
+}
+
+void HtmlWebView::runLoadScripts()
+{
+    Ref<HtmlWebView> keep(this);
+    const uint64_t page = m_nPageSerial;
+    while (!m_loadScripts.empty() && m_script->canRun()) {
+        const std::string source = std::move(m_loadScripts.front());
+        m_loadScripts.pop_front();
         m_script->evaluate(source);
-    // The document is loaded: where onload sends the page is a navigation of its own, asked
-    // after the load finished.
-    m_bInPageLoad = false;
-    m_script->runOnload();
+        if (m_nPageSerial != page)
+            return;
+    }
+    if (m_loadScripts.empty() && m_bOnloadPending && m_script->canRun()) {
+        m_bOnloadPending = false;
+        // The document is loaded: where onload sends the page is a navigation of its own, asked
+        // after the load finished.
+        m_bInPageLoad = false;
+        m_script->runOnload();
+        if (m_nPageSerial != page)
+            return;
+    }
+    if (m_script->stopped()) {
+        m_loadScripts.clear();
+        m_bOnloadPending = false;
+    }
     afterScripts();
+    // A page whose scripts took this frame's time goes on loading in the next.
+    if (!m_loadScripts.empty() || m_bOnloadPending)
+        RunLoop::current().callAfter(0, [this] { runLoadScripts(); }, this);
 }
 
 int HtmlWebView::layoutWidth() const
@@ -550,8 +566,99 @@ void HtmlWebView::relayout()
     scrollViewDidScroll(*m_pScroll);
 }
 
+// ---- Timers ----
+
+void HtmlWebView::addTimer(int id, int64_t delayMicros, bool bRepeat)
+{
+    const int64_t due = RunLoop::current().clock().monotonicMicros() + delayMicros;
+    m_timers[id] = Timer{due, delayMicros, bRepeat};
+    m_timerQueue.emplace(due, id);
+    armTimers();
+}
+
+void HtmlWebView::cancelTimer(int id)
+{
+    const auto it = m_timers.find(id);
+    if (it == m_timers.end())
+        return;
+    m_timerQueue.erase({it->second.nDue, id});
+    m_timers.erase(it);
+}
+
+void HtmlWebView::dropTimers()
+{
+    m_timers.clear();
+    m_timerQueue.clear();
+    if (m_nTimerCall != 0)
+        RunLoop::current().cancelTimer(m_nTimerCall);
+    m_nTimerCall = 0;
+}
+
+void HtmlWebView::armTimers()
+{
+    if (m_timerQueue.empty())
+        return;
+    const int64_t due = m_timerQueue.begin()->first;
+    RunLoop& loop = RunLoop::current();
+    if (m_nTimerCall != 0 && loop.isTimerActive(m_nTimerCall)) {
+        if (m_nTimerCallDue <= due)
+            return;
+        loop.cancelTimer(m_nTimerCall);
+    }
+    m_nTimerCallDue = due;
+    const int64_t delay = std::max<int64_t>(0, due - loop.clock().monotonicMicros());
+    m_nTimerCall = loop.callAfter(
+        delay,
+        [this] {
+            m_nTimerCall = 0;
+            runTimers();
+        },
+        this);
+}
+
+void HtmlWebView::runTimers()
+{
+    Ref<HtmlWebView> keep(this);
+    const int64_t now = RunLoop::current().clock().monotonicMicros();
+    // The timers due when the frame began: one set again for now waits for the next frame.
+    std::vector<int> due;
+    for (const auto& [when, id] : m_timerQueue) {
+        if (when > now)
+            break;
+        due.push_back(id);
+    }
+    if (!due.empty() && m_script != nullptr && m_script->canRun()) {
+        const uint64_t page = m_nPageSerial;
+        pullFieldValues();
+        for (int id : due) {
+            if (!m_script->canRun())
+                break;
+            const auto it = m_timers.find(id);
+            if (it == m_timers.end())
+                continue;  // cleared by an earlier one
+            m_timerQueue.erase({it->second.nDue, id});
+            if (it->second.bRepeat) {
+                it->second.nDue = std::max(it->second.nDue + it->second.nRepeat, now);
+                m_timerQueue.emplace(it->second.nDue, id);
+            } else {
+                m_timers.erase(it);
+            }
+            m_script->runTimer(id);
+            if (m_nPageSerial != page)
+                return;
+        }
+        afterScripts();
+    }
+    if (m_script == nullptr || m_script->stopped())
+        dropTimers();
+    else
+        armTimers();
+}
+
 void HtmlWebView::afterScripts()
 {
+    if (m_script != nullptr && m_script->stopped() && !m_timers.empty())
+        dropTimers();
     if (m_document->generation() != m_nLaidOutGeneration)
         relayout();
     else

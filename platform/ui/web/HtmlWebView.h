@@ -5,15 +5,18 @@
 #pragma once
 
 #include "clock/Clock.h"
+#include "runloop/RunLoop.h"
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/web/WebView.h"
 #include "url/UrlLoader.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +48,16 @@ public:
     std::string stringByEvaluatingJavaScript(const std::string& script) override;
     Ref<Image> snapshot() override;
 
-    // Scripts are timed on this clock (borrowed; the system clock by default) and stopped after
-    // the limit (5 s by default), for each script, handler or timer run.
+    // Scripts are timed on this clock (borrowed; by default the processor time of the thread).
+    // A page's scripts, handlers and timers may start while its budget of a frame (30 ms by
+    // default, a frame being a pass of the thread's run loop) lasts, and none may run longer:
+    // a frame holds at most twice the budget of the page's scripts. Timers and the page's own
+    // scripts that find it used up run in the next frame (a page's scripts that do not fit in
+    // the frame it loads in go on after its load was reported finished). Both are taken by the
+    // next page.
     void setScriptClock(Clock& clock) { m_pClock = &clock; }
-    void setScriptTimeLimit(int64_t micros) { m_nScriptLimitMicros = micros; }
+    void setScriptBudget(int64_t microsPerFrame) { m_nScriptBudgetMicros = microsPerFrame; }
+    static constexpr int64_t kDefaultScriptBudget = 30'000;
 
     // The page's address ("about:blank" for an HTML string without a base), its title.
     const std::string& pageUrl() const { return m_sPageUrl; }
@@ -95,8 +104,20 @@ private:
     void post(std::function<void()> call);
     void scriptNavigation(const std::string& url);
 
+    // The page's timers.
+    void addTimer(int id, int64_t delayMicros, bool bRepeat);
+    void cancelTimer(int id);
+    void dropTimers();
+    // Asks the run loop to run the due timers when the earliest is due.
+    void armTimers();
+    // Runs the timers due now, in order, while the page's scripts may run; the others wait for
+    // the next frame.
+    void runTimers();
+
     // The page.
     void showPage(const std::string& html);
+    // Runs the page's inline scripts, then its load events, while this frame's script time lasts.
+    void runLoadScripts();
     void relayout();
     void afterScripts();
     void syncControls();
@@ -121,7 +142,7 @@ private:
     bool textFieldShouldReturn(TextField& field) override;
 
     Clock* m_pClock;
-    int64_t m_nScriptLimitMicros = 5'000'000;
+    int64_t m_nScriptBudgetMicros = kDefaultScriptBudget;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // posted calls hold it weakly
 
     std::vector<Entry> m_history;
@@ -142,6 +163,17 @@ private:
     int m_nLaidOutWidth = 0;
     bool m_bInPageLoad = false;
     std::optional<std::string> m_pendingNavigation;  // set by a script while its page loads
+    std::deque<std::string> m_loadScripts;           // the page's inline scripts not run yet
+    bool m_bOnloadPending = false;                   // its load events not fired yet
+    struct Timer {
+        int64_t nDue;     // on the run loop's clock, microseconds
+        int64_t nRepeat;  // microseconds between an interval's runs
+        bool bRepeat;
+    };
+    std::map<int, Timer> m_timers;                  // the page's timers by id
+    std::set<std::pair<int64_t, int>> m_timerQueue;  // (due, id), earliest first
+    RunLoop::TimerId m_nTimerCall = 0;             // the loop's call of runTimers, 0 for none
+    int64_t m_nTimerCallDue = 0;                   // when it is due, on the loop's clock
     std::vector<std::string> m_log;
 
     Ref<ScrollView> m_pScroll;

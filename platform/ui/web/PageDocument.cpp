@@ -208,6 +208,17 @@ PageNode* PageNode::previousElementSibling() const
     return nullptr;
 }
 
+PageNode* PageNode::nextSibling() const
+{
+    if (m_pParent == nullptr)
+        return nullptr;
+    const auto& siblings = m_pParent->m_children;
+    for (size_t i = 0; i + 1 < siblings.size(); ++i)
+        if (siblings[i].get() == this)
+            return siblings[i + 1].get();
+    return nullptr;
+}
+
 size_t PageDocument::bytesOf(const PageNode& node)
 {
     constexpr size_t kNodeShare = 96;       // the node itself, its number and its place
@@ -497,6 +508,19 @@ PageNode* PageDocument::createElement(std::string_view tag)
         return nullptr;
     auto node = std::make_unique<PageNode>();
     node->m_sTag = lowered(tag);
+    return keepDetached(std::move(node));
+}
+
+PageNode* PageDocument::createText(std::string_view text)
+{
+    auto node = std::make_unique<PageNode>();
+    node->m_kind = PageNode::Kind::Text;
+    node->m_sText = text;
+    return keepDetached(std::move(node));
+}
+
+PageNode* PageDocument::keepDetached(std::unique_ptr<PageNode> node)
+{
     if (!canGrow(1, bytesOf(*node)))
         return nullptr;
     node->m_nNumber = m_nNextNumber++;
@@ -531,13 +555,23 @@ int depthOf(const PageNode& node)
 
 bool PageDocument::appendChild(PageNode& parent, PageNode& child)
 {
+    return insertBefore(parent, child, nullptr);
+}
+
+bool PageDocument::insertBefore(PageNode& parent, PageNode& child, PageNode* before)
+{
     if (!parent.isElement() || &child == m_root.get())
+        return false;
+    if (before != nullptr && before->m_pParent != &parent)
         return false;
     for (const PageNode* above = &parent; above != nullptr; above = above->m_pParent)
         if (above == &child)
             return false;
     if (depthOf(parent) + heightOf(child) > kMaxDepth)
         return false;
+    // In front of itself is where it is already.
+    if (before == &child)
+        before = child.nextSibling();
     std::unique_ptr<PageNode> owned;
     if (PageNode* from = child.m_pParent) {
         auto& siblings = from->m_children;
@@ -554,7 +588,9 @@ bool PageDocument::appendChild(PageNode& parent, PageNode& child)
         m_detached.erase(it);
     }
     owned->m_pParent = &parent;
-    parent.m_children.push_back(std::move(owned));
+    auto& children = parent.m_children;
+    const auto at = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == before; });
+    children.insert(at, std::move(owned));
     ++m_nGeneration;
     return true;
 }

@@ -48,6 +48,8 @@ public:
     PageNode* closest(std::string_view tag);
     // The element child before this node; null when none (or no parent).
     PageNode* previousElementSibling() const;
+    // The node after this one among its parent's children; null when none (or no parent).
+    PageNode* nextSibling() const;
 
 private:
     friend class PageDocument;
@@ -104,10 +106,15 @@ public:
     // A new element outside the tree (kept until the page goes); null when the name is not one
     // an element may have, or the document is full.
     PageNode* createElement(std::string_view tag);
+    // A new text node outside the tree, as createElement; null when the document is full.
+    PageNode* createText(std::string_view text);
     // Moves the node to the end of the parent's children (from wherever it was). False, changing
     // nothing, when the parent is not an element, the node is the root, the parent itself or
     // one of its ancestors, or the tree would nest deeper than kMaxDepth.
     bool appendChild(PageNode& parent, PageNode& child);
+    // Moves the node in front of before, a child of the parent (at the end when before is null),
+    // as appendChild; false also when before is not the parent's child.
+    bool insertBefore(PageNode& parent, PageNode& child, PageNode* before);
     // Takes the node out of the tree, keeping it for a later append. False when the node is not
     // the parent's child.
     bool removeChild(PageNode& parent, PageNode& child);
@@ -134,6 +141,8 @@ private:
     PageNode* adopt(std::unique_ptr<PageNode> node, PageNode* parent);
     void forget(PageNode& node);
     void forgetChildren(PageNode& node);
+    // Keeps a node made by a script outside the tree; null when the document is full.
+    PageNode* keepDetached(std::unique_ptr<PageNode> node);
     // Parses the HTML (as the content of an element with the tag, or a whole page when empty)
     // into the children of holder.
     void build(std::string_view html, const std::string& contextTag, PageNode& holder);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +24,17 @@ namespace platform::ui {
 struct PageScript::Budget {
     PageScript* self = nullptr;
     Clock* clock = nullptr;
-    int64_t nLimitMicros = 0;
-    int64_t nDeadline = 0;
-    bool bTimedOut = false;
+    int64_t nFrameMicros = 0;    // clock microseconds the page's runs may start within in one frame, and one run's most
+    uint64_t nFrame = 0;         // the frame the two fields below count
+    bool bFrameKnown = false;
+    int64_t nUsedMicros = 0;     // clock microseconds the page's runs used in that frame
+    bool bFrameRan = false;      // a run of the page began in that frame
+    bool bFrameOverrun = false;  // a run of that frame was stopped for running too long
+    int nOverrunFrames = 0;      // frames in a row with a run stopped so, 0..kOverrunFrames
+    bool bStopped = false;       // the page's scripts never run again
+    int64_t nRunStart = 0;       // the clock when the outermost run began
+    int64_t nDeadline = 0;       // the clock when it must stop
+    bool bTimedOut = false;      // it was stopped
     size_t nAllocated = 0;
 };
 
@@ -55,6 +64,7 @@ constexpr const char* kNodeKey = DUK_HIDDEN_SYMBOL("node");
 constexpr const char* kBindingKey = DUK_HIDDEN_SYMBOL("binding");
 constexpr const char* kStyleKey = DUK_HIDDEN_SYMBOL("style");          // an element's style object
 constexpr const char* kClassListKey = DUK_HIDDEN_SYMBOL("classList");
+constexpr const char* kDatasetKey = DUK_HIDDEN_SYMBOL("dataset");
 constexpr const char* kListenersKey = DUK_HIDDEN_SYMBOL("listeners");  // event type to functions
 constexpr const char* kStopKey = DUK_HIDDEN_SYMBOL("stop");            // an event's propagation stopped
 constexpr const char* kStopNowKey = DUK_HIDDEN_SYMBOL("stopNow");      // and its other listeners skipped
@@ -189,7 +199,7 @@ struct PageScriptBindings {
         duk_push_object(ctx);
         duk_push_int(ctx, node->number());
         duk_put_prop_string(ctx, -2, kNodeKey);
-        duk_get_prop_string(ctx, -3, "elementPrototype");
+        duk_get_prop_string(ctx, -3, node->isElement() ? "elementPrototype" : "textPrototype");
         duk_set_prototype(ctx, -2);
         duk_dup_top(ctx);
         duk_put_prop_index(ctx, -3, static_cast<duk_uarridx_t>(node->number()));
@@ -309,6 +319,15 @@ struct PageScriptBindings {
         duk_push_lstring(ctx, value.data(), value.size());
         return 1;
     }
+    // A setter of the attribute of that name (className, style) to its argument.
+    static duk_ret_t setAttributeTo(duk_context* ctx, const char* name)
+    {
+        std::string value = safeString(ctx, 0);
+        if (PageNode* node = thisNode(ctx))
+            if (!changeAttribute(ctx, *node, name, value))
+                return DUK_RET_RANGE_ERROR;
+        return 0;
+    }
     static duk_ret_t getTagName(duk_context* ctx)
     {
         PageNode* node = thisNode(ctx);
@@ -419,6 +438,61 @@ struct PageScriptBindings {
         pushNode(ctx, made);
         return 1;
     }
+    static duk_ret_t createTextNode(duk_context* ctx)
+    {
+        std::string text = safeString(ctx, 0);
+        PageNode* made = document(ctx).createText(text);
+        if (made == nullptr)
+            return DUK_RET_RANGE_ERROR;
+        pushNode(ctx, made);
+        return 1;
+    }
+    static duk_ret_t insertBefore(duk_context* ctx)
+    {
+        PageNode* parent = thisNode(ctx);
+        PageNode* child = argNode(ctx, 0);
+        PageNode* before = argNode(ctx, 1);
+        if (parent == nullptr || child == nullptr || (before == nullptr && !duk_is_null_or_undefined(ctx, 1)))
+            return DUK_RET_TYPE_ERROR;
+        if (!document(ctx).insertBefore(*parent, *child, before))
+            return DUK_RET_ERROR;
+        duk_dup(ctx, 0);
+        return 1;
+    }
+    static duk_ret_t getNodeType(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        duk_push_int(ctx, node == nullptr ? 0 : node->isElement() ? 1 : 3);
+        return 1;
+    }
+    static duk_ret_t getFirstChild(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        pushNode(ctx, node != nullptr && !node->children().empty() ? node->children().front().get() : nullptr);
+        return 1;
+    }
+    static duk_ret_t getNextSibling(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        pushNode(ctx, node != nullptr ? node->nextSibling() : nullptr);
+        return 1;
+    }
+    // childNodes and children: the nodes (or the elements) below as they are now, in an array
+    // that does not follow later changes.
+    static duk_ret_t getChildNodes(duk_context* ctx) { return pushChildren(ctx, false); }
+    static duk_ret_t getChildren(duk_context* ctx) { return pushChildren(ctx, true); }
+    static duk_ret_t pushChildren(duk_context* ctx, bool bElements)
+    {
+        std::vector<PageNode*> nodes;
+        if (PageNode* node = thisNode(ctx))
+            for (const auto& child : node->children())
+                if (!bElements || child->isElement())
+                    nodes.push_back(child.get());
+        pushNodes(ctx, nodes);
+        return 1;
+    }
+    static duk_ret_t getClassName(duk_context* ctx) { return pushAttribute(ctx, "class"); }
+    static duk_ret_t setClassName(duk_context* ctx) { return setAttributeTo(ctx, "class"); }
     static duk_ret_t appendChild(duk_context* ctx)
     {
         PageNode* parent = thisNode(ctx);
@@ -473,19 +547,14 @@ struct PageScriptBindings {
 
     // element.style: a proxy whose properties are the style attribute's (backgroundColor or
     // "background-color"), over a target holding the element's number and the methods.
-    static duk_ret_t getStyle(duk_context* ctx) { return pushCached(ctx, kStyleKey, "styleMethods", true); }
-    static duk_ret_t setStyle(duk_context* ctx)
-    {
-        std::string style = safeString(ctx, 0);
-        if (PageNode* node = thisNode(ctx))
-            if (!changeAttribute(ctx, *node, "style", style))
-                return DUK_RET_RANGE_ERROR;
-        return 0;
-    }
-    static duk_ret_t getClassList(duk_context* ctx) { return pushCached(ctx, kClassListKey, "classListPrototype", false); }
+    static duk_ret_t getStyle(duk_context* ctx) { return pushCached(ctx, kStyleKey, "styleMethods", "styleHandler"); }
+    static duk_ret_t setStyle(duk_context* ctx) { return setAttributeTo(ctx, "style"); }
+    static duk_ret_t getClassList(duk_context* ctx) { return pushCached(ctx, kClassListKey, "classListPrototype", nullptr); }
+    static duk_ret_t getDataset(duk_context* ctx) { return pushCached(ctx, kDatasetKey, "datasetPrototype", "datasetHandler"); }
     // The element's one object kept under key: made on first use with the prototype (the stash's
-    // entry of that name), holding the element's number, behind the style handler when bProxy.
-    static duk_ret_t pushCached(duk_context* ctx, const char* key, const char* prototype, bool bProxy)
+    // entry of that name), holding the element's number, behind the proxy handler of that name
+    // when there is one.
+    static duk_ret_t pushCached(duk_context* ctx, const char* key, const char* prototype, const char* handler)
     {
         duk_push_this(ctx);
         const duk_idx_t self = duk_get_top_index(ctx);
@@ -505,9 +574,9 @@ struct PageScriptBindings {
         duk_get_prop_string(ctx, -1, prototype);
         duk_remove(ctx, -2);
         duk_set_prototype(ctx, -2);
-        if (bProxy) {
+        if (handler != nullptr) {
             duk_push_heap_stash(ctx);
-            duk_get_prop_string(ctx, -1, "styleHandler");
+            duk_get_prop_string(ctx, -1, handler);
             duk_remove(ctx, -2);
             duk_push_proxy(ctx, 0);
         }
@@ -597,6 +666,60 @@ struct PageScriptBindings {
         return 1;
     }
     static duk_ret_t getCssText(duk_context* ctx) { return pushAttribute(ctx, "style"); }
+
+    // element.dataset: a proxy whose properties are the data attributes, fooBar standing for
+    // "data-foo-bar"; traps (target, key[, value], receiver).
+    static std::string dataAttributeName(duk_context* ctx, duk_idx_t key)
+    {
+        if (!duk_is_string(ctx, key) || duk_is_symbol(ctx, key))
+            return {};
+        std::string name = "data-";
+        for (const char* c = duk_get_string(ctx, key); *c != 0; ++c) {
+            if (std::isupper(static_cast<unsigned char>(*c))) {
+                name += '-';
+                name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            } else {
+                name += *c;
+            }
+        }
+        return name;
+    }
+    static duk_ret_t datasetTrapGet(duk_context* ctx)
+    {
+        const std::string name = dataAttributeName(ctx, 1);
+        PageNode* node = argNode(ctx, 0);
+        const std::string* value = node != nullptr && !name.empty() ? node->attribute(name) : nullptr;
+        if (value == nullptr)
+            return 0;
+        duk_push_lstring(ctx, value->data(), value->size());
+        return 1;
+    }
+    static duk_ret_t datasetTrapHas(duk_context* ctx)
+    {
+        const std::string name = dataAttributeName(ctx, 1);
+        PageNode* node = argNode(ctx, 0);
+        duk_push_boolean(ctx, node != nullptr && !name.empty() && node->hasAttribute(name));
+        return 1;
+    }
+    static duk_ret_t datasetTrapSet(duk_context* ctx)
+    {
+        std::string value = safeString(ctx, 2);
+        const std::string name = dataAttributeName(ctx, 1);
+        PageNode* node = argNode(ctx, 0);
+        if (!name.empty() && node != nullptr && !changeAttribute(ctx, *node, name, value))
+            return DUK_RET_RANGE_ERROR;
+        duk_push_true(ctx);
+        return 1;
+    }
+    static duk_ret_t datasetTrapDelete(duk_context* ctx)
+    {
+        const std::string name = dataAttributeName(ctx, 1);
+        PageNode* node = argNode(ctx, 0);
+        if (!name.empty() && node != nullptr)
+            document(ctx).removeAttribute(*node, name);
+        duk_push_true(ctx);
+        return 1;
+    }
 
     // element.classList
     static duk_ret_t classListAdd(duk_context* ctx) { return changeClasses(ctx, 1); }
@@ -850,34 +973,44 @@ struct PageScriptBindings {
         host(ctx).scriptLog(line);
         return 0;
     }
-    static duk_ret_t setTimeout(duk_context* ctx)
+    static duk_ret_t setTimeout(duk_context* ctx) { return addTimer(ctx, false); }
+    static duk_ret_t setInterval(duk_context* ctx) { return addTimer(ctx, true); }
+    static duk_ret_t addTimer(duk_context* ctx, bool bRepeat)
     {
         if (!duk_is_function(ctx, 0)) {
             duk_push_int(ctx, 0);
             return 1;
         }
+        PageScript& script = self(ctx);
+        if (script.m_timers.size() >= PageScript::kMaxTimers || script.m_nNextTimer == std::numeric_limits<int>::max())
+            return DUK_RET_RANGE_ERROR;
         const double delay = duk_get_number_default(ctx, 1, 0);
+        const int id = script.m_nNextTimer;
         duk_push_heap_stash(ctx);
         duk_get_prop_string(ctx, -1, "timers");
-        const int id = static_cast<int>(duk_get_length(ctx, -1)) + 1;
         duk_dup(ctx, 0);
         duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
         duk_pop_2(ctx);
+        ++script.m_nNextTimer;
+        script.m_timers[id] = bRepeat;
         const double clamped = delay > 0 && delay < 86'400'000 ? delay : 0;
-        host(ctx).scriptScheduleTimer(id, static_cast<int64_t>(clamped * 1000));
+        host(ctx).scriptScheduleTimer(id, static_cast<int64_t>(clamped * 1000), bRepeat);
         duk_push_int(ctx, id);
         return 1;
     }
-    static duk_ret_t clearTimeout(duk_context* ctx)
+    // clearTimeout and clearInterval, which take each other's timers too.
+    static duk_ret_t clearTimer(duk_context* ctx)
     {
         const int id = duk_get_int_default(ctx, 0, 0);
-        if (id > 0) {
-            duk_push_heap_stash(ctx);
-            duk_get_prop_string(ctx, -1, "timers");
-            duk_push_null(ctx);
-            duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
-            duk_pop_2(ctx);
-        }
+        PageScript& script = self(ctx);
+        if (id <= 0 || script.m_timers.find(id) == script.m_timers.end())
+            return 0;
+        duk_push_heap_stash(ctx);
+        duk_get_prop_string(ctx, -1, "timers");
+        duk_del_prop_index(ctx, -1, static_cast<duk_uarridx_t>(id));
+        duk_pop_2(ctx);
+        script.m_timers.erase(id);
+        host(ctx).scriptCancelTimer(id);
         return 0;
     }
 
@@ -929,10 +1062,25 @@ struct PageScriptBindings {
         duk_push_heap_stash(ctx);
         duk_push_object(ctx);
         duk_put_prop_string(ctx, -2, "wrappers");
-        duk_push_array(ctx);
+        duk_push_bare_object(ctx);  // the timers' functions by id
         duk_put_prop_string(ctx, -2, "timers");
-        // The prototype every element wrapper shares.
+        // What every node's wrapper shares, then an element's and a text's.
         duk_push_object(ctx);
+        const duk_idx_t node = duk_get_top_index(ctx);
+        accessor(ctx, node, "nodeType", getNodeType, nullptr);
+        accessor(ctx, node, "textContent", getTextContent, setTextContent);
+        accessor(ctx, node, "parentNode", getParentNode, nullptr);
+        accessor(ctx, node, "firstChild", getFirstChild, nullptr);
+        accessor(ctx, node, "nextSibling", getNextSibling, nullptr);
+        accessor(ctx, node, "childNodes", getChildNodes, nullptr);
+        duk_push_object(ctx);
+        duk_dup(ctx, node);
+        duk_set_prototype(ctx, -2);
+        duk_put_prop_string(ctx, -3, "textPrototype");
+        duk_push_object(ctx);
+        duk_dup(ctx, node);
+        duk_set_prototype(ctx, -2);
+        duk_remove(ctx, node);
         function(ctx, -1, "getAttribute", getAttribute, 1);
         function(ctx, -1, "hasAttribute", hasAttribute, 1);
         function(ctx, -1, "setAttribute", setAttribute, 2);
@@ -945,14 +1093,16 @@ struct PageScriptBindings {
         accessor(ctx, -1, "name", getName, nullptr);
         accessor(ctx, -1, "href", getHref, nullptr);
         accessor(ctx, -1, "tagName", getTagName, nullptr);
+        accessor(ctx, -1, "className", getClassName, setClassName);
         accessor(ctx, -1, "value", getValue, setValue);
-        accessor(ctx, -1, "textContent", getTextContent, setTextContent);
         accessor(ctx, -1, "innerText", getTextContent, setTextContent);
-        accessor(ctx, -1, "parentNode", getParentNode, nullptr);
         accessor(ctx, -1, "innerHTML", getInnerHtml, setInnerHtml);
         accessor(ctx, -1, "style", getStyle, setStyle);
         accessor(ctx, -1, "classList", getClassList, nullptr);
+        accessor(ctx, -1, "dataset", getDataset, nullptr);
+        accessor(ctx, -1, "children", getChildren, nullptr);
         function(ctx, -1, "appendChild", appendChild, 1);
+        function(ctx, -1, "insertBefore", insertBefore, 2);
         function(ctx, -1, "removeChild", removeChild, 1);
         function(ctx, -1, "querySelector", querySelector, 1);
         function(ctx, -1, "querySelectorAll", querySelectorAll, 1);
@@ -970,6 +1120,15 @@ struct PageScriptBindings {
         function(ctx, -1, "get", styleTrapGet, 3);
         function(ctx, -1, "set", styleTrapSet, 4);
         duk_put_prop_string(ctx, -2, "styleHandler");
+        // element.dataset's target (holding the element's number) and its proxy's handler.
+        duk_push_bare_object(ctx);
+        duk_put_prop_string(ctx, -2, "datasetPrototype");
+        duk_push_object(ctx);
+        function(ctx, -1, "get", datasetTrapGet, 3);
+        function(ctx, -1, "has", datasetTrapHas, 2);
+        function(ctx, -1, "set", datasetTrapSet, 4);
+        function(ctx, -1, "deleteProperty", datasetTrapDelete, 2);
+        duk_put_prop_string(ctx, -2, "datasetHandler");
         // element.classList's methods.
         duk_push_object(ctx);
         function(ctx, -1, "add", classListAdd, DUK_VARARGS);
@@ -1001,6 +1160,7 @@ struct PageScriptBindings {
         function(ctx, -1, "getElementsByName", getElementsByName, 1);
         function(ctx, -1, "getElementsByTagName", getElementsByTagName, 1);
         function(ctx, -1, "createElement", createElement, 1);
+        function(ctx, -1, "createTextNode", createTextNode, 1);
         function(ctx, -1, "querySelector", querySelector, 1);
         function(ctx, -1, "querySelectorAll", querySelectorAll, 1);
         function(ctx, -1, "addEventListener", addEventListener, 3);
@@ -1032,18 +1192,20 @@ struct PageScriptBindings {
         function(ctx, -1, "removeEventListener", removeEventListener, 3);
         function(ctx, -1, "alert", log, 1);
         function(ctx, -1, "setTimeout", setTimeout, 2);
-        function(ctx, -1, "clearTimeout", clearTimeout, 1);
+        function(ctx, -1, "clearTimeout", clearTimer, 1);
+        function(ctx, -1, "setInterval", setInterval, 2);
+        function(ctx, -1, "clearInterval", clearTimer, 1);
         duk_pop(ctx);
     }
 };
 
-PageScript::PageScript(PageDocument& document, PageScriptHost& host, Clock& clock, int64_t timeLimitMicros)
+PageScript::PageScript(PageDocument& document, PageScriptHost& host, Clock& clock, int64_t frameBudgetMicros)
     : m_document(document), m_host(host), m_budget(std::make_unique<Budget>())
 {
     m_budget->self = this;
     m_budget->clock = &clock;
-    m_budget->nLimitMicros = timeLimitMicros;
-    arm();
+    m_budget->nFrameMicros = frameBudgetMicros;
+    m_budget->nDeadline = clock.monotonicMicros() + frameBudgetMicros;
     m_pContext = duk_create_heap(heapAlloc, heapRealloc, heapFree, m_budget.get(), heapFatal);
     if (m_pContext == nullptr)
         return;
@@ -1061,23 +1223,82 @@ PageScript::~PageScript()
         duk_destroy_heap(m_pContext);
 }
 
-void PageScript::arm()
+bool PageScript::canRun()
 {
-    // A script that runs another (an element's click() runs its handler) shares its time.
+    Budget& budget = *m_budget;
+    if (budget.bStopped || m_pContext == nullptr)
+        return false;
     if (m_nDepth > 0)
+        return !budget.bTimedOut;
+    const uint64_t frame = m_host.scriptFrame();
+    if (!budget.bFrameKnown || frame != budget.nFrame) {
+        // A frame in which the page ran and no run was stopped ends a row of overruns.
+        if (budget.bFrameRan && !budget.bFrameOverrun)
+            budget.nOverrunFrames = 0;
+        budget.bFrameKnown = true;
+        budget.nFrame = frame;
+        budget.nUsedMicros = 0;
+        budget.bFrameRan = false;
+        budget.bFrameOverrun = false;
+    }
+    return budget.nUsedMicros < budget.nFrameMicros;
+}
+
+bool PageScript::beginRun()
+{
+    if (m_nDepth > 0) {
+        ++m_nDepth;
+        return true;
+    }
+    if (!canRun())
+        return false;
+    Budget& budget = *m_budget;
+    budget.bFrameRan = true;
+    budget.bTimedOut = false;
+    budget.nRunStart = budget.clock->monotonicMicros();
+    // A run that starts may take the whole budget, so that a short callback starting late in
+    // the frame is not cut off half done: a frame holds at most twice the budget of scripts.
+    budget.nDeadline = budget.nRunStart + budget.nFrameMicros;
+    ++m_nDepth;
+    return true;
+}
+
+void PageScript::endRun()
+{
+    if (--m_nDepth > 0)
         return;
-    m_budget->bTimedOut = false;
-    m_budget->nDeadline = m_budget->clock->monotonicMicros() + m_budget->nLimitMicros;
+    Budget& budget = *m_budget;
+    budget.nUsedMicros += std::max<int64_t>(0, budget.clock->monotonicMicros() - budget.nRunStart);
+    if (budget.bTimedOut)
+        overran();
+}
+
+void PageScript::overran()
+{
+    Budget& budget = *m_budget;
+    if (budget.bFrameOverrun)
+        return;
+    budget.bFrameOverrun = true;
+    if (++budget.nOverrunFrames < kOverrunFrames)
+        return;
+    // A page that keeps the frame busy frame after frame would hold the whole screen: what it
+    // drew stays, its links and the controls around it go on answering, its scripts are done.
+    budget.bStopped = true;
+    m_timers.clear();
+    m_host.scriptLog("scripts stopped: the page ran too long in " + std::to_string(kOverrunFrames) + " frames in a row");
 }
 
 struct PageScript::Run {
-    explicit Run(PageScript& script) : m_script(script)
+    explicit Run(PageScript& script) : m_script(script), m_bRuns(script.beginRun()) {}
+    ~Run()
     {
-        script.arm();
-        ++script.m_nDepth;
+        if (m_bRuns)
+            m_script.endRun();
     }
-    ~Run() { --m_script.m_nDepth; }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
     PageScript& m_script;
+    const bool m_bRuns;
 };
 
 bool PageScript::timedOut() const
@@ -1085,11 +1306,16 @@ bool PageScript::timedOut() const
     return m_budget->bTimedOut;
 }
 
+bool PageScript::stopped() const
+{
+    return m_budget->bStopped;
+}
+
 std::string PageScript::evaluate(const std::string& source)
 {
-    if (m_pContext == nullptr)
-        return {};
     const Run run(*this);
+    if (!run.m_bRuns)
+        return {};
     duk_push_lstring(m_pContext, source.data(), source.size());
     duk_push_string(m_pContext, "page");
     std::string result;
@@ -1253,9 +1479,9 @@ struct PageScript::Firing {
 
 bool PageScript::fire(const std::vector<int>& path, const std::string& event)
 {
-    if (m_pContext == nullptr)
-        return true;
     const Run run(*this);
+    if (!run.m_bRuns)
+        return true;
     Firing firing{*this, path, event, "on" + event};
     if (duk_safe_call(m_pContext, Firing::run, &firing, 0, 1) != 0)
         m_host.scriptLog("script error: " + safeString(m_pContext, -1) + (m_budget->bTimedOut ? " (time limit)" : ""));
@@ -1273,19 +1499,23 @@ void PageScript::runOnload()
 
 void PageScript::runTimer(int id)
 {
-    if (m_pContext == nullptr)
+    const auto timer = m_timers.find(id);
+    if (timer == m_timers.end())
         return;
-    duk_context* ctx = m_pContext;
     const Run run(*this);
+    if (!run.m_bRuns)
+        return;
+    const bool bRepeat = timer->second;
+    if (!bRepeat)
+        m_timers.erase(timer);
+    duk_context* ctx = m_pContext;
     duk_push_heap_stash(ctx);
     duk_get_prop_string(ctx, -1, "timers");
     duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(id));
-    if (duk_is_function(ctx, -1)) {
-        duk_push_null(ctx);
-        duk_put_prop_index(ctx, -3, static_cast<duk_uarridx_t>(id));
-        if (duk_pcall(ctx, 0) != 0)
-            m_host.scriptLog("script error: " + safeString(ctx, -1));
-    }
+    if (!bRepeat)
+        duk_del_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
+    if (duk_is_function(ctx, -1) && duk_pcall(ctx, 0) != 0)
+        m_host.scriptLog("script error: " + safeString(ctx, -1) + (m_budget->bTimedOut ? " (time limit)" : ""));
     duk_pop_3(ctx);
 }
 

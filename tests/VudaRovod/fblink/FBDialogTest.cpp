@@ -16,6 +16,9 @@
 #include "ui/StatusBar.h"
 #include "ui/Window.h"
 #include "ui/web/FakeWebView.h"
+#include "ui/web/HtmlWebView.h"
+
+#include "../../support/HostilePages.h"
 
 #include <gtest/gtest.h>
 
@@ -501,6 +504,49 @@ TEST_F(FBDialogTest, TheButtonShowsTheSessionsStateAndConnectsOrDisconnects)
     EXPECT_FALSE(m_session->isConnected());
     EXPECT_EQ(button->imageName(), "FBLink.bundle/images/login2.png");
     EXPECT_EQ(m_sessionEvents.events.back(), "did logout");
+}
+
+// A login page that would keep every frame busy never holds a frame for 100 ms of script time
+// while the dialog grows in, and the close button, tapped, closes the dialog at once: the next
+// frame it is fading out, and the frames of the fade stay short too.
+TEST_F(FBDialogTest, ABusyLoginPageNeverHoldsTheFrameAndCloseAnswersAtOnce)
+{
+    for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
+        SCOPED_TRACE(hostile.name);
+        testing_support::SteppingClock clock(hostile.nClockStepMicros);
+        m_environment.m_urls.setDefaultReply(
+            {200, {{"Content-Type", "text/html"}}, testing_support::hostilePage(hostile, "/elsewhere"), {}, {}});
+        const platform::ui::WebView::Factory previous = platform::ui::WebView::install([&clock] {
+            platform::Ref<platform::ui::HtmlWebView> view = platform::makeRef<platform::ui::HtmlWebView>();
+            view->setScriptClock(clock);
+            return platform::Ref<platform::ui::WebView>(view);
+        });
+        std::vector<int64_t> spent;
+        const auto frame = [&] {
+            const int64_t before = clock.peek();
+            m_environment.advance(1000 / 30);
+            spent.push_back(clock.peek() - before);
+        };
+        m_dialogEvents.events.clear();
+        platform::Ref<FBLoginDialog> dialog = showLogin();
+        for (int i = 0; i < 16; ++i)  // the bounce takes half a second
+            frame();
+        auto* page = dynamic_cast<platform::ui::HtmlWebView*>(&dialog->webView());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->title(), "Busy");
+        platform::ui::Button& close = dialog->closeButton();
+        const platform::ui::Point at = close.convertPointTo({close.bounds().midX(), close.bounds().midY()}, m_window.get());
+        EXPECT_TRUE(m_window->touchDown(at));
+        EXPECT_TRUE(m_window->touchUp(at));
+        frame();
+        EXPECT_EQ(m_dialogEvents.events, std::vector<std::string>{"cancelled"});
+        for (int i = 0; i < 10; ++i)
+            frame();
+        EXPECT_EQ(dialog->superview(), nullptr);
+        for (size_t i = 0; i < spent.size(); ++i)
+            EXPECT_LT(spent[i], 100'000) << "frame " << i;
+        platform::ui::WebView::install(previous);
+    }
 }
 
 } // namespace

@@ -32,6 +32,13 @@ public:
             platform::ui::Animator::shared().update();
         }
     }
+    // One frame of the game: a thirtieth of a second, then what came due and the animations.
+    void frame()
+    {
+        m_clock.advanceMicros(1'000'000 / 30);
+        m_loop.pump();
+        platform::ui::Animator::shared().update();
+    }
     platform::FakeClock& clock() { return m_clock; }
     platform::RunLoop& loop() { return m_loop; }
 

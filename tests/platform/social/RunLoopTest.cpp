@@ -343,6 +343,24 @@ TEST(RunLoopRunning, RunWhileBusyReturnsWhenNothingIsLeftToServe)
     EXPECT_EQ(steps, 3);
 }
 
+// Passes number the frames of a loop pumped once a frame: what runs in a pass, and what the
+// frame's input does after the pass before, sees the same number; it moves when a pass ends.
+TEST(RunLoopRunning, PassesCountTheFinishedPassesOnePerPump)
+{
+    FakeClock clock;
+    RunLoop loop(clock);
+    EXPECT_EQ(loop.passes(), 0u);
+    std::vector<uint64_t> seen;
+    loop.post([&] { seen.push_back(loop.passes()); });
+    loop.callAfter(0, [&] { seen.push_back(loop.passes()); });
+    loop.pump();
+    EXPECT_EQ(loop.passes(), 1u);
+    loop.pump();
+    loop.pump();
+    EXPECT_EQ(loop.passes(), 3u);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{0, 0}));
+}
+
 TEST(RunLoopRunning, MainLoopIsTheMainThreadsCurrentLoopAndCanBeReplaced)
 {
     ASSERT_TRUE(RunLoop::isMainThread());

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string page(reinterpret_cast<const char*>(data), size);
     auto view = platform::makeRef<platform::ui::HtmlWebView>();
     view->setFrame({{0, 0}, {160, 240}});
-    view->setScriptTimeLimit(20'000);
+    view->setScriptBudget(20'000);
     view->loadHTMLString(page, "http://page.test/dir/index.html");
     platform::RunLoop& loop = platform::RunLoop::current();
     for (int i = 0; i < 8; ++i)

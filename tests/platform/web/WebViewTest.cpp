@@ -2,6 +2,8 @@
 // against pages of the stand-in service over real HTTP.
 #include "WebViewTestSupport.h"
 
+#include "../../support/HostilePages.h"
+
 #include "clock/Clock.h"
 #include "ui/web/PageDocument.h"
 #include "url/FakeUrlLoader.h"
@@ -302,43 +304,218 @@ TEST_F(WebViewTest, HistoryBackReturnsToThePreviousPage)
     EXPECT_FALSE(m_view->canGoBack());
 }
 
-// A clock that moves a fixed step each time it is read, so how much a script may do before its
-// time is out does not hang on the machine's speed or load: at 10 ms a step an endless script's
-// time runs out soon, at 1 us a script has millions of steps.
-class SteppingClock final : public platform::Clock {
+using testing_support::SteppingClock;
+
+// The main loop on a virtual clock for one test: frames move it by a thirtieth of a second.
+class FrameLoop {
 public:
-    explicit SteppingClock(int64_t nStepMicros = 10'000) : m_nStep(nStepMicros) {}
-    int64_t monotonicMicros() const override { return m_nNow += m_nStep; }
-    int64_t wallMicros() const override { return m_nNow; }
+    FrameLoop() : m_pPrevious(platform::RunLoop::installMain(&m_loop)) {}
+    ~FrameLoop() { platform::RunLoop::installMain(m_pPrevious); }
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+    void frame()
+    {
+        m_clock.advanceMicros(1'000'000 / 30);
+        m_loop.pump();
+    }
 
 private:
-    const int64_t m_nStep;
-    mutable std::atomic<int64_t> m_nNow{0};
+    platform::FakeClock m_clock;
+    platform::RunLoop m_loop{m_clock};
+    platform::RunLoop* m_pPrevious;
 };
 
+// Pages that would keep every frame busy (a timer re-armed from an endless loop, a storm of
+// intervals, an animation loop that spins) are held to the page's time in each frame, so no frame
+// takes 100 ms of script time; after the third frame in a row with a run stopped for running too
+// long, a page's scripts never run again, while what it drew stays and its link still answers a
+// tap. The storm, whose callbacks are short, goes on within its time.
+TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
+{
+    for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
+        SCOPED_TRACE(hostile.name);
+        FrameLoop frames;
+        SteppingClock clock(hostile.nClockStepMicros);
+        platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+        view->setFrame({{0, 0}, {320, 480}});
+        view->layoutIfNeeded();
+        view->setScriptClock(clock);
+        Recorder recorder;
+        recorder.m_decide = [](const UrlRequest&, WebNavigationType type) { return type != WebNavigationType::LinkClicked; };
+        view->setDelegate(&recorder);
+        view->loadHTMLString(testing_support::hostilePage(hostile, "http://127.0.0.1:9/elsewhere"), "http://127.0.0.1:9/busy");
+        std::vector<int> busyFrames;
+        for (int frame = 0; frame < 12; ++frame) {
+            const int64_t before = clock.peek();
+            frames.frame();
+            const int64_t spent = clock.peek() - before;
+            EXPECT_LT(spent, 100'000) << "frame " << frame;
+            if (spent > 0)
+                busyFrames.push_back(frame);
+        }
+        EXPECT_EQ(recorder.m_nFinished, 1);
+        if (hostile.bSpins) {
+            EXPECT_EQ(busyFrames, (std::vector<int>{0, 1, 2})) << "the page ran in three frames and none after";
+            ASSERT_FALSE(view->scriptLog().empty());
+            EXPECT_EQ(view->scriptLog().back(), "scripts stopped: the page ran too long in 3 frames in a row");
+            EXPECT_EQ(view->stringByEvaluatingJavaScript("'still ' + document.title"), "");
+        } else {
+            EXPECT_EQ(busyFrames.size(), 12u) << "the page runs in every frame";
+            EXPECT_EQ(view->scriptLog(), std::vector<std::string>{});
+        }
+        const auto image = view->snapshot();
+        EXPECT_TRUE(near(pixel(*image, 30, 30), kRedPixel()));
+        EXPECT_TRUE(near(pixel(*image, 30, 90), Rgba{0, 0, 255, 255}));
+        recorder.clear();
+        view->tap({30, 90});
+        EXPECT_EQ(recorder.m_events, std::vector<std::string>{ask("http://127.0.0.1:9/elsewhere", kLink)});
+        view->setDelegate(nullptr);
+    }
+}
+
+// Timers that find the frame's time used up wait for the next frame and run then, in order; a
+// page that only uses all its time is not stopped.
+TEST_F(WebViewTest, TimersThatFindNoTimeLeftRunInTheNextFrame)
+{
+    FrameLoop frames;
+    SteppingClock clock(1'000);  // a timer setting the title ten times takes 11 ms of the 30
+    m_view->setScriptClock(clock);
+    m_view->loadHTMLString("<head><title></title></head><body><script>var ran = [];"
+                           "for (var i = 0; i < 10; i++) (function (n) { setTimeout(function () {"
+                           "  ran.push(n); for (var k = 0; k < 10; k++) document.title = ran.join(','); }, 0); })(i);"
+                           "</script></body>",
+                           "");
+    const std::string all = "0,1,2,3,4,5,6,7,8,9";
+    frames.frame();
+    const std::string first = m_view->title();
+    EXPECT_EQ(all.rfind(first + ",", 0), 0u) << "the first timers, in order: " << first;
+    frames.frame();
+    const std::string second = m_view->title();
+    EXPECT_EQ(all.rfind(second + ",", 0), 0u) << second;
+    EXPECT_GT(second.size(), first.size());
+    for (int i = 0; i < 4; ++i)
+        frames.frame();
+    EXPECT_EQ(m_view->title(), all);
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("ran.length"), "10");
+    EXPECT_EQ(m_view->scriptLog(), std::vector<std::string>{});
+}
+
+// The document calls pages use beside the first ones, each in a script of its own so that one
+// missing stops only its row, each seen in what is drawn: className read and written, a text
+// node made, filled, moved in and its parent found, an element put before another, children
+// and childNodes, firstChild and nextSibling, the dataset read and written and an attribute
+// removed, and an interval that stops itself after three runs beside a cleared timer.
+TEST_F(WebViewTest, PagesUseTheCommonDocumentCallsAndWhatTheyChangeIsDrawn)
+{
+    openSession();
+    page("calls", R"(<html><head><style>
+        body { margin: 0 }
+        .row { height: 30px; white-space: nowrap }
+        .cell { display: inline-block; width: 40px; height: 30px; vertical-align: top }
+        .bad { background: #ff0000 } .good { background: #00ff00 } .blue { background: #0000ff }
+        [data-state="on"] { background: #0000ff }
+        </style></head><body>
+        <div class="row"><div id="r0" class="cell bad"></div></div>
+        <div class="row"><span id="r1" style="display:inline-block;height:30px;font-size:20px;color:#00ff00;background:#ff0000"></span></div>
+        <div id="r2" class="row"><div id="r2b" class="cell good"></div></div>
+        <div id="r3" class="row"><div class="cell bad"></div> <div class="cell bad"></div></div>
+        <div id="r4" class="row"><div class="cell bad"></div><div class="cell bad"></div></div>
+        <div class="row"><div id="r5a" class="cell bad" data-colour="#00ff00"></div><div id="r5b" class="cell" data-state="off"></div><div id="r5c" class="cell good" style="background:#ff0000"></div></div>
+        <div id="r6" class="row"></div>
+        <script>if (r0.className === 'cell bad') r0.className = 'cell good';</script>
+        <script>var t = document.createTextNode('x'); r1.appendChild(t); t.textContent = 'MMMM'; t.parentNode.style.background = '#00ff00';</script>
+        <script>var made = document.createElement('div'); made.className = 'cell blue'; r2.insertBefore(made, r2b);</script>
+        <script>r3.children[0].className = 'cell blue'; r3.childNodes[2].className = 'cell good';</script>
+        <script>r4.firstChild.className = 'cell good'; r4.firstChild.nextSibling.className = 'cell blue';</script>
+        <script>r5a.style.background = r5a.dataset.colour; r5b.dataset.state = 'on'; r5c.removeAttribute('style');</script>
+        <script>
+        var runs = 0;
+        var interval = setInterval(function () {
+          var c = document.createElement('div'); c.className = 'cell good'; r6.appendChild(c);
+          if (++runs === 3) clearInterval(interval);
+        }, 0);
+        clearTimeout(setTimeout(function () { r6.style.background = '#ff0000'; }, 0));
+        </script></body></html>)");
+    loadAndWait("/web/calls");
+    for (int i = 0; i < 10; ++i)
+        nextFrame();
+    EXPECT_EQ(m_view->scriptLog(), std::vector<std::string>{});
+    const auto image = picture("calls");
+    const Rgba green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    struct Spot {
+        const char* what;
+        int x, y;
+        Rgba colour;
+    };
+    const Spot spots[] = {
+        {"className", 20, 15, green},
+        {"a text node's text", 10, 45, green},
+        {"its text changed", 50, 45, green},
+        {"inserted before", 20, 75, blue},
+        {"the one it went before", 60, 75, green},
+        {"children", 20, 105, blue},
+        {"childNodes, the space between counted", 70, 105, green},
+        {"firstChild", 20, 135, green},
+        {"its nextSibling", 60, 135, blue},
+        {"dataset read", 20, 165, green},
+        {"dataset written", 60, 165, blue},
+        {"attribute removed", 100, 165, green},
+        {"the interval's first run", 20, 195, green},
+        {"its third", 100, 195, green},
+        {"no fourth, and no cleared timer", 140, 195, white},
+    };
+    for (const Spot& spot : spots) {
+        const Rgba seen = pixel(*image, spot.x, spot.y);
+        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("[r0.className, r5b.getAttribute('data-state'), 'colour' in r5a.dataset,"
+                                                   " r3.childNodes[1].nodeType, r3.firstChild.parentNode === r3].join(' ')"),
+              "cell good on true 3 true");
+}
+
+// A page's scripts share one budget of time per frame: an endless script is stopped when it is
+// used up, the page's later scripts run in the next frame, each frame gives time afresh, and a
+// page with a script stopped so in three frames in a row has its scripts stopped for good while
+// what it drew stays.
 TEST_F(WebViewTest, AnEndlessScriptIsStoppedAndThePageStillDraws)
 {
     SteppingClock clock;
     m_view->setScriptClock(clock);
-    m_view->setScriptTimeLimit(200'000);
+    m_view->setScriptBudget(200'000);
     openSession();
     page("endless", R"(<body style="margin:0"><div style="width:80px;height:80px;background:#ff0000"></div>
         <script>while (true) { try { for (;;) {} } catch (e) {} }</script>
         <script>document.title = 'after';</script></body>)");
     loadAndWait("/web/endless");
     EXPECT_EQ(m_recorder.m_nFinished, 1) << events();
+    nextFrame();
     EXPECT_EQ(m_view->title(), "after");
     ASSERT_FALSE(m_view->scriptLog().empty());
     EXPECT_NE(m_view->scriptLog().front().find("time limit"), std::string::npos) << m_view->scriptLog().front();
     EXPECT_TRUE(near(pixel(*picture("endless"), 40, 40), kRedPixel()));
-    // Scripts run again afterwards, each with its own time.
+    // Out of time again; the rest of that frame has none left.
+    nextFrame();
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("var n = 0; while (true) n++;"), "");
-    // Handlers run from inside a script share its time: clicking for ever stops too.
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'same frame'"), "");
+    // The next frame's scripts have time again.
+    nextFrame();
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "still after");
+    // Handlers run from inside a script share its time: clicking for ever stops too. Stopped so
+    // three frames in a row, the page's scripts are stopped for good.
+    nextFrame();
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
                   "var box = document.body.firstChild || document.body; box.onclick = function () { n++; };"
                   "while (true) document.body.click();"),
               "");
-    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "still after");
+    for (int i = 0; i < 2; ++i) {
+        nextFrame();
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript("while (true) n++;"), "");
+    }
+    EXPECT_EQ(m_view->scriptLog().back(), "scripts stopped: the page ran too long in 3 frames in a row");
+    for (int i = 0; i < 3; ++i)
+        nextFrame();
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + document.title"), "");
+    EXPECT_TRUE(near(pixel(*picture("endless-stopped"), 40, 40), kRedPixel()));
 }
 
 // A loop whose every step calls into the page is held to the script's time at each call, not
@@ -348,17 +525,19 @@ TEST_F(WebViewTest, AScriptCallingIntoThePageStopsAtItsTimeLimit)
 {
     SteppingClock clock;
     m_view->setScriptClock(clock);
-    m_view->setScriptTimeLimit(200'000);
+    m_view->setScriptBudget(200'000);
     openSession();
     page("growing", "<body><p>text</p></body>");
     loadAndWait("/web/growing");
+    nextFrame();
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
                   "document.title = ''; for (var i = 0; i < 20000; i++) document.title += 'x';"),
               "");
     EXPECT_LE(m_view->title().size(), 20u) << m_view->title().size();
     ASSERT_FALSE(m_view->scriptLog().empty());
     EXPECT_NE(m_view->scriptLog().back().find("time limit"), std::string::npos) << m_view->scriptLog().back();
-    // The next script has its own time again.
+    // The next frame's script has time again.
+    nextFrame();
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("document.title = 'again'; document.title"), "again");
 }
 
@@ -419,6 +598,7 @@ TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
 {
     SteppingClock clock(1); // a microsecond a read: the limits, not the time, stop the script
     m_view->setScriptClock(clock);
+    m_view->setScriptBudget(60'000'000);
     openSession();
     page("grows", R"(<body style="margin:0"><div id="box" style="width:50px;height:50px;background:#ff0000"></div></body>)");
     loadAndWait("/web/grows");
@@ -449,25 +629,30 @@ TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
     EXPECT_TRUE(near(pixel(*picture("grows"), 25, 25), kRedPixel()));
 }
 
-// Stopped at the time limit: a loop over the new calls, and listeners that click for ever.
+// Stopped at the time limit: a loop over the new calls, and listeners that click for ever (each
+// on a page of its own, as a page is stopped for good the third time).
 TEST_F(WebViewTest, ScriptsUsingTheDocumentCallsStopAtTheirTimeLimit)
 {
     SteppingClock clock;
     m_view->setScriptClock(clock);
-    m_view->setScriptTimeLimit(200'000);
+    m_view->setScriptBudget(200'000);
     openSession();
     page("busy", R"(<body style="margin:0"><div id="box" class="a" style="width:40px;height:40px;background:#0000ff"></div></body>)");
-    loadAndWait("/web/busy");
     for (const char* loop : {"for (;;) box.classList.toggle('b');", "for (;;) box.style.width = box.style.width;",
                              "for (;;) document.querySelectorAll('body > div.a, * *');",
                              "for (;;) box.innerHTML = box.innerHTML + 'x';",
-                             "box.addEventListener('click', function () { box.click(); }); box.click();"}) {
+                             "box.addEventListener('click', function () { box.click(); }); box.click();",
+                             "for (;;) box.dataset.n = box.children.length + box.className;",
+                             "for (;;) box.insertBefore(document.createTextNode('x'), box.firstChild);"}) {
+        loadAndWait("/web/busy");
+        nextFrame();
         EXPECT_EQ(m_view->stringByEvaluatingJavaScript(loop), "") << loop;
         ASSERT_FALSE(m_view->scriptLog().empty());
         EXPECT_NE(m_view->scriptLog().back().find("time limit"), std::string::npos) << loop << ": " << m_view->scriptLog().back();
+        nextFrame();
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + box.classList.contains('a')"), "still true") << loop;
+        EXPECT_TRUE(near(pixel(*picture("busy"), 20, 20), Rgba{0, 0, 255, 255})) << loop;
     }
-    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("'still ' + box.classList.contains('a')"), "still true");
-    EXPECT_TRUE(near(pixel(*picture("busy"), 20, 20), Rgba{0, 0, 255, 255}));
 }
 
 } // namespace

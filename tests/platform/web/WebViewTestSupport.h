@@ -143,6 +143,8 @@ protected:
     }
 
     void pump() { platform::RunLoop::current().runFor(5'000); }
+    // One pass of the loop: a frame, after which the page's scripts have time again.
+    void nextFrame() { platform::RunLoop::current().pump(); }
     bool waitFor(const std::function<bool()>& done)
     {
         return testing_support::waitUntil(done, [this] { pump(); });

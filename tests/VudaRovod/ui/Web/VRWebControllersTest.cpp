@@ -25,6 +25,10 @@
 #include "ui/Screen.h"
 #include "ui/Window.h"
 #include "ui/web/FakeWebView.h"
+#include "ui/web/HtmlWebView.h"
+#include "url/FakeUrlLoader.h"
+
+#include "../../../support/HostilePages.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +128,9 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The intro page on a navigation stack in the window, appeared.
-    Ref<WebTestIntroController> showIntro()
+    // The intro page on a navigation stack in the window, appeared, and the loop run for the
+    // seconds.
+    Ref<WebTestIntroController> showIntro(double settleSeconds = 0.5)
     {
         Ref<WebTestIntroController> page = makeRef<WebTestIntroController>();
         m_pStack = makeRef<NavigationController>();
@@ -135,7 +140,7 @@ protected:
         m_pWindow->addSubview(m_pStack->view());
         m_pStack->beginAppearanceTransition(true, false);
         m_pStack->endAppearanceTransition();
-        m_loop.run(0.5);
+        m_loop.run(settleSeconds);
         return page;
     }
     static FakeWebView& fakeOf(WebView* view)
@@ -519,6 +524,56 @@ TEST_F(WebControllersTest, PushURLStringAsksThePageWithTheAddressEscaped)
     web.finishLoad();
     nav->pushURLString("/web/x?q='a'");
     EXPECT_EQ(web.evaluatedScripts().back(), "VR.navigateToUrl('https://api.vudarovod.example/web/x?q=\\'a\\'', {})");
+}
+
+// A page that would keep every frame busy (a timer re-armed from an endless loop, a storm of
+// intervals, a spinning animation loop) never holds a frame for 100 ms of script time, and Back,
+// tapped while it runs, has the page below on top in the next frame; the frames of the slide
+// back stay short too.
+TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFrame)
+{
+    for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
+        SCOPED_TRACE(hostile.name);
+        testing_support::SteppingClock clock(hostile.nClockStepMicros);
+        FakeUrlLoader urls(m_loop.loop());
+        urls.setDefaultReply({200, {{"Content-Type", "text/html"}}, testing_support::hostilePage(hostile, "/elsewhere"), {}, {}});
+        UrlLoader* previousLoader = UrlLoader::install(&urls);
+        const WebView::Factory previousFactory = WebView::install([&clock] {
+            Ref<HtmlWebView> view = makeRef<HtmlWebView>();
+            view->setScriptClock(clock);
+            return Ref<WebView>(view);
+        });
+        // Frames of the game: how much script time each took.
+        std::vector<int64_t> spent;
+        const auto frame = [&] {
+            const int64_t before = clock.peek();
+            m_loop.frame();
+            spent.push_back(clock.peek() - before);
+        };
+        Ref<WebTestIntroController> page = showIntro(0);
+        ViewController* below = m_pStack->viewControllers().front().get();
+        for (int i = 0; i < 2; ++i)
+            frame();
+        ASSERT_NE(dynamic_cast<HtmlWebView*>(page->webView()), nullptr);
+        EXPECT_EQ(dynamic_cast<HtmlWebView*>(page->webView())->title(), "Busy");
+        NavigationBar& bar = m_pStack->navigationBar();
+        ASSERT_TRUE(bar.showsBackButton());
+        const Point back = bar.leftButton()->convertPointTo({bar.leftButton()->bounds().midX(), bar.leftButton()->bounds().midY()}, m_pWindow.get());
+        EXPECT_TRUE(m_pWindow->touchDown(back));
+        EXPECT_TRUE(m_pWindow->touchUp(back));
+        frame();
+        EXPECT_EQ(m_pStack->topViewController(), below) << "Back answered in the next frame";
+        for (int i = 0; i < 20; ++i)
+            frame();
+        EXPECT_EQ(page->view()->window(), nullptr) << "the page has slid away";
+        for (size_t i = 0; i < spent.size(); ++i)
+            EXPECT_LT(spent[i], 100'000) << "frame " << i;
+        m_pStack->view()->removeFromSuperview();
+        m_pStack = nullptr;
+        page = nullptr;
+        WebView::install(previousFactory);
+        UrlLoader::install(previousLoader);
+    }
 }
 
 } // namespace
