@@ -1,6 +1,6 @@
 // Tests of the AIFF codec: files sox writes (8 to 32 bits, 1 to 6 channels, 8 to 192 kHz, AIFF
 // and AIFC) decode byte for byte like sox's raw output in machine order; "sowt" files, odd
-// chunks, the extended rate, short and lying files written here.
+// chunks, the sound data's offset, the extended rate, short and lying files written here.
 #include "CodecFileTestSupport.h"
 
 #include "codecs/CodecAIFF.h"
@@ -49,6 +49,8 @@ struct AiffSpec {
     Bytes aBefore;                // whole chunks before "COMM"
     int nFormSizeDelta = 0;       // added to the true form size
     int64_t nSsndSizeOverride = -1;
+    uint32_t nSsndOffset = 0;     // bytes of junk between the SSND words and the samples
+    uint32_t nSsndOffsetWord = 0xFFFFFFFF;  // the offset word written, when not nSsndOffset
 };
 
 Bytes makeAiff(const AiffSpec& s)
@@ -71,11 +73,13 @@ Bytes makeAiff(const AiffSpec& s)
     putBe32(body, unsigned(comm.size()));
     body.insert(body.end(), comm.begin(), comm.end());
     putText(body, "SSND");
-    putBe32(body, s.nSsndSizeOverride >= 0 ? uint32_t(s.nSsndSizeOverride) : unsigned(s.aData.size() + 8));
+    const size_t ssnd = s.nSsndOffset + s.aData.size();
+    putBe32(body, s.nSsndSizeOverride >= 0 ? uint32_t(s.nSsndSizeOverride) : unsigned(ssnd + 8));
+    putBe32(body, s.nSsndOffsetWord != 0xFFFFFFFF ? s.nSsndOffsetWord : s.nSsndOffset);
     putBe32(body, 0);
-    putBe32(body, 0);
+    body.insert(body.end(), s.nSsndOffset, 0x5A);
     body.insert(body.end(), s.aData.begin(), s.aData.end());
-    if (s.aData.size() & 1) {
+    if (ssnd & 1) {
         body.push_back(0);
     }
     Bytes file;
@@ -208,6 +212,41 @@ TEST(AiffTest, OddChunksArePaddedAndUnknownChunksSkipped)
     ASSERT_EQ(codec.result(), ZVON_OK);
     EXPECT_EQ(codec.format().lengthpcm, 13u);
     EXPECT_EQ(codec.read(), s.aData);
+}
+
+TEST(AiffTest, SsndOffsetBytesAreSkippedAsSoxAndFfmpegSkipThem)
+{
+    AiffSpec s;
+    s.nSsndOffset = 64;
+    s.aData = counting(4 * 50);
+    const Bytes file = makeAiff(s);
+    Bytes expected = s.aData;
+    for (size_t i = 0; i + 1 < expected.size(); i += 2) {
+        std::swap(expected[i], expected[i + 1]);
+    }
+    // The reference tools agree where they are installed.
+    const std::string path = temp("offset.aiff");
+    writeFile(path, file);
+    if (have("sox")) {
+        ASSERT_TRUE(run("sox '" + path + "' -t raw -e signed-integer -b 16 '" + path + ".sox.raw'"));
+        EXPECT_EQ(readFile(path + ".sox.raw"), expected);
+    }
+    if (have("ffmpeg")) {
+        ASSERT_TRUE(run("ffmpeg -y -v error -i '" + path + "' -f s16le '" + path + ".ffmpeg.raw'"));
+        EXPECT_EQ(readFile(path + ".ffmpeg.raw"), expected);
+    }
+    OpenCodec codec(aiff(), file);
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    EXPECT_EQ(codec.format().lengthpcm, 50u);
+    expectReadsAndSeeksLike(codec, expected, 4, 4 * 7, {3u, 49u, 0u}, 5);
+
+    // An offset past the chunk's end leaves nothing to play.
+    AiffSpec lying = s;
+    lying.nSsndOffsetWord = 0xFFFFFFF0;
+    OpenCodec empty(aiff(), makeAiff(lying));
+    ASSERT_EQ(empty.result(), ZVON_OK);
+    EXPECT_EQ(empty.format().lengthpcm, 0u);
+    EXPECT_TRUE(empty.read().empty());
 }
 
 TEST(AiffTest, ExtendedRatesConvert)

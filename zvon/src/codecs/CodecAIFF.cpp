@@ -135,10 +135,20 @@ ZVON_RESULT CodecAIFF::openInternal(Codec* codec, Fields& fields)
             haveComm = true;
         } else if (std::memcmp(chunk, "SSND", 4) == 0) {
             if (!fields.bHaveData) {
-                // The offset and block-size words are not used; the samples follow them. The
-                // data is cut to what the file holds (nothing for a chunk shorter than the words).
-                wf.lengthbytes = present >= 8 ? present - 8 : 0;
-                codec->m_nSrcDataOffset = unsigned(body + 8);
+                // The samples begin the offset word's count of bytes after the two words (the
+                // block size is not used). The data is cut to what the file holds: nothing for a
+                // chunk shorter than the words, or an offset past its end.
+                uint32_t skip = 0;
+                if (present >= 8) {
+                    uint8_t words[8];
+                    result = codecReadExact(codec, words, 8);
+                    if (result != ZVON_OK) {
+                        return result;
+                    }
+                    skip = std::min(be32(words), present - 8);
+                }
+                wf.lengthbytes = present >= 8 ? present - 8 - skip : 0;
+                codec->m_nSrcDataOffset = unsigned(body + 8 + skip);
                 fields.bHaveData = true;
             }
             if (!seekable) {
