@@ -1,11 +1,15 @@
 // Tests of the FLAC codec against `flac -d` of files that `flac` makes from sox signals at test
-// time: depths of 8 to 32 bits, 1 to 8 channels, blocks longer than the common 4,608 frames,
-// exact seeks, comments, and what the probe sees of short and foreign files.
+// time: depths of 8 to 32 bits (and 4, 12 and 20 bits, from WAV files written here), 1 to 8
+// channels, blocks longer than the common 4,608 frames, exact seeks, comments, and what the probe
+// sees of short and foreign files.
 #include "CodecFileTestSupport.h"
 
 #include "codecs/CodecFLAC.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -72,6 +76,97 @@ TEST_P(FlacFileTest, DecodesLikeFlacAndSeeksExactly)
 
 INSTANTIATE_TEST_SUITE_P(Files, FlacFileTest, ::testing::ValuesIn(kFlacCases), pcmFileCaseName);
 
+// A WAV file (the extensible form) of `frames` frames of `bits`-bit samples in the next container
+// width of 8, 16 or 24 bits, moved up to fill it, as flac takes it to make a stream of that depth:
+// a sine and seeded noise, different on every channel.
+Bytes depthWav(int bits, int channels, int rate, int frames)
+{
+    const int width = (bits + 7) / 8 * 8;
+    const unsigned frameBytes = unsigned(channels * width / 8);
+    Bytes data;
+    std::mt19937 random(unsigned(bits * 100 + channels));
+    const double peak = double((1 << (bits - 1)) - 1);
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const double tone = 0.6 * std::sin(double(i) * 0.013 * double(c + 1));
+            const double noise = std::uniform_real_distribution<double>(-0.3, 0.3)(random);
+            const int32_t value = int32_t(std::lround((tone + noise) * peak)) * (1 << (width - bits));
+            // Eight-bit WAV samples are unsigned.
+            const uint32_t stored = width == 8 ? uint32_t(value + 128) : uint32_t(value);
+            for (int b = 0; b < width / 8; ++b) {
+                data.push_back(uint8_t(stored >> (8 * b)));
+            }
+        }
+    }
+    Bytes wav;
+    putText(wav, "RIFF");
+    putLe32(wav, unsigned(4 + 8 + 40 + 8 + data.size()));
+    putText(wav, "WAVEfmt ");
+    putLe32(wav, 40);
+    putLe16(wav, 0xFFFE);
+    putLe16(wav, unsigned(channels));
+    putLe32(wav, unsigned(rate));
+    putLe32(wav, unsigned(rate) * frameBytes);
+    putLe16(wav, frameBytes);
+    putLe16(wav, unsigned(width));
+    putLe16(wav, 22);
+    putLe16(wav, unsigned(bits));
+    putLe32(wav, 0);
+    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    wav.insert(wav.end(), pcm, pcm + 16);
+    putText(wav, "data");
+    putLe32(wav, unsigned(data.size()));
+    wav.insert(wav.end(), data.begin(), data.end());
+    return wav;
+}
+
+// sMaker: flac's options.
+const PcmFileCase kDepthCases[] = {
+    {"pcm12_stereo", 12, 2, 44100, ""},
+    {"pcm20_stereo", 20, 2, 48000, "-8"},
+    {"pcm20_six", 20, 6, 48000, "-0"},
+    {"pcm12_mono_blocks16384", 12, 1, 22050, "--lax -b 16384"},
+    {"pcm4_mono", 4, 1, 8000, "--lax"},
+};
+
+class FlacDepthTest : public FlacFileTest {};
+
+TEST_P(FlacDepthTest, DepthsBetweenTheWidthsDecodeExactlyInTheNextWidth)
+{
+    // As flac -d writes such a stream into a WAV file (and FFmpeg decodes it): the samples moved
+    // up to fill the next width of 8, 16 or 24 bits.
+    const PcmFileCase& c = GetParam();
+    const std::string wav = temp(std::string(c.sName) + ".wav");
+    const std::string file = temp(std::string(c.sName) + ".flac");
+    writeFile(wav, depthWav(c.nBits, c.nChannels, c.nRate, c.nRate / 2));
+    ASSERT_TRUE(run("flac --silent -f --channel-map=none " + std::string(c.sMaker) + " -o '" + file + "' '" + wav + "'"));
+    const std::string decoded = temp(std::string(c.sName) + ".decoded.wav");
+    ASSERT_TRUE(run("flac -d --silent -f -o '" + decoded + "' '" + file + "'"));
+    Bytes reference = wavData(readFile(decoded));
+    ASSERT_FALSE(reference.empty());
+    const int width = (c.nBits + 7) / 8 * 8;
+    if (width == 8) {
+        for (uint8_t& b : reference) {
+            b = uint8_t(b ^ 0x80);  // the engine's 8-bit samples are signed
+        }
+    }
+    if (width == 16 && have("ffmpeg")) {
+        const std::string raw = temp(std::string(c.sName) + ".ffmpeg.raw");
+        ASSERT_TRUE(run("ffmpeg -y -v error -i '" + file + "' -f s16le '" + raw + "'"));
+        EXPECT_TRUE(readFile(raw) == reference);
+    }
+
+    OpenCodec codec(flacCodec(), readFile(file));
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    const PcmFileCase widened = {c.sName, width, c.nChannels, c.nRate, c.sMaker};
+    expectPcmFormat(codec, widened, reference);
+    const unsigned length = codec.format().lengthpcm;
+    expectReadsAndSeeksLike(codec, reference, widened.frameBytes(), 1000 * widened.frameBytes(),
+                            {length / 2, 1u, length - 100, 0u}, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FlacDepthTest, ::testing::ValuesIn(kDepthCases), pcmFileCaseName);
+
 TEST_F(FlacTest, CommentsBecomeTagsAndOtherBlocksAreIgnored)
 {
     // A picture-free file with comments, padding and a seek table around them.
@@ -100,8 +195,7 @@ TEST_F(FlacTest, ProbeResultsForShortForeignAndOddFiles)
         {"three bytes", Bytes{'f', 'L', 'a'}, ZVON_ERR_FILE_END},
         {"four other bytes", Bytes{'R', 'I', 'F', 'F'}, ZVON_ERR_FORMAT},
         {"empty", Bytes{}, ZVON_ERR_FILE_END},
-        {"20 bits", withDepth(good, 20), ZVON_ERR_FORMAT},
-        {"12 bits", withDepth(good, 12), ZVON_ERR_FORMAT},
+        {"3 bits", withDepth(good, 3), ZVON_ERR_FORMAT},
         {"marker only", Bytes{'f', 'L', 'a', 'C'}, ZVON_ERR_FILE_BAD},
         {"good", good, ZVON_OK},
     });

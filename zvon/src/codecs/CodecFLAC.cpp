@@ -111,9 +111,10 @@ FLAC__StreamDecoderWriteStatus ZVON_FLAC_WriteCallback(const FLAC__StreamDecoder
     const unsigned int frameBytes = sample * unsigned(wf.channels);
     const unsigned int frames = std::min(frame->header.blocksize, fields.nTargetBytes / frameBytes);
     uint8_t* out = fields.pTarget;
+    const unsigned int shift = fields.nShift;
     for (unsigned int i = 0; i < frames; ++i) {
         for (int c = 0; c < wf.channels; ++c) {
-            const uint32_t v = uint32_t(channels[c][i]);
+            const uint32_t v = uint32_t(channels[c][i]) << shift;
             switch (sample) {
             case 1:
                 *out++ = uint8_t(v);
@@ -145,10 +146,13 @@ void ZVON_FLAC_MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMe
     if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
         const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
         ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
-        if (SampleFormat::getIntegerFormatFromBits(int(info.bits_per_sample), &wf.format) != ZVON_OK) {
+        // The format's depths are 4 to 32 bits.
+        const unsigned int width = (info.bits_per_sample + 7) / 8 * 8;
+        if (info.bits_per_sample < 4 || SampleFormat::getIntegerFormatFromBits(int(width), &wf.format) != ZVON_OK) {
             fields.bFormatRefused = true;
             return;
         }
+        fields.nShift = width - info.bits_per_sample;
         wf.channels = int(info.channels);
         wf.frequency = int(info.sample_rate);
         // No total in the stream information: the length is unknown, not zero.

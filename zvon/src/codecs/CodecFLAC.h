@@ -1,6 +1,7 @@
 // The FLAC codec: native FLAC streams decoded by libFLAC's stream decoder, which reads the file
-// through this codec's callbacks. 8, 16 and 24-bit streams come out as PCM of that width, 32-bit
-// streams as 32-bit PCM; the stream's Vorbis comments become tags.
+// through this codec's callbacks. Streams of 4 to 32 bits come out as PCM of the next width of 8,
+// 16, 24 or 32 bits, their samples moved up to fill it (a 12-bit stream as 16-bit PCM whose low
+// four bits are 0); the stream's Vorbis comments become tags.
 #pragma once
 
 #include "Codec.h"
@@ -25,6 +26,7 @@ public:
         FLAC__StreamDecoder* pDecoder;  // owned
         bool bJustSought;       // a seek decoded the target frame into pSeekFrame
         bool bFormatRefused;    // the stream's depth is not one this codec delivers
+        unsigned int nShift;    // bits each sample moves up to fill its PCM width, 0..7
         unsigned int nMaxBlock; // frames of the stream's largest block (its stream information)
         uint8_t* pTarget;       // borrowed: where the write callback puts the next frame
         unsigned int nTargetBytes;
