@@ -35,6 +35,8 @@
 // The WAV file is written beside the output's name and takes it only when the render succeeded
 // whole: a failed render (an input that did not play, a full disk) leaves no output, and what
 // the name held before stays as it was.
+// A stream whose data fails while it plays is reported with the engine's result and fails the
+// render.
 #include "HelpOption.h"
 #include "files/WholeFile.h"
 #include "zvon.h"
@@ -552,6 +554,7 @@ int main(int argc, char** argv)
     uint64_t longest = 0;  // output frames the longest sound lasts
     std::vector<ZVON::Sound*> sounds;  // as opened: released at the end
     std::vector<ZVON::Sound*> heard;   // what plays: the sound, or its subsound
+    std::vector<std::string> heardNames;
     std::vector<ZVON::Channel*> playing;
     for (const std::string& name : options.aFiles) {
         ZVON::Sound* sound = nullptr;
@@ -587,6 +590,7 @@ int main(int argc, char** argv)
             }
         }
         heard.push_back(played);
+        heardNames.push_back(name);
         ZVON::Channel* channel = nullptr;
         r = system->playSound(ZVON_CHANNEL_FREE, played, true, &channel);
         if (r == ZVON_OK && options.nLoops > 1) {
@@ -660,6 +664,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvon-render: mixing failed (%d)\n", int(mixed));
         ++failures;
     }
+    // A stream whose data failed while it played (a damaged file, a part it cannot decode) ended
+    // where the failure came: the render did not play it whole.
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
+        if (failure != ZVON_OK) {
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), describe(failure),
+                         int(failure));
+            ++failures;
+        }
+    }
     unsigned int clockHigh = 0, clockLow = 0;
     system->getDSPClock(&clockHigh, &clockLow);
     const uint64_t mixedFrames = (uint64_t(clockHigh) << 32) | clockLow;
@@ -672,9 +686,10 @@ int main(int argc, char** argv)
         for (ZVON::Sound* sound : heard) {
             unsigned int frames = 0;
             float frequency = 0.0f;
-            sound->getLength(&frames, ZVON_TIMEUNIT_PCM);
-            sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-            if (frames == 0xFFFFFFFFu) {
+            const ZVON_RESULT known = sound->getLength(&frames, ZVON_TIMEUNIT_PCM);
+            // A stream that failed answers nothing more: what it played is in the mix.
+            const ZVON_RESULT settled = sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+            if (frames == 0xFFFFFFFFu || known != ZVON_OK || settled != ZVON_OK) {
                 longest = UINT64_MAX;  // never learnt: keep all that was mixed
             } else if (frequency > 0.0f && longest != UINT64_MAX) {
                 const double out = std::ceil(double(frames) * options.nLoops * double(rate) / double(frequency));

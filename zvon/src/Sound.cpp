@@ -152,6 +152,11 @@ ZVON_RESULT Sound::getMusicChannelVolume(int channel, float* volume)
     ZVON_SOUND_CALL(getMusicChannelVolume(channel, volume));
 }
 
+ZVON_RESULT Sound::getOpenState(int* state, unsigned int* percentBuffered, bool* starving)
+{
+    ZVON_SOUND_CALL(getOpenState(state, percentBuffered, starving));
+}
+
 ZVON_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
     SoundI* s = nullptr;

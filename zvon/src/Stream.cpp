@@ -220,10 +220,8 @@ ZVON_RESULT Stream::readIntoRing(SampleSoftware* ring, unsigned int& offset, uin
     *got = 0;
     ZVON_RESULT result = ZVON_OK;
     if (frames) {
+        // What a read that then failed delivered before the failure is kept and plays.
         result = ring->read(offset, static_cast<unsigned int>(frames), got);
-        if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
-            return result;
-        }
     }
     m_nFillPosition = m_nPosition;
     m_nPosition += *got;

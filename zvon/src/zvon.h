@@ -177,6 +177,11 @@ public:
     ZVON_RESULT getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, int* channels, int* bits);
     ZVON_RESULT getNumSubSounds(int* numSubSounds);
     ZVON_RESULT getSubSound(int index, Sound** subsound);
+    // The open state (0 ready, 2 failed, 3 connecting, 4 buffering, 5 seeking a subsound, 6
+    // streaming), the percent of its file buffered and whether its reader starves; any pointer
+    // may be null. The result is the failure of a non-blocking open, or of a stream's data once
+    // the stream has stopped on it.
+    ZVON_RESULT getOpenState(int* state, unsigned int* percentBuffered, bool* starving);
     // Tags the sound's file carries (ID3, stream headers): all of them and those updated since
     // they were last read; either pointer may be null, not both.
     ZVON_RESULT getNumTags(int* tags, int* updated);

@@ -1,11 +1,13 @@
 // Tests of the Ogg Vorbis codec against `oggdec` of files that `oggenc` makes from sox signals at
-// test time: channel layouts, qualities, a chained file, seeks, the RIFF WAVE wrapper, comments
-// and the end of the data.
+// test time: channel layouts, qualities, chained files (and links in another format), seeks, the
+// RIFF WAVE wrapper, comments and the end of the data.
 #include "CodecFileTestSupport.h"
 
 #include "codecs/CodecOggVorbis.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -22,10 +24,31 @@ std::string oggFile(const std::string& name, int channels, int rate, const std::
                             -4, "oggenc -Q " + options);
 }
 
-// `oggdec` as 16-bit signed little-endian samples (every logical stream in turn).
+// `oggdec` as 16-bit signed little-endian samples (every logical stream in turn), as the file
+// stores its channels.
 Bytes oggDecode(const std::string& file)
 {
     return decodedRaw("oggdec -Q -R -b 16 -e 0 -s 1", file);
+}
+
+// The same with the channels of a 5.1 file put from the order Vorbis stores them in (front left,
+// centre, front right, rear left, rear right, low frequency) into the order the engine delivers
+// (front left, front right, centre, low frequency, rear left, rear right).
+Bytes oggDecodeInEngineOrder(const std::string& file, int channels)
+{
+    Bytes raw = oggDecode(file);
+    if (channels != 6) {
+        return raw;
+    }
+    const int kStored[6] = {0, 2, 1, 5, 3, 4};  // the stored channel each engine channel takes
+    const Bytes stored = raw;
+    for (size_t frame = 0; frame + 12 <= raw.size(); frame += 12) {
+        for (int c = 0; c < 6; ++c) {
+            raw[frame + size_t(c) * 2] = stored[frame + size_t(kStored[c]) * 2];
+            raw[frame + size_t(c) * 2 + 1] = stored[frame + size_t(kStored[c]) * 2 + 1];
+        }
+    }
+    return raw;
 }
 
 class OggTest : public filetest::ToolTest<> {
@@ -54,7 +77,7 @@ TEST_P(OggFileTest, DecodesLikeOggdecAndSeeksToItsSamples)
 {
     const OggCase& c = GetParam();
     const std::string file = oggFile(c.sName, c.nChannels, c.nRate, c.sOptions);
-    const Bytes reference = oggDecode(file);
+    const Bytes reference = oggDecodeInEngineOrder(file, c.nChannels);
     ASSERT_FALSE(reference.empty());
     OpenCodec codec(oggCodec(), readFile(file));
     ASSERT_EQ(codec.result(), ZVON_OK);
@@ -101,6 +124,66 @@ TEST_F(OggTest, ChainedStreamsPlayInTurnAndTheLengthIsTheirSum)
     const Bytes piece = codec.read(4 * 500);
     ASSERT_EQ(piece.size(), 2000u);
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(frame) * 4));
+}
+
+TEST_F(OggTest, ALinkInAnotherFormatEndsTheSoundWithARefusal)
+{
+    // Each chain: a first link, then one whose channels or rate differ (and would be misread as
+    // the first's), then one like the first again. The first links outlast a stream's ring.
+    const std::string mono22 = oggFile("mono22", 1, 22050, "-q 2 -s 11", 1.0);
+    const std::string stereo44 = oggFile("stereo44", 2, 44100, "-q 2 -s 22", 1.0);
+    const std::string stereo22 = oggFile("stereo22", 2, 22050, "-q 2 -s 33", 0.2);
+    const std::string mono22b = oggFile("mono22b", 1, 22050, "-q 2 -s 44", 0.2);
+    const std::string stereo44b = oggFile("stereo44b", 2, 44100, "-q 2 -s 55", 0.2);
+    const struct {
+        const char* sName;
+        std::string aLinks[3];
+    } chains[] = {
+        {"more_channels_and_rate", {mono22, stereo44, mono22b}},
+        {"fewer_channels_and_rate", {stereo44, mono22, stereo44b}},
+        {"another_rate", {stereo44, stereo22, stereo44b}},
+    };
+    ZVON::System* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.sName);
+        Bytes bytes;
+        for (const std::string& link : chain.aLinks) {
+            const Bytes b = readFile(link);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+        const Bytes first = oggDecode(chain.aLinks[0]);
+        OpenCodec codec(oggCodec(), bytes);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        ZVON_RESULT last = ZVON_OK;
+        EXPECT_TRUE(codec.read(0, &last) == first);
+        EXPECT_EQ(last, ZVON_ERR_FORMAT);
+
+        const std::string path = temp(std::string(chain.sName) + ".ogg");
+        writeFile(path, bytes);
+        // Loaded whole: refused, as the sound cannot be held in one format.
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_FORMAT);
+        EXPECT_EQ(sound, nullptr);
+        // Streamed: the first link plays, then the stream ends and reports the refusal, which
+        // the render tool names and fails on, writing nothing.
+        const std::string wav = path + ".wav";
+        const std::string errors = path + ".errors.txt";
+        EXPECT_EQ(status("'" + kRender + "' --stream -o '" + wav + "' '" + path + "' 2>'" + errors + "'"), 1);
+        const Bytes message = readFile(errors);
+        EXPECT_NE(std::string(message.begin(), message.end()).find(": unsupported or damaged format (25)"),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(wav));
+    }
+    // A first link too short to fill a stream's ring: the stream is refused as it opens.
+    Bytes shortFirst = readFile(stereo22);
+    const Bytes next = readFile(stereo44);
+    shortFirst.insert(shortFirst.end(), next.begin(), next.end());
+    const std::string path = temp("short_first.ogg");
+    writeFile(path, shortFirst);
+    ZVON::Sound* stream = nullptr;
+    EXPECT_EQ(system->createStream(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &stream), ZVON_ERR_FORMAT);
+    system->release();
 }
 
 // The page checksum of an Ogg page.

@@ -1,6 +1,6 @@
 // Ogg Vorbis through the library's file interface: the RIFF WAVE wrapper, the three file
 // callbacks over a view of the codec's file (the wrapper's data chunk, or the whole file), the
-// comments as tags, and reads and seeks in frames.
+// comments as tags, and reads (channels in the engine's order) and seeks in frames.
 #include "codecs/CodecOggVorbis.h"
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
@@ -38,6 +38,37 @@ ZVON_CODEC_DESCRIPTION_EX gOggCodec;
 CodecOggVorbis::Fields& vorbisFieldsOf(Codec* codec)
 {
     return *codec->extension<CodecOggVorbis::Fields>();
+}
+
+// Vorbis orders three to eight channels front left, centre, front right, then the sides and
+// rears, the low-frequency channel last; every other codec (and the speakers) orders them as
+// WAV files do: front left, front right, centre, low frequency, rears, sides. Entry c of a row
+// is the Vorbis channel that becomes channel c.
+constexpr int kMaxReordered = 8;
+constexpr uint8_t kFromVorbisOrder[kMaxReordered + 1][kMaxReordered] = {
+    {}, {}, {},
+    {0, 2, 1},
+    {0, 1, 2, 3},
+    {0, 2, 1, 3, 4},
+    {0, 2, 1, 5, 3, 4},
+    {0, 2, 1, 6, 5, 3, 4},
+    {0, 2, 1, 7, 5, 6, 3, 4},
+};
+
+// Puts interleaved 16-bit frames of `channels` channels from Vorbis order into the engine's.
+void fromVorbisOrder(int16_t* samples, size_t frames, int channels)
+{
+    if (channels < 3 || channels > kMaxReordered) {
+        return;
+    }
+    const uint8_t* from = kFromVorbisOrder[channels];
+    int16_t frame[kMaxReordered];
+    for (size_t i = 0; i < frames; ++i, samples += channels) {
+        std::memcpy(frame, samples, size_t(channels) * sizeof(int16_t));
+        for (int c = 0; c < channels; ++c) {
+            samples[c] = frame[from[c]];
+        }
+    }
 }
 
 // Calls f(name, value) for every comment that is not empty, split at its first "=" (the name
@@ -333,6 +364,15 @@ ZVON_RESULT CodecOggVorbis::readCallback(ZVON_CODEC_STATE* state, void* buffer, 
     if (got <= 0) {
         return ZVON_ERR_FILE_END;
     }
+    // A link of a chained stream in another format than the first (more channels, another rate)
+    // cannot be delivered as the sound's format: the sound ends there with a refusal instead of
+    // playing it misread.
+    const vorbis_info* info = ov_info(&fields.pDecoder->oFile, -1);
+    const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    if (!info || info->channels != wf.channels || info->rate != long(wf.frequency)) {
+        return ZVON_ERR_FORMAT;
+    }
+    fromVorbisOrder(static_cast<int16_t*>(buffer), size_t(got) / (size_t(wf.channels) * 2), wf.channels);
     *bytesRead = unsigned(got);
     reportComments(codec, fields);
     return ZVON_OK;

@@ -1,6 +1,7 @@
 // The Ogg Vorbis codec: Ogg Vorbis streams, bare or in a RIFF WAVE wrapper (format tag 0x6750),
 // decoded to 16-bit PCM by libvorbis' file interface, which reads the file through this codec's
-// callbacks. Chained streams play one after the other; their comments become tags.
+// callbacks. Chained streams play one after the other; their comments become tags. A link whose
+// channels or rate differ from the first link's ends the sound with ZVON_ERR_FORMAT.
 #pragma once
 
 #include "Codec.h"
