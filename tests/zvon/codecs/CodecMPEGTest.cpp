@@ -20,28 +20,6 @@ namespace {
 using namespace mpegtest;
 using filetest::createSilentSystem;
 
-// Two seconds of a tone sweep on the left, pink noise on the right and sharp bursts on both
-// (so that encoders switch to short blocks), below full scale; at 44.1 kHz.
-std::string makeSignal(const std::string& name, int channels = 2, int seconds = 2, bool withBursts = true)
-{
-    if (!withBursts) {
-        const std::string smooth = mpegTemp(name + ".wav");
-        run("sox -R -n -r 44100 -c " + std::to_string(channels) + " '" + smooth + "' synth " + std::to_string(seconds) +
-            " sine 300-3000 sine 440 gain -10");
-        return smooth;
-    }
-    const std::string base = mpegTemp(name + "_base.wav");
-    const std::string bursts = mpegTemp(name + "_bursts.wav");
-    const std::string out = mpegTemp(name + ".wav");
-    const std::string c = std::to_string(channels);
-    const std::string s = std::to_string(seconds);
-    run("sox -R -n -r 44100 -c " + c + " '" + base + "' synth " + s + " sine 300-3000 pinknoise gain -10");
-    run("sox -R -n -r 44100 -c " + c + " '" + bursts + "' synth 0.02 square 900 gain -4 pad 0 0.23 repeat " +
-        std::to_string(seconds * 4 - 1));
-    run("sox -R -m '" + base + "' '" + bursts + "' '" + out + "' trim 0 " + s);
-    return out;
-}
-
 class MpegTest : public filetest::ToolTest<> {
 protected:
     MpegTest() : ToolTest({"sox", "lame", "ffmpeg", "ffprobe"}) {}
@@ -313,10 +291,7 @@ TEST(MpegHeaderTest, FrameSizesFollowBitrateAndRate)
 
 std::string lameFile(const std::string& name, const std::string& options, int channels = 2, int seconds = 2)
 {
-    const std::string source = makeSignal(name, channels, seconds);
-    const std::string out = mpegTemp(name + ".mp3");
-    run("lame -S " + options + " '" + source + "' '" + out + "'");
-    return out;
+    return encoded(name, "lame -S " + options, channels, seconds);
 }
 
 TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
@@ -330,7 +305,7 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
         const std::string file = lameFile(c.sName, c.sOptions);
-        const Pcm reference = ffmpegDecode(file);
+        const Pcm reference = ffmpegDecode(file, true);
         MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
         ASSERT_EQ(codec.result(), ZVON_OK);
         EXPECT_EQ(codec.format().lengthpcm, reference.frames());
@@ -340,39 +315,6 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
         const Difference d = compare(ours.aSamples, reference.aSamples);
         EXPECT_LE(d.nMax, kMaxLsb);
     }
-}
-
-// A system that only opens sounds (on the non-real-time silent output), released with the holder.
-struct OpeningSystem {
-    ZVON::System* pSystem = nullptr;
-    OpeningSystem()
-    {
-        EXPECT_EQ(ZVON_System_Create(&pSystem), ZVON_OK);
-        EXPECT_EQ(pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-        EXPECT_EQ(pSystem->init(4, 0, nullptr), ZVON_OK);
-    }
-    ~OpeningSystem() { pSystem->release(); }
-    OpeningSystem(const OpeningSystem&) = delete;
-    OpeningSystem& operator=(const OpeningSystem&) = delete;
-    ZVON::System* operator->() const { return pSystem; }
-};
-
-// Renders a file with zvon-render at its own rate and channels; the samples, empty on failure.
-std::vector<int16_t> rendered(const std::string& file, const std::string& options)
-{
-    const std::string render = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
-    const std::string wav = file + (options.empty() ? ".sample" : ".stream") + ".render.wav";
-    if (!run("'" + render + "' " + options + " -o '" + wav + "' '" + file + "'")) {
-        return {};
-    }
-    const std::string raw = wav + ".raw";
-    run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'");
-    const Bytes bytes = readFile(raw);
-    std::vector<int16_t> out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return out;
 }
 
 TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
@@ -535,18 +477,8 @@ TEST_F(MpegTest, XingSeeksLandWithinTwoFramesOfTheTarget)
         ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
         const Pcm part = codec.read(size_t(count));
         // Where the samples read match the continuous decode, within two frames either way.
-        long best = -1;
-        for (long lag = -2 * 1152; lag <= 2 * 1152 && best < 0; ++lag) {
-            const long at = position + lag;
-            if (at < 0 || at + count > long(all.frames())) {
-                continue;
-            }
-            const std::vector<int16_t> there(all.aSamples.begin() + at * 2, all.aSamples.begin() + (at + count) * 2);
-            if (compare(part.aSamples, there).nMax <= kMaxLsb) {
-                best = lag;
-            }
-        }
-        EXPECT_GE(best, -2 * 1152) << "the samples read are nowhere within two frames of the target";
+        EXPECT_LE(std::abs(landing(all, part, position, 2, kMaxLsb)), 2 * 1152)
+            << "the samples read are nowhere within two frames of the target";
     }
 }
 

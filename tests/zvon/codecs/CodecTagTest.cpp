@@ -422,8 +422,9 @@ TEST_F(TagTest, ZvonInfoPrintsTypeLengthsAndTags)
             EXPECT_NE(out.find(line), std::string::npos) << line << " missing in:\n" << out;
         }
         EXPECT_EQ(out.find("file: " + mp3 + "\n"), 0u);
-        // Accurate time: the exact length, as FFmpeg decodes it.
-        const Pcm reference = ffmpegDecode(mp3);
+        // Accurate time: the exact length of the audio, as FFmpeg plays it (without the encoder's
+        // delay and padding).
+        const Pcm reference = ffmpegDecode(mp3, true);
         const std::string accurate = capture("'" + kInfo + "' --accurate '" + mp3 + "'");
         EXPECT_NE(accurate.find("length_pcm: " + std::to_string(reference.frames()) + "\n"), std::string::npos)
             << accurate;

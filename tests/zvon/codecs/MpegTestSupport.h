@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,8 +46,40 @@ struct Pcm {
     size_t frames() const { return nChannels ? aSamples.size() / size_t(nChannels) : 0; }
 };
 
-// FFmpeg's decoding, every frame whole (no trimming of the encoder delay and padding).
-inline Pcm ffmpegDecode(const std::string& path)
+// Two seconds of a tone sweep on the left, pink noise on the right and sharp bursts on both
+// (so that encoders switch to short blocks), below full scale; at 44.1 kHz.
+inline std::string makeSignal(const std::string& name, int channels = 2, int seconds = 2, bool withBursts = true)
+{
+    if (!withBursts) {
+        const std::string smooth = mpegTemp(name + ".wav");
+        run("sox -R -n -r 44100 -c " + std::to_string(channels) + " '" + smooth + "' synth " + std::to_string(seconds) +
+            " sine 300-3000 sine 440 gain -10");
+        return smooth;
+    }
+    const std::string base = mpegTemp(name + "_base.wav");
+    const std::string bursts = mpegTemp(name + "_bursts.wav");
+    const std::string out = mpegTemp(name + ".wav");
+    const std::string c = std::to_string(channels);
+    const std::string s = std::to_string(seconds);
+    run("sox -R -n -r 44100 -c " + c + " '" + base + "' synth " + s + " sine 300-3000 pinknoise gain -10");
+    run("sox -R -n -r 44100 -c " + c + " '" + bursts + "' synth 0.02 square 900 gain -4 pad 0 0.23 repeat " +
+        std::to_string(seconds * 4 - 1));
+    run("sox -R -m '" + base + "' '" + bursts + "' '" + out + "' trim 0 " + s);
+    return out;
+}
+
+// makeSignal's `seconds` of sound on `channels` channels, encoded by `encoder`: a command line to
+// which the input and the output file are added.
+inline std::string encoded(const std::string& name, const std::string& encoder, int channels = 2, int seconds = 2)
+{
+    const std::string out = mpegTemp(name + ".mp3");
+    run(encoder + " '" + makeSignal(name, channels, seconds) + "' '" + out + "'");
+    return out;
+}
+
+// FFmpeg's decoding: every frame whole, or with `gapless` as it plays the file, without the
+// encoder's delay and padding that an encoder's tag gives.
+inline Pcm ffmpegDecode(const std::string& path, bool gapless = false)
 {
     Pcm pcm;
     const std::string info =
@@ -56,7 +89,8 @@ inline Pcm ffmpegDecode(const std::string& path)
         std::sscanf(info.c_str(), "%d,%d", &pcm.nRate, &pcm.nChannels);
     }
     const std::string raw = path + ".ffmpeg.raw";
-    run("ffmpeg -y -v error -flags2 +skip_manual -i '" + path + "' -f s16le -acodec pcm_s16le '" + raw + "'");
+    run(std::string("ffmpeg -y -v error ") + (gapless ? "" : "-flags2 +skip_manual ") + "-i '" + path +
+        "' -f s16le -acodec pcm_s16le '" + raw + "'");
     const Bytes bytes = readFile(raw);
     pcm.aSamples.resize(bytes.size() / 2);
     for (size_t i = 0; i < pcm.aSamples.size(); ++i) {
@@ -115,6 +149,41 @@ inline std::vector<int16_t> soundSamples(ZVON::Sound* sound, unsigned int* lengt
     return data;
 }
 
+// A system that only opens sounds (on the non-real-time silent output), released with the holder.
+struct OpeningSystem {
+    ZVON::System* pSystem = nullptr;
+    OpeningSystem()
+    {
+        EXPECT_EQ(ZVON_System_Create(&pSystem), ZVON_OK);
+        EXPECT_EQ(pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+        EXPECT_EQ(pSystem->init(4, 0, nullptr), ZVON_OK);
+    }
+    ~OpeningSystem() { pSystem->release(); }
+    OpeningSystem(const OpeningSystem&) = delete;
+    OpeningSystem& operator=(const OpeningSystem&) = delete;
+    ZVON::System* operator->() const { return pSystem; }
+};
+
+// Renders a file with zvon-render at its own rate and channels; the samples, empty on failure.
+inline std::vector<int16_t> rendered(const std::string& file, const std::string& options)
+{
+    const std::string render = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+    std::string tag = options.empty() ? "sample" : options;
+    std::replace_if(tag.begin(), tag.end(), [](char c) { return c == ' ' || c == '-' || c == '/'; }, '_');
+    const std::string wav = file + "." + tag + ".render.wav";
+    if (!run("'" + render + "' " + options + " -o '" + wav + "' '" + file + "'")) {
+        return {};
+    }
+    const std::string raw = wav + ".raw";
+    run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'");
+    const Bytes bytes = readFile(raw);
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return out;
+}
+
 struct Difference {
     int nMax = 0;
     double fRms = 0.0;
@@ -138,6 +207,30 @@ inline Difference compare(const std::vector<int16_t>& a, const std::vector<int16
 // The bounds a correct single-precision decoder keeps against FFmpeg's on 16-bit output.
 constexpr int kMaxLsb = 4;
 constexpr double kMaxRmsLsb = 1.5;
+
+// Where `part` (read after a seek to `position`) lies in the continuous decode `all`: its offset
+// from `position` in samples, the nearest within `frames` frames either way whose samples are
+// within `lsb` of part's, else INT_MAX.
+inline long landing(const Pcm& all, const Pcm& part, long position, long frames, int lsb = 0)
+{
+    const long count = long(part.frames());
+    const long channels = all.nChannels;
+    for (long distance = 0; distance <= frames * 1152; ++distance) {
+        for (const long lag : {distance, -distance}) {
+            const long at = position + lag;
+            if (at < 0 || at + count > long(all.frames())) {
+                continue;
+            }
+            const std::vector<int16_t> there(all.aSamples.begin() + at * channels,
+                                             all.aSamples.begin() + (at + count) * channels);
+            if (compare(part.aSamples, there).nMax <= lsb) {
+                return lag;
+            }
+        }
+    }
+    return INT_MAX;
+}
+
 
 // Calls `visit(at, header)` for every frame a decoder finds in `bytes`, stepping a byte at a time
 // over what is not a frame header.

@@ -51,12 +51,12 @@ std::vector<int16_t> soxSamples(const std::string& path)
     return decodedSamples("sox '" + path + "' -t raw -e signed-integer -b 16 '" + raw + "'", raw);
 }
 
-// FFmpeg's decoding of an MP3, every frame whole (as the engine decodes it).
+// FFmpeg's decoding of an MP3 as it plays it: without the encoder's delay and padding that the
+// encoder's tag gives (as the engine decodes it).
 std::vector<int16_t> ffmpegSamples(const std::string& path)
 {
     const std::string raw = path + ".ffmpeg.raw";
-    return decodedSamples(
-        "ffmpeg -y -v error -flags2 +skip_manual -i '" + path + "' -f s16le -acodec pcm_s16le '" + raw + "'", raw);
+    return decodedSamples("ffmpeg -y -v error -i '" + path + "' -f s16le -acodec pcm_s16le '" + raw + "'", raw);
 }
 
 // oggdec's decoding of an Ogg Vorbis file.

@@ -64,19 +64,29 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
     if (at + 8 > frameBytes || (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0)) {
         return ZVON_ERR_FORMAT;
     }
+    fields.bXingConstant = std::memcmp(frame + at, "Info", 4) == 0;
     const uint32_t flags = be32(frame + at + 4);
     int p = at + 8;
     if ((flags & 1) && p + 4 <= frameBytes) {
         fields.nXingFrameCount = be32(frame + p);
         fields.bXingFrames = true;
-        p += 4;
     }
-    if (flags & 2) {
-        p += 4;
-    }
+    p += (flags & 1) ? 4 : 0;
+    p += (flags & 2) ? 4 : 0;
     if ((flags & 4) && p + 100 <= frameBytes) {
         std::memcpy(fields.aToc, frame + p, 100);
         fields.bXingToc = true;
+    }
+    p += (flags & 4) ? 100 : 0;
+    p += (flags & 8) ? 4 : 0;
+    // The encoder's tag: a 9-byte version, 12 bytes of levels and settings, then the delay and
+    // the padding in 12 bits each. Encoders of this family begin the version with one of these.
+    if (p + 24 <= frameBytes && (std::memcmp(frame + p, "LAME", 4) == 0 || std::memcmp(frame + p, "Lavf", 4) == 0 ||
+                                 std::memcmp(frame + p, "Lavc", 4) == 0)) {
+        const uint8_t* delays = frame + p + 21;
+        fields.nEncoderDelay = (unsigned(delays[0]) << 4) | (delays[1] >> 4);
+        fields.nEncoderPadding = (unsigned(delays[1] & 0x0F) << 8) | delays[2];
+        fields.bEncoderTag = true;
     }
     return ZVON_OK;
 }
@@ -296,36 +306,45 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         return result;
     }
 
-    // The length in PCM bytes, or in frames straight from a "Xing" count.
-    bool inFrames = false;
-    unsigned int length = 0;
+    // Decoded samples in the file: counted frame by frame where accurate time asks for it, or
+    // where a compressed sample needs the table of its frames anyway; else from a "Xing" frame
+    // count; else estimated from the first frame's size.
     const bool seekable = codecFile(codec)->isSeekable();
-    if ((mode & ZVON_MODE_ACCURATE_TIME) && seekable && fields.nByteLength != File::kUnknownLength) {
-        result = getPCMLength(codec, fields, &length);
+    const bool compressed = (mode & ZVON_MODE_CREATE_COMPRESSED) && !(mode & ZVON_MODE_CREATE_STREAM);
+    const bool byteLengthKnown = fields.nByteLength != File::kUnknownLength;
+    if (compressed && (!seekable || !byteLengthKnown)) {
+        // A compressed sample keeps the frames as they are; the mixer's decoding units decode
+        // them, finding each frame through the table of frame offsets made here.
+        return ZVON_ERR_FORMAT;
+    }
+    uint64_t decoded = kUnknownSamples;
+    bool exact = true;
+    if ((mode & ZVON_MODE_ACCURATE_TIME || compressed) && seekable && byteLengthKnown) {
+        unsigned int pcmBytes = 0;
+        result = getPCMLength(codec, fields, &pcmBytes);
         if (result != ZVON_OK) {
             return result;
         }
-    } else if (fields.nByteLength == File::kUnknownLength) {
-        length = 0xFFFFFFFFu;
+        decoded = pcmBytes / 2 / unsigned(wf.channels);
+    } else if (!byteLengthKnown) {
+        exact = false;
     } else if (fields.bXingFrames) {
-        length = static_cast<unsigned int>(
-            std::min<uint64_t>(uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header)), 0xFFFFFFFEu));
-        inFrames = true;
+        decoded = uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header));
     } else {
         // An estimate: a few frames more than the audio, whose reading ends at the data's end.
         const uint64_t frames = (uint64_t(fields.nByteLength) + fields.nEstimateFrameBytes - 1) /
             fields.nEstimateFrameBytes;
-        length = static_cast<unsigned int>(std::min<uint64_t>((frames + 1) * fields.nPcmFrameBytes, 0xFFFFFFFEu));
+        decoded = (frames + 1) * fields.nPcmFrameBytes / 2 / unsigned(wf.channels);
+        exact = false;
         codec->m_nFlags &= ~Codec::kFlagLengthKnown;
     }
-    if (lengthFromFile && fields.nByteLength != File::kUnknownLength) {
+    if (lengthFromFile && byteLengthKnown) {
         const unsigned int dataStart = codec->m_nSrcDataOffset;
         fields.nByteLength = fields.nByteLength > dataStart ? fields.nByteLength - dataStart : 0;
         fields.bLengthFromFile = false;  // from here on it counts from the data's start
     }
-    if (length != 0xFFFFFFFFu && !inFrames) {
-        length = length / 2 / unsigned(wf.channels);
-    }
+    fields.nDecodedTotal = exact ? decoded : 0;
+    const unsigned int length = trimmedLength(codec, fields, decoded, exact);
     wf.lengthpcm = length;
     wf.lengthbytes = fields.nByteLength;
     if (!(wf.mode & ZVON_MODE_LOOP_NORMAL)) {
@@ -333,19 +352,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         wf.loopend = length && length != 0xFFFFFFFFu ? length - 1 : 0;
     }
     wf.blockalign = unsigned(wf.channels) * 2304;
-    if ((mode & ZVON_MODE_CREATE_COMPRESSED) && !(mode & ZVON_MODE_CREATE_STREAM)) {
-        // A compressed sample keeps the frames as they are; the mixer's decoding units decode
-        // them, finding each frame through the table of frame offsets made here.
-        if (!seekable || fields.nByteLength == File::kUnknownLength) {
-            return ZVON_ERR_FORMAT;
-        }
-        if (!fields.pFrameOffsets) {
-            unsigned int scanned = 0;
-            result = getPCMLength(codec, fields, &scanned);
-            if (result != ZVON_OK) {
-                return result;
-            }
-        }
+    if (compressed) {
         wf.format = ZVON_SOUND_FORMAT_MPEG;
         if (!(mode & (ZVON_MODE_HARDWARE | ZVON_MODE_SOFTWARE))) {
             wf.mode |= ZVON_MODE_SOFTWARE;
@@ -362,6 +369,33 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     state->numsubsounds = 0;
     decoder.reset();
     return ZVON_OK;
+}
+
+unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact)
+{
+    fields.nDecoded = 0;
+    // A sound bank describes its samples itself.
+    fields.bGapless = fields.bEncoderTag && !(codec->m_nFlags & kFlagBank);
+    if (!fields.bGapless) {
+        return decoded == kUnknownSamples ? 0xFFFFFFFFu : unsigned(std::min<uint64_t>(decoded, 0xFFFFFFFEu));
+    }
+    // The audio ends where the encoder's padding begins, as the frame count places it; padding
+    // shorter than the decoder's delay leaves the last frame whole.
+    fields.nLeadIn = fields.nEncoderDelay + kDecoderDelay;
+    fields.nAudioEnd = kUnknownSamples;
+    const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
+    const uint64_t counted = fields.bXingFrames ? uint64_t(fields.nXingFrameCount) * frameSamples
+                                                : (exact ? decoded : kUnknownSamples);
+    if (counted != kUnknownSamples) {
+        const uint64_t tail = fields.nEncoderPadding > kDecoderDelay ? fields.nEncoderPadding - kDecoderDelay : 0;
+        fields.nAudioEnd = counted > tail ? counted - tail : 0;
+    }
+    if (decoded == kUnknownSamples) {
+        return 0xFFFFFFFFu;
+    }
+    // A file cut short ends where its data does.
+    const uint64_t end = exact ? std::min(fields.nAudioEnd, decoded) : decoded;
+    return unsigned(std::min<uint64_t>(end > fields.nLeadIn ? end - fields.nLeadIn : 0, 0xFFFFFFFEu));
 }
 
 ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes)
@@ -459,6 +493,36 @@ ZVON_RESULT CodecMPEG::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
 
 ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
 {
+    const unsigned int sampleBytes = unsigned(fields.oWaveFormat.channels) * 2;
+    for (;;) {
+        const uint64_t start = fields.nDecoded;
+        if (fields.bGapless && start >= fields.nAudioEnd) {
+            return ZVON_ERR_FILE_END;
+        }
+        const ZVON_RESULT result = decodeNextFrame(codec, fields, buffer, bytesRead);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        const uint64_t samples = *bytesRead / sampleBytes;
+        fields.nDecoded += samples;
+        if (!fields.bGapless) {
+            return ZVON_OK;
+        }
+        // Only the samples between the encoder's delay and its padding are audio.
+        const uint64_t from = fields.nLeadIn > start ? std::min<uint64_t>(fields.nLeadIn - start, samples) : 0;
+        const uint64_t to = std::min<uint64_t>(samples, fields.nAudioEnd - start);
+        if (to > from) {
+            uint8_t* out = static_cast<uint8_t*>(buffer);
+            std::memmove(out, out + from * sampleBytes, size_t(to - from) * sampleBytes);
+            *bytesRead = unsigned(to - from) * sampleBytes;
+            return ZVON_OK;
+        }
+        *bytesRead = 0;
+    }
+}
+
+ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
+{
     MpegDecoder& decoder = *fields.pDecoder;
     File* file = codecFile(codec);
     const int channels = fields.oWaveFormat.channels;
@@ -536,31 +600,33 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
 {
     const uint64_t data = codec->m_nSrcDataOffset;
     fields.pDecoder->reset();
+    const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    const uint64_t frameSamples = fields.nPcmFrameBytes / (unsigned(wf.channels) * 2);
     if (unit == ZVON_TIMEUNIT_RAWBYTES) {
+        // The decoded sample there, as far as the frames' average size tells.
+        fields.nDecoded = position == 0 || fields.fFrameBytesExact <= 0.0
+                              ? 0
+                              : uint64_t(double(position) / fields.fFrameBytesExact) * frameSamples;
         return codecSeek(codec, data + position);
     }
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
-    const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
-    const uint64_t frameBytes = fields.nPcmFrameBytes;
-    const uint64_t bytePosition = uint64_t(position) * unsigned(wf.channels) * 2;
-    uint64_t frame = bytePosition / frameBytes;
-    uint64_t discard = 0;
-    if (position != 0) {
-        const uint64_t preRoll =
-            std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
-        discard = bytePosition % frameBytes + preRoll * frameBytes;
-        frame -= preRoll;
-    }
-    const uint64_t discardSamples = discard / (unsigned(wf.channels) * 2);
-    const bool beyond = position > discardSamples;
+    // In decoded samples, counted from the first frame: the encoder's delay comes first.
+    const uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
+    uint64_t frame = target / frameSamples;
+    frame -= std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
+    const uint64_t landed = frame * frameSamples;
+    // The reading drops the encoder's delay itself.
+    const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
+    uint64_t discard = (target - firstDelivered) * unsigned(wf.channels) * 2;
     uint64_t offset = 0;
     if ((codec->m_nMode & ZVON_MODE_ACCURATE_TIME) && fields.pFrameOffsets && fields.nFrames) {
         offset = fields.pFrameOffsets[std::min<uint64_t>(frame, fields.nFrames - 1)];
-    } else if (fields.bXingToc && wf.lengthpcm && wf.lengthpcm != 0xFFFFFFFFu) {
-        if (beyond) {
-            float percent = float(position - discardSamples) / float(wf.lengthpcm) * 100.0f;
+    } else if (fields.bXingToc && !fields.bXingConstant && fields.nDecodedTotal) {
+        // A variable bitrate: the seek table places every hundredth of the file.
+        if (frame > 0) {
+            float percent = float(landed) / float(fields.nDecodedTotal) * 100.0f;
             percent = std::clamp(percent, 0.0f, 100.0f);
             int i = int(percent);
             float lower = 0;
@@ -576,21 +642,24 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         } else {
             offset = uint64_t(fields.aToc[0] / 256.0f * float(fields.nByteLength));
         }
-    } else if (beyond && fields.fFrameBytesExact > 0.0) {
-        // Frame index times the frames' exact average size, from the first header's bitrate
-        // (an estimate-based average would drift a frame per hundred). Landing a few bytes
-        // early lets the reader find the frame's own header.
+    } else if (frame > 0 && fields.fFrameBytesExact > 0.0) {
+        // One bitrate throughout (an "Info" header says so, and a file without a header is taken
+        // for one): frame index times the frames' exact average size, from the first header's
+        // bitrate (an estimate-based average would drift a frame per hundred, a seek table's
+        // 256ths of the file by many frames in a long file). Landing a few bytes early lets the
+        // reader find the frame's own header.
         const double at = fields.fFrameBytesExact * double(frame) - 4.0;
         offset = at > 0.0 ? uint64_t(at) : 0;
     }
-    uint64_t target = data + offset;
-    if (target > data + fields.nByteLength) {
-        target = data;
+    uint64_t at = data + offset;
+    if (at > data + fields.nByteLength) {
+        at = data;
     }
-    ZVON_RESULT result = codecSeek(codec, target);
+    ZVON_RESULT result = codecSeek(codec, at);
     if (result != ZVON_OK) {
         return result;
     }
+    fields.nDecoded = landed;
     if (!(codec->m_nFlags & kFlagBank)) {
         codec->m_nFlags |= kFlagConfirm;
     }

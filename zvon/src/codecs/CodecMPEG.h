@@ -1,7 +1,9 @@
 // The MPEG audio codec: layer II and III files (".mp3", ".mp2"), bare or in a RIFF WAVE wrapper,
 // turned into 16-bit PCM a frame at a time. It finds the first frame by its headers, reads a
 // "Xing" frame count and seek table, estimates or (in accurate-time mode) scans the length,
-// and seeks by raw bytes or by samples with a pre-roll of decoded frames.
+// and seeks by raw bytes or by samples with a pre-roll of decoded frames. Where the encoder's
+// tag behind the "Xing" header gives its delay and padding, the samples they cover are dropped,
+// so that the sound is the audio that was encoded and loops without a gap.
 #pragma once
 
 #include "Codec.h"
@@ -20,6 +22,10 @@ public:
     static constexpr int kSearchLimit = 4096;     // header positions tried without mode 0x8000
     static constexpr int kPreRollFrames = 9;      // decoded and dropped before a seek target
     static constexpr int kBankPreRollFrames = 3;
+    // Samples a layer III decoder's output lags its input by, beyond the encoder's own delay; an
+    // encoder's tag counts its delay and padding without them.
+    static constexpr unsigned int kDecoderDelay = 529;
+    static constexpr uint64_t kUnknownSamples = ~uint64_t(0);
 
     // Codec flags (the codec base's flags word) this codec reads or writes.
     enum : unsigned int {
@@ -48,8 +54,19 @@ public:
         unsigned int nFrameCapacity;
         bool bXingFrames;              // a "Xing" frame gave the frame count
         bool bXingToc;                 // ... and a 100-point seek table
+        bool bXingConstant;            // the header was "Info": every frame at one bitrate
+        bool bEncoderTag;              // an encoder's tag followed with its delay and padding
         uint32_t nXingFrameCount;
         uint8_t aToc[100];
+        unsigned int nEncoderDelay;    // samples the encoder put before the audio (tag), 0..4095
+        unsigned int nEncoderPadding;  // samples it put after the audio (tag), 0..4095
+        // Gapless reading, where the tag gave the delay and padding: decoded samples are counted
+        // from the first frame on; those before nLeadIn and from nAudioEnd on are dropped.
+        bool bGapless;
+        unsigned int nLeadIn;          // decoded samples before the audio: delay + kDecoderDelay
+        uint64_t nAudioEnd;            // decoded sample where the audio ends; all ones: unknown
+        uint64_t nDecoded;             // decoded sample the next frame begins with
+        uint64_t nDecodedTotal;        // decoded samples of the whole file; 0: unknown
         PendingSync* pSync;            // owned (pool memory)
         int nSync;
         uint8_t aFrame[MpegDecoder::kMaxFrameBytes + 8];  // one frame as read; this codec's own
@@ -78,7 +95,13 @@ private:
     static ZVON_RESULT readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength);
     static ZVON_RESULT findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mode, MpegDecoder::Header* header);
     static ZVON_RESULT getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes);
+    // The sound's length in samples from `decoded` decoded samples (kUnknownSamples, or an
+    // estimate unless `exact`), after the encoder's delay and padding are taken off; sets up the
+    // gapless reading.
+    static unsigned int trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact);
     static ZVON_RESULT readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
+    // Decodes the next frame into buffer (all of its samples).
+    static ZVON_RESULT decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
     static ZVON_RESULT setPositionInternal(Codec* codec, Fields& fields, unsigned int position, ZVON_TIMEUNIT unit);
     static void freeFields(Fields& fields);
 };

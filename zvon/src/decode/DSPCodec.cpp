@@ -205,6 +205,7 @@ ZVON_RESULT DSPCodec::readCallback(ZVON_DSP_STATE* state, float*, float* out, un
 void DSPCodec::decodeBlocks(int16_t* out, uint64_t position, unsigned int frames)
 {
     const int ch = m_nChannels;
+    position += m_nLeadFrames;
     while (frames > 0) {
         const int64_t block = int64_t(position / m_nBlockFrames);
         if (block != m_nCachedBlock) {

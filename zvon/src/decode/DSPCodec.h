@@ -67,6 +67,7 @@ protected:
     ZVON_RESULT reserveCache(unsigned int frames);
 
     unsigned int m_nBlockFrames = 0;    // frames per block of the sample decoded now
+    unsigned int m_nLeadFrames = 0;     // decoded frames before the sample's frame 0 (an encoder's delay)
     unsigned int m_nLength = 0;         // frames of the sound (of the whole sentence)
     int m_nChannels = 1;
     int64_t m_nCachedBlock = -1;        // block held decoded in m_pCache

@@ -20,6 +20,10 @@ bool DSPCodecMPEG::frameTable(const SampleSoftware* sample, FrameTable* table)
         table->nFrames = fields->nFrames;
         table->nFrameSamples = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
         table->bBank = false;
+        if (fields->bGapless) {
+            table->nLeadIn = fields->nLeadIn;
+            table->nAudioEnd = fields->nAudioEnd;
+        }
     } else if (const CodecZSB::MpegFrames* frames = CodecZSB::mpegFramesOfSound(sample)) {
         table->pOffsets = frames->pOffsets;
         table->nFrames = frames->nFrames;
@@ -54,8 +58,11 @@ unsigned int DSPCodecMPEG::pointAt(const SampleSoftware* sample)
     m_nFrames = table.nFrames;
     m_bBank = table.bBank;
     m_nBlockFrames = table.nFrameSamples;
-    // A length the codec only estimated may run past the last frame: the data ends there.
-    return unsigned(std::min<uint64_t>(sample->m_nLength, uint64_t(m_nFrames) * m_nBlockFrames));
+    m_nLeadFrames = table.nLeadIn;
+    // A length the codec only estimated may run past the last frame: the data ends there (or
+    // where the encoder's padding begins).
+    const uint64_t end = std::min<uint64_t>(uint64_t(m_nFrames) * m_nBlockFrames, table.nAudioEnd);
+    return unsigned(std::min<uint64_t>(sample->m_nLength, end > m_nLeadFrames ? end - m_nLeadFrames : 0));
 }
 
 void DSPCodecMPEG::decodeFrame(int64_t index, int16_t* out)

@@ -26,6 +26,8 @@ private:
         const uint32_t* pOffsets = nullptr;  // borrowed; byte offset of each frame
         unsigned int nFrames = 0;
         unsigned int nFrameSamples = 0;      // frames of audio per MPEG frame
+        unsigned int nLeadIn = 0;            // decoded frames before the audio (encoder's delay)
+        uint64_t nAudioEnd = ~uint64_t(0);   // decoded frame where the audio ends (encoder's padding)
         bool bBank = false;
     };
     // The sample's frame table; false when it has none this unit can use.

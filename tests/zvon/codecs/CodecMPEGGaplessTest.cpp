@@ -1,0 +1,139 @@
+// Tests of the MPEG codec's exact lengths: files whose encoder's tag gives its delay and padding
+// play as FFmpeg plays them (the encoded audio alone, looping without a gap) as a codec, a
+// sample, a compressed sample and a stream; a compressed sample without a "Xing" frame has the
+// length its frames decode to; seeks in constant-bitrate files land on their sample.
+#include "MpegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace mpegtest;
+
+class MpegGaplessTest : public filetest::ToolTest<> {
+protected:
+    MpegGaplessTest() : ToolTest({"sox", "lame", "ffmpeg", "ffprobe"}) {}
+};
+
+void expectLike(const std::vector<int16_t>& ours, const Pcm& reference)
+{
+    ASSERT_EQ(ours.size(), reference.aSamples.size());
+    const Difference d = compare(ours, reference.aSamples);
+    EXPECT_LE(d.nMax, kMaxLsb);
+    EXPECT_LE(d.fRms, kMaxRmsLsb);
+}
+
+struct TaggedCase {
+    const char* sName;
+    const char* sEncoder;  // the command line; the input and the output are added
+    int nChannels;
+};
+
+const TaggedCase kTaggedCases[] = {
+    {"lame_cbr128", "lame -S -b 128", 2},
+    {"lame_vbr", "lame -S -V 2", 2},
+    {"lame_abr_mono", "lame -S --abr 64 -m m", 1},
+    {"lame_mpeg2", "lame -S -b 64 --resample 22.05", 2},
+    {"lame_mpeg25_mono", "lame -S -b 32 --resample 11.025 -m m", 1},
+    {"ffmpeg_cbr", "sh -c 'ffmpeg -v error -y -i \"$0\" -c:a libmp3lame -b:a 160k \"$1\"'", 2},
+};
+
+class MpegTaggedTest : public MpegGaplessTest, public ::testing::WithParamInterface<TaggedCase> {};
+
+TEST_P(MpegTaggedTest, PlaysTheEncodedAudioAloneAsFfmpegDoes)
+{
+    const TaggedCase& c = GetParam();
+    const std::string file = encoded(c.sName, c.sEncoder, c.nChannels);
+    const Pcm reference = ffmpegDecode(file, true);
+    ASSERT_GT(reference.frames(), 0u);
+    // The file holds more than the audio: the encoder's delay and padding, and the decoder's.
+    ASSERT_GT(ffmpegDecode(file).frames(), reference.frames() + 1000);
+
+    for (const ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_ACCURATE_TIME)}) {
+        SCOPED_TRACE(mode);
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), mode);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        ZVON_RESULT last = ZVON_OK;
+        const Pcm ours = codec.read(0, &last);
+        EXPECT_EQ(last, ZVON_ERR_FILE_END);
+        expectLike(ours.aSamples, reference);
+    }
+
+    // Through the engine: as a sample, a compressed sample (decoded in the mixer) and a stream,
+    // once and looped three times over, which joins the ends without a gap.
+    OpeningSystem system;
+    for (const ZVON_MODE mode : {ZVON_MODE(ZVON_MODE_CREATE_SAMPLE), ZVON_MODE(ZVON_MODE_CREATE_COMPRESSED),
+                                 ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
+        SCOPED_TRACE(mode);
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | mode, nullptr, &sound), ZVON_OK);
+        unsigned int length = 0;
+        EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(length, reference.frames());
+        sound->release();
+    }
+    Pcm thrice = reference;
+    for (int i = 0; i < 2; ++i) {
+        thrice.aSamples.insert(thrice.aSamples.end(), reference.aSamples.begin(), reference.aSamples.end());
+    }
+    for (const std::string options : {"", "--compressed", "--stream"}) {
+        SCOPED_TRACE(options);
+        expectLike(rendered(file, options), reference);
+        expectLike(rendered(file, options + " --loop 3"), thrice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, MpegTaggedTest, ::testing::ValuesIn(kTaggedCases),
+                         [](const ::testing::TestParamInfo<TaggedCase>& p) { return std::string(p.param.sName); });
+
+TEST_F(MpegGaplessTest, CompressedSampleWithoutXingHasTheLengthItsFramesDecodeTo)
+{
+    // No tag frame: the length would be estimated from the first frame's size.
+    const std::string file = encoded("untagged", "lame -S -t -b 128", 1, 1);
+    const Pcm reference = ffmpegDecode(file, true);
+    ASSERT_EQ(reference.frames(), ffmpegDecode(file).frames());
+    OpeningSystem system;
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_COMPRESSED, nullptr, &sound),
+              ZVON_OK);
+    unsigned int length = 0;
+    EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(length, reference.frames());
+    sound->release();
+    expectLike(rendered(file, "--compressed"), reference);
+}
+
+TEST_F(MpegGaplessTest, ConstantBitrateSeeksLandOnTheirSample)
+{
+    // Long enough that a 256th of the file (what an "Info" frame's seek table resolves) spans
+    // several frames. The untagged file is taken for one of a constant bitrate too.
+    const struct {
+        const char* sName;
+        const char* sEncoder;
+    } cases[] = {{"info", "lame -S -b 128"}, {"info_mpeg2", "lame -S -b 64 --resample 24"}, {"bare", "lame -S -t -b 96"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const Bytes bytes = readFile(encoded(c.sName, c.sEncoder, 2, 24));
+        MpegCodec whole(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        ASSERT_EQ(whole.result(), ZVON_OK);
+        const Pcm all = whole.read();
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        const long count = 1152;
+        std::vector<long> positions = {0, 1, 528, 529, 1104, 1105, 1152, 3000};
+        for (int i = 1; i < 20; ++i) {
+            positions.push_back(long(all.frames() - count) * i / 20 + i * 37);
+        }
+        positions.push_back(long(all.frames()) - count);
+        for (const long position : positions) {
+            SCOPED_TRACE(position);
+            ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+            const Pcm part = codec.read(size_t(count));
+            ASSERT_EQ(part.frames(), size_t(count));
+            EXPECT_EQ(landing(all, part, position, 8), 0);
+        }
+    }
+}
+
+} // namespace
